@@ -1,0 +1,24 @@
+#include "kernel/MChar.h"
+
+#include "kernel/MException.h"
+
+#include <algorithm>
+
+MChar MChar::LookUpWithoutDiacritics(char16_t code)
+{
+    const auto* begin = std::begin(RemoveDiacriticsTab);
+    const auto* end = std::end(RemoveDiacriticsTab);
+    const auto* row = std::lower_bound(
+        begin, end, code, [](const char16_t(&entry)[2], char16_t key) { return entry[0] < key; });
+    return row != end && (*row)[0] == code ? MChar((*row)[1]) : MChar(code);
+}
+
+int MChar::ConvertHexaToNumber() const
+{
+    if (mCode >= u'0' && mCode <= u'9')
+        return mCode - u'0';
+    const char16_t lower = MToLowerASCII(mCode);
+    if (lower >= u'a' && lower <= u'f')
+        return lower - u'a' + 10;
+    throw MException("", "Invalid character to be converted to a number.", 0);
+}

@@ -1,0 +1,23 @@
+#include "kernel/MException.h"
+
+#include "kernel/MShowMessageBox.h"
+#include "kernel/MStringFormatter.h"
+
+MException::MException(const MStringT<60>& title, const MStringFormatter& message, int code)
+    : title(title), message(message.GetText()), code(code)
+{}
+
+void MFATALEXCEPTION(const MStringT<60>& /*report*/) {}
+
+void MShowFatalError(const MStringT<60>& text)
+{
+    MShowMessageBox(text);
+}
+
+void MReportUnexpectedException(const char* place)
+{
+    // A failure while building the report ends the process (noexcept).
+    [place]() noexcept {
+        MFATALEXCEPTION(MStringFormatter("SYSTEM EXCEPTION! {0}").arg(MStringT<60>(place)).GetText());
+    }();
+}

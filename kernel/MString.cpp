@@ -1,0 +1,22 @@
+#include "kernel/MString.h"
+
+#include "kernel/MStringFormatter.h"
+#include "kernel/MUTF8.h"
+#include "kernel/detail/MStringEdit.h"
+#include "kernel/detail/MStringNumber.h"
+
+template <int N>
+std::string MStringT<N>::GetSTDString() const
+{
+    std::string result;
+    result.reserve(mLength);
+    VisitText([&](const auto* chars) {
+        MEncodeUTF8(chars, mLength, [&](uint8_t byte) { result.push_back(static_cast<char>(byte)); });
+    });
+    return result;
+}
+
+// Every member of the three string classes is compiled here, once.
+template class MStringT<60>;
+template class MStringT<24>;
+template class MStringT<4>;
