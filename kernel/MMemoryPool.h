@@ -1,0 +1,116 @@
+#pragma once
+
+#include "kernel/MLock.h"
+#include "kernel/MLockerT.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+/// Hands out uninitialised slots of sizeof(T) bytes carved from blocks of BlockSize bytes, for
+/// objects made by the thousand (XML items and attributes, byte buffers): the slot type's own
+/// operator new calls Alloc and its operator delete calls Free. Given-back slots go on a free
+/// list and are handed out again last-in first-out; blocks are freed only with the pool.
+/// With Locked set (every use) the pool guards itself with its own MLock; the objects in the
+/// slots are not guarded.
+template <class T, char Locked, int BlockSize>
+class MMemoryPoolT
+{
+    // Blocks are aligned alike for every T, so that a pool can be declared (and destroyed)
+    // where T is still incomplete, as the globals declare the pools of higher layers.
+    static constexpr size_t kBlockAlignment = 64;
+
+public:
+    /// An empty pool; the first Alloc takes the first block.
+    MMemoryPoolT() = default;
+    MMemoryPoolT(const MMemoryPoolT&) = delete;
+    MMemoryPoolT& operator=(const MMemoryPoolT&) = delete;
+    /// Frees every block, whether or not its slots were given back.
+    ~MMemoryPoolT()
+    {
+        while (mBlock != nullptr) {
+            Block* previous = mBlock->previous;
+            ::operator delete (static_cast<void*>(mBlock), std::align_val_t{kBlockAlignment});
+            mBlock = previous;
+        }
+    }
+
+    /// One slot of sizeof(T) bytes, not constructed; never null. Throws std::bad_alloc when a
+    /// new block cannot be had, leaving the pool as it was.
+    [[nodiscard]] void* Alloc()
+    {
+        constexpr size_t kSlotSize = sizeof(T);
+        // Each block starts with the link to the previous block; the first slot follows, aligned.
+        constexpr size_t kFirstSlot = (sizeof(Block) + alignof(T) - 1) / alignof(T) * alignof(T);
+        static_assert(alignof(T) <= kBlockAlignment, "slots cannot be aligned this far");
+        static_assert(kSlotSize >= sizeof(FreeSlot), "a free slot holds the link to the next free slot");
+        static_assert(kFirstSlot + kSlotSize <= static_cast<size_t>(BlockSize), "a block holds no slot");
+
+        const MLockerT<1> locker(GetLock());
+        if (mFree != nullptr) {
+            FreeSlot* slot = mFree;
+            mFree = slot->next;
+            ++mLiveCount;
+            return slot;
+        }
+        if (mNext >= mLimit) {
+            // Allocated before anything changes, so a failure leaves the pool intact.
+            void* memory = ::operator new (static_cast<size_t>(BlockSize), std::align_val_t{kBlockAlignment});
+            Block* block = static_cast<Block*>(memory);
+            block->previous = mBlock;
+            mBlock = block;
+            ++mBlockCount;
+            std::byte* start = static_cast<std::byte*>(memory);
+            mNext = start + kFirstSlot;
+            mLimit = start + BlockSize - (kSlotSize - 1);
+        }
+        void* slot = mNext;
+        mNext += kSlotSize;
+        ++mLiveCount;
+        return slot;
+    }
+    /// Gives back a slot from Alloc whose object is already destroyed; null is ignored.
+    void Free(void* slot)
+    {
+        if (slot == nullptr)
+            return;
+        const MLockerT<1> locker(GetLock());
+        --mLiveCount;
+        FreeSlot* freed = ::new (slot) FreeSlot{mFree};
+        mFree = freed;
+    }
+
+    /// Slots handed out and not given back.
+    int64_t GetLiveCount() const
+    {
+        const MLockerT<1> locker(GetLock());
+        return mLiveCount;
+    }
+    /// Blocks taken so far.
+    int GetBlockCount() const
+    {
+        const MLockerT<1> locker(GetLock());
+        return mBlockCount;
+    }
+
+private:
+    /// The pool's lock, or null (nothing to enter) for an unlocked pool.
+    MLock* GetLock() const { return Locked != 0 ? &mLock : nullptr; }
+
+    struct Block
+    {
+        Block* previous;
+    };
+    struct FreeSlot
+    {
+        FreeSlot* next;
+    };
+    Block* mBlock = nullptr;
+    std::byte* mNext = nullptr;
+    std::byte* mLimit = nullptr;
+    FreeSlot* mFree = nullptr;
+    // Entering is a change of state, so const queries take the lock too.
+    mutable MLock mLock;
+    int64_t mLiveCount = 0;
+    int mBlockCount = 0;
+};

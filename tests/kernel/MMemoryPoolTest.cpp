@@ -1,0 +1,221 @@
+#include "kernel/MMemoryPool.h"
+
+#include "tests/kernel/TestPools.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <set>
+#include <thread>
+#include <vector>
+
+// Over-aligned allocations (the pools' blocks) can be made to fail on demand.
+namespace {
+std::atomic<bool> sFailAlignedNew{false};
+} // namespace
+
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    void* memory = nullptr;
+    const auto align = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
+    if (sFailAlignedNew.load() || posix_memalign(&memory, align, size == 0 ? 1 : size) != 0)
+        throw std::bad_alloc();
+    return memory;
+}
+void operator delete(void* memory, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
+
+namespace {
+
+/// Slot contents of a given size and alignment.
+template <std::size_t Size, std::size_t Align>
+struct alignas(Align) Bytes
+{
+    unsigned char bytes[Size];
+};
+
+template <class Slot, char Locked, int BlockSize>
+struct PoolCase
+{
+    using Pool = MMemoryPoolT<Slot, Locked, BlockSize>;
+    static constexpr std::size_t kSlotSize = sizeof(Slot);
+    static constexpr std::size_t kAlignment = alignof(Slot);
+    static constexpr std::size_t kFirstSlot = alignof(Slot) > 8 ? alignof(Slot) : 8; // after the link
+    static constexpr std::size_t kSlotsPerBlock = (BlockSize - kFirstSlot) / kSlotSize;
+};
+
+template <class Case>
+class MMemoryPoolBlocks : public testing::Test
+{};
+
+using PoolCases = testing::Types<PoolCase<Bytes<160, 8>, 1, 1048576>, // 88 bytes left over
+                                 PoolCase<Bytes<24, 8>, 1, 4096>,     // 16 bytes left over
+                                 PoolCase<Bytes<8, 8>, 1, 4096>,      // fills the block exactly
+                                 PoolCase<Bytes<32, 16>, 1, 4096>,    // first slot at 16
+                                 PoolCase<Bytes<48, 8>, 0, 4096>>;    // unlocked
+TYPED_TEST_SUITE(MMemoryPoolBlocks, PoolCases);
+
+TYPED_TEST(MMemoryPoolBlocks, FillsABlockSlotBySlotThenTakesTheNext)
+{
+    using Case = TypeParam;
+    typename Case::Pool pool;
+    EXPECT_EQ(pool.GetBlockCount(), 0);
+    std::vector<void*> slots;
+    for (std::size_t i = 0; i < Case::kSlotsPerBlock; ++i)
+        slots.push_back(pool.Alloc());
+    EXPECT_EQ(pool.GetBlockCount(), 1);
+    const auto* first = static_cast<const unsigned char*>(slots[0]);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        ASSERT_EQ(slots[i], first + i * Case::kSlotSize) << i;
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(slots[i]) % Case::kAlignment, 0u) << i;
+    }
+    void* next = pool.Alloc();
+    EXPECT_EQ(pool.GetBlockCount(), 2);
+    EXPECT_NE(next, first + slots.size() * Case::kSlotSize);
+    slots.push_back(next);
+    EXPECT_EQ(pool.GetLiveCount(), static_cast<int64_t>(slots.size()));
+    for (void* slot : slots)
+        pool.Free(slot);
+    EXPECT_EQ(pool.GetLiveCount(), 0);
+}
+
+using SmallPool = MMemoryPoolT<Bytes<24, 8>, 1, 4096>;
+
+TEST(MMemoryPoolT, GivesSlotsBackLastInFirstOutBeforeNewOnes)
+{
+    SmallPool pool;
+    void* a = pool.Alloc();
+    void* b = pool.Alloc();
+    void* c = pool.Alloc();
+    pool.Free(a);
+    pool.Free(c);
+    pool.Free(nullptr); // ignored
+    EXPECT_EQ(pool.Alloc(), c);
+    EXPECT_EQ(pool.Alloc(), a);
+    EXPECT_EQ(pool.Alloc(), static_cast<unsigned char*>(c) + 24);
+    EXPECT_EQ(pool.GetLiveCount(), 4);
+    EXPECT_EQ(pool.GetBlockCount(), 1);
+    (void)b;
+}
+
+TEST(MMemoryPoolT, FailedBlockThrowsAndLeavesThePoolIntact)
+{
+    SmallPool pool;
+    std::vector<void*> slots;
+    for (int i = 0; i < 170; ++i) // the first block
+        slots.push_back(pool.Alloc());
+    sFailAlignedNew.store(true);
+    EXPECT_THROW((void)pool.Alloc(), std::bad_alloc);
+    sFailAlignedNew.store(false);
+    EXPECT_EQ(pool.GetLiveCount(), 170);
+    EXPECT_EQ(pool.GetBlockCount(), 1);
+    // The lock was left: another thread gets the first slot of a new block.
+    std::thread([&] { slots.push_back(pool.Alloc()); }).join();
+    EXPECT_EQ(pool.GetBlockCount(), 2);
+    for (void* slot : slots)
+        pool.Free(slot);
+    EXPECT_EQ(pool.GetLiveCount(), 0);
+}
+
+// Declared before its slot type is complete, as the globals declare the pools of higher layers.
+struct Node;
+MMemoryPoolT<Node, 1, 4096> sNodePool;
+const bool sNodePoolWatched = WatchPool("Node", sNodePool);
+
+/// An item of the program's own pool, as the XML items and buffers have theirs.
+struct Node
+{
+    static void* operator new(std::size_t size);
+    static void operator delete(void* slot);
+
+    Node(int owner, long serial) : owner(owner), serial(serial) {}
+
+    int owner;
+    long serial;
+    char payload[40] = {};
+};
+
+void* Node::operator new(std::size_t)
+{
+    return sNodePool.Alloc();
+}
+
+void Node::operator delete(void* slot)
+{
+    sNodePool.Free(slot);
+}
+
+TEST(MMemoryPoolT, ItemsComeFromTheirPoolAndGoBack)
+{
+    ASSERT_TRUE(sNodePoolWatched);
+    const int64_t before = sNodePool.GetLiveCount();
+    Node* node = new Node(1, 2);
+    EXPECT_EQ(sNodePool.GetLiveCount(), before + 1);
+    delete node;
+    EXPECT_EQ(sNodePool.GetLiveCount(), before);
+    Node* again = new Node(3, 4);
+    EXPECT_EQ(again, node); // the slot just given back
+    delete again;
+}
+
+TEST(MMemoryPoolT, ConcurrentThreadsNeverShareASlot)
+{
+    constexpr int kThreads = 8;
+    constexpr int kOperations = 20000;
+    constexpr std::size_t kMaxHeld = 64;
+    const int64_t before = sNodePool.GetLiveCount();
+    std::vector<std::vector<Node*>> kept(kThreads);
+    std::atomic<int> corrupted{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 random(static_cast<unsigned>(t));
+            std::vector<Node*>& held = kept[t];
+            long serial = 0;
+            for (int i = 0; i < kOperations; ++i) {
+                if (held.size() < kMaxHeld && (held.empty() || random() % 2 == 0)) {
+                    held.push_back(new Node(t, serial++));
+                    continue;
+                }
+                // Another thread writing into our slot would have changed the stamp.
+                const std::size_t index = random() % held.size();
+                Node* node = held[index];
+                if (node->owner != t || node->serial < 0 || node->serial >= serial)
+                    corrupted.fetch_add(1);
+                node->serial = -1;
+                delete node;
+                held[index] = held.back();
+                held.pop_back();
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(corrupted.load(), 0);
+
+    std::set<Node*> distinct;
+    std::size_t total = 0;
+    for (int t = 0; t < kThreads; ++t) {
+        for (Node* node : kept[t]) {
+            EXPECT_EQ(node->owner, t);
+            distinct.insert(node);
+        }
+        total += kept[t].size();
+    }
+    EXPECT_EQ(distinct.size(), total);
+    EXPECT_EQ(sNodePool.GetLiveCount(), before + static_cast<int64_t>(total));
+    for (auto& held : kept)
+        for (Node* node : held)
+            delete node;
+}
+
+} // namespace
