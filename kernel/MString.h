@@ -5,6 +5,7 @@
 #include "kernel/MStringCompare.h"
 #include "kernel/MStringHeapBlock.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -369,6 +370,13 @@ private:
         MStringT copy(text);
         return *this = static_cast<MStringT&&>(copy);
     }
+    /// Private room for n more characters after the text; the caller writes them, then SetLength.
+    MChar* PrepareToAppend(int n)
+    {
+        const int length = mLength;
+        PrepareToModifyAndResize(length + n);
+        return GetCharacters() + length;
+    }
     template <class CharT>
     void AppendText(const CharT* text, int n);
     template <class C>
@@ -585,9 +593,7 @@ void MStringT<N>::AppendText(const CharT* text, int n)
     if (n == 0)
         return;
     const int length = mLength;
-    PrepareToModifyAndResize(length + n);
-    MChar* chars = GetCharacters();
-    MStringHeapBlock::CopyWidened(chars + length, text, n);
+    MStringHeapBlock::CopyWidened(PrepareToAppend(n), text, n);
     SetLength(length + n);
 }
 
@@ -628,10 +634,7 @@ void MStringT<N>::AppendCharacters(MChar c, int n)
     if (n == 0)
         return;
     const int length = mLength;
-    PrepareToModifyAndResize(length + n);
-    MChar* chars = GetCharacters();
-    for (int i = 0; i < n; ++i)
-        chars[length + i] = c;
+    std::fill_n(PrepareToAppend(n), n, c);
     SetLength(length + n);
 }
 

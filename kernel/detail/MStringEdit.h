@@ -24,6 +24,17 @@ struct ExactEqual
     bool operator()(char16_t a, char16_t b) const { return a == b; }
 };
 
+/// Whether the n characters at text equal those of pattern under equal.
+template <class A, class B, class Equal>
+bool MatchesAt(const A* text, const B* pattern, int n, Equal equal)
+{
+    for (int j = 0; j < n; ++j) {
+        if (!equal(MCharCode(text[j]), MCharCode(pattern[j])))
+            return false;
+    }
+    return true;
+}
+
 /// First position at or after from where pattern matches under equal; -1 when none or pattern empty.
 template <int N, class Equal>
 int SearchForward(const MStringT<N>& text, const MStringT<60>& pattern, int from, Equal equal)
@@ -38,12 +49,7 @@ int SearchForward(const MStringT<N>& text, const MStringT<60>& pattern, int from
         return pattern.VisitText([&](const auto* wanted) {
             const char16_t head = MCharCode(wanted[0]);
             for (int i = from; i <= last; ++i) {
-                if (!equal(MCharCode(chars[i]), head))
-                    continue;
-                int j = 1;
-                while (j < patternLength && equal(MCharCode(chars[i + j]), MCharCode(wanted[j])))
-                    ++j;
-                if (j == patternLength)
+                if (equal(MCharCode(chars[i]), head) && MatchesAt(chars + i, wanted, patternLength, equal))
                     return i;
             }
             return -1;
@@ -232,10 +238,7 @@ int MStringT<N>::SearchFromEndT(MStringT<60> pattern, int from) const
     return VisitText([&](const auto* chars) {
         return pattern.VisitText([&](const auto* wanted) {
             for (int i = start; i >= 0; --i) {
-                int j = 0;
-                while (j < patternLength && equal(MCharCode(chars[i + j]), MCharCode(wanted[j])))
-                    ++j;
-                if (j == patternLength)
+                if (MStringEditDetail::MatchesAt(chars + i, wanted, patternLength, equal))
                     return i;
             }
             return -1;
