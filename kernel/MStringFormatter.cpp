@@ -2,37 +2,13 @@
 
 #include "kernel/MException.h"
 #include "kernel/detail/NumberText.h"
+#include "kernel/detail/PlaceholderParser.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 
 namespace {
-
-// Placeholder indexes are read from at most three characters, widths and precisions from two.
-constexpr int kIndexCharacters = 3;
-constexpr int kOptionCharacters = 2;
-
-// Reads an optional '-' and decimal digits from at most maxCharacters characters at p, and
-// moves p past them. Stops at any other character, so it never passes the terminator.
-template <class CharT>
-int ReadNumber(const CharT*& p, int maxCharacters)
-{
-    int remaining = maxCharacters;
-    const bool negative = MCharCode(*p) == u'-';
-    if (negative) {
-        ++p;
-        --remaining;
-    }
-    int value = 0;
-    for (; remaining > 0; --remaining, ++p) {
-        const char16_t c = MCharCode(*p);
-        if (c < u'0' || c > u'9')
-            break;
-        value = value * 10 + (c - u'0');
-    }
-    return negative ? -value : value;
-}
 
 template <class CharT>
 bool IsPlainText(const CharT* format, int length)
@@ -105,7 +81,7 @@ void MStringFormatter::Parse(const CharT* format, int length)
 template <class CharT>
 const CharT* MStringFormatter::ParsePlaceholder(const CharT* p, int position, bool shared)
 {
-    const int index = ReadNumber(p, kIndexCharacters);
+    const int index = PlaceholderParser::ReadIndex(p);
     Slot ignored;
     Slot* slot = &ignored;
     if (index >= 0 && index < kSlotCount) {
@@ -123,32 +99,9 @@ const CharT* MStringFormatter::ParsePlaceholder(const CharT* p, int position, bo
             slot->order = static_cast<int8_t>(std::min(earlier, 127));
         }
     }
-    for (;;) {
-        const char16_t c = MCharCode(*p++);
-        switch (c) {
-        case 0:
-            throw MException("", "Formatting string ends in an argument specification.", 0);
-        case u'}':
-            return p;
-        case u' ':
-        case u'0':
-            slot->fill = static_cast<char>(c);
-            slot->width = static_cast<int8_t>(ReadNumber(p, kOptionCharacters));
-            break;
-        case u'.':
-            slot->precision = static_cast<int8_t>(ReadNumber(p, kOptionCharacters));
-            break;
-        case u'+':
-            slot->flags |= kPlusSign;
-            break;
-        case u'x':
-            slot->flags |= kHexadecimal;
-            break;
-        default:
-            // Separators such as ":" and ";" and digits that follow no option.
-            break;
-        }
-    }
+    static_assert(kHexadecimal == PlaceholderParser::kHexadecimal &&
+                  kPlusSign == PlaceholderParser::kPlusSign);
+    return PlaceholderParser::ReadOptions(p, *slot);
 }
 
 const MStringFormatter::Slot* MStringFormatter::GetNextSlot() const
