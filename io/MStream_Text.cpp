@@ -1,0 +1,262 @@
+// The text forms of MStream: line reading, the rest of a stream as text, hexadecimal or Base64,
+// and bytes written from hexadecimal or Base64 text.
+#include "io/MStream.h"
+
+#include "io/MBase64.h"
+#include "io/MStreamReader.h"
+#include "io/detail/UTF8Decoder.h"
+#include "kernel/MException.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kLinePiece = 256;
+constexpr long long kStringPiece = 256;
+constexpr long long kHexaPiece = 128;
+constexpr long long kBase64Piece = 192; // a multiple of 3: "=" fill only after the last piece
+constexpr int kHexaChunk = 256;
+
+// Strings count in 32 bits; a longer text from a stream is refused rather than overflowing.
+void CheckTextLength(size_t length)
+{
+    if (length > static_cast<size_t>(INT_MAX))
+        throw std::bad_alloc();
+}
+
+// Control characters 1 to 8 and 11 to 31; tab and line feed stay.
+bool IsBadCharacter(char16_t c)
+{
+    return (c >= 1 && c <= 8) || (c >= 11 && c <= 31);
+}
+
+void RemoveBadCharacters(std::string& bytes)
+{
+    std::erase_if(bytes, [](char c) { return IsBadCharacter(static_cast<unsigned char>(c)); });
+}
+
+MStringT<60> MakeString(const std::string& bytes)
+{
+    MStringT<60> text;
+    text.AppendString(bytes.data(), static_cast<int>(bytes.size()));
+    return text;
+}
+
+MStringT<60> MakeString(const std::u16string& chars)
+{
+    return MStringT<60>::CreateUTF16(chars.data(), static_cast<int>(chars.size()));
+}
+
+// Decodes whole UTF-8 text; a zero byte ends it, a sequence open at the end is dropped.
+std::u16string DecodeUTF8(const std::string& bytes)
+{
+    std::u16string chars;
+    chars.reserve(bytes.size());
+    UTF8Detail::Decoder decoder;
+    for (const char c : bytes) {
+        if (c == 0)
+            break;
+        decoder.Put(static_cast<uint8_t>(c), [&](char16_t character) { chars.push_back(character); });
+    }
+    return chars;
+}
+
+// Reads one UTF-8 line from the reader into chars: a line feed or a zero byte ends it (as does a
+// decoded character 0 or 10), carriage returns and U+FEFF are dropped. False only when not a
+// byte was left.
+bool ReadUTF8Line(MStreamReader& reader, std::u16string& chars)
+{
+    chars.clear();
+    UTF8Detail::Decoder decoder;
+    bool readAny = false;
+    for (;;) {
+        uint8_t byte;
+        try {
+            byte = reader.ReadByte();
+        } catch (const MException&) {
+            // The end of the data, or a stream that fails, ends the last line.
+            return readAny;
+        }
+        readAny = true;
+        if (byte == 0 || byte == '\n')
+            return true;
+        bool ended = false;
+        decoder.Put(byte, [&](char16_t c) {
+            if (c == 0 || c == '\n')
+                ended = true;
+            else if (c != '\r' && !ended)
+                chars.push_back(c);
+        });
+        if (ended)
+            return true;
+        CheckTextLength(chars.size());
+    }
+}
+
+// The value of a hexadecimal digit, -1 for any other character.
+int GetHexaValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool MStream::ReadLine(MStringT<60>& line, char utf8)
+{
+    line = MStringT<60>();
+    std::string bytes;
+    char piece[kLinePiece];
+    int result;
+    do {
+        result = ReadLineToBuffer(piece, kLinePiece);
+        bytes.append(piece, strnlen(piece, kLinePiece));
+        CheckTextLength(bytes.size());
+    } while (result == kLineBufferFull);
+    // Collected whole, so that a UTF-8 sequence split between two pieces decodes.
+    if (utf8)
+        line = MakeString(DecodeUTF8(bytes));
+    else
+        line = MakeString(bytes);
+    return !line.IsEmpty() || result != kLineAtEnd;
+}
+
+MStringT<60> MStream::ReadLine(char utf8)
+{
+    MStringT<60> line;
+    if (!ReadLine(line, utf8))
+        throw MException("", "Could not load a line from stream.", 256);
+    return line;
+}
+
+MStringT<60> MStream::GetString(char fromStart)
+{
+    if (fromStart)
+        Seek(0, SeekOrigin::Start);
+    std::string bytes;
+    char piece[kStringPiece];
+    for (;;) {
+        const long long got = std::min(Read(piece, kStringPiece), kStringPiece);
+        if (got <= 0)
+            break;
+        for (long long i = 0; i < got; ++i)
+            bytes.push_back(piece[i] == 0 ? '\n' : piece[i]);
+        CheckTextLength(bytes.size());
+    }
+    RemoveBadCharacters(bytes);
+    return MakeString(bytes);
+}
+
+MStringT<60> MStream::GetStringUTF8(char fromStart)
+{
+    if (fromStart)
+        Seek(0, SeekOrigin::Start);
+    MStreamReader reader(*this, MStreamReader::kDefaultCapacity);
+    std::u16string text;
+    std::u16string line;
+    while (ReadUTF8Line(reader, line)) {
+        text += line;
+        text.push_back(u'\n');
+        CheckTextLength(text.size());
+    }
+    std::erase_if(text, IsBadCharacter);
+    return MakeString(text);
+}
+
+MStringT<60> MStream::GetHexaString(char fromStart)
+{
+    if (fromStart)
+        Seek(0, SeekOrigin::Start);
+    std::string text;
+    unsigned char piece[kHexaPiece];
+    for (;;) {
+        const long long got = std::min(Read(piece, kHexaPiece), kHexaPiece);
+        if (got <= 0)
+            break;
+        for (long long i = 0; i < got; ++i) {
+            text.push_back(MChar::HexaCharacters[piece[i] >> 4]);
+            text.push_back(MChar::HexaCharacters[piece[i] & 15]);
+        }
+        CheckTextLength(text.size());
+    }
+    return MakeString(text);
+}
+
+MStringT<60> MStream::GetBASE64String(char fromStart, char dollar)
+{
+    if (fromStart)
+        Seek(0, SeekOrigin::Start);
+    std::string text = dollar ? "$" : "";
+    unsigned char piece[kBase64Piece];
+    char encoded[kBase64Piece / 3 * 4];
+    for (;;) {
+        // Whole pieces even from streams that deliver less per Read: fill inside the text would
+        // end its decoding there.
+        const long long got = ReadFully(piece, kBase64Piece);
+        if (got <= 0)
+            break;
+        text.append(encoded, MBase64::Encode(piece, static_cast<int>(got), encoded));
+        CheckTextLength(text.size());
+        if (got < kBase64Piece)
+            break;
+    }
+    return MakeString(text);
+}
+
+int MStream::WriteBinarizedHexaString(const MStringT<60>& text)
+{
+    const int pairs = text.GetLength() / 2;
+    text.VisitText([&](const auto* chars) {
+        unsigned char chunk[kHexaChunk];
+        int used = 0;
+        for (int i = 0; i < pairs; ++i) {
+            const char16_t high = MCharCode(chars[2 * i]);
+            const char16_t low = MCharCode(chars[2 * i + 1]);
+            const int highValue = GetHexaValue(high);
+            const int lowValue = GetHexaValue(low);
+            if (highValue < 0 || lowValue < 0) {
+                // The bytes before the bad character are written, then the character's own error.
+                if (used > 0)
+                    Write(chunk, used);
+                (void)MChar(highValue < 0 ? high : low).ConvertHexaToNumber();
+            }
+            chunk[used++] = static_cast<unsigned char>(highValue << 4 | lowValue);
+            if (used == kHexaChunk) {
+                Write(chunk, used);
+                used = 0;
+            }
+        }
+        if (used > 0)
+            Write(chunk, used);
+    });
+    return pairs;
+}
+
+int MStream::WriteBinarizedBASE64String(MStringT<60> text, char detect)
+{
+    if (text.IsEmpty())
+        return 0;
+    int start = 0;
+    if (detect) {
+        if (text[0] != u'$')
+            return WriteBinarizedHexaString(text);
+        start = 1;
+    }
+    const int length = text.GetLength() - start;
+    std::vector<unsigned char> bytes(static_cast<size_t>((length + 3) / 4) * 3);
+    const int count = text.VisitText(
+        [&](const auto* chars) { return MBase64::Decode(chars + start, length, bytes.data()); });
+    if (count > 0)
+        Write(bytes.data(), count);
+    return count;
+}

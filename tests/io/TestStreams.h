@@ -1,0 +1,147 @@
+#pragma once
+
+#include "io/MStream.h"
+#include "kernel/MException.h"
+#include "tests/kernel/TestStrings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+/// Whether f throws an MException with exactly this message and code.
+template <class F>
+testing::AssertionResult ThrowsMException(F&& f, const std::u16string& message, int code)
+{
+    try {
+        f();
+    } catch (const MException& e) {
+        if (ToU16(e.message) == message && e.code == code)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "threw \"" << ToUTF8(e.message) << "\" code " << e.code;
+    }
+    return testing::AssertionFailure() << "threw nothing";
+}
+
+/// A stream that only reads from bytes held in memory, delivering at most maxPerRead bytes per
+/// Read (as decompressors and sockets do), and tells its position and size. Counts its Reads.
+class ChunkedStream : public MStream
+{
+public:
+    explicit ChunkedStream(std::string bytes, long long maxPerRead = 1LL << 40)
+        : mBytes(std::move(bytes)), mMaxPerRead(maxPerRead)
+    {}
+
+    long long Read(void* data, long long count) override
+    {
+        ++readCount;
+        const long long n = std::min({count, mMaxPerRead, static_cast<long long>(mBytes.size()) - mPosition});
+        if (n <= 0)
+            return 0;
+        std::memcpy(data, mBytes.data() + mPosition, static_cast<size_t>(n));
+        mPosition += n;
+        return n;
+    }
+    long long GetPosition() override { return mPosition; }
+    long long GetSize() override { return static_cast<long long>(mBytes.size()); }
+
+    int readCount = 0;
+
+private:
+    std::string mBytes;
+    long long mMaxPerRead;
+    long long mPosition = 0;
+};
+
+/// A stream that only writes: keeps the bytes and the size of each Write, and fails with
+/// "disk full" (code 256) once more than failAfter bytes would have been written.
+class RecordingStream : public MStream
+{
+public:
+    explicit RecordingStream(long long failAfter = 1LL << 40) : mFailAfter(failAfter) {}
+
+    void Write(const void* data, long long count) override
+    {
+        if (static_cast<long long>(bytes.size()) + count > mFailAfter)
+            throw MException("", "disk full", 256);
+        bytes.append(static_cast<const char*>(data), static_cast<size_t>(count));
+        writes.push_back(count);
+    }
+
+    std::string bytes;
+    std::vector<long long> writes;
+
+private:
+    long long mFailAfter;
+};
+
+/// count pseudo-random bytes, the same for the same seed.
+inline std::string RandomBytes(size_t count, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::string bytes(count, '\0');
+    for (auto& byte : bytes)
+        byte = static_cast<char>(generator() & 0xFF);
+    return bytes;
+}
+
+/// The standard output of a shell command run with input as its standard input.
+inline std::string RunTool(const std::string& command, const std::string& input);
+
+/// The outputs of a simple command (no pipe) run once per input as its standard input, all in
+/// one shell: for commands whose output holds no line feed.
+inline std::vector<std::string> RunToolOnEach(const std::string& command,
+                                              const std::vector<std::string>& inputs)
+{
+    char folder[] = "/tmp/vantreel-io-test-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        return {};
+    const std::string base = folder;
+    std::string script;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::string path = base + "/" + std::to_string(i);
+        if (FILE* file = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(inputs[i].data(), 1, inputs[i].size(), file);
+            std::fclose(file);
+        }
+        script += command + " < " + path + "; echo; ";
+    }
+    const std::string output = RunTool(script, "");
+    std::vector<std::string> results;
+    size_t start = 0;
+    for (size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
+        results.push_back(output.substr(start, end - start));
+    for (size_t i = 0; i < inputs.size(); ++i)
+        std::remove((base + "/" + std::to_string(i)).c_str());
+    rmdir(folder);
+    return results;
+}
+
+inline std::string RunTool(const std::string& command, const std::string& input)
+{
+    char path[] = "/tmp/vantreel-io-test-XXXXXX";
+    const int descriptor = mkstemp(path);
+    if (descriptor < 0)
+        return "<mkstemp failed>";
+    const bool written = write(descriptor, input.data(), input.size()) == static_cast<ssize_t>(input.size());
+    close(descriptor);
+    std::string output;
+    if (written) {
+        const std::string line = "(" + command + ") < " + path;
+        if (FILE* pipe = popen(line.c_str(), "r")) {
+            char chunk[4096];
+            size_t n;
+            while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+                output.append(chunk, n);
+            pclose(pipe);
+        }
+    }
+    unlink(path);
+    return output;
+}
