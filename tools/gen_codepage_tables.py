@@ -12,7 +12,7 @@ the edition the program reads in its place:
 Usage: gen_codepage_tables.py OUTPUT        write the tables
        gen_codepage_tables.py --check FILE  exit 1 when FILE differs from what would be written
 """
-import sys
+import generated_file
 
 UNDEFINED = 0xFFFD
 MAX_NAMES = 6
@@ -115,20 +115,5 @@ def render():
     return "\n".join(lines) + "\n"
 
 
-def main(argv):
-    if len(argv) == 3 and argv[1] == "--check":
-        with open(argv[2], encoding="utf-8") as f:
-            if f.read() != render():
-                print("%s is out of date; run %s %s" % (argv[2], argv[0], argv[2]))
-                return 1
-        return 0
-    if len(argv) == 2:
-        with open(argv[1], "w", encoding="utf-8") as f:
-            f.write(render())
-        return 0
-    print(__doc__)
-    return 2
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    generated_file.main(render, __doc__)
