@@ -1,0 +1,193 @@
+#include "kernel/MColor.h"
+
+#include "kernel/MKeywordResolver.h"
+#include "kernel/MStringFormatter.h"
+
+#include <algorithm>
+
+const char* const MColorizationBrightnessAlgorithm::Names[3] = {"Full brightness", "Linear brightness",
+                                                                "Brightness only saturated"};
+
+int MColorizationBrightnessAlgorithm::ParseString(const MStringT<60>& text)
+{
+    return MResolveKeyword<3, Names>(text);
+}
+
+namespace {
+
+int GetLargest(MColor color)
+{
+    return std::max({color.Red, color.Green, color.Blue});
+}
+
+int GetHexDigitValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return -1;
+}
+
+// The leading hexadecimal digits of n characters; the shifts drop all but the last eight.
+template <class CharT>
+uint32_t ReadHexDigits(const CharT* text, int n)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < n; ++i) {
+        const int digit = GetHexDigitValue(MCharCode(text[i]));
+        if (digit < 0)
+            break;
+        value = value << 4 | static_cast<uint32_t>(digit);
+    }
+    return value;
+}
+
+uint8_t ClampToByte(int value)
+{
+    return static_cast<uint8_t>(std::clamp(value, 0, 255));
+}
+
+// The brightness the tint's value vt gives a colour of value vc and saturation sc.
+int GetColorizedBrightness(int vc, int sc, int vt, MColorizationBrightnessAlgorithm::Enum algorithm)
+{
+    switch (algorithm) {
+    case MColorizationBrightnessAlgorithm::FullBrightness:
+        if (vt < 128)
+            return ((2 * vt + 1) * (vc + 1)) / 256;
+        return 255 - ((511 - 2 * vt) * (256 - vc)) / 256;
+    case MColorizationBrightnessAlgorithm::LinearBrightness:
+        return ClampToByte(vc + vt - 128);
+    case MColorizationBrightnessAlgorithm::BrightnessOnlySaturated:
+        return ClampToByte(vc + (vt - 128) * sc * sc / 32768);
+    }
+    return vc;
+}
+
+uint8_t Mix(uint8_t base, uint8_t over, int alpha)
+{
+    return static_cast<uint8_t>((base * (255 - alpha) + over * alpha) / 256);
+}
+
+} // namespace
+
+MStringT<60> MColor::GetString() const
+{
+    return MStringFormatter("{0x;02}{1x;02}{2x;02}{3x;02}").arg(Red).arg(Green).arg(Blue).arg(Alpha);
+}
+
+void MColor::ParseString(const MStringT<60>& text)
+{
+    const uint32_t value =
+        text.VisitText([&](const auto* chars) { return ReadHexDigits(chars, text.GetLength()); });
+    if (text.GetLength() == 8) {
+        *this = MColor(static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+                       static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value));
+        return;
+    }
+    *this = MColor(static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
+                   static_cast<uint8_t>(value));
+}
+
+void MColor::GetHSV(unsigned char& hue, unsigned char& saturation, unsigned char& value) const
+{
+    const int largest = GetLargest(*this);
+    const int smallest = std::min({Red, Green, Blue});
+    value = static_cast<unsigned char>(largest);
+    if (largest == smallest) {
+        hue = 0;
+        saturation = 0;
+        return;
+    }
+    const int range = largest - smallest;
+    saturation = static_cast<unsigned char>(range * 255 / largest);
+    // The divisions truncate toward zero; the cast wraps a negative red-sector hue to the top.
+    int circle;
+    if (Red == largest)
+        circle = (Green - Blue) * 255 / (6 * range);
+    else if (Green == largest)
+        circle = 85 + (Blue - Red) * 255 / (6 * range);
+    else
+        circle = 170 + (Red - Green) * 255 / (6 * range);
+    hue = static_cast<unsigned char>(circle);
+}
+
+void MColor::SetHSV(unsigned char hue, unsigned char saturation, unsigned char value)
+{
+    if (saturation == 0) {
+        Red = Green = Blue = value;
+        return;
+    }
+    const int s = saturation;
+    const int v1 = value + 1;
+    const int f = (hue * 6) % 256;
+    const auto p = static_cast<uint8_t>(((255 - s) * v1) / 256);
+    const auto q = static_cast<uint8_t>(((255 - ((s + 1) * f) / 256) * v1) / 256);
+    const auto t = static_cast<uint8_t>(((255 - ((s + 1) * (255 - f)) / 256) * v1) / 256);
+    const uint8_t v = value;
+    switch ((hue * 6) / 256) {
+    case 0:
+        *this = MColor(v, t, p, Alpha);
+        return;
+    case 1:
+        *this = MColor(q, v, p, Alpha);
+        return;
+    case 2:
+        *this = MColor(p, v, t, Alpha);
+        return;
+    case 3:
+        *this = MColor(p, q, v, Alpha);
+        return;
+    case 4:
+        *this = MColor(t, p, v, Alpha);
+        return;
+    default:
+        *this = MColor(v, p, q, Alpha);
+        return;
+    }
+}
+
+void MColor::Colorize(MColor tint, char takeSaturation, char changeBrightness,
+                      MColorizationBrightnessAlgorithm::Enum algorithm)
+{
+    const int alpha = tint.Alpha;
+    if (alpha == 0)
+        return;
+    unsigned char ownHue = 0;
+    unsigned char ownSaturation = 0;
+    unsigned char ownValue = 0;
+    GetHSV(ownHue, ownSaturation, ownValue);
+    unsigned char tintHue = 0;
+    unsigned char tintSaturation = 0;
+    unsigned char tintValue = 0;
+    tint.GetHSV(tintHue, tintSaturation, tintValue);
+
+    int brightness = ownValue;
+    if (changeBrightness != 0)
+        brightness = GetColorizedBrightness(ownValue, ownSaturation, tintValue, algorithm);
+    const int saturation =
+        takeSaturation != 0 ? tintSaturation : ((ownSaturation + 1) * tintSaturation) / 256;
+    MColor copy = tint;
+    copy.SetHSV(tintHue, static_cast<unsigned char>(saturation), static_cast<unsigned char>(brightness));
+    if (alpha == 255) {
+        *this = MColor(copy.Red, copy.Green, copy.Blue, Alpha);
+        return;
+    }
+    *this =
+        MColor(Mix(Red, copy.Red, alpha), Mix(Green, copy.Green, alpha), Mix(Blue, copy.Blue, alpha), Alpha);
+}
+
+void MColor::SetMostDifferentBrightness()
+{
+    const int largest = GetLargest(*this);
+    if (largest == 0) {
+        Red = Green = Blue = 255;
+        return;
+    }
+    const int target = largest < 128 ? 255 : 0;
+    *this =
+        MColor(static_cast<uint8_t>(Red * target / largest), static_cast<uint8_t>(Green * target / largest),
+               static_cast<uint8_t>(Blue * target / largest), Alpha);
+}
