@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io/MStream.h"
+#include "kernel/MStream.h"
 
 /// Base of the adapters that forward to an inner stream, which they borrow (it must outlive
 /// them). Forwards Flush and Eof; the adapters add the operations they transform.

@@ -1,7 +1,7 @@
 #include "io/MHexaStream.h"
 
-#include "io/detail/StreamMath.h"
 #include "kernel/MChar.h"
+#include "kernel/detail/StreamMath.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "io/MMemoryStream.h"
 
-#include "io/detail/StreamMath.h"
 #include "kernel/MException.h"
+#include "kernel/detail/StreamMath.h"
 
 #include <algorithm>
 #include <bit>

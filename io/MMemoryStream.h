@@ -1,7 +1,7 @@
 #pragma once
 
-#include "io/MStream.h"
 #include "kernel/MBuffer.h"
+#include "kernel/MStream.h"
 
 /// A stream over a block of memory: either a growing block of its own (the first allocation
 /// exact, later ones to powers of two) or a caller's block used in place, which it never frees,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io/MStream.h"
+#include "kernel/MStream.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io/MStream.h"
+#include "kernel/MStream.h"
 
 /// Base of the file streams: keeps the file's name and serves no stream operation of its own.
 class MVirtualFileStream : public MStream

@@ -2,6 +2,7 @@
 
 #include "kernel/MStringFormatter.h"
 #include "kernel/MUTF8.h"
+#include "kernel/detail/MStringConvert.h"
 #include "kernel/detail/MStringEdit.h"
 #include "kernel/detail/MStringNumber.h"
 
@@ -20,3 +21,6 @@ std::string MStringT<N>::GetSTDString() const
 template class MStringT<60>;
 template class MStringT<24>;
 template class MStringT<4>;
+template void MStringT<60>::SaveWithSize<int>(MStreamWriter&) const;
+template void MStringT<24>::SaveWithSize<int>(MStreamWriter&) const;
+template void MStringT<4>::SaveWithSize<int>(MStreamWriter&) const;

@@ -19,6 +19,9 @@ namespace MCharFilter {
 class Interface;
 }
 
+class MBuffer;
+class MStreamWriter;
+
 namespace MStringStorageKind {
 /// Where a string's characters are.
 enum Enum : int32_t
@@ -163,6 +166,32 @@ public:
 
     /// The UTF-8 form, for system calls and the console.
     [[nodiscard]] std::string GetSTDString() const;
+
+    // --- Byte forms ------------------------------------------------------------------------
+
+    /// The UTF-8 bytes, with one counted zero byte when terminate is set. A Literal's buffer is
+    /// attached to its own bytes and valid while this string stays unchanged; else owned.
+    [[nodiscard]] MBuffer GetUTF8(char terminate) const;
+    /// Replaces the text by the decoded UTF-8 bytes of buffer (a zero byte ends them; broken
+    /// sequences give U+0001).
+    void SetUTF8(const MBuffer& buffer);
+    /// The 16-bit characters in memory order, plus a zero character when terminate is set.
+    /// Attached to this string's own characters unless it is a Literal (then owned).
+    [[nodiscard]] MBuffer GetUTF16(char terminate) const;
+    /// 8-bit text: characters below 256 as they are, others folded to their base character and
+    /// cut to 8 bits. A Literal's buffer is attached to its own bytes; else owned.
+    [[nodiscard]] MBuffer GetASCII(char terminate) const;
+    /// The 8-bit text of GetASCII, always in a new owned buffer.
+    [[nodiscard]] MBuffer CreateASCII(char terminate) const;
+    /// Writes the UTF-8 bytes (a Literal's bytes unchanged), then a zero byte when terminate is set.
+    void Save(MStreamWriter& writer, char terminate) const;
+    /// Writes the 8-bit text of CreateASCII (a Literal's bytes unchanged), then a zero byte when
+    /// terminate is set.
+    void SaveASCII(MStreamWriter& writer, char terminate) const;
+    /// Writes the byte count as a little-endian SizeT, then the UTF-8 bytes (a Literal's bytes
+    /// unchanged) without a terminator.
+    template <class SizeT>
+    void SaveWithSize(MStreamWriter& writer) const;
 
     // --- Storage ---------------------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 #include "io/MMemoryStream.h"
 
-#include "tests/io/TestStreams.h"
+#include "tests/kernel/TestStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +179,12 @@ TEST(MMemoryStream, ReadsLinesThroughTheBaseReader)
     EXPECT_EQ(ToU16(stream.ReadLine(0)), u"last");
     MStringT<60> line;
     EXPECT_FALSE(stream.ReadLine(line, 0));
+
+    // A two-byte character straddling the reader's 256-byte pieces decodes whole.
+    MMemoryStream utf8;
+    Fill(utf8, std::string(254, 'x') + "\xC3\xA9y\n");
+    utf8.Seek(0, MStream::SeekOrigin::Start);
+    EXPECT_EQ(ToU16(utf8.ReadLine(1)), std::u16string(254, u'x') + u"\u00E9y");
 }
 
 TEST(MMemoryStream, UsesAnAttachedBlockInPlaceWithoutEverGrowingIt)

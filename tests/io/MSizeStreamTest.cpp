@@ -1,7 +1,7 @@
 #include "io/MSizeStream.h"
 
 #include "io/MMemoryStream.h"
-#include "tests/io/TestStreams.h"
+#include "tests/kernel/TestStreams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "io/MStream.h"
 #include "kernel/MException.h"
+#include "kernel/MStream.h"
 #include "tests/kernel/TestStrings.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +56,44 @@ public:
 private:
     std::string mBytes;
     long long mMaxPerRead;
+    long long mPosition = 0;
+};
+
+/// A seekable stream over bytes in memory that reads and writes (overwriting, then appending)
+/// through the base operations only, so the base line reader serves it.
+class BytesStream : public MStream
+{
+public:
+    explicit BytesStream(std::string initial = {}) : bytes(std::move(initial)) {}
+
+    long long Read(void* data, long long count) override
+    {
+        const long long n = std::min(count, static_cast<long long>(bytes.size()) - mPosition);
+        if (n <= 0)
+            return 0;
+        std::memcpy(data, bytes.data() + mPosition, static_cast<size_t>(n));
+        mPosition += n;
+        return n;
+    }
+    void Write(const void* data, long long count) override
+    {
+        bytes.replace(static_cast<size_t>(mPosition), static_cast<size_t>(count),
+                      static_cast<const char*>(data), static_cast<size_t>(count));
+        mPosition += count;
+    }
+    void Seek(long long offset, SeekOrigin origin) override
+    {
+        const long long base = origin == SeekOrigin::Start     ? 0
+                               : origin == SeekOrigin::Current ? mPosition
+                                                               : static_cast<long long>(bytes.size());
+        mPosition = std::clamp(base + offset, 0LL, static_cast<long long>(bytes.size()));
+    }
+    long long GetPosition() override { return mPosition; }
+    long long GetSize() override { return static_cast<long long>(bytes.size()); }
+
+    std::string bytes;
+
+private:
     long long mPosition = 0;
 };
 

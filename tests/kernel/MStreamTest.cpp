@@ -1,7 +1,6 @@
-#include "io/MStream.h"
+#include "kernel/MStream.h"
 
-#include "io/MMemoryStream.h"
-#include "tests/io/TestStreams.h"
+#include "tests/kernel/TestStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -140,19 +139,10 @@ TEST(MStream, ReadLineJoinsLongLinesAndDecodesUTF8AcrossPieces)
     // 255 bytes fill the first piece, so the two-byte character straddles the pieces.
     const std::string head(254, 'x');
     const std::string line = head + "\xC3\xA9" + std::string(44, 'y');
-    for (const bool memory : {false, true}) {
-        SCOPED_TRACE(memory ? "memory stream" : "base stream");
-        MMemoryStream memoryStream;
-        ChunkedStream chunked(line + "\r\nnext");
-        memoryStream.Write(line.data(), static_cast<long long>(line.size()));
-        memoryStream.Write("\r\nnext", 6);
-        memoryStream.Seek(0, MStream::SeekOrigin::Start);
-        MStream& stream = memory ? static_cast<MStream&>(memoryStream) : chunked;
-
-        const MStringT<60> decoded = stream.ReadLine(1);
-        EXPECT_EQ(ToU16(decoded), std::u16string(254, u'x') + u"\u00E9" + std::u16string(44, u'y'));
-        EXPECT_EQ(ToU16(stream.ReadLine(0)), u"next");
-    }
+    ChunkedStream stream(line + "\r\nnext");
+    const MStringT<60> decoded = stream.ReadLine(1);
+    EXPECT_EQ(ToU16(decoded), std::u16string(254, u'x') + u"\u00E9" + std::u16string(44, u'y'));
+    EXPECT_EQ(ToU16(stream.ReadLine(0)), u"next");
     ChunkedStream latin(line);
     EXPECT_EQ(latin.ReadLine(0).GetLength(), 300); // each byte one character
 }
@@ -170,7 +160,8 @@ TEST(MStream, ReadLineInUTF8ModeFollowsTheDecoderRules)
          u"A"}, // byte-order mark dropped
         {"\xC3"
          "A",
-         u"\u0001"}, // broken sequence, the breaking byte consumed
+         u"\u0001A"},            // broken sequence, the breaking byte read again
+        {"\xC0\xAF", u"\u0001"}, // overlong "/" refused
         {"\x80"
          "A",
          u"A"},                              // stray continuation byte ignored
@@ -227,12 +218,7 @@ TEST(MStream, CopyToCopiesUpToTheCountEvenFromShortReads)
 
 TEST(MStream, CompareGivesTheOrderAndRewindsOnlyWhenLengthsAgree)
 {
-    auto makeStream = [](const std::string& bytes) {
-        auto stream = std::make_unique<MMemoryStream>();
-        stream->Write(bytes.data(), static_cast<long long>(bytes.size()));
-        stream->Seek(0, MStream::SeekOrigin::Start);
-        return stream;
-    };
+    auto makeStream = [](const std::string& bytes) { return std::make_unique<BytesStream>(bytes); };
     const std::string bytes = RandomBytes(10000, 3);
     auto a = makeStream(bytes);
     auto b = makeStream(bytes);
@@ -253,9 +239,7 @@ TEST(MStream, CompareGivesTheOrderAndRewindsOnlyWhenLengthsAgree)
     EXPECT_EQ(twenty->GetPosition(), 20);
 
     // A stream that delivers in small reads still compares equal.
-    MMemoryStream whole;
-    whole.Write(bytes.data(), static_cast<long long>(bytes.size()));
-    whole.Seek(0, MStream::SeekOrigin::Start);
+    BytesStream whole(bytes);
     struct RewindableChunked : ChunkedStream
     {
         using ChunkedStream::ChunkedStream;
@@ -270,8 +254,8 @@ TEST(MStream, GetStringTurnsZerosIntoLineFeedsAndDropsControlCharacters)
     EXPECT_EQ(ToU16(stream.GetString(0)), u"a\nb\tc\n\u00E9");
     EXPECT_TRUE(stream.GetString(0).IsEmpty());
 
-    MMemoryStream memory;
-    memory.Write("xyz", 3);
+    BytesStream memory("xyz");
+    memory.Seek(3, MStream::SeekOrigin::Start);
     EXPECT_EQ(ToU16(memory.GetString(1)), u"xyz");
 }
 
@@ -371,7 +355,7 @@ TEST(MStream, TextFormsRoundTrip)
     ChunkedStream again(bytes);
     const MStringT<60> hexa = again.GetHexaString(0);
 
-    MMemoryStream target;
+    BytesStream target;
     EXPECT_EQ(target.WriteBinarizedBASE64String(base64, 1), 1000);
     EXPECT_EQ(target.WriteBinarizedBASE64String(hexa, 1), 1000);
     target.Seek(0, MStream::SeekOrigin::Start);

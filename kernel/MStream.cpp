@@ -1,6 +1,6 @@
-#include "io/MStream.h"
+#include "kernel/MStream.h"
 
-#include "io/detail/StreamMath.h"
+#include "kernel/detail/StreamMath.h"
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
 #include "kernel/MUTF8.h"

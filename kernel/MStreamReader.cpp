@@ -1,6 +1,6 @@
-#include "io/MStreamReader.h"
+#include "kernel/MStreamReader.h"
 
-#include "io/MStream.h"
+#include "kernel/MStream.h"
 #include "kernel/MException.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
-// Position arithmetic shared by the streams of io: offsets may come from hostile data, so sums
-// saturate instead of overflowing. Included by .cpp files of io only.
+// Position arithmetic shared by the streams: offsets may come from hostile data, so sums
+// saturate instead of overflowing. Included by .cpp files of kernel and io only.
 #include <algorithm>
 #include <climits>
 

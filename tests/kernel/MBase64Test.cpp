@@ -1,6 +1,6 @@
-#include "io/MBase64.h"
+#include "kernel/MBase64.h"
 
-#include "tests/io/TestStreams.h"
+#include "tests/kernel/TestStreams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "io/MStreamWriter.h"
+#include "kernel/MStreamWriter.h"
 
-#include "tests/io/TestStreams.h"
+#include "tests/kernel/TestStreams.h"
 
 #include <gtest/gtest.h>
 

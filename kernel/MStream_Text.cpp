@@ -1,11 +1,12 @@
 // The text forms of MStream: line reading, the rest of a stream as text, hexadecimal or Base64,
 // and bytes written from hexadecimal or Base64 text.
-#include "io/MStream.h"
+#include "kernel/MStream.h"
 
-#include "io/MBase64.h"
-#include "io/MStreamReader.h"
-#include "io/detail/UTF8Decoder.h"
+#include "kernel/MBase64.h"
+#include "kernel/MBuffer.h"
+#include "kernel/MEncoding.h"
 #include "kernel/MException.h"
+#include "kernel/MStreamReader.h"
 
 #include <algorithm>
 #include <climits>
@@ -52,52 +53,6 @@ MStringT<60> MakeString(const std::u16string& chars)
     return MStringT<60>::CreateUTF16(chars.data(), static_cast<int>(chars.size()));
 }
 
-// Decodes whole UTF-8 text; a zero byte ends it, a sequence open at the end is dropped.
-std::u16string DecodeUTF8(const std::string& bytes)
-{
-    std::u16string chars;
-    chars.reserve(bytes.size());
-    UTF8Detail::Decoder decoder;
-    for (const char c : bytes) {
-        if (c == 0)
-            break;
-        decoder.Put(static_cast<uint8_t>(c), [&](char16_t character) { chars.push_back(character); });
-    }
-    return chars;
-}
-
-// Reads one UTF-8 line from the reader into chars: a line feed or a zero byte ends it (as does a
-// decoded character 0 or 10), carriage returns and U+FEFF are dropped. False only when not a
-// byte was left.
-bool ReadUTF8Line(MStreamReader& reader, std::u16string& chars)
-{
-    chars.clear();
-    UTF8Detail::Decoder decoder;
-    bool readAny = false;
-    for (;;) {
-        uint8_t byte;
-        try {
-            byte = reader.ReadByte();
-        } catch (const MException&) {
-            // The end of the data, or a stream that fails, ends the last line.
-            return readAny;
-        }
-        readAny = true;
-        if (byte == 0 || byte == '\n')
-            return true;
-        bool ended = false;
-        decoder.Put(byte, [&](char16_t c) {
-            if (c == 0 || c == '\n')
-                ended = true;
-            else if (c != '\r' && !ended)
-                chars.push_back(c);
-        });
-        if (ended)
-            return true;
-        CheckTextLength(chars.size());
-    }
-}
-
 // The value of a hexadecimal digit, -1 for any other character.
 int GetHexaValue(char16_t c)
 {
@@ -124,9 +79,11 @@ bool MStream::ReadLine(MStringT<60>& line, char utf8)
         CheckTextLength(bytes.size());
     } while (result == kLineBufferFull);
     // Collected whole, so that a UTF-8 sequence split between two pieces decodes.
-    if (utf8)
-        line = MakeString(DecodeUTF8(bytes));
-    else
+    if (utf8) {
+        MBuffer buffer;
+        buffer.Attach(bytes.data(), static_cast<long long>(bytes.size()));
+        line = MEncoding::UTF8Codec().Decode(buffer);
+    } else
         line = MakeString(bytes);
     return !line.IsEmpty() || result != kLineAtEnd;
 }
@@ -162,10 +119,14 @@ MStringT<60> MStream::GetStringUTF8(char fromStart)
     if (fromStart)
         Seek(0, SeekOrigin::Start);
     MStreamReader reader(*this, MStreamReader::kDefaultCapacity);
+    const MEncoding::Codec& codec = *MEncoding::GetCodec(MStringT<60>("utf-8"));
     std::u16string text;
-    std::u16string line;
-    while (ReadUTF8Line(reader, line)) {
-        text += line;
+    MStringT<60> line;
+    while (codec.ReadLine(reader, line)) {
+        line.VisitText([&](const auto* chars) {
+            for (int i = 0; i < line.GetLength(); ++i)
+                text.push_back(MCharCode(chars[i]));
+        });
         text.push_back(u'\n');
         CheckTextLength(text.size());
     }

@@ -1,4 +1,4 @@
-#include "io/MBase64.h"
+#include "kernel/MBase64.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "io/MStreamWriter.h"
+#include "kernel/MStreamWriter.h"
 
-#include "io/MStream.h"
+#include "kernel/MStream.h"
 #include "kernel/MException.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "io/MStreamReader.h"
+#include "kernel/MStreamReader.h"
 
-#include "tests/io/TestStreams.h"
+#include "tests/kernel/TestStreams.h"
 
 #include <gtest/gtest.h>
 
