@@ -26,6 +26,20 @@ public:
     /// The value 0 to 15 of a hexadecimal digit; throws MException (code 0) for any other character.
     [[nodiscard]] int ConvertHexaToNumber() const;
 
+    /// Folds a text character for a case-sensitive prepared search: diacritics removed.
+    struct ProcessorRemoveDiacritics
+    {
+        /// The base character of c (c itself when it has none).
+        char16_t Process(char16_t c) const { return MChar(c).GetWithoutDiacritics(); }
+    };
+    /// Folds a text character for a case-insensitive prepared search: diacritics removed, then
+    /// "A" to "Z" lowered.
+    struct ProcessorRemoveDiacriticsLowerCase
+    {
+        /// The lowered base character of c.
+        char16_t Process(char16_t c) const;
+    };
+
     /// "0123456789ABCDEF": digit d of any base up to 16.
     static constexpr char HexaCharacters[17] = "0123456789ABCDEF";
     /// Number of rows of RemoveDiacriticsTab.
@@ -65,4 +79,9 @@ constexpr char16_t MCharCode(char16_t c)
 constexpr char16_t MCharCode(MChar c)
 {
     return c;
+}
+
+inline char16_t MChar::ProcessorRemoveDiacriticsLowerCase::Process(char16_t c) const
+{
+    return MToLowerASCII(MChar(c).GetWithoutDiacritics());
 }
