@@ -137,9 +137,10 @@ TEST(MStringSearch, AgreesWithStdSearchOnRandomTexts)
         const MStringT<60> patternText = MStringT<60>::CreateUTF16(
             reinterpret_cast<const char16_t*>(pattern.data()), static_cast<int>(pattern.size()));
         search.Initialize(patternText, caseSensitive);
-        const int found = caseSensitive
-                              ? search.SearchT(text.data(), n, start, MChar::ProcessorRemoveDiacritics{})
-                              : search.SearchT(text.data(), n, start, MChar::ProcessorRemoveDiacriticsLowerCase{});
+        const int found =
+            caseSensitive
+                ? search.SearchT(text.data(), n, start, MChar::ProcessorRemoveDiacritics{})
+                : search.SearchT(text.data(), n, start, MChar::ProcessorRemoveDiacriticsLowerCase{});
         ASSERT_EQ(found, expected) << "pattern " << ToUTF8(patternText) << " text "
                                    << ToUTF8(MStringT<60>::CreateUTF16(
                                           reinterpret_cast<const char16_t*>(text.data()), n))
