@@ -124,20 +124,7 @@ int MMemoryStream::ReadLineToBuffer(char* buffer, long long size)
 
 void MMemoryStream::Seek(long long offset, SeekOrigin origin)
 {
-    long long base;
-    switch (origin) {
-    case SeekOrigin::Start:
-        base = 0;
-        break;
-    case SeekOrigin::Current:
-        base = mPosition;
-        break;
-    case SeekOrigin::End:
-        base = mSize;
-        break;
-    default:
-        ThrowInvalidSeekOrigin();
-    }
+    const long long base = GetSeekBase(origin, mPosition, mSize);
     mPosition = StreamMath::ClampedPosition(base, offset, mSize);
 }
 

@@ -64,20 +64,7 @@ void MSizeStream::Seek(long long offset, SeekOrigin origin)
             return;
         throw MException("", "Seeking operation is forbidden for the size-stream.", 256);
     }
-    long long base;
-    switch (origin) {
-    case SeekOrigin::Start:
-        base = 0;
-        break;
-    case SeekOrigin::Current:
-        base = mPosition;
-        break;
-    case SeekOrigin::End:
-        base = mSize;
-        break;
-    default:
-        ThrowInvalidSeekOrigin();
-    }
+    const long long base = GetSeekBase(origin, mPosition, mSize);
     const long long position = StreamMath::ClampedPosition(base, offset, mSize);
     GetInner().Seek(StreamMath::SaturatingAdd(mStart, position), SeekOrigin::Start);
     mPosition = position;

@@ -1,9 +1,9 @@
 #include "kernel/MStream.h"
 
-#include "kernel/detail/StreamMath.h"
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
 #include "kernel/MUTF8.h"
+#include "kernel/detail/StreamMath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -203,6 +203,19 @@ void MStream::ThrowServiceError(const char* service)
 {
     throw MException("", MStringFormatter("Service \"{0}\" is not implemented.").arg(MStringT<60>(service)),
                      1);
+}
+
+long long MStream::GetSeekBase(SeekOrigin origin, long long position, long long size)
+{
+    switch (origin) {
+    case SeekOrigin::Start:
+        return 0;
+    case SeekOrigin::Current:
+        return position;
+    case SeekOrigin::End:
+        return size;
+    }
+    ThrowInvalidSeekOrigin();
 }
 
 void MStream::ThrowInvalidSeekOrigin()

@@ -119,4 +119,7 @@ protected:
     [[noreturn]] static void ThrowServiceError(const char* service);
     /// Raises "Invalid seek origin." (code 2).
     [[noreturn]] static void ThrowInvalidSeekOrigin();
+    /// The position an origin names for a stream of known size: 0, position or size; raises
+    /// "Invalid seek origin." for any other value.
+    static long long GetSeekBase(SeekOrigin origin, long long position, long long size);
 };
