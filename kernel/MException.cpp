@@ -3,11 +3,19 @@
 #include "kernel/MShowMessageBox.h"
 #include "kernel/MStringFormatter.h"
 
+#include <cstdio>
+#include <string>
+
 MException::MException(const MStringT<60>& title, const MStringFormatter& message, int code)
     : title(title), message(message.GetText()), code(code)
 {}
 
-void MFATALEXCEPTION(const MStringT<60>& /*report*/) {}
+void MFATALEXCEPTION(const MStringT<60>& report)
+{
+    // One line per report, so that a failure on any thread leaves a trace on the console.
+    const std::string line = report.GetSTDString() + '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
 void MShowFatalError(const MStringT<60>& text)
 {

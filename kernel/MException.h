@@ -24,7 +24,8 @@ public:
     int code;
 };
 
-/// The fatal-exception hook: receives the report of an unexpected exception. Takes no further action.
+/// The fatal-exception hook: writes the report of an unexpected exception to standard error as one UTF-8
+/// line.
 void MFATALEXCEPTION(const MStringT<60>& report);
 
 /// Shows the text in a modal message box.
