@@ -15,10 +15,8 @@ MChar MChar::LookUpWithoutDiacritics(char16_t code)
 
 int MChar::ConvertHexaToNumber() const
 {
-    if (mCode >= u'0' && mCode <= u'9')
-        return mCode - u'0';
-    const char16_t lower = MToLowerASCII(mCode);
-    if (lower >= u'a' && lower <= u'f')
-        return lower - u'a' + 10;
+    const int value = MGetHexaDigitValue(mCode);
+    if (value >= 0)
+        return value;
     throw MException("", "Invalid character to be converted to a number.", 0);
 }

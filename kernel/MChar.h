@@ -55,6 +55,18 @@ private:
 
 static_assert(sizeof(MChar) == 2);
 
+/// The value 0 to 15 of a hexadecimal digit ('0' to '9', 'A' to 'F', 'a' to 'f'); -1 for any other character.
+constexpr int MGetHexaDigitValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return -1;
+}
+
 /// ASCII-only lower-casing: 'A' to 'Z' become 'a' to 'z', nothing else changes.
 constexpr char16_t MToLowerASCII(char16_t c)
 {

@@ -20,24 +20,13 @@ int GetLargest(MColor color)
     return std::max({color.Red, color.Green, color.Blue});
 }
 
-int GetHexDigitValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
-
 // The leading hexadecimal digits of n characters; the shifts drop all but the last eight.
 template <class CharT>
 uint32_t ReadHexDigits(const CharT* text, int n)
 {
     uint32_t value = 0;
     for (int i = 0; i < n; ++i) {
-        const int digit = GetHexDigitValue(MCharCode(text[i]));
+        const int digit = MGetHexaDigitValue(MCharCode(text[i]));
         if (digit < 0)
             break;
         value = value << 4 | static_cast<uint32_t>(digit);

@@ -53,18 +53,6 @@ MStringT<60> MakeString(const std::u16string& chars)
     return MStringT<60>::CreateUTF16(chars.data(), static_cast<int>(chars.size()));
 }
 
-// The value of a hexadecimal digit, -1 for any other character.
-int GetHexaValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 bool MStream::ReadLine(MStringT<60>& line, char utf8)
@@ -183,8 +171,8 @@ int MStream::WriteBinarizedHexaString(const MStringT<60>& text)
         for (int i = 0; i < pairs; ++i) {
             const char16_t high = MCharCode(chars[2 * i]);
             const char16_t low = MCharCode(chars[2 * i + 1]);
-            const int highValue = GetHexaValue(high);
-            const int lowValue = GetHexaValue(low);
+            const int highValue = MGetHexaDigitValue(high);
+            const int lowValue = MGetHexaDigitValue(low);
             if (highValue < 0 || lowValue < 0) {
                 // The bytes before the bad character are written, then the character's own error.
                 if (used > 0)

@@ -4,7 +4,6 @@
 
 #include "kernel/detail/NumberText.h"
 
-#include <climits>
 #include <cstdlib>
 #include <locale.h>
 #include <string>
@@ -17,16 +16,6 @@ inline locale_t GetCLocale()
 {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
     return cLocale;
-}
-
-inline int GetDigitValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    const char16_t lower = MToLowerASCII(c);
-    if (lower >= u'a' && lower <= u'f')
-        return lower - u'a' + 10;
-    return INT_MAX;
 }
 
 template <class CharT>
@@ -92,8 +81,8 @@ long long MStringT<N>::GetInt64(int base, int* used) const
         // Unsigned arithmetic: overflow wraps as documented instead of being undefined.
         unsigned long long value = 0;
         for (; i < mLength; ++i) {
-            const int digit = MStringNumberDetail::GetDigitValue(MCharCode(chars[i]));
-            if (digit >= base)
+            const int digit = MGetHexaDigitValue(MCharCode(chars[i]));
+            if (digit < 0 || digit >= base)
                 break;
             value = value * static_cast<unsigned long long>(base) + static_cast<unsigned long long>(digit);
         }
