@@ -25,11 +25,6 @@ const MEncoding::Codec& Codec(const char* name)
     return *GetCodec(MStringT<60>(name));
 }
 
-std::string Bytes(const MBuffer& buffer)
-{
-    return std::string(reinterpret_cast<const char*>(buffer.data), static_cast<size_t>(buffer.size));
-}
-
 std::u16string Decode(const MEncoding::Codec& codec, const std::string& bytes)
 {
     MBuffer buffer;
@@ -55,18 +50,6 @@ std::vector<std::u16string> ReadLines(const MEncoding::Codec& codec, const std::
     }
     ADD_FAILURE() << "no end";
     return lines;
-}
-
-template <class F>
-std::string Written(F&& write)
-{
-    RecordingStream stream;
-    {
-        MStreamWriter writer(stream);
-        write(writer);
-        writer.Flush();
-    }
-    return stream.bytes;
 }
 
 TEST(MEncoding, GetCodecFindsCodecsByName)

@@ -1,5 +1,6 @@
 #include "kernel/MEscapeConvertor.h"
 
+#include "TestCommand.h"
 #include "TestStrings.h"
 
 #include <gtest/gtest.h>
@@ -32,19 +33,6 @@ std::vector<std::u16string> RandomTexts(int count)
         texts.push_back(text);
     }
     return texts;
-}
-
-std::string RunCommand(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-        output += buffer;
-    pclose(pipe);
-    return output;
 }
 
 } // namespace
@@ -125,7 +113,7 @@ TEST(MEscapeConvertor, ConvertToXMLIsUsableFromManyThreads)
 
 TEST(MEscapeConvertor, XMLParserReadsBackWhatConvertToXMLWrites)
 {
-    if (std::system("command -v python3 >/dev/null 2>&1") != 0)
+    if (!HasPython3())
         GTEST_SKIP() << "python3 is not available";
     // One line per text: the original as hex UTF-8, a tab, the escaped text as UTF-8; the
     // parser reads the escaped text both as an attribute value and as element content.

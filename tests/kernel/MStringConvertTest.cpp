@@ -15,23 +15,6 @@ MStringT<60> Text(const std::u16string& units)
     return MStringT<60>::CreateUTF16(units.data(), static_cast<int>(units.size()));
 }
 
-std::string Bytes(const MBuffer& buffer)
-{
-    return std::string(reinterpret_cast<const char*>(buffer.data), static_cast<size_t>(buffer.size));
-}
-
-template <class F>
-std::string Written(F&& write)
-{
-    RecordingStream stream;
-    {
-        MStreamWriter writer(stream);
-        write(writer);
-        writer.Flush();
-    }
-    return stream.bytes;
-}
-
 TEST(MStringConvert, LiteralsLendTheirOwnBytes)
 {
     const MStringT<60> literal("caf\xE9");

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "kernel/MBuffer.h"
 #include "kernel/MException.h"
 #include "kernel/MStream.h"
+#include "kernel/MStreamWriter.h"
+#include "tests/kernel/TestCommand.h"
 #include "tests/kernel/TestStrings.h"
 
 #include <gtest/gtest.h>
@@ -170,16 +173,27 @@ inline std::string RunTool(const std::string& command, const std::string& input)
     const bool written = write(descriptor, input.data(), input.size()) == static_cast<ssize_t>(input.size());
     close(descriptor);
     std::string output;
-    if (written) {
-        const std::string line = "(" + command + ") < " + path;
-        if (FILE* pipe = popen(line.c_str(), "r")) {
-            char chunk[4096];
-            size_t n;
-            while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-                output.append(chunk, n);
-            pclose(pipe);
-        }
-    }
+    if (written)
+        output = RunCommand("(" + command + ") < " + path);
     unlink(path);
     return output;
+}
+
+/// The bytes of a buffer as a string.
+inline std::string Bytes(const MBuffer& buffer)
+{
+    return std::string(reinterpret_cast<const char*>(buffer.data), static_cast<size_t>(buffer.size));
+}
+
+/// What write(writer) puts through an MStreamWriter, flushed.
+template <class F>
+std::string Written(F&& write)
+{
+    RecordingStream stream;
+    {
+        MStreamWriter writer(stream);
+        write(writer);
+        writer.Flush();
+    }
+    return stream.bytes;
 }
