@@ -108,4 +108,9 @@ TEST(MZLibStream, DeletesAnOwnedInnerStream)
     stream.Finalize();
 }
 
+TEST(MZLibStream, ScrambledDataReadsBackOnlyThroughTheScrambleFlag)
+{
+    ExpectScrambledRoundTrip<MZLibStream>(100);
+}
+
 } // namespace

@@ -72,4 +72,9 @@ TEST(MZSTDStream, RestartsOnASeekToTheStartAndAtEveryReset)
     EXPECT_EQ(stream.GetStream(), nullptr);
 }
 
+TEST(MZSTDStream, ScrambledDataReadsBackOnlyThroughTheScrambleFlag)
+{
+    ExpectScrambledRoundTrip<MZSTDStream>(5);
+}
+
 } // namespace

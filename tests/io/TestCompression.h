@@ -61,3 +61,37 @@ std::pair<std::string, int> ThrownBy(F&& f)
     }
     return {"<nothing>", -1};
 }
+
+/// Compressed data written with the scramble flag reads back only with the flag, from the
+/// first byte after every Reset; the scrambled bytes differ from the plain ones.
+template <class Stream>
+void ExpectScrambledRoundTrip(int quality)
+{
+    const std::string data = CompressionInputs()[2];
+    const std::string plain = CompressWith<Stream>(data, quality);
+    MMemoryStream memory;
+    Stream writer;
+    writer.Reset(&memory, 1, quality);
+    writer.scramble = 1;
+    writer.Write(data.data(), static_cast<long long>(data.size()));
+    writer.Finalize();
+    const std::string scrambled = Contents(memory);
+    ASSERT_EQ(scrambled.size(), plain.size());
+    EXPECT_NE(scrambled, plain);
+
+    ChunkedStream source(scrambled, 1000);
+    Stream reader;
+    reader.Reset(&source, 0, quality);
+    reader.scramble = 1;
+    std::string read(data.size(), '\0');
+    EXPECT_EQ(reader.ReadFully(read.data(), static_cast<long long>(read.size())),
+              static_cast<long long>(data.size()));
+    EXPECT_EQ(read, data);
+
+    BytesStream again(scrambled);
+    reader.Reset(&again, 0, quality); // the state restarts
+    EXPECT_EQ(reader.ReadFully(read.data(), 100), 100);
+    EXPECT_EQ(read.substr(0, 100), data.substr(0, 100));
+
+    EXPECT_ANY_THROW(DecompressWith<Stream>(scrambled));
+}
