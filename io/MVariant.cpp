@@ -155,6 +155,36 @@ void MVariant::SetNumber(Type type, T value)
         mNumber = static_cast<std::make_unsigned_t<T>>(value);
 }
 
+void MVariant::SetInt64(int64_t value)
+{
+    SetNumber(Int64, value);
+}
+
+void MVariant::SetInt32(int32_t value)
+{
+    SetNumber(Int32, value);
+}
+
+void MVariant::SetInt16(int16_t value)
+{
+    SetNumber(Int16, value);
+}
+
+void MVariant::SetInt8(int8_t value)
+{
+    SetNumber(Int8, value);
+}
+
+void MVariant::SetFloat(float value)
+{
+    SetNumber(Float, value);
+}
+
+void MVariant::SetDouble(double value)
+{
+    SetNumber(Double, value);
+}
+
 void MVariant::SetString(const MStringT<60>& text)
 {
     Clear();

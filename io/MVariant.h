@@ -60,12 +60,12 @@ public:
 
     /// The kind of value.
     Type GetType() const { return mType; }
-    void SetInt64(int64_t value) { SetNumber(Int64, value); }  ///< Becomes a 64-bit integer.
-    void SetInt32(int32_t value) { SetNumber(Int32, value); }  ///< Becomes a 32-bit integer.
-    void SetInt16(int16_t value) { SetNumber(Int16, value); }  ///< Becomes a 16-bit integer.
-    void SetInt8(int8_t value) { SetNumber(Int8, value); }     ///< Becomes an 8-bit integer.
-    void SetFloat(float value) { SetNumber(Float, value); }    ///< Becomes a float.
-    void SetDouble(double value) { SetNumber(Double, value); } ///< Becomes a double.
+    void SetInt64(int64_t value); ///< Becomes a 64-bit integer.
+    void SetInt32(int32_t value); ///< Becomes a 32-bit integer.
+    void SetInt16(int16_t value); ///< Becomes a 16-bit integer.
+    void SetInt8(int8_t value);   ///< Becomes an 8-bit integer.
+    void SetFloat(float value);   ///< Becomes a float.
+    void SetDouble(double value); ///< Becomes a double.
     /// Becomes the text.
     void SetString(const MStringT<60>& text);
     /// The codec of a Bytes value.
