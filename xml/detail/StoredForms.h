@@ -1,0 +1,58 @@
+#pragma once
+
+#include "io/MZLibStream.h"
+#include "kernel/MException.h"
+#include "kernel/MStream.h"
+#include "xml/detail/InflationLimitStream.h"
+
+#include <functional>
+
+namespace StoredForms {
+
+/// Quality of every zlib stream of the stored forms (level 9).
+constexpr int kZlibQuality = 100;
+
+/// The stream's position; 0 when it cannot tell.
+inline long long GetPositionOrZero(MStream& stream)
+{
+    try {
+        return stream.GetPosition();
+    } catch (const MException&) {
+        return 0; // a stream without positions is read from where it stands
+    }
+}
+
+/// Runs load over the inflated content of the zlib stream at the stream's position, at most
+/// limit bytes of it. False when the data is not zlib or load fails on it (the caller then
+/// tries the plain form); InflationLimitError passes.
+inline bool TryLoadInflated(MStream& stream, long long limit, const std::function<void(MStream&)>& load)
+{
+    try {
+        MZLibStream inflater;
+        inflater.Reset(&stream, 0, kZlibQuality);
+        InflationLimitStream limited(inflater, limit);
+        load(limited);
+        inflater.Close();
+        return true;
+    } catch (const InflationLimitError&) {
+        throw;
+    } catch (const MException&) {
+        return false; // not this form: the caller tries the next
+    }
+}
+
+/// Writes through a new zlib compressor over the stream and ends its data.
+inline void SaveDeflated(MStream& stream, const std::function<void(MStream&)>& save)
+{
+    MZLibStream deflater;
+    deflater.Reset(&stream, 1, kZlibQuality);
+    save(deflater);
+    deflater.Finalize();
+    deflater.Close();
+}
+
+/// Writes a file through a temporary file beside it that replaces the old file by a rename
+/// only once it is complete and on disk, so a failure or crash leaves the old file whole.
+void SaveThroughTemporaryFile(const MStringT<60>& path, const std::function<void(MStream&)>& save);
+
+} // namespace StoredForms
