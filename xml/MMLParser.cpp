@@ -14,16 +14,6 @@
 
 namespace {
 
-/// The mark-up classes: codes 0 to 32 separate, six characters are special, the rest (also
-/// "?", "-", "[", ":" and the apostrophe) belong to words.
-void SetMarkupClasses(MWordParser& parser)
-{
-    for (int c = 0; c < 256; ++c)
-        parser.SetClass(MChar(c), c <= 32 ? MWordParser::Separator : MWordParser::Word);
-    for (const char c : {'!', '"', '/', '<', '=', '>'})
-        parser.SetClass(MChar(c), MWordParser::Special);
-}
-
 bool IsSpecial(char16_t c)
 {
     return c == u'!' || c == u'"' || c == u'/' || c == u'<' || c == u'=' || c == u'>';
@@ -67,7 +57,7 @@ const Attribute* FindEncoding(const AttributeList& attributes)
 template <class Attribute, class AttributeList>
 bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser)
 {
-    SetMarkupClasses(parser);
+    parser.SetMarkupClasses();
     const MEscapeConvertor convertor;
     int handled = 0;
     AttributeList attributes;

@@ -25,6 +25,14 @@ void MWordParser::SetClass(MChar c, CharacterClass characterClass)
         mClasses[c] = characterClass;
 }
 
+void MWordParser::SetMarkupClasses()
+{
+    for (int c = 0; c < 256; ++c)
+        mClasses[c] = c <= 32 ? Separator : Word;
+    for (const char c : {'!', '"', '/', '<', '=', '>'})
+        mClasses[static_cast<unsigned char>(c)] = Special;
+}
+
 void MWordParser::TakeLine()
 {
     if (mLine.GetKind() == MStringStorageKind::Literal)

@@ -30,6 +30,9 @@ public:
 
     /// Sets the class of a character of code below 256 (codes from 256 on are always words).
     void SetClass(MChar c, CharacterClass characterClass);
+    /// The mark-up classes: codes 0 to 32 separate; "!", quotation mark, "/", "<", "=" and ">"
+    /// are special; every other code (also "?", "-", "[", ":" and the apostrophe) is a word.
+    void SetMarkupClasses();
     /// The reader lines come from; null over one text.
     MStreamTextReader* GetSource() const { return mSource; }
     /// Set once the data has run out; never cleared.

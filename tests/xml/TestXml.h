@@ -37,8 +37,8 @@ inline std::string Dump(const MXmlItem& item, bool withKinds = true)
 }
 
 /// The item's tree after loading the bytes with load (a member such as &MXmlItem::LoadXML).
-template <class Load>
-std::string DumpLoaded(const std::string& bytes, Load load, bool withKinds = false)
+inline std::string DumpLoaded(const std::string& bytes, void (MXmlItem::*load)(MStream&),
+                              bool withKinds = false)
 {
     BytesStream stream(bytes);
     MXmlItem item;
