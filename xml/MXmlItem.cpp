@@ -11,6 +11,7 @@
 #include <memory>
 
 std::atomic<char> MXmlItem::DisableMBX{0};
+std::atomic<long long> MXmlItem::MaxInflatedSize{256LL << 20};
 
 MXmlItem::MXmlItem(const MXmlItem& other) : MTreeChainedT()
 {

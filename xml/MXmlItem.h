@@ -36,8 +36,9 @@ public:
     static constexpr uint8_t kFlagPresetTree = 1;
     /// Flag bit set on the root of a randomised preset tree while it is handed out.
     static constexpr uint8_t kFlagRandomizedTree = 2;
-    /// Bytes one load may inflate from a compressed form; more raises.
-    static constexpr long long kMaxInflatedSize = 256LL << 20;
+    /// Bytes one load may inflate from a compressed form (256 MiB unless set); more raises
+    /// "The data inflates to more than {0} bytes." (code 0).
+    static std::atomic<long long> MaxInflatedSize;
     /// Set from the GUI settings: every MBX save writes XML text instead.
     static std::atomic<char> DisableMBX;
 
@@ -180,7 +181,7 @@ public:
     /// errors (code 256), "Error parsing a XML file." and "The XML does not contain any
     /// elements." (code 0); items read before an error stay.
     void LoadXML(MStream& stream);
-    /// LoadXML of a zlib-compressed text (inflating at most kMaxInflatedSize), falling back to
+    /// LoadXML of a zlib-compressed text (inflating at most MaxInflatedSize), falling back to
     /// plain text.
     void LoadXMLCompressed(MStream& stream);
     /// LoadXML from a file; opening errors pass.
@@ -209,7 +210,7 @@ public:
     /// "$" and the Base64 of the compressed MBX; no line break.
     [[nodiscard]] MStringT<60> SaveBASE64() const;
     /// Replaces the content by the MBX tree at the stream's position (reads the rest of the
-    /// stream, at most kMaxInflatedSize bytes). Raises the MBX errors (code 0).
+    /// stream). Raises the MBX errors (code 0).
     void LoadMBX(MStream& stream);
     /// Parses element records from position into this item.
     void LoadMBX_(MBuffer& buffer, long long position);

@@ -32,9 +32,11 @@ MStringT<24> DecodeAttributeName(const unsigned char* bytes, int length)
 {
     MStringT<24> name;
     name.AppendString(reinterpret_cast<const char*>(bytes), length);
-    if (std::memchr(bytes, ' ', static_cast<size_t>(length)) != nullptr)
-        name.CutOffInsideT<MStringT<24>::CutOffClassificators::Whitespace>();
-    return name;
+    if (std::memchr(bytes, ' ', static_cast<size_t>(length)) == nullptr)
+        return name;
+    MStringT<60> spaced(name);
+    spaced.CutOffInsideT<MStringT<60>::CutOffClassificators::Whitespace>();
+    return spaced;
 }
 
 } // namespace
@@ -174,7 +176,7 @@ void MXmlItem::LoadMBX_(MBuffer& buffer, long long position)
 void MXmlItem::LoadMBXCompressed(MStream& stream)
 {
     const long long position = StoredForms::GetPositionOrZero(stream);
-    if (StoredForms::TryLoadInflated(stream, kMaxInflatedSize,
+    if (StoredForms::TryLoadInflated(stream, MaxInflatedSize.load(std::memory_order_relaxed),
                                      [this](MStream& inflated) { LoadMBX(inflated); }))
         return;
     stream.Seek(position, MStream::SeekOrigin::Start);

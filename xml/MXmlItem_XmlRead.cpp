@@ -25,7 +25,7 @@ void MXmlItem::LoadXML(MStream& stream)
 void MXmlItem::LoadXMLCompressed(MStream& stream)
 {
     const long long position = StoredForms::GetPositionOrZero(stream);
-    if (StoredForms::TryLoadInflated(stream, kMaxInflatedSize,
+    if (StoredForms::TryLoadInflated(stream, MaxInflatedSize.load(std::memory_order_relaxed),
                                      [this](MStream& inflated) { LoadXML(inflated); }))
         return;
     stream.Seek(position, MStream::SeekOrigin::Start);

@@ -30,6 +30,8 @@ public:
             throw InflationLimitError(mLimit);
         return read;
     }
+    /// True once the limit was passed.
+    bool IsExceeded() const { return mTotal > mLimit; }
     long long GetPosition() override { return mTotal; }
     bool Eof() override { return mInner.Eof(); }
 

@@ -24,21 +24,24 @@ inline long long GetPositionOrZero(MStream& stream)
 
 /// Runs load over the inflated content of the zlib stream at the stream's position, at most
 /// limit bytes of it. False when the data is not zlib or load fails on it (the caller then
-/// tries the plain form); InflationLimitError passes.
+/// tries the plain form). Raises InflationLimitError beyond the limit, also when a line reader
+/// took the limit's error for the end of the data.
 inline bool TryLoadInflated(MStream& stream, long long limit, const std::function<void(MStream&)>& load)
 {
+    MZLibStream inflater;
+    InflationLimitStream limited(inflater, limit);
     try {
-        MZLibStream inflater;
         inflater.Reset(&stream, 0, kZlibQuality);
-        InflationLimitStream limited(inflater, limit);
         load(limited);
         inflater.Close();
-        return true;
-    } catch (const InflationLimitError&) {
-        throw;
     } catch (const MException&) {
+        if (limited.IsExceeded())
+            throw InflationLimitError(limit);
         return false; // not this form: the caller tries the next
     }
+    if (limited.IsExceeded())
+        throw InflationLimitError(limit);
+    return true;
 }
 
 /// Writes through a new zlib compressor over the stream and ends its data.
