@@ -52,6 +52,16 @@ const Attribute* FindEncoding(const AttributeList& attributes)
     return nullptr;
 }
 
+/// The codec name of a declaration's encoding. Apostrophes and "?" are word characters here,
+/// so a value in apostrophes (as other writers put it: encoding='utf-8'?>) arrives with them.
+MStringT<60> GetEncodingName(const MStringT<60>& value)
+{
+    if (value.IsEmpty() || value[0] != u'\'')
+        return value;
+    const int end = value.SearchCST("'", 1);
+    return value.GetSubString(1, (end < 0 ? value.GetLength() : end) - 1);
+}
+
 } // namespace
 
 template <class Attribute, class AttributeList>
@@ -149,7 +159,8 @@ bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser)
         if (name[0] == u'?') {
             const Attribute* encoding = FindEncoding<Attribute, AttributeList>(attributes);
             if (encoding != nullptr && parser.GetSource() != nullptr)
-                parser.GetSource()->SetCodec(*MEncoding::GetCodec(encoding->GetValue().GetString()));
+                parser.GetSource()->SetCodec(
+                    *MEncoding::GetCodec(GetEncodingName(encoding->GetValue().GetString())));
         } else if (ProcessTag(name, attributes, closing)) {
             return true;
         }

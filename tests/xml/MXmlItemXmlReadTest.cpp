@@ -138,3 +138,11 @@ TEST(MXmlItemXmlRead, LoadsCompressedAndPlainText)
     deflater.Close();
     EXPECT_EQ(DumpLoaded(compressed.bytes, &MXmlItem::LoadXMLCompressed), "r[](){c[a=1;](v){}}");
 }
+
+TEST(MXmlItemXmlRead, TakesAnEncodingNameInApostrophes)
+{
+    BytesStream stream("<?xml version='1.0' encoding='windows-1250'?>\n<r v=\"\x8A\"/>");
+    MXmlItem item;
+    item.LoadXML(stream);
+    EXPECT_EQ(ToU16(item.GetAttribute("v", "")), u"\u0160");
+}
