@@ -104,7 +104,8 @@ TEST(MXmlItemFile, DisabledMbxSavesIndentedText)
     MakeSettings().SaveMBX(folder.File("state.mbx"), 0);
     MXmlItem::DisableMBX = 0;
     const std::string text = folder.Read("state.mbx");
-    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings FPS=\"40\">\n\t<window", 0), 0u);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings FPS=\"40\">\n\t<window", 0),
+              0u);
     MXmlItem back;
     back.Load(folder.File("state.mbx"));
     EXPECT_EQ(Dump(back, false), Dump(MakeSettings(), false));
