@@ -13,6 +13,7 @@
 #include "xml/detail/StoredForms.h"
 #include "xml/detail/Utf8Names.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -37,6 +38,17 @@ MStringT<24> DecodeAttributeName(const unsigned char* bytes, int length)
     MStringT<60> spaced(name);
     spaced.CutOffInsideT<MStringT<60>::CutOffClassificators::Whitespace>();
     return spaced;
+}
+
+/// The bytes left in a stream that tells its size and position (at most 1 GiB, so a wrong
+/// answer cannot take all memory); 0 for streams that cannot tell.
+long long GetRemainingSize(MStream& stream)
+{
+    try {
+        return std::clamp(stream.GetSize() - stream.GetPosition(), 0LL, 1LL << 30);
+    } catch (const MException&) {
+        return 0; // a compressing or network stream: read piece by piece
+    }
 }
 
 } // namespace
@@ -104,8 +116,10 @@ void MXmlItem::LoadMBX(MStream& stream)
     if (stream.ReadFully(magic, sizeof magic) != static_cast<long long>(sizeof magic) ||
         std::memcmp(magic, kMagic, sizeof magic) != 0)
         ThrowMBX("Not an MBX file.");
-    // The rest of the stream in 64 KiB pieces, read straight into the block.
+    // The rest of the stream in 64 KiB pieces, read straight into the block; a stream that
+    // tells its size gets a block of that size at once, so no piece is copied twice.
     MMemoryStream content;
+    content.SetSize(GetRemainingSize(stream) + kPieceSize);
     for (long long size = 0;;) {
         content.SetSize(size + kPieceSize);
         const long long read = stream.Read(content.GetData() + size, kPieceSize);
