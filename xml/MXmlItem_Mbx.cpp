@@ -189,12 +189,8 @@ void MXmlItem::LoadMBX_(MBuffer& buffer, long long position)
 
 void MXmlItem::LoadMBXCompressed(MStream& stream)
 {
-    const long long position = StoredForms::GetPositionOrZero(stream);
-    if (StoredForms::TryLoadInflated(stream, MaxInflatedSize.load(std::memory_order_relaxed),
-                                     [this](MStream& inflated) { LoadMBX(inflated); }))
-        return;
-    stream.Seek(position, MStream::SeekOrigin::Start);
-    LoadMBX(stream);
+    StoredForms::LoadInflatedOrPlain(stream, MaxInflatedSize.load(std::memory_order_relaxed),
+                                     [this](MStream& source) { LoadMBX(source); });
 }
 
 void MXmlItem::LoadMBXCompressed(const MStringT<60>& path)

@@ -24,12 +24,8 @@ void MXmlItem::LoadXML(MStream& stream)
 
 void MXmlItem::LoadXMLCompressed(MStream& stream)
 {
-    const long long position = StoredForms::GetPositionOrZero(stream);
-    if (StoredForms::TryLoadInflated(stream, MaxInflatedSize.load(std::memory_order_relaxed),
-                                     [this](MStream& inflated) { LoadXML(inflated); }))
-        return;
-    stream.Seek(position, MStream::SeekOrigin::Start);
-    LoadXML(stream);
+    StoredForms::LoadInflatedOrPlain(stream, MaxInflatedSize.load(std::memory_order_relaxed),
+                                     [this](MStream& source) { LoadXML(source); });
 }
 
 void MXmlItem::LoadXML(const MStringT<60>& path)

@@ -126,18 +126,27 @@ public:
         }
     }
 
-    /// The value as the variant kind its type is stored as.
-    static MVariant ToVariant(const MStringT<60>& value);
-    static MVariant ToVariant(double value);
-    static MVariant ToVariant(float value);
-    static MVariant ToVariant(int64_t value);
-    static MVariant ToVariant(int32_t value);
-    static MVariant ToVariant(int16_t value);
-    /// Flags and bytes are 8-bit integers.
+    /// The value as the variant kind its type is stored as: texts as text, doubles and floats
+    /// as themselves, integers in their width (flags and bytes as 8-bit integers).
     template <class T>
-    requires(std::is_integral_v<T> && sizeof(T) == 1) static MVariant ToVariant(T value)
+    static MVariant ToVariant(const T& value)
     {
-        return ToVariant8(static_cast<int8_t>(value));
+        MVariant variant;
+        if constexpr (std::is_same_v<T, double>)
+            variant.SetDouble(value);
+        else if constexpr (std::is_same_v<T, float>)
+            variant.SetFloat(value);
+        else if constexpr (std::is_integral_v<T> && sizeof(T) == 1)
+            variant.SetInt8(static_cast<int8_t>(value));
+        else if constexpr (std::is_integral_v<T> && sizeof(T) == 2)
+            variant.SetInt16(static_cast<int16_t>(value));
+        else if constexpr (std::is_integral_v<T> && sizeof(T) == 4)
+            variant.SetInt32(static_cast<int32_t>(value));
+        else if constexpr (std::is_integral_v<T>)
+            variant.SetInt64(static_cast<int64_t>(value));
+        else
+            variant.SetString(value);
+        return variant;
     }
     /// Converts the variant to the value's type.
     static void FromVariant(const MVariant& variant, MStringT<60>& value) { value = variant.GetString(); }
@@ -154,7 +163,6 @@ public:
     }
 
 private:
-    static MVariant ToVariant8(int8_t value);
     /// The text of array element name: a child's required "value", else the attribute; false
     /// when neither exists.
     bool LoadElementText(const MStringT<60>& name, MStringT<60>& text) const;

@@ -1,6 +1,7 @@
 #include "xml/MXmlItem.h"
 
 #include "io/MZLibStream.h"
+#include "tests/io/TestCompression.h"
 #include "tests/xml/TestXml.h"
 
 #include <gtest/gtest.h>
@@ -198,17 +199,8 @@ TEST(MXmlItemMbx, RefusesCompressedDataThatInflatesTooFar)
     MXmlItem::MaxInflatedSize = 1 << 20; // the same rule as the default, at a size a test affords
     for (const auto& c : kCases) {
         // A run of one byte compresses about a thousandfold.
-        BytesStream bomb;
-        MZLibStream deflater;
-        deflater.Reset(&bomb, 1, 100);
-        deflater.Write(c.start.data(), static_cast<long long>(c.start.size()));
-        const std::string fill(1 << 20, c.fill);
-        for (int i = 0; i < 3; ++i)
-            deflater.Write(fill.data(), static_cast<long long>(fill.size()));
-        deflater.Finalize();
-        deflater.Close();
+        BytesStream bomb(CompressWith<MZLibStream>(c.start + std::string(3 << 20, c.fill), 100));
         EXPECT_LT(bomb.bytes.size(), 10000u);
-        bomb.Seek(0, MStream::SeekOrigin::Start);
         MXmlItem item;
         EXPECT_TRUE(ThrowsMException([&] { (item.*c.load)(bomb); },
                                      u"The data inflates to more than 1048576 bytes.", 0));

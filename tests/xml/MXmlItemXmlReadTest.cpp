@@ -1,6 +1,7 @@
 #include "xml/MXmlItem.h"
 
 #include "io/MZLibStream.h"
+#include "tests/io/TestCompression.h"
 #include "tests/xml/TestXml.h"
 
 #include <gtest/gtest.h>
@@ -130,13 +131,8 @@ TEST(MXmlItemXmlRead, LoadsCompressedAndPlainText)
     const std::string text = "<r><c a=\"1\">v</c></r>";
     EXPECT_EQ(DumpLoaded(text, &MXmlItem::LoadXMLCompressed), "r[](){c[a=1;](v){}}");
 
-    BytesStream compressed;
-    MZLibStream deflater;
-    deflater.Reset(&compressed, 1, 100);
-    deflater.Write(text.data(), static_cast<long long>(text.size()));
-    deflater.Finalize();
-    deflater.Close();
-    EXPECT_EQ(DumpLoaded(compressed.bytes, &MXmlItem::LoadXMLCompressed), "r[](){c[a=1;](v){}}");
+    EXPECT_EQ(DumpLoaded(CompressWith<MZLibStream>(text, 100), &MXmlItem::LoadXMLCompressed),
+              "r[](){c[a=1;](v){}}");
 }
 
 TEST(MXmlItemXmlRead, TakesAnEncodingNameInApostrophes)

@@ -1,6 +1,7 @@
 #include "xml/MXmlItem.h"
 
 #include "io/MZLibStream.h"
+#include "tests/io/TestCompression.h"
 #include "tests/xml/TestXml.h"
 
 #include <gtest/gtest.h>
@@ -17,18 +18,6 @@ std::string Indented(const MXmlItem& item)
 std::string Minimal(const MXmlItem& item)
 {
     return Saved([&](MStream& stream) { item.SaveXML(stream, 0, 1); });
-}
-
-std::string Inflated(const std::string& bytes)
-{
-    BytesStream compressed(bytes);
-    MZLibStream inflater;
-    inflater.Reset(&compressed, 0, 100);
-    std::string text;
-    char piece[4096];
-    for (long long n; (n = inflater.Read(piece, sizeof piece)) > 0;)
-        text.append(piece, static_cast<size_t>(n));
-    return text;
 }
 
 } // namespace
@@ -114,7 +103,7 @@ TEST(MXmlItemXmlWrite, CompressedFormHoldsTheMinimalForm)
     root.AddSubItem("c").GetValue().SetString("v");
     const std::string compressed = Saved([&](MStream& stream) { root.SaveXML(stream, 1, 0); });
     EXPECT_EQ(static_cast<unsigned char>(compressed[0]), 0x78);
-    EXPECT_EQ(Inflated(compressed), Minimal(root));
+    EXPECT_EQ(DecompressWith<MZLibStream>(compressed), Minimal(root));
     EXPECT_EQ(DumpLoaded(compressed, &MXmlItem::LoadXMLCompressed), Dump(root, false));
 }
 

@@ -44,6 +44,17 @@ inline bool TryLoadInflated(MStream& stream, long long limit, const std::functio
     return true;
 }
 
+/// Loads the zlib form at the stream's position, else the plain form from that position;
+/// errors of the plain form pass.
+inline void LoadInflatedOrPlain(MStream& stream, long long limit, const std::function<void(MStream&)>& load)
+{
+    const long long position = GetPositionOrZero(stream);
+    if (TryLoadInflated(stream, limit, load))
+        return;
+    stream.Seek(position, MStream::SeekOrigin::Start);
+    load(stream);
+}
+
 /// Writes through a new zlib compressor over the stream and ends its data.
 inline void SaveDeflated(MStream& stream, const std::function<void(MStream&)>& save)
 {
