@@ -11,6 +11,7 @@
 #include "kernel/MException.h"
 #include "kernel/MStreamWriter.h"
 #include "xml/detail/StoredForms.h"
+#include "xml/detail/TreeWalk.h"
 #include "xml/detail/Utf8Names.h"
 
 #include <algorithm>
@@ -86,20 +87,23 @@ void MXmlItem::SaveMBX(const MStringT<60>& path, char compressed) const
 
 void MXmlItem::SaveMBX_(MStreamWriter& writer, int depth) const
 {
-    writer.WriteByte('X');
-    mName.Save(writer, 1);
-    for (const MAttribute* attribute = mAttributes.GetFirst(); attribute; attribute = attribute->GetNext()) {
-        writer.WriteByte('A');
-        attribute->GetName().GetString().SaveASCII(writer, 1);
-        attribute->GetValue().Save(writer);
-    }
-    if (!mValue.IsEmpty()) {
-        writer.WriteByte('V');
-        mValue.Save(writer);
-    }
-    for (const MXmlItem* child = GetChildren().GetFirst(); child; child = child->GetNext())
-        child->SaveMBX_(writer, depth + 1);
-    writer.WriteByte(depth > 0 ? '/' : '~');
+    WalkTree(
+        *this, depth,
+        [&](const MXmlItem& item, int) {
+            writer.WriteByte('X');
+            item.mName.Save(writer, 1);
+            for (const MAttribute* attribute = item.mAttributes.GetFirst(); attribute;
+                 attribute = attribute->GetNext()) {
+                writer.WriteByte('A');
+                attribute->GetName().GetString().SaveASCII(writer, 1);
+                attribute->GetValue().Save(writer);
+            }
+            if (!item.mValue.IsEmpty()) {
+                writer.WriteByte('V');
+                item.mValue.Save(writer);
+            }
+        },
+        [&](const MXmlItem&, int level) { writer.WriteByte(level > 0 ? '/' : '~'); });
 }
 
 MStringT<60> MXmlItem::SaveBASE64() const

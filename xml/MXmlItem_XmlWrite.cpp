@@ -6,6 +6,7 @@
 #include "kernel/MException.h"
 #include "kernel/MStreamTextWriter.h"
 #include "xml/detail/StoredForms.h"
+#include "xml/detail/TreeWalk.h"
 
 #include <algorithm>
 
@@ -26,6 +27,12 @@ template <std::size_t N>
 void WriteASCII(MStreamTextWriter& writer, const char (&text)[N])
 {
     WriteASCII(writer, text, static_cast<int>(N - 1));
+}
+
+/// An element without children and value is written as an empty-element tag.
+bool IsShort(const MXmlItem& item)
+{
+    return item.GetChildren().IsEmpty() && item.GetValue().IsEmpty();
 }
 
 /// " name="value"" for each attribute, values escaped.
@@ -89,45 +96,61 @@ void MXmlItem::SaveXML(const MStringT<60>& path, char compressed) const
 
 void MXmlItem::SaveXML_(MStreamTextWriter& writer, MEscapeConvertor& convertor, int depth) const
 {
-    const int indent = std::min(depth, kMaxIndent);
-    WriteASCII(writer, kTabs, indent);
-    WriteASCII(writer, "<");
-    writer.WriteText(mName);
-    WriteAttributes(writer, convertor, mAttributes);
-    if (GetChildren().IsEmpty() && mValue.IsEmpty()) {
-        WriteASCII(writer, "/>\n");
-        return;
-    }
-    WriteASCII(writer, ">\n");
-    const MStringT<60> value = convertor.ConvertSpecialChars(mValue.GetString());
-    if (!value.IsEmpty())
-        WriteWrappedValue(writer, value, indent + 1);
-    for (const MXmlItem* child = GetChildren().GetFirst(); child; child = child->GetNext())
-        child->SaveXML_(writer, convertor, std::min(depth + 1, kMaxIndent));
-    WriteASCII(writer, kTabs, indent);
-    WriteASCII(writer, "</");
-    writer.WriteText(mName);
-    WriteASCII(writer, ">\n");
+    // Elements deeper than kMaxIndent are written at that indent.
+    WalkTree(
+        *this, depth,
+        [&](const MXmlItem& item, int level) {
+            const int indent = std::min(level, kMaxIndent);
+            WriteASCII(writer, kTabs, indent);
+            WriteASCII(writer, "<");
+            writer.WriteText(item.mName);
+            WriteAttributes(writer, convertor, item.mAttributes);
+            if (IsShort(item)) {
+                WriteASCII(writer, "/>\n");
+                return;
+            }
+            WriteASCII(writer, ">\n");
+            const MStringT<60> value = convertor.ConvertSpecialChars(item.mValue.GetString());
+            if (!value.IsEmpty())
+                WriteWrappedValue(writer, value, indent + 1);
+        },
+        [&](const MXmlItem& item, int level) {
+            if (IsShort(item))
+                return;
+            WriteASCII(writer, kTabs, std::min(level, kMaxIndent));
+            WriteASCII(writer, "</");
+            writer.WriteText(item.mName);
+            WriteASCII(writer, ">\n");
+        });
 }
 
 void MXmlItem::SaveXMLMinimalistic_(MStreamTextWriter& writer, MEscapeConvertor& convertor, int depth) const
 {
-    if (mName.IsEmpty())
-        throw MException("", "XML entity cannot have empty name.", 0);
-    WriteASCII(writer, "<");
-    writer.WriteText(mName);
-    WriteAttributes(writer, convertor, mAttributes);
-    if (GetChildren().IsEmpty() && mValue.IsEmpty()) {
-        WriteASCII(writer, "/>");
-    } else {
-        WriteASCII(writer, ">");
-        writer.WriteText(convertor.ConvertSpecialChars(mValue.GetString()));
-        for (const MXmlItem* child = GetChildren().GetFirst(); child; child = child->GetNext())
-            child->SaveXMLMinimalistic_(writer, convertor, depth + 1);
-        WriteASCII(writer, "</");
-        writer.WriteText(mName);
-        WriteASCII(writer, ">");
-    }
-    if (depth <= 1)
-        WriteASCII(writer, "\n");
+    // Line feeds only after the root and its children.
+    WalkTree(
+        *this, depth,
+        [&](const MXmlItem& item, int level) {
+            if (item.mName.IsEmpty())
+                throw MException("", "XML entity cannot have empty name.", 0);
+            WriteASCII(writer, "<");
+            writer.WriteText(item.mName);
+            WriteAttributes(writer, convertor, item.mAttributes);
+            if (IsShort(item)) {
+                WriteASCII(writer, "/>");
+                if (level <= 1)
+                    WriteASCII(writer, "\n");
+                return;
+            }
+            WriteASCII(writer, ">");
+            writer.WriteText(convertor.ConvertSpecialChars(item.mValue.GetString()));
+        },
+        [&](const MXmlItem& item, int level) {
+            if (IsShort(item))
+                return;
+            WriteASCII(writer, "</");
+            writer.WriteText(item.mName);
+            WriteASCII(writer, ">");
+            if (level <= 1)
+                WriteASCII(writer, "\n");
+        });
 }

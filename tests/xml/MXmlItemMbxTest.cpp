@@ -190,8 +190,8 @@ TEST(MXmlItemMbx, RefusesCompressedDataThatInflatesTooFar)
         char fill;
     };
     const Case kCases[] = {
-        {&MXmlItem::LoadMBXCompressed, std::string("\0MBXXr\0Vb\xff\xff\xff\x7f", 15), '\0'},
-        {&MXmlItem::Load, std::string("\0MBXXr\0Vb\xff\xff\xff\x7f", 15), '\0'},
+        {&MXmlItem::LoadMBXCompressed, std::string("\0MBXXr\0Vb\xff\xff\xff\x7f", 13), '\0'},
+        {&MXmlItem::Load, std::string("\0MBXXr\0Vb\xff\xff\xff\x7f", 13), '\0'},
         {&MXmlItem::LoadXMLCompressed, "<r>", ' '},
         {&MXmlItem::Load, "<r>", ' '},
     };
@@ -206,4 +206,27 @@ TEST(MXmlItemMbx, RefusesCompressedDataThatInflatesTooFar)
                                      u"The data inflates to more than 1048576 bytes.", 0));
     }
     MXmlItem::MaxInflatedSize = saved;
+}
+
+TEST(MXmlItemMbx, DeepTreesTravelThroughEveryFormWithoutRecursion)
+{
+    constexpr int kDepth = 100000; // far beyond what recursion on the stack would survive
+    MXmlItem root("d");
+    MXmlItem* item = &root;
+    for (int i = 0; i < kDepth; ++i)
+        item = &item->AddSubItem("d");
+    item->GetValue().SetString("bottom");
+    for (int form = 0; form < 4; ++form) {
+        SCOPED_TRACE(form);
+        BytesStream stream;
+        if (form < 2)
+            root.SaveMBX(stream, static_cast<char>(form));
+        else
+            root.SaveXML(stream, 0, static_cast<char>(form - 2));
+        stream.Seek(0, MStream::SeekOrigin::Start);
+        MXmlItem back;
+        back.Load(stream);
+        EXPECT_EQ(back.GetSubItemCountRecursive("d"), kDepth);
+        EXPECT_TRUE(back.HasSubItemRecursive("d"));
+    }
 }
