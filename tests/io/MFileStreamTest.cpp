@@ -222,3 +222,28 @@ TEST(MFileStream, ReadsLinesAcrossTheReadAheadBuffer)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MFileStream, CopyFromStartsAtBothPositions)
+{
+    const std::string folder = FreshFolder();
+    WriteBytes(folder + "/source", "0123456789");
+    WriteBytes(folder + "/target", "abcdefghijklmno");
+    MFileStream source(Utf8(folder + "/source"), kRead);
+    MFileStream target(Utf8(folder + "/target"), kReadWrite);
+    source.Seek(3, MStream::SeekOrigin::Start);
+    target.Seek(2, MStream::SeekOrigin::Start);
+    char byte;
+    ASSERT_EQ(target.Read(&byte, 1), 1); // leaves read-ahead bytes that the copy must replace
+    const long long copied = target.CopyFrom(source);
+    if (copied < 0)
+        GTEST_SKIP() << "no in-system copy here";
+    EXPECT_EQ(copied, 7);
+    EXPECT_EQ(source.GetPosition(), 10);
+    EXPECT_EQ(target.GetPosition(), 10);
+    target.Seek(0, MStream::SeekOrigin::Start);
+    EXPECT_EQ(Take(target, 100), "abc3456789klmno");
+}
+
+} // namespace

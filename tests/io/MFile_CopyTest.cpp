@@ -7,6 +7,7 @@
 
 #include <random>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +44,17 @@ TEST(MFileCopy, CopyFileCopiesEveryByteAndSetsMode0777)
                   "same\n");
         EXPECT_EQ(GetMode(target), 0777);
     }
+}
+
+TEST(MFileCopy, CopyFileAcrossFileSystems)
+{
+    // The system may refuse to copy between file systems; blocks through memory then do it.
+    const std::string source = "/dev/shm/vantreel-copy-" + std::to_string(getpid()) + " ü";
+    WriteBytes(source, RandomBytes(200003, 9));
+    const std::string target = FreshFolder() + "/copied";
+    MFile::CopyFile(Utf8(source), Utf8(target));
+    EXPECT_EQ(ReadBytes(target), ReadBytes(source));
+    unlink(source.c_str());
 }
 
 TEST(MFileCopy, CopyFileToKeepsTheName)
