@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,7 +139,9 @@ TEST(MFileTemporary, RandomNamesAreDecimalNumbersWithTheSuffix)
     EXPECT_NE(first, second);
     for (const std::string& name : {first, second}) {
         ASSERT_EQ(name.compare(0, temp.size() + 1, temp + "/"), 0) << name;
-        EXPECT_TRUE(std::regex_match(name.substr(temp.size() + 1), std::regex("[0-9]+\\.jpg"))) << name;
+        const std::string number = name.substr(temp.size() + 1, name.size() - temp.size() - 5);
+        EXPECT_TRUE(!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) << name;
+        EXPECT_TRUE(name.ends_with(".jpg")) << name;
         EXPECT_EQ(GetMode(name), 0600);
     }
 }
