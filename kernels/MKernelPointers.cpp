@@ -1,4 +1,5 @@
 // The pointers of all kernels, each starting at its selector. Compiled once, for the baseline.
+#include "kernels/MArray_Double.h"
 #include "kernels/MArray_Float.h"
 #include "kernels/MArray_MCypher.h"
 
@@ -76,3 +77,25 @@ constinit MKernelPtrT<MArray_MultiplyArraysComplexConjugate_FloatKernel>
 constinit MKernelPtrT<MArray_Sqr4_FloatKernel> MArray_Sqr4_FloatPtr{
     kSelector<MArray_Sqr4_FloatKernel, MArray_Sqr4_FloatPtr, MArray_Sqr4_Float<MKernelBuild::Default>,
               MArray_Sqr4_Float<MKernelBuild::AVX2>, MArray_Sqr4_Float<MKernelBuild::AVX512>>};
+constinit MKernelPtrT<MArray_CopyIncreasing_DoubleKernel> MArray_CopyIncreasing_DoublePtr{
+    kSelector<MArray_CopyIncreasing_DoubleKernel, MArray_CopyIncreasing_DoublePtr,
+              MArray_CopyIncreasing_Double<MKernelBuild::Default>,
+              MArray_CopyIncreasing_Double<MKernelBuild::AVX2>,
+              MArray_CopyIncreasing_Double<MKernelBuild::AVX512>>};
+constinit MKernelPtrT<MArray_MultiplyThenAdd_DoubleKernel> MArray_MultiplyThenAdd_DoublePtr{
+    kSelector<MArray_MultiplyThenAdd_DoubleKernel, MArray_MultiplyThenAdd_DoublePtr,
+              MArray_MultiplyThenAdd_Double<MKernelBuild::Default>,
+              MArray_MultiplyThenAdd_Double<MKernelBuild::AVX2>,
+              MArray_MultiplyThenAdd_Double<MKernelBuild::AVX512>>};
+constinit MKernelPtrT<MArray_Normalize_DoubleKernel> MArray_Normalize_DoublePtr{
+    kSelector<MArray_Normalize_DoubleKernel, MArray_Normalize_DoublePtr,
+              MArray_Normalize_Double<MKernelBuild::Default>, MArray_Normalize_Double<MKernelBuild::AVX2>,
+              MArray_Normalize_Double<MKernelBuild::AVX512>>};
+constinit MKernelPtrT<MArray_Perpendicular_DoubleKernel> MArray_Perpendicular_DoublePtr{
+    kSelector<MArray_Perpendicular_DoubleKernel, MArray_Perpendicular_DoublePtr,
+              MArray_Perpendicular_Double<MKernelBuild::Default>,
+              MArray_Perpendicular_Double<MKernelBuild::AVX2>,
+              MArray_Perpendicular_Double<MKernelBuild::AVX512>>};
+constinit MKernelPtrT<MArray_Sqr4_DoubleKernel> MArray_Sqr4_DoublePtr{
+    kSelector<MArray_Sqr4_DoubleKernel, MArray_Sqr4_DoublePtr, MArray_Sqr4_Double<MKernelBuild::Default>,
+              MArray_Sqr4_Double<MKernelBuild::AVX2>, MArray_Sqr4_Double<MKernelBuild::AVX512>>};
