@@ -123,7 +123,7 @@ void MArray_MultiplyArraysComplexConjugate_Float(float* dst, const float* src, c
         const float bRe = src2[2 * k];
         const float bIm = src2[2 * k + 1];
         dst[2 * k] = MulAdd(aIm, bIm, aRe * bRe);
-        dst[2 * k + 1] = MulAdd(aIm, bRe, -(aRe * bIm));
+        dst[2 * k + 1] = MulSub(aIm, bRe, aRe * bIm);
     }
 }
 

@@ -4,7 +4,18 @@
 
 #include "kernels/detail/KernelBuild.h"
 
+#include <type_traits>
+
 namespace VANTREEL_KERNEL_NAMESPACE {
+
+using Float2 = float __attribute__((vector_size(8)));
+using Float4 = float __attribute__((vector_size(16)));
+using Double2 = double __attribute__((vector_size(16)));
+using Double4 = double __attribute__((vector_size(32)));
+
+/// A register's worth of ramp lanes in this build, and the floats they round to.
+using RampLanes = std::conditional_t<kThisBuild == MKernelBuild::Default, Double2, Double4>;
+using RampFloats = std::conditional_t<kThisBuild == MKernelBuild::Default, Float2, Float4>;
 
 /// dst[i] = start + i·step formed in double and converted to T. Runs shorter than kChunk are a
 /// running sum. Longer runs take their first count - count mod kChunk elements from kLanes lanes,
@@ -16,15 +27,22 @@ template <class T, int kLanes, int kChunk>
     const int laned = count >= kChunk ? count - count % kChunk : 0;
     int i = 0;
     if (laned > 0) {
-        double lanes[kLanes];
-        lanes[0] = start; // exactly start, even for a start of -0
-        for (int r = 1; r < kLanes; ++r)
-            lanes[r] = MulAdd(static_cast<double>(r), step, start);
-        const double laneStep = kLanes * step;
+        // The lanes in registers of the build's width, each written and advanced as one.
+        constexpr int kWidth = static_cast<int>(sizeof(RampLanes) / sizeof(double));
+        static_assert(kLanes % kWidth == 0, "whole registers of lanes");
+        RampLanes lanes[kLanes / kWidth];
+        for (int r = 0; r < kLanes; ++r) // lane 0 is exactly start, even for a start of -0
+            lanes[r / kWidth][r % kWidth] = r == 0 ? start : MulAdd(static_cast<double>(r), step, start);
+        const RampLanes laneStep = RampLanes{} + kLanes * step;
         for (; i < laned; i += kLanes) {
-            for (int r = 0; r < kLanes; ++r) {
-                dst[i + r] = static_cast<T>(lanes[r]);
-                lanes[r] += laneStep;
+            for (int part = 0; part < kLanes / kWidth; ++part) {
+                if constexpr (std::is_same_v<T, double>) {
+                    __builtin_memcpy(dst + i + part * kWidth, &lanes[part], sizeof(RampLanes));
+                } else {
+                    const RampFloats values = __builtin_convertvector(lanes[part], RampFloats);
+                    __builtin_memcpy(dst + i + part * kWidth, &values, sizeof values);
+                }
+                lanes[part] += laneStep;
             }
         }
     }

@@ -68,9 +68,7 @@ TEST(MArray_Double, NormalizeEdgeVectors)
         bool exact;
     };
     const VectorCase cases[] = {
-        {0, 5, 0, 1, true},
-        {-2, 0, -1, 0, true},
-        {3, 4, 0.6, 0.8, false}, // up to the last bit
+        {0, 5, 0, 1, true},       {-2, 0, -1, 0, true}, {3, 4, 0.6, 0.8, false}, // up to the last bit
         {0, 0, 0, 0, true},       // the clamp keeps a zero vector zero
         {1e-6, 0, 0.1, 0, false}, // shorter than 1e-5: scaled by 1e5 only
     };
