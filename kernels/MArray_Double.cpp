@@ -1,7 +1,7 @@
 // Compiled once per build. Plain element loops, left to the vectoriser as in MArray_Float.cpp.
 #include "kernels/MArray_Double.h"
 
-#include "kernels/detail/IncreasingRamp.h"
+#include "kernels/detail/ArrayLoops.h"
 #include "kernels/detail/KernelBuild.h"
 
 using namespace VANTREEL_KERNEL_NAMESPACE;
@@ -24,21 +24,16 @@ template <class Op>
 
 } // namespace
 
-// Two lanes from 4 elements in the baseline, four lanes from 16 in the wider builds.
 template <MKernelBuild kBuild>
 void MArray_CopyIncreasing_Double(double* dst, int count, double start, double step)
 {
-    if constexpr (kBuild == MKernelBuild::Default)
-        FillIncreasing<double, 2, 4>(dst, count, start, step);
-    else
-        FillIncreasing<double, 4, 16>(dst, count, start, step);
+    FillIncreasing(dst, count, start, step);
 }
 
 template <MKernelBuild kBuild>
 void MArray_MultiplyThenAdd_Double(double* dst, const double* src, int count, double factor, double offset)
 {
-    for (int i = 0; i < count; ++i)
-        dst[i] = MulAdd(src[i], factor, offset);
+    MultiplyThenAdd(dst, src, count, factor, offset);
 }
 
 // The square root is taken and inverted exactly; the clamp is the only guard against a zero vector.
@@ -69,10 +64,7 @@ void MArray_Perpendicular_Double(double* dst, const double* src, int count)
 template <MKernelBuild kBuild>
 void MArray_Sqr4_Double(double* dst, const double* src, int count)
 {
-    for (int i = 0; i < count; ++i) {
-        const double square = src[i] * src[i];
-        dst[i] = square * square;
-    }
+    Sqr4(dst, src, count);
 }
 
 template MArray_CopyIncreasing_DoubleKernel MArray_CopyIncreasing_Double<kThisBuild>;

@@ -3,7 +3,7 @@
 // fused only where MulAdd is written.
 #include "kernels/MArray_Float.h"
 
-#include "kernels/detail/IncreasingRamp.h"
+#include "kernels/detail/ArrayLoops.h"
 #include "kernels/detail/KernelBuild.h"
 
 using namespace VANTREEL_KERNEL_NAMESPACE;
@@ -15,14 +15,10 @@ void MArray_NegI_Float(float* values, int count)
         values[i] = -values[i];
 }
 
-// Four lanes from 8 elements in the baseline, eight lanes from 32 in the wider builds.
 template <MKernelBuild kBuild>
 void MArray_CopyIncreasing_Float(float* dst, int count, double start, double step)
 {
-    if constexpr (kBuild == MKernelBuild::Default)
-        FillIncreasing<float, 4, 8>(dst, count, start, step);
-    else
-        FillIncreasing<float, 8, 32>(dst, count, start, step);
+    FillIncreasing(dst, count, start, step);
 }
 
 template <MKernelBuild kBuild>
@@ -61,8 +57,7 @@ void MArray_AddThenMultiply_Float(float* dst, const float* src, int count, float
 template <MKernelBuild kBuild>
 void MArray_MultiplyThenAdd_Float(float* dst, const float* src, int count, float factor, float offset)
 {
-    for (int i = 0; i < count; ++i)
-        dst[i] = MulAdd(src[i], factor, offset);
+    MultiplyThenAdd(dst, src, count, factor, offset);
 }
 
 template <MKernelBuild kBuild>
@@ -130,10 +125,7 @@ void MArray_MultiplyArraysComplexConjugate_Float(float* dst, const float* src, c
 template <MKernelBuild kBuild>
 void MArray_Sqr4_Float(float* dst, const float* src, int count)
 {
-    for (int i = 0; i < count; ++i) {
-        const float square = src[i] * src[i];
-        dst[i] = square * square;
-    }
+    Sqr4(dst, src, count);
 }
 
 template MArray_NegI_FloatKernel MArray_NegI_Float<kThisBuild>;

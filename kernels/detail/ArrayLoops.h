@@ -1,6 +1,6 @@
 #pragma once
 
-// The ramp shared by the float and double ramp kernels. Compiled once per build.
+// The loops the float and double array kernels share. Compiled once per build.
 
 #include "kernels/detail/KernelBuild.h"
 
@@ -22,7 +22,7 @@ using RampFloats = std::conditional_t<kThisBuild == MKernelBuild::Default, Float
 /// lane r starting at start + r·step and adding kLanes·step per element it writes; the rest
 /// continues a running sum from start + m·step. Each product-and-sum is fused as MulAdd fuses.
 template <class T, int kLanes, int kChunk>
-[[gnu::always_inline]] inline void FillIncreasing(T* dst, int count, double start, double step)
+[[gnu::always_inline]] inline void FillIncreasingInLanes(T* dst, int count, double start, double step)
 {
     const int laned = count >= kChunk ? count - count % kChunk : 0;
     int i = 0;
@@ -50,6 +50,34 @@ template <class T, int kLanes, int kChunk>
     for (; i < count; ++i) {
         dst[i] = static_cast<T>(value);
         value += step;
+    }
+}
+
+/// The ramp of the build: four float or two double lanes from 8 or 4 elements in the baseline,
+/// eight float or four double lanes from 32 or 16 elements in the wider builds.
+template <class T>
+[[gnu::always_inline]] inline void FillIncreasing(T* dst, int count, double start, double step)
+{
+    constexpr int kLanes = static_cast<int>(sizeof(RampLanes) / sizeof(T));
+    constexpr int kChunk = kThisBuild == MKernelBuild::Default ? 2 * kLanes : 4 * kLanes;
+    FillIncreasingInLanes<T, kLanes, kChunk>(dst, count, start, step);
+}
+
+/// dst[i] = src[i]·factor + offset, fused as MulAdd is.
+template <class T>
+[[gnu::always_inline]] inline void MultiplyThenAdd(T* dst, const T* src, int count, T factor, T offset)
+{
+    for (int i = 0; i < count; ++i)
+        dst[i] = MulAdd(src[i], factor, offset);
+}
+
+/// dst[i] = y·y with y = src[i]·src[i] rounded.
+template <class T>
+[[gnu::always_inline]] inline void Sqr4(T* dst, const T* src, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const T square = src[i] * src[i];
+        dst[i] = square * square;
     }
 }
 
