@@ -5,7 +5,7 @@
 
 namespace {
 
-// The selector of kernel K: the build for the processor, stored in pointer on the first call.
+// A kernel's selector: on the first call, picks the build for the processor and stores it in kPointer.
 template <class Signature, MKernelPtrT<Signature>& kPointer, Signature* kDefault, Signature* kAVX2,
           Signature* kAVX512>
 constexpr Signature* kSelector =
