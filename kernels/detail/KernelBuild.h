@@ -39,7 +39,9 @@ inline constexpr bool kFusesMultiplyAdd = kThisBuild != MKernelBuild::Default;
 /// a·b − c, fused as MulAdd is.
 [[gnu::always_inline]] inline float MulSub(float a, float b, float c)
 {
-    return MulAdd(a, b, -c);
+    if constexpr (kFusesMultiplyAdd)
+        return __builtin_fmaf(a, b, -c);
+    return a * b - c;
 }
 
 /// The smaller of a and b; a when they compare equal or b is NaN.
