@@ -1,0 +1,192 @@
+#pragma once
+
+#include "kernel/MDateTime.h"
+#include "kernel/MString.h"
+#include "kernel/MStringList.h"
+
+#include <cstdint>
+#include <memory>
+
+class MFileDescriptor;
+class MFileFilterBase;
+
+/// The file system: tests, dates, permissions, folders, renaming and deleting, the well-known
+/// folders and temporary files, listings, sizes and copies. Static members only, callable from
+/// any thread. Paths are normalised with MPathFormat<0>::GetCorrectPath and reach the system as
+/// UTF-8. Failures throw MException with an empty title and code 0 (stream errors of copies keep
+/// their own codes); "{0}" in a message is the caller's own path text.
+class MFile
+{
+public:
+    // --- Tests (never throw; the flag has no effect) ---------------------------------------------
+
+    /// True when the path names an existing object (a dangling symbolic link included).
+    static bool Exists(const MStringT<60>& path, char flag = 0);
+    /// True when the path names an existing object that is not a folder.
+    static bool IsFile(const MStringT<60>& path, char flag = 0);
+    /// True when the path names an existing folder.
+    static bool IsDirectory(const MStringT<60>& path, char flag = 0);
+    /// The same as IsDirectory.
+    static bool IsPathAccessible(const MStringT<60>& path, char flag = 0);
+    /// Always false on this platform.
+    static bool IsSlow(const MStringT<60>& path);
+    /// True when the entry name is not empty and begins with "."; the path is not looked at.
+    static bool IsHidden(const MStringT<60>& path, const MStringT<60>& name);
+
+    // --- Dates, permissions, current folder ------------------------------------------------------
+
+    /// Fills each given date (may be null) in UTC: creation (the birth time where the file
+    /// system keeps one, else the modification time), modification, access. Only the calendar
+    /// fields change. Throws "Cannot retrieve file time of  \"{0}\".".
+    static void GetFileTime(const MStringT<60>& path, MDateTime* creation, MDateTime* modification,
+                            MDateTime* access);
+    /// Sets each given date (may be null), read as UTC, so a date read by GetFileTime writes back
+    /// unchanged. Linux cannot set a creation date: that one is ignored. Throws "Cannot change
+    /// file time for \"{0}\".".
+    static void SetFileTime(const MStringT<60>& path, const MDateTime* creation,
+                            const MDateTime* modification, const MDateTime* access);
+    /// Sets the permission bits; throws "Cannot change file attributes for \"{0}\".".
+    static void SetFilePermissions(const MStringT<60>& path, int mode);
+    /// Changes the current folder to the path as given (not normalised); a refusal is ignored.
+    static void SetCurrentPath(const MStringT<60>& path);
+
+    // --- Folders, renaming, deleting -------------------------------------------------------------
+
+    /// Creates one folder (mode 0777) whose parent exists; false when it was there already.
+    /// Throws "Could not create path \"{0}\".".
+    static bool CreateDir(const MStringT<60>& path);
+    /// Creates every missing folder along the path; true when it created any. Throws "Could not
+    /// create path \"{0}\"." naming the part that failed; folders made before stay.
+    static bool CreatePath(const MStringT<60>& path);
+    /// Deletes an empty folder; throws "Could not remove directory \"{0}\".".
+    static void DeleteDir(const MStringT<60>& path);
+    /// Deletes a file, or a folder with everything in it; symbolic links inside are removed,
+    /// never followed. Throws "Could not delete object \"{0}\".".
+    static void Delete(const MStringT<60>& path);
+    /// Deletes a file; throws "There is no file \"{0}\"." when the path is not one, else as Delete.
+    static void DeleteFile(const MStringT<60>& path);
+    /// Moves a file or folder; never replaces an existing destination; across file systems it
+    /// copies, then deletes the source. Throws "Could not rename file \"{0}\" to \"{1}\".".
+    static void Rename(const MStringT<60>& from, const MStringT<60>& to, char flag = 0);
+
+    // --- Well-known folders and temporary files ---------------------------------------------------
+
+    /// The well-known folders; several share one folder on this platform.
+    struct SystemPath
+    {
+        enum Enum : int32_t
+        {
+            data = 0,
+            userdata,
+            user,
+            documents,
+            userdocuments,
+            programfiles,
+            components,
+            startmenu,
+            userstartmenu,
+            startmenuprograms,
+            userstartmenuprograms,
+            desktop,
+            userdesktop,
+            system,
+            lib,
+            fonts,
+            download,
+            mymusic,
+            myvideo,
+            mypictures,
+            temp,
+            logs,
+        };
+        static constexpr int Count = 22;
+        /// The lower-case name of each value, in order.
+        static const char* const Names[Count];
+
+        /// The folder's path, created when missing. The table is filled once per process from
+        /// HOME, the XDG variables and VANTREEL_ROOT. Creation failures are ignored except for
+        /// logs, which throws "Could not create path \"{0}\".". The temp folder is made private
+        /// (mode 0700, owned by the user, not a link).
+        static MStringT<60> Get(Enum value);
+    };
+
+    /// The path of a file name in the logs folder; throws when that folder cannot be created.
+    static MStringT<60> GetLogPath(const MStringT<60>& name);
+    /// A new private (0600) empty file in the temp folder, created exclusively, so no one else
+    /// can take or redirect the name; open it with create to write it. With keepName the name is
+    /// the folder's path followed by the text, with 1, 2 ... put between when taken (an old file
+    /// of that name is deleted first); without it, a random decimal number followed by the text.
+    /// Throws "Could not create path \"{0}\"." when the folder or file cannot be made.
+    static MStringT<60> GetTemporaryFileName(char keepName, const MStringT<60>& text);
+
+    // --- Listings ---------------------------------------------------------------------------------
+
+    /// Receives each folder before it is listed; false skips it and everything below it.
+    class GetFileListProgress
+    {
+    public:
+        virtual ~GetFileListProgress() = default;
+        /// False skips the folder.
+        virtual bool Process(const MStringT<60>& folder) = 0;
+    };
+
+    /// Reads a folder entry by entry: first the folder's own entries, then the special ones.
+    /// "/" yields the top folders and the user's folders; "/Users" (and "/home") adds the user's
+    /// own folder at the end; "/Volumes" lists the mount folders of this system, every entry a
+    /// folder given by its full path. A folder that cannot be opened lists as empty. Owns its
+    /// open folder handles; one thread at a time.
+    class Iterator
+    {
+    public:
+        /// Opens the listing; the filter (may be null) is borrowed and must outlive the iterator.
+        Iterator(const MStringT<60>& path, char wantFolders, char wantFiles, MFileFilterBase* filter);
+        ~Iterator();
+        Iterator(const Iterator&) = delete;
+        Iterator& operator=(const Iterator&) = delete;
+
+        /// Fills the descriptor with the next entry; false at the end, and from then on.
+        bool GetNext(MFileDescriptor& descriptor);
+
+    private:
+        struct Catalog;
+        bool GetNextFromCatalog(MFileDescriptor& descriptor);
+        bool GetNextSpecial(MFileDescriptor& descriptor);
+
+        MStringT<60> mPath;
+        bool mWantFolders;
+        bool mWantFiles;
+        MFileFilterBase* mFilter;
+        int32_t mSpecialIndex = -1;
+        int32_t mMode = 0;
+        std::unique_ptr<Catalog> mCatalog;
+        bool mVolumes = false;
+        int32_t mCount = 0;
+    };
+
+    /// Appends the folder's listing as paths relative to base (full paths for an empty base)
+    /// and sorts the whole list in natural order. A file given as the folder adds itself when
+    /// wantFiles is set and the filter accepts it. Never throws.
+    static void GetFileList(char wantFolders, char wantFiles, const MStringT<60>& base,
+                            const MStringT<60>& folder, char recursive, MStringList& list,
+                            MFileFilterBase* filter, GetFileListProgress* progress);
+    /// The worker of GetFileList: appends prefix-joined entries unsorted, each folder followed by
+    /// its content when recursive. An error ends that folder's listing quietly.
+    static void GetFileListRecursed(char wantFolders, char wantFiles, const MStringT<60>& folder,
+                                    const MStringT<60>& prefix, char recursive, MStringList& list,
+                                    MFileFilterBase* filter, GetFileListProgress* progress);
+    /// Appends the mounted volumes as full paths, sorted.
+    static void GetDriveList(MStringList& list);
+
+    // --- Sizes and copies ------------------------------------------------------------------------
+
+    /// The size of the file's data; -1 when it cannot be opened for reading. Never throws.
+    static long long GetFileSize(const MStringT<60>& path);
+    /// Copies one file's data (not its dates), replacing the destination, then sets mode 0777.
+    /// Throws the stream errors; a failure may leave a partial destination.
+    static void CopyFile(const MStringT<60>& source, const MStringT<60>& destination);
+    /// CopyFile into the folder under the source's own name.
+    static void CopyFileTo(const MStringT<60>& source, const MStringT<60>& folder);
+    /// Copies a file, or a folder tree in sorted order (folders and files mode 0777); stops at
+    /// the first failure, keeping what was copied.
+    static void Copy(const MStringT<60>& source, const MStringT<60>& destination);
+};

@@ -1,0 +1,70 @@
+#include "io/MFileMapping.h"
+
+#include "io/MPathFormat.h"
+#include "io/detail/FileError.h"
+#include "io/detail/NativePath.h"
+#include "kernel/detail/StreamMath.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+MFileMapping::~MFileMapping()
+{
+    Clear();
+}
+
+void MFileMapping::Open(const MStringT<60>& path)
+{
+    Clear();
+    mFileName = path;
+    const std::string native = NativePath::ToNative(MPathFormat<0>::GetCorrectPath(path));
+    const int descriptor = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        FileError::Throw("Could not open file {0} for mapping.", path);
+    mDescriptor = descriptor;
+    struct stat info;
+    if (fstat(descriptor, &info) != 0)
+        FileError::Throw("Could not retrieve size of file {0} for mapping.", path);
+    void* data = info.st_size > 0
+                     ? mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, descriptor, 0)
+                     : MAP_FAILED;
+    if (data == MAP_FAILED)
+        FileError::Throw("Could not map file {0} to memory.", path);
+    mData = static_cast<unsigned char*>(data);
+    mSize = info.st_size;
+    mPosition = 0;
+}
+
+void MFileMapping::Clear()
+{
+    if (mData != nullptr)
+        munmap(mData, static_cast<size_t>(mSize));
+    if (mDescriptor >= 0)
+        close(mDescriptor);
+    mData = nullptr;
+    mDescriptor = -1;
+    mSize = 0;
+    mPosition = 0;
+    mFileName = MStringT<60>();
+}
+
+long long MFileMapping::Read(void* data, long long count)
+{
+    if (count < 0)
+        throw MException("", "Trying to read a block of negative size.", 0);
+    const long long piece = std::min(count, mSize - mPosition);
+    if (piece <= 0)
+        return 0;
+    std::memcpy(data, mData + mPosition, static_cast<size_t>(piece));
+    mPosition += piece;
+    return piece;
+}
+
+void MFileMapping::Seek(long long offset, SeekOrigin origin)
+{
+    mPosition = StreamMath::ClampedPosition(GetSeekBase(origin, mPosition, mSize), offset, mSize);
+}

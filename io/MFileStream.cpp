@@ -1,0 +1,222 @@
+#include "io/MFileStream.h"
+
+#include "io/MPathFormat.h"
+#include "io/detail/FileError.h"
+#include "io/detail/NativePath.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Large enough that reading lines or small records costs one system call per 64 KiB.
+constexpr long long kReadAheadSize = 65536;
+
+int GetAccessFlags(MSet<unsigned char> mode)
+{
+    if (mode.Has(MFileMode::Write))
+        return mode.Has(MFileMode::Read) ? O_RDWR : O_WRONLY;
+    return O_RDONLY;
+}
+
+// Opens the file, or returns -1. Creating never follows a link at the name: whatever stood
+// there is removed first, and the new file is made exclusively.
+int OpenDescriptor(const std::string& name, MSet<unsigned char> mode)
+{
+    const int access = GetAccessFlags(mode) | O_CLOEXEC;
+    if (mode.Has(MFileMode::Create)) {
+        unlink(name.c_str());
+        return open(name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    }
+    const int descriptor = open(name.c_str(), access);
+    struct stat info;
+    if (descriptor >= 0 && (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode))) {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+} // namespace
+
+MFileStream::MFileStream() = default;
+
+MFileStream::MFileStream(const MStringT<60>& path, MSet<unsigned char> mode)
+{
+    Open(path, mode);
+}
+
+MFileStream::~MFileStream()
+{
+    Close();
+}
+
+void MFileStream::Open(const MStringT<60>& path, MSet<unsigned char> mode)
+{
+    Close();
+    if (!path.IsEmpty())
+        SetFileName(MPathFormat<0>::GetCorrectPath(path));
+    const MStringT<60>& name = GetFileName();
+    const int descriptor = name.IsEmpty() ? -1 : OpenDescriptor(NativePath::ToNative(name), mode);
+    struct stat info;
+    if (descriptor < 0 || fstat(descriptor, &info) != 0) {
+        if (descriptor >= 0)
+            close(descriptor);
+        if (mode.Has(MFileMode::Create))
+            FileError::Throw("File \"{0}\" could not be created. Make sure there is no write-protected file "
+                             "already existing.",
+                             name, 257);
+        FileError::Throw("File \"{0}\" could not be opened. Make sure that it exists.", name, 257);
+    }
+    mDescriptor = descriptor;
+    mSizeAtOpening = info.st_size;
+    mPosition = 0;
+    DropBuffer();
+}
+
+void MFileStream::Append(const MStringT<60>& path)
+{
+    try {
+        Open(path, MFileMode::Write);
+        Seek(0, SeekOrigin::End);
+    } catch (const MException&) {
+        Open(path, MSet<unsigned char>(MFileMode::Write).With(MFileMode::Create));
+    }
+}
+
+void MFileStream::Close()
+{
+    if (mDescriptor < 0)
+        return;
+    close(mDescriptor);
+    mDescriptor = -1;
+    mPosition = 0;
+    DropBuffer();
+}
+
+void MFileStream::EnsureFile() const
+{
+    if (mDescriptor < 0)
+        throw MException("", "File stream is not initialized.", 258);
+}
+
+void MFileStream::Write(const void* data, long long count)
+{
+    EnsureFile();
+    DropBuffer();
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (count > 0) {
+        const ssize_t written = pwrite(mDescriptor, bytes, static_cast<size_t>(count), mPosition);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            FileError::Throw("Error writing to file \"{0}\". Probably the disk is full.", GetFileName(), 256);
+        bytes += written;
+        count -= written;
+        mPosition += written;
+    }
+}
+
+long long MFileStream::ReadFromFile(void* data, long long count, long long position)
+{
+    auto* bytes = static_cast<unsigned char*>(data);
+    long long total = 0;
+    while (total < count) {
+        const ssize_t got =
+            pread(mDescriptor, bytes + total, static_cast<size_t>(count - total), position + total);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            FileError::Throw("Error reading from file \"{0}\".", GetFileName(), 256);
+        if (got == 0)
+            break;
+        total += got;
+    }
+    return total;
+}
+
+long long MFileStream::Read(void* data, long long count)
+{
+    EnsureFile();
+    if (count <= 0)
+        return 0;
+    auto* out = static_cast<unsigned char*>(data);
+    long long total = 0;
+    // Bytes already read ahead come first.
+    const long long offset = mPosition - mBufferStart;
+    if (offset >= 0 && offset < mBufferCount) {
+        const long long piece = std::min(count, mBufferCount - offset);
+        std::memcpy(out, mBuffer.get() + offset, static_cast<size_t>(piece));
+        total = piece;
+        mPosition += piece;
+    }
+    if (total == count)
+        return total;
+    // Large requests go straight to the caller's memory; small ones refill the buffer.
+    if (count - total >= kReadAheadSize) {
+        const long long got = ReadFromFile(out + total, count - total, mPosition);
+        mPosition += got;
+        return total + got;
+    }
+    if (!mBuffer)
+        mBuffer = std::make_unique<unsigned char[]>(kReadAheadSize);
+    mBufferStart = mPosition;
+    mBufferCount = 0; // stays empty if the read throws
+    mBufferCount = ReadFromFile(mBuffer.get(), kReadAheadSize, mPosition);
+    const long long piece = std::min(count - total, mBufferCount);
+    std::memcpy(out + total, mBuffer.get(), static_cast<size_t>(piece));
+    mPosition += piece;
+    return total + piece;
+}
+
+void MFileStream::Seek(long long offset, SeekOrigin origin)
+{
+    EnsureFile();
+    long long base = 0;
+    if (origin == SeekOrigin::Current)
+        base = mPosition;
+    else if (origin == SeekOrigin::End)
+        base = GetSize();
+    long long target;
+    if (__builtin_add_overflow(base, offset, &target) || target < 0)
+        throw MException("", "Could not perform file seek.", 256);
+    mPosition = target;
+}
+
+long long MFileStream::GetPosition()
+{
+    EnsureFile();
+    return mPosition;
+}
+
+void MFileStream::Flush()
+{
+    EnsureFile();
+}
+
+bool MFileStream::Eof()
+{
+    EnsureFile();
+    return mPosition >= mSizeAtOpening;
+}
+
+void MFileStream::Truncate()
+{
+    EnsureFile();
+    DropBuffer();
+    // Not reported, like the other size operations; a failure leaves the file as it was.
+    [[maybe_unused]] const int result = ftruncate(mDescriptor, mPosition);
+}
+
+long long MFileStream::GetSize()
+{
+    EnsureFile();
+    struct stat info;
+    if (fstat(mDescriptor, &info) != 0)
+        return 0;
+    return info.st_size;
+}

@@ -1,0 +1,238 @@
+// MFile: the well-known folders of this system and temporary files.
+//
+// The folders of the other platform map to Linux as the README's table shows: system folders
+// below $VANTREEL_ROOT (or "/"), per-user ones from the XDG variables and user-dirs.dirs.
+#include "io/MFile.h"
+#include "io/MPathFormat.h"
+#include "io/detail/FileError.h"
+#include "io/detail/NativePath.h"
+#include "io/detail/SystemRoot.h"
+#include "kernel/MCompany.h"
+#include "kernel/MLock.h"
+#include "kernel/MLockerT.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Text = MStringT<60>;
+using Path = MPathFormat<0>;
+
+// Attempts before GetTemporaryFileName gives up on a folder where no name can be made.
+constexpr int kTemporaryAttempts = 10000;
+
+struct Table
+{
+    MLock lock;
+    bool filled = false;
+    Text values[MFile::SystemPath::Count];
+};
+
+Table& GetTable()
+{
+    static Table table;
+    return table;
+}
+
+Text Join(const Text& folder, const Text& relative)
+{
+    return Path::AppendPath(folder, relative);
+}
+
+Text GetHome()
+{
+    return Path::GetCorrectPath("~");
+}
+
+// An XDG base folder: the variable when it holds an absolute path, else the default below HOME.
+Text GetBaseFolder(const char* variable, const char* homeRelative)
+{
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] == '/')
+        return NativePath::FromNative(value);
+    return Join(GetHome(), homeRelative);
+}
+
+// A user folder from user-dirs.dirs (lines such as XDG_DESKTOP_DIR="$HOME/Desktop"), else the
+// default below HOME. The file is read as data; nothing in it is ever run.
+Text GetUserFolder(const char* key, const char* homeRelative)
+{
+    const Text file = Join(GetBaseFolder("XDG_CONFIG_HOME", ".config"), "user-dirs.dirs");
+    FILE* input = std::fopen(NativePath::ToNative(file).c_str(), "r");
+    if (input == nullptr)
+        return Join(GetHome(), homeRelative);
+    const std::string prefix = std::string(key) + "=\"";
+    Text result;
+    char line[4096];
+    while (result.IsEmpty() && std::fgets(line, sizeof line, input) != nullptr) {
+        std::string text(line);
+        const size_t start = text.find_first_not_of(" \t");
+        if (start == std::string::npos || text.compare(start, prefix.size(), prefix) != 0)
+            continue;
+        const size_t end = text.rfind('"');
+        if (end <= start + prefix.size() - 1)
+            continue;
+        std::string value;
+        for (size_t i = start + prefix.size(); i < end; ++i)
+            if (text[i] != '\\' || ++i < end)
+                value += text[i];
+        if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/'))
+            result = Path::GetCorrectPath(Join(GetHome(), NativePath::FromNative(value.substr(5).c_str())));
+        else if (!value.empty() && value[0] == '/')
+            result = NativePath::FromNative(value.c_str());
+    }
+    std::fclose(input);
+    return result.IsEmpty() ? Join(GetHome(), homeRelative) : result;
+}
+
+void Fill(Text (&values)[MFile::SystemPath::Count])
+{
+    using S = MFile::SystemPath;
+    const Text common = Join(SystemRoot::Get("usr/local/share"), MCompany);
+    const Text user = Join(GetBaseFolder("XDG_DATA_HOME", ".local/share"), MCompany);
+    values[S::data] = common;
+    values[S::userdata] = user;
+    values[S::user] = GetHome();
+    values[S::documents] = SystemRoot::Get("home/Shared/Documents");
+    values[S::userdocuments] = GetUserFolder("XDG_DOCUMENTS_DIR", "Documents");
+    values[S::programfiles] = SystemRoot::Get("opt");
+    values[S::components] = SystemRoot::Get("usr/lib");
+    values[S::startmenu] = values[S::startmenuprograms] = Join(common, "Menu");
+    values[S::userstartmenu] = values[S::userstartmenuprograms] = Join(user, "Menu");
+    values[S::desktop] = values[S::userdesktop] = GetUserFolder("XDG_DESKTOP_DIR", "Desktop");
+    values[S::system] = values[S::lib] = Join(common, "LIB");
+    values[S::fonts] = SystemRoot::Get("usr/local/share/fonts");
+    values[S::download] = GetUserFolder("XDG_DOWNLOAD_DIR", "Downloads");
+    values[S::mymusic] = GetUserFolder("XDG_MUSIC_DIR", "Music");
+    values[S::myvideo] = GetUserFolder("XDG_VIDEOS_DIR", "Movies");
+    values[S::mypictures] = GetUserFolder("XDG_PICTURES_DIR", "Pictures");
+    values[S::temp] = Join(Join(GetBaseFolder("XDG_CACHE_HOME", ".cache"), MCompany), "tmp");
+    values[S::logs] = Join(Join(GetBaseFolder("XDG_STATE_HOME", ".local/state"), MCompany), "Logs");
+    for (Text& value : values)
+        value = Path::GetCorrectPath(value);
+}
+
+// Makes the folder (and missing parents) with mode 0700 and checks that it is a real folder of
+// this user that no one else may enter; true when it is.
+bool MakePrivateFolder(const Text& folder)
+{
+    const std::string native = NativePath::ToNative(folder);
+    for (size_t slash = native.find('/', 1); slash != std::string::npos; slash = native.find('/', slash + 1))
+        mkdir(native.substr(0, slash).c_str(), 0700);
+    mkdir(native.c_str(), 0700);
+    struct stat info;
+    if (lstat(native.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
+        return false;
+    return (info.st_mode & 077) == 0 || chmod(native.c_str(), 0700) == 0;
+}
+
+// Creates an empty private file exclusively, never through a link; errno tells why not.
+bool CreateExclusively(const Text& path)
+{
+    const int descriptor =
+        open(NativePath::ToNative(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return false;
+    close(descriptor);
+    return true;
+}
+
+Text ToDecimal(long long number)
+{
+    return Text(std::to_string(number).c_str());
+}
+
+} // namespace
+
+const char* const MFile::SystemPath::Names[MFile::SystemPath::Count] = {
+    "data",
+    "userdata",
+    "user",
+    "documents",
+    "userdocuments",
+    "programfiles",
+    "components",
+    "startmenu",
+    "userstartmenu",
+    "startmenuprograms",
+    "userstartmenuprograms",
+    "desktop",
+    "userdesktop",
+    "system",
+    "lib",
+    "fonts",
+    "download",
+    "mymusic",
+    "myvideo",
+    "mypictures",
+    "temp",
+    "logs",
+};
+
+MStringT<60> MFile::SystemPath::Get(Enum value)
+{
+    assert(value >= 0 && value < Count && "unknown folder");
+    Text path;
+    {
+        Table& table = GetTable();
+        MLockerT<1> locker(table.lock);
+        if (!table.filled) {
+            table.filled = true;
+            Fill(table.values);
+        }
+        path = table.values[value];
+    }
+    if (value == temp) {
+        MakePrivateFolder(path); // a failure shows when a file is made in it
+        return path;
+    }
+    if (!Exists(path)) {
+        try {
+            CreatePath(path);
+        } catch (const MException&) {
+            // The path is still what the caller asked for.
+        }
+    }
+    if (value == logs)
+        CreatePath(path);
+    return path;
+}
+
+MStringT<60> MFile::GetLogPath(const MStringT<60>& name)
+{
+    return MPathFormat<0>::AppendPath(SystemPath::Get(SystemPath::logs), name);
+}
+
+MStringT<60> MFile::GetTemporaryFileName(char keepName, const MStringT<60>& text)
+{
+    const Text folder = SystemPath::Get(SystemPath::temp);
+    if (!MakePrivateFolder(folder))
+        FileError::Throw("Could not create path \"{0}\".", folder);
+    std::random_device device;
+    std::uniform_int_distribution<int> draw(0, INT_MAX);
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        Text candidate = folder;
+        if (keepName == 0)
+            candidate = Path::AppendPath(folder, ToDecimal(draw(device)));
+        else if (attempt > 0)
+            candidate << ToDecimal(attempt);
+        candidate << text;
+        if (CreateExclusively(candidate))
+            return candidate;
+        if (errno != EEXIST)
+            FileError::Throw("Could not create path \"{0}\".", candidate);
+        // An old file of the kept name goes; a link there is removed, never followed.
+        if (keepName != 0 && unlink(NativePath::ToNative(candidate).c_str()) == 0 &&
+            CreateExclusively(candidate))
+            return candidate;
+    }
+    FileError::Throw("Could not create path \"{0}\".", folder);
+}

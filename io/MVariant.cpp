@@ -1,0 +1,565 @@
+#include "io/MVariant.h"
+
+#include "io/MMemoryStream.h"
+#include "io/MZLibStream.h"
+#include "io/MZSTDStream.h"
+#include "kernel/MException.h"
+#include "kernel/MStreamWriter.h"
+#include "kernel/MStringFormatter.h"
+
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+namespace {
+
+constexpr long long kPiece = 65536;
+constexpr double kTolerance = 1e-10;
+constexpr int kStoredZstdLevel = 5;
+constexpr int kZlibQuality = 100;
+constexpr int kZstdQuality = 2;
+
+// Little-endian read of a T at bytes.
+template <class T>
+T LoadValue(const unsigned char* bytes)
+{
+    using Bits =
+        std::make_unsigned_t<std::conditional_t<std::is_floating_point_v<T>,
+                                                std::conditional_t<sizeof(T) == 4, int32_t, int64_t>, T>>;
+    Bits bits = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        bits |= static_cast<Bits>(static_cast<Bits>(bytes[i]) << (8 * i));
+    return std::bit_cast<T>(bits);
+}
+
+// A text's optional "-" and decimal digits, accumulated in T's width with wrap-around.
+template <class T, class CharT>
+T ParseLeadingInteger(const CharT* text, int length)
+{
+    using U = std::make_unsigned_t<T>;
+    int i = 0;
+    const bool negative = length > 0 && text[0] == '-';
+    if (negative)
+        ++i;
+    U value = 0;
+    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = static_cast<U>(value * 10u + static_cast<U>(text[i] - '0'));
+    return static_cast<T>(negative ? static_cast<U>(0u - value) : value);
+}
+
+// Rounded half to even and saturated to 64 bits; NaN gives 0.
+int64_t RoundToInt64(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    const double rounded = std::nearbyint(value);
+    if (rounded >= 9223372036854775807.0)
+        return std::numeric_limits<int64_t>::max();
+    if (rounded <= -9223372036854775808.0)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(rounded);
+}
+
+int CompareWithTolerance(double difference)
+{
+    if (difference > kTolerance)
+        return 1;
+    return difference >= -kTolerance ? 0 : -1;
+}
+
+int CompareTexts(const MStringT<60>& left, const MStringT<60>& right)
+{
+    return MStringT<60>::CompareStringsCS(left, 0, right, 0, INT_MAX);
+}
+
+// Copies up to limit bytes from source to target in pieces; returns the count.
+long long CopyAtMost(MStream& source, MStream& target, long long limit)
+{
+    return source.CopyTo(target, limit);
+}
+
+// Inflates a zlib stream from source into target, at most limit bytes. False when the bytes
+// are no zlib stream; stops early with more left when limit was reached.
+bool TryInflate(MStream& source, MMemoryStream& target, long long limit, bool& moreLeft)
+{
+    try {
+        MZLibStream inflater;
+        inflater.Reset(&source, 0, kZlibQuality);
+        const long long copied = inflater.CopyTo(target, limit);
+        unsigned char probe;
+        moreLeft = copied == limit && inflater.Read(&probe, 1) == 1;
+        return true;
+    } catch (const MException&) {
+        return false;
+    }
+}
+
+} // namespace
+
+MVariant::MVariant(const MVariant& other) : mType(other.mType), mNumber(other.mNumber), mText(other.mText)
+{
+    if (other.mBuffer != nullptr)
+        mBuffer = std::make_unique<MBuffer>(*other.mBuffer);
+}
+
+MVariant& MVariant::operator=(const MVariant& other)
+{
+    if (this == &other)
+        return *this;
+    std::unique_ptr<MBuffer> buffer;
+    if (other.mType == Bytes && other.mBuffer != nullptr)
+        buffer = std::make_unique<MBuffer>(*other.mBuffer);
+    Clear();
+    mType = other.mType;
+    mNumber = other.mNumber;
+    if (mType == Text)
+        mText = other.mText;
+    mBuffer = std::move(buffer);
+    return *this;
+}
+
+MVariant::MVariant(MVector2DT<int> vector)
+    : mText(MStringT<60>(MStringFormatter("{0.6},{1.6}")
+                             .arg(static_cast<long long>(vector.x))
+                             .arg(static_cast<long long>(vector.y))))
+{}
+
+MVariant::~MVariant() = default;
+
+void MVariant::Clear()
+{
+    mType = Text;
+    mNumber = 0;
+    mText = MStringT<24>();
+    mBuffer.reset();
+}
+
+bool MVariant::IsEmpty() const
+{
+    if (mType == Bytes)
+        return mBuffer == nullptr || mBuffer->size == 0;
+    return mType == Text && mText.IsEmpty();
+}
+
+template <class T>
+void MVariant::SetNumber(Type type, T value)
+{
+    Clear();
+    mType = type;
+    if constexpr (std::is_floating_point_v<T>)
+        mNumber = std::bit_cast<std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>(value);
+    else
+        mNumber = static_cast<std::make_unsigned_t<T>>(value);
+}
+
+void MVariant::SetInt64(int64_t value)
+{
+    SetNumber(Int64, value);
+}
+
+void MVariant::SetInt32(int32_t value)
+{
+    SetNumber(Int32, value);
+}
+
+void MVariant::SetInt16(int16_t value)
+{
+    SetNumber(Int16, value);
+}
+
+void MVariant::SetInt8(int8_t value)
+{
+    SetNumber(Int8, value);
+}
+
+void MVariant::SetFloat(float value)
+{
+    SetNumber(Float, value);
+}
+
+void MVariant::SetDouble(double value)
+{
+    SetNumber(Double, value);
+}
+
+void MVariant::SetString(const MStringT<60>& text)
+{
+    Clear();
+    mText = text;
+}
+
+void MVariant::AttachBuffer(std::unique_ptr<MBuffer> buffer, BufferCodec codec)
+{
+    mType = Bytes;
+    mNumber = codec;
+    mBuffer = std::move(buffer);
+}
+
+// --- Conversions -------------------------------------------------------------------------------
+
+int64_t MVariant::GetStoredInteger() const
+{
+    switch (mType) {
+    case Int64:
+        return static_cast<int64_t>(mNumber);
+    case Int32:
+        return static_cast<int32_t>(static_cast<uint32_t>(mNumber));
+    case Int16:
+        return static_cast<int16_t>(static_cast<uint16_t>(mNumber));
+    case Int8:
+        return static_cast<int8_t>(static_cast<uint8_t>(mNumber));
+    default:
+        return 0;
+    }
+}
+
+double MVariant::GetStoredNumber() const
+{
+    if (mType == Float)
+        return std::bit_cast<float>(static_cast<uint32_t>(mNumber));
+    if (mType == Double)
+        return std::bit_cast<double>(mNumber);
+    return static_cast<double>(GetStoredInteger());
+}
+
+template <class T>
+T MVariant::GetIntegerLowBits() const
+{
+    switch (mType) {
+    case Float:
+    case Double:
+        return static_cast<T>(RoundToInt64(GetStoredNumber()));
+    case Text:
+        return mText.VisitText(
+            [&](const auto* chars) { return ParseLeadingInteger<T>(chars, mText.GetLength()); });
+    case Bytes:
+        return 0;
+    default:
+        return static_cast<T>(GetStoredInteger());
+    }
+}
+
+int8_t MVariant::GetInt8() const
+{
+    switch (mType) {
+    case Int64:
+    case Int32:
+    case Int16:
+        return GetStoredInteger() != 0 ? 1 : 0;
+    case Float:
+    case Double:
+        return std::fabs(GetStoredNumber()) >= kTolerance ? 1 : 0;
+    default:
+        return GetIntegerLowBits<int8_t>();
+    }
+}
+
+int16_t MVariant::GetInt16() const
+{
+    return GetIntegerLowBits<int16_t>();
+}
+
+int32_t MVariant::GetInt32() const
+{
+    return GetIntegerLowBits<int32_t>();
+}
+
+int64_t MVariant::GetInt64() const
+{
+    return GetIntegerLowBits<int64_t>();
+}
+
+float MVariant::GetFloat() const
+{
+    return static_cast<float>(GetDouble());
+}
+
+double MVariant::GetDouble() const
+{
+    if (mType == Text)
+        return mText.GetDouble();
+    if (mType == Bytes)
+        return 0;
+    return GetStoredNumber();
+}
+
+MStringT<60> MVariant::GetString() const
+{
+    MStringT<60> text;
+    switch (mType) {
+    case Float:
+        text.InitializeFloat(GetStoredNumber(), 6);
+        return text;
+    case Double:
+        text.InitializeFloat(GetStoredNumber(), 12);
+        return text;
+    case Text:
+        return mText;
+    case Bytes: {
+        MMemoryStream memory;
+        if (mBuffer != nullptr && mBuffer->size > 0)
+            memory.Attach(mBuffer->data, mBuffer->size);
+        return memory.GetBASE64String(/*fromStart=*/1, /*dollar=*/1);
+    }
+    default:
+        text.InitializeInt(GetStoredInteger(), 10, 0, u' ');
+        return text;
+    }
+}
+
+void MVariant::AppendString(const MStringT<60>& text)
+{
+    if (mType != Text) {
+        SetString(text);
+        return;
+    }
+    mText << text;
+}
+
+// --- Bytes -------------------------------------------------------------------------------------
+
+void MVariant::SetBuffer(const void* data, long long size, char compress)
+{
+    Clear();
+    if (size <= 0)
+        return;
+    auto buffer = std::make_unique<MBuffer>();
+    if (!compress) {
+        buffer->Allocate(size);
+        std::memcpy(buffer->data, data, static_cast<size_t>(size));
+        AttachBuffer(std::move(buffer), Raw);
+        return;
+    }
+    MMemoryStream memory;
+    {
+        MZSTDStream compressor;
+        compressor.Reset(&memory, 1, kStoredZstdLevel);
+        compressor.Write(data, size);
+        compressor.Finalize();
+    }
+    buffer->Allocate(memory.GetSize());
+    std::memcpy(buffer->data, memory.GetData(), static_cast<size_t>(memory.GetSize()));
+    AttachBuffer(std::move(buffer), Zstd);
+}
+
+long long MVariant::GetBuffer(MStream& out, char tryZlib, char detect, long long maxBytes) const
+{
+    if (mType != Text && mType != Bytes)
+        throw MException("", "Not a buffer variant.", 0);
+    if (maxBytes <= 0)
+        return 0;
+    const BufferCodec codec = GetBufferCodec();
+    if (mType == Bytes && codec <= Zstd) {
+        MMemoryStream stored;
+        if (mBuffer != nullptr && mBuffer->size > 0)
+            stored.Attach(mBuffer->data, mBuffer->size);
+        if (codec == Raw)
+            return CopyAtMost(stored, out, maxBytes);
+        if (codec == Zlib) {
+            MZLibStream inflater;
+            inflater.Reset(&stored, 0, kZlibQuality);
+            const long long copied = CopyAtMost(inflater, out, maxBytes);
+            inflater.Close();
+            return copied;
+        }
+        MZSTDStream decompressor;
+        decompressor.Reset(&stored, 0, kZstdQuality);
+        return CopyAtMost(decompressor, out, maxBytes);
+    }
+
+    MMemoryStream decoded;
+    decoded.WriteBinarizedBASE64String(mText, detect);
+    decoded.Seek(0, MStream::SeekOrigin::Start);
+    if (tryZlib) {
+        // A short text may inflate to gigabytes: stop at a fixed limit and refuse the value.
+        const long long limit = std::min(maxBytes, kMaxInflatedTextSize);
+        MMemoryStream inflated;
+        bool moreLeft = false;
+        if (TryInflate(decoded, inflated, limit, moreLeft)) {
+            if (moreLeft && limit < maxBytes)
+                throw MException(
+                    "", MStringT<60>::Format("The value inflates to more than {0} bytes.").arg(limit), 0);
+            inflated.Seek(0, MStream::SeekOrigin::Start);
+            return CopyAtMost(inflated, out, limit);
+        }
+        decoded.Seek(0, MStream::SeekOrigin::Start);
+    }
+    return CopyAtMost(decoded, out, maxBytes);
+}
+
+// --- Order and byte form -----------------------------------------------------------------------
+
+int MVariant::Compare(const MVariant& other) const
+{
+    if (mType == other.mType) {
+        switch (mType) {
+        case Int64:
+        case Int32:
+        case Int16:
+        case Int8: {
+            const int64_t left = GetStoredInteger();
+            const int64_t right = other.GetStoredInteger();
+            return left < right ? -1 : left > right ? 1 : 0;
+        }
+        case Float:
+            return CompareWithTolerance(static_cast<float>(GetStoredNumber()) -
+                                        static_cast<float>(other.GetStoredNumber()));
+        case Double:
+            return CompareWithTolerance(GetStoredNumber() - other.GetStoredNumber());
+        case Text:
+            return CompareTexts(mText, other.mText);
+        case Bytes: {
+            const long long left = mBuffer != nullptr ? mBuffer->size : 0;
+            const long long right = other.mBuffer != nullptr ? other.mBuffer->size : 0;
+            if (left != right)
+                return left < right ? -1 : 1;
+            if (left == 0)
+                return 0;
+            const int difference = std::memcmp(mBuffer->data, other.mBuffer->data, static_cast<size_t>(left));
+            return difference < 0 ? -1 : difference > 0 ? 1 : 0;
+        }
+        }
+    }
+    const bool numbers = mType <= Double && other.mType <= Double;
+    if (numbers)
+        return CompareWithTolerance(GetStoredNumber() - other.GetStoredNumber());
+    return CompareTexts(GetString(), other.GetString());
+}
+
+void MVariant::Save(MStreamWriter& writer) const
+{
+    switch (mType) {
+    case Int64:
+    case Int32:
+    case Int16:
+    case Int8: {
+        const int64_t value = GetStoredInteger();
+        if (value == static_cast<int8_t>(value)) {
+            writer.WriteByte('1');
+            writer.WriteValue(static_cast<int8_t>(value));
+        } else if (value == static_cast<int16_t>(value)) {
+            writer.WriteByte('2');
+            writer.WriteValue(static_cast<int16_t>(value));
+        } else if (value == static_cast<int32_t>(value)) {
+            writer.WriteByte('4');
+            writer.WriteValue(static_cast<int32_t>(value));
+        } else {
+            writer.WriteByte('8');
+            writer.WriteValue(value);
+        }
+        return;
+    }
+    case Float:
+        writer.WriteByte('f');
+        writer.WriteValue(static_cast<uint32_t>(mNumber));
+        return;
+    case Double:
+        writer.WriteByte('d');
+        writer.WriteValue(mNumber);
+        return;
+    case Text: {
+        const bool wide = mText.GetKind() != MStringStorageKind::Literal &&
+                          std::any_of(mText.GetText16(), mText.GetText16() + mText.GetLength(),
+                                      [](MChar c) { return c > 0xFF; });
+        if (wide) {
+            writer.WriteByte('u');
+            mText.SaveWithSize<int32_t>(writer);
+        } else {
+            writer.WriteByte('s');
+            mText.SaveASCII(writer, /*terminate=*/1);
+        }
+        return;
+    }
+    case Bytes: {
+        static constexpr char kTags[3][2] = {{'b', 'B'}, {'z', 'Z'}, {'x', 'X'}};
+        const long long size = mBuffer != nullptr ? mBuffer->size : 0;
+        const BufferCodec codec = GetBufferCodec();
+        if (codec > Zstd)
+            break;
+        if (size <= INT32_MAX) {
+            writer.WriteByte(kTags[codec][0]);
+            writer.WriteValue(static_cast<int32_t>(size));
+        } else {
+            writer.WriteByte(kTags[codec][1]);
+            writer.WriteValue(static_cast<int64_t>(size));
+        }
+        if (size > 0)
+            writer.WriteBytes(mBuffer->data, size);
+        return;
+    }
+    }
+    writer.WriteByte('!');
+}
+
+long long MVariant::Load(MBuffer& buffer, long long position)
+{
+    buffer.EnsureAvailable(position, 1);
+    const unsigned char tag = buffer.data[position];
+    const long long payload = position + 1;
+    // Reads a fixed-size number after the tag.
+    auto number = [&]<class T>(Type type, T*) {
+        buffer.EnsureAvailable(payload, sizeof(T));
+        SetNumber(type, LoadValue<T>(buffer.data + payload));
+        return payload + static_cast<long long>(sizeof(T));
+    };
+    // Reads a size of T and that many stored bytes.
+    auto bytes = [&]<class T>(BufferCodec codec, T*) {
+        buffer.EnsureAvailable(payload, sizeof(T));
+        const long long size = LoadValue<T>(buffer.data + payload);
+        const long long start = payload + static_cast<long long>(sizeof(T));
+        buffer.EnsureAvailable(start, size);
+        auto stored = std::make_unique<MBuffer>();
+        stored->Allocate(size);
+        if (size > 0)
+            std::memcpy(stored->data, buffer.data + start, static_cast<size_t>(size));
+        Clear();
+        AttachBuffer(std::move(stored), codec);
+        return start + size;
+    };
+    switch (tag) {
+    case '1':
+        return number(Int8, static_cast<int8_t*>(nullptr));
+    case '2':
+        return number(Int16, static_cast<int16_t*>(nullptr));
+    case '4':
+        return number(Int32, static_cast<int32_t*>(nullptr));
+    case '8':
+        return number(Int64, static_cast<int64_t*>(nullptr));
+    case 'f':
+        return number(Float, static_cast<float*>(nullptr));
+    case 'd':
+        return number(Double, static_cast<double*>(nullptr));
+    case 's': {
+        const int length = buffer.GetStringLength(payload);
+        SetString(MStringT<60>(reinterpret_cast<const char*>(buffer.data + payload)));
+        return payload + length + 1;
+    }
+    case 'u': {
+        buffer.EnsureAvailable(payload, 4);
+        const int32_t count = LoadValue<int32_t>(buffer.data + payload);
+        buffer.EnsureAvailable(payload + 4, count);
+        MBuffer utf8;
+        utf8.Attach(buffer.data + payload + 4, count);
+        Clear();
+        mText.SetUTF8(utf8);
+        return payload + 4 + count;
+    }
+    case 'b':
+        return bytes(Raw, static_cast<int32_t*>(nullptr));
+    case 'z':
+        return bytes(Zlib, static_cast<int32_t*>(nullptr));
+    case 'x':
+        return bytes(Zstd, static_cast<int32_t*>(nullptr));
+    case 'B':
+        return bytes(Raw, static_cast<int64_t*>(nullptr));
+    case 'Z':
+        return bytes(Zlib, static_cast<int64_t*>(nullptr));
+    case 'X':
+        return bytes(Zstd, static_cast<int64_t*>(nullptr));
+    default:
+        throw MException("", "Unknown variant type.", 0);
+    }
+}

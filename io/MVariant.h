@@ -1,0 +1,143 @@
+#pragma once
+
+#include "kernel/MBuffer.h"
+#include "kernel/MString.h"
+#include "kernel/MVector2DT.h"
+
+#include <cstdint>
+#include <memory>
+
+class MStream;
+class MStreamWriter;
+
+/// The one dynamically typed value: a signed integer of 64, 32, 16 or 8 bits (the 8-bit kind
+/// is also the boolean), a float or double, a text, or bytes stored as they are, as one zlib
+/// stream or as one zstd frame. Converts between its kinds, orders itself, has a text form
+/// ("$" and Base64 for bytes) and a tagged byte form, which MBX files hold. Owns its buffer
+/// object (from the buffer pool). Lives in io because its bytes pass through the compressing
+/// streams. Not guarded: one thread uses a variant at a time.
+class MVariant
+{
+public:
+    /// The kinds of value.
+    enum Type : int32_t
+    {
+        Int64 = 0,
+        Int32 = 1,
+        Int16 = 2,
+        Int8 = 3,
+        Float = 4,
+        Double = 5,
+        Text = 6,
+        Bytes = 7,
+    };
+    /// How the bytes of a Bytes value are stored.
+    enum BufferCodec : uint8_t
+    {
+        Raw = 0,
+        Zlib = 1,
+        Zstd = 2,
+    };
+    /// Bytes a "$" or hexadecimal text may inflate to in GetBuffer; more raises.
+    static constexpr long long kMaxInflatedTextSize = 256LL << 20;
+
+    /// The empty text.
+    MVariant() = default;
+    /// A copy; bytes are copied into a buffer of its own.
+    MVariant(const MVariant& other);
+    /// Becomes a copy of other.
+    MVariant& operator=(const MVariant& other);
+    /// The text "x,y" of the two numbers.
+    explicit MVariant(MVector2DT<int> vector);
+    ~MVariant();
+
+    /// Becomes the empty text and gives the buffer back.
+    void Clear();
+    /// True for the empty text and for bytes of size 0; never for a number.
+    bool IsEmpty() const;
+
+    // --- Direct access -------------------------------------------------------------------------
+
+    /// The kind of value.
+    Type GetType() const { return mType; }
+    void SetInt64(int64_t value); ///< Becomes a 64-bit integer.
+    void SetInt32(int32_t value); ///< Becomes a 32-bit integer.
+    void SetInt16(int16_t value); ///< Becomes a 16-bit integer.
+    void SetInt8(int8_t value);   ///< Becomes an 8-bit integer.
+    void SetFloat(float value);   ///< Becomes a float.
+    void SetDouble(double value); ///< Becomes a double.
+    /// Becomes the text.
+    void SetString(const MStringT<60>& text);
+    /// The codec of a Bytes value.
+    BufferCodec GetBufferCodec() const { return static_cast<BufferCodec>(mNumber & 0xFF); }
+    /// The stored (possibly compressed) bytes of a Bytes value; null for other kinds. Borrowed.
+    const MBuffer* GetStoredBuffer() const { return mType == Bytes ? mBuffer.get() : nullptr; }
+
+    // --- Conversions ---------------------------------------------------------------------------
+
+    /// 1 for a non-zero number (floats: magnitude at least 1e-10), the value of an 8-bit integer,
+    /// a text's leading integer in 8 bits; 0 for bytes.
+    int8_t GetInt8() const;
+    /// Integers' low bits, floats rounded half to even, a text's leading integer; 0 for bytes.
+    int16_t GetInt16() const;
+    /// As GetInt16 in 32 bits.
+    int32_t GetInt32() const;
+    /// Integers sign-extended, floats rounded half to even and saturated, a text's leading
+    /// integer; 0 for bytes.
+    int64_t GetInt64() const;
+    /// Numbers converted, a text's leading number, 0 for bytes.
+    float GetFloat() const;
+    /// As GetFloat in double precision.
+    double GetDouble() const;
+    /// Integers in decimal, floats with 6 decimals, doubles with 12 significant digits, the
+    /// text itself, bytes as "$" and the Base64 of the stored bytes.
+    MStringT<60> GetString() const;
+    /// out becomes GetString().
+    template <class T>
+    void Get(T& out) const
+    {
+        out = GetString();
+    }
+    /// Appends to a text; any other kind becomes the text.
+    void AppendString(const MStringT<60>& text);
+
+    // --- Bytes ---------------------------------------------------------------------------------
+
+    /// Stores a copy of size bytes, as a zstd frame (level 5) when compress is set; size <= 0
+    /// leaves the empty text.
+    void SetBuffer(const void* data, long long size, char compress);
+    /// Writes at most maxBytes of the value's bytes to out and returns their count: stored
+    /// bytes decompressed; a text decoded ("$" Base64 or hexadecimal when detect is set, else
+    /// Base64) and, with tryZlib, inflated when it is a zlib stream. Raises "Not a buffer
+    /// variant." (code 0) for a number, and "The value inflates to more than {0} bytes."
+    /// (code 0) beyond kMaxInflatedTextSize. Errors of stored compressed bytes pass through.
+    long long GetBuffer(MStream& out, char tryZlib, char detect, long long maxBytes) const;
+
+    // --- Order and byte form -------------------------------------------------------------------
+
+    /// Negative, zero or positive: numbers by value (floating point within 1e-10), texts
+    /// case-sensitively, bytes by size then content; mixed kinds with a text or bytes as texts.
+    int Compare(const MVariant& other) const;
+    /// Writes the tag byte and payload; integers in the fewest bytes that hold them.
+    void Save(MStreamWriter& writer) const;
+    /// Reads one value at position and returns the position after it. Raises "Unknown variant
+    /// type.", "Data range not available." and the string-length errors of MBuffer (code 0);
+    /// the kind may already be set then.
+    long long Load(MBuffer& buffer, long long position);
+
+private:
+    template <class T>
+    void SetNumber(Type type, T value);
+    /// The integer value of kinds 0 to 3, sign-extended.
+    int64_t GetStoredInteger() const;
+    /// The value of kinds 0 to 5 as a double.
+    double GetStoredNumber() const;
+    template <class T>
+    T GetIntegerLowBits() const;
+    void AttachBuffer(std::unique_ptr<MBuffer> buffer, BufferCodec codec);
+
+    Type mType = Text;
+    uint64_t mNumber = 0; // numeric kinds in the low bytes; the codec for Bytes
+    MStringT<24> mText;
+    std::unique_ptr<MBuffer> mBuffer;
+};

@@ -1,0 +1,131 @@
+#pragma once
+// A sandbox for file tests: a temporary HOME, XDG folders and VANTREEL_ROOT whose names hold
+// non-ASCII characters, blanks, quotes and "$(...)", set up once per test process (before the
+// first well-known folder is asked for) and removed when the process ends.
+#include "kernel/MBuffer.h"
+#include "kernel/MString.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+/// The text of UTF-8 bytes.
+inline MStringT<60> Utf8(const std::string& bytes)
+{
+    MStringT<60> text;
+    MBuffer buffer;
+    buffer.Attach(const_cast<char*>(bytes.data()), static_cast<long long>(bytes.size()));
+    text.SetUTF8(buffer);
+    return text;
+}
+
+/// The sandbox's top folder; sets HOME, XDG_* and VANTREEL_ROOT on first call.
+inline const std::string& SandboxRoot()
+{
+    static const std::string root = [] {
+        const std::string top = testing::TempDir() + "vantreel-" + std::to_string(getpid());
+        const std::string base = top + "/Zoë's \"ünï\" $(touch pwned) dir";
+        std::filesystem::create_directories(base + "/home/.config");
+        std::filesystem::create_directories(base + "/root");
+        setenv("HOME", (base + "/home").c_str(), 1);
+        setenv("XDG_DATA_HOME", (base + "/home/data ş").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (base + "/home/cache ş").c_str(), 1);
+        setenv("XDG_STATE_HOME", (base + "/home/state ş").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (base + "/home/.config").c_str(), 1);
+        setenv("VANTREEL_ROOT", (base + "/root").c_str(), 1);
+        // Three user folders set, one by an absolute path; the others take their defaults.
+        if (FILE* dirs = std::fopen((base + "/home/.config/user-dirs.dirs").c_str(), "w")) {
+            std::fputs("# written by the test sandbox\n"
+                       "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch ü\"\n"
+                       "  XDG_DOWNLOAD_DIR=\"$HOME/Down \\\"loads\\\"\"\n",
+                       dirs);
+            std::fprintf(dirs, "XDG_VIDEOS_DIR=\"%s/videos $(x)\"\n", base.c_str());
+            std::fclose(dirs);
+        }
+        static const std::string sTop = top;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(sTop, ignored);
+        });
+        return base;
+    }();
+    return root;
+}
+
+/// A new empty folder inside the sandbox named after the running test, plus suffix.
+inline std::string FreshFolder(const std::string& suffix = "")
+{
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string folder =
+        SandboxRoot() + "/work/" + info->test_suite_name() + "." + info->name() + " ß" + suffix;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+/// Writes bytes to a file (replacing it).
+inline void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+/// The bytes of a file; empty when it cannot be read.
+inline std::string ReadBytes(const std::string& path)
+{
+    std::string bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        size_t count;
+        while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.append(buffer, count);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+/// The permission bits of a path; -1 when it does not exist.
+inline int GetMode(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
+
+/// Quotes a text for a fixed shell command line of a test.
+inline std::string ShellQuote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+#include "tests/kernel/TestStreams.h"
+
+/// Whether f throws an MException with this UTF-8 message and code.
+template <class F>
+testing::AssertionResult Throws(F&& f, const std::string& message, int code)
+{
+    return ThrowsMException(std::forward<F>(f), ToU16(Utf8(message)), code);
+}
+
+/// Sets the sandbox up before any test of the program runs, so no test can reach the real
+/// home folder. A probe process started by a test (VANTREEL_PROBE set) keeps its own setting.
+class SandboxEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (std::getenv("VANTREEL_PROBE") == nullptr)
+            SandboxRoot();
+    }
+};
+
+inline const bool kSandboxRegistered = (testing::AddGlobalTestEnvironment(new SandboxEnvironment), true);
