@@ -14,11 +14,6 @@ namespace {
 
 constexpr int kWorkFactor = 30;
 
-[[noreturn]] void ThrowInvalidContent(int code)
-{
-    throw MException("", "Source compressed stream has invalid content.", code);
-}
-
 // The decompressor as CodecPump::Fill sees it.
 struct Decompressor
 {
@@ -37,7 +32,7 @@ struct Decompressor
     {
         const long long got = inner.Read(input, MBZIPStream::kInputSize);
         if (got <= 0)
-            ThrowInvalidContent(0);
+            CodecPump::ThrowInvalidContent(0);
         codec.next_in = reinterpret_cast<char*>(input);
         codec.avail_in = static_cast<unsigned>(got);
     }
@@ -49,7 +44,7 @@ struct Decompressor
         case BZ_OK:
             return CodecPump::Outcome::Going;
         default:
-            ThrowInvalidContent(256);
+            CodecPump::ThrowInvalidContent(256);
         }
     }
 };

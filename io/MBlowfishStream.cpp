@@ -117,18 +117,20 @@ void MBlowfishStream::SetKey(MStream& source, char /*flags*/)
 
 void MBlowfishStream::EncodeBuffer(const unsigned char* input, unsigned char* output)
 {
-    uint32_t left = LoadLittleEndian(input);
-    uint32_t right = LoadLittleEndian(input + 4);
-    Encipher(left, right);
-    StoreLittleEndian(output, left);
-    StoreLittleEndian(output + 4, right);
+    CodeBlock(input, output, &MBlowfishStream::Encipher);
 }
 
 void MBlowfishStream::DecodeBuffer(const unsigned char* input, unsigned char* output)
 {
+    CodeBlock(input, output, &MBlowfishStream::Decipher);
+}
+
+void MBlowfishStream::CodeBlock(const unsigned char* input, unsigned char* output,
+                                void (MBlowfishStream::*code)(uint32_t&, uint32_t&) const) const
+{
     uint32_t left = LoadLittleEndian(input);
     uint32_t right = LoadLittleEndian(input + 4);
-    Decipher(left, right);
+    (this->*code)(left, right);
     StoreLittleEndian(output, left);
     StoreLittleEndian(output + 4, right);
 }

@@ -53,6 +53,9 @@ private:
     void Reset();
     void Encipher(uint32_t& left, uint32_t& right) const;
     void Decipher(uint32_t& left, uint32_t& right) const;
+    /// Reads the block's little-endian halves, codes them and stores them back.
+    void CodeBlock(const unsigned char* input, unsigned char* output,
+                   void (MBlowfishStream::*code)(uint32_t&, uint32_t&) const) const;
     uint32_t Round(uint32_t x) const
     {
         return ((mS[0][x >> 24] + mS[1][(x >> 16) & 0xFF]) ^ mS[2][(x >> 8) & 0xFF]) + mS[3][x & 0xFF];

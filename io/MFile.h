@@ -189,4 +189,24 @@ public:
     /// Copies a file, or a folder tree in sorted order (folders and files mode 0777); stops at
     /// the first failure, keeping what was copied.
     static void Copy(const MStringT<60>& source, const MStringT<60>& destination);
+
+    // --- Launching --------------------------------------------------------------------------------
+
+    /// Runs a program (a bare name is searched on PATH) with the arguments (may be null) in the
+    /// working folder (empty, or missing: the current one), without a shell; a folder is opened
+    /// with the desktop's opener instead and never waited for. With wait, returns the wait
+    /// status; otherwise 0. Throws "Could not execute file \"{0}\"." (code 0) when a waited
+    /// program cannot be started or ends with exit code 100, or a folder cannot be opened.
+    static int ExecuteFile(MStringT<60> path, const MStringList* arguments, const MStringT<60>& workingFolder,
+                           char wait, char unused = 0);
+    /// Runs a command line through the system shell and returns its status as system() gives it.
+    /// The command is run as it stands: never build it from outside text.
+    static int ExecuteShell(const MStringT<60>& command);
+    /// Opens an http, https, mailto or file address (a path beginning with "/" becomes a file
+    /// address) with the user's preferred application; other schemes and failures are ignored.
+    static void ExecuteWWW(const MStringT<60>& address);
+    /// Opens a new mail to address with an optional subject; failures are ignored.
+    static void ExecuteMail(const MStringT<60>& address, const MStringT<60>& subject);
+    /// Opens a file or folder with the desktop's opener; failures are ignored.
+    static void ExecuteBrowser(const MStringT<60>& path);
 };

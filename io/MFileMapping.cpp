@@ -1,6 +1,7 @@
 #include "io/MFileMapping.h"
 
 #include "io/MPathFormat.h"
+#include "io/detail/BlockRead.h"
 #include "io/detail/FileError.h"
 #include "io/detail/NativePath.h"
 #include "kernel/detail/StreamMath.h"
@@ -54,14 +55,7 @@ void MFileMapping::Clear()
 
 long long MFileMapping::Read(void* data, long long count)
 {
-    if (count < 0)
-        throw MException("", "Trying to read a block of negative size.", 0);
-    const long long piece = std::min(count, mSize - mPosition);
-    if (piece <= 0)
-        return 0;
-    std::memcpy(data, mData + mPosition, static_cast<size_t>(piece));
-    mPosition += piece;
-    return piece;
+    return BlockRead::Read(mData, mSize, mPosition, data, count);
 }
 
 void MFileMapping::Seek(long long offset, SeekOrigin origin)

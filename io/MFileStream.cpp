@@ -15,6 +15,8 @@ namespace {
 
 // Large enough that reading lines or small records costs one system call per 64 KiB.
 constexpr long long kReadAheadSize = 65536;
+// Bytes per in-system copy call: large, yet small enough to stay responsive.
+constexpr size_t kCopyChunk = 1 << 30;
 
 int GetAccessFlags(MSet<unsigned char> mode)
 {
@@ -219,4 +221,31 @@ long long MFileStream::GetSize()
     if (fstat(mDescriptor, &info) != 0)
         return 0;
     return info.st_size;
+}
+
+long long MFileStream::CopyFrom(MFileStream& source)
+{
+    EnsureFile();
+    source.EnsureFile();
+    DropBuffer();
+    long long total = 0;
+    for (;;) {
+        loff_t from = source.mPosition;
+        loff_t to = mPosition;
+        const ssize_t copied = copy_file_range(source.mDescriptor, &from, mDescriptor, &to, kCopyChunk, 0);
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied < 0 && total == 0 &&
+            (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+            return -1;
+        if (copied < 0 && (errno == EBADF || errno == EIO))
+            FileError::Throw("Error reading from file \"{0}\".", source.GetFileName(), 256);
+        if (copied < 0)
+            FileError::Throw("Error writing to file \"{0}\". Probably the disk is full.", GetFileName(), 256);
+        if (copied == 0)
+            return total;
+        source.mPosition += copied;
+        mPosition += copied;
+        total += copied;
+    }
 }

@@ -54,6 +54,12 @@ public:
     /// True while a file is open.
     bool IsOpen() override { return mDescriptor >= 0; }
 
+    /// Copies the rest of source to the position inside the system, without passing the bytes
+    /// through memory here; both positions advance. Returns the count copied, or -1 when the
+    /// system cannot copy between these files (nothing was copied then; copy by Read and Write).
+    /// Throws the read and write errors of Read and Write.
+    long long CopyFrom(MFileStream& source);
+
 private:
     /// Forgets the read-ahead bytes (after writes, truncation and closing).
     void DropBuffer() { mBufferCount = 0; }

@@ -10,6 +10,22 @@ namespace {
 
 constexpr long long kCopyBlock = 65536;
 
+// The system copies without the bytes passing through here; where it cannot, blocks do.
+void CopyData(MFileStream& input, MFileStream& output)
+{
+    if (output.CopyFrom(input) >= 0)
+        return;
+    const auto block = std::make_unique<unsigned char[]>(kCopyBlock);
+    for (;;) {
+        const long long got = input.Read(block.get(), kCopyBlock);
+        if (got <= 0)
+            return;
+        output.Write(block.get(), got);
+        if (got < kCopyBlock)
+            return;
+    }
+}
+
 } // namespace
 
 long long MFile::GetFileSize(const MStringT<60>& path)
@@ -27,15 +43,7 @@ void MFile::CopyFile(const MStringT<60>& source, const MStringT<60>& destination
     {
         MFileStream input(source, MFileMode::Read);
         MFileStream output(destination, MSet<unsigned char>(MFileMode::Write).With(MFileMode::Create));
-        const auto block = std::make_unique<unsigned char[]>(kCopyBlock);
-        for (;;) {
-            const long long got = input.Read(block.get(), kCopyBlock);
-            if (got <= 0)
-                break;
-            output.Write(block.get(), got);
-            if (got < kCopyBlock)
-                break;
-        }
+        CopyData(input, output);
     }
     try {
         SetFilePermissions(destination, 0777);

@@ -42,7 +42,7 @@ Table& GetTable()
     return table;
 }
 
-Text Join(const Text& folder, const char* relative)
+Text Join(const Text& folder, const Text& relative)
 {
     return Path::AppendPath(folder, relative);
 }
@@ -85,7 +85,7 @@ Text GetUserFolder(const char* key, const char* homeRelative)
             if (text[i] != '\\' || ++i < end)
                 value += text[i];
         if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/'))
-            result = Path::GetCorrectPath(Join(GetHome(), value.substr(5).c_str()));
+            result = Path::GetCorrectPath(Join(GetHome(), NativePath::FromNative(value.substr(5).c_str())));
         else if (!value.empty() && value[0] == '/')
             result = NativePath::FromNative(value.c_str());
     }

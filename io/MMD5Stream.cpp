@@ -1,14 +1,14 @@
 #include "io/MMD5Stream.h"
 
+#include "io/MFileMode.h"
+#include "io/MFileStream.h"
+
 #include "io/MMemoryStream.h"
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
 
 #include <bit>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -67,11 +67,6 @@ template <int... I>
 void Steps(uint32_t (&v)[4], const uint32_t* x, std::integer_sequence<int, I...>)
 {
     (Step<I>(v, x), ...);
-}
-
-MException FileError(const char* format, const MStringT<60>& path, int code)
-{
-    return MException("", MStringT<60>::Format(format).arg(path), code);
 }
 
 } // namespace
@@ -154,28 +149,11 @@ MStringT<60> MMD5Stream::GetHashString()
 
 MStringT<60> MMD5Stream::GenerateMD5(const MStringT<60>& path)
 {
-    const int descriptor = open(path.GetSTDString().c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        throw FileError("File \"{0}\" could not be opened. Make sure that it exists.", path, 257);
-    struct Closer
-    {
-        int descriptor;
-        ~Closer() { close(descriptor); }
-    } closer{descriptor};
-
+    MFileStream file(path, MFileMode::Read);
     MMD5Stream digest;
     std::vector<unsigned char> piece(kFilePiece);
-    for (;;) {
-        const ssize_t got = read(descriptor, piece.data(), piece.size());
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileError("Error reading from file \"{0}\".", path, 256);
-        }
+    for (long long got; (got = file.Read(piece.data(), static_cast<long long>(piece.size()))) > 0;)
         digest.Write(piece.data(), got);
-    }
     digest.Finalize();
     return digest.GetHashString();
 }

@@ -1,5 +1,6 @@
 #include "io/MMemoryStream.h"
 
+#include "io/detail/BlockRead.h"
 #include "kernel/MException.h"
 #include "kernel/detail/StreamMath.h"
 
@@ -84,14 +85,7 @@ void MMemoryStream::Write(const void* data, long long count)
 
 long long MMemoryStream::Read(void* data, long long count)
 {
-    if (count < 0)
-        throw MException("", "Trying to read a block of negative size.", 0);
-    const long long available = std::min(count, mSize - mPosition);
-    if (available <= 0)
-        return 0;
-    std::memmove(data, mBlock.data + mPosition, static_cast<size_t>(available));
-    mPosition += available;
-    return available;
+    return BlockRead::Read(mBlock.data, mSize, mPosition, data, count);
 }
 
 int MMemoryStream::ReadLineToBuffer(char* buffer, long long size)

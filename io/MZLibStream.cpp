@@ -10,11 +10,6 @@ namespace {
 
 constexpr int kRestartQuality = 100;
 
-[[noreturn]] void ThrowInvalidContent(int code)
-{
-    throw MException("", "Source compressed stream has invalid content.", code);
-}
-
 // The decompressor as CodecPump::Fill sees it.
 struct Inflater
 {
@@ -36,7 +31,7 @@ struct Inflater
         const long long got =
             CodecPump::Take(inner, input, MZLibStream::kBufferSize, scramble, scrambleState);
         if (got <= 0)
-            ThrowInvalidContent(0);
+            CodecPump::ThrowInvalidContent(0);
         codec.next_in = input;
         codec.avail_in = static_cast<uInt>(got);
     }
@@ -49,7 +44,7 @@ struct Inflater
         case Z_BUF_ERROR: // no progress without more input
             return CodecPump::Outcome::Going;
         default: // dictionary request, data or memory error
-            ThrowInvalidContent(256);
+            CodecPump::ThrowInvalidContent(256);
         }
     }
 };

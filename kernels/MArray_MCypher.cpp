@@ -77,4 +77,4 @@ void MArray_MCypher(unsigned char* data, int count, unsigned char& state)
     state = kCycle.states[(start + count) & 0xFF];
 }
 
-template void MArray_MCypher<kThisBuild>(unsigned char*, int, unsigned char&);
+template MArray_MCypherKernel MArray_MCypher<kThisBuild>;

@@ -27,4 +27,4 @@ extern MKernelPtrT<MArray_MCypherKernel> MArray_MCypherPtr;
 
 /// The scrambler's builds; callers go through MArray_MCypherPtr.
 template <MKernelBuild kBuild>
-void MArray_MCypher(unsigned char* data, int count, unsigned char& state);
+MArray_MCypherKernel MArray_MCypher;

@@ -1,6 +1,8 @@
 #pragma once
 // Test data on disk for the stream benchmarks and the peers they are measured against: each
 // file is made once per run in a private temporary folder and removed at exit.
+#include "io/MMemoryStream.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace BenchFiles {
 
@@ -78,6 +81,25 @@ inline std::string MixedData(size_t size)
     return data;
 }
 
+/// Decompresses bytes through a fresh Stream each iteration, in pieces of 64 KiB.
+template <class Stream>
+void DecompressEachIteration(benchmark::State& state, const std::string& bytes, long long expectedSize)
+{
+    std::vector<char> piece(1 << 16);
+    for (auto _ : state) {
+        MMemoryStream source;
+        source.Attach(const_cast<char*>(bytes.data()), static_cast<long long>(bytes.size()));
+        Stream stream;
+        stream.Reset(&source, 0, 100);
+        long long total = 0;
+        for (long long got; (got = stream.Read(piece.data(), static_cast<long long>(piece.size()))) > 0;)
+            total += got;
+        if (total != expectedSize)
+            state.SkipWithError("wrong size");
+    }
+    state.SetBytesProcessed(state.iterations() * expectedSize);
+}
+
 /// Runs a shell command once per iteration and reports its wall time as the iteration's.
 inline void TimeCommand(benchmark::State& state, const std::string& command, long long bytes)
 {
@@ -85,7 +107,8 @@ inline void TimeCommand(benchmark::State& state, const std::string& command, lon
         const auto start = std::chrono::steady_clock::now();
         if (std::system(command.c_str()) != 0)
             state.SkipWithError(("failed: " + command).c_str());
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetBytesProcessed(state.iterations() * bytes);
 }

@@ -3,8 +3,6 @@
 #include "bench/io/BenchFiles.h"
 #include "io/MMemoryStream.h"
 
-#include <vector>
-
 namespace {
 
 constexpr long long kDataSize = 256LL << 20;
@@ -29,20 +27,7 @@ const std::string& Compressed()
 
 void BM_ZLib_Decompress(benchmark::State& state)
 {
-    const std::string& bytes = Compressed();
-    std::vector<char> piece(1 << 16);
-    for (auto _ : state) {
-        MMemoryStream source;
-        source.Attach(const_cast<char*>(bytes.data()), static_cast<long long>(bytes.size()));
-        MZLibStream stream;
-        stream.Reset(&source, 0, 100);
-        long long total = 0;
-        for (long long got; (got = stream.Read(piece.data(), static_cast<long long>(piece.size()))) > 0;)
-            total += got;
-        if (total != kDataSize)
-            state.SkipWithError("wrong size");
-    }
-    state.SetBytesProcessed(state.iterations() * kDataSize);
+    BenchFiles::DecompressEachIteration<MZLibStream>(state, Compressed(), kDataSize);
 }
 BENCHMARK(BM_ZLib_Decompress)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -54,7 +39,7 @@ void BM_ZLib_Decompress_python(benchmark::State& state)
     const std::string command = "python3 -c 'import sys, time, zlib\n"
                                 "data = open(sys.argv[1], \"rb\").read()\n"
                                 "start = time.perf_counter()\n"
-                                "zlib.decompress(data)\n"
+                                "zlib.decompress(data, bufsize=len(data) * 8)\n"
                                 "print(time.perf_counter() - start)' " +
                                 BenchFiles::Path("zlib-data") + " > " + timing;
     for (auto _ : state) {

@@ -1,9 +1,6 @@
 #include "io/MZSTDStream.h"
 
 #include "bench/io/BenchFiles.h"
-#include "io/MMemoryStream.h"
-
-#include <vector>
 
 namespace {
 
@@ -24,27 +21,15 @@ const std::string& Compressed()
 
 void BM_ZSTD_Decompress(benchmark::State& state)
 {
-    const std::string& bytes = Compressed();
-    std::vector<char> piece(1 << 16);
-    for (auto _ : state) {
-        MMemoryStream source;
-        source.Attach(const_cast<char*>(bytes.data()), static_cast<long long>(bytes.size()));
-        MZSTDStream stream;
-        stream.Reset(&source, 0, 2);
-        long long total = 0;
-        for (long long got; (got = stream.Read(piece.data(), static_cast<long long>(piece.size()))) > 0;)
-            total += got;
-        if (total != kDataSize)
-            state.SkipWithError("wrong size");
-    }
-    state.SetBytesProcessed(state.iterations() * kDataSize);
+    BenchFiles::DecompressEachIteration<MZSTDStream>(state, Compressed(), kDataSize);
 }
 BENCHMARK(BM_ZSTD_Decompress)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ZSTD_Decompress_zstd_tool(benchmark::State& state)
 {
     Compressed();
-    BenchFiles::TimeCommand(state, "zstd -dc " + BenchFiles::Path("zstd-plain.zst") + " > /dev/null", kDataSize);
+    BenchFiles::TimeCommand(state, "zstd -dc " + BenchFiles::Path("zstd-plain.zst") + " > /dev/null",
+                            kDataSize);
 }
 BENCHMARK(BM_ZSTD_Decompress_zstd_tool)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -3,6 +3,7 @@
 // filling a caller's buffer from a decompressor that refills from the inner stream. Each
 // stream supplies a small codec adapter around its library. Included by io/*.cpp only.
 #include "io/detail/Scramble.h"
+#include "kernel/MException.h"
 #include "kernel/MStream.h"
 
 #include <algorithm>
@@ -19,6 +20,13 @@ enum class Outcome
 
 // A single library call takes at most this much output (zlib and bzip2 count in 32 bits).
 constexpr long long kMaxCallOutput = 1LL << 30;
+
+/// Raises "Source compressed stream has invalid content." with code 0 (the source ended first)
+/// or 256 (bad data).
+[[noreturn]] inline void ThrowInvalidContent(int code)
+{
+    throw MException("", "Source compressed stream has invalid content.", code);
+}
 
 /// Writes a piece of compressed output to inner, scrambled first when asked.
 inline void Emit(MStream& inner, unsigned char* bytes, size_t count, char scramble, unsigned char& state)

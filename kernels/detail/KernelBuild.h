@@ -36,6 +36,14 @@ inline constexpr bool kFusesMultiplyAdd = kThisBuild != MKernelBuild::Default;
     return a * b + c;
 }
 
+/// a·b − c, fused as MulAdd is.
+[[gnu::always_inline]] inline float MulSub(float a, float b, float c)
+{
+    if constexpr (kFusesMultiplyAdd)
+        return __builtin_fmaf(a, b, -c);
+    return a * b - c;
+}
+
 /// The smaller of a and b; a when they compare equal or b is NaN.
 template <class T>
 [[gnu::always_inline]] inline T Min(T a, T b)

@@ -22,26 +22,7 @@ TEST(MBZIPStream, TheToolReadsWhatWeWriteAndWeReadWhatItWrites)
 TEST(MBZIPStream, BadDataRaisesTheContentError)
 {
     const std::string good = RunTool("bzip2 -c", RandomBytes(20000, 5));
-    std::string corrupt = good;
-    corrupt[0] = 'X';
-    std::string flipped = good;
-    flipped[good.size() / 2] ^= 0x10;
-    const struct
-    {
-        std::string bytes;
-        int code;
-    } cases[] = {
-        {good.substr(0, good.size() - 5), 0},
-        {"", 0},
-        {corrupt, 256},
-        {flipped, 256},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.bytes.size());
-        const auto thrown = ThrownBy([&] { DecompressWith<MBZIPStream>(c.bytes); });
-        EXPECT_EQ(thrown.first, "Source compressed stream has invalid content.");
-        EXPECT_EQ(thrown.second, c.code);
-    }
+    ExpectContentErrors<MBZIPStream>(good, {0, good.size() / 2});
 }
 
 TEST(MBZIPStream, AnUnfinishedCompressorRefusesToCloseButDiesQuietly)

@@ -33,17 +33,6 @@ for line in sys.stdin:
     print(out.hex())
 )";
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
-
 std::string Encipher(const MStringT<60>& key, const std::string& plain, size_t piece = 1 << 20)
 {
     MMemoryStream memory;

@@ -24,17 +24,6 @@ std::string Saved(const MVariant& variant)
     return Written([&](MStreamWriter& writer) { variant.Save(writer); });
 }
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
-
 MVariant Loaded(const std::string& bytes, long long* end = nullptr)
 {
     MBuffer buffer;

@@ -37,26 +37,7 @@ TEST(MZLibStream, QualityPicksTheLevelAndLowQualityStores)
 TEST(MZLibStream, BadDataRaisesTheContentError)
 {
     const std::string good = CompressWith<MZLibStream>(RandomBytes(20000, 3), 100);
-    std::string corrupt = good;
-    corrupt[0] = 0x00; // not a zlib header
-    std::string flipped = good;
-    flipped[good.size() - 2] ^= 0x55; // Adler-32 mismatch
-    const struct
-    {
-        std::string bytes;
-        int code;
-    } cases[] = {
-        {good.substr(0, good.size() - 5), 0}, // the source ends first
-        {"", 0},
-        {corrupt, 256},
-        {flipped, 256},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.bytes.size());
-        const auto thrown = ThrownBy([&] { DecompressWith<MZLibStream>(c.bytes); });
-        EXPECT_EQ(thrown.first, "Source compressed stream has invalid content.");
-        EXPECT_EQ(thrown.second, c.code);
-    }
+    ExpectContentErrors<MZLibStream>(good, {0, good.size() - 2} /* header, Adler-32 */);
 }
 
 TEST(MZLibStream, EndsQuietlyAndRestartsOnASeekToTheStart)

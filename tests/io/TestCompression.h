@@ -62,6 +62,36 @@ std::pair<std::string, int> ThrownBy(F&& f)
     return {"<nothing>", -1};
 }
 
+/// The content error of a decompressor for good data cut short or emptied (code 0) and for good
+/// data with the byte at corruptAt changed (code 256).
+template <class Stream>
+void ExpectContentErrors(const std::string& good, std::initializer_list<size_t> corruptAt)
+{
+    std::vector<std::pair<std::string, int>> cases = {{good.substr(0, good.size() - 5), 0}, {"", 0}};
+    for (size_t at : corruptAt) {
+        std::string corrupt = good;
+        corrupt[at] ^= 0x55;
+        cases.emplace_back(corrupt, 256);
+    }
+    for (const auto& [bytes, code] : cases) {
+        SCOPED_TRACE(bytes.size());
+        EXPECT_EQ(ThrownBy([&] { DecompressWith<Stream>(bytes); }),
+                  std::make_pair(std::string("Source compressed stream has invalid content."), code));
+    }
+}
+
+/// Lower-case hexadecimal pairs of bytes.
+inline std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
 /// Compressed data written with the scramble flag reads back only with the flag, from the
 /// first byte after every Reset; the scrambled bytes differ from the plain ones.
 template <class Stream>

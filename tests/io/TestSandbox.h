@@ -37,6 +37,15 @@ inline const std::string& SandboxRoot()
         setenv("XDG_STATE_HOME", (base + "/home/state ş").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (base + "/home/.config").c_str(), 1);
         setenv("VANTREEL_ROOT", (base + "/root").c_str(), 1);
+        // Three user folders set, one by an absolute path; the others take their defaults.
+        if (FILE* dirs = std::fopen((base + "/home/.config/user-dirs.dirs").c_str(), "w")) {
+            std::fputs("# written by the test sandbox\n"
+                       "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch ü\"\n"
+                       "  XDG_DOWNLOAD_DIR=\"$HOME/Down \\\"loads\\\"\"\n",
+                       dirs);
+            std::fprintf(dirs, "XDG_VIDEOS_DIR=\"%s/videos $(x)\"\n", base.c_str());
+            std::fclose(dirs);
+        }
         static const std::string sTop = top;
         std::atexit([] {
             std::error_code ignored;
@@ -106,3 +115,17 @@ testing::AssertionResult Throws(F&& f, const std::string& message, int code)
 {
     return ThrowsMException(std::forward<F>(f), ToU16(Utf8(message)), code);
 }
+
+/// Sets the sandbox up before any test of the program runs, so no test can reach the real
+/// home folder. A probe process started by a test (VANTREEL_PROBE set) keeps its own setting.
+class SandboxEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (std::getenv("VANTREEL_PROBE") == nullptr)
+            SandboxRoot();
+    }
+};
+
+inline const bool kSandboxRegistered = (testing::AddGlobalTestEnvironment(new SandboxEnvironment), true);

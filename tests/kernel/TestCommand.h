@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 /// True when python3 can be started; tests that check against Python skip otherwise.
 inline bool HasPython3()
 {
@@ -31,8 +33,10 @@ inline std::string RunCommand(const std::string& command)
 /// and returns its standard output.
 inline std::string RunPython(const std::string& script, const std::string& input, const std::string& name)
 {
-    const std::string scriptPath = testing::TempDir() + name + ".py";
-    const std::string inputPath = testing::TempDir() + name + ".txt";
+    // Named after the process too: other test programs may run the same script at once.
+    const std::string stem = testing::TempDir() + name + "-" + std::to_string(getpid());
+    const std::string scriptPath = stem + ".py";
+    const std::string inputPath = stem + ".txt";
     if (FILE* file = std::fopen(scriptPath.c_str(), "w")) {
         std::fputs(script.c_str(), file);
         std::fclose(file);

@@ -31,44 +31,34 @@ std::vector<unsigned char> MakeBytes(int count, unsigned seed)
 
 using Scrambler = void (*)(unsigned char*, int, unsigned char&);
 
-// Every build, and the pointer, over lengths around the vector widths and the 256-byte cycle.
-std::vector<std::pair<const char*, Scrambler>> GetScramblers()
-{
-    std::vector<std::pair<const char*, Scrambler>> scramblers;
-    const Scrambler builds[] = {MArray_MCypher<MKernelBuild::Default>, MArray_MCypher<MKernelBuild::AVX2>,
-                                MArray_MCypher<MKernelBuild::AVX512>};
-    for (const MKernelBuild build : kAllBuilds) {
-        if (CanRunBuild(build))
-            scramblers.emplace_back(GetBuildName(build), builds[static_cast<int>(build)]);
-    }
-    scramblers.emplace_back("pointer",
-                            [](unsigned char* d, int c, unsigned char& s) { MArray_MCypherPtr(d, c, s); });
-    return scramblers;
-}
-
-TEST(MArray_MCypher, MatchesTheByteByByteRecurrence)
+void CheckAgainstRecurrence(Scrambler scramble)
 {
     std::vector<int> lengths(std::begin(kLengths), std::end(kLengths));
     for (const int extra : {255, 256, 257, 511, 512, 513, 4096, 70001})
         lengths.push_back(extra);
-    for (const auto& [name, scramble] : GetScramblers()) {
-        for (const int length : lengths) {
-            for (const unsigned start : {0u, 1u, 0x5Du, 0xFFu}) {
-                SCOPED_TRACE(testing::Message() << name << " length " << length << " state " << start);
-                const std::vector<unsigned char> original = MakeBytes(length, length + start);
-                std::vector<unsigned char> expected = original;
-                const unsigned char expectedState =
-                    ScrambleSlowly(expected, static_cast<unsigned char>(start));
+    for (const int length : lengths) {
+        for (const unsigned start : {0u, 1u, 0x5Du, 0xFFu}) {
+            SCOPED_TRACE(testing::Message() << "length " << length << " state " << start);
+            const std::vector<unsigned char> original = MakeBytes(length, length + start);
+            std::vector<unsigned char> expected = original;
+            const unsigned char expectedState = ScrambleSlowly(expected, static_cast<unsigned char>(start));
 
-                GuardedArray<unsigned char> data(original);
-                unsigned char state = static_cast<unsigned char>(start);
-                scramble(data.Data(), length, state);
-                EXPECT_EQ(data.Values(), expected);
-                EXPECT_EQ(state, expectedState);
-                EXPECT_TRUE(data.GuardsIntact());
-            }
+            GuardedArray<unsigned char> data(original);
+            unsigned char state = static_cast<unsigned char>(start);
+            scramble(data.Data(), length, state);
+            EXPECT_EQ(data.Values(), expected);
+            EXPECT_EQ(state, expectedState);
+            EXPECT_TRUE(data.GuardsIntact());
         }
     }
+}
+
+// Lengths around the vector widths and the 256-byte cycle, in every build and through the pointer.
+TEST(MArray_MCypher, MatchesTheByteByByteRecurrence)
+{
+    ForEachRunnableBuild([]<MKernelBuild kBuild>() { CheckAgainstRecurrence(MArray_MCypher<kBuild>); });
+    SCOPED_TRACE("pointer");
+    CheckAgainstRecurrence([](unsigned char* d, int c, unsigned char& s) { MArray_MCypherPtr(d, c, s); });
 }
 
 TEST(MArray_MCypher, NothingChangesForNoBytes)

@@ -26,6 +26,21 @@ inline bool CanRunBuild(MKernelBuild build)
     return build == MKernelBuild::Default || MSystemInformationBase::GetInstructionSet() >= 8;
 }
 
+/// Calls visit.template operator()<kBuild>() for every build this processor can run, traced.
+template <class Visit>
+void ForEachRunnableBuild(Visit visit)
+{
+    const auto visitOne = [&]<MKernelBuild kBuild>() {
+        if (!CanRunBuild(kBuild))
+            return;
+        SCOPED_TRACE(GetBuildName(kBuild));
+        visit.template operator()<kBuild>();
+    };
+    visitOne.template operator()<MKernelBuild::Default>();
+    visitOne.template operator()<MKernelBuild::AVX2>();
+    visitOne.template operator()<MKernelBuild::AVX512>();
+}
+
 /// Array lengths around the vector widths of every build.
 inline constexpr int kLengths[] = {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 1025};
 

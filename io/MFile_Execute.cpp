@@ -1,0 +1,149 @@
+// Launching programs, addresses and mail: every program starts from an argument vector through
+// posix_spawnp, so no text of a path, address or argument is ever read by a shell.
+#include "io/MFile.h"
+
+#include "io/MPathFormat.h"
+#include "io/detail/NativePath.h"
+#include "kernel/MException.h"
+#include "kernel/MStringFormatter.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <strings.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+// The exit code of a child that could not start its program; a waiting parent reports it.
+constexpr int kCouldNotStart = 100;
+
+[[noreturn]] void ThrowCouldNotExecute(const MStringT<60>& path)
+{
+    throw MException("", MStringFormatter("Could not execute file \"{0}\".").arg(path), 0);
+}
+
+// Starts file with the argument vector (entry 0 included) in folder (empty: the current one);
+// the process id, or -1 when the program could not be started.
+pid_t Spawn(const std::vector<std::string>& arguments, const std::string& folder)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = -1;
+    const int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return result == 0 ? pid : -1;
+}
+
+// Collects the exit of a child nobody waits for, so it leaves no zombie behind.
+void ReapLater(pid_t pid)
+{
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+}
+
+// Opens target with the desktop's opener; false when the opener could not be started.
+bool OpenWithDesktop(const std::string& target)
+{
+    const pid_t pid = Spawn({"xdg-open", target}, {});
+    if (pid < 0)
+        return false;
+    ReapLater(pid);
+    return true;
+}
+
+bool HasAllowedScheme(const std::string& address)
+{
+    for (const char* scheme : {"http:", "https:", "mailto:", "file:"}) {
+        if (strncasecmp(address.c_str(), scheme, std::char_traits<char>::length(scheme)) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int MFile::ExecuteFile(MStringT<60> path, const MStringList* arguments, const MStringT<60>& workingFolder,
+                       char wait, char /*unused*/)
+{
+    const MStringT<60> corrected = MPathFormat<0>::GetCorrectPath(path);
+    if (IsDirectory(corrected)) {
+        // A folder stands for an application bundle: open it, never wait for it.
+        if (!OpenWithDesktop(NativePath::ToNative(corrected)))
+            ThrowCouldNotExecute(path);
+        return 0;
+    }
+    std::vector<std::string> argv{NativePath::ToNative(path)};
+    if (arguments != nullptr) {
+        for (int i = 0; i < arguments->GetCount(); ++i)
+            argv.push_back(NativePath::ToNative((*arguments)[i]));
+    }
+    // A folder that does not exist leaves the program in the current one.
+    std::string folder;
+    if (!workingFolder.IsEmpty() && IsDirectory(workingFolder))
+        folder = NativePath::ToNative(MPathFormat<0>::GetCorrectPath(workingFolder));
+    const pid_t pid = Spawn(argv, folder);
+    if (pid < 0) {
+        if (wait)
+            ThrowCouldNotExecute(path);
+        return 0;
+    }
+    if (!wait) {
+        ReapLater(pid);
+        return 0;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kCouldNotStart)
+        ThrowCouldNotExecute(path);
+    return status;
+}
+
+int MFile::ExecuteShell(const MStringT<60>& command)
+{
+    return std::system(command.GetSTDString().c_str());
+}
+
+void MFile::ExecuteWWW(const MStringT<60>& address)
+{
+    if (address.IsEmpty())
+        return;
+    std::string text = NativePath::ToNative(address);
+    if (text[0] == '/')
+        text = "file://" + text;
+    if (!HasAllowedScheme(text))
+        return;
+    OpenWithDesktop(text);
+}
+
+void MFile::ExecuteMail(const MStringT<60>& address, const MStringT<60>& subject)
+{
+    MStringT<60> text("mailto: ");
+    text << address;
+    if (!subject.IsEmpty())
+        text << MStringT<60>("?subject=") << subject;
+    try {
+        ExecuteWWW(text);
+    } catch (const MException&) {
+        // Opening a mail is a convenience; its failure is not reported.
+    } catch (...) {
+        MReportUnexpectedException("MFile::ExecuteMail");
+    }
+}
+
+void MFile::ExecuteBrowser(const MStringT<60>& path)
+{
+    OpenWithDesktop(NativePath::ToNative(path));
+}

@@ -1,0 +1,366 @@
+#include "io/MHTTPStream.h"
+
+#include "io/MFile.h"
+#include "io/MMD5Stream.h"
+#include "io/MPathFormat.h"
+#include "io/detail/CurlHandle.h"
+#include "kernel/MCompany.h"
+#include "kernel/MException.h"
+#include "kernel/MLockerT.h"
+#include "kernel/MStringFormatter.h"
+
+#include <cstring>
+#include <mutex>
+#include <strings.h>
+#include <thread>
+#include <utility>
+
+#include <curl/curl.h>
+
+namespace {
+
+constexpr int kHTTPError = 513;
+
+[[noreturn]] void ThrowHTTP(const MStringT<60>& message)
+{
+    throw MException("", message, kHTTPError);
+}
+
+std::string ToUTF8(const MStringT<60>& text)
+{
+    return text.GetSTDString();
+}
+
+// Each byte one character, up to the first zero byte.
+MStringT<60> BytesToText(const char* bytes, size_t count)
+{
+    const void* zero = std::memchr(bytes, 0, count);
+    if (zero != nullptr)
+        count = static_cast<size_t>(static_cast<const char*>(zero) - bytes);
+    MStringT<60> text;
+    text.AppendString(bytes, static_cast<int>(count));
+    return text;
+}
+
+void InitializeLibraryOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+}
+
+const char* GetAllowedProtocols()
+{
+    return MHTTPStream::GetSettings().allowPlainHTTP ? "http,https" : "https";
+}
+
+} // namespace
+
+MHTTPStream::Settings& MHTTPStream::GetSettings()
+{
+    // The digest of the maker's certificate bundle this build trusts.
+    static Settings settings{MStringT<60>("3F0C2D96B1E84A7A9C5E0B7D41A2F6E8"), {}, {}, false, 30};
+    return settings;
+}
+
+MHTTPStream::MHTTPStream() : mHandle(std::make_unique<Handle>())
+{
+    InitializeLibraryOnce();
+    mHandle->curl = curl_easy_init();
+    if (mHandle->curl == nullptr)
+        ThrowHTTP("Failed to initialize libcurl");
+    mHandle->headers = curl_slist_append(mHandle->headers, "Accept: */*");
+    mHandle->headers = curl_slist_append(mHandle->headers, "Accept-Language: en-US,en;q=0.9");
+    SetupCurlCert();
+
+    CURL* curl = mHandle->curl;
+    const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
+    curl_easy_setopt(curl, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    if ((version->features & CURL_VERSION_HTTP2) != 0)
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2_0);
+    if ((version->features & CURL_VERSION_HTTP3) != 0)
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_3);
+    // TLS 1.2 at least, whichever certificate store verifies the peer.
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+    curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, CURLSSLOPT_NO_REVOKE);
+    const std::string userAgent = std::string(MCompany) + " Vantreel.";
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, mHandle->headers);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_AUTOREFERER, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, GetAllowedProtocols());
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, GetAllowedProtocols());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 600L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 0L);
+    curl_easy_setopt(curl, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "identity");
+    curl_easy_setopt(curl, CURLOPT_TCP_KEEPIDLE, 60L);
+    curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(curl, CURLOPT_TCP_KEEPINTVL, 30L);
+#if LIBCURL_VERSION_NUM >= 0x080900
+    curl_easy_setopt(curl, CURLOPT_TCP_KEEPCNT, 3L);
+#endif
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 100L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, GetSettings().lowSpeedSeconds);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+}
+
+MHTTPStream::~MHTTPStream()
+{
+    CloseFile();
+}
+
+void MHTTPStream::SetupCurlCert()
+{
+    const Settings& settings = GetSettings();
+    MStringT<60> bundle = settings.bundlePath;
+    if (bundle.IsEmpty())
+        bundle = MPathFormat<0>::AppendPath(MFile::SystemPath::Get(MFile::SystemPath::data), "cacert.pem");
+    mCertificateVerified = false;
+    try {
+        if (MFile::Exists(bundle)) {
+            const std::string digest = ToUTF8(MMD5Stream::GenerateMD5(bundle));
+            mCertificateVerified = strcasecmp(digest.c_str(), ToUTF8(settings.bundleDigest).c_str()) == 0;
+        }
+    } catch (const MException&) {
+        mCertificateVerified = false;
+    }
+    // Never without verification: a bundle that is missing or altered leaves the system's store.
+    if (mCertificateVerified)
+        curl_easy_setopt(mHandle->curl, CURLOPT_CAINFO, ToUTF8(bundle).c_str());
+    else if (!settings.extraCABundle.IsEmpty())
+        curl_easy_setopt(mHandle->curl, CURLOPT_CAINFO, ToUTF8(settings.extraCABundle).c_str());
+    curl_easy_setopt(mHandle->curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(mHandle->curl, CURLOPT_SSL_VERIFYPEER, 1L);
+}
+
+// --- Preparing -----------------------------------------------------------------------------------
+
+void MHTTPStream::PrepareIntoMemory()
+{
+    mResponseCode = -1;
+    mFileName = MStringT<60>();
+    mIntoFile = false;
+    mReply.clear();
+    mReadPosition = 0;
+    curl_easy_setopt(mHandle->curl, CURLOPT_URL, ToUTF8(mURL).c_str());
+    curl_easy_setopt(mHandle->curl, CURLOPT_WRITEFUNCTION, &WriteCallback);
+    curl_easy_setopt(mHandle->curl, CURLOPT_WRITEDATA, this);
+}
+
+void MHTTPStream::InitGET(const MStringT<60>& url, MProgressTarget* progress)
+{
+    mURL = url;
+    if (progress != nullptr) {
+        mProgress = {progress, nullptr, this};
+        curl_easy_setopt(mHandle->curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(mHandle->curl, CURLOPT_XFERINFODATA, &mProgress);
+        curl_easy_setopt(mHandle->curl, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
+    }
+    PrepareIntoMemory();
+}
+
+void MHTTPStream::SetQueryURL(const MStringT<60>& host, const MStringT<60>& path, const MStringT<60>& query)
+{
+    // The host carries the scheme; no port goes into the address.
+    mURL = host;
+    mURL << path << query;
+    PrepareIntoMemory();
+}
+
+void MHTTPStream::SetPostBody(const MStringT<60>& host, MPORT port, const MStringT<60>& path,
+                              const MStringT<60>& body)
+{
+    MStringT<60> bareHost = host;
+    const int slashes = bareHost.SearchT("//", 0);
+    if (slashes > 0)
+        bareHost.Delete(0, slashes + 2);
+    mURL = MStringFormatter("https://{0}:{1}{2}")
+               .arg(bareHost)
+               .arg(static_cast<long long>(port))
+               .arg(path)
+               .GetText();
+    PrepareIntoMemory();
+    curl_easy_setopt(mHandle->curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(mHandle->curl, CURLOPT_COPYPOSTFIELDS, ToUTF8(body).c_str());
+}
+
+void MHTTPStream::AddHeader(const MStringT<60>& name, const MStringT<60>& value)
+{
+    mHeaderTexts.push_back(ToUTF8(MStringFormatter("{0}: {1}").arg(name).arg(value).GetText()));
+    mHandle->headers = curl_slist_append(mHandle->headers, mHeaderTexts.back().c_str());
+}
+
+// --- Performing ----------------------------------------------------------------------------------
+
+int MHTTPStream::Perform()
+{
+    mCallbackFailure = nullptr;
+    const CURLcode result = curl_easy_perform(mHandle->curl);
+    long code = 0;
+    curl_easy_getinfo(mHandle->curl, CURLINFO_RESPONSE_CODE, &code);
+    mResponseCode = static_cast<int>(code);
+    if (mCallbackFailure) {
+        CloseFile();
+        std::rethrow_exception(std::exchange(mCallbackFailure, nullptr));
+    }
+    return result;
+}
+
+bool MHTTPStream::Process(int maxRedirects)
+{
+    if (!mHandle || mHandle->curl == nullptr)
+        ThrowHTTP("cURL not initialized");
+    curl_easy_setopt(mHandle->curl, CURLOPT_HTTPHEADER, mHandle->headers);
+    if (maxRedirects >= 2)
+        curl_easy_setopt(mHandle->curl, CURLOPT_MAXREDIRS, static_cast<long>(maxRedirects));
+
+    int result = Perform();
+    if (result == CURLE_COULDNT_RESOLVE_HOST || result == CURLE_COULDNT_CONNECT ||
+        result == CURLE_OPERATION_TIMEDOUT) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        PrepareRetry();
+        result = Perform();
+        if (result != CURLE_OK) {
+            CloseFile();
+            return false;
+        }
+    } else if (result != CURLE_OK) {
+        ThrowFailure(result);
+    }
+    FlushRemainingBuffer();
+    CheckComplete();
+    CloseFile();
+    return static_cast<unsigned>(mResponseCode - 200) < 100;
+}
+
+void MHTTPStream::PrepareRetry()
+{
+    if (!mIntoFile) {
+        mReply.clear();
+        mReadPosition = 0;
+        return;
+    }
+    // Bytes of the cut attempt were never verified: drop them and ask again from the end of the
+    // verified part, which is where the file's write position stands.
+    mPending.clear();
+    const uint64_t verified = GetVerifiedCount();
+    mFile.Seek(static_cast<long long>(verified), MStream::SeekOrigin::Start);
+    curl_easy_setopt(mHandle->curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(verified));
+}
+
+void MHTTPStream::ThrowFailure(int result)
+{
+    CloseFile();
+    switch (result) {
+    case CURLE_RANGE_ERROR:
+        if (!mFileName.IsEmpty()) {
+            try {
+                if (MFile::Exists(mFileName))
+                    MFile::Delete(mFileName);
+            } catch (const MException&) {
+                // The restart overwrites it anyway.
+            }
+        }
+        ThrowHTTP("Server refused partial download (Range Error). Temporary file deleted, restarting from "
+                  "scratch.");
+    case CURLE_ABORTED_BY_CALLBACK: {
+        double progress = 1;
+        if (mProgress.download != nullptr) {
+            const MLockerT<1> locker(mProgress.download->lock);
+            progress = mProgress.download->progress;
+        }
+        ThrowHTTP(progress != 0 ? MStringT<60>("Current download has been aborted.") : MStringT<60>());
+    }
+    default:
+        ThrowHTTP(curl_easy_strerror(static_cast<CURLcode>(result)));
+    }
+}
+
+void MHTTPStream::CloseFile()
+{
+    if (mFile.IsOpen())
+        mFile.Close();
+}
+
+// --- Reading the reply ---------------------------------------------------------------------------
+
+MStringT<60> MHTTPStream::ReadLine()
+{
+    if (mReadPosition >= mReply.size())
+        return MStringT<60>();
+    const size_t end = mReply.find('\n', mReadPosition);
+    const size_t lineEnd = end == std::string::npos ? mReply.size() : end;
+    MStringT<60> line = BytesToText(mReply.data() + mReadPosition, lineEnd - mReadPosition);
+    mReadPosition = end == std::string::npos ? mReply.size() : end + 1;
+    return line;
+}
+
+MStringT<60> MHTTPStream::ReadAllLines() const
+{
+    return BytesToText(mReply.data(), mReply.size());
+}
+
+void MHTTPStream::CopyTo(MMemoryStream& target, long long /*unused*/) const
+{
+    target.SetSize(0);
+    target.Write(mReply.data(), static_cast<long long>(mReply.size()));
+    target.Seek(0, MStream::SeekOrigin::Start);
+}
+
+size_t MHTTPStream::WriteCallback(void* data, size_t size, size_t count, void* owner)
+{
+    if (owner != nullptr)
+        static_cast<MHTTPStream*>(owner)->mReply.append(static_cast<const char*>(data), size * count);
+    return size * count;
+}
+
+// --- Helpers -------------------------------------------------------------------------------------
+
+void MHTTPStream::ParseURL(MStringT<60> url, MStringT<60>& host, MStringT<60>& path, MPORT& port)
+{
+    const int scheme = url.SearchT("://", 0);
+    if (scheme >= 0)
+        url.Delete(0, scheme + 3);
+    const std::string text = ToUTF8(url);
+    const size_t slash = text.find('/');
+    std::string hostText = slash == std::string::npos ? text : text.substr(0, slash);
+    path = slash == std::string::npos ? MStringT<60>("/")
+                                      : url.GetSubString(static_cast<int>(slash), url.GetLength());
+    port = 443;
+    const size_t colon = hostText.find(':');
+    if (colon != std::string::npos) {
+        size_t i = colon + 1;
+        const bool negative = i < hostText.size() && hostText[i] == '-';
+        if (negative)
+            ++i;
+        uint16_t value = 0;
+        for (; i < hostText.size() && hostText[i] >= '0' && hostText[i] <= '9'; ++i)
+            value = static_cast<uint16_t>(value * 10 + (hostText[i] - '0'));
+        if (negative)
+            value = static_cast<uint16_t>(-value);
+        if (value != 0)
+            port = value;
+        hostText.resize(colon);
+    }
+    host = MStringT<60>();
+    host.AppendString(hostText.data(), static_cast<int>(hostText.size()));
+}
+
+MStringT<60> MHTTPStream::GetHTTPString(MStringT<60> text)
+{
+    MStringT<60> encoded;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const char16_t c = text[i];
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            encoded.AppendCharacters(c, 1);
+            continue;
+        }
+        const unsigned low = c & 0xFFu;
+        const char escape[3] = {'%', MChar::HexaCharacters[low >> 4], MChar::HexaCharacters[low & 15]};
+        encoded.AppendString(escape, 3);
+    }
+    return encoded;
+}

@@ -1,0 +1,234 @@
+// Verified, resumable downloads into a file, and the progress callback.
+#include "io/MHTTPStream.h"
+
+#include "io/MFile.h"
+#include "io/MFileMode.h"
+#include "io/MMD5Stream.h"
+#include "io/MPathFormat.h"
+#include "io/detail/CurlHandle.h"
+#include "kernel/MDateTime.h"
+#include "kernel/MException.h"
+#include "kernel/MLocale.h"
+#include "kernel/MLockerT.h"
+#include "kernel/MStringFormatter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <strings.h>
+#include <thread>
+
+#include <curl/curl.h>
+
+namespace {
+
+constexpr int kHTTPError = 513;
+
+[[noreturn]] void ThrowMismatch(const char* message)
+{
+    throw MException("", message, kHTTPError);
+}
+
+} // namespace
+
+void MHTTPStream::InitGET(const MStringT<60>& url, const MStringT<60>& file, unsigned long resumeOffset,
+                          const MStringList& chunkDigests, MDownloadProgress* progress)
+{
+    mChunkDigests = chunkDigests;
+    mVerifiedCount.store(resumeOffset, std::memory_order_release);
+    mResumeOffset = resumeOffset;
+    mURL = url;
+    mFileName = file;
+    mPending.clear();
+    mIntoFile = true;
+    CURL* curl = mHandle->curl;
+    // A large package may take longer than any overall limit; the low-speed abort still holds.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 0L);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 100000L);
+    try {
+        if (resumeOffset != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // The file must exist and keeps its length; writing starts at the verified end.
+            mFile.Open(file, static_cast<unsigned char>(MFileMode::Read | MFileMode::Write));
+            mFile.Seek(static_cast<long long>(resumeOffset), MStream::SeekOrigin::Start);
+            curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resumeOffset));
+        } else {
+            try {
+                const MStringT<60> folder = MPathFormat<0>::ExtractPath(file);
+                if (!MFile::Exists(folder))
+                    MFile::CreatePath(folder);
+            } catch (const MException&) {
+                // Opening the file reports it.
+            }
+            mFile.Open(file, static_cast<unsigned char>(MFileMode::Write | MFileMode::Create));
+        }
+    } catch (const MException&) {
+        CloseFile();
+        throw MException("", MStringT<60>("Failed to open file ") << file << MStringT<60>(" for writing."),
+                         kHTTPError);
+    }
+    if (progress != nullptr) {
+        mProgress = {nullptr, progress, this};
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 131072L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &mProgress);
+    }
+    curl_easy_setopt(curl, CURLOPT_URL, mURL.GetSTDString().c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteCallbackMD5);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+}
+
+size_t MHTTPStream::WriteCallbackMD5(void* data, size_t size, size_t count, void* owner)
+{
+    auto& self = *static_cast<MHTTPStream*>(owner);
+    // Nothing may cross the library: the failure is kept for Process and the transfer stops.
+    try {
+        self.ReceiveChunks(static_cast<const unsigned char*>(data), size * count);
+        return size * count;
+    } catch (...) {
+        self.mCallbackFailure = std::current_exception();
+        return 0;
+    }
+}
+
+void MHTTPStream::ReceiveChunks(const unsigned char* data, size_t count)
+{
+    mPending.insert(mPending.end(), data, data + count);
+    size_t taken = 0;
+    while (mPending.size() - taken >= kChunkSize) {
+        const unsigned long index = static_cast<unsigned long>(GetVerifiedCount() / kChunkSize);
+        if (!VerifyChunk(index, mPending.data() + taken, kChunkSize))
+            ThrowMismatch("MD5 mismatch detected, retrying.");
+        try {
+            mFile.Write(mPending.data() + taken, kChunkSize);
+        } catch (const MException& e) {
+            // A chunk that did not reach the disk is not verified data.
+            throw MException("", e.message, kHTTPError);
+        }
+        mVerifiedCount.fetch_add(kChunkSize, std::memory_order_acq_rel);
+        taken += kChunkSize;
+    }
+    mPending.erase(mPending.begin(), mPending.begin() + static_cast<std::ptrdiff_t>(taken));
+}
+
+bool MHTTPStream::VerifyChunk(unsigned long index, const std::vector<unsigned char>& chunk) const
+{
+    return VerifyChunk(index, chunk.data(), chunk.size());
+}
+
+bool MHTTPStream::VerifyChunk(unsigned long index, const unsigned char* data, size_t count) const
+{
+    if (index >= static_cast<unsigned long>(mChunkDigests.GetCount()))
+        return false;
+    MMD5Stream md5;
+    md5.Write(data, static_cast<long long>(count));
+    md5.Finalize();
+    const std::string digest = md5.GetHashString().GetSTDString();
+    return strcasecmp(digest.c_str(), mChunkDigests[static_cast<int>(index)].GetSTDString().c_str()) == 0;
+}
+
+void MHTTPStream::FlushRemainingBuffer()
+{
+    if (mPending.empty())
+        return;
+    const unsigned long index = static_cast<unsigned long>(GetVerifiedCount() / kChunkSize);
+    if (!VerifyChunk(index, mPending))
+        ThrowMismatch("MD5 mismatch detected after retries.");
+    try {
+        mFile.Write(mPending.data(), static_cast<long long>(mPending.size()));
+    } catch (const MException& e) {
+        throw MException("", e.message, kHTTPError);
+    }
+    mVerifiedCount.fetch_add(mPending.size(), std::memory_order_acq_rel);
+    mPending.clear();
+}
+
+void MHTTPStream::CheckComplete() const
+{
+    if (!mIntoFile)
+        return;
+    // A transfer cut at a chunk boundary ends without error: every listed chunk must be there.
+    const uint64_t chunks = (GetVerifiedCount() + kChunkSize - 1) / kChunkSize;
+    if (chunks != static_cast<uint64_t>(mChunkDigests.GetCount()))
+        ThrowMismatch("MD5 mismatch detected after retries.");
+}
+
+// --- Progress ------------------------------------------------------------------------------------
+
+int MHTTPStream::ProgressCallback(void* context, int64_t total, int64_t now, int64_t, int64_t)
+{
+    auto& progress = *static_cast<ProgressContext*>(context);
+    try {
+        if (progress.target != nullptr) {
+            const double fraction =
+                total < 1025 ? 0.0 : static_cast<double>(now) / static_cast<double>(total);
+            progress.target->SetFraction(fraction);
+            return 0;
+        }
+        if (progress.download != nullptr)
+            return progress.owner->ReportProgress(static_cast<double>(total), static_cast<double>(now));
+        return 0;
+    } catch (...) {
+        progress.owner->mCallbackFailure = std::current_exception();
+        return 1;
+    }
+}
+
+int MHTTPStream::ReportProgress(double total, double now)
+{
+    curl_off_t bytesPerSecond = 0;
+    curl_easy_getinfo(mHandle->curl, CURLINFO_SPEED_DOWNLOAD_T, &bytesPerSecond);
+    const double speed = static_cast<double>(bytesPerSecond) * (1.0 / 1048576.0);
+    double fraction = total < 1025 ? 0.0 : now / total;
+
+    MDownloadProgress& record = *mProgress.download;
+    const MLockerT<1> locker(record.lock);
+    if (record.abortRequest) {
+        record.abortRequest = false;
+        return 1;
+    }
+    const auto received = static_cast<int64_t>(now);
+    if (received < record.lastReportedPosition + static_cast<int64_t>(kChunkSize))
+        return 0;
+    record.lastReportedPosition = received;
+    if (record.startOffset > 0)
+        fraction = (record.startOffset + now) / record.totalSize;
+    if (!(speed > 0))
+        return 0;
+    const double missing = std::floor((record.totalSize - static_cast<double>(GetVerifiedCount())) /
+                                      static_cast<double>(kChunkSize));
+    const auto remaining = static_cast<long long>(std::llround(missing / speed));
+    if (record.isPackage) {
+        const float part = total < 1025 ? 0.0f : static_cast<float>(now / total);
+        record.progress = std::clamp(record.rangeLow + (record.rangeHigh - record.rangeLow) * part,
+                                     record.rangeLow, record.rangeHigh);
+    } else {
+        record.progress = std::clamp(fraction, 0.0, 1.0);
+    }
+    record.statusText =
+        MStringFormatter("Downloading {0} {1} ... {2.2} MB/s, downloaded {3.1} MB, remaining {4}")
+            .arg(MStringT<60>(record.isPackage ? "package" : "addon"))
+            .arg(record.itemName)
+            .arg(speed)
+            .arg(static_cast<long long>(GetVerifiedCount() / kChunkSize))
+            .arg(MLocale().SecondsToStringLong(remaining))
+            .GetText();
+    WriteToLog(record.statusText);
+    return 0;
+}
+
+void MHTTPStream::WriteToLog(const MStringT<60>& text)
+{
+    if (mLogStream == nullptr || !mLogStream->IsOpen())
+        return;
+    try {
+        MStringT<60> line = MDateTime::GetCurrent().GetString();
+        line << MStringT<60>(" ") << text;
+        mLogStream->WriteLine(line, 0);
+        mLogStream->Flush();
+    } catch (const MException& e) {
+        mLogStream->Flush();
+        mLogStream->WriteLine(MStringT<60>("Exception in WriteToLog! ") << e.message, 0);
+        mLogStream->Flush();
+    }
+}

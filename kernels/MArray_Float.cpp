@@ -1,0 +1,145 @@
+// Compiled once per build. Plain element loops, left to the vectoriser: it versions each loop
+// with an overlap test, so overlapping arrays run one element at a time. Products and sums are
+// fused only where MulAdd is written.
+#include "kernels/MArray_Float.h"
+
+#include "kernels/detail/ArrayLoops.h"
+#include "kernels/detail/KernelBuild.h"
+
+using namespace VANTREEL_KERNEL_NAMESPACE;
+
+template <MKernelBuild kBuild>
+void MArray_NegI_Float(float* values, int count)
+{
+    for (int i = 0; i < count; ++i)
+        values[i] = -values[i];
+}
+
+template <MKernelBuild kBuild>
+void MArray_CopyIncreasing_Float(float* dst, int count, double start, double step)
+{
+    FillIncreasing(dst, count, start, step);
+}
+
+template <MKernelBuild kBuild>
+void MArray_Limit_Float(float* dst, const float* src, int count, float low, float high)
+{
+    for (int i = 0; i < count; ++i)
+        dst[i] = Max(Min(src[i], high), low);
+}
+
+template <MKernelBuild kBuild>
+void MArray_Split_Float(float* dst, float* dst2, const float* src, int count)
+{
+    const int pairs = count / 2;
+    for (int i = 0; i < pairs; ++i) {
+        const float first = src[2 * i];
+        const float second = src[2 * i + 1];
+        dst[i] = first;
+        dst2[i] = second;
+    }
+}
+
+template <MKernelBuild kBuild>
+void MArray_MultiplyAdd_Float(float* dst, const float* src, int count, float factor)
+{
+    for (int i = 0; i < count; ++i)
+        dst[i] = MulAdd(src[i], factor, dst[i]);
+}
+
+template <MKernelBuild kBuild>
+void MArray_AddThenMultiply_Float(float* dst, const float* src, int count, float offset, float factor)
+{
+    for (int i = 0; i < count; ++i)
+        dst[i] = (src[i] + offset) * factor;
+}
+
+template <MKernelBuild kBuild>
+void MArray_MultiplyThenAdd_Float(float* dst, const float* src, int count, float factor, float offset)
+{
+    MultiplyThenAdd(dst, src, count, factor, offset);
+}
+
+template <MKernelBuild kBuild>
+void MArray_Multiply2Dst_Float(float* dst, float* dst2, const float* src, int count, float factor)
+{
+    for (int i = 0; i < count; ++i) {
+        const float product = src[i] * factor;
+        dst2[i] = product;
+        dst[i] = product;
+    }
+}
+
+template <MKernelBuild kBuild>
+void MArray_Multiply2DstAdd_Float(float* dst, float* dst2, const float* src, int count, float factor)
+{
+    for (int i = 0; i < count; ++i) {
+        const float product = src[i] * factor;
+        dst[i] += product;
+        dst2[i] += product;
+    }
+}
+
+template <MKernelBuild kBuild>
+void MArray_MultiplyArrays2Dst_Float(float* dst, float* dst2, const float* src, const float* src2, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const float product = src[i] * src2[i];
+        dst2[i] = product;
+        dst[i] = product;
+    }
+}
+
+template <MKernelBuild kBuild>
+void MArray_MultiplyArrays2DstAdd_Float(float* dst, float* dst2, const float* src, const float* src2,
+                                        int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const float product = src[i] * src2[i];
+        dst[i] += product;
+        dst2[i] += product;
+    }
+}
+
+template <MKernelBuild kBuild>
+void MArray_Combine_Float(float* dst, const float* src, const float* src2, int count, float factor,
+                          float factor2)
+{
+    for (int i = 0; i < count; ++i)
+        dst[i] = MulAdd(src2[i], factor2, src[i] * factor);
+}
+
+template <MKernelBuild kBuild>
+void MArray_MultiplyArraysComplexConjugate_Float(float* dst, const float* src, const float* src2, int count)
+{
+    for (int k = 0; k < count; ++k) {
+        const float aRe = src[2 * k];
+        const float aIm = src[2 * k + 1];
+        const float bRe = src2[2 * k];
+        const float bIm = src2[2 * k + 1];
+        dst[2 * k] = MulAdd(aIm, bIm, aRe * bRe);
+        dst[2 * k + 1] = MulSub(aIm, bRe, aRe * bIm);
+    }
+}
+
+template <MKernelBuild kBuild>
+void MArray_Sqr4_Float(float* dst, const float* src, int count)
+{
+    Sqr4(dst, src, count);
+}
+
+template MArray_NegI_FloatKernel MArray_NegI_Float<kThisBuild>;
+template MArray_CopyIncreasing_FloatKernel MArray_CopyIncreasing_Float<kThisBuild>;
+template MArray_Limit_FloatKernel MArray_Limit_Float<kThisBuild>;
+template MArray_Split_FloatKernel MArray_Split_Float<kThisBuild>;
+template MArray_MultiplyAdd_FloatKernel MArray_MultiplyAdd_Float<kThisBuild>;
+template MArray_AddThenMultiply_FloatKernel MArray_AddThenMultiply_Float<kThisBuild>;
+template MArray_MultiplyThenAdd_FloatKernel MArray_MultiplyThenAdd_Float<kThisBuild>;
+template MArray_Multiply2Dst_FloatKernel MArray_Multiply2Dst_Float<kThisBuild>;
+template MArray_Multiply2DstAdd_FloatKernel MArray_Multiply2DstAdd_Float<kThisBuild>;
+template MArray_MultiplyArrays2Dst_FloatKernel MArray_MultiplyArrays2Dst_Float<kThisBuild>;
+template MArray_MultiplyArrays2DstAdd_FloatKernel MArray_MultiplyArrays2DstAdd_Float<kThisBuild>;
+template MArray_Combine_FloatKernel MArray_Combine_Float<kThisBuild>;
+template MArray_MultiplyArraysComplexConjugate_FloatKernel
+    MArray_MultiplyArraysComplexConjugate_Float<kThisBuild>;
+template MArray_Sqr4_FloatKernel MArray_Sqr4_Float<kThisBuild>;

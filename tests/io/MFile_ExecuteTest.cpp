@@ -1,0 +1,170 @@
+#include "io/MFile.h"
+
+#include "kernel/MException.h"
+
+#include "TestSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <sys/wait.h>
+
+namespace {
+
+// A folder first on PATH holding a recording "xdg-open", and a recording program of our own:
+// each writes its working folder and its arguments, one per line, to a record file.
+class MFileLaunching : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        stubs = SandboxRoot() + "/stubs ($(touch pwned))";
+        std::filesystem::create_directories(stubs);
+        const std::string script =
+            "#!/bin/sh\n"
+            "{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$RECORD.part\"\n"
+            "mv \"$RECORD.part\" \"$RECORD\"\n"
+            "exit ${EXIT_CODE:-0}\n";
+        for (const char* name : {"xdg-open", "recorder"}) {
+            std::ofstream(stubs + "/" + name) << script;
+            std::filesystem::permissions(stubs + "/" + name, std::filesystem::perms::owner_all);
+        }
+        setenv("PATH", (stubs + ":" + getenv("PATH")).c_str(), 1);
+    }
+
+    void SetUp() override
+    {
+        record = SandboxRoot() + "/record.txt";
+        std::filesystem::remove(record);
+        setenv("RECORD", record.c_str(), 1);
+        unsetenv("EXIT_CODE");
+    }
+
+    // The lines the stub wrote, waiting up to five seconds for a stub started in the background.
+    std::string WaitForRecord() const
+    {
+        for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(record);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The arguments the stub saw, without its working folder.
+    std::string WaitForArguments() const
+    {
+        const std::string lines = WaitForRecord();
+        return lines.substr(lines.find('\n') + 1);
+    }
+
+    static inline std::string stubs;
+    std::string record;
+};
+
+const char* const kHostileText = "a \"quoted\" 'word' $(touch pwned) `touch pwned` ; touch pwned";
+
+TEST_F(MFileLaunching, AddressesReachTheOpenerUnchangedAndOnlyKnownSchemesOpen)
+{
+    struct Case
+    {
+        std::string address;
+        std::string opened; // empty: nothing is started
+    };
+    const Case cases[] = {
+        {std::string("https://example.com/?q=") + kHostileText,
+         std::string("https://example.com/?q=") + kHostileText},
+        {"HTTP://Example.com", "HTTP://Example.com"},
+        {"/tmp/some file", "file:///tmp/some file"},
+        {"mailto:someone@example.com", "mailto:someone@example.com"},
+        {"javascript:alert(1)", ""},
+        {"ftp://example.com/x", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        std::filesystem::remove(record);
+        MFile::ExecuteWWW(Utf8(c.address));
+        if (c.opened.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_FALSE(std::filesystem::exists(record));
+            continue;
+        }
+        EXPECT_EQ(WaitForArguments(), c.opened + "\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
+}
+
+TEST_F(MFileLaunching, MailAndBrowserGoThroughTheOpener)
+{
+    MFile::ExecuteMail(Utf8("someone@example.com"), Utf8("Hi"));
+    EXPECT_EQ(WaitForArguments(), "mailto: someone@example.com?subject=Hi\n");
+    std::filesystem::remove(record);
+    MFile::ExecuteMail(Utf8("someone@example.com"), MStringT<60>());
+    EXPECT_EQ(WaitForArguments(), "mailto: someone@example.com\n");
+
+    std::filesystem::remove(record);
+    const std::string path = SandboxRoot() + "/" + kHostileText;
+    MFile::ExecuteBrowser(Utf8(path));
+    EXPECT_EQ(WaitForArguments(), path + "\n");
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
+}
+
+TEST_F(MFileLaunching, ExecuteFilePassesArgumentsAndFolderWithoutAShell)
+{
+    const std::string folder = SandboxRoot() + "/work ünï";
+    std::filesystem::create_directories(folder);
+    MStringList arguments;
+    arguments.Add(Utf8(kHostileText));
+    arguments.Add(MStringT<60>());
+    arguments.Add(Utf8("ünïcode"));
+    const int status = MFile::ExecuteFile(MStringT<60>("recorder"), &arguments, Utf8(folder), 1);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(WaitForRecord(), folder + "\n" + kHostileText + "\n\nünïcode\n");
+
+    // A missing working folder leaves the current one.
+    std::filesystem::remove(record);
+    MFile::ExecuteFile(MStringT<60>("recorder"), nullptr, Utf8(folder + "/missing"), 1);
+    EXPECT_EQ(WaitForRecord(), std::filesystem::current_path().string() + "\n");
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
+}
+
+TEST_F(MFileLaunching, ExecuteFileStatusesAndFailures)
+{
+    MStringList arguments;
+    arguments.Add(MStringT<60>("-c"));
+    arguments.Add(MStringT<60>("exit 3"));
+    const int status = MFile::ExecuteFile(MStringT<60>("sh"), &arguments, MStringT<60>(), 1);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+
+    const MStringT<60> missing("no-such-program-here");
+    EXPECT_EQ(MFile::ExecuteFile(missing, nullptr, MStringT<60>(), 0), 0);
+    try {
+        MFile::ExecuteFile(missing, nullptr, MStringT<60>(), 1);
+        ADD_FAILURE() << "a missing program was reported as started";
+    } catch (const MException& e) {
+        EXPECT_EQ(e.message.GetSTDString(), "Could not execute file \"no-such-program-here\".");
+        EXPECT_EQ(e.code, 0);
+    }
+
+    // A program that ends with 100 is reported as one that could not start.
+    setenv("EXIT_CODE", "100", 1);
+    EXPECT_THROW(MFile::ExecuteFile(MStringT<60>("recorder"), nullptr, MStringT<60>(), 1), MException);
+    unsetenv("EXIT_CODE");
+
+    // A folder is opened, never waited for.
+    std::filesystem::remove(record);
+    EXPECT_EQ(MFile::ExecuteFile(Utf8(stubs), nullptr, MStringT<60>(), 1), 0);
+    EXPECT_EQ(WaitForArguments(), stubs + "\n");
+}
+
+TEST_F(MFileLaunching, ExecuteShellReturnsTheShellStatus)
+{
+    const int status = MFile::ExecuteShell(MStringT<60>("exit 7"));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+}
+
+} // namespace

@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""HTTPS servers on loopback for the download tests.
+
+Makes a throwaway CA and a certificate for 127.0.0.1 and localhost with openssl, starts nginx
+serving <work>/files (plain files with ranges, a location refusing ranges, a slow location, a
+redirect to plain http, 404 for what is missing) and a small Python TLS server for what nginx
+cannot do:
+  /cut/<offset>/<name>       the file (ranges honoured), connection cut at absolute <offset>
+  /corrupt/<chunk>/<name>    the file with one byte flipped in 1 MiB chunk <chunk>
+  /stallonce/<token>/<name>  the first request per token sends 1.5 MiB and then stalls
+  /stall/<name>              headers and 64 KiB, then nothing
+  /arm-late                  the late port starts listening 60 ms later (refused until then)
+  POST anything              echoes the request body
+  /<name>                    the file, as nginx serves it
+Prints one JSON line (ports, CA file, work folder, pid), then serves until SIGTERM or stdin
+closes, and removes everything it made.
+"""
+import http.server
+import json
+import os
+import re
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+CHUNK = 1048576
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def run(*args):
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def make_certificates(work):
+    ca_key, ca = os.path.join(work, "ca.key"), os.path.join(work, "ca.pem")
+    key, csr, cert = (os.path.join(work, n) for n in ("server.key", "server.csr", "server.pem"))
+    ext = os.path.join(work, "san.ext")
+    with open(ext, "w") as f:
+        f.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n")
+    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca,
+        "-days", "2", "-subj", "/CN=Vantreel Test CA")
+    run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr,
+        "-subj", "/CN=127.0.0.1")
+    run("openssl", "x509", "-req", "-in", csr, "-CA", ca, "-CAkey", ca_key, "-CAcreateserial",
+        "-out", cert, "-days", "2", "-extfile", ext)
+    return ca, cert, key
+
+
+NGINX_CONF = """
+daemon off;
+{user}
+pid {work}/nginx.pid;
+error_log {work}/nginx-error.log;
+worker_processes 1;
+events {{ worker_connections 64; }}
+http {{
+    access_log off;
+    client_body_temp_path {work}/tmp;
+    proxy_temp_path {work}/tmp;
+    fastcgi_temp_path {work}/tmp;
+    uwsgi_temp_path {work}/tmp;
+    scgi_temp_path {work}/tmp;
+    default_type application/octet-stream;
+    server {{
+        listen 127.0.0.1:{port} ssl;
+        ssl_certificate {cert};
+        ssl_certificate_key {key};
+        root {work}/files;
+        location /norange/ {{ alias {work}/files/; max_ranges 0; }}
+        location /slow/ {{ alias {work}/files/; limit_rate 4m; }}
+        location /tohttp/ {{ return 302 http://127.0.0.1:{port}/$uri; }}
+        location /tohttps/ {{ return 302 https://127.0.0.1:{port}/; }}
+    }}
+    server {{
+        listen 127.0.0.1:{wrong_port} ssl;
+        ssl_certificate {work}/other.pem;
+        ssl_certificate_key {work}/other.key;
+        root {work}/files;
+    }}
+}}
+"""
+
+
+class FaultHandler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    stalled_tokens = set()
+    lock = threading.Lock()
+
+    def log_message(self, *args):
+        pass
+
+    def read_file(self, name):
+        path = os.path.join(self.server.files, os.path.basename(name))
+        with open(path, "rb") as f:
+            return f.read()
+
+    def send_body(self, data, cut=None, stall_after=None):
+        start = 0
+        match = re.match(r"bytes=(\d+)-", self.headers.get("Range", ""))
+        if match:
+            start = int(match.group(1))
+            self.send_response(206)
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, len(data) - 1, len(data)))
+        else:
+            self.send_response(200)
+        self.send_header("Content-Length", str(len(data) - start))
+        self.end_headers()
+        end = len(data) if cut is None else max(start, min(cut, len(data)))
+        if stall_after is not None:
+            end = min(end, start + stall_after)
+        self.wfile.write(data[start:end])
+        self.wfile.flush()
+        if stall_after is not None:
+            time.sleep(600)
+        if end < len(data):
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        self.send_body(body)
+
+    def do_GET(self):
+        parts = self.path.strip("/").split("/")
+        try:
+            if parts[0] == "cut":
+                self.send_body(self.read_file(parts[2]), cut=int(parts[1]))
+            elif parts[0] == "corrupt":
+                data = bytearray(self.read_file(parts[2]))
+                data[int(parts[1]) * CHUNK + 17] ^= 0x5A
+                self.send_body(bytes(data))
+            elif parts[0] == "stallonce":
+                with self.lock:
+                    first = parts[1] not in self.stalled_tokens
+                    self.stalled_tokens.add(parts[1])
+                self.send_body(self.read_file(parts[2]), stall_after=CHUNK + CHUNK // 2 if first else None)
+            elif parts[0] == "stall":
+                self.send_body(self.read_file(parts[1]), stall_after=65536)
+            elif parts[0] == "arm-late":
+                threading.Timer(0.06, self.server.late_listener.listen).start()
+                self.send_body(b"armed\n")
+            elif os.path.isfile(os.path.join(self.server.files, os.path.basename(self.path))):
+                self.send_body(self.read_file(self.path))
+            else:
+                self.send_error(404)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+            self.close_connection = True
+
+
+class FaultServer(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="vantreel-https-")
+    os.makedirs(os.path.join(work, "files"))
+    os.makedirs(os.path.join(work, "tmp"))
+    ca, cert, key = make_certificates(work)
+    # A certificate from another CA for another name: the wrong-host and unknown-CA cases.
+    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", os.path.join(work, "other.key"),
+        "-out", os.path.join(work, "other.pem"), "-days", "2", "-subj", "/CN=elsewhere.invalid")
+    port, wrong_port = free_port(), free_port()
+    with open(os.path.join(work, "nginx.conf"), "w") as f:
+        # As root, workers would drop to an account that cannot read the private work folder.
+        user = "user root root;" if os.geteuid() == 0 else ""
+        f.write(NGINX_CONF.format(user=user, work=work, port=port, wrong_port=wrong_port, cert=cert, key=key))
+    nginx = subprocess.Popen(["nginx", "-c", os.path.join(work, "nginx.conf"), "-p", work],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    fault = FaultServer(("127.0.0.1", 0), FaultHandler)
+    fault.socket = context.wrap_socket(fault.socket, server_side=True)
+    fault.files = os.path.join(work, "files")
+    late = socket.socket()
+    late.bind(("127.0.0.1", 0))
+    fault.late_listener = late
+    late_port = late.getsockname()[1]
+    threading.Thread(target=fault.serve_forever, daemon=True).start()
+
+    def serve_late():
+        # Answers like the file server once it listens; until then connections are refused.
+        while True:
+            try:
+                connection, _ = late.accept()
+            except OSError:
+                time.sleep(0.01)
+                continue
+            threading.Thread(target=fault.process_request, args=(context.wrap_socket(connection, server_side=True),
+                                                                   ("127.0.0.1", 0)), daemon=True).start()
+
+    threading.Thread(target=serve_late, daemon=True).start()
+
+    for _ in range(200):
+        with socket.socket() as s:
+            if s.connect_ex(("127.0.0.1", port)) == 0:
+                break
+        time.sleep(0.02)
+
+    stopping = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stopping.set())
+    threading.Thread(target=lambda: (sys.stdin.read(), stopping.set()), daemon=True).start()
+    print(json.dumps({"port": port, "wrong_port": wrong_port, "fault_port": fault.server_address[1],
+                      "late_port": late_port, "ca": ca, "work": work, "pid": os.getpid()}), flush=True)
+    stopping.wait()
+    nginx.terminate()
+    nginx.wait()
+    subprocess.run(["rm", "-rf", work])
+
+
+if __name__ == "__main__":
+    main()
