@@ -13,19 +13,6 @@ std::string Mbx(const MXmlItem& item, char compressed = 0)
     return Saved([&](MStream& stream) { item.SaveMBX(stream, compressed); });
 }
 
-std::string Hex(const std::string& bytes)
-{
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (const unsigned char byte : bytes) {
-        if (!text.empty())
-            text += ' ';
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 15];
-    }
-    return text;
-}
-
 /// A tree with every value kind, attributes and nesting.
 MXmlItem MakeRichTree()
 {
@@ -61,14 +48,22 @@ TEST(MXmlItemMbx, WritesTheDocumentedBytes)
     MXmlItem root("r");
     root.SetAttribute("k", Text("v"));
     root.AddSubItem("c").GetValue().SetInt32(5);
-    EXPECT_EQ(Hex(Mbx(root)), "00 4D 42 58 58 72 00 41 6B 00 73 76 00 58 63 00 56 31 05 2F 7E");
+    EXPECT_EQ(Hex(Mbx(root)), "004d4258"
+                              "587200"
+                              "416b00737600"
+                              "586300"
+                              "563105"
+                              "2f"
+                              "7e");
     MXmlItem back;
     BytesStream stream(Mbx(root));
     back.LoadMBX(stream);
     EXPECT_EQ(Dump(back), "r[k=s:v;](){c[](i:5){}}");
     EXPECT_EQ(back.GetSubItem("c").GetValue().GetType(), MVariant::Int8);
 
-    EXPECT_EQ(Hex(Mbx(MXmlItem("ab"))), "00 4D 42 58 58 61 62 00 7E");
+    EXPECT_EQ(Hex(Mbx(MXmlItem("ab"))), "004d4258"
+                                        "58616200"
+                                        "7e");
 }
 
 TEST(MXmlItemMbx, RejectsBrokenBytes)
