@@ -190,9 +190,12 @@ TEST(MThread, DestroyingARunningThreadStopsAndJoinsItsBody)
 
 TEST(MThread, EveryEndedRunIsJoined)
 {
-    const int before = CountThreadsOfProcess();
     MThread thread;
     thread.SetBody([] { return 0; });
+    // One run first: runtimes such as the sanitizers start helper threads of their own with it.
+    thread.Run();
+    ASSERT_TRUE(thread.WaitFor(1));
+    const int before = CountThreadsOfProcess();
     for (int i = 0; i < 200; ++i) {
         thread.Run();
         ASSERT_TRUE(thread.WaitFor(1));
