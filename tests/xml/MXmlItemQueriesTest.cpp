@@ -121,3 +121,45 @@ TEST(MXmlItemQueries, RandomMergeFollowsTheGeneratorsDraws)
         EXPECT_EQ(Dump(theirs, false), "t[k=1;](theirs){c[](){dropped[](){}}}"); // matched children go
     }
 }
+
+TEST(MXmlItemQueries, RandomMergeDropsOrDoublesSameNamedRunsAndRecurses)
+{
+    bool seen[4] = {}; // replaced, deleted, appended, merged into
+    for (uint64_t seed = 1; seed < 200; ++seed) {
+        SCOPED_TRACE(seed);
+        MRandT<MRandBase, unsigned int>::Global().SetState(seed);
+        MRandT<MRandBase, unsigned int> shadow(seed);
+
+        MXmlItem mine("m");
+        mine.AddSubItem("a").SetAttribute("v", Text("1"));
+        mine.AddSubItem("a").SetAttribute("v", Text("2"));
+        MXmlItem theirs("t");
+        MXmlItem& source = theirs.AddSubItem("a");
+        source.SetAttribute("v", Text("3"));
+        source.GetValue().SetString("s");
+        mine.RandomMerge(theirs, 1);
+
+        (void)(shadow.Next() & 1); // the roots' values are both empty
+        const unsigned choice = shadow.Next() & 7;
+        std::string children;
+        if (choice == 1) {
+            seen[0] = true;
+            children = "a[v=3;](s){}a[v=2;](){}";
+        } else if (choice == 2) {
+            const bool drop = shadow.Next() & 1;
+            seen[drop ? 1 : 2] = true;
+            children = drop ? "a[v=2;](){}" : "a[v=1;](){}a[v=2;](){}a[v=3;](s){}";
+        } else if (choice != 0) {
+            seen[3] = true;
+            const bool value = shadow.Next() & 1;
+            const bool attribute = shadow.Next() % 3 == 0;
+            children =
+                std::string("a[v=") + (attribute ? "3" : "1") + ";](" + (value ? "s" : "") + "){}a[v=2;](){}";
+        } else {
+            children = "a[v=1;](){}a[v=2;](){}";
+        }
+        EXPECT_EQ(Dump(mine, false), "m[](){" + children + "}");
+        EXPECT_TRUE(theirs.GetChildren().IsEmpty());
+    }
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2] && seen[3]);
+}
