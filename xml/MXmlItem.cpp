@@ -246,18 +246,28 @@ MXmlItem& MXmlItem::GetSubItem()
     return *mSubItemCache;
 }
 
+// Depth-first without recursion: every node whose children were searched caches the hit below
+// it (the hit's ancestors) or null, as a recursive search node by node would leave them.
 bool MXmlItem::HasSubItemRecursive(const MStringT<60>& name)
 {
     mSubItemCache = nullptr;
-    for (MXmlItem* child = GetChildren().GetFirst(); child; child = child->GetNext()) {
-        if (child->HasName(name)) {
-            mSubItemCache = child;
-            return true;
+    MXmlItem* node = GetChildren().GetFirst();
+    while (node != nullptr) {
+        if (node->HasName(name)) {
+            for (MXmlItem* ancestor = node->GetParent();; ancestor = ancestor->GetParent()) {
+                ancestor->mSubItemCache = node;
+                if (ancestor == this)
+                    return true;
+            }
         }
-        if (child->HasSubItemRecursive(name)) {
-            mSubItemCache = &child->GetSubItem();
-            return true;
+        node->mSubItemCache = nullptr;
+        if (MXmlItem* child = node->GetChildren().GetFirst()) {
+            node = child;
+            continue;
         }
+        while (node != this && node->GetNext() == nullptr)
+            node = node->GetParent();
+        node = node == this ? nullptr : node->GetNext();
     }
     return false;
 }

@@ -87,6 +87,19 @@ TEST(MXmlItem, HasSubItemRecursiveSearchesDepthFirst)
     EXPECT_EQ(&root.GetSubItem(), &deep);
     EXPECT_EQ(&a.GetSubItem(), &deep); // each node searched caches its own result
     EXPECT_FALSE(root.HasSubItemRecursive("r"));
+    EXPECT_TRUE(ThrowsMException([&] { a.GetSubItem(); },
+                                 u"There is no subitem in the cache. Previous call to "
+                                 u"HasSubItem probably did not succeed.",
+                                 0));
+
+    MXmlItem& searched = root.AddSubItem("s");
+    searched.AddSubItem("t");
+    ASSERT_TRUE(searched.HasSubItem("t"));
+    MXmlItem& hit = root.AddSubItem("u").AddSubItem("v").AddSubItem("hit");
+    ASSERT_TRUE(root.HasSubItemRecursive("hit"));
+    EXPECT_EQ(&root.GetSubItem(), &hit);
+    EXPECT_EQ(&hit.GetParent()->GetSubItem(), &hit);
+    EXPECT_THROW(searched.GetSubItem(), MException); // searched without a hit: null
 }
 
 TEST(MXmlItem, SetAttributeKeepsPlaceAndPlusMerges)
