@@ -51,10 +51,11 @@ T ReadLittleEndian(const unsigned char* bytes)
 
 [[noreturn]] void ThrowDefinitionSize(long long size)
 {
-    throw MException("",
-                     MStringT<60>::Format("Invalid large resource library format (incorrect definition size {0}).")
-                         .arg(size),
-                     0);
+    throw MException(
+        "",
+        MStringT<60>::Format("Invalid large resource library format (incorrect definition size {0}).")
+            .arg(size),
+        0);
 }
 
 // The value of an integer attribute, or 0 when it is missing.
@@ -125,8 +126,8 @@ void MLargeResourceLibrary::Load(MStream& stream)
     MMemoryStream* content = &block;
     if (mFlags & kFlagDefinitionCompressed) {
         MLargeResourceLibraryLoader loader;
-        loader.Initialize(block.GetData(), block, 0, kMaxInflatedDefinitionSize + 1, definitionSize, GetCodec(mFlags),
-                          (mFlags & kFlagScrambled) ? 1 : 0);
+        loader.Initialize(block.GetData(), block, 0, kMaxInflatedDefinitionSize + 1, definitionSize,
+                          GetCodec(mFlags), (mFlags & kFlagScrambled) ? 1 : 0);
         unsigned char piece[kPieceSize];
         long long read;
         do {
@@ -166,12 +167,13 @@ std::unique_ptr<MLargeResourceLibraryLoader> MLargeResourceLibrary::GetFile(MXml
                          0);
     auto loader = std::make_unique<MLargeResourceLibraryLoader>();
     const unsigned char* mapped = mSource == &mMapping ? mMapping.GetData() : nullptr;
-    loader->Initialize(mapped, *mSource, start, size, mDataEnd - start, codec, (mFlags & kFlagScrambled) ? 1 : 0);
+    loader->Initialize(mapped, *mSource, start, size, mDataEnd - start, codec,
+                       (mFlags & kFlagScrambled) ? 1 : 0);
     return loader;
 }
 
-void MLargeResourceLibrary::ExtractFiles(const MStringT<60>& target, MProgressReporter* progress, MXmlItem* subtree,
-                                         MXmlItem* log, MPresetInstaller* presets)
+void MLargeResourceLibrary::ExtractFiles(const MStringT<60>& target, MProgressReporter* progress,
+                                         MXmlItem* subtree, MXmlItem* log, MPresetInstaller* presets)
 {
     MXmlItem& root = subtree != nullptr ? *subtree : mDefinition;
     if (progress != nullptr) {
@@ -237,9 +239,9 @@ void MLargeResourceLibrary::ExtractFiles(const MStringT<60>& target, MProgressRe
                     progress->Increase(static_cast<double>(read));
             } while (read == kCopySize);
             if (written != loader->GetSize())
-                throw MException("",
-                                 MStringT<60>::Format("Entry \"{0}\" is shorter than its recorded size.").arg(path),
-                                 0);
+                throw MException(
+                    "", MStringT<60>::Format("Entry \"{0}\" is shorter than its recorded size.").arg(path),
+                    0);
         }
         ++count;
     }

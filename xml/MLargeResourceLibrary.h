@@ -41,9 +41,9 @@ public:
     /// The most bytes a compressed definition block may inflate to.
     static constexpr long long kMaxInflatedDefinitionSize = 64LL << 20;
 
-    static const MStringT<60> FileItemName;             ///< "file"
-    static const MStringT<60> DirItemName;              ///< "dir"
-    static const MStringAndHashT<24> AttributePath;     ///< "path"
+    static const MStringT<60> FileItemName;               ///< "file"
+    static const MStringT<60> DirItemName;                ///< "dir"
+    static const MStringAndHashT<24> AttributePath;       ///< "path"
     static const MStringAndHashT<24> AttributeSourcePath; ///< "srcpath"
     static const MStringAndHashT<24> AttributeFileStart;  ///< "filestart"
     static const MStringAndHashT<24> AttributeFileSize;   ///< "filesize"
@@ -86,8 +86,8 @@ public:
     /// ".presets" files that exist already to presets (when given) instead of overwriting them.
     /// Raises the unsafe-path error, file errors, "Entry \"{0}\" is shorter than its recorded
     /// size." and whatever progress raises; what was written before an error stays.
-    void ExtractFiles(const MStringT<60>& target, MProgressReporter* progress, MXmlItem* subtree, MXmlItem* log,
-                      MPresetInstaller* presets);
+    void ExtractFiles(const MStringT<60>& target, MProgressReporter* progress, MXmlItem* subtree,
+                      MXmlItem* log, MPresetInstaller* presets);
 
     // --- Writing -----------------------------------------------------------------------------
 
@@ -96,8 +96,8 @@ public:
     /// "filestart" and "filesize" on each, then WriteTail. Raises the errors of reading the
     /// sources and writing output; when any entry failed, "Could not compile the library:"
     /// with one line per failure, and no tail is written.
-    static void Compile(const MStringT<60>& basePath, MXmlItem& definition, MStream& output, MItemResolver& resolver,
-                        MProgressReporter* progress, int flags, int quality);
+    static void Compile(const MStringT<60>& basePath, MXmlItem& definition, MStream& output,
+                        MItemResolver& resolver, MProgressReporter* progress, int flags, int quality);
     /// Writes the definition (compressed MBX, zstd-compressed again at quality / 5 with
     /// kFlagDefinitionCompressed) and the tail with flags | kFlagZSTD.
     static void WriteTail(const MXmlItem& definition, MStream& output, int flags, int quality);

@@ -65,9 +65,10 @@ void RunTasks(MList<MLargeResourceLibraryCompileTask>& tasks, int first, MProgre
 
 } // namespace
 
-MLargeResourceLibraryCompileTask::MLargeResourceLibraryCompileTask(MXmlItem& item, std::unique_ptr<MStream> input,
-                                                                   int flags, int quality, MStream& output,
-                                                                   MLock& lock, long long start)
+MLargeResourceLibraryCompileTask::MLargeResourceLibraryCompileTask(MXmlItem& item,
+                                                                   std::unique_ptr<MStream> input, int flags,
+                                                                   int quality, MStream& output, MLock& lock,
+                                                                   long long start)
     : mItem(item), mInput(std::move(input)), mFlags(flags), mQuality(quality), mOutput(output), mLock(lock),
       mStart(start)
 {}
@@ -87,7 +88,8 @@ void MLargeResourceLibraryCompileTask::ProcessTask()
     mMemory.Clear();
 }
 
-std::unique_ptr<MStream> MLargeResourceLibrary::MItemResolver::IsFile(const MStringT<60>& basePath, MXmlItem& item)
+std::unique_ptr<MStream> MLargeResourceLibrary::MItemResolver::IsFile(const MStringT<60>& basePath,
+                                                                      MXmlItem& item)
 {
     if (item.GetParent() == nullptr || !item.HasName(FileItemName))
         return nullptr;
@@ -98,7 +100,8 @@ std::unique_ptr<MStream> MLargeResourceLibrary::MItemResolver::IsFile(const MStr
 }
 
 void MLargeResourceLibrary::Compile(const MStringT<60>& basePath, MXmlItem& definition, MStream& output,
-                                    MItemResolver& resolver, MProgressReporter* progress, int flags, int quality)
+                                    MItemResolver& resolver, MProgressReporter* progress, int flags,
+                                    int quality)
 {
     const long long start = output.GetPosition();
     const bool compress = (flags & kFlagFilesCompressed) != 0;
@@ -114,8 +117,8 @@ void MLargeResourceLibrary::Compile(const MStringT<60>& basePath, MXmlItem& defi
             std::unique_ptr<MStream> input = resolver.IsFile(basePath, item);
             if (!input)
                 continue;
-            tasks.Add(new MLargeResourceLibraryCompileTask(item, std::move(input), flags | kFlagZSTD, quality, output,
-                                                           lock, start));
+            tasks.Add(new MLargeResourceLibraryCompileTask(item, std::move(input), flags | kFlagZSTD, quality,
+                                                           output, lock, start));
             if (tasks.GetCount() - firstWaiting > kTasksPerRun) {
                 RunTasks(tasks, firstWaiting, progress);
                 firstWaiting = tasks.GetCount();

@@ -21,9 +21,11 @@ constexpr int kHeaderSize = 12;
 
 [[noreturn]] void ThrowSizes(long long definitionSize, long long dataSize)
 {
-    throw MException(
-        "", MStringT<60>::Format("Invalid resource library format (sizes {0} and {1}).").arg(definitionSize).arg(dataSize),
-        0);
+    throw MException("",
+                     MStringT<60>::Format("Invalid resource library format (sizes {0} and {1}).")
+                         .arg(definitionSize)
+                         .arg(dataSize),
+                     0);
 }
 
 void WriteWord(MStream& stream, int32_t value)
@@ -144,10 +146,12 @@ void MResourceLibrary::DetectResources()
         const long long offset = element.GetExistingAttribute(AttributeOffset).GetInt32();
         const long long size = element.GetExistingAttribute(AttributeSize).GetInt32();
         if (offset < 0 || size < 0 || offset + size > dataSize)
-            throw MException("", MStringT<60>::Format("Resource {0} lies outside the library's data.").arg(id), 0);
+            throw MException(
+                "", MStringT<60>::Format("Resource {0} lies outside the library's data.").arg(id), 0);
         auto* item = new Item;
         item->mID = id;
-        item->mCompressed = element.HasAttribute(AttributeCompressed) && element.GetAttribute().GetInt32() != 0;
+        item->mCompressed =
+            element.HasAttribute(AttributeCompressed) && element.GetAttribute().GetInt32() != 0;
         item->mMemory.Attach(mData.GetData() + offset, size);
         mItems.Add(item);
     }

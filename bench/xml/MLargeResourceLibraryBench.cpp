@@ -35,8 +35,9 @@ struct Package
         for (int i = 0; i < kFiles; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "f%d", i);
-            BenchFiles::Save(BenchFiles::Path("src/") + name,
-                             pool.substr(static_cast<size_t>((i * 7919LL) % perFile), static_cast<size_t>(perFile)));
+            BenchFiles::Save(
+                BenchFiles::Path("src/") + name,
+                pool.substr(static_cast<size_t>((i * 7919LL) % perFile), static_cast<size_t>(perFile)));
             MXmlItem& item = definition.AddSubItem("file");
             char shown[32];
             std::snprintf(shown, sizeof shown, "d%d/f%d", i % 20, i);
@@ -50,8 +51,8 @@ struct Package
             MFileStream output(MStringT<60>(path.c_str()), MFileMode::Write | MFileMode::Create);
             MLargeResourceLibrary::MItemResolver resolver;
             // zstd level 3 on the calling thread: entries lie in definition order.
-            MLargeResourceLibrary::Compile(MStringT<60>(BenchFiles::Path("src").c_str()), definition, output, resolver,
-                                           nullptr, 0x29, 15);
+            MLargeResourceLibrary::Compile(MStringT<60>(BenchFiles::Path("src").c_str()), definition, output,
+                                           resolver, nullptr, 0x29, 15);
         }
         // The same frames, one file each, for the tool.
         const std::string package = BenchFiles::Load(path);
@@ -59,7 +60,8 @@ struct Package
         long long previous = -1;
         int index = 0;
         for (files.Reset(definition, MLargeResourceLibrary::FileItemName); ++files; ++index) {
-            const long long start = files.GetCurrent()->GetExistingAttribute(MLargeResourceLibrary::AttributeFileStart)
+            const long long start = files.GetCurrent()
+                                        ->GetExistingAttribute(MLargeResourceLibrary::AttributeFileStart)
                                         .GetInt64();
             if (previous >= 0)
                 SaveFrame(package, previous, start, index - 1);
@@ -67,7 +69,8 @@ struct Package
         }
         long long definitionSize = 0;
         for (int i = 7; i >= 0; --i)
-            definitionSize = (definitionSize << 8) | static_cast<unsigned char>(package[package.size() - 12 + i]);
+            definitionSize =
+                (definitionSize << 8) | static_cast<unsigned char>(package[package.size() - 12 + i]);
         SaveFrame(package, previous, static_cast<long long>(package.size()) - 28 - definitionSize, index - 1);
         std::system(("rm -rf " + BenchFiles::Path("src")).c_str());
     }
@@ -105,9 +108,9 @@ void BM_ZstdToolDecompressAndWrite(benchmark::State& state)
     const Package& package = GetPackage();
     const std::string out = BenchFiles::Path("tool");
     mkdir(out.c_str(), 0700);
-    BenchFiles::TimeCommand(state,
-                            "zstd -d -q -f --output-dir-flat " + out + " " + BenchFiles::Path("zst") + "/*.zst",
-                            package.bytes);
+    BenchFiles::TimeCommand(
+        state, "zstd -d -q -f --output-dir-flat " + out + " " + BenchFiles::Path("zst") + "/*.zst",
+        package.bytes);
 }
 BENCHMARK(BM_ZstdToolDecompressAndWrite)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

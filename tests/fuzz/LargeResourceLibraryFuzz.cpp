@@ -10,8 +10,8 @@
 #include "xml/MLargeResourceLibraryLoader.h"
 #include "xml/MXmlItemIterators.h"
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -50,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         try {
             const auto loader = library.GetFile(item);
             long long total = 0;
-            for (long long read; total < (4 << 20) &&
-                                 (read = loader->GetStream().Read(piece.data(), static_cast<long long>(piece.size()))) > 0;)
+            for (long long read;
+                 total < (4 << 20) &&
+                 (read = loader->GetStream().Read(piece.data(), static_cast<long long>(piece.size()))) > 0;)
                 total += read;
         } catch (const MException&) {
             // a broken entry is refused; the next one is tried

@@ -16,26 +16,11 @@ TEST(MRelativePathTest, AcceptsOnlyPlainRelativeComponents)
         bool safe;
     };
     const Case cases[] = {
-        {u"a", true},
-        {u"a/b.txt", true},
-        {u"..a/b..", true},
-        {u"Zoë/ünï $(x) `y`", true},
-        {u".hidden", true},
-        {u"", false},
-        {u"/etc/passwd", false},
-        {u"..", false},
-        {u"../x", false},
-        {u"a/../../x", false},
-        {u"a/..", false},
-        {u"./a", false},
-        {u"a/./b", false},
-        {u"a//b", false},
-        {u"a/", false},
-        {u"a\\..\\b", false},
-        {u"a\tb", false},
-        {u"a\nb", false},
-        {u"a\x7f", false},
-        {u"a\x85", false},
+        {u"a", true},       {u"a/b.txt", true},    {u"..a/b..", true},      {u"Zoë/ünï $(x) `y`", true},
+        {u".hidden", true}, {u"", false},          {u"/etc/passwd", false}, {u"..", false},
+        {u"../x", false},   {u"a/../../x", false}, {u"a/..", false},        {u"./a", false},
+        {u"a/./b", false},  {u"a//b", false},      {u"a/", false},          {u"a\\..\\b", false},
+        {u"a\tb", false},   {u"a\nb", false},      {u"a\x7f", false},       {u"a\x85", false},
         {u"a\x01", false},
     };
     for (const Case& c : cases) {
@@ -66,8 +51,8 @@ TEST(MTargetFolderTest, NeverFollowsLinksPlantedInside)
     // A link to a folder is not a folder to write into.
     EXPECT_TRUE(Throws([&] { folder.CreateFile("linkdir/new", stream); },
                        "Could not create path \"" + target + "/linkdir\".", 0));
-    EXPECT_TRUE(Throws([&] { folder.CreateFolder("linkdir/sub"); }, "Could not create path \"" + target + "/linkdir\".",
-                       0));
+    EXPECT_TRUE(Throws([&] { folder.CreateFolder("linkdir/sub"); },
+                       "Could not create path \"" + target + "/linkdir\".", 0));
     // A link at the file's name is replaced by the new file.
     folder.CreateFile("victim", stream);
     stream.Write("new", 3);

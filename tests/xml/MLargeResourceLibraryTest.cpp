@@ -62,7 +62,8 @@ struct Entry
 };
 
 /// The Python peer writes a library of the entries; more is extra JSON members of the spec.
-void WriteLibrary(const std::string& path, int flags, const std::vector<Entry>& entries, const std::string& more = "")
+void WriteLibrary(const std::string& path, int flags, const std::vector<Entry>& entries,
+                  const std::string& more = "")
 {
     std::string spec = "{\"flags\": " + std::to_string(flags) + ", \"entries\": [";
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -96,7 +97,8 @@ std::map<std::string, std::string> FilesIn(const std::string& folder)
     std::map<std::string, std::string> files;
     for (const auto& item : std::filesystem::recursive_directory_iterator(folder))
         if (item.is_regular_file())
-            files[std::filesystem::relative(item.path(), folder).string()] = Print(ReadBytes(item.path().string()));
+            files[std::filesystem::relative(item.path(), folder).string()] =
+                Print(ReadBytes(item.path().string()));
     return files;
 }
 
@@ -172,7 +174,8 @@ TEST_F(MLargeResourceLibraryTest, ReadsAndExtractsWhatThePeerWrites)
         MXmlItem::IteratorName files;
         std::map<std::string, std::string> read;
         for (files.Reset(library.GetDefinition(), MLargeResourceLibrary::FileItemName); ++files;)
-            read[ToUTF8(files.GetCurrent()->GetAttribute(MLargeResourceLibrary::AttributePath, MStringT<60>()))] =
+            read[ToUTF8(
+                files.GetCurrent()->GetAttribute(MLargeResourceLibrary::AttributePath, MStringT<60>()))] =
                 Print(ReadEntry(library, *files.GetCurrent()));
         EXPECT_EQ(read, FilesOf(entries));
 
@@ -188,9 +191,10 @@ TEST_F(MLargeResourceLibraryTest, ReadsAndExtractsWhatThePeerWrites)
             EXPECT_EQ(ToUTF8(item->GetAttribute("size", "")), "500005");
             EXPECT_EQ(ToUTF8(item->GetAttribute("count", "")), "4");
         }
-        EXPECT_EQ(Dump(log, false),
-                  "log[size=500005;count=4;](){dir[](empty folder){}file[](a.txt){}file[](Zoë/ünï $(x)/b.bin){}"
-                  "dir[](Zoë/ünï $(x)){}file[](zero){}file[](c/d/e.txt){}dir[](c/d){}}");
+        EXPECT_EQ(
+            Dump(log, false),
+            "log[size=500005;count=4;](){dir[](empty folder){}file[](a.txt){}file[](Zoë/ünï $(x)/b.bin){}"
+            "dir[](Zoë/ünï $(x)){}file[](zero){}file[](c/d/e.txt){}dir[](c/d){}}");
         EXPECT_EQ(progress.range, (std::vector<double>{0, 500005, 0}));
         EXPECT_EQ(progress.increased, 500005);
         EXPECT_EQ(progress.texts[0], "Extracting a.txt");
@@ -226,8 +230,10 @@ TEST_F(MLargeResourceLibraryTest, HeaderRulesAndEdges)
         {R"(, "definition": "<library/>", "definition_padding": 2097142)", ""}, // 2097152 bytes exactly
         {R"(, "definition": "<library/>", "definition_padding": 2097143)",
          "Invalid large resource library format (incorrect definition size 2097153)."},
-        {R"(, "definition_size": 100000)", "Invalid large resource library format (incorrect definition size 100000)."},
-        {R"(, "definition_size": -1)", "Invalid large resource library format (incorrect definition size -1)."},
+        {R"(, "definition_size": 100000)",
+         "Invalid large resource library format (incorrect definition size 100000)."},
+        {R"(, "definition_size": -1)",
+         "Invalid large resource library format (incorrect definition size -1)."},
         {R"(, "digest_hex": "00000000000000000000000000000000")", "Resource library file is corrupt."},
     };
     for (const Case& c : cases) {
@@ -242,7 +248,8 @@ TEST_F(MLargeResourceLibraryTest, HeaderRulesAndEdges)
     // A tail cut short.
     WriteBytes(package, std::string(20, 'x'));
     MLargeResourceLibrary shortFile;
-    EXPECT_TRUE(Throws([&] { shortFile.Load(Utf8(package)); }, "Could not read the required data from stream.", 256));
+    EXPECT_TRUE(
+        Throws([&] { shortFile.Load(Utf8(package)); }, "Could not read the required data from stream.", 256));
 }
 
 TEST_F(MLargeResourceLibraryTest, CorruptCompressedDefinitionIsRefused)
@@ -283,12 +290,21 @@ TEST_F(MLargeResourceLibraryTest, HostilePackagesWriteNothingOutsideTheTarget)
         {{{"file", "a", "x", R"({"filestart": 999999})"}}, "", "Entry \"a\" lies outside the library file."},
         {{{"file", "a", "x", R"({"filestart": -1})"}}, "", "Entry \"a\" lies outside the library file."},
         {{{"file", "a", "x", R"({"filesize": 2})"}}, "", "Entry \"a\" lies outside the library file."},
-        {{{"file", "a", "x", R"({"filesize": 9223372036854775807})"}}, "", "Entry \"a\" lies outside the library file."},
-        {{{"file", "a", "xyz", R"({"filesize": 1000})"}, {"file", "b", "x"}}, "", "", false}, // see below (zstd)
-        {{{"file", "a", "x"}}, R"(, "definition_size": 1000000)",
-         "Invalid large resource library format (incorrect definition size 1000000).", true},
-        {{{"file", "a", "x"}}, R"(, "definition": "<library/>", "definition_padding": 70000000)",
-         "The data inflates to more than 67108864 bytes.", true},
+        {{{"file", "a", "x", R"({"filesize": 9223372036854775807})"}},
+         "",
+         "Entry \"a\" lies outside the library file."},
+        {{{"file", "a", "xyz", R"({"filesize": 1000})"}, {"file", "b", "x"}},
+         "",
+         "",
+         false}, // see below (zstd)
+        {{{"file", "a", "x"}},
+         R"(, "definition_size": 1000000)",
+         "Invalid large resource library format (incorrect definition size 1000000).",
+         true},
+        {{{"file", "a", "x"}},
+         R"(, "definition": "<library/>", "definition_padding": 70000000)",
+         "The data inflates to more than 67108864 bytes.",
+         true},
     };
     int index = 0;
     for (Case c : cases) {
@@ -316,8 +332,8 @@ TEST_F(MLargeResourceLibraryTest, HostilePackagesWriteNothingOutsideTheTarget)
             EXPECT_TRUE(Throws([&] { library.Load(Utf8(package)); }, c.error, 0));
         } else {
             library.Load(Utf8(package));
-            EXPECT_TRUE(Throws([&] { library.ExtractFiles(Utf8(target), nullptr, nullptr, nullptr, nullptr); },
-                               c.error, 0));
+            EXPECT_TRUE(Throws(
+                [&] { library.ExtractFiles(Utf8(target), nullptr, nullptr, nullptr, nullptr); }, c.error, 0));
         }
         EXPECT_TRUE(std::filesystem::is_empty(outside));
         std::vector<std::string> names;
@@ -349,7 +365,8 @@ std::map<std::string, std::string> MakeSources(const std::string& source, MXmlIt
     std::map<std::string, std::string> files;
     for (int i = 0; i < 24; ++i) {
         const std::string name = "dir" + std::to_string(i % 3) + "/file " + std::to_string(i);
-        const std::string data = i % 2 ? RandomBytes(1000 * i, i) : std::string(3000 * i, static_cast<char>('a' + i));
+        const std::string data =
+            i % 2 ? RandomBytes(1000 * i, i) : std::string(3000 * i, static_cast<char>('a' + i));
         std::filesystem::create_directories(source + "/dir" + std::to_string(i % 3));
         WriteBytes(source + "/" + name, data);
         MXmlItem& item = (i % 5 ? definition : definition.AddSubItem("group")).AddSubItem("file");
@@ -377,7 +394,8 @@ TEST_F(MLargeResourceLibraryTest, CompiledLibrariesReadBackHereAndInThePeerThrea
             MFileStream output(Utf8(package), MFileMode::Write | MFileMode::Create);
             MLargeResourceLibrary::MItemResolver resolver;
             RecordingProgress progress;
-            MLargeResourceLibrary::Compile(Utf8(source), definition, output, resolver, &progress, c.flags, 80);
+            MLargeResourceLibrary::Compile(Utf8(source), definition, output, resolver, &progress, c.flags,
+                                           80);
         }
         const std::string bytes = ReadBytes(package);
         const unsigned flags = static_cast<unsigned char>(bytes[bytes.size() - 4]);
@@ -389,7 +407,8 @@ TEST_F(MLargeResourceLibraryTest, CompiledLibrariesReadBackHereAndInThePeerThrea
         std::map<std::string, std::string> read;
         for (walk.Reset(library.GetDefinition()); ++walk;)
             if (walk.GetCurrent()->HasName("file"))
-                read[ToUTF8(walk.GetCurrent()->GetAttribute(MLargeResourceLibrary::AttributePath, MStringT<60>()))] =
+                read[ToUTF8(
+                    walk.GetCurrent()->GetAttribute(MLargeResourceLibrary::AttributePath, MStringT<60>()))] =
                     Print(ReadEntry(library, *walk.GetCurrent()));
         EXPECT_EQ(read, files);
 
@@ -458,7 +477,9 @@ TEST_F(MLargeResourceLibraryTest, AFailedEntryFailsTheCompileThreads)
     BytesStream output;
     FailingResolver resolver;
     EXPECT_TRUE(Throws(
-        [&] { MLargeResourceLibrary::Compile(Utf8(source), definition, output, resolver, nullptr, 0x23, 80); },
+        [&] {
+            MLargeResourceLibrary::Compile(Utf8(source), definition, output, resolver, nullptr, 0x23, 80);
+        },
         "Could not compile the library:\nbad: disk gone", 0));
 }
 

@@ -11,15 +11,15 @@ namespace {
 
 std::string Word(uint32_t value)
 {
-    return std::string{static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
-                       static_cast<char>(value >> 24)};
+    return std::string{static_cast<char>(value), static_cast<char>(value >> 8),
+                       static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
 }
 
 /// A library of the XML definition text and the data block.
 std::string Library(const std::string& definition, const std::string& data)
 {
-    return Word(0) + Word(static_cast<uint32_t>(definition.size())) + Word(static_cast<uint32_t>(data.size())) +
-           definition + data;
+    return Word(0) + Word(static_cast<uint32_t>(definition.size())) +
+           Word(static_cast<uint32_t>(data.size())) + definition + data;
 }
 
 std::string Deflated(const std::string& bytes)
@@ -53,8 +53,9 @@ std::string Sample()
                        "<resourc id=\"not an item\" offset=\"0\" size=\"1\"/>"
                        "<other id=\"neither\" offset=\"0\" size=\"1\"/>"
                        "<resource id=\"font\" offset=\"" +
-                       std::to_string(8 + kCompressed.size()) + "\" size=\"4\" compressed=\"0\"/>"
-                                                                "</resources></solution>",
+                       std::to_string(8 + kCompressed.size()) +
+                       "\" size=\"4\" compressed=\"0\"/>"
+                       "</resources></solution>",
                    data);
 }
 
@@ -125,7 +126,8 @@ TEST(MResourceLibraryTest, BrokenLibrariesAreRefused)
         {std::string(11, '\0'), "Could not read the required data from stream.", 256},
         {Word(0) + Word(100) + Word(0) + "<a/>", "Invalid resource library format (sizes 100 and 0).", 0},
         {Word(0) + Word(4) + Word(1000) + "<a/>", "Invalid resource library format (sizes 4 and 1000).", 0},
-        {Word(0) + Word(0x80000000u) + Word(0), "Invalid resource library format (sizes -2147483648 and 0).", 0},
+        {Word(0) + Word(0x80000000u) + Word(0), "Invalid resource library format (sizes -2147483648 and 0).",
+         0},
         {Library("<s><resources><resource id=\"a\" offset=\"2\" size=\"3\"/></resources></s>", "1234"),
          "Resource a lies outside the library's data.", 0},
         {Library("<s><resources><resource id=\"a\" offset=\"-1\" size=\"1\"/></resources></s>", "1234"),
