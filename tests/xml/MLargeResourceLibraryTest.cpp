@@ -168,16 +168,22 @@ TEST_F(MLargeResourceLibraryTest, ReadsAndExtractsWhatThePeerWrites)
     for (const int flags : {0x00, 0x21, 0x23, 0x25, 0x14}) {
         SCOPED_TRACE(flags);
         const std::vector<Entry> entries = SampleEntries();
-        WriteLibrary(package, flags & 0x14 ? 0x10 : flags, entries);
+        WriteLibrary(package, flags, entries);
         MLargeResourceLibrary library;
         library.Load(Utf8(package));
-        MXmlItem::IteratorName files;
-        std::map<std::string, std::string> read;
-        for (files.Reset(library.GetDefinition(), MLargeResourceLibrary::FileItemName); ++files;)
-            read[ToUTF8(
-                files.GetCurrent()->GetAttribute(MLargeResourceLibrary::AttributePath, MStringT<60>()))] =
-                Print(ReadEntry(library, *files.GetCurrent()));
-        EXPECT_EQ(read, FilesOf(entries));
+        // Read from the mapping, and from a file stream that every loader seeks.
+        MFileStream file(Utf8(package), MFileMode::Read);
+        MLargeResourceLibrary unmapped;
+        unmapped.Load(file);
+        for (MLargeResourceLibrary* reader : {&library, &unmapped}) {
+            MXmlItem::IteratorName files;
+            std::map<std::string, std::string> read;
+            for (files.Reset(reader->GetDefinition(), MLargeResourceLibrary::FileItemName); ++files;)
+                read[ToUTF8(
+                    files.GetCurrent()->GetAttribute(MLargeResourceLibrary::AttributePath, MStringT<60>()))] =
+                    Print(ReadEntry(*reader, *files.GetCurrent()));
+            EXPECT_EQ(read, FilesOf(entries));
+        }
 
         const std::string target = folder + "/out " + std::to_string(flags);
         MXmlItem top("top");
