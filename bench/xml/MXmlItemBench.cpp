@@ -1,0 +1,170 @@
+// Loading a generated tree of 500,000 elements with three attributes each from MBX, compressed
+// MBX and XML text, against pugixml parsing the same XML and xmllint --noout reading it.
+#include "io/MMemoryStream.h"
+#include "xml/MXmlItem.h"
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kGroups = 500;
+constexpr int kItemsPerGroup = 999; // with the groups: 500,000 elements below the root
+
+/// The stored forms of the generated tree, made once.
+struct Forms
+{
+    MMemoryStream mbx;
+    MMemoryStream compressedMbx;
+    MMemoryStream xml;
+    std::string xmlPath;
+
+    Forms()
+    {
+        MXmlItem root("catalogue");
+        const MStringAndHashT<24> id("id");
+        const MStringAndHashT<24> name("name");
+        const MStringAndHashT<24> gain("gain");
+        MVariant value;
+        for (int g = 0; g < kGroups; ++g) {
+            MXmlItem& group = root.AddSubItem("group");
+            value.SetInt32(g);
+            group.SetAttribute(id, value);
+            value.SetString("Group of presets");
+            group.SetAttribute(name, value);
+            value.SetDouble(0.5);
+            group.SetAttribute(gain, value);
+            for (int i = 0; i < kItemsPerGroup; ++i) {
+                MXmlItem& item = group.AddSubItem("preset");
+                value.SetInt32(g * kItemsPerGroup + i);
+                item.SetAttribute(id, value);
+                value.SetString(MStringT<60>(("Warm Pad " + std::to_string(i)).c_str()));
+                item.SetAttribute(name, value);
+                value.SetDouble(i * 0.001);
+                item.SetAttribute(gain, value);
+            }
+        }
+        root.SaveMBX(mbx, 0);
+        root.SaveMBX(compressedMbx, 1);
+        root.SaveXML(xml, 0, 0);
+        char path[] = "/tmp/vantreel-xml-bench-XXXXXX";
+        const int descriptor = mkstemp(path);
+        if (descriptor >= 0) {
+            const bool written =
+                write(descriptor, xml.GetData(), static_cast<size_t>(xml.GetSize())) == xml.GetSize();
+            close(descriptor);
+            if (written)
+                xmlPath = path;
+        }
+    }
+    ~Forms()
+    {
+        if (!xmlPath.empty())
+            std::remove(xmlPath.c_str());
+    }
+};
+
+Forms& GetForms()
+{
+    static Forms forms;
+    return forms;
+}
+
+void LoadForm(benchmark::State& state, MMemoryStream& stream, void (MXmlItem::*load)(MStream&))
+{
+    for (auto _ : state) {
+        stream.Seek(0, MStream::SeekOrigin::Start);
+        MXmlItem item;
+        (item.*load)(stream);
+        benchmark::DoNotOptimize(item.GetChildren().GetCount());
+    }
+    state.SetBytesProcessed(state.iterations() * stream.GetSize());
+}
+
+void BM_LoadMBX(benchmark::State& state)
+{
+    LoadForm(state, GetForms().mbx, &MXmlItem::LoadMBX);
+}
+
+void BM_LoadCompressedMBX(benchmark::State& state)
+{
+    LoadForm(state, GetForms().compressedMbx, &MXmlItem::LoadMBXCompressed);
+}
+
+void BM_LoadByContentCompressedMBX(benchmark::State& state)
+{
+    LoadForm(state, GetForms().compressedMbx, &MXmlItem::Load);
+}
+
+void BM_LoadXML(benchmark::State& state)
+{
+    LoadForm(state, GetForms().xml, &MXmlItem::LoadXML);
+}
+
+void BM_PeerPugixmlParseXML(benchmark::State& state)
+{
+    MMemoryStream& xml = GetForms().xml;
+    for (auto _ : state) {
+        pugi::xml_document document;
+        if (!document.load_buffer(xml.GetData(), static_cast<size_t>(xml.GetSize())))
+            state.SkipWithError("pugixml could not parse the text");
+        benchmark::DoNotOptimize(document.first_child());
+    }
+    state.SetBytesProcessed(state.iterations() * xml.GetSize());
+}
+
+void BM_PeerXmllintNoout(benchmark::State& state)
+{
+    Forms& forms = GetForms();
+    if (forms.xmlPath.empty() || std::system("command -v xmllint >/dev/null 2>&1") != 0) {
+        state.SkipWithError("xmllint is not installed (package libxml2-utils)");
+        return;
+    }
+    const std::string command = "xmllint --noout " + forms.xmlPath;
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("xmllint failed");
+    }
+    state.SetBytesProcessed(state.iterations() * forms.xml.GetSize());
+}
+
+/// Writes the tree with save into memory, once per iteration.
+template <class Save>
+void SaveForm(benchmark::State& state, Save save)
+{
+    MXmlItem item;
+    MMemoryStream& mbx = GetForms().mbx;
+    mbx.Seek(0, MStream::SeekOrigin::Start);
+    item.LoadMBX(mbx);
+    for (auto _ : state) {
+        MMemoryStream out;
+        save(item, out);
+        benchmark::DoNotOptimize(out.GetSize());
+    }
+}
+
+void BM_SaveMBX(benchmark::State& state)
+{
+    SaveForm(state, [](const MXmlItem& item, MStream& out) { item.SaveMBX(out, 0); });
+}
+
+void BM_SaveXML(benchmark::State& state)
+{
+    SaveForm(state, [](const MXmlItem& item, MStream& out) { item.SaveXML(out, 0, 0); });
+}
+
+} // namespace
+
+BENCHMARK(BM_LoadMBX)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCompressedMBX)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadByContentCompressedMBX)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadXML)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerPugixmlParseXML)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerXmllintNoout)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveMBX)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveXML)->Unit(benchmark::kMillisecond);

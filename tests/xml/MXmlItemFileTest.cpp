@@ -1,0 +1,112 @@
+// Saving to and loading from paths.
+#include "xml/MXmlItem.h"
+
+#include "tests/xml/TestXml.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <stdlib.h>
+
+namespace {
+
+/// A private folder for one test, removed with its files at the end.
+class Folder
+{
+public:
+    Folder()
+    {
+        char pattern[] = "/tmp/vantreel-xml-test-XXXXXX";
+        mPath = mkdtemp(pattern);
+    }
+    ~Folder() { std::system(("rm -rf '" + mPath + "'").c_str()); }
+
+    MStringT<60> File(const char* name) const { return MStringT<60>((mPath + "/" + name).c_str()); }
+    std::vector<std::string> List() const
+    {
+        std::vector<std::string> names;
+        if (DIR* folder = opendir(mPath.c_str())) {
+            while (const dirent* entry = readdir(folder)) {
+                if (entry->d_name[0] != '.')
+                    names.push_back(entry->d_name);
+            }
+            closedir(folder);
+        }
+        return names;
+    }
+    std::string Read(const char* name) const
+    {
+        std::ifstream file(mPath + "/" + name, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        return bytes.str();
+    }
+
+private:
+    std::string mPath;
+};
+
+MXmlItem MakeSettings()
+{
+    MXmlItem root("settings");
+    root.SetAttribute("FPS", Int(40));
+    root.AddSubItem("window").SetAttribute("x", Text("12"));
+    return root;
+}
+
+} // namespace
+
+TEST(MXmlItemFile, EverySavedFileLoadsBack)
+{
+    const Folder folder;
+    const MXmlItem tree = MakeSettings();
+    using Save = void (*)(const MXmlItem&, const MStringT<60>&);
+    const Save kSaves[] = {
+        [](const MXmlItem& item, const MStringT<60>& path) { item.SaveXML(path, 0); },
+        [](const MXmlItem& item, const MStringT<60>& path) { item.SaveXML(path, 1); },
+        [](const MXmlItem& item, const MStringT<60>& path) { item.SaveMBX(path, 0); },
+        [](const MXmlItem& item, const MStringT<60>& path) { item.SaveMBX(path, 1); },
+    };
+    for (const Save save : kSaves) {
+        save(tree, folder.File("settings.dat"));
+        MXmlItem back;
+        back.Load(folder.File("settings.dat"));
+        EXPECT_EQ(Dump(back, false), Dump(tree, false));
+        EXPECT_EQ(folder.List(), std::vector<std::string>{"settings.dat"});
+    }
+    MXmlItem compressed;
+    compressed.LoadMBXCompressed(folder.File("settings.dat"));
+    EXPECT_EQ(Dump(compressed), Dump(tree));
+}
+
+TEST(MXmlItemFile, AFailedSaveLeavesTheOldFileWhole)
+{
+    const Folder folder;
+    MakeSettings().SaveMBX(folder.File("settings.mbx"), 0);
+    const std::string before = folder.Read("settings.mbx");
+    const MXmlItem unnamed;
+    EXPECT_TRUE(ThrowsMException([&] { unnamed.SaveXML(folder.File("settings.mbx"), 1); },
+                                 u"XML entity cannot have empty name.", 0));
+    EXPECT_EQ(folder.Read("settings.mbx"), before);
+    EXPECT_EQ(folder.List(), std::vector<std::string>{"settings.mbx"});
+
+    MXmlItem item;
+    EXPECT_THROW(item.Load(folder.File("missing/settings.mbx")), MException);
+    EXPECT_THROW(MakeSettings().SaveMBX(folder.File("missing/settings.mbx"), 0), MException);
+}
+
+TEST(MXmlItemFile, DisabledMbxSavesIndentedText)
+{
+    const Folder folder;
+    MXmlItem::DisableMBX = 1;
+    MakeSettings().SaveMBX(folder.File("state.mbx"), 0);
+    MXmlItem::DisableMBX = 0;
+    const std::string text = folder.Read("state.mbx");
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings FPS=\"40\">\n\t<window", 0),
+              0u);
+    MXmlItem back;
+    back.Load(folder.File("state.mbx"));
+    EXPECT_EQ(Dump(back, false), Dump(MakeSettings(), false));
+}

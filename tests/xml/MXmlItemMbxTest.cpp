@@ -1,0 +1,227 @@
+#include "xml/MXmlItem.h"
+
+#include "io/MZLibStream.h"
+#include "tests/io/TestCompression.h"
+#include "tests/xml/TestXml.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Mbx(const MXmlItem& item, char compressed = 0)
+{
+    return Saved([&](MStream& stream) { item.SaveMBX(stream, compressed); });
+}
+
+/// A tree with every value kind, attributes and nesting.
+MXmlItem MakeRichTree()
+{
+    MXmlItem root("root");
+    root.SetAttribute("text", Text("plain"));
+    root.SetAttribute("wide", Text(MStringT<60>::CreateUTF16(u"\u4e2d\u00e9 \U0001F600")));
+    MVariant number;
+    number.SetInt64(-5000000000LL);
+    root.SetAttribute("i64", number);
+    number.SetInt32(70000);
+    root.SetAttribute("i32", number);
+    number.SetInt16(-300);
+    root.SetAttribute("i16", number);
+    number.SetInt8(-7);
+    root.SetAttribute("i8", number);
+    number.SetFloat(1.5f);
+    root.SetAttribute("f", number);
+    number.SetDouble(-2.25);
+    root.SetAttribute("d", number);
+    MXmlItem& child = root.AddSubItem("child");
+    const unsigned char bytes[] = {0, 1, 2, 254, 255};
+    child.SetValue(bytes, sizeof bytes, 0);
+    root.AddSubItem("packed").SetValue(bytes, sizeof bytes, 1);
+    root.AddSubItem(MStringT<60>::CreateUTF16(u"n\u00e4me")).GetValue().SetString("v");
+    root.AddSubItem("empty").AddSubItem("deeper").GetValue().SetInt32(1);
+    return root;
+}
+
+} // namespace
+
+TEST(MXmlItemMbx, WritesTheDocumentedBytes)
+{
+    MXmlItem root("r");
+    root.SetAttribute("k", Text("v"));
+    root.AddSubItem("c").GetValue().SetInt32(5);
+    EXPECT_EQ(Hex(Mbx(root)), "004d4258"
+                              "587200"
+                              "416b00737600"
+                              "586300"
+                              "563105"
+                              "2f"
+                              "7e");
+    MXmlItem back;
+    BytesStream stream(Mbx(root));
+    back.LoadMBX(stream);
+    EXPECT_EQ(Dump(back), "r[k=s:v;](){c[](i:5){}}");
+    EXPECT_EQ(back.GetSubItem("c").GetValue().GetType(), MVariant::Int8);
+
+    EXPECT_EQ(Hex(Mbx(MXmlItem("ab"))), "004d4258"
+                                        "58616200"
+                                        "7e");
+}
+
+TEST(MXmlItemMbx, RejectsBrokenBytes)
+{
+    struct Case
+    {
+        std::string bytes;
+        const char16_t* message;
+    };
+    const std::string magic("\0MBX", 4);
+    const Case kCases[] = {
+        {magic + "Xr" + std::string(1, '\0') + "/", u"Incorrect MBX ending."},
+        {magic + "Xr" + std::string(1, '\0') + "Xc" + std::string(1, '\0') + "~", u"Unexpected MBX end."},
+        {magic + "Q", u"Incorrect MBX command identifier."},
+        {magic + "Xr", u"Not a terminated string for GetStringLength."},
+        {magic + "X", u"Invalid buffer GetStringLength call."},
+        {magic + "~", u"Unexpected MBX end."},
+        {magic, u"Unexpected MBX end."},
+        {magic + "Xr" + std::string(1, '\0'), u"Unexpected MBX end."},
+        {magic + "Ak" + std::string(1, '\0') + "s", u"MBX record found before the root element."},
+        {magic + "V1" + std::string(1, '\5'), u"MBX record found before the root element."},
+        {magic + "Xr" + std::string(1, '\0') + "Ak" + std::string(1, '\0') + "?", u"Unknown variant type."},
+        {magic + "Xr" + std::string(1, '\0') + "Vu" + std::string("\xff\0\0\0", 4),
+         u"Data range not available."},
+        {std::string("\0MBY", 4), u"Not an MBX file."},
+        {std::string("\0MB", 3), u"Not an MBX file."},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(Hex(c.bytes));
+        BytesStream stream(c.bytes);
+        MXmlItem item;
+        EXPECT_TRUE(ThrowsMException([&] { item.LoadMBX(stream); }, c.message, 0));
+    }
+}
+
+TEST(MXmlItemMbx, RemovesBlanksFromAttributeNames)
+{
+    const std::string magic("\0MBX", 4);
+    const std::string zero(1, '\0');
+    EXPECT_EQ(DumpLoaded(magic + "Xr" + zero + "Aa b" + zero + "sv" + zero + "~", &MXmlItem::LoadMBX),
+              "r[ab=v;](){}");
+}
+
+TEST(MXmlItemMbx, ElementNamesTravelAsUtf8AndOldByteNamesStillLoad)
+{
+    const std::string magic("\0MBX", 4);
+    const std::string zero(1, '\0');
+    MXmlItem item;
+    BytesStream utf8(magic + "Xn\xC3\xA4me" + zero + "~");
+    item.LoadMBX(utf8);
+    EXPECT_EQ(ToU16(item.GetName()), u"n\u00e4me");
+    BytesStream latin1(magic + "Xn\xE4me" + zero + "~");
+    item.LoadMBX(latin1);
+    EXPECT_EQ(ToU16(item.GetName()), u"n\u00e4me");
+}
+
+TEST(MXmlItemMbx, EveryFormRoundTrips)
+{
+    const MXmlItem tree = MakeRichTree();
+    const std::string expected = Dump(tree);
+    const std::string mbx = Mbx(tree);
+    const std::string compressed = Mbx(tree, 1);
+    EXPECT_EQ(static_cast<unsigned char>(compressed[0]), 0x78);
+
+    EXPECT_EQ(DumpLoaded(mbx, &MXmlItem::LoadMBX, true), expected);
+    EXPECT_EQ(DumpLoaded(mbx, &MXmlItem::Load, true), expected);
+    EXPECT_EQ(DumpLoaded(compressed, &MXmlItem::Load, true), expected);
+    EXPECT_EQ(DumpLoaded(compressed, &MXmlItem::LoadMBXCompressed, true), expected);
+    EXPECT_EQ(DumpLoaded(mbx, &MXmlItem::LoadMBXCompressed, true), expected);
+    BytesStream wrong(compressed);
+    MXmlItem item;
+    EXPECT_TRUE(ThrowsMException([&] { item.LoadMBX(wrong); }, u"Not an MBX file.", 0));
+
+    const std::string base64 = ToUTF8(tree.SaveBASE64());
+    EXPECT_EQ(base64[0], '$');
+    EXPECT_EQ(base64.find_first_of("\r\n"), std::string::npos);
+    for (const char* ending : {"", "\n", "\r\n"})
+        EXPECT_EQ(DumpLoaded(base64 + ending, &MXmlItem::Load, true), expected);
+
+    // The XML forms bring every value back as a text.
+    const std::string xmlExpected = Dump(tree, false);
+    for (const char xmlCompressed : {0, 1}) {
+        const std::string xml = Saved([&](MStream& stream) { tree.SaveXML(stream, xmlCompressed, 0); });
+        EXPECT_EQ(DumpLoaded(xml, &MXmlItem::Load, false), xmlExpected);
+    }
+}
+
+TEST(MXmlItemMbx, LoadingByContentEndsQuietlyOnUnknownData)
+{
+    BytesStream empty("");
+    MXmlItem item("kept");
+    EXPECT_TRUE(
+        ThrowsMException([&] { item.Load(empty); }, u"Could not read the required data from stream.", 256));
+    item.SetAttribute("a", Text("1"));
+    BytesStream hello("hello");
+    item.Load(hello);
+    EXPECT_EQ(Dump(item), "kept[](){}");
+}
+
+TEST(MXmlItemMbx, DisabledMbxWritesXmlText)
+{
+    MXmlItem root("r");
+    root.AddSubItem("c").GetValue().SetInt32(5);
+    MXmlItem::DisableMBX = 1;
+    const std::string text = Mbx(root);
+    const std::string line = ToUTF8(root.SaveBASE64());
+    MXmlItem::DisableMBX = 0;
+    EXPECT_EQ(text.rfind("<?xml", 0), 0u);
+    EXPECT_EQ(DumpLoaded(text, &MXmlItem::Load), "r[](){c[](5){}}");
+    EXPECT_EQ(DumpLoaded(line, &MXmlItem::Load), "r[](){c[](5){}}");
+}
+
+TEST(MXmlItemMbx, RefusesCompressedDataThatInflatesTooFar)
+{
+    struct Case
+    {
+        void (MXmlItem::*load)(MStream&);
+        std::string start; // the bomb's content: this, then zeros or blanks
+        char fill;
+    };
+    const Case kCases[] = {
+        {&MXmlItem::LoadMBXCompressed, std::string("\0MBXXr\0Vb\xff\xff\xff\x7f", 13), '\0'},
+        {&MXmlItem::Load, std::string("\0MBXXr\0Vb\xff\xff\xff\x7f", 13), '\0'},
+        {&MXmlItem::LoadXMLCompressed, "<r>", ' '},
+        {&MXmlItem::Load, "<r>", ' '},
+    };
+    const long long saved = MXmlItem::MaxInflatedSize;
+    MXmlItem::MaxInflatedSize = 1 << 20; // the same rule as the default, at a size a test affords
+    for (const auto& c : kCases) {
+        // A run of one byte compresses about a thousandfold.
+        BytesStream bomb(CompressWith<MZLibStream>(c.start + std::string(3 << 20, c.fill), 100));
+        EXPECT_LT(bomb.bytes.size(), 10000u);
+        MXmlItem item;
+        EXPECT_TRUE(ThrowsMException([&] { (item.*c.load)(bomb); },
+                                     u"The data inflates to more than 1048576 bytes.", 0));
+    }
+    MXmlItem::MaxInflatedSize = saved;
+}
+
+TEST(MXmlItemMbx, DeepTreesTravelThroughEveryFormWithoutRecursion)
+{
+    constexpr int kDepth = 100000; // far beyond what recursion on the stack would survive
+    MXmlItem root("d");
+    MXmlItem* item = &root;
+    for (int i = 0; i < kDepth; ++i)
+        item = &item->AddSubItem("d");
+    item->GetValue().SetString("bottom");
+    for (int form = 0; form < 4; ++form) {
+        SCOPED_TRACE(form);
+        BytesStream stream;
+        if (form < 2)
+            root.SaveMBX(stream, static_cast<char>(form));
+        else
+            root.SaveXML(stream, 0, static_cast<char>(form - 2));
+        stream.Seek(0, MStream::SeekOrigin::Start);
+        MXmlItem back;
+        back.Load(stream);
+        EXPECT_EQ(back.GetSubItemCountRecursive("d"), kDepth);
+        EXPECT_TRUE(back.HasSubItemRecursive("d"));
+    }
+}

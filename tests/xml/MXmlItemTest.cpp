@@ -1,0 +1,235 @@
+#include "xml/MXmlItem.h"
+
+#include "tests/xml/TestXml.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+MXmlItem MakeTree()
+{
+    MXmlItem root("root");
+    root.SetAttribute("a", Text("1"));
+    MXmlItem& child = root.AddSubItem("child");
+    child.GetValue().SetString("v");
+    child.AddSubItem("grand").SetAttribute("g", Int(7));
+    root.AddSubItem("other");
+    return root;
+}
+
+} // namespace
+
+TEST(MXmlItem, GetSubItemMatchesIgnoringCaseAndAppendsOnce)
+{
+    MXmlItem root("r");
+    MXmlItem& first = root.AddSubItem("Item");
+    root.AddSubItem("ITEM");
+    EXPECT_EQ(&root.GetSubItem("item"), &first);
+
+    MXmlItem& added = root.GetSubItem("new");
+    EXPECT_EQ(root.GetChildren().GetCount(), 3);
+    EXPECT_EQ(&root.GetSubItem("NEW"), &added);
+    EXPECT_EQ(root.GetChildren().GetCount(), 3);
+    EXPECT_EQ(added.GetParent(), &root);
+    EXPECT_NE(root.GetExistingSubItem(MStringT<60>::CreateUTF16(u"ítem")), nullptr); // diacritics folded
+}
+
+TEST(MXmlItem, GetSubItemByAttributeComparesValuesAsTexts)
+{
+    MXmlItem root("r");
+    MXmlItem& five = root.AddSubItem("x");
+    five.SetAttribute("id", Text("5"));
+    EXPECT_EQ(&root.GetSubItem("x", "id", Int(5)), &five);
+
+    five.SetAttribute("id", Text("05"));
+    MXmlItem& added = root.GetSubItem("x", "id", Int(5));
+    EXPECT_NE(&added, &five);
+    EXPECT_EQ(Dump(added), "x[id=i:5;](){}");
+    EXPECT_EQ(root.GetExistingSubItem("x", "id", Text("05")), &five);
+    EXPECT_EQ(root.GetExistingSubItem("x", "id", Text("6")), nullptr);
+}
+
+TEST(MXmlItem, CachesFollowTheLastLookUp)
+{
+    MXmlItem root = MakeTree();
+    ASSERT_TRUE(root.HasAttribute("A"));
+    EXPECT_EQ(ToUTF8(root.GetAttribute().GetString()), "1");
+    EXPECT_FALSE(root.HasAttribute("b"));
+    EXPECT_TRUE(
+        ThrowsMException([&] { root.GetAttribute(); },
+                         u"There is no attribute in the cache. Previous call to HasAttribute probably "
+                         u"did not succeed.",
+                         0));
+    ASSERT_TRUE(root.HasSubItem("child"));
+    EXPECT_EQ(ToUTF8(root.GetSubItem().GetName()), "child");
+    EXPECT_FALSE(root.HasSubItem("none"));
+    EXPECT_TRUE(
+        ThrowsMException([&] { root.GetSubItem(); },
+                         u"There is no subitem in the cache. Previous call to HasSubItem probably did "
+                         u"not succeed.",
+                         0));
+    EXPECT_TRUE(ThrowsMException([&] { root.GetExistingAttribute("zz"); },
+                                 u"Could not find required attribute (zz).", 0));
+    EXPECT_TRUE(ThrowsMException([&] { root.GetExistingSubItemOrException("zz"); },
+                                 u"Could not find required subitem (zz).", 0));
+    EXPECT_EQ(ToUTF8(root.GetAttribute("missing", "def")), "def");
+}
+
+TEST(MXmlItem, HasSubItemRecursiveSearchesDepthFirst)
+{
+    MXmlItem root("r");
+    MXmlItem& a = root.AddSubItem("a");
+    MXmlItem& deep = a.AddSubItem("b").AddSubItem("x");
+    root.AddSubItem("x");
+    ASSERT_TRUE(root.HasSubItemRecursive("x"));
+    EXPECT_EQ(&root.GetSubItem(), &deep);
+    EXPECT_EQ(&a.GetSubItem(), &deep); // each node searched caches its own result
+    EXPECT_FALSE(root.HasSubItemRecursive("r"));
+    EXPECT_TRUE(ThrowsMException([&] { a.GetSubItem(); },
+                                 u"There is no subitem in the cache. Previous call to "
+                                 u"HasSubItem probably did not succeed.",
+                                 0));
+
+    MXmlItem& searched = root.AddSubItem("s");
+    searched.AddSubItem("t");
+    ASSERT_TRUE(searched.HasSubItem("t"));
+    MXmlItem& hit = root.AddSubItem("u").AddSubItem("v").AddSubItem("hit");
+    ASSERT_TRUE(root.HasSubItemRecursive("hit"));
+    EXPECT_EQ(&root.GetSubItem(), &hit);
+    EXPECT_EQ(&hit.GetParent()->GetSubItem(), &hit);
+    EXPECT_THROW(searched.GetSubItem(), MException); // searched without a hit: null
+}
+
+TEST(MXmlItem, SetAttributeKeepsPlaceAndPlusMerges)
+{
+    MXmlItem target("t");
+    target.SetAttribute("b", Text("old"));
+    target.SetAttribute("c", Text("c"));
+    target.AddSubItem("mine");
+    MXmlItem source("s");
+    source.SetAttribute("a", Text("a"));
+    source.SetAttribute("b", Text("new"));
+    source.AddSubItem("theirs").AddSubItem("deep");
+    target += source;
+    EXPECT_EQ(Dump(target, false), "t[b=new;c=c;a=a;](){mine[](){}theirs[](){deep[](){}}}");
+}
+
+TEST(MXmlItem, AssignmentCopiesDeeplyAndKeepsLinks)
+{
+    MXmlItem parent("p");
+    MXmlItem& target = parent.AddSubItem("target");
+    target.AddSubItem("gone");
+    target.SetFlags(MXmlItem::kFlagPresetTree);
+    const MXmlItem source = MakeTree();
+    target = source;
+    EXPECT_EQ(target.GetParent(), &parent);
+    EXPECT_EQ(Dump(target), Dump(source));
+    EXPECT_EQ(target.GetFlags(), 0);
+    EXPECT_EQ(target.GetChildren().GetFirst()->GetParent(), &target);
+
+    // A descendant assigned to its ancestor is copied before the ancestor is cleared.
+    MXmlItem root = MakeTree();
+    root = *root.GetChildren().GetFirst();
+    EXPECT_EQ(Dump(root, false), "child[](v){grand[g=7;](){}}");
+
+    target.Clear();
+    EXPECT_EQ(Dump(target), "root[](){}");
+}
+
+TEST(MXmlItem, DeletesChildrenByNameAndFreesDeepTrees)
+{
+    MXmlItem root("r");
+    root.AddSubItem("x");
+    root.AddSubItem("keep");
+    root.AddSubItem("X").AddSubItem("inner");
+    root.DeleteSubItems("x");
+    EXPECT_EQ(Dump(root), "r[](){keep[](){}}");
+
+    MXmlItem* item = &root;
+    for (int i = 0; i < 100000; ++i)
+        item = &item->AddSubItem("d");
+    root.DeleteAllSubItems(); // would overflow the stack if freed recursively
+    EXPECT_TRUE(root.GetChildren().IsEmpty());
+}
+
+TEST(MXmlItem, ByteValuesFillArraysByMode)
+{
+    MXmlItem item("v");
+    const unsigned char ten[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    item.SetValue(ten, 10, 1);
+    EXPECT_EQ(item.GetValue().GetType(), MVariant::Bytes);
+
+    unsigned char out[16];
+    std::memset(out, 0xEE, sizeof out);
+    EXPECT_TRUE(
+        ThrowsMException([&] { item.GetValue(out, 16, 0, 0); }, u"Value doesn't have correct format.", 0));
+    EXPECT_EQ(item.GetValue(out, 16, 0, 1), 10);
+    EXPECT_EQ(out[9], 10);
+    EXPECT_EQ(out[10], 0xEE);
+    EXPECT_EQ(item.GetValue(out, 16, 0, 2), 10);
+    EXPECT_EQ(out[15], 0);
+
+    unsigned char four[4];
+    EXPECT_EQ(item.GetValue(four, 4, 0, 0), 4); // never more than asked
+    EXPECT_EQ(four[3], 4);
+
+    MXmlItem empty("e");
+    empty.SetValue(ten, 0, 0);
+    EXPECT_TRUE(empty.GetValue().IsEmpty());
+    std::memset(out, 0xEE, sizeof out);
+    EXPECT_EQ(empty.GetValue(out, 16, 0, 0), 0);
+    EXPECT_EQ(out[0], 0xEE);
+    EXPECT_EQ(empty.GetValue(out, 16, 0, 1), 0);
+    EXPECT_EQ(out[0], 0);
+
+    MXmlItem number("n");
+    number.GetValue().SetInt32(3);
+    std::memset(out, 0xEE, sizeof out);
+    EXPECT_EQ(number.GetValue(out, 16, 0, 1), 0); // the error zero-fills
+    EXPECT_EQ(out[0], 0);
+    EXPECT_TRUE(ThrowsMException([&] { number.GetValue(out, 16, 0, 0); }, u"Not a buffer variant.", 0));
+
+    MMemoryStream stream;
+    item.GetValue(stream, 0);
+    EXPECT_EQ(stream.GetPosition(), 0);
+    EXPECT_EQ(stream.GetSize(), 10);
+}
+
+TEST(MXmlItem, ValueTextsDecodeBase64AndHexadecimal)
+{
+    MXmlItem item("v");
+    item.GetValue().SetString("$AQID");
+    unsigned char out[3] = {};
+    EXPECT_EQ(item.GetValue(out, 3, 0, 0), 3);
+    EXPECT_EQ(out[2], 3);
+    item.GetValue().SetString("0A0B0C");
+    EXPECT_EQ(item.GetValue(out, 3, 0, 0), 3);
+    EXPECT_EQ(out[0], 10);
+}
+
+enum class Fruit
+{
+    None = 0,
+    Apple = 1,
+    Pear = 2,
+};
+
+int ParseFruit(const MStringT<60>& text)
+{
+    const std::string name = ToUTF8(text);
+    return name == "apple" ? 1 : name == "pear" ? 2 : -1;
+}
+
+TEST(MXmlItem, AttributeEnumsUseDefaultOnlyWhenMissing)
+{
+    MXmlItem item("e");
+    EXPECT_EQ(item.GetAttributeEnum("f", Fruit::Pear, ParseFruit), Fruit::Pear);
+    item.SetAttribute("f", Text(""));
+    EXPECT_EQ(item.GetAttributeEnum("f", Fruit::Pear, ParseFruit), Fruit::None);
+    item.SetAttribute("f", Text("plum"));
+    EXPECT_EQ(item.GetAttributeEnum("f", Fruit::Pear, ParseFruit), Fruit::None);
+    item.SetAttribute("f", Text("apple"));
+    EXPECT_EQ(item.GetAttributeEnum("f", Fruit::Pear, ParseFruit), Fruit::Apple);
+}

@@ -1,0 +1,144 @@
+#include "xml/MXmlItem.h"
+
+#include "io/MZLibStream.h"
+#include "tests/io/TestCompression.h"
+#include "tests/xml/TestXml.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string ReadXml(const std::string& text)
+{
+    return DumpLoaded(text, &MXmlItem::LoadXML);
+}
+
+} // namespace
+
+TEST(MXmlItemXmlRead, BuildsTheTreeOfTheText)
+{
+    struct Case
+    {
+        const char* text;
+        const char* tree;
+    };
+    constexpr Case kCases[] = {
+        {"<root a=1><x/><y>t</y></root>", "root[a=1;](){x[](){}y[](t){}}"},
+        {"<root a=\"1\"><x/><y>t</y></root>", "root[a=1;](){x[](){}y[](t){}}"},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r><c/></r>\n", "r[](){c[](){}}"},
+        {"<e>  hello\n   world  </e>", "e[](hello world){}"},
+        {"<a>x<b/>y</a>", "a[](x y){b[](){}}"},
+        {"<a v=plain w=&amp;x/>", "a[v=plain;w=&x;](){}"},
+        {"<a><![CDATA[ x < y ]]></a>", "a[](x < y){}"},
+        {"<!-- <skipped/> --><!DOCTYPE r SYSTEM \"r.dtd\"><r/>", "r[](){}"},
+        {"<r/>trailing <<< </x> text", "r[](){}"},
+        {"<a><b>", "a[](){b[](){}}"},
+        {"<R><c></C></r>", "R[](){c[](){}}"},
+        {"<r a=1 a=2/>", "r[a=1;a=2;](){}"},
+        {"<r>a<!-- c -->b</r>", "r[](a b){}"},
+        {"\xEF\xBB\xBF<r>\r\nv\r\n</r>", "r[](v){}"},
+        {"<r>caf\xC3\xA9</r>", "r[](caf\xC3\xA9){}"},
+        {"<r x='1' />", "r[x='1';](){}"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ReadXml(c.text), c.tree);
+    }
+}
+
+TEST(MXmlItemXmlRead, DecodesEntitiesAfterCollapsingWhiteSpace)
+{
+    BytesStream stream("<e>&lt;&amp;&#10;z</e>");
+    MXmlItem item;
+    item.LoadXML(stream);
+    EXPECT_EQ(ToU16(item.GetValue().GetString()), u"<&\nz");
+
+    BytesStream quoted("<e a=\"  two\nwords  \" b=\"&#10;\"/>");
+    item.LoadXML(quoted);
+    EXPECT_EQ(ToU16(item.GetAttribute("a", "")), u"  twowords  ");
+    EXPECT_EQ(ToU16(item.GetAttribute("b", "")), u"\n");
+}
+
+TEST(MXmlItemXmlRead, ReportsEachSyntaxError)
+{
+    struct Case
+    {
+        const char* text;
+        const char16_t* message;
+        int code;
+    };
+    const Case kCases[] = {
+        {"<a></a x>", u"Invalid file contents. Invalid closing element syntax. 'a'", 256},
+        {"<a>< \n ", u"Invalid file contents. No element name found. ' '", 256},
+        {"<a/b>", u"Invalid file contents. Invalid element finishing sequence. ' '", 256},
+        {"<a/=>", u"Invalid file contents. Invalid element finishing sequence. '='", 256},
+        {"<a <b>", u"Invalid file contents. Special character found where attribute was expected. '<'", 256},
+        {"<?xml ? x>", u"Invalid file contents. Invalid special element sequence. ' '", 256},
+        {"<a b>", u"Invalid file contents. Invalid character found where attribute was expected. '>'", 256},
+        {"<a b c=1>", u"Invalid file contents. Invalid character found where attribute was expected. ' '",
+         256},
+        {"</a>", u"Invalid file contents. Unexpected closing element, no current element exists.", 256},
+        {"<a></b>", u"Invalid file contents. Invalid closing element name.", 256},
+        {"hello<a/>", u"Text outside of any element. 'hello'", 0},
+        {"0123456789012345678901234567890123456789<a/>",
+         u"Text outside of any element. '01234567890123456789012345678901'", 0},
+        {"", u"Error parsing a XML file.", 0},
+        {"  \n  ", u"Error parsing a XML file.", 0},
+        {"<?xml version=\"1.0\"?>", u"The XML does not contain any elements.", 0},
+        {"<a b=\"open", u"Invalid file contents. No ending delimiter found.", 256},
+        {"<a><!-- open", u"Invalid file contents. No ending delimiter found.", 256},
+        {"<a><![CDATA[ open", u"Invalid file contents. No ending delimiter found.", 256},
+        {"<!DOCTYPE open", u"Invalid file contents. No ending delimiter found.", 256},
+        {"<?xml encoding=\"klingon\"?>\n<a/>", u"No codec found for encoding klingon.", 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        BytesStream stream(c.text);
+        MXmlItem item;
+        EXPECT_TRUE(ThrowsMException([&] { item.LoadXML(stream); }, c.message, c.code));
+    }
+}
+
+TEST(MXmlItemXmlRead, KeepsTheNameOfAnItemLoadedWithoutElements)
+{
+    MXmlItem item("kept");
+    item.SetAttribute("a", Text("1"));
+    BytesStream stream("<?xml version=\"1.0\"?>");
+    item.LoadXML(stream);
+    EXPECT_EQ(Dump(item), "kept[](){}");
+}
+
+TEST(MXmlItemXmlRead, SwitchesTheCodecAfterTheDeclarationLine)
+{
+    // 0x8A is S with caron in windows-1250; the declaration's own line is still UTF-8.
+    BytesStream stream("<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<r v=\"\x8A\"/>");
+    MXmlItem item;
+    item.LoadXML(stream);
+    EXPECT_EQ(ToU16(item.GetAttribute("v", "")), u"\u0160");
+}
+
+TEST(MXmlItemXmlRead, LoadsIntoAnItemInsideATree)
+{
+    MXmlItem root("root");
+    MXmlItem& child = root.AddSubItem("slot");
+    BytesStream stream("<x><y/></x> after");
+    child.LoadXML(stream);
+    EXPECT_EQ(Dump(root), "root[](){x[](){y[](){}}}");
+}
+
+TEST(MXmlItemXmlRead, LoadsCompressedAndPlainText)
+{
+    const std::string text = "<r><c a=\"1\">v</c></r>";
+    EXPECT_EQ(DumpLoaded(text, &MXmlItem::LoadXMLCompressed), "r[](){c[a=1;](v){}}");
+
+    EXPECT_EQ(DumpLoaded(CompressWith<MZLibStream>(text, 100), &MXmlItem::LoadXMLCompressed),
+              "r[](){c[a=1;](v){}}");
+}
+
+TEST(MXmlItemXmlRead, TakesAnEncodingNameInApostrophes)
+{
+    BytesStream stream("<?xml version='1.0' encoding='windows-1250'?>\n<r v=\"\x8A\"/>");
+    MXmlItem item;
+    item.LoadXML(stream);
+    EXPECT_EQ(ToU16(item.GetAttribute("v", "")), u"\u0160");
+}

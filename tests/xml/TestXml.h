@@ -1,0 +1,72 @@
+#pragma once
+
+#include "io/MMemoryStream.h"
+#include "tests/kernel/TestPools.h"
+#include "tests/kernel/TestStreams.h"
+#include "tests/kernel/TestStrings.h"
+#include "xml/MXmlItem.h"
+
+#include <string>
+
+// Every test of the program fails when it leaves items or attributes alive in their pools.
+inline const bool kXmlPoolsWatched =
+    WatchPool("xml items", MXmlItemPool()) && WatchPool("xml attributes", MAttributePool());
+
+/// The kind letter and text of a value: i (any integer), f, d, s (text), b (bytes).
+inline std::string Describe(const MVariant& value)
+{
+    static const char kKinds[] = "iiiifdsb";
+    return std::string(1, kKinds[value.GetType()]) + ":" + ToUTF8(value.GetString());
+}
+
+/// A canonical one-line form of a tree: name[attributes](value){children}, kinds included.
+inline std::string Dump(const MXmlItem& item, bool withKinds = true)
+{
+    std::string text = ToUTF8(item.GetName());
+    text += "[";
+    for (const MAttribute* a = item.GetAttributes().GetFirst(); a; a = a->GetNext())
+        text += ToUTF8(a->GetName().GetString()) + "=" +
+                (withKinds ? Describe(a->GetValue()) : ToUTF8(a->GetValue().GetString())) + ";";
+    text += "](";
+    if (!item.GetValue().IsEmpty())
+        text += withKinds ? Describe(item.GetValue()) : ToUTF8(item.GetValue().GetString());
+    text += "){";
+    for (const MXmlItem* child = item.GetChildren().GetFirst(); child; child = child->GetNext())
+        text += Dump(*child, withKinds);
+    return text + "}";
+}
+
+/// The item's tree after loading the bytes with load (a member such as &MXmlItem::LoadXML).
+inline std::string DumpLoaded(const std::string& bytes, void (MXmlItem::*load)(MStream&),
+                              bool withKinds = false)
+{
+    BytesStream stream(bytes);
+    MXmlItem item;
+    (item.*load)(stream);
+    return Dump(item, withKinds);
+}
+
+/// The bytes a save member writes into memory.
+template <class Save>
+std::string Saved(Save&& save)
+{
+    BytesStream stream;
+    save(stream);
+    return stream.bytes;
+}
+
+/// A text variant.
+inline MVariant Text(const MStringT<60>& text)
+{
+    MVariant value;
+    value.SetString(text);
+    return value;
+}
+
+/// An integer variant of the narrowest kind holding it, as the byte form reads it back.
+inline MVariant Int(long long number)
+{
+    MVariant value;
+    value.SetInt64(number);
+    return value;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "io/MVariant.h"
+#include "kernel/MChainList.h"
+#include "kernel/MMemoryPool.h"
+#include "kernel/MString.h"
+
+#include <cstddef>
+
+/// One named value of an XML element: the name with its case-insensitive hash, and the value.
+/// Lives in its element's attribute chain, which owns it. Objects made with new come from the
+/// process-wide MAttributePool(). Not guarded: a tree is used by one thread at a time.
+class MAttribute : public MChainLinksT<MAttribute>
+{
+public:
+    /// An unnamed empty text.
+    MAttribute() = default;
+    /// The name (its hash recomputed) and a copy of the value.
+    MAttribute(const MStringT<24>& name, const MVariant& value);
+    /// The name with its hash and a copy of the value.
+    MAttribute(const MStringAndHashT<24>& name, const MVariant& value);
+    /// Copies name and value; the copy stands in no chain.
+    MAttribute(const MAttribute& other) = default;
+
+    /// The name with its hash.
+    const MStringAndHashT<24>& GetName() const { return mName; }
+    /// True when the names are equal ignoring ASCII case and diacritics (hash compared first).
+    bool HasName(const MStringAndHashT<24>& name) const { return mName.Compare(name) == 0; }
+    /// The value, to read or change in place.
+    MVariant& GetValue() { return mValue; }
+    const MVariant& GetValue() const { return mValue; }
+
+    /// A slot from MAttributePool(). Throws std::bad_alloc.
+    static void* operator new(std::size_t size);
+    /// Gives the slot back to MAttributePool().
+    static void operator delete(void* slot) noexcept;
+
+private:
+    MStringAndHashT<24> mName;
+    MVariant mValue;
+};
+
+/// The attribute chain of an element; deleting it returns the attributes to their pool.
+using MAttributeList = MChainListT<MAttribute, (char)0>;
+
+/// The process-wide pool of attributes (blocks of 1 MiB). Made on first use and never freed,
+/// so trees held in static objects may still be destroyed at the end of the process.
+MMemoryPoolT<MAttribute, (char)1, 1048576>& MAttributePool();

@@ -1,0 +1,35 @@
+// The XML text reader's entry points of MXmlItem.
+#include "xml/MXmlItem.h"
+
+#include "io/MFileMode.h"
+#include "io/MFileStream.h"
+#include "kernel/MEncoding.h"
+#include "kernel/MException.h"
+#include "kernel/MStreamTextReader.h"
+#include "xml/MWordParser.h"
+#include "xml/MXMLParser.h"
+#include "xml/detail/StoredForms.h"
+
+void MXmlItem::LoadXML(MStream& stream)
+{
+    Clear();
+    MStreamTextReader reader(stream, *MEncoding::GetCodec("utf-8"));
+    MWordParser parser(reader);
+    MLibraryInternals::MXMLParser builder(*this);
+    if (!builder.Process(parser))
+        throw MException("", "Error parsing a XML file.", 0);
+    if (mName.IsEmpty())
+        throw MException("", "The XML does not contain any elements.", 0);
+}
+
+void MXmlItem::LoadXMLCompressed(MStream& stream)
+{
+    StoredForms::LoadInflatedOrPlain(stream, MaxInflatedSize.load(std::memory_order_relaxed),
+                                     [this](MStream& source) { LoadXML(source); });
+}
+
+void MXmlItem::LoadXML(const MStringT<60>& path)
+{
+    MFileStream file(path, MFileMode::Read);
+    LoadXML(file);
+}

@@ -1,0 +1,156 @@
+// The XML text writer of MXmlItem: the indented and the minimal form.
+#include "xml/MXmlItem.h"
+
+#include "kernel/MEncoding.h"
+#include "kernel/MEscapeConvertor.h"
+#include "kernel/MException.h"
+#include "kernel/MStreamTextWriter.h"
+#include "xml/detail/StoredForms.h"
+#include "xml/detail/TreeWalk.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMaxIndent = 32;
+// Value lines wrap at the first blank once a piece holds this many characters.
+constexpr int kWrapLength = 60;
+constexpr char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+static_assert(sizeof(kTabs) - 1 == kMaxIndent + 1);
+
+void WriteASCII(MStreamTextWriter& writer, const char* text, int length)
+{
+    writer.GetWriter().WriteBytes(text, length);
+}
+
+template <std::size_t N>
+void WriteASCII(MStreamTextWriter& writer, const char (&text)[N])
+{
+    WriteASCII(writer, text, static_cast<int>(N - 1));
+}
+
+/// An element without children and value is written as an empty-element tag.
+bool IsShort(const MXmlItem& item)
+{
+    return item.GetChildren().IsEmpty() && item.GetValue().IsEmpty();
+}
+
+/// " name="value"" for each attribute, values escaped.
+void WriteAttributes(MStreamTextWriter& writer, MEscapeConvertor& convertor, const MAttributeList& attributes)
+{
+    for (const MAttribute* attribute = attributes.GetFirst(); attribute; attribute = attribute->GetNext()) {
+        WriteASCII(writer, " ");
+        writer.WriteText(attribute->GetName().GetString());
+        WriteASCII(writer, "=\"");
+        writer.WriteText(convertor.ConvertSpecialChars(attribute->GetValue().GetString()));
+        WriteASCII(writer, "\"");
+    }
+}
+
+/// Value lines of at least kWrapLength characters, broken at the first blank after that.
+void WriteWrappedValue(MStreamTextWriter& writer, const MStringT<60>& text, int indent)
+{
+    const int length = text.GetLength();
+    int start = 0;
+    for (;;) {
+        int end = length;
+        if (length - start > kWrapLength) {
+            for (int i = start + kWrapLength; i < length; ++i) {
+                if (text[i] == u' ') {
+                    end = i;
+                    break;
+                }
+            }
+        }
+        WriteASCII(writer, kTabs, indent);
+        writer.WriteLine(text.GetSubString(start, end - start));
+        if (end >= length)
+            return;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+void MXmlItem::SaveXML(MStream& stream, char compressed, char minimal) const
+{
+    if (compressed) {
+        StoredForms::SaveDeflated(stream, [this](MStream& deflated) { SaveXML(deflated, 0, 1); });
+        return;
+    }
+    MStreamTextWriter writer(stream, *MEncoding::GetCodec("utf-8"));
+    writer.WriteLine("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+    MEscapeConvertor convertor;
+    convertor.InitializeEncoder();
+    if (minimal)
+        SaveXMLMinimalistic_(writer, convertor, 0);
+    else
+        SaveXML_(writer, convertor, 0);
+    writer.Flush();
+}
+
+void MXmlItem::SaveXML(const MStringT<60>& path, char compressed) const
+{
+    StoredForms::SaveThroughTemporaryFile(path, [&](MStream& file) { SaveXML(file, compressed, 0); });
+}
+
+void MXmlItem::SaveXML_(MStreamTextWriter& writer, MEscapeConvertor& convertor, int depth) const
+{
+    // Elements deeper than kMaxIndent are written at that indent.
+    WalkTree(
+        *this, depth,
+        [&](const MXmlItem& item, int level) {
+            const int indent = std::min(level, kMaxIndent);
+            WriteASCII(writer, kTabs, indent);
+            WriteASCII(writer, "<");
+            writer.WriteText(item.mName);
+            WriteAttributes(writer, convertor, item.mAttributes);
+            if (IsShort(item)) {
+                WriteASCII(writer, "/>\n");
+                return;
+            }
+            WriteASCII(writer, ">\n");
+            const MStringT<60> value = convertor.ConvertSpecialChars(item.mValue.GetString());
+            if (!value.IsEmpty())
+                WriteWrappedValue(writer, value, indent + 1);
+        },
+        [&](const MXmlItem& item, int level) {
+            if (IsShort(item))
+                return;
+            WriteASCII(writer, kTabs, std::min(level, kMaxIndent));
+            WriteASCII(writer, "</");
+            writer.WriteText(item.mName);
+            WriteASCII(writer, ">\n");
+        });
+}
+
+void MXmlItem::SaveXMLMinimalistic_(MStreamTextWriter& writer, MEscapeConvertor& convertor, int depth) const
+{
+    // Line feeds only after the root and its children.
+    WalkTree(
+        *this, depth,
+        [&](const MXmlItem& item, int level) {
+            if (item.mName.IsEmpty())
+                throw MException("", "XML entity cannot have empty name.", 0);
+            WriteASCII(writer, "<");
+            writer.WriteText(item.mName);
+            WriteAttributes(writer, convertor, item.mAttributes);
+            if (IsShort(item)) {
+                WriteASCII(writer, "/>");
+                if (level <= 1)
+                    WriteASCII(writer, "\n");
+                return;
+            }
+            WriteASCII(writer, ">");
+            writer.WriteText(convertor.ConvertSpecialChars(item.mValue.GetString()));
+        },
+        [&](const MXmlItem& item, int level) {
+            if (IsShort(item))
+                return;
+            WriteASCII(writer, "</");
+            writer.WriteText(item.mName);
+            WriteASCII(writer, ">");
+            if (level <= 1)
+                WriteASCII(writer, "\n");
+        });
+}
