@@ -209,4 +209,15 @@ public:
     static void ExecuteMail(const MStringT<60>& address, const MStringT<60>& subject);
     /// Opens a file or folder with the desktop's opener; failures are ignored.
     static void ExecuteBrowser(const MStringT<60>& path);
+
+    // --- Installed software (defined with the XML tree, which reads the registry) -----------------
+
+    /// The registry of the maker's installations: "MInstallations.dat" in the global data folder.
+    static MStringT<60> GetSystemInstallationFile();
+    /// True when the folder holds "setup.state".
+    static bool IsSoftwareInstallationPath(MStringT<60> folder);
+    /// The installation folder of the application name: the registry's entry, else the default
+    /// folder under the programs folder, else the same without "Quorvane ". Throws "Software
+    /// installation has not been found. Please use the newest installer." (code 0).
+    static MStringT<60> GetSoftwareInstallationPath(MStringT<60> name);
 };

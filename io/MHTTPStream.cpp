@@ -3,6 +3,7 @@
 #include "io/MFile.h"
 #include "io/MMD5Stream.h"
 #include "io/MPathFormat.h"
+#include "io/detail/ChunkWriter.h"
 #include "io/detail/CurlHandle.h"
 #include "kernel/MCompany.h"
 #include "kernel/MException.h"
@@ -245,6 +246,7 @@ void MHTTPStream::PrepareRetry()
     }
     // Bytes of the cut attempt were never verified: drop them and ask again from the end of the
     // verified part, which is where the file's write position stands.
+    mWriter->Finish();
     mPending.clear();
     const uint64_t verified = GetVerifiedCount();
     mFile.Seek(static_cast<long long>(verified), MStream::SeekOrigin::Start);
@@ -281,6 +283,8 @@ void MHTTPStream::ThrowFailure(int result)
 
 void MHTTPStream::CloseFile()
 {
+    if (mWriter)
+        mWriter->Abandon();
     if (mFile.IsOpen())
         mFile.Close();
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class ChunkWriter;
+
 using MPORT = uint16_t;
 
 /// The one HTTP(S) client: prepares a single request on a libcurl easy handle, performs it with
@@ -158,6 +160,7 @@ private:
     void CloseFile();
     [[noreturn]] void ThrowFailure(int result);
     void ReceiveChunks(const unsigned char* data, size_t count);
+    void WriteVerified(const std::vector<unsigned char>& chunk);
     int ReportProgress(double total, double now);
 
     static size_t WriteCallback(void* data, size_t size, size_t count, void* owner);
@@ -178,6 +181,8 @@ private:
     uint64_t mResumeOffset = 0;
     MStringList mChunkDigests;
     std::vector<unsigned char> mPending;
+    // Verifies and writes whole chunks beside the transfer; file downloads only.
+    std::unique_ptr<ChunkWriter> mWriter;
     bool mCertificateVerified = false;
     ProgressContext mProgress;
     MStream* mLogStream = nullptr;

@@ -5,6 +5,7 @@
 #include "io/MFileMode.h"
 #include "io/MMD5Stream.h"
 #include "io/MPathFormat.h"
+#include "io/detail/ChunkWriter.h"
 #include "io/detail/CurlHandle.h"
 #include "kernel/MDateTime.h"
 #include "kernel/MException.h"
@@ -40,6 +41,8 @@ void MHTTPStream::InitGET(const MStringT<60>& url, const MStringT<60>& file, uns
     mFileName = file;
     mPending.clear();
     mIntoFile = true;
+    mWriter =
+        std::make_unique<ChunkWriter>([this](const ChunkWriter::Chunk& chunk) { WriteVerified(chunk); });
     CURL* curl = mHandle->curl;
     // A large package may take longer than any overall limit; the low-speed abort still holds.
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 0L);
@@ -93,22 +96,36 @@ size_t MHTTPStream::WriteCallbackMD5(void* data, size_t size, size_t count, void
 
 void MHTTPStream::ReceiveChunks(const unsigned char* data, size_t count)
 {
-    mPending.insert(mPending.end(), data, data + count);
-    size_t taken = 0;
-    while (mPending.size() - taken >= kChunkSize) {
-        const unsigned long index = static_cast<unsigned long>(GetVerifiedCount() / kChunkSize);
-        if (!VerifyChunk(index, mPending.data() + taken, kChunkSize))
-            ThrowMismatch("MD5 mismatch detected, retrying.");
-        try {
-            mFile.Write(mPending.data() + taken, kChunkSize);
-        } catch (const MException& e) {
-            // A chunk that did not reach the disk is not verified data.
-            throw MException("", e.message, kHTTPError);
+    // A chunk that failed on the writer's thread ends the transfer at the next delivery.
+    if (mWriter->HasFailed())
+        mWriter->Finish();
+    while (count > 0) {
+        if (mPending.capacity() < kChunkSize)
+            mPending.reserve(kChunkSize);
+        const size_t piece = std::min(count, kChunkSize - mPending.size());
+        mPending.insert(mPending.end(), data, data + piece);
+        data += piece;
+        count -= piece;
+        if (mPending.size() == kChunkSize) {
+            mWriter->Add(std::move(mPending));
+            mPending = mWriter->TakeBuffer();
         }
-        mVerifiedCount.fetch_add(kChunkSize, std::memory_order_acq_rel);
-        taken += kChunkSize;
     }
-    mPending.erase(mPending.begin(), mPending.begin() + static_cast<std::ptrdiff_t>(taken));
+}
+
+void MHTTPStream::WriteVerified(const std::vector<unsigned char>& chunk)
+{
+    // Runs on the writer's thread, chunk after chunk, so the count names this chunk's index.
+    const unsigned long index = static_cast<unsigned long>(GetVerifiedCount() / kChunkSize);
+    if (!VerifyChunk(index, chunk))
+        ThrowMismatch("MD5 mismatch detected, retrying.");
+    try {
+        mFile.Write(chunk.data(), static_cast<long long>(chunk.size()));
+    } catch (const MException& e) {
+        // A chunk that did not reach the disk is not verified data.
+        throw MException("", e.message, kHTTPError);
+    }
+    mVerifiedCount.fetch_add(chunk.size(), std::memory_order_acq_rel);
 }
 
 bool MHTTPStream::VerifyChunk(unsigned long index, const std::vector<unsigned char>& chunk) const
@@ -129,6 +146,8 @@ bool MHTTPStream::VerifyChunk(unsigned long index, const unsigned char* data, si
 
 void MHTTPStream::FlushRemainingBuffer()
 {
+    if (mWriter)
+        mWriter->Finish();
     if (mPending.empty())
         return;
     const unsigned long index = static_cast<unsigned long>(GetVerifiedCount() / kChunkSize);

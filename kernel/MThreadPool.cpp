@@ -172,10 +172,7 @@ MThreadPool::~MThreadPool()
     if (mWorkers.GetCount() > 0) {
         DestroyThreads();
         // Tasks still queued belong to their owners.
-        for (int p = 0; p < kPriorityCount; ++p) {
-            while (Task* task = mChains[p].GetFirst())
-                Unlink(*task);
-        }
+        RemoveAllTasks();
     }
     // The chains delete what is left, priority 4 first.
 }
@@ -204,8 +201,22 @@ void MThreadPool::Start(bool performanceCores, int count)
         worker->Run();
         mWorkers.Add(worker.release());
     }
+    CreateSystemThreads();
+}
+
+void MThreadPool::CreateSystemThreads()
+{
     for (ThreadType* worker : mWorkers)
         worker->CreateSystemThread();
+}
+
+void MThreadPool::RemoveAllTasks()
+{
+    const MLockerT<1> locker(mLock);
+    for (int p = 0; p < kPriorityCount; ++p) {
+        while (Task* task = mChains[p].GetFirst())
+            Unlink(*task);
+    }
 }
 
 void MThreadPool::DestroyThreads()

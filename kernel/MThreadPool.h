@@ -123,6 +123,8 @@ public:
     void Start(bool performanceCores, int count);
     /// Stops, waits for and deletes every worker.
     void DestroyThreads();
+    /// Starts the system thread of every worker that has none yet.
+    void CreateSystemThreads();
     /// Workers alive.
     int GetThreadCount() const { return mWorkers.GetCount(); }
 
@@ -131,6 +133,8 @@ public:
     bool AddTask(Task& task, int priority, bool requeue);
     /// Takes a queued task out of its chain, its state unchanged; nothing when not chained.
     void RemoveTask(Task& task);
+    /// Takes every queued task out of its chain, states unchanged; the tasks stay their owners'.
+    void RemoveAllTasks();
     /// The first ready task of the highest non-empty priority, now running on worker; null when
     /// none is ready.
     Task* GetTaskToProcess(ThreadType& worker);
