@@ -7,13 +7,13 @@
 #include "io/MPathFormat.h"
 #include "io/MZSTDStream.h"
 #include "kernel/MException.h"
+#include "kernel/MGlobals.h"
 #include "kernel/MList.h"
 #include "kernel/MLockerT.h"
 #include "kernel/MStringFormatter.h"
 #include "xml/MLargeResourceLibraryCompileTask.h"
 #include "xml/MProgressReporter.h"
 #include "xml/MXmlItemIterators.h"
-#include "xml/detail/CompileThreadPool.h"
 
 namespace {
 
@@ -54,11 +54,21 @@ void Record(MXmlItem& item, long long start, long long size)
     SetInt64(item, MLargeResourceLibrary::AttributeFileSize, size);
 }
 
+// The first process-wide pool, which takes the system's computations; started when it has no
+// workers yet.
+MThreadPool& GetPool()
+{
+    MThreadPool& pool = MGlobalsInstance().ThreadPools[0];
+    if (pool.GetThreadCount() == 0)
+        pool.Start(false, -1);
+    return pool;
+}
+
 // Runs tasks [first, count) on the pool and reports them done.
 void RunTasks(MList<MLargeResourceLibraryCompileTask>& tasks, int first, MProgressReporter* progress)
 {
     const int last = tasks.GetCount();
-    CompileThreadPool().ProcessTasks(tasks, 2, first, last, nullptr);
+    GetPool().ProcessTasks(tasks, 2, first, last, nullptr);
     if (progress != nullptr && last > first)
         progress->Increase(last - first);
 }
