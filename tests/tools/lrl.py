@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """A large resource library writer and reader written from the file layout alone, to check
-the C++ one. Entries and a compressed definition go through the `zstd` tool.
+the C++ one. Entries and a compressed definition go through the `zstd` tool (flag 0x20), the
+`bzip2` tool (flag 0x04 alone) or zlib (neither); scrambled libraries are not made.
 
 usage: lrl.py write LIBRARY < spec.json
        lrl.py read LIBRARY FOLDER    (extracts every file entry, prints the definition's paths)
@@ -34,6 +35,14 @@ def zstd(data, decompress=False):
     return subprocess.run(args, input=data, stdout=subprocess.PIPE, check=True).stdout
 
 
+def compress(data, flags):
+    if flags & 0x20:
+        return zstd(data)
+    if flags & 0x04:
+        return subprocess.run(["bzip2", "-c"], input=data, stdout=subprocess.PIPE, check=True).stdout
+    return zlib.compress(data, 9)
+
+
 def element(name, attributes):
     text = "".join(" %s=%s" % (key, quoteattr(str(value))) for key, value in attributes.items())
     return "<%s%s/>" % (name, text)
@@ -49,7 +58,7 @@ def write(path, spec):
             data = bytes.fromhex(entry.get("data_hex", ""))
             attributes["filestart"] = len(body)
             attributes["filesize"] = len(data)
-            body += zstd(data) if flags & 0x01 else data
+            body += compress(data, flags) if flags & 0x01 else data
         attributes.update(entry.get("attributes", {}))
         lines.append(element(entry["kind"], attributes))
     root = spec.get("root", "library")
@@ -58,7 +67,7 @@ def write(path, spec):
     if definition is None:
         definition = "<%s%s>\n%s\n</%s>\n" % (root, root_attributes, "\n".join(lines), root)
     definition = definition.encode("utf-8") + b" " * spec.get("definition_padding", 0)
-    block = zstd(definition) if flags & 0x02 else definition
+    block = compress(definition, flags) if flags & 0x02 else definition
     digest = bytes.fromhex(spec["digest_hex"]) if "digest_hex" in spec else hashlib.md5(definition).digest()
     size = spec.get("definition_size", len(block))
     with open(path, "wb") as out:

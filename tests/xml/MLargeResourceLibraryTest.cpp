@@ -152,8 +152,8 @@ class MLargeResourceLibraryTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!HasPython3() || std::system("command -v zstd >/dev/null") != 0)
-            GTEST_SKIP() << "python3 and zstd are needed";
+        if (!HasPython3() || std::system("command -v zstd bzip2 >/dev/null") != 0)
+            GTEST_SKIP() << "python3, zstd and bzip2 are needed";
         folder = FreshFolder();
         package = folder + "/package.lrl";
     }
@@ -163,9 +163,9 @@ protected:
 
 TEST_F(MLargeResourceLibraryTest, ReadsAndExtractsWhatThePeerWrites)
 {
-    // Plain; zstd entries; zstd entries and definition; bzip2 and zstd bits (zstd wins);
-    // scrambling named with bzip2 has no effect.
-    for (const int flags : {0x00, 0x21, 0x23, 0x25, 0x14}) {
+    // Plain; zstd entries, and definition; bzip2 and zstd bits (zstd wins); zlib; bzip2, where
+    // the scrambling bit has no effect.
+    for (const int flags : {0x00, 0x21, 0x23, 0x25, 0x01, 0x03, 0x07, 0x15}) {
         SCOPED_TRACE(flags);
         const std::vector<Entry> entries = SampleEntries();
         WriteLibrary(package, flags, entries);
