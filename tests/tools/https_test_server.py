@@ -19,6 +19,7 @@ import http.server
 import json
 import os
 import re
+import shutil
 import signal
 import socket
 import ssl
@@ -174,7 +175,9 @@ def main():
         # As root, workers would drop to an account that cannot read the private work folder.
         user = "user root root;" if os.geteuid() == 0 else ""
         f.write(NGINX_CONF.format(user=user, work=work, port=port, wrong_port=wrong_port, cert=cert, key=key))
-    nginx = subprocess.Popen(["nginx", "-c", os.path.join(work, "nginx.conf"), "-p", work],
+    # Debian puts nginx in /usr/sbin, which a user's PATH may lack.
+    nginx_program = shutil.which("nginx") or "/usr/sbin/nginx"
+    nginx = subprocess.Popen([nginx_program, "-c", os.path.join(work, "nginx.conf"), "-p", work],
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
