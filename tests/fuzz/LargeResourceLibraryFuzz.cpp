@@ -1,4 +1,5 @@
-// libFuzzer target for the package reader: the input is a whole large resource library. Every
+// libFuzzer target for the package readers: the input is read as a resource library in place,
+// then as a whole large resource library. Every
 // "file" entry that opens is read (at most 4 MiB of it) and every path is judged by the
 // relative-path rule; nothing may read outside the input or crash. With a plain definition the
 // digest is put right first, so the fuzzer gets past it to the definition and the entries.
@@ -8,6 +9,7 @@
 #include "kernel/MException.h"
 #include "xml/MLargeResourceLibrary.h"
 #include "xml/MLargeResourceLibraryLoader.h"
+#include "xml/MResourceLibrary.h"
 #include "xml/MXmlItemIterators.h"
 
 #include <algorithm>
@@ -15,9 +17,45 @@
 #include <cstdint>
 #include <vector>
 
+namespace {
+
+// Reads every resource (at most 4 MiB of each) of the library the bytes hold.
+void ReadResourceLibrary(const uint8_t* data, size_t size)
+{
+    std::vector<unsigned char> bytes(data, data + size);
+    MMemoryStream block;
+    block.Attach(bytes.data(), static_cast<long long>(size));
+    MResourceLibrary library;
+    try {
+        library.Load(block);
+    } catch (const MException&) {
+        return;
+    }
+    std::vector<unsigned char> piece(65536);
+    MXmlItem::IteratorPrefix items;
+    for (items.Reset(library.GetDefinition().GetSubItem(MResourceLibrary::RootName),
+                     MResourceLibrary::ItemName);
+         ++items;) {
+        try {
+            MStream& stream =
+                library.Get(items.GetCurrent()->GetAttribute(MResourceLibrary::AttributeID, "")).GetStream();
+            long long total = 0;
+            for (long long read;
+                 total < (4 << 20) &&
+                 (read = stream.Read(piece.data(), static_cast<long long>(piece.size()))) > 0;)
+                total += read;
+        } catch (const MException&) {
+            // a broken resource is refused; the next one is tried
+        }
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     MXmlItem::MaxInflatedSize = 1 << 20;
+    ReadResourceLibrary(data, size);
     std::vector<unsigned char> bytes(data, data + size);
     if (size >= 28 && (bytes[size - 4] & 0x02) == 0) {
         long long blockSize = 0;
