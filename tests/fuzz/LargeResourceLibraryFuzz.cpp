@@ -19,6 +19,16 @@
 
 namespace {
 
+// Reads at most 4 MiB of the stream.
+void Drain(MStream& stream)
+{
+    static std::vector<unsigned char> piece(65536);
+    long long total = 0;
+    for (long long read;
+         total < (4 << 20) && (read = stream.Read(piece.data(), static_cast<long long>(piece.size()))) > 0;)
+        total += read;
+}
+
 // Reads every resource (at most 4 MiB of each) of the library the bytes hold.
 void ReadResourceLibrary(const uint8_t* data, size_t size)
 {
@@ -31,19 +41,13 @@ void ReadResourceLibrary(const uint8_t* data, size_t size)
     } catch (const MException&) {
         return;
     }
-    std::vector<unsigned char> piece(65536);
     MXmlItem::IteratorPrefix items;
     for (items.Reset(library.GetDefinition().GetSubItem(MResourceLibrary::RootName),
                      MResourceLibrary::ItemName);
          ++items;) {
         try {
-            MStream& stream =
-                library.Get(items.GetCurrent()->GetAttribute(MResourceLibrary::AttributeID, "")).GetStream();
-            long long total = 0;
-            for (long long read;
-                 total < (4 << 20) &&
-                 (read = stream.Read(piece.data(), static_cast<long long>(piece.size()))) > 0;)
-                total += read;
+            Drain(
+                library.Get(items.GetCurrent()->GetAttribute(MResourceLibrary::AttributeID, "")).GetStream());
         } catch (const MException&) {
             // a broken resource is refused; the next one is tried
         }
@@ -78,7 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const MException&) {
         return 0;
     }
-    std::vector<unsigned char> piece(65536);
     MXmlItem::IteratorRecursive walk;
     for (walk.Reset(library.GetDefinition()); ++walk;) {
         MXmlItem& item = *walk.GetCurrent();
@@ -86,12 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!item.HasName(MLargeResourceLibrary::FileItemName))
             continue;
         try {
-            const auto loader = library.GetFile(item);
-            long long total = 0;
-            for (long long read;
-                 total < (4 << 20) &&
-                 (read = loader->GetStream().Read(piece.data(), static_cast<long long>(piece.size()))) > 0;)
-                total += read;
+            Drain(library.GetFile(item)->GetStream());
         } catch (const MException&) {
             // a broken entry is refused; the next one is tried
         }
