@@ -57,6 +57,17 @@ MFileStream::~MFileStream()
     Close();
 }
 
+void MFileStream::Adopt(int descriptor, const MStringT<60>& name)
+{
+    Close();
+    SetFileName(name);
+    struct stat info;
+    mDescriptor = descriptor;
+    mSizeAtOpening = fstat(descriptor, &info) == 0 ? info.st_size : 0;
+    mPosition = 0;
+    DropBuffer();
+}
+
 void MFileStream::Open(const MStringT<60>& path, MSet<unsigned char> mode)
 {
     Close();

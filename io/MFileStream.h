@@ -25,6 +25,9 @@ public:
     /// exclusively (a link planted at the name is never followed); the folder must exist.
     /// Throws code 257 "File "{0}" could not be created. ..." or "... could not be opened. ...".
     void Open(const MStringT<60>& path, MSet<unsigned char> mode);
+    /// Takes over a descriptor opened by the caller (for files made relative to a folder
+    /// descriptor); name is what errors show. A file open before is closed first.
+    void Adopt(int descriptor, const MStringT<60>& name);
     /// Opens for writing at the end of the file, creating it when it cannot be opened.
     void Append(const MStringT<60>& path);
     /// Closes the file if open; the name stays.

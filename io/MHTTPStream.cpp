@@ -283,8 +283,16 @@ void MHTTPStream::ThrowFailure(int result)
 
 void MHTTPStream::CloseFile()
 {
-    if (mWriter)
+    if (mWriter) {
+        // Whole chunks received before a transfer failed are still good data for the resume:
+        // they reach the file (a failed one ends the verified part there) before the writer stops.
+        try {
+            mWriter->Finish();
+        } catch (...) {
+            // the verified count stops before the chunk that failed
+        }
         mWriter->Abandon();
+    }
     if (mFile.IsOpen())
         mFile.Close();
 }

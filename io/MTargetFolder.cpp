@@ -1,0 +1,127 @@
+#include "io/MTargetFolder.h"
+
+#include "io/MFile.h"
+#include "io/MFileStream.h"
+#include "io/MPathFormat.h"
+#include "io/MRelativePath.h"
+#include "io/detail/FileError.h"
+#include "io/detail/NativePath.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor
+{
+public:
+    explicit Descriptor(int descriptor) : mDescriptor(descriptor) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (mDescriptor >= 0)
+            close(mDescriptor);
+    }
+    int Get() const { return mDescriptor; }
+    void Reset(int descriptor) { mDescriptor = descriptor; }
+    int Release()
+    {
+        const int descriptor = mDescriptor;
+        mDescriptor = -1;
+        return descriptor;
+    }
+
+private:
+    int mDescriptor;
+};
+
+} // namespace
+
+MTargetFolder::MTargetFolder(const MStringT<60>& path) : mPath(MPathFormat<0>::GetCorrectPath(path))
+{
+    MFile::CreatePath(mPath);
+    mDescriptor = open(NativePath::ToNative(mPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (mDescriptor < 0)
+        FileError::Throw("Could not create path \"{0}\".", mPath);
+}
+
+MTargetFolder::~MTargetFolder()
+{
+    if (mDescriptor >= 0)
+        close(mDescriptor);
+}
+
+MStringT<60> MTargetFolder::GetFullPath(const MStringT<60>& relative) const
+{
+    return MPathFormat<0>::AppendPath(mPath, relative);
+}
+
+int MTargetFolder::OpenFolder(const MStringList& components, int count, bool create) const
+{
+    Descriptor current(dup(mDescriptor));
+    MStringT<60> reached = mPath;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = NativePath::ToNative(components[i]);
+        reached = MPathFormat<0>::AppendPath(reached, components[i]);
+        int next = openat(current.Get(), name.c_str(), kFolderFlags);
+        if (next < 0 && errno == ENOENT && create) {
+            if (mkdirat(current.Get(), name.c_str(), 0777) != 0 && errno != EEXIST)
+                FileError::Throw("Could not create path \"{0}\".", reached);
+            next = openat(current.Get(), name.c_str(), kFolderFlags);
+        }
+        if (next < 0) {
+            if (!create)
+                return -1;
+            FileError::Throw("Could not create path \"{0}\".", reached); // a file or a link stands there
+        }
+        close(current.Release());
+        current.Reset(next);
+    }
+    if (current.Get() < 0)
+        FileError::Throw("Could not create path \"{0}\".", reached);
+    return current.Release();
+}
+
+void MTargetFolder::CreateFolder(const MStringT<60>& relative)
+{
+    MRelativePath::Check(relative);
+    const MStringList components = MRelativePath::Split(relative);
+    close(OpenFolder(components, components.GetCount(), true));
+}
+
+void MTargetFolder::CreateFile(const MStringT<60>& relative, MFileStream& stream)
+{
+    MRelativePath::Check(relative);
+    const MStringList components = MRelativePath::Split(relative);
+    const Descriptor folder(OpenFolder(components, components.GetCount() - 1, true));
+    const std::string name = NativePath::ToNative(components[components.GetCount() - 1]);
+    // Whatever stands at the name goes first (a link is removed, not followed); the new file
+    // is made exclusively, so a link planted in between makes the creation fail.
+    unlinkat(folder.Get(), name.c_str(), 0);
+    const int descriptor =
+        openat(folder.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        FileError::Throw("File \"{0}\" could not be created. Make sure there is no write-protected file "
+                         "already existing.",
+                         GetFullPath(relative), 257);
+    stream.Adopt(descriptor, GetFullPath(relative));
+}
+
+bool MTargetFolder::Exists(const MStringT<60>& relative) const
+{
+    if (!MRelativePath::IsSafe(relative))
+        return false;
+    const MStringList components = MRelativePath::Split(relative);
+    const Descriptor folder(OpenFolder(components, components.GetCount() - 1, false));
+    if (folder.Get() < 0)
+        return false;
+    struct stat info;
+    const std::string name = NativePath::ToNative(components[components.GetCount() - 1]);
+    return fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}

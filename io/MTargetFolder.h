@@ -1,0 +1,46 @@
+#pragma once
+
+#include "kernel/MString.h"
+#include "kernel/MStringList.h"
+
+class MFileStream;
+
+/// A folder that files from outside (package entries) are written into. Every path given is
+/// checked by MRelativePath and walked one component at a time from the folder's own
+/// descriptor, never following a symbolic link, so nothing planted inside the folder can send
+/// a write outside it. Owns the folder's descriptor. Not thread-safe.
+class MTargetFolder
+{
+public:
+    /// Creates the folder with every missing parent and opens it. Raises "Could not create path
+    /// \"{0}\"." (code 0).
+    explicit MTargetFolder(const MStringT<60>& path);
+    MTargetFolder(const MTargetFolder&) = delete;
+    MTargetFolder& operator=(const MTargetFolder&) = delete;
+    /// Closes the descriptor.
+    ~MTargetFolder();
+
+    /// The folder's normalised path.
+    const MStringT<60>& GetPath() const { return mPath; }
+    /// The folder joined with a relative path (for messages and logs).
+    [[nodiscard]] MStringT<60> GetFullPath(const MStringT<60>& relative) const;
+    /// Creates the folders of the relative path that are missing. Raises the unsafe-path error
+    /// and "Could not create path \"{0}\"." when a component is anything but a folder (a link
+    /// included).
+    void CreateFolder(const MStringT<60>& relative);
+    /// Creates the file at the relative path (its missing folders too) and hands it to stream
+    /// for writing; whatever stood at the name (a link included) is removed first, never
+    /// followed. Raises the unsafe-path error and the file stream's creation error.
+    void CreateFile(const MStringT<60>& relative, MFileStream& stream);
+    /// True when the relative path names an existing object, reached without following links.
+    [[nodiscard]] bool Exists(const MStringT<60>& relative) const;
+
+private:
+    /// A descriptor of the folder made of the first count components, opened without
+    /// following links (created when create is set); -1 when missing and not created. The
+    /// caller closes it.
+    int OpenFolder(const MStringList& components, int count, bool create) const;
+
+    MStringT<60> mPath;
+    int mDescriptor = -1;
+};

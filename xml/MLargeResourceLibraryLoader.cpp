@@ -1,0 +1,54 @@
+#include "xml/MLargeResourceLibraryLoader.h"
+
+MLargeResourceLibraryLoader::~MLargeResourceLibraryLoader()
+{
+    Clear();
+}
+
+void MLargeResourceLibraryLoader::Initialize(const unsigned char* mapped, MStream& source, long long start,
+                                             long long size, long long available, int codec, char scramble)
+{
+    Clear();
+    mSource = &source;
+    mStart = start;
+    mSize = size;
+    MStream* input = &mMemory;
+    if (mapped != nullptr) {
+        mMemory.Attach(const_cast<unsigned char*>(mapped) + start, available);
+    } else {
+        source.Seek(start, MStream::SeekOrigin::Start);
+        mInput.Open(&source, available, 0, 0);
+        input = &mInput;
+    }
+    MStream* decompressor = input;
+    switch (codec) {
+    case ZLib:
+        mZLib.Reset(input, 0, 0);
+        mZLib.scramble = scramble;
+        decompressor = &mZLib;
+        break;
+    case BZip2:
+        mBZip.Reset(input, 0, 0);
+        decompressor = &mBZip;
+        break;
+    case ZSTD:
+        mZSTD.Reset(input, 0, 0);
+        mZSTD.scramble = scramble;
+        decompressor = &mZSTD;
+        break;
+    default:
+        break;
+    }
+    mEntry.Open(decompressor, size, 0, 0);
+}
+
+void MLargeResourceLibraryLoader::Clear()
+{
+    mEntry.Close();
+    mZLib.Reset(nullptr, 0, 0);
+    mBZip.Reset(nullptr, 0, 0);
+    mZSTD.Reset(nullptr, 0, 0);
+    mInput.Close();
+    mMemory.Clear();
+    mSource = nullptr;
+}
