@@ -4,6 +4,7 @@
 #include "io/MFileStream.h"
 #include "io/MMD5Stream.h"
 #include "io/MMemoryStream.h"
+#include "io/MModule.h"
 #include "io/MPathFormat.h"
 #include "io/MRelativePath.h"
 #include "io/MTargetFolder.h"
@@ -250,4 +251,9 @@ void MLargeResourceLibrary::ExtractFiles(const MStringT<60>& target, MProgressRe
         AddToAttribute(*item, "size", bytes, true);
         AddToAttribute(*item, "count", count, false);
     }
+}
+
+MStringT<60> MLargeResourceLibrary::GetInstallLogPath()
+{
+    return MModule::GetDataPath_User(MStringT<60>("InstalledProducts"), 0);
 }
