@@ -160,7 +160,7 @@ private:
     void CloseFile();
     [[noreturn]] void ThrowFailure(int result);
     void ReceiveChunks(const unsigned char* data, size_t count);
-    void WriteVerified(const std::vector<unsigned char>& chunk);
+    void WriteVerified(const std::vector<unsigned char>& chunk, const char* mismatch);
     int ReportProgress(double total, double now);
 
     static size_t WriteCallback(void* data, size_t size, size_t count, void* owner);

@@ -41,8 +41,9 @@ void MHTTPStream::InitGET(const MStringT<60>& url, const MStringT<60>& file, uns
     mFileName = file;
     mPending.clear();
     mIntoFile = true;
-    mWriter =
-        std::make_unique<ChunkWriter>([this](const ChunkWriter::Chunk& chunk) { WriteVerified(chunk); });
+    mWriter = std::make_unique<ChunkWriter>([this](const ChunkWriter::Chunk& chunk) {
+        WriteVerified(chunk, "MD5 mismatch detected, retrying.");
+    });
     CURL* curl = mHandle->curl;
     // A large package may take longer than any overall limit; the low-speed abort still holds.
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 0L);
@@ -113,12 +114,12 @@ void MHTTPStream::ReceiveChunks(const unsigned char* data, size_t count)
     }
 }
 
-void MHTTPStream::WriteVerified(const std::vector<unsigned char>& chunk)
+void MHTTPStream::WriteVerified(const std::vector<unsigned char>& chunk, const char* mismatch)
 {
-    // Runs on the writer's thread, chunk after chunk, so the count names this chunk's index.
+    // Chunks are written in order, so the count names this chunk's index.
     const unsigned long index = static_cast<unsigned long>(GetVerifiedCount() / kChunkSize);
     if (!VerifyChunk(index, chunk))
-        ThrowMismatch("MD5 mismatch detected, retrying.");
+        ThrowMismatch(mismatch);
     try {
         mFile.Write(chunk.data(), static_cast<long long>(chunk.size()));
     } catch (const MException& e) {
@@ -150,15 +151,7 @@ void MHTTPStream::FlushRemainingBuffer()
         mWriter->Finish();
     if (mPending.empty())
         return;
-    const unsigned long index = static_cast<unsigned long>(GetVerifiedCount() / kChunkSize);
-    if (!VerifyChunk(index, mPending))
-        ThrowMismatch("MD5 mismatch detected after retries.");
-    try {
-        mFile.Write(mPending.data(), static_cast<long long>(mPending.size()));
-    } catch (const MException& e) {
-        throw MException("", e.message, kHTTPError);
-    }
-    mVerifiedCount.fetch_add(mPending.size(), std::memory_order_acq_rel);
+    WriteVerified(mPending, "MD5 mismatch detected after retries.");
     mPending.clear();
 }
 
