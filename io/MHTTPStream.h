@@ -178,7 +178,6 @@ private:
     MStringT<60> mFileName;
     size_t mReadPosition = 0;
     std::atomic<uint64_t> mVerifiedCount{0};
-    uint64_t mResumeOffset = 0;
     MStringList mChunkDigests;
     std::vector<unsigned char> mPending;
     // Verifies and writes whole chunks beside the transfer; file downloads only.

@@ -36,7 +36,6 @@ void MHTTPStream::InitGET(const MStringT<60>& url, const MStringT<60>& file, uns
 {
     mChunkDigests = chunkDigests;
     mVerifiedCount.store(resumeOffset, std::memory_order_release);
-    mResumeOffset = resumeOffset;
     mURL = url;
     mFileName = file;
     mPending.clear();
