@@ -3,10 +3,10 @@
 the C++ one. Entries and a compressed definition go through the `zstd` tool (flag 0x20), the
 `bzip2` tool (flag 0x04 alone) or zlib (neither); scrambled libraries are not made.
 
-usage: lrl.py write LIBRARY < spec.json
+usage: lrl.py write LIBRARY < layout.json
        lrl.py read LIBRARY FOLDER    (extracts every file entry, prints the definition's paths)
 
-A spec: {"flags": int, "root": "name", "root_attributes": {...},
+A layout: {"flags": int, "root": "name", "root_attributes": {...},
          "entries": [{"kind": "file"|"dir", "path": text, "data_hex": hex, "attributes": {...}}],
          "definition": optional raw definition text (overrides the generated XML),
          "definition_size": optional size written in the tail instead of the true one,
@@ -48,11 +48,11 @@ def element(name, attributes):
     return "<%s%s/>" % (name, text)
 
 
-def write(path, spec):
-    flags = spec.get("flags", 0)
+def write(path, layout):
+    flags = layout.get("flags", 0)
     body = bytearray()
     lines = []
-    for entry in spec["entries"]:
+    for entry in layout["entries"]:
         attributes = {"path": entry["path"]}
         if entry["kind"] == "file":
             data = bytes.fromhex(entry.get("data_hex", ""))
@@ -61,15 +61,15 @@ def write(path, spec):
             body += compress(data, flags) if flags & 0x01 else data
         attributes.update(entry.get("attributes", {}))
         lines.append(element(entry["kind"], attributes))
-    root = spec.get("root", "library")
-    root_attributes = "".join(" %s=%s" % (k, quoteattr(str(v))) for k, v in spec.get("root_attributes", {}).items())
-    definition = spec.get("definition")
+    root = layout.get("root", "library")
+    root_attributes = "".join(" %s=%s" % (k, quoteattr(str(v))) for k, v in layout.get("root_attributes", {}).items())
+    definition = layout.get("definition")
     if definition is None:
         definition = "<%s%s>\n%s\n</%s>\n" % (root, root_attributes, "\n".join(lines), root)
-    definition = definition.encode("utf-8") + b" " * spec.get("definition_padding", 0)
+    definition = definition.encode("utf-8") + b" " * layout.get("definition_padding", 0)
     block = compress(definition, flags) if flags & 0x02 else definition
-    digest = bytes.fromhex(spec["digest_hex"]) if "digest_hex" in spec else hashlib.md5(definition).digest()
-    size = spec.get("definition_size", len(block))
+    digest = bytes.fromhex(layout["digest_hex"]) if "digest_hex" in layout else hashlib.md5(definition).digest()
+    size = layout.get("definition_size", len(block))
     with open(path, "wb") as out:
         out.write(bytes(body) + block + TAIL.pack(digest, size, flags))
 

@@ -61,19 +61,19 @@ struct Entry
     std::string attributes = "{}"; // JSON object overriding generated attributes
 };
 
-/// The Python peer writes a library of the entries; more is extra JSON members of the spec.
+/// The Python peer writes a library of the entries; more is extra JSON members of the layout.
 void WriteLibrary(const std::string& path, int flags, const std::vector<Entry>& entries,
                   const std::string& more = "")
 {
-    std::string spec = "{\"flags\": " + std::to_string(flags) + ", \"entries\": [";
+    std::string layout = "{\"flags\": " + std::to_string(flags) + ", \"entries\": [";
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
-        spec += (i ? ", " : "") + std::string("{\"kind\": ") + Json(e.kind) + ", \"path\": " + Json(e.path) +
+        layout += (i ? ", " : "") + std::string("{\"kind\": ") + Json(e.kind) + ", \"path\": " + Json(e.path) +
                 ", \"data_hex\": \"" + Hex(e.data) + "\", \"attributes\": " + e.attributes + "}";
     }
-    spec += "]" + more + "}";
-    RunTool(Tool() + "write " + ShellQuote(path), spec);
-    ASSERT_TRUE(std::filesystem::exists(path)) << spec;
+    layout += "]" + more + "}";
+    RunTool(Tool() + "write " + ShellQuote(path), layout);
+    ASSERT_TRUE(std::filesystem::exists(path)) << layout;
 }
 
 std::vector<Entry> SampleEntries()
