@@ -110,6 +110,9 @@ public:
         static MStringT<60> Get(Enum value);
     };
 
+    /// The executable postfix of this system: Linux programs have none.
+    static constexpr char PostfixEXE[] = "";
+
     /// The path of a file name in the logs folder; throws when that folder cannot be created.
     static MStringT<60> GetLogPath(const MStringT<60>& name);
     /// A new private (0600) empty file in the temp folder, created exclusively, so no one else

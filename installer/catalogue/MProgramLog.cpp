@@ -1,0 +1,67 @@
+#include "installer/catalogue/MProgramLog.h"
+
+#include "io/MFileMode.h"
+#include "io/MFileStream.h"
+#include "kernel/MDateTime.h"
+#include "kernel/MException.h"
+#include "kernel/MLock.h"
+#include "kernel/MLockerT.h"
+
+namespace {
+
+struct ProgramLog
+{
+    MLock lock;
+    MFileStream file;
+};
+
+ProgramLog& TheLog()
+{
+    static ProgramLog log;
+    return log;
+}
+
+} // namespace
+
+void MProgramLog::Open(const MStringT<60>& path)
+{
+    ProgramLog& log = TheLog();
+    MLockerT<1> locker(log.lock);
+    log.file.Close();
+    MSet<unsigned char> mode = MFileMode::Write;
+    log.file.Open(path, mode.With(MFileMode::Create));
+}
+
+void MProgramLog::Close()
+{
+    ProgramLog& log = TheLog();
+    MLockerT<1> locker(log.lock);
+    log.file.Close();
+}
+
+bool MProgramLog::IsOpen()
+{
+    ProgramLog& log = TheLog();
+    MLockerT<1> locker(log.lock);
+    return log.file.IsOpen();
+}
+
+void WriteToLog(MStringT<60> text)
+{
+    ProgramLog& log = TheLog();
+    // The stamp is taken before the lock so a slow clock never holds the other thread up; the
+    // whole line, write and flush happen under it, so each call is one unbroken line.
+    MStringT<60> line = MDateTime::GetCurrent().GetString();
+    line << MStringT<60>(" ") << text;
+    MLockerT<1> locker(log.lock);
+    if (!log.file.IsOpen())
+        return;
+    try {
+        log.file.WriteLine(line, 0);
+        log.file.Flush();
+    } catch (const MException& e) {
+        log.file.Flush();
+        log.file.WriteLine(MStringT<60>("Exception in WriteToLog! ") << e.message, 0);
+        log.file.Flush();
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "kernel/MString.h"
+
+/// The program log "log.txt" in the settings folder: one line per WriteToLog, stamped with the
+/// local date and time, ended by CR LF and flushed at once. One lock guards the file, so lines
+/// written from the GUI thread and the download thread never mix. The process owns one log.
+class MProgramLog
+{
+public:
+    /// Opens (creating anew, so a run starts with an empty log) the file at path; any earlier
+    /// log is closed first. Opening errors pass; the log then stays closed.
+    static void Open(const MStringT<60>& path);
+    /// Closes the log; later lines are dropped.
+    static void Close();
+    /// True while lines are written.
+    [[nodiscard]] static bool IsOpen();
+};
+
+/// Appends "YYYY-MM-DD hh:mm:ss text" and CR LF to the open log (UTF-8) and flushes it; does
+/// nothing while the log is closed. A failed write is followed by one line "Exception in
+/// WriteToLog! " and the message; only a failure of that line reaches the caller.
+void WriteToLog(MStringT<60> text);

@@ -1,0 +1,39 @@
+#include "installer/catalogue/MServerFetch.h"
+
+#include "io/MMemoryStream.h"
+#include "io/MRelativePath.h"
+
+#include <cstring>
+#include <strings.h>
+
+MStringT<60> MainServer = "https://download.quorvane.com";
+MStringT<60> Server = MainServer;
+
+bool IsValidXmlStream(MMemoryStream& stream)
+{
+    stream.Seek(0, MStream::SeekOrigin::Start);
+    if (stream.GetSize() < 5)
+        return false;
+    char buffer[64] = {};
+    const long long count = stream.Read(buffer, 63);
+    stream.Seek(0, MStream::SeekOrigin::Start);
+    if (count <= 0)
+        return false;
+    const char* text = buffer;
+    if (count >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0)
+        text += 3;
+    while (*text == '\t' || *text == '\n' || *text == '\r' || *text == ' ')
+        ++text;
+    if (*text == '\0')
+        return false;
+    for (const char* at = text; *at != '\0'; ++at) {
+        if (strncasecmp(at, "<!DOCTYPE", 9) == 0 || strncasecmp(at, "<html", 5) == 0)
+            return false;
+    }
+    return *text == '<';
+}
+
+bool IsSafeServerPath(const MStringT<60>& path)
+{
+    return path.GetLength() > 1 && path[0] == '/' && MRelativePath::IsSafe(path.GetSubString(1, path.GetLength() - 1));
+}

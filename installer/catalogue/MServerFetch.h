@@ -1,0 +1,22 @@
+#pragma once
+
+#include "kernel/MString.h"
+
+class MMemoryStream;
+
+/// The maker's main server: scheme and host, no trailing "/". The program's constant; tests
+/// and the demo point it at their own server before any request.
+extern MStringT<60> MainServer;
+/// The add-on server: MainServer until the add-on list names its own ("server").
+extern MStringT<60> Server;
+
+/// True when the stream begins like an XML document (byte-order mark and blanks skipped, then
+/// "<"), and its first 63 bytes hold neither "<!DOCTYPE" nor "<html" in any case: a proxy's or
+/// firewall's HTML page is not a list. An MBX stream (first byte 0) is not XML. The stream is
+/// left at its start, unchanged.
+[[nodiscard]] bool IsValidXmlStream(MMemoryStream& stream);
+
+/// True when a server path taken from server data may be put behind a server address or the
+/// download override folder: "/" followed by a path that keeps to the relative-path rule, so
+/// it can name neither another host nor a file outside the folder.
+[[nodiscard]] bool IsSafeServerPath(const MStringT<60>& path);

@@ -1,0 +1,201 @@
+#include "installer/catalogue/Vantreel.h"
+
+#include "installer/catalogue/MProgramLog.h"
+#include "installer/catalogue/MServerFetch.h"
+#include "installer/catalogue/Vantreel_MItem.h"
+#include "installer/catalogue/Vantreel_MPluginItem.h"
+#include "installer/catalogue/detail/Attributes.h"
+#include "io/MFile.h"
+#include "io/MFileMode.h"
+#include "io/MFileStream.h"
+#include "io/MHTTPStream.h"
+#include "io/MMemoryStream.h"
+#include "io/MPathFormat.h"
+#include "kernel/MException.h"
+#include "kernel/MStringFormatter.h"
+#include "kernel/MSystemInformation.h"
+
+using namespace CatalogueAttributes;
+
+namespace {
+
+constexpr char kDownloadFolder[] = "/download/";
+
+struct SettingsFile
+{
+    const char* fileName;
+    const char* rootName;
+    MStringT<60> Vantreel::*path;
+    MXmlItem Vantreel::*tree;
+};
+
+// In the order SaveSettings writes them; indexed by Vantreel::ItemType.
+constexpr SettingsFile kSettingsFiles[] = {
+    {"Settings.xml", "VantreelAddonsSettings", &Vantreel::AddonSettingsPath, &Vantreel::AddonSettings},
+    {"SettingsPackage.xml", "VantreelPackagesSettings", &Vantreel::PackageSettingsPath, &Vantreel::PackageSettings},
+    {"SettingsPlugins.xml", "VantreelPluginsSettings", &Vantreel::PluginSettingsPath, &Vantreel::PluginSettings},
+};
+
+} // namespace
+
+Vantreel::Vantreel(const MStringT<60>& settingsPath)
+    : SettingsPath(settingsPath), ArchitectureIndex(MSystemInformation::GetCurrentArchitectureIndex())
+{}
+
+Vantreel::~Vantreel() = default;
+
+MStringT<60> Vantreel::GetDefaultSettingsPath()
+{
+    return MPathFormat<0>::AppendPath(MFile::SystemPath::Get(MFile::SystemPath::userdata), "Fetchkin");
+}
+
+// --- Settings files -------------------------------------------------------------------------------
+
+void Vantreel::LoadSettings()
+{
+    MFile::CreatePath(SettingsPath);
+    for (const SettingsFile& file : kSettingsFiles) {
+        this->*file.path = MPathFormat<0>::AppendPath(SettingsPath, file.fileName);
+        MXmlItem& tree = this->*file.tree;
+        try {
+            if (MFile::IsFile(this->*file.path))
+                tree.LoadXML(this->*file.path);
+        } catch (const MException&) {
+            tree.Clear(); // a broken file starts over with defaults
+        }
+        tree.SetName(file.rootName);
+    }
+}
+
+void Vantreel::SaveSettings(ItemType which)
+{
+    for (int i = Addons; i <= Plugins; ++i) {
+        if (which != i && which != All)
+            continue;
+        try {
+            // Written beside the file and renamed over it once synced: a crash mid-save keeps
+            // the previous state instead of an empty file.
+            (this->*kSettingsFiles[i].tree).SaveXML(this->*kSettingsFiles[i].path, 0);
+        } catch (const MException&) {
+            // The tree stays in memory and is written again by the next save.
+        }
+    }
+}
+
+// --- Server lists ---------------------------------------------------------------------------------
+
+MStringT<60> Vantreel::DownloadFile(MStringT<60> path, MMemoryStream& target, char useServer,
+                                    MProgressTarget* progress, long long first, long long last)
+{
+    if (!IsSafeServerPath(path)) {
+        const MStringT<60> refusal = MStringT<60>::Format("Unsafe server path \"{0}\" refused.").arg(path);
+        WriteToLog(MStringT<60>("   ") << refusal);
+        return refusal;
+    }
+    if (!DownloadOverridePath.IsEmpty() && StartsWithFolded(path, kDownloadFolder)) {
+        const int prefix = sizeof(kDownloadFolder) - 1;
+        try {
+            const MStringT<60> local = MPathFormat<0>::AppendPath(
+                DownloadOverridePath, path.GetSubString(prefix, path.GetLength() - prefix));
+            MFileStream file(local, MFileMode::Read);
+            file.CopyTo(target, 0x7FFFFFFFFFFFFFFFLL);
+        } catch (const MException& e) {
+            return e.message;
+        }
+        return MStringT<60>();
+    }
+
+    WriteToLog(MStringT<60>("\nDownloading file ") << path);
+    MStringT<60> address = useServer ? Server : MainServer;
+    address << path;
+    try {
+        MHTTPStream http;
+        if (address.SearchT("ConnectionTest.pkgm", 0) >= 0)
+            WriteToLog(MStringT<60>("TLS available: ") << MStringT<60>(http.IsCertificateVerified() ? "1" : "0"));
+        try {
+            http.InitGET(address, progress);
+            if (first != -1) {
+                WriteToLog(MStringT<60>::Format("  range {0} to {1}").arg(first).arg(last));
+                http.AddHeader("Range", last != -1 ? MStringT<60>::Format("bytes={0}-{1}").arg(first).arg(last)
+                                                   : MStringT<60>::Format("bytes={0}-").arg(first));
+            }
+        } catch (const MException& e) {
+            const MStringT<60> result = MStringT<60>("Cannot contact the server. ") << e.message;
+            WriteToLog(MStringT<60>("  ") << result);
+            return result;
+        }
+        if (!http.Process(5)) {
+            const MStringT<60> result = "Cannot download the file. ";
+            WriteToLog(MStringT<60>("  ") << result);
+            return result;
+        }
+        http.CopyTo(target);
+        WriteToLog("  success");
+    } catch (const MException& e) {
+        WriteToLog(MStringT<60>("  Exception ") << e.message);
+        return e.message;
+    }
+    return MStringT<60>();
+}
+
+void Vantreel::ReadDownloadOverride()
+{
+    const MStringT<60> file =
+        MPathFormat<0>::AppendPath(MFile::SystemPath::Get(MFile::SystemPath::userdata), "!FetchkinOverride.xml");
+    if (!MFile::IsFile(file))
+        return;
+    MXmlItem tree;
+    tree.Load(file);
+    DownloadOverridePath = tree.GetValue().GetString();
+}
+
+Vantreel::MListFetch Vantreel::FetchList(const MStringT<60>& name, MXmlItem& tree)
+{
+    MListFetch result;
+    MMemoryStream memory;
+    result.error = DownloadFile(MStringT<60>(kDownloadFolder) << name, memory, 0, nullptr, -1, -1);
+    memory.Seek(0, MStream::SeekOrigin::Start);
+    if (!result.error.IsEmpty()) {
+        result.outcome = MListFetch::NetworkError;
+        return result;
+    }
+    const bool xml = name.SearchT(".xml", 0) >= 0;
+    if (xml && !IsValidXmlStream(memory)) {
+        result.outcome = MListFetch::HTMLInsteadOfXML;
+        return result;
+    }
+    try {
+        if (!xml && name.SearchT(".mbx", 0) >= 0)
+            tree.LoadMBXCompressed(memory);
+        else
+            tree.LoadXML(memory);
+    } catch (const MException& e) {
+        result.outcome = MListFetch::Corrupted;
+        result.error = e.message;
+    }
+    return result;
+}
+
+void Vantreel::LoadSavedAddonList(const MStringT<60>& path)
+{
+    try {
+        AddonList.LoadXML(path);
+        Server = AddonList.GetExistingAttribute("server").GetString();
+    } catch (const MException&) {
+        throw MException("", "The list of available addons is corrupted. Please reinstall the Vantreel.", 0);
+    }
+    WriteToLog("\nOFFLINE mode: PRODUCTSX.xml loaded successfully.");
+}
+
+void Vantreel::LoadSavedPackageDatabase(const MStringT<60>& path)
+{
+    try {
+        PackageDatabase.LoadMBXCompressed(path);
+        if (MFile::Exists(MPathFormat<0>::AppendPath(SettingsPath, "PKG")))
+            OfflineDataLoaded = true;
+    } catch (const MException& e) {
+        WriteToLog(MStringT<60>("Cannot load the file INSTALLERDATABASE.mbx. Offline data has probably not been "
+                                "loaded yet. Error: ")
+                   << e.message);
+    }
+}

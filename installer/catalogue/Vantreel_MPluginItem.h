@@ -1,0 +1,48 @@
+#pragma once
+
+#include "installer/catalogue/Vantreel.h"
+
+/// The plug-ins page's tile of one plug-in, implemented by the page.
+class Vantreel::MPluginTile
+{
+public:
+    /// The user's choice: the tile is selected.
+    [[nodiscard]] virtual bool IsSelected() const = 0;
+    /// Shows the item's state; GUI thread.
+    virtual void Refresh(const MPluginItem& item) = 0;
+
+protected:
+    ~MPluginTile() = default;
+};
+
+/// One plug-in of the catalogue (an "item" of a category) as the plug-ins page shows it: a plain
+/// record copied by value. Entry, settings element and tile are borrowed; copies share them.
+class Vantreel::MPluginItem
+{
+public:
+    /// Reads the entry's fields (its "name" is required) and the settings flags.
+    MPluginItem(Vantreel& owner, MXmlItem& entry, MXmlItem& settings, MStringT<60> category, int categoryIndex);
+
+    /// "minkernel", "17.00.00" when absent.
+    [[nodiscard]] MStringT<60> GetPluginMinKernelVersion() const;
+    /// Writes "Install", "Installed", "Uninstall" into the settings element and refreshes the tile.
+    void UpdateStatus();
+
+    Vantreel* Owner;
+    MXmlItem* Entry;
+    MXmlItem* Settings;
+    MStringT<60> Name;
+    MStringList DetectItems;
+    MStringT<60> Flags;
+    MStringT<60> NeedsPkg;
+    char Installed = 0;
+    char Install = 0;
+    char Uninstall = 0;
+    char Beta = 0;
+    char All = 0;
+    MStringT<60> Category;
+    MStringT<60> Bundles;
+    int CategoryIndex;
+    /// The page's tile; null until the page binds it.
+    MPluginTile* Tile = nullptr;
+};

@@ -1,0 +1,61 @@
+#pragma once
+// Reading and writing the integer, flag and text attributes of catalogue and settings elements.
+#include "io/MVariant.h"
+#include "kernel/MString.h"
+#include "xml/MXmlItem.h"
+
+namespace CatalogueAttributes {
+
+/// The attribute as a 64-bit integer (a text's leading integer); fallback when absent.
+inline long long GetInt(const MXmlItem& item, const MStringAndHashT<24>& name, long long fallback)
+{
+    return item.HasAttribute(name) ? item.GetAttribute().GetInt64() : fallback;
+}
+
+/// A stored flag: set when the integer's low 8 bits are not 0.
+inline char GetFlag(const MXmlItem& item, const MStringAndHashT<24>& name)
+{
+    return (GetInt(item, name, 0) & 0xFF) != 0 ? 1 : 0;
+}
+
+inline void SetInt8(MXmlItem& item, const MStringAndHashT<24>& name, int value)
+{
+    MVariant variant;
+    variant.SetInt8(static_cast<int8_t>(value));
+    item.SetAttribute(name, variant);
+}
+
+inline void SetInt32(MXmlItem& item, const MStringAndHashT<24>& name, int value)
+{
+    MVariant variant;
+    variant.SetInt32(value);
+    item.SetAttribute(name, variant);
+}
+
+inline void SetText(MXmlItem& item, const MStringAndHashT<24>& name, const MStringT<60>& value)
+{
+    MVariant variant;
+    variant.SetString(value);
+    item.SetAttribute(name, variant);
+}
+
+/// The same characters, case included.
+inline bool EqualsExact(const MStringT<60>& a, const MStringT<60>& b)
+{
+    return a.GetSTDString() == b.GetSTDString();
+}
+
+/// Equal ignoring ASCII case and diacritics.
+inline bool EqualsFolded(const MStringT<60>& a, const MStringT<60>& b)
+{
+    return a.GetLength() == b.GetLength() && MStringT<60>::CompareStrings(a, 0, b, 0, 2147483647) == 0;
+}
+
+/// Begins with prefix, ignoring ASCII case and diacritics.
+inline bool StartsWithFolded(const MStringT<60>& text, const MStringT<60>& prefix)
+{
+    return text.GetLength() >= prefix.GetLength() &&
+           MStringT<60>::CompareStrings(text, 0, prefix, 0, prefix.GetLength()) == 0;
+}
+
+} // namespace CatalogueAttributes
