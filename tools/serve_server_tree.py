@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""Serves a server tree written by vantreel_server_tree with nginx over TLS on loopback.
+
+usage: serve_server_tree.py FOLDER [--port PORT]
+
+Makes a throwaway CA and a certificate for 127.0.0.1 and localhost (the set-up of
+tests/tools/https_test_server.py), starts nginx with FOLDER as its root (so the lists are at
+https://127.0.0.1:PORT/download/...), prints one JSON line {"port", "ca", "url", "pid"} and
+serves until SIGTERM, SIGINT or the end of standard input; then removes its own files.
+"""
+import argparse
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "tools"))
+from https_test_server import free_port, make_certificates  # noqa: E402
+
+NGINX_CONF = """
+daemon off;
+{user}
+pid {work}/nginx.pid;
+error_log {work}/nginx-error.log;
+worker_processes 1;
+events {{ worker_connections 256; }}
+http {{
+    access_log off;
+    client_body_temp_path {work}/tmp;
+    proxy_temp_path {work}/tmp;
+    fastcgi_temp_path {work}/tmp;
+    uwsgi_temp_path {work}/tmp;
+    scgi_temp_path {work}/tmp;
+    default_type application/octet-stream;
+    server {{
+        listen 127.0.0.1:{port} ssl;
+        ssl_certificate {cert};
+        ssl_certificate_key {key};
+        root {root};
+    }}
+}}
+"""
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("folder")
+    parser.add_argument("--port", type=int, default=0)
+    args = parser.parse_args()
+    root = os.path.abspath(args.folder)
+    work = tempfile.mkdtemp(prefix="vantreel-tree-")
+    os.makedirs(os.path.join(work, "tmp"))
+    ca, cert, key = make_certificates(work)
+    port = args.port or free_port()
+    with open(os.path.join(work, "nginx.conf"), "w") as f:
+        user = "user root root;" if os.geteuid() == 0 else ""
+        f.write(NGINX_CONF.format(user=user, work=work, port=port, cert=cert, key=key, root=root))
+    nginx = subprocess.Popen([shutil.which("nginx") or "/usr/sbin/nginx", "-c", os.path.join(work, "nginx.conf"),
+                              "-p", work], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(250):
+        with socket.socket() as s:
+            if s.connect_ex(("127.0.0.1", port)) == 0:
+                break
+        time.sleep(0.02)
+    stopping = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stopping.set())
+    signal.signal(signal.SIGINT, lambda *_: stopping.set())
+    threading.Thread(target=lambda: (sys.stdin.read(), stopping.set()), daemon=True).start()
+    print(json.dumps({"port": port, "ca": ca, "url": "https://127.0.0.1:%d" % port, "pid": os.getpid()}),
+          flush=True)
+    stopping.wait()
+    nginx.terminate()
+    nginx.wait()
+    shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

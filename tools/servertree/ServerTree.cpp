@@ -1,0 +1,550 @@
+#include "tools/servertree/ServerTree.h"
+
+#include "io/MFile.h"
+#include "io/MFileMode.h"
+#include "io/MFileStream.h"
+#include "io/MMD5Stream.h"
+#include "io/MMemoryStream.h"
+#include "io/MPathFormat.h"
+#include "io/MVariant.h"
+#include "kernel/MException.h"
+#include "kernel/MStringFormatter.h"
+#include "kernel/MStringList.h"
+#include "xml/MLargeResourceLibrary.h"
+#include "xml/MXmlItem.h"
+#include "xml/MXmlItemIterators.h"
+
+#include <cctype>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr char kFileTime[] = "2026-11-02 10:00:00";
+constexpr const char* kFormats[] = {"vst", "vst3", "component", "aaxplugin"};
+
+MStringT<60> Text(const std::string& text)
+{
+    return MStringT<60>(text.c_str());
+}
+
+std::string Std(const MStringT<60>& text)
+{
+    return text.GetSTDString();
+}
+
+MStringT<60> Join(const MStringT<60>& folder, const std::string& relative)
+{
+    return MPathFormat<0>::AppendPath(folder, Text(relative));
+}
+
+void SetAttribute(MXmlItem& item, const char* name, const std::string& value)
+{
+    MVariant variant;
+    variant.SetString(Text(value));
+    item.SetAttribute(MStringAndHashT<24>(MStringT<60>(name)), variant);
+}
+
+std::string GetAttribute(const MXmlItem& item, const char* name, const char* fallback = "")
+{
+    return Std(item.GetAttribute(MStringAndHashT<24>(MStringT<60>(name)), fallback));
+}
+
+std::vector<std::string> SplitList(const std::string& text)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = text.find(';', start);
+        const std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!part.empty())
+            parts.push_back(part);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return parts;
+}
+
+// Deterministic bytes that do not compress, different for every seed text.
+Bytes PseudoRandom(const std::string& seed, size_t size)
+{
+    uint64_t state = 1469598103934665603ULL;
+    for (const char c : seed)
+        state = (state ^ static_cast<uint8_t>(c)) * 1099511628211ULL;
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        bytes[i] = static_cast<uint8_t>(state >> 24);
+    }
+    return bytes;
+}
+
+Bytes Labelled(const std::string& label, size_t size)
+{
+    Bytes bytes = PseudoRandom(label, size);
+    std::copy(label.begin(), label.begin() + static_cast<long>(std::min(label.size(), size)), bytes.begin());
+    return bytes;
+}
+
+void WriteFile(const MStringT<60>& path, const Bytes& bytes)
+{
+    MFile::CreatePath(MPathFormat<0>::ExtractPath(path));
+    MSet<unsigned char> mode = MFileMode::Write;
+    MFileStream file(path, mode.With(MFileMode::Create));
+    file.Write(bytes.data(), static_cast<long long>(bytes.size()));
+    file.Close();
+}
+
+uint32_t Crc32(const Bytes& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void Put16(Bytes& out, uint32_t value)
+{
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void Put32(Bytes& out, uint32_t value)
+{
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+// A zip archive of stored (uncompressed) members, enough for a zipped folder component.
+Bytes MakeZip(const std::vector<std::pair<std::string, Bytes>>& members)
+{
+    Bytes zip, directory;
+    constexpr uint32_t kDosTime = 0x5000, kDosDate = 0x5D62; // 2026-11-02 10:00
+    for (const auto& [name, data] : members) {
+        const uint32_t offset = static_cast<uint32_t>(zip.size());
+        const uint32_t crc = Crc32(data);
+        const uint32_t size = static_cast<uint32_t>(data.size());
+        Put32(zip, 0x04034b50);
+        Put16(zip, 10);
+        Put16(zip, 0);
+        Put16(zip, 0);
+        Put16(zip, kDosTime);
+        Put16(zip, kDosDate);
+        Put32(zip, crc);
+        Put32(zip, size);
+        Put32(zip, size);
+        Put16(zip, static_cast<uint32_t>(name.size()));
+        Put16(zip, 0);
+        zip.insert(zip.end(), name.begin(), name.end());
+        zip.insert(zip.end(), data.begin(), data.end());
+        Put32(directory, 0x02014b50);
+        Put16(directory, 0x031E); // made by Unix
+        Put16(directory, 10);
+        Put16(directory, 0);
+        Put16(directory, 0);
+        Put16(directory, kDosTime);
+        Put16(directory, kDosDate);
+        Put32(directory, crc);
+        Put32(directory, size);
+        Put32(directory, size);
+        Put16(directory, static_cast<uint32_t>(name.size()));
+        Put16(directory, 0);
+        Put16(directory, 0);
+        Put16(directory, 0);
+        Put16(directory, 0);
+        Put32(directory, 0100644u << 16);
+        Put32(directory, offset);
+        directory.insert(directory.end(), name.begin(), name.end());
+    }
+    const uint32_t directoryOffset = static_cast<uint32_t>(zip.size());
+    zip.insert(zip.end(), directory.begin(), directory.end());
+    Put32(zip, 0x06054b50);
+    Put16(zip, 0);
+    Put16(zip, 0);
+    Put16(zip, static_cast<uint32_t>(members.size()));
+    Put16(zip, static_cast<uint32_t>(members.size()));
+    Put32(zip, static_cast<uint32_t>(directory.size()));
+    Put32(zip, directoryOffset);
+    Put16(zip, 0);
+    return zip;
+}
+
+// A preset file: folders of presets, each preset's settings a value of its own.
+Bytes MakePresetFile(const std::string& plugin, const std::string& version)
+{
+    MXmlItem root("presets");
+    root.SetFlags(MXmlItem::kFlagPresetTree);
+    SetAttribute(root, "version", version);
+    for (const char* folder : {"Factory", "Pads"}) {
+        MXmlItem& directory = root.AddSubItem("Directory");
+        SetAttribute(directory, "name", folder);
+        for (int i = 1; i <= 3; ++i) {
+            MXmlItem& preset = directory.AddSubItem("preset");
+            SetAttribute(preset, "name", plugin + " " + folder + " " + std::to_string(i));
+            MXmlItem settings("settings");
+            SetAttribute(settings, "cutoff", std::to_string(1000 * i));
+            SetAttribute(settings, "resonance", "0.25");
+            MMemoryStream packed;
+            settings.SaveMBX(packed, 0);
+            preset.SetValue(packed.GetData(), packed.GetSize(), 1);
+        }
+    }
+    MMemoryStream out;
+    root.SaveMBX(out, 1);
+    return Bytes(out.GetData(), out.GetData() + out.GetSize());
+}
+
+// The files of one package version, by their paths inside the package.
+using Staged = std::map<std::string, Bytes>;
+
+Staged StageContent(const std::string& kind, const std::string& package, const std::string& version,
+                    const std::vector<std::string>& plugins)
+{
+    Staged files;
+    const std::string label = package + " " + version + " ";
+    if (kind == "plugins") {
+        for (const std::string& plugin : plugins)
+            for (const char* format : kFormats)
+                files[plugin + "." + format + "/Contents/x86_64-linux/" + plugin + ".so"] =
+                    Labelled(label + plugin + "." + format, 4096);
+    } else if (kind == "kernel") {
+        files["Kernel/libquorvanekernel.so"] = Labelled(label + "kernel", 65536);
+    } else if (kind == "presets") {
+        for (size_t i = 0; i < plugins.size() && i < 2; ++i)
+            files["Presets/" + plugins[i] + ".presets"] = MakePresetFile(plugins[i], version);
+    } else if (kind == "samples") {
+        const std::string plugin = plugins.empty() ? "Samples" : plugins.front();
+        // Over 3 MiB and not a whole number of MiB: the last side-file chunk is short.
+        files["Samples/" + plugin + "/Big.wav"] = Labelled(label + "big", 3 * 1048576 + 123457);
+        files["Samples/" + plugin + "/Loops/Deep/Loop1.wav"] = Labelled(label + "loop", 20000);
+        files["^" + plugin + "Extras.zip"] =
+            MakeZip({{"Extras/readme.txt", Labelled(label + "readme", 300)},
+                     {"Extras/Kits/kick.wav", Labelled(label + "kick", 5000)}});
+    } else if (kind == "addon") {
+        files["Kits/" + package + "/Kick.wav"] = Labelled(label + "kick", 12000);
+        files["Kits/" + package + "/Snare.wav"] = Labelled(label + "snare", 9000);
+        files[package + ".presets"] = MakePresetFile(package, version);
+    } else if (kind == "connection") {
+        files["ConnectionTest.txt"] = Labelled("connection test ", 256);
+    } else {
+        throw MException("", MStringT<60>::Format("Unknown package content \"{0}\".").arg(Text(kind)), 0);
+    }
+    return files;
+}
+
+// Writes the staged files below staging and builds the package definition that lists them.
+void StageAndDefine(const Staged& files, const MStringT<60>& staging, MXmlItem& definition)
+{
+    std::map<std::string, MXmlItem*> folders;
+    folders[""] = &definition;
+    for (const auto& [path, bytes] : files) {
+        WriteFile(Join(staging, path), bytes);
+        size_t slash = 0;
+        while ((slash = path.find('/', slash)) != std::string::npos) {
+            const std::string folder = path.substr(0, slash);
+            if (folders.count(folder) == 0) {
+                const size_t parentEnd = folder.rfind('/');
+                MXmlItem& parent = *folders[parentEnd == std::string::npos ? "" : folder.substr(0, parentEnd)];
+                MXmlItem& dir = parent.AddSubItem("dir");
+                SetAttribute(dir, "name", folder.substr(parentEnd == std::string::npos ? 0 : parentEnd + 1));
+                SetAttribute(dir, "path", folder);
+                SetAttribute(dir, "op", "create");
+                folders[folder] = &dir;
+            }
+            ++slash;
+        }
+        const size_t parentEnd = path.rfind('/');
+        MXmlItem& parent = *folders[parentEnd == std::string::npos ? "" : path.substr(0, parentEnd)];
+        MXmlItem& file = parent.AddSubItem("file");
+        SetAttribute(file, "name", path.substr(parentEnd == std::string::npos ? 0 : parentEnd + 1));
+        SetAttribute(file, "path", path);
+        SetAttribute(file, "op", "update");
+        SetAttribute(file, "filesize", std::to_string(bytes.size()));
+        SetAttribute(file, "time", kFileTime);
+    }
+}
+
+// Compiles one package (or add-on) with the package compiler and writes its side file.
+long long CompilePackage(const Staged& files, MXmlItem& definition, const MStringT<60>& target,
+                         const MStringT<60>& staging, bool compressEntries)
+{
+    MFile::CreatePath(staging);
+    StageAndDefine(files, staging, definition);
+    MFile::CreatePath(MPathFormat<0>::ExtractPath(target));
+    {
+        MSet<unsigned char> mode = MFileMode::Write;
+        MFileStream output(target, mode.With(MFileMode::Create));
+        MLargeResourceLibrary::MItemResolver resolver;
+        int flags = MLargeResourceLibrary::kFlagDefinitionCompressed | MLargeResourceLibrary::kFlagCallingThread;
+        if (compressEntries)
+            flags |= MLargeResourceLibrary::kFlagFilesCompressed;
+        MLargeResourceLibrary::Compile(staging, definition, output, resolver, nullptr, flags, 15);
+        output.Close();
+    }
+    MFile::Delete(staging);
+    ServerTree::WriteSideFile(target);
+    return MFile::GetFileSize(target);
+}
+
+// The package's path and name as the installer derives them from the catalogue's "path".
+void PackagePathAndName(const std::string& catalogPath, std::string& path, std::string& name)
+{
+    path = catalogPath.find("ROREradozo") != std::string::npos ? "PKG/" + catalogPath : catalogPath;
+    name = path;
+    for (size_t at; (at = name.find("PKG/")) != std::string::npos;)
+        name.erase(at, 4);
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+}
+
+void SetPackageRoot(MXmlItem& definition, const std::string& kind, const std::string& name)
+{
+    SetAttribute(definition, "LRLVersion", "1");
+    if (kind == "plugins") {
+        SetAttribute(definition, "name", "Quorvane Plugins");
+        SetAttribute(definition, "destinationmac", "{user}/.vst");
+        const char* copies[][3] = {{"Plugins (VST3)", "destinationmac", "{user}/.vst3"},
+                                   {"Plugins (AU)", "destination", "{user}/.component"},
+                                   {"Plugins (AAX)", "destinationmac", "{user}/.aax"}};
+        for (const auto& copy : copies) {
+            MXmlItem& target = definition.AddSubItem("copy");
+            SetAttribute(target, "name", copy[0]);
+            SetAttribute(target, copy[1], copy[2]);
+        }
+        return;
+    }
+    SetAttribute(definition, "name", name);
+    SetAttribute(definition, "destination", kind == "samples" ? "{Samples}" : "{userdata}");
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+void SaveXMLFile(const MXmlItem& tree, const MStringT<60>& path)
+{
+    MFile::CreatePath(MPathFormat<0>::ExtractPath(path));
+    tree.SaveXML(path, 0);
+}
+
+} // namespace
+
+void ServerTree::WriteSideFile(const MStringT<60>& path)
+{
+    MFileStream file(path, MFileMode::Read);
+    MMD5Stream whole;
+    std::string chunks;
+    std::vector<unsigned char> buffer(kChunkSize);
+    long long size = 0;
+    for (;;) {
+        const long long count = file.ReadFully(buffer.data(), kChunkSize);
+        if (count <= 0)
+            break;
+        size += count;
+        whole.Write(buffer.data(), count);
+        MMD5Stream chunk;
+        chunk.Write(buffer.data(), count);
+        chunk.Finalize();
+        chunks += Lower(Std(chunk.GetHashString())) + "\n";
+        if (count < kChunkSize)
+            break;
+    }
+    whole.Finalize();
+    const std::string text =
+        Lower(Std(whole.GetHashString())) + "\n" + std::to_string(size) + "\n" + std::to_string(kChunkSize) + "\n" + chunks;
+    WriteFile(MStringT<60>(path) << MStringT<60>(".md5"), Bytes(text.begin(), text.end()));
+}
+
+void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const MStringT<60>& server)
+{
+    const MStringT<60> download = MPathFormat<0>::AppendPath(folder, "download");
+    const MStringT<60> staging = MPathFormat<0>::AppendPath(folder, "staging");
+    MFile::CreatePath(download);
+    const std::vector<std::string> versions = SplitList(GetAttribute(description, "versions", "17.04;17.05"));
+    const std::string beta = GetAttribute(description, "beta");
+
+    // The catalogue: folders, plug-ins by category, packages.
+    MXmlItem catalogue("VantreelDefinition");
+    std::vector<std::string> plugins;
+    MXmlItem::Iterator children;
+    children.Reset(description, 1);
+    while (++children) {
+        MXmlItem& child = *children.GetCurrent();
+        if (child.HasName("directory")) {
+            catalogue.AddSubItem("directory").CopyOwnFields(child);
+        } else if (child.HasName("category")) {
+            MXmlItem& category = catalogue.AddSubItem("category");
+            category.CopyOwnFields(child);
+            MXmlItem::IteratorName entries;
+            entries.Reset(child, "plugin");
+            while (++entries) {
+                MXmlItem& item = category.AddSubItem("item");
+                item.CopyOwnFields(*entries.GetCurrent());
+                item.SetName("item");
+                plugins.push_back(GetAttribute(item, "name"));
+            }
+        }
+    }
+    // A synthetic catalogue of many plug-ins and packages (lists only) for measurements.
+    if (MXmlItem* generate = description.GetExistingSubItem("generate")) {
+        const int pluginCount = static_cast<int>(generate->GetAttribute("plugins", "0").GetInt64(10, nullptr));
+        const int packageCount = static_cast<int>(generate->GetAttribute("packages", "0").GetInt64(10, nullptr));
+        MXmlItem* category = nullptr;
+        for (int i = 0; i < pluginCount; ++i) {
+            if (i % 20 == 0) {
+                category = &catalogue.AddSubItem("category");
+                SetAttribute(*category, "name", "Generated " + std::to_string(i / 20));
+            }
+            MXmlItem& item = category->AddSubItem("item");
+            const std::string name = "Generated" + std::to_string(i);
+            SetAttribute(item, "name", name);
+            SetAttribute(item, "flags", "gen" + std::to_string(i % 7));
+            SetAttribute(item, "needspkg", "Gen_p" + std::to_string(i % 200));
+            item.GetValue().SetString(Text(name + ";" + name + "MB"));
+        }
+        MXmlItem& database = description.GetSubItem("generated-packages");
+        for (int i = 0; i < packageCount; ++i) {
+            MXmlItem& files = catalogue.AddSubItem("files");
+            SetAttribute(files, "path", "PKG/Gen/p" + std::to_string(i));
+            SetAttribute(files, "flags", "gen" + std::to_string(i % 7));
+            SetAttribute(database.AddSubItem("package"), "path", "PKG/Gen/p" + std::to_string(i));
+        }
+    }
+
+    MXmlItem packageDatabase("PACKAGEDATABASE");
+    auto addVersions = [&](const std::string& name, const std::vector<std::pair<std::string, long long>>& sizes) {
+        MXmlItem& entry = packageDatabase.AddSubItem("packages");
+        SetAttribute(entry, "name", name);
+        for (const auto& [version, size] : sizes) {
+            MXmlItem& offered = entry.AddSubItem("version");
+            SetAttribute(offered, "version", version);
+            SetAttribute(offered, "size", std::to_string(size));
+            SetAttribute(offered, "beta", version == beta ? "1" : "0");
+            SetAttribute(offered, "time", version == beta ? "2026-12-01 09:00:00" : "2026-11-02 10:00:00");
+        }
+    };
+
+    MXmlItem::IteratorName packages;
+    packages.Reset(description, "package");
+    while (++packages) {
+        MXmlItem& package = *packages.GetCurrent();
+        MXmlItem& files = catalogue.AddSubItem("files");
+        files.CopyOwnFields(package);
+        files.SetName("files");
+        files.DeleteAttribute("content");
+        files.DeleteAttribute("versions");
+        files.DeleteAttribute("plugins");
+        std::string path, name;
+        PackagePathAndName(GetAttribute(package, "path"), path, name);
+        const std::string kind = GetAttribute(package, "content");
+        std::vector<std::string> owners = SplitList(GetAttribute(package, "plugins"));
+        if (owners.empty())
+            owners = plugins;
+        std::vector<std::string> offered = SplitList(GetAttribute(package, "versions"));
+        if (offered.empty()) {
+            offered = versions;
+            if (!beta.empty())
+                offered.push_back(beta);
+        }
+        std::vector<std::pair<std::string, long long>> sizes;
+        for (const std::string& version : offered) {
+            MXmlItem definition("component");
+            SetPackageRoot(definition, kind, name);
+            const MStringT<60> target = Join(download, path + "/" + name + "_" + version + ".pkg");
+            const long long size = CompilePackage(StageContent(kind, name, version, owners), definition, target,
+                                                  staging, kind != "samples");
+            sizes.emplace_back(version, size);
+        }
+        addVersions(name, sizes);
+    }
+    if (MXmlItem* generated = description.GetExistingSubItem("generated-packages")) {
+        MXmlItem::IteratorName entries;
+        entries.Reset(*generated, "package");
+        while (++entries) {
+            std::string path, name;
+            PackagePathAndName(GetAttribute(*entries.GetCurrent(), "path"), path, name);
+            addVersions(name, {{versions.front(), 1000}, {versions.back(), 2000}});
+        }
+        description.DeleteSubItems("generated-packages");
+    }
+
+    catalogue.SaveMBX(Join(download, "VantreelDefinition.mbx"), 1);
+    SaveXMLFile(catalogue, Join(download, "VantreelDefinition.install"));
+    SaveXMLFile(packageDatabase, Join(download, "PACKAGEDATABASE.xml"));
+
+    // The add-on list: drum packs and sampler products with their updates.
+    MXmlItem addons("PRODUCTS");
+    SetAttribute(addons, "server", Std(server));
+    MXmlItem::IteratorName addonEntries;
+    addonEntries.Reset(description, "addon");
+    while (++addonEntries) {
+        MXmlItem& addon = *addonEntries.GetCurrent();
+        const std::string file = GetAttribute(addon, "file");
+        const std::string kind = GetAttribute(addon, "kind", "beatwrightpack");
+        const std::string plugin = GetAttribute(addon, "plugin");
+        MXmlItem& item = addons.AddSubItem("item");
+        auto compileAddon = [&](const std::string& fileName, const std::string& version) {
+            MXmlItem definition("product");
+            SetAttribute(definition, "name", GetAttribute(addon, "name"));
+            const MStringT<60> target = Join(download, "addons/" + fileName);
+            return CompilePackage(StageContent("addon", file, version, {}), definition, target, staging, true);
+        };
+        const long long size = compileAddon(file + "." + kind, "1");
+        SetAttribute(item, "name", GetAttribute(addon, "name"));
+        SetAttribute(item, "url", "/download/addons/" + file + "." + kind);
+        SetAttribute(item, "www", "https://www.quorvane.com/addons/" + Lower(file));
+        SetAttribute(item, "type", plugin);
+        SetAttribute(item, "image", file + ".png");
+        SetAttribute(item, "size", std::to_string(size));
+        SetAttribute(item, "price", GetAttribute(addon, "price", "0"));
+        SetAttribute(item, "minversion", GetAttribute(addon, "minversion", "15.00"));
+        SetAttribute(item, plugin.c_str(), "1");
+        for (const std::string& version : SplitList(GetAttribute(addon, "updates"))) {
+            const std::string fileName = file + "_" + version + "." + kind;
+            compileAddon(fileName, version);
+            MXmlItem& update = item.AddSubItem("update");
+            SetAttribute(update, "version", version);
+            SetAttribute(update, "url", "/download/addons/" + fileName);
+            SetAttribute(update, "minversion", "17.00");
+        }
+    }
+    SaveXMLFile(addons, Join(download, "PRODUCTSX.xml"));
+
+    // The program's setups, one group per system.
+    MXmlItem programs("VANTREELDATABASE");
+    const std::vector<std::string> setups = SplitList(GetAttribute(description, "setups", "02.29;02.30"));
+    const std::pair<const char*, const char*> groups[] = {{"AVAILABLE_VERSIONS_MAC", "setupmac.zip"},
+                                                          {"AVAILABLE_VERSIONS_LINUX", "setup_linux.zip"}};
+    for (const auto& [group, suffix] : groups) {
+        MXmlItem& entries = programs.AddSubItem("vantreel_installers");
+        SetAttribute(entries, "name", group);
+        for (const std::string& version : setups) {
+            const std::string setupName = "Vantreel_" + version + "_" + suffix;
+            MXmlItem& entry = entries.AddSubItem("vantreel");
+            SetAttribute(entry, "version", version);
+            SetAttribute(entry, "setupname", setupName);
+            WriteFile(Join(download, "vantreel/" + setupName),
+                      MakeZip({{"Vantreel/README.txt", Labelled("Vantreel setup " + version + " ", 200)}}));
+        }
+    }
+    SaveXMLFile(programs, Join(download, "VANTREELDATABASE.xml"));
+
+    MXmlItem connection("ConnectionTest");
+    CompilePackage(StageContent("connection", "ConnectionTest", "1", {}), connection,
+                   Join(download, "ConnectionTest.pkgm"), staging, true);
+    MFile::Delete(MStringT<60>(Join(download, "ConnectionTest.pkgm")) << MStringT<60>(".md5"));
+}

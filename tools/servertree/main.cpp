@@ -1,0 +1,25 @@
+// Writes a demo download-server tree: vantreel_server_tree DESCRIPTION FOLDER [SERVER]
+// (SERVER: the add-on server address written into the add-on list, default
+// https://127.0.0.1:8443). See tools/servertree/demo.xml and the README.
+#include "kernel/MException.h"
+#include "tools/servertree/ServerTree.h"
+#include "xml/MXmlItem.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr, "usage: %s DESCRIPTION FOLDER [SERVER]\n", argv[0]);
+        return 2;
+    }
+    try {
+        MXmlItem description;
+        description.LoadXML(MStringT<60>(argv[1]));
+        ServerTree::Write(description, argv[2], argc == 4 ? argv[3] : "https://127.0.0.1:8443");
+    } catch (const MException& e) {
+        std::fprintf(stderr, "%s\n", e.message.GetSTDString().c_str());
+        return 1;
+    }
+    return 0;
+}
