@@ -124,7 +124,16 @@ MStringT<60> Vantreel::DownloadFile(MStringT<60> path, MMemoryStream& target, ch
             WriteToLog(MStringT<60>("  ") << result);
             return result;
         }
-        if (!http.Process(5)) {
+        bool fetched = false;
+        try {
+            fetched = http.Process(5);
+        } catch (const MException&) {
+            // The client fails a 4xx or 5xx status as a transfer error; for the caller it is a
+            // file the server did not give, like any other answer outside 2xx.
+            if (http.GetResponseCode() < 300)
+                throw;
+        }
+        if (!fetched) {
             const MStringT<60> result = "Cannot download the file. ";
             WriteToLog(MStringT<60>("  ") << result);
             return result;
