@@ -2,6 +2,7 @@
 // The installer tests' sandbox (that of the file tests, with a music folder whose path holds
 // " (x86)" twice), the demo server tree written once per test program, and small helpers.
 #include "installer/catalogue/MProgramLog.h"
+#include "io/MMemoryStream.h"
 #include "tests/io/TestSandbox.h"
 #include "tools/servertree/ServerTree.h"
 #include "xml/MXmlItem.h"
@@ -77,6 +78,15 @@ inline std::string RunCommand(const std::string& command, int* status = nullptr)
             *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
     }
     return output;
+}
+
+/// Replaces tree by the XML text.
+inline void LoadXmlText(MXmlItem& tree, const std::string& text)
+{
+    MMemoryStream stream;
+    stream.Write(text.data(), static_cast<long long>(text.size()));
+    stream.Seek(0, MStream::SeekOrigin::Start);
+    tree.LoadXML(stream);
 }
 
 /// The UTF-8 bytes of a text.
