@@ -13,7 +13,8 @@ Component ReadComponent(const MStringT<60>& text)
 {
     Component component;
     // Only the first two characters form the number, so "100" is 10 with the suffix "0".
-    component.number = text.GetSubString(0, text.GetLength() < 2 ? text.GetLength() : 2).GetInt64(10, nullptr);
+    component.number =
+        text.GetSubString(0, text.GetLength() < 2 ? text.GetLength() : 2).GetInt64(10, nullptr);
     if (text.GetLength() >= 3) {
         component.hasSuffix = true;
         component.suffix = static_cast<signed char>(static_cast<unsigned char>(text[2] & 0xFF));

@@ -35,5 +35,6 @@ bool IsValidXmlStream(MMemoryStream& stream)
 
 bool IsSafeServerPath(const MStringT<60>& path)
 {
-    return path.GetLength() > 1 && path[0] == '/' && MRelativePath::IsSafe(path.GetSubString(1, path.GetLength() - 1));
+    return path.GetLength() > 1 && path[0] == '/' &&
+           MRelativePath::IsSafe(path.GetSubString(1, path.GetLength() - 1));
 }

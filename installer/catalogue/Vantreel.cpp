@@ -32,8 +32,10 @@ struct SettingsFile
 // In the order SaveSettings writes them; indexed by Vantreel::ItemType.
 constexpr SettingsFile kSettingsFiles[] = {
     {"Settings.xml", "VantreelAddonsSettings", &Vantreel::AddonSettingsPath, &Vantreel::AddonSettings},
-    {"SettingsPackage.xml", "VantreelPackagesSettings", &Vantreel::PackageSettingsPath, &Vantreel::PackageSettings},
-    {"SettingsPlugins.xml", "VantreelPluginsSettings", &Vantreel::PluginSettingsPath, &Vantreel::PluginSettings},
+    {"SettingsPackage.xml", "VantreelPackagesSettings", &Vantreel::PackageSettingsPath,
+     &Vantreel::PackageSettings},
+    {"SettingsPlugins.xml", "VantreelPluginsSettings", &Vantreel::PluginSettingsPath,
+     &Vantreel::PluginSettings},
 };
 
 } // namespace
@@ -111,13 +113,15 @@ MStringT<60> Vantreel::DownloadFile(MStringT<60> path, MMemoryStream& target, ch
     try {
         MHTTPStream http;
         if (address.SearchT("ConnectionTest.pkgm", 0) >= 0)
-            WriteToLog(MStringT<60>("TLS available: ") << MStringT<60>(http.IsCertificateVerified() ? "1" : "0"));
+            WriteToLog(MStringT<60>("TLS available: ")
+                       << MStringT<60>(http.IsCertificateVerified() ? "1" : "0"));
         try {
             http.InitGET(address, progress);
             if (first != -1) {
                 WriteToLog(MStringT<60>::Format("  range {0} to {1}").arg(first).arg(last));
-                http.AddHeader("Range", last != -1 ? MStringT<60>::Format("bytes={0}-{1}").arg(first).arg(last)
-                                                   : MStringT<60>::Format("bytes={0}-").arg(first));
+                http.AddHeader("Range", last != -1
+                                            ? MStringT<60>::Format("bytes={0}-{1}").arg(first).arg(last)
+                                            : MStringT<60>::Format("bytes={0}-").arg(first));
             }
         } catch (const MException& e) {
             const MStringT<60> result = MStringT<60>("Cannot contact the server. ") << e.message;
@@ -149,8 +153,8 @@ MStringT<60> Vantreel::DownloadFile(MStringT<60> path, MMemoryStream& target, ch
 
 void Vantreel::ReadDownloadOverride()
 {
-    const MStringT<60> file =
-        MPathFormat<0>::AppendPath(MFile::SystemPath::Get(MFile::SystemPath::userdata), "!FetchkinOverride.xml");
+    const MStringT<60> file = MPathFormat<0>::AppendPath(MFile::SystemPath::Get(MFile::SystemPath::userdata),
+                                                         "!FetchkinOverride.xml");
     if (!MFile::IsFile(file))
         return;
     MXmlItem tree;
@@ -203,8 +207,9 @@ void Vantreel::LoadSavedPackageDatabase(const MStringT<60>& path)
         if (MFile::Exists(MPathFormat<0>::AppendPath(SettingsPath, "PKG")))
             OfflineDataLoaded = true;
     } catch (const MException& e) {
-        WriteToLog(MStringT<60>("Cannot load the file INSTALLERDATABASE.mbx. Offline data has probably not been "
-                                "loaded yet. Error: ")
-                   << e.message);
+        WriteToLog(
+            MStringT<60>("Cannot load the file INSTALLERDATABASE.mbx. Offline data has probably not been "
+                         "loaded yet. Error: ")
+            << e.message);
     }
 }

@@ -81,8 +81,8 @@ public:
     /// override folder for paths below "/download/" when one is set) into target, the bytes
     /// first to last (first -1: all; last -1: to the end). Empty on success, else the error
     /// text; never throws MException. A path that is not a safe server path is refused.
-    MStringT<60> DownloadFile(MStringT<60> path, MMemoryStream& target, char useServer, MProgressTarget* progress,
-                              long long first, long long last);
+    MStringT<60> DownloadFile(MStringT<60> path, MMemoryStream& target, char useServer,
+                              MProgressTarget* progress, long long first, long long last);
     /// Reads the override folder from "!FetchkinOverride.xml" in the user's data folder, when
     /// that file exists: the root element's value.
     void ReadDownloadOverride();

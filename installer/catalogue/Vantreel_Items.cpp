@@ -76,7 +76,8 @@ void Vantreel::FillPackageItems()
         // The path becomes a folder below the settings folder and part of server paths: one
         // that could leave them is refused here, before anything is joined to it.
         if (!MRelativePath::IsSafe(path)) {
-            WriteToLog(MStringT<60>::Format("   Package path \"{0}\" refused: not a plain relative path.").arg(path));
+            WriteToLog(MStringT<60>::Format("   Package path \"{0}\" refused: not a plain relative path.")
+                           .arg(path));
             continue;
         }
         MStringT<60> name = path;
@@ -159,14 +160,16 @@ void Vantreel::SetArchitectureToKernelPackage(MXmlItem& entry, int& enabledCount
 
 void Vantreel::LogIncompatibleArchitectureError(int enabledCount)
 {
-    MStringT<60> text = enabledCount <= 0
-                            ? "The installer couldn't find executables for the architecture of this machine. Trying "
-                              "to use most suitable executables for this machine. Please contact our support via "
-                            : "Internal installer error - more than one executable matches architecture of this "
-                              "machine. Trying to use most suitable executables for this machine. Please contact "
-                              "our support via ";
+    MStringT<60> text =
+        enabledCount <= 0
+            ? "The installer couldn't find executables for the architecture of this machine. Trying "
+              "to use most suitable executables for this machine. Please contact our support via "
+            : "Internal installer error - more than one executable matches architecture of this "
+              "machine. Trying to use most suitable executables for this machine. Please contact "
+              "our support via ";
     text << MStringT<60>(kSupportAddress)
-         << MStringT<60>(" and send us information about this computer with this screenshot.<p>System information:")
+         << MStringT<60>(
+                " and send us information about this computer with this screenshot.<p>System information:")
          << MSystemInformation::GetSystemInfo();
     WriteToLog(text);
 }

@@ -105,7 +105,9 @@ char Vantreel::MItem::CheckDownloaded()
 
 MStringT<60> Vantreel::MItem::GetUrl() const
 {
-    const MXmlItem& source = OfflineUpdate != nullptr ? *OfflineUpdate : CurrentUpdate != nullptr ? *CurrentUpdate : Entry;
+    const MXmlItem& source = OfflineUpdate != nullptr   ? *OfflineUpdate
+                             : CurrentUpdate != nullptr ? *CurrentUpdate
+                                                        : Entry;
     return source.GetExistingAttribute("url").GetString();
 }
 
@@ -245,7 +247,8 @@ Vantreel::MItemStatus Vantreel::MItem::GetStatus() const
 MStringT<60> Vantreel::MItem::GetLocalRelativePath() const
 {
     const MStringT<60> url = GetUrl();
-    const MStringT<60> fileName = url.GetSubString(url.SearchFromEndT("/", url.GetLength()) + 1, url.GetLength());
+    const MStringT<60> fileName =
+        url.GetSubString(url.SearchFromEndT("/", url.GetLength()) + 1, url.GetLength());
     MStringT<60> relative = GetFolder(0);
     if (!relative.IsEmpty())
         relative << MStringT<60>("/");

@@ -14,7 +14,8 @@ using namespace CatalogueAttributes;
 Vantreel::MPackageItem::MPackageItem(Vantreel& owner, MXmlItem& catalogueEntry, MXmlItem& settings,
                                      MXmlItem* databaseEntry, MStringT<60> name, MStringT<60> path,
                                      MStringT<60> flags)
-    : MItem(owner, catalogueEntry, settings), DatabaseEntry(databaseEntry), Name(name), Path(path), Flags(flags)
+    : MItem(owner, catalogueEntry, settings), DatabaseEntry(databaseEntry), Name(name), Path(path),
+      Flags(flags)
 {
     Download = GetFlag(settings, "Download");
     Downloaded = GetFlag(settings, "Downloaded");
@@ -68,7 +69,8 @@ char Vantreel::MPackageItem::CheckDownloaded()
         return Downloaded;
     }
     Downloaded = MFile::Exists(local) && MFile::Exists(MStringT<60>(local) << MStringT<60>(".md5")) ? 1 : 0;
-    WriteToLog(MStringT<60>::Format("File: {0} | downloaded: {1}").arg(local).arg(static_cast<int>(Downloaded)));
+    WriteToLog(
+        MStringT<60>::Format("File: {0} | downloaded: {1}").arg(local).arg(static_cast<int>(Downloaded)));
     return Downloaded;
 }
 

@@ -4,22 +4,13 @@
 
 using namespace CatalogueAttributes;
 
-Vantreel::MPluginItem::MPluginItem(Vantreel& owner, MXmlItem& entry, MXmlItem& settings, MStringT<60> category,
-                                   int categoryIndex)
-    : Owner(&owner),
-      Entry(&entry),
-      Settings(&settings),
-      Name(entry.GetExistingAttribute("name").GetString()),
-      Flags(entry.GetAttribute("flags", "")),
-      NeedsPkg(entry.GetAttribute("needspkg", "")),
-      Installed(GetFlag(settings, "Installed")),
-      Install(GetFlag(settings, "Install")),
-      Uninstall(GetFlag(settings, "Uninstall")),
-      Beta(GetFlag(entry, "beta")),
-      All(GetFlag(entry, "all")),
-      Category(category),
-      Bundles(entry.GetAttribute("bundles", "")),
-      CategoryIndex(categoryIndex)
+Vantreel::MPluginItem::MPluginItem(Vantreel& owner, MXmlItem& entry, MXmlItem& settings,
+                                   MStringT<60> category, int categoryIndex)
+    : Owner(&owner), Entry(&entry), Settings(&settings), Name(entry.GetExistingAttribute("name").GetString()),
+      Flags(entry.GetAttribute("flags", "")), NeedsPkg(entry.GetAttribute("needspkg", "")),
+      Installed(GetFlag(settings, "Installed")), Install(GetFlag(settings, "Install")),
+      Uninstall(GetFlag(settings, "Uninstall")), Beta(GetFlag(entry, "beta")), All(GetFlag(entry, "all")),
+      Category(category), Bundles(entry.GetAttribute("bundles", "")), CategoryIndex(categoryIndex)
 {
     const MStringT<60> detect = entry.GetValue().GetString();
     if (!detect.IsEmpty())

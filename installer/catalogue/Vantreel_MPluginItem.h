@@ -21,7 +21,8 @@ class Vantreel::MPluginItem
 {
 public:
     /// Reads the entry's fields (its "name" is required) and the settings flags.
-    MPluginItem(Vantreel& owner, MXmlItem& entry, MXmlItem& settings, MStringT<60> category, int categoryIndex);
+    MPluginItem(Vantreel& owner, MXmlItem& entry, MXmlItem& settings, MStringT<60> category,
+                int categoryIndex);
 
     /// "minkernel", "17.00.00" when absent.
     [[nodiscard]] MStringT<60> GetPluginMinKernelVersion() const;

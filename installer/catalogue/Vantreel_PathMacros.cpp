@@ -66,9 +66,10 @@ MStringT<60> Vantreel::ExpandPathMacros(MStringT<60> text) const
         if (lastReplaced < 0)
             return text;
         if (pass == kMaxMacroPasses - 1 || text.GetLength() > kMaxExpandedLength)
-            throw MException("", MStringT<60>::Format("Path macro {0} does not resolve in \"{1}\".")
-                                     .arg(PathMacroNames[lastReplaced])
-                                     .arg(text),
+            throw MException("",
+                             MStringT<60>::Format("Path macro {0} does not resolve in \"{1}\".")
+                                 .arg(PathMacroNames[lastReplaced])
+                                 .arg(text),
                              0);
     }
     return text;

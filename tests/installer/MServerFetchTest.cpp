@@ -34,7 +34,8 @@ TEST(IsValidXmlStream, TellsXmlFromHtmlPagesAndOtherBytes)
         {"     ", false},                                      // only blanks
         {"plain text, no markup", false},
         {"<root>" + std::string(60, 'x') + "<html>", true}, // beyond the first 63 bytes
-        {std::string(reinterpret_cast<const char*>(mbx.GetData()), static_cast<size_t>(mbx.GetSize())), false},
+        {std::string(reinterpret_cast<const char*>(mbx.GetData()), static_cast<size_t>(mbx.GetSize())),
+         false},
     };
     for (const XmlCase& c : cases) {
         SCOPED_TRACE(c.bytes.substr(0, 40));
@@ -51,8 +52,8 @@ TEST(IsSafeServerPath, KeepsServerDataBelowTheServerAndTheOverrideFolder)
     const std::pair<const char*, bool> cases[] = {
         {"/download/PKG/Sample/Sample_17.05.pkg", true},
         {"/download/addons/Kit 2.beatwrightpack", true},
-        {"download/x", false},               // no leading "/": would join to the host name
-        {"//evil.example/x", false},         // another host
+        {"download/x", false},       // no leading "/": would join to the host name
+        {"//evil.example/x", false}, // another host
         {"/download/../../etc/passwd", false},
         {"/download/./x", false},
         {"/download/a\\..\\b", false},

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
 
 /// The sandbox, with "XDG_MUSIC_DIR" set before any well-known folder is asked for.
 inline const std::string& InstallerSandbox()
@@ -43,7 +44,8 @@ inline const std::string& DemoTree()
     static const std::string folder = [] {
         const std::string target = InstallerSandbox() + "/demo tree";
         MXmlItem description;
-        description.LoadXML(Utf8(std::string(std::getenv("VANTREEL_SOURCE_DIR")) + "/tools/servertree/demo.xml"));
+        description.LoadXML(
+            Utf8(std::string(std::getenv("VANTREEL_SOURCE_DIR")) + "/tools/servertree/demo.xml"));
         ServerTree::Write(description, Utf8(target), "https://addons.example.invalid");
         return target;
     }();
@@ -64,18 +66,18 @@ inline std::string OpenTestLog()
     return path;
 }
 
-/// The output of a fixed shell command, and its exit status.
-inline std::string RunCommand(const std::string& command, int* status = nullptr)
+/// The output of a fixed shell command; status receives its exit status.
+inline std::string RunWithStatus(const std::string& command, int& status)
 {
     std::string output;
+    status = -1;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
         size_t count;
         while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
             output.append(buffer, count);
         const int result = pclose(pipe);
-        if (status != nullptr)
-            *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+        status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
     }
     return output;
 }

@@ -87,7 +87,8 @@ TEST_F(VantreelCatalogue, TheMacroTableNamesFoldersAndCatalogueDirectories)
     EXPECT_EQ(available, "110");
 
     // Two passes: the directory's value starts with another directory, which starts with a folder.
-    EXPECT_EQ(Std(mVantreel->ExpandPathMacros("{OrbisynthLibrary}/Choirs")), userdata + "/Samples/Orbisynth/Choirs");
+    EXPECT_EQ(Std(mVantreel->ExpandPathMacros("{OrbisynthLibrary}/Choirs")),
+              userdata + "/Samples/Orbisynth/Choirs");
 }
 
 TEST_F(VantreelCatalogue, MacrosThatNameEachOtherStopWithTheMacroNamed)
@@ -188,9 +189,9 @@ TEST_F(VantreelCatalogue, AddonCompatibilityComparesDigitsOfTheKernelVersion)
         const char* minversion;
         const char* kernel;
         char compatible;
-    } cases[] = {{"15.00", "17.05.02", 1}, {"17.05", "17.05.02", 1}, {"17.06", "17.05.02", 0},
-                 {"15.00.01", "17.05.02", 0}, // the minimum keeps all its digits
-                 {"17.00", "", 1},            // no kernel version reads as 17.00
+    } cases[] = {{"15.00", "17.05.02", 1}, {"17.05", "17.05.02", 1},
+                 {"17.06", "17.05.02", 0}, {"15.00.01", "17.05.02", 0}, // the minimum keeps all its digits
+                 {"17.00", "", 1},                                      // no kernel version reads as 17.00
                  {"17.01", "", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.minversion) + " " + c.kernel);
@@ -312,9 +313,10 @@ TEST_F(VantreelCatalogue, SavedListsLoadOrReportWhyNot)
     mLog = OpenTestLog();
     mVantreel->LoadSavedPackageDatabase(Utf8(mSettings + "/none.mbx"));
     EXPECT_EQ(mVantreel->PackageDatabase.GetSubItemCountRecursive("packages"), 5); // unchanged
-    EXPECT_NE(Log().find("Cannot load the file INSTALLERDATABASE.mbx. Offline data has probably not been loaded "
-                         "yet. Error: File "),
-              std::string::npos);
+    EXPECT_NE(
+        Log().find("Cannot load the file INSTALLERDATABASE.mbx. Offline data has probably not been loaded "
+                   "yet. Error: File "),
+        std::string::npos);
 }
 
 } // namespace

@@ -11,7 +11,8 @@ namespace {
 
 std::string Bytes(MMemoryStream& stream)
 {
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), static_cast<size_t>(stream.GetSize()));
+    return std::string(reinterpret_cast<const char*>(stream.GetData()),
+                       static_cast<size_t>(stream.GetSize()));
 }
 
 // nginx over TLS on loopback serving the demo tree at /download, and an HTML page standing in
@@ -58,12 +59,12 @@ TEST_F(VantreelFetch, ConnectionTestAndRangesComeOverTLS)
 
     const std::string package = ReadBytes(DemoFile("PKG/Samples/Orbisynth/Samples_Orbisynth_17.05.pkg"));
     MMemoryStream head, tail;
-    EXPECT_EQ(Std(mVantreel.DownloadFile("/download/PKG/Samples/Orbisynth/Samples_Orbisynth_17.05.pkg", head, 0,
-                                         nullptr, 0, 99)),
+    EXPECT_EQ(Std(mVantreel.DownloadFile("/download/PKG/Samples/Orbisynth/Samples_Orbisynth_17.05.pkg", head,
+                                         0, nullptr, 0, 99)),
               "");
     EXPECT_EQ(Bytes(head), package.substr(0, 100));
-    EXPECT_EQ(Std(mVantreel.DownloadFile("/download/PKG/Samples/Orbisynth/Samples_Orbisynth_17.05.pkg", tail, 0,
-                                         nullptr, 3145000, -1)),
+    EXPECT_EQ(Std(mVantreel.DownloadFile("/download/PKG/Samples/Orbisynth/Samples_Orbisynth_17.05.pkg", tail,
+                                         0, nullptr, 3145000, -1)),
               "");
     EXPECT_EQ(Bytes(tail), package.substr(3145000));
 
@@ -88,7 +89,8 @@ TEST_F(VantreelFetch, ListsLoadInTheirMbxAndXmlForms)
     EXPECT_EQ(Bytes(a), Bytes(b));
     EXPECT_EQ(fromMbx.GetSubItemCountRecursive("files"), 5);
 
-    EXPECT_EQ(mVantreel.FetchList("PRODUCTSX.xml", mVantreel.AddonList).outcome, Vantreel::MListFetch::Loaded);
+    EXPECT_EQ(mVantreel.FetchList("PRODUCTSX.xml", mVantreel.AddonList).outcome,
+              Vantreel::MListFetch::Loaded);
     EXPECT_EQ(Std(mVantreel.AddonList.GetAttribute("server", "")), "https://addons.example.invalid");
     EXPECT_EQ(mVantreel.FetchList("PACKAGEDATABASE.xml", mVantreel.PackageDatabase).outcome,
               Vantreel::MListFetch::Loaded);
@@ -124,7 +126,8 @@ TEST_F(VantreelFetch, AnUnknownCertificateAuthorityFails)
 {
     MHTTPStream::GetSettings().extraCABundle = MStringT<60>();
     MMemoryStream stream;
-    const std::string result = Std(mVantreel.DownloadFile("/download/PRODUCTSX.xml", stream, 0, nullptr, -1, -1));
+    const std::string result =
+        Std(mVantreel.DownloadFile("/download/PRODUCTSX.xml", stream, 0, nullptr, -1, -1));
     MHTTPStream::GetSettings().extraCABundle = Utf8(HTTPSServers::Get().ca);
     EXPECT_FALSE(result.empty());
     EXPECT_EQ(stream.GetSize(), 0);
@@ -143,8 +146,8 @@ TEST_F(VantreelFetch, TheOverrideFolderAnswersWithoutTheNetwork)
         EXPECT_EQ(mVantreel.FetchList(list, tree).outcome, Vantreel::MListFetch::Loaded);
     }
     MMemoryStream side;
-    EXPECT_EQ(Std(mVantreel.DownloadFile("/DOWNLOAD/PKG/Kernel/x64/Kernel_x64_17.05.pkg.md5", side, 1, nullptr, -1,
-                                         -1)),
+    EXPECT_EQ(Std(mVantreel.DownloadFile("/DOWNLOAD/PKG/Kernel/x64/Kernel_x64_17.05.pkg.md5", side, 1,
+                                         nullptr, -1, -1)),
               "");
     EXPECT_EQ(Bytes(side), ReadBytes(DemoFile("PKG/Kernel/x64/Kernel_x64_17.05.pkg.md5")));
 
@@ -172,7 +175,8 @@ TEST_F(VantreelFetch, UnsafeServerPathsAreRefusedBeforeAnyJoin)
                   "Unsafe server path \"/download/../secret.txt\" refused.");
         EXPECT_EQ(stream.GetSize(), 0);
     }
-    EXPECT_NE(Log().find("    Unsafe server path \"/download/../secret.txt\" refused.\r\n"), std::string::npos);
+    EXPECT_NE(Log().find("    Unsafe server path \"/download/../secret.txt\" refused.\r\n"),
+              std::string::npos);
 }
 
 } // namespace

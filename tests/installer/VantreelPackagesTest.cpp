@@ -161,10 +161,11 @@ TEST_F(VantreelPackages, ArchitectureRangesEnableTheirVariant)
         EXPECT_EQ(entry.GetAttribute("archenabled", "").GetInt64(10, nullptr), c.enabled);
         EXPECT_EQ(count, c.enabled);
         const std::string log = Log();
-        if (c.logged == nullptr)
+        if (c.logged == nullptr) {
             EXPECT_EQ(log, "");
-        else
+        } else {
             EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        }
     }
     MXmlItem plain("files");
     MVariant seven;
@@ -178,9 +179,12 @@ TEST_F(VantreelPackages, ArchitectureRangesEnableTheirVariant)
 
 TEST_F(VantreelPackages, NoneOrSeveralFittingVariantsFallBackToTheBaseline)
 {
-    LoadXmlText(mVantreel->InstallerDefinition, std::string("<c><files path=\"PKG/K/a\" name=\"Kernel\" archmax=\"avx2\"/><files path=\"PKG/K/b\" name=\"KERNEL\" archmin=\"AVX2\"/>"
-        "<files path=\"PKG/K/c\" name=\"Kernel\" archmin=\"sse2\"/><files path=\"PKG/K/d\" name=\"Kernel\" archmax=\"avx2\" "
-        "mac=\"0\"/></c>"));
+    LoadXmlText(mVantreel->InstallerDefinition,
+                std::string("<c><files path=\"PKG/K/a\" name=\"Kernel\" archmax=\"avx2\"/><files "
+                            "path=\"PKG/K/b\" name=\"KERNEL\" archmin=\"AVX2\"/>"
+                            "<files path=\"PKG/K/c\" name=\"Kernel\" archmin=\"sse2\"/><files "
+                            "path=\"PKG/K/d\" name=\"Kernel\" archmax=\"avx2\" "
+                            "mac=\"0\"/></c>"));
     mVantreel->ArchitectureIndex = 8; // b and c fit
     mVantreel->FillPackageItems();
     EXPECT_EQ(Enabled(Package("K_a")), 1);
@@ -202,8 +206,10 @@ TEST_F(VantreelPackages, NoneOrSeveralFittingVariantsFallBackToTheBaseline)
 
 TEST_F(VantreelPackages, PackagePathsThatCouldLeaveTheirFolderAreRefused)
 {
-    LoadXmlText(mVantreel->InstallerDefinition, std::string("<c><files path=\"PKG/../../../etc\"/><files path=\"PKG//x\"/><files path=\"/abs/p\"/>"
-        "<files path=\"PKG/Good/one\"/></c>"));
+    LoadXmlText(
+        mVantreel->InstallerDefinition,
+        std::string("<c><files path=\"PKG/../../../etc\"/><files path=\"PKG//x\"/><files path=\"/abs/p\"/>"
+                    "<files path=\"PKG/Good/one\"/></c>"));
     mVantreel->FillPackageItems();
     ASSERT_EQ(mVantreel->PackageItems.size(), 1u);
     EXPECT_EQ(Std(mVantreel->PackageItems[0]->Name), "Good_one");
@@ -277,7 +283,7 @@ TEST_F(VantreelPackages, ProgressStaysInsideTheSlice)
     struct
     {
         float min, max, done, total, expected;
-    } cases[] = {{0.2f, 0.6f, 5, 10, 0.4f}, {0.2f, 0.6f, 20, 10, 0.6f}, {0.2f, 0.6f, 0, 0, 0.6f},
+    } cases[] = {{0.2f, 0.6f, 5, 10, 0.4f},  {0.2f, 0.6f, 20, 10, 0.6f}, {0.2f, 0.6f, 0, 0, 0.6f},
                  {0.5f, 1.2f, 10, 10, 1.0f}, {0.2f, 0.6f, -5, 10, 0.2f}, {0.2f, 0.6f, 1, 0, 0.6f}};
     for (const auto& c : cases) {
         item.MinProgress = c.min;

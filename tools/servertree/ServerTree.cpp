@@ -60,7 +60,8 @@ std::vector<std::string> SplitList(const std::string& text)
     size_t start = 0;
     while (start <= text.size()) {
         const size_t end = text.find(';', start);
-        const std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string part =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!part.empty())
             parts.push_back(part);
         if (end == std::string::npos)
@@ -254,7 +255,8 @@ void StageAndDefine(const Staged& files, const MStringT<60>& staging, MXmlItem& 
             const std::string folder = path.substr(0, slash);
             if (folders.count(folder) == 0) {
                 const size_t parentEnd = folder.rfind('/');
-                MXmlItem& parent = *folders[parentEnd == std::string::npos ? "" : folder.substr(0, parentEnd)];
+                MXmlItem& parent =
+                    *folders[parentEnd == std::string::npos ? "" : folder.substr(0, parentEnd)];
                 MXmlItem& dir = parent.AddSubItem("dir");
                 SetAttribute(dir, "name", folder.substr(parentEnd == std::string::npos ? 0 : parentEnd + 1));
                 SetAttribute(dir, "path", folder);
@@ -285,7 +287,8 @@ long long CompilePackage(const Staged& files, MXmlItem& definition, const MStrin
         MSet<unsigned char> mode = MFileMode::Write;
         MFileStream output(target, mode.With(MFileMode::Create));
         MLargeResourceLibrary::MItemResolver resolver;
-        int flags = MLargeResourceLibrary::kFlagDefinitionCompressed | MLargeResourceLibrary::kFlagCallingThread;
+        int flags =
+            MLargeResourceLibrary::kFlagDefinitionCompressed | MLargeResourceLibrary::kFlagCallingThread;
         if (compressEntries)
             flags |= MLargeResourceLibrary::kFlagFilesCompressed;
         MLargeResourceLibrary::Compile(staging, definition, output, resolver, nullptr, flags, 15);
@@ -364,8 +367,8 @@ void ServerTree::WriteSideFile(const MStringT<60>& path)
             break;
     }
     whole.Finalize();
-    const std::string text =
-        Lower(Std(whole.GetHashString())) + "\n" + std::to_string(size) + "\n" + std::to_string(kChunkSize) + "\n" + chunks;
+    const std::string text = Lower(Std(whole.GetHashString())) + "\n" + std::to_string(size) + "\n" +
+                             std::to_string(kChunkSize) + "\n" + chunks;
     WriteFile(MStringT<60>(path) << MStringT<60>(".md5"), Bytes(text.begin(), text.end()));
 }
 
@@ -401,8 +404,10 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
     }
     // A synthetic catalogue of many plug-ins and packages (lists only) for measurements.
     if (MXmlItem* generate = description.GetExistingSubItem("generate")) {
-        const int pluginCount = static_cast<int>(generate->GetAttribute("plugins", "0").GetInt64(10, nullptr));
-        const int packageCount = static_cast<int>(generate->GetAttribute("packages", "0").GetInt64(10, nullptr));
+        const int pluginCount =
+            static_cast<int>(generate->GetAttribute("plugins", "0").GetInt64(10, nullptr));
+        const int packageCount =
+            static_cast<int>(generate->GetAttribute("packages", "0").GetInt64(10, nullptr));
         MXmlItem* category = nullptr;
         for (int i = 0; i < pluginCount; ++i) {
             if (i % 20 == 0) {
@@ -426,7 +431,8 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
     }
 
     MXmlItem packageDatabase("PACKAGEDATABASE");
-    auto addVersions = [&](const std::string& name, const std::vector<std::pair<std::string, long long>>& sizes) {
+    auto addVersions = [&](const std::string& name,
+                           const std::vector<std::pair<std::string, long long>>& sizes) {
         MXmlItem& entry = packageDatabase.AddSubItem("packages");
         SetAttribute(entry, "name", name);
         for (const auto& [version, size] : sizes) {
@@ -465,8 +471,8 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
             MXmlItem definition("component");
             SetPackageRoot(definition, kind, name);
             const MStringT<60> target = Join(download, path + "/" + name + "_" + version + ".pkg");
-            const long long size = CompilePackage(StageContent(kind, name, version, owners), definition, target,
-                                                  staging, kind != "samples");
+            const long long size = CompilePackage(StageContent(kind, name, version, owners), definition,
+                                                  target, staging, kind != "samples");
             sizes.emplace_back(version, size);
         }
         addVersions(name, sizes);
@@ -501,7 +507,8 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
             MXmlItem definition("product");
             SetAttribute(definition, "name", GetAttribute(addon, "name"));
             const MStringT<60> target = Join(download, "addons/" + fileName);
-            return CompilePackage(StageContent("addon", file, version, {}), definition, target, staging, true);
+            return CompilePackage(StageContent("addon", file, version, {}), definition, target, staging,
+                                  true);
         };
         const long long size = compileAddon(file + "." + kind, "1");
         SetAttribute(item, "name", GetAttribute(addon, "name"));

@@ -1,0 +1,117 @@
+#include "installer/catalogue/Vantreel.h"
+#include "tests/installer/TestInstaller.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const char* const kFiles[] = {"Settings.xml", "SettingsPackage.xml", "SettingsPlugins.xml"};
+
+void AddItems(MXmlItem& tree, int count, const std::string& generation)
+{
+    for (int i = 0; i < count; ++i) {
+        MXmlItem& item = tree.AddSubItem("item");
+        MVariant name, version;
+        name.SetString(Utf8("Package ü " + std::to_string(i)));
+        version.SetString(Utf8(generation));
+        item.SetAttribute("name", name);
+        item.SetAttribute("Version", version);
+    }
+}
+
+TEST(VantreelSettings, TheThreeFilesRoundTripAsXmlText)
+{
+    const std::string folder = FreshFolder();
+    {
+        Vantreel vantreel(Utf8(folder + "/Fetchkin"));
+        vantreel.LoadSettings(); // the folder is made, no file exists yet
+        AddItems(vantreel.AddonSettings, 2, "1");
+        AddItems(vantreel.PackageSettings, 3, "17.05");
+        AddItems(vantreel.PluginSettings, 4, "0");
+        MVariant path;
+        path.SetString(Utf8("/home/Zoë/Downloads"));
+        vantreel.PackageSettings.SetAttribute("DownloadPath", path);
+        vantreel.SaveSettings(Vantreel::All);
+    }
+    const char* roots[] = {"VantreelAddonsSettings", "VantreelPackagesSettings", "VantreelPluginsSettings"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = folder + "/Fetchkin/" + kFiles[i];
+        SCOPED_TRACE(path);
+        int status = -1;
+        RunWithStatus("xmllint --noout " + ShellQuote(path) + " 2>&1", status);
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(ReadBytes(path).find(std::string("<") + roots[i]), std::string::npos);
+    }
+    Vantreel reloaded(Utf8(folder + "/Fetchkin"));
+    reloaded.LoadSettings();
+    EXPECT_EQ(reloaded.PluginSettings.GetSubItemCountRecursive("item"), 4);
+    EXPECT_EQ(Std(reloaded.PackageSettings.GetAttribute("DownloadPath", "")), "/home/Zoë/Downloads");
+    // A file whose root had another name gets the settings root back.
+    WriteBytes(folder + "/Fetchkin/Settings.xml", "<Other><item name=\"a\"/></Other>");
+    reloaded.LoadSettings();
+    EXPECT_EQ(Std(reloaded.AddonSettings.GetName()), "VantreelAddonsSettings");
+    EXPECT_EQ(reloaded.AddonSettings.GetSubItemCountRecursive("item"), 1);
+}
+
+TEST(VantreelSettings, OnlyTheAskedFilesAreWrittenAndOneFailureStopsNoOther)
+{
+    const std::string folder = FreshFolder();
+    Vantreel vantreel(Utf8(folder));
+    vantreel.LoadSettings();
+    vantreel.SaveSettings(Vantreel::Packages);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Settings.xml"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/SettingsPackage.xml"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/SettingsPlugins.xml"));
+    vantreel.SaveSettings(static_cast<Vantreel::ItemType>(7));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/SettingsPlugins.xml"));
+
+    // A folder where "Settings.xml" should be: that save fails quietly, the others happen.
+    std::filesystem::remove(folder + "/SettingsPackage.xml");
+    std::filesystem::create_directory(folder + "/Settings.xml");
+    vantreel.SaveSettings(Vantreel::All);
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/Settings.xml"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/SettingsPackage.xml"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/SettingsPlugins.xml"));
+}
+
+// A process killed at any moment of a save leaves the previous file or the new one, whole.
+TEST(VantreelSettings, AKillDuringASaveNeverLosesTheSettings)
+{
+    const std::string folder = FreshFolder();
+    constexpr int kItems = 3000;
+    {
+        Vantreel first(Utf8(folder));
+        first.LoadSettings();
+        AddItems(first.PackageSettings, kItems, "generation 0");
+        first.SaveSettings(Vantreel::Packages);
+    }
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Vantreel saver(Utf8(folder));
+            saver.LoadSettings();
+            for (int generation = 1;; ++generation) {
+                saver.PackageSettings.DeleteAllSubItems();
+                AddItems(saver.PackageSettings, kItems, "generation " + std::to_string(generation));
+                saver.SaveSettings(Vantreel::Packages);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(40 + 17 * round));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+
+        Vantreel reader(Utf8(folder));
+        reader.LoadSettings();
+        ASSERT_EQ(reader.PackageSettings.GetSubItemCountRecursive("item"), kItems);
+    }
+}
+
+} // namespace
