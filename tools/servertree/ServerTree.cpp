@@ -14,6 +14,7 @@
 #include "xml/MXmlItem.h"
 #include "xml/MXmlItemIterators.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <map>
@@ -421,6 +422,14 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
             SetAttribute(item, "needspkg", "Gen_p" + std::to_string(i % 200));
             item.GetValue().SetString(Text(name + ";" + name + "MB"));
         }
+        const int addonCount = static_cast<int>(generate->GetAttribute("addons", "0").GetInt64(10, nullptr));
+        for (int i = 0; i < addonCount; ++i) {
+            MXmlItem& addon = description.AddSubItem("generated-addon");
+            SetAttribute(addon, "name", "Generated Pack " + std::to_string(i));
+            SetAttribute(addon, "file", "GeneratedPack" + std::to_string(i));
+            SetAttribute(addon, "plugin", "Generated" + std::to_string(i % std::max(pluginCount, 1)));
+            SetAttribute(addon, "updates", "2;3");
+        }
         MXmlItem& database = description.GetSubItem("generated-packages");
         for (int i = 0; i < packageCount; ++i) {
             MXmlItem& files = catalogue.AddSubItem("files");
@@ -529,6 +538,27 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
             SetAttribute(update, "minversion", "17.00");
         }
     }
+    // Generated add-ons are list entries only: no files behind them.
+    addonEntries.Reset(description, "generated-addon");
+    while (++addonEntries) {
+        MXmlItem& addon = *addonEntries.GetCurrent();
+        const std::string file = GetAttribute(addon, "file");
+        MXmlItem& item = addons.AddSubItem("item");
+        SetAttribute(item, "name", GetAttribute(addon, "name"));
+        SetAttribute(item, "url", "/download/addons/" + file + ".beatwrightpack");
+        SetAttribute(item, "www", "https://www.quorvane.com/addons/" + Lower(file));
+        SetAttribute(item, "type", GetAttribute(addon, "plugin"));
+        SetAttribute(item, "image", file + ".png");
+        SetAttribute(item, "size", "104857600");
+        SetAttribute(item, "price", "19");
+        SetAttribute(item, GetAttribute(addon, "plugin").c_str(), "1");
+        for (const std::string& version : SplitList(GetAttribute(addon, "updates"))) {
+            MXmlItem& update = item.AddSubItem("update");
+            SetAttribute(update, "version", version);
+            SetAttribute(update, "url", "/download/addons/" + file + "_" + version + ".beatwrightpack");
+        }
+    }
+    description.DeleteSubItems("generated-addon");
     SaveXMLFile(addons, Join(download, "PRODUCTSX.xml"));
 
     // The program's setups, one group per system.
