@@ -12,6 +12,7 @@
 #include "io/MMemoryStream.h"
 #include "io/MPathFormat.h"
 #include "kernel/MException.h"
+#include "kernel/MShowMessageBox.h"
 #include "kernel/MStringFormatter.h"
 #include "kernel/MSystemInformation.h"
 
@@ -157,9 +158,13 @@ void Vantreel::ReadDownloadOverride()
                                                          "!FetchkinOverride.xml");
     if (!MFile::IsFile(file))
         return;
-    MXmlItem tree;
-    tree.Load(file);
-    DownloadOverridePath = tree.GetValue().GetString();
+    try {
+        MXmlItem tree;
+        tree.Load(file);
+        DownloadOverridePath = tree.GetValue().GetString();
+    } catch (const MException& e) {
+        MShowMessageBox(e.message);
+    }
 }
 
 Vantreel::MListFetch Vantreel::FetchList(const MStringT<60>& name, MXmlItem& tree)

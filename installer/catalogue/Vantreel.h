@@ -84,7 +84,8 @@ public:
     MStringT<60> DownloadFile(MStringT<60> path, MMemoryStream& target, char useServer,
                               MProgressTarget* progress, long long first, long long last);
     /// Reads the override folder from "!FetchkinOverride.xml" in the user's data folder, when
-    /// that file exists: the root element's value.
+    /// that file exists: the root element's value. A file that does not load is shown in a
+    /// message box and leaves no override.
     void ReadDownloadOverride();
     /// Fetches "/download/" name from the main server and loads it into tree: a name holding
     /// ".xml" must pass IsValidXmlStream and loads as XML text, a ".mbx" name as compressed MBX,

@@ -285,6 +285,28 @@ TEST_F(VantreelCatalogue, PluginItemsComeFromTheCategories)
     EXPECT_EQ(mVantreel->PluginItems[2].Install, 1);
 }
 
+TEST_F(VantreelCatalogue, TheOverrideFileNamesALocalServerFolder)
+{
+    const std::string file =
+        Std(MFile::SystemPath::Get(MFile::SystemPath::userdata)) + "/!FetchkinOverride.xml";
+    mVantreel->ReadDownloadOverride();
+    EXPECT_EQ(Std(mVantreel->DownloadOverridePath), ""); // no file, no override
+
+    WriteBytes(file, "<override>" + DemoTree() + "/download</override>");
+    mVantreel->ReadDownloadOverride();
+    EXPECT_EQ(Std(mVantreel->DownloadOverridePath), DemoTree() + "/download");
+
+    Vantreel broken(Utf8(mSettings));
+    WriteBytes(file, ""); // nothing to load
+    gMessages.clear();
+    const MMessageBoxPresenter previous = MSetMessageBoxPresenter(CaptureMessage);
+    broken.ReadDownloadOverride();
+    MSetMessageBoxPresenter(previous);
+    std::filesystem::remove(file);
+    EXPECT_EQ(gMessages.size(), 1u);
+    EXPECT_EQ(Std(broken.DownloadOverridePath), "");
+}
+
 TEST_F(VantreelCatalogue, SavedListsLoadOrReportWhyNot)
 {
     Server = "https://before.example";
