@@ -24,6 +24,18 @@ MVariant TextValue(const MStringT<60>& text)
     return value;
 }
 
+// The first child of that element name whose "name" is exactly name (case counts); null if none.
+MXmlItem* FindNamedChild(MXmlItem& parent, const MStringT<60>& element, const MStringT<60>& name)
+{
+    MXmlItem::IteratorName children;
+    children.Reset(parent, element);
+    while (++children) {
+        if (EqualsExact(children.GetCurrent()->GetAttribute("name", ""), name))
+            return children.GetCurrent();
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void Vantreel::BuildAddonItems()
@@ -85,24 +97,8 @@ void Vantreel::FillPackageItems()
         SetArchitectureToKernelPackage(entry, enabledCount);
         name.ReplaceAll(MChar('/'), MChar('_'));
         const MStringT<60> flags = entry.GetAttribute("flags", "");
-        MXmlItem* databaseEntry = nullptr;
-        MXmlItem::IteratorName packages;
-        packages.Reset(PackageDatabase, "packages");
-        while (++packages) {
-            if (EqualsExact(packages.GetCurrent()->GetAttribute("name", ""), name)) {
-                databaseEntry = packages.GetCurrent();
-                break;
-            }
-        }
-        MXmlItem* settings = nullptr;
-        MXmlItem::IteratorName items;
-        items.Reset(PackageSettings, "item");
-        while (++items) {
-            if (EqualsExact(items.GetCurrent()->GetAttribute("name", ""), name)) {
-                settings = items.GetCurrent();
-                break;
-            }
-        }
+        MXmlItem* databaseEntry = FindNamedChild(PackageDatabase, "packages", name);
+        MXmlItem* settings = FindNamedChild(PackageSettings, "item", name);
         if (settings == nullptr) {
             settings = &PackageSettings.AddSubItem("item");
             SetText(*settings, "name", name);

@@ -2,6 +2,7 @@
 // The installer tests' sandbox (that of the file tests, with a music folder whose path holds
 // " (x86)" twice), the demo server tree written once per test program, and small helpers.
 #include "installer/catalogue/MProgramLog.h"
+#include "installer/catalogue/Vantreel.h"
 #include "io/MMemoryStream.h"
 #include "tests/io/TestSandbox.h"
 #include "tools/servertree/ServerTree.h"
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 
@@ -96,3 +98,32 @@ inline std::string Std(const MStringT<60>& text)
 {
     return text.GetSTDString();
 }
+
+/// A controller with its settings in a fresh folder, the demo tree's catalogue, add-on list and
+/// package database loaded, and the program log open in the test's folder.
+class DemoCatalogueTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mSettings = FreshFolder("-settings");
+        mVantreel = std::make_unique<Vantreel>(Utf8(mSettings));
+        mVantreel->LoadSettings();
+        mVantreel->InstallerDefinition.LoadMBXCompressed(Utf8(DemoFile("VantreelDefinition.mbx")));
+        mVantreel->AddonList.LoadXML(Utf8(DemoFile("PRODUCTSX.xml")));
+        mVantreel->PackageDatabase.LoadXML(Utf8(DemoFile("PACKAGEDATABASE.xml")));
+        mLog = OpenTestLog();
+    }
+    void TearDown() override { MProgramLog::Close(); }
+
+    /// What the log holds now (it is closed).
+    std::string Log()
+    {
+        MProgramLog::Close();
+        return ReadBytes(mLog);
+    }
+
+    std::string mSettings;
+    std::unique_ptr<Vantreel> mVantreel;
+    std::string mLog;
+};

@@ -13,25 +13,9 @@
 
 namespace {
 
-class VantreelCatalogue : public testing::Test
+class VantreelCatalogue : public DemoCatalogueTest
 {
 protected:
-    void SetUp() override
-    {
-        mSettings = FreshFolder("-settings");
-        mVantreel = std::make_unique<Vantreel>(Utf8(mSettings));
-        mVantreel->LoadSettings();
-        mVantreel->InstallerDefinition.LoadMBXCompressed(Utf8(DemoFile("VantreelDefinition.mbx")));
-        mVantreel->AddonList.LoadXML(Utf8(DemoFile("PRODUCTSX.xml")));
-        mLog = OpenTestLog();
-    }
-    void TearDown() override { MProgramLog::Close(); }
-
-    std::string Log()
-    {
-        MProgramLog::Close();
-        return ReadBytes(mLog);
-    }
     std::string Macro(const std::string& name) const
     {
         for (int i = 0; i < mVantreel->PathMacroNames.GetCount(); ++i)
@@ -46,10 +30,6 @@ protected:
                 return *item;
         throw std::runtime_error("no add-on " + name);
     }
-
-    std::string mSettings;
-    std::unique_ptr<Vantreel> mVantreel;
-    std::string mLog;
 };
 
 std::vector<std::string> gMessages;

@@ -10,26 +10,9 @@
 
 namespace {
 
-// A controller holding the demo tree's catalogue and package database.
-class VantreelPackages : public testing::Test
+class VantreelPackages : public DemoCatalogueTest
 {
 protected:
-    void SetUp() override
-    {
-        mSettings = FreshFolder("-settings");
-        mVantreel = std::make_unique<Vantreel>(Utf8(mSettings));
-        mVantreel->LoadSettings();
-        mVantreel->InstallerDefinition.LoadMBXCompressed(Utf8(DemoFile("VantreelDefinition.mbx")));
-        mVantreel->PackageDatabase.LoadXML(Utf8(DemoFile("PACKAGEDATABASE.xml")));
-        mLog = OpenTestLog();
-    }
-    void TearDown() override { MProgramLog::Close(); }
-
-    std::string Log()
-    {
-        MProgramLog::Close();
-        return ReadBytes(mLog);
-    }
     Vantreel::MPackageItem& Package(const std::string& name)
     {
         for (const auto& item : mVantreel->PackageItems)
@@ -42,10 +25,6 @@ protected:
     {
         return static_cast<int>(item.Entry.GetAttribute("archenabled", "-1").GetInt64(10, nullptr));
     }
-
-    std::string mSettings;
-    std::unique_ptr<Vantreel> mVantreel;
-    std::string mLog;
 };
 
 struct PackageCase
