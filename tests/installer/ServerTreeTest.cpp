@@ -76,9 +76,15 @@ TEST(ServerTree, ListsParseWithXmllintAndBothCatalogueFormsAgree)
 
 struct PeerCase
 {
+    const char* name;
     const char* package;
     std::vector<std::pair<const char*, long long>> files; // size -1: any
 };
+
+void PrintTo(const PeerCase& c, std::ostream* out)
+{
+    *out << c.package;
+}
 
 class ServerTreePackage : public testing::TestWithParam<PeerCase>
 {};
@@ -117,19 +123,25 @@ TEST_P(ServerTreePackage, ReadsBackThroughThePeerReader)
 
 INSTANTIATE_TEST_SUITE_P(
     DemoTree, ServerTreePackage,
-    testing::Values(PeerCase{"PKG/ROREradozo/binx64/ROREradozo_binx64_17.05.pkg",
-                             {{"Orbisynth.vst/Contents/x86_64-linux/Orbisynth.so", 4096},
-                              {"Orbisynth.vst3/Contents/x86_64-linux/Orbisynth.so", 4096},
-                              {"Zyxt.component/Contents/x86_64-linux/Zyxt.so", 4096},
-                              {"Beatwright.aaxplugin/Contents/x86_64-linux/Beatwright.so", 4096}}},
-                    PeerCase{"PKG/Kernel/x64avx2/Kernel_x64avx2_17.06b.pkg",
-                             {{"Kernel/libquorvanekernel.so", 65536}}},
-                    PeerCase{"PKG/Presets/global/Presets_global_17.04.pkg",
-                             {{"Presets/Orbisynth.presets", -1}, {"Presets/Zyxt.presets", -1}}},
-                    PeerCase{"PKG/Samples/Orbisynth/Samples_Orbisynth_17.05.pkg",
-                             {{"Samples/Orbisynth/Big.wav", 3 * 1048576 + 123457},
-                              {"Samples/Orbisynth/Loops/Deep/Loop1.wav", 20000},
-                              {"^OrbisynthExtras.zip", -1}}},
-                    PeerCase{"addons/VintageKit_3.beatwrightpack", {{"Kits/VintageKit/Kick.wav", 12000}}}));
+    testing::Values(
+        PeerCase{"Plugins",
+                 "PKG/ROREradozo/binx64/ROREradozo_binx64_17.05.pkg",
+                 {{"Orbisynth.vst/Contents/x86_64-linux/Orbisynth.so", 4096},
+                  {"Orbisynth.vst3/Contents/x86_64-linux/Orbisynth.so", 4096},
+                  {"Zyxt.component/Contents/x86_64-linux/Zyxt.so", 4096},
+                  {"Beatwright.aaxplugin/Contents/x86_64-linux/Beatwright.so", 4096}}},
+        PeerCase{"Kernel",
+                 "PKG/Kernel/x64avx2/Kernel_x64avx2_17.06b.pkg",
+                 {{"Kernel/libquorvanekernel.so", 65536}}},
+        PeerCase{"Presets",
+                 "PKG/Presets/global/Presets_global_17.04.pkg",
+                 {{"Presets/Orbisynth.presets", -1}, {"Presets/Zyxt.presets", -1}}},
+        PeerCase{"Samples",
+                 "PKG/Samples/Orbisynth/Samples_Orbisynth_17.05.pkg",
+                 {{"Samples/Orbisynth/Big.wav", 3 * 1048576 + 123457},
+                  {"Samples/Orbisynth/Loops/Deep/Loop1.wav", 20000},
+                  {"^OrbisynthExtras.zip", -1}}},
+        PeerCase{"DrumPack", "addons/VintageKit_3.beatwrightpack", {{"Kits/VintageKit/Kick.wav", 12000}}}),
+    [](const testing::TestParamInfo<PeerCase>& info) { return std::string(info.param.name); });
 
 } // namespace
