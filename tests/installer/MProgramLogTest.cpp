@@ -3,13 +3,36 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <thread>
 #include <vector>
 
 namespace {
 
-const std::string kStamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )";
+// "YYYY-MM-DD hh:mm:ss " at the start of text: digits where the pattern has 9.
+bool StartsWithStamp(const std::string& text)
+{
+    const std::string pattern = "9999-99-99 99:99:99 ";
+    if (text.size() < pattern.size())
+        return false;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '9' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != pattern[i])
+            return false;
+    }
+    return true;
+}
+
+// Checks that text is stamped lines with these texts, each ended by CR LF.
+void ExpectStampedLines(std::string text, const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines) {
+        ASSERT_TRUE(StartsWithStamp(text)) << text;
+        text.erase(0, 20);
+        ASSERT_EQ(text.substr(0, line.size() + 2), line + "\r\n");
+        text.erase(0, line.size() + 2);
+    }
+    EXPECT_EQ(text, "");
+}
 
 TEST(MProgramLog, WritesStampedCRLFLinesAsTheyCome)
 {
@@ -21,11 +44,8 @@ TEST(MProgramLog, WritesStampedCRLFLinesAsTheyCome)
     WriteToLog(Utf8("  info : Zoë ünï ✓"));
     MProgramLog::Close();
 
-    const std::string text = ReadBytes(path);
     // An empty text leaves the trailing blank; a leading line feed breaks the stamped line.
-    const std::regex expected(kStamp + "\r\n" + kStamp + "\n" + "Downloading file /download/x\r\n" + kStamp +
-                              "  info : Zoë ünï ✓\r\n");
-    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+    ExpectStampedLines(ReadBytes(path), {"", "\nDownloading file /download/x", "  info : Zoë ünï ✓"});
 }
 
 TEST(MProgramLog, EachRunStartsAnEmptyLog)
@@ -58,16 +78,21 @@ TEST(MProgramLogConcurrent, LinesFromSeveralThreadsNeverMix)
     MProgramLog::Close();
 
     const std::string text = ReadBytes(path);
-    const std::regex line(kStamp + R"(thread (\d) line (\d+) ([a-z]+)\r)");
     std::vector<int> next(kThreads, 0);
     size_t start = 0, count = 0;
     for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1, ++count) {
-        std::smatch match;
         const std::string physical = text.substr(start, end - start);
-        ASSERT_TRUE(std::regex_match(physical, match, line)) << physical;
-        const int thread = std::stoi(match[1]);
-        EXPECT_EQ(std::stoi(match[2]), next[thread]++); // each thread's lines in its own order
-        EXPECT_EQ(match[3].length(), 40u + static_cast<size_t>(thread) * 7);
+        ASSERT_TRUE(StartsWithStamp(physical)) << physical;
+        int thread = -1, index = -1, length = 0;
+        char body[256] = {};
+        ASSERT_EQ(std::sscanf(physical.c_str() + 20, "thread %d line %d %255[a-z]%n", &thread, &index, body,
+                              &length),
+                  3)
+            << physical;
+        ASSERT_TRUE(thread >= 0 && thread < kThreads);
+        EXPECT_EQ(physical.substr(20 + static_cast<size_t>(length)), "\r");
+        EXPECT_EQ(index, next[thread]++); // each thread's lines in its own order
+        EXPECT_EQ(std::string(body), std::string(40 + thread * 7, static_cast<char>('a' + thread)));
     }
     EXPECT_EQ(count, static_cast<size_t>(kThreads * kLines));
     EXPECT_EQ(start, text.size());
