@@ -3,9 +3,7 @@
 
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
-#include "kernel/MEncoding.h"
 #include "kernel/MException.h"
-#include "kernel/MStreamTextReader.h"
 #include "xml/MWordParser.h"
 #include "xml/MXMLParser.h"
 #include "xml/detail/StoredForms.h"
@@ -13,8 +11,7 @@
 void MXmlItem::LoadXML(MStream& stream)
 {
     Clear();
-    MStreamTextReader reader(stream, *MEncoding::GetCodec("utf-8"));
-    MWordParser parser(reader);
+    MWordParser parser(stream);
     MLibraryInternals::MXMLParser builder(*this);
     if (!builder.Process(parser))
         throw MException("", "Error parsing a XML file.", 0);
