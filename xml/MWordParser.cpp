@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -162,6 +163,13 @@ void MWordParser::SetCodec(const MEncoding::Codec& codec)
     const MEncoding::Codec* next = &codec == MEncoding::GetCodec("utf-8") ? nullptr : &codec;
     if (next == mCodec)
         return;
+    if (mPosition < mPartText) {
+        // Still on the line before the part an earlier switch decoded: decode it again.
+        UseOwnText(mPartText);
+        mCodec = next;
+        AppendDecoded(mPartSource, next);
+        return;
+    }
     // The new codec applies from the line after the current one; that line's bytes in the
     // source are found by counting the line ends of the current codec's part.
     const std::size_t line =
@@ -242,9 +250,13 @@ MChar MWordParser::PeekAfterSeparators()
 
 MChar MWordParser::TakeAfterWhitespace()
 {
+    mLowHalfLeft = false;
     if (!SkipWhitespace())
         return 0;
     const char16_t c = ByteScan::CharacterAt(mText + mPosition, mSize - mPosition);
+    // A character beyond U+FFFF is two 16-bit characters: its second half still counts as
+    // text left to read.
+    mLowHalfLeft = ByteScan::SequenceLength(mText[mPosition]) == 4;
     SkipCharacter();
     return c;
 }
@@ -382,7 +394,8 @@ MStringT<60> MWordParser::ReadToSequence(const MStringT<60>& sequence)
 
 void MWordParser::SkipDeclaration()
 {
-    if (!EnsureCharacter())
+    const bool halfLeft = std::exchange(mLowHalfLeft, false);
+    if (!halfLeft && !EnsureCharacter())
         return; // nothing left: as a plain read to ">" would, end without raising
     // Depth of "[" brackets; quoted strings and (inside brackets) comments may hold ">".
     int depth = 0;

@@ -119,5 +119,6 @@ private:
     std::size_t mPartText = 0;
     bool mLines = false;
     bool mFixedCodec = false;
+    bool mLowHalfLeft = false;
     char mEnd = 0;
 };
