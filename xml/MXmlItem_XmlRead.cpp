@@ -6,10 +6,12 @@
 #include "kernel/MException.h"
 #include "xml/MWordParser.h"
 #include "xml/MXMLParser.h"
+#include "xml/detail/PoolScope.h"
 #include "xml/detail/StoredForms.h"
 
 void MXmlItem::LoadXML(MStream& stream)
 {
+    const MXmlPoolScope scope;
     Clear();
     MWordParser parser(stream);
     MLibraryInternals::MXMLParser builder(*this);
