@@ -2,6 +2,7 @@
 // beside xml_load_pugixml: xml_load_ours FILE (by content: MBX, compressed MBX or XML text).
 // With --generate FOLDER it writes the benchmark's generated tree there as tree.xml, tree.mbx
 // and tree.cmbx instead.
+#include "bench/xml/GeneratedTree.h"
 #include "xml/MXmlItem.h"
 
 #include <cstdio>
@@ -13,28 +14,7 @@ namespace {
 void Generate(const std::string& folder)
 {
     MXmlItem root("catalogue");
-    const MStringAndHashT<24> id("id");
-    const MStringAndHashT<24> name("name");
-    const MStringAndHashT<24> gain("gain");
-    MVariant value;
-    for (int g = 0; g < 500; ++g) {
-        MXmlItem& group = root.AddSubItem("group");
-        value.SetInt32(g);
-        group.SetAttribute(id, value);
-        value.SetString("Group of presets");
-        group.SetAttribute(name, value);
-        value.SetDouble(0.5);
-        group.SetAttribute(gain, value);
-        for (int i = 0; i < 999; ++i) {
-            MXmlItem& item = group.AddSubItem("preset");
-            value.SetInt32(g * 999 + i);
-            item.SetAttribute(id, value);
-            value.SetString(MStringT<60>(("Warm Pad " + std::to_string(i)).c_str()));
-            item.SetAttribute(name, value);
-            value.SetDouble(i * 0.001);
-            item.SetAttribute(gain, value);
-        }
-    }
+    FillGeneratedTree(root);
     root.SaveXML(MStringT<60>((folder + "/tree.xml").c_str()), 0);
     root.SaveMBX(MStringT<60>((folder + "/tree.mbx").c_str()), 0);
     root.SaveMBX(MStringT<60>((folder + "/tree.cmbx").c_str()), 1);

@@ -2,6 +2,7 @@
 // MBX and XML text, and the MIME database of this machine repeated, against pugixml parsing the
 // same XML bytes in this program and xmllint --noout reading it. Each load frees its tree inside
 // the timed loop, ours and pugixml's alike. The whole-process pair is scripts/bench-xml-processes.
+#include "bench/xml/GeneratedTree.h"
 #include "io/MMemoryStream.h"
 #include "xml/MXmlItem.h"
 
@@ -17,9 +18,6 @@
 
 namespace {
 
-constexpr int kGroups = 500;
-constexpr int kItemsPerGroup = 999; // with the groups: 500,000 elements below the root
-
 /// The stored forms of the generated tree, made once.
 struct Forms
 {
@@ -31,28 +29,7 @@ struct Forms
     Forms()
     {
         MXmlItem root("catalogue");
-        const MStringAndHashT<24> id("id");
-        const MStringAndHashT<24> name("name");
-        const MStringAndHashT<24> gain("gain");
-        MVariant value;
-        for (int g = 0; g < kGroups; ++g) {
-            MXmlItem& group = root.AddSubItem("group");
-            value.SetInt32(g);
-            group.SetAttribute(id, value);
-            value.SetString("Group of presets");
-            group.SetAttribute(name, value);
-            value.SetDouble(0.5);
-            group.SetAttribute(gain, value);
-            for (int i = 0; i < kItemsPerGroup; ++i) {
-                MXmlItem& item = group.AddSubItem("preset");
-                value.SetInt32(g * kItemsPerGroup + i);
-                item.SetAttribute(id, value);
-                value.SetString(MStringT<60>(("Warm Pad " + std::to_string(i)).c_str()));
-                item.SetAttribute(name, value);
-                value.SetDouble(i * 0.001);
-                item.SetAttribute(gain, value);
-            }
-        }
+        FillGeneratedTree(root);
         root.SaveMBX(mbx, 0);
         root.SaveMBX(compressedMbx, 1);
         root.SaveXML(xml, 0, 0);

@@ -1,6 +1,7 @@
 #include "xml/detail/ByteScan.h"
 
 #include "kernel/MUTF8.h"
+#include "xml/detail/Utf8Names.h"
 
 #include <emmintrin.h>
 
@@ -25,36 +26,10 @@ inline int LineBreakers(__m128i v)
 /// Bytes of the well-formed sequence at bytes (not U+FEFF); 0 when it is not one.
 std::size_t WellFormedLength(const uint8_t* bytes, std::size_t size)
 {
-    const uint8_t lead = bytes[0];
-    std::size_t count;
-    uint8_t low = 0x80;
-    uint8_t high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        count = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        count = 2;
-        if (lead == 0xE0)
-            low = 0xA0; // overlong
-        else if (lead == 0xED)
-            high = 0x9F; // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        count = 3;
-        if (lead == 0xF0)
-            low = 0x90; // overlong
-        else if (lead == 0xF4)
-            high = 0x8F; // beyond U+10FFFF
-    } else {
-        return 0;
-    }
-    if (size - 1 < count || bytes[1] < low || bytes[1] > high)
-        return 0;
-    for (std::size_t k = 2; k <= count; ++k) {
-        if ((bytes[k] & 0xC0) != 0x80)
-            return 0;
-    }
-    if (count == 2 && lead == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+    const std::size_t length = Utf8Names::SequenceLength(bytes, size);
+    if (length == 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
         return 0; // U+FEFF vanishes when decoded
-    return count + 1;
+    return length;
 }
 
 } // namespace
