@@ -24,8 +24,7 @@ MGlobals& MGlobalsInstance()
 MGlobals::MGlobals()
     : XmlItemPool(*new MMemoryPoolT<MXmlItem, (char)1, 1048576>()),
       AttributePool(*new MMemoryPoolT<MAttribute, (char)1, 1048576>())
-{
-}
+{}
 
 MGlobals::~MGlobals()
 {

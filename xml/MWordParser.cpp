@@ -39,7 +39,8 @@ std::vector<uint8_t> ReadRest(MStream& stream)
         for (;;) {
             if (bytes.size() - used < kPiece)
                 bytes.resize(bytes.size() * 2);
-            const long long read = stream.Read(bytes.data() + used, static_cast<long long>(bytes.size() - used));
+            const long long read =
+                stream.Read(bytes.data() + used, static_cast<long long>(bytes.size() - used));
             if (read <= 0)
                 break;
             used += static_cast<std::size_t>(read);
@@ -52,7 +53,8 @@ std::vector<uint8_t> ReadRest(MStream& stream)
 
 /// Offset in bytes of the start of line `lines` (0: the first) of text read with codec: lines end
 /// at a line feed or a zero character; UTF-16 counts 16-bit units. size when there are fewer.
-std::size_t SkipLines(const uint8_t* bytes, std::size_t size, const MEncoding::Codec* codec, std::size_t lines)
+std::size_t SkipLines(const uint8_t* bytes, std::size_t size, const MEncoding::Codec* codec,
+                      std::size_t lines)
 {
     const bool units = codec != nullptr && codec == MEncoding::GetCodec("utf-16");
     const std::size_t step = units ? 2 : 1;
@@ -174,12 +176,14 @@ void MWordParser::SetCodec(const MEncoding::Codec& codec)
     // source are found by counting the line ends of the current codec's part.
     const std::size_t line =
         static_cast<std::size_t>(std::count(mText + mPartText, mText + mPosition, kLineFeed));
-    const uint8_t* end = static_cast<const uint8_t*>(std::memchr(mText + mPosition, kLineFeed, mSize - mPosition));
+    const uint8_t* end =
+        static_cast<const uint8_t*>(std::memchr(mText + mPosition, kLineFeed, mSize - mPosition));
     if (end == nullptr)
         return; // the data ends on this line: nothing is left for the new codec
     const std::size_t keep = static_cast<std::size_t>(end - mText) + 1;
     const std::size_t partSize = mSourceBytes.size() - mPartSource;
-    const std::size_t offset = mPartSource + SkipLines(mSourceBytes.data() + mPartSource, partSize, mCodec, line + 1);
+    const std::size_t offset =
+        mPartSource + SkipLines(mSourceBytes.data() + mPartSource, partSize, mCodec, line + 1);
     UseOwnText(keep);
     mCodec = next;
     mPartSource = offset;

@@ -129,7 +129,8 @@ void MXmlItem::SaveXML_(MStreamTextWriter& writer, MEscapeConvertor& convertor, 
                 return;
             }
             WriteASCII(writer, ">\n");
-            const MStringT<60> value = convertor.ConvertSpecialChars(WithoutControls(item.mValue.GetString()));
+            const MStringT<60> value =
+                convertor.ConvertSpecialChars(WithoutControls(item.mValue.GetString()));
             if (!value.IsEmpty())
                 WriteWrappedValue(writer, value, indent + 1);
         },

@@ -117,7 +117,8 @@ TEST(XmlPeer, EveryWrittenFormPassesXmllint)
         item = &item->AddSubItem("deep");
     item->GetValue().SetString("a <b> & c ]]> d");
     // Control characters XML cannot hold are written as the blanks they read back as.
-    root.SetAttribute("controls", Text("a\x01" "b\x1f\x0b\tc"));
+    root.SetAttribute("controls", Text("a\x01"
+                                       "b\x1f\x0b\tc"));
     root.AddSubItem("controls").GetValue().SetString("x\x02y\x1bz");
     for (const char minimal : {0, 1}) {
         SCOPED_TRACE(static_cast<int>(minimal));
@@ -178,7 +179,8 @@ TEST(XmlPeer, TheMimeDatabaseReadsAsEtreeReadsIt)
 
 TEST(XmlPeer, TheIsoCodesReadAsEtreeReadsThem)
 {
-    ExpectFilesReadAsEtreeReadsThem({"/usr/share/xml/iso-codes/iso_3166-1.xml", "/usr/share/xml/iso-codes/iso_4217.xml",
+    ExpectFilesReadAsEtreeReadsThem({"/usr/share/xml/iso-codes/iso_3166-1.xml",
+                                     "/usr/share/xml/iso-codes/iso_4217.xml",
                                      "/usr/share/xml/iso-codes/iso_15924.xml"});
 }
 
@@ -196,7 +198,8 @@ TEST(XmlPeer, ReferencesEncodingsAndDeclarationsReadAsEtreeReadsThem)
         "  <!-- a ] and a > and an ' in a comment -->\n]>\n"
         "<r n=\"&#1046;&#x41;&#100;&#233;&#x1F600;\">&#10;&#65;&#x4e2d; \u00e9\u4e2d<i>&#9;t</i></r>\n";
     const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body;
-    const std::string ascii = "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n<r a=\"&#233;\">x&#x4e2d;</r>\n";
+    const std::string ascii =
+        "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n<r a=\"&#233;\">x&#x4e2d;</r>\n";
     std::vector<std::string> documents = {utf8, ascii,
                                           "<?xml version='1.0' encoding='ascii'?>\n<r>plain</r>\n"};
     // UTF-16 in either byte order with its mark, made by iconv.

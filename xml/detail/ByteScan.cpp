@@ -20,7 +20,8 @@ inline __m128i Load(const uint8_t* bytes)
 /// Mask of the bytes that are a carriage return or zero.
 inline int LineBreakers(__m128i v)
 {
-    return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, _mm_set1_epi8(13))));
+    return _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, _mm_set1_epi8(13))));
 }
 
 /// Bytes of the well-formed sequence at bytes (not U+FEFF); 0 when it is not one.
@@ -94,12 +95,14 @@ void TextWriter::PutCode(uint32_t p)
         const uint8_t b[2] = {static_cast<uint8_t>(0xC0 | (p >> 6)), static_cast<uint8_t>(0x80 | (p & 0x3F))};
         mText.insert(mText.end(), b, b + 2);
     } else if (p < 0x10000) {
-        const uint8_t b[3] = {static_cast<uint8_t>(0xE0 | (p >> 12)), static_cast<uint8_t>(0x80 | ((p >> 6) & 0x3F)),
+        const uint8_t b[3] = {static_cast<uint8_t>(0xE0 | (p >> 12)),
+                              static_cast<uint8_t>(0x80 | ((p >> 6) & 0x3F)),
                               static_cast<uint8_t>(0x80 | (p & 0x3F))};
         mText.insert(mText.end(), b, b + 3);
     } else {
-        const uint8_t b[4] = {static_cast<uint8_t>(0xF0 | (p >> 18)), static_cast<uint8_t>(0x80 | ((p >> 12) & 0x3F)),
-                              static_cast<uint8_t>(0x80 | ((p >> 6) & 0x3F)), static_cast<uint8_t>(0x80 | (p & 0x3F))};
+        const uint8_t b[4] = {
+            static_cast<uint8_t>(0xF0 | (p >> 18)), static_cast<uint8_t>(0x80 | ((p >> 12) & 0x3F)),
+            static_cast<uint8_t>(0x80 | ((p >> 6) & 0x3F)), static_cast<uint8_t>(0x80 | (p & 0x3F))};
         mText.insert(mText.end(), b, b + 4);
     }
 }
@@ -137,7 +140,8 @@ char16_t CharacterAt(const uint8_t* bytes, std::size_t size)
         return static_cast<char16_t>((lead & 0x1F) << 6 | (bytes[1] & 0x3F));
     if (length == 3)
         return static_cast<char16_t>((lead & 0x0F) << 12 | (bytes[1] & 0x3F) << 6 | (bytes[2] & 0x3F));
-    const uint32_t p = (lead & 0x07u) << 18 | (bytes[1] & 0x3Fu) << 12 | (bytes[2] & 0x3Fu) << 6 | (bytes[3] & 0x3Fu);
+    const uint32_t p =
+        (lead & 0x07u) << 18 | (bytes[1] & 0x3Fu) << 12 | (bytes[2] & 0x3Fu) << 6 | (bytes[3] & 0x3Fu);
     return static_cast<char16_t>(((p - 0x10000) >> 10) + 0xD800);
 }
 
@@ -179,8 +183,8 @@ void AppendText(MStringT<60>& text, const uint8_t* bytes, std::size_t size)
         const char16_t first = CharacterAt(bytes + i, size - i);
         out[count++] = MChar(first);
         if (length == 4) {
-            const uint32_t p =
-                (lead & 0x07u) << 18 | (bytes[i + 1] & 0x3Fu) << 12 | (bytes[i + 2] & 0x3Fu) << 6 | (bytes[i + 3] & 0x3Fu);
+            const uint32_t p = (lead & 0x07u) << 18 | (bytes[i + 1] & 0x3Fu) << 12 |
+                               (bytes[i + 2] & 0x3Fu) << 6 | (bytes[i + 3] & 0x3Fu);
             out[count++] = MChar(char16_t((p & 0x3FF) | 0xDC00));
         }
         i += length;
