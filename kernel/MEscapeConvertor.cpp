@@ -1,6 +1,48 @@
 #include "kernel/MEscapeConvertor.h"
 
 #include <algorithm>
+#include <cstdint>
+
+namespace {
+
+/// Writes the character of a decimal ("&#233;") or hexadecimal ("&#xE9;") reference at text
+/// to out (two units beyond U+FFFF) and returns their count; 0 when text holds none. The
+/// carriage return's reference stays as written, since the reader drops carriage returns.
+int DecodeNumericReference(const MChar* text, int length, MChar* out)
+{
+    if (length < 4 || text[1] != u'#')
+        return 0;
+    const bool hexadecimal = text[2] == u'x' || text[2] == u'X';
+    uint32_t code = 0;
+    int i = hexadecimal ? 3 : 2;
+    const int first = i;
+    for (; i < length && code <= 0x10FFFF; ++i) {
+        const char16_t c = MCharCode(text[i]);
+        int digit;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (hexadecimal && c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (hexadecimal && c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        else
+            break;
+        code = code * (hexadecimal ? 16 : 10) + static_cast<uint32_t>(digit);
+    }
+    if (i == first || i >= length || text[i] != u';')
+        return 0;
+    if (code == 0 || code == u'\r' || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    if (code < 0x10000) {
+        out[0] = MChar(static_cast<char16_t>(code));
+        return 1;
+    }
+    out[0] = MChar(static_cast<char16_t>(((code - 0x10000) >> 10) + 0xD800));
+    out[1] = MChar(static_cast<char16_t>((code & 0x3FF) | 0xDC00));
+    return 2;
+}
+
+} // namespace
 
 MEscapeConvertor::MEscapeConvertor() : mCount(kEntityCount), mTable(GetEntityTable()) {}
 
@@ -58,6 +100,12 @@ MStringT<60> MEscapeConvertor::ConvertEscapeSequencies(MStringT<60> text) const
         if (c != u'&') {
             chars[write++] = c;
             ++read;
+            continue;
+        }
+        const int numeric = DecodeNumericReference(chars + read, length - read, chars + write);
+        if (numeric > 0) {
+            write += numeric;
+            read = static_cast<int>(std::find(chars + read, chars + length, MChar(u';')) - chars) + 1;
             continue;
         }
         const Entity* match = nullptr;

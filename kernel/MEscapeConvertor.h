@@ -30,8 +30,9 @@ public:
     /// The text with '&', '<', '>', apostrophe, quotation mark and line feed written as references.
     [[nodiscard]] MStringT<60> ConvertSpecialChars(MStringT<60> text) const;
     /// The text with every reference of the table (name compared ignoring ASCII case and
-    /// diacritics; the character after the name is dropped unread) turned into its character.
-    /// Unknown references stay as they are.
+    /// diacritics; the character after the name is dropped unread) turned into its character,
+    /// and every decimal or hexadecimal character reference ended by ";" too, except the
+    /// carriage return's. Unknown references stay as they are.
     [[nodiscard]] MStringT<60> ConvertEscapeSequencies(MStringT<60> text) const;
     /// ConvertSpecialChars on one convertor shared by the process.
     [[nodiscard]] static MStringT<60> ConvertToXML(MStringT<60> text);

@@ -21,6 +21,11 @@ MGlobals& MGlobalsInstance()
     return instance;
 }
 
+MGlobals::MGlobals()
+    : XmlItemPool(*new MMemoryPoolT<MXmlItem, (char)1, 1048576>()),
+      AttributePool(*new MMemoryPoolT<MAttribute, (char)1, 1048576>())
+{}
+
 MGlobals::~MGlobals()
 {
     Destroy();

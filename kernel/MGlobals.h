@@ -3,10 +3,14 @@
 #include "kernel/MHashMap.h"
 #include "kernel/MList.h"
 #include "kernel/MLock.h"
+#include "kernel/MMemoryPool.h"
 #include "kernel/MString.h"
 #include "kernel/MThreadPool.h"
 
 #include <atomic>
+
+class MXmlItem;
+class MAttribute;
 
 /// The process-wide state: the module lock, the three thread pools, the documentation texts, and
 /// the parts of higher layers (resources, the GUI's registries) that join as subsystems. Made on
@@ -33,8 +37,8 @@ public:
         ~Subsystem() = default;
     };
 
-    /// Pools without workers, free locks, no subsystems, no documentation.
-    MGlobals() = default;
+    /// Pools without workers, free locks, no subsystems, no documentation, empty XML pools.
+    MGlobals();
     MGlobals(const MGlobals&) = delete;
     MGlobals& operator=(const MGlobals&) = delete;
     /// Destroy, then the members.
@@ -68,6 +72,11 @@ public:
     MThreadPool ThreadPools[3];
     /// Documentation texts by key (ASCII case ignored).
     MHashMapStringToString DocumentationMap;
+    /// The pools of the XML items and attributes (the XML layer allocates from them). They
+    /// outlive the globals, never freed, since trees held in static objects may be destroyed
+    /// after them.
+    MMemoryPoolT<MXmlItem, (char)1, 1048576>& XmlItemPool;
+    MMemoryPoolT<MAttribute, (char)1, 1048576>& AttributePool;
 
 private:
     MStringT<60> ExpandDocumentation(const MStringT<60>& key, int depth) const;

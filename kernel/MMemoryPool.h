@@ -19,6 +19,7 @@ class MMemoryPoolT
     // Blocks are aligned alike for every T, so that a pool can be declared (and destroyed)
     // where T is still incomplete, as the globals declare the pools of higher layers.
     static constexpr size_t kBlockAlignment = 64;
+    struct FreeSlot;
 
 public:
     /// An empty pool; the first Alloc takes the first block.
@@ -53,17 +54,8 @@ public:
             ++mLiveCount;
             return slot;
         }
-        if (mNext >= mLimit) {
-            // Allocated before anything changes, so a failure leaves the pool intact.
-            void* memory = ::operator new (static_cast<size_t>(BlockSize), std::align_val_t{kBlockAlignment});
-            Block* block = static_cast<Block*>(memory);
-            block->previous = mBlock;
-            mBlock = block;
-            ++mBlockCount;
-            std::byte* start = static_cast<std::byte*>(memory);
-            mNext = start + kFirstSlot;
-            mLimit = start + BlockSize - (kSlotSize - 1);
-        }
+        if (mNext >= mLimit)
+            AddBlock();
         void* slot = mNext;
         mNext += kSlotSize;
         ++mLiveCount;
@@ -80,6 +72,43 @@ public:
         mFree = freed;
     }
 
+    /// A run of slots one thread takes and gives back under one lock each way: the objects of
+    /// one load, or of one tree being freed, cost no lock apiece. Alloc takes kBatch slots at
+    /// a time; Free keeps the slot for the next Alloc; the destructor gives every kept slot
+    /// back. Slots held count as live. Used by one thread, on the stack.
+    class Cache
+    {
+    public:
+        static constexpr int kBatch = 256;
+
+        explicit Cache(MMemoryPoolT& pool) : mPool(pool) {}
+        Cache(const Cache&) = delete;
+        Cache& operator=(const Cache&) = delete;
+        ~Cache() { mPool.GiveBack(mFree, mCount); }
+
+        [[nodiscard]] void* Alloc()
+        {
+            if (mFree == nullptr)
+                mCount = mPool.Take(kBatch, mFree);
+            FreeSlot* slot = mFree;
+            mFree = slot->next;
+            --mCount;
+            return slot;
+        }
+        void Free(void* slot)
+        {
+            if (slot == nullptr)
+                return;
+            mFree = ::new (slot) FreeSlot{mFree};
+            ++mCount;
+        }
+
+    private:
+        MMemoryPoolT& mPool;
+        FreeSlot* mFree = nullptr;
+        int64_t mCount = 0;
+    };
+
     /// Slots handed out and not given back.
     int64_t GetLiveCount() const
     {
@@ -94,6 +123,62 @@ public:
     }
 
 private:
+    /// Starts a new block (the lock held). Throws std::bad_alloc, leaving the pool as it was.
+    void AddBlock()
+    {
+        constexpr size_t kFirstSlot = (sizeof(Block) + alignof(T) - 1) / alignof(T) * alignof(T);
+        // Allocated before anything changes, so a failure leaves the pool intact.
+        void* memory = ::operator new (static_cast<size_t>(BlockSize), std::align_val_t{kBlockAlignment});
+        Block* block = static_cast<Block*>(memory);
+        block->previous = mBlock;
+        mBlock = block;
+        ++mBlockCount;
+        std::byte* start = static_cast<std::byte*>(memory);
+        mNext = start + kFirstSlot;
+        mLimit = start + BlockSize - (sizeof(T) - 1);
+    }
+
+    /// Links count slots (at least one) into list under one lock; returns the count.
+    int64_t Take(int count, FreeSlot*& list)
+    {
+        const MLockerT<1> locker(GetLock());
+        FreeSlot* taken = nullptr;
+        int64_t linked = 0;
+        for (int i = 0; i < count; ++i) {
+            void* slot;
+            if (mFree != nullptr) {
+                slot = mFree;
+                mFree = mFree->next;
+            } else {
+                if (mNext >= mLimit) {
+                    if (taken != nullptr)
+                        break; // what we have will do; a new block waits for the next batch
+                    AddBlock();
+                }
+                slot = mNext;
+                mNext += sizeof(T);
+            }
+            taken = ::new (slot) FreeSlot{taken};
+            ++mLiveCount;
+            ++linked;
+        }
+        list = taken;
+        return linked;
+    }
+    /// Puts a list of count slots back on the free list under one lock.
+    void GiveBack(FreeSlot* list, int64_t count)
+    {
+        if (list == nullptr)
+            return;
+        FreeSlot* last = list;
+        while (last->next != nullptr)
+            last = last->next;
+        const MLockerT<1> locker(GetLock());
+        last->next = mFree;
+        mFree = list;
+        mLiveCount -= count;
+    }
+
     /// The pool's lock, or null (nothing to enter) for an unlocked pool.
     MLock* GetLock() const { return Locked != 0 ? &mLock : nullptr; }
 

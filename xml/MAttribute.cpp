@@ -1,5 +1,8 @@
 #include "xml/MAttribute.h"
 
+#include "kernel/MGlobals.h"
+#include "xml/detail/PoolScope.h"
+
 #include <cassert>
 #include <new>
 
@@ -14,17 +17,22 @@ void* MAttribute::operator new(std::size_t size)
 {
     assert(size == sizeof(MAttribute) && "pooled slots hold attributes only");
     (void)size;
+    if (MXmlPoolScope::Caches* caches = MXmlPoolScope::GetActive())
+        return caches->attributes.Alloc();
     return MAttributePool().Alloc();
 }
 
 void MAttribute::operator delete(void* slot) noexcept
 {
-    MAttributePool().Free(slot);
+    if (MXmlPoolScope::Caches* caches = MXmlPoolScope::GetActive())
+        caches->attributes.Free(slot);
+    else
+        MAttributePool().Free(slot);
 }
 
 MMemoryPoolT<MAttribute, (char)1, 1048576>& MAttributePool()
 {
-    // Never destroyed: static trees may outlive any other static object.
-    static auto* pool = new MMemoryPoolT<MAttribute, (char)1, 1048576>();
+    // Reached through the globals once; the pool itself is never destroyed.
+    static auto* pool = &MGlobalsInstance().AttributePool;
     return *pool;
 }

@@ -4,7 +4,6 @@
 #include "kernel/MEncoding.h"
 #include "kernel/MEscapeConvertor.h"
 #include "kernel/MException.h"
-#include "kernel/MStreamTextReader.h"
 #include "kernel/MStringFormatter.h"
 #include "xml/MAttribute.h"
 #include "xml/MWordParser.h"
@@ -62,6 +61,14 @@ MStringT<60> GetEncodingName(const MStringT<60>& value)
     return value.GetSubString(1, (end < 0 ? value.GetLength() : end) - 1);
 }
 
+/// The codec of a declared encoding: ASCII, a subset of UTF-8, is read as UTF-8.
+const MEncoding::Codec* GetDeclaredCodec(const MStringT<60>& name)
+{
+    if (Names::AreEqual(name, "us-ascii") || Names::AreEqual(name, "ascii"))
+        return MEncoding::GetCodec("utf-8");
+    return MEncoding::GetCodec(name);
+}
+
 } // namespace
 
 template <class Attribute, class AttributeList>
@@ -97,7 +104,7 @@ bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser)
                 if (Names::AreEqual(word, "CDATA") && !content.IsEmpty())
                     (void)ProcessText(content);
             } else if (next != 0) {
-                (void)parser.ReadToCharacter('>', 1);
+                parser.SkipDeclaration(); // a DOCTYPE's internal subset may hold ">"
             }
             continue;
         }
@@ -158,9 +165,8 @@ bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser)
         }
         if (name[0] == u'?') {
             const Attribute* encoding = FindEncoding<Attribute, AttributeList>(attributes);
-            if (encoding != nullptr && parser.GetSource() != nullptr)
-                parser.GetSource()->SetCodec(
-                    *MEncoding::GetCodec(GetEncodingName(encoding->GetValue().GetString())));
+            if (encoding != nullptr && parser.ReadsLines())
+                parser.SetCodec(*GetDeclaredCodec(GetEncodingName(encoding->GetValue().GetString())));
         } else if (ProcessTag(name, attributes, closing)) {
             return true;
         }

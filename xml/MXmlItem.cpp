@@ -2,8 +2,10 @@
 
 #include "io/MMemoryStream.h"
 #include "kernel/MException.h"
+#include "kernel/MGlobals.h"
 #include "kernel/MStringFormatter.h"
 #include "xml/detail/Names.h"
+#include "xml/detail/PoolScope.h"
 
 #include <cassert>
 #include <cstring>
@@ -15,6 +17,7 @@ std::atomic<long long> MXmlItem::MaxInflatedSize{256LL << 20};
 
 MXmlItem::MXmlItem(const MXmlItem& other) : MTreeChainedT()
 {
+    const MXmlPoolScope scope;
     CopyOwnFields(other);
     AppendCopiesOfChildren(other);
 }
@@ -23,6 +26,7 @@ MXmlItem::MXmlItem(const MXmlItem& other) : MTreeChainedT()
 // goes, so freeing a tree never recurses.
 MXmlItem::~MXmlItem()
 {
+    const MXmlPoolScope scope;
     Children& children = GetChildren();
     while (MXmlItem* child = children.GetFirst()) {
         Children& grandchildren = child->GetChildren();
@@ -62,6 +66,7 @@ MXmlItem& MXmlItem::operator+=(const MXmlItem& other)
 
 void MXmlItem::Clear()
 {
+    const MXmlPoolScope scope;
     mValue.Clear();
     mAttributes.Clear(0);
     GetChildren().Clear(0);
@@ -74,18 +79,23 @@ void* MXmlItem::operator new(std::size_t size)
 {
     assert(size == sizeof(MXmlItem) && "pooled slots hold items only");
     (void)size;
+    if (MXmlPoolScope::Caches* caches = MXmlPoolScope::GetActive())
+        return caches->items.Alloc();
     return MXmlItemPool().Alloc();
 }
 
 void MXmlItem::operator delete(void* slot) noexcept
 {
-    MXmlItemPool().Free(slot);
+    if (MXmlPoolScope::Caches* caches = MXmlPoolScope::GetActive())
+        caches->items.Free(slot);
+    else
+        MXmlItemPool().Free(slot);
 }
 
 MMemoryPoolT<MXmlItem, (char)1, 1048576>& MXmlItemPool()
 {
-    // Never destroyed: static trees may outlive any other static object.
-    static auto* pool = new MMemoryPoolT<MXmlItem, (char)1, 1048576>();
+    // Reached through the globals once; the pool itself is never destroyed.
+    static auto* pool = &MGlobalsInstance().XmlItemPool;
     return *pool;
 }
 

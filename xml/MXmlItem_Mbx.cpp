@@ -10,6 +10,7 @@
 #include "io/MMemoryStream.h"
 #include "kernel/MException.h"
 #include "kernel/MStreamWriter.h"
+#include "xml/detail/PoolScope.h"
 #include "xml/detail/StoredForms.h"
 #include "xml/detail/TreeWalk.h"
 #include "xml/detail/Utf8Names.h"
@@ -140,6 +141,7 @@ void MXmlItem::LoadMBX(MStream& stream)
 
 void MXmlItem::LoadMBX_(MBuffer& buffer, long long position)
 {
+    const MXmlPoolScope scope;
     MXmlItem* current = nullptr;
     for (;;) {
         // Bytes that end before the root's end byte are cut, not read past.

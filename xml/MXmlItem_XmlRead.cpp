@@ -3,18 +3,17 @@
 
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
-#include "kernel/MEncoding.h"
 #include "kernel/MException.h"
-#include "kernel/MStreamTextReader.h"
 #include "xml/MWordParser.h"
 #include "xml/MXMLParser.h"
+#include "xml/detail/PoolScope.h"
 #include "xml/detail/StoredForms.h"
 
 void MXmlItem::LoadXML(MStream& stream)
 {
+    const MXmlPoolScope scope;
     Clear();
-    MStreamTextReader reader(stream, *MEncoding::GetCodec("utf-8"));
-    MWordParser parser(reader);
+    MWordParser parser(stream);
     MLibraryInternals::MXMLParser builder(*this);
     if (!builder.Process(parser))
         throw MException("", "Error parsing a XML file.", 0);

@@ -29,6 +29,25 @@ void WriteASCII(MStreamTextWriter& writer, const char (&text)[N])
     WriteASCII(writer, text, static_cast<int>(N - 1));
 }
 
+/// The text with each control character other than tab, line feed and carriage return made a
+/// blank: XML cannot hold them, and the reader gives a blank back for them in values anyway.
+MStringT<60> WithoutControls(MStringT<60> text)
+{
+    const auto isControl = [](char16_t c) { return c < 32 && c != u'\t' && c != u'\n' && c != u'\r'; };
+    const bool any = text.VisitText([&](const auto* chars) {
+        return std::any_of(chars, chars + text.GetLength(), [&](auto c) { return isControl(MCharCode(c)); });
+    });
+    if (!any)
+        return text;
+    text.PrepareToModify();
+    MChar* chars = text.GetCharacters();
+    for (int i = 0; i < text.GetLength(); ++i) {
+        if (isControl(MCharCode(chars[i])))
+            chars[i] = MChar(u' ');
+    }
+    return text;
+}
+
 /// An element without children and value is written as an empty-element tag.
 bool IsShort(const MXmlItem& item)
 {
@@ -42,7 +61,7 @@ void WriteAttributes(MStreamTextWriter& writer, MEscapeConvertor& convertor, con
         WriteASCII(writer, " ");
         writer.WriteText(attribute->GetName().GetString());
         WriteASCII(writer, "=\"");
-        writer.WriteText(convertor.ConvertSpecialChars(attribute->GetValue().GetString()));
+        writer.WriteText(convertor.ConvertSpecialChars(WithoutControls(attribute->GetValue().GetString())));
         WriteASCII(writer, "\"");
     }
 }
@@ -110,7 +129,8 @@ void MXmlItem::SaveXML_(MStreamTextWriter& writer, MEscapeConvertor& convertor, 
                 return;
             }
             WriteASCII(writer, ">\n");
-            const MStringT<60> value = convertor.ConvertSpecialChars(item.mValue.GetString());
+            const MStringT<60> value =
+                convertor.ConvertSpecialChars(WithoutControls(item.mValue.GetString()));
             if (!value.IsEmpty())
                 WriteWrappedValue(writer, value, indent + 1);
         },
@@ -142,7 +162,7 @@ void MXmlItem::SaveXMLMinimalistic_(MStreamTextWriter& writer, MEscapeConvertor&
                 return;
             }
             WriteASCII(writer, ">");
-            writer.WriteText(convertor.ConvertSpecialChars(item.mValue.GetString()));
+            writer.WriteText(convertor.ConvertSpecialChars(WithoutControls(item.mValue.GetString())));
         },
         [&](const MXmlItem& item, int level) {
             if (IsShort(item))

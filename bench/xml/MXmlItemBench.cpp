@@ -1,5 +1,8 @@
 // Loading a generated tree of 500,000 elements with three attributes each from MBX, compressed
-// MBX and XML text, against pugixml parsing the same XML and xmllint --noout reading it.
+// MBX and XML text, and the MIME database of this machine repeated, against pugixml parsing the
+// same XML bytes in this program and xmllint --noout reading it. Each load frees its tree inside
+// the timed loop, ours and pugixml's alike. The whole-process pair is scripts/bench-xml-processes.
+#include "bench/xml/GeneratedTree.h"
 #include "io/MMemoryStream.h"
 #include "xml/MXmlItem.h"
 
@@ -8,13 +11,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
 namespace {
-
-constexpr int kGroups = 500;
-constexpr int kItemsPerGroup = 999; // with the groups: 500,000 elements below the root
 
 /// The stored forms of the generated tree, made once.
 struct Forms
@@ -27,28 +29,7 @@ struct Forms
     Forms()
     {
         MXmlItem root("catalogue");
-        const MStringAndHashT<24> id("id");
-        const MStringAndHashT<24> name("name");
-        const MStringAndHashT<24> gain("gain");
-        MVariant value;
-        for (int g = 0; g < kGroups; ++g) {
-            MXmlItem& group = root.AddSubItem("group");
-            value.SetInt32(g);
-            group.SetAttribute(id, value);
-            value.SetString("Group of presets");
-            group.SetAttribute(name, value);
-            value.SetDouble(0.5);
-            group.SetAttribute(gain, value);
-            for (int i = 0; i < kItemsPerGroup; ++i) {
-                MXmlItem& item = group.AddSubItem("preset");
-                value.SetInt32(g * kItemsPerGroup + i);
-                item.SetAttribute(id, value);
-                value.SetString(MStringT<60>(("Warm Pad " + std::to_string(i)).c_str()));
-                item.SetAttribute(name, value);
-                value.SetDouble(i * 0.001);
-                item.SetAttribute(gain, value);
-            }
-        }
+        FillGeneratedTree(root);
         root.SaveMBX(mbx, 0);
         root.SaveMBX(compressedMbx, 1);
         root.SaveXML(xml, 0, 0);
@@ -68,6 +49,24 @@ struct Forms
             std::remove(xmlPath.c_str());
     }
 };
+
+/// The MIME database of this machine repeated under one root (about 24 MB): real text of many
+/// languages, the same bytes for ours and pugixml. Empty when the file is missing.
+const std::string& GetMimeText()
+{
+    static const std::string text = [] {
+        std::ifstream file("/usr/share/mime/packages/freedesktop.org.xml", std::ios::binary);
+        const std::string whole((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const size_t start = whole.find("<mime-info");
+        if (start == std::string::npos)
+            return std::string();
+        std::string repeated = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<all>\n";
+        for (int i = 0; i < 10; ++i)
+            repeated.append(whole, start);
+        return repeated + "</all>\n";
+    }();
+    return text;
+}
 
 Forms& GetForms()
 {
@@ -118,6 +117,40 @@ void BM_PeerPugixmlParseXML(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * xml.GetSize());
 }
 
+void BM_LoadXMLMimeDatabase(benchmark::State& state)
+{
+    const std::string& text = GetMimeText();
+    if (text.empty()) {
+        state.SkipWithError("the MIME database is missing (package shared-mime-info)");
+        return;
+    }
+    MMemoryStream stream;
+    stream.Attach(const_cast<char*>(text.data()), static_cast<long long>(text.size()));
+    for (auto _ : state) {
+        stream.Seek(0, MStream::SeekOrigin::Start);
+        MXmlItem item;
+        item.LoadXML(stream);
+        benchmark::DoNotOptimize(item.GetChildren().GetCount());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+void BM_PeerPugixmlParseMimeDatabase(benchmark::State& state)
+{
+    const std::string& text = GetMimeText();
+    if (text.empty()) {
+        state.SkipWithError("the MIME database is missing (package shared-mime-info)");
+        return;
+    }
+    for (auto _ : state) {
+        pugi::xml_document document;
+        if (!document.load_buffer(text.data(), text.size()))
+            state.SkipWithError("pugixml could not parse the text");
+        benchmark::DoNotOptimize(document.first_child());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
 void BM_PeerXmllintNoout(benchmark::State& state)
 {
     Forms& forms = GetForms();
@@ -165,6 +198,8 @@ BENCHMARK(BM_LoadCompressedMBX)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadByContentCompressedMBX)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadXML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerPugixmlParseXML)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadXMLMimeDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerPugixmlParseMimeDatabase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerXmllintNoout)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveMBX)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveXML)->Unit(benchmark::kMillisecond);

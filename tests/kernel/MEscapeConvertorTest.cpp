@@ -83,6 +83,15 @@ TEST(MEscapeConvertor, DecodesKnownReferencesOnly)
         {"&&&gt;&", u"&&>&"},
         {"&#10;", u"\n"},
         {"&#13;", u"&#13;"},
+        {"&#xD;", u"&#xD;"},
+        // Numeric references: decimal and hexadecimal, beyond U+FFFF as a pair; a reference
+        // without its ";" or out of range stays, and "&#10" still matches as a table entry.
+        {"&#1046;&#100;&#233;", u"\u0416d\u00e9"},
+        {"&#x41;&#X4e2D;&#x1F600;", u"A\u4e2d\U0001F600"},
+        {"&#010;&#xa;", u"\n\n"},
+        {"&#0;&#xD800;&#x110000;&#99999999999;&#;&#x;", u"&#0;&#xD800;&#x110000;&#99999999999;&#;&#x;"},
+        {"&#65x", u"&#65x"},
+        {"&#10x", u"\n"},
         {"&apos;&quot;", u"'\""},
         {"&\xe1mp;", u"&"}, // and diacritics
         {"no references", u"no references"},

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -219,3 +220,52 @@ TEST(MMemoryPoolT, ConcurrentThreadsNeverShareASlot)
 }
 
 } // namespace
+
+// Threads taking slots through caches (batches under one lock) beside threads taking them one
+// by one never share a slot, and every cached slot goes back when its cache ends.
+TEST(MMemoryPoolT, ConcurrentCachesAndSingleSlotsNeverShareASlot)
+{
+    using Pool = MMemoryPoolT<Node, (char)1, 4096>;
+    Pool pool;
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 40;
+    std::atomic<int> corrupted{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                std::vector<Node*> held;
+                {
+                    std::optional<Pool::Cache> cache;
+                    if (t % 2 == 0)
+                        cache.emplace(pool);
+                    const int count = 100 + (round * 37 + t * 11) % 500;
+                    for (int i = 0; i < count; ++i) {
+                        void* slot = cache ? cache->Alloc() : pool.Alloc();
+                        held.push_back(::new (slot) Node(t, i));
+                    }
+                    for (std::size_t i = 0; i < held.size(); ++i) {
+                        if (held[i]->owner != t || held[i]->serial != static_cast<long>(i))
+                            corrupted.fetch_add(1);
+                        held[i]->~Node();
+                        if (cache)
+                            cache->Free(held[i]);
+                        else
+                            pool.Free(held[i]);
+                    }
+                }
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(corrupted.load(), 0);
+    EXPECT_EQ(pool.GetLiveCount(), 0);
+    // A cache holding slots counts them as live until it ends.
+    {
+        Pool::Cache cache(pool);
+        cache.Free(cache.Alloc());
+        EXPECT_EQ(pool.GetLiveCount(), Pool::Cache::kBatch);
+    }
+    EXPECT_EQ(pool.GetLiveCount(), 0);
+}

@@ -42,7 +42,7 @@ inline std::string RunPython(const std::string& script, const std::string& input
         std::fclose(file);
     }
     if (FILE* file = std::fopen(inputPath.c_str(), "w")) {
-        std::fputs(input.c_str(), file);
+        std::fwrite(input.data(), 1, input.size(), file); // zero bytes too (UTF-16)
         std::fclose(file);
     }
     std::string output = RunCommand("python3 " + scriptPath + " < " + inputPath);

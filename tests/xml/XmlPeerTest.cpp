@@ -1,4 +1,6 @@
 // The XML text checked against xmllint and Python's xml.etree.
+#include "kernel/MEncoding.h"
+#include "kernel/MException.h"
 #include "xml/MXmlItem.h"
 
 #include "tests/xml/TestXml.h"
@@ -6,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
 
 namespace {
 
@@ -35,8 +40,12 @@ std::string Normalised(const std::string& text)
 std::string DumpNormalised(const MXmlItem& item)
 {
     std::string text = ToUTF8(item.GetName()) + "[";
-    for (const MAttribute* a = item.GetAttributes().GetFirst(); a; a = a->GetNext())
-        text += ToUTF8(a->GetName().GetString()) + "=" + Normalised(ToUTF8(a->GetValue().GetString())) + ";";
+    for (const MAttribute* a = item.GetAttributes().GetFirst(); a; a = a->GetNext()) {
+        const std::string name = ToUTF8(a->GetName().GetString());
+        if (name == "xmlns" || name.rfind("xmlns:", 0) == 0)
+            continue; // etree turns these into the tags' namespaces
+        text += name + "=" + Normalised(ToUTF8(a->GetValue().GetString())) + ";";
+    }
     text += "](" + Normalised(ToUTF8(item.GetValue().GetString())) + "){";
     for (const MXmlItem* child = item.GetChildren().GetFirst(); child; child = child->GetNext())
         text += DumpNormalised(*child);
@@ -45,16 +54,21 @@ std::string DumpNormalised(const MXmlItem& item)
 
 // The same canonical form from xml.etree: a value is the element's text and its children's
 // tails, each piece normalised, joined by blanks.
-const char kEtreeDump[] = R"(import sys
+const char kEtreeDump[] = R"(import re, sys
 import xml.etree.ElementTree as ET
 def norm(text):
-    return " ".join((text or "").split())
+    return " ".join(w for w in re.split("[\\x00-\\x20]+", text or "") if w)
+def name(n):
+    n = n.replace("{http://www.w3.org/XML/1998/namespace}", "xml:")
+    return n.split("}", 1)[1] if n.startswith("{") else n
 def dump(e):
     pieces = [norm(e.text)] + [norm(c.tail) for c in e]
-    out = e.tag + "[" + "".join(k + "=" + norm(v) + ";" for k, v in e.attrib.items()) + "]("
+    out = name(e.tag) + "[" + "".join(name(k) + "=" + norm(v) + ";" for k, v in e.attrib.items()) + "]("
     out += " ".join(p for p in pieces if p) + "){"
     return out + "".join(dump(c) for c in e) + "}"
-sys.stdout.write(dump(ET.fromstring(sys.stdin.buffer.read())))
+# Our reader skips a DOCTYPE whole; expat would add the default attributes it declares.
+data = re.sub(rb"<!DOCTYPE[^\[>]*\[.*?\]\s*>", b"", sys.stdin.buffer.read(), count=1, flags=re.S)
+sys.stdout.write(dump(ET.fromstring(data)))
 )";
 
 // Documents written by Python's own writer, in two encodings.
@@ -102,10 +116,19 @@ TEST(XmlPeer, EveryWrittenFormPassesXmllint)
     for (int depth = 0; depth < 40; ++depth)
         item = &item->AddSubItem("deep");
     item->GetValue().SetString("a <b> & c ]]> d");
+    // Control characters XML cannot hold are written as the blanks they read back as.
+    root.SetAttribute("controls", Text("a\x01"
+                                       "b\x1f\x0b\tc"));
+    root.AddSubItem("controls").GetValue().SetString("x\x02y\x1bz");
     for (const char minimal : {0, 1}) {
         SCOPED_TRACE(static_cast<int>(minimal));
         const std::string text = Saved([&](MStream& stream) { root.SaveXML(stream, 0, minimal); });
         EXPECT_EQ(RunTool("xmllint --noout - 2>&1 && echo valid", text), "valid\n");
+        BytesStream stream(text);
+        MXmlItem back;
+        back.LoadXML(stream);
+        EXPECT_EQ(ToUTF8(back.GetAttribute("controls", "")), "a b  \tc");
+        EXPECT_EQ(ToUTF8(back.GetExistingSubItem("controls")->GetValue().GetString()), "x y z");
     }
 }
 
@@ -128,4 +151,67 @@ TEST(XmlPeer, DocumentsOfOtherToolsReadAsEtreeReadsThem)
         SCOPED_TRACE(document);
         EXPECT_EQ(Ours(document), Etree(document));
     }
+}
+
+/// Our reading of each file against etree's; skips when one is missing.
+void ExpectFilesReadAsEtreeReadsThem(std::initializer_list<const char*> paths)
+{
+    if (!HasPython3())
+        GTEST_SKIP() << "python3 is not installed";
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+            GTEST_SKIP() << path << " is missing (packages shared-mime-info, iso-codes)";
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        // Compared as a flag: a failure would print megabytes.
+        EXPECT_TRUE(Ours(bytes.str()) == Etree(bytes.str()));
+    }
+}
+
+// Internal DOCTYPE subsets (with comments and quoted strings holding ">"), namespaces,
+// character references and many languages.
+TEST(XmlPeer, TheMimeDatabaseReadsAsEtreeReadsIt)
+{
+    ExpectFilesReadAsEtreeReadsThem({"/usr/share/mime/packages/freedesktop.org.xml"});
+}
+
+TEST(XmlPeer, TheIsoCodesReadAsEtreeReadsThem)
+{
+    ExpectFilesReadAsEtreeReadsThem({"/usr/share/xml/iso-codes/iso_3166-1.xml",
+                                     "/usr/share/xml/iso-codes/iso_4217.xml",
+                                     "/usr/share/xml/iso-codes/iso_15924.xml"});
+}
+
+TEST(XmlPeer, TheLargestIsoCodesFileReadsAsEtreeReadsIt)
+{
+    ExpectFilesReadAsEtreeReadsThem({"/usr/share/xml/iso-codes/iso_639-3.xml"});
+}
+
+TEST(XmlPeer, ReferencesEncodingsAndDeclarationsReadAsEtreeReadsThem)
+{
+    if (!HasPython3())
+        GTEST_SKIP() << "python3 is not installed";
+    const std::string body =
+        "<!DOCTYPE r [\n  <!ELEMENT r (#PCDATA|i)*>\n  <!ENTITY e \"a>b\">\n"
+        "  <!-- a ] and a > and an ' in a comment -->\n]>\n"
+        "<r n=\"&#1046;&#x41;&#100;&#233;&#x1F600;\">&#10;&#65;&#x4e2d; \u00e9\u4e2d<i>&#9;t</i></r>\n";
+    const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body;
+    const std::string ascii =
+        "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n<r a=\"&#233;\">x&#x4e2d;</r>\n";
+    std::vector<std::string> documents = {utf8, ascii,
+                                          "<?xml version='1.0' encoding='ascii'?>\n<r>plain</r>\n"};
+    // UTF-16 in either byte order with its mark, made by iconv.
+    for (const char* encoding : {"UTF-16LE", "UTF-16BE"}) {
+        const std::string mark = std::string(encoding) == "UTF-16LE" ? "\xFF\xFE" : "\xFE\xFF";
+        const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + body;
+        documents.push_back(mark + RunTool(std::string("iconv -f UTF-8 -t ") + encoding, text));
+    }
+    for (const auto& document : documents) {
+        SCOPED_TRACE(document);
+        EXPECT_EQ(Ours(document), Etree(document));
+    }
+    // What the codec registry answers for the names stays as it was.
+    EXPECT_THROW((void)MEncoding::GetCodec("US-ASCII"), MException);
 }

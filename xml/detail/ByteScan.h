@@ -1,0 +1,59 @@
+#pragma once
+
+#include "kernel/MString.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+/// Byte-level helpers of the XML text reader, which scans UTF-8 in place. The text it scans is
+/// UTF-8 in which a lone surrogate (only ever from another codec's text) stands as its own
+/// three-byte form. ASCII runs are checked 16 bytes at a time (SSE2, present on every x86-64).
+namespace ByteScan {
+
+/// Length of the leading part of bytes that is well-formed UTF-8 (no overlong form, surrogate
+/// or code point above U+10FFFF) without carriage return, zero byte or U+FEFF; it ends at a
+/// character boundary.
+std::size_t CleanUTF8Length(const uint8_t* bytes, std::size_t size);
+/// Appends bytes decoded as the UTF-8 codec reads lines (MUTF8Decoder: broken sequences give
+/// U+0001, U+FEFF vanishes), with carriage returns dropped and zero characters made line feeds.
+void NormalizeUTF8(const uint8_t* bytes, std::size_t size, std::vector<uint8_t>& text);
+
+/// Writes 16-bit units as UTF-8: surrogate pairs as one four-byte sequence, lone surrogates as
+/// three bytes of their own.
+class TextWriter
+{
+public:
+    explicit TextWriter(std::vector<uint8_t>& text) : mText(text) {}
+    void Put(char16_t unit);
+    /// Writes a high surrogate still waiting for its pair.
+    void Finish();
+
+private:
+    void PutCode(uint32_t code);
+
+    std::vector<uint8_t>& mText;
+    char16_t mPendingHigh = 0;
+};
+
+/// Bytes of the sequence that lead starts (a stray continuation byte counts one).
+inline std::size_t SequenceLength(uint8_t lead)
+{
+    return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+/// The character at bytes (the high surrogate of a pair); size > 0.
+char16_t CharacterAt(const uint8_t* bytes, std::size_t size);
+/// Appends size bytes of the scanned text to text as 16-bit characters.
+void AppendText(MStringT<60>& text, const uint8_t* bytes, std::size_t size);
+/// True when every byte is below 0x80.
+bool IsASCII(const uint8_t* bytes, std::size_t size);
+
+/// Index of the first byte equal to a or b; size when none.
+std::size_t FindEither(const uint8_t* bytes, std::size_t size, uint8_t a, uint8_t b);
+/// Index of the first byte of code 32 or below, or equal to stop; size when none.
+std::size_t FindWhitespaceOr(const uint8_t* bytes, std::size_t size, uint8_t stop);
+/// Index of pattern in text ignoring ASCII case; npos when absent.
+std::size_t FindFolded(std::string_view text, std::string_view pattern);
+
+} // namespace ByteScan
