@@ -1,7 +1,9 @@
 #pragma once
 
 #include "graphics/MBaseBitmap.h"
+#include "graphics/MColorizationSettings.h"
 #include "kernel/MColor.h"
+#include "kernel/MString.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,6 +24,8 @@ static_assert(sizeof(MPalette) == 1024, "a palette is 256 four-byte colours");
 /// block and its texture. Every member that replaces or edits the pixels sets the changed flag.
 /// No lock: one thread at a time (the GUI thread for back buffers, a pool task for a picture
 /// it builds).
+class MStream;
+
 class MBitmap : public MBaseBitmap
 {
 public:
@@ -69,6 +73,40 @@ public:
     [[nodiscard]] MColor GetItemf(float x, float y) const;
     /// Catmull-Rom sample over the 4 x 4 neighbourhood, edges repeated (RGBA only).
     [[nodiscard]] MColor GetItemfCubic(float x, float y) const;
+
+    // Whole-picture adjustments, on the 256 palette entries of a palettised picture. None throws;
+    // an empty picture is left alone.
+
+    /// A quarter turn clockwise.
+    void RotateRight();
+    /// Red, green and blue become 255 minus themselves.
+    void Invert();
+    /// Every alpha becomes the value.
+    void SetAlpha(unsigned char alpha);
+    /// Every pixel (palette entry) becomes the colour.
+    void Fill(MColor colour);
+    /// v' = ((v - 127) x round(contrast x 255)) / 255 + round(brightness x 255) + 127, clamped.
+    void AdjustContrastBrightness(double contrast, double brightness);
+    /// Shifts hue and value and scales saturation by (ds + 256) / 256, each in units of 255.
+    void AdjustHSV(double hue, double saturation, double value);
+    /// Recolours by the settings, then adjusts contrast, brightness, hue and saturation.
+    void Colorize(const MColorizationSettings& settings);
+    /// saturation' = offset + trunc(saturation x factor), clamped; hue and value kept.
+    void ChangeSaturation(int offset, float factor);
+    /// Inverts the brightness, keeping hue and saturation; black becomes white.
+    void InvertBrightness();
+    /// Gives the pixels of alpha 0 the colour of their neighbours (RGBA only), so filtering at
+    /// the edges of transparent areas pulls in no unrelated colour. Leaves the changed flag.
+    void FixZeroAlpha();
+    /// This bitmap becomes source at half size (2 x 2 blocks, alpha-weighted).
+    void CreateHalfSized(const MBitmap& source);
+    /// This (empty) bitmap becomes source resampled to the size (quality 0 nearest, 1
+    /// bilinear, 2 bicubic; enlarging is never nearest). A palettised source is made RGBA first.
+    void CreateSized(const MBitmap& source, const MVector2DT<int>& size, int quality);
+    /// Resamples in place; nothing for the current size.
+    void ChangeSize(const MVector2DT<int>& size, int quality);
+    /// This bitmap becomes the part rect of itself (limited to the picture; RGBA only).
+    void Crop(MRectT<int> rect);
 
     /// True for palette and indices, false for RGBA pixels (and when empty).
     bool IsPalletized() const { return mPalletized; }
