@@ -108,6 +108,27 @@ public:
     /// This bitmap becomes the part rect of itself (limited to the picture; RGBA only).
     void Crop(MRectT<int> rect);
 
+    // Picture files. Every failure is an MException with an empty title; a stream's own errors
+    // propagate unchanged. A failed load leaves what the reader had made up to the failure.
+
+    /// Replaces the bitmap with the PNG read from the stream: grey (without transparency) and
+    /// palette files give a palettised picture, all others RGBA. Raises "Error loading a PNG
+    /// file." (code 0) for bad or truncated data and pictures above 2^28 pixels.
+    void LoadPNG(MStream& stream);
+    /// Opens the file for reading and reads it as PNG.
+    void LoadPNG(const MStringT<60>& path);
+    /// Writes 8-bit RGBA, or palette with PLTE (and tRNS when an entry is not opaque), level 9.
+    /// Raises "Empty image cannot be saved to PNG." (code 0) for an empty bitmap.
+    void SavePNG(MStream& stream) const;
+    /// Creates the file and writes the PNG.
+    void SavePNG(const MStringT<60>& path) const;
+    /// Replaces the bitmap with the RGBA decode of the JPEG read from the stream (grey and
+    /// colour files; CMYK is refused). Raises "Error loading JPEG file - {0}" (code 0) with
+    /// the library's message.
+    void LoadJPG(MStream& stream);
+    /// Opens the file for reading and reads it as JPEG.
+    void LoadJPG(const MStringT<60>& path);
+
     /// True for palette and indices, false for RGBA pixels (and when empty).
     bool IsPalletized() const { return mPalletized; }
     /// The RGBA pixels, rows from the top; null when empty or palettised.
