@@ -4,6 +4,7 @@
 #include "graphics/MColorizationSettings.h"
 #include "kernel/MColor.h"
 #include "kernel/MString.h"
+#include "xml/MResourceLibrary.h"
 
 #include <cstdint>
 #include <memory>
@@ -128,6 +129,28 @@ public:
     void LoadJPG(MStream& stream);
     /// Opens the file for reading and reads it as JPEG.
     void LoadJPG(const MStringT<60>& path);
+
+    /// Loads a picture file by its extension ("png", "mimg", "jpg", "jpeg", case and diacritics
+    /// ignored), falling back to TGA for other extensions and failed readers. Raises "Could not
+    /// load image \"{0}\"." (code 0) when the TGA reader fails too.
+    void Load(const MStringT<60>& path);
+    /// Reads a TGA (true-colour 8, 16, 24, 32 bits or colour-mapped, plain or run-length coded).
+    /// Colour-mapped files stay palettised unless toRGBA is set. Raises "Invalid file contents.
+    /// No TGA header present." or "... Invalid TGA header." (code 256; also above 2^28 pixels),
+    /// "TGA image file is corrupt." (code 0) for short pixel blocks, the stream read error else.
+    void LoadTGA(MStream& stream, char toRGBA);
+    /// Opens the file and reads it as TGA.
+    void LoadTGA(const MStringT<60>& path, char toRGBA);
+    /// Reads the resource's stream as TGA.
+    void LoadTGA(MResourceLibrary::Item& item, char toRGBA);
+    /// Reads an MIMG container (zlib pixels, JPEG, or JPEG with a zlib alpha plane, delta-coded
+    /// per frame). Raises "MIMG file is corrupt." (code 0; also above 2^28 pixels) and "Unknown
+    /// MIMG file type. Please update the software." (code 0).
+    void LoadMIMG(MStream& stream);
+    /// Opens the file and reads it as MIMG.
+    void LoadMIMG(const MStringT<60>& path);
+    /// Reads an MIMG container from memory (borrowed, not copied).
+    void LoadMIMG(const void* data, int size);
 
     /// True for palette and indices, false for RGBA pixels (and when empty).
     bool IsPalletized() const { return mPalletized; }

@@ -77,6 +77,7 @@ def make_jpeg(folder):
     rgb.save(os.path.join(folder, "progressive.jpg"), quality=80, progressive=True)
     rgb.convert("L").save(os.path.join(folder, "grey.jpg"), quality=90)
     rgb.convert("CMYK").save(os.path.join(folder, "cmyk.jpg"), quality=90)
+    Image.new("RGB", (1, 4), (90, 120, 30)).save(os.path.join(folder, "tiny_1x4.jpg"), quality=95)
     with open(os.path.join(folder, "colour.jpg"), "rb") as whole:
         data = whole.read()
     with open(os.path.join(folder, "truncated.jpg"), "wb") as cut:
