@@ -1,12 +1,17 @@
 #include "graphics/MBitmap.h"
 
+#include "graphics/detail/ImageLimits.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
 namespace {
+
+std::atomic<int64_t> sMaxLoadedPixels{MImageLimits::kMaxPixels};
 
 int64_t BlockSize(MVector2DT<int> size, bool palettised)
 {
@@ -238,4 +243,14 @@ MColor MBitmap::GetItemfCubic(float x, float y) const
         result[c] = static_cast<uint8_t>(CatmullRom(across[0], across[1], across[2], across[3], ty));
     }
     return {result[0], result[1], result[2], result[3]};
+}
+
+void MBitmap::SetMaxLoadedPixels(int64_t pixels)
+{
+    sMaxLoadedPixels = pixels;
+}
+
+int64_t MImageLimits::GetMaxPixels()
+{
+    return sMaxLoadedPixels;
 }

@@ -152,6 +152,10 @@ public:
     /// Reads an MIMG container from memory (borrowed, not copied).
     void LoadMIMG(const void* data, int size);
 
+    /// The most pixels a picture read from a file may have (default 2^28); larger ones are
+    /// refused with the reader's error. Process-wide; a lower cap keeps a fuzzer's inputs cheap.
+    static void SetMaxLoadedPixels(int64_t pixels);
+
     /// True for palette and indices, false for RGBA pixels (and when empty).
     bool IsPalletized() const { return mPalletized; }
     /// The RGBA pixels, rows from the top; null when empty or palettised.

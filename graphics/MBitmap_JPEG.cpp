@@ -154,7 +154,7 @@ int Decode(jpeg_decompress_struct* info, JpegErrorManager& errors, MBitmap& bitm
     if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK)
         ERREXIT(info, JERR_CONVERSION_NOTIMPL); // refused: no colour conversion of our own
     if (!MImageLimits::IsAcceptedSize(info->image_width, info->image_height))
-        ERREXIT1(info, JERR_IMAGE_TOO_BIG, static_cast<unsigned>(MImageLimits::kMaxPixels));
+        ERREXIT1(info, JERR_IMAGE_TOO_BIG, static_cast<unsigned>(MImageLimits::GetMaxPixels()));
     info->out_color_space = JCS_EXT_RGBA; // four bytes a pixel whatever the file holds
     jpeg_start_decompress(info);
     if (info->output_components != 4)

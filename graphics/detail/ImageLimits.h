@@ -5,14 +5,17 @@
 // Limits and byte helpers shared by the picture readers.
 namespace MImageLimits {
 
-/// The most pixels a picture read from outside data may have (2^28, 1 GiB of RGBA): sizes are
-/// multiplied in 64 bits and anything larger is refused before memory is asked for.
+/// The most pixels a picture read from outside data may have by default (2^28, 1 GiB of RGBA):
+/// sizes are multiplied in 64 bits and anything larger is refused before memory is asked for.
 constexpr int64_t kMaxPixels = int64_t{1} << 28;
 
+/// The cap in force (MBitmap::SetMaxLoadedPixels).
+int64_t GetMaxPixels();
+
 /// True when width x height is a picture the readers accept (sides may be 0).
-constexpr bool IsAcceptedSize(int64_t width, int64_t height)
+inline bool IsAcceptedSize(int64_t width, int64_t height)
 {
-    return width >= 0 && height >= 0 && (width == 0 || height <= kMaxPixels / width);
+    return width >= 0 && height >= 0 && (width == 0 || height <= GetMaxPixels() / width);
 }
 
 /// The signed 32-bit little-endian number at bytes.
