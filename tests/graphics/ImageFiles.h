@@ -1,7 +1,9 @@
 #pragma once
 
 #include "graphics/MBitmap.h"
+#include "kernel/MException.h"
 #include "tests/kernel/TestCommand.h"
+#include "tests/kernel/TestStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -71,3 +73,21 @@ inline testing::AssertionResult MatchesRGBA(const MBitmap& bitmap, int width, in
         }
     return testing::AssertionSuccess();
 }
+
+// Delivers bytes a few at a time and throws "disk gone" (code 256) once past failAt bytes.
+class FailingStream : public ChunkedStream
+{
+public:
+    FailingStream(std::string bytes, long long failAt, long long maxPerRead)
+        : ChunkedStream(std::move(bytes), maxPerRead), mFailAt(failAt)
+    {}
+    long long Read(void* data, long long count) override
+    {
+        if (GetPosition() > mFailAt)
+            throw MException("", "disk gone", 256);
+        return ChunkedStream::Read(data, count);
+    }
+
+private:
+    long long mFailAt;
+};

@@ -4,6 +4,7 @@
 #include "io/MZLibStream.h"
 #include "kernel/MException.h"
 #include "tests/graphics/PixelGrid.h"
+#include "tests/io/TestCompression.h"
 #include "tests/kernel/TestStreams.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,6 @@
 #include <string>
 
 namespace {
-
-std::string Bytes(MMemoryStream& stream)
-{
-    return std::string(reinterpret_cast<const char*>(stream.GetData()),
-                       static_cast<size_t>(stream.GetSize()));
-}
 
 std::string MaskStream(int width, int height, const std::string& coverage)
 {
@@ -41,7 +36,7 @@ TEST(MAlphaMask, SavesAndLoadsTheMaskStream)
     GridToMask({"10 fe"}, mask);
     MMemoryStream stream;
     mask.Save(stream);
-    EXPECT_EQ(Bytes(stream), MaskStream(2, 1, "\x10\xfe").replace(12, 8, 8, '\0'));
+    EXPECT_EQ(Contents(stream), MaskStream(2, 1, "\x10\xfe").replace(12, 8, 8, '\0'));
     EXPECT_EQ(stream.GetSize(), 22);
 
     MAlphaMask loaded;
@@ -50,13 +45,8 @@ TEST(MAlphaMask, SavesAndLoadsTheMaskStream)
     EXPECT_EQ(loaded.GetClipRect(), (MRectT<int>{0, 0, 1, 0}));
 
     // Compressed, and a plain block handed in as compressed falls back to the plain form.
-    MMemoryStream packed;
-    MZLibStream deflater;
-    deflater.Reset(&packed, 1, 100);
     const std::string plain = MaskStream(1, 2, "\x01\x02");
-    deflater.Write(plain.data(), static_cast<long long>(plain.size()));
-    deflater.Finalize();
-    LoadBytes(loaded, Bytes(packed), 1);
+    LoadBytes(loaded, CompressWith<MZLibStream>(plain, 100), 1);
     EXPECT_EQ(MaskToGrid(loaded), "01\n02\n");
     LoadBytes(loaded, plain, 1);
     EXPECT_EQ(MaskToGrid(loaded), "01\n02\n");

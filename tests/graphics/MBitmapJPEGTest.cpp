@@ -67,16 +67,7 @@ TEST(MBitmapJPEG, BadInputRaisesTheLibraryMessage)
 
 TEST(MBitmapJPEG, StreamErrorsPassThroughUnchanged)
 {
-    struct FailingStream : ChunkedStream
-    {
-        using ChunkedStream::ChunkedStream;
-        long long Read(void* data, long long count) override
-        {
-            if (GetPosition() > 100)
-                throw MException("", "disk gone", 256);
-            return ChunkedStream::Read(data, count);
-        }
-    } stream(ReadFileBytes(ImageFolder() + "colour.jpg"), 64);
+    FailingStream stream(ReadFileBytes(ImageFolder() + "colour.jpg"), 100, 64);
     MBitmap bitmap;
     EXPECT_TRUE(ThrowsMException([&] { bitmap.LoadJPG(stream); }, u"disk gone", 256));
 }

@@ -6,6 +6,7 @@
 #include "io/MZLibStream.h"
 #include "tests/graphics/ImageFiles.h"
 #include "tests/graphics/PixelGrid.h"
+#include "tests/io/TestCompression.h"
 #include "tests/kernel/TestStreams.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +25,7 @@ std::string Int32(int32_t v)
 
 std::string Deflate(const std::string& plain)
 {
-    MMemoryStream packed;
-    MZLibStream deflater;
-    deflater.Reset(&packed, 1, 100);
-    deflater.Write(plain.data(), static_cast<long long>(plain.size()));
-    deflater.Finalize();
-    return std::string(reinterpret_cast<const char*>(packed.GetData()),
-                       static_cast<size_t>(packed.GetSize()));
+    return CompressWith<MZLibStream>(plain, 100);
 }
 
 std::string MimgHeader(int width, int height, int frameHeight, int type, int jpegSize = 0, int alphaSize = 0)

@@ -151,16 +151,7 @@ TEST(MBitmapPNG, BadInputRaisesThePNGError)
 TEST(MBitmapPNG, StreamErrorsPassThroughUnchanged)
 {
     const std::string good = ReadFileBytes(ImageFolder() + "rgba8.png");
-    struct FailingStream : ChunkedStream
-    {
-        using ChunkedStream::ChunkedStream;
-        long long Read(void* data, long long count) override
-        {
-            if (GetPosition() > 60)
-                throw MException("", "disk gone", 256);
-            return ChunkedStream::Read(data, count);
-        }
-    } stream(good, 16);
+    FailingStream stream(good, 60, 16);
     MBitmap bitmap;
     EXPECT_TRUE(ThrowsMException([&] { bitmap.LoadPNG(stream); }, u"disk gone", 256));
 }
