@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+class MBitmap;
 class MFileDescriptor;
 class MFileFilterBase;
 
@@ -68,6 +69,16 @@ public:
     /// Moves a file or folder; never replaces an existing destination; across file systems it
     /// copies, then deletes the source. Throws "Could not rename file \"{0}\" to \"{1}\".".
     static void Rename(const MStringT<60>& from, const MStringT<60>& to, char flag = 0);
+
+    // --- File icons (defined by the graphics library, which holds the pictures) -------------------
+
+    /// ".directoryicon": the PNG file that gives a folder, and the folders inside it, its icon.
+    static const char* const DirectoryIconFileName;
+    /// The icon of a folder (its own ".directoryicon", or that of its nearest enclosing folder,
+    /// else the home, documents, downloads, desktop or folder picture) or of a file (audio, image,
+    /// text or plain by extension). Cached for the process and owned by the cache; null when a
+    /// folder's icon file is no valid PNG. The bitmap argument is not written. GUI thread only.
+    static MBitmap* GetFileIcon(const MStringT<60>& path, MBitmap& bitmap);
 
     // --- Well-known folders and temporary files ---------------------------------------------------
 

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "graphics/MBaseBitmap.h"
+#include "graphics/MColorizationSettings.h"
+#include "kernel/MColor.h"
+#include "kernel/MString.h"
+#include "xml/MResourceLibrary.h"
+
+#include <cstdint>
+#include <memory>
+
+/// The 256 colours of a palettised bitmap (1,024 bytes).
+struct MPalette
+{
+    MColor entries[256];
+
+    MColor& operator[](int i) { return entries[i]; }
+    const MColor& operator[](int i) const { return entries[i]; }
+};
+
+static_assert(sizeof(MPalette) == 1024, "a palette is 256 four-byte colours");
+
+/// A picture of 32-bit pixels (red, green, blue, alpha; rows from the top, stride width x 4) or
+/// a 256-colour palette followed by one 8-bit index per pixel (stride width). Owns its pixel
+/// block and its texture. Every member that replaces or edits the pixels sets the changed flag.
+/// No lock: one thread at a time (the GUI thread for back buffers, a pool task for a picture
+/// it builds).
+class MStream;
+
+class MBitmap : public MBaseBitmap
+{
+public:
+    /// An empty bitmap.
+    MBitmap() = default;
+    /// An opaque white RGBA picture of the size (empty when a side is not positive).
+    explicit MBitmap(MVector2DT<int> size) { Create(size); }
+    /// A deep copy (own palette and indices).
+    MBitmap(const MBitmap& other) { Duplicate(other); }
+    /// Clears, then copies other.
+    MBitmap& operator=(const MBitmap& other);
+    ~MBitmap() override { Clear(); }
+
+    /// Pixel block null, RGBA, size 0 x 0, clip empty, no texture.
+    void Init();
+    /// Deletes the texture and the pixels; the bitmap becomes empty.
+    void Clear();
+    /// An RGBA picture of the size with every byte 0xFF. The same size on an RGBA bitmap keeps
+    /// pixels and clip and only sets the changed flag; a side <= 0 leaves the bitmap empty.
+    /// A failed allocation throws std::bad_alloc and leaves the bitmap empty.
+    void Create(const MVector2DT<int>& size);
+    /// The back buffer of a window renderer: the same as Create.
+    void CreateSystem(const MVector2DT<int>& size) { Create(size); }
+    /// A palettised picture; palette and indices uninitialised (kept when the size and form
+    /// are already these).
+    void CreatePalletized(const MVector2DT<int>& size);
+    /// A palettised picture with a copy of the palette; indices uninitialised.
+    void CreatePalletized(const MVector2DT<int>& size, const MPalette& palette);
+    /// Deep copy into this bitmap, which must be empty: size, form, scale and the nearest and
+    /// standard-units flags; not the tags. Clip = whole picture.
+    virtual void Duplicate(const MBitmap& other);
+    /// Turns a palettised picture into RGBA; nothing for RGBA.
+    void MakeNonpalletized();
+    /// Exchanges bytes 0 and 2 of every pixel (or palette entry): blue-green-red-alpha becomes
+    /// red-green-blue-alpha. Leaves the changed flag alone.
+    void SwapToGetRGBA();
+
+    /// Raw copy of RGBA pixels of source from sourceOffset into dest, clipped as
+    /// ClipBlockTransfer; no blending. Both bitmaps RGBA.
+    void BitBltFast(MRectT<int> dest, MBitmap& source, MVector2DT<int> sourceOffset);
+    /// Writes the colour's four bytes into every pixel of r within the clip. RGBA only.
+    void FillRectangleFast(MRectT<int> r, MColor colour);
+
+    /// Bilinear sample with 8-bit weights (RGBA only); positions are limited to the picture.
+    [[nodiscard]] MColor GetItemf(float x, float y) const;
+    /// Catmull-Rom sample over the 4 x 4 neighbourhood, edges repeated (RGBA only).
+    [[nodiscard]] MColor GetItemfCubic(float x, float y) const;
+
+    // Whole-picture adjustments, on the 256 palette entries of a palettised picture. None throws;
+    // an empty picture is left alone.
+
+    /// A quarter turn clockwise.
+    void RotateRight();
+    /// Red, green and blue become 255 minus themselves.
+    void Invert();
+    /// Every alpha becomes the value.
+    void SetAlpha(unsigned char alpha);
+    /// Every pixel (palette entry) becomes the colour.
+    void Fill(MColor colour);
+    /// v' = ((v - 127) x round(contrast x 255)) / 255 + round(brightness x 255) + 127, clamped.
+    void AdjustContrastBrightness(double contrast, double brightness);
+    /// Shifts hue and value and scales saturation by (ds + 256) / 256, each in units of 255.
+    void AdjustHSV(double hue, double saturation, double value);
+    /// Recolours by the settings, then adjusts contrast, brightness, hue and saturation.
+    void Colorize(const MColorizationSettings& settings);
+    /// saturation' = offset + trunc(saturation x factor), clamped; hue and value kept.
+    void ChangeSaturation(int offset, float factor);
+    /// Inverts the brightness, keeping hue and saturation; black becomes white.
+    void InvertBrightness();
+    /// Gives the pixels of alpha 0 the colour of their neighbours (RGBA only), so filtering at
+    /// the edges of transparent areas pulls in no unrelated colour. Leaves the changed flag.
+    void FixZeroAlpha();
+    /// This bitmap becomes source at half size (2 x 2 blocks, alpha-weighted).
+    void CreateHalfSized(const MBitmap& source);
+    /// This (empty) bitmap becomes source resampled to the size (quality 0 nearest, 1
+    /// bilinear, 2 bicubic; enlarging is never nearest). A palettised source is made RGBA first.
+    void CreateSized(const MBitmap& source, const MVector2DT<int>& size, int quality);
+    /// Resamples in place; nothing for the current size.
+    void ChangeSize(const MVector2DT<int>& size, int quality);
+    /// This bitmap becomes the part rect of itself (limited to the picture; RGBA only).
+    void Crop(MRectT<int> rect);
+
+    // Picture files. Every failure is an MException with an empty title; a stream's own errors
+    // propagate unchanged. A failed load leaves what the reader had made up to the failure.
+
+    /// Replaces the bitmap with the PNG read from the stream: grey (without transparency) and
+    /// palette files give a palettised picture, all others RGBA. Raises "Error loading a PNG
+    /// file." (code 0) for bad or truncated data and pictures above 2^28 pixels.
+    void LoadPNG(MStream& stream);
+    /// Opens the file for reading and reads it as PNG.
+    void LoadPNG(const MStringT<60>& path);
+    /// Writes 8-bit RGBA, or palette with PLTE (and tRNS when an entry is not opaque), level 9.
+    /// Raises "Empty image cannot be saved to PNG." (code 0) for an empty bitmap.
+    void SavePNG(MStream& stream) const;
+    /// Creates the file and writes the PNG.
+    void SavePNG(const MStringT<60>& path) const;
+    /// Replaces the bitmap with the RGBA decode of the JPEG read from the stream (grey and
+    /// colour files; CMYK is refused). Raises "Error loading JPEG file - {0}" (code 0) with
+    /// the library's message.
+    void LoadJPG(MStream& stream);
+    /// Opens the file for reading and reads it as JPEG.
+    void LoadJPG(const MStringT<60>& path);
+
+    /// Loads a picture file by its extension ("png", "mimg", "jpg", "jpeg", case and diacritics
+    /// ignored), falling back to TGA for other extensions and failed readers. Raises "Could not
+    /// load image \"{0}\"." (code 0) when the TGA reader fails too.
+    void Load(const MStringT<60>& path);
+    /// Reads a TGA (true-colour 8, 16, 24, 32 bits or colour-mapped, plain or run-length coded).
+    /// Colour-mapped files stay palettised unless toRGBA is set. Raises "Invalid file contents.
+    /// No TGA header present." or "... Invalid TGA header." (code 256; also above 2^28 pixels),
+    /// "TGA image file is corrupt." (code 0) for short pixel blocks, the stream read error else.
+    void LoadTGA(MStream& stream, char toRGBA);
+    /// Opens the file and reads it as TGA.
+    void LoadTGA(const MStringT<60>& path, char toRGBA);
+    /// Reads the resource's stream as TGA.
+    void LoadTGA(MResourceLibrary::Item& item, char toRGBA);
+    /// Reads an MIMG container (zlib pixels, JPEG, or JPEG with a zlib alpha plane, delta-coded
+    /// per frame). Raises "MIMG file is corrupt." (code 0; also above 2^28 pixels) and "Unknown
+    /// MIMG file type. Please update the software." (code 0).
+    void LoadMIMG(MStream& stream);
+    /// Opens the file and reads it as MIMG.
+    void LoadMIMG(const MStringT<60>& path);
+    /// Reads an MIMG container from memory (borrowed, not copied).
+    void LoadMIMG(const void* data, int size);
+
+    /// The most pixels a picture read from a file may have (default 2^28); larger ones are
+    /// refused with the reader's error. Process-wide; a lower cap keeps a fuzzer's inputs cheap.
+    static void SetMaxLoadedPixels(int64_t pixels);
+
+    /// True for palette and indices, false for RGBA pixels (and when empty).
+    bool IsPalletized() const { return mPalletized; }
+    /// The RGBA pixels, rows from the top; null when empty or palettised.
+    MColor* GetPixels() { return mPalletized ? nullptr : reinterpret_cast<MColor*>(mBlock.get()); }
+    const MColor* GetPixels() const { return const_cast<MBitmap*>(this)->GetPixels(); }
+    /// Row y of the RGBA pixels (0 <= y < height).
+    MColor* GetRow(int y) { return GetPixels() + int64_t{y} * mWidth; }
+    const MColor* GetRow(int y) const { return GetPixels() + int64_t{y} * mWidth; }
+    /// The palette; null unless palettised.
+    MPalette* GetPalette() { return mPalletized ? reinterpret_cast<MPalette*>(mBlock.get()) : nullptr; }
+    const MPalette* GetPalette() const { return const_cast<MBitmap*>(this)->GetPalette(); }
+    /// The indices after the palette, rows from the top; null unless palettised.
+    uint8_t* GetIndices() { return mPalletized ? mBlock.get() + sizeof(MPalette) : nullptr; }
+    const uint8_t* GetIndices() const { return const_cast<MBitmap*>(this)->GetIndices(); }
+    /// The colour at (x, y) of either form; the point must lie inside the picture.
+    [[nodiscard]] MColor GetItem(int x, int y) const;
+
+private:
+    /// Replaces the pixels by a new block of the size and form (texture deleted, clip whole,
+    /// changed flag set); a side <= 0 leaves the bitmap empty.
+    uint8_t* Allocate(MVector2DT<int> size, bool palettised);
+
+    bool mPalletized = false;
+    std::unique_ptr<uint8_t[]> mBlock;
+};
