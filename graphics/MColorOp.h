@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/detail/AlphaBlendSpans.h"
 #include "kernel/MColor.h"
 #include "kernel/MString.h"
 
@@ -176,6 +177,12 @@ struct OperatorT
         for (int i = 0; i < count; ++i)
             Blend(pixels[i], source, a);
     }
+    /// The blit form on count pixels in a row, sources[i] onto pixels[i].
+    void BlitSpan(MColor* pixels, const MColor* sources, int count) const
+    {
+        for (int i = 0; i < count; ++i)
+            Blit(pixels[i], sources[i]);
+    }
 };
 
 template <Enum E>
@@ -268,6 +275,27 @@ inline void OperatorT<E>::Blend(MColor& pixel, MColor source, unsigned a)
             return static_cast<uint8_t>(k == 255 ? 0 : std::clamp(((d - k) * 255) / (255 - k), 0, 255));
         });
     }
+}
+
+// AlphaBlend spans, where a UI spends most of its pixels, four pixels per step; the same
+// results as the rule.
+template <>
+inline void OperatorT<AlphaBlend>::BlendSpan(MColor* pixels, int count, MColor source, unsigned a)
+{
+    if (a == 0)
+        return;
+    int done = 0;
+    if (a != 255)
+        done = AlphaBlendSpans::Fill(pixels, count, source, a);
+    for (int i = done; i < count; ++i)
+        Blend(pixels[i], source, a);
+}
+
+template <>
+inline void OperatorT<AlphaBlend>::BlitSpan(MColor* pixels, const MColor* sources, int count) const
+{
+    for (int i = AlphaBlendSpans::Blit(pixels, sources, count, color.Alpha); i < count; ++i)
+        Blit(pixels[i], sources[i]);
 }
 
 using AlphaBlendOp = OperatorT<AlphaBlend>;

@@ -226,6 +226,41 @@ TEST(MColorOp, EveryRuleMatchesItsPlainFormulaOnSampledInputs)
     }
 }
 
+// The row forms (vector code for AlphaBlend) give the pixel rule's results for every weight,
+// every source alpha and rows whose length is not a multiple of the vector width.
+TEST(MColorOp, SpansEqualThePixelRule)
+{
+    std::mt19937 random(61);
+    std::vector<MColor> start(263);
+    std::vector<MColor> sources(263);
+    for (size_t i = 0; i < start.size(); ++i) {
+        start[i] = MColor::FromValue(static_cast<uint32_t>(random()));
+        sources[i] = MColor::FromValue(static_cast<uint32_t>(random()));
+        sources[i].Alpha = static_cast<uint8_t>(i); // every alpha, and a few again
+    }
+    for (int op = 1; op <= Count; ++op) {
+        SCOPED_TRACE(Names[op]);
+        for (unsigned weight = 0; weight < 256; weight += op == AlphaBlend ? 1 : 51) {
+            const MColor colour(static_cast<uint8_t>(weight * 7), 99, static_cast<uint8_t>(255 - weight),
+                                static_cast<uint8_t>(weight));
+            Dispatch(op, colour, [&](auto o) {
+                std::vector<MColor> span = start;
+                std::vector<MColor> single = start;
+                decltype(o)::BlendSpan(span.data(), static_cast<int>(span.size()), colour, weight);
+                for (MColor& p : single)
+                    decltype(o)::Blend(p, colour, weight);
+                EXPECT_TRUE(span == single) << "fill at " << weight;
+                span = start;
+                single = start;
+                o.BlitSpan(span.data(), sources.data(), static_cast<int>(span.size()));
+                for (size_t i = 0; i < single.size(); ++i)
+                    o.Blit(single[i], sources[i]);
+                EXPECT_TRUE(span == single) << "blit at opacity " << weight;
+            });
+        }
+    }
+}
+
 struct RuleCase
 {
     Enum op;
