@@ -1,12 +1,15 @@
 #include "graphics/MDrawerToMBitmap.h"
 
 #include "graphics/MBitmap.h"
+#include "graphics/MBitmap_Lines.h"
+#include "graphics/MBitmap_Rectangles.h"
 #include "tests/graphics/ChannelGrid.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -85,6 +88,46 @@ TEST(MDrawerToMBitmap, RectangleOutlinesEachEdgeOnceAndThinShapesTwice)
                                           ". . . . . . . . . . . .",
                                           ". . . . . . . . . . . .",
                                       }));
+}
+
+// An operator that paints nothing and records where the template applied it, in order.
+struct RecordingOp
+{
+    MColor color;
+    const MBitmap* bitmap;
+    std::string* visits;
+    void Paint(MColor& pixel, unsigned coverage) const
+    {
+        const auto index = &pixel - bitmap->GetPixels();
+        *visits += "(" + std::to_string(index % bitmap->GetWidth()) + "," +
+                   std::to_string(index / bitmap->GetWidth()) + ")" + std::to_string(coverage) + " ";
+    }
+};
+
+std::string VisitsOfRectangle(MRectT<int> rect)
+{
+    MBitmap bitmap = ChannelGrid::Filled(8, 8, kBlack);
+    std::string visits;
+    bitmap.Rectangle(rect, RecordingOp{kRed1, &bitmap, &visits});
+    return visits;
+}
+
+TEST(MBitmapRectangle, VisitsTopBottomLeftRightAndThinShapesTwice)
+{
+    EXPECT_EQ(VisitsOfRectangle({1, 1, 3, 3}),
+              "(1,1)255 (2,1)255 (3,1)255 (1,3)255 (2,3)255 (3,3)255 (1,2)255 (3,2)255 ");
+    EXPECT_EQ(VisitsOfRectangle({2, 4, 4, 4}), "(2,4)255 (3,4)255 (4,4)255 (2,4)255 (3,4)255 (4,4)255 ");
+    EXPECT_EQ(VisitsOfRectangle({2, 1, 2, 4}), "(2,1)255 (2,4)255 (2,2)255 (2,3)255 (2,2)255 (2,3)255 ");
+    EXPECT_EQ(VisitsOfRectangle({5, 5, 5, 6}), "(5,5)255 (5,6)255 ");
+    EXPECT_EQ(VisitsOfRectangle({6, 6, 6, 6}), "(6,6)255 (6,6)255 ");
+}
+
+TEST(MBitmapLineF, TheTemplateVisitsSamplesInWalkOrder)
+{
+    MBitmap bitmap = ChannelGrid::Filled(8, 8, kBlack);
+    std::string visits;
+    bitmap.LineF({2, 2}, {4, 4}, RecordingOp{kRed1, &bitmap, &visits});
+    EXPECT_EQ(visits, "(2,2)255 (3,3)127 (3,2)53 (2,3)53 (2,2)22 (4,4)43 (4,3)62 (3,4)61 (3,3)88 ");
 }
 
 TEST(MDrawerToMBitmap, RectangleSinglePixelIsPaintedTwice)
