@@ -14,25 +14,34 @@ void CountPoint(int32_t& count)
         ++count;
 }
 
+// The polyline step of LineTo and LineToF: the first point only places the pen; later ones
+// draw from the pen when the operation draws and the point moved, then move the pen.
+template <class Point, class Moved, class Draw>
+void AddPolylinePoint(int32_t& count, Point& pen, const Point& point, bool draws, Moved moved, Draw draw)
+{
+    if (count > 0 && draws && moved(pen, point)) {
+        draw(pen);
+        pen = point;
+    } else if (count <= 0) {
+        pen = point;
+    }
+    CountPoint(count);
+}
+
 } // namespace
 
 void MDrawerToMBitmap::LineTo(const MVector2DT<int>& point, const MLineParams& params)
 {
     if (mTarget == nullptr)
         return;
+    MBitmap* target = GetDrawableTarget();
     RunDrawGuarded("MDrawerToMBitmap::LineTo", [&] {
-        if (mLineCount <= 0) {
-            mTarget->LinePoint = point;
-            CountPoint(mLineCount);
-            return;
-        }
-        MBitmap* target = GetDrawableTarget();
-        if (target != nullptr && MColorOp::IsDrawing(params.Op) && point != mTarget->LinePoint) {
-            MColorOp::Dispatch(params.Op, params.Color,
-                               [&](auto o) { target->Line(target->LinePoint, point, o); });
-            mTarget->LinePoint = point;
-        }
-        CountPoint(mLineCount);
+        AddPolylinePoint(
+            mLineCount, mTarget->LinePoint, point, target != nullptr && MColorOp::IsDrawing(params.Op),
+            [](MVector2DT<int> pen, MVector2DT<int> p) { return p != pen; },
+            [&](MVector2DT<int> pen) {
+                MColorOp::Dispatch(params.Op, params.Color, [&](auto o) { target->Line(pen, point, o); });
+            });
     });
 }
 
@@ -50,20 +59,16 @@ void MDrawerToMBitmap::LineToF(const MVector2DT<double>& point, const MLineParam
 {
     if (mTarget == nullptr)
         return;
+    MBitmap* target = GetDrawableTarget();
     RunDrawGuarded("MDrawerToMBitmap::LineToF", [&] {
-        if (mLineCount <= 0) {
-            mTarget->LinePointF = point;
-            CountPoint(mLineCount);
-            return;
-        }
-        const MVector2DT<double> pen = mTarget->LinePointF;
-        MBitmap* target = GetDrawableTarget();
-        if (target != nullptr && MColorOp::IsDrawing(params.Op) &&
-            (std::fabs(pen.x - point.x) >= 1e-10 || std::fabs(pen.y - point.y) >= 1e-10)) {
-            MColorOp::Dispatch(params.Op, params.Color, [&](auto o) { target->LineF(pen, point, o); });
-            mTarget->LinePointF = point;
-        }
-        CountPoint(mLineCount);
+        AddPolylinePoint(
+            mLineCount, mTarget->LinePointF, point, target != nullptr && MColorOp::IsDrawing(params.Op),
+            [](MVector2DT<double> pen, MVector2DT<double> p) {
+                return std::fabs(pen.x - p.x) >= 1e-10 || std::fabs(pen.y - p.y) >= 1e-10;
+            },
+            [&](MVector2DT<double> pen) {
+                MColorOp::Dispatch(params.Op, params.Color, [&](auto o) { target->LineF(pen, point, o); });
+            });
     });
 }
 

@@ -73,6 +73,26 @@ void MixIn(MColor& base, MColor over, int alpha)
                   Mix(base.Blue, over.Blue, alpha), base.Alpha);
 }
 
+enum class HSVPart
+{
+    Saturation,
+    Value
+};
+
+// Gives other this colour's hue and the rest but the named part, then mixes it in by its alpha.
+void CopyHSVPart(MColor& self, MColor other, HSVPart part)
+{
+    unsigned char hue = 0, saturation = 0, value = 0;
+    self.GetHSV(hue, saturation, value);
+    unsigned char otherHue = 0, otherSaturation = 0, otherValue = 0;
+    other.GetHSV(otherHue, otherSaturation, otherValue);
+    if (part == HSVPart::Saturation)
+        other.SetHSV(hue, otherSaturation, value);
+    else
+        other.SetHSV(hue, saturation, otherValue);
+    MixIn(self, other, other.Alpha);
+}
+
 } // namespace
 
 MStringT<60> MColor::GetString() const
@@ -178,30 +198,12 @@ void MColor::Colorize(MColor tint, char takeSaturation, char changeBrightness,
 
 void MColor::CopyS(MColor other)
 {
-    unsigned char hue = 0;
-    unsigned char saturation = 0;
-    unsigned char value = 0;
-    GetHSV(hue, saturation, value);
-    unsigned char otherHue = 0;
-    unsigned char otherSaturation = 0;
-    unsigned char otherValue = 0;
-    other.GetHSV(otherHue, otherSaturation, otherValue);
-    other.SetHSV(hue, otherSaturation, value);
-    MixIn(*this, other, other.Alpha);
+    CopyHSVPart(*this, other, HSVPart::Saturation);
 }
 
 void MColor::CopyV(MColor other)
 {
-    unsigned char hue = 0;
-    unsigned char saturation = 0;
-    unsigned char value = 0;
-    GetHSV(hue, saturation, value);
-    unsigned char otherHue = 0;
-    unsigned char otherSaturation = 0;
-    unsigned char otherValue = 0;
-    other.GetHSV(otherHue, otherSaturation, otherValue);
-    other.SetHSV(hue, saturation, otherValue);
-    MixIn(*this, other, other.Alpha);
+    CopyHSVPart(*this, other, HSVPart::Value);
 }
 
 void MColor::SetMostDifferentBrightness()

@@ -50,15 +50,24 @@ void SetPixels(benchmark::State& state, int64_t pixelsPerCall)
     state.SetItemsProcessed(state.iterations() * pixelsPerCall);
 }
 
+// Runs call once per iteration over the whole back buffer.
+template <class Call>
+void MeasureBuffer(benchmark::State& state, Call call)
+{
+    for (auto _ : state) {
+        call();
+        benchmark::ClobberMemory();
+    }
+    SetPixels(state, kWidth * kHeight);
+}
+
 void Ours_FillSolid(benchmark::State& state)
 {
     MBitmap target(MVector2DT<int>{kWidth, kHeight});
     MDrawerToMBitmap drawer(&target);
-    for (auto _ : state) {
+    MeasureBuffer(state, [&] {
         drawer.FillRectangle({0, 0, kWidth - 1, kHeight - 1}, MColor(10, 20, 30, 255), MColorOp::Copy);
-        benchmark::ClobberMemory();
-    }
-    SetPixels(state, kWidth * kHeight);
+    });
 }
 
 void Pixman_FillSolid(benchmark::State& state)
@@ -67,23 +76,18 @@ void Pixman_FillSolid(benchmark::State& state)
     PixmanImage image(target);
     const pixman_color_t colour{10 * 257, 20 * 257, 30 * 257, 0xFFFF};
     const pixman_rectangle16_t rect{0, 0, kWidth, kHeight};
-    for (auto _ : state) {
-        pixman_image_fill_rectangles(PIXMAN_OP_SRC, image.image, &colour, 1, &rect);
-        benchmark::ClobberMemory();
-    }
-    SetPixels(state, kWidth * kHeight);
+    MeasureBuffer(state,
+                  [&] { pixman_image_fill_rectangles(PIXMAN_OP_SRC, image.image, &colour, 1, &rect); });
 }
 
 void Ours_FillAlphaBlend(benchmark::State& state)
 {
     MBitmap target(MVector2DT<int>{kWidth, kHeight});
     MDrawerToMBitmap drawer(&target);
-    for (auto _ : state) {
+    MeasureBuffer(state, [&] {
         drawer.FillRectangle({0, 0, kWidth - 1, kHeight - 1}, MColor(200, 100, 50, 128),
                              MColorOp::AlphaBlend);
-        benchmark::ClobberMemory();
-    }
-    SetPixels(state, kWidth * kHeight);
+    });
 }
 
 void Pixman_FillAlphaBlend(benchmark::State& state)
@@ -93,11 +97,8 @@ void Pixman_FillAlphaBlend(benchmark::State& state)
     // Premultiplied (200, 100, 50) at alpha 128.
     const pixman_color_t colour{100 * 257, 50 * 257, 25 * 257, 128 * 257};
     const pixman_rectangle16_t rect{0, 0, kWidth, kHeight};
-    for (auto _ : state) {
-        pixman_image_fill_rectangles(PIXMAN_OP_OVER, image.image, &colour, 1, &rect);
-        benchmark::ClobberMemory();
-    }
-    SetPixels(state, kWidth * kHeight);
+    MeasureBuffer(state,
+                  [&] { pixman_image_fill_rectangles(PIXMAN_OP_OVER, image.image, &colour, 1, &rect); });
 }
 
 void Ours_BlitAlphaBlend(benchmark::State& state)
@@ -105,11 +106,9 @@ void Ours_BlitAlphaBlend(benchmark::State& state)
     MBitmap target(MVector2DT<int>{kWidth, kHeight});
     MBitmap source = MakePicture(kWidth, kHeight);
     MDrawerToMBitmap drawer(&target);
-    for (auto _ : state) {
+    MeasureBuffer(state, [&] {
         drawer.BitBlt({0, 0, kWidth - 1, kHeight - 1}, source, {0, 0}, 255, MColorOp::AlphaBlend);
-        benchmark::ClobberMemory();
-    }
-    SetPixels(state, kWidth * kHeight);
+    });
 }
 
 void Pixman_BlitAlphaBlend(benchmark::State& state)
@@ -118,12 +117,10 @@ void Pixman_BlitAlphaBlend(benchmark::State& state)
     MBitmap source = MakePicture(kWidth, kHeight);
     PixmanImage to(target);
     PixmanImage from(source);
-    for (auto _ : state) {
+    MeasureBuffer(state, [&] {
         pixman_image_composite32(PIXMAN_OP_OVER, from.image, nullptr, to.image, 0, 0, 0, 0, 0, 0, kWidth,
                                  kHeight);
-        benchmark::ClobberMemory();
-    }
-    SetPixels(state, kWidth * kHeight);
+    });
 }
 
 // A diagonal-ish line of the given length across the buffer, varied per call so the cache
