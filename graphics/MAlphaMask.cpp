@@ -1,6 +1,7 @@
 #include "graphics/MAlphaMask.h"
 
 #include "graphics/detail/ImageLimits.h"
+#include "graphics/detail/LineWalk.h"
 #include "io/MMemoryStream.h"
 #include "io/MZLibStream.h"
 #include "kernel/MException.h"
@@ -286,39 +287,11 @@ void MAlphaMask::FillCircle(const MVector2DT<int>& centre, int radius, Op op)
 template <class Op>
 void MAlphaMask::LineF(MVector2DT<double> a, MVector2DT<double> b, Op op)
 {
-    const MRectT<double> clip{static_cast<double>(mClip.left), static_cast<double>(mClip.top),
-                              static_cast<double>(mClip.right), static_cast<double>(mClip.bottom)};
-    if (!MGeometry2D::ClipLine(clip, a, b))
-        return;
-    const double length = std::hypot(b.x - a.x, b.y - a.y);
-    const double sx = length == 0 ? 1.0 : (b.x - a.x) / length;
-    const double sy = length == 0 ? b.y - a.y : (b.y - a.y) / length;
-    const auto plot = [&](double x, double y) {
-        const int fx = static_cast<uint8_t>((x - std::trunc(x)) * 255);
-        const int fy = static_cast<uint8_t>((y - std::trunc(y)) * 255);
-        const int ix = static_cast<int>(x);
-        const int iy = static_cast<int>(y);
-        const auto put = [&](int px, int py, int weight) {
-            if (weight >= 256 && mClip.Contains({px, py})) {
-                uint8_t& d = GetRow(py)[px];
-                d = static_cast<uint8_t>(std::min(255, d + (((weight >> 8) * (op.opacity + 1)) >> 8)));
-            }
-        };
-        put(ix + 1, iy + 1, (fx + 1) * fy);
-        put(ix + 1, iy, (fx + 1) * (255 - fy));
-        put(ix, iy + 1, (256 - fx) * fy);
-        put(ix, iy, (256 - fx) * (255 - fy));
-    };
-    if (length != 0 && std::abs(sx) < 0.001) {
-        const double endY = std::max(a.y, b.y);
-        double x = a.x;
-        for (double y = std::min(a.y, b.y); y <= endY; y += std::abs(sy), x += sx)
-            plot(x, y);
-        return;
-    }
-    double y = a.y;
-    for (double x = a.x; x <= b.x; x += sx, y += sy)
-        plot(x, y);
+    // The bitmap's fractional walk: the same samples and weights, added to the coverage.
+    LineWalk::DrawLineF(mClip, a, b, [&](int x, int y, unsigned coverage) {
+        uint8_t& d = GetRow(y)[x];
+        d = static_cast<uint8_t>(std::min(255u, d + ((coverage * (op.opacity + 1u)) >> 8)));
+    });
 }
 
 template void MAlphaMask::AlphaMask<MAlphaOp::Add>(MRectT<int>, MAlphaMask&, MVector2DT<int>, MAlphaOp::Add,

@@ -1,6 +1,7 @@
 #include "graphics/MBaseBitmap.h"
 
 #include <algorithm>
+#include <cstdint>
 
 void MBaseBitmap::SetClipRect(const MRectT<int>& r)
 {
@@ -19,28 +20,36 @@ bool MBaseBitmap::ClipBlockTransfer(MRectT<int>& dest, const MBaseBitmap& source
 {
     if (dest.IsEmpty())
         return true;
-    if (dest.left < mClip.left) {
-        sourceOffset.x += mClip.left - dest.left;
-        dest.left = mClip.left;
+    // 64-bit throughout: the offsets and sides come from callers and may span the whole int
+    // range, so even the first moves overflow 32 bits. A block that is left fits int again.
+    int64_t left = dest.left, top = dest.top, right = dest.right, bottom = dest.bottom;
+    int64_t x = sourceOffset.x, y = sourceOffset.y;
+    if (left < mClip.left) {
+        x += mClip.left - left;
+        left = mClip.left;
     }
-    if (dest.top < mClip.top) {
-        sourceOffset.y += mClip.top - dest.top;
-        dest.top = mClip.top;
+    if (top < mClip.top) {
+        y += mClip.top - top;
+        top = mClip.top;
     }
-    if (sourceOffset.x < 0) {
-        dest.left -= sourceOffset.x;
-        sourceOffset.x = 0;
+    if (x < 0) {
+        left -= x;
+        x = 0;
     }
-    if (sourceOffset.y < 0) {
-        dest.top -= sourceOffset.y;
-        sourceOffset.y = 0;
+    if (y < 0) {
+        top -= y;
+        y = 0;
     }
-    dest.right = std::min(dest.right, mClip.right);
-    dest.bottom = std::min(dest.bottom, mClip.bottom);
-    // 64-bit: the offsets and sides come from callers and may be near the int range.
-    if (int64_t{dest.right} - dest.left + sourceOffset.x >= source.mWidth)
-        dest.right = static_cast<int>(int64_t{dest.left} + source.mWidth - sourceOffset.x - 1);
-    if (int64_t{dest.bottom} - dest.top + sourceOffset.y >= source.mHeight)
-        dest.bottom = static_cast<int>(int64_t{dest.top} + source.mHeight - sourceOffset.y - 1);
-    return dest.IsEmpty();
+    right = std::min<int64_t>(right, mClip.right);
+    bottom = std::min<int64_t>(bottom, mClip.bottom);
+    if (right - left + x >= source.mWidth)
+        right = left + source.mWidth - x - 1;
+    if (bottom - top + y >= source.mHeight)
+        bottom = top + source.mHeight - y - 1;
+    const auto narrow = [](int64_t v) {
+        return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    dest = {narrow(left), narrow(top), narrow(right), narrow(bottom)};
+    sourceOffset = {narrow(x), narrow(y)};
+    return right < left || bottom < top;
 }

@@ -166,8 +166,14 @@ void MBitmap::FillRectangleFast(MRectT<int> r, MColor colour)
     assert(!mPalletized && "FillRectangleFast fills RGBA pixels");
     if (ClipRectangle(r))
         return;
-    for (int y = r.top; y <= r.bottom; ++y)
-        std::fill_n(GetRow(y) + r.left, r.GetWidth(), colour);
+    // Whole 32-bit words, which the compiler turns into wide stores (a four-byte struct it does not).
+    const uint32_t value = colour.GetValue();
+    const int count = r.GetWidth();
+    for (int y = r.top; y <= r.bottom; ++y) {
+        auto* row = reinterpret_cast<unsigned char*>(GetRow(y) + r.left);
+        for (int i = 0; i < count; ++i)
+            std::memcpy(row + 4 * static_cast<size_t>(i), &value, 4);
+    }
     SetChanged();
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+class MAlphaMask;
+
 /// The 256 colours of a palettised bitmap (1,024 bytes).
 struct MPalette
 {
@@ -172,6 +174,37 @@ public:
     const uint8_t* GetIndices() const { return const_cast<MBitmap*>(this)->GetIndices(); }
     /// The colour at (x, y) of either form; the point must lie inside the picture.
     [[nodiscard]] MColor GetItem(int x, int y) const;
+
+    /// The drawing primitives, one instance per colour operation (MColorOp): each clips to the
+    /// clip rectangle and applies the operator's rule, never setting the changed flag. Defined in
+    /// graphics/MBitmap_Lines.h, MBitmap_Rectangles.h and MBitmap_Blits.h; RGBA only (a palette
+    /// bitmap is left alone).
+    /// Anti-aliased one-pixel line between integer points, both ends at full coverage.
+    template <class Op>
+    void Line(MVector2DT<int> from, MVector2DT<int> to, Op op);
+    /// Anti-aliased line between fractional points, sampled every pixel of length.
+    template <class Op>
+    void LineF(MVector2DT<double> from, MVector2DT<double> to, Op op);
+    /// One-pixel outline at full coverage; rect needs top <= bottom.
+    template <class Op>
+    void Rectangle(const MRectT<int>& rect, Op op);
+    /// Fills rect (corners in order; inverted draws nothing) at full coverage.
+    template <class Op>
+    void FillRectangle(MRectT<int> rect, Op op);
+    /// Draws the block of source at sourcePos into rect, each pixel weighted by its alpha and
+    /// the opacity (op's alpha).
+    template <class Op, class Source>
+    void BitBlt(MRectT<int> rect, Source& source, MVector2DT<int> sourcePos, Op op);
+    /// Tiles sourceRect of source over rect, its top-left pixel falling on (originX, originY).
+    template <class Op, class Source>
+    void PatBltFromRect(MRectT<int> rect, Source& source, MRectT<int> sourceRect, Op op, int originX, int originY);
+    /// Paints op's colour through the block of mask at maskPos, every byte of the block.
+    template <class Op>
+    void AlphaMask(MRectT<int> rect, MAlphaMask& mask, MVector2DT<int> maskPos, Op op);
+
+    /// The software drawer's pens, integer and fractional: (0, 0) until a polyline moves them.
+    MVector2DT<int> LinePoint{};
+    MVector2DT<double> LinePointF{};
 
 private:
     /// Replaces the pixels by a new block of the size and form (texture deleted, clip whole,

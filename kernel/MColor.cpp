@@ -60,6 +60,39 @@ uint8_t Mix(uint8_t base, uint8_t over, int alpha)
     return static_cast<uint8_t>((base * (255 - alpha) + over * alpha) / 256);
 }
 
+// Red, green and blue of over replace base's at alpha 255, stay at 0, else mix; base's alpha stays.
+void MixIn(MColor& base, MColor over, int alpha)
+{
+    if (alpha == 0)
+        return;
+    if (alpha == 255) {
+        base = MColor(over.Red, over.Green, over.Blue, base.Alpha);
+        return;
+    }
+    base = MColor(Mix(base.Red, over.Red, alpha), Mix(base.Green, over.Green, alpha),
+                  Mix(base.Blue, over.Blue, alpha), base.Alpha);
+}
+
+enum class HSVPart
+{
+    Saturation,
+    Value
+};
+
+// Gives other this colour's hue and the rest but the named part, then mixes it in by its alpha.
+void CopyHSVPart(MColor& self, MColor other, HSVPart part)
+{
+    unsigned char hue = 0, saturation = 0, value = 0;
+    self.GetHSV(hue, saturation, value);
+    unsigned char otherHue = 0, otherSaturation = 0, otherValue = 0;
+    other.GetHSV(otherHue, otherSaturation, otherValue);
+    if (part == HSVPart::Saturation)
+        other.SetHSV(hue, otherSaturation, value);
+    else
+        other.SetHSV(hue, saturation, otherValue);
+    MixIn(self, other, other.Alpha);
+}
+
 } // namespace
 
 MStringT<60> MColor::GetString() const
@@ -160,12 +193,17 @@ void MColor::Colorize(MColor tint, char takeSaturation, char changeBrightness,
         takeSaturation != 0 ? tintSaturation : ((ownSaturation + 1) * tintSaturation) / 256;
     MColor copy = tint;
     copy.SetHSV(tintHue, static_cast<unsigned char>(saturation), static_cast<unsigned char>(brightness));
-    if (alpha == 255) {
-        *this = MColor(copy.Red, copy.Green, copy.Blue, Alpha);
-        return;
-    }
-    *this =
-        MColor(Mix(Red, copy.Red, alpha), Mix(Green, copy.Green, alpha), Mix(Blue, copy.Blue, alpha), Alpha);
+    MixIn(*this, copy, alpha);
+}
+
+void MColor::CopyS(MColor other)
+{
+    CopyHSVPart(*this, other, HSVPart::Saturation);
+}
+
+void MColor::CopyV(MColor other)
+{
+    CopyHSVPart(*this, other, HSVPart::Value);
 }
 
 void MColor::SetMostDifferentBrightness()

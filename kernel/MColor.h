@@ -59,6 +59,11 @@ public:
     /// algorithm. The result is mixed in by the tint's alpha; this colour's alpha stays.
     void Colorize(MColor tint, char takeSaturation, char changeBrightness,
                   MColorizationBrightnessAlgorithm::Enum algorithm);
+    /// Takes other's saturation, keeping this colour's hue and value, mixed in by other's alpha
+    /// (replaced at 255, unchanged at 0); this colour's alpha stays.
+    void CopyS(MColor other);
+    /// Takes other's value, keeping this colour's hue and saturation, mixed in as CopyS.
+    void CopyV(MColor other);
     /// Black becomes white, a colour whose largest component is below 128 its fully bright
     /// version of the same hue, any other colour black; alpha stays.
     void SetMostDifferentBrightness();

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "kernel/MColor.h"
+
+#include <cstdint>
+#include <emmintrin.h>
+
+// AlphaBlend over a row, four pixels per step in SSE2 (the x86-64 baseline), with exactly the
+// results of the per-pixel rule: 16-bit lanes hold d x (255 - a) + s x a <= 255 x 255, and the
+// alpha lane is multiplied by 256 and shifted back, so it keeps its value.
+namespace AlphaBlendSpans {
+
+inline __m128i Load(const MColor* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline void Store(MColor* p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+/// One colour mixed into the pixels by the weight a (1 to 254), alpha kept, four at a time;
+/// returns how many it did (the caller does the rest, fewer than four).
+inline int Fill(MColor* pixels, int count, MColor source, unsigned a)
+{
+    const auto inverse = static_cast<short>(255 - a);
+    const auto w = static_cast<short>(a);
+    const __m128i factor = _mm_setr_epi16(inverse, inverse, inverse, 256, inverse, inverse, inverse, 256);
+    const __m128i added =
+        _mm_setr_epi16(static_cast<short>(source.Red * w), static_cast<short>(source.Green * w),
+                       static_cast<short>(source.Blue * w), 0, static_cast<short>(source.Red * w),
+                       static_cast<short>(source.Green * w), static_cast<short>(source.Blue * w), 0);
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i d = Load(pixels + i);
+        // Unsigned 16-bit lanes: the sums reach 65280, so the shift must be logical.
+        const __m128i low =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), factor), added), 8);
+        const __m128i high =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), factor), added), 8);
+        Store(pixels + i, _mm_packus_epi16(low, high));
+    }
+    return i;
+}
+
+/// Two pixels (one 16-bit half) of a blit: weights k from the source alphas and the opacity;
+/// k = 0 keeps the target, k = 255 takes the source, between mixes. Alpha lanes keep the target.
+inline __m128i BlitHalf(__m128i d, __m128i s, __m128i opacity)
+{
+    // k = ((source alpha + 1) x opacity) >> 8, spread to the colour lanes of its pixel.
+    __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    const __m128i k = _mm_srli_epi16(_mm_mullo_epi16(_mm_add_epi16(alpha, _mm_set1_epi16(1)), opacity), 8);
+    const __m128i colourLanes = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
+    const __m128i kColour = _mm_and_si128(k, colourLanes);
+    const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), kColour);
+    // Alpha lanes: d x 255 >> 8 would lose one, so they take the target back below.
+    const __m128i mixed =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, inverse), _mm_mullo_epi16(s, kColour)), 8);
+    const __m128i full = _mm_cmpeq_epi16(kColour, _mm_set1_epi16(255));
+    const __m128i none = _mm_or_si128(_mm_cmpeq_epi16(kColour, _mm_setzero_si128()),
+                                      _mm_xor_si128(colourLanes, _mm_set1_epi16(-1)));
+    __m128i out = _mm_or_si128(_mm_and_si128(full, s), _mm_andnot_si128(full, mixed));
+    out = _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, out));
+    return out;
+}
+
+/// Source pixels blended into the target pixels, each by its alpha and the opacity, four at a
+/// time; returns how many it did.
+inline int Blit(MColor* pixels, const MColor* sources, int count, unsigned opacity)
+{
+    const __m128i o = _mm_set1_epi16(static_cast<short>(opacity));
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i d = Load(pixels + i);
+        const __m128i s = Load(sources + i);
+        const __m128i low = BlitHalf(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), o);
+        const __m128i high = BlitHalf(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), o);
+        Store(pixels + i, _mm_packus_epi16(low, high));
+    }
+    return i;
+}
+
+} // namespace AlphaBlendSpans

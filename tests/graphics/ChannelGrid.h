@@ -1,0 +1,66 @@
+#pragma once
+
+#include "graphics/MBitmap.h"
+
+#include <initializer_list>
+#include <sstream>
+#include <string>
+
+// Pictures in tests: one channel of a small bitmap as rows of numbers ("." for 0), so a
+// failing comparison prints the expected and the actual grid one above the other.
+namespace ChannelGrid {
+
+enum Channel
+{
+    Red,
+    Green,
+    Blue,
+    Alpha
+};
+
+inline std::string Cell(int value)
+{
+    std::string text = value == 0 ? "." : std::to_string(value);
+    return std::string(4 - text.size(), ' ') + text;
+}
+
+/// The channel of every pixel of the bitmap, one text row per pixel row.
+inline std::string Of(const MBitmap& bitmap, Channel channel = Red)
+{
+    std::string out = "\n";
+    for (int y = 0; y < bitmap.GetHeight(); ++y) {
+        for (int x = 0; x < bitmap.GetWidth(); ++x) {
+            const MColor c = bitmap.GetRow(y)[x];
+            const uint8_t bytes[4] = {c.Red, c.Green, c.Blue, c.Alpha};
+            out += Cell(bytes[channel]);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+/// The expected grid from rows of whitespace-separated numbers or ".".
+inline std::string Rows(std::initializer_list<const char*> rows)
+{
+    std::string out = "\n";
+    for (const char* row : rows) {
+        std::istringstream in(row);
+        std::string token;
+        while (in >> token)
+            out += Cell(token == "." ? 0 : std::stoi(token));
+        out += '\n';
+    }
+    return out;
+}
+
+/// A bitmap of the size with every pixel the colour.
+inline MBitmap Filled(int width, int height, MColor colour)
+{
+    MBitmap bitmap(MVector2DT<int>{width, height});
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bitmap.GetRow(y)[x] = colour;
+    return bitmap;
+}
+
+} // namespace ChannelGrid
