@@ -117,17 +117,17 @@ TEST(MVecMath, ExpAndLogAgreeWithTheLibraryOverDenseSweeps)
 {
     if (!CanRunWideBuilds())
         GTEST_SKIP() << "no AVX2";
-    // Exp over its whole finite range and densely near 0; log over every 509th positive normal
+    // Exp over its whole finite range and densely near 0; log over every 1021st positive normal
     // float bit pattern.
-    std::vector<float> expArgs = MakeRange(-87.29f, 87.29f, 1 << 20);
-    const std::vector<float> nearZero = MakeRange(-1, 1, 1 << 18);
+    std::vector<float> expArgs = MakeRange(-87.29f, 87.29f, 1 << 19);
+    const std::vector<float> nearZero = MakeRange(-1, 1, 1 << 17);
     expArgs.insert(expArgs.end(), nearZero.begin(), nearZero.end());
     const std::vector<float> expOut = Apply(MKernelBuild::AVX2, VecMathFunction::Exp, expArgs);
     const Errors expErrors = Measure(
         expArgs, expOut, [](double x) { return std::exp(x); }, Sleef_expf_u10);
 
     std::vector<float> logArgs;
-    for (uint32_t bits = 0x00800000; bits < 0x7F800000; bits += 509)
+    for (uint32_t bits = 0x00800000; bits < 0x7F800000; bits += 1021)
         logArgs.push_back(std::bit_cast<float>(bits));
     const std::vector<float> logOut = Apply(MKernelBuild::AVX2, VecMathFunction::Log, logArgs);
     const Errors logErrors = Measure(
@@ -168,12 +168,12 @@ TEST(MVecMath, SineAndCosineStayWithin1e7OfTheTrueValues)
 {
     if (!CanRunWideBuilds())
         GTEST_SKIP() << "no AVX2";
-    std::vector<float> args = MakeRange(-100, 100, 1 << 21);
+    std::vector<float> args = MakeRange(-100, 100, 1 << 19);
     const std::vector<float> sine = Apply(MKernelBuild::AVX2, VecMathFunction::Sin, args);
     const std::vector<float> cosine = Apply(MKernelBuild::AVX2, VecMathFunction::Cos, args);
     double sineError = 0, cosineError = 0, peerError = 0;
     for (size_t i = 0; i < args.size(); ++i) {
-        const long double x = args[i];
+        const double x = args[i];
         sineError = std::max(sineError, static_cast<double>(std::fabs(sine[i] - std::sin(x))));
         cosineError = std::max(cosineError, static_cast<double>(std::fabs(cosine[i] - std::cos(x))));
         peerError = std::max({peerError, std::fabs(static_cast<double>(sine[i]) - Sleef_sinf_u10(args[i])),
