@@ -32,8 +32,8 @@ void TransformPositions(const MOscillatorInterpolator& interpolator, float* out,
     ReadTable(interpolator, out, out, count, cubic != 0);
 }
 
-/// Runs a processor whose blocks and elements also read values[k] at the element they make, in
-/// the frame's increasing order (the frame hands it only the inputs it loads itself).
+/// Values a processor reads beside the inputs the frame loads for it: one per element, taken in
+/// the frame's increasing order of blocks and elements.
 struct ValueCursor
 {
     const float* values;
