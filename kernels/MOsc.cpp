@@ -90,9 +90,8 @@ double MOsc_GetFrom01(const MOscillatorInterpolator& interpolator, float* out, d
     return ReadAlongPhases<Vec>(
         out, start, step, count,
         [s]<class V, class Ints>(Ints j, V t, V) {
-            const V y0 = Gather<V>(s, j);
-            const V y1 = Gather<V>(s, (j + 1) & kIndexMask);
-            return VMulAdd(y1 - y0, t, y0);
+            const LinearTaps<V> y = LoadLinearTaps<V>(s, j);
+            return VMulAdd(y.y1 - y.y0, t, y.y0);
         },
         [s](uint32_t phase) { return ReadLinearAtPhase(s, phase); });
 }
@@ -106,11 +105,8 @@ double MOsc_GetFrom01Cubic(const MOscillatorInterpolator& interpolator, float* o
     return ReadAlongPhases<Vec>(
         out, start, step, count,
         [s]<class V, class Ints>(Ints j, V t, V halfT) {
-            const V ym1 = Gather<V>(s, (j - 1) & kIndexMask);
-            const V y0 = Gather<V>(s, j);
-            const V y1 = Gather<V>(s, (j + 1) & kIndexMask);
-            const V y2 = Gather<V>(s, (j + 2) & kIndexMask);
-            return InterpolateCubicBlock(ym1, y0, y1, y2, t, halfT);
+            const CubicTaps<V> y = LoadCubicTaps<V>(s, j);
+            return InterpolateCubicBlock(y.ym1, y.y0, y.y1, y.y2, t, halfT);
         },
         [s](uint32_t phase) { return ReadCubicAtPhase(s, phase); });
 }

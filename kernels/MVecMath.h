@@ -145,22 +145,6 @@ template <class Vec>
     return Select(a < b, a, b);
 }
 
-/// Lane j is base[index[j]]: gathers in the wider builds, lane by lane in the baseline.
-template <class Vec, class Ints>
-[[gnu::always_inline]] inline Vec Gather(const float* base, Ints index)
-{
-    if constexpr (kFusesMultiplyAdd && sizeof(Vec) == 32)
-        return _mm256_i32gather_ps(base, (__m256i)index, 4);
-    else if constexpr (kFusesMultiplyAdd)
-        return _mm_i32gather_ps(base, (__m128i)index, 4);
-    else {
-        Vec result;
-        for (int j = 0; j < kBlockWidth<Vec, float>; ++j)
-            result[j] = base[index[j]];
-        return result;
-    }
-}
-
 /// f(lane) for every lane: the baseline's per-lane library calls.
 template <class Vec, class Function>
 [[gnu::always_inline]] inline Vec ForEachLane(Vec x, Function function)

@@ -83,14 +83,78 @@ template <class Vec>
     return {n, x - __builtin_convertvector(n, Vec)};
 }
 
-/// Lanes of the table at (n + offset) & mask, in wrapping integer arithmetic.
+/// The taps of a block's lanes around their indices j (each 0 to 8191).
 template <class Vec>
-[[gnu::always_inline]] inline Vec GatherTap(const float* samples, typename MVecInts<Vec>::Signed n,
-                                            unsigned offset)
+struct CubicTaps
 {
-    using Ints = typename MVecInts<Vec>::Signed;
-    using Unsigned = typename MVecInts<Vec>::Unsigned;
-    return Gather<Vec>(samples, (Ints)(((Unsigned)n + offset) & static_cast<unsigned>(kIndexMask)));
+    Vec ym1, y0, y1, y2;
+};
+
+template <class Vec>
+struct LinearTaps
+{
+    Vec y0, y1;
+};
+
+// Each lane's taps are consecutive in memory: s[j - 1] to s[j + 2] lie within the table and its
+// guards, which hold exactly what the wrapped indices (j + k) & 0x1FFF would fetch. So a lane
+// loads its four (or two) taps at once and the block transposes them, which is quicker than a
+// gather per tap.
+
+/// The four taps of four lanes, one unaligned load each, transposed.
+[[gnu::always_inline]] inline CubicTaps<MVec4F> LoadCubicTaps4(const float* s, const int* j)
+{
+    __m128 a = _mm_loadu_ps(s + j[0] - 1), b = _mm_loadu_ps(s + j[1] - 1);
+    __m128 c = _mm_loadu_ps(s + j[2] - 1), d = _mm_loadu_ps(s + j[3] - 1);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    return {a, b, c, d};
+}
+
+/// The two taps of four lanes, one 64-bit load each, de-interleaved.
+[[gnu::always_inline]] inline LinearTaps<MVec4F> LoadLinearTaps4(const float* s, const int* j)
+{
+    const auto load = [s](int first, int second) {
+        return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(s + first)),
+                            reinterpret_cast<const __m64*>(s + second));
+    };
+    const __m128 ab = load(j[0], j[1]), cd = load(j[2], j[3]);
+    return {_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1))};
+}
+
+/// The cubic taps of a block's lanes at indices j (0 to 8191).
+template <class Vec>
+[[gnu::always_inline]] inline CubicTaps<Vec> LoadCubicTaps(const float* s, typename MVecInts<Vec>::Signed j)
+{
+    alignas(32) int index[kBlockWidth<Vec, float>];
+    StoreBlock(reinterpret_cast<float*>(index), (Vec)j);
+    if constexpr (sizeof(Vec) == 16) {
+        return LoadCubicTaps4(s, index);
+    } else {
+        const CubicTaps<MVec4F> low = LoadCubicTaps4(s, index), high = LoadCubicTaps4(s, index + 4);
+        return {_mm256_set_m128(high.ym1, low.ym1), _mm256_set_m128(high.y0, low.y0),
+                _mm256_set_m128(high.y1, low.y1), _mm256_set_m128(high.y2, low.y2)};
+    }
+}
+
+/// The linear taps of a block's lanes at indices j (0 to 8191).
+template <class Vec>
+[[gnu::always_inline]] inline LinearTaps<Vec> LoadLinearTaps(const float* s, typename MVecInts<Vec>::Signed j)
+{
+    alignas(32) int index[kBlockWidth<Vec, float>];
+    StoreBlock(reinterpret_cast<float*>(index), (Vec)j);
+    if constexpr (sizeof(Vec) == 16) {
+        return LoadLinearTaps4(s, index);
+    } else {
+        const LinearTaps<MVec4F> low = LoadLinearTaps4(s, index), high = LoadLinearTaps4(s, index + 4);
+        return {_mm256_set_m128(high.y0, low.y0), _mm256_set_m128(high.y1, low.y1)};
+    }
+}
+
+/// A block's indices masked into the cycle.
+template <class Vec>
+[[gnu::always_inline]] inline typename MVecInts<Vec>::Signed MaskIndex(typename MVecInts<Vec>::Signed n)
+{
+    return n & kIndexMask;
 }
 
 /// The linear read at positions (MOsc_GetFrom01ByIndices).
@@ -102,9 +166,8 @@ struct MOsc_GetFrom01ByIndices_Processor
     [[gnu::always_inline]] Vec Block(Vec position)
     {
         const BlockTaps<Vec> taps = GetBlockTaps(position);
-        const Vec y0 = GatherTap<Vec>(samples, taps.n, 0);
-        const Vec y1 = GatherTap<Vec>(samples, taps.n, 1);
-        return VMulAdd(y1 - y0, taps.t, y0);
+        const LinearTaps<Vec> y = LoadLinearTaps<Vec>(samples, MaskIndex<Vec>(taps.n));
+        return VMulAdd(y.y1 - y.y0, taps.t, y.y0);
     }
     [[gnu::always_inline]] float Element(float position)
     {
@@ -125,11 +188,8 @@ struct MOsc_GetFrom01CubicByIndices_Processor
     [[gnu::always_inline]] Vec Block(Vec position)
     {
         const BlockTaps<Vec> taps = GetBlockTaps(position);
-        const Vec ym1 = GatherTap<Vec>(samples, taps.n, ~0u);
-        const Vec y0 = GatherTap<Vec>(samples, taps.n, 0);
-        const Vec y1 = GatherTap<Vec>(samples, taps.n, 1);
-        const Vec y2 = GatherTap<Vec>(samples, taps.n, 2);
-        return InterpolateCubicBlock(ym1, y0, y1, y2, taps.t, taps.t * 0.5f);
+        const CubicTaps<Vec> y = LoadCubicTaps<Vec>(samples, MaskIndex<Vec>(taps.n));
+        return InterpolateCubicBlock(y.ym1, y.y0, y.y1, y.y2, taps.t, taps.t * 0.5f);
     }
     [[gnu::always_inline]] float Element(float position)
     {
