@@ -8,6 +8,8 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
+
 using namespace VANTREEL_KERNEL_NAMESPACE;
 
 template <MKernelBuild kBuild>
@@ -121,7 +123,10 @@ void MArray_MultiplyArraysComplexConjugate_Float(float* dst, const float* src, c
         // (aIm·bIm + t0, aIm·bRe − t1) with the second products fused. Each step reads its
         // sources before it writes, so dst may be a source; other overlaps run one at a time.
         const auto isApartOrSame = [&](const float* source) {
-            return source == dst || source + 2 * count <= dst || dst + 2 * count <= source;
+            // As addresses: the arrays may be unrelated objects.
+            const auto from = reinterpret_cast<uintptr_t>(source), to = reinterpret_cast<uintptr_t>(dst);
+            const uintptr_t bytes = 2 * sizeof(float) * static_cast<uintptr_t>(count);
+            return from == to || from + bytes <= to || to + bytes <= from;
         };
         const int blocked = isApartOrSame(src) && isApartOrSame(src2) ? count - count % 4 : 0;
         for (; k < blocked; k += 4) {
