@@ -6,6 +6,10 @@
 #include "kernels/detail/ArrayLoops.h"
 #include "kernels/detail/KernelBuild.h"
 
+#include <immintrin.h>
+
+#include <cstdint>
+
 using namespace VANTREEL_KERNEL_NAMESPACE;
 
 template <MKernelBuild kBuild>
@@ -112,7 +116,28 @@ void MArray_Combine_Float(float* dst, const float* src, const float* src2, int c
 template <MKernelBuild kBuild>
 void MArray_MultiplyArraysComplexConjugate_Float(float* dst, const float* src, const float* src2, int count)
 {
-    for (int k = 0; k < count; ++k) {
+    int k = 0;
+    if constexpr (kFusesMultiplyAdd) {
+        // The vectoriser leaves the interleaved parts scalar; four values per register instead.
+        // With t = (aRe·bRe, aRe·bIm) rounded, one fmsubadd of (aIm, aIm) and (bIm, bRe) gives
+        // (aIm·bIm + t0, aIm·bRe − t1) with the second products fused. Each step reads its
+        // sources before it writes, so dst may be a source; other overlaps run one at a time.
+        const auto isApartOrSame = [&](const float* source) {
+            // As addresses: the arrays may be unrelated objects.
+            const auto from = reinterpret_cast<uintptr_t>(source), to = reinterpret_cast<uintptr_t>(dst);
+            const uintptr_t bytes = 2 * sizeof(float) * static_cast<uintptr_t>(count);
+            return from == to || from + bytes <= to || to + bytes <= from;
+        };
+        const int blocked = isApartOrSame(src) && isApartOrSame(src2) ? count - count % 4 : 0;
+        for (; k < blocked; k += 4) {
+            const __m256 a = _mm256_loadu_ps(src + 2 * k);
+            const __m256 b = _mm256_loadu_ps(src2 + 2 * k);
+            const __m256 firstProducts = _mm256_mul_ps(_mm256_moveldup_ps(a), b);
+            const __m256 swapped = _mm256_permute_ps(b, 0xB1);
+            _mm256_storeu_ps(dst + 2 * k, _mm256_fmsubadd_ps(_mm256_movehdup_ps(a), swapped, firstProducts));
+        }
+    }
+    for (; k < count; ++k) {
         const float aRe = src[2 * k];
         const float aIm = src[2 * k + 1];
         const float bRe = src2[2 * k];

@@ -2,6 +2,8 @@
 #include "kernels/MArray_Double.h"
 #include "kernels/MArray_Float.h"
 #include "kernels/MArray_MCypher.h"
+#include "kernels/MOsc.h"
+#include "kernels/MOscTransform.h"
 
 #include <type_traits>
 
@@ -16,77 +18,63 @@ constexpr auto kSelector =
 
 } // namespace
 
-constinit MKernelPtrT<MArray_MCypherKernel> MArray_MCypherPtr{
-    kSelector<MArray_MCypherPtr, MArray_MCypher<MKernelBuild::Default>, MArray_MCypher<MKernelBuild::AVX2>,
-              MArray_MCypher<MKernelBuild::AVX512>>};
-constinit MKernelPtrT<MArray_NegI_FloatKernel> MArray_NegI_FloatPtr{
-    kSelector<MArray_NegI_FloatPtr, MArray_NegI_Float<MKernelBuild::Default>,
-              MArray_NegI_Float<MKernelBuild::AVX2>, MArray_NegI_Float<MKernelBuild::AVX512>>};
-constinit MKernelPtrT<MArray_CopyIncreasing_FloatKernel> MArray_CopyIncreasing_FloatPtr{
-    kSelector<MArray_CopyIncreasing_FloatPtr, MArray_CopyIncreasing_Float<MKernelBuild::Default>,
-              MArray_CopyIncreasing_Float<MKernelBuild::AVX2>,
-              MArray_CopyIncreasing_Float<MKernelBuild::AVX512>>};
-constinit MKernelPtrT<MArray_Limit_FloatKernel> MArray_Limit_FloatPtr{
-    kSelector<MArray_Limit_FloatPtr, MArray_Limit_Float<MKernelBuild::Default>,
-              MArray_Limit_Float<MKernelBuild::AVX2>, MArray_Limit_Float<MKernelBuild::AVX512>>};
-constinit MKernelPtrT<MArray_Split_FloatKernel> MArray_Split_FloatPtr{
-    kSelector<MArray_Split_FloatPtr, MArray_Split_Float<MKernelBuild::Default>,
-              MArray_Split_Float<MKernelBuild::AVX2>, MArray_Split_Float<MKernelBuild::AVX512>>};
-constinit MKernelPtrT<MArray_MultiplyAdd_FloatKernel> MArray_MultiplyAdd_FloatPtr{
-    kSelector<MArray_MultiplyAdd_FloatPtr, MArray_MultiplyAdd_Float<MKernelBuild::Default>,
-              MArray_MultiplyAdd_Float<MKernelBuild::AVX2>, MArray_MultiplyAdd_Float<MKernelBuild::AVX512>>};
-constinit MKernelPtrT<MArray_AddThenMultiply_FloatKernel> MArray_AddThenMultiply_FloatPtr{
-    kSelector<MArray_AddThenMultiply_FloatPtr, MArray_AddThenMultiply_Float<MKernelBuild::Default>,
-              MArray_AddThenMultiply_Float<MKernelBuild::AVX2>,
-              MArray_AddThenMultiply_Float<MKernelBuild::AVX512>>};
-constinit MKernelPtrT<MArray_MultiplyThenAdd_FloatKernel> MArray_MultiplyThenAdd_FloatPtr{
-    kSelector<MArray_MultiplyThenAdd_FloatPtr, MArray_MultiplyThenAdd_Float<MKernelBuild::Default>,
-              MArray_MultiplyThenAdd_Float<MKernelBuild::AVX2>,
-              MArray_MultiplyThenAdd_Float<MKernelBuild::AVX512>>};
-constinit MKernelPtrT<MArray_Multiply2Dst_FloatKernel> MArray_Multiply2Dst_FloatPtr{
-    kSelector<MArray_Multiply2Dst_FloatPtr, MArray_Multiply2Dst_Float<MKernelBuild::Default>,
-              MArray_Multiply2Dst_Float<MKernelBuild::AVX2>,
-              MArray_Multiply2Dst_Float<MKernelBuild::AVX512>>};
-constinit MKernelPtrT<MArray_Multiply2DstAdd_FloatKernel> MArray_Multiply2DstAdd_FloatPtr{
-    kSelector<MArray_Multiply2DstAdd_FloatPtr, MArray_Multiply2DstAdd_Float<MKernelBuild::Default>,
-              MArray_Multiply2DstAdd_Float<MKernelBuild::AVX2>,
-              MArray_Multiply2DstAdd_Float<MKernelBuild::AVX512>>};
-constinit MKernelPtrT<MArray_MultiplyArrays2Dst_FloatKernel> MArray_MultiplyArrays2Dst_FloatPtr{
-    kSelector<MArray_MultiplyArrays2Dst_FloatPtr, MArray_MultiplyArrays2Dst_Float<MKernelBuild::Default>,
-              MArray_MultiplyArrays2Dst_Float<MKernelBuild::AVX2>,
-              MArray_MultiplyArrays2Dst_Float<MKernelBuild::AVX512>>};
-constinit MKernelPtrT<MArray_MultiplyArrays2DstAdd_FloatKernel> MArray_MultiplyArrays2DstAdd_FloatPtr{
-    kSelector<MArray_MultiplyArrays2DstAdd_FloatPtr,
-              MArray_MultiplyArrays2DstAdd_Float<MKernelBuild::Default>,
-              MArray_MultiplyArrays2DstAdd_Float<MKernelBuild::AVX2>,
-              MArray_MultiplyArrays2DstAdd_Float<MKernelBuild::AVX512>>};
-constinit MKernelPtrT<MArray_Combine_FloatKernel> MArray_Combine_FloatPtr{
-    kSelector<MArray_Combine_FloatPtr, MArray_Combine_Float<MKernelBuild::Default>,
-              MArray_Combine_Float<MKernelBuild::AVX2>, MArray_Combine_Float<MKernelBuild::AVX512>>};
-constinit MKernelPtrT<MArray_MultiplyArraysComplexConjugate_FloatKernel>
-    MArray_MultiplyArraysComplexConjugate_FloatPtr{
-        kSelector<MArray_MultiplyArraysComplexConjugate_FloatPtr,
-                  MArray_MultiplyArraysComplexConjugate_Float<MKernelBuild::Default>,
-                  MArray_MultiplyArraysComplexConjugate_Float<MKernelBuild::AVX2>,
-                  MArray_MultiplyArraysComplexConjugate_Float<MKernelBuild::AVX512>>};
-constinit MKernelPtrT<MArray_Sqr4_FloatKernel> MArray_Sqr4_FloatPtr{
-    kSelector<MArray_Sqr4_FloatPtr, MArray_Sqr4_Float<MKernelBuild::Default>,
-              MArray_Sqr4_Float<MKernelBuild::AVX2>, MArray_Sqr4_Float<MKernelBuild::AVX512>>};
-constinit MKernelPtrT<MArray_CopyIncreasing_DoubleKernel> MArray_CopyIncreasing_DoublePtr{
-    kSelector<MArray_CopyIncreasing_DoublePtr, MArray_CopyIncreasing_Double<MKernelBuild::Default>,
-              MArray_CopyIncreasing_Double<MKernelBuild::AVX2>,
-              MArray_CopyIncreasing_Double<MKernelBuild::AVX512>>};
-constinit MKernelPtrT<MArray_MultiplyThenAdd_DoubleKernel> MArray_MultiplyThenAdd_DoublePtr{
-    kSelector<MArray_MultiplyThenAdd_DoublePtr, MArray_MultiplyThenAdd_Double<MKernelBuild::Default>,
-              MArray_MultiplyThenAdd_Double<MKernelBuild::AVX2>,
-              MArray_MultiplyThenAdd_Double<MKernelBuild::AVX512>>};
-constinit MKernelPtrT<MArray_Normalize_DoubleKernel> MArray_Normalize_DoublePtr{
-    kSelector<MArray_Normalize_DoublePtr, MArray_Normalize_Double<MKernelBuild::Default>,
-              MArray_Normalize_Double<MKernelBuild::AVX2>, MArray_Normalize_Double<MKernelBuild::AVX512>>};
-constinit MKernelPtrT<MArray_Perpendicular_DoubleKernel> MArray_Perpendicular_DoublePtr{
-    kSelector<MArray_Perpendicular_DoublePtr, MArray_Perpendicular_Double<MKernelBuild::Default>,
-              MArray_Perpendicular_Double<MKernelBuild::AVX2>,
-              MArray_Perpendicular_Double<MKernelBuild::AVX512>>};
-constinit MKernelPtrT<MArray_Sqr4_DoubleKernel> MArray_Sqr4_DoublePtr{
-    kSelector<MArray_Sqr4_DoublePtr, MArray_Sqr4_Double<MKernelBuild::Default>,
-              MArray_Sqr4_Double<MKernelBuild::AVX2>, MArray_Sqr4_Double<MKernelBuild::AVX512>>};
+// One line per kernel: C++ cannot spell "name" + "Ptr" without the preprocessor.
+#define VANTREEL_KERNEL_POINTER(name)                                                                        \
+    constinit MKernelPtrT<std::remove_pointer_t<decltype(&name<MKernelBuild::Default>)>> name##Ptr{          \
+        kSelector<name##Ptr, name<MKernelBuild::Default>, name<MKernelBuild::AVX2>,                          \
+                  name<MKernelBuild::AVX512>>};
+
+VANTREEL_KERNEL_POINTER(MArray_MCypher)
+VANTREEL_KERNEL_POINTER(MArray_NegI_Float)
+VANTREEL_KERNEL_POINTER(MArray_CopyIncreasing_Float)
+VANTREEL_KERNEL_POINTER(MArray_Limit_Float)
+VANTREEL_KERNEL_POINTER(MArray_Split_Float)
+VANTREEL_KERNEL_POINTER(MArray_MultiplyAdd_Float)
+VANTREEL_KERNEL_POINTER(MArray_AddThenMultiply_Float)
+VANTREEL_KERNEL_POINTER(MArray_MultiplyThenAdd_Float)
+VANTREEL_KERNEL_POINTER(MArray_Multiply2Dst_Float)
+VANTREEL_KERNEL_POINTER(MArray_Multiply2DstAdd_Float)
+VANTREEL_KERNEL_POINTER(MArray_MultiplyArrays2Dst_Float)
+VANTREEL_KERNEL_POINTER(MArray_MultiplyArrays2DstAdd_Float)
+VANTREEL_KERNEL_POINTER(MArray_Combine_Float)
+VANTREEL_KERNEL_POINTER(MArray_MultiplyArraysComplexConjugate_Float)
+VANTREEL_KERNEL_POINTER(MArray_Sqr4_Float)
+VANTREEL_KERNEL_POINTER(MArray_CopyIncreasing_Double)
+VANTREEL_KERNEL_POINTER(MArray_MultiplyThenAdd_Double)
+VANTREEL_KERNEL_POINTER(MArray_Normalize_Double)
+VANTREEL_KERNEL_POINTER(MArray_Perpendicular_Double)
+VANTREEL_KERNEL_POINTER(MArray_Sqr4_Double)
+VANTREEL_KERNEL_POINTER(MOsc_GetFrom01)
+VANTREEL_KERNEL_POINTER(MOsc_GetFrom01Cubic)
+VANTREEL_KERNEL_POINTER(MOsc_GetFrom01ByIndices)
+VANTREEL_KERNEL_POINTER(MOsc_GetFrom01CubicByIndices)
+VANTREEL_KERNEL_POINTER(MOsc_GeneratePositions)
+VANTREEL_KERNEL_POINTER(MOscTransform_PWM)
+VANTREEL_KERNEL_POINTER(MOscTransform_PWMSmooth)
+VANTREEL_KERNEL_POINTER(MOscTransform_PWMPadded)
+VANTREEL_KERNEL_POINTER(MOscTransform_MirrorPWM)
+VANTREEL_KERNEL_POINTER(MOscTransform_MirrorDouble)
+VANTREEL_KERNEL_POINTER(MOscTransform_MirrorSmooth)
+VANTREEL_KERNEL_POINTER(MOscTransform_Sync)
+VANTREEL_KERNEL_POINTER(MOscTransform_ASync)
+VANTREEL_KERNEL_POINTER(MOscTransform_SyncWindow)
+VANTREEL_KERNEL_POINTER(MOscTransform_SyncWindowFull)
+VANTREEL_KERNEL_POINTER(MOscTransform_ASyncWindow)
+VANTREEL_KERNEL_POINTER(MOscTransform_ASyncWindowFull)
+VANTREEL_KERNEL_POINTER(MOscTransform_SyncAM)
+VANTREEL_KERNEL_POINTER(MOscTransform_Phase)
+VANTREEL_KERNEL_POINTER(MOscTransform_Reverse)
+VANTREEL_KERNEL_POINTER(MOscTransform_ReverseBlend)
+VANTREEL_KERNEL_POINTER(MOscTransform_Invert)
+VANTREEL_KERNEL_POINTER(MOscTransform_InvertVertical)
+VANTREEL_KERNEL_POINTER(MOscTransform_Maximize)
+VANTREEL_KERNEL_POINTER(MOscTransform_ZeroUnder)
+VANTREEL_KERNEL_POINTER(MOscTransform_Power)
+VANTREEL_KERNEL_POINTER(MOscTransform_Quantize)
+VANTREEL_KERNEL_POINTER(MOscTransform_Bend)
+VANTREEL_KERNEL_POINTER(MOscTransform_SelfAM)
+VANTREEL_KERNEL_POINTER(MOscTransform_ReversedAM)
+VANTREEL_KERNEL_POINTER(MOscTransform_Recurse1)
+VANTREEL_KERNEL_POINTER(MOscTransform_Recurse2)
+VANTREEL_KERNEL_POINTER(MOscTransform_RecurseSynced1)
+VANTREEL_KERNEL_POINTER(MOscTransform_RecurseSynced2)

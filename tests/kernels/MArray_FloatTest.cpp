@@ -150,6 +150,31 @@ TEST(MArray_Float, MultiplyArraysComplexConjugate)
     });
 }
 
+// A destination one value behind or ahead of a source gives the element-by-element result: the
+// vector blocks of the wider builds must not read a value a block has already overwritten.
+TEST(MArray_Float, ComplexConjugateWithShiftedOverlap)
+{
+    ForEachRunnableBuild([]<MKernelBuild kBuild>() {
+        for (const int shift : {-2, 2}) {
+            std::vector<float> storage = MakeRandomValues<float>(2 * 40, -2, 2, 8);
+            const std::vector<float> other = MakeRandomValues<float>(2 * 36, -2, 2, 9);
+            std::vector<float> expected = storage;
+            float* dst = storage.data() + 4;
+            const float* src = dst + shift;
+            float* model = expected.data() + 4;
+            for (int k = 0; k < 36; ++k) { // in order, reading what earlier values wrote
+                const float aRe = model[shift + 2 * k], aIm = model[shift + 2 * k + 1];
+                const float bRe = other[2 * k], bIm = other[2 * k + 1];
+                const bool fused = kBuild != MKernelBuild::Default;
+                model[2 * k] = ModelMulAdd<float>(fused, aIm, bIm, aRe * bRe);
+                model[2 * k + 1] = ModelMulAdd<float>(fused, aIm, bRe, -(aRe * bIm));
+            }
+            MArray_MultiplyArraysComplexConjugate_Float<kBuild>(dst, src, other.data(), 36);
+            EXPECT_EQ(storage, expected) << shift;
+        }
+    });
+}
+
 // The power spectrum of a packed spectrum, in place: |a|² and an imaginary part that is 0, or in
 // the fused builds the rounding error of one product.
 TEST(MArray_Float, ComplexConjugateOfItselfIsThePower)

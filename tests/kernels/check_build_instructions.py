@@ -10,10 +10,11 @@ import sys
 
 PREFIXES = {"rep", "repz", "repnz", "repe", "repne", "lock", "data16", "notrack", "bnd", "cs", "ds"}
 
-# SSSE3, SSE4.2, POPCNT and the bit-manipulation sets lie above the baseline.
+# SSSE3, SSE4.2, POPCNT and the bit-manipulation sets lie above the baseline. The scalar ones are
+# matched whole (with an operand-size suffix), so SSE's andnps and SSE4.1's pextrd pass.
 BASELINE_FORBIDDEN = re.compile(
-    r"^(pshufb|palignr|phadd|phsub|pabs[bwd]|psign|pmulhrsw|pmaddubsw|popcnt|crc32|pcmp[ei]str|pcmpgtq|"
-    r"andn|bextr|blsi|blsmsk|blsr|bzhi|lzcnt|tzcnt|mulx|pdep|pext|rorx|sarx|shlx|shrx|movbe)"
+    r"^(pshufb|palignr|phadd|phsub|pabs[bwd]|psign|pmulhrsw|pmaddubsw|crc32|pcmp[ei]str|pcmpgtq)|"
+    r"^(popcnt|andn|bextr|blsi|blsmsk|blsr|bzhi|lzcnt|tzcnt|mulx|pdep|pext|rorx|sarx|shlx|shrx|movbe)[wlq]?$"
 )
 # Every VEX or EVEX instruction is spelt with a leading "v" (vzeroupper included).
 AVX_MNEMONIC = re.compile(r"^v")
