@@ -56,14 +56,27 @@ MVariant Integer32(int value)
     return number;
 }
 
+/// About two entries per bucket, which keeps four inside: the table stays linear in size.
+void SizeTable(ItemTable& table, int entries)
+{
+    if (entries > 64)
+        table.Initialize(entries / 2);
+}
+
 int MergeFolder(MXmlItem& destination, MXmlItem& source, int exchangeIndex, int mode, char categorize,
                 char byAttributes, int depth)
 {
     if (depth > MPresetManager::kMaxFolderDepth)
         MThrowPresetNestingError();
     int count = 0;
+    int presetCount = 0;
+    int folderCount = 0;
+    for (const MXmlItem* child = destination.GetChildren().GetFirst(); child; child = child->GetNext()) {
+        presetCount += IsPreset(*child) ? 1 : 0;
+        folderCount += IsFolder(*child) ? 1 : 0;
+    }
     ItemTable presets;
-    presets.Initialize(destination.GetChildren().GetCount());
+    SizeTable(presets, presetCount);
     for (MXmlItem* child = destination.GetChildren().GetFirst(); child; child = child->GetNext())
         if (IsPreset(*child))
             presets.Add(GetKey(*child, byAttributes), child);
@@ -96,7 +109,7 @@ int MergeFolder(MXmlItem& destination, MXmlItem& source, int exchangeIndex, int 
     }
 
     ItemTable folders;
-    folders.Initialize(destination.GetChildren().GetCount());
+    SizeTable(folders, folderCount);
     for (MXmlItem* child = destination.GetChildren().GetFirst(); child; child = child->GetNext())
         if (IsFolder(*child))
             folders.Add(GetFolderName(*child), child);

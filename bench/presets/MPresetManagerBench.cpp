@@ -2,6 +2,8 @@
 // names shared), and the preset manager's first and cached load of a 20 MB preset file, against
 // pugixml doing the same work on the same XML bytes: parse both files, merge by name ignoring
 // case (replace the shared, append the new), write the result to memory; parse the 20 MB file.
+// The _MBX variants read (and write) the plain MBX form of the same trees, the form the preset
+// manager writes; pugixml has no MBX reader, so its figures stay those of the XML text.
 #include "io/MMemoryStream.h"
 #include "presets/MPresetBase.h"
 #include "presets/MPresetManager.h"
@@ -11,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <unordered_map>
@@ -22,6 +25,7 @@ namespace {
 std::string MakePresetFile(const std::string& prefix, int count, int size)
 {
     MXmlItem root(MStringT<60>("kindpresets"));
+    std::mt19937 random(static_cast<unsigned>(count));
     std::string settings(static_cast<size_t>(size), 'a');
     for (int i = 0; i < count; ++i) {
         MXmlItem& preset = root.AddSubItem(MStringT<60>("preset"));
@@ -30,9 +34,9 @@ std::string MakePresetFile(const std::string& prefix, int count, int size)
         preset.SetAttribute(MStringAndHashT<24>("name"), text);
         text.SetString(MStringT<60>("info text"));
         preset.SetAttribute(MStringAndHashT<24>("info"), text);
-        // Settings differ per preset, so packing cannot fold them together.
-        for (size_t j = 0; j < settings.size(); ++j)
-            settings[j] = static_cast<char>('a' + (i * 7 + j * 13 + j / 5) % 26);
+        // Random settings, so packing cannot fold them away.
+        for (char& c : settings)
+            c = static_cast<char>('a' + random() % 26);
         preset.AddSubItem(MStringT<60>("state")).SetAttribute(MStringAndHashT<24>("data"), [&] {
             MVariant value;
             value.SetString(MStringT<60>(settings.c_str()));
@@ -45,10 +49,24 @@ std::string MakePresetFile(const std::string& prefix, int count, int size)
     return std::string(reinterpret_cast<const char*>(xml.GetData()), static_cast<size_t>(xml.GetSize()));
 }
 
+/// The plain MBX form of the same tree, as the preset manager writes it.
+std::string ToMBX(const std::string& xml)
+{
+    MMemoryStream in;
+    in.Attach(const_cast<char*>(xml.data()), static_cast<long long>(xml.size()));
+    MXmlItem tree;
+    tree.Load(in);
+    MMemoryStream out;
+    tree.SaveMBX(out, 0);
+    return std::string(reinterpret_cast<const char*>(out.GetData()), static_cast<size_t>(out.GetSize()));
+}
+
 struct MergeFiles
 {
     std::string user = MakePresetFile("Preset ", 5000, 400);
     std::string shipped = MakePresetFile("preset ", 2500, 400) + "";
+    std::string userMBX;
+    std::string shippedMBX;
     MergeFiles()
     {
         // The second half of the shipped names are new.
@@ -56,6 +74,8 @@ struct MergeFiles
         const size_t open = extra.find("<preset");
         const size_t close = extra.rfind("</kindpresets>");
         shipped.insert(shipped.rfind("</kindpresets>"), extra.substr(open, close - open));
+        userMBX = ToMBX(user);
+        shippedMBX = ToMBX(shipped);
     }
 };
 
@@ -65,28 +85,43 @@ const MergeFiles& GetMergeFiles()
     return files;
 }
 
-void BM_Merge_Ours(benchmark::State& state)
+/// Loads both files, merges, writes the result (XML text, or MBX as Install writes it).
+void MergeOurs(benchmark::State& state, const std::string& userBytes, const std::string& shippedBytes,
+               bool mbx)
 {
-    const MergeFiles& files = GetMergeFiles();
     for (auto _ : state) {
         MMemoryStream userStream;
-        userStream.Attach(const_cast<char*>(files.user.data()), static_cast<long long>(files.user.size()));
+        userStream.Attach(const_cast<char*>(userBytes.data()), static_cast<long long>(userBytes.size()));
         MMemoryStream shippedStream;
-        shippedStream.Attach(const_cast<char*>(files.shipped.data()),
-                             static_cast<long long>(files.shipped.size()));
+        shippedStream.Attach(const_cast<char*>(shippedBytes.data()),
+                             static_cast<long long>(shippedBytes.size()));
         MXmlItem user;
         MXmlItem shipped;
         user.Load(userStream);
         shipped.Load(shippedStream);
         const int count = MPresetManager::Merge(user, shipped, 0, 1, 0, 0);
         MMemoryStream out;
-        user.SaveXML(out, 0, 1);
+        if (mbx)
+            user.SaveMBX(out, 0);
+        else
+            user.SaveXML(out, 0, 1);
         if (count != 5000)
             state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(out.GetSize());
     }
 }
+
+void BM_Merge_Ours(benchmark::State& state)
+{
+    MergeOurs(state, GetMergeFiles().user, GetMergeFiles().shipped, false);
+}
 BENCHMARK(BM_Merge_Ours)->Unit(benchmark::kMillisecond);
+
+void BM_Merge_Ours_MBX(benchmark::State& state)
+{
+    MergeOurs(state, GetMergeFiles().userMBX, GetMergeFiles().shippedMBX, true);
+}
+BENCHMARK(BM_Merge_Ours_MBX)->Unit(benchmark::kMillisecond);
 
 std::string LowerASCII(const char* text)
 {
@@ -137,21 +172,27 @@ void BM_Merge_Pugixml(benchmark::State& state)
 BENCHMARK(BM_Merge_Pugixml)->Unit(benchmark::kMillisecond);
 
 /// A 20 MB preset file in XML text, written once for the load benchmarks.
+std::string WriteTemporary(const std::string& bytes)
+{
+    char name[] = "/tmp/vantreel-presets-bench-XXXXXX";
+    const int descriptor = mkstemp(name);
+    if (descriptor < 0 || write(descriptor, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        std::abort();
+    close(descriptor);
+    std::fprintf(stderr, "preset file of %zu bytes\n", bytes.size());
+    return name;
+}
+
 struct LargeFile
 {
-    std::string path;
-    LargeFile()
+    std::string xml = MakePresetFile("Preset ", 28000, 700);
+    std::string path = WriteTemporary(xml);
+    std::string mbxPath = WriteTemporary(ToMBX(xml));
+    ~LargeFile()
     {
-        const std::string xml = MakePresetFile("Preset ", 24000, 600);
-        char name[] = "/tmp/vantreel-presets-bench-XXXXXX";
-        const int descriptor = mkstemp(name);
-        if (descriptor < 0 || write(descriptor, xml.data(), xml.size()) != static_cast<ssize_t>(xml.size()))
-            std::abort();
-        close(descriptor);
-        path = name;
-        std::fprintf(stderr, "preset file of %zu bytes\n", xml.size());
+        std::remove(path.c_str());
+        std::remove(mbxPath.c_str());
     }
-    ~LargeFile() { std::remove(path.c_str()); }
 };
 
 const LargeFile& GetLargeFile()
@@ -162,17 +203,28 @@ const LargeFile& GetLargeFile()
 
 MPresetBase sOwner;
 
-void BM_LoadXML_Cold_Ours(benchmark::State& state)
+void LoadCold(benchmark::State& state, const std::string& path)
 {
     MPresetManager manager;
-    manager.Initialize(sOwner, MStringT<60>("bench"), nullptr, MStringT<60>(GetLargeFile().path.c_str()));
+    manager.Initialize(sOwner, MStringT<60>("bench"), nullptr, MStringT<60>(path.c_str()));
     for (auto _ : state) {
         manager.FileTree.Clear(); // the manager's first load
         manager.LoadXML();
         benchmark::DoNotOptimize(manager.FileTree.GetChildren().GetCount());
     }
 }
+
+void BM_LoadXML_Cold_Ours(benchmark::State& state)
+{
+    LoadCold(state, GetLargeFile().path);
+}
 BENCHMARK(BM_LoadXML_Cold_Ours)->Unit(benchmark::kMillisecond);
+
+void BM_LoadXML_Cold_Ours_MBX(benchmark::State& state)
+{
+    LoadCold(state, GetLargeFile().mbxPath);
+}
+BENCHMARK(BM_LoadXML_Cold_Ours_MBX)->Unit(benchmark::kMillisecond);
 
 void BM_LoadXML_Cached_Ours(benchmark::State& state)
 {
