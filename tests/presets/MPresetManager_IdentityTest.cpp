@@ -1,6 +1,8 @@
 #include "presets/MPresetBase.h"
 #include "presets/MPresetManager.h"
 
+#include "kernel/MShowMessageBox.h"
+
 #include "tests/presets/TestPresets.h"
 
 namespace {
@@ -138,14 +140,27 @@ TEST(MPresetManagerIdentity, LoadPresetUnpacksAddsSharedAttributesAndNotifiesOnc
     EXPECT_EQ(root.GetFlags() & MXmlItem::kFlagPresetTree, 0);
 }
 
-TEST(MPresetManagerIdentity, SilentSavePresetTouchesNothing)
+std::string sShown;
+void Show(const MStringT<60>& text)
+{
+    sShown = ToUTF8(text);
+}
+
+TEST(MPresetManagerIdentity, SavePresetAsksThroughTheMessageBox)
 {
     MPresetBase base;
     MXmlItem preset(MStringT<60>("preset"));
     EXPECT_TRUE(base.SavePreset(preset, 4, nullptr, 1, MStringT<60>()));
-    EXPECT_TRUE(preset.GetAttributes().IsEmpty());
+    EXPECT_TRUE(preset.GetAttributes().IsEmpty()) << "silent";
     EXPECT_FALSE(base.IsPresetContentNeedData());
     EXPECT_FALSE(base.LoadPreset(preset, nullptr));
+
+    const MMessageBoxPresenter previous = MSetMessageBoxPresenter(&Show);
+    preset.SetAttribute(MStringAndHashT<24>("info"), Text(MStringT<60>("warm")));
+    EXPECT_TRUE(base.SavePreset(preset, 4, nullptr, 0, MStringT<60>()));
+    EXPECT_EQ(sShown, "Enter the name of the new preset\n\nPreset 5\n\nInformation\nwarm");
+    EXPECT_EQ(Dump(preset, false), "preset[info=warm;name=Preset 5;](){}");
+    MSetMessageBoxPresenter(previous);
 }
 
 } // namespace

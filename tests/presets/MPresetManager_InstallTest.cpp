@@ -1,14 +1,19 @@
 #include "presets/MPresetManager.h"
 
 #include "io/MFile.h"
+#include "io/MFileMode.h"
+#include "io/MFileStream.h"
 #include "io/MMemoryStream.h"
 #include "kernel/MShowQuestion.h"
+#include "xml/MLargeResourceLibrary.h"
 
+#include "tests/kernel/TestTimeZone.h"
 #include "tests/presets/TestPresets.h"
 
 #include <csignal>
 #include <ctime>
 #include <random>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 namespace {
@@ -32,30 +37,11 @@ int Install(const std::string& path, const std::string& shipped, std::string& re
     return result;
 }
 
-/// Runs the test under a time zone; the offsets of both differ from UTC by hours.
+/// Runs the test under a time zone; the offsets of both others differ from UTC by hours.
 class MPresetManagerInstall : public testing::TestWithParam<const char*>
 {
-protected:
-    void SetUp() override
-    {
-        const char* previous = std::getenv("TZ");
-        mPrevious = previous != nullptr ? previous : "";
-        mHadTZ = previous != nullptr;
-        setenv("TZ", GetParam(), 1);
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (mHadTZ)
-            setenv("TZ", mPrevious.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
 private:
-    std::string mPrevious;
-    bool mHadTZ = false;
+    ScopedTimeZone mZone{GetParam()};
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,6 +175,34 @@ TEST(MPresetManagerInstallCases, StyleSettingsPutTheShippedPresetsFirst)
                                  "preset[a=2;ExchangeIndex=0;](){}}");
 }
 
+TEST(MPresetManagerInstallCases, PackageExtractionMergesShippedPresetFilesThatExist)
+{
+    const std::string source = FreshFolder("source");
+    const std::string target = FreshFolder("target");
+    WriteBytes(source + "/k.presets", MBX("<x><preset name='Shipped'/></x>"));
+    WriteBytes(source + "/other.txt", "shipped");
+    WriteBytes(target + "/k.presets", MBX("<k><preset name='Mine'/></k>"));
+    WriteBytes(target + "/other.txt", "mine");
+    MXmlItem definition(MStringT<60>("package"));
+    MLargeResourceLibrary::CreateDefinitionFromPath({MStringT<60>("k.presets"), MStringT<60>("other.txt")},
+                                                    definition);
+    const std::string library = source + "/p.lrl";
+    {
+        MFileStream output(Utf8(library), MSet<unsigned char>(MFileMode::Write).With(MFileMode::Create));
+        MLargeResourceLibrary::MItemResolver resolver;
+        MLargeResourceLibrary::Compile(Utf8(source), definition, output, resolver, nullptr,
+                                       MLargeResourceLibrary::kFlagCallingThread | 35, 80);
+    }
+    MLargeResourceLibrary package;
+    package.Load(Utf8(library));
+    MPresetManager installer;
+    package.ExtractFiles(Utf8(target), nullptr, nullptr, nullptr, &installer);
+    MXmlItem merged;
+    merged.Load(Utf8(target + "/k.presets"));
+    EXPECT_EQ(Names(merged), "Mine,Shipped");
+    EXPECT_EQ(ReadBytes(target + "/other.txt"), "shipped");
+}
+
 MAnswer sAnswer = MAnswer::Ignore;
 int sAsked = 0;
 MAnswer Answer(MControl*, const MStringT<60>& text)
@@ -234,39 +248,58 @@ TEST(MPresetManagerInstallCases, AKilledInstallNeverLeavesTheUsersFileMissingOrC
 {
     const std::string path = FreshFolder() + "/killed.presets";
     std::string user = "<k>";
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 1000; ++i)
         user +=
             "<preset name='user " + std::to_string(i) + "'><s v='" + std::string(40, 'u') + "'/></preset>";
     WriteBytes(path, MBX(user + "</k>"));
     std::string shipped[2];
     for (int s = 0; s < 2; ++s) {
         std::string tree = "<x>";
-        for (int i = 0; i < 3000; ++i)
+        for (int i = 0; i < 1000; ++i)
             tree += "<preset name='shipped " + std::to_string(s) + " " + std::to_string(i) + "'/>";
         shipped[s] = MBX(tree + "</x>");
     }
+    const auto installAll = [&](int first) {
+        for (int i = first;; ++i) {
+            BytesStream stream(shipped[i % 2]);
+            MStringT<60> report;
+            MPresetManager::Install(nullptr, Utf8(path), stream, MDateTime::FromUnixTimeUTC(1000000 + i),
+                                    report);
+        }
+    };
 
+    // Even rounds: the child installs over and over and is killed at a random time. Odd rounds:
+    // it installs once under a file size limit, which kills it inside the writing of a file (the
+    // backup or the merged file) at a random byte.
     std::mt19937 random(12345);
-    for (int round = 0; round < 25; ++round) {
+    for (int round = 0; round < 40; ++round) {
+        const long long size = static_cast<long long>(ReadBytes(path).size());
+        const rlim_t limit =
+            static_cast<rlim_t>(std::uniform_int_distribution<long long>(1, size * 3 / 2)(random));
+        const int delay = std::uniform_int_distribution<int>(0, 100000)(random);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            // Install over and over, alternating files and times, until killed.
-            for (int i = 0;; ++i) {
-                BytesStream stream(shipped[i % 2]);
-                MStringT<60> report;
-                MPresetManager::Install(nullptr, Utf8(path), stream, MDateTime::FromUnixTimeUTC(1000000 + i),
-                                        report);
-            }
+            if (round % 2 == 0)
+                installAll(round);
+            const rlimit sizeLimit{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &sizeLimit);
+            BytesStream stream(shipped[round / 2 % 2]);
+            MStringT<60> report;
+            MPresetManager::Install(nullptr, Utf8(path), stream, MDateTime::FromUnixTimeUTC(2000000 + round),
+                                    report);
+            _exit(0);
         }
-        usleep(std::uniform_int_distribution<int>(1000, 60000)(random));
-        kill(child, SIGKILL);
+        if (round % 2 == 0) {
+            usleep(static_cast<useconds_t>(delay));
+            kill(child, SIGKILL);
+        }
         int status = 0;
         waitpid(child, &status, 0);
 
         MXmlItem tree;
         ASSERT_NO_THROW(tree.Load(Utf8(path))) << "round " << round;
-        ASSERT_GE(tree.GetChildren().GetCount(), 3000) << "round " << round;
+        ASSERT_GE(tree.GetChildren().GetCount(), 1000) << "round " << round;
         EXPECT_EQ(
             ToUTF8(tree.GetChildren().GetFirst()->GetAttribute(MStringAndHashT<24>("name"), MStringT<60>())),
             "user 0");
