@@ -5,11 +5,13 @@
 #include "kernel/MStringList.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class MBitmap;
 class MFileDescriptor;
 class MFileFilterBase;
+class MStream;
 
 /// The file system: tests, dates, permissions, folders, renaming and deleting, the well-known
 /// folders and temporary files, listings, sizes and copies. Static members only, callable from
@@ -203,6 +205,12 @@ public:
     /// Copies a file, or a folder tree in sorted order (folders and files mode 0777); stops at
     /// the first failure, keeping what was copied.
     static void Copy(const MStringT<60>& source, const MStringT<60>& destination);
+    /// Writes a file through a temporary file beside it: save writes the data, prepare (may be
+    /// empty) then runs on the closed temporary file's path (to set its dates), and only once
+    /// the data is on disk is it renamed over path, so a failure or crash leaves the old file
+    /// whole. Throws the stream errors and "Could not rename file \"{0}\" to \"{1}\".".
+    static void SaveThroughTemporaryFile(const MStringT<60>& path, const std::function<void(MStream&)>& save,
+                                         const std::function<void(const MStringT<60>&)>& prepare = {});
 
     // --- Launching --------------------------------------------------------------------------------
 

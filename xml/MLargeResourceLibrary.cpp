@@ -223,7 +223,7 @@ void MLargeResourceLibrary::ExtractFiles(const MStringT<60>& target, MProgressRe
             input.CopyTo(shipped, loader->GetSize());
             shipped.Seek(0, MStream::SeekOrigin::Start);
             MStringT<60> ignoredLog;
-            presets->Install(folder.GetFullPath(path), shipped, MDateTime::GetCurrent(), ignoredLog);
+            presets->Install(folder.GetFullPath(path), shipped, MDateTime::GetCurrentUTC(), ignoredLog);
         } else {
             MFileStream output;
             folder.CreateFile(path, output);

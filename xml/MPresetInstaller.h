@@ -12,7 +12,8 @@ class MPresetInstaller
 {
 public:
     /// Merges the presets read from stream (the shipped file from its start) into the preset
-    /// file at path, gives the file the date and time, and appends what it did to log.
+    /// file at path, gives the file the date and time (UTC, as file dates are read), and appends
+    /// what it did to log.
     virtual void Install(const MStringT<60>& path, MStream& stream, const MDateTime& time,
                          MStringT<60>& log) = 0;
 

@@ -5,6 +5,7 @@
 // when the value is not empty, the children's records, and "/" ("~" for the root).
 #include "xml/MXmlItem.h"
 
+#include "io/MFile.h"
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
 #include "io/MMemoryStream.h"
@@ -80,7 +81,7 @@ void MXmlItem::SaveMBX(const MStringT<60>& path, char compressed) const
     // The whole image first, so a failure while building it never touches the disk.
     MMemoryStream image;
     SaveMBX(image, compressed);
-    StoredForms::SaveThroughTemporaryFile(path, [&](MStream& file) {
+    MFile::SaveThroughTemporaryFile(path, [&](MStream& file) {
         image.Seek(0, MStream::SeekOrigin::Start);
         image.CopyTo(file, image.GetSize());
     });

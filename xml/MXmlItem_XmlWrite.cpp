@@ -1,6 +1,7 @@
 // The XML text writer of MXmlItem: the indented and the minimal form.
 #include "xml/MXmlItem.h"
 
+#include "io/MFile.h"
 #include "kernel/MEncoding.h"
 #include "kernel/MEscapeConvertor.h"
 #include "kernel/MException.h"
@@ -110,7 +111,7 @@ void MXmlItem::SaveXML(MStream& stream, char compressed, char minimal) const
 
 void MXmlItem::SaveXML(const MStringT<60>& path, char compressed) const
 {
-    StoredForms::SaveThroughTemporaryFile(path, [&](MStream& file) { SaveXML(file, compressed, 0); });
+    MFile::SaveThroughTemporaryFile(path, [&](MStream& file) { SaveXML(file, compressed, 0); });
 }
 
 void MXmlItem::SaveXML_(MStreamTextWriter& writer, MEscapeConvertor& convertor, int depth) const

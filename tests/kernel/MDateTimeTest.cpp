@@ -3,6 +3,7 @@
 #include "kernel/MException.h"
 #include "tests/kernel/TestCommand.h"
 #include "tests/kernel/TestStrings.h"
+#include "tests/kernel/TestTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -32,32 +33,6 @@ MDateTime MakeDateTime(int year, int month, int day, int hour, int minute, int s
 {
     return MDateTime(MDate(year, month, day), MTime(hour, minute, second, fraction));
 }
-
-/// Sets TZ for the life of the object and restores the previous value.
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* previous = std::getenv("TZ"))
-            mPrevious = previous;
-        mHadPrevious = std::getenv("TZ") != nullptr;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (mHadPrevious)
-            setenv("TZ", mPrevious.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string mPrevious;
-    bool mHadPrevious = false;
-};
 
 } // namespace
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """An MBX reader and writer written from the byte form alone, to check the C++ one.
 
-usage: mbx.py roundtrip|dump|sample  (MBX bytes on standard input, results on standard output)
+usage: mbx.py roundtrip|dump|presets|sample  (MBX bytes on standard input, results on standard output)
+"presets" dumps like "dump", but a zstd-stored value holding MBX (a packed preset) is inflated by
+the zstd program and dumped as "mbx:" and its tree.
 A tree is (name, [(attribute name, value)], value or None, [children]); a value is (tag, payload).
 """
 import struct
@@ -109,6 +111,19 @@ def dump(item):
     return text + "".join(dump(child) for child in children) + "}"
 
 
+def dump_presets(item):
+    name, attributes, value, children = item
+    text = name + "[" + "".join(a + "=" + describe(v) + ";" for a, v in attributes) + "]("
+    if value[0] is not None and value[0][0] == b"x":
+        import subprocess
+        inner = subprocess.run(["zstd", "-d", "-c", "-q"], input=value[0][1], stdout=subprocess.PIPE,
+                               check=True).stdout
+        text += "mbx:" + dump_presets(read_tree(inner))
+    elif value[0] is not None:
+        text += describe(value[0])
+    return text + "){" + "".join(dump_presets(child) for child in children) + "}"
+
+
 def sample():
     values = [("i8", (b"1", -7)), ("i16", (b"2", -300)), ("i32", (b"4", 70000)),
               ("i64", (b"8", -5000000000)), ("f", (b"f", 1.5)), ("d", (b"d", -2.25)),
@@ -126,5 +141,7 @@ if __name__ == "__main__":
         tree = read_tree(sys.stdin.buffer.read())
         if command == "dump":
             sys.stdout.write(dump(tree))
+        elif command == "presets":
+            sys.stdout.write(dump_presets(tree))
         else:
             sys.stdout.buffer.write(MAGIC + write_tree(tree))

@@ -65,8 +65,4 @@ inline void SaveDeflated(MStream& stream, const std::function<void(MStream&)>& s
     deflater.Close();
 }
 
-/// Writes a file through a temporary file beside it that replaces the old file by a rename
-/// only once it is complete and on disk, so a failure or crash leaves the old file whole.
-void SaveThroughTemporaryFile(const MStringT<60>& path, const std::function<void(MStream&)>& save);
-
 } // namespace StoredForms

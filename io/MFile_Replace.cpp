@@ -1,8 +1,9 @@
-#include "xml/detail/StoredForms.h"
-
+// MFile: replacing a file whole.
+#include "io/MFile.h"
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
 #include "io/MPathFormat.h"
+#include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
 
 #include <atomic>
@@ -10,8 +11,6 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
-
-namespace StoredForms {
 
 namespace {
 
@@ -64,7 +63,8 @@ private:
 
 } // namespace
 
-void SaveThroughTemporaryFile(const MStringT<60>& path, const std::function<void(MStream&)>& save)
+void MFile::SaveThroughTemporaryFile(const MStringT<60>& path, const std::function<void(MStream&)>& save,
+                                     const std::function<void(const MStringT<60>&)>& prepare)
 {
     TemporaryFile temporary(path);
     {
@@ -73,7 +73,7 @@ void SaveThroughTemporaryFile(const MStringT<60>& path, const std::function<void
         save(file);
         file.Close();
     }
+    if (prepare)
+        prepare(temporary.GetPath());
     temporary.Commit(path);
 }
-
-} // namespace StoredForms

@@ -1,0 +1,27 @@
+#include "kernel/MShowQuestion.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+MAnswer AnswerIgnore(MControl*, const MStringT<60>& text)
+{
+    const std::string bytes = text.GetSTDString();
+    std::fprintf(stderr, "%s\nAnswered Ignore: nobody to ask.\n", bytes.c_str());
+    return MAnswer::Ignore;
+}
+
+std::atomic<MQuestionPresenter> sPresenter{&AnswerIgnore};
+
+} // namespace
+
+MAnswer MShowYesNoIgnore(MControl* parent, const MStringT<60>& text)
+{
+    return sPresenter.load()(parent, text);
+}
+
+MQuestionPresenter MSetQuestionPresenter(MQuestionPresenter presenter)
+{
+    return sPresenter.exchange(presenter != nullptr ? presenter : &AnswerIgnore);
+}

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "kernel/MDateTime.h"
+#include "kernel/MEvent.h"
+#include "kernel/MEventParams.h"
+#include "kernel/MEventTarget.h"
+#include "kernel/MList.h"
+#include "kernel/MString.h"
+#include "kernel/MStringList.h"
+#include "xml/MPresetInstaller.h"
+#include "xml/MXmlItem.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class MControl;
+class MPresetBase;
+class MStream;
+class MXmlStore;
+
+/// The current preset of a manager: its name as shown and its ID (folders and name joined by
+/// "~", or "~" and an index).
+class MPresetManagerState
+{
+public:
+    /// Writes "CurrentPresetID" when the ID is set; reads ID, and Name from "CurrentPresetName"
+    /// or else from the ID's last part.
+    void Store(MXmlStore& store);
+
+    MStringT<60> Name;
+    MStringT<60> ID;
+};
+
+/// The named presets of one kind of object, kept in one preset file per kind: binds the owner
+/// to the file, loads it on demand (a size-and-time cache notices saves by other managers and
+/// processes) and loads presets into the owner. The tree operations (packing, identity,
+/// merging, installing shipped files) are static and need no manager. Borrows the owner and
+/// the control, which must outlive it. One thread at a time (the GUI thread).
+class MPresetManager : public MEventTarget, public MPresetInstaller
+{
+public:
+    class MPresetWindow;
+    class MPresetManagerCaptionButton;
+    using Event = MEvent<MOnNotifyParams, MHandlerNoAdditionals>;
+
+    /// The depth of folders the tree operations follow; deeper trees raise
+    /// "Preset folders are nested too deeply." (code 0).
+    static constexpr int kMaxFolderDepth = 200;
+    /// The GUI's secret-features setting, mirrored here until the GUI settings exist: on,
+    /// preset lists show the top-level randomiser folders.
+    inline static std::atomic<char> EnableSecretFeatures{0};
+
+    /// Unbound, empty tree, no window.
+    MPresetManager();
+    ~MPresetManager() override;
+
+    // --- Binding and the preset file ------------------------------------------------------------
+
+    /// Sets owner and control; a kind name or custom path that differs (ignoring case and
+    /// diacritics) rebinds: the tree is cleared and the window closed.
+    void Initialize(MPresetBase& owner, const MStringT<60>& kindName, MControl* control,
+                    const MStringT<60>& customPath);
+    /// True when a kind name or custom path is set; unbound managers touch no file.
+    bool IsBound() const { return !KindName.IsEmpty() || !CustomPath.IsEmpty(); }
+    /// The custom path's file name, else the kind name and ".presets".
+    [[nodiscard]] MStringT<60> GetPresetFileName() const;
+    /// The kind name and "presets.xml", the older text file's name.
+    [[nodiscard]] MStringT<60> GetPresetFileNamePrev() const;
+    /// The custom path, else the file at the root of the user (or, with global, the global)
+    /// data folder.
+    [[nodiscard]] MStringT<60> GetPresetFilePath(char global) const;
+    /// The older text file at the root of the user data folder; empty with a custom path.
+    [[nodiscard]] MStringT<60> GetPresetFilePathPrev() const;
+    /// Brings FileTree up to date: nothing when the file's size and time are those of the last
+    /// load or save, else loads it, or the older text file, or the global copy. Only an error
+    /// loading an existing global copy passes.
+    void LoadXML();
+    /// Reloads the user's file without the cache test and without fallbacks; never throws.
+    void LoadXMLForced();
+    /// Takes the file's size and time into the cache; never throws.
+    void UpdateXMLTime();
+    /// The one save: packs the tree, writes it as plain MBX to FilePath, takes its size and
+    /// time. Raises the file errors; an unbound manager does nothing.
+    void SaveXML();
+
+    // --- Packing and the exchange index ---------------------------------------------------------
+
+    /// Flattens the "ONLINE EXCHANGE" folder and packs every unpacked named preset; the number
+    /// of changes, 0 when nothing changed or a nameless preset with content stopped it.
+    static int Compress(MXmlItem& root);
+    /// Gives the presets of the folder tree the index text (those that have one only with
+    /// overwrite); how many it set.
+    static int SetExchangeIndex(MXmlItem& folder, char overwrite, const MStringT<60>& index);
+
+    // --- Identity, lists and loading ------------------------------------------------------------
+
+    /// Appends the folder's presets, then those of its folders sorted by name, depth first;
+    /// at the top level the randomiser folders are left out unless secret features are on.
+    static void GetPresetList(MXmlItem& folder, MPointerList<MXmlItem, 0>& list, char topLevel);
+    /// Folders and name joined by "~"; a nameless preset "~" and its index in list.
+    [[nodiscard]] static MStringT<60> GetPresetID(MXmlItem& preset, MPointerList<MXmlItem, 0>& list);
+    /// Folders and name joined by "~", whatever the preset.
+    [[nodiscard]] static MStringT<60> GetPresetIDBase(MXmlItem& preset, char16_t separator);
+    /// The index in list of the preset the ID names; -1 when none.
+    [[nodiscard]] static int GetPresetIndexByID(MXmlItem& root, MPointerList<MXmlItem, 0>& list,
+                                                MStringT<60> id);
+    /// The "name" text, else the identity from attributes.
+    [[nodiscard]] static MStringT<60> GetPresetName(MXmlItem& preset);
+    /// The identity from attributes; raises "Cannot merge presets without names." (code 0)
+    /// for a preset with children.
+    [[nodiscard]] static MStringT<60> GetPresetIDFromAttributes(MXmlItem& preset);
+    /// Makes target the unpacked preset (without shared attributes). Raises the loading errors
+    /// of a broken value, the inflation limit included.
+    static void LoadPresetXML(MXmlItem& preset, MXmlItem& target);
+    /// Copies "SharedAttribute0" onwards from source, else from its parent, up to the first
+    /// number neither has.
+    static void CopySharedAttributes(MXmlItem& source, MXmlItem& target);
+    /// Loads a preset of FileTree into the owner; true when the owner took it, and then
+    /// OnPresetLoaded has run.
+    bool LoadPreset(MXmlItem& preset, MControl* control);
+
+    // --- Merging --------------------------------------------------------------------------------
+
+    /// Merges the source folder's presets and folders into destination; mode 0 adds missing,
+    /// 1 adds and replaces, 2 adds all. The count added or replaced. Raises the missing-name
+    /// errors and the nesting error, leaving destination partly merged.
+    static int Merge(MXmlItem& destination, MXmlItem& source, int exchangeIndex, int mode, char categorize,
+                     char byAttributes);
+    /// Cleans blanks and control characters out of every preset name.
+    static void FixPresetNames(MXmlItem& root);
+    /// Drops root presets named with prefix that a folder of that name also holds; true when any.
+    static bool RemoveDuplicatePresetsFromRoot(MXmlItem& root, const MStringT<60>& prefix,
+                                               const MStringT<60>& folderName);
+    /// Deletes the root's folders of those names; true when any. Raises the missing-attribute
+    /// error for a folder without a name.
+    static bool RemoveFoldersFromRoot(MXmlItem& root, const MStringList& names);
+
+    // --- Installing shipped files ---------------------------------------------------------------
+
+    /// Merges a shipped preset file (stream at its start) into the user's file at path, keeps
+    /// the previous file as path + "backup", stamps the result with time (UTC) and appends the
+    /// report lines. 0 unchanged or skipped, 2147483647 written whole, -1 merge failed, else the
+    /// count. The corrupt-file question goes to MShowYesNoIgnore over control (may be null).
+    static int Install(MControl* control, MStringT<60> path, MStream& stream, const MDateTime& time,
+                       MStringT<60>& report);
+    /// The package extraction's entry: Install over Control.
+    void Install(const MStringT<60>& path, MStream& stream, const MDateTime& time,
+                 MStringT<60>& log) override;
+
+    // --- Members --------------------------------------------------------------------------------
+
+    MStringT<60> KindName;
+    MStringT<60> CustomPath;
+    MPresetBase* Owner = nullptr;
+    MControl* Control = nullptr;
+    MStringT<60> ExchangeAddress;
+    /// Null until the caption buttons exist.
+    MPresetManagerCaptionButton* PresetButton = nullptr;
+    std::vector<MPresetManagerCaptionButton*> CaptionButtons;
+    char ShowPresetName = 1;
+    Event OnPresetLoaded;
+    Event OnRandomized;
+    Event OnRandomPresetSelected;
+    Event OnEditRequested;
+    MPresetManagerState State;
+    MPresetManagerState* CurrentState = &State;
+    MXmlItem FileTree;
+    MStringT<60> FilePath;
+    MDateTime CachedTime;
+    long long CachedSize = 0;
+    /// Null until the preset window exists.
+    MPresetWindow* PresetWindow = nullptr;
+    MStringT<60> DefaultCaption;
+    MControl* MenuControl = nullptr;
+
+private:
+    /// Loads FilePath into FileTree and packs it, saving at once when packing changed it.
+    void LoadAndPack();
+};
+
+/// The raise of the folder nesting limit.
+[[noreturn]] void MThrowPresetNestingError();
