@@ -40,13 +40,47 @@ struct Decompressor
     {
         switch (BZ2_bzDecompress(&codec)) {
         case BZ_STREAM_END:
-            return CodecPump::Outcome::Ended;
+            return NextStream() ? CodecPump::Outcome::Going : CodecPump::Outcome::Ended;
         case BZ_OK:
             return CodecPump::Outcome::Going;
+        case BZ_DATA_ERROR_MAGIC:
+            // Bytes after a complete stream that do not start another one are ignored, as the
+            // bzip2 tool ignores them.
+            if (laterStream)
+                return CodecPump::Outcome::Ended;
+            CodecPump::ThrowInvalidContent(256);
         default:
             CodecPump::ThrowInvalidContent(256);
         }
     }
+    // Parallel writers join several complete streams in one file: when input follows the end
+    // of one, the codec starts over on it.
+    bool NextStream()
+    {
+        if (codec.avail_in == 0) {
+            const long long got = inner.Read(input, MBZIPStream::kInputSize);
+            if (got <= 0)
+                return false;
+            codec.next_in = reinterpret_cast<char*>(input);
+            codec.avail_in = static_cast<unsigned>(got);
+        }
+        char* const nextIn = codec.next_in;
+        const unsigned availIn = codec.avail_in;
+        char* const nextOut = codec.next_out;
+        const unsigned availOut = codec.avail_out;
+        BZ2_bzDecompressEnd(&codec);
+        codec = bz_stream{};
+        if (BZ2_bzDecompressInit(&codec, 0, 0) != BZ_OK)
+            throw MException("", "Could not initialize inflating.", 257);
+        codec.next_in = nextIn;
+        codec.avail_in = availIn;
+        codec.next_out = nextOut;
+        codec.avail_out = availOut;
+        laterStream = true;
+        return true;
+    }
+
+    bool& laterStream;
 };
 
 } // namespace
@@ -91,6 +125,7 @@ void MBZIPStream::Reset(MStream* inner, char compress, int quality)
     mInner = inner;
     mPosition = 0;
     mEnded = false;
+    mLaterStream = false;
     if (inner == nullptr)
         return;
     auto codec = std::make_unique<Codec>();
@@ -164,7 +199,7 @@ long long MBZIPStream::Read(void* data, long long count)
         return 0;
     if (mCodec == nullptr || mCompress)
         ThrowServiceError("read from stream");
-    Decompressor decompressor{mCodec->stream, *mInner, mInput};
+    Decompressor decompressor{mCodec->stream, *mInner, mInput, mLaterStream};
     const long long got = CodecPump::Fill(decompressor, data, count, mEnded);
     mPosition += got;
     return got;

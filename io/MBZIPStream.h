@@ -38,7 +38,8 @@ public:
     /// Compresses the bytes, writing compressed output to the inner stream as it comes.
     /// Raises "Data could not be compressed." (code 256).
     void Write(const void* data, long long count) override;
-    /// Up to count decompressed bytes; fewer only at the end, 0 after it. Raises "Source
+    /// Up to count decompressed bytes; fewer only at the end, 0 after it. Streams joined one
+    /// after another read as one; bytes after a stream that start no other are ignored. Raises "Source
     /// compressed stream has invalid content." (code 256 bad data, 0 when the source ends first).
     long long Read(void* data, long long count) override;
     /// Uncompressed bytes written or read so far.
@@ -62,4 +63,5 @@ private:
     unsigned char mOutput[kOutputSize];
     long long mPosition = 0;
     bool mEnded = false;
+    bool mLaterStream = false; // past the end of the first of joined streams
 };

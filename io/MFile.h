@@ -21,6 +21,13 @@ class MStream;
 class MFile
 {
 public:
+    /// Extension lists (';'-separated, no dots) of the standard file filters (MFileFilter).
+    static constexpr char AudioFileMask[] =
+        "wav;rf64;maf;aif;aiff;mp3;flac;aifc;m4a;aac;ac3;caf;mp4;snd;au;sd2";
+    static constexpr char ImageFileMask[] = "png;jpg;jpeg;tga;mimg";
+    static constexpr char TextFileMask[] = "txt;rtf;doc;pdf";
+    static constexpr char NeuralAmpFileMask[] = "nam";
+
     // --- Tests (never throw; the flag has no effect) ---------------------------------------------
 
     /// True when the path names an existing object (a dangling symbolic link included).
@@ -155,7 +162,7 @@ public:
     {
     public:
         /// Opens the listing; the filter (may be null) is borrowed and must outlive the iterator.
-        Iterator(const MStringT<60>& path, char wantFolders, char wantFiles, MFileFilterBase* filter);
+        Iterator(const MStringT<60>& path, char wantFolders, char wantFiles, const MFileFilterBase* filter);
         ~Iterator();
         Iterator(const Iterator&) = delete;
         Iterator& operator=(const Iterator&) = delete;
@@ -171,7 +178,7 @@ public:
         MStringT<60> mPath;
         bool mWantFolders;
         bool mWantFiles;
-        MFileFilterBase* mFilter;
+        const MFileFilterBase* mFilter;
         int32_t mSpecialIndex = -1;
         int32_t mMode = 0;
         std::unique_ptr<Catalog> mCatalog;
@@ -184,12 +191,12 @@ public:
     /// wantFiles is set and the filter accepts it. Never throws.
     static void GetFileList(char wantFolders, char wantFiles, const MStringT<60>& base,
                             const MStringT<60>& folder, char recursive, MStringList& list,
-                            MFileFilterBase* filter, GetFileListProgress* progress);
+                            const MFileFilterBase* filter, GetFileListProgress* progress);
     /// The worker of GetFileList: appends prefix-joined entries unsorted, each folder followed by
     /// its content when recursive. An error ends that folder's listing quietly.
     static void GetFileListRecursed(char wantFolders, char wantFiles, const MStringT<60>& folder,
                                     const MStringT<60>& prefix, char recursive, MStringList& list,
-                                    MFileFilterBase* filter, GetFileListProgress* progress);
+                                    const MFileFilterBase* filter, GetFileListProgress* progress);
     /// Appends the mounted volumes as full paths, sorted.
     static void GetDriveList(MStringList& list);
 

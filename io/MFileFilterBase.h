@@ -8,5 +8,5 @@ class MFileFilterBase
 public:
     virtual ~MFileFilterBase() = default;
     /// True when a file of that name (or path) passes.
-    virtual bool Is(MStringT<60> name) = 0;
+    virtual bool Is(const MStringT<60>& name) const = 0;
 };

@@ -131,7 +131,7 @@ struct MFile::Iterator::Catalog
     }
 };
 
-MFile::Iterator::Iterator(const MStringT<60>& path, char wantFolders, char wantFiles, MFileFilterBase* filter)
+MFile::Iterator::Iterator(const MStringT<60>& path, char wantFolders, char wantFiles, const MFileFilterBase* filter)
     : mPath(path), mWantFolders(wantFolders != 0), mWantFiles(wantFiles != 0), mFilter(filter)
 {
     const Text normalised = MPathFormat<0>::GetCorrectPath(path);
@@ -205,7 +205,7 @@ bool MFile::Iterator::GetNextSpecial(MFileDescriptor& descriptor)
 
 void MFile::GetFileListRecursed(char wantFolders, char wantFiles, const MStringT<60>& folder,
                                 const MStringT<60>& prefix, char recursive, MStringList& list,
-                                MFileFilterBase* filter, GetFileListProgress* progress)
+                                const MFileFilterBase* filter, GetFileListProgress* progress)
 {
     if (progress != nullptr && !progress->Process(folder))
         return;
@@ -235,7 +235,7 @@ void MFile::GetFileListRecursed(char wantFolders, char wantFiles, const MStringT
 
 void MFile::GetFileList(char wantFolders, char wantFiles, const MStringT<60>& base,
                         const MStringT<60>& folder, char recursive, MStringList& list,
-                        MFileFilterBase* filter, GetFileListProgress* progress)
+                        const MFileFilterBase* filter, GetFileListProgress* progress)
 {
     const Text normalised = MPathFormat<0>::GetCorrectPath(folder);
     const Text prefix =

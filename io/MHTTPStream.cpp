@@ -223,6 +223,10 @@ bool MHTTPStream::Process(int maxRedirects)
         result == CURLE_OPERATION_TIMEDOUT) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         PrepareRetry();
+        // Over HTTP/2 a time-out ends only the stream: the connection that stalled would carry
+        // the retry too.
+        curl_easy_setopt(mHandle->curl, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(mHandle->curl, CURLOPT_FORBID_REUSE, 1L);
         result = Perform();
         if (result != CURLE_OK) {
             CloseFile();
@@ -333,32 +337,33 @@ size_t MHTTPStream::WriteCallback(void* data, size_t size, size_t count, void* o
 
 void MHTTPStream::ParseURL(MStringT<60> url, MStringT<60>& host, MStringT<60>& path, MPORT& port)
 {
+    // Works on characters throughout: a host may hold any letter.
     const int scheme = url.SearchT("://", 0);
     if (scheme >= 0)
         url.Delete(0, scheme + 3);
-    const std::string text = ToUTF8(url);
-    const size_t slash = text.find('/');
-    std::string hostText = slash == std::string::npos ? text : text.substr(0, slash);
-    path = slash == std::string::npos ? MStringT<60>("/")
-                                      : url.GetSubString(static_cast<int>(slash), url.GetLength());
+    const int length = url.GetLength();
+    int slash = 0;
+    while (slash < length && url[slash] != u'/')
+        ++slash;
+    path = slash == length ? MStringT<60>("/") : url.GetSubString(slash, length - slash);
+    int hostEnd = 0;
+    while (hostEnd < slash && url[hostEnd] != u':')
+        ++hostEnd;
     port = 443;
-    const size_t colon = hostText.find(':');
-    if (colon != std::string::npos) {
-        size_t i = colon + 1;
-        const bool negative = i < hostText.size() && hostText[i] == '-';
+    if (hostEnd < slash) {
+        int i = hostEnd + 1;
+        const bool negative = i < slash && url[i] == u'-';
         if (negative)
             ++i;
         uint16_t value = 0;
-        for (; i < hostText.size() && hostText[i] >= '0' && hostText[i] <= '9'; ++i)
-            value = static_cast<uint16_t>(value * 10 + (hostText[i] - '0'));
+        for (; i < slash && url[i] >= u'0' && url[i] <= u'9'; ++i)
+            value = static_cast<uint16_t>(value * 10 + (url[i] - u'0'));
         if (negative)
             value = static_cast<uint16_t>(-value);
         if (value != 0)
             port = value;
-        hostText.resize(colon);
     }
-    host = MStringT<60>();
-    host.AppendString(hostText.data(), static_cast<int>(hostText.size()));
+    host = url.GetSubString(0, hostEnd);
 }
 
 MStringT<60> MHTTPStream::GetHTTPString(MStringT<60> text)

@@ -60,11 +60,15 @@ void CreateMissingFolder(const MStringT<60>& path, const char* place)
         place);
 }
 
-// The user file r: with copy set and r missing, first a copy of source.
-MStringT<60> CopiedIfMissing(const MStringT<60>& userFile, char copy, const MStringT<60>& source)
+// The user file r: with copy set and r missing, first a copy of the global file. The global
+// path (which makes the global folder) is asked for only then.
+template <class GlobalFile>
+MStringT<60> CopiedIfMissing(const MStringT<60>& userFile, char copy, GlobalFile globalFile)
 {
-    if (copy && !MFile::Exists(userFile))
+    if (copy && !MFile::Exists(userFile)) {
+        const MStringT<60> source = globalFile();
         RunGuarded([&] { MFile::Copy(source, userFile); }, "MModule::GetDataPath_File_User");
+    }
     return userFile;
 }
 
@@ -144,7 +148,7 @@ MStringT<60> MModule::GetDataPath_Global(MStringT<60> subPath)
 MStringT<60> MModule::GetDataPath_File_User(MStringT<60> fileName, char copy) const
 {
     const MStringT<60> userFile = MPathFormat<0>::AppendPath(GetDataPath_User(ModuleName, 0), fileName);
-    return CopiedIfMissing(userFile, copy, copy ? GetDataPath_File_Global(fileName) : MStringT<60>());
+    return CopiedIfMissing(userFile, copy, [&] { return GetDataPath_File_Global(fileName); });
 }
 
 MStringT<60> MModule::GetDataPath_File_Global(MStringT<60> fileName) const
@@ -155,8 +159,7 @@ MStringT<60> MModule::GetDataPath_File_Global(MStringT<60> fileName) const
 MStringT<60> MModule::GetDataPath_File_User_RootLevel(MStringT<60> fileName, char copy)
 {
     const MStringT<60> userFile = MPathFormat<0>::AppendPath(GetDataPath_User(MStringT<60>(), 0), fileName);
-    return CopiedIfMissing(userFile, copy,
-                           copy ? GetDataPath_File_Global_RootLevel(fileName) : MStringT<60>());
+    return CopiedIfMissing(userFile, copy, [&] { return GetDataPath_File_Global_RootLevel(fileName); });
 }
 
 MStringT<60> MModule::GetDataPath_File_Global_RootLevel(MStringT<60> fileName)

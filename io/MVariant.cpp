@@ -563,3 +563,19 @@ long long MVariant::Load(MBuffer& buffer, long long position)
         throw MException("", "Unknown variant type.", 0);
     }
 }
+
+// --- Strings from variants ----------------------------------------------------------------------
+
+template <int N>
+MStringT<N>::MStringT(const MVariant& value) requires(N == 60) : MStringT(value.GetString())
+{}
+
+template <int N>
+MStringT<N>& MStringT<N>::operator=(const MVariant& value) requires(N == 60 || N == 4)
+{
+    return *this = MStringT<N>(value.GetString());
+}
+
+template MStringT<60>::MStringT(const MVariant&);
+template MStringT<60>& MStringT<60>::operator=(const MVariant&);
+template MStringT<4>& MStringT<4>::operator=(const MVariant&);

@@ -1,6 +1,7 @@
 #include "kernel/MBuffer.h"
 
 #include "kernel/MException.h"
+#include "kernel/MGlobals.h"
 
 #include <algorithm>
 #include <cassert>
@@ -23,8 +24,7 @@ size_t GetRequestSize(long long size)
 
 MMemoryPoolT<MBuffer, (char)1, 4096>& MBufferPool()
 {
-    static MMemoryPoolT<MBuffer, (char)1, 4096> pool;
-    return pool;
+    return MGlobalsInstance().BufferPool;
 }
 
 MBuffer::MBuffer(const MBuffer& other)

@@ -68,6 +68,7 @@ private:
     void FreeOwned() noexcept;
 };
 
-/// The process-wide pool MBuffer objects are allocated from (blocks of 4096 bytes). Made on
-/// first use, freed with the other static objects at the end of the process.
+/// The process-wide pool MBuffer objects are allocated from (blocks of 4096 bytes):
+/// MGlobals::BufferPool, made with the globals on first use and freed with them at the end of
+/// the process.
 MMemoryPoolT<MBuffer, (char)1, 4096>& MBufferPool();

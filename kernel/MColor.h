@@ -16,6 +16,11 @@ enum Enum : int32_t
 extern const char* const Names[3];
 /// The value named by text (ASCII case ignored), -1 when none.
 int ParseString(const MStringT<60>& text);
+/// ParseString, found through the enum's type (MXmlItem::GetAttributeEnum).
+inline int ParseEnumName(Enum, const MStringT<60>& text)
+{
+    return ParseString(text);
+}
 } // namespace MColorizationBrightnessAlgorithm
 
 /// The 32-bit colour: bytes red, green, blue, alpha in that memory order (alpha 255 is opaque).

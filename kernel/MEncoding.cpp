@@ -1,6 +1,7 @@
 #include "kernel/MEncoding.h"
 
 #include "kernel/MException.h"
+#include "kernel/MGlobals.h"
 #include "kernel/MStream.h"
 #include "kernel/MStreamReader.h"
 #include "kernel/MStreamWriter.h"
@@ -109,24 +110,14 @@ constexpr std::array<TableCodec, kTableCount> MakeTableCodecs(std::index_sequenc
     return {TableCodec(EncodingTables[I])...};
 }
 
-// The codecs of the process. The process-wide globals do not hold them yet, so they are built
-// on first use (a function-local static: thread-safe) and live until the end of the process.
-struct Registry
+CodecSet& GetRegistry()
 {
-    ASCIICodec ascii;
-    UTF8Codec utf8;
-    UTF16Codec utf16;
-    std::array<TableCodec, kTableCount> tables = MakeTableCodecs(std::make_index_sequence<kTableCount>());
-    std::atomic<bool> registered{false};
-};
-
-Registry& GetRegistry()
-{
-    static Registry registry;
-    return registry;
+    return MGlobalsInstance().Codecs;
 }
 
 } // namespace
+
+CodecSet::CodecSet() : tables(MakeTableCodecs(std::make_index_sequence<kTableCount>())) {}
 
 // --- Codec ----------------------------------------------------------------------------------
 
@@ -342,7 +333,7 @@ void TableCodec::WriteText(MStreamWriter& writer, const MStringT<60>& text) cons
 
 const Codec* GetCodec(const MStringT<60>& name)
 {
-    Registry& registry = GetRegistry();
+    CodecSet& registry = GetRegistry();
     if (name.IsEmpty())
         return &registry.ascii;
     if (EqualsFolded(name, "utf8") || EqualsFolded(name, "utf-8"))

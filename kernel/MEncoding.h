@@ -4,6 +4,9 @@
 #include "kernel/MEncodingTables.h"
 #include "kernel/MString.h"
 
+#include <array>
+#include <atomic>
+
 class MStream;
 class MStreamReader;
 class MStreamWriter;
@@ -130,5 +133,18 @@ private:
 void Clear();
 /// True once a table name was looked up and until Clear.
 [[nodiscard]] bool IsRegistered();
+
+/// The codec objects of the process, held by MGlobals: the three built-in codecs, one table
+/// codec per code page (bound to its table at construction), and the first-use flag.
+struct CodecSet
+{
+    CodecSet();
+
+    ASCIICodec ascii;
+    UTF8Codec utf8;
+    UTF16Codec utf16;
+    std::array<TableCodec, kTableCount> tables;
+    std::atomic<bool> registered{false};
+};
 
 } // namespace MEncoding

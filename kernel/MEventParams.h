@@ -7,6 +7,8 @@
 
 class MControl;
 class MEventProcessor;
+class MEventTarget;
+class MMenu;
 struct MSystemEventParams;
 
 /// The record of notify events, and the leading fields of every control event's record.
@@ -44,6 +46,15 @@ struct MOnSystemEventParams : MOnNotifyParams
 {
     /// The dispatched record; borrowed from the dispatcher for the duration of the run.
     MSystemEventParams* event = nullptr;
+};
+
+/// A choice in the menu bar: value 0, the bar as sender.
+struct MOnMenuParams : MOnNotifyParams
+{
+    /// The menu that closed with a choice; null for a bar item without menu.
+    MMenu* menu = nullptr;
+    /// The menu's chosen entry, or the bar item clicked when it has no menu.
+    MEventTarget* item = nullptr;
 };
 
 /// A notification carrying a text.

@@ -13,7 +13,11 @@ constinit MEventProcessor* sFirstAlive = nullptr;
 
 } // namespace
 
-MEventProcessor MEventProcessor::Global;
+MEventProcessor& MEventProcessor::Global()
+{
+    static MEventProcessor global;
+    return global;
+}
 
 MEventProcessor::MEventProcessor()
 {

@@ -35,8 +35,9 @@ public:
     /// drops its records, so no queue keeps an entry for a dead event.
     static void UnRegisterEventEverywhere(MEventBase& event);
 
-    /// The processor drained by the GUI thread.
-    static MEventProcessor Global;
+    /// The processor drained by the GUI thread; made on first use, so no static set-up of
+    /// another unit can find it unmade.
+    static MEventProcessor& Global();
 
 private:
     MPrivate::MRingQueueT<MEventBase*, 32> mQueue;

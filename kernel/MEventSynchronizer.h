@@ -2,10 +2,11 @@
 
 class MLock;
 
-/// Scoped holder of the event lock, the one recursive lock that guards every event, every
-/// target's registration list and every processor's queue of the process. The constructor
-/// enters, the destructor leaves; lives on the stack of the entering thread. No other code
-/// takes the lock, and no handler ever runs under it.
+/// Scoped holder of the event lock (MGlobals::EventLock), the one recursive lock that guards
+/// every event, every target's registration list and every processor's queue of the process.
+/// The constructor enters, the destructor leaves; lives on the stack of the entering thread. No
+/// other code takes the lock, and no handler ever runs under it. Once the globals have been
+/// destroyed at the end of the process, events run unlocked.
 class MEventSynchronizer
 {
 public:
@@ -16,7 +17,9 @@ public:
     /// Leaves the event lock once.
     ~MEventSynchronizer();
 
-    /// The event lock. It exists from before the first dynamic initialiser to after the last
-    /// static destructor, so events and targets with static storage may use it at any time.
+    /// The event lock, a member of the globals (made first when they are not yet).
     static MLock& GetLock();
+
+private:
+    MLock* mLock = nullptr; // the lock entered; null after the globals are gone
 };

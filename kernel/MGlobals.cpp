@@ -7,10 +7,14 @@
 #include <string>
 
 const char* const (*MModuleDocumentation)[2] = nullptr;
+std::atomic<int32_t> MGlobalCounter{0};
 
 namespace {
 
 constexpr int kMaxDocumentationDepth = 16;
+
+// Set when the instance has been destroyed; constant-initialised, so readable at any time.
+constinit std::atomic<bool> sInstanceGone{false};
 
 } // namespace
 
@@ -26,9 +30,21 @@ MGlobals::MGlobals()
       AttributePool(*new MMemoryPoolT<MAttribute, (char)1, 1048576>())
 {}
 
+MGlobals* MGlobalsInstanceIfAlive()
+{
+    return sInstanceGone.load(std::memory_order_acquire) ? nullptr : &MGlobalsInstance();
+}
+
+void MGlobalRemovalProtection()
+{
+    MGlobalCounter.fetch_add(1, std::memory_order_relaxed);
+}
+
 MGlobals::~MGlobals()
 {
     Destroy();
+    if (this == &MGlobalsInstance())
+        sInstanceGone.store(true, std::memory_order_release);
 }
 
 void MGlobals::Initialize()

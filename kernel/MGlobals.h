@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kernel/MBuffer.h"
+#include "kernel/MEncoding.h"
 #include "kernel/MHashMap.h"
 #include "kernel/MList.h"
 #include "kernel/MLock.h"
@@ -8,15 +10,16 @@
 #include "kernel/MThreadPool.h"
 
 #include <atomic>
+#include <cstdint>
 
 class MXmlItem;
 class MAttribute;
 
-/// The process-wide state: the module lock, the three thread pools, the documentation texts, and
-/// the parts of higher layers (resources, the GUI's registries) that join as subsystems. Made on
-/// first use through MGlobalsInstance(), before any other process-wide object needs it, and
-/// destroyed at exit. Initialize and Destroy run on the main thread while no other thread uses
-/// it; at run time each member guards itself with its own lock.
+/// The process-wide state: the module and event locks, the buffer pool, the codecs, the XML item and
+/// attribute pools, the three thread pools, the documentation texts, and the parts of higher layers
+/// (resources, the GUI's registries) that join as subsystems. Made on first use through MGlobalsInstance(),
+/// before any other process-wide object needs it, and destroyed at exit. Initialize and Destroy run on the
+/// main thread while no other thread uses it; at run time each member guards itself with its own lock.
 class MGlobals
 {
 public:
@@ -66,6 +69,13 @@ public:
     /// (a text that refers to itself) are dropped.
     MStringT<60> LoadDocumentation(const MStringT<60>& key) const;
 
+    /// The one lock of every event, handler list and processor queue (MEventSynchronizer).
+    /// Declared first: the members below may still use events while they are destroyed.
+    MLock EventLock;
+    /// Storage of MBuffer objects (MBufferPool()).
+    MMemoryPoolT<MBuffer, (char)1, 4096> BufferPool;
+    /// The codecs MEncoding::GetCodec returns.
+    MEncoding::CodecSet Codecs;
     /// Guards the module registry.
     MLock ModuleLock;
     /// Background work; the first pool takes the system's computations (packages, pictures).
@@ -87,6 +97,15 @@ private:
 
 /// The one instance, made on first use.
 MGlobals& MGlobalsInstance();
+/// The instance while it exists: null once it has been destroyed at the end of the process
+/// (static objects destroyed after it then run their events unlocked, single-threaded).
+MGlobals* MGlobalsInstanceIfAlive();
+
+/// Counts calls of MGlobalRemovalProtection.
+extern std::atomic<int32_t> MGlobalCounter;
+/// Adds 1 to MGlobalCounter. A unit that only registers data (an embedded resource block)
+/// calls it from its static set-up so the linker keeps the unit.
+void MGlobalRemovalProtection();
 
 /// Documentation pairs (key, text) a unit registers, ended by a null key; null when none.
 extern const char* const (*MModuleDocumentation)[2];

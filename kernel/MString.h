@@ -21,6 +21,7 @@ class Interface;
 
 class MBuffer;
 class MStreamWriter;
+class MVariant;
 
 namespace MStringStorageKind {
 /// Where a string's characters are.
@@ -78,6 +79,8 @@ public:
     }
     /// Shares the finished text of a formatter.
     MStringT(const MStringFormatter& formatter);
+    /// The variant's text form (MVariant::GetString); defined with the variant in io.
+    explicit MStringT(const MVariant& value) requires(N == 60);
     ~MStringT() { Release(); }
 
     MStringT& operator=(const MStringT& other)
@@ -117,6 +120,8 @@ public:
     MStringT& operator=(int value);
     /// Shares the finished text of a formatter.
     MStringT& operator=(const MStringFormatter& formatter);
+    /// Takes the variant's text form (MVariant::GetString); defined with the variant in io.
+    MStringT& operator=(const MVariant& value) requires(N == 60 || N == 4);
 
     /// A new string holding a copy of length 16-bit characters (length -1: up to the first zero).
     [[nodiscard]] static MStringT CreateUTF16(const char16_t* text, int length = -1);

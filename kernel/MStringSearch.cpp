@@ -34,9 +34,29 @@ void MStringSearch::Initialize(MStringT<60> pattern, char caseSensitive)
     mWidePattern = fitsInBytes ? MStringT<60>() : std::move(pattern);
 }
 
+namespace {
+
+// Borrowed 8-bit literals are program text in plain ASCII: nothing to fold but the case, and
+// the bytes of a UTF-8 literal must not fold into letters ("\xC3" into "A").
+struct ProcessorKeep
+{
+    char16_t Process(char16_t c) const { return c; }
+};
+struct ProcessorLowerCase
+{
+    char16_t Process(char16_t c) const { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+};
+
+} // namespace
+
 int MStringSearch::Search(const MStringT<60>& text, int start) const
 {
     return text.VisitText([&](const auto* chars) {
+        if constexpr (sizeof(*chars) == 1) {
+            if (mCaseSensitive)
+                return SearchT(chars, text.GetLength(), start, ProcessorKeep{});
+            return SearchT(chars, text.GetLength(), start, ProcessorLowerCase{});
+        }
         if (mCaseSensitive)
             return SearchT(chars, text.GetLength(), start, MChar::ProcessorRemoveDiacritics{});
         return SearchT(chars, text.GetLength(), start, MChar::ProcessorRemoveDiacriticsLowerCase{});

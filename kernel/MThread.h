@@ -53,6 +53,8 @@ public:
         static const char* const Names[7];
         /// The value named by text (ASCII case ignored), -1 when none.
         static int ParseString(const MStringT<60>& text);
+        /// ParseString, found through the enum's type (MXmlItem::GetAttributeEnum).
+        friend int ParseEnumName(Enum, const MStringT<60>& text) { return ParseString(text); }
     };
 
     /// Exit code of a thread never started, or reset by WaitFor.

@@ -92,7 +92,7 @@ void MThreadPool::Task::Process(MThreadPool& pool, ThreadType* worker)
             worker->mCurrentTask = nullptr;
         followUp = std::exchange(mNextTask, nullptr);
     }
-    NotifyEvent.Execute(MEventProcessor::Global, {nullptr, this, 0});
+    NotifyEvent.Execute(MEventProcessor::Global(), {nullptr, this, 0});
     if (followUp == this) {
         // Asked to run again while it ran: it goes straight back to the queue, never idle.
         {

@@ -81,6 +81,30 @@ void AppendLog(MXmlItem& log, const MStringT<60>& name, const MStringT<60>& path
     log.AddSubItem(name).GetValue().SetString(path);
 }
 
+// The definition as MBX or XML text, either maybe compressed. Unlike MXmlItem::Load, bytes of
+// neither form (garbage that happens to carry its digest) are refused: an empty tree would
+// extract nothing and report success.
+void LoadDefinition(MMemoryStream& content, MXmlItem& definition)
+{
+    content.Seek(0, MStream::SeekOrigin::Start);
+    try {
+        definition.LoadMBXCompressed(content);
+        return;
+    } catch (const InflationLimitError&) {
+        throw;
+    } catch (const MException&) {
+        content.Seek(0, MStream::SeekOrigin::Start);
+    }
+    try {
+        definition.LoadXMLCompressed(content);
+    } catch (const InflationLimitError&) {
+        throw;
+    } catch (const MException&) {
+        definition.Clear();
+        throw MException("", "Resource library file is corrupt.", 0);
+    }
+}
+
 } // namespace
 
 MLargeResourceLibrary::~MLargeResourceLibrary()
@@ -148,8 +172,7 @@ void MLargeResourceLibrary::Load(MStream& stream)
     if (std::memcmp(actual.GetData(), tail, MMD5Stream::kHashSize) != 0)
         throw MException("", "Resource library file is corrupt.", 0);
 
-    content->Seek(0, MStream::SeekOrigin::Start);
-    mDefinition.Load(*content);
+    LoadDefinition(*content, mDefinition);
     const MStringAndHashT<24> version("LRLVersion");
     if (mDefinition.HasAttribute(version) && mDefinition.GetAttribute().GetInt32() > 1)
         throw MException("", "Unsupported data format, please update the software.", 0);

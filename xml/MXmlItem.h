@@ -111,17 +111,18 @@ public:
     const MVariant& GetExistingAttribute(const MStringAndHashT<24>& name) const;
     /// Unlinks and frees the first attribute of that name, if any.
     void DeleteAttribute(const MStringAndHashT<24>& name);
-    /// The attribute read as an enumerator: missing gives defaultValue, an empty text 0, a
-    /// name not found by parse (which returns -1 for unknown names) 0.
+    /// The attribute read as an enumerator through the enum's name table: missing gives
+    /// defaultValue, an empty text or an unknown name 0. The table is found by argument-
+    /// dependent lookup of ParseEnumName(Enum, text), which each parsed enumeration declares
+    /// beside its ParseString.
     template <class Enum>
-    Enum GetAttributeEnum(const MStringAndHashT<24>& name, Enum defaultValue,
-                          int (*parse)(const MStringT<60>&)) const
+    Enum GetAttributeEnum(const MStringAndHashT<24>& name, Enum defaultValue) const
     {
         const MAttribute* attribute = FindAttribute(name);
         if (attribute == nullptr)
             return defaultValue;
         const MStringT<60> text = attribute->GetValue().GetString();
-        const int index = text.IsEmpty() ? 0 : parse(text);
+        const int index = text.IsEmpty() ? 0 : ParseEnumName(Enum{}, text);
         return static_cast<Enum>(index < 0 ? 0 : index);
     }
 

@@ -9,20 +9,38 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <ftw.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace BenchFiles {
 
+/// Removes a folder with everything in it, links not followed.
+inline void RemoveTree(const char* path)
+{
+    nftw(
+        path,
+        [](const char* entry, const struct stat*, int, FTW*) {
+            std::remove(entry);
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
+}
+
 /// A private folder, made on first use and removed with its files at exit.
 inline const std::string& Folder()
 {
+    // The exit handler is registered before the string below is complete, so it runs after the
+    // string is destroyed: it reads the name from a plain array instead.
+    static char made[] = "/tmp/vantreel-io-bench-XXXXXX";
     static const std::string folder = [] {
-        char path[] = "/tmp/vantreel-io-bench-XXXXXX";
-        const std::string made = mkdtemp(path) != nullptr ? path : "/tmp";
-        std::atexit([] { std::system(("rm -rf " + Folder()).c_str()); });
-        return made;
+        if (mkdtemp(made) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        std::atexit([] { RemoveTree(made); });
+        return std::string(made);
     }();
     return folder;
 }

@@ -1,5 +1,7 @@
 #include "io/MFile.h"
 
+#include "bench/io/BenchFiles.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,20 +15,11 @@ namespace {
 
 constexpr long long kCopySize = 1LL << 30;
 
-std::string BenchFolder()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/vantreel-bench-" +
-           std::to_string(getpid());
-}
-
-// A 1 GiB file of random bytes, made once and removed when the program ends.
+// A 1 GiB file of random bytes, made once in the benchmarks' folder.
 const std::string& SourceFile()
 {
     static const std::string path = [] {
-        const std::string folder = BenchFolder();
-        MFile::CreatePath(folder.c_str());
-        const std::string file = folder + "/source";
+        const std::string file = BenchFiles::Path("source");
         FILE* out = std::fopen(file.c_str(), "wb");
         std::mt19937_64 random(3);
         std::vector<uint64_t> block(1 << 17);
@@ -37,7 +30,6 @@ const std::string& SourceFile()
             std::fwrite(block.data(), 8, block.size(), out);
         }
         std::fclose(out);
-        std::atexit([] { MFile::Delete(BenchFolder().c_str()); });
         return file;
     }();
     return path;
@@ -45,7 +37,7 @@ const std::string& SourceFile()
 
 std::string TargetFile()
 {
-    return BenchFolder() + "/target";
+    return BenchFiles::Path("target");
 }
 
 void BM_CopyFile(benchmark::State& state)

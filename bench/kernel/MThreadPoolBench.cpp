@@ -79,7 +79,7 @@ void BM_ProcessTasks(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * count);
     // The notify events would pile up on the GUI queue otherwise.
-    MEventProcessor::Global.ExecuteEvents();
+    MEventProcessor::Global().ExecuteEvents();
 }
 
 // The peer: one std::async per task, the caller collecting the futures.

@@ -27,7 +27,7 @@ std::vector<std::string> ToVector(const MStringList& list)
 }
 
 std::vector<std::string> List(const std::string& base, const std::string& folder, char folders, char files,
-                              char recursive, MFileFilterBase* filter = nullptr,
+                              char recursive, const MFileFilterBase* filter = nullptr,
                               MFile::GetFileListProgress* progress = nullptr)
 {
     MStringList list;
@@ -52,7 +52,7 @@ std::string MakeTree()
 
 struct TxtOnly : MFileFilterBase
 {
-    bool Is(MStringT<60> name) override { return ToUTF8(name).ends_with(".txt"); }
+    bool Is(const MStringT<60>& name) const override { return ToUTF8(name).ends_with(".txt"); }
 };
 
 TEST(MFileListing, TheRootShowsTheNineSpecialEntries)

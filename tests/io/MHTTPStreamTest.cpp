@@ -123,14 +123,17 @@ TEST(MHTTPStream, ParseURLSplitsHostPathAndPort)
         {"http://server:/x", "server", "/x", 443},
         {"server/a?q=1", "server", "/a?q=1", 443},
         {"ftp://h:21", "h", "/", 21},
+        {"https://b\xC3\xBC" "cher.de:8080/a/b", "b\xC3\xBC" "cher.de", "/a/b", 8080},
+        {"https://\xE6\x97\xA5\xE6\x9C\xAC.jp/\xC3\xA9t\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC.jp",
+         "/\xC3\xA9t\xC3\xA9", 443},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         MStringT<60> host, path;
         MPORT port = 0;
-        MHTTPStream::ParseURL(MStringT<60>(c.url), host, path, port);
-        EXPECT_EQ(host.GetSTDString(), c.host);
-        EXPECT_EQ(path.GetSTDString(), c.path);
+        MHTTPStream::ParseURL(Utf8(c.url), host, path, port);
+        EXPECT_EQ(ToUTF8(host), c.host);
+        EXPECT_EQ(ToUTF8(path), c.path);
         EXPECT_EQ(port, c.port);
     }
 }
@@ -274,6 +277,21 @@ TEST_F(MHTTPStreamServer, ARetryAfterAStallResumesFromTheVerifiedChunks)
     const std::string token = std::to_string(getpid());
     EXPECT_EQ(Download(servers.Url("stallonce/" + token + "/stall.bin", servers.faultPort), digests), "");
     EXPECT_TRUE(SameFile(target, servers.FilePath("stall.bin")));
+}
+
+TEST_F(MHTTPStreamServer, ARetryAfterAStalledHTTP2ConnectionOpensAFreshOne)
+{
+    // nginx speaks HTTP/2 behind a relay whose first connection stalls after 1.5 MiB; a retry
+    // on that connection would stall as well.
+    const MStringList digests = ServeFile("stall2.bin", 3 * kMiB + 11);
+    const auto& servers = HTTPSServers::Get();
+    // The curl tool confirms the server behind the relay speaks HTTP/2.
+    EXPECT_EQ(RunCommand("curl -s --http2 --cacert '" + servers.ca + "' -o /dev/null -w '%{http_version}' " +
+                         servers.Url("stall2.bin", servers.http2Port)),
+              "2");
+    MHTTPStream::GetSettings().lowSpeedSeconds = 1;
+    EXPECT_EQ(Download(servers.Url("stall2.bin", servers.stallPort), digests), "");
+    EXPECT_TRUE(SameFile(target, servers.FilePath("stall2.bin")));
 }
 
 TEST_F(MHTTPStreamServer, AbortRequestStopsTheTransferAndIsCleared)

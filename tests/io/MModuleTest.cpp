@@ -105,6 +105,11 @@ TEST(MModule, DataFolderRulesCreateExactlyTheNamedFolders)
     std::ifstream copied(shipped);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), "<Shipped/>");
 
+    // An existing user file is returned as it is; the global folder is not made for it.
+    std::filesystem::remove_all(global / "Probe Ünï");
+    EXPECT_EQ(module.GetDataPath_File_User(MStringT<60>("Shipped.xml"), 1).GetSTDString(), shipped);
+    EXPECT_FALSE(std::filesystem::exists(global / "Probe Ünï"));
+
     // With the fall-back, a missing user folder gives the global one, made; the user's is not.
     std::filesystem::remove_all(user / "Only Global");
     const std::string fallBack = MModule::GetDataPath_User(MStringT<60>("Only Global"), 1).GetSTDString();

@@ -156,6 +156,24 @@ TEST(MVariant, ConvertsBetweenKinds)
     EXPECT_DOUBLE_EQ(Make([](MVariant& v) { v.SetString("2,5x"); }).GetDouble(), 2.5);
 }
 
+TEST(MVariant, StringsTakeTheTextForm)
+{
+    MVariant number;
+    number.SetInt32(-42);
+    const MStringT<60> made(number);
+    EXPECT_EQ(made.GetSTDString(), "-42");
+    MStringT<4> small("old");
+    small = number;
+    EXPECT_EQ(small.GetSTDString(), "-42");
+    MVariant bytes;
+    bytes.SetBuffer("\x01\x02\x03", 3, 0);
+    MStringT<60> text;
+    text = bytes;
+    EXPECT_EQ(text.GetSTDString(), "$AQID");
+    small = bytes; // longer than the room inside: shared
+    EXPECT_EQ(small.GetSTDString(), "$AQID");
+}
+
 TEST(MVariant, ComparesWithinKindsAndAcross)
 {
     const struct

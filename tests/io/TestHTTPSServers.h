@@ -27,7 +27,7 @@ public:
     }
     std::string FilePath(const std::string& name) const { return work + "/files/" + name; }
 
-    int port = 0, wrongPort = 0, faultPort = 0, latePort = 0;
+    int port = 0, wrongPort = 0, faultPort = 0, latePort = 0, stallPort = 0, http2Port = 0;
     std::string ca, work;
 
 private:
@@ -61,6 +61,8 @@ private:
         wrongPort = ReadNumber(line, "wrong_port");
         faultPort = ReadNumber(line, "fault_port");
         latePort = ReadNumber(line, "late_port");
+        stallPort = ReadNumber(line, "stall_port");
+        http2Port = ReadNumber(line, "h2_port");
         ca = ReadText(line, "ca");
         work = ReadText(line, "work");
     }

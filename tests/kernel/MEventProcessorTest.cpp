@@ -1,6 +1,8 @@
 #include "kernel/MEventProcessor.h"
 
 #include "kernel/MEvent.h"
+#include "kernel/MEventSynchronizer.h"
+#include "kernel/MGlobals.h"
 
 #include "TestEvents.h"
 
@@ -120,6 +122,35 @@ TEST(MEventProcessor, EntriesRemovedDuringADrainLeaveTheirTurnsToLaterOnes)
     processor.ExecuteEvents(); // three turns: first, then two of the later entries
     EXPECT_EQ(log, (EventLog{"1", "30", "31"}));
     EXPECT_EQ(processor.GetQueueCount(), 1);
+}
+
+// Records the menu choice it is given from the global queue.
+class MenuWatcher : public MEventTarget
+{
+public:
+    void OnMenu(MOnMenuParams& params) { seen = params; }
+    MOnMenuParams seen;
+};
+
+TEST(MEventProcessor, TheGlobalProcessorCarriesMenuChoices)
+{
+    // The globals own the event lock, and the global processor is made on first use.
+    EXPECT_EQ(&MEventSynchronizer::GetLock(), &MGlobalsInstance().EventLock);
+    EXPECT_EQ(&MEventProcessor::Global(), &MEventProcessor::Global());
+    MEvent<MOnMenuParams> onMenu;
+    MenuWatcher watcher;
+    onMenu.Add(&watcher, &MenuWatcher::OnMenu);
+    MOnMenuParams choice;
+    choice.control = &onMenu;
+    choice.menu = reinterpret_cast<MMenu*>(&choice);
+    choice.item = &watcher;
+    onMenu.Execute(MEventProcessor::Global(), choice);
+    EXPECT_EQ(watcher.seen.item, nullptr);
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(watcher.seen.processor, &MEventProcessor::Global());
+    EXPECT_EQ(watcher.seen.menu, choice.menu);
+    EXPECT_EQ(watcher.seen.item, &watcher);
+    EXPECT_EQ(watcher.seen.value, 0);
 }
 
 TEST(MEventProcessor, DrainingAnEmptyQueueDoesNothing)

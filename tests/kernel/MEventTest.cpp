@@ -226,7 +226,7 @@ TEST(MEvent, HandlersGetACopyWithANullProcessorField)
             seenProcessor = params.processor;
             params.value = 99;
         }
-        MEventProcessor* seenProcessor = &MEventProcessor::Global;
+        MEventProcessor* seenProcessor = &MEventProcessor::Global();
     } changer;
     NotifyEvent event;
     event.Add(&changer, &Changer::OnNotify);

@@ -98,6 +98,21 @@ TEST(MGlobals, SubsystemJoiningLateStartsAtOnce)
     EXPECT_EQ(log, (std::vector<std::string>{"late.start", "late.end"}));
 }
 
+TEST(MGlobals, TheInstanceHoldsTheBufferPoolTheCodecsAndTheRemovalCounter)
+{
+    MGlobals& globals = MGlobalsInstance();
+    EXPECT_EQ(&MBufferPool(), &globals.BufferPool);
+    EXPECT_EQ(MEncoding::GetCodec("UTF-8"), &globals.Codecs.utf8);
+    EXPECT_EQ(MEncoding::GetCodec(""), &globals.Codecs.ascii);
+    const MEncoding::Codec* table = MEncoding::GetCodec("windows-1252");
+    EXPECT_GE(table, static_cast<const MEncoding::Codec*>(&globals.Codecs.tables.front()));
+    EXPECT_LE(table, static_cast<const MEncoding::Codec*>(&globals.Codecs.tables.back()));
+    EXPECT_EQ(MGlobalsInstanceIfAlive(), &globals);
+    const int32_t before = MGlobalCounter.load();
+    MGlobalRemovalProtection();
+    EXPECT_EQ(MGlobalCounter.load(), before + 1);
+}
+
 TEST(MGlobals, EnvironmentValuesAreUTF8AndUnsetGivesEmpty)
 {
     setenv("VANTREEL_TEST_VALUE", "Zo\xC3\xAB", 1);

@@ -77,6 +77,13 @@ TEST(MStringSearch, SearchesBorrowedLiterals)
     EXPECT_EQ(search.Search(text, 0), -1);
     search.Initialize("World", 1);
     EXPECT_EQ(search.Search(text, 0), 6);
+    // The bytes of a UTF-8 literal are not folded: 0xC3 is no "A".
+    const MStringT<60> bytes("Zo\xC3\xAB");
+    ASSERT_EQ(bytes.GetKind(), MStringStorageKind::Literal);
+    search.Initialize("a", 0);
+    EXPECT_EQ(search.Search(bytes, 0), -1);
+    search.Initialize("ZO", 0);
+    EXPECT_EQ(search.Search(bytes, 0), 0);
 }
 
 TEST(MStringSearch, InitializeReplacesThePreviousPattern)

@@ -192,13 +192,13 @@ TEST(MThreadPool, NotifyEventReachesTheGlobalProcessorWithTheTaskAsSender)
         MThreadPool pool;
         task.Process(pool, nullptr);
         EXPECT_EQ(counter.count, 0); // queued for the GUI thread
-        MEventProcessor::Global.ExecuteEvents();
+        MEventProcessor::Global().ExecuteEvents();
         EXPECT_EQ(counter.count, 1);
         EXPECT_EQ(counter.sender, &task);
         task.Process(pool, nullptr);
     }
     // The task died with its run still queued: the entry went with it.
-    MEventProcessor::Global.ExecuteEvents();
+    MEventProcessor::Global().ExecuteEvents();
     EXPECT_EQ(counter.count, 1);
 }
 
@@ -259,7 +259,7 @@ TEST(MThreadPool, ConcurrentProcessTasksRunsEveryTaskOnceAndCallsTheHandler)
         }
         EXPECT_GE(handlerCalls.count, end - c.first);
     }
-    MEventProcessor::Global.ExecuteEvents();
+    MEventProcessor::Global().ExecuteEvents();
 }
 
 TEST(MThreadPool, StressBatchesWithFollowUpsFreedRightAfterReturning)
@@ -281,7 +281,7 @@ TEST(MThreadPool, StressBatchesWithFollowUpsFreedRightAfterReturning)
             followUps[i]->TaskWait(false);
     }
     EXPECT_EQ(total.load(), 100 * 12);
-    MEventProcessor::Global.ExecuteEvents();
+    MEventProcessor::Global().ExecuteEvents();
 }
 
 TEST(MThreadPool, ConcurrentCallersShareOnePool)
@@ -299,7 +299,7 @@ TEST(MThreadPool, ConcurrentCallersShareOnePool)
     batch();
     other.join();
     EXPECT_EQ(total.load(), 2 * 20 * 50);
-    MEventProcessor::Global.ExecuteEvents();
+    MEventProcessor::Global().ExecuteEvents();
 }
 
 TEST(MThreadPool, TaskWaitSleepsThroughALongTask)
@@ -323,7 +323,7 @@ TEST(MThreadPool, TaskWaitSleepsThroughALongTask)
     go = true;
     const double cpuUsed = waited.get() - cpuBefore;
     EXPECT_LT(cpuUsed, 0.1); // asleep, not spinning, for most of the 200 ms
-    MEventProcessor::Global.ExecuteEvents();
+    MEventProcessor::Global().ExecuteEvents();
 }
 
 TEST(MThreadPool, DestroyingAPoolWithoutWorkersDeletesItsQueuedTasks)

@@ -12,6 +12,9 @@ cannot do:
   /arm-late                  the late port starts listening 60 ms later (refused until then)
   POST anything              echoes the request body
   /<name>                    the file, as nginx serves it
+nginx also speaks HTTP/2 on a third port, reached through a TCP relay (stall_port) whose first
+connection stops passing the server's bytes after 1.5 MiB and stays open; later connections
+pass everything.
 Prints one JSON line (ports, CA file, work folder, pid), then serves until SIGTERM or stdin
 closes, and removes everything it made.
 """
@@ -81,6 +84,12 @@ http {{
         location /slow/ {{ alias {work}/files/; limit_rate 4m; }}
         location /tohttp/ {{ return 302 http://127.0.0.1:{port}/$uri; }}
         location /tohttps/ {{ return 302 https://127.0.0.1:{port}/; }}
+    }}
+    server {{
+        listen 127.0.0.1:{h2_port} ssl http2;
+        ssl_certificate {cert};
+        ssl_certificate_key {key};
+        root {work}/files;
     }}
     server {{
         listen 127.0.0.1:{wrong_port} ssl;
@@ -162,6 +171,39 @@ class FaultServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
 
+def pump(source, target, limit=None):
+    """Copies bytes until either side closes; after limit bytes it stops reading and waits."""
+    passed = 0
+    try:
+        while limit is None or passed < limit:
+            data = source.recv(65536 if limit is None else min(65536, limit - passed))
+            if not data:
+                break
+            target.sendall(data)
+            passed += len(data)
+        if limit is not None:
+            time.sleep(600)
+    except OSError:
+        pass
+    for s in (source, target):
+        try:
+            s.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
+
+def relay(listener, port):
+    """Relays connections to port; the first one stalls (see the module's text)."""
+    first = True
+    while True:
+        client, _ = listener.accept()
+        server = socket.create_connection(("127.0.0.1", port))
+        limit = CHUNK + CHUNK // 2 if first else None
+        first = False
+        threading.Thread(target=pump, args=(client, server), daemon=True).start()
+        threading.Thread(target=pump, args=(server, client, limit), daemon=True).start()
+
+
 def main():
     work = tempfile.mkdtemp(prefix="vantreel-https-")
     os.makedirs(os.path.join(work, "files"))
@@ -170,11 +212,12 @@ def main():
     # A certificate from another CA for another name: the wrong-host and unknown-CA cases.
     run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", os.path.join(work, "other.key"),
         "-out", os.path.join(work, "other.pem"), "-days", "2", "-subj", "/CN=elsewhere.invalid")
-    port, wrong_port = free_port(), free_port()
+    port, wrong_port, h2_port = free_port(), free_port(), free_port()
     with open(os.path.join(work, "nginx.conf"), "w") as f:
         # As root, workers would drop to an account that cannot read the private work folder.
         user = "user root root;" if os.geteuid() == 0 else ""
-        f.write(NGINX_CONF.format(user=user, work=work, port=port, wrong_port=wrong_port, cert=cert, key=key))
+        f.write(NGINX_CONF.format(user=user, work=work, port=port, wrong_port=wrong_port, h2_port=h2_port,
+                                  cert=cert, key=key))
     # Debian puts nginx in /usr/sbin, which a user's PATH may lack.
     nginx_program = shutil.which("nginx") or "/usr/sbin/nginx"
     nginx = subprocess.Popen([nginx_program, "-c", os.path.join(work, "nginx.conf"), "-p", work],
@@ -203,6 +246,10 @@ def main():
                                                                    ("127.0.0.1", 0)), daemon=True).start()
 
     threading.Thread(target=serve_late, daemon=True).start()
+    stall = socket.socket()
+    stall.bind(("127.0.0.1", 0))
+    stall.listen(16)
+    threading.Thread(target=relay, args=(stall, h2_port), daemon=True).start()
 
     for _ in range(200):
         with socket.socket() as s:
@@ -214,7 +261,8 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: stopping.set())
     threading.Thread(target=lambda: (sys.stdin.read(), stopping.set()), daemon=True).start()
     print(json.dumps({"port": port, "wrong_port": wrong_port, "fault_port": fault.server_address[1],
-                      "late_port": late_port, "ca": ca, "work": work, "pid": os.getpid()}), flush=True)
+                      "late_port": late_port,
+                      "stall_port": stall.getsockname()[1], "h2_port": h2_port, "ca": ca, "work": work, "pid": os.getpid()}), flush=True)
     stopping.wait()
     nginx.terminate()
     nginx.wait()

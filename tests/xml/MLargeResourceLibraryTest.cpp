@@ -68,8 +68,9 @@ void WriteLibrary(const std::string& path, int flags, const std::vector<Entry>& 
     std::string layout = "{\"flags\": " + std::to_string(flags) + ", \"entries\": [";
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
-        layout += (i ? ", " : "") + std::string("{\"kind\": ") + Json(e.kind) + ", \"path\": " + Json(e.path) +
-                ", \"data_hex\": \"" + Hex(e.data) + "\", \"attributes\": " + e.attributes + "}";
+        layout += (i ? ", " : "") + std::string("{\"kind\": ") + Json(e.kind) +
+                  ", \"path\": " + Json(e.path) + ", \"data_hex\": \"" + Hex(e.data) +
+                  "\", \"attributes\": " + e.attributes + "}";
     }
     layout += "]" + more + "}";
     RunTool(Tool() + "write " + ShellQuote(path), layout);
@@ -241,6 +242,10 @@ TEST_F(MLargeResourceLibraryTest, HeaderRulesAndEdges)
         {R"(, "definition_size": -1)",
          "Invalid large resource library format (incorrect definition size -1)."},
         {R"(, "digest_hex": "00000000000000000000000000000000")", "Resource library file is corrupt."},
+        // Definitions that are no tree, with their true digest, plain and compressed.
+        {R"(, "definition": "not a tree at all")", "Resource library file is corrupt."},
+        {R"(, "definition": "<library><file path=\"a\"")", "Resource library file is corrupt."},
+        {R"(, "flags": 35, "definition": "garbage")", "Resource library file is corrupt."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.more.substr(0, 60));

@@ -1,5 +1,8 @@
 #include "xml/MXmlItem.h"
 
+#include "kernel/MColor.h"
+#include "kernel/MThread.h"
+
 #include "tests/xml/TestXml.h"
 
 #include <gtest/gtest.h>
@@ -209,27 +212,27 @@ TEST(MXmlItem, ValueTextsDecodeBase64AndHexadecimal)
     EXPECT_EQ(out[0], 10);
 }
 
-enum class Fruit
+TEST(MXmlItem, AttributeEnumsResolveThroughTheEnumsNameTable)
 {
-    None = 0,
-    Apple = 1,
-    Pear = 2,
-};
-
-int ParseFruit(const MStringT<60>& text)
-{
-    const std::string name = ToUTF8(text);
-    return name == "apple" ? 1 : name == "pear" ? 2 : -1;
-}
-
-TEST(MXmlItem, AttributeEnumsUseDefaultOnlyWhenMissing)
-{
+    using Algorithm = MColorizationBrightnessAlgorithm::Enum;
     MXmlItem item("e");
-    EXPECT_EQ(item.GetAttributeEnum("f", Fruit::Pear, ParseFruit), Fruit::Pear);
-    item.SetAttribute("f", Text(""));
-    EXPECT_EQ(item.GetAttributeEnum("f", Fruit::Pear, ParseFruit), Fruit::None);
-    item.SetAttribute("f", Text("plum"));
-    EXPECT_EQ(item.GetAttributeEnum("f", Fruit::Pear, ParseFruit), Fruit::None);
-    item.SetAttribute("f", Text("apple"));
-    EXPECT_EQ(item.GetAttributeEnum("f", Fruit::Pear, ParseFruit), Fruit::Apple);
+    EXPECT_EQ(item.GetAttributeEnum("a", Algorithm::LinearBrightness), Algorithm::LinearBrightness);
+    struct Case
+    {
+        const char* text;
+        Algorithm expected;
+    };
+    // An empty text and an unknown name give 0, not the default; case is ignored.
+    const Case cases[] = {{"", Algorithm::FullBrightness},
+                          {"plum", Algorithm::FullBrightness},
+                          {"brightness only SATURATED", Algorithm::BrightnessOnlySaturated},
+                          {"Linear brightness", Algorithm::LinearBrightness}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        item.SetAttribute("a", Text(c.text));
+        EXPECT_EQ(item.GetAttributeEnum("a", Algorithm::LinearBrightness), c.expected);
+    }
+    // An enumeration nested in a class is found the same way.
+    item.SetAttribute("p", Text("high"));
+    EXPECT_EQ(item.GetAttributeEnum("p", MThread::Priority::Idle), MThread::Priority::High);
 }
