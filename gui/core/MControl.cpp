@@ -71,9 +71,8 @@ MControl::~MControl()
 {
     if (HasFlag(F::Desktop))
         return;
+    MWindows::ForgetPendingDestroy(this);
     MWindows* root = MWindows::Instance;
-    if (root != nullptr)
-        root->ForgetPendingDestroy(this);
 
     // Nothing re-initialises while the tree is torn down.
     MControl* window = Window;
@@ -197,10 +196,7 @@ bool MControl::IsDescendantOf(const MControl* ancestor) const
 
 void MControl::Destroy()
 {
-    if (MWindows::Instance != nullptr)
-        MWindows::Instance->RequestDestroy(this);
-    else
-        delete this;
+    MWindows::RequestDestroy(this);
 }
 
 MWindowSystem* MControl::GetWindowSystem()
@@ -279,9 +275,8 @@ bool MControl::DestroyControls(int first)
         }
         if (CaptureChild == child && child->CaptureChild == nullptr)
             ReleaseCaptureChain();
-        focusDeleted = child->DestroyControls(0) || focusDeleted;
-        if (Window->FocusedControl == child)
-            focusDeleted = true;
+        const bool wasFocused = Window->FocusedControl == child;
+        focusDeleted = child->DestroyControls(0) || wasFocused || focusDeleted;
         delete child;
     }
     Window->FocusedControl = nullptr;

@@ -7,6 +7,8 @@
 #include "kernel/MEventProcessor.h"
 
 MWindows* MWindows::Instance = nullptr;
+int MWindows::sDispatchDepth = 0;
+MPointerList<MControl, 0> MWindows::sPendingDestroy;
 bool MWindows::AllowWindowsBiggerThanScreen = false;
 bool MWindows::FlushMessagesEnabled = true;
 bool MWindows::EnableColorize = true;
@@ -38,12 +40,6 @@ MWindows::MWindows(std::unique_ptr<MWindowSystem> windowSystem)
 
 MWindows::~MWindows()
 {
-    mDispatchDepth = 0;
-    while (mPendingDestroy.GetCount() > 0) {
-        MControl* control = mPendingDestroy[0];
-        mPendingDestroy.Delete(0, 1, 1);
-        delete control;
-    }
     mWindowSystem.reset();
     if (Instance == this)
         Instance = nullptr;
@@ -65,12 +61,12 @@ void MWindows::ProcessEvents()
 
 void MWindows::LeaveDispatch()
 {
-    if (--mDispatchDepth > 0)
+    if (--sDispatchDepth > 0)
         return;
     // A deleted control may delete others that wait here; each destructor takes itself off.
-    while (mPendingDestroy.GetCount() > 0) {
-        MControl* control = mPendingDestroy[0];
-        mPendingDestroy.Delete(0, 1, 1);
+    while (sPendingDestroy.GetCount() > 0) {
+        MControl* control = sPendingDestroy[0];
+        sPendingDestroy.Delete(0, 1, 1);
         delete control;
     }
 }
@@ -79,18 +75,18 @@ void MWindows::RequestDestroy(MControl* control)
 {
     if (control == nullptr)
         return;
-    if (mDispatchDepth == 0) {
+    if (sDispatchDepth == 0) {
         ForgetPendingDestroy(control);
         delete control;
         return;
     }
-    if (MGuiDetail::IndexOf(mPendingDestroy, control) < 0)
-        mPendingDestroy.Add(control);
+    if (MGuiDetail::IndexOf(sPendingDestroy, control) < 0)
+        sPendingDestroy.Add(control);
 }
 
 void MWindows::ForgetPendingDestroy(MControl* control)
 {
-    MGuiDetail::RemoveItem(mPendingDestroy, control);
+    MGuiDetail::RemoveItem(sPendingDestroy, control);
 }
 
 bool MWindows::IsValidWindow(const MControl* control) const

@@ -42,7 +42,7 @@ class MWindows
 public:
     /// Takes the window system, becomes the instance and initialises the window system.
     explicit MWindows(std::unique_ptr<MWindowSystem> windowSystem);
-    /// Deletes the deferred controls, then the window system; the instance is null afterwards.
+    /// Deletes the window system; the instance is null afterwards.
     ~MWindows();
     MWindows(const MWindows&) = delete;
     MWindows& operator=(const MWindows&) = delete;
@@ -64,17 +64,17 @@ public:
     void OnTimerHandler() { ProcessEvents(); }
 
     /// Marks the start of a dispatch; destruction requested until the outermost one ends waits.
-    void EnterDispatch() { ++mDispatchDepth; }
+    static void EnterDispatch() { ++sDispatchDepth; }
     /// Marks the end of a dispatch; the outermost end deletes the controls that asked to die.
-    void LeaveDispatch();
+    static void LeaveDispatch();
     /// True while a dispatch runs.
-    bool IsDispatching() const { return mDispatchDepth > 0; }
+    static bool IsDispatching() { return sDispatchDepth > 0; }
     /// Deletes the control now, or when the outermost dispatch returns; asking twice is harmless.
-    void RequestDestroy(MControl* control);
+    static void RequestDestroy(MControl* control);
     /// Takes a control out of the deferred list (its destructor calls this).
-    void ForgetPendingDestroy(MControl* control);
+    static void ForgetPendingDestroy(MControl* control);
     /// Number of controls waiting to be deleted.
-    int GetPendingDestroyCount() const { return mPendingDestroy.GetCount(); }
+    static int GetPendingDestroyCount() { return sPendingDestroy.GetCount(); }
 
     /// Every control with a platform window, in creation order.
     MPointerList<MControl, 0> Windows;
@@ -100,28 +100,17 @@ public:
 
 private:
     std::unique_ptr<MWindowSystem> mWindowSystem;
-    int mDispatchDepth = 0;
-    MPointerList<MControl, 0> mPendingDestroy;
+    // Dispatch state of the GUI thread, kept with or without a root.
+    static int sDispatchDepth;
+    static MPointerList<MControl, 0> sPendingDestroy;
 };
 
-/// Marks a dispatch for its lifetime (no-op without a GUI root).
+/// Marks a dispatch for its lifetime.
 class MDispatchScope
 {
 public:
-    MDispatchScope()
-        : mRoot(MWindows::Instance)
-    {
-        if (mRoot != nullptr)
-            mRoot->EnterDispatch();
-    }
-    ~MDispatchScope()
-    {
-        if (mRoot != nullptr)
-            mRoot->LeaveDispatch();
-    }
+    MDispatchScope() { MWindows::EnterDispatch(); }
+    ~MDispatchScope() { MWindows::LeaveDispatch(); }
     MDispatchScope(const MDispatchScope&) = delete;
     MDispatchScope& operator=(const MDispatchScope&) = delete;
-
-private:
-    MWindows* mRoot;
 };
