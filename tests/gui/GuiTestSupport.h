@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <memory>
 
-/// Frame and caption of fixed thickness, fixed spacings, an optional resize factor.
+/// A frame of fixed thickness around windows, a caption of fixed height on controls that have
+/// one, fixed spacings and an optional resize factor.
 class TestStyle : public MStyle
 {
 public:
@@ -35,18 +36,20 @@ public:
     {
         const MVector2DT<int> size = c.GetEffectiveSize();
         controlRect = {0, 0, size.x - 1, size.y - 1};
-        clientRect = {Frame, Frame + CaptionOf(c), size.x - 1 - Frame, size.y - 1 - Frame};
+        const int frame = FrameOf(c);
+        clientRect = {frame, frame + CaptionOf(c), size.x - 1 - frame, size.y - 1 - frame};
     }
     int GetClientSizeFromSize(MControl& c, char vertical, int size) override
     {
-        return size - 2 * Frame - (vertical ? CaptionOf(c) : 0);
+        return size - 2 * FrameOf(c) - (vertical ? CaptionOf(c) : 0);
     }
     int GetSizeFromClientSize(MControl& c, char vertical, int size) override
     {
-        return size + 2 * Frame + (vertical ? CaptionOf(c) : 0);
+        return size + 2 * FrameOf(c) + (vertical ? CaptionOf(c) : 0);
     }
 
 private:
+    int FrameOf(MControl& c) const { return c.IsTopLevel() ? Frame : 0; }
     int CaptionOf(MControl& c) const { return c.CaptionType != MCaptionType::None ? Caption : 0; }
 };
 
