@@ -559,8 +559,13 @@ int MControl::DoModal()
         MakeWindow();
     ModalResult = MModalValue::None;
     SetFlag(F::Modal, true);
-    Show();
-    system->DoModal(*this);
+    try {
+        Show();
+        system->DoModal(*this);
+    } catch (...) {
+        SetFlag(F::Modal, false);
+        throw;
+    }
     SetFlag(F::Modal, false);
     return ModalResult;
 }
