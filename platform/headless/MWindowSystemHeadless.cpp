@@ -124,6 +124,25 @@ const MWindowSystemHeadless::WindowRecord* MWindowSystemHeadless::GetRecord(cons
     return found != mWindows.end() ? &found->second : nullptr;
 }
 
+MBitmap* MWindowSystemHeadless::GetBackBuffer(const MControl& window)
+{
+    WindowRecord* record = FindRecord(window);
+    return record != nullptr ? record->BackBuffer.get() : nullptr;
+}
+
+void MWindowSystemHeadless::SetFrame(WindowRecord& record, const MRectT<int>& frame)
+{
+    const bool resized = frame.GetWidth() != record.Frame.GetWidth() || frame.GetHeight() != record.Frame.GetHeight();
+    record.Frame = frame;
+    if (!resized)
+        return;
+    if (frame.IsEmpty())
+        record.BackBuffer->Clear();
+    else
+        record.BackBuffer->Create({frame.GetWidth(), frame.GetHeight()});
+    record.Dirty = {0, 0, frame.GetWidth() - 1, frame.GetHeight() - 1};
+}
+
 MWindowSystemHeadless::WindowRecord* MWindowSystemHeadless::FindRecord(const MControl& window)
 {
     const auto found = mWindows.find(&window);
@@ -266,7 +285,8 @@ void MWindowSystemHeadless::CreateWindowControl(MControl& window, const MStringT
 {
     WindowRecord& record = mWindows[&window];
     record = WindowRecord();
-    record.Frame = {position.x, position.y, position.x + size.x - 1, position.y + size.y - 1};
+    record.BackBuffer = std::make_unique<MBitmap>();
+    SetFrame(record, {position.x, position.y, position.x + size.x - 1, position.y + size.y - 1});
     record.Title = caption;
     record.Embedded = embedded != 0;
     record.MainWindow = mainWindow != 0;
@@ -340,7 +360,7 @@ void MWindowSystemHeadless::SetPositionAndSize(MControl& window, const MRectT<in
 {
     if (WindowRecord* record = FindRecord(window))
         if (!(record->Frame == rect))
-            record->Frame = rect;
+            SetFrame(*record, rect);
 }
 
 MRectT<int> MWindowSystemHeadless::GetPositionAndSize(MControl& window)
@@ -363,7 +383,7 @@ void MWindowSystemHeadless::Maximize(MControl& window)
     window.SetSize({screen.GetWidth(), screen.GetHeight()});
     record = FindRecord(window);
     if (record != nullptr)
-        record->Frame = screen;
+        SetFrame(*record, screen);
 }
 
 void MWindowSystemHeadless::UnMaximize(MControl& window)
@@ -385,7 +405,7 @@ void MWindowSystemHeadless::UnMaximize(MControl& window)
     SetPosition(window, {back.left, back.top});
     window.SetSize({back.GetWidth(), back.GetHeight()});
     if ((record = FindRecord(window)) != nullptr)
-        record->Frame = back;
+        SetFrame(*record, back);
 }
 
 void MWindowSystemHeadless::Minimize(MControl& window)
@@ -541,10 +561,19 @@ void MWindowSystemHeadless::Update(MControl& window)
     ++record->UpdateCount;
 }
 
-bool MWindowSystemHeadless::GetScreenshot(MControl&, MBitmap&)
+bool MWindowSystemHeadless::GetScreenshot(MControl& window, MBitmap& bitmap)
 {
-    // FIXME: copy the back buffer once windows have one.
-    return false;
+    Update(window);
+    WindowRecord* record = FindRecord(window);
+    if (record == nullptr || record->BackBuffer->GetPixels() == nullptr)
+        return false;
+    bitmap.Clear();
+    bitmap.Duplicate(*record->BackBuffer);
+    MColor* pixels = bitmap.GetPixels();
+    const int64_t count = int64_t{bitmap.GetWidth()} * bitmap.GetHeight();
+    for (int64_t i = 0; i < count; ++i)
+        pixels[i].Alpha = 255;
+    return true;
 }
 
 int MWindowSystemHeadless::RunScriptWithPrivileges(const char*, const char* description)

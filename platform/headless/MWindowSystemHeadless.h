@@ -1,12 +1,14 @@
 #pragma once
 
 #include "gui/core/MEventTranslator.h"
+#include "graphics/MBitmap.h"
 #include "gui/core/MWindowSystem.h"
 #include "kernel/MString.h"
 
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 /// The window system of tests and silent runs: virtual screens (one of 1920 × 1080 unless told
@@ -55,6 +57,8 @@ public:
         int64_t ShownAtMs = 0;
         int UpdateCount = 0;
         bool LoopEnded = false;
+        /// The window's pixels, as large as its frame (opaque white until controls paint).
+        std::unique_ptr<MBitmap> BackBuffer;
     };
 
     /// One screen of 1920 × 1080; installs the message-box presenter.
@@ -89,6 +93,8 @@ public:
     int GetModalDepth() const { return mModalDepth; }
     /// The record of a window; null without one.
     const WindowRecord* GetRecord(const MControl& window) const;
+    /// The back buffer of a window; null without a platform window.
+    MBitmap* GetBackBuffer(const MControl& window);
 
     // --- Virtual mouse and keyboard ---------------------------------------------------------------
 
@@ -183,6 +189,7 @@ private:
 
     static void PresentMessageBox(const MStringT<60>& text);
     WindowRecord* FindRecord(const MControl& window);
+    void SetFrame(WindowRecord& record, const MRectT<int>& frame);
     MControl* GetWindowUnderMouse();
     MVector2DT<int> ToWindow(MControl& window, MVector2DT<int> screen);
     void ProcessQueued();

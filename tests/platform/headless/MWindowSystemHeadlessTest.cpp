@@ -104,12 +104,21 @@ TEST_F(Headless, WindowIsCreatedShownMovedResizedAndDestroyed)
     EXPECT_EQ(system->GetActiveWindow(), &w);
     EXPECT_EQ(w.Size, (MVector2DT<int>{84, 20}));
     EXPECT_EQ(system->GetPositionAndSize(w), (MRectT<int>{100, 50, 183, 69}));
+    // Showing invalidated the whole window; a screenshot updates it and is opaque.
+    EXPECT_EQ(system->GetRecord(w)->Dirty, (MRectT<int>{0, 0, 83, 19}));
+    MBitmap shot;
+    ASSERT_TRUE(system->GetScreenshot(w, shot));
+    EXPECT_EQ(shot.GetSize(), (MVector2DT<int>{84, 20}));
+    EXPECT_EQ(shot.GetItem(83, 19).Alpha, 255);
+    EXPECT_TRUE(system->GetRecord(w)->Dirty.IsEmpty());
+    EXPECT_EQ(system->GetRecord(w)->UpdateCount, 1);
 
     system->SetPosition(w, {300, 200});
     EXPECT_EQ(w.Position, (MVector2DT<int>{300, 200}));
     w.SetFlag2(F2::ResizableX | F2::ResizableY, true);
     w.SetSize({200, 100});
     EXPECT_EQ(system->GetPositionAndSize(w), (MRectT<int>{300, 200, 499, 299}));
+    EXPECT_EQ(system->GetBackBuffer(w)->GetSize(), (MVector2DT<int>{200, 100}));
 
     // Larger than the screen: cut to it unless allowed.
     system->SetScreenSize(800, 600);
