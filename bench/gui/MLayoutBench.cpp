@@ -99,7 +99,12 @@ void Ours_Resize(benchmark::State& state)
     auto window = BuildWindow();
     window->Size = {1600, 1000};
     window->FirstInitialize();
-    bool wide = false;
+    MControl* leaf = window->Children[kRows - 1]->Children[kCells - 1]->Children[kLeaves - 1];
+    const int before = leaf->Size.x;
+    window->SetSize({1800, 1060});
+    if (leaf->Size.x == before)
+        state.SkipWithError("the leaves were not laid out again");
+    bool wide = true;
     for (auto _ : state) {
         wide = !wide;
         window->SetSize(wide ? MVector2DT<int>{1800, 1060} : MVector2DT<int>{1600, 1000});
@@ -113,6 +118,8 @@ QApplication& GetQt()
     static char name[] = "layout_bench";
     static char* argv[] = {name, nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The offscreen platform warns about window hints it ignores.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     static QApplication app(argc, argv);
     return app;
 }
@@ -158,6 +165,10 @@ void Qt_FirstShow(benchmark::State& state)
         window->show();
         benchmark::DoNotOptimize(window->layout()->itemAt(kRows - 1)->geometry());
         state.PauseTiming();
+        if (window->findChildren<QWidget*>().last()->width() < 20)
+            state.SkipWithError("the leaves were not laid out");
+        state.ResumeTiming();
+        state.PauseTiming();
         window.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
@@ -169,7 +180,12 @@ void Qt_Resize(benchmark::State& state)
     GetQt();
     auto window = BuildQtWindow();
     window->show();
-    bool wide = false;
+    QWidget* leaf = window->findChildren<QWidget*>().last();
+    const int before = leaf->width();
+    window->resize(1800, 1060);
+    if (leaf->width() == before)
+        state.SkipWithError("the leaves were not laid out again");
+    bool wide = true;
     for (auto _ : state) {
         wide = !wide;
         window->resize(wide ? QSize(1800, 1060) : QSize(1600, 1000));
