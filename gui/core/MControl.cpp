@@ -88,12 +88,7 @@ MControl::~MControl()
 
     window->FocusedControl = nullptr;
     ScrollOffset = {};
-    // Unlink from the window's focus ring so that the neighbours never reach freed memory.
-    if (PrevInChain != nullptr && PrevInChain != this && PrevInChain->NextInChain == this)
-        PrevInChain->NextInChain = NextInChain != this ? NextInChain : nullptr;
-    if (NextInChain != nullptr && NextInChain != this && NextInChain->PrevInChain == this)
-        NextInChain->PrevInChain = PrevInChain != this ? PrevInChain : nullptr;
-    NextInChain = PrevInChain = nullptr;
+    LeaveFocusRing();
     FocusedControl = FocusPathChild = MouseInsideChild = CaptureChild = nullptr;
     DefaultButtons.Clear();
     if (window != this)
@@ -118,12 +113,7 @@ MControl::~MControl()
     if (HasFlag(F::HasSystemWindow) && system != nullptr && system->IsVisible(*this))
         CloseWindow();
 
-    if (ParentLayout != nullptr) {
-        ParentLayout->Delete(*this);
-    } else if (Parent != nullptr && Parent->ClientLayoutControl == this) {
-        Parent->ClientLayoutControl = nullptr;
-        SetFlag(F::ClientControl, false);
-    }
+    LeavePlacement();
     ClearLayouts();
 
     SetFlag(F::StyleInitialized, false);
@@ -147,6 +137,26 @@ MControl::~MControl()
     } else {
         window->SetFlag(F::WindowInitialized, windowWasInitialized);
     }
+}
+
+void MControl::LeavePlacement()
+{
+    if (ParentLayout != nullptr) {
+        ParentLayout->Delete(*this);
+    } else if (Parent != nullptr && Parent->ClientLayoutControl == this) {
+        Parent->ClientLayoutControl = nullptr;
+        SetFlag(F::ClientControl, false);
+    }
+}
+
+void MControl::LeaveFocusRing()
+{
+    // The neighbours are joined, so the ring never reaches a control that left it.
+    if (PrevInChain != nullptr && PrevInChain != this && PrevInChain->NextInChain == this)
+        PrevInChain->NextInChain = NextInChain != this ? NextInChain : nullptr;
+    if (NextInChain != nullptr && NextInChain != this && NextInChain->PrevInChain == this)
+        NextInChain->PrevInChain = PrevInChain != this ? PrevInChain : nullptr;
+    NextInChain = PrevInChain = nullptr;
 }
 
 void MControl::RemoveFromParentList()
@@ -208,20 +218,12 @@ void MControl::SetParent(MControl* parent)
 {
     if (parent == Parent || (parent == nullptr && Parent == nullptr))
         return;
-    if (ParentLayout != nullptr) {
-        ParentLayout->Delete(*this);
-    } else if (Parent != nullptr && Parent->ClientLayoutControl == this) {
-        Parent->ClientLayoutControl = nullptr;
-        SetFlag(F::ClientControl, false);
-    }
+    LeavePlacement();
     DeInitializeStyle();
 
     // Every link of the old tree that reaches into this subtree goes.
     MControl* oldWindow = Window;
-    if (PrevInChain != nullptr && PrevInChain != this && PrevInChain->NextInChain == this)
-        PrevInChain->NextInChain = NextInChain != this ? NextInChain : nullptr;
-    if (NextInChain != nullptr && NextInChain != this && NextInChain->PrevInChain == this)
-        NextInChain->PrevInChain = PrevInChain != this ? PrevInChain : nullptr;
+    LeaveFocusRing();
     if (Parent != nullptr)
         Parent->ClearLinksTo(this);
     if (oldWindow != this) {

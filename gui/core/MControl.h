@@ -285,6 +285,8 @@ public:
 
 private:
     void RemoveFromParentList();
+    void LeavePlacement();
+    void LeaveFocusRing();
     void ClearLinksTo(MControl* dying);
     void ReleaseCaptureChain();
     void ComputeAbsolutePosition();

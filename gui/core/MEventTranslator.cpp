@@ -44,14 +44,19 @@ void MEventTranslator::SetModifiers(bool ctrl, bool alt, bool shift)
         mButtons |= MButtonBits::Shift;
 }
 
-int MEventTranslator::Send(MControl& window, int32_t type, MVector2DT<int> position)
+MSystemEventParams MEventTranslator::MakeEvent(MControl& window, int32_t type, MVector2DT<int> position) const
 {
     MSystemEventParams params;
     params.Target = &window;
     params.Type = type;
     params.Position = position;
     params.Buttons = mButtons;
-    return window.EventDispatcher(params);
+    return params;
+}
+
+int MEventTranslator::Send(MControl& window, int32_t type, MVector2DT<int> position)
+{
+    return window.EventDispatcher(MakeEvent(window, type, position));
 }
 
 int MEventTranslator::ButtonDown(MControl& window, Button button, MVector2DT<int> position, int64_t timeMs)
@@ -91,33 +96,21 @@ int MEventTranslator::Wheel(MControl& window, MVector2DT<int> position, double n
     const int delta = static_cast<int>(std::lround(notches * 120.0));
     if (delta == 0)
         return 0;
-    MSystemEventParams params;
-    params.Target = &window;
-    params.Type = MSystemEventType::MouseWheel;
-    params.Position = position;
-    params.Buttons = mButtons;
+    MSystemEventParams params = MakeEvent(window, MSystemEventType::MouseWheel, position);
     params.WheelDelta = delta;
     return window.EventDispatcher(params);
 }
 
 int MEventTranslator::Key(MControl& window, int32_t keyCode, bool down, MVector2DT<int> position)
 {
-    MSystemEventParams params;
-    params.Target = &window;
-    params.Type = down ? MSystemEventType::KeyDown : MSystemEventType::KeyUp;
-    params.Position = position;
-    params.Buttons = mButtons;
+    MSystemEventParams params = MakeEvent(window, down ? MSystemEventType::KeyDown : MSystemEventType::KeyUp, position);
     params.KeyCode = keyCode;
     return window.EventDispatcher(params);
 }
 
 int MEventTranslator::Character(MControl& window, uint16_t character, MVector2DT<int> position)
 {
-    MSystemEventParams params;
-    params.Target = &window;
-    params.Type = MSystemEventType::Char;
-    params.Position = position;
-    params.Buttons = mButtons;
+    MSystemEventParams params = MakeEvent(window, MSystemEventType::Char, position);
     params.Character = character;
     return window.EventDispatcher(params);
 }

@@ -40,6 +40,7 @@ public:
     static constexpr int kDoubleClickDistance = 4;
 
 private:
+    MSystemEventParams MakeEvent(MControl& window, int32_t type, MVector2DT<int> position) const;
     int Send(MControl& window, int32_t type, MVector2DT<int> position);
 
     uint8_t mButtons = 0;

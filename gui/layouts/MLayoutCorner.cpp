@@ -132,19 +132,9 @@ void MLayoutCorner::GetSizeOrMinSize(MControl& owner, MLayoutMeasure& m, SizeCom
 
 uint8_t MLayoutCorner::DetectResizability()
 {
-    uint8_t bits = 0;
-    for (MLayout* edge : {static_cast<MLayout*>(&LeftLayout), static_cast<MLayout*>(&TopLayout),
-                          static_cast<MLayout*>(&RightLayout), static_cast<MLayout*>(&BottomLayout)}) {
-        for (MControl* c : edge->Controls) {
-            if (!c->HasFlag(F::Visible))
-                continue;
-            if (c->LayoutRatio.x > 0)
-                bits |= c->DetectResizability() & 1;
-            if (c->LayoutRatio.y > 0)
-                bits |= c->DetectResizability() & 2;
-        }
-    }
-    return bits;
+    // Corner controls do not count; each edge reports as a client layout does.
+    return LeftLayout.DetectResizability() | TopLayout.DetectResizability() | RightLayout.DetectResizability() |
+           BottomLayout.DetectResizability();
 }
 
 // --- Occupy border -----------------------------------------------------------------------------

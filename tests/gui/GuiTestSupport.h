@@ -7,8 +7,11 @@
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindows.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <memory>
+#include <ostream>
 
 /// A frame of fixed thickness around windows, a caption of fixed height on controls that have
 /// one, fixed spacings and an optional resize factor.
@@ -101,3 +104,20 @@ struct GuiTestModule
     TestStyle Style;
     MWindowsModule Module;
 };
+
+/// Rectangles print as (left, top, right, bottom) in failures.
+template <class T>
+std::ostream& operator<<(std::ostream& out, const MRectT<T>& r)
+{
+    return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
+
+/// The control stands at (x, y) with size w × h.
+inline ::testing::AssertionResult Placed(const MControl& c, int x, int y, int w, int h)
+{
+    if (c.Position.x == x && c.Position.y == y && c.Size.x == w && c.Size.y == h)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "at (" << c.Position.x << ", " << c.Position.y << ") size " << c.Size.x
+                                         << " x " << c.Size.y << ", expected (" << x << ", " << y << ") size " << w
+                                         << " x " << h;
+}

@@ -10,21 +10,6 @@ namespace F2 = MControlFlags2;
 
 namespace
 {
-template <class T>
-std::ostream& operator<<(std::ostream& out, const MRectT<T>& r)
-{
-    return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
-}
-
-::testing::AssertionResult Placed(const MControl& c, int x, int y, int w, int h)
-{
-    if (c.Position.x == x && c.Position.y == y && c.Size.x == w && c.Size.y == h)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "at (" << c.Position.x << ", " << c.Position.y << ") size " << c.Size.x
-                                         << " x " << c.Size.y << ", expected (" << x << ", " << y << ") size " << w
-                                         << " x " << h;
-}
-
 class Sizes : public ::testing::Test
 {
 protected:

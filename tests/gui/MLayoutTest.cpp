@@ -11,13 +11,6 @@
 #include <memory>
 #include <utility>
 
-// Rectangles print as (left, top, right, bottom) in failures.
-template <class T>
-std::ostream& operator<<(std::ostream& out, const MRectT<T>& r)
-{
-    return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
-}
-
 namespace F = MControlFlags;
 namespace F2 = MControlFlags2;
 
@@ -35,15 +28,6 @@ std::unique_ptr<MXmlItem> Element(std::initializer_list<std::pair<const char*, c
         item->SetAttribute(MStringAndHashT<24>(MStringT<60>(name)), text);
     }
     return item;
-}
-
-::testing::AssertionResult Placed(const MControl& c, int x, int y, int w, int h)
-{
-    if (c.Position.x == x && c.Position.y == y && c.Size.x == w && c.Size.y == h)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "at (" << c.Position.x << ", " << c.Position.y << ") size " << c.Size.x
-                                         << " x " << c.Size.y << ", expected (" << x << ", " << y << ") size " << w
-                                         << " x " << h;
 }
 
 // The owner of the layouts under test, in a window of the test style (spacing 4, grid 6).
