@@ -5,6 +5,8 @@
 #include "gui/core/MWindows.h"
 #include "gui/core/detail/PointerLists.h"
 #include "gui/layouts/MLayout.h"
+#include "kernel/MEventProcessor.h"
+#include "kernel/MException.h"
 
 using MGuiDetail::IndexOf;
 using MGuiDetail::RemoveItem;
@@ -408,6 +410,72 @@ void MControl::SetStyle(MStyle* style)
     DeInitializeStyle();
     Window->Style = style;
     ReInitializeAfterChange();
+}
+
+void MControl::SetStyle(MControl* other)
+{
+    if (other == nullptr || other->Window->Style == Window->Style)
+        return;
+    DeInitializeStyle();
+    Window->Style = other->Window->Style;
+    ReInitializeAfterChange();
+}
+
+void MControl::PrepareChangeStyle()
+{
+    PrepareStructuralChange();
+    if (MWindowSystem* system = GetWindowSystem(); system != nullptr && Window->HasFlag(F::HasSystemWindow))
+        system->PrepareChangeStyle(*Window);
+    DeInitializeStyle();
+    SetupDefaultSize();
+    SetFlag(F::MinimalSizeDetected, false);
+}
+
+void MControl::DPIChanged(double oldFactor, double newFactor)
+{
+    PrepareStructuralChange();
+    DeInitializeStyle();
+    const MVector2DT<int> before = GetEffectiveSize();
+    const double f = oldFactor != 0.0 ? newFactor / oldFactor : 1.0;
+    const MVector2DT<int> after{static_cast<int>(before.x * f), static_cast<int>(before.y * f)};
+    Size = after;
+    MWindowSystem* system = GetWindowSystem();
+    if (system != nullptr && HasFlag(F::HasSystemWindow)) {
+        const MRectT<int> rect = system->GetPositionAndSize(*this);
+        Position = {rect.left, rect.top};
+    }
+    SetFlag(F::MinimalSizeDetected, false);
+    Initialize();
+    AfterChangeSize(before, after);
+}
+
+void MControl::ExecuteOnChangeImmediately()
+{
+    MOnNotifyParams params;
+    params.control = this;
+    try {
+        OnChange.ExecuteImmediately(params);
+    } catch (const MException&) {
+    } catch (...) {
+        MReportUnexpectedException("ExecuteOnChange");
+    }
+}
+
+void MControl::OnChangeForward(MOnNotifyParams&)
+{
+    MOnNotifyParams params;
+    params.control = this;
+    OnChange.Execute(MEventProcessor::Global, params);
+}
+
+void MControl::OnPerformActualise(MOnNotifyParams&)
+{
+    Actualise();
+}
+
+void MControl::OnPerformInvalidate(MOnNotifyParams&)
+{
+    Invalidate();
 }
 
 void MControl::DeInitializeStyle()

@@ -153,6 +153,10 @@ public:
     MStyle& GetWindowStyle() const;
     /// Sets the window's style and re-initialises when it changes the effective style.
     void SetStyle(MStyle* style);
+    /// Takes over the Style of other's window when it differs from this window's.
+    void SetStyle(MControl* other);
+    /// Forgets structure, style and minimal size before the window's style changes.
+    void PrepareChangeStyle();
     /// Forgets hover and focus paths below this control before its structure changes.
     void PrepareStructuralChange();
     void SetFont(int font) { Font = font; }
@@ -162,6 +166,21 @@ public:
     int GetContainerType() const;
     /// The window system, null without a GUI root.
     static MWindowSystem* GetWindowSystem();
+
+    // --- Scale and handlers -------------------------------------------------------------------------
+
+    /// Scales the displayed size by newFactor / oldFactor (truncating), re-initialises and tells
+    /// AfterChangeSize.
+    void DPIChanged(double oldFactor, double newFactor);
+    /// Runs the OnChange handlers now; a handler's MException is dropped, anything else is
+    /// reported as "SYSTEM EXCEPTION! ExecuteOnChange".
+    void ExecuteOnChangeImmediately();
+    /// Raises this control's OnChange through the global event processor.
+    void OnChangeForward(MOnNotifyParams& params);
+    /// Calls Actualise.
+    void OnPerformActualise(MOnNotifyParams& params);
+    /// Calls Invalidate.
+    void OnPerformInvalidate(MOnNotifyParams& params);
 
     // --- Focus (the least the tree needs) ---------------------------------------------------------
 

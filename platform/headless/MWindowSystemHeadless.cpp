@@ -7,6 +7,7 @@
 #include "kernel/MStringFormatter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace F = MControlFlags;
 
@@ -290,6 +291,7 @@ void MWindowSystemHeadless::CreateWindowControl(MControl& window, const MStringT
     record.Title = caption;
     record.Embedded = embedded != 0;
     record.MainWindow = mainWindow != 0;
+    record.Scale = GetDPIFactor(window);
     window.SetFlag(F::Active, true);
 }
 
@@ -316,9 +318,17 @@ double MWindowSystemHeadless::GetDPIFactorOfCurrentScreen(MControl&)
     return mScreens.front().Scale;
 }
 
-void MWindowSystemHeadless::UpdateDPIFactor(MControl&, char)
+void MWindowSystemHeadless::UpdateDPIFactor(MControl& window, char force)
 {
-    // The virtual screens' scales change only through SetScreens; nothing to re-read.
+    WindowRecord* record = FindRecord(window);
+    if (record == nullptr)
+        return;
+    const double scale = GetDPIFactor(window);
+    if (!force && std::fabs(scale - record->Scale) < 1e-10)
+        return;
+    const double old = record->Scale;
+    record->Scale = scale;
+    window.DPIChanged(old, scale);
 }
 
 void MWindowSystemHeadless::SetSystemParent(MControl& window, void* view, void*)

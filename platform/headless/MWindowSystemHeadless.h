@@ -57,6 +57,8 @@ public:
         int64_t ShownAtMs = 0;
         int UpdateCount = 0;
         bool LoopEnded = false;
+        /// The scale factor last told to the window.
+        double Scale = 1.0;
         /// The window's pixels, as large as its frame (opaque white until controls paint).
         std::unique_ptr<MBitmap> BackBuffer;
     };

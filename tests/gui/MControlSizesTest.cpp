@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace F = MControlFlags;
 namespace F2 = MControlFlags2;
@@ -157,4 +158,32 @@ TEST_F(Sizes, PlasticBaseThrowsAndRedetectionNeverShrinks)
     EXPECT_EQ(c.MinimalSize, (MVector2DT<int>{10, 10}));
     EXPECT_EQ(c.Size, (MVector2DT<int>{60, 60}));
     EXPECT_TRUE(window->HasFlag(F::WindowInitialized));
+}
+
+namespace
+{
+class SizeWatcher : public MControl
+{
+public:
+    using MControl::MControl;
+    void AfterChangeSize(MVector2DT<int> oldSize, MVector2DT<int> newSize) override
+    {
+        told.push_back(oldSize);
+        told.push_back(newSize);
+    }
+    std::vector<MVector2DT<int>> told;
+};
+} // namespace
+
+TEST_F(Sizes, ScaleChangeScalesTheDisplayedSize)
+{
+    SizeWatcher& c = *new SizeWatcher(*window, "c");
+    c.Size = {41, 15};
+    c.DPIChanged(1.0, 2.0);
+    EXPECT_EQ(c.Size, (MVector2DT<int>{82, 30}));
+    c.CollapsedSize = {50, 7};
+    c.SetCollapsed(MTypeStorage<char, char>::Value(1));
+    c.DPIChanged(2.0, 1.5);
+    EXPECT_EQ(c.Size, (MVector2DT<int>{61, 5}));
+    EXPECT_EQ(c.told, (std::vector<MVector2DT<int>>{{41, 15}, {82, 30}, {82, 7}, {61, 5}}));
 }

@@ -3,6 +3,8 @@
 #include "gui/layouts/MLayoutCorner.h"
 #include "gui/layouts/MLayoutGrid.h"
 #include "gui/layouts/MLayoutSide.h"
+#include "kernel/MEventProcessor.h"
+#include "kernel/MException.h"
 #include "tests/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -306,4 +308,40 @@ TEST_F(ControlTree, DeletionInEveryOrderIsClean)
         }
         root.reset();
     }
+}
+
+namespace
+{
+struct ChangeCounter : MEventTarget
+{
+    void Count(MOnNotifyParams& params)
+    {
+        ++count;
+        sender = params.GetControl();
+    }
+    void Fail(MOnNotifyParams&) { throw MException("", "handler failed", 0); }
+    int count = 0;
+    MControl* sender = nullptr;
+};
+} // namespace
+
+TEST_F(ControlTree, ChangeHandlersRunAtOnceAndAFailingOneIsDropped)
+{
+    ChangeCounter counter;
+    window->OnChange.Add(&counter, &ChangeCounter::Fail);
+    window->OnChange.Add(&counter, &ChangeCounter::Count);
+    window->ExecuteOnChangeImmediately();
+    EXPECT_EQ(counter.count, 1);
+    EXPECT_EQ(counter.sender, window.get());
+
+    // Forwarding queues the forwarding control's own change.
+    MControl other(*window, "other");
+    ChangeCounter forwarded;
+    other.OnChange.Add(&forwarded, &ChangeCounter::Count);
+    window->OnChange.Add(&other, &MControl::OnChangeForward);
+    window->ExecuteOnChangeImmediately();
+    EXPECT_EQ(forwarded.count, 0);
+    MEventProcessor::Global.ExecuteEvents();
+    EXPECT_EQ(forwarded.count, 1);
+    EXPECT_EQ(forwarded.sender, &other);
 }

@@ -160,6 +160,18 @@ TEST_F(Headless, ScreensAndControlsWithoutPlatformWindows)
     EXPECT_EQ(system->GetScreenRect(&outside), (MRectT<int>{0, 30, 1919, 1079}));
     EXPECT_EQ(system->GetScreenRect(nullptr), (MRectT<int>{0, 30, 1919, 1079}));
 
+    // A window moved to the second screen learns its scale.
+    MControl& w = MakeWindow("scaled");
+    w.SetFlag2(F2::AutoDetectResizability, false);
+    w.Show();
+    const MVector2DT<int> size = w.Size;
+    system->SetPosition(w, {2000, 10});
+    system->UpdateDPIFactor(w, 0);
+    EXPECT_EQ(system->GetDPIFactor(w), 2.0);
+    EXPECT_EQ(w.Size.x, 2 * size.x);
+    system->UpdateDPIFactor(w, 0);
+    EXPECT_EQ(w.Size.x, 2 * size.x);
+
     MControl plain(gui.Desktop(), "plain");
     system->SetPosition(plain, {7, 9});
     EXPECT_EQ(plain.Position, (MVector2DT<int>{7, 9}));
