@@ -28,7 +28,7 @@ const MStringT<60> kSafetyFolder("PRESETBACKUP");
 class PresetFileFilter final : public MFileFilterBase
 {
 public:
-    bool Is(MStringT<60> name) override
+    bool Is(const MStringT<60>& name) const override
     {
         const MStringT<60> extension = MPathFormat<0>::ExtractExtension(name);
         return MStringT<60>::CompareStrings(extension, 0, MStringT<60>("presets"), 0, 2147483647) == 0;

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 MStringT<60> Text16(const std::u16string& text)
@@ -126,7 +128,7 @@ TEST(MEscapeConvertor, XMLParserReadsBackWhatConvertToXMLWrites)
         GTEST_SKIP() << "python3 is not available";
     // One line per text: the original as hex UTF-8, a tab, the escaped text as UTF-8; the
     // parser reads the escaped text both as an attribute value and as element content.
-    const std::string path = testing::TempDir() + "escape_texts.txt";
+    const std::string path = testing::TempDir() + "escape_texts_" + std::to_string(getpid()) + ".txt";
     {
         std::ofstream file(path, std::ios::binary);
         for (const std::u16string& text : RandomTexts(300)) {
@@ -153,7 +155,7 @@ for line in lines:
         bad += 1
 print('checked', len(lines), 'bad', bad)
 )";
-    const std::string scriptPath = testing::TempDir() + "escape_check.py";
+    const std::string scriptPath = testing::TempDir() + "escape_check_" + std::to_string(getpid()) + ".py";
     std::ofstream(scriptPath) << script;
     EXPECT_EQ(RunCommand("python3 " + scriptPath + " " + path), "checked 300 bad 0\n");
     std::remove(path.c_str());

@@ -1,0 +1,116 @@
+#include "gui/core/MEventTranslator.h"
+
+#include "gui/core/MControl.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+uint8_t ButtonBit(MEventTranslator::Button button)
+{
+    switch (button) {
+    case MEventTranslator::MiddleButton:
+        return MButtonBits::Middle;
+    case MEventTranslator::RightButton:
+        return MButtonBits::Right;
+    default:
+        return MButtonBits::Left;
+    }
+}
+
+// Event types come in left, right, middle order.
+int32_t TypeFor(int32_t leftType, MEventTranslator::Button button)
+{
+    switch (button) {
+    case MEventTranslator::RightButton:
+        return leftType + 1;
+    case MEventTranslator::MiddleButton:
+        return leftType + 2;
+    default:
+        return leftType;
+    }
+}
+} // namespace
+
+void MEventTranslator::SetModifiers(bool ctrl, bool alt, bool shift)
+{
+    mButtons &= MButtonBits::Left | MButtonBits::Middle | MButtonBits::Right;
+    if (ctrl)
+        mButtons |= MButtonBits::Command;
+    if (alt)
+        mButtons |= MButtonBits::Option;
+    if (shift)
+        mButtons |= MButtonBits::Shift;
+}
+
+MSystemEventParams MEventTranslator::MakeEvent(MControl& window, int32_t type, MVector2DT<int> position) const
+{
+    MSystemEventParams params;
+    params.Target = &window;
+    params.Type = type;
+    params.Position = position;
+    params.Buttons = mButtons;
+    return params;
+}
+
+int MEventTranslator::Send(MControl& window, int32_t type, MVector2DT<int> position)
+{
+    return window.EventDispatcher(MakeEvent(window, type, position));
+}
+
+int MEventTranslator::ButtonDown(MControl& window, Button button, MVector2DT<int> position, int64_t timeMs)
+{
+    mButtons |= ButtonBit(button);
+    const bool isDouble = mLastWindow == &window && button == mLastButton && timeMs - mLastPressMs <= kDoubleClickMs &&
+                          std::abs(position.x - mLastPressPosition.x) <= kDoubleClickDistance &&
+                          std::abs(position.y - mLastPressPosition.y) <= kDoubleClickDistance;
+    mLastWindow = &window;
+    mLastButton = button;
+    mLastPressPosition = position;
+    if (isDouble) {
+        // A third press starts a new pair.
+        mLastPressMs = INT64_MIN / 2;
+        const int handled = Send(window, TypeFor(MSystemEventType::LMouseButtonDblClick, button), position);
+        if (handled != 0)
+            return handled;
+    } else {
+        mLastPressMs = timeMs;
+    }
+    return Send(window, TypeFor(MSystemEventType::LMouseButtonDown, button), position);
+}
+
+int MEventTranslator::ButtonUp(MControl& window, Button button, MVector2DT<int> position)
+{
+    mButtons &= static_cast<uint8_t>(~ButtonBit(button));
+    return Send(window, TypeFor(MSystemEventType::LMouseButtonUp, button), position);
+}
+
+int MEventTranslator::MouseMove(MControl& window, MVector2DT<int> position)
+{
+    return Send(window, MSystemEventType::MouseMove, position);
+}
+
+int MEventTranslator::Wheel(MControl& window, MVector2DT<int> position, double notches)
+{
+    const int delta = static_cast<int>(std::lround(notches * 120.0));
+    if (delta == 0)
+        return 0;
+    MSystemEventParams params = MakeEvent(window, MSystemEventType::MouseWheel, position);
+    params.WheelDelta = delta;
+    return window.EventDispatcher(params);
+}
+
+int MEventTranslator::Key(MControl& window, int32_t keyCode, bool down, MVector2DT<int> position)
+{
+    MSystemEventParams params = MakeEvent(window, down ? MSystemEventType::KeyDown : MSystemEventType::KeyUp, position);
+    params.KeyCode = keyCode;
+    return window.EventDispatcher(params);
+}
+
+int MEventTranslator::Character(MControl& window, uint16_t character, MVector2DT<int> position)
+{
+    MSystemEventParams params = MakeEvent(window, MSystemEventType::Char, position);
+    params.Character = character;
+    return window.EventDispatcher(params);
+}

@@ -1,0 +1,57 @@
+#include "gui/core/MStyle.h"
+
+#include "gui/core/MControl.h"
+
+#include <cmath>
+
+MStyle& MStyle::GetStyleForWindow(MControl&)
+{
+    return *this;
+}
+
+namespace
+{
+int Convert(double factor, int length)
+{
+    if (std::fabs(factor - 1.0) < 0.01)
+        return length;
+    return static_cast<int>(std::nearbyint(length * factor)); // default rounding mode: half to even
+}
+} // namespace
+
+int MStyle::ConvertStandardX(int length) const
+{
+    return Convert(GetResizeFactor(), length);
+}
+
+int MStyle::ConvertStandardY(int length) const
+{
+    return Convert(GetResizeFactor(), length);
+}
+
+void MStyle::SetupControlClientArea(MControl& control, MRectT<int>& controlRect, MRectT<int>& clientRect)
+{
+    const MVector2DT<int> size = control.GetEffectiveSize();
+    controlRect = {0, 0, size.x - 1, size.y - 1};
+    clientRect = controlRect;
+}
+
+MVector2DT<int> MStyle::GetCollapsedControlSize(MControl& control)
+{
+    return control.CollapsedSize;
+}
+
+MVector2DT<int> MStyle::ClientAreaSizeToSize(MControl& control, MVector2DT<int> clientSize, char)
+{
+    return {GetSizeFromClientSize(control, 0, clientSize.x), GetSizeFromClientSize(control, 1, clientSize.y)};
+}
+
+int MStyle::GetClientSizeFromSize(MControl&, char, int size)
+{
+    return size;
+}
+
+int MStyle::GetSizeFromClientSize(MControl&, char, int size)
+{
+    return size;
+}

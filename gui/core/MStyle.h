@@ -1,0 +1,50 @@
+#pragma once
+
+#include "gui/core/MControlTypes.h"
+#include "kernel/MRectT.h"
+#include "kernel/MVector2DT.h"
+
+class MControl;
+
+/// What the control core needs of a style: unit conversion, frames and captions, borders and
+/// spacings. The base is a frameless style without caption, borders or spacing at factor 1;
+/// the style system derives from it. GUI thread only.
+class MStyle
+{
+public:
+    virtual ~MStyle() = default;
+
+    /// The style that serves the window; the base serves every window itself.
+    virtual MStyle& GetStyleForWindow(MControl& window);
+    /// Scale of the style's sizes.
+    virtual double GetResizeFactor() const { return 1.0; }
+    /// Standard units to pixels: times the resize factor, rounded half to even, when the
+    /// factor differs from 1 by 0.01 or more.
+    int ConvertStandardX(int length) const;
+    /// As ConvertStandardX, vertically.
+    int ConvertStandardY(int length) const;
+    /// An integer metric.
+    virtual int GetMetrics(MStyleMetrics::Enum) { return 0; }
+
+    /// Sets the control up for this style.
+    virtual void InitControl(MControl&) {}
+    /// Undoes InitControl.
+    virtual void DestroyControl(MControl&) {}
+    /// Sets the control's own area and client area (relative to its position) for its size:
+    /// the base gives both the whole effective size.
+    virtual void SetupControlClientArea(MControl& control, MRectT<int>& controlRect, MRectT<int>& clientRect);
+    /// Border the layouts keep around the control at least.
+    virtual MVector2DT<int> GetDefaultLayoutBorder(MControl&) { return {}; }
+    /// Size of the control while collapsed.
+    virtual MVector2DT<int> GetCollapsedControlSize(MControl& control);
+    /// Smallest client area of the control.
+    virtual MVector2DT<int> GetMinimalClientSize(MControl&) { return {}; }
+    /// Outer size for a client size (frame and caption added).
+    virtual MVector2DT<int> ClientAreaSizeToSize(MControl& control, MVector2DT<int> clientSize, char);
+    /// Client length along one axis (vertical when set) for an outer length.
+    virtual int GetClientSizeFromSize(MControl& control, char vertical, int size);
+    /// Outer length along one axis for a client length.
+    virtual int GetSizeFromClientSize(MControl& control, char vertical, int size);
+    /// Sets the window's minimal size anew after a control collapsed.
+    virtual void SetMinimalSizeAfterCollapse(MControl&) {}
+};

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "kernel/MList.h"
+#include "kernel/MString.h"
+
+#include <memory>
+
+class MControl;
+class MStyle;
+class MWindowSystem;
+
+/// The GUI module: the desktop pseudo-control every window hangs under, and the default style
+/// of windows without one. Owns both. GUI thread only.
+class MWindowsModule
+{
+public:
+    /// Builds the desktop and a plain default style.
+    MWindowsModule();
+    ~MWindowsModule();
+    MWindowsModule(const MWindowsModule&) = delete;
+    MWindowsModule& operator=(const MWindowsModule&) = delete;
+
+    /// The root pseudo-control: a control built under it becomes a top-level window.
+    MControl& GetDesktop() { return *mDesktop; }
+    /// The style of windows whose Style is null; never null.
+    MStyle& GetDefaultStyle() { return *mDefaultStyle; }
+    /// Replaces the default style (borrowed, must outlive the module's windows; null restores
+    /// the plain one).
+    void SetDefaultStyle(MStyle* style);
+
+private:
+    std::unique_ptr<MStyle> mOwnStyle;
+    MStyle* mDefaultStyle = nullptr;
+    std::unique_ptr<MControl> mDesktop;
+};
+
+/// The GUI root: the window system, the list of windows with a platform window, the drag
+/// state, the process-wide GUI switches and the destruction of controls deferred while an
+/// event is being dispatched. One per process; GUI thread only.
+class MWindows
+{
+public:
+    /// Takes the window system, becomes the instance and initialises the window system.
+    explicit MWindows(std::unique_ptr<MWindowSystem> windowSystem);
+    /// Deletes the window system; the instance is null afterwards.
+    ~MWindows();
+    MWindows(const MWindows&) = delete;
+    MWindows& operator=(const MWindows&) = delete;
+
+    /// The root, null before one is made.
+    static MWindows* Instance;
+    /// The window system of the instance; null without one.
+    static MWindowSystem* GetSystem() { return Instance != nullptr ? Instance->mWindowSystem.get() : nullptr; }
+
+    /// The window system.
+    MWindowSystem& GetWindowSystem() { return *mWindowSystem; }
+    /// True when the control is in the window list.
+    bool IsValidWindow(const MControl* control) const;
+    /// True when some window of the list is visible.
+    bool IsThereVisibleWindow() const;
+    /// Runs the queued events of MEventProcessor::Global, then deferred destructions.
+    void ProcessEvents();
+    /// The frame timer of the GUI loop.
+    void OnTimerHandler() { ProcessEvents(); }
+
+    /// Marks the start of a dispatch; destruction requested until the outermost one ends waits.
+    static void EnterDispatch() { ++sDispatchDepth; }
+    /// Marks the end of a dispatch; the outermost end deletes the controls that asked to die.
+    static void LeaveDispatch();
+    /// True while a dispatch runs.
+    static bool IsDispatching() { return sDispatchDepth > 0; }
+    /// Deletes the control now, or when the outermost dispatch returns; asking twice is harmless.
+    static void RequestDestroy(MControl* control);
+    /// Takes a control out of the deferred list (its destructor calls this).
+    static void ForgetPendingDestroy(MControl* control);
+    /// Number of controls waiting to be deleted.
+    static int GetPendingDestroyCount() { return sPendingDestroy.GetCount(); }
+
+    /// Every control with a platform window, in creation order.
+    MPointerList<MControl, 0> Windows;
+    /// Integer backing scale of the main screen.
+    int SizeStep = 1;
+    /// The GUI loop ends when the last visible window closes.
+    bool EndWhenNoWindow = true;
+    /// Frames per second of the frame timer.
+    int FPS = 30;
+    /// The control a running drag started from; null when no drag runs.
+    MControl* DragSource = nullptr;
+    /// The id of the running drag.
+    MStringT<60> DragId;
+
+    /// Windows may be larger than their screen.
+    static bool AllowWindowsBiggerThanScreen;
+    /// FlushMessages processes events.
+    static bool FlushMessagesEnabled;
+    /// Colourising of controls (types above 6).
+    static bool EnableColorize;
+    /// Colourising of panels and containers (types up to 6).
+    static bool EnableColorizePanels;
+
+private:
+    std::unique_ptr<MWindowSystem> mWindowSystem;
+    // Dispatch state of the GUI thread, kept with or without a root.
+    static int sDispatchDepth;
+    static MPointerList<MControl, 0> sPendingDestroy;
+};
+
+/// Marks a dispatch for its lifetime.
+class MDispatchScope
+{
+public:
+    MDispatchScope() { MWindows::EnterDispatch(); }
+    ~MDispatchScope() { MWindows::LeaveDispatch(); }
+    MDispatchScope(const MDispatchScope&) = delete;
+    MDispatchScope& operator=(const MDispatchScope&) = delete;
+};

@@ -1,0 +1,626 @@
+#include "platform/headless/MWindowSystemHeadless.h"
+
+#include "gui/core/MControl.h"
+#include "gui/core/MWindows.h"
+#include "kernel/MException.h"
+#include "kernel/MShowMessageBox.h"
+#include "kernel/MStringFormatter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace F = MControlFlags;
+
+MWindowSystemHeadless* MWindowSystemHeadless::sInstance = nullptr;
+
+MWindowSystemHeadless::MWindowSystemHeadless()
+{
+    SetScreenSize(1920, 1080);
+    sInstance = this;
+    mPreviousPresenter = MSetMessageBoxPresenter(&MWindowSystemHeadless::PresentMessageBox);
+}
+
+MWindowSystemHeadless::~MWindowSystemHeadless()
+{
+    MSetMessageBoxPresenter(mPreviousPresenter);
+    if (sInstance == this)
+        sInstance = nullptr;
+}
+
+// --- Control ----------------------------------------------------------------------------------------
+
+void MWindowSystemHeadless::SetScreens(const std::vector<Screen>& screens)
+{
+    if (!screens.empty())
+        mScreens = screens;
+}
+
+void MWindowSystemHeadless::SetScreenSize(int width, int height)
+{
+    const MRectT<int> frame{0, 0, width - 1, height - 1};
+    mScreens = {Screen{frame, frame, 1.0}};
+}
+
+void MWindowSystemHeadless::ProcessQueued()
+{
+    if (mRoot != nullptr)
+        mRoot->ProcessEvents();
+}
+
+void MWindowSystemHeadless::AdvanceClock(int64_t ms)
+{
+    const int64_t target = mNowMs + std::max<int64_t>(ms, 0);
+    for (;;) {
+        // The earliest due timer; ties go to the one added first (smaller id).
+        int best = -1;
+        for (int i = 0; i < static_cast<int>(mTimers.size()); ++i) {
+            const Timer& t = mTimers[i];
+            if (t.DueMs > target)
+                continue;
+            if (best < 0 || t.DueMs < mTimers[best].DueMs || (t.DueMs == mTimers[best].DueMs && t.Id < mTimers[best].Id))
+                best = i;
+        }
+        if (best < 0)
+            break;
+        Timer& timer = mTimers[best];
+        mNowMs = std::max(mNowMs, timer.DueMs);
+        timer.DueMs += std::max(1, timer.IntervalMs);
+        // The callback may add or remove timers, itself included.
+        const TimerCallback callback = timer.Callback;
+        callback();
+        ProcessQueued();
+    }
+    mNowMs = target;
+}
+
+void MWindowSystemHeadless::AddScriptStep(ScriptStep step)
+{
+    mScripted = true;
+    mScript.push_back(std::move(step));
+}
+
+void MWindowSystemHeadless::AnswerModal(MModalValue::Enum value)
+{
+    ScriptStep step;
+    step.StepKind = ScriptStep::Modal;
+    step.Description = MStringT<60>::Format("answer {0}").arg(static_cast<int>(value));
+    step.Action = [value](MWindowSystemHeadless& system, MControl& window) { system.EndModal(window, value); };
+    AddScriptStep(std::move(step));
+}
+
+void MWindowSystemHeadless::DoInModal(std::function<void(MWindowSystemHeadless&, MControl&)> action,
+                                      const MStringT<60>& description)
+{
+    ScriptStep step;
+    step.StepKind = ScriptStep::Modal;
+    step.Description = description;
+    step.Action = std::move(action);
+    AddScriptStep(std::move(step));
+}
+
+void MWindowSystemHeadless::AnswerMessageBox()
+{
+    ScriptStep step;
+    step.StepKind = ScriptStep::MessageBox;
+    step.Description = "message box";
+    AddScriptStep(std::move(step));
+}
+
+void MWindowSystemHeadless::PresentMessageBox(const MStringT<60>& text)
+{
+    MWindowSystemHeadless* self = sInstance;
+    if (self == nullptr)
+        return;
+    self->Log(MStringT<60>::Format("message box: {0}").arg(text));
+    if (!self->mScripted)
+        return;
+    if (self->mScript.empty() || self->mScript.front().StepKind != ScriptStep::MessageBox)
+        throw MException("", MStringT<60>::Format("The modal script ran dry at the message box \"{0}\".").arg(text), 0);
+    self->mScript.pop_front();
+}
+
+const MWindowSystemHeadless::WindowRecord* MWindowSystemHeadless::GetRecord(const MControl& window) const
+{
+    const auto found = mWindows.find(&window);
+    return found != mWindows.end() ? &found->second : nullptr;
+}
+
+MBitmap* MWindowSystemHeadless::GetBackBuffer(const MControl& window)
+{
+    WindowRecord* record = FindRecord(window);
+    return record != nullptr ? record->BackBuffer.get() : nullptr;
+}
+
+void MWindowSystemHeadless::SetFrame(WindowRecord& record, const MRectT<int>& frame)
+{
+    const bool resized = frame.GetWidth() != record.Frame.GetWidth() || frame.GetHeight() != record.Frame.GetHeight();
+    record.Frame = frame;
+    if (!resized)
+        return;
+    if (frame.IsEmpty())
+        record.BackBuffer->Clear();
+    else
+        record.BackBuffer->Create({frame.GetWidth(), frame.GetHeight()});
+    record.Dirty = {0, 0, frame.GetWidth() - 1, frame.GetHeight() - 1};
+}
+
+MWindowSystemHeadless::WindowRecord* MWindowSystemHeadless::FindRecord(const MControl& window)
+{
+    const auto found = mWindows.find(&window);
+    return found != mWindows.end() ? &found->second : nullptr;
+}
+
+// --- Mouse and keyboard -------------------------------------------------------------------------
+
+MControl* MWindowSystemHeadless::GetWindowUnderMouse()
+{
+    if (mCaptureWindow != nullptr)
+        return mCaptureWindow;
+    // The active window lies in front of the others, then the newest.
+    if (mActiveWindow != nullptr) {
+        const WindowRecord* record = FindRecord(*mActiveWindow);
+        if (record != nullptr && record->Visible && record->Frame.Contains(mMouse))
+            return mActiveWindow;
+    }
+    if (mRoot == nullptr)
+        return nullptr;
+    for (int i = mRoot->Windows.GetCount() - 1; i >= 0; --i) {
+        MControl* window = mRoot->Windows[i];
+        const WindowRecord* record = FindRecord(*window);
+        if (record != nullptr && record->Visible && record->Frame.Contains(mMouse))
+            return window;
+    }
+    return nullptr;
+}
+
+MVector2DT<int> MWindowSystemHeadless::ToWindow(MControl& window, MVector2DT<int> screen)
+{
+    const WindowRecord* record = FindRecord(window);
+    if (record == nullptr)
+        return screen;
+    return {screen.x - record->Frame.left, screen.y - record->Frame.top};
+}
+
+void MWindowSystemHeadless::MoveMouse(MVector2DT<int> screenPosition)
+{
+    mMouse = screenPosition;
+    if (MControl* window = GetWindowUnderMouse())
+        mTranslator.MouseMove(*window, ToWindow(*window, mMouse));
+}
+
+void MWindowSystemHeadless::MoveMouseTo(MControl& control)
+{
+    const WindowRecord* record = FindRecord(*control.Window);
+    const MVector2DT<int> origin = record != nullptr ? MVector2DT<int>{record->Frame.left, record->Frame.top}
+                                                     : MVector2DT<int>{};
+    const MVector2DT<int> size = control.GetEffectiveSize();
+    MoveMouse({origin.x + control.AbsolutePosition.x + size.x / 2, origin.y + control.AbsolutePosition.y + size.y / 2});
+}
+
+void MWindowSystemHeadless::PressButton(MEventTranslator::Button button)
+{
+    if (MControl* window = GetWindowUnderMouse())
+        mTranslator.ButtonDown(*window, button, ToWindow(*window, mMouse), mNowMs);
+}
+
+void MWindowSystemHeadless::ReleaseButton(MEventTranslator::Button button)
+{
+    if (MControl* window = GetWindowUnderMouse())
+        mTranslator.ButtonUp(*window, button, ToWindow(*window, mMouse));
+}
+
+void MWindowSystemHeadless::Click(MEventTranslator::Button button)
+{
+    PressButton(button);
+    ReleaseButton(button);
+}
+
+void MWindowSystemHeadless::DoubleClick(MEventTranslator::Button button)
+{
+    Click(button);
+    Click(button);
+}
+
+void MWindowSystemHeadless::TurnWheel(double notches)
+{
+    if (MControl* window = GetWindowUnderMouse())
+        mTranslator.Wheel(*window, ToWindow(*window, mMouse), notches);
+}
+
+void MWindowSystemHeadless::SetModifiers(bool ctrl, bool alt, bool shift)
+{
+    mTranslator.SetModifiers(ctrl, alt, shift);
+}
+
+void MWindowSystemHeadless::PressKey(int32_t keyCode)
+{
+    if (mActiveWindow == nullptr)
+        return;
+    MControl& window = *mActiveWindow;
+    const MVector2DT<int> position = ToWindow(window, mMouse);
+    mTranslator.Key(window, keyCode, true, position);
+    // The window may have gone while handling the press.
+    if (mActiveWindow == &window)
+        mTranslator.Key(window, keyCode, false, position);
+}
+
+void MWindowSystemHeadless::TypeText(const MStringT<60>& text)
+{
+    for (int i = 0; i < text.GetLength() && mActiveWindow != nullptr; ++i)
+        mTranslator.Character(*mActiveWindow, static_cast<uint16_t>(text[i]), ToWindow(*mActiveWindow, mMouse));
+}
+
+// --- MWindowSystem ------------------------------------------------------------------------------
+
+MWindowSystemInfo MWindowSystemHeadless::GetInfo() const
+{
+    return {"Headless window-system (virtual screens, scripted input)"};
+}
+
+void MWindowSystemHeadless::Initialize(MWindows& root)
+{
+    mRoot = &root;
+}
+
+MRectT<int> MWindowSystemHeadless::GetScreenRect(const MVector2DT<int>* point)
+{
+    if (point != nullptr)
+        for (const Screen& screen : mScreens)
+            if (screen.Frame.Contains(*point))
+                return screen.Visible;
+    return mScreens.front().Visible;
+}
+
+MRectT<int> MWindowSystemHeadless::GetControlScreenRect(MControl& window)
+{
+    const WindowRecord* record = FindRecord(window);
+    if (record == nullptr)
+        return mScreens.front().Visible;
+    const MVector2DT<int> corner{record->Frame.left, record->Frame.top};
+    return GetScreenRect(&corner);
+}
+
+void MWindowSystemHeadless::CreateWindowControl(MControl& window, const MStringT<60>& caption, char,
+                                                const MVector2DT<int>& position, const MVector2DT<int>& size,
+                                                char embedded, char mainWindow)
+{
+    WindowRecord& record = mWindows[&window];
+    record = WindowRecord();
+    record.BackBuffer = std::make_unique<MBitmap>();
+    SetFrame(record, {position.x, position.y, position.x + size.x - 1, position.y + size.y - 1});
+    record.Title = caption;
+    record.Embedded = embedded != 0;
+    record.MainWindow = mainWindow != 0;
+    record.Scale = GetDPIFactor(window);
+    window.SetFlag(F::Active, true);
+}
+
+void MWindowSystemHeadless::DestroyWindowControl(MControl& window)
+{
+    mWindows.erase(&window);
+    if (mActiveWindow == &window)
+        mActiveWindow = nullptr;
+    if (mCaptureWindow == &window)
+        mCaptureWindow = nullptr;
+}
+
+double MWindowSystemHeadless::GetDPIFactor(MControl& window)
+{
+    const MRectT<int> screen = GetControlScreenRect(window);
+    for (const Screen& s : mScreens)
+        if (s.Visible == screen)
+            return s.Scale;
+    return 1.0;
+}
+
+double MWindowSystemHeadless::GetDPIFactorOfCurrentScreen(MControl&)
+{
+    return mScreens.front().Scale;
+}
+
+void MWindowSystemHeadless::UpdateDPIFactor(MControl& window, char force)
+{
+    WindowRecord* record = FindRecord(window);
+    if (record == nullptr)
+        return;
+    const double scale = GetDPIFactor(window);
+    if (!force && std::fabs(scale - record->Scale) < 1e-10)
+        return;
+    const double old = record->Scale;
+    record->Scale = scale;
+    window.DPIChanged(old, scale);
+}
+
+void MWindowSystemHeadless::SetSystemParent(MControl& window, void* view, void*)
+{
+    if (WindowRecord* record = FindRecord(window))
+        record->Embedded = view != nullptr;
+}
+
+void* MWindowSystemHeadless::GetSystemHandle(MControl& window)
+{
+    return FindRecord(window);
+}
+
+void* MWindowSystemHeadless::GetSystemViewHandle(MControl& window)
+{
+    return FindRecord(window);
+}
+
+bool MWindowSystemHeadless::IsVisible(MControl& window)
+{
+    const WindowRecord* record = FindRecord(window);
+    return record != nullptr && record->Visible && !record->Minimized;
+}
+
+void MWindowSystemHeadless::SetCaption(MControl& window)
+{
+    if (WindowRecord* record = FindRecord(window))
+        record->Title = window.CaptionText;
+}
+
+void MWindowSystemHeadless::SetPosition(MControl& window, const MVector2DT<int>& position)
+{
+    window.Position = position;
+    if (WindowRecord* record = FindRecord(window))
+        record->Frame = record->Frame.Offset({position.x - record->Frame.left, position.y - record->Frame.top});
+}
+
+void MWindowSystemHeadless::SetPositionAndSize(MControl& window, const MRectT<int>& rect)
+{
+    if (WindowRecord* record = FindRecord(window))
+        if (!(record->Frame == rect))
+            SetFrame(*record, rect);
+}
+
+MRectT<int> MWindowSystemHeadless::GetPositionAndSize(MControl& window)
+{
+    if (const WindowRecord* record = FindRecord(window))
+        return record->Frame;
+    const MVector2DT<int> size = window.GetEffectiveSize();
+    return {0, 0, size.x - 1, size.y - 1};
+}
+
+void MWindowSystemHeadless::Maximize(MControl& window)
+{
+    WindowRecord* record = FindRecord(window);
+    if (record == nullptr || record->Maximized)
+        return;
+    record->Remembered = record->Frame;
+    record->Maximized = true;
+    const MRectT<int> screen = GetControlScreenRect(window);
+    SetPosition(window, {screen.left, screen.top});
+    window.SetSize({screen.GetWidth(), screen.GetHeight()});
+    record = FindRecord(window);
+    if (record != nullptr)
+        SetFrame(*record, screen);
+}
+
+void MWindowSystemHeadless::UnMaximize(MControl& window)
+{
+    WindowRecord* record = FindRecord(window);
+    if (record == nullptr)
+        return;
+    if (record->Minimized) {
+        record->Minimized = false;
+        mActiveWindow = &window;
+        return;
+    }
+    if (!record->Maximized)
+        return;
+    record->Maximized = false;
+    const MRectT<int> back = record->Remembered;
+    if (back.IsEmpty())
+        return;
+    SetPosition(window, {back.left, back.top});
+    window.SetSize({back.GetWidth(), back.GetHeight()});
+    if ((record = FindRecord(window)) != nullptr)
+        SetFrame(*record, back);
+}
+
+void MWindowSystemHeadless::Minimize(MControl& window)
+{
+    if (WindowRecord* record = FindRecord(window))
+        record->Minimized = true;
+}
+
+bool MWindowSystemHeadless::IsMaximized(MControl& window)
+{
+    const WindowRecord* record = FindRecord(window);
+    return record != nullptr && record->Maximized;
+}
+
+bool MWindowSystemHeadless::IsMinimized(MControl& window)
+{
+    const WindowRecord* record = FindRecord(window);
+    return record != nullptr && record->Minimized;
+}
+
+void MWindowSystemHeadless::Show(MControl& window)
+{
+    WindowRecord* record = FindRecord(window);
+    if (record == nullptr)
+        return;
+    record->Visible = true;
+    record->Minimized = false;
+    record->LoopEnded = false;
+    record->ShownAtMs = mNowMs;
+    mActiveWindow = &window;
+}
+
+void MWindowSystemHeadless::Hide(MControl& window)
+{
+    WindowRecord* record = FindRecord(window);
+    if (record == nullptr)
+        return;
+    record->Visible = false;
+    if (mActiveWindow == &window) {
+        mActiveWindow = nullptr;
+        // The newest visible window becomes active, as a desktop would do.
+        if (mRoot != nullptr)
+            for (int i = mRoot->Windows.GetCount() - 1; i >= 0 && mActiveWindow == nullptr; --i)
+                if (IsVisible(*mRoot->Windows[i]))
+                    mActiveWindow = mRoot->Windows[i];
+    }
+    if (mCaptureWindow == &window)
+        mCaptureWindow = nullptr;
+}
+
+void MWindowSystemHeadless::Activate(MControl& window)
+{
+    mActiveWindow = &window;
+    MSystemEventParams params;
+    params.Target = &window;
+    params.Type = MSystemEventType::WindowActivation;
+    params.Param1 = 1;
+    params.Position = ToWindow(window, mMouse);
+    window.EventDispatcher(params);
+}
+
+bool MWindowSystemHeadless::FlushMessages(MControl&)
+{
+    if (!MWindows::FlushMessagesEnabled)
+        return false;
+    ProcessQueued();
+    return true;
+}
+
+void MWindowSystemHeadless::DoModal(MControl& window)
+{
+    ++mModalDepth;
+    struct DepthGuard
+    {
+        int& depth;
+        ~DepthGuard() { --depth; }
+    } guard{mModalDepth};
+    for (;;) {
+        ProcessQueued();
+        const WindowRecord* record = FindRecord(window);
+        if (record == nullptr || record->LoopEnded || window.ModalResult != MModalValue::None)
+            break;
+        if (!mScript.empty()) {
+            ScriptStep step = std::move(mScript.front());
+            mScript.pop_front();
+            if (step.StepKind != ScriptStep::Modal)
+                throw MException("", MStringT<60>::Format("The modal script gives a message-box answer to the window \"{0}\".")
+                                         .arg(window.ID),
+                                 0);
+            if (step.Action)
+                step.Action(*this, window);
+            continue;
+        }
+        if (mScripted)
+            throw MException("", MStringT<60>::Format("The modal script ran dry in the window \"{0}\".").arg(window.ID), 0);
+        const MModalValue::Enum answer = mDefaultAnswer ? mDefaultAnswer(window) : MModalValue::Ok;
+        Log(MStringT<60>::Format("modal {0} answered by default with {1}").arg(window.ID).arg(static_cast<int>(answer)));
+        EndModal(window, answer);
+    }
+}
+
+void MWindowSystemHeadless::EndModal(MControl& window, MModalValue::Enum value)
+{
+    if (window.ModalResult != MModalValue::None)
+        return;
+    window.ModalResult = value;
+    Hide(window);
+    if (WindowRecord* record = FindRecord(window))
+        record->LoopEnded = true;
+}
+
+void MWindowSystemHeadless::DoMWindows()
+{
+    mEndMain = false;
+    while (!mEndMain) {
+        ProcessQueued();
+        if (mEndMain)
+            break;
+        if (mScript.empty()) {
+            // Nothing can happen any more without a step: a silent run ends here.
+            Log("main loop idle: ended");
+            break;
+        }
+        ScriptStep step = std::move(mScript.front());
+        mScript.pop_front();
+        if (step.Action && mRoot != nullptr && mRoot->Windows.GetCount() > 0)
+            step.Action(*this, *mRoot->Windows[0]);
+    }
+}
+
+void MWindowSystemHeadless::Invalidate(MControl& window, MRectT<int> rect)
+{
+    WindowRecord* record = FindRecord(window);
+    if (record == nullptr)
+        return;
+    const MRectT<int> area = rect.Intersect({0, 0, record->Frame.GetWidth() - 1, record->Frame.GetHeight() - 1});
+    if (area.IsEmpty())
+        return;
+    if (record->Dirty.IsEmpty())
+        record->Dirty = area;
+    else
+        record->Dirty = {std::min(record->Dirty.left, area.left), std::min(record->Dirty.top, area.top),
+                         std::max(record->Dirty.right, area.right), std::max(record->Dirty.bottom, area.bottom)};
+}
+
+void MWindowSystemHeadless::Update(MControl& window)
+{
+    WindowRecord* record = FindRecord(window);
+    if (record == nullptr || record->Dirty.IsEmpty())
+        return;
+    // FIXME: paint the marked area into the back buffer once controls paint.
+    record->Dirty = {0, 0, -1, -1};
+    ++record->UpdateCount;
+}
+
+bool MWindowSystemHeadless::GetScreenshot(MControl& window, MBitmap& bitmap)
+{
+    Update(window);
+    WindowRecord* record = FindRecord(window);
+    if (record == nullptr || record->BackBuffer->GetPixels() == nullptr)
+        return false;
+    bitmap.Clear();
+    bitmap.Duplicate(*record->BackBuffer);
+    MColor* pixels = bitmap.GetPixels();
+    const int64_t count = int64_t{bitmap.GetWidth()} * bitmap.GetHeight();
+    for (int64_t i = 0; i < count; ++i)
+        pixels[i].Alpha = 255;
+    return true;
+}
+
+int MWindowSystemHeadless::RunScriptWithPrivileges(const char*, const char* description)
+{
+    // Never runs anything: a headless run has nobody to ask for the rights.
+    Log(MStringT<60>::Format("refused to run a privileged script: {0}").arg(MStringT<60>(description != nullptr ? description : "")));
+    return -1;
+}
+
+void MWindowSystemHeadless::SetMouseCapture(MControl& window, char capture)
+{
+    if (capture)
+        mCaptureWindow = &window;
+    else if (mCaptureWindow == &window)
+        mCaptureWindow = nullptr;
+}
+
+MVector2DT<int> MWindowSystemHeadless::GetWindowMouseCursorPos(MControl& window)
+{
+    return ToWindow(window, mMouse);
+}
+
+bool MWindowSystemHeadless::SetWindowMouseCursorPos(MControl&, MVector2DT<int>)
+{
+    // The virtual pointer has no display edges to run into.
+    return false;
+}
+
+int MWindowSystemHeadless::AddTimer(int intervalMs, TimerCallback callback)
+{
+    const int id = mNextTimerId++;
+    mTimers.push_back(Timer{id, intervalMs, mNowMs + std::max(1, intervalMs), std::move(callback)});
+    return id;
+}
+
+void MWindowSystemHeadless::RemoveTimer(int id)
+{
+    mTimers.erase(std::remove_if(mTimers.begin(), mTimers.end(), [id](const Timer& t) { return t.Id == id; }),
+                  mTimers.end());
+}

@@ -1,0 +1,218 @@
+#pragma once
+
+#include "gui/core/MEventTranslator.h"
+#include "graphics/MBitmap.h"
+#include "gui/core/MWindowSystem.h"
+#include "kernel/MString.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+/// The window system of tests and silent runs: virtual screens (one of 1920 × 1080 unless told
+/// otherwise), window records, invalidation and update, a virtual mouse and keyboard whose
+/// input goes through MEventTranslator as a real platform's does, run-loop timers on a clock
+/// that only moves when told, nested modal loops answered from a script, and the message-box
+/// presenter. Nothing in it sleeps or reads the real clock.
+///
+/// Modal loops: with no script ever given (a silent run) a modal loop answers with the default
+/// answer and logs it; once a script is given, a loop or message box that finds it empty
+/// raises MException ("The modal script ran dry ...") instead of waiting. GUI thread only.
+class MWindowSystemHeadless : public MWindowSystem
+{
+public:
+    /// One screen: its whole frame and the part windows may use.
+    struct Screen
+    {
+        MRectT<int> Frame;
+        MRectT<int> Visible;
+        double Scale = 1.0;
+    };
+
+    /// One scripted step: for a modal loop, an action run inside it (it may end the loop, move
+    /// the clock, press keys or open another modal loop); for a message box, the answer.
+    struct ScriptStep
+    {
+        enum Kind { Modal, MessageBox };
+        Kind StepKind = Modal;
+        std::function<void(MWindowSystemHeadless&, MControl& window)> Action;
+        /// The step's name in the log.
+        MStringT<60> Description;
+    };
+
+    /// One record per platform window.
+    struct WindowRecord
+    {
+        MRectT<int> Frame{0, 0, -1, -1};
+        MRectT<int> Remembered{0, 0, -1, -1};
+        MRectT<int> Dirty{0, 0, -1, -1};
+        MStringT<60> Title;
+        bool Visible = false;
+        bool Minimized = false;
+        bool Maximized = false;
+        bool Embedded = false;
+        bool MainWindow = false;
+        int64_t ShownAtMs = 0;
+        int UpdateCount = 0;
+        bool LoopEnded = false;
+        /// The scale factor last told to the window.
+        double Scale = 1.0;
+        /// The window's pixels, as large as its frame (opaque white until controls paint).
+        std::unique_ptr<MBitmap> BackBuffer;
+    };
+
+    /// One screen of 1920 × 1080; installs the message-box presenter.
+    MWindowSystemHeadless();
+    /// Restores the previous message-box presenter.
+    ~MWindowSystemHeadless() override;
+
+    // --- Test and silent-run control --------------------------------------------------------------
+
+    /// Replaces the screens; the first is the main screen. An empty list keeps the old ones.
+    void SetScreens(const std::vector<Screen>& screens);
+    /// One main screen of the given size, all of it usable.
+    void SetScreenSize(int width, int height);
+    /// Moves the clock forward, firing due timers in time order (ties in order of adding), and
+    /// runs queued events after each.
+    void AdvanceClock(int64_t ms);
+    /// Appends a step to the script; from now on an empty script is an error.
+    void AddScriptStep(ScriptStep step);
+    /// A modal step ending the loop with value.
+    void AnswerModal(MModalValue::Enum value);
+    /// A modal step running action inside the loop (the loop goes on unless it ends it).
+    void DoInModal(std::function<void(MWindowSystemHeadless&, MControl&)> action, const MStringT<60>& description);
+    /// A message-box step (acknowledges one message box).
+    void AnswerMessageBox();
+    /// Steps not yet used.
+    int GetScriptStepCount() const { return static_cast<int>(mScript.size()); }
+    /// The answer of a modal loop without a script; MModalValue::Ok unless set.
+    void SetDefaultAnswerRule(std::function<MModalValue::Enum(MControl&)> rule) { mDefaultAnswer = std::move(rule); }
+    /// What happened: default answers, message boxes, refused scripts.
+    const std::vector<MStringT<60>>& GetLog() const { return mLog; }
+    /// Nesting depth of the modal loops running now.
+    int GetModalDepth() const { return mModalDepth; }
+    /// The record of a window; null without one.
+    const WindowRecord* GetRecord(const MControl& window) const;
+    /// The back buffer of a window; null without a platform window.
+    MBitmap* GetBackBuffer(const MControl& window);
+
+    // --- Virtual mouse and keyboard ---------------------------------------------------------------
+
+    /// Moves the mouse to a screen position (a move event goes to the window under it).
+    void MoveMouse(MVector2DT<int> screenPosition);
+    /// Moves the mouse to the centre of a control of a shown window.
+    void MoveMouseTo(MControl& control);
+    /// Presses and releases a button at the mouse.
+    void Click(MEventTranslator::Button button = MEventTranslator::LeftButton);
+    /// Two clicks at the same place within the double-click time.
+    void DoubleClick(MEventTranslator::Button button = MEventTranslator::LeftButton);
+    /// Presses a button at the mouse.
+    void PressButton(MEventTranslator::Button button);
+    /// Releases a button at the mouse.
+    void ReleaseButton(MEventTranslator::Button button);
+    /// Turns the wheel by notches.
+    void TurnWheel(double notches);
+    /// Sets the held modifier keys.
+    void SetModifiers(bool ctrl, bool alt, bool shift);
+    /// Presses and releases a key (key codes of MKeyCode, or a character code) in the active window.
+    void PressKey(int32_t keyCode);
+    /// Types text (each UTF-16 unit a Char event) in the active window.
+    void TypeText(const MStringT<60>& text);
+
+    // --- MWindowSystem ---------------------------------------------------------------------------
+
+    int GetCapabilities() const override { return 3; }
+    MWindowSystemInfo GetInfo() const override;
+    void Initialize(MWindows& root) override;
+    MRectT<int> GetControlScreenRect(MControl& window) override;
+    MRectT<int> GetScreenRect(const MVector2DT<int>* point) override;
+    void SetGenerateEvents(char, char) override {}
+    void CreateWindowControl(MControl& window, const MStringT<60>& caption, char flag, const MVector2DT<int>& position,
+                             const MVector2DT<int>& size, char embedded, char mainWindow) override;
+    void DestroyWindowControl(MControl& window) override;
+    void InitializeWindowControl(MControl&) override {}
+    double GetDPIFactor(MControl& window) override;
+    double GetDPIFactorOfCurrentScreen(MControl& window) override;
+    void UpdateDPIFactor(MControl& window, char force) override;
+    void PrepareChangeStyle(MControl&) override {}
+    void SetParent(MControl&, MControl*, char) override {}
+    void SetSystemParent(MControl& window, void* view, void* systemWindow) override;
+    void* GetSystemHandle(MControl& window) override;
+    void* GetSystemViewHandle(MControl& window) override;
+    bool IsVisible(MControl& window) override;
+    void SetCaption(MControl& window) override;
+    void SetPosition(MControl& window, const MVector2DT<int>& position) override;
+    void SetPositionAndSize(MControl& window, const MRectT<int>& rect) override;
+    MRectT<int> GetPositionAndSize(MControl& window) override;
+    bool StartWindowMoving(MControl&) override { return false; }
+    void Maximize(MControl& window) override;
+    void UnMaximize(MControl& window) override;
+    void Minimize(MControl& window) override;
+    bool IsMaximized(MControl& window) override;
+    bool IsMinimized(MControl& window) override;
+    void Show(MControl& window) override;
+    void Hide(MControl& window) override;
+    void Activate(MControl& window) override;
+    MControl* GetActiveWindow() override { return mActiveWindow; }
+    bool FlushMessages(MControl& window) override;
+    void DoModal(MControl& window) override;
+    void EndModal(MControl& window, MModalValue::Enum value) override;
+    void DoMWindows() override;
+    void EndMWindows() override { mEndMain = true; }
+    void DrawResizeRect(MControl&, int, int, int, int, char) override {}
+    void Invalidate(MControl& window, MRectT<int> rect) override;
+    void Update(MControl& window) override;
+    MDrawer* GetDrawer(MControl&) override { return nullptr; }
+    bool GetScreenshot(MControl& window, MBitmap& bitmap) override;
+    int RunScriptWithPrivileges(const char* script, const char* description) override;
+    void SetAppIconVisible(char) override {}
+    void SetMouseCapture(MControl& window, char capture) override;
+    void SetMouseCursor(MControl&, MCursor&, int) override {}
+    MVector2DT<int> GetMouseCursorPos() override { return mMouse; }
+    MVector2DT<int> GetWindowMouseCursorPos(MControl& window) override;
+    bool SetWindowMouseCursorPos(MControl& window, MVector2DT<int> position) override;
+    void ProcessMouseEnterLeave(MControl&, char) override {}
+    int GetButtons() override { return mTranslator.GetButtons(); }
+    int AddTimer(int intervalMs, TimerCallback callback) override;
+    void RemoveTimer(int id) override;
+    void Wake() override {}
+    int64_t GetTimeMs() override { return mNowMs; }
+
+private:
+    struct Timer
+    {
+        int Id;
+        int IntervalMs;
+        int64_t DueMs;
+        TimerCallback Callback;
+    };
+
+    static void PresentMessageBox(const MStringT<60>& text);
+    WindowRecord* FindRecord(const MControl& window);
+    void SetFrame(WindowRecord& record, const MRectT<int>& frame);
+    MControl* GetWindowUnderMouse();
+    MVector2DT<int> ToWindow(MControl& window, MVector2DT<int> screen);
+    void ProcessQueued();
+    void Log(const MStringT<60>& line) { mLog.push_back(line); }
+
+    static MWindowSystemHeadless* sInstance;
+    void (*mPreviousPresenter)(const MStringT<60>&) = nullptr;
+    MWindows* mRoot = nullptr;
+    std::vector<Screen> mScreens;
+    std::map<const MControl*, WindowRecord> mWindows;
+    MControl* mActiveWindow = nullptr;
+    MControl* mCaptureWindow = nullptr;
+    MEventTranslator mTranslator;
+    MVector2DT<int> mMouse;
+    int64_t mNowMs = 0;
+    std::vector<Timer> mTimers;
+    int mNextTimerId = 1;
+    std::deque<ScriptStep> mScript;
+    bool mScripted = false;
+    std::function<MModalValue::Enum(MControl&)> mDefaultAnswer;
+    std::vector<MStringT<60>> mLog;
+    int mModalDepth = 0;
+    bool mEndMain = false;
+};
