@@ -465,7 +465,7 @@ void MControl::OnChangeForward(MOnNotifyParams&)
 {
     MOnNotifyParams params;
     params.control = this;
-    OnChange.Execute(MEventProcessor::Global, params);
+    OnChange.Execute(MEventProcessor::Global(), params);
 }
 
 void MControl::OnPerformActualise(MOnNotifyParams&)

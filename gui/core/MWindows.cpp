@@ -56,7 +56,7 @@ bool MWindows::IsThereVisibleWindow() const
 void MWindows::ProcessEvents()
 {
     MDispatchScope scope;
-    MEventProcessor::Global.ExecuteEvents();
+    MEventProcessor::Global().ExecuteEvents();
 }
 
 void MWindows::LeaveDispatch()

@@ -58,7 +58,7 @@ public:
     bool IsValidWindow(const MControl* control) const;
     /// True when some window of the list is visible.
     bool IsThereVisibleWindow() const;
-    /// Runs the queued events of MEventProcessor::Global, then deferred destructions.
+    /// Runs the queued events of MEventProcessor::Global(), then deferred destructions.
     void ProcessEvents();
     /// The frame timer of the GUI loop.
     void OnTimerHandler() { ProcessEvents(); }

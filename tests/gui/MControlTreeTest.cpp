@@ -341,7 +341,7 @@ TEST_F(ControlTree, ChangeHandlersRunAtOnceAndAFailingOneIsDropped)
     window->OnChange.Add(&other, &MControl::OnChangeForward);
     window->ExecuteOnChangeImmediately();
     EXPECT_EQ(forwarded.count, 0);
-    MEventProcessor::Global.ExecuteEvents();
+    MEventProcessor::Global().ExecuteEvents();
     EXPECT_EQ(forwarded.count, 1);
     EXPECT_EQ(forwarded.sender, &other);
 }
