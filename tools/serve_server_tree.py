@@ -14,37 +14,21 @@ import os
 import shutil
 import signal
 import socket
-import subprocess
 import sys
 import tempfile
 import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "tools"))
-from https_test_server import free_port, make_certificates  # noqa: E402
+from https_test_server import free_port, make_certificates, start_nginx  # noqa: E402
 
-NGINX_CONF = """
-daemon off;
-{user}
-pid {work}/nginx.pid;
-error_log {work}/nginx-error.log;
-worker_processes 1;
-events {{ worker_connections 256; }}
-http {{
-    access_log off;
-    client_body_temp_path {work}/tmp;
-    proxy_temp_path {work}/tmp;
-    fastcgi_temp_path {work}/tmp;
-    uwsgi_temp_path {work}/tmp;
-    scgi_temp_path {work}/tmp;
-    default_type application/octet-stream;
+SERVER = """
     server {{
         listen 127.0.0.1:{port} ssl;
         ssl_certificate {cert};
         ssl_certificate_key {key};
         root {root};
     }}
-}}
 """
 
 
@@ -58,11 +42,7 @@ def main():
     os.makedirs(os.path.join(work, "tmp"))
     ca, cert, key = make_certificates(work)
     port = args.port or free_port()
-    with open(os.path.join(work, "nginx.conf"), "w") as f:
-        user = "user root root;" if os.geteuid() == 0 else ""
-        f.write(NGINX_CONF.format(user=user, work=work, port=port, cert=cert, key=key, root=root))
-    nginx = subprocess.Popen([shutil.which("nginx") or "/usr/sbin/nginx", "-c", os.path.join(work, "nginx.conf"),
-                              "-p", work], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    nginx = start_nginx(work, SERVER.format(port=port, cert=cert, key=key, root=root))
     for _ in range(250):
         with socket.socket() as s:
             if s.connect_ex(("127.0.0.1", port)) == 0:

@@ -66,7 +66,7 @@ daemon off;
 pid {work}/nginx.pid;
 error_log {work}/nginx-error.log;
 worker_processes 1;
-events {{ worker_connections 64; }}
+events {{ worker_connections 256; }}
 http {{
     access_log off;
     client_body_temp_path {work}/tmp;
@@ -75,6 +75,10 @@ http {{
     uwsgi_temp_path {work}/tmp;
     scgi_temp_path {work}/tmp;
     default_type application/octet-stream;
+{servers}}}
+"""
+
+SERVERS = """
     server {{
         listen 127.0.0.1:{port} ssl;
         ssl_certificate {cert};
@@ -97,8 +101,19 @@ http {{
         ssl_certificate_key {work}/other.key;
         root {work}/files;
     }}
-}}
 """
+
+
+def start_nginx(work, servers):
+    """Starts nginx on the work folder (which holds tmp/) with the given server blocks; returns it."""
+    with open(os.path.join(work, "nginx.conf"), "w") as f:
+        # As root, workers would drop to an account that cannot read the private work folder.
+        user = "user root root;" if os.geteuid() == 0 else ""
+        f.write(NGINX_CONF.format(user=user, work=work, servers=servers))
+    # Debian puts nginx in /usr/sbin, which a user's PATH may lack.
+    nginx_program = shutil.which("nginx") or "/usr/sbin/nginx"
+    return subprocess.Popen([nginx_program, "-c", os.path.join(work, "nginx.conf"), "-p", work],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 class FaultHandler(http.server.BaseHTTPRequestHandler):
@@ -213,15 +228,8 @@ def main():
     run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", os.path.join(work, "other.key"),
         "-out", os.path.join(work, "other.pem"), "-days", "2", "-subj", "/CN=elsewhere.invalid")
     port, wrong_port, h2_port = free_port(), free_port(), free_port()
-    with open(os.path.join(work, "nginx.conf"), "w") as f:
-        # As root, workers would drop to an account that cannot read the private work folder.
-        user = "user root root;" if os.geteuid() == 0 else ""
-        f.write(NGINX_CONF.format(user=user, work=work, port=port, wrong_port=wrong_port, h2_port=h2_port,
-                                  cert=cert, key=key))
-    # Debian puts nginx in /usr/sbin, which a user's PATH may lack.
-    nginx_program = shutil.which("nginx") or "/usr/sbin/nginx"
-    nginx = subprocess.Popen([nginx_program, "-c", os.path.join(work, "nginx.conf"), "-p", work],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    nginx = start_nginx(work, SERVERS.format(work=work, port=port, wrong_port=wrong_port, h2_port=h2_port,
+                                             cert=cert, key=key))
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
