@@ -1,4 +1,5 @@
 #include "gui/core/MControl.h"
+#include "gui/core/MControlList.h"
 #include "gui/layouts/MLayoutSide.h"
 #include "tests/gui/GuiTestSupport.h"
 
@@ -81,6 +82,19 @@ TEST_F(Visibility, CompanionFollowsEnablingAndVisibility)
     EXPECT_TRUE(rows[0]->SetVisible(1));
     EXPECT_FALSE(rows[0]->SetVisible(1));
     EXPECT_TRUE(rows[1]->HasFlag(F::Visible));
+}
+
+TEST_F(Visibility, AControlListEnablesAndDisablesItsControlsTogether)
+{
+    MControlList group;
+    group.Add(rows[0]);
+    group.Add(rows[2]);
+    group.SetEnabled(0);
+    EXPECT_FALSE(rows[0]->HasFlag(F::Enabled));
+    EXPECT_TRUE(rows[1]->HasFlag(F::Enabled));
+    EXPECT_FALSE(rows[2]->HasFlag(F::Enabled));
+    group.SetEnabled(1);
+    EXPECT_TRUE(rows[0]->HasFlag(F::Enabled) && rows[2]->HasFlag(F::Enabled));
 }
 
 TEST_F(Visibility, DisablingOrHidingTheFocusMovesItOnAlongTheChain)
