@@ -185,6 +185,10 @@ public:
     /// Anti-aliased line between fractional points, sampled every pixel of length.
     template <class Op>
     void LineF(MVector2DT<double> from, MVector2DT<double> to, Op op);
+    /// One-pixel vertical line at column x from y1 to y2 (either order, both ends included) at
+    /// full coverage, so the weight is the colour's alpha; rectangle outlines use it.
+    template <class Op>
+    void VLine(int x, int y1, int y2, Op op);
     /// One-pixel outline at full coverage; rect needs top <= bottom.
     template <class Op>
     void Rectangle(const MRectT<int>& rect, Op op);
@@ -197,7 +201,8 @@ public:
     void BitBlt(MRectT<int> rect, Source& source, MVector2DT<int> sourcePos, Op op);
     /// Tiles sourceRect of source over rect, its top-left pixel falling on (originX, originY).
     template <class Op, class Source>
-    void PatBltFromRect(MRectT<int> rect, Source& source, MRectT<int> sourceRect, Op op, int originX, int originY);
+    void PatBltFromRect(MRectT<int> rect, Source& source, MRectT<int> sourceRect, Op op, int originX,
+                        int originY);
     /// Paints op's colour through the block of mask at maskPos, every byte of the block.
     template <class Op>
     void AlphaMask(MRectT<int> rect, MAlphaMask& mask, MVector2DT<int> maskPos, Op op);

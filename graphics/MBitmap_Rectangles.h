@@ -4,6 +4,7 @@
 // rectangle template is instantiated.
 
 #include "graphics/MBitmap.h"
+#include "graphics/MBitmap_Lines.h"
 #include "graphics/MColorOp.h"
 
 #include <algorithm>
@@ -25,18 +26,12 @@ void MBitmap::Rectangle(const MRectT<int>& rect, Op op)
         for (int x = x1; x <= x2; ++x)
             op.Paint(GetRow(y)[x], 255);
     };
-    const auto column = [&](int x) {
-        if (int64_t{rect.bottom} - rect.top < 2 || x < clip.left || x > clip.right)
-            return;
-        const int y1 = std::max(clip.top, rect.top + 1);
-        const int y2 = std::min(clip.bottom, rect.bottom - 1);
-        for (int y = y1; y <= y2; ++y)
-            op.Paint(GetRow(y)[x], 255);
-    };
     row(rect.top);
     row(rect.bottom);
-    column(rect.left);
-    column(rect.right);
+    if (int64_t{rect.bottom} - rect.top >= 2) {
+        VLine(rect.left, rect.top + 1, rect.bottom - 1, op);
+        VLine(rect.right, rect.top + 1, rect.bottom - 1, op);
+    }
 }
 
 template <class Op>
