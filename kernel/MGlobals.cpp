@@ -16,6 +16,15 @@ constexpr int kMaxDocumentationDepth = 16;
 // Set when the instance has been destroyed; constant-initialised, so readable at any time.
 constinit std::atomic<bool> sInstanceGone{false};
 
+// The XML pools are made once per process and never freed (trees in static objects may be freed
+// after the globals); every globals object refers to the same two.
+template <class Pool>
+Pool& ProcessPool()
+{
+    static Pool* const pool = new Pool();
+    return *pool;
+}
+
 } // namespace
 
 MGlobals& MGlobalsInstance()
@@ -26,8 +35,8 @@ MGlobals& MGlobalsInstance()
 }
 
 MGlobals::MGlobals()
-    : XmlItemPool(*new MMemoryPoolT<MXmlItem, (char)1, 1048576>()),
-      AttributePool(*new MMemoryPoolT<MAttribute, (char)1, 1048576>())
+    : XmlItemPool(ProcessPool<MMemoryPoolT<MXmlItem, (char)1, 1048576>>()),
+      AttributePool(ProcessPool<MMemoryPoolT<MAttribute, (char)1, 1048576>>())
 {}
 
 MGlobals* MGlobalsInstanceIfAlive()
