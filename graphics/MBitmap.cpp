@@ -99,7 +99,10 @@ void MBitmap::CreatePalletized(const MVector2DT<int>& size)
         SetChanged();
         return;
     }
-    Allocate(size, true);
+    // Every loader writes the indices, but a picture read before that shows colour 0, never
+    // whatever the allocator left.
+    if (uint8_t* block = Allocate(size, true))
+        std::memset(block, 0, static_cast<size_t>(BlockSize(size, true)));
 }
 
 void MBitmap::CreatePalletized(const MVector2DT<int>& size, const MPalette& palette)

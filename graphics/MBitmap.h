@@ -52,10 +52,10 @@ public:
     void Create(const MVector2DT<int>& size);
     /// The back buffer of a window renderer: the same as Create.
     void CreateSystem(const MVector2DT<int>& size) { Create(size); }
-    /// A palettised picture; palette and indices uninitialised (kept when the size and form
-    /// are already these).
+    /// A palettised picture; palette and indices zero (both kept when the size and form are
+    /// already these).
     void CreatePalletized(const MVector2DT<int>& size);
-    /// A palettised picture with a copy of the palette; indices uninitialised.
+    /// A palettised picture with a copy of the palette; indices zero unless kept as above.
     void CreatePalletized(const MVector2DT<int>& size, const MPalette& palette);
     /// Deep copy into this bitmap, which must be empty: size, form, scale and the nearest and
     /// standard-units flags; not the tags. Clip = whole picture.

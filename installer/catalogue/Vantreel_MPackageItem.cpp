@@ -102,19 +102,13 @@ void Vantreel::MPackageItem::CancelInstall()
 void Vantreel::MPackageItem::SetNotInstalled()
 {
     Installed = 0;
-    Install = 0;
-    Download = 0;
-    Uninstall = 0;
-    UpdateStatus();
+    MPackageItem::CancelInstall();
 }
 
 void Vantreel::MPackageItem::SetInstalled()
 {
     Installed = 1;
-    Install = 0;
-    Download = 0;
-    Uninstall = 0;
-    UpdateStatus();
+    MPackageItem::CancelInstall();
 }
 
 void Vantreel::MPackageItem::SetUninstall(char uninstall)
