@@ -12,7 +12,14 @@ class MContentData
 {
 public:
     /// What a content shows.
-    enum : uint16_t { HasText = 1, HasImage = 2, HasSTML = 8, OwnBorderX = 32, OwnBorderY = 64 };
+    enum : uint16_t
+    {
+        HasText = 1,
+        HasImage = 2,
+        HasSTML = 8,
+        OwnBorderX = 32,
+        OwnBorderY = 64
+    };
 
     MContentData() = default;
     virtual ~MContentData() = default;

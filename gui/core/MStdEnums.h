@@ -10,8 +10,7 @@
 // turn -1 into their own default.
 
 /// The style's standard icons.
-namespace MStdIcon
-{
+namespace MStdIcon {
 // clang-format off
 enum Enum : int32_t
 {
@@ -32,73 +31,143 @@ enum Enum : int32_t
 // clang-format on
 extern const char* const Names[138];
 int ParseString(const MStringT<60>& text);
-inline int ParseEnumName(Enum, const MStringT<60>& text) { return ParseString(text); }
+inline int ParseEnumName(Enum, const MStringT<60>& text)
+{
+    return ParseString(text);
+}
 } // namespace MStdIcon
 
 /// The style's standard message bitmaps.
-namespace MStdBitmap
+namespace MStdBitmap {
+enum Enum : int32_t
 {
-enum Enum : int32_t { Yes, No, Notice, Question, Exclamation };
+    Yes,
+    No,
+    Notice,
+    Question,
+    Exclamation
+};
 extern const char* const Names[5];
 int ParseString(const MStringT<60>& text);
-inline int ParseEnumName(Enum, const MStringT<60>& text) { return ParseString(text); }
+inline int ParseEnumName(Enum, const MStringT<60>& text)
+{
+    return ParseString(text);
+}
 } // namespace MStdBitmap
 
 /// The style's standard cursors; the last two (drop allowed, drop refused) have no name.
-namespace MStdCursor
-{
+namespace MStdCursor {
 enum Enum : int32_t
 {
-    Arrow, Wait, Cross, IBeam, Link, No, Pen, Eraser, Selection, Move, Size, ArrowUD, ArrowLR, Hollow,
-    DropAllowed, DropRefused
+    Arrow,
+    Wait,
+    Cross,
+    IBeam,
+    Link,
+    No,
+    Pen,
+    Eraser,
+    Selection,
+    Move,
+    Size,
+    ArrowUD,
+    ArrowLR,
+    Hollow,
+    DropAllowed,
+    DropRefused
 };
 /// 16 entries, one per member; the two drop cursors' entries are null and never match.
 extern const char* const Names[16];
 int ParseString(const MStringT<60>& text);
-inline int ParseEnumName(Enum, const MStringT<60>& text) { return ParseString(text); }
+inline int ParseEnumName(Enum, const MStringT<60>& text)
+{
+    return ParseString(text);
+}
 } // namespace MStdCursor
 
 /// The style's standard fonts.
-namespace MStdFont
+namespace MStdFont {
+enum Enum : int32_t
 {
-enum Enum : int32_t { Normal, Bold, Italic, Small, Large1, Large2, Large3, Large4 };
+    Normal,
+    Bold,
+    Italic,
+    Small,
+    Large1,
+    Large2,
+    Large3,
+    Large4
+};
 extern const char* const Names[8];
 int ParseString(const MStringT<60>& text);
-inline int ParseEnumName(Enum, const MStringT<60>& text) { return ParseString(text); }
+inline int ParseEnumName(Enum, const MStringT<60>& text)
+{
+    return ParseString(text);
+}
 } // namespace MStdFont
 
 /// The style's standard colours.
-namespace MStdColor
+namespace MStdColor {
+enum Enum : int32_t
 {
-enum Enum : int32_t { Text, Shape, Red, Green, Blue };
+    Text,
+    Shape,
+    Red,
+    Green,
+    Blue
+};
 extern const char* const Names[5];
 int ParseString(const MStringT<60>& text);
-inline int ParseEnumName(Enum, const MStringT<60>& text) { return ParseString(text); }
+inline int ParseEnumName(Enum, const MStringT<60>& text)
+{
+    return ParseString(text);
+}
 } // namespace MStdColor
 
 /// Horizontal placement of an object in styled text.
-namespace MHorizontalObjectLayout
+namespace MHorizontalObjectLayout {
+enum Enum : int32_t
 {
-enum Enum : int32_t { Left, Center, Right };
+    Left,
+    Center,
+    Right
+};
 extern const char* const Names[3];
 int ParseString(const MStringT<60>& text);
-inline int ParseEnumName(Enum, const MStringT<60>& text) { return ParseString(text); }
+inline int ParseEnumName(Enum, const MStringT<60>& text)
+{
+    return ParseString(text);
+}
 } // namespace MHorizontalObjectLayout
 
 /// Vertical placement of an object in styled text.
-namespace MVerticalObjectLayout
+namespace MVerticalObjectLayout {
+enum Enum : int32_t
 {
-enum Enum : int32_t { Top, Center, Bottom };
+    Top,
+    Center,
+    Bottom
+};
 extern const char* const Names[3];
 int ParseString(const MStringT<60>& text);
-inline int ParseEnumName(Enum, const MStringT<60>& text) { return ParseString(text); }
+inline int ParseEnumName(Enum, const MStringT<60>& text)
+{
+    return ParseString(text);
+}
 } // namespace MVerticalObjectLayout
 
 /// The three states of a check box.
-namespace MCheckBoxState
+namespace MCheckBoxState {
+enum Enum : int32_t
 {
-enum Enum : int32_t { Off, On, Grayed };
+    Off,
+    On,
+    Grayed
+};
 extern const char* const Names[3];
 int ParseString(const MStringT<60>& text);
-inline int ParseEnumName(Enum, const MStringT<60>& text) { return ParseString(text); }
+inline int ParseEnumName(Enum, const MStringT<60>& text)
+{
+    return ParseString(text);
+}
 } // namespace MCheckBoxState

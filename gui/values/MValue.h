@@ -103,7 +103,10 @@ public:
     bool IsDiscrete() const { return mDiscrete != 0; }
 
     /// The value-text content: one line, left-aligned, vertically centred.
-    static MContent ValueContent(const MStringT<60>& text) { return MContent(text, MContent::kValueTextFlags); }
+    static MContent ValueContent(const MStringT<60>& text)
+    {
+        return MContent(text, MContent::kValueTextFlags);
+    }
 
 protected:
     /// The ratio of available value index among count: 0 below two, else index / (count - 1)

@@ -58,7 +58,10 @@ class MValueEnumT : public MValueIndexBase
     static_assert(Info::Count >= 2, "an enum value chooses among members");
 
 public:
-    MValueEnumT() : MValueIndexBase(MTypeStorage<int, int>::Value(0), Info::Count) { mDefault = Info::ParseDefault; }
+    MValueEnumT() : MValueIndexBase(MTypeStorage<int, int>::Value(0), Info::Count)
+    {
+        mDefault = Info::ParseDefault;
+    }
 
     void LoadDefinition(MXmlItem& element) override
     {

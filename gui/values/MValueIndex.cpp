@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-MValueIndexBase::MValueIndexBase(const MTypeStorage<int, int>& storage, int count) : mCount(count < 0 ? 0 : count)
+MValueIndexBase::MValueIndexBase(const MTypeStorage<int, int>& storage, int count)
+    : mCount(count < 0 ? 0 : count)
 {
     if (storage.IsBound())
         mIndex = const_cast<int*>(storage.Used());

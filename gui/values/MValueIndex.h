@@ -27,7 +27,10 @@ public:
         return differed;
     }
     bool IsDefault() const override { return Index() == mDefault; }
-    MStringT<60> GetText_() const override { return mCount > 0 ? IndexText(ClampIndex(Index())) : MStringT<60>(); }
+    MStringT<60> GetText_() const override
+    {
+        return mCount > 0 ? IndexText(ClampIndex(Index())) : MStringT<60>();
+    }
     void EnsureRange() override;
     bool UpDown(int direction, int shift) override;
     bool Increase(int steps) override;

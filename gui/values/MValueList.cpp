@@ -39,8 +39,8 @@ MStringT<60> MValueStringList::IndexText(int index) const
     return (*mList)[index];
 }
 
-MValueStaticStringList::MValueStaticStringList(const MTypeStorage<int, int>& storage, const char* const* table,
-                                               int count)
+MValueStaticStringList::MValueStaticStringList(const MTypeStorage<int, int>& storage,
+                                               const char* const* table, int count)
     : MValueList(storage, count), mTable(table)
 {}
 

@@ -196,8 +196,8 @@ public:
             const T old = Get();
             const long long magnitude = steps < 0 ? -static_cast<long long>(steps) : steps;
             const long long count = magnitude >= 4 ? magnitude / 4 : 1;
-            const __int128 step = steps == 0 ? 0
-                                             : static_cast<__int128>(mIncrement) * count * (steps < 0 ? -1 : 1);
+            const __int128 step =
+                steps == 0 ? 0 : static_cast<__int128>(mIncrement) * count * (steps < 0 ? -1 : 1);
             mChanged = 1;
             if (step != 0)
                 State() = ClampWide(static_cast<__int128>(old) + step);
@@ -240,7 +240,10 @@ public:
         EnsureRange();
         return differed;
     }
-    MStringT<60> GetRatioText(double ratio) const override { return NumberText(ToState(RatioToValue(ratio))); }
+    MStringT<60> GetRatioText(double ratio) const override
+    {
+        return NumberText(ToState(RatioToValue(ratio)));
+    }
     double ParseRatioText(const MStringT<60>& text) const override
     {
         T number{};
@@ -282,17 +285,18 @@ public:
             offset = offset < lowest ? lowest : (offset > highest ? highest : offset);
             return static_cast<TCalc>(static_cast<__int128>(mMinimum) + static_cast<__int128>(offset));
         } else {
-            return static_cast<TCalc>(mMinimum) + (static_cast<TCalc>(mMaximum) - static_cast<TCalc>(mMinimum)) *
-                                                      static_cast<TCalc>(back);
+            return static_cast<TCalc>(mMinimum) +
+                   (static_cast<TCalc>(mMaximum) - static_cast<TCalc>(mMinimum)) * static_cast<TCalc>(back);
         }
     }
     /// RatioToValue over an array of ratios, in place; integers are not rounded here.
     virtual void RatioToValueArray(float* values, int count) const
     {
         ConvertRatioBackArray(values, count);
-        MArray_MultiplyThenAdd_FloatPtr(values, values, count,
-                                        static_cast<float>(static_cast<double>(mMaximum) - static_cast<double>(mMinimum)),
-                                        static_cast<float>(mMinimum));
+        MArray_MultiplyThenAdd_FloatPtr(
+            values, values, count,
+            static_cast<float>(static_cast<double>(mMaximum) - static_cast<double>(mMinimum)),
+            static_cast<float>(mMinimum));
     }
     virtual void RatioToValueArray(double* values, int count) const
     {
@@ -309,9 +313,10 @@ protected:
     static T ToState(TCalc x)
     {
         if constexpr (IsInt) {
-            return static_cast<T>(x < std::numeric_limits<T>::min()
-                                      ? std::numeric_limits<T>::min()
-                                      : (x > std::numeric_limits<T>::max() ? std::numeric_limits<T>::max() : x));
+            return static_cast<T>(
+                x < std::numeric_limits<T>::min()
+                    ? std::numeric_limits<T>::min()
+                    : (x > std::numeric_limits<T>::max() ? std::numeric_limits<T>::max() : x));
         } else {
             const double d = static_cast<double>(x);
             if (d > std::numeric_limits<T>::max())
@@ -477,7 +482,7 @@ private:
             mIncrement = static_cast<T>(increment);
             const __int128 maximal = increment * 10;
             mMaximalIncrement = maximal > std::numeric_limits<T>::max() ? std::numeric_limits<T>::max()
-                                                                         : static_cast<T>(maximal);
+                                                                        : static_cast<T>(maximal);
         } else {
             const T increment = static_cast<T>((mMaximum - mMinimum) * static_cast<T>(0.00025));
             mIncrement = increment > 0 ? increment : T(1);

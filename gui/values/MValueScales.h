@@ -115,7 +115,10 @@ public:
     bool Increase(int steps) override { return MPrivate::IncreaseByRatio(*this, steps); }
     double ConvertRatio(double ratio) const override { return std::sqrt(std::sqrt(ratio)); }
     double ConvertRatioBack(double ratio) const override { return (ratio * ratio) * (ratio * ratio); }
-    void ConvertRatioBackArray(float* values, int count) const override { MArray_Sqr4_FloatPtr(values, values, count); }
+    void ConvertRatioBackArray(float* values, int count) const override
+    {
+        MArray_Sqr4_FloatPtr(values, values, count);
+    }
     void ConvertRatioBackArray(double* values, int count) const override
     {
         MArray_Sqr4_DoublePtr(values, values, count);
@@ -149,7 +152,9 @@ public:
 class MValueStepDouble : public MValueDouble
 {
 public:
-    MValueStepDouble(const Storage& storage, double minimum, double maximum) : MValueDouble(storage, minimum, maximum) {}
+    MValueStepDouble(const Storage& storage, double minimum, double maximum)
+        : MValueDouble(storage, minimum, maximum)
+    {}
 
     void LoadDefinition(MXmlItem& element) override;
     void EnsureRange() override;

@@ -13,12 +13,13 @@
 double MMIDIState::GlobalTempo = 120.0;
 
 const char* const MTempoSyncFromShortest::Names[40] = {
-    "Off",    "1/128 T", "1/128", "1/128 D", "1/64 T", "1/64", "1/64 D", "1/32 T", "1/32", "1/32 D",
-    "1/16 T", "1/16",    "1/16 D", "1/8 T",  "1/8",    "1/8 D", "1/4 T", "1/4",    "1/4 D", "1/2 T",
-    "1/2",    "1/2 D",   "1 T",   "1",       "1 D",    "2 T",  "2",      "2 D",    "4 T",  "4",
-    "4 D",    "8 T",     "8",     "8 D",     "16 T",   "16",   "16 D",   "32 T",   "32",   "32 D"};
+    "Off",    "1/128 T", "1/128",  "1/128 D", "1/64 T", "1/64",  "1/64 D", "1/32 T", "1/32",  "1/32 D",
+    "1/16 T", "1/16",    "1/16 D", "1/8 T",   "1/8",    "1/8 D", "1/4 T",  "1/4",    "1/4 D", "1/2 T",
+    "1/2",    "1/2 D",   "1 T",    "1",       "1 D",    "2 T",   "2",      "2 D",    "4 T",   "4",
+    "4 D",    "8 T",     "8",      "8 D",     "16 T",   "16",    "16 D",   "32 T",   "32",    "32 D"};
 
-const double MTempoSyncFromShortest::Values[13] = {128, 64, 32, 16, 8, 4, 2, 1, 0.5, 0.25, 0.125, 0.0625, 0.03125};
+const double MTempoSyncFromShortest::Values[13] = {128, 64,  32,   16,    8,      4,      2,
+                                                   1,   0.5, 0.25, 0.125, 0.0625, 0.03125};
 
 namespace {
 
@@ -44,8 +45,10 @@ void ReinitializeDialog(MEditTextDialog& dialog)
 
 } // namespace
 
-MValueFrequencyTextEditorPiano::MValueFrequencyTextEditorPiano(MEditTextDialog& dialog, double lowest, double highest)
-    : MControl(dialog.GetAddOnPanel(), "NoteToFrequency"), mLowest(lowest), mHighest(highest), mDialog(&dialog),
+MValueFrequencyTextEditorPiano::MValueFrequencyTextEditorPiano(MEditTextDialog& dialog, double lowest,
+                                                               double highest)
+    : MControl(dialog.GetAddOnPanel(), "NoteToFrequency"), mLowest(lowest), mHighest(highest),
+      mDialog(&dialog),
       mTuning(std::make_unique<MValueFrequency>(MValueFrequency::Storage::Value(440), 400, 480))
 {
     SelectKeyOfText();
@@ -93,8 +96,8 @@ void MValueFrequencyTextEditorPiano::ClickKey(int key)
 
 MValueTimeMSTextEditor::MValueTimeMSTextEditor(MEditTextDialog& dialog)
     : MControl(dialog.GetAddOnPanel(), "NoteToFrequency"), mDialog(&dialog),
-      mSync(std::make_unique<MValueStaticStringList>(MTypeStorage<int, int>::Value(16), MTempoSyncFromShortest::Names + 1,
-                                                     39))
+      mSync(std::make_unique<MValueStaticStringList>(MTypeStorage<int, int>::Value(16),
+                                                     MTempoSyncFromShortest::Names + 1, 39))
 {
     new MLayoutTop(*this);
     (new MLayoutTop(dialog.GetAddOnPanel()))->Add(*this);

@@ -163,7 +163,8 @@ bool MValuePanorama::UnitParse(const MStringT<60>& text, double& number) const
     return true;
 }
 
-MValuePitch::MValuePitch(const Storage& storage, double minimum, double maximum) : MValueDouble(storage, minimum, maximum)
+MValuePitch::MValuePitch(const Storage& storage, double minimum, double maximum)
+    : MValueDouble(storage, minimum, maximum)
 {
     mFormat = "{0;+.02}";
     mOrigin = 0.5;

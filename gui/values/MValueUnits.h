@@ -12,7 +12,10 @@ public:
     using Base::Base;
 
     MStringT<60> GetText_() const override { return UnitText(this->Get()); }
-    MStringT<60> GetRatioText(double ratio) const override { return UnitText(this->ToState(this->RatioToValue(ratio))); }
+    MStringT<60> GetRatioText(double ratio) const override
+    {
+        return UnitText(this->ToState(this->RatioToValue(ratio)));
+    }
     bool SetText_(const MStringT<60>& text) override
     {
         double number = 0;
@@ -39,7 +42,9 @@ protected:
 class MValuePercents : public MValueUnitT<MValueDouble>
 {
 public:
-    MValuePercents(const Storage& storage, double minimum, double maximum) : MValueUnitT(storage, minimum, maximum) {}
+    MValuePercents(const Storage& storage, double minimum, double maximum)
+        : MValueUnitT(storage, minimum, maximum)
+    {}
 
 protected:
     MStringT<60> UnitText(double x) const override;
@@ -50,7 +55,8 @@ protected:
 class MValuePercentsCO : public MValuePercents
 {
 public:
-    MValuePercentsCO(const Storage& storage, double minimum, double maximum) : MValuePercents(storage, minimum, maximum)
+    MValuePercentsCO(const Storage& storage, double minimum, double maximum)
+        : MValuePercents(storage, minimum, maximum)
     {
         mOrigin = 0.5;
     }
@@ -60,7 +66,8 @@ public:
 class MValueDegrees01 : public MValueUnitT<MValueDouble>
 {
 public:
-    MValueDegrees01(const Storage& storage, double minimum, double maximum) : MValueUnitT(storage, minimum, maximum)
+    MValueDegrees01(const Storage& storage, double minimum, double maximum)
+        : MValueUnitT(storage, minimum, maximum)
     {
         mOrigin = 0.5;
     }
@@ -74,7 +81,9 @@ protected:
 class MValueTimeMS : public MValueUnitT<MValueDouble>
 {
 public:
-    MValueTimeMS(const Storage& storage, double minimum, double maximum) : MValueUnitT(storage, minimum, maximum) {}
+    MValueTimeMS(const Storage& storage, double minimum, double maximum)
+        : MValueUnitT(storage, minimum, maximum)
+    {}
 
     void CustomizeTextEditor(MEditTextDialog& dialog) override;
     bool SetTime(double seconds) override;
@@ -103,7 +112,9 @@ protected:
 class MValueFrequencyLog : public MValueUnitT<MValueDouble>
 {
 public:
-    MValueFrequencyLog(const Storage& storage, double minimum, double maximum) : MValueUnitT(storage, minimum, maximum) {}
+    MValueFrequencyLog(const Storage& storage, double minimum, double maximum)
+        : MValueUnitT(storage, minimum, maximum)
+    {}
 
     void CustomizeTextEditor(MEditTextDialog& dialog) override;
     bool SetTime(double seconds) override;
@@ -117,7 +128,9 @@ protected:
 class MValueVolume : public MValueUnitT<MValueDouble>
 {
 public:
-    MValueVolume(const Storage& storage, double minimum, double maximum) : MValueUnitT(storage, minimum, maximum) {}
+    MValueVolume(const Storage& storage, double minimum, double maximum)
+        : MValueUnitT(storage, minimum, maximum)
+    {}
 
 protected:
     MStringT<60> UnitText(double x) const override;
@@ -128,7 +141,8 @@ protected:
 class MValuePanorama : public MValueUnitT<MValueDouble>
 {
 public:
-    MValuePanorama(const Storage& storage, double minimum, double maximum) : MValueUnitT(storage, minimum, maximum)
+    MValuePanorama(const Storage& storage, double minimum, double maximum)
+        : MValueUnitT(storage, minimum, maximum)
     {
         mOrigin = 0.5;
     }

@@ -79,7 +79,8 @@ TEST(MValueNumber, ValueAndDefaultFromTheDefinition)
 TEST(MValueNumber, IncreaseMovesByQuartersOfTheSteps)
 {
     for (const auto& [steps, integerMove, doubleMove] :
-         {std::tuple{3, 1, 3}, std::tuple{7, 1, 7}, std::tuple{8, 2, 8}, std::tuple{-1, -1, -1}, std::tuple{10, 2, 10}}) {
+         {std::tuple{3, 1, 3}, std::tuple{7, 1, 7}, std::tuple{8, 2, 8}, std::tuple{-1, -1, -1},
+          std::tuple{10, 2, 10}}) {
         MValueInt integer(MValueInt::Storage::Value(50), 0, 100);
         EXPECT_TRUE(integer.Increase(steps));
         EXPECT_EQ(integer.Get(), 50 + integerMove);
@@ -116,7 +117,8 @@ TEST(MValueNumber, FormattedTextsAndTheirParsing)
     EXPECT_FALSE(broken.SetText_("3"));
 
     MValueInt integer(MValueInt::Storage::Value(5), -100, 100);
-    for (const auto& [text, number] : {std::pair{"-12x", -12}, {"+3", 0}, {" 3", 0}, {"abc", 0}, {"", 0}, {"77", 77}}) {
+    for (const auto& [text, number] :
+         {std::pair{"-12x", -12}, {"+3", 0}, {" 3", 0}, {"abc", 0}, {"", 0}, {"77", 77}}) {
         integer.SetText_(text);
         EXPECT_EQ(integer.Get(), number) << text;
     }
@@ -218,7 +220,8 @@ TEST(MValueNumber, AvailableCountsSaturateInsteadOfWrapping)
     EXPECT_EQ(MValueInt(MValueInt::Storage::Value(0), 0, INT_MAX - 2).GetAvailableValueCount(), INT_MAX - 1);
     // 0..2^33 has the same low halves as 0..0, which counted 1.
     EXPECT_EQ(MValueInt64(MValueInt64::Storage::Value(0), 0, 1ll << 33).GetAvailableValueCount(), INT_MAX);
-    EXPECT_EQ(MValueInt64(MValueInt64::Storage::Value(0), LLONG_MIN, LLONG_MAX).GetAvailableValueCount(), INT_MAX);
+    EXPECT_EQ(MValueInt64(MValueInt64::Storage::Value(0), LLONG_MIN, LLONG_MAX).GetAvailableValueCount(),
+              INT_MAX);
     EXPECT_EQ(MValueInt16(MValueInt16::Storage::Value(0), -32768, 32767).GetAvailableValueCount(), 65536);
     EXPECT_EQ(MValueInt(MValueInt::Storage::Value(0), 5, 4).GetAvailableValueCount(), 0);
 }

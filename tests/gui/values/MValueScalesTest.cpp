@@ -80,7 +80,8 @@ TEST(MValueScales, PowerAndSquareRoot)
     factor.SetFormat("{0.1}x");
     EXPECT_EQ(Utf8(factor.GetText()), "64.8x");
 
-    for (const MValueDouble* value : {static_cast<const MValueDouble*>(&time), static_cast<const MValueDouble*>(&factor)}) {
+    for (const MValueDouble* value :
+         {static_cast<const MValueDouble*>(&time), static_cast<const MValueDouble*>(&factor)}) {
         double ratios[4] = {0, 0.3, 0.7, 1};
         float single[4] = {0, 0.3f, 0.7f, 1};
         value->RatioToValueArray(ratios, 4);
@@ -169,7 +170,8 @@ TEST(MValueUnits, TypedUnitTextsAndStoredNumbers)
     EXPECT_DOUBLE_EQ(narrow.GetIncrement(), 0.1);
     EXPECT_DOUBLE_EQ(narrow.GetMaximalIncrement(), 1);
 
-    MValueFrequencyLog logarithmic(MValueFrequencyLog::Storage::Value(2), 1.3010299956639813, 4.301029995663981);
+    MValueFrequencyLog logarithmic(MValueFrequencyLog::Storage::Value(2), 1.3010299956639813,
+                                   4.301029995663981);
     EXPECT_TRUE(logarithmic.SetText_("440"));
     EXPECT_NEAR(logarithmic.Get(), 2.6435, 1e-4);
     EXPECT_FALSE(logarithmic.SetText_("0"));

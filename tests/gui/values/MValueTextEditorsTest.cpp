@@ -1,7 +1,7 @@
 // The text-entry add-ons of frequency and time values: which values attach them, the note
 // keyboard's frequencies, octave steps, tempo-synced note lengths and tap tempo.
-#include "gui/values/MTempoSync.h"
 #include "gui/values/MValueTextEditors.h"
+#include "gui/values/MTempoSync.h"
 
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/values/ValueTestSupport.h"
@@ -58,11 +58,13 @@ TEST_F(TextEditors, FrequencyValuesReachingTheAudibleBandGetTheKeyboard)
         double minimum, maximum;
         bool piano;
     };
-    for (const Case& c : {Case{20, 20000, true}, Case{10, 25, true}, Case{20000, 30000, false}, Case{1, 20, false}, Case{1, 19.5, false}}) {
+    for (const Case& c : {Case{20, 20000, true}, Case{10, 25, true}, Case{20000, 30000, false},
+                          Case{1, 20, false}, Case{1, 19.5, false}}) {
         TestEditDialog dialog(gui.Desktop(), "440");
         MValueFrequencyLinear value(MValueFrequencyLinear::Storage::Value(c.minimum), c.minimum, c.maximum);
         value.CustomizeTextEditor(dialog);
-        EXPECT_EQ(dialog.AddOn<MValueFrequencyTextEditorPiano>() != nullptr, c.piano) << c.minimum << ".." << c.maximum;
+        EXPECT_EQ(dialog.AddOn<MValueFrequencyTextEditorPiano>() != nullptr, c.piano)
+            << c.minimum << ".." << c.maximum;
 
         TestEditDialog logDialog(gui.Desktop(), "440");
         MValueFrequencyLog logarithmic(MValueFrequencyLog::Storage::Value(2), std::log10(c.minimum),
@@ -92,8 +94,13 @@ TEST_F(TextEditors, FrequencyValuesReachingTheAudibleBandGetTheKeyboard)
 
 TEST_F(TextEditors, TheKeyboardOpensAtTheEditsNote)
 {
-    for (const auto& [text, key] : {std::pair{"1 kHz", 83}, {"no number", 0}, {"440", 69}, {"880 Hz", 81},
-                                    {"99999", 127}, {"0.5", 0}, {"-20", 0}}) {
+    for (const auto& [text, key] : {std::pair{"1 kHz", 83},
+                                    {"no number", 0},
+                                    {"440", 69},
+                                    {"880 Hz", 81},
+                                    {"99999", 127},
+                                    {"0.5", 0},
+                                    {"-20", 0}}) {
         TestEditDialog dialog(gui.Desktop(), text);
         MValueFrequencyTextEditorPiano piano(dialog, 20, 20000);
         EXPECT_EQ(piano.GetSelectedKey(), key) << text;
@@ -136,8 +143,12 @@ TEST_F(TextEditors, NoteLengthsAtTheGlobalTempo)
     editor.PickSync(16); // the item already shown: no change, nothing written
     EXPECT_EQ(dialog.Writes, 0);
     ASSERT_EQ(MMIDIState::GlobalTempo, 120.0);
-    for (const auto& [name, text] : {std::pair{"1/8 D", "375.0000"}, {"1/4", "500.0000"}, {"1/4 D", "750.0000"},
-                                     {"1/4 T", "333.3333"}, {"1/128 T", "10.4167"}, {"32 D", "96000.0000"}}) {
+    for (const auto& [name, text] : {std::pair{"1/8 D", "375.0000"},
+                                     {"1/4", "500.0000"},
+                                     {"1/4 D", "750.0000"},
+                                     {"1/4 T", "333.3333"},
+                                     {"1/128 T", "10.4167"},
+                                     {"32 D", "96000.0000"}}) {
         MValueStaticStringList& sync = editor.GetSync();
         ASSERT_TRUE(sync.SetText_(name));
         editor.OnSyncChange();

@@ -18,7 +18,8 @@ inline std::string Utf8(const MStringT<60>& text)
 }
 
 /// A value element with text attributes, as a definition file gives them.
-inline std::unique_ptr<MXmlItem> Element(std::initializer_list<std::pair<const char*, const char*>> attributes)
+inline std::unique_ptr<MXmlItem>
+Element(std::initializer_list<std::pair<const char*, const char*>> attributes)
 {
     auto element = std::make_unique<MXmlItem>("value");
     for (const auto& [name, text] : attributes) {
