@@ -12,6 +12,13 @@
 class MValueIndexBase : public MValue
 {
 public:
+    /// A copy edits the same caller's variable, or an own index of its own.
+    MValueIndexBase(const MValueIndexBase& other)
+        : MValue(other), mCount(other.mCount), mDefault(other.mDefault), mOwnIndex(other.mOwnIndex),
+          mIndex(other.mIndex == &other.mOwnIndex ? &mOwnIndex : other.mIndex), mChanged(other.mChanged)
+    {}
+    MValueIndexBase& operator=(const MValueIndexBase&) = delete;
+
     MStringT<60> GetString() const override { return GetText_(); }
     void ParseString(const MStringT<60>& text) override
     {

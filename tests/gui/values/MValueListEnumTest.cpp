@@ -136,6 +136,19 @@ TEST(MValueList, IndexesOutsideTheListAreClamped)
     EXPECT_EQ(variable, 0);
 }
 
+TEST(MValueList, ACopyKeepsItsOwnIndexOrTheCallersVariable)
+{
+    MValueStaticStringList original = FourAt(1);
+    MValueStaticStringList copy(original);
+    copy.SetAvailableValue(3);
+    EXPECT_EQ(original.GetIndex(), 1);
+    int variable = 2;
+    MValueStaticStringList bound(MTypeStorage<int, int>::Binding(&variable), kFour, 4);
+    MValueStaticStringList boundCopy(bound);
+    boundCopy.SetAvailableValue(0);
+    EXPECT_EQ(variable, 0);
+}
+
 TEST(MValueList, StoresTheChosenText)
 {
     MStringList names;

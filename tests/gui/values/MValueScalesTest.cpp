@@ -132,6 +132,8 @@ TEST(MValueUnits, TypedUnitTextsAndStoredNumbers)
     EXPECT_NEAR(volume.Get(), 0.501187, 1e-3);
     volume.SetText_("0");
     EXPECT_DOUBLE_EQ(volume.Get(), 1);
+    EXPECT_FALSE(volume.SetTime(0.25)); // no time spans
+    EXPECT_DOUBLE_EQ(volume.Get(), 1);
     volume.Set(0);
     EXPECT_EQ(Utf8(volume.GetText()), "silence");
     volume.SetText_(volume.GetText());
