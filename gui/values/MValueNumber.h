@@ -148,23 +148,7 @@ public:
         EnsureRange();
         return Get() != old;
     }
-    void EnsureRange() override
-    {
-        if constexpr (!IsInt) {
-            if (std::isnan(Get())) {
-                State() = mMinimum;
-                mChanged = 1;
-            }
-        }
-        if (Get() > mMaximum) {
-            State() = mMaximum;
-            mChanged = 1;
-        }
-        if (Get() < mMinimum) {
-            State() = mMinimum;
-            mChanged = 1;
-        }
-    }
+    void EnsureRange() override { ClampInto(); }
     bool UpDown(int direction, int shift) override
     {
         const T old = Get();
@@ -456,6 +440,8 @@ private:
             return static_cast<T>(x);
         }
     }
+    // The range check of construction and of EnsureRange: a non-number becomes the minimum,
+    // then above the maximum the maximum, then below the minimum the minimum; each marks.
     void ClampInto()
     {
         if constexpr (!IsInt) {

@@ -52,31 +52,24 @@ public:
             return Base::RatioToValue(ratio);
         return std::exp(mLogMinimum + ratio * (mLogMaximum - mLogMinimum));
     }
-    void RatioToValueArray(float* values, int count) const override
-    {
-        if (!mLogarithmic) {
-            Base::RatioToValueArray(values, count);
-            return;
-        }
-        this->ConvertRatioBackArray(values, count);
-        for (int i = 0; i < count; ++i)
-            values[i] = std::exp(static_cast<float>(mLogMinimum + values[i] * (mLogMaximum - mLogMinimum)));
-    }
-    void RatioToValueArray(double* values, int count) const override
-    {
-        if (!mLogarithmic) {
-            Base::RatioToValueArray(values, count);
-            return;
-        }
-        this->ConvertRatioBackArray(values, count);
-        for (int i = 0; i < count; ++i)
-            values[i] = std::exp(mLogMinimum + values[i] * (mLogMaximum - mLogMinimum));
-    }
+    void RatioToValueArray(float* values, int count) const override { LogArray(values, count); }
+    void RatioToValueArray(double* values, int count) const override { LogArray(values, count); }
 
     /// True while the range is positive and the map logarithmic.
     bool IsLogarithmic() const { return mLogarithmic; }
 
 private:
+    template <class F>
+    void LogArray(F* values, int count) const
+    {
+        if (!mLogarithmic) {
+            Base::RatioToValueArray(values, count);
+            return;
+        }
+        this->ConvertRatioBackArray(values, count);
+        for (int i = 0; i < count; ++i)
+            values[i] = static_cast<F>(std::exp(mLogMinimum + values[i] * (mLogMaximum - mLogMinimum)));
+    }
     void Setup()
     {
         Base::EnsureRange();
