@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/core/MStdEnums.h"
 #include "kernel/MString.h"
 
 #include <cstdint>

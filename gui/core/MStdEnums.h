@@ -59,6 +59,7 @@ inline int ParseEnumName(Enum, const MStringT<60>& text)
 namespace MStdCursor {
 enum Enum : int32_t
 {
+    None = -1, ///< no cursor chosen
     Arrow,
     Wait,
     Cross,
