@@ -6,10 +6,19 @@
 #include <cassert>
 #include <new>
 
-MAttribute::MAttribute(const MStringT<24>& name, const MVariant& value) : mValue(value)
+namespace {
+
+MStringAndHashT<24> WithHash(const MStringT<24>& name)
 {
-    mName.SetString(name);
+    MStringAndHashT<24> hashed;
+    hashed.SetString(name);
+    return hashed;
 }
+
+} // namespace
+
+MAttribute::MAttribute(const MStringT<24>& name, const MVariant& value) : mName(WithHash(name)), mValue(value)
+{}
 
 MAttribute::MAttribute(const MStringAndHashT<24>& name, const MVariant& value) : mName(name), mValue(value) {}
 

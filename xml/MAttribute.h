@@ -4,6 +4,7 @@
 #include "kernel/MChainList.h"
 #include "kernel/MMemoryPool.h"
 #include "kernel/MString.h"
+#include "xml/detail/SharedName.h"
 
 #include <cstddef>
 
@@ -23,9 +24,9 @@ public:
     MAttribute(const MAttribute& other) = default;
 
     /// The name with its hash.
-    const MStringAndHashT<24>& GetName() const { return mName; }
+    const MStringAndHashT<24>& GetName() const { return mName.Get(); }
     /// True when the names are equal ignoring ASCII case and diacritics (hash compared first).
-    bool HasName(const MStringAndHashT<24>& name) const { return mName.Compare(name) == 0; }
+    bool HasName(const MStringAndHashT<24>& name) const { return mName.Get().Compare(name) == 0; }
     /// The value, to read or change in place.
     MVariant& GetValue() { return mValue; }
     const MVariant& GetValue() const { return mValue; }
@@ -36,7 +37,7 @@ public:
     static void operator delete(void* slot) noexcept;
 
 private:
-    MStringAndHashT<24> mName;
+    MSharedNameT<MStringAndHashT<24>> mName;
     MVariant mValue;
 };
 

@@ -101,7 +101,7 @@ MMemoryPoolT<MXmlItem, (char)1, 1048576>& MXmlItemPool()
 
 bool MXmlItem::HasName(const MStringT<60>& name) const
 {
-    return Names::AreEqual(mName, name);
+    return Names::AreEqual(mName.Get(), name);
 }
 
 void MXmlItem::CopyOwnFields(const MXmlItem& source)

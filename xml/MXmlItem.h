@@ -6,6 +6,7 @@
 #include "kernel/MString.h"
 #include "kernel/MTreeChained.h"
 #include "xml/MAttribute.h"
+#include "xml/detail/SharedName.h"
 
 #include <atomic>
 #include <cstddef>
@@ -67,8 +68,8 @@ public:
 
     // --- Name, flags, value -----------------------------------------------------------------
 
-    const MStringT<60>& GetName() const { return mName; }
-    void SetName(const MStringT<60>& name) { mName = name; }
+    const MStringT<60>& GetName() const { return mName.Get(); }
+    void SetName(const MStringT<60>& name) { mName = MSharedNameT<MStringT<60>>(name); }
     /// True when the name equals name ignoring ASCII case and diacritics.
     bool HasName(const MStringT<60>& name) const;
     /// Flag bits (kFlagPresetTree, kFlagRandomizedTree).
@@ -238,7 +239,7 @@ private:
     /// Appends deep copies of source's children.
     void AppendCopiesOfChildren(const MXmlItem& source);
 
-    MStringT<60> mName;
+    MSharedNameT<MStringT<60>> mName;
     MVariant mValue;
     MAttributeList mAttributes;
     // Look-up caches, reset only by Clear and by the next look-up of their kind.

@@ -93,7 +93,7 @@ void MXmlItem::SaveMBX_(MStreamWriter& writer, int depth) const
         *this, depth,
         [&](const MXmlItem& item, int) {
             writer.WriteByte('X');
-            item.mName.Save(writer, 1);
+            item.mName.Get().Save(writer, 1);
             for (const MAttribute* attribute = item.mAttributes.GetFirst(); attribute;
                  attribute = attribute->GetNext()) {
                 writer.WriteByte('A');
@@ -165,7 +165,7 @@ void MXmlItem::LoadMBX_(MBuffer& buffer, long long position)
             const MStringT<60> name = Utf8Names::Decode(buffer.data + position, length);
             position += length + 1;
             if (current == nullptr) {
-                mName = name;
+                SetName(name);
                 current = this;
             } else {
                 current = &current->AddSubItem(name);

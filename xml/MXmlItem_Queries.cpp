@@ -172,8 +172,8 @@ void MXmlItem::RandomMerge(MXmlItem& other, char recurse)
         mValue = other.mValue;
     for (MXmlItem* child = GetChildren().GetFirst(); child;) {
         MXmlItem* next = child->GetNext();
-        const bool sameNext = next != nullptr && next->HasName(child->mName);
-        MXmlItem* source = FindChild(other.GetChildren().GetFirst(), child->mName);
+        const bool sameNext = next != nullptr && next->HasName(child->GetName());
+        MXmlItem* source = FindChild(other.GetChildren().GetFirst(), child->GetName());
         if (source == nullptr) {
             child = next;
             continue;
@@ -200,7 +200,7 @@ void MXmlItem::RandomMerge(MXmlItem& other, char recurse)
     }
     for (const MXmlItem* source = other.GetChildren().GetFirst(); source; source = source->GetNext()) {
         if (DrawCoin())
-            AddSubItem(source->mName).CopyOwnFields(*source);
+            AddSubItem(source->GetName()).CopyOwnFields(*source);
     }
     for (const MAttribute* attribute = other.mAttributes.GetFirst(); attribute;
          attribute = attribute->GetNext()) {

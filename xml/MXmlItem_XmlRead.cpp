@@ -17,7 +17,7 @@ void MXmlItem::LoadXML(MStream& stream)
     MLibraryInternals::MXMLParser builder(*this);
     if (!builder.Process(parser))
         throw MException("", "Error parsing a XML file.", 0);
-    if (mName.IsEmpty())
+    if (GetName().IsEmpty())
         throw MException("", "The XML does not contain any elements.", 0);
 }
 

@@ -123,7 +123,7 @@ void MXmlItem::SaveXML_(MStreamTextWriter& writer, MEscapeConvertor& convertor, 
             const int indent = std::min(level, kMaxIndent);
             WriteASCII(writer, kTabs, indent);
             WriteASCII(writer, "<");
-            writer.WriteText(item.mName);
+            writer.WriteText(item.GetName());
             WriteAttributes(writer, convertor, item.mAttributes);
             if (IsShort(item)) {
                 WriteASCII(writer, "/>\n");
@@ -140,7 +140,7 @@ void MXmlItem::SaveXML_(MStreamTextWriter& writer, MEscapeConvertor& convertor, 
                 return;
             WriteASCII(writer, kTabs, std::min(level, kMaxIndent));
             WriteASCII(writer, "</");
-            writer.WriteText(item.mName);
+            writer.WriteText(item.GetName());
             WriteASCII(writer, ">\n");
         });
 }
@@ -151,10 +151,10 @@ void MXmlItem::SaveXMLMinimalistic_(MStreamTextWriter& writer, MEscapeConvertor&
     WalkTree(
         *this, depth,
         [&](const MXmlItem& item, int level) {
-            if (item.mName.IsEmpty())
+            if (item.GetName().IsEmpty())
                 throw MException("", "XML entity cannot have empty name.", 0);
             WriteASCII(writer, "<");
-            writer.WriteText(item.mName);
+            writer.WriteText(item.GetName());
             WriteAttributes(writer, convertor, item.mAttributes);
             if (IsShort(item)) {
                 WriteASCII(writer, "/>");
@@ -169,7 +169,7 @@ void MXmlItem::SaveXMLMinimalistic_(MStreamTextWriter& writer, MEscapeConvertor&
             if (IsShort(item))
                 return;
             WriteASCII(writer, "</");
-            writer.WriteText(item.mName);
+            writer.WriteText(item.GetName());
             WriteASCII(writer, ">");
             if (level <= 1)
                 WriteASCII(writer, "\n");

@@ -3,11 +3,16 @@
 #include "kernel/MColor.h"
 #include "kernel/MThread.h"
 
+#include "tests/io/TestSandbox.h"
 #include "tests/xml/TestXml.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -235,4 +240,78 @@ TEST(MXmlItem, AttributeEnumsResolveThroughTheEnumsNameTable)
     // An enumeration nested in a class is found the same way.
     item.SetAttribute("p", Text("high"));
     EXPECT_EQ(item.GetAttributeEnum("p", MThread::Priority::Idle), MThread::Priority::High);
+}
+
+// Names repeat across trees, so they are held once; a name the table will not take (too long,
+// or the table full) is owned by its item and copied with it.
+TEST(MXmlItem, NamesAreSharedAndOwnedOnesCopyWithTheirItem)
+{
+    MXmlItem first;
+    BytesStream text("<r><entry key=\"1\"/><entry key=\"2\"/></r>");
+    first.LoadXML(text);
+    MXmlItem second("entry");
+    MXmlItem* a = first.GetExistingSubItem("entry");
+    ASSERT_NE(a, nullptr);
+    MXmlItem* b = a->GetNext();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(&a->GetName(), &b->GetName());
+    EXPECT_EQ(&a->GetName(), &second.GetName());
+    EXPECT_EQ(&a->GetAttributes().GetFirst()->GetName(), &b->GetAttributes().GetFirst()->GetName());
+    // Case makes another name: "Entry" is found by the case-blind look-up, yet keeps its spelling.
+    MXmlItem upper("Entry");
+    EXPECT_NE(&upper.GetName(), &a->GetName());
+    EXPECT_EQ(ToUTF8(upper.GetName()), "Entry");
+
+    const std::string longName(100, 'n');
+    MXmlItem owner(Utf8(longName));
+    owner.SetAttribute(MStringAndHashT<24>(Utf8(std::string(80, 'k'))), Text("v"));
+    {
+        MXmlItem copy(owner);
+        EXPECT_NE(&copy.GetName(), &owner.GetName());
+        EXPECT_EQ(ToUTF8(copy.GetName()), longName);
+        MXmlItem assigned("x");
+        assigned = copy;
+        EXPECT_EQ(ToUTF8(assigned.GetName()), longName);
+        assigned.SetName("short");
+        EXPECT_EQ(ToUTF8(assigned.GetName()), "short");
+    }
+    EXPECT_EQ(ToUTF8(owner.GetName()), longName);
+    EXPECT_EQ(ToUTF8(owner.GetAttribute(MStringAndHashT<24>(Utf8(std::string(80, 'k'))), "")), "v");
+
+    // A file of ever new names fills the table, then its names are owned: nothing is refused.
+    MXmlItem many("many");
+    for (int i = 0; i < 70000; ++i)
+        many.AddSubItem(Utf8("n" + std::to_string(i)));
+    EXPECT_EQ(ToUTF8(many.GetChildren().GetLast()->GetName()), "n69999");
+    MXmlItem copies(many);
+    EXPECT_EQ(copies.GetChildren().GetCount(), 70000);
+}
+
+TEST(MXmlItem, ConcurrentLoadsShareTheNameTable)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &failures] {
+            for (int round = 0; round < 50; ++round) {
+                std::string text = "<root>";
+                for (int i = 0; i < 40; ++i)
+                    text += "<item" + std::to_string((i + t) % 23) + " a" + std::to_string(i % 7) + "=\"" +
+                            std::to_string(i) + "\"/>";
+                text += "</root>";
+                MXmlItem tree;
+                BytesStream stream(text);
+                tree.LoadXML(stream);
+                int index = 0;
+                for (const MXmlItem* child = tree.GetChildren().GetFirst(); child != nullptr;
+                     child = child->GetNext(), ++index) {
+                    if (ToUTF8(child->GetName()) != "item" + std::to_string((index + t) % 23))
+                        ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
 }
