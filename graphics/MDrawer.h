@@ -12,6 +12,7 @@
 #include "kernel/MVector2DT.h"
 
 #include <cstdint>
+#include <type_traits>
 
 class MAlphaMask;
 class MBitmap;
@@ -19,6 +20,21 @@ class MFont;
 class MGraphColors;
 template <class T>
 class MPolygonT;
+
+/// What an image is painted with in MDrawer::AlignedBlt: a bitmap with an opacity, a mask
+/// with a colour.
+template <class Image>
+struct MAlignedBltPaint;
+template <>
+struct MAlignedBltPaint<MBitmap>
+{
+    using Type = unsigned char;
+};
+template <>
+struct MAlignedBltPaint<MAlphaMask>
+{
+    using Type = MColor;
+};
 
 /// The drawing interface every paint goes through. A back end (the software drawer, the
 /// OpenGL drawer) overrides the drawing operations; the base itself is a sub-area drawer: it
@@ -217,9 +233,10 @@ public:
     /// bottom, 0x20 fill height), shrunk to fit with its aspect kept. size.x < 0 takes the
     /// source rectangle's size. Returns the rectangle painted, {0, 0, -1, -1} for none.
     /// Instantiated for (MBitmap, unsigned char opacity) and (MAlphaMask, MColor).
-    template <class Image, class Paint>
+    template <class Image, class Paint = typename MAlignedBltPaint<Image>::Type>
     MRectT<int> AlignedBlt(const MRectT<int>& target, Image& image, const MRectT<int>& sourceRect,
-                           MSet<unsigned char> flags, Paint paint, MColorOp::Enum op, MVector2DT<int> size);
+                           MSet<unsigned char> flags, std::type_identity_t<Paint> paint, MColorOp::Enum op,
+                           MVector2DT<int> size);
 
 private:
     /// PaintRectangle's "Triangle" corners cut by more than the border.

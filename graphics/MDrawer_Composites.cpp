@@ -337,10 +337,11 @@ void MDrawer::PaintRectangle(const MRectangleDrawParams& params)
         PaintRectangleBordersUD(params, w, type != RoundBottomLine, type != RoundTopLine);
         return;
     case TriangleExterior:
-        // Bands whose ends slant by one pixel per row.
+        // Bands whose ends slant by one pixel per row, the right end mirroring the left (one
+        // pixel further out than r.right - w + k, which would leave the right corner short).
         for (int k = 0; k < w; ++k) {
             const int a = r.left + w - 1 - k;
-            const int b = r.right - w + k;
+            const int b = r.right - w + 1 + k;
             FillRectangle({std::min(a, b), r.top + k, std::max(a, b), r.top + k}, params.BorderColor,
                           params.BorderOp);
             FillRectangle({std::min(a, b), r.bottom - k, std::max(a, b), r.bottom - k}, params.BorderColor,
@@ -356,8 +357,8 @@ void MDrawer::PaintRectangle(const MRectangleDrawParams& params)
 
 template <class Image, class Paint>
 MRectT<int> MDrawer::AlignedBlt(const MRectT<int>& target, Image& image, const MRectT<int>& sourceRect,
-                                MSet<unsigned char> flags, Paint paint, MColorOp::Enum op,
-                                MVector2DT<int> size)
+                                MSet<unsigned char> flags, std::type_identity_t<Paint> paint,
+                                MColorOp::Enum op, MVector2DT<int> size)
 {
     // Extents (sizes less one) throughout, in 64 bits so that products of large sides fit.
     int64_t imageW = size.x >= 0 ? int64_t{size.x} - 1 : int64_t{sourceRect.right} - sourceRect.left;
