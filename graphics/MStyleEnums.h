@@ -8,170 +8,44 @@
 // bits it picks its painters by. Drawers take them in their style queries, so they live below
 // the GUI. ParseString gives the index of a name (ASCII case ignored), -1 when none.
 
+/// The style's standard icons.
 namespace MStdIcon {
-/// The standard icons, coverage masks of the style.
+// clang-format off
 enum Enum : int32_t
 {
-    Left,
-    Right,
-    Up,
-    Down,
-    LeftThin,
-    RightThin,
-    UpThin,
-    DownThin,
-    RightTriangle,
-    LeftTriangle,
-    UpTriangle,
-    DownTriangle,
-    Add,
-    Delete,
-    Duplicate,
-    Report,
-    List,
-    Eye,
-    RotateLeft,
-    RotateRight,
-    Reorder,
-    Sort,
-    SortDown,
-    Minus,
-    Mul,
-    Div,
-    Close,
-    Maximize,
-    Unmaximize,
-    Minimize,
-    Help,
-    Collapse,
-    CollapseH,
-    FullScreen,
-    ShowPopup,
-    Load,
-    Save,
-    SaveAs,
-    Download,
-    Upload,
-    Export,
-    Import,
-    Directory,
-    DirectoryUp,
-    Drive,
-    Ok,
-    Cancel,
-    Enable,
-    Pencil,
-    Selector,
-    Eraser,
-    Hand,
-    Aim,
-    Arrow,
-    Undo,
-    Redo,
-    SnapHorizontal,
-    SnapVertical,
-    Grid,
-    FadeOut,
-    FadeIn,
-    Lock,
-    Unlock,
-    ClipboardCopy,
-    ClipboardPaste,
-    Play,
-    Mute,
-    Pause,
-    Record,
-    Start,
-    Stop,
-    Repeat,
-    RewindLeft,
-    RewindRight,
-    NextSong,
-    PrevSong,
-    Input,
-    SideChain,
-    Output,
-    InvertPhase,
-    Panic,
-    Sound,
-    ZoomIn,
-    ZoomOut,
-    ZoomDefault,
-    Parallel,
-    Serial,
-    Swap,
-    Feedback,
-    Bullet1,
-    Bullet2,
-    Bullet3,
-    CheckBoxOff,
-    CheckBoxOn,
-    CheckBoxGrayed,
-    WWW,
-    Mail,
-    Message,
-    Phone,
-    Video,
-    Audio,
-    MIDI,
-    Facebook,
-    Twitter,
-    Youtube,
-    ThumbUp,
-    ThumbDown,
-    StarFull,
-    StarEmpty,
-    HeartFull,
-    HeartEmpty,
-    Presets,
-    Randomize,
-    Process,
-    Settings,
-    Menu,
-    Reset,
-    Meters,
-    MeterVU,
-    Analyse,
-    Normalize,
-    Search,
-    DragNDrop,
-    Keyboard,
-    Tap,
-    EQ,
-    Graph,
-    Clock,
-    Layout,
-    Morphing,
-    Network,
-    Link,
-    Bypass,
-    User,
-    Signal,
-    Pin,
-    Bell,
-    StepSequencer,
+    Left, Right, Up, Down, LeftThin, RightThin, UpThin, DownThin, RightTriangle, LeftTriangle,
+    UpTriangle, DownTriangle, Add, Delete, Duplicate, Report, List, Eye, RotateLeft, RotateRight,
+    Reorder, Sort, SortDown, Minus, Mul, Div, Close, Maximize, Unmaximize, Minimize, Help, Collapse,
+    CollapseH, FullScreen, ShowPopup, Load, Save, SaveAs, Download, Upload, Export, Import, Directory,
+    DirectoryUp, Drive, Ok, Cancel, Enable, Pencil, Selector, Eraser, Hand, Aim, Arrow, Undo, Redo,
+    SnapHorizontal, SnapVertical, Grid, FadeOut, FadeIn, Lock, Unlock, ClipboardCopy, ClipboardPaste,
+    Play, Mute, Pause, Record, Start, Stop, Repeat, RewindLeft, RewindRight, NextSong, PrevSong, Input,
+    Sidechain, Output, InvertPhase, Panic, Sound, ZoomIn, ZoomOut, ZoomDefault, Parallel, Serial, Swap,
+    Feedback, Bullet1, Bullet2, Bullet3, CheckBoxOff, CheckBoxOn, CheckBoxGrayed, Www, Mail, Message,
+    Phone, Video, Audio, Midi, Facebook, Twitter, Youtube, ThumbUp, ThumbDown, StarFull, StarEmpty,
+    HeartFull, HeartEmpty, Presets, Randomize, Process, Settings, Menu, Reset, Meters, MeterVU, Analyse,
+    Normalize, Search, DragNDrop, Keyboard, Tap, Eq, Graph, Clock, Layout, Morphing, Network, Link,
+    Bypass, User, Signal, Pin, Bell, StepSequencer
 };
-/// The 138 names, index = value.
+// clang-format on
 extern const char* const Names[138];
 int ParseString(const MStringT<60>& text);
-/// ParseString, found through the enum's type (MXmlItem::GetAttributeEnum).
 inline int ParseEnumName(Enum, const MStringT<60>& text)
 {
     return ParseString(text);
 }
 } // namespace MStdIcon
 
+/// The style's standard message bitmaps.
 namespace MStdBitmap {
-/// The standard message bitmaps.
 enum Enum : int32_t
 {
     Yes,
     No,
     Notice,
     Question,
-    Exclamation,
+    Exclamation
 };
-/// "yes", "no", "notice", "question", "exclamation".
 extern const char* const Names[5];
 int ParseString(const MStringT<60>& text);
 inline int ParseEnumName(Enum, const MStringT<60>& text)
@@ -180,8 +54,8 @@ inline int ParseEnumName(Enum, const MStringT<60>& text)
 }
 } // namespace MStdBitmap
 
+/// The style's standard fonts.
 namespace MStdFont {
-/// The standard fonts; -1 in a drawer's GetFont stands for the control's own font.
 enum Enum : int32_t
 {
     Normal,
@@ -191,9 +65,8 @@ enum Enum : int32_t
     Large1,
     Large2,
     Large3,
-    Large4,
+    Large4
 };
-/// "normal", "bold", "italic", "small", "large1" to "large4".
 extern const char* const Names[8];
 int ParseString(const MStringT<60>& text);
 inline int ParseEnumName(Enum, const MStringT<60>& text)
@@ -202,17 +75,16 @@ inline int ParseEnumName(Enum, const MStringT<60>& text)
 }
 } // namespace MStdFont
 
+/// The style's standard colours.
 namespace MStdColor {
-/// The standard colours.
 enum Enum : int32_t
 {
     Text,
     Shape,
     Red,
     Green,
-    Blue,
+    Blue
 };
-/// "text", "shape", "red", "green", "blue".
 extern const char* const Names[5];
 int ParseString(const MStringT<60>& text);
 inline int ParseEnumName(Enum, const MStringT<60>& text)

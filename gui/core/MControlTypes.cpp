@@ -1,7 +1,28 @@
 #include "gui/core/MControlTypes.h"
 
+#include "kernel/MKeywordResolver.h"
+
 const char* const MControlType::Names[25] = {
     "empty",  "nobackground", "window",   "panel",      "control",  "display",     "editor",
     "static", "button",       "captionbutton", "checkbox", "tracker", "vtracker",   "rotator",
     "knob",   "hscrollbar",   "vscrollbar", "edit",     "switcher", "value",       "selector",
     "progressbar", "tabset",  "menu",     "menubar"};
+
+int MControlType::ParseString(const MStringT<60>& text)
+{
+    return MResolveKeyword<25, Names>(text);
+}
+
+const char* const MCaptionType::Names[4] = {"none", "small", "normal", "large"};
+
+int MCaptionType::ParseString(const MStringT<60>& text)
+{
+    return MResolveKeyword<4, Names>(text);
+}
+
+const char* const MModalValue::Names[5] = {"none", "ok", "cancel", "yes", "no"};
+
+int MModalValue::ParseString(const MStringT<60>& text)
+{
+    return MResolveKeyword<5, Names>(text);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "graphics/MStyleEnums.h"
+#include "gui/core/MStdEnums.h"
+#include "kernel/MString.h"
 
 #include <cstdint>
 
@@ -113,6 +114,9 @@ enum Enum : int32_t
 };
 /// The element names, index = value.
 extern const char* const Names[25];
+/// The type named by text (ASCII case ignored), -1 when none.
+int ParseString(const MStringT<60>& text);
+inline int ParseEnumName(Enum, const MStringT<60>& text) { return ParseString(text); }
 /// True for the types that hold other controls: window, panel, control, display, edit, menu.
 inline bool IsContainer(int type) { return (type >= Window && type <= Display) || type == Edit || type == Menu; }
 } // namespace MControlType
@@ -121,6 +125,11 @@ inline bool IsContainer(int type) { return (type >= Window && type <= Display) |
 namespace MCaptionType
 {
 enum Enum : int32_t { None, Small, Normal, Large };
+/// "none", "small", "normal", "large".
+extern const char* const Names[4];
+/// The kind named by text (ASCII case ignored), -1 when none.
+int ParseString(const MStringT<60>& text);
+inline int ParseEnumName(Enum, const MStringT<60>& text) { return ParseString(text); }
 } // namespace MCaptionType
 
 /// Placement of a control in the rectangle its layout gives it; 0 centres in both directions.
@@ -133,6 +142,11 @@ enum Enum : uint8_t { Center = 0, Left = 1, Right = 2, Top = 4, Bottom = 8, Fill
 namespace MModalValue
 {
 enum Enum : int32_t { None, Ok, Cancel, Yes, No };
+/// "none", "ok", "cancel", "yes", "no".
+extern const char* const Names[5];
+/// The result named by text (ASCII case ignored), -1 when none.
+int ParseString(const MStringT<60>& text);
+inline int ParseEnumName(Enum, const MStringT<60>& text) { return ParseString(text); }
 } // namespace MModalValue
 
 /// The four sides of the side layouts.

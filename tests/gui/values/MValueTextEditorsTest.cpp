@@ -1,0 +1,180 @@
+// The text-entry add-ons of frequency and time values: which values attach them, the note
+// keyboard's frequencies, octave steps, tempo-synced note lengths and tap tempo.
+#include "gui/values/MValueTextEditors.h"
+#include "gui/values/MTempoSync.h"
+
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/values/ValueTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// A text-entry dialog whose edit is a plain text, counting its writes.
+class TestEditDialog : public MEditTextDialog
+{
+public:
+    TestEditDialog(MControl& parent, const char* text) : MEditTextDialog(parent, "EditText"), Text(text) {}
+
+    MStringT<60> GetEditText() const override { return Text; }
+    void SetEditText(const MStringT<60>& text) override
+    {
+        if (Utf8(text) == Utf8(Text))
+            return;
+        Text = text;
+        ++Writes;
+    }
+
+    /// The add-on of type T in the add-on panel, null when none.
+    template <class T>
+    T* AddOn()
+    {
+        MControl& panel = GetAddOnPanel();
+        for (int i = 0; i < panel.Children.GetCount(); ++i)
+            if (auto* addOn = dynamic_cast<T*>(panel.Children[i]))
+                return addOn;
+        return nullptr;
+    }
+
+    MStringT<60> Text;
+    int Writes = 0;
+};
+
+struct TextEditors : ::testing::Test
+{
+    GuiTestModule gui;
+};
+
+} // namespace
+
+TEST_F(TextEditors, FrequencyValuesReachingTheAudibleBandGetTheKeyboard)
+{
+    struct Case
+    {
+        double minimum, maximum;
+        bool piano;
+    };
+    for (const Case& c : {Case{20, 20000, true}, Case{10, 25, true}, Case{20000, 30000, false},
+                          Case{1, 20, false}, Case{1, 19.5, false}}) {
+        TestEditDialog dialog(gui.Desktop(), "440");
+        MValueFrequencyLinear value(MValueFrequencyLinear::Storage::Value(c.minimum), c.minimum, c.maximum);
+        value.CustomizeTextEditor(dialog);
+        EXPECT_EQ(dialog.AddOn<MValueFrequencyTextEditorPiano>() != nullptr, c.piano)
+            << c.minimum << ".." << c.maximum;
+
+        TestEditDialog logDialog(gui.Desktop(), "440");
+        MValueFrequencyLog logarithmic(MValueFrequencyLog::Storage::Value(2), std::log10(c.minimum),
+                                       std::log10(c.maximum));
+        logarithmic.CustomizeTextEditor(logDialog);
+        // 10^log10(20) is a hair above 20: the logarithmic bound at exactly 20 Hz is left out.
+        if (c.maximum != 20) {
+            EXPECT_EQ(logDialog.AddOn<MValueFrequencyTextEditorPiano>() != nullptr, c.piano);
+        }
+    }
+    TestEditDialog dialog(gui.Desktop(), "1");
+    MValueFrequency frequency(MValueFrequency::Storage::Value(440), 20, 20000);
+    frequency.CustomizeTextEditor(dialog); // the log scale inherits the linear frequency's add-on
+    ASSERT_NE(dialog.AddOn<MValueFrequencyTextEditorPiano>(), nullptr);
+    EXPECT_EQ(dialog.AddOn<MValueFrequencyTextEditorPiano>()->GetHighest(), 20000);
+    EXPECT_EQ(dialog.Writes, 0);
+
+    TestEditDialog timeDialog(gui.Desktop(), "1");
+    MValueTimeMSPower time(MValueTimeMSPower::Storage::Value(0.1), 0.0001, 1);
+    time.CustomizeTextEditor(timeDialog);
+    EXPECT_NE(timeDialog.AddOn<MValueTimeMSTextEditor>(), nullptr);
+    MValueVolume volume(MValueVolume::Storage::Value(1), 0, 1);
+    TestEditDialog volumeDialog(gui.Desktop(), "1");
+    volume.CustomizeTextEditor(volumeDialog);
+    EXPECT_EQ(volumeDialog.GetAddOnPanel().Children.GetCount(), 0);
+}
+
+TEST_F(TextEditors, TheKeyboardOpensAtTheEditsNote)
+{
+    for (const auto& [text, key] : {std::pair{"1 kHz", 83},
+                                    {"no number", 0},
+                                    {"440", 69},
+                                    {"880 Hz", 81},
+                                    {"99999", 127},
+                                    {"0.5", 0},
+                                    {"-20", 0}}) {
+        TestEditDialog dialog(gui.Desktop(), text);
+        MValueFrequencyTextEditorPiano piano(dialog, 20, 20000);
+        EXPECT_EQ(piano.GetSelectedKey(), key) << text;
+    }
+}
+
+TEST_F(TextEditors, KeysAndOctavesWriteFrequencies)
+{
+    TestEditDialog dialog(gui.Desktop(), "440");
+    MValueFrequencyTextEditorPiano piano(dialog, 20, 20000);
+    piano.ClickKey(81);
+    EXPECT_EQ(Utf8(dialog.Text), "880.0000");
+    piano.OnOctaveChange(-1);
+    EXPECT_EQ(Utf8(dialog.Text), "440.0000");
+    dialog.Text = "15000";
+    piano.OnOctaveChange(1);
+    EXPECT_EQ(Utf8(dialog.Text), "30000.0000");
+    piano.OnOctaveChange(1); // the reading clamps to 20000 first
+    EXPECT_EQ(Utf8(dialog.Text), "40000.0000");
+    dialog.Text = "2 kHz";
+    EXPECT_DOUBLE_EQ(piano.GetFrequency(), 2000);
+
+    piano.GetTuning().Set(432);
+    piano.ClickKey(69);
+    EXPECT_EQ(Utf8(dialog.Text), "432.0000");
+    dialog.Text = "864";
+    piano.SelectKeyOfText();
+    EXPECT_EQ(piano.GetSelectedKey(), 81);
+    EXPECT_EQ(piano.GetTuning().GetMinimum(), 400);
+    EXPECT_EQ(piano.GetTuning().GetMaximum(), 480);
+}
+
+TEST_F(TextEditors, NoteLengthsAtTheGlobalTempo)
+{
+    TestEditDialog dialog(gui.Desktop(), "1");
+    MValueTimeMSTextEditor editor(dialog);
+    EXPECT_EQ(dialog.Writes, 0);
+    EXPECT_EQ(editor.GetSync().GetIndex(), 16);
+    EXPECT_EQ(editor.GetSync().GetAvailableValueCount(), 39);
+    editor.PickSync(16); // the item already shown: no change, nothing written
+    EXPECT_EQ(dialog.Writes, 0);
+    ASSERT_EQ(MMIDIState::GlobalTempo, 120.0);
+    for (const auto& [name, text] : {std::pair{"1/8 D", "375.0000"},
+                                     {"1/4", "500.0000"},
+                                     {"1/4 D", "750.0000"},
+                                     {"1/4 T", "333.3333"},
+                                     {"1/128 T", "10.4167"},
+                                     {"32 D", "96000.0000"}}) {
+        MValueStaticStringList& sync = editor.GetSync();
+        ASSERT_TRUE(sync.SetText_(name));
+        editor.OnSyncChange();
+        EXPECT_EQ(Utf8(dialog.Text), text) << name;
+    }
+}
+
+TEST_F(TextEditors, TapTempoWritesTheMeanInterval)
+{
+    TestEditDialog dialog(gui.Desktop(), "1");
+    MValueTimeMSTextEditor editor(dialog);
+    int64_t now = 100000;
+    std::vector<std::string> texts;
+    auto tap = [&](int64_t after) {
+        now += after;
+        const int writes = dialog.Writes;
+        editor.Tap(now);
+        texts.push_back(dialog.Writes != writes ? Utf8(dialog.Text) : "-");
+    };
+    tap(0);
+    tap(500);
+    tap(500);
+    tap(500);
+    tap(3000); // a pause starts a new series
+    tap(400);
+    tap(5); // a bounce is not counted, but the text is written with the longer span
+    tap(600);
+    EXPECT_EQ(texts, (std::vector<std::string>{"-", "500 ms", "-", "-", "-", "400 ms", "405 ms", "502 ms"}));
+}
