@@ -3,6 +3,7 @@
 #include "graphics/MAlphaMask.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MClipRect.h"
+#include "graphics/MPolygon.h"
 #include "kernel/MException.h"
 
 #include <algorithm>
@@ -420,7 +421,55 @@ template MRectT<int> MDrawer::AlignedBlt<MAlphaMask, MColor>(const MRectT<int>&,
                                                              const MRectT<int>&, MSet<unsigned char>, MColor,
                                                              MColorOp::Enum, MVector2DT<int>);
 
-void MDrawer::PaintTriangleCorners(const MRectangleDrawParams&)
+void MDrawer::PaintTriangleCorners(const MRectangleDrawParams& params)
 {
-    // FIXME: the octagon and its corner pieces are polygons; they come with the polygon list.
+    const MRectT<int>& r = params.Rect;
+    const int w = params.BorderWidth;
+    const int cut = params.CornerSize;
+    const bool border = params.BorderColor.Alpha != 0;
+    const bool fill = params.FillColor.Alpha != 0;
+    if (w <= 1) {
+        // The octagon, filled, then outlined with its first point again to close it.
+        MPolygonT<MVector2DT<int>> octagon{{r.left, r.top + cut},     {r.left, r.bottom - cut},
+                                           {r.left + cut, r.bottom},  {r.right - cut, r.bottom},
+                                           {r.right, r.bottom - cut}, {r.right, r.top + cut},
+                                           {r.right - cut, r.top},    {r.left + cut, r.top}};
+        if (fill)
+            FillPolygon(octagon, params.FillColor, params.FillOp, {0, 0});
+        if (border) {
+            octagon.Add(octagon[0]);
+            PolyLine(octagon, MLineParams{params.BorderColor, 1, params.BorderOp}, {0, 0});
+        }
+        return;
+    }
+    if (fill) {
+        MPolygonT<MVector2DT<int>> inner{{r.left + w, r.top + cut},         {r.left + w, r.bottom - cut},
+                                         {r.left + cut, r.bottom - w},      {r.right - cut, r.bottom - w},
+                                         {r.right - w + 1, r.bottom - cut}, {r.right - w + 1, r.top + cut},
+                                         {r.right - cut, r.top + w - 1},    {r.left + cut, r.top + w - 1}};
+        FillPolygon(inner, params.FillColor, params.FillOp, {0, 0});
+    }
+    if (!border)
+        return;
+    // The four slanted corner pieces, then the straight bands between them.
+    MPolygonT<MVector2DT<int>> corners[4] = {{{r.left, r.top + cut},
+                                              {r.left + w, r.top + cut},
+                                              {r.left + cut + 1, r.top + w},
+                                              {r.left + cut + 1, r.top}},
+                                             {{r.left, r.bottom - cut - 1},
+                                              {r.left + w, r.bottom - cut - 1},
+                                              {r.left + cut + 1, r.bottom - w},
+                                              {r.left + cut + 1, r.bottom}},
+                                             {{r.right, r.bottom - cut - 1},
+                                              {r.right - w, r.bottom - cut - 1},
+                                              {r.right - cut, r.bottom - w},
+                                              {r.right - cut, r.bottom}},
+                                             {{r.right, r.top + cut},
+                                              {r.right - w, r.top + cut},
+                                              {r.right - cut, r.top + w},
+                                              {r.right - cut, r.top}}};
+    for (MPolygonT<MVector2DT<int>>& corner : corners)
+        FillPolygon(corner, params.BorderColor, params.BorderOp, {0, 0});
+    PaintRectangleBordersLR(params, cut + 1, 1, 1);
+    PaintRectangleBordersUD(params, cut + 1, 1, 1);
 }

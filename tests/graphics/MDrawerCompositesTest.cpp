@@ -331,6 +331,31 @@ TEST(MDrawerComposites, PaintRectangleShapedCornersCallTheirPrimitives)
     EXPECT_EQ(d.Calls, (Calls{"FillRectangle 3,3,4,3 #4.0.0.255 op12"}));
 }
 
+TEST(MDrawerComposites, PaintRectangleTriangleCornersAreOctagons)
+{
+    RecordingDrawer d;
+    d.PaintRectangle(Params(MCornerType::Triangle, 1, 2));
+    EXPECT_EQ(d.Calls, (Calls{
+                           "FillPolygon [0,2 0,4 2,6 5,6 7,4 7,2 5,0 2,0] #4.0.0.255 op12 +0,0",
+                           "PolyLine [0,2 0,4 2,6 5,6 7,4 7,2 5,0 2,0 0,2] #9.0.0.255 w1 op12 +0,0",
+                       }));
+    d.Calls.clear();
+    MRectangleDrawParams p = Params(MCornerType::Triangle, 2, 3);
+    p.Rect = {0, 0, 11, 9};
+    d.PaintRectangle(p);
+    EXPECT_EQ(d.Calls, (Calls{
+                           "FillPolygon [2,3 2,6 3,7 8,7 10,6 10,3 8,1 3,1] #4.0.0.255 op12 +0,0",
+                           "FillPolygon [0,3 2,3 4,2 4,0] #9.0.0.255 op12 +0,0",
+                           "FillPolygon [0,5 2,5 4,7 4,9] #9.0.0.255 op12 +0,0",
+                           "FillPolygon [11,5 9,5 8,7 8,9] #9.0.0.255 op12 +0,0",
+                           "FillPolygon [11,3 9,3 8,2 8,0] #9.0.0.255 op12 +0,0",
+                           "FillRectangle 0,4,1,5 #9.0.0.255 op12",
+                           "FillRectangle 10,4,11,5 #9.0.0.255 op12",
+                           "FillRectangle 4,0,7,1 #9.0.0.255 op12",
+                           "FillRectangle 4,8,7,9 #9.0.0.255 op12",
+                       }));
+}
+
 TEST(MDrawerComposites, PaintRectangleFillsAGradientWhenTheFillColoursDiffer)
 {
     RecordingDrawer d;

@@ -136,6 +136,33 @@ TEST(MDrawer, SubAreaMovesEveryDestinationByItsOriginAndNothingElse)
     }
 }
 
+TEST(MDrawer, PolygonCallsMoveOnlyTheirOffset)
+{
+    RecordingDrawer back;
+    MDrawer area(&back, {10, 20});
+    MPolygonT<MVector2DT<int>> points{{1, 2}, {3, 4}};
+    MPolygonT<MVector2DT<double>> curve{{0.5, 1}, {2, 3.25}};
+    MPolygonT<MVector2DT<double>> lower{{0.5, 5}, {2, 6}};
+    MGraphColorsConstant colours(kRed, MColor(0, 9, 0, 255));
+    area.PolyLine(points, kLine, {1, 1});
+    area.PolyLineF(curve, kLine, {0, 0});
+    area.FillPolygon(points, kRed, MColorOp::Add, {-1, 0});
+    area.FillPolygonF(curve, kRed, MColorOp::Add, {0, 0});
+    area.PaintHorizontalPolyLine(curve, kLine, {0, 0});
+    area.PaintHorizontalGraph(curve, 7, colours, MColorOp::Add, {0, 0});
+    area.PaintHorizontalIntervalGraph(curve, lower, kRed, MColorOp::Add, {0, 0});
+    EXPECT_EQ(back.Calls,
+              (std::vector<std::string>{
+                  "PolyLine [1,2 3,4] #1.1.1.255 w3 op15 +11,21",
+                  "PolyLineF [0.5,1 2,3.25] #1.1.1.255 w3 op15 +10,20",
+                  "FillPolygon [1,2 3,4] #200.0.0.255 op15 +9,20",
+                  "FillPolygonF [0.5,1 2,3.25] #200.0.0.255 op15 +10,20",
+                  "PaintHorizontalPolyLine [0.5,1 2,3.25] #1.1.1.255 w3 op15 +10,20",
+                  "PaintHorizontalGraph [0.5,1 2,3.25] 7 #0.9.0.255 op15 +10,20",
+                  "PaintHorizontalIntervalGraph [0.5,1 2,3.25] [0.5,5 2,6] #200.0.0.255 op15 +10,20",
+              }));
+}
+
 TEST(MDrawer, NestedSubAreasAddEachOriginOnce)
 {
     RecordingDrawer back;

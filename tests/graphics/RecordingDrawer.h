@@ -3,6 +3,8 @@
 #include "graphics/MAlphaMask.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawer.h"
+#include "graphics/MGraphColors.h"
+#include "graphics/MPolygon.h"
 
 #include <string>
 #include <vector>
@@ -180,6 +182,52 @@ public:
                       MColorOp::Enum op) override
     {
         Record("FillTriangle " + Text(a) + " " + Text(b) + " " + Text(c) + " " + Text(colour) + Tail(op));
+    }
+    template <class Point>
+    static std::string Text(const MPolygonT<Point>& points)
+    {
+        std::string text = "[";
+        for (int i = 0; i < points.GetCount(); ++i)
+            text += (i > 0 ? " " : "") + Text(points[i]);
+        return text + "]";
+    }
+    void PolyLine(MPolygonT<MVector2DT<int>>& points, const MLineParams& params,
+                  const MVector2DT<int>& offset) override
+    {
+        Record("PolyLine " + Text(points) + Tail(params) + " +" + Text(offset));
+    }
+    void PolyLineF(MPolygonT<MVector2DT<double>>& points, const MLineParams& params,
+                   const MVector2DT<int>& offset) override
+    {
+        Record("PolyLineF " + Text(points) + Tail(params) + " +" + Text(offset));
+    }
+    void FillPolygon(MPolygonT<MVector2DT<int>>& points, MColor colour, MColorOp::Enum op,
+                     const MVector2DT<int>& offset) override
+    {
+        Record("FillPolygon " + Text(points) + " " + Text(colour) + Tail(op) + " +" + Text(offset));
+    }
+    void FillPolygonF(MPolygonT<MVector2DT<double>>& points, MColor colour, MColorOp::Enum op,
+                      const MVector2DT<int>& offset) override
+    {
+        Record("FillPolygonF " + Text(points) + " " + Text(colour) + Tail(op) + " +" + Text(offset));
+    }
+    void PaintHorizontalPolyLine(MPolygonT<MVector2DT<double>>& points, const MLineParams& params,
+                                 const MVector2DT<int>& offset) override
+    {
+        Record("PaintHorizontalPolyLine " + Text(points) + Tail(params) + " +" + Text(offset));
+    }
+    void PaintHorizontalGraph(MPolygonT<MVector2DT<double>>& points, int baseY, MGraphColors& colours,
+                              MColorOp::Enum op, const MVector2DT<int>& offset) override
+    {
+        Record("PaintHorizontalGraph " + Text(points) + " " + std::to_string(baseY) + " " +
+               Text(colours.GetColorBase(0.0f)) + Tail(op) + " +" + Text(offset));
+    }
+    void PaintHorizontalIntervalGraph(MPolygonT<MVector2DT<double>>& upper,
+                                      MPolygonT<MVector2DT<double>>& lower, MColor colour, MColorOp::Enum op,
+                                      const MVector2DT<int>& offset) override
+    {
+        Record("PaintHorizontalIntervalGraph " + Text(upper) + " " + Text(lower) + " " + Text(colour) +
+               Tail(op) + " +" + Text(offset));
     }
     void SetPixel(const MVector2DT<int>& point, MColor colour) override
     {
