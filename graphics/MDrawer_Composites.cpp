@@ -149,33 +149,17 @@ double MDrawer::StretchBltWithCorners(const MRectT<int>& dest, MBitmap& bitmap, 
 void MDrawer::FillRectangleGradientFull(MRectT<int> rect, MColor first, MColor second,
                                         MGradientType::Enum type, MColorOp::Enum op)
 {
-    using namespace MGradientType;
-    switch (type) {
-    case Vertical:
-    case VerticalInverted:
-        if (type == VerticalInverted)
-            std::swap(first, second);
-        FillRectangleGradient(rect, first, second, MOrientation::Vertical, op);
+    // The eight types are vertical then horizontal, each plain, inverted, double, double inverted.
+    if (type < MGradientType::Vertical || type > MGradientType::HorizontalDoubleInverted)
         return;
-    case VerticalDouble:
-    case VerticalDoubleInverted:
-        if (type == VerticalDoubleInverted)
-            std::swap(first, second);
-        FillRectangleGradientDouble(rect, first, second, MOrientation::Vertical, op);
-        return;
-    case Horizontal:
-    case HorizontalInverted:
-        if (type == HorizontalInverted)
-            std::swap(first, second);
-        FillRectangleGradient(rect, first, second, MOrientation::Horizontal, op);
-        return;
-    case HorizontalDouble:
-    case HorizontalDoubleInverted:
-        if (type == HorizontalDoubleInverted)
-            std::swap(first, second);
-        FillRectangleGradientDouble(rect, first, second, MOrientation::Horizontal, op);
-        return;
-    }
+    if (type % 2 == 1)
+        std::swap(first, second);
+    const MOrientation::Enum orientation =
+        type < MGradientType::Horizontal ? MOrientation::Vertical : MOrientation::Horizontal;
+    if (type % 4 >= 2)
+        FillRectangleGradientDouble(rect, first, second, orientation, op);
+    else
+        FillRectangleGradient(rect, first, second, orientation, op);
 }
 
 void MDrawer::FillRectangleGradientDouble(MRectT<int> rect, MColor first, MColor second,
