@@ -1,5 +1,6 @@
 #include "gui/core/MControl.h"
 
+#include "gui/core/MRenderer.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
@@ -514,6 +515,11 @@ int MControl::GetContainerType() const
     return MControlType::Window;
 }
 
+bool MControl::PaintBackground(MDrawer& drawer)
+{
+    return GetWindowStyle().PaintBackground(*this, drawer);
+}
+
 MControlState::Set MControl::GetControlState()
 {
     MControlState::Set state = 0;
@@ -589,6 +595,11 @@ void MControl::MakeWindow(char embedded, char mainWindow)
     SetFlag2(F2::EmbeddedView, embedded != 0);
     system->CreateWindowControl(*this, CaptionText, 0, Position, Size, embedded, mainWindow);
     SetFlag(F::HasSystemWindow, true);
+    if (Renderer == nullptr) {
+        Renderer = std::make_unique<MRenderer_MBitmap>(/*drawerOption=*/false, /*fillRoot=*/true);
+        if (Module != nullptr)
+            Renderer->Initialize(*Module);
+    }
     MWindows::Instance->Windows.Add(this);
 }
 

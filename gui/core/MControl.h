@@ -16,8 +16,11 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <memory>
 
+class MDrawer;
 class MLayout;
+class MRenderer;
 class MStyle;
 class MWindowSystem;
 class MWindowsModule;
@@ -122,6 +125,10 @@ public:
     void ExecuteLayout();
     /// Places the control inside r (parent's client coordinates).
     void LayoutItself(const MRectT<int>& r);
+    /// Where the control's own (0, 0) lies in its parent's coordinates: Position, plus the
+    /// parent's scroll offset unless an overlay, plus the client area's corner unless a client
+    /// control. (0, 0) without a parent.
+    MVector2DT<int> GetOriginInParent() const;
     /// Deletes every layout.
     void ClearLayouts();
 
@@ -238,6 +245,10 @@ public:
     virtual int Event(const MSystemEventParams&) { return 0; }
     virtual void OnCollapsedChanged() {}
     virtual void Hide();
+    /// Paints the background through the window style; true when the content is to be painted.
+    virtual bool PaintBackground(MDrawer& drawer);
+    /// The control's own drawing; the base draws nothing.
+    virtual void Paint(MDrawer&) {}
 
     // --- Fields -----------------------------------------------------------------------------------
 
@@ -279,6 +290,20 @@ public:
     MList<MLayout, 0> Layouts;
     MLayout* ParentLayout = nullptr;
     uint8_t LayoutPlacement = MAlignment::Left;
+    /// Area invalidated since the last paint pass (own coordinates); empty is (0, 0, -1, -1).
+    MRectT<int> PendingRepaintRect{0, 0, -1, -1};
+    /// Area the running paint pass repaints (own coordinates).
+    MRectT<int> PaintRect{0, 0, -1, -1};
+    /// PendingRepaintRect holds an area.
+    uint8_t RepaintPending = 0;
+    /// PaintRect is to be painted in this pass.
+    uint8_t PaintPending = 0;
+    /// On a window: invalid area not yet handed to the window system (window pixels).
+    MRectT<int> WindowRepaintRect{0, 0, -1, -1};
+    /// On a window: there is work for PerformInvalidate.
+    uint8_t WindowRepaintPending = 0;
+    /// On a window: the strategy its controls are painted by; owned.
+    std::unique_ptr<MRenderer> Renderer;
     MStringT<60> CaptionText;
     int32_t CaptionType = MCaptionType::None;
     int32_t ControlType = MControlType::Control;

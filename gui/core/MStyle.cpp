@@ -1,6 +1,7 @@
 #include "gui/core/MStyle.h"
 
 #include "gui/core/MControl.h"
+#include "kernel/MException.h"
 
 #include <cmath>
 
@@ -54,4 +55,24 @@ int MStyle::GetClientSizeFromSize(MControl&, char, int size)
 int MStyle::GetSizeFromClientSize(MControl&, char, int size)
 {
     return size;
+}
+
+MAlphaMask& MStyle::GetIcon(MStdIcon::Enum, MControl*, MControlState::Set)
+{
+    return mNoIcon;
+}
+
+MBitmap& MStyle::GetBitmap(MStdBitmap::Enum, MControl*, MControlState::Set)
+{
+    return mNoBitmap;
+}
+
+MFont& MStyle::GetFont(MStdFont::Enum, MControl*, MControlState::Set)
+{
+    throw MException("", "This style has no fonts.", 0);
+}
+
+MColor MStyle::GetColor(MStdColor::Enum, MControl*, MControlState::Set)
+{
+    return MColor(0, 0, 0);
 }

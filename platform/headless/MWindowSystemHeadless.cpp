@@ -287,6 +287,8 @@ void MWindowSystemHeadless::CreateWindowControl(MControl& window, const MStringT
     WindowRecord& record = mWindows[&window];
     record = WindowRecord();
     record.BackBuffer = std::make_unique<MBitmap>();
+    record.Drawer = std::make_unique<MDrawerToMBitmap>(record.BackBuffer.get());
+    record.Drawer->SetOption(1);
     SetFrame(record, {position.x, position.y, position.x + size.x - 1, position.y + size.y - 1});
     record.Title = caption;
     record.Embedded = embedded != 0;
@@ -569,6 +571,16 @@ void MWindowSystemHeadless::Update(MControl& window)
     // FIXME: paint the marked area into the back buffer once controls paint.
     record->Dirty = {0, 0, -1, -1};
     ++record->UpdateCount;
+}
+
+MDrawer* MWindowSystemHeadless::GetDrawer(MControl& window)
+{
+    WindowRecord* record = FindRecord(window);
+    if (record == nullptr)
+        return nullptr;
+    const MBitmap& buffer = *record->BackBuffer;
+    record->Drawer->SetClipRect({0, 0, buffer.GetWidth() - 1, buffer.GetHeight() - 1});
+    return record->Drawer.get();
 }
 
 bool MWindowSystemHeadless::GetScreenshot(MControl& window, MBitmap& bitmap)
