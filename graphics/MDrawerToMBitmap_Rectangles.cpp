@@ -7,12 +7,6 @@
 
 namespace {
 
-MRectT<int> Normalised(MRectT<int> r)
-{
-    return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-            std::max(r.top, r.bottom)};
-}
-
 // The strip colour at weight w (0 to 255) between the two colours, every byte alike.
 MColor GradientColor(MColor first, MColor second, int w)
 {
@@ -32,7 +26,7 @@ void MDrawerToMBitmap::Rectangle(MRectT<int> rect, MColor colour, MColorOp::Enum
     MBitmap* target = GetDrawableTarget();
     if (target == nullptr)
         return;
-    rect = Normalised(rect);
+    rect = rect.Ordered();
     RunDrawGuarded("MDrawerToMBitmap::Rectangle",
                    [&] { MColorOp::Dispatch(op, colour, [&](auto o) { target->Rectangle(rect, o); }); });
 }
@@ -42,7 +36,7 @@ void MDrawerToMBitmap::FillRectangle(MRectT<int> rect, MColor colour, MColorOp::
     MBitmap* target = GetDrawableTarget();
     if (target == nullptr)
         return;
-    rect = Normalised(rect);
+    rect = rect.Ordered();
     RunDrawGuarded("MDrawerToMBitmap::FillRectangle", [&] {
         // Opaque fills write all four bytes in one block fill, which marks the bitmap changed.
         if (op == MColorOp::Copy || (op == MColorOp::AlphaBlend && colour.Alpha == 255)) {
@@ -58,7 +52,7 @@ void MDrawerToMBitmap::FillRectangleGradient(MRectT<int> rect, MColor first, MCo
 {
     if (GetDrawableTarget() == nullptr)
         return;
-    rect = Normalised(rect);
+    rect = rect.Ordered();
     RunDrawGuarded("MDrawerToMBitmap::FillRectangleGradient", [&] {
         const MRectT<int> clip = GetClipRect();
         const bool columns = orientation == MOrientation::Horizontal;
