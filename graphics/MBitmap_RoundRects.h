@@ -18,10 +18,8 @@ void MBitmap::RoundRectangle(MRectT<int> rect, int radius, Op op)
         return;
     using namespace ShapeSpans;
     const MRectT<int> clip = GetClipRect();
-    rect = rect.Ordered();
-    const int64_t x1 = rect.left, y1 = rect.top, x2 = rect.right, y2 = rect.bottom;
     // Radius 0 is the plain border; a negative radius draws as 0.
-    const int64_t e = std::max<int64_t>(0, std::min({(x2 - x1) / 2, (y2 - y1) / 2, int64_t{radius}}));
+    const auto [x1, y1, x2, y2, e] = RoundShapes::LimitRadius(rect, radius);
 
     Row(*this, clip, y1, x1 + e, x2 - e - 1, op);
     Row(*this, clip, y2, x1 + e, x2 - e - 1, op);
@@ -63,9 +61,7 @@ void MBitmap::FillRoundRectangle(MRectT<int> rect, int radius, Op op)
         return;
     using namespace ShapeSpans;
     const MRectT<int> clip = GetClipRect();
-    rect = rect.Ordered();
-    const int64_t x1 = rect.left, y1 = rect.top, x2 = rect.right, y2 = rect.bottom;
-    const int64_t r = std::max<int64_t>(0, std::min({(x2 - x1) / 2, (y2 - y1) / 2, int64_t{radius}}));
+    const auto [x1, y1, x2, y2, r] = RoundShapes::LimitRadius(rect, radius);
     const auto band = [&](int64_t top, int64_t bottom, int64_t from, int64_t to) {
         const int64_t last = std::min<int64_t>(bottom, clip.bottom);
         for (int64_t y = std::max<int64_t>(top, clip.top); y <= last; ++y)

@@ -1,6 +1,7 @@
 #include "graphics/MBitmap_RoundRects.h"
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/detail/DrawGuard.h"
+#include "graphics/detail/RoundShapes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -25,8 +26,7 @@ void MDrawerToMBitmap::FillRoundRectangle(MRectT<int> rect, int radius, MColor c
         return;
     rect = rect.Ordered();
     // Half the shorter side, counted in 64 bits: a side may span the whole int range.
-    const int64_t shorter = std::min(int64_t{rect.right} - rect.left, int64_t{rect.bottom} - rect.top);
-    radius = static_cast<int>(std::clamp<int64_t>(radius, 0, shorter / 2));
+    radius = static_cast<int>(RoundShapes::LimitRadius(rect, radius).radius);
     RunDrawGuarded("MDrawerToMBitmap::FillRoundRectangle", [&] {
         MColorOp::Dispatch(op, colour, [&](auto o) { target->FillRoundRectangle(rect, radius, o); });
     });

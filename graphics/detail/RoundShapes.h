@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kernel/MRectT.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,6 +12,20 @@
 // coverages are compared byte for byte. Sizes and offsets come in 64 bits: squares of radii
 // past 46340 and sums of squares past 2^31 stay exact until they become floats.
 namespace RoundShapes {
+
+/// A rectangle in 64 bits with its corners in order, and its corner radius: at most half the
+/// shorter side, never below 0.
+struct RoundRect
+{
+    int64_t x1, y1, x2, y2, radius;
+};
+
+inline RoundRect LimitRadius(MRectT<int> rect, int radius)
+{
+    rect = rect.Ordered();
+    const int64_t x1 = rect.left, y1 = rect.top, x2 = rect.right, y2 = rect.bottom;
+    return {x1, y1, x2, y2, std::max<int64_t>(0, std::min({(x2 - x1) / 2, (y2 - y1) / 2, int64_t{radius}}))};
+}
 
 /// The coverage of a pixel dx, dy from the centre of a filled round shape of the radius: 255
 /// within the radius, 0 from radius + 1 out, linear between, rounded half to even.

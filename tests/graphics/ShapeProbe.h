@@ -2,10 +2,10 @@
 
 #include "graphics/MBitmap.h"
 #include "graphics/MColorOp.h"
+#include "tests/graphics/ChannelGrid.h"
 
 #include <initializer_list>
 #include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,15 +83,7 @@ inline std::string Map(int width, int height, const std::vector<Visit>& visits)
 /// The expected map from rows of whitespace-separated cells.
 inline std::string Rows(std::initializer_list<const char*> rows)
 {
-    std::string out = "\n";
-    for (const char* row : rows) {
-        std::istringstream in(row);
-        std::string token;
-        while (in >> token)
-            out += Cell(token);
-        out += '\n';
-    }
-    return out;
+    return ChannelGrid::TokenRows(rows, Cell);
 }
 
 /// The coverage of the one visit of (x, y): -1 when not visited, -2 when visited more often.
