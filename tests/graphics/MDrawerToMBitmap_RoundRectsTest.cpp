@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <string>
@@ -107,6 +108,32 @@ TEST(MBitmapRoundRectangle, SquareOfTwiceTheRadiusIsTheCircleOutline)
         const auto rect = Outline(size, size, {1, 1, 2 * e + 1, 2 * e + 1}, e);
         EXPECT_EQ(Map(size, size, rect), Map(size, size, circle)) << e;
     }
+}
+
+TEST(MBitmapRoundRectangle, LargeCornersThroughASmallClipMatchTheCircle)
+{
+    // A rectangle of radius e whose right corners share the centre c: in windows that leave out
+    // the skipped row and column at e + 1, its right half is the circle's. The walk visits only
+    // the steps that reach the window, with other ranges than the circle's.
+    const int e = 40000;
+    const MVector2DT<int> c{20 - e, 20};
+    const MRectT<int> rect{-2000000000, c.y - e, c.x + e, c.y + e};
+    const MRectT<int> windows[] = {{0, 0, 20, 39}, {5, 25, 20, 39}};
+    for (const MRectT<int>& window : windows) {
+        const auto outline =
+            Record(40, 40, window, [&](MBitmap& b, auto op) { b.RoundRectangle(rect, e, op); });
+        const auto circle = Record(40, 40, window, [&](MBitmap& b, auto op) { b.Circle(c, e, op); });
+        EXPECT_FALSE(outline.empty());
+        EXPECT_EQ(Map(40, 40, outline), Map(40, 40, circle));
+    }
+    // Near the diagonal, both meet the last steps of the walk.
+    const int d = static_cast<int>(e / std::sqrt(2.0));
+    const MVector2DT<int> diagonal{20 - d, 20 - d};
+    const MRectT<int> square{diagonal.x - e, diagonal.y - e, diagonal.x + e, diagonal.y + e};
+    const auto outline = Record(40, 40, [&](MBitmap& b, auto op) { b.RoundRectangle(square, e, op); });
+    const auto circle = Record(40, 40, [&](MBitmap& b, auto op) { b.Circle(diagonal, e, op); });
+    EXPECT_FALSE(outline.empty());
+    EXPECT_EQ(Map(40, 40, outline), Map(40, 40, circle));
 }
 
 TEST(MDrawerToMBitmap, RoundRectangleThinShapesTouchPixelsTwiceOrMore)
