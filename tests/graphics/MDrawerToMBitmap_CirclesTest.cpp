@@ -4,6 +4,7 @@
 #include "graphics/MBitmap_Circles.h"
 #include "graphics/MBitmap_Lines.h"
 #include "graphics/MBitmap_RoundRects.h"
+#include "graphics/MDrawer.h"
 #include "tests/graphics/ChannelGrid.h"
 #include "tests/graphics/ShapeProbe.h"
 
@@ -383,4 +384,25 @@ TEST(MBitmapHLine, RunsBetweenTheEndsInEitherOrderInsideTheClip)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(bitmap.GetRow(0)[x], expected) << alpha;
     }
+}
+
+TEST(MDrawerToMBitmap, SubAreaDrawersMoveRoundShapesByTheirOrigin)
+{
+    const MColor white(255, 255, 255, 255);
+    MBitmap direct = ChannelGrid::Filled(40, 30, MColor(0, 0, 0, 255));
+    MDrawerToMBitmap drawDirect(&direct);
+    drawDirect.RoundRectangle({7, 5, 25, 20}, 4, white, MColorOp::Add);
+    drawDirect.FillRoundRectangle({8, 6, 24, 19}, 3, white, MColorOp::Invert);
+    drawDirect.Circle({30, 14}, 6, white, MColorOp::Add);
+    drawDirect.FillCircle({30, 14}, 4, white, MColorOp::Invert);
+
+    MBitmap moved = ChannelGrid::Filled(40, 30, MColor(0, 0, 0, 255));
+    MDrawerToMBitmap back(&moved);
+    MDrawer area(&back, {5, 3});
+    MDrawer& drawer = area;
+    drawer.RoundRectangle({2, 2, 20, 17}, 4, white, MColorOp::Add);
+    drawer.FillRoundRectangle({19, 16, 3, 3}, 3, white, MColorOp::Invert);
+    drawer.Circle({25, 11}, 6, white, MColorOp::Add);
+    drawer.FillCircle({25, 11}, 4, white, MColorOp::Invert);
+    EXPECT_EQ(ChannelGrid::Of(moved), ChannelGrid::Of(direct));
 }
