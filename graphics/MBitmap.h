@@ -177,9 +177,9 @@ public:
 
     /// The drawing primitives, one instance per colour operation (MColorOp): each clips to the
     /// clip rectangle and applies the operator's rule, never setting the changed flag. Defined in
-    /// graphics/MBitmap_Lines.h, MBitmap_Rectangles.h and MBitmap_Blits.h; RGBA only (a palette
-    /// bitmap is left alone).
-    /// Anti-aliased one-pixel line between integer points, both ends at full coverage.
+    /// graphics/MBitmap_Lines.h, MBitmap_Rectangles.h, MBitmap_Blits.h and the shape headers; RGBA only (a
+    /// palette bitmap is left alone). Anti-aliased one-pixel line between integer points, both ends at full
+    /// coverage.
     template <class Op>
     void Line(MVector2DT<int> from, MVector2DT<int> to, Op op);
     /// Anti-aliased line between fractional points, sampled every pixel of length.
@@ -189,12 +189,31 @@ public:
     /// full coverage, so the weight is the colour's alpha; rectangle outlines use it.
     template <class Op>
     void VLine(int x, int y1, int y2, Op op);
+    /// One-pixel horizontal line on row y from x1 to x2 (either order, both ends included) at
+    /// full coverage.
+    template <class Op>
+    void HLine(int x1, int y, int x2, Op op);
     /// One-pixel outline at full coverage; rect needs top <= bottom.
     template <class Op>
     void Rectangle(const MRectT<int>& rect, Op op);
     /// Fills rect (corners in order; inverted draws nothing) at full coverage.
     template <class Op>
     void FillRectangle(MRectT<int> rect, Op op);
+    /// The round shapes (graphics/MBitmap_RoundRects.h, MBitmap_Circles.h): a radius below 0
+    /// draws as 0, and a pixel is handed to the rule once unless the comment says otherwise.
+    /// One-pixel outline with anti-aliased quarter-circle corners; the radius is limited to half
+    /// the shorter side. Radius 0 is the plain border, its corner pixels painted twice.
+    template <class Op>
+    void RoundRectangle(MRectT<int> rect, int radius, Op op);
+    /// Filled rectangle with anti-aliased corners; radius 0 is the plain rectangle.
+    template <class Op>
+    void FillRoundRectangle(MRectT<int> rect, int radius, Op op);
+    /// One-pixel anti-aliased circle outline; radius 0 paints the centre four times.
+    template <class Op>
+    void Circle(const MVector2DT<int>& centre, int radius, Op op);
+    /// Filled disc with a soft rim; radius 0 draws nothing.
+    template <class Op>
+    void FillCircle(const MVector2DT<int>& centre, int radius, Op op);
     /// Draws the block of source at sourcePos into rect, each pixel weighted by its alpha and
     /// the opacity (op's alpha).
     template <class Op, class Source>

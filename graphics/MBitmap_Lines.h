@@ -6,6 +6,7 @@
 #include "graphics/MBitmap.h"
 #include "graphics/MColorOp.h"
 #include "graphics/detail/LineWalk.h"
+#include "graphics/detail/ShapeSpans.h"
 
 #include <algorithm>
 
@@ -31,11 +32,13 @@ void MBitmap::LineF(MVector2DT<double> from, MVector2DT<double> to, Op op)
 template <class Op>
 void MBitmap::VLine(int x, int y1, int y2, Op op)
 {
-    const MRectT<int> clip = GetClipRect();
-    if (GetPixels() == nullptr || x < clip.left || x > clip.right)
-        return;
-    const int top = std::max(clip.top, std::min(y1, y2));
-    const int bottom = std::min(clip.bottom, std::max(y1, y2));
-    for (int y = top; y <= bottom; ++y)
-        op.Paint(GetRow(y)[x], 255); // full coverage: the weight is the colour's alpha
+    if (GetPixels() != nullptr)
+        ShapeSpans::Column(*this, GetClipRect(), x, std::min(y1, y2), std::max(y1, y2), op);
+}
+
+template <class Op>
+void MBitmap::HLine(int x1, int y, int x2, Op op)
+{
+    if (GetPixels() != nullptr)
+        ShapeSpans::Row(*this, GetClipRect(), y, std::min(x1, x2), std::max(x1, x2), op);
 }

@@ -14,20 +14,9 @@ void MBitmap::Rectangle(const MRectT<int>& rect, Op op)
 {
     if (GetPixels() == nullptr)
         return;
-    const MRectT<int> clip = GetClipRect();
-    const int left = std::min(rect.left, rect.right);
-    const int right = std::max(rect.left, rect.right);
-    // Each edge is clipped on its own; a one-row or one-column outline is painted twice there.
-    const auto row = [&](int y) {
-        if (y < clip.top || y > clip.bottom)
-            return;
-        const int x1 = std::max(clip.left, left);
-        const int x2 = std::min(clip.right, right);
-        for (int x = x1; x <= x2; ++x)
-            op.Paint(GetRow(y)[x], 255);
-    };
-    row(rect.top);
-    row(rect.bottom);
+    // The rows own the corners; a one-row outline is painted twice there.
+    HLine(rect.left, rect.top, rect.right, op);
+    HLine(rect.left, rect.bottom, rect.right, op);
     if (int64_t{rect.bottom} - rect.top >= 2) {
         VLine(rect.left, rect.top + 1, rect.bottom - 1, op);
         VLine(rect.right, rect.top + 1, rect.bottom - 1, op);

@@ -284,9 +284,8 @@ inline void OperatorT<AlphaBlend>::BlendSpan(MColor* pixels, int count, MColor s
 {
     if (a == 0)
         return;
-    int done = 0;
-    if (a != 255)
-        done = AlphaBlendSpans::Fill(pixels, count, source, a);
+    const int done = a == 255 ? AlphaBlendSpans::Replace(pixels, count, source)
+                              : AlphaBlendSpans::Fill(pixels, count, source, a);
     for (int i = done; i < count; ++i)
         Blend(pixels[i], source, a);
 }

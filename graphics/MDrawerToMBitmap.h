@@ -72,6 +72,17 @@ public:
     void FillRectangleGradient(MRectT<int> rect, MColor first, MColor second, MOrientation::Enum orientation,
                                MColorOp::Enum op) override;
 
+    /// The one-pixel outline of rect (corners in any order) with anti-aliased quarter-circle
+    /// corners, the radius limited to half the shorter side; radius 0 or less: the plain border.
+    void RoundRectangle(MRectT<int> rect, int radius, MColor colour, MColorOp::Enum op) override;
+    /// Fills rect (corners in any order) with anti-aliased corners, each pixel once; radius 0 or
+    /// less fills the plain rectangle.
+    void FillRoundRectangle(MRectT<int> rect, int radius, MColor colour, MColorOp::Enum op) override;
+    /// The anti-aliased one-pixel circle; radius 0 or less paints the centre, four times.
+    void Circle(MVector2DT<int> centre, int radius, MColor colour, MColorOp::Enum op) override;
+    /// The filled disc with a soft rim; radius 0 or less draws nothing.
+    void FillCircle(MVector2DT<int> centre, int radius, MColor colour, MColorOp::Enum op) override;
+
 private:
     /// The target when it can be drawn into: not null, not empty, RGBA.
     MBitmap* GetDrawableTarget() const;

@@ -2,25 +2,13 @@
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/detail/DrawGuard.h"
 
-#include <algorithm>
-#include <cstdint>
-
-namespace {
-
-MRectT<int> Normalised(MRectT<int> r)
-{
-    return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-            std::max(r.top, r.bottom)};
-}
-
-} // namespace
 
 void MDrawerToMBitmap::Rectangle(MRectT<int> rect, MColor colour, MColorOp::Enum op)
 {
     MBitmap* target = GetDrawableTarget();
     if (target == nullptr)
         return;
-    rect = Normalised(rect);
+    rect = rect.Ordered();
     RunDrawGuarded("MDrawerToMBitmap::Rectangle",
                    [&] { MColorOp::Dispatch(op, colour, [&](auto o) { target->Rectangle(rect, o); }); });
 }
@@ -30,7 +18,7 @@ void MDrawerToMBitmap::FillRectangle(MRectT<int> rect, MColor colour, MColorOp::
     MBitmap* target = GetDrawableTarget();
     if (target == nullptr)
         return;
-    rect = Normalised(rect);
+    rect = rect.Ordered();
     RunDrawGuarded("MDrawerToMBitmap::FillRectangle", [&] {
         // Opaque fills write all four bytes in one block fill, which marks the bitmap changed.
         if (op == MColorOp::Copy || (op == MColorOp::AlphaBlend && colour.Alpha == 255)) {
@@ -46,7 +34,7 @@ void MDrawerToMBitmap::FillRectangleGradient(MRectT<int> rect, MColor first, MCo
 {
     if (GetDrawableTarget() == nullptr)
         return;
-    rect = Normalised(rect);
+    rect = rect.Ordered();
     RunDrawGuarded("MDrawerToMBitmap::FillRectangleGradient",
                    [&] { FillRectangleGradientDefault(rect, first, second, orientation, op); });
 }

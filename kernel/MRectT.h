@@ -38,6 +38,11 @@ struct MRectT
         return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
                 std::min(bottom, other.bottom)};
     }
+    /// The same rectangle with its corners in order (left <= right, top <= bottom).
+    [[nodiscard]] constexpr MRectT Ordered() const
+    {
+        return {std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+    }
     /// Moved by the offset.
     [[nodiscard]] constexpr MRectT Offset(MVector2DT<T> d) const
     {

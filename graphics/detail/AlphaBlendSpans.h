@@ -45,6 +45,19 @@ inline int Fill(MColor* pixels, int count, MColor source, unsigned a)
     return i;
 }
 
+/// The colour's red, green and blue written over the pixels, alpha kept (the weight 255), four
+/// at a time; returns how many it did.
+inline int Replace(MColor* pixels, int count, MColor source)
+{
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i colour =
+        _mm_set1_epi32(static_cast<int>(source.Red | (source.Green << 8) | (source.Blue << 16)));
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        Store(pixels + i, _mm_or_si128(_mm_and_si128(Load(pixels + i), alphaBytes), colour));
+    return i;
+}
+
 /// Two pixels (one 16-bit half) of a blit: weights k from the source alphas and the opacity;
 /// k = 0 keeps the target, k = 255 takes the source, between mixes. Alpha lanes keep the target.
 inline __m128i BlitHalf(__m128i d, __m128i s, __m128i opacity)

@@ -39,18 +39,26 @@ inline std::string Of(const MBitmap& bitmap, Channel channel = Red)
     return out;
 }
 
-/// The expected grid from rows of whitespace-separated numbers or ".".
-inline std::string Rows(std::initializer_list<const char*> rows)
+/// A grid from rows of whitespace-separated tokens, each printed by cell(token).
+template <class CellOf>
+std::string TokenRows(std::initializer_list<const char*> rows, CellOf cell)
 {
     std::string out = "\n";
     for (const char* row : rows) {
         std::istringstream in(row);
         std::string token;
         while (in >> token)
-            out += Cell(token == "." ? 0 : std::stoi(token));
+            out += cell(token);
         out += '\n';
     }
     return out;
+}
+
+/// The expected grid from rows of whitespace-separated numbers or ".".
+inline std::string Rows(std::initializer_list<const char*> rows)
+{
+    return TokenRows(rows,
+                     [](const std::string& token) { return Cell(token == "." ? 0 : std::stoi(token)); });
 }
 
 /// A bitmap of the size with every pixel the colour.

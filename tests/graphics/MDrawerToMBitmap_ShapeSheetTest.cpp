@@ -1,0 +1,85 @@
+#include "graphics/MDrawerToMBitmap.h"
+
+#include "graphics/MBitmap.h"
+#include "tests/graphics/ImageFiles.h"
+#include "tests/kernel/TestCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+// The picture a person looks at: every round shape in every colour operation, one band per
+// operation in the order of MColorOp::Enum (AlphaBlend at the top), over a background that
+// runs through the hues from left to right and from dark to light down each band, with a
+// transparent strip at the right end. VANTREEL_SHEET_DIR keeps the file.
+
+namespace {
+
+constexpr int kBand = 44;
+constexpr int kWidth = 380;
+
+MColor Background(int x, int y)
+{
+    if (x >= kWidth - 28)
+        return MColor(0, 0, 0, 0);
+    MColor c;
+    c.SetHSV(static_cast<unsigned char>(x * 255 / kWidth), 190,
+             static_cast<unsigned char>(60 + (y % kBand) * 190 / kBand));
+    c.Alpha = 255;
+    return c;
+}
+
+void DrawBand(MDrawerToMBitmap& drawer, int top, MColorOp::Enum op)
+{
+    const MColor warm(240, 150, 40, 220);
+    const MColor cool(40, 120, 230, 255);
+    const MColor light(250, 250, 250, 160);
+    drawer.FillRoundRectangle({6, top + 4, 66, top + 39}, 9, warm, op);
+    drawer.RoundRectangle({74, top + 4, 134, top + 39}, 9, cool, op);
+    drawer.FillRoundRectangle({142, top + 8, 172, top + 35}, 3, cool, op);
+    drawer.RoundRectangle({142, top + 8, 172, top + 35}, 3, light, op);
+    drawer.FillCircle({198, top + 22}, 17, warm, op);
+    drawer.Circle({240, top + 22}, 17, cool, op);
+    drawer.FillCircle({280, top + 22}, 8, cool, op);
+    drawer.Circle({280, top + 22}, 12, light, op);
+    drawer.FillCircle({312, top + 14}, 3, light, op);
+    drawer.FillCircle({312, top + 30}, 5, warm, op);
+    drawer.FillRoundRectangle({326, top + 6, 372, top + 37}, 15, warm, op); // over the transparent strip
+    drawer.Circle({349, top + 22}, 14, cool, op);
+}
+
+} // namespace
+
+TEST(MDrawerToMBitmap, ShapeSheetOfEveryOperationIsAValidPicture)
+{
+    MBitmap sheet(MVector2DT<int>{kWidth, kBand * MColorOp::Count});
+    for (int y = 0; y < sheet.GetHeight(); ++y)
+        for (int x = 0; x < kWidth; ++x)
+            sheet.GetRow(y)[x] = Background(x, y);
+    MDrawerToMBitmap drawer(&sheet);
+    for (int op = MColorOp::AlphaBlend; op <= MColorOp::DarkenByContrast; ++op)
+        DrawBand(drawer, (op - 1) * kBand, static_cast<MColorOp::Enum>(op));
+
+    const char* keep = std::getenv("VANTREEL_SHEET_DIR");
+    const std::string path =
+        (keep != nullptr ? std::string(keep) + "/" : testing::TempDir()) + "round-shapes.png";
+    sheet.SavePNG(MStringT<60>(path.c_str()));
+    const std::string check = RunCommand("pngcheck '" + path + "' 2>&1; echo status $?");
+    EXPECT_NE(check.find("OK"), std::string::npos) << check;
+    EXPECT_NE(check.find("status 0"), std::string::npos) << check;
+    MBitmap back;
+    back.LoadPNG(MStringT<60>(path.c_str()));
+    ASSERT_EQ(back.GetSize(), sheet.GetSize());
+    for (int y = 0; y < sheet.GetHeight(); ++y)
+        for (int x = 0; x < kWidth; ++x)
+            ASSERT_EQ(back.GetRow(y)[x], sheet.GetRow(y)[x]) << x << "," << y;
+    // Every band changed something: no operation fell through to None.
+    for (int op = 1; op <= MColorOp::Count; ++op) {
+        int changed = 0;
+        for (int y = (op - 1) * kBand; y < op * kBand; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                changed += sheet.GetRow(y)[x] != Background(x, y);
+        EXPECT_GT(changed, 1000) << MColorOp::Names[op];
+    }
+}
