@@ -2,6 +2,7 @@
 
 #include "graphics/MColorOp.h"
 #include "graphics/MLineParams.h"
+#include "graphics/MPolygon.h"
 #include "kernel/MColor.h"
 #include "kernel/MOrientation.h"
 #include "kernel/MRectT.h"
@@ -11,6 +12,7 @@
 
 class MAlphaMask;
 class MBitmap;
+class MGraphColors;
 
 /// The software drawer: carries out drawing operations by writing pixels into a target
 /// MBitmap. Each call looks at its colour operation once and runs the instance of the
@@ -73,6 +75,42 @@ public:
     /// filled through FillRectangle.
     void FillRectangleGradient(MRectT<int> rect, MColor first, MColor second, MOrientation::Enum orientation,
                                MColorOp::Enum op);
+
+    /// Fills the triangle of the three corners, its sides and corners included, each covered
+    /// pixel once at full coverage; no anti-aliasing.
+    void FillTriangle(MVector2DT<int> a, MVector2DT<int> b, MVector2DT<int> c, MColor colour,
+                      MColorOp::Enum op);
+    /// Anti-aliased segments between consecutive points plus offset (a repeated point is
+    /// skipped); never closed. The integer pen ends on the last point. The width is not read.
+    virtual void PolyLine(MPolygonT<MVector2DT<int>>& points, const MLineParams& params,
+                          const MVector2DT<int>& offset);
+    /// The fractional PolyLine: a point within 1e-10 of the last point drawn to is skipped;
+    /// the fractional pen ends on the last point drawn to.
+    virtual void PolyLineF(MPolygonT<MVector2DT<double>>& points, const MLineParams& params,
+                           const MVector2DT<int>& offset);
+    /// Fills the closed polygon of the points plus offset by the non-zero winding rule, its
+    /// outline included, each pixel once at full coverage.
+    void FillPolygon(MPolygonT<MVector2DT<int>>& points, MColor colour, MColorOp::Enum op,
+                     const MVector2DT<int>& offset);
+    /// FillPolygon for fractional points: each point plus offset is truncated toward zero;
+    /// points that are not finite are left out and far ones held at the int range.
+    virtual void FillPolygonF(MPolygonT<MVector2DT<double>>& points, MColor colour, MColorOp::Enum op,
+                              const MVector2DT<int>& offset);
+    /// A curve whose x grows from point to point: drawn by this drawer's PolyLineF.
+    void PaintHorizontalPolyLine(MPolygonT<MVector2DT<double>>& points, const MLineParams& params,
+                                 const MVector2DT<int>& offset);
+    /// Fills between the curve (two points at least) and the row baseY with the colour
+    /// source's base colour at 0, through this drawer's FillPolygonF. The curve is extended
+    /// by its two feet for the call and gets its count back on every path.
+    void PaintHorizontalGraph(MPolygonT<MVector2DT<double>>& points, int baseY, MGraphColors& colours,
+                              MColorOp::Enum op, const MVector2DT<int>& offset);
+    /// Fills the band between upper (two points at least) and lower (reversed) through
+    /// FillPolygonF; upper gets its count back on every path, lower is only read.
+    void PaintHorizontalIntervalGraph(MPolygonT<MVector2DT<double>>& upper,
+                                      MPolygonT<MVector2DT<double>>& lower, MColor colour, MColorOp::Enum op,
+                                      const MVector2DT<int>& offset);
+    /// Stores the colour's four bytes at the point when it lies inside the clip; no operation.
+    void SetPixel(const MVector2DT<int>& point, MColor colour);
 
 private:
     /// The target when it can be drawn into: not null, not empty, RGBA.
