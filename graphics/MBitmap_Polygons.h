@@ -36,6 +36,9 @@ inline void AddSide(MStaticList<Edge, 0>& edges, MVector2DT<int> a, MVector2DT<i
 template <class CornerAt>
 void BuildEdges(int count, CornerAt&& corner, MStaticList<Edge, 0>& edges)
 {
+    // Room for every side at once: one block instead of a growth per power of two.
+    if (count > 0 && edges.GetCapacity() < count)
+        edges.AllocateSpecific(MStaticList<Edge, 0>::GetFittedCapacity(count), 1);
     std::optional<MVector2DT<int>> previous;
     for (int k = count - 1; k >= 0 && !previous; --k)
         previous = corner(k);
@@ -109,10 +112,12 @@ struct Active
         a.stepRemainder = static_cast<int64_t>(run % static_cast<uint64_t>(a.dy));
         // k <= dy, so step x k <= run and stepRemainder x k < dy^2 <= 2^64: no overflow.
         const uint64_t k = static_cast<uint64_t>(int64_t{y} - edge.y1);
-        const uint64_t carried = static_cast<uint64_t>(a.stepRemainder) * k;
-        a.quotient =
-            a.step * static_cast<int64_t>(k) + static_cast<int64_t>(carried / static_cast<uint64_t>(a.dy));
-        a.remainder = static_cast<int64_t>(carried % static_cast<uint64_t>(a.dy));
+        if (k != 0) {
+            const uint64_t carried = static_cast<uint64_t>(a.stepRemainder) * k;
+            a.quotient = a.step * static_cast<int64_t>(k) +
+                         static_cast<int64_t>(carried / static_cast<uint64_t>(a.dy));
+            a.remainder = static_cast<int64_t>(carried % static_cast<uint64_t>(a.dy));
+        }
         a.y1 = edge.y1;
         a.y2 = edge.y2;
         a.sign = dx < 0 ? -1 : 1;
@@ -166,6 +171,27 @@ struct EdgeOrder
     }
 };
 
+/// The stable sort of the handed-over edges: the list's merge sort, or for the few edges of
+/// a UI shape an insertion with the same order (equal edges keep theirs).
+inline void SortEdges(MStaticList<Edge, 0>& edges)
+{
+    const int count = edges.GetCount();
+    if (count > 32) {
+        edges.MergeSort(EdgeOrder{});
+        return;
+    }
+    Edge* items = edges.GetItems();
+    for (int i = 1; i < count; ++i) {
+        if (EdgeOrder{}.Compare(items[i - 1], items[i]) <= 0)
+            continue;
+        const Edge moving = items[i];
+        int j = i;
+        for (; j > 0 && EdgeOrder{}.Compare(items[j - 1], moving) > 0; --j)
+            items[j] = items[j - 1];
+        items[j] = moving;
+    }
+}
+
 } // namespace PolygonFill
 
 template <class Op>
@@ -175,7 +201,7 @@ void MBitmap::FillPolygonProcessing(MStaticList<PolygonEdge, 0>& edges,
     using PolygonFill::Active;
     if (edges.GetCount() == 0)
         return;
-    edges.MergeSort(PolygonFill::EdgeOrder{});
+    PolygonFill::SortEdges(edges);
     const MRectT<int> clip = GetClipRect();
     if (GetPixels() == nullptr || clip.left > clip.right || clip.top > clip.bottom)
         return;
