@@ -447,15 +447,18 @@ std::string ReferenceSpans(std::vector<MVector2DT<int>> ring, MRectT<int> clip, 
 TEST(MBitmapFillPolygonProcessing, MatchesTheRowByRowRulesOnRandomRings)
 {
     std::mt19937 random(1234);
-    for (int round = 0; round < 600; ++round) {
+    for (int round = 0; round < 1500; ++round) {
         const int size = 20;
         const int corners = 3 + static_cast<int>(random() % 6);
-        // Small rounds stay in the picture, others reach far above, below and beside it.
-        const int spread = round % 3 == 0 ? 24 : round % 3 == 1 ? 200 : 70000;
+        // Small rounds stay in the picture, others reach above, below and beside it; the
+        // widest ones put corners beyond the 16.16 range in x (rows stay few: the reference
+        // walks every one).
+        const int spread = round % 3 == 0 ? 24 : 200;
+        const int spreadX = round % 3 == 2 ? 140000 : spread;
         std::vector<MVector2DT<int>> ring;
         Points points;
         for (int k = 0; k < corners; ++k) {
-            const MVector2DT<int> p{static_cast<int>(random() % (2 * spread)) - spread / 2,
+            const MVector2DT<int> p{static_cast<int>(random() % (2 * spreadX)) - spreadX / 2,
                                     static_cast<int>(random() % (2 * spread)) - spread / 2};
             ring.push_back(p);
             points.Add(p);
