@@ -261,7 +261,10 @@ void MBitmap::FillPolygonProcessing(MStaticList<PolygonEdge, 0>& edges,
             if (items[i].y2 <= y)
                 continue;
             items[i].Step();
-            items[kept++] = items[i];
+            // Copying an edge onto itself right after the step would stall on the store.
+            if (kept != i)
+                items[kept] = items[i];
+            ++kept;
         }
         n = kept;
         ++y;
