@@ -28,6 +28,18 @@ private:
     int mCount;
 };
 
+// The polygon fills of either point type: the template instance of the operation, guarded.
+template <class Point>
+void FillPoints(MBitmap* target, const char* place, const MPolygonT<Point>& points, MColor colour,
+                MColorOp::Enum op, const MVector2DT<int>& offset)
+{
+    if (target == nullptr)
+        return;
+    RunDrawGuarded(place, [&] {
+        MColorOp::Dispatch(op, colour, [&](auto o) { target->FillPolygon(points, offset, o); });
+    });
+}
+
 } // namespace
 
 void MDrawerToMBitmap::FillTriangle(MVector2DT<int> a, MVector2DT<int> b, MVector2DT<int> c, MColor colour,
@@ -97,23 +109,13 @@ void MDrawerToMBitmap::PolyLineF(MPolygonT<MVector2DT<double>>& points, const ML
 void MDrawerToMBitmap::FillPolygon(MPolygonT<MVector2DT<int>>& points, MColor colour, MColorOp::Enum op,
                                    const MVector2DT<int>& offset)
 {
-    MBitmap* target = GetDrawableTarget();
-    if (target == nullptr)
-        return;
-    RunDrawGuarded("MDrawerToMBitmap::FillPolygon", [&] {
-        MColorOp::Dispatch(op, colour, [&](auto o) { target->FillPolygon(points, offset, o); });
-    });
+    FillPoints(GetDrawableTarget(), "MDrawerToMBitmap::FillPolygon", points, colour, op, offset);
 }
 
 void MDrawerToMBitmap::FillPolygonF(MPolygonT<MVector2DT<double>>& points, MColor colour, MColorOp::Enum op,
                                     const MVector2DT<int>& offset)
 {
-    MBitmap* target = GetDrawableTarget();
-    if (target == nullptr)
-        return;
-    RunDrawGuarded("MDrawerToMBitmap::FillPolygonF", [&] {
-        MColorOp::Dispatch(op, colour, [&](auto o) { target->FillPolygon(points, offset, o); });
-    });
+    FillPoints(GetDrawableTarget(), "MDrawerToMBitmap::FillPolygonF", points, colour, op, offset);
 }
 
 void MDrawerToMBitmap::PaintHorizontalPolyLine(MPolygonT<MVector2DT<double>>& points,

@@ -176,40 +176,15 @@ void Cairo_Polygon(benchmark::State& state, Outline outline, cairo_antialias_t a
     cairo_destroy(cr);
 }
 
-void Ours_Star(benchmark::State& state)
-{
-    Ours_Polygon(state, StarOf);
-}
-void Cairo_Star(benchmark::State& state)
-{
-    Cairo_Polygon(state, StarOf, CAIRO_ANTIALIAS_NONE);
-}
-void CairoAA_Star(benchmark::State& state)
-{
-    Cairo_Polygon(state, StarOf, CAIRO_ANTIALIAS_DEFAULT);
-}
-void Ours_Graph(benchmark::State& state)
-{
-    Ours_Polygon(state, GraphOf);
-}
-void Cairo_Graph(benchmark::State& state)
-{
-    Cairo_Polygon(state, GraphOf, CAIRO_ANTIALIAS_NONE);
-}
-void CairoAA_Graph(benchmark::State& state)
-{
-    Cairo_Polygon(state, GraphOf, CAIRO_ANTIALIAS_DEFAULT);
-}
-
 } // namespace
 
 BENCHMARK(Ours_Triangle)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Arg(256);
 BENCHMARK(Cairo_Triangle<CAIRO_ANTIALIAS_NONE>)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Arg(256);
 BENCHMARK(Pixman_Triangle)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Arg(256);
 BENCHMARK(Cairo_Triangle<CAIRO_ANTIALIAS_DEFAULT>)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Arg(256);
-BENCHMARK(Ours_Star)->Arg(16)->Arg(64)->Arg(256);
-BENCHMARK(Cairo_Star)->Arg(16)->Arg(64)->Arg(256);
-BENCHMARK(CairoAA_Star)->Arg(16)->Arg(64)->Arg(256);
-BENCHMARK(Ours_Graph)->Arg(32)->Arg(128)->Arg(256);
-BENCHMARK(Cairo_Graph)->Arg(32)->Arg(128)->Arg(256);
-BENCHMARK(CairoAA_Graph)->Arg(32)->Arg(128)->Arg(256);
+BENCHMARK_CAPTURE(Ours_Polygon, Star, StarOf)->Arg(16)->Arg(64)->Arg(256);
+BENCHMARK_CAPTURE(Cairo_Polygon, Star, StarOf, CAIRO_ANTIALIAS_NONE)->Arg(16)->Arg(64)->Arg(256);
+BENCHMARK_CAPTURE(Cairo_Polygon, StarAA, StarOf, CAIRO_ANTIALIAS_DEFAULT)->Arg(16)->Arg(64)->Arg(256);
+BENCHMARK_CAPTURE(Ours_Polygon, Graph, GraphOf)->Arg(32)->Arg(128)->Arg(256);
+BENCHMARK_CAPTURE(Cairo_Polygon, Graph, GraphOf, CAIRO_ANTIALIAS_NONE)->Arg(32)->Arg(128)->Arg(256);
+BENCHMARK_CAPTURE(Cairo_Polygon, GraphAA, GraphOf, CAIRO_ANTIALIAS_DEFAULT)->Arg(32)->Arg(128)->Arg(256);
