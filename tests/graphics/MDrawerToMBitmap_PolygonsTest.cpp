@@ -524,6 +524,12 @@ TEST(MDrawerToMBitmapPolyLineF, SkipsPointsWithinTheToleranceOfTheLastDrawnTo)
     // Points that are not finite, or far away, end at once and write only inside the picture.
     PointsF wild{{kNaN, 1}, {1, kInf}, {-1e300, 1e300}, {3, 3}, {kInf, kNaN}, {1e18, -1e18}};
     drawer.PolyLineF(wild, {kOne, 1, MColorOp::Add}, {INT_MAX, INT_MIN});
+    // Found by the fuzz target: clipped at the top row, this segment's ends came out a hair
+    // out of x order, and the walk stepped left for ever.
+    MBitmap small = ChannelGrid::Filled(21, 13, kBlack);
+    PointsF tiny{{3.000000000000057, -3.894468580380937e-270}, {1.8584244466777802e-39, 1.6578344e-316}};
+    MDrawerToMBitmap(&small).PolyLineF(tiny, {kOne, 1, MColorOp::Add}, {});
+    EXPECT_EQ(Spans(small), Lines({"0: 0"})); // the part inside is a speck at the corner
 }
 
 class OverridingDrawer : public MDrawerToMBitmap
