@@ -3,6 +3,7 @@
 #include "graphics/MBaseBitmap.h"
 #include "graphics/MColorizationSettings.h"
 #include "kernel/MColor.h"
+#include "kernel/MList.h"
 #include "kernel/MString.h"
 #include "xml/MResourceLibrary.h"
 
@@ -225,6 +226,33 @@ public:
     /// Paints op's colour through the block of mask at maskPos, every byte of the block.
     template <class Op>
     void AlphaMask(MRectT<int> rect, MAlphaMask& mask, MVector2DT<int> maskPos, Op op);
+
+    /// One non-horizontal side of a polygon outline as the polygon filler takes it: x is the
+    /// side's crossing of the current row in 16.16 fixed point (x1 x 65536 as built), in 64 bits
+    /// so that corners anywhere in the int range keep their place; (x1, y1) is the end with
+    /// the smaller y; direction is +1 when the outline runs down along it, -1 when up.
+    struct PolygonEdge
+    {
+        int64_t x;
+        int32_t x1;
+        int32_t y1;
+        int32_t x2;
+        int32_t y2;
+        int32_t direction;
+    };
+    /// Fills the region enclosed by the closed outlines whose sides are in edges by the
+    /// non-zero winding rule, each pixel once at full coverage, from the clip's first row on.
+    /// Sorts edges by (y1, x, x2, x1); second is not read. Defined in MBitmap_Polygons.h.
+    template <class Op>
+    void FillPolygonProcessing(MStaticList<PolygonEdge, 0>& edges, MStaticList<PolygonEdge, 0>& second,
+                               Op op);
+    /// Fills the closed polygon of the points plus offset (fractional ones truncated toward
+    /// zero after the offset is added; points that are not finite are left out).
+    template <class Op, class Point, class Points>
+    void FillPolygon(const Points& points, const Point& offset, Op op);
+    /// Fills the triangle (or any fixed ring) of the corners as they are.
+    template <class Op, class Corners>
+    void FillPolygon(const Corners& corners, Op op);
 
     /// The software drawer's pens, integer and fractional: (0, 0) until a polyline moves them.
     MVector2DT<int> LinePoint{};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/MDrawer.h"
+#include "graphics/MPolygon.h"
 
 #include <cstdint>
 
@@ -82,6 +83,41 @@ public:
     void Circle(MVector2DT<int> centre, int radius, MColor colour, MColorOp::Enum op) override;
     /// The filled disc with a soft rim; radius 0 or less draws nothing.
     void FillCircle(MVector2DT<int> centre, int radius, MColor colour, MColorOp::Enum op) override;
+    /// Fills the triangle of the three corners, its sides and corners included, each covered
+    /// pixel once at full coverage; no anti-aliasing.
+    void FillTriangle(MVector2DT<int> a, MVector2DT<int> b, MVector2DT<int> c, MColor colour,
+                      MColorOp::Enum op) override;
+    /// Anti-aliased segments between consecutive points plus offset (a repeated point is
+    /// skipped); never closed. The integer pen ends on the last point. The width is not read.
+    void PolyLine(MPolygonT<MVector2DT<int>>& points, const MLineParams& params,
+                  const MVector2DT<int>& offset) override;
+    /// The fractional PolyLine: a point within 1e-10 of the last point drawn to is skipped;
+    /// the fractional pen ends on the last point drawn to.
+    void PolyLineF(MPolygonT<MVector2DT<double>>& points, const MLineParams& params,
+                   const MVector2DT<int>& offset) override;
+    /// Fills the closed polygon of the points plus offset by the non-zero winding rule, its
+    /// outline included, each pixel once at full coverage.
+    void FillPolygon(MPolygonT<MVector2DT<int>>& points, MColor colour, MColorOp::Enum op,
+                     const MVector2DT<int>& offset) override;
+    /// FillPolygon for fractional points: each point plus offset is truncated toward zero;
+    /// points that are not finite are left out and far ones held at the int range.
+    void FillPolygonF(MPolygonT<MVector2DT<double>>& points, MColor colour, MColorOp::Enum op,
+                      const MVector2DT<int>& offset) override;
+    /// A curve whose x grows from point to point: drawn by this drawer's PolyLineF.
+    void PaintHorizontalPolyLine(MPolygonT<MVector2DT<double>>& points, const MLineParams& params,
+                                 const MVector2DT<int>& offset) override;
+    /// Fills between the curve (two points at least) and the row baseY with the colour
+    /// source's base colour at 0, through this drawer's FillPolygonF. The curve is extended
+    /// by its two feet for the call and gets its count back on every path.
+    void PaintHorizontalGraph(MPolygonT<MVector2DT<double>>& points, int baseY, MGraphColors& colours,
+                              MColorOp::Enum op, const MVector2DT<int>& offset) override;
+    /// Fills the band between upper (two points at least) and lower (reversed) through
+    /// FillPolygonF; upper gets its count back on every path, lower is only read.
+    void PaintHorizontalIntervalGraph(MPolygonT<MVector2DT<double>>& upper,
+                                      MPolygonT<MVector2DT<double>>& lower, MColor colour, MColorOp::Enum op,
+                                      const MVector2DT<int>& offset) override;
+    /// Stores the colour's four bytes at the point when it lies inside the clip; no operation.
+    void SetPixel(const MVector2DT<int>& point, MColor colour) override;
 
 private:
     /// The target when it can be drawn into: not null, not empty, RGBA.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 // The walks of the anti-aliased lines, apart from any pixel format: each hands plot(x, y,
 // coverage) the pixels of a line in drawing order, so the bitmap templates and the tests
@@ -115,6 +116,10 @@ void DrawLineF(const MRectT<int>& clip, MVector2DT<double> a, MVector2DT<double>
     const MRectT<double> area{double(clip.left), double(clip.top), double(clip.right), double(clip.bottom)};
     if (!IsFinite(a) || !IsFinite(b) || !MGeometry2D::ClipLine(area, a, b) || !IsFinite(a) || !IsFinite(b))
         return;
+    // Clipping at the top or bottom can leave the ends a hair out of x order; walking from the
+    // right end with the epsilon in the end test would then step left for ever.
+    if (a.x > b.x)
+        std::swap(a, b);
     // The constant 1.2e-38f widened, as the walk's end test has always used it.
     constexpr double kEpsilon = static_cast<double>(1.2e-38f);
     const double dx = b.x - a.x;

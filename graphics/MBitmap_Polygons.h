@@ -1,0 +1,299 @@
+#pragma once
+
+// The polygon members of MBitmap, one instance per colour operation: the edge builders of the
+// triangle and polygon fills and the scan-line filler they share. Include where one of them is
+// instantiated.
+
+#include "graphics/MBitmap.h"
+#include "graphics/MColorOp.h"
+#include "kernel/MList.h"
+#include "kernel/MVector2DT.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace PolygonFill {
+
+using Edge = MBitmap::PolygonEdge;
+
+/// Appends the side from a to b unless it is horizontal; the closing side comes first when the
+/// caller walks the ring from its last corner.
+inline void AddSide(MStaticList<Edge, 0>& edges, MVector2DT<int> a, MVector2DT<int> b)
+{
+    if (a.y == b.y)
+        return;
+    const bool down = a.y < b.y;
+    const MVector2DT<int> top = down ? a : b;
+    const MVector2DT<int> bottom = down ? b : a;
+    edges.Add(Edge{int64_t{top.x} * 65536, top.x, top.y, bottom.x, bottom.y, down ? 1 : -1});
+}
+
+/// The sides of the ring of count corners, corner(k) giving corner k or nothing for a point
+/// left out: the side from the last corner to the first, then from each corner to the next.
+template <class CornerAt>
+void BuildEdges(int count, CornerAt&& corner, MStaticList<Edge, 0>& edges)
+{
+    // Room for every side at once: one block instead of a growth per power of two.
+    if (count > 0 && edges.GetCapacity() < count)
+        edges.AllocateSpecific(MStaticList<Edge, 0>::GetFittedCapacity(count), 1);
+    std::optional<MVector2DT<int>> previous;
+    for (int k = count - 1; k >= 0 && !previous; --k)
+        previous = corner(k);
+    if (!previous)
+        return;
+    for (int k = 0; k < count; ++k) {
+        const std::optional<MVector2DT<int>> current = corner(k);
+        if (!current)
+            continue;
+        AddSide(edges, *previous, *current);
+        previous = current;
+    }
+}
+
+/// An integer point moved by the offset; the sums wrap in 32 bits as the caller's own
+/// arithmetic would, and the 64-bit edges take any result.
+inline MVector2DT<int> Corner(MVector2DT<int> point, MVector2DT<int> offset)
+{
+    return {static_cast<int32_t>(static_cast<uint32_t>(point.x) + static_cast<uint32_t>(offset.x)),
+            static_cast<int32_t>(static_cast<uint32_t>(point.y) + static_cast<uint32_t>(offset.y))};
+}
+
+/// A coordinate plus the offset, truncated toward zero: nothing when it is not finite, and a
+/// far one held at the int range first (converting it unchecked is undefined).
+inline std::optional<int32_t> Truncated(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    value = std::clamp(value, -2147483648.0, 2147483647.0);
+    return static_cast<int32_t>(value);
+}
+
+/// A fractional point moved by the offset in double precision, then truncated; nothing when
+/// either coordinate is not finite, so the ring runs on from the previous point.
+inline std::optional<MVector2DT<int>> Corner(MVector2DT<double> point, MVector2DT<int> offset)
+{
+    const std::optional<int32_t> x = Truncated(static_cast<double>(offset.x) + point.x);
+    const std::optional<int32_t> y = Truncated(static_cast<double>(offset.y) + point.y);
+    if (!x || !y)
+        return std::nullopt;
+    return MVector2DT<int>{*x, *y};
+}
+
+/// An edge while it crosses the rows being filled. Its crossing is stepped exactly: the
+/// 16.16 x of row r is x1 x 65536 + sign x floor(|x2 - x1| x 65536 x (r - y1) / (y2 - y1)),
+/// which is the quotient truncated toward zero that recomputing from the ends gives, carried
+/// as quotient and remainder so no row needs a multiplication or a division.
+struct Active
+{
+    int64_t x;         // crossing on the current row, 16.16
+    int64_t base;      // x1 x 65536
+    int64_t quotient;  // floor(|dx| x 65536 x k / dy), k rows below the top
+    int64_t remainder; // and its remainder, 0 <= remainder < dy
+    int64_t step;      // |dx| x 65536 / dy
+    int64_t stepRemainder;
+    int64_t dy;
+    int32_t y1;
+    int32_t y2;
+    int32_t sign;      // of x2 - x1
+    int32_t direction; // of the outline along the edge
+
+    /// Starts the edge on row y (y1 <= y <= y2).
+    static Active Start(const Edge& edge, int32_t y)
+    {
+        Active a{};
+        a.base = int64_t{edge.x1} * 65536;
+        a.dy = int64_t{edge.y2} - edge.y1;
+        const int64_t dx = int64_t{edge.x2} - edge.x1;
+        const uint64_t run = static_cast<uint64_t>(dx < 0 ? -dx : dx) * 65536; // below 2^49
+        a.step = static_cast<int64_t>(run / static_cast<uint64_t>(a.dy));
+        a.stepRemainder = static_cast<int64_t>(run % static_cast<uint64_t>(a.dy));
+        // k <= dy, so step x k <= run and stepRemainder x k < dy^2 <= 2^64: no overflow.
+        const uint64_t k = static_cast<uint64_t>(int64_t{y} - edge.y1);
+        if (k != 0) {
+            const uint64_t carried = static_cast<uint64_t>(a.stepRemainder) * k;
+            a.quotient = a.step * static_cast<int64_t>(k) +
+                         static_cast<int64_t>(carried / static_cast<uint64_t>(a.dy));
+            a.remainder = static_cast<int64_t>(carried % static_cast<uint64_t>(a.dy));
+        }
+        a.y1 = edge.y1;
+        a.y2 = edge.y2;
+        a.sign = dx < 0 ? -1 : 1;
+        a.direction = edge.direction;
+        a.x = a.base + a.sign * a.quotient;
+        return a;
+    }
+    /// Moves the crossing one row down.
+    void Step()
+    {
+        quotient += step;
+        remainder += stepRemainder;
+        if (remainder >= dy) {
+            remainder -= dy;
+            ++quotient;
+        }
+        x = base + sign * quotient;
+    }
+    /// Half a crossing on its first and last rows, a whole one between.
+    int Weight(int32_t y) const { return y == y1 || y == y2 ? direction : 2 * direction; }
+};
+
+/// Stable insertion by x: the list is nearly sorted from one row to the next, and edges with
+/// equal crossings keep their order (newly started ones behind the older ones).
+inline void SortByX(Active* items, int count)
+{
+    for (int i = 1; i < count; ++i) {
+        if (items[i - 1].x <= items[i].x)
+            continue;
+        const Active moving = items[i];
+        int j = i;
+        for (; j > 0 && items[j - 1].x > moving.x; --j)
+            items[j] = items[j - 1];
+        items[j] = moving;
+    }
+}
+
+/// Orders the handed-over edges by top row, crossing, bottom x, top x.
+struct EdgeOrder
+{
+    int Compare(const Edge& a, const Edge& b) const
+    {
+        const auto order = [](auto p, auto q) { return (q < p) - (p < q); };
+        if (a.y1 != b.y1)
+            return order(a.y1, b.y1);
+        if (a.x != b.x)
+            return order(a.x, b.x);
+        if (a.x2 != b.x2)
+            return order(a.x2, b.x2);
+        return order(a.x1, b.x1);
+    }
+};
+
+/// The stable sort of the handed-over edges: the list's merge sort, or for the few edges of
+/// a UI shape an insertion with the same order (equal edges keep theirs).
+inline void SortEdges(MStaticList<Edge, 0>& edges)
+{
+    const int count = edges.GetCount();
+    if (count > 32) {
+        edges.MergeSort(EdgeOrder{});
+        return;
+    }
+    Edge* items = edges.GetItems();
+    for (int i = 1; i < count; ++i) {
+        if (EdgeOrder{}.Compare(items[i - 1], items[i]) <= 0)
+            continue;
+        const Edge moving = items[i];
+        int j = i;
+        for (; j > 0 && EdgeOrder{}.Compare(items[j - 1], moving) > 0; --j)
+            items[j] = items[j - 1];
+        items[j] = moving;
+    }
+}
+
+} // namespace PolygonFill
+
+template <class Op>
+void MBitmap::FillPolygonProcessing(MStaticList<PolygonEdge, 0>& edges,
+                                    MStaticList<PolygonEdge, 0>& /*second*/, Op op)
+{
+    using PolygonFill::Active;
+    if (edges.GetCount() == 0)
+        return;
+    PolygonFill::SortEdges(edges);
+    const MRectT<int> clip = GetClipRect();
+    if (GetPixels() == nullptr || clip.left > clip.right || clip.top > clip.bottom)
+        return;
+    const int count = edges.GetCount();
+    const PolygonEdge* sorted = edges.GetItems();
+    if (sorted[0].y1 > clip.bottom)
+        return;
+
+    // Rows above the clip are not walked: the edges alive on its first row start there, their
+    // crossings computed from the ends as every later row's are.
+    int32_t y = std::max(sorted[0].y1, clip.top);
+    // No more edges can be alive at once than were handed over: room for all, taken once.
+    Active room[16];
+    std::unique_ptr<Active[]> heap;
+    Active* items = room;
+    if (count > 16) {
+        heap = std::make_unique_for_overwrite<Active[]>(static_cast<size_t>(count));
+        items = heap.get();
+    }
+    int n = 0;
+    int next = 0;
+    for (; next < count && sorted[next].y1 <= y; ++next)
+        if (sorted[next].y2 >= y)
+            items[n++] = Active::Start(sorted[next], y);
+    PolygonFill::SortByX(items, n);
+
+    for (;;) {
+        // The spans of row y, left to right, by the running sum of the weights.
+        MColor* row = GetRow(y);
+        int64_t lower = clip.left;
+        for (int s = 0; s < n;) {
+            const int64_t xs = std::max((items[s].x + 65535) >> 16, lower);
+            if (xs > clip.right)
+                break;
+            int sum = items[s].Weight(y);
+            int e = s;
+            while (sum != 0 && e + 1 < n)
+                sum += items[++e].Weight(y);
+            if (sum != 0)
+                break; // only an outline that is not closed leaves a remainder
+            const int64_t xe = items[e].x >> 16;
+            if (xe < clip.left) {
+                lower = xs;
+            } else {
+                const int64_t end = std::max(std::min<int64_t>(xe, clip.right), xs);
+                Op::BlendSpan(row + xs, static_cast<int>(end - xs + 1), op.color, op.color.Alpha);
+                lower = end + 1;
+            }
+            s = e + 1;
+        }
+        if (y >= clip.bottom)
+            break;
+
+        // Edges that end on this row leave; the others move to the next row.
+        int kept = 0;
+        for (int i = 0; i < n; ++i) {
+            if (items[i].y2 <= y)
+                continue;
+            items[i].Step();
+            // Copying an edge onto itself right after the step would stall on the store.
+            if (kept != i)
+                items[kept] = items[i];
+            ++kept;
+        }
+        n = kept;
+        ++y;
+        for (; next < count && sorted[next].y1 == y; ++next)
+            items[n++] = Active::Start(sorted[next], y);
+        if (n == 0)
+            break;
+        PolygonFill::SortByX(items, n);
+    }
+}
+
+template <class Op, class Point, class Points>
+void MBitmap::FillPolygon(const Points& points, const Point& offset, Op op)
+{
+    MStaticList<PolygonEdge, 0> edges;
+    MStaticList<PolygonEdge, 0> second;
+    PolygonFill::BuildEdges(
+        points.GetCount(),
+        [&](int k) -> std::optional<MVector2DT<int>> { return PolygonFill::Corner(points[k], offset); },
+        edges);
+    FillPolygonProcessing(edges, second, op);
+}
+
+template <class Op, class Corners>
+void MBitmap::FillPolygon(const Corners& corners, Op op)
+{
+    MStaticList<PolygonEdge, 0> edges;
+    MStaticList<PolygonEdge, 0> second;
+    PolygonFill::BuildEdges(
+        corners.GetCount(), [&](int k) -> std::optional<MVector2DT<int>> { return corners[k]; }, edges);
+    FillPolygonProcessing(edges, second, op);
+}
