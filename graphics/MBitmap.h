@@ -3,6 +3,7 @@
 #include "graphics/MBaseBitmap.h"
 #include "graphics/MColorizationSettings.h"
 #include "kernel/MColor.h"
+#include "kernel/MSet.h"
 #include "kernel/MString.h"
 #include "xml/MResourceLibrary.h"
 
@@ -10,6 +11,7 @@
 #include <memory>
 
 class MAlphaMask;
+class MFont;
 
 /// The 256 colours of a palettised bitmap (1,024 bytes).
 struct MPalette
@@ -206,6 +208,10 @@ public:
     /// Paints op's colour through the block of mask at maskPos, every byte of the block.
     template <class Op>
     void AlphaMask(MRectT<int> rect, MAlphaMask& mask, MVector2DT<int> maskPos, Op op);
+    /// Lays the text out in rect with the layout flags and paints every glyph mask with op;
+    /// nothing when the font is not loaded. Defined in graphics/MBitmap_Text.h.
+    template <class Op>
+    void AlignedTextOut(MRectT<int> rect, const MStringT<60>& text, MFont& font, MSet<char> flags, Op op);
 
     /// The software drawer's pens, integer and fractional: (0, 0) until a polyline moves them.
     MVector2DT<int> LinePoint{};

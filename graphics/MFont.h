@@ -181,7 +181,10 @@ public:
         return Processor->GetCharacter(character);
     }
     /// (advance + letter spacing) / 64 toward zero; the font must be loaded.
-    int GetCharacterWidth(MChar character) { return (GetCharacter(character)->AdvanceX + LetterSpacing) / 64; }
+    int GetCharacterWidth(MChar character)
+    {
+        return (GetCharacter(character)->AdvanceX + LetterSpacing) / 64;
+    }
     bool IsLoaded() const { return Processor != nullptr; }
     /// The processor's line height; 0 when nothing is loaded.
     int GetLineHeight() const { return Processor == nullptr ? 0 : Processor->LineHeight; }
