@@ -230,11 +230,14 @@ void MFontProcessor::GrabCharacter(MChar character, MFontCharacter& record)
 
 MFontCharacter* MFontProcessor::GetCharacter(MChar character)
 {
+    if (character < 256 && mDirectReady[character].load(std::memory_order_acquire))
+        return &mDirect[character];
     const MLockerT<1> locker(mGlyphLock);
     if (character < 256) {
         MFontCharacter& record = mDirect[character];
         if (!record.Loaded)
             GrabCharacter(character, record);
+        mDirectReady[character].store(true, std::memory_order_release);
         return &record;
     }
     std::unique_ptr<MFontCharacter>& slot = mGlyphMap[character];

@@ -113,6 +113,8 @@ private:
     MLock mGlyphLock;
     MMemoryStream mFontBytes;
     MFontCharacter mDirect[256];
+    // Set once a direct record is rendered, so later look-ups of it take no lock.
+    std::atomic<bool> mDirectReady[256] = {};
     std::unordered_map<uint32_t, std::unique_ptr<MFontCharacter>> mGlyphMap;
 };
 
