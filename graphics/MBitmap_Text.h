@@ -14,12 +14,7 @@ void MBitmap::AlignedTextOut(MRectT<int> rect, const MStringT<60>& text, MFont& 
         return;
     MRenderingStringSource source(text, &font);
     MRenderingDrawer layout(rect, source, flags);
-    MRenderingNextParams params;
-    while (layout.GetNext(params)) {
-        if (params.Mask == nullptr)
-            continue;
-        const MRectT<int> target{params.MaskX, params.MaskY, params.MaskX + params.Mask->GetWidth() - 1,
-                                 params.MaskY + params.Mask->GetHeight() - 1};
-        AlphaMask(target, *params.Mask, {0, 0}, op);
-    }
+    MForEachGlyphMask(layout, [&](MRectT<int> target, MAlphaMask& mask) {
+        AlphaMask(target, mask, {0, 0}, op);
+    });
 }

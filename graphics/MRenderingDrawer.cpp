@@ -18,6 +18,16 @@ bool HasLoadedFont(const MFont* font)
 
 // --- The line stage -----------------------------------------------------------------------------
 
+bool MRenderingLineDrawer::StartLine()
+{
+    ClearLine();
+    if (!Source->IsFinished())
+        return true;
+    EndReached = true;
+    HardBreak = true;
+    return false;
+}
+
 void MRenderingLineDrawer::ClearLine()
 {
     Gaps = 0;
@@ -45,12 +55,8 @@ void MRenderingLineDrawer::RaiseMetrics(const MFont& font)
 
 void MRenderingLineDrawer::PreCompute(int maxWidth)
 {
-    ClearLine();
-    if (Source->IsFinished()) {
-        EndReached = true;
-        HardBreak = true;
+    if (!StartLine())
         return;
-    }
     // The running state lives in the line fields; the state at the last break is kept aside.
     int width = 0;
     int count = 0;
@@ -126,12 +132,8 @@ void MRenderingLineDrawer::PreCompute(int maxWidth)
 
 void MRenderingLineDrawer::PreCompute()
 {
-    ClearLine();
-    if (Source->IsFinished()) {
-        EndReached = true;
-        HardBreak = true;
+    if (!StartLine())
         return;
-    }
     int width = 0;
     int count = 0;
     while (!Source->IsFinished()) {
@@ -370,14 +372,9 @@ int MRenderingDrawer::ComputeMinimalWidth(MRenderingSource& source, int height, 
 template <class Op>
 void MAlphaMask::TextOut(MRenderingDrawer layout, Op& op)
 {
-    MRenderingNextParams params;
-    while (layout.GetNext(params)) {
-        if (params.Mask == nullptr)
-            continue;
-        const MRectT<int> dest{params.MaskX, params.MaskY, params.MaskX + params.Mask->GetWidth() - 1,
-                               params.MaskY + params.Mask->GetHeight() - 1};
-        AlphaMask(dest, *params.Mask, {0, 0}, op, 0);
-    }
+    MForEachGlyphMask(layout, [&](MRectT<int> dest, MAlphaMask& mask) {
+        AlphaMask(dest, mask, {0, 0}, op, 0);
+    });
 }
 
 template <class Op>

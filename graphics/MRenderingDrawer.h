@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/MAlphaMask.h"
 #include "kernel/MRectT.h"
 #include "kernel/MSet.h"
 #include "kernel/MString.h"
@@ -7,7 +8,6 @@
 
 #include <cstdint>
 
-class MAlphaMask;
 class MFont;
 struct MFontCharacter;
 
@@ -112,6 +112,8 @@ public:
 
 private:
     void ClearLine();
+    // Clears the line; false (the end reached) when the source is finished.
+    bool StartLine();
     // Raises the line's metrics with a character's font.
     void RaiseMetrics(const MFont& font);
 };
@@ -152,3 +154,17 @@ public:
 private:
     void InitNextLine();
 };
+
+/// Calls paint(target rectangle, mask) for every glyph mask a layout hands out, read to its end.
+template <class Paint>
+void MForEachGlyphMask(MRenderingDrawer& layout, Paint&& paint)
+{
+    MRenderingNextParams params;
+    while (layout.GetNext(params)) {
+        if (params.Mask == nullptr)
+            continue;
+        paint(MRectT<int>{params.MaskX, params.MaskY, params.MaskX + params.Mask->GetWidth() - 1,
+                          params.MaskY + params.Mask->GetHeight() - 1},
+              *params.Mask);
+    }
+}
