@@ -3,11 +3,15 @@
 #include "graphics/MBaseBitmap.h"
 #include "graphics/MBitmap.h"
 #include "kernel/MColor.h"
+#include "kernel/MSet.h"
+#include "kernel/MString.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 
+class MFont;
+class MRenderingDrawer;
 class MStream;
 
 /// The two ways a coverage value s (0 to 255) lands on a mask byte d, each with an opacity.
@@ -88,6 +92,14 @@ public:
     /// Combines an anti-aliased line from a to b, clipped to the clip rectangle.
     template <class Op>
     void LineF(MVector2DT<double> a, MVector2DT<double> b, Op op);
+
+    /// Lays the text out in rect with the layout flags and adds every glyph's coverage with op;
+    /// nothing when the font is not loaded. Instantiated for MAlphaOp::Add.
+    template <class Op>
+    void AlignedTextOut(MRectT<int> rect, const MStringT<60>& text, MFont& font, MSet<char> flags, Op op);
+    /// Combines every glyph mask a layout hands out, read to its end.
+    template <class Op>
+    void TextOut(MRenderingDrawer layout, Op& op);
 
     /// The coverage bytes; null when empty.
     uint8_t* GetData() { return mData.get(); }

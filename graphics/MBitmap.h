@@ -4,6 +4,7 @@
 #include "graphics/MColorizationSettings.h"
 #include "kernel/MColor.h"
 #include "kernel/MList.h"
+#include "kernel/MSet.h"
 #include "kernel/MString.h"
 #include "xml/MResourceLibrary.h"
 
@@ -11,6 +12,7 @@
 #include <memory>
 
 class MAlphaMask;
+class MFont;
 
 /// The 256 colours of a palettised bitmap (1,024 bytes).
 struct MPalette
@@ -226,6 +228,10 @@ public:
     /// Paints op's colour through the block of mask at maskPos, every byte of the block.
     template <class Op>
     void AlphaMask(MRectT<int> rect, MAlphaMask& mask, MVector2DT<int> maskPos, Op op);
+    /// Lays the text out in rect with the layout flags and paints every glyph mask with op;
+    /// nothing when the font is not loaded. Defined in graphics/MBitmap_Text.h.
+    template <class Op>
+    void AlignedTextOut(MRectT<int> rect, const MStringT<60>& text, MFont& font, MSet<char> flags, Op op);
 
     /// One non-horizontal side of a polygon outline as the polygon filler takes it: x is the
     /// side's crossing of the current row in 16.16 fixed point (x1 x 65536 as built), in 64 bits

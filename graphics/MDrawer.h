@@ -140,6 +140,11 @@ public:
 
     // --- Text -----------------------------------------------------------------------------
 
+    /// Draws the text through AlignedTextOutCore: nothing for a transparent colour or an
+    /// unloaded font; above 10 pixels of line height, first a shadow of the text shadow alpha in
+    /// the inverted colour one pixel right and down. Never throws.
+    void AlignedTextOut(MFont& font, MRectT<int> rect, const MStringT<60>& text, MSet<char> flags,
+                        MColor colour, MColorOp::Enum op);
     /// Lays the text out in rect with the layout flags and paints each glyph in colour.
     virtual void AlignedTextOutCore(MFont& font, MRectT<int> rect, const MStringT<60>& text, MSet<char> flags,
                                     MColor colour, MColorOp::Enum op);

@@ -48,6 +48,10 @@ public:
     /// Paints colour through the block of mask whose top-left byte is maskPos.
     void AlphaMask(MRectT<int> rect, MAlphaMask& mask, MVector2DT<int> maskPos, MColor colour,
                    MColorOp::Enum op) override;
+    /// Lays the text out with the layout engine and paints every glyph mask with the operation;
+    /// nothing for an unloaded font or an operation outside 1 to 26.
+    void AlignedTextOutCore(MFont& font, MRectT<int> rect, const MStringT<60>& text, MSet<char> flags,
+                            MColor colour, MColorOp::Enum op) override;
 
     /// Adds a point to the current polyline: the first after LineFinish only places the pen.
     void LineTo(const MVector2DT<int>& point, const MLineParams& params) override;

@@ -1,0 +1,483 @@
+#include "graphics/MFont.h"
+
+#include "graphics/detail/FontSystem.h"
+#include "io/MMemoryStream.h"
+#include "io/MModule.h"
+#include "tests/graphics/FontSupport.h"
+#include "tests/io/TestSandbox.h"
+#include "xml/MXmlItem.h"
+#include "xml/MXmlStore.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// FreeType called directly, as the peer of the processor's glyphs.
+struct DirectFace
+{
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    explicit DirectFace(const std::string& path)
+    {
+        EXPECT_EQ(FT_Init_FreeType(&library), 0);
+        EXPECT_EQ(FT_New_Face(library, path.c_str(), 0, &face), 0);
+    }
+    ~DirectFace()
+    {
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+    }
+};
+
+std::string MaskBytes(const MAlphaMask* mask)
+{
+    if (mask == nullptr)
+        return {};
+    std::string bytes;
+    for (int y = 0; y < mask->GetHeight(); ++y)
+        bytes.append(reinterpret_cast<const char*>(mask->GetRow(y)), mask->GetWidth());
+    return bytes;
+}
+
+TEST(MFont, GlyphMasksEqualWhatFreeTypeRendersWithTheSameFlags)
+{
+    FontSystemScope fonts;
+    struct Size
+    {
+        double height;
+        bool bold;
+        bool italic;
+    };
+    for (const Size size : {Size{13, false, false}, Size{24, false, false}, Size{-16, false, false},
+                            Size{11, true, false}, Size{15, false, true}, Size{15, true, true}}) {
+        MFont font;
+        LoadFontFile(font, kDejaVuSans, size.height, size.bold, size.italic);
+        DirectFace direct(kDejaVuSans);
+        if (size.height < 0)
+            ASSERT_EQ(FT_Set_Pixel_Sizes(direct.face, 0, static_cast<FT_UInt>(-size.height)), 0);
+        else
+            ASSERT_EQ(FT_Set_Char_Size(direct.face, 0, static_cast<FT_F26Dot6>(64 * size.height), 0, 0), 0);
+        if (size.bold || size.italic) {
+            FT_Matrix matrix{size.bold ? 0x14000 : 0x10000, size.italic ? 0x4000 : 0, 0, 0x10000};
+            FT_Set_Transform(direct.face, &matrix, nullptr);
+        }
+        EXPECT_EQ(font.Processor->Ascender, direct.face->size->metrics.ascender / 64);
+        for (const char16_t code : std::u16string(u"Ag@ é€ﬁ\u0416")) {
+            SCOPED_TRACE(testing::Message() << "size " << size.height << " code " << int(code));
+            const MFontCharacter* glyph = font.Processor->GetCharacter(code);
+            ASSERT_EQ(FT_Load_Char(direct.face, code, FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT), 0);
+            const FT_GlyphSlot slot = direct.face->glyph;
+            std::string expected;
+            for (unsigned y = 0; y < slot->bitmap.rows; ++y)
+                expected.append(reinterpret_cast<const char*>(slot->bitmap.buffer + y * slot->bitmap.pitch),
+                                slot->bitmap.width);
+            EXPECT_EQ(MaskBytes(glyph->Mask.get()), expected);
+            if (glyph->Mask != nullptr) {
+                EXPECT_EQ(glyph->Mask->GetWidth(), static_cast<int>(slot->bitmap.width));
+                EXPECT_EQ(glyph->Mask->GetClipRect().bottom, static_cast<int>(slot->bitmap.rows) - 1);
+            }
+            EXPECT_EQ(glyph->AdvanceX, slot->advance.x);
+            EXPECT_EQ(glyph->BitmapLeft, slot->bitmap_left);
+            EXPECT_EQ(glyph->BitmapTop, slot->bitmap_top);
+        }
+    }
+}
+
+TEST(MFont, GlyphRecordsBelowAndAbove256AreDistinctAndStay)
+{
+    FontSystemScope fonts;
+    MFont font;
+    LoadFontFile(font, kDejaVuSans, 12);
+    MFontCharacter* nul = font.Processor->GetCharacter(0);
+    MFontCharacter* above = font.Processor->GetCharacter(0x100);
+    EXPECT_NE(nul, above);
+    EXPECT_TRUE(nul->Loaded);
+    EXPECT_EQ(nul->GlyphIndex, 0u);
+    EXPECT_EQ(nul->Mask, nullptr);
+    EXPECT_NE(above->GlyphIndex, 0u); // Ā
+    EXPECT_EQ(font.Processor->GetCharacter(0x100), above);
+    // A character the face lacks adds only the letter spacing.
+    font.LetterSpacing = 128;
+    EXPECT_EQ(font.GetTextWidth(MStringT<60>::CreateUTF16(u"\uE000")), 2);
+}
+
+TEST(MFont, MeasuresTextWithSpacingCapitalsAndFits)
+{
+    FontSystemScope fonts;
+    MFont font;
+    LoadFontFile(font, kDejaVuSans, 20);
+    const auto width = [&](const char* text) { return font.GetTextWidth(MStringT<60>(text)); };
+    const int ab = width("ab");
+    EXPECT_EQ(ab, font.GetCharacterWidth(u'a') + font.GetCharacterWidth(u'b'));
+    font.LetterSpacing = 64;
+    EXPECT_EQ(width("ab"), ab + 2);
+    font.LetterSpacing = 0;
+    font.Capitals = true;
+    EXPECT_EQ(width("ab"), width("AB"));
+    EXPECT_EQ(font.GetCharacter(u'a'), font.GetCharacter(u'A'));
+    font.Capitals = false;
+
+    struct Case
+    {
+        const char* text;
+        const char* room;
+        int expectedLength;
+        const char* expectedWidthOf;
+    };
+    const Case cases[] = {
+        {"ab cd", "ab c", 3, "ab"},       {"ab cd", "a", 1, "a"},      {"ab\ncd", "abcdefgh", 3, "ab"},
+        {"ab cd", "ab cdxx", 5, "ab cd"}, {"abcdef", "abc", 3, "abc"}, {"", "abc", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int used = -1;
+        EXPECT_EQ(font.GetTextLengthToFit(MStringT<60>(c.text), width(c.room), &used), c.expectedLength);
+        EXPECT_EQ(used, width(c.expectedWidthOf));
+    }
+    // Without word breaks: a line feed stops, other control characters add nothing.
+    int used = -1;
+    EXPECT_EQ(font.GetTextLengthToFitNWA(MStringT<60>("ab cd"), width("ab c"), &used), 4);
+    EXPECT_EQ(used, width("ab c"));
+    EXPECT_EQ(font.GetTextLengthToFitNWA(MStringT<60>("a\rb\ncd"), 100000, &used), 3);
+    EXPECT_EQ(used, width("ab"));
+    EXPECT_EQ(font.GetTextLengthToFit(MStringT<60>("ab"), 100000, nullptr), 2);
+
+    MFont empty;
+    EXPECT_EQ(empty.GetTextWidth(MStringT<60>("ab")), 0);
+}
+
+TEST(MFont, BadFontBytesAndSizesRaiseTheirMessages)
+{
+    FontSystemScope fonts;
+    MFont font;
+    MMemoryStream junk;
+    const std::string text(4096, 'x');
+    junk.Write(text.data(), static_cast<long long>(text.size()));
+    junk.Seek(0, MStream::SeekOrigin(0));
+    EXPECT_TRUE(Throws([&] { font.LoadFile(junk, 0, 0, 12, 0); },
+                       "Invalid file contents. Unknown font file format.", 256));
+    // A TrueType header cut short: FreeType knows the format but cannot read it.
+    const std::string bytes = ReadBytes(kDejaVuSans).substr(0, 64);
+    MMemoryStream cut;
+    cut.Write(bytes.data(), static_cast<long long>(bytes.size()));
+    cut.Seek(0, MStream::SeekOrigin(0));
+    EXPECT_TRUE(Throws([&] { font.LoadFile(cut, 0, 0, 12, 0); },
+                       "Invalid file contents. Invalid font file format.", 256));
+    EXPECT_FALSE(font.IsLoaded());
+
+    // FreeType refuses more than 0xFFFF pixels; the request shrinks in 10 % steps until taken.
+    LoadFontFile(font, kDejaVuMono, 80000);
+    EXPECT_LT(font.Processor->Height, 65536);
+    EXPECT_GT(font.Processor->Height, 65536 * 0.9 - 1);
+    EXPECT_GT(font.Processor->LineHeight, 0);
+}
+
+TEST(MFont, ConcurrentMeasuringOnOneProcessorAgrees)
+{
+    FontSystemScope fonts;
+    MFont font;
+    LoadFontFile(font, kDejaVuSans, 14);
+    std::u16string text;
+    for (char16_t c = 0x20; c < 0x600; ++c)
+        text += c;
+    const MStringT<60> all = MStringT<60>::CreateUTF16(text.c_str(), static_cast<int>(text.size()));
+    std::array<int, 4> widths{};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] {
+            MFont own;
+            own.Processor = font.Processor; // borrowed for the measurement only
+            widths[i] = own.GetTextWidth(all);
+            own.Processor = nullptr;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int width : widths)
+        EXPECT_EQ(width, font.GetTextWidth(all));
+}
+
+// --- The system font list and its caches ----------------------------------------------------------
+
+// Font folders of the test's own: copies of a few DejaVu files, and fresh cache files.
+class MFontSystem : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mFolder = FreshFolder();
+        MFont::FontFolders = {Utf8(mFolder)};
+        std::filesystem::remove(AllCachePath());
+        std::filesystem::remove(LookupCachePath());
+        MFont::Init();
+    }
+    void TearDown() override
+    {
+        MFont::Close();
+        MFont::FontFolders.clear();
+        MFont::EnableSystemCache = true;
+    }
+    void AddFont(const std::string& source, const std::string& name)
+    {
+        std::filesystem::create_directories(std::filesystem::path(mFolder + "/" + name).parent_path());
+        std::filesystem::copy_file(source, mFolder + "/" + name);
+    }
+    // Starts the font system again, as a new run of the program would.
+    static void Restart()
+    {
+        MFont::Close();
+        MFont::Init();
+    }
+    static std::string AllCachePath()
+    {
+        return MModule::GetDataPath_File_User_RootLevel("SystemFonts11all.cache", 0).GetSTDString();
+    }
+    static std::string LookupCachePath()
+    {
+        return MModule::GetDataPath_File_User_RootLevel("SystemFonts11.cache", 0).GetSTDString();
+    }
+    static std::map<std::string, std::string> ListedFaces()
+    {
+        std::map<std::string, std::string> faces;
+        for (const auto& descriptor : MFont::SystemFonts)
+            faces[std::filesystem::path(descriptor->Path.GetSTDString()).filename()] =
+                descriptor->Face.GetSTDString() + (descriptor->Bold ? " +B" : "") +
+                (descriptor->Italic ? " +I" : "");
+        return faces;
+    }
+
+    std::string mFolder;
+};
+
+TEST_F(MFontSystem, FcScanAgreesWithOurFamilyAndStyleNames)
+{
+    // Every DejaVu file, scanned by us and by fontconfig.
+    MFont::FontFolders = {Utf8(kDejaVuFolder)};
+    MFont::ScanSystemFonts();
+    std::map<std::string, const MFontDescriptor*> ours;
+    for (const auto& descriptor : MFont::SystemFonts)
+        ours[descriptor->Path.GetSTDString()] = descriptor.get();
+    FILE* pipe =
+        popen(("fc-scan --format '%{file}|%{family[0]}|%{style[0]}|%{slant}|%{weight}\\n' " + kDejaVuFolder)
+                  .c_str(),
+              "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[1024];
+    int count = 0;
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::string text(line);
+        text.pop_back();
+        std::vector<std::string> fields;
+        for (std::size_t start = 0;;) {
+            const std::size_t bar = text.find('|', start);
+            fields.push_back(text.substr(start, bar - start));
+            if (bar == std::string::npos)
+                break;
+            start = bar + 1;
+        }
+        ASSERT_EQ(fields.size(), 5u) << text;
+        const std::string path = std::filesystem::path(fields[0]).lexically_normal().string();
+        ASSERT_TRUE(ours.count(path)) << path;
+        const MFontDescriptor& descriptor = *ours[path];
+        const std::string& style = fields[2];
+        const bool plain = MFontStyleNameIsPlain(Utf8(style));
+        EXPECT_EQ(descriptor.Face.GetSTDString(), plain ? fields[1] : fields[1] + " " + style) << path;
+        EXPECT_EQ(descriptor.Italic, std::stoi(fields[3]) > 0) << path;
+        EXPECT_EQ(descriptor.Bold, std::stoi(fields[4]) >= 200) << path;
+        ++count;
+    }
+    pclose(pipe);
+    EXPECT_EQ(count, static_cast<int>(ours.size()));
+    EXPECT_GE(count, 20);
+}
+
+TEST_F(MFontSystem, TheScanWritesItsCacheReusesItAndDropsRemovedFonts)
+{
+    AddFont(kDejaVuSans, "DejaVuSans.ttf");
+    AddFont(kDejaVuSansBold, "sub folder ü/DejaVuSans-Bold.ttf");
+    AddFont(kDejaVuMono, "DejaVuSansMono.ttf");
+    WriteBytes(mFolder + "/notes.txt", "not a font");
+    MFont::ScanSystemFonts();
+    const std::map<std::string, std::string> expected{{"DejaVuSans.ttf", "DejaVu Sans"},
+                                                      {"DejaVuSans-Bold.ttf", "DejaVu Sans +B"},
+                                                      {"DejaVuSansMono.ttf", "DejaVu Sans Mono"}};
+    EXPECT_EQ(ListedFaces(), expected);
+    // Sorted by face, regular before bold.
+    ASSERT_EQ(MFont::SystemFonts.size(), 3u);
+    EXPECT_FALSE(MFont::SystemFonts[0]->Bold);
+    EXPECT_TRUE(MFont::SystemFonts[1]->Bold);
+
+    MXmlItem cache;
+    cache.Load(Utf8(AllCachePath()));
+    EXPECT_EQ(cache.GetName().GetSTDString(), "MSystemFontCacheAll");
+    EXPECT_EQ(cache.GetSubItemCountRecursive("Font"), 3);
+    ASSERT_EQ(ReadBytes(AllCachePath()).substr(0, 4), std::string("\0MBX", 4));
+
+    // The next run reads the cache, not the files: a face renamed in the cache shows.
+    for (MXmlItem* font = cache.GetChildren().GetFirst(); font != nullptr; font = font->GetNext())
+        if (font->GetAttribute("Path", "").GetSTDString().ends_with("DejaVuSansMono.ttf")) {
+            MVariant face;
+            face.SetString("Cached Mono");
+            font->SetAttribute("Face", face);
+        }
+    cache.SaveMBX(Utf8(AllCachePath()), 0);
+    Restart();
+    MFont::ScanSystemFonts();
+    EXPECT_EQ(ListedFaces().at("DejaVuSansMono.ttf"), "Cached Mono");
+
+    // A removed font is dropped; the cache is rewritten once a new font turns up.
+    std::filesystem::remove(mFolder + "/DejaVuSans.ttf");
+    Restart();
+    MFont::ScanSystemFonts();
+    EXPECT_EQ(ListedFaces().count("DejaVuSans.ttf"), 0u);
+    EXPECT_EQ(ListedFaces().size(), 2u);
+    AddFont(kDejaVuSerif, "DejaVuSerif.ttf");
+    Restart();
+    MFont::ScanSystemFonts();
+    EXPECT_EQ(ListedFaces().at("DejaVuSerif.ttf"), "DejaVu Serif");
+    cache.Load(Utf8(AllCachePath()));
+    EXPECT_EQ(cache.GetSubItemCountRecursive("Font"), 3);
+    for (MXmlItem* font = cache.GetChildren().GetFirst(); font != nullptr; font = font->GetNext())
+        EXPECT_FALSE(font->GetAttribute("Path", "").GetSTDString().ends_with("/DejaVuSans.ttf"));
+}
+
+TEST_F(MFontSystem, TheLookUpCacheAnswersAndForgetsRemovedFonts)
+{
+    EXPECT_EQ(MFont::GetSystemCacheKey("Open Sans", true, false).GetSTDString(), "OpenSansB0");
+    EXPECT_EQ(MFont::GetSystemCacheKey("Open Sans", false, true).GetSTDString(), "OpenSans0I");
+    EXPECT_EQ(MFont::GetSystemCacheKey("Dé-Jà\tVu 2", false, false).GetSTDString(), "DJVu200");
+
+    AddFont(kDejaVuSans, "DejaVuSans.ttf");
+    AddFont(kDejaVuMono, "DejaVuSansMono.ttf");
+    MFontDescriptor found;
+    MFont::GetSystemFontDescriptor("dejavu sans mono", 0, 0, 0, found);
+    EXPECT_TRUE(found.Path.GetSTDString().ends_with("/DejaVuSansMono.ttf"));
+    EXPECT_EQ(found.Face.GetSTDString(), "DejaVu Sans Mono");
+    MXmlItem cache;
+    cache.Load(Utf8(LookupCachePath()));
+    EXPECT_EQ(cache.GetName().GetSTDString(), "MSystemFontCache");
+    EXPECT_EQ(cache.GetAttribute("dejavusansmono00", "").GetSTDString(), found.Path.GetSTDString());
+
+    // A second run answers from the cache without scanning.
+    Restart();
+    MFontDescriptor again;
+    MFont::GetSystemFontDescriptor("DejaVu Sans Mono", 0, 0, 0, again);
+    EXPECT_EQ(again.Path.GetSTDString(), found.Path.GetSTDString());
+    EXPECT_TRUE(MFont::SystemFonts.empty());
+    EXPECT_FALSE(MFont::SystemFontsScanned);
+
+    // Bold asked of a face found only in its regular style.
+    MFontDescriptor bold;
+    MFont::GetSystemFontDescriptor("DejaVu Sans", 1, 0, 1, bold);
+    EXPECT_TRUE(bold.Path.GetSTDString().ends_with("/DejaVuSans.ttf"));
+    EXPECT_FALSE(bold.Bold);
+    EXPECT_TRUE(Throws(
+        [] {
+            MFontDescriptor none;
+            MFont::GetSystemFontDescriptor("DejaVu Sans", 0, 1, 0, none);
+        },
+        "Font DejaVu Sans was not found in the system with correct styles.", 0));
+    EXPECT_TRUE(Throws(
+        [] {
+            MFontDescriptor none;
+            MFont::GetSystemFontDescriptor("Nowhere Sans", 0, 0, 1, none);
+        },
+        "Font Nowhere Sans was not found in the system.", 0));
+
+    // The cached file has gone: the look-up scans again instead of naming it.
+    std::filesystem::remove(mFolder + "/DejaVuSansMono.ttf");
+    AddFont(kDejaVuMono, "moved/DejaVuSansMono.ttf");
+    Restart();
+    MFontDescriptor moved;
+    MFont::GetSystemFontDescriptor("DejaVu Sans Mono", 0, 0, 0, moved);
+    EXPECT_TRUE(moved.Path.GetSTDString().ends_with("/moved/DejaVuSansMono.ttf"));
+    cache.Load(Utf8(LookupCachePath()));
+    EXPECT_EQ(cache.GetAttribute("DejaVuSansMono00", "").GetSTDString(), moved.Path.GetSTDString());
+    std::filesystem::remove(mFolder + "/moved/DejaVuSansMono.ttf");
+    Restart();
+    EXPECT_TRUE(Throws(
+        [] {
+            MFontDescriptor none;
+            MFont::GetSystemFontDescriptor("DejaVu Sans Mono", 0, 0, 0, none);
+        },
+        "Font DejaVu Sans Mono was not found in the system.", 0));
+}
+
+TEST_F(MFontSystem, FontsOfOneFaceStyleAndSizeShareOneProcessor)
+{
+    AddFont(kDejaVuSans, "DejaVuSans.ttf");
+    MFontStyle style;
+    style.Name = "DejaVu Sans";
+    style.Height = 12;
+    MFont first;
+    first.Load(style);
+    MFontProcessor* shared = first.Processor;
+    ASSERT_NE(shared, nullptr);
+    first.Load(style);
+    EXPECT_EQ(first.Processor, shared);
+    EXPECT_EQ(shared->GetReferenceCount(), 1);
+    {
+        MFont second;
+        second.Load(style);
+        EXPECT_EQ(second.Processor, shared);
+        EXPECT_EQ(shared->GetReferenceCount(), 2);
+        MFontStyle larger = style;
+        larger.Height = 12.5;
+        MFont third;
+        third.Load(larger);
+        EXPECT_NE(third.Processor, shared);
+        EXPECT_TRUE(third.Processor->IsShared());
+    }
+    EXPECT_EQ(shared->GetReferenceCount(), 1);
+
+    // Bold from the regular file: the horizontal stretch, so wider than the plain glyphs.
+    MFontStyle bold = style;
+    bold.Bold = true;
+    MFont stretched;
+    stretched.Load(bold);
+    EXPECT_TRUE(stretched.Processor->Bold);
+    EXPECT_NE(stretched.Processor, shared);
+    EXPECT_GT(stretched.GetCharacter(u'H')->Mask->GetWidth(), first.GetCharacter(u'H')->Mask->GetWidth());
+    // The look-up cache answers by face and style alone; without it the strict request fails.
+    bold.AnyStyle = false;
+    MFont::EnableSystemCache = false;
+    MFont strict;
+    EXPECT_TRUE(Throws([&] { strict.Load(bold); },
+                       "Font DejaVu Sans was not found in the system with correct styles.", 0));
+    EXPECT_FALSE(strict.IsLoaded());
+    stretched.Clear();
+    first.Clear();
+}
+
+TEST(MFontDescriptor, StoresItsFourAttributes)
+{
+    MFontDescriptor descriptor;
+    descriptor.Path = "/fonts/a.ttf";
+    descriptor.Face = "A Face";
+    descriptor.Bold = true;
+    MXmlItem element("Font");
+    MXmlStore saving(element, MXmlStore::kStoring);
+    descriptor.Store(saving);
+    EXPECT_EQ(element.GetAttribute("Path", "").GetSTDString(), "/fonts/a.ttf");
+    EXPECT_EQ(element.GetAttribute("B", "").GetSTDString(), "1");
+    EXPECT_FALSE(element.HasAttribute("I"));
+    MFontDescriptor loaded;
+    loaded.Italic = true;
+    MXmlStore loading(element, 0);
+    loaded.Store(loading);
+    EXPECT_EQ(loaded.Face.GetSTDString(), "A Face");
+    EXPECT_TRUE(loaded.Bold);
+    EXPECT_FALSE(loaded.Italic);
+}
+
+} // namespace
