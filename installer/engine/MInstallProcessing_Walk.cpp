@@ -382,7 +382,7 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
             } catch (const MException&) {
                 if (attempt == kFolderAttempts)
                     throw;
-                MThread::Sleep(100);
+                MThread::Sleep(RetryPauseMs);
             }
         }
         struct stat info;
@@ -430,7 +430,7 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
                 break;
             } catch (const MException&) {
                 if (attempt < kFolderAttempts)
-                    MThread::Sleep(100);
+                    MThread::Sleep(RetryPauseMs);
             }
         }
         WriteToLog(MStringT<60>("    processing subobjects of ") << path);
@@ -517,7 +517,12 @@ void MInstallProcessing::InstallFile(Folder& folder, MXmlItem& entry, const MStr
     }
     const MDateTime time = GetEntryTime(entry, path, true);
     struct stat info;
-    const bool exists = folder.Open(false) && Stat(folder.descriptor, name, info);
+    bool exists = false;
+    try {
+        exists = folder.Open(false) && Stat(folder.descriptor, name, info);
+    } catch (const MException&) {
+        // no folder to hold it: the writing below meets that
+    }
     if (exists && !HasExtension(name, "presets")) {
         if (info.st_mtim.tv_sec == ToUnixSeconds(time)) {
             WriteToLog(MStringT<60>::Format("    File {0} has identical timestamp ({1}). Ignoring.")
@@ -545,7 +550,7 @@ void MInstallProcessing::InstallFile(Folder& folder, MXmlItem& entry, const MStr
                 break;
             } catch (const MException&) {
                 if (attempt < kFolderAttempts)
-                    MThread::Sleep(100);
+                    MThread::Sleep(RetryPauseMs);
             }
         }
     }

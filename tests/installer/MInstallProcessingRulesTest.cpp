@@ -74,6 +74,9 @@ TEST_F(EngineRulesTest, DetectionPicksTheEnabledPluginsOnInstallAndUninstall)
 
 TEST_F(EngineRulesTest, FlatteningRewritableAndUserDataFiles)
 {
+    // A dot anywhere in the target's path turns flattening off: this one has none.
+    mTarget = testing::TempDir() + "vantreel-flat-" + std::to_string(getpid()) + "/target";
+    std::filesystem::remove_all(mTarget);
     PackageBuilder builder(mFolder + "/p");
     PackageBuilder::Set(builder.Root(), "name", "Data");
     PackageBuilder::Set(builder.Root(), "ignoresubdirs", "1");
@@ -99,6 +102,7 @@ TEST_F(EngineRulesTest, FlatteningRewritableAndUserDataFiles)
     struct stat info;
     ASSERT_EQ(stat((mTarget + "/flat.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
+    std::filesystem::remove_all(std::filesystem::path(mTarget).parent_path());
 }
 
 TEST_F(EngineRulesTest, OnceOnlyComponentsInstallOnceAndAreForgottenByTheirUninstall)
@@ -168,15 +172,20 @@ TEST_F(EngineRulesTest, TargetsFollowTheFormatsAndCopiesCountWithoutMac)
     Vantreel controller(Utf8(mFolder + "/settings"));
     controller.InitPathMacros();
     MXmlItem definition;
-    LoadXmlText(definition, "<c name='quorvane plugins' destinationmac='/Library/Audio/Plug-Ins/VST/Q'>"
-                            "<copy name='x (vst3)' destinationmac='{userdata}/vst3'/>"
-                            "<copy name='Plugins (AU)' destination='/Library/Audio/Plug-Ins/Components'/>"
-                            "<copy name='Plugins (AAX)' destinationmac='/x' enabled='1' currentpath='/kept'/>"
-                            "<copy name='Other' enabled='1' currentpath='/other'/></c>");
+    LoadXmlText(definition,
+                R"x(<c name="quorvane plugins" destinationmac="/Library/Audio/Plug-Ins/VST/Q">)x"
+                R"x(<copy name="x (vst3)" destinationmac="{userdata}/vst3"/>)x"
+                R"x(<copy name="Plugins (AU)" destination="/Library/Audio/Plug-Ins/Components"/>)x"
+                R"x(<copy name="Plugins (AAX)" destinationmac="/x" enabled="1" currentpath="/kept"/>)x"
+                R"x(<copy name="Other" enabled="1" currentpath="/other"/></c>)x");
     controller.InstallProcessing.AUEnabled = false;
     controller.InstallProcessing.AAXEnabled = false;
     controller.VST3CustomPath = "/custom/vst3";
-    controller.UpdateSelectedComponentsAndPaths(&definition);
+    try {
+        controller.UpdateSelectedComponentsAndPaths(&definition);
+    } catch (const MException& error) {
+        FAIL() << Std(error.message);
+    }
     const std::string root = std::getenv("VANTREEL_ROOT");
     EXPECT_EQ(Std(definition.GetAttribute("currentpath", "")), root + "/usr/local/lib/vst/Q");
     MPointerList<MXmlItem, 0> copies;
@@ -212,11 +221,8 @@ TEST_F(EngineRulesTest, AFileThatCannotBeWrittenFailsASilentRunAtItsEnd)
     PackageBuilder::Set(builder.Root(), "name", "Data");
     builder.File(&builder.Dir(nullptr, "Locked", "update"), "a.txt", "a");
     builder.File(nullptr, "b.txt", "b");
-    std::filesystem::create_directories(mTarget + "/Locked");
-    std::filesystem::permissions(mTarget + "/Locked",
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    if (access((mTarget + "/Locked").c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running with rights that ignore permissions";
+    // A file stands where the folder belongs: nothing can be written into it.
+    WriteFileAt(mTarget + "/Locked", "a file");
     mEngine.RetryPauseMs = 1;
     EXPECT_THROW(
         {
@@ -229,7 +235,8 @@ TEST_F(EngineRulesTest, AFileThatCannotBeWrittenFailsASilentRunAtItsEnd)
         },
         MException);
     EXPECT_EQ(ReadBytes(mTarget + "/b.txt"), "b"); // the run went on
-    std::filesystem::permissions(mTarget + "/Locked", std::filesystem::perms::owner_all);
+    EXPECT_EQ(ReadBytes(mTarget + "/Locked"), "a file");
+    EXPECT_NE(ReadBytes(mLog).find("ERROR: Could not rewrite file!"), std::string::npos);
 }
 
 } // namespace
