@@ -4,6 +4,7 @@
 #include "installer/engine/detail/EngineFiles.h"
 #include "kernel/MBuffer.h"
 
+#include <cstdio>
 #include <dirent.h>
 #include <map>
 #include <memory>
@@ -120,6 +121,14 @@ int OpenFolders(int root, const std::vector<std::string>& parts, size_t count, b
     return current;
 }
 
+/// A regular file's kind in a listing: its size, modification time and mode.
+std::string FileKind(long long size, long long time, unsigned mode)
+{
+    char text[80];
+    std::snprintf(text, sizeof text, "f%lld:%lld:%o", size, time, mode);
+    return text;
+}
+
 /// Every path below the folder with its kind ('d' folder, 'f' file of its size and time),
 /// never following a link (a link counts as another kind).
 bool ListTree(int folder, const std::string& prefix, std::map<std::string, std::string>& out, int depth)
@@ -143,19 +152,21 @@ bool ListTree(int folder, const std::string& prefix, std::map<std::string, std::
         struct stat info;
         if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
-        const std::string path = prefix + name;
+        std::string path = prefix;
+        path += name;
         if (S_ISDIR(info.st_mode)) {
-            out[path] = "d";
+            out.insert_or_assign(path, std::string(1, 'd'));
             const int child = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child < 0)
                 return false;
-            ok = ListTree(child, path + "/", out, depth + 1) && ok;
+            std::string inner = path;
+            inner += '/';
+            ok = ListTree(child, inner, out, depth + 1) && ok;
             close(child);
         } else if (S_ISREG(info.st_mode)) {
-            out[path] = "f" + std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + ":" +
-                        std::to_string(info.st_mode & 07777);
+            out.insert_or_assign(path, FileKind(info.st_size, info.st_mtim.tv_sec, info.st_mode & 07777));
         } else {
-            out[path] = "?";
+            out.insert_or_assign(path, std::string(1, '?'));
         }
     }
     return ok;
@@ -195,13 +206,15 @@ void MInstallProcessing::UnpackComponent(Folder& folder, int archiveDescriptor,
             const std::vector<std::string> parts = SplitPath(member.path);
             std::string prefix;
             for (size_t i = 0; i + 1 < parts.size(); ++i) {
-                prefix += (i == 0 ? "" : "/") + parts[i];
-                expected[prefix] = "d";
+                if (i > 0)
+                    prefix += '/';
+                prefix += parts[i];
+                expected.insert_or_assign(prefix, std::string(1, 'd'));
             }
-            expected[member.path] = member.folder
-                                        ? "d"
-                                        : "f" + std::to_string(member.size) + ":" + std::to_string(stamp) +
-                                              ":" + std::to_string(member.mode);
+            expected.insert_or_assign(member.path,
+                                      member.folder ? std::string(1, 'd')
+                                                    : FileKind(static_cast<long long>(member.size),
+                                                               static_cast<long long>(stamp), member.mode));
         }
         struct stat info;
         const std::string componentNative = Native(componentName);
