@@ -130,6 +130,12 @@ private:
     void RemoveFolder(Folder& folder, const MStringT<60>& name, const MStringT<60>& path);
     /// The answer to a file that cannot be written: asked, or by rule.
     int AskAboutFailure(const MStringT<60>& path, const MStringT<60>& error, int attempt);
+    /// True to try again; false to leave the file (logged); throws when the user cancels.
+    bool ShouldRetry(const MStringT<60>& path, const MStringT<60>& error, int attempt);
+    /// Writes the failure to the console (unless quiet) and the log.
+    void ReportFailure(const MStringT<60>& path, const MStringT<60>& error);
+    /// Opens (making) the folder in up to 10 attempts; false when it could not.
+    bool OpenWithRetries(Folder& folder);
     [[nodiscard]] bool IsDetected(const MStringT<60>& path, const ProcessingParams& params) const;
     /// Whether the bundle at name already holds exactly the entries below entry.
     [[nodiscard]] bool IsFolderCurrent(int parent, const MStringT<60>& name, MXmlItem& entry,

@@ -2,7 +2,6 @@
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/engine/MInstallProcessing.h"
 #include "installer/engine/detail/EngineFiles.h"
-#include "io/MConsoleStream.h"
 #include "io/MFile.h"
 #include "io/MModule.h"
 #include "io/MSystemFolders.h"
@@ -97,28 +96,11 @@ void MInstallProcessing::MergePresetFile(Folder& folder, MXmlItem& entry, const 
             MPresetManager::Install(FileInfoText, real, shipped, time, report);
         } catch (const MException& error) {
             if (SilentInstall || !AskRewrite) {
-                const MStringT<60> lines[] = {"ERROR: Could not rewrite file!",
-                                              MStringT<60>("File: ") << path,
-                                              MStringT<60>("Details: ") << error.message};
-                if (!QuietConsole) {
-                    MConsoleStream console;
-                    for (const MStringT<60>& line : lines)
-                        console.WriteLine(line, 1);
-                }
-                for (const MStringT<60>& line : lines)
-                    WriteToLog(line);
+                ReportFailure(path, error.message);
                 break; // counted as done
             }
-            const int answer = AskRewrite(
-                FileInfoText, MStringT<60>::Format(RewriteErrorMessage).arg(path).arg(error.message));
-            if (answer == Ignore) {
-                WriteToLog("    File could NOT been created. Ignoring.");
+            if (!ShouldRetry(path, error.message, attempt))
                 return;
-            }
-            if (answer == Cancel) {
-                WriteToLog("    File could NOT been created. Terminating.");
-                throw MException("", "Installation has been cancelled", 0);
-            }
             continue;
         }
         if (!report.IsEmpty()) {

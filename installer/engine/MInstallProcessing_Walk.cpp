@@ -375,16 +375,8 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
     WriteToLog(MStringT<60>("    Creating directory ") << path);
     bool aside = false;
     if (!folder.fresh) {
-        for (int attempt = 1;; ++attempt) {
-            try {
-                folder.Open(true);
-                break;
-            } catch (const MException&) {
-                if (attempt == kFolderAttempts)
-                    throw;
-                MThread::Sleep(RetryPauseMs);
-            }
-        }
+        if (!OpenWithRetries(folder))
+            folder.Open(true); // raises what keeps the folder from being made
         struct stat info;
         if (!Stat(folder.descriptor, name, info)) {
             aside = true; // a new folder appears whole
@@ -424,15 +416,7 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
             throw MException("", MStringT<60>::Format("Could not create path \"{0}\".").arg(path),
                              0); // a file or a link
         Folder child(folder, name);
-        for (int attempt = 1; attempt <= kFolderAttempts; ++attempt) {
-            try {
-                child.Open(true);
-                break;
-            } catch (const MException&) {
-                if (attempt < kFolderAttempts)
-                    MThread::Sleep(RetryPauseMs);
-            }
-        }
+        OpenWithRetries(child);
         WriteToLog(MStringT<60>("    processing subobjects of ") << path);
         Walk(child, entry, rewritable, params);
     }
@@ -544,15 +528,7 @@ void MInstallProcessing::InstallFile(Folder& folder, MXmlItem& entry, const MStr
         }
     } else {
         WriteToLog(MStringT<60>("    Creating directory ") << folder.path);
-        for (int attempt = 1; attempt <= kFolderAttempts; ++attempt) {
-            try {
-                folder.Open(true);
-                break;
-            } catch (const MException&) {
-                if (attempt < kFolderAttempts)
-                    MThread::Sleep(RetryPauseMs);
-            }
-        }
+        OpenWithRetries(folder);
     }
 
     const bool existing = exists && !IsUserDataFile(name);
@@ -594,17 +570,10 @@ bool MInstallProcessing::WriteFile(Folder& folder, MXmlItem& entry, const MStrin
         } catch (const MException& error) {
             if (existing && HasExtension(name, "ttf"))
                 return false; // a font in use stays
-            switch (AskAboutFailure(path, error.message, attempt)) {
-            case Ignore:
-                WriteToLog("    File could NOT been created. Ignoring.");
-                WriteToLog("ERROR: File not open!");
-                return false;
-            case Cancel:
-                WriteToLog("    File could NOT been created. Terminating.");
-                throw MException("", "Installation has been cancelled", 0);
-            default:
+            if (ShouldRetry(path, error.message, attempt))
                 continue;
-            }
+            WriteToLog("ERROR: File not open!");
+            return false;
         }
         WriteToLog("    File successfully created");
 
@@ -651,33 +620,44 @@ bool MInstallProcessing::WriteFile(Folder& folder, MXmlItem& entry, const MStrin
         } catch (const MException& error) {
             --DoneFiles;
             --mWritten;
-            switch (AskAboutFailure(path, error.message, attempt)) {
-            case Ignore:
-                WriteToLog("    File could NOT been created. Ignoring.");
-                return false;
-            case Cancel:
-                WriteToLog("    File could NOT been created. Terminating.");
-                throw MException("", "Installation has been cancelled", 0);
-            default:
+            if (ShouldRetry(path, error.message, attempt))
                 continue;
-            }
+            return false;
         }
         return true;
     }
 }
 
+bool MInstallProcessing::OpenWithRetries(Folder& folder)
+{
+    for (int attempt = 1; attempt <= kFolderAttempts; ++attempt) {
+        try {
+            return folder.Open(true);
+        } catch (const MException&) {
+            if (attempt < kFolderAttempts)
+                MThread::Sleep(RetryPauseMs);
+        }
+    }
+    return false;
+}
+
+void MInstallProcessing::ReportFailure(const MStringT<60>& path, const MStringT<60>& error)
+{
+    const MStringT<60> lines[] = {"ERROR: Could not rewrite file!", MStringT<60>("File: ") << path,
+                                  MStringT<60>("Details: ") << error};
+    if (!QuietConsole) {
+        MConsoleStream console;
+        for (const MStringT<60>& line : lines)
+            console.WriteLine(line, 1);
+    }
+    for (const MStringT<60>& line : lines)
+        WriteToLog(line);
+}
+
 int MInstallProcessing::AskAboutFailure(const MStringT<60>& path, const MStringT<60>& error, int attempt)
 {
     if (SilentInstall || !AskRewrite) {
-        const MStringT<60> lines[] = {"ERROR: Could not rewrite file!", MStringT<60>("File: ") << path,
-                                      MStringT<60>("Details: ") << error};
-        if (!QuietConsole) {
-            MConsoleStream console;
-            for (const MStringT<60>& line : lines)
-                console.WriteLine(line, 1);
-        }
-        for (const MStringT<60>& line : lines)
-            WriteToLog(line);
+        ReportFailure(path, error);
         if (attempt < kSilentAttempts) {
             MThread::Sleep(RetryPauseMs);
             return TryAgain;
@@ -686,6 +666,20 @@ int MInstallProcessing::AskAboutFailure(const MStringT<60>& path, const MStringT
         return Ignore;
     }
     return AskRewrite(FileInfoText, MStringT<60>::Format(RewriteErrorMessage).arg(path).arg(error));
+}
+
+bool MInstallProcessing::ShouldRetry(const MStringT<60>& path, const MStringT<60>& error, int attempt)
+{
+    switch (AskAboutFailure(path, error, attempt)) {
+    case Ignore:
+        WriteToLog("    File could NOT been created. Ignoring.");
+        return false;
+    case Cancel:
+        WriteToLog("    File could NOT been created. Terminating.");
+        throw MException("", "Installation has been cancelled", 0);
+    default:
+        return true;
+    }
 }
 
 void MInstallProcessing::RemoveFile(Folder& folder, const MStringT<60>& name, const MStringT<60>& path,
