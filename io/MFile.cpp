@@ -3,6 +3,7 @@
 #include "io/MPathFormat.h"
 #include "io/detail/FileError.h"
 #include "io/detail/NativePath.h"
+#include "io/detail/RemoveTree.h"
 #include "kernel/MException.h"
 
 #include <cerrno>
@@ -40,7 +41,9 @@ timespec ToTimespec(const MDateTime* value)
     return timespec{static_cast<time_t>(value->DateTimeToSeconds() - MDateTime::kUnixEpochSeconds), 0};
 }
 
-bool RemoveTreeAt(int parent, const char* name);
+} // namespace
+
+namespace {
 
 // Removes the entries of an open folder; the descriptor is consumed.
 bool RemoveEntries(int folder)
@@ -54,15 +57,15 @@ bool RemoveEntries(int folder)
     while (const dirent* entry = readdir(listing)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        ok = RemoveTreeAt(dirfd(listing), entry->d_name) && ok;
+        ok = RemoveTree::At(dirfd(listing), entry->d_name) && ok;
     }
     closedir(listing);
     return ok;
 }
 
-// Removes one entry relative to an open folder. Folders are opened with O_NOFOLLOW relative to
-// their parent, so a link swapped in never leads the removal outside the tree.
-bool RemoveTreeAt(int parent, const char* name)
+} // namespace
+
+bool RemoveTree::At(int parent, const char* name)
 {
     if (unlinkat(parent, name, 0) == 0)
         return true;
@@ -74,8 +77,6 @@ bool RemoveTreeAt(int parent, const char* name)
     const bool emptied = RemoveEntries(folder);
     return unlinkat(parent, name, AT_REMOVEDIR) == 0 && emptied;
 }
-
-} // namespace
 
 bool MFile::Exists(const MStringT<60>& path, char /*flag*/)
 {
@@ -195,7 +196,7 @@ void MFile::DeleteDir(const MStringT<60>& path)
 
 void MFile::Delete(const MStringT<60>& path)
 {
-    if (!RemoveTreeAt(AT_FDCWD, Native(path).c_str()))
+    if (!RemoveTree::At(AT_FDCWD, Native(path).c_str()))
         FileError::Throw("Could not delete object \"{0}\".", path);
 }
 

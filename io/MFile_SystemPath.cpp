@@ -4,6 +4,7 @@
 // below $VANTREEL_ROOT (or "/"), per-user ones from the XDG variables and user-dirs.dirs.
 #include "io/MFile.h"
 #include "io/MPathFormat.h"
+#include "io/MSystemFolders.h"
 #include "io/detail/FileError.h"
 #include "io/detail/NativePath.h"
 #include "io/detail/SystemRoot.h"
@@ -203,6 +204,34 @@ MStringT<60> MFile::SystemPath::Get(Enum value)
     }
     if (value == logs)
         CreatePath(path);
+    return path;
+}
+
+MStringT<60> MTranslateSystemFolder(const MStringT<60>& path)
+{
+    // Longest first: "VST3" before "VST", the Avid folder before "Application Support".
+    static const char* const kFolders[][2] = {
+        {"/Library/Audio/Plug-Ins/VST3", "usr/local/lib/vst3"},
+        {"/Library/Audio/Plug-Ins/VST", "usr/local/lib/vst"},
+        {"/Library/Audio/Plug-Ins/Components", "usr/local/lib/components"},
+        {"/Library/Application Support/Avid/Audio/Plug-Ins", "usr/local/lib/aax"},
+        {"/Library/Application Support", "usr/local/share"},
+        {"/Applications", "opt"},
+        {"/usr", "usr"},
+        {"/opt", "opt"},
+    };
+    const std::string normalised = path.IsEmpty() ? std::string() : Path::GetCorrectPath(path).GetSTDString();
+    const std::string root = SystemRoot::Get("").GetSTDString();
+    if (root != "/" && normalised.compare(0, root.size() + 1, root + "/") == 0)
+        return path; // below the root already
+    for (const auto& folder : kFolders) {
+        const std::string prefix = folder[0];
+        if (normalised.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (normalised.size() > prefix.size() && normalised[prefix.size()] != '/')
+            continue; // "/Library/Audio/Plug-Ins/VSTx" is another folder
+        return Join(SystemRoot::Get(folder[1]), NativePath::FromNative(normalised.c_str() + prefix.size()));
+    }
     return path;
 }
 

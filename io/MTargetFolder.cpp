@@ -6,6 +6,7 @@
 #include "io/MRelativePath.h"
 #include "io/detail/FileError.h"
 #include "io/detail/NativePath.h"
+#include "io/detail/RemoveTree.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -124,4 +125,31 @@ bool MTargetFolder::Exists(const MStringT<60>& relative) const
     struct stat info;
     const std::string name = NativePath::ToNative(components[components.GetCount() - 1]);
     return fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int MTargetFolder::OpenChild(int parent, const MStringT<60>& name, bool create, const MStringT<60>& path)
+{
+    MRelativePath::Check(name);
+    if (name.SearchCST(MStringT<60>("/"), 0) >= 0)
+        throw MException("", MStringT<60>::Format("Unsafe path \"{0}\" refused.").arg(name), 0);
+    const std::string native = NativePath::ToNative(name);
+    int folder = openat(parent, native.c_str(), kFolderFlags);
+    if (folder < 0 && errno == ENOENT && create) {
+        if (mkdirat(parent, native.c_str(), 0755) != 0 && errno != EEXIST)
+            FileError::Throw("Could not create path \"{0}\".", path);
+        folder = openat(parent, native.c_str(), kFolderFlags);
+    }
+    if (folder < 0 && (create || errno != ENOENT))
+        FileError::Throw("Could not create path \"{0}\".", path); // a file or a link stands there
+    return folder;
+}
+
+void MTargetFolder::DeleteChild(int parent, const MStringT<60>& name, const MStringT<60>& path)
+{
+    const std::string native = NativePath::ToNative(name);
+    struct stat info;
+    if (fstatat(parent, native.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        return;
+    if (!RemoveTree::At(parent, native.c_str()))
+        FileError::Throw("Could not delete object \"{0}\".", path);
 }

@@ -35,6 +35,23 @@ public:
     /// True when the relative path names an existing object, reached without following links.
     [[nodiscard]] bool Exists(const MStringT<60>& relative) const;
 
+    // --- Working from open folders (for callers that walk the tree themselves) ------------------
+
+    /// The folder's own descriptor; it stays the folder's.
+    [[nodiscard]] int GetDescriptor() const { return mDescriptor; }
+    /// A new descriptor of the folder name inside the open folder parent, opened without
+    /// following links and created (mode 0755) when missing and create is set; -1 when it is
+    /// missing and create is not set. The name must be one component that MRelativePath
+    /// accepts. path names the folder in messages. Raises the unsafe-path error and "Could not
+    /// create path \"{0}\"." (also when a file or a link stands at the name). The caller
+    /// closes the descriptor.
+    [[nodiscard]] static int OpenChild(int parent, const MStringT<60>& name, bool create,
+                                       const MStringT<60>& path);
+    /// Removes the entry name of the open folder parent, a folder with everything in it; links
+    /// are removed, never followed. Nothing there is no error. Raises "Could not delete object
+    /// \"{0}\"." with path.
+    static void DeleteChild(int parent, const MStringT<60>& name, const MStringT<60>& path);
+
 private:
     /// A descriptor of the folder made of the first count components, opened without
     /// following links (created when create is set); -1 when missing and not created. The

@@ -68,6 +68,10 @@ void Vantreel::LoadSettings()
         }
         tree.SetName(file.rootName);
     }
+    UninstallStatePath = MPathFormat<0>::AppendPath(SettingsPath, "Uninstall");
+    MFile::CreatePath(UninstallStatePath);
+    VST3CustomPath = PackageSettings.GetAttribute("VST3CustomPath", MStringT<60>());
+    InstalledVersion = PackageSettings.GetAttribute("InstalledVersion", MStringT<60>("17"));
 }
 
 void Vantreel::SaveSettings(ItemType which)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "installer/engine/MInstallProcessing.h"
+#include "io/MHTTPStream.h"
 #include "kernel/MString.h"
 #include "kernel/MStringList.h"
 #include "xml/MXmlItem.h"
@@ -10,6 +12,7 @@
 #include <vector>
 
 class MMemoryStream;
+class MProgressReporter;
 class MProgressTarget;
 
 /// The installer's controller, its catalogue side: the server lists and the three settings
@@ -127,6 +130,21 @@ public:
     /// last when kMaxMacroPasses passes did not settle it or the text outgrew kMaxExpandedLength.
     [[nodiscard]] MStringT<60> ExpandPathMacros(MStringT<60> text) const;
 
+    // --- Package installation ----------------------------------------------------------------
+
+    /// Chooses the targets of a package's installer definition for the format flags of
+    /// InstallProcessing: "enabled" and "currentpath" on the root and its "copy" children, the
+    /// destinations expanded and read as this system's folders (MTranslateSystemFolder).
+    /// Throws the missing-attribute error.
+    void UpdateSelectedComponentsAndPaths(MXmlItem* definition);
+    /// Installs the package item's downloaded file, keeping its definition as the state record
+    /// "Uninstall/<name>.state", or uninstalls it from that record: every target enabled when it
+    /// was installed, at the folder it was installed to, and every target enabled now. Updates
+    /// the item's flags and saves "SettingsPackage.xml". Throws the MException that ended it.
+    void InstallPackageItem(MItem* item, char uninstall, char keepInstalled, float progress);
+    /// Logs "  info : " and the text, and shows it (with the progress when setProgress is set).
+    void SetDownloadInfo(const MStringT<60>& text, char setProgress, double progress);
+
     // --- Data --------------------------------------------------------------------------------
 
     MStringT<60> SettingsPath;
@@ -162,4 +180,22 @@ public:
     /// The processor's architecture index (0 .. 8) the kernel variant is chosen for; the
     /// running processor's unless set.
     int ArchitectureIndex;
+
+    /// The installation engine, reused by every package run.
+    MInstallProcessing InstallProcessing;
+    /// Where the engine shows its progress; null until the window gives one.
+    MProgressReporter* InstallProgress = nullptr;
+    /// The parent of the engine's questions; null until the window exists.
+    MControl* FileInfoText = nullptr;
+    /// The package state records: "Uninstall" in the settings folder.
+    MStringT<60> UninstallStatePath;
+    /// The user's VST3 folder; empty: the package's.
+    MStringT<60> VST3CustomPath;
+    /// The installed kernel's version (its first five characters), "17" until one is installed.
+    MStringT<60> InstalledVersion = "17";
+    /// The running download or installation, shown by the window's timer.
+    MHTTPStream::MDownloadProgress CurrentDownload;
+    bool SilentUninstall = false;
+    /// A silent run on behalf of another program: no console output.
+    bool DAZurevUdevev = false;
 };

@@ -1,0 +1,219 @@
+// Installing and uninstalling one package: the target choice, the state record, the engine.
+#include "installer/catalogue/MProgramLog.h"
+#include "installer/catalogue/Vantreel.h"
+#include "installer/catalogue/Vantreel_MItem.h"
+#include "installer/catalogue/detail/Attributes.h"
+#include "io/MFile.h"
+#include "io/MPathFormat.h"
+#include "io/MSystemFolders.h"
+#include "kernel/MException.h"
+#include "kernel/MLockerT.h"
+#include "kernel/MStringFormatter.h"
+#include "xml/MLargeResourceLibrary.h"
+#include "xml/MXmlItemIterators.h"
+
+#include <memory>
+#include <vector>
+
+using namespace CatalogueAttributes;
+
+namespace {
+
+bool Contains(const MStringT<60>& text, const char* word)
+{
+    return text.SearchT(MStringT<60>(word), 0) >= 0;
+}
+
+/// The root and its "copy" children, in document order: the targets of a definition.
+std::vector<MXmlItem*> GetTargets(MXmlItem& definition)
+{
+    std::vector<MXmlItem*> targets{&definition};
+    MXmlItem::IteratorName copies;
+    for (copies.Reset(definition, "copy"); ++copies;)
+        targets.push_back(copies.GetCurrent());
+    return targets;
+}
+
+} // namespace
+
+void Vantreel::UpdateSelectedComponentsAndPaths(MXmlItem* definition)
+{
+    MXmlItem& root = *definition;
+    MInstallProcessing& engine = InstallProcessing;
+    WriteToLog("  UpdateSelectedComponentsAndPaths");
+    WriteToLog(MStringT<60>::Format("  VST Enabled: {0}").arg(engine.VSTEnabled ? 1 : 0));
+    WriteToLog(MStringT<60>::Format("  VST3 Enabled: {0}").arg(engine.VST3Enabled ? 1 : 0));
+    WriteToLog(MStringT<60>::Format("  AU Enabled: {0}").arg(engine.AUEnabled ? 1 : 0));
+    WriteToLog(MStringT<60>::Format("  AAX Enabled: {0}").arg(engine.AAXEnabled ? 1 : 0));
+
+    // Destinations name the other platform's folders or macros; both become this system's.
+    auto expand = [this](const MStringT<60>& text) { return MTranslateSystemFolder(ExpandPathMacros(text)); };
+    const MStringT<60> name = root.GetAttribute("name", MStringT<60>());
+    if (!Contains(name, "Plugins")) {
+        SetText(root, "currentpath", expand(root.GetExistingAttribute("destination").GetString()));
+        SetInt8(root, "enabled", 1);
+        MXmlItem::IteratorName copies;
+        for (copies.Reset(root, "copy"); ++copies;) {
+            MXmlItem& copy = *copies.GetCurrent();
+            SetInt8(copy, "enabled", 1);
+            SetText(copy, "currentpath", expand(copy.GetExistingAttribute("destination").GetString()));
+        }
+        return;
+    }
+
+    if (engine.VSTEnabled) {
+        SetInt8(root, "enabled", 1);
+        SetText(root, "currentpath",
+                MTranslateSystemFolder(root.GetAttribute("destinationmac", MStringT<60>())));
+    } else {
+        SetInt8(root, "enabled", 0);
+    }
+    MXmlItem::IteratorName copies;
+    for (copies.Reset(root, "copy"); ++copies;) {
+        MXmlItem& copy = *copies.GetCurrent();
+        const MStringT<60> copyName = copy.GetExistingAttribute("name").GetString();
+        WriteToLog(MStringT<60>("UpdateSelectedComponentsAndPaths - copy, type  ") << copyName);
+        if (Contains(copyName, "(VST3)")) {
+            if (!engine.VST3Enabled) {
+                SetInt8(copy, "enabled", 0);
+                continue;
+            }
+            WriteToLog("UpdateSelectedComponentsAndPaths - copy, VST3 enabled");
+            SetInt8(copy, "enabled", 1);
+            SetText(copy, "currentpath", expand(copy.GetExistingAttribute("destinationmac").GetString()));
+            if (!VST3CustomPath.IsEmpty())
+                SetText(copy, "currentpath", VST3CustomPath);
+        } else if (Contains(copyName, "(AU)")) {
+            if (!engine.AUEnabled) {
+                SetInt8(copy, "enabled", 0);
+                continue;
+            }
+            WriteToLog("UpdateSelectedComponentsAndPaths - copy, AU enabled");
+            SetInt8(copy, "enabled", 1);
+            SetText(copy, "currentpath", expand(copy.GetExistingAttribute("destination").GetString()));
+        } else if (Contains(copyName, "(AAX)")) {
+            if (!engine.AAXEnabled) {
+                SetInt8(copy, "enabled", 0);
+                continue;
+            }
+            WriteToLog("UpdateSelectedComponentsAndPaths - copy, AAX enabled");
+            SetInt8(copy, "enabled", 1);
+            SetText(copy, "currentpath", expand(copy.GetExistingAttribute("destinationmac").GetString()));
+        }
+    }
+}
+
+void Vantreel::SetDownloadInfo(const MStringT<60>& text, char setProgress, double progress)
+{
+    WriteToLog(MStringT<60>("  info : ") << text);
+    MLockerT<1> locker(CurrentDownload.lock);
+    CurrentDownload.statusText = text;
+    if (setProgress)
+        CurrentDownload.progress = progress;
+}
+
+void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalled, float progress)
+{
+    const MStringT<60> path = item->LocalFile;
+    WriteToLog(MStringT<60>(uninstall ? "  UNINSTALLING package " : "  INSTALLING package ") << path);
+    auto markRunning = [&](MItem* running) {
+        MLockerT<1> locker(CurrentDownload.lock);
+        CurrentDownload.itemName = running != nullptr ? running->GetName() : MStringT<60>();
+        CurrentDownload.isPackage = running != nullptr;
+    };
+    markRunning(item);
+    InstallingItem = item;
+    InstallationRunning = 1;
+    item->UpdateStatus();
+
+    std::unique_ptr<MXmlItem> state;
+    std::unique_ptr<MLargeResourceLibrary> package = std::make_unique<MLargeResourceLibrary>();
+    try {
+        SetDownloadInfo(
+            MStringT<60>::Format(uninstall ? "Uninstalling package {0}..." : "Installing package {0}...")
+                .arg(path),
+            0, 0);
+        InstallProcessing.EnabledItems = item->DetectItems;
+        InstallProcessing.ProgressPosition = progress;
+        InstallProcessing.SilentInstall = SilentInstall;
+        InstallProcessing.QuietConsole = DAZurevUdevev;
+        const MStringT<60> statePath = MPathFormat<0>::AppendPath(
+            UninstallStatePath, MStringT<60>(item->GetName()) << MStringT<60>(".state"));
+
+        MXmlItem* definition;
+        if (uninstall) {
+            state = std::make_unique<MXmlItem>();
+            state->LoadXML(statePath);
+            definition = state.get();
+            // The targets the package was installed to are cleaned whatever the formats chosen
+            // today; those chosen today are cleaned as well.
+            std::vector<std::pair<bool, MStringT<60>>> saved;
+            for (MXmlItem* target : GetTargets(*definition))
+                saved.emplace_back(GetFlag(*target, "enabled") != 0,
+                                   target->GetAttribute("currentpath", MStringT<60>()));
+            UpdateSelectedComponentsAndPaths(definition);
+            const std::vector<MXmlItem*> targets = GetTargets(*definition);
+            for (size_t i = 0; i < targets.size() && i < saved.size(); ++i) {
+                if (!saved[i].first || saved[i].second.IsEmpty())
+                    continue;
+                SetInt8(*targets[i], "enabled", 1);
+                SetText(*targets[i], "currentpath", saved[i].second);
+            }
+        } else {
+            package->Load(path);
+            definition = &package->GetDefinition();
+            UpdateSelectedComponentsAndPaths(definition);
+            if (EqualsFolded(item->GetName(), "USER_PRESETS_BYPLUGIN")) {
+                if (item->DetectItems.GetCount() > 0) {
+                    SetInt32(*definition, "detectitems", 1);
+                    SetInt32(*definition, "detectitemsnoMBpostfix", 1);
+                } else {
+                    SetInt32(*definition, "detectitems", 0);
+                }
+            }
+            definition->SaveXML(statePath, 0);
+        }
+
+        InstallProcessing.Process(definition, package.get(), FileInfoText, InstallProgress, uninstall);
+
+        SetDownloadInfo(MStringT<60>::Format(uninstall ? "Package {0} uninstalled sucessfully."
+                                                       : "Package {0} installed sucessfully.")
+                            .arg(item->GetName()),
+                        0, 0);
+        InstallingItem = nullptr;
+        InstallationRunning = 0;
+        WriteToLog("  success");
+        if (uninstall) {
+            if (keepInstalled)
+                item->SetInstalled();
+            else
+                item->SetNotInstalled();
+        } else {
+            item->SetInstalled();
+            if (EqualsFolded(item->Entry.GetAttribute("name", MStringT<60>()), "Kernel")) {
+                const MStringT<60> version = item->IsPackage()
+                                                 ? static_cast<MPackageItem*>(item)->VersionText
+                                                 : item->Settings.GetAttribute("Version", MStringT<60>());
+                InstalledVersion = version.GetSubString(0, 5);
+            }
+        }
+        item->UpdateStatus();
+        PackageSettings.SaveXML(PackageSettingsPath, 0);
+        SetDownloadInfo(MStringT<60>::Format(uninstall ? "Unistallation of {0} package finished successfully."
+                                                       : "Installation of {0} package finished successfully.")
+                            .arg(path),
+                        0, 0);
+    } catch (const MException& error) {
+        state.reset();
+        package.reset();
+        WriteToLog(MStringT<60>("  Exception ") << error.message);
+        markRunning(nullptr);
+        InstallingItem = nullptr;
+        InstallationRunning = 0;
+        throw;
+    }
+    state.reset();
+    package.reset();
+    markRunning(nullptr);
+    item->UpdateStatus();
+}

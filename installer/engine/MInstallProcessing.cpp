@@ -1,0 +1,292 @@
+// The installation run: counting, the targets, the components record, the execute steps.
+#include "installer/engine/MInstallProcessing.h"
+
+#include "installer/catalogue/MProgramLog.h"
+#include "installer/catalogue/detail/Attributes.h"
+#include "installer/engine/detail/EngineFiles.h"
+#include "io/MFile.h"
+#include "io/MModule.h"
+#include "io/MPathFormat.h"
+#include "io/MRelativePath.h"
+#include "io/MTargetFolder.h"
+#include "kernel/MException.h"
+#include "kernel/MLocale.h"
+#include "kernel/MStringFormatter.h"
+#include "xml/MXmlItem.h"
+#include "xml/MXmlItemIterators.h"
+
+#include <unistd.h>
+
+using namespace CatalogueAttributes;
+using namespace EngineFiles;
+
+const char* const MInstallProcessing::RewriteErrorMessage =
+    "<b>Could not rewrite file</b><p><p singleline=1>{0}<p><p>Make sure all applications have been closed. "
+    "Try switching off your DAW or restarting your computer and trying again.<p><p>Click <cred>Try "
+    "again</cred> to retry installing the file.<p>Click <cred>Ignore</cred> to continue without installing "
+    "the file.<p>Click <cred>Cancel</cred> to abort the installation.<p><p>Consider restarting your "
+    "computer and trying again, especially on Mac OS X Sierra or newer. If it won't help, please contact "
+    "our support.<p><p><i>Error: {1}";
+
+namespace {
+
+constexpr char kHyphens[] = "---------------------------------------------------------";
+
+MStringT<60> SizeText(int64_t bytes)
+{
+    return MLocale().SizeToString(bytes);
+}
+
+// Every name an entry will be given, checked before anything is written: a hostile package
+// fails whole instead of after some of its files.
+void CheckEntryNames(MXmlItem& root)
+{
+    for (const char* kind : {"file", "dir"}) {
+        MPointerList<MXmlItem, 0> entries;
+        root.GetListOfSubItemsAnyLevel(kind, entries);
+        for (int i = 0; i < entries.GetCount(); ++i) {
+            const MStringT<60> name = GetEntryName(*entries[i]);
+            CheckName(name);
+            if (!name.IsEmpty() && name[0] == u'^')
+                CheckName(name.GetSubString(1, name.GetLength() - 1));
+        }
+    }
+}
+
+} // namespace
+
+MInstallProcessing::MInstallProcessing()
+{
+    Buffer.SetSize(kCopySize);
+}
+
+MInstallProcessing::~MInstallProcessing()
+{
+    EnabledItems.Clear();
+    Buffer.Clear();
+}
+
+MStringT<60> MInstallProcessing::GetComponentsRecordPath()
+{
+    return MModule::GetDataPath_File_User_RootLevel("InstallerComponents.xml", 0);
+}
+
+MStringT<60> MInstallProcessing::GetComponentKey(const MStringT<60>& name)
+{
+    MStringT<60> key;
+    for (int i = 0; i < name.GetLength(); ++i) {
+        const MChar c = name[i];
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+            key.AppendString(&c, 1);
+    }
+    return key;
+}
+
+void MInstallProcessing::ForgetComponent(const MStringT<60>& name)
+{
+    const MStringT<60> path = GetComponentsRecordPath();
+    MXmlItem record("InstalledComponents");
+    try {
+        record.LoadXML(path);
+    } catch (const MException&) {
+        return; // no record: nothing to forget
+    }
+    const MStringAndHashT<24> key(GetComponentKey(name));
+    if (!record.HasAttribute(key))
+        return;
+    record.DeleteAttribute(key);
+    try {
+        record.SaveXML(path, 0);
+    } catch (const MException&) {
+        // the entry stays; the component is then skipped by the next installation
+    }
+}
+
+void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* package, MControl* fileInfoText,
+                                 MProgressReporter* progress, char uninstall)
+{
+    MXmlItem& root = *definition;
+    Library = package;
+    FileInfoText = fileInfoText;
+    Progress = progress;
+    TotalSize = DoneSize = 0;
+    TotalFiles = DoneFiles = 0;
+    FailedFiles = 0;
+    const MStringT<60> component = root.GetAttribute("name", MStringT<60>());
+
+    // Counting.
+    int32_t count = 0;
+    int64_t bytes = 0;
+    MPointerList<MXmlItem, 0> files;
+    root.GetListOfSubItemsAnyLevel("file", files);
+    for (int i = 0; i < files.GetCount(); ++i) {
+        MXmlItem& file = *files[i];
+        if (uninstall) {
+            ++count;
+            continue;
+        }
+        const MStringT<60> op = file.GetExistingAttribute("op").GetString();
+        WriteToLog(
+            MStringT<60>::Format("  file {0} op {1}").arg(file.GetAttribute("name", MStringT<60>())).arg(op));
+        if (EqualsFolded(op, "leave"))
+            continue;
+        ++count;
+        if (EqualsFolded(op, "create") || EqualsFolded(op, "update")) {
+            const int64_t size = file.GetExistingAttribute("filesize").GetInt64();
+            WriteToLog(MStringT<60>::Format("  size {0}").arg(size));
+            bytes += size;
+        }
+    }
+    WriteToLog(MStringT<60>::Format("Checking file item {0} done, size {1} ({2}), files {3}")
+                   .arg(component)
+                   .arg(bytes)
+                   .arg(SizeText(bytes))
+                   .arg(count));
+    CheckEntryNames(root);
+
+    if (GetFlag(root, "enabled")) {
+        if (!uninstall) {
+            const MStringT<60> target = root.GetExistingAttribute("currentpath").GetString();
+            if (GetInt(root, "createpath", 1) != 0)
+                MFile::CreatePath(target);
+        }
+        TotalFiles += count;
+        TotalSize += bytes;
+    }
+    MXmlItem::IteratorName copies;
+    for (copies.Reset(root, "copy"); ++copies;) {
+        MXmlItem& copy = *copies.GetCurrent();
+        WriteToLog(MStringT<60>::Format("Checking copy {0}, path {1}")
+                       .arg(copy.GetAttribute("name", MStringT<60>()))
+                       .arg(copy.GetAttribute("path", MStringT<60>())));
+        if (!GetFlag(copy, "enabled"))
+            continue;
+        if (!uninstall) {
+            const MStringT<60> target = copy.GetExistingAttribute("currentpath").GetString();
+            if (GetInt(copy, "createpath", 1) != 0)
+                MFile::CreatePath(target);
+        }
+        WriteToLog("  copy enabled");
+        TotalFiles += count;
+        TotalSize += bytes;
+    }
+    WriteToLog(MStringT<60>::Format("Current total size {0} ({1}), files {2}")
+                   .arg(TotalSize)
+                   .arg(SizeText(TotalSize))
+                   .arg(TotalFiles));
+    WriteToLog("Performing installation");
+
+    if (uninstall && GetInt(root, "uninstall", 1) == 0)
+        return;
+
+    ProcessingParams params;
+    params.DetectItems = GetFlag(root, "detectitems") && !GetFlag(root, "allowall");
+    if (params.DetectItems) {
+        params.DetectItemsPostfix = root.GetAttribute("detectitemspostfix", MStringT<60>());
+        params.DetectItemsNoMBPostfix = GetFlag(root, "detectitemsnoMBpostfix");
+    }
+
+    if (GetFlag(root, "enabled")) {
+        // A once-only component is installed once per user account. Its removal is not
+        // blocked by the record (it would stay for ever), and forgets it instead, so that a
+        // repair installs it again.
+        const bool onlyOnce = GetFlag(root, "onlyonce");
+        if (onlyOnce && !uninstall) {
+            const MStringT<60> path = GetComponentsRecordPath();
+            MXmlItem record("InstalledComponents");
+            try {
+                record.LoadXML(path);
+            } catch (const MException&) {
+                record.Clear();
+            }
+            record.SetName("InstalledComponents");
+            const MStringAndHashT<24> key(GetComponentKey(component));
+            if (record.HasAttribute(key) && record.GetAttribute().GetInt32() != 0)
+                return;
+            SetInt8(record, key, 1);
+            try {
+                record.SaveXML(path, 0);
+            } catch (const MException&) {
+                // installed all the same; the next run installs it again
+            }
+        }
+
+        const MStringT<60> target = root.GetExistingAttribute("currentpath").GetString();
+        WriteToLog("");
+        WriteToLog(kHyphens);
+        WriteToLog(MStringT<60>("INITIATING INSTALL TO ") << target);
+        WriteToLog(kHyphens);
+        const int64_t total = TotalSize < 2 ? 1 : TotalSize;
+        WriteToLog(MStringT<60>::Format("  Currently done {0} of {1} ({2} of {3}), {4}%")
+                       .arg(DoneSize)
+                       .arg(TotalSize)
+                       .arg(SizeText(DoneSize))
+                       .arg(SizeText(TotalSize))
+                       .arg(DoneSize * 100 / total));
+        WriteToLog(MStringT<60>::Format("  Files done {0} of {1}").arg(DoneFiles).arg(TotalFiles));
+        if (params.DetectItems) {
+            WriteToLog(MStringT<60>("   Items enabled to : ") << EnabledItems.GetString(";"));
+            WriteToLog(MStringT<60>("   Detect items postfix : ") << params.DetectItemsPostfix);
+        }
+        params.Uninstall = uninstall != 0;
+        params.IgnoreSubDirs = GetFlag(root, "ignoresubdirs");
+        params.MergePresets = (GetInt(root, "mergepresets", 1) & 0xFF) != 0;
+        if (params.IgnoreSubDirs && target.SearchCST(".", 0) >= 0)
+            params.IgnoreSubDirs = false;
+        ProcessObjects(target, root, 1, params);
+        if (!uninstall)
+            RunExecuteSteps(root, target);
+        if (uninstall && GetInt(root, "createpath", 1) != 0) {
+            WriteToLog(MStringT<60>("Deleting directory ") << target);
+            try {
+                MFile::DeleteDir(target);
+            } catch (const MException&) {
+                // still holds files that were kept
+            }
+        }
+        if (uninstall && onlyOnce)
+            ForgetComponent(component);
+    }
+
+    for (copies.Reset(root, "copy"); ++copies;) {
+        MXmlItem& copy = *copies.GetCurrent();
+        if (!GetFlag(copy, "enabled") || GetInt(copy, "mac", 1) == 0)
+            continue;
+        const MStringT<60> target = copy.GetExistingAttribute("currentpath").GetString();
+        params.Uninstall = uninstall != 0;
+        params.IgnoreSubDirs = GetFlag(copy, "ignoresubdirs");
+        params.MergePresets = (GetInt(copy, "mergepresets", 1) & 0xFF) != 0;
+        params.ExtensionSources.Clear();
+        params.ExtensionTargets.Clear();
+        if (params.IgnoreSubDirs && target.SearchCST(".", 0) >= 0)
+            params.IgnoreSubDirs = false;
+        MXmlItem::IteratorName extensions;
+        for (extensions.Reset(copy, "extension"); ++extensions;) {
+            params.ExtensionSources.Add(extensions.GetCurrent()->GetExistingAttribute("src").GetString());
+            params.ExtensionTargets.Add(extensions.GetCurrent()->GetExistingAttribute("dst").GetString());
+        }
+        ProcessObjects(target, root, 1, params);
+        if (uninstall && GetInt(root, "createpath", 1) != 0) {
+            try {
+                MFile::DeleteDir(target);
+            } catch (const MException&) {
+            }
+        }
+    }
+
+    if (FailedFiles > 0)
+        throw MException("", MStringT<60>::Format("{0} file(s) could not be written.").arg(FailedFiles), 0);
+}
+
+void MInstallProcessing::RunExecuteSteps(MXmlItem& definition, const MStringT<60>& target)
+{
+    // Downloaded programs are never started here: they were written for another system, and
+    // nothing checks them.
+    MXmlItem::IteratorName steps;
+    for (steps.Reset(definition, "execute"); ++steps;) {
+        const MStringT<60> program =
+            MPathFormat<0>::AppendPath(target, steps.GetCurrent()->GetValue().GetString());
+        WriteToLog(MStringT<60>("Executing ") << program);
+        WriteToLog("    Skipped: downloaded programs are not run on this system.");
+    }
+}

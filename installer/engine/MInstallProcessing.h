@@ -1,0 +1,153 @@
+#pragma once
+
+#include "io/MMemoryStream.h"
+#include "kernel/MDateTime.h"
+#include "kernel/MString.h"
+#include "kernel/MStringList.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class MControl;
+class MLargeResourceLibrary;
+class MProgressReporter;
+class MXmlItem;
+
+/// The interpreter of a package's installer definition: installs its entries into the
+/// component's folder and every enabled copy target, or removes them again. One object serves
+/// every run of the controller, on the download thread.
+///
+/// Every name a definition or a package brings (entry names, zip members) is one relative
+/// component, checked by MRelativePath and reached from the target folder's descriptor without
+/// following links. A file is written to a temporary name beside it and renamed over the old
+/// one once it is whole, with its time and mode (0644, 0755 for programs) already set; a new
+/// folder, a rebuilt bundle and an unpacked "^" folder are built beside their place and renamed
+/// in whole, so a run cut at any point leaves each of them old or new, never half. No program
+/// is started: "execute" steps are logged and skipped, and zip archives are unpacked in-process.
+class MInstallProcessing
+{
+public:
+    /// What one target's walk is told; shared by every level of the recursion.
+    struct ProcessingParams
+    {
+        bool Uninstall = false;
+        bool IgnoreSubDirs = false;
+        bool DetectItems = false;
+        bool MergePresets = true;
+        MStringList ExtensionSources;
+        MStringList ExtensionTargets;
+        MStringT<60> DetectItemsPostfix;
+        bool DetectItemsNoMBPostfix = false;
+    };
+
+    /// The rewrite question's answers.
+    enum RewriteAnswer : int
+    {
+        TryAgain = 1,
+        Ignore = 2,
+        Cancel = 3,
+    };
+
+    /// Asks the rewrite question (mark-up text) over the parent; the dialogs install one in an
+    /// interactive run. Without one, or in a silent run, the rule answers.
+    using RewriteQuestion = std::function<int(MControl* parent, const MStringT<60>& text)>;
+
+    /// The mark-up of the rewrite question: "{0}" the file, "{1}" the error.
+    static const char* const RewriteErrorMessage;
+    /// Attempts at a file that cannot be written when nobody can be asked, 100 ms apart.
+    static constexpr int kSilentAttempts = 10;
+
+    /// The copy buffer of 1 MiB, all four formats on.
+    MInstallProcessing();
+    MInstallProcessing(const MInstallProcessing&) = delete;
+    MInstallProcessing& operator=(const MInstallProcessing&) = delete;
+    ~MInstallProcessing();
+
+    /// Applies the definition (its "enabled" and "currentpath" chosen already) for installation
+    /// or removal; package is the opened library (an empty one to uninstall). fileInfoText
+    /// parents the questions (may be null), progress may be null. Throws MException, leaving
+    /// what was done; a file that could not be written in a run nobody could be asked in makes
+    /// the run fail at its end ("{0} file(s) could not be written.").
+    void Process(MXmlItem* definition, MLargeResourceLibrary* package, MControl* fileInfoText,
+                 MProgressReporter* progress, char uninstall);
+    /// Walks the "file" and "dir" entries of container into folder (a folder of ours; created
+    /// when installing).
+    void ProcessObjects(MStringT<60> folder, MXmlItem& container, char parentRewritable,
+                        ProcessingParams& params);
+
+    /// The components record "InstallerComponents.xml" at the user data root.
+    [[nodiscard]] static MStringT<60> GetComponentsRecordPath();
+    /// The record's key of a component name: its ASCII letters and digits.
+    [[nodiscard]] static MStringT<60> GetComponentKey(const MStringT<60>& name);
+    /// Removes the component's entry from the record (after its uninstallation).
+    static void ForgetComponent(const MStringT<60>& name);
+
+    MLargeResourceLibrary* Library = nullptr;
+    MMemoryStream Buffer;
+    int64_t TotalSize = 0;
+    int64_t DoneSize = 0;
+    int32_t TotalFiles = 0;
+    int32_t DoneFiles = 0;
+    MControl* FileInfoText = nullptr;
+    MProgressReporter* Progress = nullptr;
+    float ProgressPosition = 0.0f;
+    MStringList EnabledItems;
+    bool VSTEnabled = true;
+    bool VST3Enabled = true;
+    bool AAXEnabled = true;
+    bool AUEnabled = true;
+
+    /// A silent run: nothing shown, nobody asked.
+    bool SilentInstall = false;
+    /// A silent run on behalf of another program: nothing written to the console.
+    bool QuietConsole = false;
+    RewriteQuestion AskRewrite;
+    /// The pause between attempts at a file that cannot be written, in milliseconds.
+    int RetryPauseMs = 100;
+    /// Files the last run could not write.
+    int32_t FailedFiles = 0;
+
+private:
+    struct Folder;
+    struct Batch;
+
+    void Walk(Folder& folder, MXmlItem& container, bool parentRewritable, ProcessingParams& params);
+    void HandleDirectory(Folder& folder, MXmlItem& entry, const MStringT<60>& name, const MStringT<60>& path,
+                         bool rewritable, bool detected, const MStringT<60>& op, ProcessingParams& params);
+    void InstallFile(Folder& folder, MXmlItem& entry, const MStringT<60>& name, const MStringT<60>& path,
+                     bool rewritable, bool detected, ProcessingParams& params);
+    /// Writes the entry's data to the name; false when the file was left (ignored, a font).
+    bool WriteFile(Folder& folder, MXmlItem& entry, const MStringT<60>& name, const MStringT<60>& path,
+                   const MDateTime& time, bool existing);
+    void MergePresetFile(Folder& folder, MXmlItem& entry, const MStringT<60>& path, const MDateTime& time);
+    void FixPresetFiles(const MStringT<60>& path);
+    void RemoveFile(Folder& folder, const MStringT<60>& name, const MStringT<60>& path, bool rewritable,
+                    bool detected, ProcessingParams& params);
+    void UnpackComponent(Folder& folder, int archive, const MStringT<60>& componentName,
+                         const MDateTime& time);
+    void RemoveFolder(Folder& folder, const MStringT<60>& name, const MStringT<60>& path);
+    /// The answer to a file that cannot be written: asked, or by rule.
+    int AskAboutFailure(const MStringT<60>& path, const MStringT<60>& error, int attempt);
+    /// True to try again; false to leave the file (logged); throws when the user cancels.
+    bool ShouldRetry(const MStringT<60>& path, const MStringT<60>& error, int attempt);
+    /// Writes the failure to the console (unless quiet) and the log.
+    void ReportFailure(const MStringT<60>& path, const MStringT<60>& error);
+    /// Opens (making) the folder in up to 10 attempts; false when it could not.
+    bool OpenWithRetries(Folder& folder);
+    [[nodiscard]] bool IsDetected(const MStringT<60>& path, const ProcessingParams& params) const;
+    /// Whether the bundle at name already holds exactly the entries below entry.
+    [[nodiscard]] bool IsFolderCurrent(int parent, const MStringT<60>& name, MXmlItem& entry,
+                                       const ProcessingParams& params);
+    void ShowProgress(const MStringT<60>& text);
+    void RunExecuteSteps(MXmlItem& definition, const MStringT<60>& target);
+    /// Puts a finished temporary file or folder in its place: now inside a folder being built
+    /// beside its place, else with the batch (committed when full).
+    void Publish(Folder& folder, std::string temporary, const MStringT<60>& name, const MStringT<60>& path,
+                 bool isFolder);
+
+    std::unique_ptr<Batch> mBatch;
+    /// Files written so far (a bundle that got any is touched).
+    int32_t mWritten = 0;
+};

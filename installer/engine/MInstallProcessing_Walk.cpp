@@ -1,0 +1,729 @@
+// The entry walk: folders, files and their removal below one target folder.
+#include "installer/catalogue/MProgramLog.h"
+#include "installer/catalogue/detail/Attributes.h"
+#include "installer/engine/MInstallProcessing.h"
+#include "installer/engine/detail/EngineFiles.h"
+#include "io/MConsoleStream.h"
+#include "io/MFile.h"
+#include "kernel/MThread.h"
+#include "xml/MLargeResourceLibrary.h"
+#include "xml/MLargeResourceLibraryLoader.h"
+#include "xml/MProgressReporter.h"
+#include "xml/MXmlItemIterators.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <memory>
+#include <set>
+#include <string>
+
+using namespace CatalogueAttributes;
+using namespace EngineFiles;
+
+namespace {
+
+bool ContainsDot(const MStringT<60>& name)
+{
+    return name.SearchCST(".", 0) >= 0;
+}
+
+bool HasExtension(const MStringT<60>& name, const char* extension)
+{
+    return EqualsFolded(MPathFormat<0>::ExtractExtension(name), extension);
+}
+
+/// The user's own data, replaced even in folders that are not rewritable.
+bool IsUserDataFile(const MStringT<60>& name)
+{
+    for (const char* extension : {"mActivePreset", "mDevice", "mTolvane", "mBrasket"})
+        if (HasExtension(name, extension))
+            return true;
+    return false;
+}
+
+MDateTime GetEntryTime(const MXmlItem& entry, const MStringT<60>& path, bool log)
+{
+    if (entry.HasAttribute("time"))
+        return MDateTime::ParseString(entry.GetAttribute().GetString());
+    if (log)
+        WriteToLog(MStringT<60>::Format("    File {0} does NOT include time!").arg(path));
+    return MDateTime();
+}
+
+/// The entry's name with the copy target's extension mapping.
+MStringT<60> GetMappedName(const MXmlItem& entry, const MInstallProcessing::ProcessingParams& params)
+{
+    MStringT<60> name = GetEntryName(entry);
+    if (params.ExtensionSources.GetCount() > 0) {
+        const MStringT<60> extension = MPathFormat<0>::ExtractExtension(name);
+        for (int i = 0; i < params.ExtensionSources.GetCount(); ++i) {
+            if (EqualsFolded(extension, params.ExtensionSources[i])) {
+                name = MPathFormat<0>::ChangeExtension(name, params.ExtensionTargets[i]);
+                break;
+            }
+        }
+    }
+    return name;
+}
+
+bool Stat(int folder, const MStringT<60>& name, struct stat& info)
+{
+    return folder >= 0 && fstatat(folder, Native(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+/// A bundle that holds a program folder is rebuilt whole when it changed.
+bool HoldsPrograms(int parent, const MStringT<60>& name)
+{
+    for (const char* inner : {"/Contents/MacOS", "/Contents/x86_64-linux"}) {
+        struct stat info;
+        // Reached through the bundle's own names; a link anywhere on the way counts as missing.
+        const int contents = openat(parent, (Native(name) + "/Contents").c_str(),
+                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (contents < 0)
+            return false;
+        const bool found = fstatat(contents, std::strrchr(inner, '/') + 1, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISDIR(info.st_mode);
+        close(contents);
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void EngineFiles::SwapIn(int parent, const std::string& temporary, const std::string& name,
+                         const MStringT<60>& path)
+{
+    struct stat info;
+    if (fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (renameat2(parent, temporary.c_str(), parent, name.c_str(), RENAME_EXCHANGE) != 0)
+            ThrowErrno("Could not rename file \"{0}\".", path);
+        MTargetFolder::DeleteChild(parent, MStringT<60>(temporary.c_str()), path);
+        return;
+    }
+    if (renameat2(parent, temporary.c_str(), parent, name.c_str(), RENAME_NOREPLACE) != 0)
+        ThrowErrno("Could not rename file \"{0}\".", path);
+}
+
+void EngineFiles::CommitBatch::Commit()
+{
+    if (mItems.empty())
+        return;
+    // One sync per file system puts every waiting byte on disk before any name points at it.
+    std::vector<dev_t> synced;
+    for (const Item& item : mItems) {
+        struct stat info;
+        if (fstat(item.parent->Get(), &info) != 0 ||
+            std::find(synced.begin(), synced.end(), info.st_dev) != synced.end())
+            continue;
+        synced.push_back(info.st_dev);
+        if (syncfs(item.parent->Get()) != 0)
+            ThrowErrno("Could not write the file \"{0}\".", item.path, 256);
+    }
+    std::vector<Item> items;
+    items.swap(mItems);
+    mFolders = 0;
+    std::unique_ptr<MException> failure;
+    for (Item& item : items) {
+        try {
+            if (item.folder) {
+                SwapIn(item.parent->Get(), item.temporary, item.name, item.path);
+            } else if (renameat(item.parent->Get(), item.temporary.c_str(), item.parent->Get(),
+                                item.name.c_str()) != 0) {
+                ThrowErrno("Could not rename file \"{0}\".", item.path);
+            }
+        } catch (const MException& error) {
+            try {
+                MTargetFolder::DeleteChild(item.parent->Get(), MStringT<60>(item.temporary.c_str()),
+                                           item.path);
+            } catch (const MException&) {
+            }
+            if (!failure)
+                failure = std::make_unique<MException>(error);
+        }
+    }
+    if (failure)
+        throw MException(*failure);
+}
+
+void EngineFiles::CommitBatch::Discard()
+{
+    for (const Item& item : mItems) {
+        try {
+            MTargetFolder::DeleteChild(item.parent->Get(), MStringT<60>(item.temporary.c_str()), item.path);
+        } catch (const MException&) {
+            // swept by the next run
+        }
+    }
+    mItems.clear();
+    mFolders = 0;
+}
+
+void MInstallProcessing::Publish(Folder& folder, std::string temporary, const MStringT<60>& name,
+                                 const MStringT<60>& path, bool isFolder)
+{
+    if (folder.fresh) {
+        // Nobody sees the folder being built until it is swapped in itself.
+        if (isFolder) {
+            SwapIn(folder.descriptor, temporary, Native(name), path);
+        } else if (renameat(folder.descriptor, temporary.c_str(), folder.descriptor, Native(name).c_str()) !=
+                   0) {
+            const int error = errno;
+            unlinkat(folder.descriptor, temporary.c_str(), 0);
+            errno = error;
+            ThrowErrno("Could not rename file \"{0}\".", path);
+        }
+        return;
+    }
+    if (!mBatch)
+        mBatch = std::make_unique<Batch>();
+    mBatch->Add(folder.GetHandle(), std::move(temporary), name, path, isFolder);
+    if (mBatch->IsFull())
+        mBatch->Commit();
+}
+
+void EngineFiles::SweepTemporaries(int folder)
+{
+    const int listing = dup(folder);
+    if (listing < 0)
+        return;
+    DIR* entries = fdopendir(listing);
+    if (entries == nullptr) {
+        close(listing);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(entries))
+        if (std::strncmp(entry->d_name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) == 0)
+            stale.emplace_back(entry->d_name);
+    closedir(entries);
+    for (const std::string& name : stale) {
+        try {
+            MTargetFolder::DeleteChild(folder, MStringT<60>(name.c_str()), MStringT<60>(name.c_str()));
+        } catch (const MException&) {
+            // another run's, or not ours to remove: it stays
+        }
+    }
+}
+
+void MInstallProcessing::ShowProgress(const MStringT<60>& text)
+{
+    if (!SilentInstall && Progress != nullptr)
+        Progress->SetAll(text, 0.0, 1.0, static_cast<double>(ProgressPosition));
+}
+
+bool MInstallProcessing::IsDetected(const MStringT<60>& path, const ProcessingParams& params) const
+{
+    if (!params.DetectItems)
+        return true;
+    static const char* const kVariants[][2] = {
+        {"QuillonPro", "Quillon"}, {"SarvikPlus", "Sarvik"}, {"TembrelDuo", "Tembrel"}};
+    for (int i = 0; i < EnabledItems.GetCount(); ++i) {
+        MStringT<60> probe = MStringT<60>(EnabledItems[i]) << params.DetectItemsPostfix;
+        if (params.DetectItemsNoMBPostfix) {
+            MStringT<60> search = probe;
+            const int length = probe.GetLength();
+            if (length >= 2 && probe[length - 2] == u'M' && probe[length - 1] == u'B')
+                search = probe.GetSubString(0, length - 2);
+            for (const auto& variant : kVariants)
+                if (EqualsFolded(probe, variant[0]))
+                    search = variant[1];
+            probe = search;
+        }
+        if (path.SearchCST(probe, 0) >= 0)
+            return true;
+    }
+    return false;
+}
+
+void MInstallProcessing::ProcessObjects(MStringT<60> folder, MXmlItem& container, char parentRewritable,
+                                        ProcessingParams& params)
+{
+    // The target itself is a folder of ours (a setting or a well-known folder); what lies below
+    // it comes from the package and is reached without following links.
+    if (params.Uninstall && !MFile::IsDirectory(folder))
+        return;
+    MTargetFolder target(folder);
+    Folder root;
+    root.path = target.GetPath();
+    root.real = root.path;
+    root.descriptor = dup(target.GetDescriptor());
+    if (root.descriptor < 0)
+        ThrowErrno("Could not create path \"{0}\".", root.path);
+    if (!mBatch)
+        mBatch = std::make_unique<Batch>();
+    try {
+        Walk(root, container, parentRewritable != 0, params);
+    } catch (...) {
+        // What was finished stays, as if written in place.
+        try {
+            mBatch->Commit();
+        } catch (const MException&) {
+        }
+        throw;
+    }
+    mBatch->Commit();
+}
+
+void MInstallProcessing::Walk(Folder& folder, MXmlItem& container, bool parentRewritable,
+                              ProcessingParams& params)
+{
+    bool rewritable = parentRewritable;
+    if (rewritable && container.HasAttribute("rewritable") && container.GetAttribute().GetInt32() == 0)
+        rewritable = false;
+    if (params.Uninstall && ((GetInt(container, "uninstall", 1) & 0xFF) == 0 || !rewritable))
+        return;
+    if (!params.Uninstall && !folder.fresh && !folder.swept && folder.descriptor >= 0) {
+        folder.swept = true;
+        SweepTemporaries(folder.descriptor);
+    }
+
+    MXmlItem::Iterator children;
+    for (children.Reset(container, 1); ++children;) {
+        MXmlItem& entry = *children.GetCurrent();
+        const bool isFile = entry.HasName("file");
+        if (!isFile && !entry.HasName("dir"))
+            continue;
+        const MStringT<60> name = GetMappedName(entry, params);
+        CheckName(name);
+        const MStringT<60> path = MPathFormat<0>::AppendPath(folder.path, name);
+        const bool detected = IsDetected(path, params);
+        const MStringT<60> op = entry.GetExistingAttribute("op").GetString();
+        WriteToLog(MStringT<60>::Format("{0} \"{1}\" operation {2}")
+                       .arg(isFile ? "FILE" : "DIRECTORY")
+                       .arg(path)
+                       .arg(op));
+        if (!isFile) {
+            HandleDirectory(folder, entry, name, path, rewritable, detected, op, params);
+        } else if (params.Uninstall || EqualsFolded(op, "delete")) {
+            RemoveFile(folder, name, path, rewritable, detected, params);
+        } else if (EqualsFolded(op, "create") || EqualsFolded(op, "update")) {
+            InstallFile(folder, entry, name, path, rewritable, detected, params);
+        }
+    }
+}
+
+void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const MStringT<60>& name,
+                                         const MStringT<60>& path, bool rewritable, bool detected,
+                                         const MStringT<60>& op, ProcessingParams& params)
+{
+    const bool ignoreSubDirs = params.IgnoreSubDirs;
+    const bool bundle = ContainsDot(name);
+    if (ignoreSubDirs) {
+        WriteToLog("    IgnoreSubDirs active");
+        if (!bundle) {
+            Walk(folder, entry, rewritable, params);
+            return;
+        }
+        params.IgnoreSubDirs = false;
+    }
+    struct Restore
+    {
+        ProcessingParams& params;
+        bool value;
+        ~Restore() { params.IgnoreSubDirs = value; }
+    } restore{params, ignoreSubDirs};
+
+    if (params.Uninstall) {
+        if (bundle) {
+            if (!detected) {
+                WriteToLog("    Omitting because disabled"); // a kept plug-in keeps its bundle
+                return;
+            }
+            WriteToLog(MStringT<60>("    Deleting bundle ") << path);
+            try {
+                if (folder.Open(false))
+                    MTargetFolder::DeleteChild(folder.descriptor, name, path);
+            } catch (const MException& error) {
+                WriteToLog(MStringT<60>("ERROR: ") << error.message);
+            }
+            return;
+        }
+        WriteToLog(MStringT<60>("    processing subobjects of ") << path);
+        {
+            Folder child(folder, name);
+            Walk(child, entry, rewritable, params);
+        }
+        if (SilentInstall)
+            WriteToLog(MStringT<60>::Format("deleting directory {0} ({1} of {2})")
+                           .arg(path)
+                           .arg(DoneFiles)
+                           .arg(TotalFiles));
+        else
+            ShowProgress(MStringT<60>("Uninstalling ") << path);
+        RemoveFolder(folder, name, path);
+        return;
+    }
+
+    const bool create = EqualsFolded(op, "create");
+    if (!create || !detected) {
+        if (create) {
+            WriteToLog(MStringT<60>("    Creating directory ") << path);
+            WriteToLog("    Omitting because disabled");
+        }
+        WriteToLog(MStringT<60>("    processing subobjects of ") << path);
+        {
+            Folder child(folder, name);
+            Walk(child, entry, rewritable, params);
+        }
+        if (EqualsFolded(op, "delete"))
+            RemoveFolder(folder, name, path);
+        return;
+    }
+
+    WriteToLog(MStringT<60>("    Creating directory ") << path);
+    bool aside = false;
+    if (!folder.fresh) {
+        if (!OpenWithRetries(folder))
+            folder.Open(true); // raises what keeps the folder from being made
+        struct stat info;
+        if (!Stat(folder.descriptor, name, info)) {
+            aside = true; // a new folder appears whole
+        } else if (bundle && S_ISDIR(info.st_mode) && HoldsPrograms(folder.descriptor, name) &&
+                   !IsFolderCurrent(folder.descriptor, name, entry, params)) {
+            WriteToLog(MStringT<60>("    Rebuilding bundle ") << path);
+            aside = true; // the old bundle goes whole, stale files and all
+        }
+    }
+
+    const int32_t writtenBefore = mWritten;
+    if (aside) {
+        int descriptor = -1;
+        std::string temporary = CreateTemporary(folder.descriptor, true, path, &descriptor);
+        try {
+            Folder child;
+            child.parent = &folder;
+            child.name = name;
+            child.path = path;
+            child.real = MPathFormat<0>::AppendPath(folder.real, MStringT<60>(temporary.c_str()));
+            child.descriptor = descriptor;
+            child.fresh = true;
+            WriteToLog(MStringT<60>("    processing subobjects of ") << path);
+            Walk(child, entry, rewritable, params);
+        } catch (...) {
+            try {
+                MTargetFolder::DeleteChild(folder.descriptor, MStringT<60>(temporary.c_str()), path);
+            } catch (const MException&) {
+                // swept by the next run
+            }
+            throw;
+        }
+        Publish(folder, std::move(temporary), name, path, true);
+    } else {
+        struct stat info;
+        if (!folder.fresh && Stat(folder.descriptor, name, info) && !S_ISDIR(info.st_mode))
+            throw MException("", MStringT<60>::Format("Could not create path \"{0}\".").arg(path),
+                             0); // a file or a link
+        Folder child(folder, name);
+        OpenWithRetries(child);
+        WriteToLog(MStringT<60>("    processing subobjects of ") << path);
+        Walk(child, entry, rewritable, params);
+    }
+
+    // Hosts rescan a bundle whose time moved; one left as it was keeps its time.
+    if (bundle && !aside && mWritten != writtenBefore) {
+        WriteToLog(MStringT<60>("    Touching bundle ") << path);
+        const timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+        if (folder.Open(false) &&
+            utimensat(folder.descriptor, Native(name).c_str(), now, AT_SYMLINK_NOFOLLOW) != 0)
+            WriteToLog(MStringT<60>("ERROR: ") << MStringT<60>(std::strerror(errno)));
+    }
+}
+
+bool MInstallProcessing::IsFolderCurrent(int parent, const MStringT<60>& name, MXmlItem& entry,
+                                         const ProcessingParams& params)
+{
+    const int descriptor =
+        openat(parent, Native(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    std::set<std::string> present;
+    {
+        const int listing = dup(descriptor);
+        DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
+        if (entries == nullptr) {
+            if (listing >= 0)
+                close(listing);
+            close(descriptor);
+            return false;
+        }
+        while (const dirent* item = readdir(entries))
+            if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
+                present.insert(item->d_name);
+        closedir(entries);
+    }
+    bool current = true;
+    std::set<std::string> expected;
+    try {
+        MXmlItem::Iterator children;
+        for (children.Reset(entry, 1); current && ++children;) {
+            MXmlItem& child = *children.GetCurrent();
+            const bool isFile = child.HasName("file");
+            if (!isFile && !child.HasName("dir"))
+                continue;
+            const MStringT<60> childName = GetMappedName(child, params);
+            const std::string native = Native(childName);
+            const MStringT<60> op = child.GetExistingAttribute("op").GetString();
+            struct stat info;
+            if (isFile) {
+                if (!EqualsFolded(op, "create") && !EqualsFolded(op, "update"))
+                    continue;
+                current = (childName.IsEmpty() || childName[0] != u'^') &&
+                          fstatat(descriptor, native.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISREG(info.st_mode) &&
+                          info.st_mtim.tv_sec == ToUnixSeconds(GetEntryTime(child, childName, false)) &&
+                          info.st_size == child.GetExistingAttribute("filesize").GetInt64();
+            } else {
+                current = IsFolderCurrent(descriptor, childName, child, params);
+            }
+            expected.insert(native);
+        }
+    } catch (const MException&) {
+        current = false;
+    }
+    close(descriptor);
+    return current && expected == present;
+}
+
+void MInstallProcessing::InstallFile(Folder& folder, MXmlItem& entry, const MStringT<60>& name,
+                                     const MStringT<60>& path, bool rewritable, bool detected,
+                                     ProcessingParams& params)
+{
+    if (!detected) {
+        WriteToLog(MStringT<60>::Format("    Omitting file {0} because disabled").arg(path));
+        try {
+            DoneSize += Library->GetFile(entry)->GetSize();
+        } catch (const MException&) {
+        }
+        ++DoneFiles;
+        return;
+    }
+    const MDateTime time = GetEntryTime(entry, path, true);
+    struct stat info;
+    bool exists = false;
+    try {
+        exists = folder.Open(false) && Stat(folder.descriptor, name, info);
+    } catch (const MException&) {
+        // no folder to hold it: the writing below meets that
+    }
+    if (exists && !HasExtension(name, "presets")) {
+        if (info.st_mtim.tv_sec == ToUnixSeconds(time)) {
+            WriteToLog(MStringT<60>::Format("    File {0} has identical timestamp ({1}). Ignoring.")
+                           .arg(path)
+                           .arg(time.GetString()));
+            const int64_t size = entry.GetAttribute("filesize", MStringT<60>()).GetInt64(10, nullptr);
+            const int64_t onDisk = S_ISREG(info.st_mode) ? static_cast<int64_t>(info.st_size) : -1;
+            if (size == onDisk) {
+                ++DoneFiles;
+                DoneSize += size;
+                ShowProgress(MStringT<60>("Installing ") << path);
+                return;
+            }
+            WriteToLog(
+                MStringT<60>::Format("        Note: file size is not matching, installed {0}, current {1}. "
+                                     "Proceeding with installation.")
+                    .arg(size)
+                    .arg(onDisk));
+        }
+    } else {
+        WriteToLog(MStringT<60>("    Creating directory ") << folder.path);
+        OpenWithRetries(folder);
+    }
+
+    const bool existing = exists && !IsUserDataFile(name);
+    const bool merge =
+        params.MergePresets &&
+        (HasExtension(name, "presets") || (existing && name.SearchT(MStringT<60>("presets.xml"), 0) >= 0));
+    WriteToLog(MStringT<60>::Format("    File exists={0} rewritable={1} mergepresets={2}")
+                   .arg(existing ? 1 : 0)
+                   .arg(rewritable ? 1 : 0)
+                   .arg(merge ? 1 : 0));
+    if (folder.descriptor >= 0)
+        FixPresetFiles(MPathFormat<0>::AppendPath(folder.real, name));
+    if (merge) {
+        MergePresetFile(folder, entry, path, time);
+        return;
+    }
+    if (!rewritable && existing)
+        return;
+    if (WriteFile(folder, entry, name, path, time, existing) && (name.IsEmpty() || name[0] != u'^'))
+        WriteToLog("    Fixing file permissions");
+}
+
+bool MInstallProcessing::WriteFile(Folder& folder, MXmlItem& entry, const MStringT<60>& name,
+                                   const MStringT<60>& path, const MDateTime& time, bool existing)
+{
+    const bool archive = !name.IsEmpty() && name[0] == u'^';
+    for (int attempt = 1;; ++attempt) {
+        WriteToLog(MStringT<60>("    Rewriting file ") << path);
+        PendingFile file;
+        try {
+            if (archive) {
+                // The archive is only read: it waits in the private temporary folder, nameless.
+                file.CreateAnonymous(MFile::GetTemporaryFileName(0, ".zip"), path);
+            } else {
+                if (!folder.Open(true))
+                    ThrowErrno("Could not create path \"{0}\".", folder.path);
+                file.Create(folder.descriptor, path);
+            }
+        } catch (const MException& error) {
+            if (existing && HasExtension(name, "ttf"))
+                return false; // a font in use stays
+            if (ShouldRetry(path, error.message, attempt))
+                continue;
+            WriteToLog("ERROR: File not open!");
+            return false;
+        }
+        WriteToLog("    File successfully created");
+
+        mode_t mode = 0644;
+        try {
+            const std::unique_ptr<MLargeResourceLibraryLoader> loader = Library->GetFile(entry);
+            const long long size = loader->GetSize();
+            WriteToLog(MStringT<60>::Format("    Writing file {0}").arg(size));
+            long long written = 0;
+            for (;;) {
+                ShowProgress(MStringT<60>("Installing ") << path);
+                const long long count = loader->GetStream().Read(Buffer.GetData(), kCopySize);
+                if (count <= 0)
+                    break;
+                if (written == 0)
+                    mode = ModeForContent(Buffer.GetData(), count);
+                file.Write(Buffer.GetData(), count);
+                written += count;
+                DoneSize += count;
+            }
+            // A short entry must not take the place of a whole file.
+            if (written != size)
+                throw MException(
+                    "", MStringT<60>::Format("Entry \"{0}\" is shorter than its recorded size.").arg(path),
+                    0);
+            file.Finish(mode, ToUnixSeconds(time));
+        } catch (const MException& error) {
+            WriteToLog(MStringT<60>("ERROR: ") << error.message);
+            throw;
+        }
+        ++DoneFiles;
+        WriteToLog("    Success, closing the file");
+        if (archive) {
+            UnpackComponent(folder, file.GetDescriptor(), name.GetSubString(1, name.GetLength() - 1), time);
+            return true;
+        }
+        ++mWritten;
+        if (!folder.fresh) {
+            Publish(folder, file.Release(), name, path, false);
+            return true;
+        }
+        try {
+            file.Commit(name);
+        } catch (const MException& error) {
+            --DoneFiles;
+            --mWritten;
+            if (ShouldRetry(path, error.message, attempt))
+                continue;
+            return false;
+        }
+        return true;
+    }
+}
+
+bool MInstallProcessing::OpenWithRetries(Folder& folder)
+{
+    for (int attempt = 1; attempt <= kFolderAttempts; ++attempt) {
+        try {
+            return folder.Open(true);
+        } catch (const MException&) {
+            if (attempt < kFolderAttempts)
+                MThread::Sleep(RetryPauseMs);
+        }
+    }
+    return false;
+}
+
+void MInstallProcessing::ReportFailure(const MStringT<60>& path, const MStringT<60>& error)
+{
+    const MStringT<60> lines[] = {"ERROR: Could not rewrite file!", MStringT<60>("File: ") << path,
+                                  MStringT<60>("Details: ") << error};
+    if (!QuietConsole) {
+        MConsoleStream console;
+        for (const MStringT<60>& line : lines)
+            console.WriteLine(line, 1);
+    }
+    for (const MStringT<60>& line : lines)
+        WriteToLog(line);
+}
+
+int MInstallProcessing::AskAboutFailure(const MStringT<60>& path, const MStringT<60>& error, int attempt)
+{
+    if (SilentInstall || !AskRewrite) {
+        ReportFailure(path, error);
+        if (attempt < kSilentAttempts) {
+            MThread::Sleep(RetryPauseMs);
+            return TryAgain;
+        }
+        ++FailedFiles; // nobody to ask: the run goes on and fails at its end
+        return Ignore;
+    }
+    return AskRewrite(FileInfoText, MStringT<60>::Format(RewriteErrorMessage).arg(path).arg(error));
+}
+
+bool MInstallProcessing::ShouldRetry(const MStringT<60>& path, const MStringT<60>& error, int attempt)
+{
+    switch (AskAboutFailure(path, error, attempt)) {
+    case Ignore:
+        WriteToLog("    File could NOT been created. Ignoring.");
+        return false;
+    case Cancel:
+        WriteToLog("    File could NOT been created. Terminating.");
+        throw MException("", "Installation has been cancelled", 0);
+    default:
+        return true;
+    }
+}
+
+void MInstallProcessing::RemoveFile(Folder& folder, const MStringT<60>& name, const MStringT<60>& path,
+                                    bool rewritable, bool detected, ProcessingParams& params)
+{
+    WriteToLog(MStringT<60>("    Trying to delete ") << path);
+    if (!detected) {
+        WriteToLog("    Omitting because disabled");
+        ++DoneFiles;
+        return;
+    }
+    if (!params.Uninstall)
+        WriteToLog(
+            MStringT<60>::Format("deleting file {0} ({1} of {2})").arg(path).arg(DoneFiles).arg(TotalFiles));
+    else
+        ShowProgress(MStringT<60>("Uninstalling ") << path);
+    if (!rewritable) {
+        ++DoneFiles;
+        return;
+    }
+    if (!name.IsEmpty() && name[0] == u'^') {
+        const MStringT<60> component = name.GetSubString(1, name.GetLength() - 1);
+        const MStringT<60> componentPath = MPathFormat<0>::AppendPath(folder.path, component);
+        WriteToLog(MStringT<60>("    Deleting zipped folder ") << componentPath);
+        struct stat info;
+        if (folder.Open(false) && Stat(folder.descriptor, component, info) && S_ISDIR(info.st_mode))
+            MTargetFolder::DeleteChild(folder.descriptor, component, componentPath);
+        ++DoneFiles;
+        return;
+    }
+    struct stat info;
+    if (folder.Open(false) && Stat(folder.descriptor, name, info)) {
+        WriteToLog(MStringT<60>("    Deleting file ") << path);
+        if (name.SearchT(MStringT<60>("presets"), 0) >= 0)
+            WriteToLog("    Not deleting the file, since it is a presets file");
+        else if (!S_ISDIR(info.st_mode))
+            unlinkat(folder.descriptor, Native(name).c_str(), 0); // a failure leaves it, and its folder
+    }
+    ++DoneFiles;
+}
+
+void MInstallProcessing::RemoveFolder(Folder& folder, const MStringT<60>& name, const MStringT<60>& path)
+{
+    WriteToLog(MStringT<60>("    Deleting directory ") << path);
+    if (folder.Open(false))
+        unlinkat(folder.descriptor, Native(name).c_str(), AT_REMOVEDIR); // only when empty
+}

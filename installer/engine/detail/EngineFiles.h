@@ -1,0 +1,334 @@
+#pragma once
+// The engine's file work below a target folder: open folders reached without following links,
+// files written beside their name and renamed in, entry names and times. Included by the
+// engine's .cpp files only.
+#include "installer/engine/MInstallProcessing.h"
+#include "io/MPathFormat.h"
+#include "io/MRelativePath.h"
+#include "io/MTargetFolder.h"
+#include "kernel/MDateTime.h"
+#include "kernel/MException.h"
+#include "kernel/MStringFormatter.h"
+#include "xml/MXmlItem.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace EngineFiles {
+
+/// The copy buffer's size and the piece read at a time.
+constexpr long long kCopySize = 1048576;
+/// Names of our temporary files and folders begin so; left-overs of a killed run are swept.
+constexpr char kTemporaryPrefix[] = ".vantreel-tmp-";
+/// Folder attempts (creation) before the entry goes on, 100 ms apart.
+constexpr int kFolderAttempts = 10;
+
+inline std::string Native(const MStringT<60>& text)
+{
+    return text.GetSTDString();
+}
+
+/// The entry's name in its folder: "name", else the last part of "path".
+inline MStringT<60> GetEntryName(const MXmlItem& entry)
+{
+    MStringT<60> name = entry.GetExistingAttribute("name").GetString();
+    if (name.IsEmpty())
+        name = MPathFormat<0>::ExtractFileName(entry.GetExistingAttribute("path").GetString());
+    return name;
+}
+
+/// Raises the unsafe-path error unless the name is one safe component.
+inline void CheckName(const MStringT<60>& name)
+{
+    MRelativePath::Check(name);
+    if (name.SearchCST("/", 0) >= 0)
+        throw MException("", MStringT<60>::Format("Unsafe path \"{0}\" refused.").arg(name), 0);
+}
+
+/// Seconds since 1970 of a date read as UTC, as file dates are.
+inline time_t ToUnixSeconds(const MDateTime& time)
+{
+    return static_cast<time_t>(time.DateTimeToSeconds() - MDateTime::kUnixEpochSeconds);
+}
+
+/// Programs get 0755, everything else 0644: told by the first bytes (ELF, a script, Mach-O).
+inline mode_t ModeForContent(const unsigned char* head, long long count)
+{
+    if (count >= 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F')
+        return 0755;
+    if (count >= 2 && head[0] == '#' && head[1] == '!')
+        return 0755;
+    if (count >= 4) {
+        const uint32_t magic = static_cast<uint32_t>(head[0]) << 24 | static_cast<uint32_t>(head[1]) << 16 |
+                               static_cast<uint32_t>(head[2]) << 8 | head[3];
+        if (magic == 0xFEEDFACEu || magic == 0xFEEDFACFu || magic == 0xCEFAEDFEu || magic == 0xCFFAEDFEu ||
+            magic == 0xCAFEBABEu)
+            return 0755;
+    }
+    return 0644;
+}
+
+[[noreturn]] inline void ThrowErrno(const char* format, const MStringT<60>& path, int code = 0)
+{
+    const MStringT<60> reason(std::strerror(errno));
+    throw MException("", MStringT<60>(MStringFormatter(format).arg(path)) << MStringT<60>(" ") << reason,
+                     code);
+}
+
+/// A new temporary name in the folder (exclusive, never following a link): a file, or a
+/// folder when folder is set. Returns the name; raises "Could not create path".
+inline std::string CreateTemporary(int parent, bool folder, const MStringT<60>& where, int* descriptor)
+{
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name =
+            kTemporaryPrefix + std::to_string(getpid()) + "-" + std::to_string(++counter);
+        if (folder) {
+            if (mkdirat(parent, name.c_str(), 0755) == 0) {
+                if (descriptor != nullptr) {
+                    *descriptor =
+                        openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                    if (*descriptor < 0)
+                        ThrowErrno("Could not create path \"{0}\".", where);
+                }
+                return name;
+            }
+        } else {
+            const int fd =
+                openat(parent, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                *descriptor = fd;
+                return name;
+            }
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    ThrowErrno("File \"{0}\" could not be created.", where, 257);
+}
+
+/// An open folder's descriptor, shared by the walk and the renames waiting for it.
+class Handle
+{
+public:
+    explicit Handle(int descriptor) : mDescriptor(descriptor) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle()
+    {
+        if (mDescriptor >= 0)
+            close(mDescriptor);
+    }
+    int Get() const { return mDescriptor; }
+
+private:
+    int mDescriptor;
+};
+using HandlePtr = std::shared_ptr<Handle>;
+
+/// A file written under a temporary name beside its place, with its time and mode set; it
+/// is renamed in later (Release hands the name on) or dropped.
+class PendingFile
+{
+public:
+    PendingFile() = default;
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    ~PendingFile() { Discard(); }
+
+    void Create(int folder, const MStringT<60>& path)
+    {
+        mFolder = folder;
+        mPath = path;
+        mName = CreateTemporary(folder, false, path, &mDescriptor);
+    }
+    /// A file without a name: the private temporary file, unlinked once open.
+    void CreateAnonymous(const MStringT<60>& temporaryPath, const MStringT<60>& path)
+    {
+        mPath = path;
+        const std::string native = Native(temporaryPath);
+        mDescriptor = open(native.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        unlink(native.c_str());
+        if (mDescriptor < 0)
+            ThrowErrno("File \"{0}\" could not be created.", path, 257);
+    }
+    int GetDescriptor() const { return mDescriptor; }
+
+    void Write(const void* data, long long count)
+    {
+        const char* bytes = static_cast<const char*>(data);
+        while (count > 0) {
+            const ssize_t written = ::write(mDescriptor, bytes, static_cast<size_t>(count));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                ThrowErrno("Could not write the file \"{0}\".", mPath, 256);
+            bytes += written;
+            count -= written;
+        }
+    }
+
+    /// Mode and modification time (UTC seconds).
+    void Finish(mode_t mode, time_t modification)
+    {
+        const timespec times[2] = {{0, UTIME_NOW}, {modification, 0}};
+        if (fchmod(mDescriptor, mode) != 0)
+            ThrowErrno("Cannot change file attributes for \"{0}\".", mPath);
+        if (futimens(mDescriptor, times) != 0)
+            ThrowErrno("Cannot change file time for \"{0}\".", mPath);
+    }
+
+    /// Renames the file over name now (a file or link there is replaced, never followed).
+    void Commit(const MStringT<60>& name)
+    {
+        if (renameat(mFolder, Release().c_str(), mFolder, Native(name).c_str()) != 0) {
+            const int error = errno;
+            unlinkat(mFolder, mName.c_str(), 0);
+            errno = error;
+            ThrowErrno("Could not rename file \"{0}\".", mPath);
+        }
+        mName.clear();
+    }
+
+    /// Closes the file and gives up its temporary name to the caller.
+    std::string Release()
+    {
+        if (mDescriptor >= 0)
+            close(mDescriptor);
+        mDescriptor = -1;
+        std::string name = mName;
+        mName.clear();
+        return name;
+    }
+
+    void Discard()
+    {
+        if (mDescriptor >= 0)
+            close(mDescriptor);
+        mDescriptor = -1;
+        if (!mName.empty())
+            unlinkat(mFolder, mName.c_str(), 0);
+        mName.clear();
+    }
+
+private:
+    int mFolder = -1;
+    int mDescriptor = -1;
+    std::string mName;
+    MStringT<60> mPath;
+};
+
+/// Renames waiting for the bytes they publish to reach the disk: files and folders written
+/// under temporary names in folders that existed, renamed in together after one sync. A kill
+/// before the renames leaves every old version; each rename swaps one name whole.
+class CommitBatch
+{
+public:
+    /// Past this many renames, or folders held open, the batch is committed.
+    static constexpr size_t kMaxItems = 8192;
+    static constexpr size_t kMaxFolders = 256;
+
+    CommitBatch() = default;
+    CommitBatch(const CommitBatch&) = delete;
+    CommitBatch& operator=(const CommitBatch&) = delete;
+    ~CommitBatch() { Discard(); }
+
+    /// A file at temporary to take name's place; a folder (folder set) swaps whole, the old
+    /// one then removed.
+    void Add(const HandlePtr& parent, std::string temporary, const MStringT<60>& name,
+             const MStringT<60>& path, bool folder)
+    {
+        if (mItems.empty() || mItems.back().parent != parent)
+            ++mFolders;
+        mItems.push_back(Item{parent, std::move(temporary), Native(name), path, folder});
+    }
+    bool IsFull() const { return mItems.size() >= kMaxItems || mFolders >= kMaxFolders; }
+
+    /// One sync, then the renames in order; every rename is tried, the first failure thrown.
+    void Commit();
+    /// Drops the waiting files and folders.
+    void Discard();
+
+private:
+    struct Item
+    {
+        HandlePtr parent;
+        std::string temporary;
+        std::string name;
+        MStringT<60> path;
+        bool folder;
+    };
+    std::vector<Item> mItems;
+    size_t mFolders = 0;
+};
+
+/// Renames the finished folder at temporary into the place name of the open folder parent:
+/// exchanged with an old one (which then goes), or into a free place.
+void SwapIn(int parent, const std::string& temporary, const std::string& name, const MStringT<60>& path);
+
+/// Removes the left-overs of a killed run from an open folder.
+void SweepTemporaries(int folder);
+
+} // namespace EngineFiles
+
+/// An open folder of the walk, opened when first needed from its parent's descriptor without
+/// following links. A folder being built beside its place is fresh: its path is the place it
+/// will have, real the place it has now.
+struct MInstallProcessing::Folder
+{
+    Folder* parent = nullptr;
+    MStringT<60> name;
+    MStringT<60> path;
+    MStringT<60> real;
+    int descriptor = -1;
+    bool fresh = false;
+    bool swept = false;
+    EngineFiles::HandlePtr handle;
+
+    Folder() = default;
+    Folder(Folder& parentFolder, const MStringT<60>& childName)
+        : parent(&parentFolder), name(childName),
+          path(MPathFormat<0>::AppendPath(parentFolder.path, childName)),
+          real(MPathFormat<0>::AppendPath(parentFolder.real, childName)), fresh(parentFolder.fresh)
+    {}
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder()
+    {
+        if (descriptor >= 0)
+            close(descriptor);
+    }
+
+    /// True when open; create makes the missing folders (mode 0755).
+    bool Open(bool create)
+    {
+        if (descriptor >= 0)
+            return true;
+        if (parent == nullptr || !parent->Open(create))
+            return false;
+        descriptor = MTargetFolder::OpenChild(parent->descriptor, name, create, path);
+        return descriptor >= 0;
+    }
+    /// The open descriptor as a handle renames may keep after the walk has left the folder.
+    EngineFiles::HandlePtr GetHandle()
+    {
+        if (!handle) {
+            const int copy = dup(descriptor);
+            if (copy < 0)
+                EngineFiles::ThrowErrno("Could not create path \"{0}\".", path);
+            handle = std::make_shared<EngineFiles::Handle>(copy);
+        }
+        return handle;
+    }
+};
+
+struct MInstallProcessing::Batch : EngineFiles::CommitBatch
+{};
