@@ -2,6 +2,8 @@
 
 #include "kernels/MKernelDispatch.h"
 
+#include <cmath>
+
 // The envelope piece kernels: for each of the seven piece kinds, the values at evenly spaced
 // positions (GetIncreasing: start, start + step, ...) and at positions from an array
 // (GetByIndices), in float and double, each called through its pointer (the kernel's name and
@@ -44,6 +46,28 @@ struct MEnvelopeComputerItemData
 /// with frac(u) = u − floor(u), u = (x − Param1)·Param4. Triangles: (1 − |2·frac(u) − 1|)·Param3 +
 /// Param2, u = (x − Param1)·Param5. Sines: sin((x − Param1)·Param5 − π/2)·Param3 + Param2, the
 /// wider builds' blocks through the vector sine. Bell: out += Param3·exp(−((x + Param1)·Param2)²).
+/// The share of a run start, start + step, ... (left positions remaining) that lies before end,
+/// which the envelope evaluator gives to the piece ending there: ceil((end − start)/step), at
+/// least 0 and at most left. The quotient is clamped before it becomes an int, so a step of zero
+/// (an infinite quotient) or not a number gives the piece all that is left.
+inline int GetEnvelopeRunCount(double start, double step, double end, int left)
+{
+    const double count = std::ceil((end - start) / step);
+    if (!(count < left))
+        return left;
+    return count > 0 ? static_cast<int>(count) : 0;
+}
+
+/// The share of a run of count positions that a two-halved curve gives its first half when the
+/// run starts below split: min(floor((split − start)/step) + 1, count), clamped the same way.
+inline int GetEnvelopeFirstHalfCount(double start, double step, double split, int count)
+{
+    const double share = std::floor((split - start) / step) + 1;
+    if (!(share < count))
+        return count;
+    return share > 0 ? static_cast<int>(share) : 0;
+}
+
 using MEnvelope_GetIncreasing_FloatKernel = void(const MEnvelopeComputerItemData& data, float* out, double start,
                                                  double step, int count);
 using MEnvelope_GetIncreasing_DoubleKernel = void(const MEnvelopeComputerItemData& data, double* out,
