@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 
 using namespace VANTREEL_KERNEL_NAMESPACE;
 
@@ -60,7 +59,8 @@ struct MArray_InterpolateByIndicesCubic_Processor
         CubicTaps<Vec> y;
         // Evenly spaced increasing positions one sample apart or less: the lanes' taps are four
         // contiguous runs.
-        if (increasing && static_cast<unsigned>(j[kWidth - 1]) == static_cast<unsigned>(j[0]) + (kWidth - 1)) {
+        if (increasing &&
+            static_cast<unsigned>(j[kWidth - 1]) == static_cast<unsigned>(j[0]) + (kWidth - 1)) {
             const float* first = table + j[0];
             y = {LoadBlock<Vec>(first), LoadBlock<Vec>(first + 1), LoadBlock<Vec>(first + 2),
                  LoadBlock<Vec>(first + 3)};
@@ -96,28 +96,36 @@ void MArray_CopyIncreasingMaxCntInt64_Int64(long long* dst, int count, long long
     }
 }
 
+// The positions are made and read in pieces of 1024 on the stack, so no run of any length takes
+// heap memory: each piece's ramp starts where the last one stopped, which gives the same values
+// and the same count as one ramp over the whole run.
 template <MKernelBuild kBuild>
 void MArrayStretch_CubicFast(float* dst, int count, const float* src, int maxPosition, double position,
                              double step)
 {
     if (count <= 0)
         return;
-    constexpr int kStackPositions = 1024;
-    alignas(32) long long stackPositions[kStackPositions];
-    std::unique_ptr<long long[]> heapPositions;
-    long long* positions = stackPositions;
-    if (count > kStackPositions) {
-        heapPositions = std::make_unique_for_overwrite<long long[]>(static_cast<size_t>(count));
-        positions = heapPositions.get();
-    }
-    const long long limit = static_cast<long long>(std::min(maxPosition, static_cast<int>(kMaxSamples))) * 4294967296LL;
-    int written = 0;
-    MArray_CopyIncreasingMaxCntInt64_Int64Ptr(positions, count, ToFixedPoint(position), ToFixedPoint(step), limit,
-                                              written);
+    constexpr int kPiece = 1024;
+    alignas(32) long long positions[kPiece];
+    const long long limit =
+        static_cast<long long>(std::min(maxPosition, static_cast<int>(kMaxSamples))) * 4294967296LL;
+    const long long increment = ToFixedPoint(step);
+    long long next = ToFixedPoint(position);
     MArray_InterpolateByIndicesCubic_Processor processor{src - 1, 1};
-    MVectorizeManualto1<float, 8, MArray_InterpolateByIndicesCubic_Processor, int, float>(
-        processor, dst, reinterpret_cast<const int*>(positions), written);
-    std::fill(dst + written, dst + count, 0.0f);
+    int done = 0;
+    while (done < count) {
+        const int piece = std::min(count - done, kPiece);
+        int written = 0;
+        MArray_CopyIncreasingMaxCntInt64_Int64Ptr(positions, piece, next, increment, limit, written);
+        MVectorizeManualto1<float, 8, MArray_InterpolateByIndicesCubic_Processor, int, float>(
+            processor, dst + done, reinterpret_cast<const int*>(positions), written);
+        done += written;
+        if (written < piece)
+            break;
+        next = static_cast<long long>(static_cast<unsigned long long>(positions[piece - 1]) +
+                                      static_cast<unsigned long long>(increment));
+    }
+    std::fill(dst + done, dst + count, 0.0f);
 }
 
 template MArrayStretch_CubicFastKernel MArrayStretch_CubicFast<kThisBuild>;

@@ -208,18 +208,19 @@ void RunPanorama(const PanoramaMatrix& m, float* dstLeft, float* dstRight, const
 } // namespace
 
 template <MKernelBuild kBuild>
-void MArray_PanoramaWidening_Float(float* dstLeft, float* dstRight, const float* srcLeft, const float* srcRight,
-                                   int count, float volume, float pan, float width, char add, const float* gains)
+void MArray_PanoramaWidening_Float(float* dstLeft, float* dstRight, const float* srcLeft,
+                                   const float* srcRight, int count, float volume, float pan, float width,
+                                   char add, const float* gains)
 {
     if (count <= 0)
         return;
     const PanoramaMatrix m = GetPanoramaMatrix(volume, pan, width);
     if (gains)
-        (add ? RunPanorama<true, true> : RunPanorama<true, false>)(m, dstLeft, dstRight, srcLeft, srcRight, count,
-                                                                  gains);
+        (add ? RunPanorama<true, true> : RunPanorama<true, false>)(m, dstLeft, dstRight, srcLeft, srcRight,
+                                                                   count, gains);
     else
         (add ? RunPanorama<false, true> : RunPanorama<false, false>)(m, dstLeft, dstRight, srcLeft, srcRight,
-                                                                    count, gains);
+                                                                     count, gains);
 }
 
 template MArray_NegI_FloatKernel MArray_NegI_Float<kThisBuild>;

@@ -30,11 +30,13 @@ struct Stairs
     T x0, base, rate, height;
 
     explicit Stairs(const MEnvelopeComputerItemData& data)
-        : x0(static_cast<T>(data.Param1)), base(static_cast<T>(data.Param2)), rate(static_cast<T>(data.Param4)),
-          height(static_cast<T>(data.Param5))
+        : x0(static_cast<T>(data.Param1)), base(static_cast<T>(data.Param2)),
+          rate(static_cast<T>(data.Param4)), height(static_cast<T>(data.Param5))
+    {}
+    [[gnu::always_inline]] T operator()(T x) const
     {
+        return MulAdd(std::trunc((x - x0) * rate), height, base);
     }
-    [[gnu::always_inline]] T operator()(T x) const { return MulAdd(std::trunc((x - x0) * rate), height, base); }
 };
 
 /// Truncation towards zero to 32 bits; out of range and NaN give INT_MIN, as the processor does.
@@ -54,12 +56,14 @@ struct Pulses
     T x0, even, odd, rate;
 
     explicit Pulses(const MEnvelopeComputerItemData& data)
-        : x0(static_cast<T>(data.Param1)), even(static_cast<T>(data.Param2)), odd(static_cast<T>(data.Param3)),
-          rate(static_cast<T>(data.Param5))
-    {
-    }
+        : x0(static_cast<T>(data.Param1)), even(static_cast<T>(data.Param2)),
+          odd(static_cast<T>(data.Param3)), rate(static_cast<T>(data.Param5))
+    {}
     // Parity is bit 0 in two's complement: -1 is odd, INT_MIN even.
-    [[gnu::always_inline]] T operator()(T x) const { return (TruncateTo32((x - x0) * rate) & 1) ? odd : even; }
+    [[gnu::always_inline]] T operator()(T x) const
+    {
+        return (TruncateTo32((x - x0) * rate) & 1) ? odd : even;
+    }
 };
 
 /// u − floor(u): in [0, 1) for every finite u, but 1 where u + 1 rounds up to it (u a hair below
@@ -78,9 +82,11 @@ struct Saw
     explicit Saw(const MEnvelopeComputerItemData& data)
         : x0(static_cast<T>(data.Param1)), base(static_cast<T>(data.Param2)),
           amplitude(static_cast<T>(data.Param3)), rate(static_cast<T>(data.Param4))
+    {}
+    [[gnu::always_inline]] T operator()(T x) const
     {
+        return MulAdd(GetFraction((x - x0) * rate), amplitude, base);
     }
-    [[gnu::always_inline]] T operator()(T x) const { return MulAdd(GetFraction((x - x0) * rate), amplitude, base); }
 };
 
 template <class T>
@@ -91,8 +97,7 @@ struct Triangles
     explicit Triangles(const MEnvelopeComputerItemData& data)
         : x0(static_cast<T>(data.Param1)), base(static_cast<T>(data.Param2)),
           amplitude(static_cast<T>(data.Param3)), rate(static_cast<T>(data.Param5))
-    {
-    }
+    {}
     [[gnu::always_inline]] T operator()(T x) const
     {
         const T f = GetFraction((x - x0) * rate);
@@ -116,8 +121,7 @@ struct MEnvelope_ItemSines_Processor
     explicit MEnvelope_ItemSines_Processor(const MEnvelopeComputerItemData& data)
         : x0(static_cast<T>(data.Param1)), w(static_cast<T>(data.Param5)), m(static_cast<T>(data.Param2)),
           a(static_cast<T>(data.Param3))
-    {
-    }
+    {}
 
     template <class Vec>
     [[gnu::always_inline]] Vec Block(Vec x)
@@ -173,8 +177,8 @@ void MEnvelope_ItemLinear_GetIncreasing_Float(const MEnvelopeComputerItemData& d
 }
 
 template <MKernelBuild kBuild>
-void MEnvelope_ItemLinear_GetIncreasing_Double(const MEnvelopeComputerItemData& data, double* out, double start,
-                                               double step, int count)
+void MEnvelope_ItemLinear_GetIncreasing_Double(const MEnvelopeComputerItemData& data, double* out,
+                                               double start, double step, int count)
 {
     GetLinearIncreasing(data, out, start, step, count);
 }
@@ -205,8 +209,8 @@ void MEnvelope_ItemStairs_GetIncreasing_Float(const MEnvelopeComputerItemData& d
 }
 
 template <MKernelBuild kBuild>
-void MEnvelope_ItemStairs_GetIncreasing_Double(const MEnvelopeComputerItemData& data, double* out, double start,
-                                               double step, int count)
+void MEnvelope_ItemStairs_GetIncreasing_Double(const MEnvelopeComputerItemData& data, double* out,
+                                               double start, double step, int count)
 {
     FillPositions(out, count, start, step);
     ForEachPosition(out, out, count, Stairs<double>(data));
@@ -234,8 +238,8 @@ void MEnvelope_ItemPulses_GetIncreasing_Float(const MEnvelopeComputerItemData& d
 }
 
 template <MKernelBuild kBuild>
-void MEnvelope_ItemPulses_GetIncreasing_Double(const MEnvelopeComputerItemData& data, double* out, double start,
-                                               double step, int count)
+void MEnvelope_ItemPulses_GetIncreasing_Double(const MEnvelopeComputerItemData& data, double* out,
+                                               double start, double step, int count)
 {
     ForEachRunPosition(out, start, step, count, Pulses<double>(data));
 }
@@ -319,8 +323,8 @@ void MEnvelope_ItemSines_GetIncreasing_Float(const MEnvelopeComputerItemData& da
 }
 
 template <MKernelBuild kBuild>
-void MEnvelope_ItemSines_GetIncreasing_Double(const MEnvelopeComputerItemData& data, double* out, double start,
-                                              double step, int count)
+void MEnvelope_ItemSines_GetIncreasing_Double(const MEnvelopeComputerItemData& data, double* out,
+                                              double start, double step, int count)
 {
     FillPositions(out, count, start, step);
     GetSines(data, out, out, count);

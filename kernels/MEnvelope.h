@@ -19,15 +19,15 @@
 /// The parameters of one envelope piece, filled by the envelope evaluator when it builds the
 /// piece; the kernels only read it. EndX, where the piece ends, is the evaluator's alone.
 ///
-/// | kind      | Param1          | Param2            | Param3           | Param4          | Param5            |
+/// | kind      | Param1          | Param2            | Param3           | Param4          | Param5 |
 /// |-----------|-----------------|-------------------|------------------|-----------------|-------------------|
-/// | linear    | intercept       | slope             |                  |                 |                   |
-/// | stairs    | start x0        | base level        | step width       | steps per unit  | step height       |
-/// | pulses    | start x0        | even half-periods | odd half-periods | half-period     | half-periods/unit |
-/// | saw       | start x0        | base level        | amplitude        | teeth per unit  |                   |
-/// | triangles | start x0        | base level        | amplitude        |                 | periods per unit  |
-/// | sines     | start x0        | middle level      | amplitude        |                 | radians per unit  |
-/// | bell      | minus the centre| width scale       | height           |                 |                   |
+/// | linear    | intercept       | slope             |                  |                 | | | stairs    |
+/// start x0        | base level        | step width       | steps per unit  | step height       | | pulses |
+/// start x0        | even half-periods | odd half-periods | half-period     | half-periods/unit | | saw |
+/// start x0        | base level        | amplitude        | teeth per unit  |                   | | triangles
+/// | start x0        | base level        | amplitude        |                 | periods per unit  | | sines
+/// | start x0        | middle level      | amplitude        |                 | radians per unit  | | bell |
+/// minus the centre| width scale       | height           |                 |                   |
 struct MEnvelopeComputerItemData
 {
     double EndX;
@@ -68,8 +68,8 @@ inline int GetEnvelopeFirstHalfCount(double start, double step, double split, in
     return share > 0 ? static_cast<int>(share) : 0;
 }
 
-using MEnvelope_GetIncreasing_FloatKernel = void(const MEnvelopeComputerItemData& data, float* out, double start,
-                                                 double step, int count);
+using MEnvelope_GetIncreasing_FloatKernel = void(const MEnvelopeComputerItemData& data, float* out,
+                                                 double start, double step, int count);
 using MEnvelope_GetIncreasing_DoubleKernel = void(const MEnvelopeComputerItemData& data, double* out,
                                                   double start, double step, int count);
 using MEnvelope_GetByIndices_FloatKernel = void(const MEnvelopeComputerItemData& data, float* out,

@@ -23,8 +23,7 @@ struct QuadraticValue
 
     explicit QuadraticValue(const Quadratic& curve)
         : c2(static_cast<T>(curve.C2)), c1(static_cast<T>(curve.C1)), c0(static_cast<T>(curve.C0))
-    {
-    }
+    {}
     [[gnu::always_inline]] T operator()(T x) const { return MulAdd(MulAdd(c2, x, c1), x, c0); }
 };
 
@@ -46,9 +45,10 @@ struct QuadraticValue
 {
     const bool first = x < curve.Split;
     const auto pick = [first](double a, double b) { return first ? a : b; };
-    const FourthOrder half{pick(curve.First.Offset, curve.Second.Offset), pick(curve.First.C4, curve.Second.C4),
-                           pick(curve.First.C3, curve.Second.C3),         pick(curve.First.C2, curve.Second.C2),
-                           pick(curve.First.C1, curve.Second.C1),         pick(curve.First.C0, curve.Second.C0)};
+    const FourthOrder half{
+        pick(curve.First.Offset, curve.Second.Offset), pick(curve.First.C4, curve.Second.C4),
+        pick(curve.First.C3, curve.Second.C3),         pick(curve.First.C2, curve.Second.C2),
+        pick(curve.First.C1, curve.Second.C1),         pick(curve.First.C0, curve.Second.C0)};
     return GetFourthOrderAt(half, x + half.Offset);
 }
 
@@ -104,11 +104,10 @@ struct MInterpolation_Exponential_Processor
     T offset, scale, base, span, innerPower, outerPower;
 
     explicit MInterpolation_Exponential_Processor(const Exponential& curve)
-        : offset(static_cast<T>(curve.Offset)), scale(static_cast<T>(curve.Scale)), base(static_cast<T>(curve.Base)),
-          span(static_cast<T>(curve.Span)), innerPower(static_cast<T>(curve.InnerPower)),
-          outerPower(static_cast<T>(curve.OuterPower))
-    {
-    }
+        : offset(static_cast<T>(curve.Offset)), scale(static_cast<T>(curve.Scale)),
+          base(static_cast<T>(curve.Base)), span(static_cast<T>(curve.Span)),
+          innerPower(static_cast<T>(curve.InnerPower)), outerPower(static_cast<T>(curve.OuterPower))
+    {}
 
     template <class Vec>
     [[gnu::always_inline]] static Vec BlockPower(Vec b, T y)
@@ -156,15 +155,15 @@ void GetExponential(const Exponential& curve, T* out, const T* positions, int co
 // ---- Quadratic ----
 
 template <MKernelBuild kBuild>
-void MInterpolation_Quadratic_GetIncreasing_Float(const Quadratic& curve, float* out, double start, double step,
-                                                  int count)
+void MInterpolation_Quadratic_GetIncreasing_Float(const Quadratic& curve, float* out, double start,
+                                                  double step, int count)
 {
     ForEachRunPosition(out, start, step, count, QuadraticValue<float>(curve));
 }
 
 template <MKernelBuild kBuild>
-void MInterpolation_Quadratic_GetIncreasing_Double(const Quadratic& curve, double* out, double start, double step,
-                                                   int count)
+void MInterpolation_Quadratic_GetIncreasing_Double(const Quadratic& curve, double* out, double start,
+                                                   double step, int count)
 {
     ForEachRunPosition(out, start, step, count, QuadraticValue<double>(curve));
 }
@@ -177,8 +176,8 @@ void MInterpolation_Quadratic_GetByIndices_Float(const Quadratic& curve, float* 
 }
 
 template <MKernelBuild kBuild>
-void MInterpolation_Quadratic_GetByIndices_Double(const Quadratic& curve, double* out, const double* positions,
-                                                  int count)
+void MInterpolation_Quadratic_GetByIndices_Double(const Quadratic& curve, double* out,
+                                                  const double* positions, int count)
 {
     ForEachPosition(out, positions, count, QuadraticValue<double>(curve));
 }
@@ -186,15 +185,15 @@ void MInterpolation_Quadratic_GetByIndices_Double(const Quadratic& curve, double
 // ---- Bézier ----
 
 template <MKernelBuild kBuild>
-void MInterpolation_BezierQuadratic_GetIncreasing_Float(const BezierQuadratic& curve, float* out, double start,
-                                                        double step, int count)
+void MInterpolation_BezierQuadratic_GetIncreasing_Float(const BezierQuadratic& curve, float* out,
+                                                        double start, double step, int count)
 {
     EvaluateRun(out, start, step, count, [&curve](double x) { return GetBezier(curve, x); });
 }
 
 template <MKernelBuild kBuild>
-void MInterpolation_BezierQuadratic_GetIncreasing_Double(const BezierQuadratic& curve, double* out, double start,
-                                                         double step, int count)
+void MInterpolation_BezierQuadratic_GetIncreasing_Double(const BezierQuadratic& curve, double* out,
+                                                         double start, double step, int count)
 {
     EvaluateRun(out, start, step, count, [&curve](double x) { return GetBezier(curve, x); });
 }
@@ -216,7 +215,8 @@ void MInterpolation_BezierQuadratic_GetByIndices_Double(const BezierQuadratic& c
 // ---- Cubic ----
 
 template <MKernelBuild kBuild>
-void MInterpolation_Cubic_GetIncreasing_Float(const Cubic& curve, float* out, double start, double step, int count)
+void MInterpolation_Cubic_GetIncreasing_Float(const Cubic& curve, float* out, double start, double step,
+                                              int count)
 {
     EvaluateRun(out, start, step, count, [&curve](double x) { return GetCubic(curve, x); });
 }
@@ -229,7 +229,8 @@ void MInterpolation_Cubic_GetIncreasing_Double(const Cubic& curve, double* out, 
 }
 
 template <MKernelBuild kBuild>
-void MInterpolation_Cubic_GetByIndices_Float(const Cubic& curve, float* out, const float* positions, int count)
+void MInterpolation_Cubic_GetByIndices_Float(const Cubic& curve, float* out, const float* positions,
+                                             int count)
 {
     EvaluateAt(out, positions, count, [&curve](double x) { return GetCubic(curve, x); });
 }
@@ -247,28 +248,32 @@ template <MKernelBuild kBuild>
 void MInterpolation_FourthOrder_GetIncreasing_Float(const FourthOrder& curve, float* out, double start,
                                                     double step, int count)
 {
-    EvaluateRun(out, start + curve.Offset, step, count, [&curve](double u) { return GetFourthOrderAt(curve, u); });
+    EvaluateRun(out, start + curve.Offset, step, count,
+                [&curve](double u) { return GetFourthOrderAt(curve, u); });
 }
 
 template <MKernelBuild kBuild>
 void MInterpolation_FourthOrder_GetIncreasing_Double(const FourthOrder& curve, double* out, double start,
                                                      double step, int count)
 {
-    EvaluateRun(out, start + curve.Offset, step, count, [&curve](double u) { return GetFourthOrderAt(curve, u); });
+    EvaluateRun(out, start + curve.Offset, step, count,
+                [&curve](double u) { return GetFourthOrderAt(curve, u); });
 }
 
 template <MKernelBuild kBuild>
-void MInterpolation_FourthOrder_GetByIndices_Float(const FourthOrder& curve, float* out, const float* positions,
-                                                   int count)
+void MInterpolation_FourthOrder_GetByIndices_Float(const FourthOrder& curve, float* out,
+                                                   const float* positions, int count)
 {
-    EvaluateAt(out, positions, count, [&curve](double x) { return GetFourthOrderAt(curve, x + curve.Offset); });
+    EvaluateAt(out, positions, count,
+               [&curve](double x) { return GetFourthOrderAt(curve, x + curve.Offset); });
 }
 
 template <MKernelBuild kBuild>
 void MInterpolation_FourthOrder_GetByIndices_Double(const FourthOrder& curve, double* out,
                                                     const double* positions, int count)
 {
-    EvaluateAt(out, positions, count, [&curve](double x) { return GetFourthOrderAt(curve, x + curve.Offset); });
+    EvaluateAt(out, positions, count,
+               [&curve](double x) { return GetFourthOrderAt(curve, x + curve.Offset); });
 }
 
 template <MKernelBuild kBuild>
@@ -304,8 +309,8 @@ void MInterpolation_Exponential_GetIncreasing_Double(const Exponential& curve, d
 }
 
 template <MKernelBuild kBuild>
-void MInterpolation_Exponential_GetByIndices_Float(const Exponential& curve, float* out, const float* positions,
-                                                   int count)
+void MInterpolation_Exponential_GetByIndices_Float(const Exponential& curve, float* out,
+                                                   const float* positions, int count)
 {
     GetExponential(curve, out, positions, count);
 }
@@ -331,27 +336,48 @@ void MInterpolation_DoubleExponential_GetByIndices_Double(const DoubleExponentia
     EvaluateAt(out, positions, count, [&curve](double x) { return GetDoubleExponential(curve, x); });
 }
 
-template MInterpolation_Quadratic_GetIncreasing_FloatKernel MInterpolation_Quadratic_GetIncreasing_Float<kThisBuild>;
-template MInterpolation_Quadratic_GetIncreasing_DoubleKernel MInterpolation_Quadratic_GetIncreasing_Double<kThisBuild>;
-template MInterpolation_Quadratic_GetByIndices_FloatKernel MInterpolation_Quadratic_GetByIndices_Float<kThisBuild>;
-template MInterpolation_Quadratic_GetByIndices_DoubleKernel MInterpolation_Quadratic_GetByIndices_Double<kThisBuild>;
-template MInterpolation_BezierQuadratic_GetIncreasing_FloatKernel MInterpolation_BezierQuadratic_GetIncreasing_Float<kThisBuild>;
-template MInterpolation_BezierQuadratic_GetIncreasing_DoubleKernel MInterpolation_BezierQuadratic_GetIncreasing_Double<kThisBuild>;
-template MInterpolation_BezierQuadratic_GetByIndices_FloatKernel MInterpolation_BezierQuadratic_GetByIndices_Float<kThisBuild>;
-template MInterpolation_BezierQuadratic_GetByIndices_DoubleKernel MInterpolation_BezierQuadratic_GetByIndices_Double<kThisBuild>;
+template MInterpolation_Quadratic_GetIncreasing_FloatKernel
+    MInterpolation_Quadratic_GetIncreasing_Float<kThisBuild>;
+template MInterpolation_Quadratic_GetIncreasing_DoubleKernel
+    MInterpolation_Quadratic_GetIncreasing_Double<kThisBuild>;
+template MInterpolation_Quadratic_GetByIndices_FloatKernel
+    MInterpolation_Quadratic_GetByIndices_Float<kThisBuild>;
+template MInterpolation_Quadratic_GetByIndices_DoubleKernel
+    MInterpolation_Quadratic_GetByIndices_Double<kThisBuild>;
+template MInterpolation_BezierQuadratic_GetIncreasing_FloatKernel
+    MInterpolation_BezierQuadratic_GetIncreasing_Float<kThisBuild>;
+template MInterpolation_BezierQuadratic_GetIncreasing_DoubleKernel
+    MInterpolation_BezierQuadratic_GetIncreasing_Double<kThisBuild>;
+template MInterpolation_BezierQuadratic_GetByIndices_FloatKernel
+    MInterpolation_BezierQuadratic_GetByIndices_Float<kThisBuild>;
+template MInterpolation_BezierQuadratic_GetByIndices_DoubleKernel
+    MInterpolation_BezierQuadratic_GetByIndices_Double<kThisBuild>;
 template MInterpolation_Cubic_GetIncreasing_FloatKernel MInterpolation_Cubic_GetIncreasing_Float<kThisBuild>;
-template MInterpolation_Cubic_GetIncreasing_DoubleKernel MInterpolation_Cubic_GetIncreasing_Double<kThisBuild>;
+template MInterpolation_Cubic_GetIncreasing_DoubleKernel
+    MInterpolation_Cubic_GetIncreasing_Double<kThisBuild>;
 template MInterpolation_Cubic_GetByIndices_FloatKernel MInterpolation_Cubic_GetByIndices_Float<kThisBuild>;
 template MInterpolation_Cubic_GetByIndices_DoubleKernel MInterpolation_Cubic_GetByIndices_Double<kThisBuild>;
-template MInterpolation_FourthOrder_GetIncreasing_FloatKernel MInterpolation_FourthOrder_GetIncreasing_Float<kThisBuild>;
-template MInterpolation_FourthOrder_GetIncreasing_DoubleKernel MInterpolation_FourthOrder_GetIncreasing_Double<kThisBuild>;
-template MInterpolation_FourthOrder_GetByIndices_FloatKernel MInterpolation_FourthOrder_GetByIndices_Float<kThisBuild>;
-template MInterpolation_FourthOrder_GetByIndices_DoubleKernel MInterpolation_FourthOrder_GetByIndices_Double<kThisBuild>;
-template MInterpolation_DoubleFourthOrder_GetByIndices_FloatKernel MInterpolation_DoubleFourthOrder_GetByIndices_Float<kThisBuild>;
-template MInterpolation_DoubleFourthOrder_GetByIndices_DoubleKernel MInterpolation_DoubleFourthOrder_GetByIndices_Double<kThisBuild>;
-template MInterpolation_Exponential_GetIncreasing_FloatKernel MInterpolation_Exponential_GetIncreasing_Float<kThisBuild>;
-template MInterpolation_Exponential_GetIncreasing_DoubleKernel MInterpolation_Exponential_GetIncreasing_Double<kThisBuild>;
-template MInterpolation_Exponential_GetByIndices_FloatKernel MInterpolation_Exponential_GetByIndices_Float<kThisBuild>;
-template MInterpolation_Exponential_GetByIndices_DoubleKernel MInterpolation_Exponential_GetByIndices_Double<kThisBuild>;
-template MInterpolation_DoubleExponential_GetByIndices_FloatKernel MInterpolation_DoubleExponential_GetByIndices_Float<kThisBuild>;
-template MInterpolation_DoubleExponential_GetByIndices_DoubleKernel MInterpolation_DoubleExponential_GetByIndices_Double<kThisBuild>;
+template MInterpolation_FourthOrder_GetIncreasing_FloatKernel
+    MInterpolation_FourthOrder_GetIncreasing_Float<kThisBuild>;
+template MInterpolation_FourthOrder_GetIncreasing_DoubleKernel
+    MInterpolation_FourthOrder_GetIncreasing_Double<kThisBuild>;
+template MInterpolation_FourthOrder_GetByIndices_FloatKernel
+    MInterpolation_FourthOrder_GetByIndices_Float<kThisBuild>;
+template MInterpolation_FourthOrder_GetByIndices_DoubleKernel
+    MInterpolation_FourthOrder_GetByIndices_Double<kThisBuild>;
+template MInterpolation_DoubleFourthOrder_GetByIndices_FloatKernel
+    MInterpolation_DoubleFourthOrder_GetByIndices_Float<kThisBuild>;
+template MInterpolation_DoubleFourthOrder_GetByIndices_DoubleKernel
+    MInterpolation_DoubleFourthOrder_GetByIndices_Double<kThisBuild>;
+template MInterpolation_Exponential_GetIncreasing_FloatKernel
+    MInterpolation_Exponential_GetIncreasing_Float<kThisBuild>;
+template MInterpolation_Exponential_GetIncreasing_DoubleKernel
+    MInterpolation_Exponential_GetIncreasing_Double<kThisBuild>;
+template MInterpolation_Exponential_GetByIndices_FloatKernel
+    MInterpolation_Exponential_GetByIndices_Float<kThisBuild>;
+template MInterpolation_Exponential_GetByIndices_DoubleKernel
+    MInterpolation_Exponential_GetByIndices_Double<kThisBuild>;
+template MInterpolation_DoubleExponential_GetByIndices_FloatKernel
+    MInterpolation_DoubleExponential_GetByIndices_Float<kThisBuild>;
+template MInterpolation_DoubleExponential_GetByIndices_DoubleKernel
+    MInterpolation_DoubleExponential_GetByIndices_Double<kThisBuild>;

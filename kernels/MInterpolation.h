@@ -91,55 +91,113 @@ struct DoubleExponential
 
 } // namespace MInterpolation
 
-using MInterpolation_Quadratic_GetIncreasing_FloatKernel = void(const MInterpolation::Quadratic& curve, float* out, double start, double step, int count);
-using MInterpolation_Quadratic_GetIncreasing_DoubleKernel = void(const MInterpolation::Quadratic& curve, double* out, double start, double step, int count);
-using MInterpolation_Quadratic_GetByIndices_FloatKernel = void(const MInterpolation::Quadratic& curve, float* out, const float* positions, int count);
-using MInterpolation_Quadratic_GetByIndices_DoubleKernel = void(const MInterpolation::Quadratic& curve, double* out, const double* positions, int count);
-using MInterpolation_BezierQuadratic_GetIncreasing_FloatKernel = void(const MInterpolation::BezierQuadratic& curve, float* out, double start, double step, int count);
-using MInterpolation_BezierQuadratic_GetIncreasing_DoubleKernel = void(const MInterpolation::BezierQuadratic& curve, double* out, double start, double step, int count);
-using MInterpolation_BezierQuadratic_GetByIndices_FloatKernel = void(const MInterpolation::BezierQuadratic& curve, float* out, const float* positions, int count);
-using MInterpolation_BezierQuadratic_GetByIndices_DoubleKernel = void(const MInterpolation::BezierQuadratic& curve, double* out, const double* positions, int count);
-using MInterpolation_Cubic_GetIncreasing_FloatKernel = void(const MInterpolation::Cubic& curve, float* out, double start, double step, int count);
-using MInterpolation_Cubic_GetIncreasing_DoubleKernel = void(const MInterpolation::Cubic& curve, double* out, double start, double step, int count);
-using MInterpolation_Cubic_GetByIndices_FloatKernel = void(const MInterpolation::Cubic& curve, float* out, const float* positions, int count);
-using MInterpolation_Cubic_GetByIndices_DoubleKernel = void(const MInterpolation::Cubic& curve, double* out, const double* positions, int count);
-using MInterpolation_FourthOrder_GetIncreasing_FloatKernel = void(const MInterpolation::FourthOrder& curve, float* out, double start, double step, int count);
-using MInterpolation_FourthOrder_GetIncreasing_DoubleKernel = void(const MInterpolation::FourthOrder& curve, double* out, double start, double step, int count);
-using MInterpolation_FourthOrder_GetByIndices_FloatKernel = void(const MInterpolation::FourthOrder& curve, float* out, const float* positions, int count);
-using MInterpolation_FourthOrder_GetByIndices_DoubleKernel = void(const MInterpolation::FourthOrder& curve, double* out, const double* positions, int count);
-using MInterpolation_DoubleFourthOrder_GetByIndices_FloatKernel = void(const MInterpolation::DoubleFourthOrder& curve, float* out, const float* positions, int count);
-using MInterpolation_DoubleFourthOrder_GetByIndices_DoubleKernel = void(const MInterpolation::DoubleFourthOrder& curve, double* out, const double* positions, int count);
-using MInterpolation_Exponential_GetIncreasing_FloatKernel = void(const MInterpolation::Exponential& curve, float* out, double start, double step, int count);
-using MInterpolation_Exponential_GetIncreasing_DoubleKernel = void(const MInterpolation::Exponential& curve, double* out, double start, double step, int count);
-using MInterpolation_Exponential_GetByIndices_FloatKernel = void(const MInterpolation::Exponential& curve, float* out, const float* positions, int count);
-using MInterpolation_Exponential_GetByIndices_DoubleKernel = void(const MInterpolation::Exponential& curve, double* out, const double* positions, int count);
-using MInterpolation_DoubleExponential_GetByIndices_FloatKernel = void(const MInterpolation::DoubleExponential& curve, float* out, const float* positions, int count);
-using MInterpolation_DoubleExponential_GetByIndices_DoubleKernel = void(const MInterpolation::DoubleExponential& curve, double* out, const double* positions, int count);
+using MInterpolation_Quadratic_GetIncreasing_FloatKernel = void(const MInterpolation::Quadratic& curve,
+                                                                float* out, double start, double step,
+                                                                int count);
+using MInterpolation_Quadratic_GetIncreasing_DoubleKernel = void(const MInterpolation::Quadratic& curve,
+                                                                 double* out, double start, double step,
+                                                                 int count);
+using MInterpolation_Quadratic_GetByIndices_FloatKernel = void(const MInterpolation::Quadratic& curve,
+                                                               float* out, const float* positions, int count);
+using MInterpolation_Quadratic_GetByIndices_DoubleKernel = void(const MInterpolation::Quadratic& curve,
+                                                                double* out, const double* positions,
+                                                                int count);
+using MInterpolation_BezierQuadratic_GetIncreasing_FloatKernel =
+    void(const MInterpolation::BezierQuadratic& curve, float* out, double start, double step, int count);
+using MInterpolation_BezierQuadratic_GetIncreasing_DoubleKernel =
+    void(const MInterpolation::BezierQuadratic& curve, double* out, double start, double step, int count);
+using MInterpolation_BezierQuadratic_GetByIndices_FloatKernel =
+    void(const MInterpolation::BezierQuadratic& curve, float* out, const float* positions, int count);
+using MInterpolation_BezierQuadratic_GetByIndices_DoubleKernel =
+    void(const MInterpolation::BezierQuadratic& curve, double* out, const double* positions, int count);
+using MInterpolation_Cubic_GetIncreasing_FloatKernel = void(const MInterpolation::Cubic& curve, float* out,
+                                                            double start, double step, int count);
+using MInterpolation_Cubic_GetIncreasing_DoubleKernel = void(const MInterpolation::Cubic& curve, double* out,
+                                                             double start, double step, int count);
+using MInterpolation_Cubic_GetByIndices_FloatKernel = void(const MInterpolation::Cubic& curve, float* out,
+                                                           const float* positions, int count);
+using MInterpolation_Cubic_GetByIndices_DoubleKernel = void(const MInterpolation::Cubic& curve, double* out,
+                                                            const double* positions, int count);
+using MInterpolation_FourthOrder_GetIncreasing_FloatKernel = void(const MInterpolation::FourthOrder& curve,
+                                                                  float* out, double start, double step,
+                                                                  int count);
+using MInterpolation_FourthOrder_GetIncreasing_DoubleKernel = void(const MInterpolation::FourthOrder& curve,
+                                                                   double* out, double start, double step,
+                                                                   int count);
+using MInterpolation_FourthOrder_GetByIndices_FloatKernel = void(const MInterpolation::FourthOrder& curve,
+                                                                 float* out, const float* positions,
+                                                                 int count);
+using MInterpolation_FourthOrder_GetByIndices_DoubleKernel = void(const MInterpolation::FourthOrder& curve,
+                                                                  double* out, const double* positions,
+                                                                  int count);
+using MInterpolation_DoubleFourthOrder_GetByIndices_FloatKernel =
+    void(const MInterpolation::DoubleFourthOrder& curve, float* out, const float* positions, int count);
+using MInterpolation_DoubleFourthOrder_GetByIndices_DoubleKernel =
+    void(const MInterpolation::DoubleFourthOrder& curve, double* out, const double* positions, int count);
+using MInterpolation_Exponential_GetIncreasing_FloatKernel = void(const MInterpolation::Exponential& curve,
+                                                                  float* out, double start, double step,
+                                                                  int count);
+using MInterpolation_Exponential_GetIncreasing_DoubleKernel = void(const MInterpolation::Exponential& curve,
+                                                                   double* out, double start, double step,
+                                                                   int count);
+using MInterpolation_Exponential_GetByIndices_FloatKernel = void(const MInterpolation::Exponential& curve,
+                                                                 float* out, const float* positions,
+                                                                 int count);
+using MInterpolation_Exponential_GetByIndices_DoubleKernel = void(const MInterpolation::Exponential& curve,
+                                                                  double* out, const double* positions,
+                                                                  int count);
+using MInterpolation_DoubleExponential_GetByIndices_FloatKernel =
+    void(const MInterpolation::DoubleExponential& curve, float* out, const float* positions, int count);
+using MInterpolation_DoubleExponential_GetByIndices_DoubleKernel =
+    void(const MInterpolation::DoubleExponential& curve, double* out, const double* positions, int count);
 
-extern MKernelPtrT<MInterpolation_Quadratic_GetIncreasing_FloatKernel> MInterpolation_Quadratic_GetIncreasing_FloatPtr;
-extern MKernelPtrT<MInterpolation_Quadratic_GetIncreasing_DoubleKernel> MInterpolation_Quadratic_GetIncreasing_DoublePtr;
-extern MKernelPtrT<MInterpolation_Quadratic_GetByIndices_FloatKernel> MInterpolation_Quadratic_GetByIndices_FloatPtr;
-extern MKernelPtrT<MInterpolation_Quadratic_GetByIndices_DoubleKernel> MInterpolation_Quadratic_GetByIndices_DoublePtr;
-extern MKernelPtrT<MInterpolation_BezierQuadratic_GetIncreasing_FloatKernel> MInterpolation_BezierQuadratic_GetIncreasing_FloatPtr;
-extern MKernelPtrT<MInterpolation_BezierQuadratic_GetIncreasing_DoubleKernel> MInterpolation_BezierQuadratic_GetIncreasing_DoublePtr;
-extern MKernelPtrT<MInterpolation_BezierQuadratic_GetByIndices_FloatKernel> MInterpolation_BezierQuadratic_GetByIndices_FloatPtr;
-extern MKernelPtrT<MInterpolation_BezierQuadratic_GetByIndices_DoubleKernel> MInterpolation_BezierQuadratic_GetByIndices_DoublePtr;
-extern MKernelPtrT<MInterpolation_Cubic_GetIncreasing_FloatKernel> MInterpolation_Cubic_GetIncreasing_FloatPtr;
-extern MKernelPtrT<MInterpolation_Cubic_GetIncreasing_DoubleKernel> MInterpolation_Cubic_GetIncreasing_DoublePtr;
+extern MKernelPtrT<MInterpolation_Quadratic_GetIncreasing_FloatKernel>
+    MInterpolation_Quadratic_GetIncreasing_FloatPtr;
+extern MKernelPtrT<MInterpolation_Quadratic_GetIncreasing_DoubleKernel>
+    MInterpolation_Quadratic_GetIncreasing_DoublePtr;
+extern MKernelPtrT<MInterpolation_Quadratic_GetByIndices_FloatKernel>
+    MInterpolation_Quadratic_GetByIndices_FloatPtr;
+extern MKernelPtrT<MInterpolation_Quadratic_GetByIndices_DoubleKernel>
+    MInterpolation_Quadratic_GetByIndices_DoublePtr;
+extern MKernelPtrT<MInterpolation_BezierQuadratic_GetIncreasing_FloatKernel>
+    MInterpolation_BezierQuadratic_GetIncreasing_FloatPtr;
+extern MKernelPtrT<MInterpolation_BezierQuadratic_GetIncreasing_DoubleKernel>
+    MInterpolation_BezierQuadratic_GetIncreasing_DoublePtr;
+extern MKernelPtrT<MInterpolation_BezierQuadratic_GetByIndices_FloatKernel>
+    MInterpolation_BezierQuadratic_GetByIndices_FloatPtr;
+extern MKernelPtrT<MInterpolation_BezierQuadratic_GetByIndices_DoubleKernel>
+    MInterpolation_BezierQuadratic_GetByIndices_DoublePtr;
+extern MKernelPtrT<MInterpolation_Cubic_GetIncreasing_FloatKernel>
+    MInterpolation_Cubic_GetIncreasing_FloatPtr;
+extern MKernelPtrT<MInterpolation_Cubic_GetIncreasing_DoubleKernel>
+    MInterpolation_Cubic_GetIncreasing_DoublePtr;
 extern MKernelPtrT<MInterpolation_Cubic_GetByIndices_FloatKernel> MInterpolation_Cubic_GetByIndices_FloatPtr;
-extern MKernelPtrT<MInterpolation_Cubic_GetByIndices_DoubleKernel> MInterpolation_Cubic_GetByIndices_DoublePtr;
-extern MKernelPtrT<MInterpolation_FourthOrder_GetIncreasing_FloatKernel> MInterpolation_FourthOrder_GetIncreasing_FloatPtr;
-extern MKernelPtrT<MInterpolation_FourthOrder_GetIncreasing_DoubleKernel> MInterpolation_FourthOrder_GetIncreasing_DoublePtr;
-extern MKernelPtrT<MInterpolation_FourthOrder_GetByIndices_FloatKernel> MInterpolation_FourthOrder_GetByIndices_FloatPtr;
-extern MKernelPtrT<MInterpolation_FourthOrder_GetByIndices_DoubleKernel> MInterpolation_FourthOrder_GetByIndices_DoublePtr;
-extern MKernelPtrT<MInterpolation_DoubleFourthOrder_GetByIndices_FloatKernel> MInterpolation_DoubleFourthOrder_GetByIndices_FloatPtr;
-extern MKernelPtrT<MInterpolation_DoubleFourthOrder_GetByIndices_DoubleKernel> MInterpolation_DoubleFourthOrder_GetByIndices_DoublePtr;
-extern MKernelPtrT<MInterpolation_Exponential_GetIncreasing_FloatKernel> MInterpolation_Exponential_GetIncreasing_FloatPtr;
-extern MKernelPtrT<MInterpolation_Exponential_GetIncreasing_DoubleKernel> MInterpolation_Exponential_GetIncreasing_DoublePtr;
-extern MKernelPtrT<MInterpolation_Exponential_GetByIndices_FloatKernel> MInterpolation_Exponential_GetByIndices_FloatPtr;
-extern MKernelPtrT<MInterpolation_Exponential_GetByIndices_DoubleKernel> MInterpolation_Exponential_GetByIndices_DoublePtr;
-extern MKernelPtrT<MInterpolation_DoubleExponential_GetByIndices_FloatKernel> MInterpolation_DoubleExponential_GetByIndices_FloatPtr;
-extern MKernelPtrT<MInterpolation_DoubleExponential_GetByIndices_DoubleKernel> MInterpolation_DoubleExponential_GetByIndices_DoublePtr;
+extern MKernelPtrT<MInterpolation_Cubic_GetByIndices_DoubleKernel>
+    MInterpolation_Cubic_GetByIndices_DoublePtr;
+extern MKernelPtrT<MInterpolation_FourthOrder_GetIncreasing_FloatKernel>
+    MInterpolation_FourthOrder_GetIncreasing_FloatPtr;
+extern MKernelPtrT<MInterpolation_FourthOrder_GetIncreasing_DoubleKernel>
+    MInterpolation_FourthOrder_GetIncreasing_DoublePtr;
+extern MKernelPtrT<MInterpolation_FourthOrder_GetByIndices_FloatKernel>
+    MInterpolation_FourthOrder_GetByIndices_FloatPtr;
+extern MKernelPtrT<MInterpolation_FourthOrder_GetByIndices_DoubleKernel>
+    MInterpolation_FourthOrder_GetByIndices_DoublePtr;
+extern MKernelPtrT<MInterpolation_DoubleFourthOrder_GetByIndices_FloatKernel>
+    MInterpolation_DoubleFourthOrder_GetByIndices_FloatPtr;
+extern MKernelPtrT<MInterpolation_DoubleFourthOrder_GetByIndices_DoubleKernel>
+    MInterpolation_DoubleFourthOrder_GetByIndices_DoublePtr;
+extern MKernelPtrT<MInterpolation_Exponential_GetIncreasing_FloatKernel>
+    MInterpolation_Exponential_GetIncreasing_FloatPtr;
+extern MKernelPtrT<MInterpolation_Exponential_GetIncreasing_DoubleKernel>
+    MInterpolation_Exponential_GetIncreasing_DoublePtr;
+extern MKernelPtrT<MInterpolation_Exponential_GetByIndices_FloatKernel>
+    MInterpolation_Exponential_GetByIndices_FloatPtr;
+extern MKernelPtrT<MInterpolation_Exponential_GetByIndices_DoubleKernel>
+    MInterpolation_Exponential_GetByIndices_DoublePtr;
+extern MKernelPtrT<MInterpolation_DoubleExponential_GetByIndices_FloatKernel>
+    MInterpolation_DoubleExponential_GetByIndices_FloatPtr;
+extern MKernelPtrT<MInterpolation_DoubleExponential_GetByIndices_DoubleKernel>
+    MInterpolation_DoubleExponential_GetByIndices_DoublePtr;
 
 // The builds; callers go through the pointers.
 template <MKernelBuild kBuild>
@@ -177,7 +235,8 @@ MInterpolation_FourthOrder_GetByIndices_DoubleKernel MInterpolation_FourthOrder_
 template <MKernelBuild kBuild>
 MInterpolation_DoubleFourthOrder_GetByIndices_FloatKernel MInterpolation_DoubleFourthOrder_GetByIndices_Float;
 template <MKernelBuild kBuild>
-MInterpolation_DoubleFourthOrder_GetByIndices_DoubleKernel MInterpolation_DoubleFourthOrder_GetByIndices_Double;
+MInterpolation_DoubleFourthOrder_GetByIndices_DoubleKernel
+    MInterpolation_DoubleFourthOrder_GetByIndices_Double;
 template <MKernelBuild kBuild>
 MInterpolation_Exponential_GetIncreasing_FloatKernel MInterpolation_Exponential_GetIncreasing_Float;
 template <MKernelBuild kBuild>
@@ -189,4 +248,5 @@ MInterpolation_Exponential_GetByIndices_DoubleKernel MInterpolation_Exponential_
 template <MKernelBuild kBuild>
 MInterpolation_DoubleExponential_GetByIndices_FloatKernel MInterpolation_DoubleExponential_GetByIndices_Float;
 template <MKernelBuild kBuild>
-MInterpolation_DoubleExponential_GetByIndices_DoubleKernel MInterpolation_DoubleExponential_GetByIndices_Double;
+MInterpolation_DoubleExponential_GetByIndices_DoubleKernel
+    MInterpolation_DoubleExponential_GetByIndices_Double;

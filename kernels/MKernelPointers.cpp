@@ -1,7 +1,7 @@
 // The pointers of all kernels, each starting at its selector. Compiled once, for the baseline.
+#include "kernels/MArrayStretch.h"
 #include "kernels/MArray_Double.h"
 #include "kernels/MArray_Float.h"
-#include "kernels/MArrayStretch.h"
 #include "kernels/MArray_MCypher.h"
 #include "kernels/MEnvelope.h"
 #include "kernels/MInterpolation.h"

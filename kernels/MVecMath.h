@@ -37,8 +37,9 @@ inline constexpr bool kIsDoubleVec = std::is_same_v<MVecElement<Vec>, double>;
 template <class Vec>
 struct MVecInts
 {
-    using Signed = std::conditional_t<kIsDoubleVec<Vec>, std::conditional_t<sizeof(Vec) == 16, MVec2LBase, MVec4LBase>,
-                                      std::conditional_t<sizeof(Vec) == 16, MVec4IBase, MVec8IBase>>;
+    using Signed =
+        std::conditional_t<kIsDoubleVec<Vec>, std::conditional_t<sizeof(Vec) == 16, MVec2LBase, MVec4LBase>,
+                           std::conditional_t<sizeof(Vec) == 16, MVec4IBase, MVec8IBase>>;
     using Unsigned =
         std::conditional_t<kIsDoubleVec<Vec>, std::conditional_t<sizeof(Vec) == 16, MVec2ULBase, MVec4ULBase>,
                            std::conditional_t<sizeof(Vec) == 16, MVec4UBase, MVec8UBase>>;
@@ -196,8 +197,7 @@ template <class Vec, class Function>
 /// power they know take n from that power. Range reduction by ln 2 in two parts, a degree-7
 /// polynomial and 2^n from bits; lanes with |x| ≥ 87.3 give 0 (negative) or +inf, NaN stays NaN.
 template <class Vec>
-    requires(!kIsDoubleVec<Vec>)
-[[gnu::always_inline]] inline Vec MVec_ExpWithN(Vec x, Vec n)
+requires(!kIsDoubleVec<Vec>) [[gnu::always_inline]] inline Vec MVec_ExpWithN(Vec x, Vec n)
 {
     using Ints = typename MVecInts<Vec>::Signed;
     const Vec r1 = Fused(n, Splat<Vec>(0.6933594f), -x);
@@ -221,8 +221,7 @@ template <class Vec>
 
 /// e^x lane by lane.
 template <class Vec>
-    requires(!kIsDoubleVec<Vec>)
-[[gnu::always_inline]] inline Vec MVec_Exp(Vec x)
+requires(!kIsDoubleVec<Vec>) [[gnu::always_inline]] inline Vec MVec_Exp(Vec x)
 {
     return MVec_ExpWithN(x, RoundToNearest(x * 1.442695f));
 }
@@ -231,8 +230,7 @@ template <class Vec>
 /// arguments below the smallest normal (negative numbers, -inf) a quiet NaN; +inf and NaN are
 /// not treated specially.
 template <class Vec>
-    requires(!kIsDoubleVec<Vec>)
-[[gnu::always_inline]] inline Vec MVec_Log(Vec x)
+requires(!kIsDoubleVec<Vec>) [[gnu::always_inline]] inline Vec MVec_Log(Vec x)
 {
     using Ints = typename MVecInts<Vec>::Signed;
     using Unsigned = typename MVecInts<Vec>::Unsigned;
@@ -269,8 +267,7 @@ template <class Vec>
 /// b^y as MVec_Exp(MVec_Log(b)·y), with no special case of its own: 0^y is 0 for y > 0,
 /// 0^0 and a negative base give NaN.
 template <class Vec>
-    requires(!kIsDoubleVec<Vec>)
-[[gnu::always_inline]] inline Vec MVec_Pow(Vec b, Vec y)
+requires(!kIsDoubleVec<Vec>) [[gnu::always_inline]] inline Vec MVec_Pow(Vec b, Vec y)
 {
     return MVec_Exp(MVec_Log(b) * y);
 }
@@ -284,8 +281,7 @@ struct MVecSinCos
 };
 
 template <class Vec>
-    requires(!kIsDoubleVec<Vec>)
-[[gnu::always_inline]] inline MVecSinCos<Vec> MVec_SinCos(Vec x)
+requires(!kIsDoubleVec<Vec>) [[gnu::always_inline]] inline MVecSinCos<Vec> MVec_SinCos(Vec x)
 {
     using Ints = typename MVecInts<Vec>::Signed;
     using Unsigned = typename MVecInts<Vec>::Unsigned;
@@ -318,16 +314,14 @@ template <class Vec>
 
 /// sin(x) lane by lane.
 template <class Vec>
-    requires(!kIsDoubleVec<Vec>)
-[[gnu::always_inline]] inline Vec MVec_Sin(Vec x)
+requires(!kIsDoubleVec<Vec>) [[gnu::always_inline]] inline Vec MVec_Sin(Vec x)
 {
     return MVec_SinCos(x).sine;
 }
 
 /// cos(x) lane by lane.
 template <class Vec>
-    requires(!kIsDoubleVec<Vec>)
-[[gnu::always_inline]] inline Vec MVec_Cos(Vec x)
+requires(!kIsDoubleVec<Vec>) [[gnu::always_inline]] inline Vec MVec_Cos(Vec x)
 {
     return MVec_SinCos(x).cosine;
 }
@@ -337,7 +331,7 @@ template <class Vec>
 /// e^y lane by lane: range reduction by ln 2 in two parts, the degree-13 Taylor polynomial and
 /// 2^n from bits; lanes with |y| not below 708.39 give 0 (negative), +inf (positive) or y (NaN).
 template <class Vec>
-    requires kIsDoubleVec<Vec>
+requires kIsDoubleVec<Vec>
 [[gnu::always_inline]] inline Vec MVec_Exp(Vec y)
 {
     using Ints = typename MVecInts<Vec>::Signed;
@@ -374,7 +368,7 @@ template <class Vec>
 /// arguments below the smallest normal (negative numbers, -inf) a quiet NaN; +inf and NaN are
 /// not treated specially.
 template <class Vec>
-    requires kIsDoubleVec<Vec>
+requires kIsDoubleVec<Vec>
 [[gnu::always_inline]] inline Vec MVec_Log(Vec b)
 {
     using Ints = typename MVecInts<Vec>::Signed;
@@ -416,7 +410,7 @@ template <class Vec>
 
 /// b^y as MVec_Exp(MVec_Log(b)·y), with no special case of its own.
 template <class Vec>
-    requires kIsDoubleVec<Vec>
+requires kIsDoubleVec<Vec>
 [[gnu::always_inline]] inline Vec MVec_Pow(Vec b, Vec y)
 {
     return MVec_Exp(MVec_Log(b) * y);
@@ -425,7 +419,7 @@ template <class Vec>
 /// sin(x) lane by lane: reduction by multiples of π/4 in three parts and the Cephes sine and
 /// cosine polynomials. NaN, infinities and |x| of 2^31·π/4 or more give ±0.
 template <class Vec>
-    requires kIsDoubleVec<Vec>
+requires kIsDoubleVec<Vec>
 [[gnu::always_inline]] inline Vec MVec_Sin(Vec x)
 {
     using Ints = typename MVecInts<Vec>::Signed;
@@ -457,7 +451,8 @@ template <class Vec>
     const Vec c56 = Fused(z, Splat<Vec>(-1.1358536521387682e-11), Splat<Vec>(2.087570084197473e-9));
     const Vec c34 = Fused(z, Splat<Vec>(-2.755731417929674e-7), Splat<Vec>(2.4801587288851704e-5));
     const Vec c12 = Fused(z, Splat<Vec>(-1.3888888888873056e-3), Splat<Vec>(4.1666666666666595e-2));
-    const Vec cp = Fused(z2, Fused(z2, Fused(z2, c56, c34), c12), Fused(z, Splat<Vec>(-0.5), Splat<Vec>(1.0)));
+    const Vec cp =
+        Fused(z2, Fused(z2, Fused(z2, c56, c34), c12), Fused(z, Splat<Vec>(-0.5), Splat<Vec>(1.0)));
     Vec s = sp, c = cp;
     const Ints negative = wide < 0;
     if (IsAnyLaneSet(negative)) {

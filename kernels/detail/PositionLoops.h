@@ -38,7 +38,8 @@ inline void FillPositions(T* out, int count, double start, double step)
 
 /// out[i] = value(start + i·step), the position formed in double and handed over as T.
 template <class T, class Value>
-[[gnu::always_inline]] inline void ForEachRunPosition(T* out, double start, double step, int count, Value value)
+[[gnu::always_inline]] inline void ForEachRunPosition(T* out, double start, double step, int count,
+                                                      Value value)
 {
     for (int i = 0; i < count; ++i)
         out[i] = value(static_cast<T>(GetRunPosition(start, step, i)));

@@ -53,7 +53,8 @@ struct Channel
     int MaxPosition() const { return static_cast<int>(storage.size()) - 4 - 2; }
 };
 
-std::vector<float> Stretch(MKernelBuild build, const Channel& channel, int count, double position, double step)
+std::vector<float> Stretch(MKernelBuild build, const Channel& channel, int count, double position,
+                           double step)
 {
     GuardedArray<float> out(count, 123.0f);
     GetStretch(build)(out.Data(), count, channel.Samples(), channel.MaxPosition(), position, step);
@@ -156,14 +157,16 @@ TEST(MArrayStretch, MatchesTheCatmullRomSplineInEveryBuild)
                     const long long j = fixed >> 32;
                     const double t = static_cast<double>(fixed & 0xFFFFFFFF) / 4294967296.0;
                     const double ym1 = at(j - 1), y0 = at(j), y1 = at(j + 1), y2 = at(j + 2);
-                    const double expected = y0 + 0.5 * t * (y1 - ym1 + t * (2 * ym1 - 5 * y0 + 4 * y1 - y2 +
-                                                                          t * (3 * (y0 - y1) + y2 - ym1)));
+                    const double expected =
+                        y0 + 0.5 * t *
+                                 (y1 - ym1 +
+                                  t * (2 * ym1 - 5 * y0 + 4 * y1 - y2 + t * (3 * (y0 - y1) + y2 - ym1)));
                     ASSERT_NEAR(out[k], expected, 2e-6) << k;
                 }
             }
         }
-        // Above 1024 outputs the positions live on the heap: the values are those of the stack
-        // path for the same positions.
+        // Runs above 1024 outputs make their positions in pieces: the values are those of a
+        // shorter run over the same positions.
         const std::vector<float> heap = Stretch(build, channel, 1025, 5, 0.25);
         const std::vector<float> stack = Stretch(build, channel, 1024, 5, 0.25);
         EXPECT_EQ(std::vector<float>(heap.begin(), heap.begin() + 1024), stack);
@@ -181,8 +184,8 @@ TEST(MArrayStretch, HugePositionsAndStepsReadNothing)
         double position, step;
         int expectedCounted;
     };
-    const Case cases[] = {{1e30, 1, 0}, {3e9, 0, 0}, {0, 1e30, 0}, {0, kInf, 0}, {kNaN, 1, 0},
-                          {0, kNaN, 0}, {9.2e18, 9.2e18, 0}, {5, 3e9, 0}};
+    const Case cases[] = {{1e30, 1, 0}, {3e9, 0, 0},  {0, 1e30, 0},        {0, kInf, 0},
+                          {kNaN, 1, 0}, {0, kNaN, 0}, {9.2e18, 9.2e18, 0}, {5, 3e9, 0}};
     ForEachBuild([&](MKernelBuild build) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.position << " " << c.step);

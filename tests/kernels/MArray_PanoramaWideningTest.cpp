@@ -13,7 +13,8 @@ namespace {
 MArray_PanoramaWidening_FloatKernel* GetBuild(MKernelBuild build)
 {
     constexpr MArray_PanoramaWidening_FloatKernel* kBuilds[] = {
-        MArray_PanoramaWidening_Float<MKernelBuild::Default>, MArray_PanoramaWidening_Float<MKernelBuild::AVX2>,
+        MArray_PanoramaWidening_Float<MKernelBuild::Default>,
+        MArray_PanoramaWidening_Float<MKernelBuild::AVX2>,
         MArray_PanoramaWidening_Float<MKernelBuild::AVX512>};
     return kBuilds[static_cast<int>(build)];
 }
@@ -47,8 +48,9 @@ Stereo Pan(MKernelBuild build, const Stereo& in, const Stereo& initial, Settings
     const int count = static_cast<int>(in.left.size());
     GuardedArray<float> dstLeft(initial.left), dstRight(initial.right), srcLeft(in.left), srcRight(in.right);
     GuardedArray<float> gainArray(gains ? *gains : std::vector<float>());
-    GetBuild(build)(dstLeft.Data(), dstRight.Data(), srcLeft.Data(), oneSource ? srcLeft.Data() : srcRight.Data(),
-                    count, s.volume, s.pan, s.width, add ? 1 : 0, gains ? gainArray.Data() : nullptr);
+    GetBuild(build)(dstLeft.Data(), dstRight.Data(), srcLeft.Data(),
+                    oneSource ? srcLeft.Data() : srcRight.Data(), count, s.volume, s.pan, s.width,
+                    add ? 1 : 0, gains ? gainArray.Data() : nullptr);
     EXPECT_TRUE(dstLeft.GuardsIntact() && dstRight.GuardsIntact() && srcLeft.GuardsIntact() &&
                 srcRight.GuardsIntact() && gainArray.GuardsIntact());
     return {dstLeft.Values(), dstRight.Values()};
@@ -61,7 +63,8 @@ Stereo MakeStereo(int count, unsigned seed)
 
 TEST(MArray_PanoramaWidening, FollowsTheMatrixInEveryBuildAndLoop)
 {
-    const Settings settings[] = {{1, 0, 0}, {0.8f, 0.3f, 1.6f}, {1.2f, -0.7f, -0.4f}, {0.5f, 1, 1}, {1, -1, 2.5f}};
+    const Settings settings[] = {
+        {1, 0, 0}, {0.8f, 0.3f, 1.6f}, {1.2f, -0.7f, -0.4f}, {0.5f, 1, 1}, {1, -1, 2.5f}};
     for (const MKernelBuild build : kAllBuilds) {
         if (!CanRunBuild(build))
             continue;
@@ -73,14 +76,18 @@ TEST(MArray_PanoramaWidening, FollowsTheMatrixInEveryBuildAndLoop)
                 const std::vector<float> gains = MakeRandomValues<float>(count, 0, 2, count + 17);
                 for (const bool add : {false, true}) {
                     for (const bool withGains : {false, true}) {
-                        SCOPED_TRACE(testing::Message() << s.volume << " " << s.pan << " " << s.width << " count "
-                                                        << count << (add ? " add" : "") << (withGains ? " gains" : ""));
+                        SCOPED_TRACE(testing::Message()
+                                     << s.volume << " " << s.pan << " " << s.width << " count " << count
+                                     << (add ? " add" : "") << (withGains ? " gains" : ""));
                         const Stereo out = Pan(build, in, initial, s, add, withGains ? &gains : nullptr);
                         for (int i = 0; i < count; ++i) {
                             const double g = withGains ? gains[i] : 1.0;
                             const double l = in.left[i] * g, r = in.right[i] * g;
-                            ASSERT_NEAR(out.left[i], (add ? initial.left[i] : 0) + m[0] * l + m[1] * r, 2e-6) << i;
-                            ASSERT_NEAR(out.right[i], (add ? initial.right[i] : 0) + m[2] * l + m[3] * r, 2e-6) << i;
+                            ASSERT_NEAR(out.left[i], (add ? initial.left[i] : 0) + m[0] * l + m[1] * r, 2e-6)
+                                << i;
+                            ASSERT_NEAR(out.right[i], (add ? initial.right[i] : 0) + m[2] * l + m[3] * r,
+                                        2e-6)
+                                << i;
                         }
                     }
                 }
@@ -99,13 +106,13 @@ TEST(MArray_PanoramaWidening, WorkedValues)
 {
     const double r = std::sqrt(0.5);
     const WorkedCase cases[] = {
-        {{1, 0, 1}, {1, 0, 0, 1}},                       // the identity
-        {{1, 0, 0}, {r, r, r, r}},                       // folded to the centre
-        {{1, 0, -1}, {0, 1, 1, 0}},                      // swapped
+        {{1, 0, 1}, {1, 0, 0, 1}},  // the identity
+        {{1, 0, 0}, {r, r, r, r}},  // folded to the centre
+        {{1, 0, -1}, {0, 1, 1, 0}}, // swapped
         {{1, 0, 2}, {0.94868, -0.31623, -0.31623, 0.94868}},
         {{1, 0.25f, 1}, {0.75, 0, 0.25, 1}},
-        {{1, -1, 1}, {1, 1, 0, 0}},                      // everything to the left
-        {{2, 1, 1}, {0, 0, 2, 2}},                       // everything to the right
+        {{1, -1, 1}, {1, 1, 0, 0}}, // everything to the left
+        {{2, 1, 1}, {0, 0, 2, 2}},  // everything to the right
     };
     // Unit impulses read the matrix off: left input 1 then right input 1.
     const Stereo impulses{{1, 0}, {0, 1}};
@@ -114,7 +121,8 @@ TEST(MArray_PanoramaWidening, WorkedValues)
             continue;
         SCOPED_TRACE(GetBuildName(build));
         for (const WorkedCase& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.settings.volume << " " << c.settings.pan << " " << c.settings.width);
+            SCOPED_TRACE(testing::Message()
+                         << c.settings.volume << " " << c.settings.pan << " " << c.settings.width);
             const Stereo out = Pan(build, impulses, Stereo{{9, 9}, {9, 9}}, c.settings, false, nullptr);
             EXPECT_NEAR(out.left[0], c.matrix[0], 1e-5);
             EXPECT_NEAR(out.left[1], c.matrix[1], 1e-5);
@@ -167,15 +175,17 @@ TEST(MArray_PanoramaWidening, InPlaceEqualsSeparateArraysAndCountsBelowOneWriteN
             for (const bool add : {false, true}) {
                 const Stereo separate = Pan(build, in, in, s, add, &gains);
                 Stereo inPlace = in;
-                GetBuild(build)(inPlace.left.data(), inPlace.right.data(), inPlace.left.data(), inPlace.right.data(),
-                                count, s.volume, s.pan, s.width, add ? 1 : 0, gains.data());
+                GetBuild(build)(inPlace.left.data(), inPlace.right.data(), inPlace.left.data(),
+                                inPlace.right.data(), count, s.volume, s.pan, s.width, add ? 1 : 0,
+                                gains.data());
                 EXPECT_EQ(inPlace.left, separate.left) << count;
                 EXPECT_EQ(inPlace.right, separate.right) << count;
             }
         }
         for (const int count : {0, -3}) {
             GuardedArray<float> left(0), right(0);
-            GetBuild(build)(left.Data(), right.Data(), left.Data(), right.Data(), count, 1, 0.5f, 2, 1, nullptr);
+            GetBuild(build)(left.Data(), right.Data(), left.Data(), right.Data(), count, 1, 0.5f, 2, 1,
+                            nullptr);
             EXPECT_TRUE(left.GuardsIntact() && right.GuardsIntact());
         }
     }

@@ -150,7 +150,7 @@ std::vector<T> MakeInitialOutput(int count)
 /// (in place when inPlace). Returns the output; the guards of every array must hold.
 template <class T, class Kernels>
 std::vector<T> RunPiece(const Kernels& k, const MEnvelopeComputerItemData& d, bool increasing, double start,
-                   double step, const std::vector<T>& positions, bool inPlace = false)
+                        double step, const std::vector<T>& positions, bool inPlace = false)
 {
     const int count = static_cast<int>(positions.size());
     GuardedArray<T> out(MakeInitialOutput<T>(count));
@@ -271,7 +271,8 @@ void ForEveryFormAt(Kind kind, const MEnvelopeComputerItemData& d, double x, Che
         const KindKernels k = GetKernels(build)[static_cast<int>(kind)];
         for (const bool increasing : {true, false}) {
             SCOPED_TRACE(increasing ? "GetIncreasing" : "GetByIndices");
-            for (const float value : RunPiece<float>(k, d, increasing, x, 0, std::vector<float>(9, static_cast<float>(x))))
+            for (const float value :
+                 RunPiece<float>(k, d, increasing, x, 0, std::vector<float>(9, static_cast<float>(x))))
                 check(static_cast<double>(value), true);
             for (const double value : RunPiece<double>(k, d, increasing, x, 0, std::vector<double>(9, x)))
                 check(value, false);
@@ -295,19 +296,21 @@ TEST(MEnvelope, PeriodicWorkedValues)
     const MEnvelopeComputerItemData saw{1, 0, 0, 1, 4, 0};
     const MEnvelopeComputerItemData triangles{1, 0, 0, 1, 0, 4};
     const WorkedValue cases[] = {
-        {Kind::Stairs, 0, 0},          {Kind::Stairs, 0.24, 0},      {Kind::Stairs, 0.25, 0.25},
-        {Kind::Stairs, 0.99, 0.75},    {Kind::Stairs, 1, 1},         {Kind::Stairs, -0.1, 0},
-        {Kind::Stairs, -0.3, -0.25},   {Kind::Pulses, 0, 1},         {Kind::Pulses, 0.1, 1},
-        {Kind::Pulses, 0.125, 0},      {Kind::Pulses, 0.3, 1},       {Kind::Pulses, -0.05, 1},
-        {Kind::Pulses, -0.2, 0},       {Kind::Saw, 0, 0},            {Kind::Saw, 0.125, 0.5},
-        {Kind::Saw, 0.2499, 0.9996},   {Kind::Saw, 0.25, 0},         {Kind::Saw, -0.125, 0.5},
-        {Kind::Triangles, 0, 0},       {Kind::Triangles, 0.125, 1},  {Kind::Triangles, 0.25, 0},
+        {Kind::Stairs, 0, 0},           {Kind::Stairs, 0.24, 0},     {Kind::Stairs, 0.25, 0.25},
+        {Kind::Stairs, 0.99, 0.75},     {Kind::Stairs, 1, 1},        {Kind::Stairs, -0.1, 0},
+        {Kind::Stairs, -0.3, -0.25},    {Kind::Pulses, 0, 1},        {Kind::Pulses, 0.1, 1},
+        {Kind::Pulses, 0.125, 0},       {Kind::Pulses, 0.3, 1},      {Kind::Pulses, -0.05, 1},
+        {Kind::Pulses, -0.2, 0},        {Kind::Saw, 0, 0},           {Kind::Saw, 0.125, 0.5},
+        {Kind::Saw, 0.2499, 0.9996},    {Kind::Saw, 0.25, 0},        {Kind::Saw, -0.125, 0.5},
+        {Kind::Triangles, 0, 0},        {Kind::Triangles, 0.125, 1}, {Kind::Triangles, 0.25, 0},
         {Kind::Triangles, 0.0625, 0.5},
     };
     for (const WorkedValue& c : cases) {
         SCOPED_TRACE(testing::Message() << kKindNames[static_cast<int>(c.kind)] << " at " << c.x);
-        const MEnvelopeComputerItemData& d =
-            c.kind == Kind::Stairs ? stairs : c.kind == Kind::Pulses ? pulses : c.kind == Kind::Saw ? saw : triangles;
+        const MEnvelopeComputerItemData& d = c.kind == Kind::Stairs   ? stairs
+                                             : c.kind == Kind::Pulses ? pulses
+                                             : c.kind == Kind::Saw    ? saw
+                                                                      : triangles;
         ForEveryFormAt(c.kind, d, c.x, [&](double value, bool isFloat) {
             EXPECT_NEAR(value, c.expected, isFloat ? 2e-7 : 1e-12);
         });
@@ -355,7 +358,8 @@ TEST(MEnvelope, LinearKeepsTheInterceptInDoubleOnlyForRuns)
                 k.increasingFloat(slope, run.data(), 0.1, step, count);
                 const double y0 = 0.1 * -1.7 + 0.3, dy = step * -1.7;
                 for (int i = 0; i < count; ++i)
-                    ASSERT_NEAR(run[i], static_cast<float>(y0 + i * dy), 1e-6 * std::max(1.0, std::fabs(y0 + i * dy)))
+                    ASSERT_NEAR(run[i], static_cast<float>(y0 + i * dy),
+                                1e-6 * std::max(1.0, std::fabs(y0 + i * dy)))
                         << count << " " << step << " " << i;
                 if (step == 0) {
                     for (int i = 0; i < count; ++i)
@@ -474,8 +478,8 @@ struct RunShareCase
 TEST(MEnvelope, RunSharesAreClampedBeforeTheyBecomeInts)
 {
     const RunShareCase pieceCases[] = {
-        {0, 0.1, 0.55, 100, 6},  {0, 0.1, 0.5, 100, 5},    {0, 0.1, 0.55, 3, 3},
-        {0, 0, 0.5, 100, 100},   {0, -0.1, 0.5, 100, 0},   {0, kNaN, 0.5, 100, 100},
+        {0, 0.1, 0.55, 100, 6},   {0, 0.1, 0.5, 100, 5},   {0, 0.1, 0.55, 3, 3},
+        {0, 0, 0.5, 100, 100},    {0, -0.1, 0.5, 100, 0},  {0, kNaN, 0.5, 100, 100},
         {0, 1e-300, 1e300, 7, 7}, {0.2, 0.1, 0.1, 100, 0}, {0, 0.1, 0.55, 0, 0},
     };
     for (const RunShareCase& c : pieceCases)
@@ -495,7 +499,8 @@ TEST(MEnvelope, PointersRunTheBuildOfTheProcessor)
     const MEnvelopeComputerItemData d = GetPiece(Kind::Sines);
     std::vector<double> viaPointer(37), direct(37);
     MEnvelope_ItemSines_GetIncreasing_DoublePtr(d, viaPointer.data(), 0.1, 0.07, 37);
-    GetKernels(GetKernelBuild())[static_cast<int>(Kind::Sines)].increasingDouble(d, direct.data(), 0.1, 0.07, 37);
+    GetKernels(GetKernelBuild())[static_cast<int>(Kind::Sines)].increasingDouble(d, direct.data(), 0.1, 0.07,
+                                                                                 37);
     EXPECT_EQ(viaPointer, direct);
     std::vector<float> floats(37), floatsDirect(37);
     MEnvelope_ItemTriangles_GetIncreasing_FloatPtr(GetPiece(Kind::Triangles), floats.data(), 0.1, 0.07, 37);

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -38,7 +38,8 @@ Cubic MakeCubic(Point p0, double d0, Point p1, double d1)
     const double b = (3 * dy - (2 * d0 + d1) * dx) / (dx * dx);
     const double g = (dy - (dx * dx * b + dx * d0)) / (dx * dx * dx);
     const double x0 = p0.x;
-    return {g, b - 3 * g * x0, d0 - 2 * b * x0 + 3 * g * x0 * x0, p0.y - d0 * x0 + b * x0 * x0 - g * x0 * x0 * x0};
+    return {g, b - 3 * g * x0, d0 - 2 * b * x0 + 3 * g * x0 * x0,
+            p0.y - d0 * x0 + b * x0 * x0 - g * x0 * x0 * x0};
 }
 
 FourthOrder MakeFourthOrder(Point p1, Point p2, double curvature)
@@ -83,7 +84,8 @@ BezierQuadratic MakeBezier(Point p0, Point p1, Point p2)
 
 Exponential MakeExponential(Point p1, Point p2, double curvature)
 {
-    return {-p1.x, 1 / (p2.x - p1.x), p1.y, p2.y - p1.y, std::exp(3 * curvature), 1 / std::exp(3 * curvature)};
+    return {-p1.x,       1 / (p2.x - p1.x),       p1.y,
+            p2.y - p1.y, std::exp(3 * curvature), 1 / std::exp(3 * curvature)};
 }
 
 DoubleExponential MakeDoubleExponential(Point p1, Point p2, double curvature)
@@ -152,8 +154,10 @@ struct Builds
         MInterpolation_Quadratic_GetIncreasing_Float<b>, MInterpolation_Quadratic_GetIncreasing_Double<b>,
         MInterpolation_Quadratic_GetByIndices_Float<b>, MInterpolation_Quadratic_GetByIndices_Double<b>};
     static constexpr CurveKernels<BezierQuadratic> kBezier{
-        MInterpolation_BezierQuadratic_GetIncreasing_Float<b>, MInterpolation_BezierQuadratic_GetIncreasing_Double<b>,
-        MInterpolation_BezierQuadratic_GetByIndices_Float<b>, MInterpolation_BezierQuadratic_GetByIndices_Double<b>};
+        MInterpolation_BezierQuadratic_GetIncreasing_Float<b>,
+        MInterpolation_BezierQuadratic_GetIncreasing_Double<b>,
+        MInterpolation_BezierQuadratic_GetByIndices_Float<b>,
+        MInterpolation_BezierQuadratic_GetByIndices_Double<b>};
     static constexpr CurveKernels<Cubic> kCubic{
         MInterpolation_Cubic_GetIncreasing_Float<b>, MInterpolation_Cubic_GetIncreasing_Double<b>,
         MInterpolation_Cubic_GetByIndices_Float<b>, MInterpolation_Cubic_GetByIndices_Double<b>};
@@ -209,8 +213,9 @@ VANTREEL_CURVE_PICKER(DoubleExponentialKernels, DoubleExponential, kDoubleExpone
 /// in place), each checked against reference(x) within tolerance (absolute) unless the reference
 /// is NaN; every guard must hold.
 template <class Curve>
-void CheckCurve(const CurveKernels<Curve>& k, const Curve& curve, const std::function<Wide(Wide, bool)>& reference,
-                double floatTolerance, double doubleTolerance, double low, double high)
+void CheckCurve(const CurveKernels<Curve>& k, const Curve& curve,
+                const std::function<Wide(Wide, bool)>& reference, double floatTolerance,
+                double doubleTolerance, double low, double high)
 {
     for (const int count : kLengths) {
         SCOPED_TRACE(testing::Message() << "count " << count);
@@ -301,8 +306,8 @@ TEST(MInterpolation, BezierGivesTheCurveBackFromItsAbscissas)
         Point p0, p1, p2;
     };
     const BezierCase cases[] = {
-        {{0, 0}, {0.8, 1.5}, {1, 1}},      {{0, 0}, {0.2, -1.5}, {1, 1}},   {{-2, 3}, {-1.9, 1}, {2, -1}},
-        {{-2, 3}, {1.7, 5}, {2, -1}},      {{10, 1}, {10.3, -4}, {12, 1}},
+        {{0, 0}, {0.8, 1.5}, {1, 1}}, {{0, 0}, {0.2, -1.5}, {1, 1}},  {{-2, 3}, {-1.9, 1}, {2, -1}},
+        {{-2, 3}, {1.7, 5}, {2, -1}}, {{10, 1}, {10.3, -4}, {12, 1}},
     };
     for (const BezierCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "control " << c.p1.x << ", " << c.p1.y);
@@ -435,9 +440,14 @@ TEST(MInterpolation, ExponentialCurvesFollowTheirFormulasInEveryBuild)
                 return kNaN; // the last bit of the position moves the value visibly
             if (!isFloat)
                 return Evaluate(c, x);
-            const float s = (static_cast<float>(x) + static_cast<float>(c.Offset)) * static_cast<float>(c.Scale);
-            const Exponential rounded{0, 1, static_cast<float>(c.Base), static_cast<float>(c.Span),
-                                      static_cast<float>(c.InnerPower), static_cast<float>(c.OuterPower)};
+            const float s =
+                (static_cast<float>(x) + static_cast<float>(c.Offset)) * static_cast<float>(c.Scale);
+            const Exponential rounded{0,
+                                      1,
+                                      static_cast<float>(c.Base),
+                                      static_cast<float>(c.Span),
+                                      static_cast<float>(c.InnerPower),
+                                      static_cast<float>(c.OuterPower)};
             return Evaluate(rounded, s);
         };
     };
@@ -495,9 +505,11 @@ TEST(MInterpolation, BuildsAgree)
     const Exponential curve = MakeExponential({0.2, -0.5}, {1.3, 0.75}, 0.8);
     for (const int count : {11, 203}) {
         std::vector<float> base(count), wide(count), third(count);
-        ExponentialKernels(MKernelBuild::Default).increasingFloat(curve, base.data(), 0.2, 1.1 / count, count);
+        ExponentialKernels(MKernelBuild::Default)
+            .increasingFloat(curve, base.data(), 0.2, 1.1 / count, count);
         ExponentialKernels(MKernelBuild::AVX2).increasingFloat(curve, wide.data(), 0.2, 1.1 / count, count);
-        ExponentialKernels(MKernelBuild::AVX512).increasingFloat(curve, third.data(), 0.2, 1.1 / count, count);
+        ExponentialKernels(MKernelBuild::AVX512)
+            .increasingFloat(curve, third.data(), 0.2, 1.1 / count, count);
         EXPECT_EQ(wide, third);
         for (int i = 0; i < count; ++i)
             EXPECT_NEAR(base[i], wide[i], 1e-5 * 1.25) << i;
@@ -518,7 +530,8 @@ TEST(MInterpolation, BuildsAgree)
          MakeQuadratic({0, 1}, {1, 2}, 0.3));
     same(BezierKernels(MKernelBuild::AVX2), BezierKernels(MKernelBuild::AVX512),
          MakeBezier({0, 0}, {0.8, 1.5}, {1, 1}));
-    same(CubicKernels(MKernelBuild::AVX2), CubicKernels(MKernelBuild::AVX512), MakeCubic({0, 1}, 2, {1, 2}, -1));
+    same(CubicKernels(MKernelBuild::AVX2), CubicKernels(MKernelBuild::AVX512),
+         MakeCubic({0, 1}, 2, {1, 2}, -1));
     same(FourthOrderKernels(MKernelBuild::AVX2), FourthOrderKernels(MKernelBuild::AVX512),
          MakeFourthOrder({0, 1}, {1, 2}, -0.4));
     same(DoubleFourthOrderKernels(MKernelBuild::AVX2), DoubleFourthOrderKernels(MKernelBuild::AVX512),

@@ -255,13 +255,16 @@ TEST(MVecMath, EdgeValues)
 // ---- Double precision ----
 
 /// The values through a build's double vector function, in blocks of width (padded with ones).
-std::vector<double> ApplyDouble(MKernelBuild build, VecMathFunction function, std::vector<double> in, int width = 4)
+std::vector<double> ApplyDouble(MKernelBuild build, VecMathFunction function, std::vector<double> in,
+                                int width = 4)
 {
     const size_t count = in.size();
     in.resize((count + 3) / 4 * 4, 1.0);
     std::vector<double> out(in.size());
-    (build == MKernelBuild::AVX2 ? ProbeVecMathDouble<MKernelBuild::AVX2> : ProbeVecMathDouble<MKernelBuild::AVX512>)(
-        function, out.data(), in.data(), static_cast<int>(in.size()), width);
+    (build == MKernelBuild::AVX2 ? ProbeVecMathDouble<MKernelBuild::AVX2>
+                                 : ProbeVecMathDouble<MKernelBuild::AVX512>)(function, out.data(), in.data(),
+                                                                             static_cast<int>(in.size()),
+                                                                             width);
     out.resize(count);
     return out;
 }
@@ -273,8 +276,10 @@ std::vector<double> ApplyPowDouble(MKernelBuild build, std::vector<double> base,
     base.resize((count + 3) / 4 * 4, 1.0);
     exponent.resize(base.size(), 1.0);
     std::vector<double> out(base.size());
-    (build == MKernelBuild::AVX2 ? ProbeVecPowDouble<MKernelBuild::AVX2> : ProbeVecPowDouble<MKernelBuild::AVX512>)(
-        out.data(), base.data(), exponent.data(), static_cast<int>(base.size()), width);
+    (build == MKernelBuild::AVX2
+         ? ProbeVecPowDouble<MKernelBuild::AVX2>
+         : ProbeVecPowDouble<MKernelBuild::AVX512>)(out.data(), base.data(), exponent.data(),
+                                                    static_cast<int>(base.size()), width);
     out.resize(count);
     return out;
 }
@@ -359,7 +364,8 @@ TEST(MVecMath, DoubleExpLogAndPowAgreeWithMpfr)
     double powExcess = 0;
     for (size_t i = 0; i < base.size(); ++i) {
         const double product = std::fabs(exponent[i] * std::log(base[i]));
-        powExcess = std::max(powExcess, GetDoubleUlps(powOut[i], mpfr.Pow(base[i], exponent[i])) - 2 * product);
+        powExcess =
+            std::max(powExcess, GetDoubleUlps(powOut[i], mpfr.Pow(base[i], exponent[i])) - 2 * product);
     }
     RecordProperty("DoubleExpUlps", std::to_string(expUlps));
     RecordProperty("DoubleLogUlps", std::to_string(logUlps));
@@ -384,7 +390,8 @@ TEST(MVecMath, DoubleSineStaysWithinTwoUlpsOfTheLibrary)
         ulpsOfOne = std::max(ulpsOfOne, std::fabs(out[i] - exact) / std::numeric_limits<double>::epsilon());
         if (std::fabs(exact) > 0.01)
             relativeUlps = std::max(relativeUlps, GetDoubleUlps(out[i], exact));
-        ASSERT_LE(std::fabs(out[i] - std::sin(args[i])), 2 * std::numeric_limits<double>::epsilon()) << args[i];
+        ASSERT_LE(std::fabs(out[i] - std::sin(args[i])), 2 * std::numeric_limits<double>::epsilon())
+            << args[i];
     }
     RecordProperty("DoubleSineUlps", std::to_string(relativeUlps));
     EXPECT_LE(ulpsOfOne, 1.0);
@@ -404,12 +411,15 @@ TEST(MVecMath, DoubleEdgeValuesAndBuildsAgree)
         double expected; // NaN: any NaN
     };
     const DoubleCase cases[] = {
-        {VecMathFunction::Exp, 0, 1},          {VecMathFunction::Exp, -708.39, 0},    {VecMathFunction::Exp, -1e6, 0},
-        {VecMathFunction::Exp, -kInf, 0},      {VecMathFunction::Exp, 708.39, kInf},  {VecMathFunction::Exp, kInf, kInf},
-        {VecMathFunction::Exp, kNaN, kNaN},    {VecMathFunction::Log, 1, 0},          {VecMathFunction::Log, 0, -kInf},
-        {VecMathFunction::Log, -0.0, -kInf},   {VecMathFunction::Log, 1e-310, -kInf}, {VecMathFunction::Log, -1, kNaN},
-        {VecMathFunction::Log, -kInf, kNaN},   {VecMathFunction::Sin, 0, 0},          {VecMathFunction::Sin, kNaN, 0},
-        {VecMathFunction::Sin, 2e9, 0},        {VecMathFunction::Sin, kInf, 0},
+        {VecMathFunction::Exp, 0, 1},          {VecMathFunction::Exp, -708.39, 0},
+        {VecMathFunction::Exp, -1e6, 0},       {VecMathFunction::Exp, -kInf, 0},
+        {VecMathFunction::Exp, 708.39, kInf},  {VecMathFunction::Exp, kInf, kInf},
+        {VecMathFunction::Exp, kNaN, kNaN},    {VecMathFunction::Log, 1, 0},
+        {VecMathFunction::Log, 0, -kInf},      {VecMathFunction::Log, -0.0, -kInf},
+        {VecMathFunction::Log, 1e-310, -kInf}, {VecMathFunction::Log, -1, kNaN},
+        {VecMathFunction::Log, -kInf, kNaN},   {VecMathFunction::Sin, 0, 0},
+        {VecMathFunction::Sin, kNaN, 0},       {VecMathFunction::Sin, 2e9, 0},
+        {VecMathFunction::Sin, kInf, 0},
     };
     for (const DoubleCase& c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.function) << " of " << c.x);
@@ -425,8 +435,8 @@ TEST(MVecMath, DoubleEdgeValuesAndBuildsAgree)
     EXPECT_EQ(std::bit_cast<uint64_t>(ApplyDouble(MKernelBuild::AVX2, VecMathFunction::Log, {-1.0})[0]),
               0x7FF8000000000101u);
     EXPECT_TRUE(std::signbit(ApplyDouble(MKernelBuild::AVX2, VecMathFunction::Sin, {-0.0})[0]));
-    EXPECT_NEAR(ApplyDouble(MKernelBuild::AVX2, VecMathFunction::Log, {2.2250738585072014e-308})[0], -708.3964185322641,
-                1e-12);
+    EXPECT_NEAR(ApplyDouble(MKernelBuild::AVX2, VecMathFunction::Log, {2.2250738585072014e-308})[0],
+                -708.3964185322641, 1e-12);
     const std::vector<double> pow = ApplyPowDouble(MKernelBuild::AVX2, {1, 1, 0, 0}, {123, -7.5, 3, 0});
     EXPECT_EQ(pow[0], 1.0);
     EXPECT_EQ(pow[1], 1.0);
