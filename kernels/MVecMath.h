@@ -28,9 +28,9 @@ using MVec4ULBase = unsigned long __attribute__((vector_size(32)));
 template <class Vec>
 using MVecElement = std::remove_cvref_t<decltype(std::declval<Vec>()[0])>;
 
-/// True for the double block vectors.
+/// True for the double block vectors (named, so that asking of a scalar is no error).
 template <class Vec>
-inline constexpr bool kIsDoubleVec = std::is_same_v<MVecElement<Vec>, double>;
+inline constexpr bool kIsDoubleVec = std::is_same_v<Vec, MVec2DBase> || std::is_same_v<Vec, MVec4DBase>;
 
 /// The integer lanes as wide as the elements of a block vector (what its comparisons give),
 /// signed and unsigned.
