@@ -8,6 +8,7 @@
 
 #include <immintrin.h>
 
+#include <cmath>
 #include <cstdint>
 
 using namespace VANTREEL_KERNEL_NAMESPACE;
@@ -153,6 +154,75 @@ void MArray_Sqr4_Float(float* dst, const float* src, int count)
     Sqr4(dst, src, count);
 }
 
+namespace {
+
+/// The gains of one panorama call: left output = ll·l + lr·r, right output = rl·l + rr·r.
+struct PanoramaMatrix
+{
+    float ll, lr, rl, rr;
+};
+
+PanoramaMatrix GetPanoramaMatrix(float volume, float pan, float width)
+{
+    // An exactly rounded root instead of the processor's estimate, whose last bits differ
+    // between processors: width 1 is then the identity exactly.
+    const float n = 0.5f / std::sqrt(MulAdd(0.5f * width, width, 0.5f));
+    const float direct = (1.0f + width) * n;
+    const float cross = (1.0f - width) * n;
+    float keptLeft = volume, keptRight = volume, leftToRight = 0, rightToLeft = 0;
+    if (pan >= 0) {
+        keptLeft = (1.0f - pan) * volume;
+        leftToRight = pan * volume;
+    } else {
+        keptRight = (1.0f + pan) * volume;
+        rightToLeft = -pan * volume;
+    }
+    return {MulAdd(keptLeft, direct, rightToLeft * cross), MulAdd(keptLeft, cross, rightToLeft * direct),
+            MulAdd(keptRight, cross, leftToRight * direct), MulAdd(keptRight, direct, leftToRight * cross)};
+}
+
+/// One loop per combination of gain array and adding, each sample's inputs read before its
+/// outputs are written, left first.
+template <bool kGains, bool kAdd>
+void RunPanorama(const PanoramaMatrix& m, float* dstLeft, float* dstRight, const float* srcLeft,
+                 const float* srcRight, int count, const float* gains)
+{
+    for (int i = 0; i < count; ++i) {
+        float l = srcLeft[i], r = srcRight[i];
+        if constexpr (kGains) {
+            l *= gains[i];
+            r *= gains[i];
+        }
+        const float left = MulAdd(m.lr, r, m.ll * l);
+        const float right = MulAdd(m.rr, r, m.rl * l);
+        if constexpr (kAdd) {
+            dstLeft[i] += left;
+            dstRight[i] += right;
+        } else {
+            dstLeft[i] = left;
+            dstRight[i] = right;
+        }
+    }
+}
+
+} // namespace
+
+template <MKernelBuild kBuild>
+void MArray_PanoramaWidening_Float(float* dstLeft, float* dstRight, const float* srcLeft,
+                                   const float* srcRight, int count, float volume, float pan, float width,
+                                   char add, const float* gains)
+{
+    if (count <= 0)
+        return;
+    const PanoramaMatrix m = GetPanoramaMatrix(volume, pan, width);
+    if (gains)
+        (add ? RunPanorama<true, true> : RunPanorama<true, false>)(m, dstLeft, dstRight, srcLeft, srcRight,
+                                                                   count, gains);
+    else
+        (add ? RunPanorama<false, true> : RunPanorama<false, false>)(m, dstLeft, dstRight, srcLeft, srcRight,
+                                                                     count, gains);
+}
+
 template MArray_NegI_FloatKernel MArray_NegI_Float<kThisBuild>;
 template MArray_CopyIncreasing_FloatKernel MArray_CopyIncreasing_Float<kThisBuild>;
 template MArray_Limit_FloatKernel MArray_Limit_Float<kThisBuild>;
@@ -168,3 +238,4 @@ template MArray_Combine_FloatKernel MArray_Combine_Float<kThisBuild>;
 template MArray_MultiplyArraysComplexConjugate_FloatKernel
     MArray_MultiplyArraysComplexConjugate_Float<kThisBuild>;
 template MArray_Sqr4_FloatKernel MArray_Sqr4_Float<kThisBuild>;
+template MArray_PanoramaWidening_FloatKernel MArray_PanoramaWidening_Float<kThisBuild>;

@@ -48,6 +48,15 @@ using MArray_MultiplyArraysComplexConjugate_FloatKernel = void(float* dst, const
                                                                const float* src2, int count);
 /// dst[i] = y·y with y = src[i]·src[i] rounded: the fourth power.
 using MArray_Sqr4_FloatKernel = void(float* dst, const float* src, int count);
+/// A stereo pair through a width stage and a pan stage with one volume, written (add zero) or
+/// added (add nonzero) to a stereo destination. Width w: 1 keeps the image, 0 folds it to the
+/// centre, −1 swaps the sides, above 1 widens (direct gain (1 + w)·n, cross gain (1 − w)·n,
+/// n = 0.5/√(0.5·w² + 0.5)). Pan p: 0 centre, 1 all right, −1 all left; the favoured output keeps
+/// its own side and takes what the other side loses. gains, when not null, scales both inputs of
+/// sample i. srcRight may be srcLeft; the destinations may be the sources.
+using MArray_PanoramaWidening_FloatKernel = void(float* dstLeft, float* dstRight, const float* srcLeft,
+                                                 const float* srcRight, int count, float volume, float pan,
+                                                 float width, char add, const float* gains);
 
 extern MKernelPtrT<MArray_NegI_FloatKernel> MArray_NegI_FloatPtr;
 extern MKernelPtrT<MArray_CopyIncreasing_FloatKernel> MArray_CopyIncreasing_FloatPtr;
@@ -64,6 +73,7 @@ extern MKernelPtrT<MArray_Combine_FloatKernel> MArray_Combine_FloatPtr;
 extern MKernelPtrT<MArray_MultiplyArraysComplexConjugate_FloatKernel>
     MArray_MultiplyArraysComplexConjugate_FloatPtr;
 extern MKernelPtrT<MArray_Sqr4_FloatKernel> MArray_Sqr4_FloatPtr;
+extern MKernelPtrT<MArray_PanoramaWidening_FloatKernel> MArray_PanoramaWidening_FloatPtr;
 
 // The builds; callers go through the pointers.
 template <MKernelBuild kBuild>
@@ -94,3 +104,5 @@ template <MKernelBuild kBuild>
 MArray_MultiplyArraysComplexConjugate_FloatKernel MArray_MultiplyArraysComplexConjugate_Float;
 template <MKernelBuild kBuild>
 MArray_Sqr4_FloatKernel MArray_Sqr4_Float;
+template <MKernelBuild kBuild>
+MArray_PanoramaWidening_FloatKernel MArray_PanoramaWidening_Float;

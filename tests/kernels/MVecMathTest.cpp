@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mpfr.h>
 #include <sleef.h>
 
 #include <bit>
@@ -249,6 +250,212 @@ TEST(MVecMath, EdgeValues)
     EXPECT_TRUE(IsSameValue(pow[2], 0.0f));
     EXPECT_TRUE(std::isnan(pow[3]));
     EXPECT_TRUE(std::isnan(pow[4]));
+}
+
+// ---- Double precision ----
+
+/// The values through a build's double vector function, in blocks of width (padded with ones).
+std::vector<double> ApplyDouble(MKernelBuild build, VecMathFunction function, std::vector<double> in,
+                                int width = 4)
+{
+    const size_t count = in.size();
+    in.resize((count + 3) / 4 * 4, 1.0);
+    std::vector<double> out(in.size());
+    (build == MKernelBuild::AVX2 ? ProbeVecMathDouble<MKernelBuild::AVX2>
+                                 : ProbeVecMathDouble<MKernelBuild::AVX512>)(function, out.data(), in.data(),
+                                                                             static_cast<int>(in.size()),
+                                                                             width);
+    out.resize(count);
+    return out;
+}
+
+std::vector<double> ApplyPowDouble(MKernelBuild build, std::vector<double> base, std::vector<double> exponent,
+                                   int width = 4)
+{
+    const size_t count = base.size();
+    base.resize((count + 3) / 4 * 4, 1.0);
+    exponent.resize(base.size(), 1.0);
+    std::vector<double> out(base.size());
+    (build == MKernelBuild::AVX2
+         ? ProbeVecPowDouble<MKernelBuild::AVX2>
+         : ProbeVecPowDouble<MKernelBuild::AVX512>)(out.data(), base.data(), exponent.data(),
+                                                    static_cast<int>(base.size()), width);
+    out.resize(count);
+    return out;
+}
+
+/// The correctly rounded value of a function from MPFR at 128 bits.
+class MpfrReference
+{
+public:
+    MpfrReference() { mpfr_inits2(128, mX, mY, mR, static_cast<mpfr_ptr>(nullptr)); }
+    ~MpfrReference() { mpfr_clears(mX, mY, mR, static_cast<mpfr_ptr>(nullptr)); }
+    MpfrReference(const MpfrReference&) = delete;
+    MpfrReference& operator=(const MpfrReference&) = delete;
+
+    double Exp(double x) { return Unary(mpfr_exp, x); }
+    double Log(double x) { return Unary(mpfr_log, x); }
+    double Sin(double x) { return Unary(mpfr_sin, x); }
+    double Pow(double b, double y)
+    {
+        mpfr_set_d(mX, b, MPFR_RNDN);
+        mpfr_set_d(mY, y, MPFR_RNDN);
+        mpfr_pow(mR, mX, mY, MPFR_RNDN);
+        return mpfr_get_d(mR, MPFR_RNDN);
+    }
+
+private:
+    double Unary(int (*function)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), double x)
+    {
+        mpfr_set_d(mX, x, MPFR_RNDN);
+        function(mR, mX, MPFR_RNDN);
+        return mpfr_get_d(mR, MPFR_RNDN);
+    }
+
+    mpfr_t mX, mY, mR;
+};
+
+/// The distance from a double to the correctly rounded reference in units of its last place.
+double GetDoubleUlps(double value, double reference)
+{
+    const double magnitude = std::fabs(reference);
+    const double ulp = magnitude >= std::numeric_limits<double>::min()
+                           ? std::nextafter(magnitude, std::numeric_limits<double>::infinity()) - magnitude
+                           : std::numeric_limits<double>::denorm_min();
+    return std::fabs(value - reference) / ulp;
+}
+
+std::vector<double> MakeDoubleRange(double low, double high, int count)
+{
+    std::vector<double> values(count);
+    for (int i = 0; i < count; ++i)
+        values[i] = low + (high - low) * i / (count - 1);
+    return values;
+}
+
+TEST(MVecMath, DoubleExpLogAndPowAgreeWithMpfr)
+{
+    if (!CanRunWideBuilds())
+        GTEST_SKIP() << "no AVX2";
+    MpfrReference mpfr;
+    std::vector<double> expArgs = MakeDoubleRange(-708.3, 708.3, 1 << 13);
+    const std::vector<double> nearZero = MakeRandomValues<double>(1 << 12, -1, 1, 31);
+    expArgs.insert(expArgs.end(), nearZero.begin(), nearZero.end());
+    const std::vector<double> expOut = ApplyDouble(MKernelBuild::AVX2, VecMathFunction::Exp, expArgs);
+    double expUlps = 0;
+    for (size_t i = 0; i < expArgs.size(); ++i)
+        expUlps = std::max(expUlps, GetDoubleUlps(expOut[i], mpfr.Exp(expArgs[i])));
+
+    // Every 2^49 + 12345th positive normal bit pattern, and densely around 1.
+    std::vector<double> logArgs;
+    for (uint64_t bits = 0x0010000000000000; bits < 0x7FF0000000000000; bits += (uint64_t(1) << 49) + 12345)
+        logArgs.push_back(std::bit_cast<double>(bits));
+    const std::vector<double> nearOne = MakeRandomValues<double>(1 << 12, 0.5, 2, 32);
+    logArgs.insert(logArgs.end(), nearOne.begin(), nearOne.end());
+    const std::vector<double> logOut = ApplyDouble(MKernelBuild::AVX2, VecMathFunction::Log, logArgs);
+    double logUlps = 0;
+    for (size_t i = 0; i < logArgs.size(); ++i)
+        logUlps = std::max(logUlps, GetDoubleUlps(logOut[i], mpfr.Log(logArgs[i])));
+
+    // The power passes the rounding of y·ln b into the exponential: about |y·ln b| ulps more.
+    const std::vector<double> base = MakeRandomValues<double>(1 << 12, 1e-3, 8, 33);
+    const std::vector<double> exponent = MakeRandomValues<double>(1 << 12, -30, 30, 34);
+    const std::vector<double> powOut = ApplyPowDouble(MKernelBuild::AVX2, base, exponent);
+    double powExcess = 0;
+    for (size_t i = 0; i < base.size(); ++i) {
+        const double product = std::fabs(exponent[i] * std::log(base[i]));
+        powExcess =
+            std::max(powExcess, GetDoubleUlps(powOut[i], mpfr.Pow(base[i], exponent[i])) - 2 * product);
+    }
+    RecordProperty("DoubleExpUlps", std::to_string(expUlps));
+    RecordProperty("DoubleLogUlps", std::to_string(logUlps));
+    EXPECT_LE(expUlps, 1.0);
+    EXPECT_LE(logUlps, 1.0);
+    EXPECT_LE(powExcess, 2.0);
+}
+
+// The double sine keeps within two units in the last place of the library's sine up to |φ| of
+// 410 (the phases the sines pieces produce), measured against 1 as the largest value: near
+// the zero crossings an absolute error, as the library's own is.
+TEST(MVecMath, DoubleSineStaysWithinTwoUlpsOfTheLibrary)
+{
+    if (!CanRunWideBuilds())
+        GTEST_SKIP() << "no AVX2";
+    MpfrReference mpfr;
+    const std::vector<double> args = MakeDoubleRange(-410, 410, 1 << 14);
+    const std::vector<double> out = ApplyDouble(MKernelBuild::AVX2, VecMathFunction::Sin, args);
+    double ulpsOfOne = 0, relativeUlps = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const double exact = mpfr.Sin(args[i]);
+        ulpsOfOne = std::max(ulpsOfOne, std::fabs(out[i] - exact) / std::numeric_limits<double>::epsilon());
+        if (std::fabs(exact) > 0.01)
+            relativeUlps = std::max(relativeUlps, GetDoubleUlps(out[i], exact));
+        ASSERT_LE(std::fabs(out[i] - std::sin(args[i])), 2 * std::numeric_limits<double>::epsilon())
+            << args[i];
+    }
+    RecordProperty("DoubleSineUlps", std::to_string(relativeUlps));
+    EXPECT_LE(ulpsOfOne, 1.0);
+    EXPECT_LE(relativeUlps, 2.0);
+}
+
+TEST(MVecMath, DoubleEdgeValuesAndBuildsAgree)
+{
+    if (!CanRunWideBuilds())
+        GTEST_SKIP() << "no AVX2";
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    struct DoubleCase
+    {
+        VecMathFunction function;
+        double x;
+        double expected; // NaN: any NaN
+    };
+    const DoubleCase cases[] = {
+        {VecMathFunction::Exp, 0, 1},          {VecMathFunction::Exp, -708.39, 0},
+        {VecMathFunction::Exp, -1e6, 0},       {VecMathFunction::Exp, -kInf, 0},
+        {VecMathFunction::Exp, 708.39, kInf},  {VecMathFunction::Exp, kInf, kInf},
+        {VecMathFunction::Exp, kNaN, kNaN},    {VecMathFunction::Log, 1, 0},
+        {VecMathFunction::Log, 0, -kInf},      {VecMathFunction::Log, -0.0, -kInf},
+        {VecMathFunction::Log, 1e-310, -kInf}, {VecMathFunction::Log, -1, kNaN},
+        {VecMathFunction::Log, -kInf, kNaN},   {VecMathFunction::Sin, 0, 0},
+        {VecMathFunction::Sin, kNaN, 0},       {VecMathFunction::Sin, 2e9, 0},
+        {VecMathFunction::Sin, kInf, 0},
+    };
+    for (const DoubleCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.function) << " of " << c.x);
+        const std::vector<double> in = {0.5, c.x, 0.25, 2.0};
+        for (const int width : {4, 2}) {
+            const double out = ApplyDouble(MKernelBuild::AVX2, c.function, in, width)[1];
+            if (std::isnan(c.expected))
+                EXPECT_TRUE(std::isnan(out)) << out;
+            else
+                EXPECT_TRUE(IsSameValue(out, c.expected)) << out;
+        }
+    }
+    EXPECT_EQ(std::bit_cast<uint64_t>(ApplyDouble(MKernelBuild::AVX2, VecMathFunction::Log, {-1.0})[0]),
+              0x7FF8000000000101u);
+    EXPECT_TRUE(std::signbit(ApplyDouble(MKernelBuild::AVX2, VecMathFunction::Sin, {-0.0})[0]));
+    EXPECT_NEAR(ApplyDouble(MKernelBuild::AVX2, VecMathFunction::Log, {2.2250738585072014e-308})[0],
+                -708.3964185322641, 1e-12);
+    const std::vector<double> pow = ApplyPowDouble(MKernelBuild::AVX2, {1, 1, 0, 0}, {123, -7.5, 3, 0});
+    EXPECT_EQ(pow[0], 1.0);
+    EXPECT_EQ(pow[1], 1.0);
+    EXPECT_TRUE(IsSameValue(pow[2], 0.0));
+    EXPECT_TRUE(std::isnan(pow[3]));
+
+    const std::vector<double> args = MakeRandomValues<double>(4096, -400, 400, 35);
+    std::vector<double> positive = args;
+    for (double& v : positive)
+        v = std::fabs(v) * 1e3;
+    for (const auto function : {VecMathFunction::Exp, VecMathFunction::Log, VecMathFunction::Sin}) {
+        const std::vector<double>& in = function == VecMathFunction::Log ? positive : args;
+        const std::vector<double> reference = ApplyDouble(MKernelBuild::AVX2, function, in, 4);
+        for (const MKernelBuild build : kWideBuilds)
+            for (const int width : {4, 2})
+                ASSERT_EQ(0, std::memcmp(ApplyDouble(build, function, in, width).data(), reference.data(),
+                                         reference.size() * sizeof(double)))
+                    << GetBuildName(build) << " width " << width;
+    }
 }
 
 } // namespace

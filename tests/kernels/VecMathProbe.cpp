@@ -18,22 +18,23 @@ Vec Apply(VecMathFunction function, Vec x)
     case VecMathFunction::Sin:
         return MVec_Sin(x);
     case VecMathFunction::Cos:
-        return MVec_Cos(x);
+        if constexpr (!kIsDoubleVec<Vec>)
+            return MVec_Cos(x);
     }
     return x;
 }
 
-template <class Vec>
-void ApplyBlocks(VecMathFunction function, float* out, const float* in, int count)
+template <class Vec, class T>
+void ApplyBlocks(VecMathFunction function, T* out, const T* in, int count)
 {
-    for (int i = 0; i + kBlockWidth<Vec, float> <= count; i += kBlockWidth<Vec, float>)
+    for (int i = 0; i + kBlockWidth<Vec, T> <= count; i += kBlockWidth<Vec, T>)
         StoreBlock(out + i, Apply(function, LoadBlock<Vec>(in + i)));
 }
 
-template <class Vec>
-void PowBlocks(float* out, const float* base, const float* exponent, int count)
+template <class Vec, class T>
+void PowBlocks(T* out, const T* base, const T* exponent, int count)
 {
-    for (int i = 0; i + kBlockWidth<Vec, float> <= count; i += kBlockWidth<Vec, float>)
+    for (int i = 0; i + kBlockWidth<Vec, T> <= count; i += kBlockWidth<Vec, T>)
         StoreBlock(out + i, MVec_Pow(LoadBlock<Vec>(base + i), LoadBlock<Vec>(exponent + i)));
 }
 
@@ -61,5 +62,29 @@ void ProbeVecPow(float* out, const float* base, const float* exponent, int count
     }
 }
 
+template <MKernelBuild kBuild>
+void ProbeVecMathDouble(VecMathFunction function, double* out, const double* in, int count, int width)
+{
+    if constexpr (kHas256BitBlocks) {
+        if (width == 4)
+            ApplyBlocks<MVec4D>(function, out, in, count);
+        else
+            ApplyBlocks<MVec2D>(function, out, in, count);
+    }
+}
+
+template <MKernelBuild kBuild>
+void ProbeVecPowDouble(double* out, const double* base, const double* exponent, int count, int width)
+{
+    if constexpr (kHas256BitBlocks) {
+        if (width == 4)
+            PowBlocks<MVec4D>(out, base, exponent, count);
+        else
+            PowBlocks<MVec2D>(out, base, exponent, count);
+    }
+}
+
 template void ProbeVecMath<kThisBuild>(VecMathFunction, float*, const float*, int, int);
 template void ProbeVecPow<kThisBuild>(float*, const float*, const float*, int, int);
+template void ProbeVecMathDouble<kThisBuild>(VecMathFunction, double*, const double*, int, int);
+template void ProbeVecPowDouble<kThisBuild>(double*, const double*, const double*, int, int);

@@ -20,3 +20,8 @@ void ProbeVecMath(VecMathFunction function, float* out, const float* in, int cou
 /// out[i] = MVec_Pow(base[i], exponent[i]) on blocks of width floats.
 template <MKernelBuild kBuild>
 void ProbeVecPow(float* out, const float* base, const float* exponent, int count, int width);
+/// The double forms (exponential, logarithm and sine) on blocks of width 4 or 2 doubles.
+template <MKernelBuild kBuild>
+void ProbeVecMathDouble(VecMathFunction function, double* out, const double* in, int count, int width);
+template <MKernelBuild kBuild>
+void ProbeVecPowDouble(double* out, const double* base, const double* exponent, int count, int width);
