@@ -151,3 +151,38 @@ namespace MStyleMetrics
 {
 enum Enum : int32_t { DefLayoutSpace, DefGridLayoutSpace };
 } // namespace MStyleMetrics
+
+/// Why help was asked for: 0 the help key or a menu, 1 the help caption button.
+namespace MHelpReason {
+enum Enum : int32_t
+{
+    Key = 0,
+    Button = 1
+};
+} // namespace MHelpReason
+
+/// The standard cursors; DropAllowed and DropRefused have no names.
+namespace MStdCursor {
+enum Enum : int32_t
+{
+    None = -1,
+    Arrow,
+    Wait,
+    Cross,
+    IBeam,
+    Link,
+    No,
+    Pen,
+    Eraser,
+    Selection,
+    Move,
+    Size,
+    ArrowUD,
+    ArrowLR,
+    Hollow,
+    DropAllowed,
+    DropRefused
+};
+/// The names of the first 14, index = value.
+extern const char* const Names[14];
+} // namespace MStdCursor

@@ -131,7 +131,7 @@ void MControl::Show()
     for (int i = 0; i < OwnedWindows.GetCount(); ++i)
         if (OwnedWindows[i]->HasFlag2(F2::Shown))
             OwnedWindows[i]->Show();
-    system->Activate(*this);
+    Activate();
 }
 
 void MControl::SetCollapsed(MTypeStorage<char, char> collapsed)

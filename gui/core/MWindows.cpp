@@ -13,6 +13,9 @@ bool MWindows::AllowWindowsBiggerThanScreen = false;
 bool MWindows::FlushMessagesEnabled = true;
 bool MWindows::EnableColorize = true;
 bool MWindows::EnableColorizePanels = true;
+bool MWindows::EnableTabletMode = false;
+bool MWindows::EnablePluginKeyboardInput = true;
+bool MWindows::EnableDocumentation = false;
 
 MWindowsModule::MWindowsModule()
     : mOwnStyle(std::make_unique<MStyle>())
