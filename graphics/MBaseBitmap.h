@@ -21,8 +21,9 @@ enum Enum : uint8_t
 /// What a bitmap and a coverage mask share: the size, the inclusive clip rectangle every
 /// drawing primitive honours, the flags and scale for the texture cache and the content
 /// painter, tagged values other code attaches (owned by the tag set), and the owned texture.
-/// Belongs to one thread at a time; the texture only to the thread of the OpenGL context.
-class MBaseBitmap
+/// Belongs to one thread at a time; the texture only to the thread of the OpenGL context. Can be
+/// attached to a tag set as an owned object (the software renderer's back buffers are).
+class MBaseBitmap : public MAttachedObject
 {
 public:
     /// Defaults: size 0 x 0, clip empty, flags StandardUnits, scale 1, no texture.
@@ -30,7 +31,7 @@ public:
     MBaseBitmap(const MBaseBitmap&) = delete;
     MBaseBitmap& operator=(const MBaseBitmap&) = delete;
     /// Deletes a remaining texture and the tag values.
-    virtual ~MBaseBitmap() = default;
+    ~MBaseBitmap() override = default;
 
     int GetWidth() const { return mWidth; }
     int GetHeight() const { return mHeight; }

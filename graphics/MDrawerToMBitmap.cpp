@@ -11,12 +11,12 @@ MBitmap* MDrawerToMBitmap::GetDrawableTarget() const
     return mTarget;
 }
 
-int MDrawerToMBitmap::GetWidth() const
+int MDrawerToMBitmap::GetWidth()
 {
     return mTarget == nullptr ? 0 : mTarget->GetWidth();
 }
 
-int MDrawerToMBitmap::GetHeight() const
+int MDrawerToMBitmap::GetHeight()
 {
     return mTarget == nullptr ? 0 : mTarget->GetHeight();
 }

@@ -1,5 +1,6 @@
 #include "gui/core/MControl.h"
 
+#include "gui/core/MRenderer.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
@@ -149,6 +150,8 @@ MControl::~MControl()
 
     SetFlag(F::StyleInitialized, false);
     GetWindowStyle().DestroyControl(*this);
+    if (window->Renderer != nullptr)
+        window->Renderer->DestroyControl(*this);
 
     while (Children.GetCount() > 0)
         delete Children[0];
@@ -543,6 +546,11 @@ int MControl::GetContainerType() const
     return MControlType::Window;
 }
 
+bool MControl::PaintBackground(MDrawer& drawer)
+{
+    return GetWindowStyle().PaintBackground(*this, drawer);
+}
+
 MControlState::Set MControl::GetControlState()
 {
     MControlState::Set state = 0;
@@ -555,25 +563,6 @@ MControlState::Set MControl::GetControlState()
     if (HasFlag(F::LeftPressed) && HasFlag(F::ShowsPressed))
         state |= MControlState::Pressed;
     return state;
-}
-
-void MControl::Invalidate()
-{
-    MWindowSystem* system = GetWindowSystem();
-    if (system == nullptr || Window == nullptr || !Window->HasFlag(F::HasSystemWindow) ||
-        !Window->HasFlag(F::WindowInitialized))
-        return;
-    if (VisibleRect.IsEmpty())
-        return;
-    system->Invalidate(*Window, VisibleRect.Offset(AbsolutePosition));
-}
-
-void MControl::RepaintNow()
-{
-    MWindowSystem* system = GetWindowSystem();
-    if (system != nullptr && Window != nullptr && Window->HasFlag(F::HasSystemWindow) &&
-        Window->HasFlag(F::WindowInitialized))
-        system->Update(*Window);
 }
 
 void MControl::BeforeDestruction()

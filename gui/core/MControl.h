@@ -8,6 +8,7 @@
 #include "kernel/MEventTarget.h"
 #include "kernel/MKeyboardShortcut.h"
 #include "kernel/MList.h"
+#include "kernel/MLock.h"
 #include "kernel/MRectT.h"
 #include "kernel/MString.h"
 #include "kernel/MStringList.h"
@@ -18,10 +19,13 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <memory>
 
 class MControlWatch;
 class MCursor;
+class MDrawer;
 class MLayout;
+class MRenderer;
 class MStyle;
 class MWindowSystem;
 class MWindowsModule;
@@ -126,6 +130,10 @@ public:
     void ExecuteLayout();
     /// Places the control inside r (parent's client coordinates).
     void LayoutItself(const MRectT<int>& r);
+    /// Where the control's own (0, 0) lies in its parent's coordinates: Position, plus the
+    /// parent's scroll offset unless an overlay, plus the client area's corner unless a client
+    /// control. (0, 0) without a parent.
+    MVector2DT<int> GetOriginInParent() const;
     /// Deletes every layout.
     void ClearLayouts();
 
@@ -370,6 +378,33 @@ public:
     /// Processes this window's pending platform messages once.
     void FlushMessagesOfThisWindow();
 
+    // --- Invalidation and painting ----------------------------------------------------------------
+
+    /// The process-wide recursive lock of the repaint bookkeeping: invalidation may come from any
+    /// thread.
+    struct MPaintingInfo
+    {
+        static MLock Lock;
+    };
+    /// Marks rect (own coordinates) for repainting.
+    void Invalidate(MRectT<int> rect);
+    /// Marks rect in the control only, through the renderer; 0 for an empty rectangle or a
+    /// window that repaints as a whole.
+    char InvalidateControl(const MRectT<int>& rect);
+    /// InvalidateControl of the whole displayed area.
+    char InvalidateControl();
+    /// On a window: hands the pending area to the window system.
+    void PerformInvalidate();
+    /// Paints the control's window now.
+    void Update();
+    /// A paint pass of the window, called by the window system when it paints.
+    void PerformPaintDispatch();
+    /// Moves pending areas into paint areas for the control and its subtree; rect is the area
+    /// the parent passes down (null: none).
+    void AcquireRepaintRectangle(MRectT<int>* rect);
+    /// Paints the paint area, then the children.
+    void PaintDispatch();
+
     // --- Virtual hooks ---------------------------------------------------------------------------
 
     virtual void LoadDefinition(MXmlItem&) {}
@@ -393,6 +428,10 @@ public:
     virtual int Event(const MSystemEventParams& params);
     virtual void OnCollapsedChanged() {}
     virtual void Hide();
+    /// Paints the background through the window style; true when the content is to be painted.
+    virtual bool PaintBackground(MDrawer& drawer);
+    /// The control's own drawing; the base draws nothing.
+    virtual void Paint(MDrawer&) {}
 
     // --- Fields -----------------------------------------------------------------------------------
 
@@ -434,6 +473,20 @@ public:
     MList<MLayout, 0> Layouts;
     MLayout* ParentLayout = nullptr;
     uint8_t LayoutPlacement = MAlignment::Left;
+    /// Area invalidated since the last paint pass (own coordinates); empty is (0, 0, -1, -1).
+    MRectT<int> PendingRepaintRect{0, 0, -1, -1};
+    /// Area the running paint pass repaints (own coordinates).
+    MRectT<int> PaintRect{0, 0, -1, -1};
+    /// PendingRepaintRect holds an area.
+    uint8_t RepaintPending = 0;
+    /// PaintRect is to be painted in this pass.
+    uint8_t PaintPending = 0;
+    /// On a window: invalid area not yet handed to the window system (window pixels).
+    MRectT<int> WindowRepaintRect{0, 0, -1, -1};
+    /// On a window: there is work for PerformInvalidate.
+    uint8_t WindowRepaintPending = 0;
+    /// On a window: the strategy its controls are painted by; owned.
+    std::unique_ptr<MRenderer> Renderer;
     MStringT<60> CaptionText;
     int32_t CaptionType = MCaptionType::None;
     int32_t ControlType = MControlType::Control;

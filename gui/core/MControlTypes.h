@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graphics/MStyleEnums.h"
+
 #include <cstdint>
 
 /// Bits of a control's first flag word.
@@ -138,19 +140,6 @@ namespace MSide
 {
 enum Enum : int32_t { Left, Right, Top, Bottom };
 } // namespace MSide
-
-/// The state set handed to the style with every font, colour and icon request.
-namespace MControlState
-{
-enum : uint8_t { Enabled = 1, Focused = 2, Hot = 4, Pressed = 8 };
-using Set = uint8_t;
-} // namespace MControlState
-
-/// The integer metrics of a style that the control core reads.
-namespace MStyleMetrics
-{
-enum Enum : int32_t { DefLayoutSpace, DefGridLayoutSpace };
-} // namespace MStyleMetrics
 
 /// Why help was asked for: 0 the help key or a menu, 1 the help caption button.
 namespace MHelpReason {

@@ -364,39 +364,29 @@ void MControl::InitializeControl()
         VisibleRect = {0, 0, size.x - 1, size.y - 1};
         return;
     }
-    MVector2DT<int> origin;
-    MRectT<int> area;
-    if (HasFlag(F::OverlayControl)) {
-        origin = Position;
-        area = MRectT<int>{origin.x, origin.y, origin.x + size.x - 1, origin.y + size.y - 1}.Intersect(Parent->VisibleRect);
-    } else if (HasFlag(F::ClientControl)) {
-        origin = {Position.x + Parent->ScrollOffset.x, Position.y + Parent->ScrollOffset.y};
-        area = MRectT<int>{origin.x, origin.y, origin.x + size.x - 1, origin.y + size.y - 1}
-                   .Intersect(Parent->ChildrenClipRect)
-                   .Intersect(Parent->VisibleRect);
-    } else {
-        origin = {Position.x + Parent->ScrollOffset.x + Parent->ClientRect.left,
-                  Position.y + Parent->ScrollOffset.y + Parent->ClientRect.top};
-        area = MRectT<int>{origin.x, origin.y, origin.x + size.x - 1, origin.y + size.y - 1}
-                   .Intersect(Parent->ClientRect)
-                   .Intersect(Parent->VisibleRect);
-    }
+    const MVector2DT<int> origin = GetOriginInParent();
+    MRectT<int> area =
+        MRectT<int>{origin.x, origin.y, origin.x + size.x - 1, origin.y + size.y - 1}.Intersect(Parent->VisibleRect);
+    if (!HasFlag(F::OverlayControl))
+        area = area.Intersect(HasFlag(F::ClientControl) ? Parent->ChildrenClipRect : Parent->ClientRect);
     VisibleRect = area.Offset({-origin.x, -origin.y});
+}
+
+MVector2DT<int> MControl::GetOriginInParent() const
+{
+    if (Parent == nullptr)
+        return {};
+    if (HasFlag(F::OverlayControl))
+        return Position;
+    if (HasFlag(F::ClientControl))
+        return Position + Parent->ScrollOffset;
+    return {Position.x + Parent->ScrollOffset.x + Parent->ClientRect.left,
+            Position.y + Parent->ScrollOffset.y + Parent->ClientRect.top};
 }
 
 void MControl::ComputeAbsolutePosition()
 {
-    if (Parent == nullptr) {
-        AbsolutePosition = {};
-    } else if (HasFlag(F::OverlayControl)) {
-        AbsolutePosition = {Position.x + Parent->AbsolutePosition.x, Position.y + Parent->AbsolutePosition.y};
-    } else if (HasFlag(F::ClientControl)) {
-        AbsolutePosition = {Position.x + Parent->ScrollOffset.x + Parent->AbsolutePosition.x,
-                            Position.y + Parent->ScrollOffset.y + Parent->AbsolutePosition.y};
-    } else {
-        AbsolutePosition = {Position.x + Parent->ScrollOffset.x + Parent->ClientRect.left + Parent->AbsolutePosition.x,
-                            Position.y + Parent->ScrollOffset.y + Parent->ClientRect.top + Parent->AbsolutePosition.y};
-    }
+    AbsolutePosition = Parent == nullptr ? MVector2DT<int>{} : GetOriginInParent() + Parent->AbsolutePosition;
 }
 
 void MControl::ExecuteLayout()

@@ -1,4 +1,5 @@
 #include "gui/core/MControl.h"
+#include "gui/core/MRenderer.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
@@ -106,6 +107,11 @@ void MControl::CreateSystemWindow(const MStringT<60>& caption, char flag, MVecto
         size = {(size.x + step - 1) / step * step, (size.y + step - 1) / step * step};
     system->CreateWindowControl(*this, caption, flag, position, size, embedded, mainWindow);
     SetFlag2(F2::EmbeddedView, embedded != 0);
+    if (Renderer == nullptr) {
+        Renderer = std::make_unique<MRenderer_MBitmap>(false, true);
+        if (Module != nullptr)
+            Renderer->Initialize(*Module);
+    }
     OwnerWindow = nullptr;
     SetFlag(F::HasSystemWindow, true);
     SetParentWindow(parentWindow);

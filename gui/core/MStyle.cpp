@@ -2,6 +2,7 @@
 
 #include "gui/core/MControl.h"
 #include "gui/core/MCursor.h"
+#include "kernel/MException.h"
 
 #include <cmath>
 
@@ -63,4 +64,24 @@ MCursor& MStyle::GetCursor(int value, MControl&, MControlState::Set)
                                  MCursor(6),  MCursor(7),  MCursor(8),  MCursor(9), MCursor(10), MCursor(11),
                                  MCursor(12), MCursor(13), MCursor(14), MCursor(15)};
     return standard[value >= 0 && value < 16 ? value : 0];
+}
+
+MAlphaMask& MStyle::GetIcon(MStdIcon::Enum, MControl*, MControlState::Set)
+{
+    return mNoIcon;
+}
+
+MBitmap& MStyle::GetBitmap(MStdBitmap::Enum, MControl*, MControlState::Set)
+{
+    return mNoBitmap;
+}
+
+MFont& MStyle::GetFont(MStdFont::Enum, MControl*, MControlState::Set)
+{
+    throw MException("", "This style has no fonts.", 0);
+}
+
+MColor MStyle::GetColor(MStdColor::Enum, MControl*, MControlState::Set)
+{
+    return MColor(0, 0, 0);
 }

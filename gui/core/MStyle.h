@@ -1,12 +1,16 @@
 #pragma once
 
+#include "graphics/MAlphaMask.h"
+#include "graphics/MBitmap.h"
 #include "gui/core/MControlTypes.h"
+#include "kernel/MColor.h"
 #include "kernel/MRectT.h"
 #include "kernel/MVector2DT.h"
 
 class MControl;
 class MCursor;
 class MDrawer;
+class MFont;
 struct MSystemEventParams;
 
 /// What the control core needs of a style: unit conversion, frames and captions, borders and
@@ -51,6 +55,8 @@ public:
     /// Sets the window's minimal size anew after a control collapsed.
     virtual void SetMinimalSizeAfterCollapse(MControl&) {}
 
+    /// Told before the control paints.
+    virtual void PreparePainting(MControl&) {}
     /// May take an event before the control does; non-zero when it did.
     virtual int Event(MControl&, const MSystemEventParams&) { return 0; }
     /// The cursor shown for a standard value over the control; the base gives the standard
@@ -59,4 +65,26 @@ public:
     /// True when a point of the window (window coordinates) lies in its caption; the base has
     /// no caption.
     virtual bool IsInsideControlCaption(MControl&, MVector2DT<int>) { return false; }
+
+    // --- What style drawers ask (control may be null) -----------------------------------------
+
+    /// The standard icon as a coverage mask; the base has none and gives an empty mask.
+    virtual MAlphaMask& GetIcon(MStdIcon::Enum icon, MControl* control, MControlState::Set state);
+    /// The standard message bitmap; the base has none and gives an empty bitmap.
+    virtual MBitmap& GetBitmap(MStdBitmap::Enum bitmap, MControl* control, MControlState::Set state);
+    /// The standard font; the base has no fonts and throws MException (0).
+    virtual MFont& GetFont(MStdFont::Enum font, MControl* control, MControlState::Set state);
+    /// The standard colour; the base gives opaque black for every colour.
+    virtual MColor GetColor(MStdColor::Enum colour, MControl* control, MControlState::Set state);
+    /// The colour adapted to the control and its state; the base leaves it unchanged.
+    virtual MColor AdjustColor(MColor colour, MControl*, MControlState::Set) { return colour; }
+    /// Paints the control's background; true when its content is to be painted too. The
+    /// frameless base paints nothing.
+    virtual bool PaintBackground(MControl&, MDrawer&) { return true; }
+    /// The text-shadow alpha of the control's type; 0 means none (the base's answer).
+    virtual uint8_t GetTextShadowAlpha(MControl&) { return 0; }
+
+private:
+    MAlphaMask mNoIcon;
+    MBitmap mNoBitmap;
 };

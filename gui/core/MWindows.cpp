@@ -62,6 +62,13 @@ void MWindows::ProcessEvents()
     MEventProcessor::Global().ExecuteEvents();
 }
 
+void MWindows::OnTimerHandler()
+{
+    ProcessEvents();
+    for (int i = 0; i < Windows.GetCount(); ++i)
+        Windows[i]->PerformInvalidate();
+}
+
 void MWindows::LeaveDispatch()
 {
     if (--sDispatchDepth > 0)

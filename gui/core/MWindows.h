@@ -76,8 +76,9 @@ public:
     bool IsThereVisibleWindow() const;
     /// Runs the queued events of MEventProcessor::Global(), then deferred destructions.
     void ProcessEvents();
-    /// The frame timer of the GUI loop.
-    void OnTimerHandler() { ProcessEvents(); }
+    /// The frame timer of the GUI loop: queued events, then every window's pending repaint
+    /// handed to the window system.
+    void OnTimerHandler();
 
     /// Marks the start of a dispatch; destruction requested until the outermost one ends waits.
     static void EnterDispatch() { ++sDispatchDepth; }

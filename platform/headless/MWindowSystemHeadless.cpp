@@ -43,8 +43,13 @@ void MWindowSystemHeadless::SetScreenSize(int width, int height)
 
 void MWindowSystemHeadless::ProcessQueued()
 {
-    if (mRoot != nullptr)
-        mRoot->ProcessEvents();
+    if (mRoot == nullptr)
+        return;
+    mRoot->OnTimerHandler();
+    // The platform paints what was handed to it, as a real one does after the frame.
+    for (int i = 0; i < mRoot->Windows.GetCount(); ++i)
+        if (IsVisible(*mRoot->Windows[i]))
+            Update(*mRoot->Windows[i]);
 }
 
 void MWindowSystemHeadless::AdvanceClock(int64_t ms)
@@ -302,6 +307,8 @@ void MWindowSystemHeadless::CreateWindowControl(MControl& window, const MStringT
     WindowRecord& record = mWindows[&window];
     record = WindowRecord();
     record.BackBuffer = std::make_unique<MBitmap>();
+    record.Drawer = std::make_unique<MDrawerToMBitmap>(record.BackBuffer.get());
+    record.Drawer->SetOption(1);
     SetFrame(record, {position.x, position.y, position.x + size.x - 1, position.y + size.y - 1});
     record.Title = caption;
     record.Embedded = embedded != 0;
@@ -596,13 +603,24 @@ void MWindowSystemHeadless::Update(MControl& window)
     WindowRecord* record = FindRecord(window);
     if (record == nullptr || record->Dirty.IsEmpty())
         return;
-    // FIXME: paint the marked area into the back buffer once controls paint.
     record->Dirty = {0, 0, -1, -1};
     ++record->UpdateCount;
+    window.PerformPaintDispatch();
+}
+
+MDrawer* MWindowSystemHeadless::GetDrawer(MControl& window)
+{
+    WindowRecord* record = FindRecord(window);
+    if (record == nullptr)
+        return nullptr;
+    const MBitmap& buffer = *record->BackBuffer;
+    record->Drawer->SetClipRect({0, 0, buffer.GetWidth() - 1, buffer.GetHeight() - 1});
+    return record->Drawer.get();
 }
 
 bool MWindowSystemHeadless::GetScreenshot(MControl& window, MBitmap& bitmap)
 {
+    window.PerformInvalidate();
     Update(window);
     WindowRecord* record = FindRecord(window);
     if (record == nullptr || record->BackBuffer->GetPixels() == nullptr)

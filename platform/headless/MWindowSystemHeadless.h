@@ -2,6 +2,7 @@
 
 #include "gui/core/MEventTranslator.h"
 #include "graphics/MBitmap.h"
+#include "graphics/MDrawerToMBitmap.h"
 #include "gui/core/MWindowSystem.h"
 #include "kernel/MString.h"
 
@@ -63,6 +64,8 @@ public:
         double Scale = 1.0;
         /// The window's pixels, as large as its frame (opaque white until controls paint).
         std::unique_ptr<MBitmap> BackBuffer;
+        /// The software drawer over the back buffer that GetDrawer hands out.
+        std::unique_ptr<MDrawerToMBitmap> Drawer;
     };
 
     /// One screen of 1920 × 1080; installs the message-box presenter.
@@ -166,7 +169,8 @@ public:
     void DrawResizeRect(MControl&, int, int, int, int, char) override {}
     void Invalidate(MControl& window, MRectT<int> rect) override;
     void Update(MControl& window) override;
-    MDrawer* GetDrawer(MControl&) override { return nullptr; }
+    /// The software drawer over the window's back buffer, option 1, clipped to the whole window.
+    MDrawer* GetDrawer(MControl& window) override;
     bool GetScreenshot(MControl& window, MBitmap& bitmap) override;
     int RunScriptWithPrivileges(const char* script, const char* description) override;
     void SetAppIconVisible(char) override {}
