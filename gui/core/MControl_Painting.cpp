@@ -12,13 +12,13 @@ namespace F = MControlFlags;
 
 MLock MControl::MPaintingInfo::Lock;
 
-namespace
-{
+namespace {
 const MRectT<int> kEmpty{0, 0, -1, -1};
 
 MRectT<int> BoundingBox(const MRectT<int>& a, const MRectT<int>& b)
 {
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
 }
 
 bool IsPaintable(const MControl& c)
@@ -48,8 +48,8 @@ void MControl::Invalidate(MRectT<int> rect)
     InvalidateControl(r);
     const MLockerT<1> locker(MPaintingInfo::Lock);
     // The window area reaches one pixel beyond the last invalid one.
-    const MRectT<int> w{r.left + AbsolutePosition.x, r.top + AbsolutePosition.y, r.right + AbsolutePosition.x + 1,
-                        r.bottom + AbsolutePosition.y + 1};
+    const MRectT<int> w{r.left + AbsolutePosition.x, r.top + AbsolutePosition.y,
+                        r.right + AbsolutePosition.x + 1, r.bottom + AbsolutePosition.y + 1};
     if (window->WindowRepaintPending && !window->WindowRepaintRect.IsEmpty()) {
         const bool emptyArea = w.left > w.right + 1 || w.top > w.bottom + 1;
         if (!emptyArea)
@@ -63,7 +63,8 @@ void MControl::Invalidate(MRectT<int> rect)
 char MControl::InvalidateControl(const MRectT<int>& rect)
 {
     MControl* window = Window;
-    if (rect.IsEmpty() || window == nullptr || window->HasFlag(F::SuspendInvalidation) || window->Renderer == nullptr)
+    if (rect.IsEmpty() || window == nullptr || window->HasFlag(F::SuspendInvalidation) ||
+        window->Renderer == nullptr)
         return 0;
     const MLockerT<1> locker(MPaintingInfo::Lock);
     return window->Renderer->InvalidateControl(*this, rect) ? 1 : 0;
@@ -149,7 +150,8 @@ void MControl::AcquireRepaintRectangle(MRectT<int>* rect)
         const MVector2DT<int> origin = child->GetOriginInParent();
         const MVector2DT<int> size = child->GetEffectiveSize();
         MRectT<int> cut =
-            MRectT<int>{origin.x, origin.y, origin.x + size.x - 1, origin.y + size.y - 1}.Intersect(PaintRect);
+            MRectT<int>{origin.x, origin.y, origin.x + size.x - 1, origin.y + size.y - 1}.Intersect(
+                PaintRect);
         if (cut.IsEmpty() || PaintRect.IsEmpty()) {
             child->AcquireRepaintRectangle(nullptr);
         } else {

@@ -76,6 +76,8 @@ void MWindowSystemHeadless::AdvanceClock(int64_t ms)
         ProcessQueued();
     }
     mNowMs = target;
+    // The loop comes round once more: what the last tick (or the test) queued runs and paints.
+    ProcessQueued();
 }
 
 void MWindowSystemHeadless::AddScriptStep(ScriptStep step)
