@@ -378,6 +378,12 @@ public:
     /// Processes this window's pending platform messages once.
     void FlushMessagesOfThisWindow();
 
+    // --- Creation helpers (defined in MControlHelpers.h) ---------------------------------------
+
+    /// A label beside control under this control, its companion; see MControlHelpers.h.
+    template <class Label, class Content>
+    Label& CreateLabelForControl(const Content& content, MControl& control);
+
     // --- Invalidation and painting ----------------------------------------------------------------
 
     /// The process-wide recursive lock of the repaint bookkeeping: invalidation may come from any
