@@ -181,30 +181,35 @@ MStringT<60> UTF8Codec::Decode(const MBuffer& buffer) const
     MStringT<60> text;
     if (size == 0)
         return text;
+    // The text ends at a zero byte, the only byte that gives the character 0.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(buffer.data);
+    const auto* zero = static_cast<const uint8_t*>(std::memchr(bytes, 0, static_cast<std::size_t>(size)));
+    const int used = zero ? static_cast<int>(zero - bytes) : size;
     // A byte never gives more than one character: a broken sequence's U+0001 stands for its
     // lead byte, a surrogate pair for four bytes.
-    text.PrepareToModifyAndResize(size);
-    MChar* chars = text.GetCharacters();
-    int length = 0;
-    bool ended = false;
+    text.PrepareToModifyAndResize(used + 1);
     MUTF8Decoder decoder;
-    for (int i = 0; i < size && !ended; ++i) {
-        decoder.Put(buffer.data[i], [&](char16_t c) {
-            if (c == 0)
-                ended = true;
-            else if (!ended)
-                chars[length++] = c;
-        });
-    }
+    auto* chars = reinterpret_cast<char16_t*>(text.GetCharacters());
+    int length = static_cast<int>(decoder.PutBytes(bytes, static_cast<std::size_t>(used), chars));
+    // A sequence cut by the zero byte is broken; one cut by the end of the data is dropped.
+    if (zero && decoder.IsPending())
+        chars[length++] = kUTF8BrokenCharacter;
     text.SetLength(length);
     return text;
 }
 
 MBuffer UTF8Codec::Encode(const MStringT<60>& text, char terminate) const
 {
-    return EncodeInto(3LL * text.GetLength(), terminate, 1, [&](auto put) {
-        text.VisitText([&](const auto* chars) { MEncodeUTF8(chars, text.GetLength(), put); });
+    MBuffer buffer;
+    buffer.Allocate(3LL * text.GetLength() + 1);
+    std::size_t used = 0;
+    text.VisitText([&](const auto* chars) {
+        used = MEncodeUTF8To(chars, text.GetLength(), reinterpret_cast<uint8_t*>(buffer.data));
     });
+    if (terminate)
+        buffer.data[used++] = 0;
+    buffer.Allocate(static_cast<long long>(used));
+    return buffer;
 }
 
 char UTF8Codec::ReadLine(MStreamReader& reader, MStringT<60>& line) const
@@ -218,7 +223,9 @@ char UTF8Codec::ReadLine(MStreamReader& reader, MStringT<60>& line) const
 void UTF8Codec::WriteText(MStreamWriter& writer, const MStringT<60>& text) const
 {
     text.VisitText([&](const auto* chars) {
-        MEncodeUTF8(chars, text.GetLength(), [&](uint8_t byte) { writer.WriteByte(byte); });
+        MEncodeUTF8Chunks(chars, text.GetLength(), [&](const uint8_t* bytes, std::size_t count) {
+            writer.WriteBytes(bytes, static_cast<long long>(count));
+        });
     });
 }
 

@@ -15,7 +15,6 @@ constexpr long long kSpaceChunk = 1024;
 constexpr long long kSeekChunk = 1024;
 constexpr long long kCopyBlock = 65536;
 constexpr long long kCompareBlock = 4096;
-constexpr int kTextChunk = 1024;
 
 } // namespace
 
@@ -78,18 +77,9 @@ void MStream::WriteText(const MStringT<60>& text)
         Write(text.GetLiteralText(), text.GetLength());
         return;
     }
-    // Encoded through a stack chunk: long texts cost no allocation.
-    unsigned char chunk[kTextChunk];
-    int used = 0;
-    MEncodeUTF8(text.GetText16(), text.GetLength(), [&](uint8_t byte) {
-        if (used == kTextChunk) {
-            Write(chunk, used);
-            used = 0;
-        }
-        chunk[used++] = byte;
+    MEncodeUTF8Chunks(text.GetText16(), text.GetLength(), [&](const uint8_t* bytes, std::size_t count) {
+        Write(bytes, static_cast<int>(count));
     });
-    if (used > 0)
-        Write(chunk, used);
 }
 
 void MStream::WriteLine(const MStringT<60>& text, char unixLineEnd)

@@ -9,10 +9,9 @@
 template <int N>
 std::string MStringT<N>::GetSTDString() const
 {
-    std::string result;
-    result.reserve(mLength);
+    std::string result(3 * static_cast<std::size_t>(mLength), '\0');
     VisitText([&](const auto* chars) {
-        MEncodeUTF8(chars, mLength, [&](uint8_t byte) { result.push_back(static_cast<char>(byte)); });
+        result.resize(MEncodeUTF8To(chars, mLength, reinterpret_cast<uint8_t*>(result.data())));
     });
     return result;
 }

@@ -7,6 +7,10 @@
 
 #include <iconv.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -39,21 +43,52 @@ std::u16string MakeMixedText()
     return text;
 }
 
-const std::u16string& MixedText()
+// The same text as UTF-16 and as UTF-8.
+struct Sample
 {
-    static const std::u16string text = MakeMixedText();
-    return text;
+    std::u16string text;
+    std::string bytes;
+};
+
+Sample FromText(std::u16string text)
+{
+    Sample sample{std::move(text), {}};
+    MEncodeUTF8(sample.text.data(), static_cast<int>(sample.text.size()),
+                [&](uint8_t b) { sample.bytes.push_back(static_cast<char>(b)); });
+    return sample;
 }
 
-const std::string& MixedUTF8()
+// Real multilingual text of this machine: the MIME database carries comments in about 70
+// languages (package shared-mime-info).
+Sample FromFile(const char* path)
 {
-    static const std::string bytes = [] {
-        std::string result;
-        MEncodeUTF8(MixedText().data(), static_cast<int>(MixedText().size()),
-                    [&](uint8_t b) { result.push_back(static_cast<char>(b)); });
-        return result;
-    }();
-    return bytes;
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) {
+        std::fprintf(stderr, "%s is missing (package shared-mime-info)\n", path);
+        std::abort();
+    }
+    MBuffer buffer;
+    buffer.Attach(bytes.data(), static_cast<long long>(bytes.size()));
+    const MStringT<60> text = MEncoding::UTF8Codec().Decode(buffer);
+    std::u16string units(reinterpret_cast<const char16_t*>(text.GetText16()),
+                         static_cast<size_t>(text.GetLength()));
+    return FromText(std::move(units));
+}
+
+// Argument 0: generated mixed text; 1: the MIME database.
+const Sample& GetSample(int64_t which)
+{
+    static const Sample mixed = FromText(MakeMixedText());
+    static const Sample mime = FromFile("/usr/share/mime/packages/freedesktop.org.xml");
+    return which == 0 ? mixed : mime;
+}
+
+void Label(benchmark::State& state)
+{
+    state.SetLabel(state.range(0) == 0 ? "mixed" : "freedesktop.org.xml");
+    state.SetBytesProcessed(
+        static_cast<int64_t>(state.iterations() * GetSample(state.range(0)).bytes.size()));
 }
 
 // Owns one iconv conversion descriptor.
@@ -84,56 +119,58 @@ private:
 
 void BM_UTF8Encode(benchmark::State& state)
 {
-    const auto text = MStringT<60>::CreateUTF16(MixedText().data(), static_cast<int>(MixedText().size()));
+    const Sample& sample = GetSample(state.range(0));
+    const auto text = MStringT<60>::CreateUTF16(sample.text.data(), static_cast<int>(sample.text.size()));
     const MEncoding::UTF8Codec codec;
     for (auto _ : state) {
         MBuffer bytes = codec.Encode(text, 0);
         benchmark::DoNotOptimize(bytes.data);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * MixedUTF8().size()));
+    Label(state);
 }
-BENCHMARK(BM_UTF8Encode);
+BENCHMARK(BM_UTF8Encode)->Arg(0)->Arg(1);
 
 void BM_UTF8Decode(benchmark::State& state)
 {
+    const Sample& sample = GetSample(state.range(0));
     MBuffer bytes;
-    bytes.Attach(const_cast<char*>(MixedUTF8().data()), static_cast<long long>(MixedUTF8().size()));
+    bytes.Attach(const_cast<char*>(sample.bytes.data()), static_cast<long long>(sample.bytes.size()));
     const MEncoding::UTF8Codec codec;
     for (auto _ : state) {
         MStringT<60> text = codec.Decode(bytes);
         benchmark::DoNotOptimize(text);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * MixedUTF8().size()));
+    Label(state);
 }
-BENCHMARK(BM_UTF8Decode);
+BENCHMARK(BM_UTF8Decode)->Arg(0)->Arg(1);
 
 // Peer: iconv(3) from UTF-16LE to UTF-8.
 void BM_IconvEncode(benchmark::State& state)
 {
     IconvHandle handle("UTF-8", "UTF-16LE");
-    const std::u16string& text = MixedText();
-    std::string output(MixedUTF8().size() + 16, '\0');
+    const Sample& sample = GetSample(state.range(0));
+    std::string output(sample.bytes.size() + 16, '\0');
     for (auto _ : state) {
-        const size_t written = handle.Convert(reinterpret_cast<const char*>(text.data()), text.size() * 2,
-                                              output.data(), output.size());
+        const size_t written = handle.Convert(reinterpret_cast<const char*>(sample.text.data()),
+                                              sample.text.size() * 2, output.data(), output.size());
         benchmark::DoNotOptimize(written);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * MixedUTF8().size()));
+    Label(state);
 }
-BENCHMARK(BM_IconvEncode);
+BENCHMARK(BM_IconvEncode)->Arg(0)->Arg(1);
 
 // Peer: iconv(3) from UTF-8 to UTF-16LE.
 void BM_IconvDecode(benchmark::State& state)
 {
     IconvHandle handle("UTF-16LE", "UTF-8");
-    const std::string& bytes = MixedUTF8();
+    const std::string& bytes = GetSample(state.range(0)).bytes;
     std::string output(bytes.size() * 2 + 16, '\0');
     for (auto _ : state) {
         const size_t written = handle.Convert(bytes.data(), bytes.size(), output.data(), output.size());
         benchmark::DoNotOptimize(written);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * MixedUTF8().size()));
+    Label(state);
 }
-BENCHMARK(BM_IconvDecode);
+BENCHMARK(BM_IconvDecode)->Arg(0)->Arg(1);
 
 } // namespace

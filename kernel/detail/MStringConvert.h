@@ -89,7 +89,9 @@ void MStringT<N>::Save(MStreamWriter& writer, char terminate) const
         writer.WriteBytes(mLiteral, mLength + (terminate ? 1 : 0));
         return;
     }
-    MEncodeUTF8(GetText16(), mLength, [&](uint8_t byte) { writer.WriteByte(byte); });
+    MEncodeUTF8Chunks(GetText16(), mLength, [&](const uint8_t* bytes, std::size_t count) {
+        writer.WriteBytes(bytes, static_cast<long long>(count));
+    });
     if (terminate)
         writer.WriteByte(0);
 }

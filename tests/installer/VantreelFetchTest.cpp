@@ -24,7 +24,7 @@ protected:
     {
         HTTPSServers& servers = HTTPSServers::Get();
         if (!servers.IsRunning())
-            GTEST_SKIP() << "the test servers did not start";
+            GTEST_FAIL() << "the test servers did not start (nginx, openssl, python3)";
         const std::string files = servers.FilePath("");
         std::error_code ignored;
         if (!std::filesystem::exists(files + "download"))

@@ -76,7 +76,7 @@ protected:
     void SetUp() override
     {
         if (!HTTPSServers::Get().IsRunning())
-            GTEST_SKIP() << "the loopback HTTPS servers did not start (nginx, openssl, python3)";
+            GTEST_FAIL() << "the loopback HTTPS servers did not start (nginx, openssl, python3)";
         SandboxRoot();
         MHTTPStream::GetSettings().extraCABundle = MStringT<60>(HTTPSServers::Get().ca.c_str());
         MHTTPStream::GetSettings().lowSpeedSeconds = 30;

@@ -167,4 +167,85 @@ TEST(MUTF8, RandomBytesNeverGiveMoreCharactersThanBytes)
     }
 }
 
+// Pieces that meet the block paths at every offset: ASCII runs longer and shorter than a block,
+// whole sequences, and every kind of broken one.
+std::string RandomPieces(size_t pieces, unsigned seed)
+{
+    static const char* const kPieces[] = {"\xC3\xA9",     "\xE4\xB8\x80", "\xF0\x9F\x8E\xB9",
+                                          "\xEF\xBB\xBF", "\xC0\xAF",     "\xE0\x80\xAF",
+                                          "\xED\xA0\x80", "\x80",         "\xF8",
+                                          "\xE4\xB8",     "\xC3",         "\xF4\x90\x80\x80",
+                                          "\xDF\xBF",     "\xEF\xBF\xBF"};
+    std::mt19937 generator(seed);
+    std::string bytes;
+    for (size_t i = 0; i < pieces; ++i) {
+        if (generator() % 2 == 0)
+            bytes.append(generator() % 40, static_cast<char>('a' + generator() % 26));
+        else
+            bytes.append(kPieces[generator() % std::size(kPieces)]);
+    }
+    return bytes;
+}
+
+TEST(MUTF8, BlockPathsAgreeWithTheByteRules)
+{
+    for (unsigned seed = 0; seed < 300; ++seed) {
+        const std::string bytes = RandomPieces(1 + seed % 60, seed);
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+        MUTF8Decoder byByte;
+        std::u16string expected;
+        for (const uint8_t b : bytes)
+            byByte.Put(b, [&](char16_t c) { expected.push_back(c); });
+        // Fed in two parts, so a sequence may stay open between the calls.
+        const size_t split = seed % (bytes.size() + 1);
+        MUTF8Decoder block;
+        std::u16string got(bytes.size(), u'\0');
+        size_t length = block.PutBytes(data, split, got.data());
+        length += block.PutBytes(data + split, bytes.size() - split, got.data() + length);
+        got.resize(length);
+        EXPECT_EQ(got, expected) << "seed " << seed;
+        EXPECT_EQ(block.IsPending(), byByte.IsPending()) << "seed " << seed;
+    }
+}
+
+TEST(MUTF8, BlockEncodingAgreesWithTheCharacterRules)
+{
+    const auto byCharacter = [](const auto* text, int length) {
+        std::string bytes;
+        MEncodeUTF8(text, length, [&](uint8_t b) { bytes.push_back(static_cast<char>(b)); });
+        return bytes;
+    };
+    for (unsigned seed = 0; seed < 100; ++seed) {
+        // ASCII runs with lone and paired surrogates between them, long enough for several chunks.
+        std::mt19937 generator(seed);
+        std::u16string text;
+        while (text.size() < 2500) {
+            text.append(generator() % 40, u'q');
+            const char16_t odd[] = {0xD83C, 0xDFB9, 0xE9, 0x4E00, 0xDC00, 0xD800};
+            text.push_back(odd[generator() % std::size(odd)]);
+        }
+        // A pair astride the chunk boundary.
+        text[1023] = 0xD83C;
+        text[1024] = 0xDFB9;
+        const std::string expected = byCharacter(text.data(), static_cast<int>(text.size()));
+        std::string got(3 * text.size(), '\0');
+        got.resize(MEncodeUTF8To(text.data(), static_cast<int>(text.size()),
+                                 reinterpret_cast<uint8_t*>(got.data())));
+        EXPECT_EQ(got, expected) << "seed " << seed;
+        std::string chunked;
+        MEncodeUTF8Chunks(text.data(), static_cast<int>(text.size()),
+                          [&](const uint8_t* bytes, std::size_t count) {
+                              chunked.append(reinterpret_cast<const char*>(bytes), count);
+                          });
+        EXPECT_EQ(chunked, expected) << "seed " << seed;
+    }
+    // Eight-bit text: Latin-1 characters among ASCII runs.
+    const std::string latin = std::string(37, 'a') + "\xE9" + std::string(16, 'b') + "\xFF";
+    std::string got(3 * latin.size(), '\0');
+    got.resize(
+        MEncodeUTF8To(latin.data(), static_cast<int>(latin.size()), reinterpret_cast<uint8_t*>(got.data())));
+    EXPECT_EQ(got, byCharacter(latin.data(), static_cast<int>(latin.size())));
+    EXPECT_EQ(got, std::string(37, 'a') + "\xC3\xA9" + std::string(16, 'b') + "\xC3\xBF");
+}
+
 } // namespace
