@@ -533,6 +533,8 @@ private:
     void ClearLinksTo(MControl* dying);
     void ReleaseCaptureChain();
     void TakeCaptureChain();
+    bool RaiseSystemEvent(const MSystemEventParams& params);
+    MControl* GetDeepestModalChild() const;
     void HelpAt(const MSystemEventParams& params);
     int DispatchCommonEnd(const MSystemEventParams& params, int result);
     int RaiseShortcut(const MSystemEventParams& params, uint8_t pre);

@@ -19,6 +19,18 @@ MWindowSystem* PlatformOf(const MControl& control)
     return system != nullptr && control.HasFlag(F::HasSystemWindow) ? system : nullptr;
 }
 
+// The platform window's place becomes Position; false when it is maximised (nothing may move).
+bool TakePlatformPosition(MControl& window, MWindowSystem* system)
+{
+    if (system == nullptr)
+        return true;
+    if (system->IsMaximized(window))
+        return false;
+    const MRectT<int> frame = system->GetPositionAndSize(window);
+    window.Position = {frame.left, frame.top};
+    return true;
+}
+
 bool IsLiveResizing()
 {
     MWindowSystem* system = MWindows::GetSystem();
@@ -99,17 +111,7 @@ bool MControl::PerformAcceptFiles(MStringList& files)
     if (flushing != nullptr && flushing != this)
         return false;
     if (flushing == nullptr) {
-        MControl* decider = this;
-        if (!HasFlag(F::Modal)) {
-            for (MControl* w = OwnerWindow; w != nullptr; w = w->OwnerWindow) {
-                decider = w;
-                if (w->HasFlag(F::Modal))
-                    break;
-            }
-        }
-        MControl* deepest = nullptr;
-        for (MControl* m = decider->GetModalChild(); m != nullptr; m = m->GetModalChild())
-            deepest = m;
+        MControl* deepest = GetDeepestModalChild();
         if (deepest != nullptr && deepest != this)
             return false;
     }
@@ -140,14 +142,8 @@ bool MControl::DetectAcceptFiles()
 void MControl::StartMove(MVector2DT<int> position)
 {
     MWindowSystem* system = PlatformOf(*this);
-    if (system != nullptr) {
-        if (system->IsMaximized(*this))
-            return;
-        const MRectT<int> frame = system->GetPositionAndSize(*this);
-        Position = {frame.left, frame.top};
-        if (system->StartWindowMoving(*this))
-            return;
-    }
+    if (!TakePlatformPosition(*this, system) || (system != nullptr && system->StartWindowMoving(*this)))
+        return;
     ResizeX = position.x;
     ResizeY = position.y;
     SetFlag2(F2::Moving, true);
@@ -208,12 +204,8 @@ void MControl::StartResize(MVector2DT<int> position, uint8_t borders)
     MControlResizeAdd = {(borders & 3) != 0 ? size.x - position.x : 0,
                          (borders & 12) != 0 ? size.y - position.y : 0};
     MWindowSystem* system = PlatformOf(*this);
-    if (system != nullptr) {
-        if (system->IsMaximized(*this))
-            return;
-        const MRectT<int> frame = system->GetPositionAndSize(*this);
-        Position = {frame.left, frame.top};
-    }
+    if (!TakePlatformPosition(*this, system))
+        return;
     ResizeState = borders;
     ActualiseResizingPos(position);
     if (!IsLiveResizing() && system != nullptr) {

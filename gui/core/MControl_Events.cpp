@@ -232,15 +232,8 @@ int MControl::EventDispatcher(const MSystemEventParams& original)
             return taken;
         if (!self.IsAlive())
             return 1;
-        if (type != LMouseButtonUp) {
-            MSystemEventParams copy = params;
-            MOnSystemEventParams raw;
-            raw.control = this;
-            raw.event = &copy;
-            OnSystemEvent.ExecuteImmediately(raw);
-            if (!self.IsAlive() || copy.Type == -1)
-                return 1;
-        }
+        if (type != LMouseButtonUp && (RaiseSystemEvent(params) || !self.IsAlive()))
+            return 1;
         hit = hitWatch.Get();
         const int pre = PreEvent(hit, params);
         if (!self.IsAlive())
@@ -300,15 +293,8 @@ int MControl::EventDispatcher(const MSystemEventParams& original)
                 }
             }
         }
-        if (type == LMouseButtonUp) {
-            MSystemEventParams copy = params;
-            MOnSystemEventParams raw;
-            raw.control = this;
-            raw.event = &copy;
-            OnSystemEvent.ExecuteImmediately(raw);
-            if (!self.IsAlive() || copy.Type == -1)
-                return 1;
-        }
+        if (type == LMouseButtonUp && (RaiseSystemEvent(params) || !self.IsAlive()))
+            return 1;
         if (result != 0)
             return result;
         return DispatchCommonEnd(params, 0);
@@ -349,6 +335,17 @@ int MControl::EventDispatcher(const MSystemEventParams& original)
             return result;
     }
     return DispatchCommonEnd(params, 0);
+}
+
+bool MControl::RaiseSystemEvent(const MSystemEventParams& params)
+{
+    // Handlers get a copy; one that sets its type to -1 consumes the event.
+    MSystemEventParams copy = params;
+    MOnSystemEventParams raw;
+    raw.control = this;
+    raw.event = &copy;
+    OnSystemEvent.ExecuteImmediately(raw);
+    return copy.Type == -1;
 }
 
 int MControl::DispatchCommonEnd(const MSystemEventParams& params, int result)
@@ -938,17 +935,7 @@ void MControl::Activate()
         if (flushing != this)
             return;
     } else {
-        MControl* decider = this;
-        if (!HasFlag(F::Modal)) {
-            for (MControl* w = OwnerWindow; w != nullptr; w = w->OwnerWindow) {
-                decider = w;
-                if (w->HasFlag(F::Modal))
-                    break;
-            }
-        }
-        MControl* deepest = nullptr;
-        for (MControl* m = decider->GetModalChild(); m != nullptr; m = m->GetModalChild())
-            deepest = m;
+        MControl* deepest = GetDeepestModalChild();
         if (deepest != nullptr && deepest != this) {
             if (HasPlatformWindow(deepest))
                 system.Activate(*deepest);

@@ -33,20 +33,6 @@ void ForEachOwned(MControl& window, Action action)
             action(*w);
 }
 
-// The window that decides modality for w: w when modal, else the first modal owner, else the
-// last owner of the chain.
-MControl* ModalityDecider(const MControl& w)
-{
-    const MControl* decider = &w;
-    if (!w.HasFlag(F::Modal)) {
-        for (MControl* o = w.OwnerWindow; o != nullptr; o = o->OwnerWindow) {
-            decider = o;
-            if (o->HasFlag(F::Modal))
-                break;
-        }
-    }
-    return const_cast<MControl*>(decider);
-}
 } // namespace
 
 // --- Making windows -----------------------------------------------------------------------------------
@@ -410,28 +396,19 @@ void MControl::UpdateSystemWindowPositionAndSize()
     // Only a window larger than its screen is pushed inside; one that fits may stay partly off.
     if (!MWindows::AllowWindowsBiggerThanScreen &&
         (r.right - r.left > screen.right - screen.left || r.bottom - r.top > screen.bottom - screen.top)) {
-        if (r.right > screen.right) {
-            const int excess = r.right - screen.right;
-            r.left -= excess;
-            r.right -= excess;
-        }
-        if (r.left < screen.left) {
-            const int lack = screen.left - r.left;
-            r.left += lack;
-            r.right += lack;
-        }
-        r.right = std::min(r.right, screen.right);
-        if (r.bottom > screen.bottom) {
-            const int excess = r.bottom - screen.bottom;
-            r.top -= excess;
-            r.bottom -= excess;
-        }
-        if (r.top < screen.top) {
-            const int lack = screen.top - r.top;
-            r.top += lack;
-            r.bottom += lack;
-        }
-        r.bottom = std::min(r.bottom, screen.bottom);
+        const auto pushInside = [](int& low, int& high, int screenLow, int screenHigh) {
+            if (high > screenHigh) {
+                low -= high - screenHigh;
+                high = screenHigh;
+            }
+            if (low < screenLow) {
+                high += screenLow - low;
+                low = screenLow;
+            }
+            high = std::min(high, screenHigh);
+        };
+        pushInside(r.left, r.right, screen.left, screen.right);
+        pushInside(r.top, r.bottom, screen.top, screen.bottom);
     }
     int width = r.right - r.left + 1;
     int height = r.bottom - r.top + 1;
@@ -524,8 +501,23 @@ MControl* MControl::GetTopLevelModalChild() const
 {
     if (Module != nullptr && Module->FlushingWindow != nullptr)
         return Module->FlushingWindow;
+    return Window->GetDeepestModalChild();
+}
+
+MControl* MControl::GetDeepestModalChild() const
+{
+    // Modality is decided by this window when modal, else by the first modal owner, else by
+    // the last owner of the chain.
+    const MControl* decider = this;
+    if (!HasFlag(F::Modal)) {
+        for (const MControl* o = OwnerWindow; o != nullptr; o = o->OwnerWindow) {
+            decider = o;
+            if (o->HasFlag(F::Modal))
+                break;
+        }
+    }
     MControl* deepest = nullptr;
-    for (MControl* m = ModalityDecider(*Window)->GetModalChild(); m != nullptr; m = m->GetModalChild())
+    for (MControl* m = decider->GetModalChild(); m != nullptr; m = m->GetModalChild())
         deepest = m;
     return deepest;
 }
