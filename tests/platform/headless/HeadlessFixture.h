@@ -46,7 +46,14 @@ public:
                                             "activation", "hide",    "20",    "menu"};
         if (p.Type >= 0 && p.Type <= 21 && (LogMoves || p.Type != MSystemEventType::MouseMove))
             mLog.push_back(ID.GetSTDString() + " " + names[p.Type]);
-        const int handled = Handler ? Handler(p) : 0;
+        if (!Handler)
+            return MControl::Event(p);
+        // The handler may delete this probe (and with it the handler): run a copy, then stop.
+        MControlWatch alive(this);
+        const auto handler = Handler;
+        const int handled = handler(p);
+        if (!alive.IsAlive())
+            return 1;
         return handled != 0 ? handled : MControl::Event(p);
     }
     void OnClickHandler(MOnClickParams&) { mLog.push_back(ID.GetSTDString() + " click"); }
