@@ -1,10 +1,10 @@
 #include "kernel/MKeyboardShortcut.h"
 
-void MAttachedObject::Release()
+void MShortcutAttachment::Release()
 {
     if (kind == MAttachedObjectKind::Object && object != nullptr && owned != 0)
         delete object;
-    *this = MAttachedObject();
+    *this = MShortcutAttachment();
 }
 
 MOnKeyboardShortcutParams::MOnKeyboardShortcutParams(const MOnKeyboardShortcutParams& other)
@@ -34,7 +34,8 @@ MOnKeyboardShortcutParams& MOnKeyboardShortcutParams::operator=(MOnKeyboardShort
     return *this;
 }
 
-void MOnKeyboardShortcutParams::Assign(const MOnKeyboardShortcutParams& other, const MAttachedObject& object)
+void MOnKeyboardShortcutParams::Assign(const MOnKeyboardShortcutParams& other,
+                                       const MShortcutAttachment& object)
 {
     attached.Release();
     static_cast<MOnNotifyParams&>(*this) = other;

@@ -35,7 +35,7 @@ enum Enum : int32_t
 
 /// An object attached to a shortcut or its record: plain data, copied bitwise. Whoever holds it
 /// with the owned flag set must Release it exactly once.
-struct MAttachedObject
+struct MShortcutAttachment
 {
     /// An MAttachedObjectKind value.
     int32_t kind = MAttachedObjectKind::None;
@@ -47,7 +47,7 @@ struct MAttachedObject
     /// Deletes an owned Object, then holds nothing (kind None).
     void Release();
     /// The same object without ownership.
-    MAttachedObject GetBorrowed() const { return {kind, object, 0}; }
+    MShortcutAttachment GetBorrowed() const { return {kind, object, 0}; }
 };
 
 /// The record of the keyboard-shortcut event. Copies borrow its attached object; moves take
@@ -76,11 +76,11 @@ struct MOnKeyboardShortcutParams : MOnNotifyParams
     /// 0 for a key press.
     uint8_t keyState = 0;
     /// The object that travels with the record.
-    MAttachedObject attached;
+    MShortcutAttachment attached;
 
 private:
     // Releases the own object, copies the other fields and holds object in its place.
-    void Assign(const MOnKeyboardShortcutParams& other, const MAttachedObject& object);
+    void Assign(const MOnKeyboardShortcutParams& other, const MShortcutAttachment& object);
 };
 
 template <>
@@ -100,7 +100,7 @@ struct MKeyboardShortcut
     /// Must equal the record's key-state flag (0 for key presses).
     uint8_t keyState = 0;
     /// Handed, without ownership, to each run of the handler.
-    MAttachedObject attached;
+    MShortcutAttachment attached;
 
     /// True when a key event with these values is this shortcut; flags are compared as given.
     bool Matches(int32_t eventKeyCode, uint8_t eventModifiers, uint8_t eventKeyState) const;

@@ -16,6 +16,29 @@ namespace F2 = MControlFlags2;
 
 bool MControl::CloseModalWindowsOnDeactivation = false;
 
+// --- Watches (kept out of line: inlined, the link to a stack watch looks dangling to gcc) ----
+
+MControlWatch::MControlWatch(MControl* control)
+    : mControl(control)
+{
+    if (control != nullptr) {
+        mNext = control->mWatches;
+        control->mWatches = this;
+    }
+}
+
+MControlWatch::~MControlWatch()
+{
+    if (mControl == nullptr)
+        return;
+    for (MControlWatch** link = &mControl->mWatches; *link != nullptr; link = &(*link)->mNext) {
+        if (*link == this) {
+            *link = mNext;
+            break;
+        }
+    }
+}
+
 MControl::MControl()
 {
     SetupStateDefaults();
@@ -72,6 +95,10 @@ void MControl::SetupStateDefaults()
 
 MControl::~MControl()
 {
+    // Dispatches running on this control stop touching it.
+    for (MControlWatch* watch = mWatches; watch != nullptr; watch = watch->mNext)
+        watch->mControl = nullptr;
+    mWatches = nullptr;
     if (HasFlag(F::Desktop))
         return;
     MWindows::ForgetPendingDestroy(this);
@@ -98,6 +125,8 @@ MControl::~MControl()
         RemoveItem(window->DefaultButtons, this);
     if (Parent != nullptr)
         Parent->ClearLinksTo(this);
+    if (Module != nullptr && Module->FlushingWindow == this)
+        Module->FlushingWindow = nullptr;
     if (root != nullptr && root->DragSource == this) {
         root->DragSource = nullptr;
         root->DragId = MStringT<60>();
@@ -121,6 +150,8 @@ MControl::~MControl()
 
     SetFlag(F::StyleInitialized, false);
     GetWindowStyle().DestroyControl(*this);
+    if (window->Renderer != nullptr)
+        window->Renderer->DestroyControl(*this);
 
     while (Children.GetCount() > 0)
         delete Children[0];
@@ -534,206 +565,8 @@ MControlState::Set MControl::GetControlState()
     return state;
 }
 
-void MControl::Invalidate()
-{
-    MWindowSystem* system = GetWindowSystem();
-    if (system == nullptr || Window == nullptr || !Window->HasFlag(F::HasSystemWindow) ||
-        !Window->HasFlag(F::WindowInitialized))
-        return;
-    if (VisibleRect.IsEmpty())
-        return;
-    system->Invalidate(*Window, VisibleRect.Offset(AbsolutePosition));
-}
-
 void MControl::BeforeDestruction()
 {
     if (HasFlag(F::HasSystemWindow))
         Hide();
-}
-
-// --- Focus ------------------------------------------------------------------------------------
-
-bool MControl::IsFocusable() const
-{
-    return HasFlag(F::TabStop) && HasFlag2(F2::MouseEnabled) && IsEnabled() && IsVisible();
-}
-
-void MControl::SetFocus()
-{
-    MControl* window = Window;
-    window->FocusedControl = this;
-    FocusPathChild = nullptr;
-    for (MControl* c = this; c->Parent != nullptr; c = c->Parent)
-        c->Parent->FocusPathChild = c;
-}
-
-bool MControl::ContainsFocus() const
-{
-    const MControl* focused = Window != nullptr ? Window->FocusedControl : nullptr;
-    return focused != nullptr && focused->IsDescendantOf(this);
-}
-
-void MControl::MoveFocusAway()
-{
-    if (!ContainsFocus())
-        return;
-    for (MControl* c = NextInChain; c != nullptr && c != this; c = c->NextInChain) {
-        if (c->IsFocusable() && !c->IsDescendantOf(this)) {
-            c->SetFocus();
-            return;
-        }
-    }
-}
-
-// --- Windows ----------------------------------------------------------------------------------
-
-void MControl::MakeWindow(char embedded, char mainWindow)
-{
-    MWindowSystem* system = GetWindowSystem();
-    if (system == nullptr || !IsTopLevel() || HasFlag(F::HasSystemWindow))
-        return;
-    SetFlag2(F2::EmbeddedView, embedded != 0);
-    system->CreateWindowControl(*this, CaptionText, 0, Position, Size, embedded, mainWindow);
-    SetFlag(F::HasSystemWindow, true);
-    if (Renderer == nullptr) {
-        Renderer = std::make_unique<MRenderer_MBitmap>(/*drawerOption=*/false, /*fillRoot=*/true);
-        if (Module != nullptr)
-            Renderer->Initialize(*Module);
-    }
-    MWindows::Instance->Windows.Add(this);
-}
-
-void MControl::DestroySystemWindow()
-{
-    if (!HasFlag(F::HasSystemWindow))
-        return;
-    if (MWindowSystem* system = GetWindowSystem())
-        system->DestroyWindowControl(*this);
-    SetFlag(F::HasSystemWindow, false);
-    if (MWindows::Instance != nullptr)
-        RemoveItem(MWindows::Instance->Windows, this);
-}
-
-void MControl::Hide()
-{
-    MWindowSystem* system = GetWindowSystem();
-    if (!HasFlag(F::HasSystemWindow) || system == nullptr)
-        return;
-    if (HasFlag(F::Modal) && ModalResult == MModalValue::None) {
-        system->EndModal(*this, MModalValue::Cancel);
-        return;
-    }
-    system->Hide(*this);
-}
-
-void MControl::CloseWindow()
-{
-    Hide();
-}
-
-int MControl::DoModal()
-{
-    MWindowSystem* system = GetWindowSystem();
-    if (system == nullptr)
-        return MModalValue::None;
-    if (!HasFlag(F::HasSystemWindow))
-        MakeWindow();
-    ModalResult = MModalValue::None;
-    SetFlag(F::Modal, true);
-    try {
-        Show();
-        system->DoModal(*this);
-    } catch (...) {
-        SetFlag(F::Modal, false);
-        throw;
-    }
-    SetFlag(F::Modal, false);
-    return ModalResult;
-}
-
-void MControl::EndModal(MModalValue::Enum value)
-{
-    if (MWindowSystem* system = GetWindowSystem())
-        system->EndModal(*Window, value);
-}
-
-void MControl::UpdateSystemWindowPositionAndSize()
-{
-    MWindowSystem* system = GetWindowSystem();
-    if (system == nullptr || !HasFlag(F::HasSystemWindow))
-        return;
-    int32_t expected = 0;
-    if (!PositionUpdateGuard.compare_exchange_strong(expected, 1))
-        return;
-    const MVector2DT<int> size = GetEffectiveSize();
-    system->SetPositionAndSize(*this, {Position.x, Position.y, Position.x + size.x - 1, Position.y + size.y - 1});
-    PositionUpdateGuard.store(0);
-}
-
-void MControl::MoveToScreenCenter()
-{
-    MWindowSystem* system = GetWindowSystem();
-    if (system == nullptr)
-        return;
-    const MRectT<int> screen = OwnerWindow != nullptr && OwnerWindow->HasFlag(F::HasSystemWindow)
-                                   ? system->GetControlScreenRect(*OwnerWindow)
-                                   : system->GetScreenRect(nullptr);
-    const MVector2DT<int> size = GetEffectiveSize();
-    system->SetPosition(*this, {screen.left + (screen.GetWidth() - size.x) / 2, screen.top + (screen.GetHeight() - size.y) / 2});
-}
-
-// --- Events -----------------------------------------------------------------------------------
-
-MControl* MControl::GetControlAt(MVector2DT<int> point)
-{
-    for (int i = Children.GetCount() - 1; i >= 0; --i) {
-        MControl* child = Children[i];
-        if (!child->HasFlag(F::Visible) || !child->HasFlag2(F2::MouseEnabled))
-            continue;
-        const MRectT<int> area = child->VisibleRect.Offset(child->AbsolutePosition);
-        if (area.Contains(point))
-            return child->GetControlAt(point);
-    }
-    return this;
-}
-
-int MControl::EventDispatcher(const MSystemEventParams& params)
-{
-    MDispatchScope scope;
-    MOnSystemEventParams raw;
-    raw.control = this;
-    MSystemEventParams copy = params;
-    raw.event = &copy;
-    OnSystemEvent.ExecuteImmediately(raw);
-
-    using namespace MSystemEventType;
-    const int type = params.Type;
-    MControl* target = this;
-    if (type <= MouseWheel) {
-        // Mouse: the capture path wins, else the control under the mouse; hover follows it.
-        MControl* captured = this;
-        while (captured->CaptureChild != nullptr)
-            captured = captured->CaptureChild;
-        target = captured != this ? captured : GetControlAt(params.Position);
-        if (params.Passive <= 0) {
-            MControl* hit = GetControlAt(params.Position);
-            for (MControl* c = hit; c->Parent != nullptr; c = c->Parent)
-                c->Parent->MouseInsideChild = c;
-            hit->MouseInsideChild = nullptr;
-        }
-        if (type == LMouseButtonDown && params.Passive == 0) {
-            for (MControl* c = target; c->Parent != nullptr; c = c->Parent)
-                c->Parent->CaptureChild = c;
-            if (target->IsFocusable())
-                target->SetFocus();
-        } else if (type == LMouseButtonUp && CaptureChild != nullptr) {
-            ReleaseCaptureChain();
-        }
-    } else if (type >= KeyDown && type <= Char) {
-        target = Window->FocusedControl != nullptr ? Window->FocusedControl : this;
-    }
-    int handled = target->Event(params);
-    if (handled == 0)
-        handled = PostEvent(params);
-    return handled;
 }

@@ -6,9 +6,12 @@
 #include "kernel/MEvent.h"
 #include "kernel/MEventParams.h"
 #include "kernel/MEventTarget.h"
+#include "kernel/MKeyboardShortcut.h"
 #include "kernel/MList.h"
+#include "kernel/MLock.h"
 #include "kernel/MRectT.h"
 #include "kernel/MString.h"
+#include "kernel/MStringList.h"
 #include "kernel/MTagSet.h"
 #include "kernel/MTypeStorage.h"
 #include "kernel/MVector2DT.h"
@@ -18,6 +21,8 @@
 #include <cstdint>
 #include <memory>
 
+class MControlWatch;
+class MCursor;
 class MDrawer;
 class MLayout;
 class MRenderer;
@@ -189,38 +194,222 @@ public:
     /// Calls Invalidate.
     void OnPerformInvalidate(MOnNotifyParams& params);
 
-    // --- Focus (the least the tree needs) ---------------------------------------------------------
+    // --- Focus and activation ------------------------------------------------------------------
 
-    /// Enabled, visible, a tab stop and mouse-enabled.
+    /// Tab stop, enabled, mouse-enabled and shown (or its window not shown yet).
     bool IsFocusable() const;
-    /// Gives the keyboard focus to this control: the window's FocusedControl and the path to it.
+    /// Gives the keyboard focus to this control; FocusOut and FocusIn go to the two controls.
     void SetFocus();
+    /// Focuses the next focusable control of the chain (the control itself when none other).
+    void FocusNextControl();
+    /// Focuses the previous focusable control of the chain.
+    void FocusLastControl();
     /// Moves the focus from a control that disappears to the next focusable one in the chain.
     void MoveFocusAway();
     /// True when the focused control is this one or below it.
     bool ContainsFocus() const;
+    /// Brings the window to the front, or the modal window that blocks it.
+    void Activate();
+    /// The first shown modal owned window, depth-first; null when none.
+    MControl* GetModalChild() const;
+    /// Whether the window may close now (asks when ConfirmClose is set).
+    virtual bool CanClose();
+    /// Buttons and modifiers held now; 0 without a platform window.
+    int GetButtons() const;
 
-    // --- Windows and events (the least the window system needs) -----------------------------------
+    // --- Cursor --------------------------------------------------------------------------------
 
-    /// Gives a window a platform window through the window system.
+    /// Sets the cursor for the current mouse position.
+    void UpdateCursor();
+    /// Sets the cursor for a position in control coordinates.
+    void UpdateCursor(const MVector2DT<int>& position);
+    /// The standard cursor for a position in control coordinates (-1: none chosen); an override
+    /// may hand a cursor object of its own through cursor.
+    virtual int GetCursor(MVector2DT<int> position, MCursor** cursor);
+    /// The mouse on the screen; 0, 0 without a platform window.
+    MVector2DT<int> GetGlobalCursorPos() const;
+    /// The mouse in control coordinates; 0, 0 without a platform window.
+    MVector2DT<int> GetLocalCursorPos() const;
+    /// Moves the pointer to position (control coordinates) unless noMove or tablet mode; the
+    /// position when it moved, else keep.
+    MVector2DT<int> SetCursorPos(MVector2DT<int> position, const MVector2DT<int>& keep, char noMove);
+
+    // --- Help ----------------------------------------------------------------------------------
+
+    /// Hands a help request to the GUI module.
+    void DoHelp(MHelpReason::Enum reason, MControl* control);
+    /// True when help exists for the control (see the rules of the help key).
+    bool IsHelpAvailable(char includeOwnInfo);
+    /// Writes the help text into item's "info" attribute.
+    virtual void GetHelpInfo(MXmlItem& item);
+    /// True for controls with help information beyond their text.
+    virtual bool HasHelpInfo() { return false; }
+    /// Sets the help text; a non-empty one adds the help caption button.
+    void SetHelpMessage(const MStringT<60>& text);
+    /// True when some descendant has a help text.
+    bool IsSubControlHelpMessage() const;
+    /// Shows the context menu with its one "Help" entry.
+    void OnRMouseButtonMenu();
+    /// The context menu's item event: item 2 opens the help of this control.
+    void OnRMouseButtonMenuHandler(MOnNotifyParams& params);
+    /// The attribute under which GetHelpInfo stores the help text.
+    static const char* const HelpInfoInstanceAttribute;
+
+    // --- Event dispatch --------------------------------------------------------------------------
+
+    /// Routes an event of the window to the capture, the control under the mouse or the focus
+    /// path; non-zero when handled. Safe against handlers deleting controls: deletions through
+    /// Destroy wait for the outermost dispatch, and a control deleted outright stops its own
+    /// dispatch at once.
+    int EventDispatcher(const MSystemEventParams& params);
+    /// The topmost direct child at a window position; null when none.
+    MControl* ControlAtPos(const MVector2DT<int>& position, char enabledOnly);
+    /// The next sibling below this control at a window position; null when none.
+    MControl* NextControlAtPos(const MVector2DT<int>& position, char enabledOnly);
+    /// The deepest control under a window point (this control when no child is there).
+    MControl* GetControlAt(MVector2DT<int> windowPoint);
+    /// Updates MouseInsideChild and the hover state for a mouse event.
+    void ActualiseCapture(const MVector2DT<int>& position, MControl* hit);
+    /// Enters the control (MouseEnter).
+    void LetMouseEnter();
+    /// Leaves the control and its hovered path (MouseLeave).
+    void LetMouseLeave();
+    /// Makes this control the holder of the mouse capture.
+    void SetCapture();
+    /// Releases the capture chain from this control up; the top releases the platform capture.
+    void ReleaseCapture();
+    /// Common processing, Event, common post-processing; unhandled with toWindow goes to the window.
+    int PerformEvent(const MSystemEventParams& params, char toWindow);
+    void BasicEventProcessing(const MSystemEventParams& params);
+    int BasicEventPostProcessing(const MSystemEventParams& params, int result);
+    /// Sends a mouse event to target's dispatcher, its position moved into target's window.
+    int ResendEvent(MControl& target, MSystemEventParams params);
+
+    // Caption-bar handlers bound by the style.
+    void OnMaximizeHandler(MOnNotifyParams& params);
+    void OnMinimizeHandler(MOnNotifyParams& params);
+    void OnCloseHandler(MOnNotifyParams& params);
+    void OnControlHelpHandler(MOnNotifyParams& params);
+    void OnControlHelpRHandler(MOnNotifyParams& params);
+    void OnControlCaptionRHandler(MOnNotifyParams& params);
+    void OnCollapseHandler(MOnNotifyParams& params);
+
+    // --- Drag and drop, moving and resizing -----------------------------------------------------
+
+    /// Starts a drag with this control as source.
+    void StartDragDrop(const MStringT<60>& id);
+    /// Whether the control takes the drag at position (control coordinates); asks the parent.
+    virtual bool CanDrop(MControl& source, const MStringT<60>& id, MVector2DT<int> position);
+    /// Performs the drop; the parent's answer by default.
+    virtual bool ProcessDrop(MControl& source, const MStringT<60>& id, MVector2DT<int> position);
+    /// Tells the source how its drag ended.
+    virtual void AfterDragDrop(MControl&, const MStringT<60>&, MVector2DT<int>, char) {}
+    /// Ends a drag on a left button-up.
+    void FinishDragDrop(const MSystemEventParams& params);
+    /// Takes dropped file paths; the parent's answer by default.
+    virtual bool AcceptFiles(MStringList& files);
+    /// Files dropped on the window: the control under the mouse that accepts files takes them,
+    /// unless a modal window blocks this one.
+    bool PerformAcceptFiles(MStringList& files);
+    /// True when a descendant accepts files; marks the window.
+    bool DetectAcceptFiles();
+    /// Starts moving the window from a pointer position in window coordinates.
+    void StartMove(MVector2DT<int> position);
+    /// Not collapsed and resizable in both directions (both) or either.
+    bool IsResizable(char both) const;
+    /// The border set of a resize point (1 left, 2 right, 4 top, 8 bottom); 0 when none.
+    uint8_t IsResizePoint(const MVector2DT<int>& position);
+    virtual void StartResize(MVector2DT<int> position, uint8_t borders);
+    /// Computes the resize rectangle for a pointer position (control coordinates).
+    void ActualiseResizingPos(MVector2DT<int> position);
+    virtual MVector2DT<int> ModifyResize(MVector2DT<int> size) { return size; }
+    virtual int GetCurrentResizingBorderSize() { return ResizeBorderSize; }
+    /// Takes a new size for the window (never below the minimal size).
+    void AcceptResize(MVector2DT<int> size);
+    bool ProcessMouseMoveForResizeMove(MVector2DT<int> position, const MSystemEventParams& params);
+    bool FinishResizeMove(MVector2DT<int> position);
+
+    // --- Windows and modal loops -----------------------------------------------------------------
+
+    /// Turns this control into a window with a platform window; owner the window of parent.
+    void MakeWindow(MControl* parent, const MStringT<60>& caption, char flag, const MVector2DT<int>& position,
+                    const MVector2DT<int>& size, char embedded, char mainWindow);
+    /// MakeWindow without owner, caption, position or size.
     void MakeWindow(char embedded = 0, char mainWindow = 0);
-    /// Releases the platform window.
-    void DestroySystemWindow();
-    /// Hides the platform window; a modal loop ends with cancel.
-    void CloseWindow();
-    /// Shows the window and runs a nested loop until EndModal; the modal result.
+    void CreateSystemWindow(const MStringT<60>& caption, char flag, MVector2DT<int> position,
+                            MVector2DT<int> size, MControl* parentWindow, char embedded, char mainWindow);
+    /// Makes the window of control (null: none) this window's owner window.
+    void SetParentWindow(MControl* control);
+    /// Places the window's view in a foreign view (null takes it out).
+    void SetSystemParent(void* view, void* window);
+    /// Shows the window and runs a nested loop until it ends; the modal result.
     virtual int DoModal();
+    /// Shows the window modally without a nested loop.
+    virtual void ShowModal();
     /// Ends the modal run with value (the first value wins).
     void EndModal(MModalValue::Enum value);
-    /// Gives the platform window this control's position and size.
-    void UpdateSystemWindowPositionAndSize();
+    /// Closes the window as if cancelled, its owned windows first.
+    virtual void Close();
+    /// Hides the window and its owned windows and fires OnClose.
+    void CloseWindow();
+    /// Raises OnClose through the global event processor.
+    virtual int ExecuteOnClose();
+    /// Releases the platform window.
+    void DestroySystemWindow();
+    bool IsWindowVisible() const;
+    bool IsMaximized() const;
+    void Maximize();
+    void UnMaximize();
+    bool IsMinimizable() const;
     /// Centres the window on its owner's screen or the main screen.
     void MoveToScreenCenter();
-    /// Routes a window-system event to the window's controls; non-zero when handled. Deletions
-    /// requested meanwhile wait until it returns.
-    int EventDispatcher(const MSystemEventParams& params);
-    /// The control under a point in window coordinates (deepest visible, enabled for the mouse).
-    MControl* GetControlAt(MVector2DT<int> windowPoint);
+    /// Places the window at a screen point, kept on that screen.
+    void SetMenuPosition(const MVector2DT<int>& position);
+    /// Places the window centred over target (below it with below).
+    void PlaceWindowOverControl(MControl& target, char below);
+    void SetWindowPosition(const MVector2DT<int>& position);
+    void SetWindowPositionAndSize(const MRectT<int>& rect);
+    /// Takes the platform window's position (and size with withSize) after the user changed it.
+    void UpdateWindowPositionAndSize(char withSize);
+    /// Gives the platform window this control's position and size, kept on its screen.
+    void UpdateSystemWindowPositionAndSize();
+    /// The deepest modal window blocking this one; null when none.
+    MControl* GetTopLevelModalChild() const;
+    /// Processes this window's pending platform messages once.
+    void FlushMessagesOfThisWindow();
+
+    // --- Creation helpers (defined in MControlHelpers.h) ---------------------------------------
+
+    /// A label beside control under this control, its companion; see MControlHelpers.h.
+    template <class Label, class Content>
+    Label& CreateLabelForControl(const Content& content, MControl& control);
+
+    // --- Invalidation and painting ----------------------------------------------------------------
+
+    /// The process-wide recursive lock of the repaint bookkeeping: invalidation may come from any
+    /// thread.
+    struct MPaintingInfo
+    {
+        static MLock Lock;
+    };
+    /// Marks rect (own coordinates) for repainting.
+    void Invalidate(MRectT<int> rect);
+    /// Marks rect in the control only, through the renderer; 0 for an empty rectangle or a
+    /// window that repaints as a whole.
+    char InvalidateControl(const MRectT<int>& rect);
+    /// InvalidateControl of the whole displayed area.
+    char InvalidateControl();
+    /// On a window: hands the pending area to the window system.
+    void PerformInvalidate();
+    /// Paints the control's window now.
+    void Update();
+    /// A paint pass of the window, called by the window system when it paints.
+    void PerformPaintDispatch();
+    /// Moves pending areas into paint areas for the control and its subtree; rect is the area
+    /// the parent passes down (null: none).
+    void AcquireRepaintRectangle(MRectT<int>* rect);
+    /// Paints the paint area, then the children.
+    void PaintDispatch();
 
     // --- Virtual hooks ---------------------------------------------------------------------------
 
@@ -240,9 +429,9 @@ public:
     virtual MControlState::Set GetControlState();
     virtual void Invalidate();
     virtual void Actualise() { Invalidate(); }
-    virtual int PreEvent(MControl*, const MSystemEventParams&) { return 0; }
-    virtual int PostEvent(const MSystemEventParams&) { return 0; }
-    virtual int Event(const MSystemEventParams&) { return 0; }
+    virtual int PreEvent(MControl* hit, const MSystemEventParams& params);
+    virtual int PostEvent(const MSystemEventParams& params);
+    virtual int Event(const MSystemEventParams& params);
     virtual void OnCollapsedChanged() {}
     virtual void Hide();
     /// Paints the background through the window style; true when the content is to be painted.
@@ -314,6 +503,8 @@ public:
     MEvent<MOnClickParams> OnClick, OnRClick, OnMClick, OnPress, OnDblClick, OnRDblClick, OnMDblClick;
     MEvent<MOnNotifyParams> OnChange, OnClose, OnDestroy;
     MEvent<MOnSystemEventParams> OnSystemEvent;
+    /// Keyboard shortcuts: keyState 1 entries are asked before the controls, 0 after.
+    MEvent<MOnKeyboardShortcutParams, MKeyboardShortcut> OnKeyboardShortcut;
     MControl* FocusedControl = nullptr;
     MControl* FocusPathChild = nullptr;
     MControl* Companion = nullptr;
@@ -323,16 +514,55 @@ public:
     MControl* OwnerWindow = nullptr;
     MPointerList<MControl, 0> OwnedWindows;
     int8_t ResizeBorderSize = 24;
+    /// Borders being dragged (1 left, 2 right, 4 top, 8 bottom); 0 when no resize runs.
+    uint8_t ResizeState = 0;
+    /// The resize rectangle: the window position being set (during a move the pointer's offset
+    /// inside the window) and the size.
+    int32_t ResizeX = 0, ResizeY = 0, ResizeWidth = 0, ResizeHeight = 0;
 
     /// Default of CloseOnDeactivation for new controls.
     static bool CloseModalWindowsOnDeactivation;
 
 private:
+    friend class MControlWatch;
+    // Dispatch stops touching a control whose watch it holds once the control is deleted.
+    MControlWatch* mWatches = nullptr;
     void RemoveFromParentList();
     void LeavePlacement();
     void LeaveFocusRing();
     void ClearLinksTo(MControl* dying);
     void ReleaseCaptureChain();
+    void TakeCaptureChain();
+    bool RaiseSystemEvent(const MSystemEventParams& params);
+    MControl* GetDeepestModalChild() const;
+    void HelpAt(const MSystemEventParams& params);
+    int DispatchCommonEnd(const MSystemEventParams& params, int result);
+    int RaiseShortcut(const MSystemEventParams& params, uint8_t pre);
+    bool MatchesShortcut(const MSystemEventParams& params, uint8_t pre) const;
+    void SetStandardCursor(int value);
+    void ApplyResize(MVector2DT<int> size);
+    void RepaintNow();
     void ComputeAbsolutePosition();
     void ReInitializeAfterChange();
+};
+
+/// At the start of a resize by mouse, the pointer's distance to the right and bottom edges
+/// (0 along an axis whose borders are not dragged).
+extern MVector2DT<int> MControlResizeAdd;
+
+/// Watches a control during a dispatch: Get() turns null when the control is deleted.
+class MControlWatch
+{
+public:
+    explicit MControlWatch(MControl* control);
+    ~MControlWatch();
+    MControlWatch(const MControlWatch&) = delete;
+    MControlWatch& operator=(const MControlWatch&) = delete;
+    MControl* Get() const { return mControl; }
+    bool IsAlive() const { return mControl != nullptr; }
+
+private:
+    friend class MControl;
+    MControl* mControl;
+    MControlWatch* mNext = nullptr;
 };

@@ -154,3 +154,13 @@ namespace MSide
 {
 enum Enum : int32_t { Left, Right, Top, Bottom };
 } // namespace MSide
+
+/// Why help was asked for: 0 the help key or a menu, 1 the help caption button.
+namespace MHelpReason {
+enum Enum : int32_t
+{
+    Key = 0,
+    Button = 1
+};
+} // namespace MHelpReason
+

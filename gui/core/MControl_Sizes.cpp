@@ -94,7 +94,8 @@ void MControl::DetectMinimalSize()
 
     if (HasFlag(F::MinimalSizeFromChildren)) {
         for (MControl* child : Children) {
-            if (!child->HasFlag(F::Visible) || child->HasFlag(F::ClientControl) || child->HasFlag(F::OverlayControl))
+            if (!child->HasFlag(F::Visible) || child->HasFlag(F::ClientControl) ||
+                child->HasFlag(F::OverlayControl))
                 continue;
             const MVector2DT<int> size = child->GetEffectiveSize();
             m.InnerWidth = std::max(m.InnerWidth, child->Position.x + size.x);
@@ -171,7 +172,8 @@ void MControl::PlasticAdaptSize(int& width, int& height)
     MRectT<int> screen{0, 0, 1919, 1079};
     double dpi = 1.0;
     if (system != nullptr) {
-        screen = Window->HasFlag(F::HasSystemWindow) ? system->GetControlScreenRect(*Window) : system->GetScreenRect(nullptr);
+        screen = Window->HasFlag(F::HasSystemWindow) ? system->GetControlScreenRect(*Window)
+                                                     : system->GetScreenRect(nullptr);
         dpi = Window->HasFlag(F::HasSystemWindow) ? system->GetDPIFactor(*Window) : 1.0;
     }
     const double sw = std::rint(screen.GetWidth() / dpi);
@@ -267,9 +269,11 @@ MVector2DT<int> MControl::GetScreenSizeDPI()
     if (system == nullptr)
         return {};
     const bool hasWindow = Window->HasFlag(F::HasSystemWindow);
-    const MRectT<int> screen = hasWindow ? system->GetControlScreenRect(*Window) : system->GetScreenRect(nullptr);
+    const MRectT<int> screen =
+        hasWindow ? system->GetControlScreenRect(*Window) : system->GetScreenRect(nullptr);
     const double dpi = hasWindow ? system->GetDPIFactor(*Window) : 1.0;
-    return {static_cast<int>(std::lround(screen.GetWidth() / dpi)), static_cast<int>(std::lround(screen.GetHeight() / dpi))};
+    return {static_cast<int>(std::lround(screen.GetWidth() / dpi)),
+            static_cast<int>(std::lround(screen.GetHeight() / dpi))};
 }
 
 bool MControl::IsShowCollapseButton() const
@@ -313,7 +317,8 @@ void MControl::FirstInitialize()
         }
         SetFlag(F::WindowInitialized, true);
 
-        if (platform && system->IsMaximized(*this) && (HasFlag2(F2::ResizableX) || HasFlag2(F2::ResizableY))) {
+        if (platform && system->IsMaximized(*this) &&
+            (HasFlag2(F2::ResizableX) || HasFlag2(F2::ResizableY))) {
             const bool keep = (CaptionButtons & 2) != 0 && !IsCollapsed() && HasFlag2(F2::ResizableX) &&
                               HasFlag2(F2::ResizableY);
             if (!keep) {
@@ -366,7 +371,8 @@ void MControl::InitializeControl()
     }
     const MVector2DT<int> origin = GetOriginInParent();
     MRectT<int> area =
-        MRectT<int>{origin.x, origin.y, origin.x + size.x - 1, origin.y + size.y - 1}.Intersect(Parent->VisibleRect);
+        MRectT<int>{origin.x, origin.y, origin.x + size.x - 1, origin.y + size.y - 1}.Intersect(
+            Parent->VisibleRect);
     if (!HasFlag(F::OverlayControl))
         area = area.Intersect(HasFlag(F::ClientControl) ? Parent->ChildrenClipRect : Parent->ClientRect);
     VisibleRect = area.Offset({-origin.x, -origin.y});
@@ -425,7 +431,8 @@ void MControl::LayoutItself(const MRectT<int>& r)
         Size = {static_cast<int>(s / hm), static_cast<int>(s / wm)};
         const int cx = r.left + r.GetWidth() / 2;
         const int cy = r.top + r.GetHeight() / 2;
-        Position = {std::max(r.left + b.x, cx - (Size.x + 1) / 2), std::max(r.top + b.y, cy - (Size.y + 1) / 2)};
+        Position = {std::max(r.left + b.x, cx - (Size.x + 1) / 2),
+                    std::max(r.top + b.y, cy - (Size.y + 1) / 2)};
     } else if (ratioX != ratioY || LayoutPlacement == MAlignment::Fill || (ratioX && ratioY)) {
         Position = {r.left + b.x, r.top + b.y};
         Size = {aw, ah};

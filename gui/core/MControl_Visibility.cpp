@@ -1,4 +1,5 @@
 #include "gui/core/MControl.h"
+#include "gui/core/MRenderer.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
@@ -80,6 +81,8 @@ bool MControl::SetVisible(char visible)
 
 void MControl::NotifyHide()
 {
+    if (Window != nullptr && Window->Renderer != nullptr)
+        Window->Renderer->HideControl(*this);
     MSystemEventParams params;
     params.Target = Window;
     params.Type = MSystemEventType::Hide;
@@ -131,7 +134,7 @@ void MControl::Show()
     for (int i = 0; i < OwnedWindows.GetCount(); ++i)
         if (OwnedWindows[i]->HasFlag2(F2::Shown))
             OwnedWindows[i]->Show();
-    system->Activate(*this);
+    Activate();
 }
 
 void MControl::SetCollapsed(MTypeStorage<char, char> collapsed)

@@ -71,9 +71,10 @@ int MEventTranslator::ButtonDown(MControl& window, Button button, MVector2DT<int
     if (isDouble) {
         // A third press starts a new pair.
         mLastPressMs = INT64_MIN / 2;
+        MControlWatch alive(&window);
         const int handled = Send(window, TypeFor(MSystemEventType::LMouseButtonDblClick, button), position);
-        if (handled != 0)
-            return handled;
+        if (handled != 0 || !alive.IsAlive())
+            return handled != 0 ? handled : 1;
     } else {
         mLastPressMs = timeMs;
     }

@@ -1,6 +1,7 @@
 #include "gui/core/MStyle.h"
 
 #include "gui/core/MControl.h"
+#include "gui/core/MCursor.h"
 #include "kernel/MException.h"
 
 #include <cmath>
@@ -55,6 +56,14 @@ int MStyle::GetClientSizeFromSize(MControl&, char, int size)
 int MStyle::GetSizeFromClientSize(MControl&, char, int size)
 {
     return size;
+}
+
+MCursor& MStyle::GetCursor(int value, MControl&, MControlState::Set)
+{
+    static MCursor standard[] = {MCursor(0),  MCursor(1),  MCursor(2),  MCursor(3), MCursor(4),  MCursor(5),
+                                 MCursor(6),  MCursor(7),  MCursor(8),  MCursor(9), MCursor(10), MCursor(11),
+                                 MCursor(12), MCursor(13), MCursor(14), MCursor(15)};
+    return standard[value >= 0 && value < 16 ? value : 0];
 }
 
 MAlphaMask& MStyle::GetIcon(MStdIcon::Enum, MControl*, MControlState::Set)

@@ -8,8 +8,10 @@
 #include "kernel/MVector2DT.h"
 
 class MControl;
+class MCursor;
 class MDrawer;
 class MFont;
+struct MSystemEventParams;
 
 /// What the control core needs of a style: unit conversion, frames and captions, borders and
 /// spacings. The base is a frameless style without caption, borders or spacing at factor 1;
@@ -52,6 +54,17 @@ public:
     virtual int GetSizeFromClientSize(MControl& control, char vertical, int size);
     /// Sets the window's minimal size anew after a control collapsed.
     virtual void SetMinimalSizeAfterCollapse(MControl&) {}
+
+    /// Told before the control paints.
+    virtual void PreparePainting(MControl&) {}
+    /// May take an event before the control does; non-zero when it did.
+    virtual int Event(MControl&, const MSystemEventParams&) { return 0; }
+    /// The cursor shown for a standard value over the control; the base gives the standard
+    /// cursor itself.
+    virtual MCursor& GetCursor(int value, MControl& control, MControlState::Set state);
+    /// True when a point of the window (window coordinates) lies in its caption; the base has
+    /// no caption.
+    virtual bool IsInsideControlCaption(MControl&, MVector2DT<int>) { return false; }
 
     // --- What style drawers ask (control may be null) -----------------------------------------
 

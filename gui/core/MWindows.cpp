@@ -13,6 +13,9 @@ bool MWindows::AllowWindowsBiggerThanScreen = false;
 bool MWindows::FlushMessagesEnabled = true;
 bool MWindows::EnableColorize = true;
 bool MWindows::EnableColorizePanels = true;
+bool MWindows::EnableTabletMode = false;
+bool MWindows::EnablePluginKeyboardInput = true;
+bool MWindows::EnableDocumentation = false;
 
 MWindowsModule::MWindowsModule()
     : mOwnStyle(std::make_unique<MStyle>())
@@ -57,6 +60,13 @@ void MWindows::ProcessEvents()
 {
     MDispatchScope scope;
     MEventProcessor::Global().ExecuteEvents();
+}
+
+void MWindows::OnTimerHandler()
+{
+    ProcessEvents();
+    for (int i = 0; i < Windows.GetCount(); ++i)
+        Windows[i]->PerformInvalidate();
 }
 
 void MWindows::LeaveDispatch()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/core/MControlTypes.h"
 #include "kernel/MList.h"
 #include "kernel/MString.h"
 
@@ -16,7 +17,7 @@ class MWindowsModule
 public:
     /// Builds the desktop and a plain default style.
     MWindowsModule();
-    ~MWindowsModule();
+    virtual ~MWindowsModule();
     MWindowsModule(const MWindowsModule&) = delete;
     MWindowsModule& operator=(const MWindowsModule&) = delete;
 
@@ -27,6 +28,21 @@ public:
     /// Replaces the default style (borrowed, must outlive the module's windows; null restores
     /// the plain one).
     void SetDefaultStyle(MStyle* style);
+
+    /// Opens the help of control; the help window implements it (the base does nothing).
+    virtual void DoHelp(MHelpReason::Enum, MControl*) {}
+    /// Shows the context menu with the one "Help" entry (id 2) of control, whose choice goes to
+    /// control's OnRMouseButtonMenuHandler; the menus implement it (the base shows nothing).
+    virtual void ShowHelpMenu(MControl&) {}
+    /// The documentation generator's PDF manual of the control (the base does nothing).
+    virtual void GenerateDocPDF(MControl&) {}
+    /// The documentation generator's control structure of the control.
+    virtual void GenerateControlStructure(MControl&) {}
+    /// The documentation generator's screenshot of the control.
+    virtual void GenerateScreenshot(MControl&) {}
+
+    /// The window whose messages are being flushed; only it may be activated meanwhile.
+    MControl* FlushingWindow = nullptr;
 
 private:
     std::unique_ptr<MStyle> mOwnStyle;
@@ -60,8 +76,9 @@ public:
     bool IsThereVisibleWindow() const;
     /// Runs the queued events of MEventProcessor::Global(), then deferred destructions.
     void ProcessEvents();
-    /// The frame timer of the GUI loop.
-    void OnTimerHandler() { ProcessEvents(); }
+    /// The frame timer of the GUI loop: queued events, then every window's pending repaint
+    /// handed to the window system.
+    void OnTimerHandler();
 
     /// Marks the start of a dispatch; destruction requested until the outermost one ends waits.
     static void EnterDispatch() { ++sDispatchDepth; }
@@ -81,13 +98,17 @@ public:
     /// Integer backing scale of the main screen.
     int SizeStep = 1;
     /// The GUI loop ends when the last visible window closes.
-    bool EndWhenNoWindow = true;
+    bool EndWhenNoWindow = false;
     /// Frames per second of the frame timer.
     int FPS = 30;
     /// The control a running drag started from; null when no drag runs.
     MControl* DragSource = nullptr;
     /// The id of the running drag.
     MStringT<60> DragId;
+    /// The cursor every control shows; -1 when the controls choose.
+    int CursorOverride = -1;
+    /// The cursor override, -1 when none.
+    int GetCursor() const { return CursorOverride; }
 
     /// Windows may be larger than their screen.
     static bool AllowWindowsBiggerThanScreen;
@@ -97,6 +118,12 @@ public:
     static bool EnableColorize;
     /// Colourising of panels and containers (types up to 6).
     static bool EnableColorizePanels;
+    /// Tablet mode: the pointer is never moved by the program.
+    static bool EnableTabletMode;
+    /// Embedded views take keyboard input (and choose cursors only when active).
+    static bool EnablePluginKeyboardInput;
+    /// The help button with Command, Option and Shift builds the manual.
+    static bool EnableDocumentation;
 
 private:
     std::unique_ptr<MWindowSystem> mWindowSystem;

@@ -43,8 +43,13 @@ void MWindowSystemHeadless::SetScreenSize(int width, int height)
 
 void MWindowSystemHeadless::ProcessQueued()
 {
-    if (mRoot != nullptr)
-        mRoot->ProcessEvents();
+    if (mRoot == nullptr)
+        return;
+    mRoot->OnTimerHandler();
+    // The platform paints what was handed to it, as a real one does after the frame.
+    for (int i = 0; i < mRoot->Windows.GetCount(); ++i)
+        if (IsVisible(*mRoot->Windows[i]))
+            Update(*mRoot->Windows[i]);
 }
 
 void MWindowSystemHeadless::AdvanceClock(int64_t ms)
@@ -71,6 +76,8 @@ void MWindowSystemHeadless::AdvanceClock(int64_t ms)
         ProcessQueued();
     }
     mNowMs = target;
+    // The loop comes round once more: what the last tick (or the test) queued runs and paints.
+    ProcessQueued();
 }
 
 void MWindowSystemHeadless::AddScriptStep(ScriptStep step)
@@ -173,6 +180,16 @@ MControl* MWindowSystemHeadless::GetWindowUnderMouse()
     return nullptr;
 }
 
+MControl* MWindowSystemHeadless::GetMouseTarget()
+{
+    MControl* window = GetWindowUnderMouse();
+    if (window == nullptr || mCaptureWindow != nullptr)
+        return window;
+    // A window blocked by a modal one sends its mouse input there, as a desktop does.
+    MControl* modal = window->GetTopLevelModalChild();
+    return modal != nullptr && FindRecord(*modal) != nullptr ? modal : window;
+}
+
 MVector2DT<int> MWindowSystemHeadless::ToWindow(MControl& window, MVector2DT<int> screen)
 {
     const WindowRecord* record = FindRecord(window);
@@ -184,7 +201,12 @@ MVector2DT<int> MWindowSystemHeadless::ToWindow(MControl& window, MVector2DT<int
 void MWindowSystemHeadless::MoveMouse(MVector2DT<int> screenPosition)
 {
     mMouse = screenPosition;
-    if (MControl* window = GetWindowUnderMouse())
+    MControl* window = GetMouseTarget();
+    // The platform tracks leaving: the window the mouse left hears of it.
+    if (mHoverWindow != nullptr && mHoverWindow != window && FindRecord(*mHoverWindow) != nullptr)
+        mHoverWindow->LetMouseLeave();
+    mHoverWindow = window;
+    if (window != nullptr)
         mTranslator.MouseMove(*window, ToWindow(*window, mMouse));
 }
 
@@ -199,13 +221,13 @@ void MWindowSystemHeadless::MoveMouseTo(MControl& control)
 
 void MWindowSystemHeadless::PressButton(MEventTranslator::Button button)
 {
-    if (MControl* window = GetWindowUnderMouse())
+    if (MControl* window = GetMouseTarget())
         mTranslator.ButtonDown(*window, button, ToWindow(*window, mMouse), mNowMs);
 }
 
 void MWindowSystemHeadless::ReleaseButton(MEventTranslator::Button button)
 {
-    if (MControl* window = GetWindowUnderMouse())
+    if (MControl* window = GetMouseTarget())
         mTranslator.ButtonUp(*window, button, ToWindow(*window, mMouse));
 }
 
@@ -223,7 +245,7 @@ void MWindowSystemHeadless::DoubleClick(MEventTranslator::Button button)
 
 void MWindowSystemHeadless::TurnWheel(double notches)
 {
-    if (MControl* window = GetWindowUnderMouse())
+    if (MControl* window = GetMouseTarget())
         mTranslator.Wheel(*window, ToWindow(*window, mMouse), notches);
 }
 
@@ -300,6 +322,8 @@ void MWindowSystemHeadless::CreateWindowControl(MControl& window, const MStringT
 void MWindowSystemHeadless::DestroyWindowControl(MControl& window)
 {
     mWindows.erase(&window);
+    if (mHoverWindow == &window)
+        mHoverWindow = nullptr;
     if (mActiveWindow == &window)
         mActiveWindow = nullptr;
     if (mCaptureWindow == &window)
@@ -470,7 +494,20 @@ void MWindowSystemHeadless::Hide(MControl& window)
 
 void MWindowSystemHeadless::Activate(MControl& window)
 {
+    MControl* previous = mActiveWindow;
     mActiveWindow = &window;
+    // The window losing the activation hears of it, unless the toolkit told it already.
+    if (previous != nullptr && previous != &window && FindRecord(*previous) != nullptr &&
+        previous->HasFlag(F::Active)) {
+        MSystemEventParams off;
+        off.Target = previous;
+        off.Type = MSystemEventType::WindowActivation;
+        off.Param2 = reinterpret_cast<uint64_t>(&window);
+        off.Position = ToWindow(*previous, mMouse);
+        previous->EventDispatcher(off);
+        if (FindRecord(window) == nullptr)
+            return;
+    }
     MSystemEventParams params;
     params.Target = &window;
     params.Type = MSystemEventType::WindowActivation;
@@ -568,9 +605,9 @@ void MWindowSystemHeadless::Update(MControl& window)
     WindowRecord* record = FindRecord(window);
     if (record == nullptr || record->Dirty.IsEmpty())
         return;
-    // FIXME: paint the marked area into the back buffer once controls paint.
     record->Dirty = {0, 0, -1, -1};
     ++record->UpdateCount;
+    window.PerformPaintDispatch();
 }
 
 MDrawer* MWindowSystemHeadless::GetDrawer(MControl& window)
@@ -585,6 +622,7 @@ MDrawer* MWindowSystemHeadless::GetDrawer(MControl& window)
 
 bool MWindowSystemHeadless::GetScreenshot(MControl& window, MBitmap& bitmap)
 {
+    window.PerformInvalidate();
     Update(window);
     WindowRecord* record = FindRecord(window);
     if (record == nullptr || record->BackBuffer->GetPixels() == nullptr)
@@ -603,6 +641,18 @@ int MWindowSystemHeadless::RunScriptWithPrivileges(const char*, const char* desc
     // Never runs anything: a headless run has nobody to ask for the rights.
     Log(MStringT<60>::Format("refused to run a privileged script: {0}").arg(MStringT<60>(description != nullptr ? description : "")));
     return -1;
+}
+
+void MWindowSystemHeadless::SetMouseCursor(MControl& window, MCursor&, int standard)
+{
+    if (WindowRecord* record = FindRecord(window))
+        record->Cursor = standard;
+}
+
+void MWindowSystemHeadless::SetDefaultMouseCursor(MControl& window)
+{
+    if (WindowRecord* record = FindRecord(window))
+        record->Cursor = -1;
 }
 
 void MWindowSystemHeadless::SetMouseCapture(MControl& window, char capture)

@@ -57,6 +57,8 @@ public:
         bool MainWindow = false;
         int64_t ShownAtMs = 0;
         int UpdateCount = 0;
+        /// The standard cursor shown last; -1 for the default cursor.
+        int Cursor = -1;
         bool LoopEnded = false;
         /// The scale factor last told to the window.
         double Scale = 1.0;
@@ -173,7 +175,8 @@ public:
     int RunScriptWithPrivileges(const char* script, const char* description) override;
     void SetAppIconVisible(char) override {}
     void SetMouseCapture(MControl& window, char capture) override;
-    void SetMouseCursor(MControl&, MCursor&, int) override {}
+    void SetMouseCursor(MControl& window, MCursor& cursor, int standard) override;
+    void SetDefaultMouseCursor(MControl& window) override;
     MVector2DT<int> GetMouseCursorPos() override { return mMouse; }
     MVector2DT<int> GetWindowMouseCursorPos(MControl& window) override;
     bool SetWindowMouseCursorPos(MControl& window, MVector2DT<int> position) override;
@@ -197,6 +200,7 @@ private:
     WindowRecord* FindRecord(const MControl& window);
     void SetFrame(WindowRecord& record, const MRectT<int>& frame);
     MControl* GetWindowUnderMouse();
+    MControl* GetMouseTarget();
     MVector2DT<int> ToWindow(MControl& window, MVector2DT<int> screen);
     void ProcessQueued();
     void Log(const MStringT<60>& line) { mLog.push_back(line); }
@@ -208,6 +212,7 @@ private:
     std::map<const MControl*, WindowRecord> mWindows;
     MControl* mActiveWindow = nullptr;
     MControl* mCaptureWindow = nullptr;
+    MControl* mHoverWindow = nullptr;
     MEventTranslator mTranslator;
     MVector2DT<int> mMouse;
     int64_t mNowMs = 0;

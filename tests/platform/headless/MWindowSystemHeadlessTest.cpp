@@ -147,7 +147,8 @@ TEST_F(Headless, FirstShowCentresOnTheScreen)
     MControl& w = MakeWindow("centred");
     w.SetFlag2(F2::MoveToScreenCenter, true);
     w.Show();
-    EXPECT_EQ(w.Position, (MVector2DT<int>{(1920 - 84) / 2, (1080 - 20) / 2}));
+    // The middle pixel of the screen less half the window.
+    EXPECT_EQ(w.Position, (MVector2DT<int>{1919 / 2 - 84 / 2, 1079 / 2 - 20 / 2}));
     EXPECT_FALSE(w.HasFlag2(F2::MoveToScreenCenter));
 }
 
@@ -313,12 +314,14 @@ TEST_F(Headless, MouseAndKeyboardGoThroughTheEventTranslation)
     system->TurnWheel(0.001);
     system->PressKey(MKeyCode::Tab);
     system->TypeText("ok");
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       "b ldown @64,10 b1", "b lup @64,10 b0",
-                       "b ldown @64,10 b17", "b lup @64,10 b16",
-                       "b ldown @64,10 b1", "b lup @64,10 b0", "b ldbl @64,10 b1", "b ldown @64,10 b1", "b lup @64,10 b0",
-                       "b ldown @64,10 b1", "b lup @64,10 b0", "b ldbl @64,10 b1", "b lup @64,10 b0",
-                       "b wheel 60", "b keydown 9", "b keyup 9", "b char o", "b char k"}));
+    // A button-up carries the pressed button of the control it reaches.
+    EXPECT_EQ(log, (std::vector<std::string>{"b enter",           "a focusout",        "b focusin",
+                                             "b ldown @64,10 b1", "b lup @64,10 b1",   "b ldown @64,10 b17",
+                                             "b lup @64,10 b17",  "b ldown @64,10 b1", "b lup @64,10 b1",
+                                             "b ldbl @64,10 b1",  "b ldown @64,10 b1", "b lup @64,10 b1",
+                                             "b ldown @64,10 b1", "b lup @64,10 b1",   "b ldbl @64,10 b1",
+                                             "b lup @64,10 b1",   "b wheel 60",        "b keydown 9",
+                                             "b keyup 9",         "b char o",          "b char k"}));
 }
 
 // A control deleting itself from its own handler is deleted when the dispatch returns.
@@ -331,7 +334,7 @@ TEST_F(Headless, DeletionDuringDispatchWaitsForTheDispatchToReturn)
     log.clear();
     system->MoveMouseTo(*a);
     system->PressButton(MEventTranslator::LeftButton);
-    EXPECT_EQ(log, (std::vector<std::string>{"a ldown @20,10 b1", "a still alive", "a deleted"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a enter", "a ldown @20,10 b1", "a still alive", "a deleted"}));
     EXPECT_EQ(w.Children.GetCount(), 1);
     EXPECT_EQ(w.CaptureChild, nullptr);
     EXPECT_EQ(w.MouseInsideChild, nullptr);
