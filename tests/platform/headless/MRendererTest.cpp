@@ -92,13 +92,23 @@ protected:
         return *window;
     }
     // Lays the tree out without the window's size detection: positions and sizes stay as set.
+    // A window stays hidden until it is shown; these tests lay it out as shown.
     void Initialize()
     {
+        window->SetFlag(F::Visible, true);
         window->SetFlag(F::WindowInitialized, true);
         window->InitializeAllControls();
     }
     MRenderer_MBitmap& Software() { return static_cast<MRenderer_MBitmap&>(*window->Renderer); }
     MBitmap& Screen() { return *system->GetBackBuffer(*window); }
+    // The window's own pixels: the platform may give a small window a larger frame.
+    MBitmap WindowPixels()
+    {
+        MBitmap pixels;
+        pixels.Duplicate(Screen());
+        pixels.Crop({0, 0, window->Size.x - 1, window->Size.y - 1});
+        return pixels;
+    }
     // The paint pass in its least form: each control, then its children over it.
     void PaintTree(MControl& control, MRectT<int> rect)
     {
@@ -209,16 +219,16 @@ TEST_F(Renderer, RepaintingARectangleTouchesOnlyThosePixels)
     window->Renderer->PaintControl(*child, {1, 2, 3, 3});
     EXPECT_EQ(child->Clip, (MRectT<int>{1, 2, 3, 3}));
     EXPECT_EQ(window->Backgrounds, 1);
-    EXPECT_EQ(ChannelGrid::Of(Screen()), ChannelGrid::Rows({
-                                             "1 1 1 1 1 1 1 1 1 1",
-                                             "1 1 2 2 2 2 2 2 2 1",
-                                             "1 1 2 2 2 2 2 2 2 1",
-                                             "1 1 2 5 5 5 2 2 2 1",
-                                             "1 1 2 5 5 5 2 2 2 1",
-                                             "1 1 2 2 2 2 2 2 2 1",
-                                             "1 1 2 2 2 2 2 2 2 1",
-                                             "1 1 1 1 1 1 1 1 1 1",
-                                         }));
+    EXPECT_EQ(ChannelGrid::Of(WindowPixels()), ChannelGrid::Rows({
+                                                   "1 1 1 1 1 1 1 1 1 1",
+                                                   "1 1 2 2 2 2 2 2 2 1",
+                                                   "1 1 2 2 2 2 2 2 2 1",
+                                                   "1 1 2 5 5 5 2 2 2 1",
+                                                   "1 1 2 5 5 5 2 2 2 1",
+                                                   "1 1 2 2 2 2 2 2 2 1",
+                                                   "1 1 2 2 2 2 2 2 2 1",
+                                                   "1 1 1 1 1 1 1 1 1 1",
+                                               }));
 }
 
 TEST_F(Renderer, ACollapsedControlPaintsItsBackgroundOnlyAtTheCollapsedHeight)
@@ -262,14 +272,14 @@ TEST_F(Renderer, TheDirectRendererPaintsThroughASubAreaClippedToTheRectangle)
     window->Renderer = std::make_unique<MRenderer_ToWindow>();
     Screen().FillRectangleFast({0, 0, 9, 5}, MColor(0, 0, 0, 255));
     window->Renderer->PaintControl(*child, {0, 0, 2, 2});
-    EXPECT_EQ(ChannelGrid::Of(Screen()), ChannelGrid::Rows({
-                                             ". . . . . . . . . .",
-                                             ". . . . . . . . . .",
-                                             ". . . 6 6 6 . . . .",
-                                             ". . . 4 4 4 . . . .",
-                                             ". . . 4 4 4 . . . .",
-                                             ". . . . . . . . . .",
-                                         }));
+    EXPECT_EQ(ChannelGrid::Of(WindowPixels()), ChannelGrid::Rows({
+                                                   ". . . . . . . . . .",
+                                                   ". . . . . . . . . .",
+                                                   ". . . 6 6 6 . . . .",
+                                                   ". . . 4 4 4 . . . .",
+                                                   ". . . 4 4 4 . . . .",
+                                                   ". . . . . . . . . .",
+                                               }));
     // Invalidations pass on to the window's area.
     EXPECT_TRUE(window->Renderer->InvalidateControl(*child, {1, 1, 20, 1}));
     EXPECT_EQ(window->PendingRepaintRect, (MRectT<int>{4, 3, 9, 3}));
