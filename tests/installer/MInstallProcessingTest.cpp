@@ -264,7 +264,12 @@ TEST_F(EngineTest, NoProgramIsStartedByAnInstallOrAnUninstall)
          {"install " + Quote(package) + " " + Quote(state), "uninstall " + Quote(state)}) {
         const std::string trace = mFolder + "/trace.txt";
         std::string output;
-        ASSERT_EQ(RunEngine(arguments, &output, "strace -f -qq -e trace=execve -o " + Quote(trace) + " "), 0)
+        // LeakSanitizer cannot work under ptrace: the sanitized build's child runs without it.
+        ASSERT_EQ(
+            RunEngine(arguments, &output,
+                      "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" strace -f -qq -e trace=execve -o " +
+                          Quote(trace) + " "),
+            0)
             << output;
         int status = 0;
         EXPECT_EQ(RunWithStatus("grep -c execve " + Quote(trace), status), "1\n") << ReadBytes(trace);
