@@ -92,7 +92,7 @@ void MXmlItem::operator delete(void* slot) noexcept
         MXmlItemPool().Free(slot);
 }
 
-MMemoryPoolT<MXmlItem, (char)1, 1048576>& MXmlItemPool()
+MMemoryPoolT<MXmlItem, (char)1, 2097152>& MXmlItemPool()
 {
     // Reached through the globals once; the pool itself is never destroyed.
     static auto* pool = &MGlobalsInstance().XmlItemPool;
