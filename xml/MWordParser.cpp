@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 #include <utility>
 
 namespace {
@@ -29,7 +30,9 @@ bool IsWhitespace(uint8_t b)
 MWordParser::Source ReadRest(MStream& stream)
 {
     MWordParser::Source source;
-    if (auto* memory = dynamic_cast<MMemoryStream*>(&stream)) {
+    // Only the plain class: a derived stream may read otherwise.
+    if (typeid(stream) == typeid(MMemoryStream)) {
+        auto* memory = static_cast<MMemoryStream*>(&stream);
         const long long position = memory->GetPosition();
         const long long size = memory->GetSize();
         if (position < size) {

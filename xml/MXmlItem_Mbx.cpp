@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 
 namespace {
 
@@ -123,7 +124,9 @@ void MXmlItem::LoadMBX(MStream& stream)
         std::memcmp(magic, kMagic, sizeof magic) != 0)
         ThrowMBX("Not an MBX file.");
     // A memory stream's bytes are read where they lie; the stream then stands at its end.
-    if (auto* memory = dynamic_cast<MMemoryStream*>(&stream)) {
+    // Only the plain class: a derived stream may read otherwise.
+    if (typeid(stream) == typeid(MMemoryStream)) {
+        auto* memory = static_cast<MMemoryStream*>(&stream);
         const long long position = memory->GetPosition();
         MBuffer bytes;
         if (position < memory->GetSize())
