@@ -84,8 +84,9 @@ TYPED_TEST(MMemoryPoolBlocks, FillsABlockSlotBySlotThenTakesTheNext)
     void* next = pool.Alloc();
     EXPECT_EQ(pool.GetBlockCount(), 2);
     EXPECT_NE(next, first + slots.size() * Case::kSlotSize);
-    if constexpr (Case::kLargePages) // blocks after the first start on a large page
+    if constexpr (Case::kLargePages) { // blocks after the first start on a large page
         EXPECT_EQ((reinterpret_cast<std::uintptr_t>(next) - Case::kFirstSlot) % kVirtualLargePageSize, 0u);
+    }
     slots.push_back(next);
     EXPECT_EQ(pool.GetLiveCount(), static_cast<int64_t>(slots.size()));
     for (void* slot : slots)
