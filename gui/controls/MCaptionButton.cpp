@@ -4,6 +4,8 @@
 #include "io/MVariant.h"
 #include "xml/MXmlItem.h"
 
+#include <algorithm>
+
 namespace {
 MContent FreshContent()
 {
@@ -44,6 +46,14 @@ void MCaptionButton::LoadState(MXmlItem& state)
     if (state.HasAttribute(MStringAndHashT<24>(ID)))
         value = static_cast<char>(state.GetAttribute().GetInt32());
     Switched.Apply(MTypeStorage<char, char>::Value(value != 0 ? 1 : 0));
+}
+
+std::vector<MCaptionButton*> MCaptionButton::GetInShownOrder(const MControl& owner)
+{
+    std::vector<MCaptionButton*> buttons(owner.UserCaptionButtons.begin(), owner.UserCaptionButtons.end());
+    std::stable_sort(buttons.begin(), buttons.end(),
+                     [](const MCaptionButton* a, const MCaptionButton* b) { return a->Order < b->Order; });
+    return buttons;
 }
 
 MCaptionButtonEnable::MCaptionButtonEnable(MTypeStorage<char, char> state, MControl* target, char flagMode,

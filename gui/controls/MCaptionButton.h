@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 class MControl;
 class MDocumentationContext;
@@ -66,6 +67,9 @@ public:
     void LoadState(MXmlItem& state);
     /// True while a switch is on.
     bool IsSwitchedOn() const { return Switched.Get() != 0; }
+    /// The owner's user caption buttons as the caption shows them: by Order ascending, equal
+    /// keys in the order they were added. Borrowed.
+    static std::vector<MCaptionButton*> GetInShownOrder(const MControl& owner);
 
     MContent Content;
     MContent SwitchedContent;
