@@ -44,9 +44,9 @@ public:
         FullOpacity = 1 << 14,
     };
     /// The tag under which the style keeps the button control in Tags (bytes "CSBC").
-    static constexpr int32_t kButtonControlTag = 'C' | 'S' << 8 | 'B' << 16 | 'C' << 24;
+    static constexpr int32_t kButtonControlTag = MMakeTag("CSBC");
     /// The tag under which the button control carries its caption button (bytes "CCBI").
-    static constexpr int32_t kCaptionButtonTag = 'C' | 'C' << 8 | 'B' << 16 | 'I' << 24;
+    static constexpr int32_t kCaptionButtonTag = MMakeTag("CCBI");
 
     /// A button named id showing content; a switch when isSwitch is set, its state bound to the
     /// storage's outside char or held here (taking the storage's value when it has one).
