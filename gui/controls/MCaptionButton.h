@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+class MButton;
 class MControl;
 class MDocumentationContext;
 class MXmlItem;
@@ -67,6 +68,10 @@ public:
     void LoadState(MXmlItem& state);
     /// True while a switch is on.
     bool IsSwitchedOn() const { return Switched.Get() != 0; }
+    /// Sets up the button control the style made for this caption button from CaptionFlags and
+    /// the other fields, links the two through their Tags, and binds its clicks to the owner's
+    /// OnCaptionButtonClickHandler. The style calls it each time it lays the caption out.
+    void SetupButtonControl(MButton& button);
     /// The owner's user caption buttons as the caption shows them: by Order ascending, equal
     /// keys in the order they were added. Borrowed.
     static std::vector<MCaptionButton*> GetInShownOrder(const MControl& owner);
