@@ -94,6 +94,7 @@ TEST_F(CaptionButtonControl, TheFlagsShapeTheButtonControl)
     MButton& enable = Attach(w, new MCaptionButtonEnable(Storage::Binding(&enabled), nullptr, 1, Text("E")));
     EXPECT_FALSE(follows.HasFlag(F::Enabled));
     EXPECT_TRUE(enable.HasFlag(F::Enabled));
+    windows.clear();
 }
 
 TEST_F(CaptionButtonControl, AClickTogglesTheSwitchRunsOnClickAndIsSavedWithTheWindow)
@@ -115,6 +116,7 @@ TEST_F(CaptionButtonControl, AClickTogglesTheSwitchRunsOnClickAndIsSavedWithTheW
     saved.Load(w.GetStateFileName());
     EXPECT_EQ(saved.GetAttribute(MStringAndHashT<24>("Power"), "-").GetSTDString(), "1");
     EXPECT_EQ(saved.GetAttribute(MStringAndHashT<24>("Copy"), "-").GetSTDString(), "-");
+    windows.clear();
 }
 
 TEST_F(CaptionButtonControl, TheEnableSwitchTurnsItsPanelOnAndOff)
@@ -133,6 +135,8 @@ TEST_F(CaptionButtonControl, TheEnableSwitchTurnsItsPanelOnAndOff)
     EXPECT_TRUE(panel->HasFlag(F::Enabled));
     EXPECT_FALSE(inside->IsEnabled());
     EXPECT_TRUE(button.HasFlag(F::Enabled));
+    // The window saves the switch's char when it goes: before the char does.
+    windows.clear();
 }
 
 } // namespace
