@@ -281,7 +281,8 @@ public:
     void FillPolygonProcessing(MStaticList<PolygonEdge, 0>& edges, MStaticList<PolygonEdge, 0>& second,
                                Op op);
     /// Fills the closed polygon of the points plus offset (fractional ones truncated toward
-    /// zero after the offset is added; points that are not finite are left out).
+    /// zero after the offset is added; points that are not finite are left out, and a ring
+    /// reaching beyond 2^30 is cut to that square first, its sides keeping their slopes).
     template <class Op, class Point, class Points>
     void FillPolygon(const Points& points, const Point& offset, Op op);
     /// Fills the triangle (or any fixed ring) of the corners as they are.

@@ -126,7 +126,8 @@ public:
     void FillPolygon(MPolygonT<MVector2DT<int>>& points, MColor colour, MColorOp::Enum op,
                      const MVector2DT<int>& offset) override;
     /// FillPolygon for fractional points: each point plus offset is truncated toward zero;
-    /// points that are not finite are left out and far ones held at the int range.
+    /// points that are not finite are left out, and a polygon reaching beyond 2^30 is cut
+    /// along its own sides first.
     void FillPolygonF(MPolygonT<MVector2DT<double>>& points, MColor colour, MColorOp::Enum op,
                       const MVector2DT<int>& offset) override;
     /// A curve whose x grows from point to point: drawn by this drawer's PolyLineF.
