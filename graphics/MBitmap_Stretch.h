@@ -82,57 +82,103 @@ inline bool Map(int d1, int d2, int c1, int c2, float s1, float s2, int side, Ax
     return true;
 }
 
-/// Two colours mixed by an 8-bit weight, (to x w + from x (255 - w)) >> 8 per channel: red
-/// with blue and green with alpha in two 16-bit lanes, which no product can overflow.
-inline MColor Lerp(MColor from, MColor to, int weight)
+/// An 8-bit weight w as the pair of factors the mix takes: (255 - w, w) between, and
+/// (256, 0) or (0, 256) at the ends so that weight 0 gives the first colour exactly and
+/// 255 the second. Each pair sums to 256 or 255, so no 16-bit lane can overflow.
+struct Weights
 {
-    const uint32_t f = from.GetValue();
-    const uint32_t t = to.GetValue();
-    const auto w = static_cast<uint32_t>(weight);
-    const uint32_t rb = (((t & 0x00FF00FFu) * w + (f & 0x00FF00FFu) * (255 - w)) >> 8) & 0x00FF00FFu;
+    uint32_t keep;
+    uint32_t take;
+
+    static Weights Of(int weight)
+    {
+        if (weight == 0)
+            return {256, 0};
+        if (weight == 255)
+            return {0, 256};
+        return {static_cast<uint32_t>(255 - weight), static_cast<uint32_t>(weight)};
+    }
+};
+
+/// (from x keep + to x take) >> 8 per channel: red with blue and green with alpha in two
+/// 16-bit lanes, without a branch.
+inline uint32_t Mix(uint32_t from, uint32_t to, Weights w)
+{
+    const uint32_t rb = (((from & 0x00FF00FFu) * w.keep + (to & 0x00FF00FFu) * w.take) >> 8) & 0x00FF00FFu;
     const uint32_t ga =
-        (((t >> 8 & 0x00FF00FFu) * w + (f >> 8 & 0x00FF00FFu) * (255 - w)) >> 8) & 0x00FF00FFu;
-    return MColor::FromValue(rb | ga << 8);
+        (((from >> 8 & 0x00FF00FFu) * w.keep + (to >> 8 & 0x00FF00FFu) * w.take)) & 0xFF00FF00u;
+    return rb | ga;
+}
+
+/// The 8-bit weight of a position's fraction above its base pixel, rounded ties to even.
+inline int WeightOf(float position, int base)
+{
+    return std::min(RoundEven((position - static_cast<float>(base)) * 255.0f), 255);
+}
+
+/// One column of a bilinear row: the left pixel of the pair and the weights along the row.
+struct Tap
+{
+    int column;
+    Weights weights;
+};
+
+/// The tap of position u (0 to width - 1) in a source width pixels wide (2 or more).
+inline Tap TapAt(float u, int width)
+{
+    const int column = std::min(static_cast<int>(u), width - 2);
+    return {column, Weights::Of(WeightOf(u, column))};
 }
 
 /// The bilinear sample of MBitmap::GetItemf, taken row by row: the rows and the vertical
-/// weight once per source row, then any position 0 to width - 1 along it. The source must be
-/// at least 2 x 2 pixels and v lie in 0 to height - 1.
+/// weights once per source row, then any position 0 to width - 1 along it. The source must
+/// be at least 2 x 2 pixels and v lie in 0 to height - 1.
 class BilinearRow
 {
 public:
-    BilinearRow(const MBitmap& source, float v) : mLastBase(source.GetWidth() - 2)
+    BilinearRow(const MBitmap& source, float v) : mWidth(source.GetWidth())
     {
         const int row = std::min(static_cast<int>(v), source.GetHeight() - 2);
-        mWeight = std::min(RoundEven((v - static_cast<float>(row)) * 255.0f), 255);
-        mTop = source.GetRow(row);
-        mBottom = source.GetRow(row + 1);
+        mWeights = Weights::Of(WeightOf(v, row));
+        mTop = reinterpret_cast<const uint32_t*>(source.GetRow(row));
+        mBottom = reinterpret_cast<const uint32_t*>(source.GetRow(row + 1));
     }
 
-    MColor Sample(float u) const
+    uint32_t Sample(Tap tap) const
     {
-        const int column = std::min(static_cast<int>(u), mLastBase);
-        const int weight = std::min(RoundEven((u - static_cast<float>(column)) * 255.0f), 255);
-        const MColor top = Across(mTop, column, weight);
-        if (mWeight == 0)
-            return top;
-        const MColor bottom = Across(mBottom, column, weight);
-        return mWeight == 255 ? bottom : Lerp(top, bottom, mWeight);
+        // Both rows' pairs in one 64-bit word, top in the low half: four lanes per product.
+        constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+        const uint64_t left = mTop[tap.column] | uint64_t{mBottom[tap.column]} << 32;
+        const uint64_t right = mTop[tap.column + 1] | uint64_t{mBottom[tap.column + 1]} << 32;
+        const uint64_t keep = tap.weights.keep;
+        const uint64_t take = tap.weights.take;
+        const uint64_t rb = (((left & kLanes) * keep + (right & kLanes) * take) >> 8) & kLanes;
+        const uint64_t ga = ((left >> 8 & kLanes) * keep + (right >> 8 & kLanes) * take) & kLanes << 8;
+        const uint64_t rows = rb | ga;
+        return Mix(static_cast<uint32_t>(rows), static_cast<uint32_t>(rows >> 32), mWeights);
     }
+    MColor Sample(float u) const { return MColor::FromValue(Sample(TapAt(u, mWidth))); }
+    /// Column column exactly, mixed between the two rows only.
+    uint32_t SampleColumn(int column) const { return Mix(mTop[column], mBottom[column], mWeights); }
 
 private:
-    static MColor Across(const MColor* row, int column, int weight)
-    {
-        if (weight == 0)
-            return row[column];
-        return weight == 255 ? row[column + 1] : Lerp(row[column], row[column + 1], weight);
-    }
-
-    const MColor* mTop;
-    const MColor* mBottom;
-    int mLastBase;
-    int mWeight;
+    const uint32_t* mTop;
+    const uint32_t* mBottom;
+    int mWidth;
+    Weights mWeights{};
 };
+
+/// Columns taken at once: the taps of a run of columns are worked out once for all its rows,
+/// and each row's samples go to the operation's span form (AlphaBlend blends four at a time).
+inline constexpr int kRun = 256;
+
+/// Runs fn(first, count) over first..last in pieces of at most kRun.
+template <class Fn>
+void ForRuns(int first, int last, Fn&& fn)
+{
+    for (int64_t start = first; start <= last; start += kRun)
+        fn(static_cast<int>(start), static_cast<int>(std::min<int64_t>(kRun, last - start + 1)));
+}
 
 /// The angle of an offset from an arc's centre: radians clockwise from straight down, in
 /// (0, 2 pi]; the centre itself counts as straight right.
@@ -166,22 +212,35 @@ void MBitmap::StretchBlt(MRectT<int> dest, const Source& source, float sx1, floa
         quality = 0;
     const auto maxU = static_cast<float>(width - 1);
     const auto maxV = static_cast<float>(height - 1);
+    static_assert(sizeof(MColor) == sizeof(uint32_t));
     switch (quality) {
     case 0:
-        for (int y = down.first; y <= down.last; ++y) {
-            const MColor* from = source.GetRow(StretchMap::RoundEven(down.At(y, maxV)));
-            MColor* row = GetRow(y);
-            for (int x = across.first; x <= across.last; ++x)
-                op.Blit(row[x], from[StretchMap::RoundEven(across.At(x, maxU))]);
-        }
+        StretchMap::ForRuns(across.first, across.last, [&](int first, int count) {
+            int columns[StretchMap::kRun];
+            MColor samples[StretchMap::kRun];
+            for (int i = 0; i < count; ++i)
+                columns[i] = StretchMap::RoundEven(across.At(first + i, maxU));
+            for (int y = down.first; y <= down.last; ++y) {
+                const MColor* from = source.GetRow(StretchMap::RoundEven(down.At(y, maxV)));
+                for (int i = 0; i < count; ++i)
+                    samples[i] = from[columns[i]];
+                op.BlitSpan(GetRow(y) + first, samples, count);
+            }
+        });
         break;
     case 1:
-        for (int y = down.first; y <= down.last; ++y) {
-            const StretchMap::BilinearRow from(source, down.At(y, maxV));
-            MColor* row = GetRow(y);
-            for (int x = across.first; x <= across.last; ++x)
-                op.Blit(row[x], from.Sample(across.At(x, maxU)));
-        }
+        StretchMap::ForRuns(across.first, across.last, [&](int first, int count) {
+            StretchMap::Tap taps[StretchMap::kRun];
+            uint32_t samples[StretchMap::kRun];
+            for (int i = 0; i < count; ++i)
+                taps[i] = StretchMap::TapAt(across.At(first + i, maxU), width);
+            for (int y = down.first; y <= down.last; ++y) {
+                const StretchMap::BilinearRow from(source, down.At(y, maxV));
+                for (int i = 0; i < count; ++i)
+                    samples[i] = from.Sample(taps[i]);
+                op.BlitSpan(GetRow(y) + first, reinterpret_cast<const MColor*>(samples), count);
+            }
+        });
         break;
     case 2:
         for (int y = down.first; y <= down.last; ++y) {
@@ -217,19 +276,31 @@ void MBitmap::StretchBltH(MRectT<int> dest, const Source& source, float sx1, int
         return;
     const auto maxU = static_cast<float>(width - 1);
     const bool nearest = width < 2 || height < 2;
-    for (int y = top; y <= bottom; ++y) {
-        const int sourceRow = first + static_cast<int>((int64_t{y} - dest.top) % tile);
-        MColor* row = GetRow(y);
+    StretchMap::ForRuns(across.first, across.last, [&](int firstColumn, int count) {
+        int columns[StretchMap::kRun];
+        StretchMap::Tap taps[StretchMap::kRun];
+        uint32_t samples[StretchMap::kRun];
         if (nearest) {
-            const MColor* from = source.GetRow(sourceRow);
-            for (int x = across.first; x <= across.last; ++x)
-                op.Blit(row[x], from[StretchMap::RoundEven(across.At(x, maxU))]);
+            for (int i = 0; i < count; ++i)
+                columns[i] = StretchMap::RoundEven(across.At(firstColumn + i, maxU));
         } else {
-            const StretchMap::BilinearRow from(source, static_cast<float>(sourceRow));
-            for (int x = across.first; x <= across.last; ++x)
-                op.Blit(row[x], from.Sample(across.At(x, maxU)));
+            for (int i = 0; i < count; ++i)
+                taps[i] = StretchMap::TapAt(across.At(firstColumn + i, maxU), width);
         }
-    }
+        for (int y = top; y <= bottom; ++y) {
+            const int sourceRow = first + static_cast<int>((int64_t{y} - dest.top) % tile);
+            if (nearest) {
+                const auto* from = reinterpret_cast<const uint32_t*>(source.GetRow(sourceRow));
+                for (int i = 0; i < count; ++i)
+                    samples[i] = from[columns[i]];
+            } else {
+                const StretchMap::BilinearRow from(source, static_cast<float>(sourceRow));
+                for (int i = 0; i < count; ++i)
+                    samples[i] = from.Sample(taps[i]);
+            }
+            op.BlitSpan(GetRow(y) + firstColumn, reinterpret_cast<const MColor*>(samples), count);
+        }
+    });
 }
 
 template <class Op, class Source>
@@ -255,24 +326,29 @@ void MBitmap::StretchBltV(MRectT<int> dest, const Source& source, int sx1, float
     const bool nearest = width < 2 || height < 2;
     const int phase = static_cast<int>((int64_t{left} - dest.left) % tile);
     const int lastColumn = first + static_cast<int>(tile) - 1;
-    for (int y = down.first; y <= down.last; ++y) {
-        const float v = down.At(y, maxV);
-        MColor* row = GetRow(y);
-        int column = first + phase;
-        if (nearest) {
-            const MColor* from = source.GetRow(StretchMap::RoundEven(v));
-            for (int x = left; x <= right; ++x) {
-                op.Blit(row[x], from[column]);
-                column = column == lastColumn ? first : column + 1;
-            }
-        } else {
-            const StretchMap::BilinearRow from(source, v);
-            for (int x = left; x <= right; ++x) {
-                op.Blit(row[x], from.Sample(static_cast<float>(column)));
-                column = column == lastColumn ? first : column + 1;
-            }
+    StretchMap::ForRuns(left, right, [&](int firstX, int count) {
+        int columns[StretchMap::kRun];
+        uint32_t samples[StretchMap::kRun];
+        // The tile's columns for this run, continuing the phase of the runs before it.
+        int column = first + static_cast<int>((phase + (int64_t{firstX} - left)) % tile);
+        for (int i = 0; i < count; ++i) {
+            columns[i] = column;
+            column = column == lastColumn ? first : column + 1;
         }
-    }
+        for (int y = down.first; y <= down.last; ++y) {
+            const float v = down.At(y, maxV);
+            if (nearest) {
+                const auto* from = reinterpret_cast<const uint32_t*>(source.GetRow(StretchMap::RoundEven(v)));
+                for (int i = 0; i < count; ++i)
+                    samples[i] = from[columns[i]];
+            } else {
+                const StretchMap::BilinearRow from(source, v);
+                for (int i = 0; i < count; ++i)
+                    samples[i] = from.SampleColumn(columns[i]);
+            }
+            op.BlitSpan(GetRow(y) + firstX, reinterpret_cast<const MColor*>(samples), count);
+        }
+    });
 }
 
 template <class Op, class Source>
