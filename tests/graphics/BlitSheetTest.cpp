@@ -1,12 +1,8 @@
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerToMBitmap.h"
-#include "tests/graphics/ImageFiles.h"
-#include "tests/kernel/TestCommand.h"
+#include "tests/graphics/SheetFiles.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <string>
 
 // The picture a person looks at for the resampling blits: one band per colour operation in
 // the order of MColorOp::Enum (AlphaBlend at the top), each showing a small picture stretched
@@ -86,18 +82,7 @@ TEST(MDrawerToMBitmap, BlitSheetOfEveryOperationIsAValidPicture)
     for (int op = MColorOp::AlphaBlend; op <= MColorOp::DarkenByContrast; ++op)
         DrawBand(drawer, picture, (op - 1) * kBand, static_cast<MColorOp::Enum>(op));
 
-    const char* keep = std::getenv("VANTREEL_SHEET_DIR");
-    const std::string path = (keep != nullptr ? std::string(keep) + "/" : testing::TempDir()) + "blits.png";
-    sheet.SavePNG(MStringT<60>(path.c_str()));
-    const std::string check = RunCommand("pngcheck '" + path + "' 2>&1; echo status $?");
-    EXPECT_NE(check.find("OK"), std::string::npos) << check;
-    EXPECT_NE(check.find("status 0"), std::string::npos) << check;
-    MBitmap back;
-    back.LoadPNG(MStringT<60>(path.c_str()));
-    ASSERT_EQ(back.GetSize(), sheet.GetSize());
-    for (int y = 0; y < sheet.GetHeight(); ++y)
-        for (int x = 0; x < kWidth; ++x)
-            ASSERT_EQ(back.GetRow(y)[x], sheet.GetRow(y)[x]) << x << "," << y;
+    SaveAndCheckSheet(sheet, "blits.png");
     // Every blit of every band changed something: no slot fell through to drawing nothing.
     const int columns[] = {25, 55, 80, 117, 167, 233, 290, 334, 378, 424, 470, 515};
     for (int op = 1; op <= MColorOp::Count; ++op) {
