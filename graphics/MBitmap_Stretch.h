@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <emmintrin.h>
 
 namespace StretchMap {
 
@@ -116,18 +117,37 @@ inline int WeightOf(float position, int base)
     return std::min(RoundEven((position - static_cast<float>(base)) * 255.0f), 255);
 }
 
+/// The factors of a pair in eight 16-bit lanes: keep for the first pixel's four channels,
+/// take for the second's.
+inline __m128i LanesOf(Weights w)
+{
+    return _mm_set_epi16(static_cast<short>(w.take), static_cast<short>(w.take), static_cast<short>(w.take),
+                         static_cast<short>(w.take), static_cast<short>(w.keep), static_cast<short>(w.keep),
+                         static_cast<short>(w.keep), static_cast<short>(w.keep));
+}
+
 /// One column of a bilinear row: the left pixel of the pair and the weights along the row.
 struct Tap
 {
+    __m128i lanes;
     int column;
-    Weights weights;
 };
 
 /// The tap of position u (0 to width - 1) in a source width pixels wide (2 or more).
 inline Tap TapAt(float u, int width)
 {
     const int column = std::min(static_cast<int>(u), width - 2);
-    return {column, Weights::Of(WeightOf(u, column))};
+    return {LanesOf(Weights::Of(WeightOf(u, column))), column};
+}
+
+/// Two adjacent pixels mixed by the lanes of their factors, exactly as Mix does: the products
+/// stay below 2^16, and the halves are summed before the shift.
+inline __m128i MixPair(const uint32_t* pair, __m128i lanes)
+{
+    const __m128i pixels =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pair)), _mm_setzero_si128());
+    const __m128i products = _mm_mullo_epi16(pixels, lanes);
+    return _mm_srli_epi16(_mm_add_epi16(products, _mm_srli_si128(products, 8)), 8);
 }
 
 /// The bilinear sample of MBitmap::GetItemf, taken row by row: the rows and the vertical
@@ -140,22 +160,19 @@ public:
     {
         const int row = std::min(static_cast<int>(v), source.GetHeight() - 2);
         mWeights = Weights::Of(WeightOf(v, row));
+        mLanes = LanesOf(mWeights);
         mTop = reinterpret_cast<const uint32_t*>(source.GetRow(row));
         mBottom = reinterpret_cast<const uint32_t*>(source.GetRow(row + 1));
     }
 
-    uint32_t Sample(Tap tap) const
+    uint32_t Sample(const Tap& tap) const
     {
-        // Both rows' pairs in one 64-bit word, top in the low half: four lanes per product.
-        constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
-        const uint64_t left = mTop[tap.column] | uint64_t{mBottom[tap.column]} << 32;
-        const uint64_t right = mTop[tap.column + 1] | uint64_t{mBottom[tap.column + 1]} << 32;
-        const uint64_t keep = tap.weights.keep;
-        const uint64_t take = tap.weights.take;
-        const uint64_t rb = (((left & kLanes) * keep + (right & kLanes) * take) >> 8) & kLanes;
-        const uint64_t ga = ((left >> 8 & kLanes) * keep + (right >> 8 & kLanes) * take) & kLanes << 8;
-        const uint64_t rows = rb | ga;
-        return Mix(static_cast<uint32_t>(rows), static_cast<uint32_t>(rows >> 32), mWeights);
+        // Along both rows, then between them: four channels in the low lanes of each.
+        const __m128i rows = _mm_unpacklo_epi64(MixPair(mTop + tap.column, tap.lanes),
+                                                MixPair(mBottom + tap.column, tap.lanes));
+        const __m128i products = _mm_mullo_epi16(rows, mLanes);
+        const __m128i sum = _mm_srli_epi16(_mm_add_epi16(products, _mm_srli_si128(products, 8)), 8);
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
     }
     MColor Sample(float u) const { return MColor::FromValue(Sample(TapAt(u, mWidth))); }
     /// Column column exactly, mixed between the two rows only.
@@ -166,6 +183,7 @@ private:
     const uint32_t* mBottom;
     int mWidth;
     Weights mWeights{};
+    __m128i mLanes;
 };
 
 /// Columns taken at once: the taps of a run of columns are worked out once for all its rows,

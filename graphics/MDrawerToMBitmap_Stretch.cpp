@@ -14,9 +14,17 @@ MColor BlitColour(unsigned char opacity)
     return MColor(255, 255, 255, opacity);
 }
 
-bool HasPixels(const MBitmap& source)
+// Runs blit(target, operation object) for the operation under the drawing guard, when the
+// target can be drawn into and the source has RGBA pixels.
+template <class Blit>
+void RunBlit(MBitmap* target, const MBitmap& source, const char* place, unsigned char opacity,
+             MColorOp::Enum op, Blit&& blit)
 {
-    return source.GetWidth() > 0 && source.GetHeight() > 0 && source.GetPixels() != nullptr;
+    if (target == nullptr || source.GetWidth() <= 0 || source.GetHeight() <= 0 ||
+        source.GetPixels() == nullptr)
+        return;
+    RunDrawGuarded(place,
+                   [&] { MColorOp::Dispatch(op, BlitColour(opacity), [&](auto o) { blit(*target, o); }); });
 }
 
 } // namespace
@@ -24,16 +32,12 @@ bool HasPixels(const MBitmap& source)
 void MDrawerToMBitmap::StretchBlt(MRectT<int> dest, MBitmap& source, MRectT<int> sourceRect,
                                   unsigned char opacity, MColorOp::Enum op)
 {
-    MBitmap* target = GetDrawableTarget();
-    if (target == nullptr || !HasPixels(source))
-        return;
-    RunDrawGuarded("MDrawerToMBitmap::StretchBlt", [&] {
-        MColorOp::Dispatch(op, BlitColour(opacity), [&](auto o) {
-            target->StretchBlt(dest, source, static_cast<float>(sourceRect.left),
-                               static_cast<float>(sourceRect.top), static_cast<float>(sourceRect.right),
-                               static_cast<float>(sourceRect.bottom), o, 1);
-        });
-    });
+    RunBlit(GetDrawableTarget(), source, "MDrawerToMBitmap::StretchBlt", opacity, op,
+            [&](MBitmap& target, auto o) {
+                target.StretchBlt(dest, source, static_cast<float>(sourceRect.left),
+                                  static_cast<float>(sourceRect.top), static_cast<float>(sourceRect.right),
+                                  static_cast<float>(sourceRect.bottom), o, 1);
+            });
 }
 
 void MDrawerToMBitmap::StretchBltF(MRectT<double> dest, MBitmap& source, MRectT<int> sourceRect,
@@ -55,57 +59,41 @@ void MDrawerToMBitmap::StretchBltF(MRectT<double> dest, MBitmap& source, MRectT<
 void MDrawerToMBitmap::StretchBltH(MRectT<int> dest, MBitmap& source, MRectT<int> sourceRect,
                                    unsigned char opacity, MColorOp::Enum op)
 {
-    MBitmap* target = GetDrawableTarget();
-    if (target == nullptr || !HasPixels(source))
-        return;
-    RunDrawGuarded("MDrawerToMBitmap::StretchBltH", [&] {
-        MColorOp::Dispatch(op, BlitColour(opacity), [&](auto o) {
-            target->StretchBltH(dest, source, static_cast<float>(sourceRect.left), sourceRect.top,
-                                static_cast<float>(sourceRect.right), sourceRect.bottom, o);
-        });
-    });
+    RunBlit(GetDrawableTarget(), source, "MDrawerToMBitmap::StretchBltH", opacity, op,
+            [&](MBitmap& target, auto o) {
+                target.StretchBltH(dest, source, static_cast<float>(sourceRect.left), sourceRect.top,
+                                   static_cast<float>(sourceRect.right), sourceRect.bottom, o);
+            });
 }
 
 void MDrawerToMBitmap::StretchBltV(MRectT<int> dest, MBitmap& source, MRectT<int> sourceRect,
                                    unsigned char opacity, MColorOp::Enum op)
 {
-    MBitmap* target = GetDrawableTarget();
-    if (target == nullptr || !HasPixels(source))
-        return;
-    RunDrawGuarded("MDrawerToMBitmap::StretchBltV", [&] {
-        MColorOp::Dispatch(op, BlitColour(opacity), [&](auto o) {
-            target->StretchBltV(dest, source, sourceRect.left, static_cast<float>(sourceRect.top),
-                                sourceRect.right, static_cast<float>(sourceRect.bottom), o);
-        });
-    });
+    RunBlit(GetDrawableTarget(), source, "MDrawerToMBitmap::StretchBltV", opacity, op,
+            [&](MBitmap& target, auto o) {
+                target.StretchBltV(dest, source, sourceRect.left, static_cast<float>(sourceRect.top),
+                                   sourceRect.right, static_cast<float>(sourceRect.bottom), o);
+            });
 }
 
 void MDrawerToMBitmap::RotatedBlt(MRectT<int> dest, MBitmap& source, MRectT<int> sourceRect, float angle,
                                   unsigned char opacity, MColorOp::Enum op)
 {
-    MBitmap* target = GetDrawableTarget();
-    if (target == nullptr || !HasPixels(source))
-        return;
-    RunDrawGuarded("MDrawerToMBitmap::RotatedBlt", [&] {
-        MColorOp::Dispatch(op, BlitColour(opacity), [&](auto o) {
-            target->RotatedBlt(dest, source, static_cast<float>(sourceRect.left),
-                               static_cast<float>(sourceRect.top), static_cast<float>(sourceRect.right),
-                               static_cast<float>(sourceRect.bottom), angle, o);
-        });
-    });
+    RunBlit(GetDrawableTarget(), source, "MDrawerToMBitmap::RotatedBlt", opacity, op,
+            [&](MBitmap& target, auto o) {
+                target.RotatedBlt(dest, source, static_cast<float>(sourceRect.left),
+                                  static_cast<float>(sourceRect.top), static_cast<float>(sourceRect.right),
+                                  static_cast<float>(sourceRect.bottom), angle, o);
+            });
 }
 
 void MDrawerToMBitmap::StretchBltArc(MRectT<int> dest, MBitmap& source, MRectT<int> sourceRect, double angle1,
                                      double angle2, unsigned char opacity, MColorOp::Enum op)
 {
-    MBitmap* target = GetDrawableTarget();
-    if (target == nullptr || !HasPixels(source))
-        return;
-    RunDrawGuarded("MDrawerToMBitmap::StretchBltArc", [&] {
-        MColorOp::Dispatch(op, BlitColour(opacity), [&](auto o) {
-            target->StretchBltArc(dest, source, static_cast<float>(sourceRect.left),
-                                  static_cast<float>(sourceRect.top), static_cast<float>(sourceRect.right),
-                                  static_cast<float>(sourceRect.bottom), angle1, angle2, o);
-        });
-    });
+    RunBlit(GetDrawableTarget(), source, "MDrawerToMBitmap::StretchBltArc", opacity, op,
+            [&](MBitmap& target, auto o) {
+                target.StretchBltArc(dest, source, static_cast<float>(sourceRect.left),
+                                     static_cast<float>(sourceRect.top), static_cast<float>(sourceRect.right),
+                                     static_cast<float>(sourceRect.bottom), angle1, angle2, o);
+            });
 }
