@@ -1,4 +1,7 @@
 #include "gui/core/MControl.h"
+
+#include "gui/controls/MButton.h"
+#include "gui/controls/MCaptionButton.h"
 #include "gui/core/MCursor.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
@@ -1089,6 +1092,10 @@ bool MControl::IsHelpAvailable(char includeOwnInfo)
     } else if (!HasFlag(F::HelpIncludesParts)) {
         return false;
     }
+    for (const MCaptionButton* button : UserCaptionButtons)
+        if ((button->CaptionFlags & MCaptionButton::Visible) != 0 &&
+            (button->CaptionFlags & MCaptionButton::HelpToParent) != 0 && !button->HelpText.IsEmpty())
+            return true;
     for (MControl* child : Children)
         if (child->HasFlag(F::Visible) && child->HasFlag(F::HelpToParent) && child->IsHelpAvailable(0))
             return true;
@@ -1119,6 +1126,23 @@ bool MControl::IsSubControlHelpMessage() const
         if (!child->HelpMessage.IsEmpty() || child->IsSubControlHelpMessage())
             return true;
     return false;
+}
+
+void MControl::OnCaptionButtonClickHandler(MOnNotifyParams& params)
+{
+    MControl* sender = params.GetControl();
+    if (sender == nullptr)
+        return;
+    const MAttachedValue* tag = sender->Tags.Find(MCaptionButton::kCaptionButtonTag);
+    if (tag == nullptr || tag->GetPointer() == nullptr)
+        return;
+    MCaptionButton* caption = static_cast<MCaptionButton*>(tag->GetPointer());
+    if (const auto* button = dynamic_cast<const MButton*>(sender))
+        caption->Switched.Apply(MTypeStorage<char, char>::Value(button->IsOn() ? 1 : 0));
+    MOnItemParams<MCaptionButton*> item;
+    item.control = this;
+    item.item = caption;
+    caption->OnClick.ExecuteImmediately(item);
 }
 
 void MControl::OnRMouseButtonMenu()
