@@ -525,3 +525,38 @@ TEST_F(ValueControlTest, CheckBoxDefaults)
     box.LoadState(state);
     EXPECT_EQ(box.GetCheck(), 1);
 }
+
+TEST_F(ValueControlTest, ColumnMenuOfALongList)
+{
+    static const char* const texts[] = {
+        "Sine", "Saw", "Ramp Up", "Ramp Down", "Ramp up", "Ramp Mid", "Ramp Lo", "N0",  "N1",  "N2",
+        "N3",   "N4",  "N5",      "N6",        "N7",      "N8",       "N9",      "N10", "N11", "Tri Soft"};
+    auto& button = Place(new MValueButton(*window, "vb", new TextList(texts, 20), 1));
+    button.Value->SetAvailableValue(3);
+    Show();
+    button.ShowValueSetMenu();
+    auto* menu = dynamic_cast<MWindowMenu*>(menus.GetCurrentPopup());
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> shown;
+    for (MControl* child : menu->Children)
+        if (auto* content = dynamic_cast<MControlContent*>(child))
+            shown.push_back(content->GetContentRef().GetText().GetSTDString());
+    // Each column: its label, then its buttons; spacers show nothing.
+    EXPECT_EQ(shown, (std::vector<std::string>{"",   "Sine", "Saw", "Ramp", "Up",  "Down", "Ramp up", "Mid",
+                                               "Lo", "",     "N0",  "N1",   "N2",  "N3",   "N4",      "N5",
+                                               "N6", "N7",   "N8",  "N9",   "N10", "N11",  "Tri Soft"}))
+        << "a last value after the loose ones joins them";
+    std::vector<MControlContent*> buttons;
+    for (MControl* child : menu->Children)
+        if (auto* content = dynamic_cast<MControlContent*>(child);
+            content != nullptr && child->ControlType == MControlType::NoBackground)
+            buttons.push_back(content);
+    ASSERT_EQ(buttons.size(), 20u);
+    EXPECT_EQ(buttons[3]->GetContentRef().GetData()->TextColor, MStdColor::Red) << "the current value, Ramp Down";
+    EXPECT_NE(buttons[2]->GetContentRef().GetData()->TextColor, MStdColor::Red);
+    system->MoveMouseTo(*buttons[4]);
+    system->Click();
+    Drain();
+    Drain();
+    EXPECT_EQ(button.Value->GetText().GetSTDString(), "Ramp up");
+}
