@@ -175,13 +175,23 @@ bool MControlValue::Default(const MSystemEventParams* event)
             DefaultMenu();
         return true;
     }
+    return ResetValues();
+}
+
+bool MControlValue::ResetValues()
+{
     bool changed = Value != nullptr && Value->SetDefault();
     changed = (MaxValue != nullptr && MaxValue->SetDefault()) || changed;
+    NotifyChange(changed);
+    return changed;
+}
+
+void MControlValue::NotifyChange(bool actualise)
+{
     MControlWatch alive(this);
     ExecuteOnChangeImmediately();
-    if (changed && alive.IsAlive())
+    if (actualise && alive.IsAlive())
         Actualise();
-    return changed;
 }
 
 void MControlValue::ProcessTempoTap(char start, char onMax)
@@ -258,26 +268,21 @@ void MControlValue::ShowEditText(char onMax)
 
 void MControlValue::OnEditText(MOnStringParams& params)
 {
-    if (Value == nullptr)
-        return;
-    Value->SetText_(params.text);
-    Value->EnsureRange();
-    MControlWatch alive(this);
-    ExecuteOnChangeImmediately();
-    if (alive.IsAlive())
-        Actualise();
+    ApplyText(Value, params.text);
 }
 
 void MControlValue::OnEditTextMax(MOnStringParams& params)
 {
-    if (MaxValue == nullptr)
+    ApplyText(MaxValue, params.text);
+}
+
+void MControlValue::ApplyText(MValue* target, const MStringT<60>& text)
+{
+    if (target == nullptr)
         return;
-    MaxValue->SetText_(params.text);
-    MaxValue->EnsureRange();
-    MControlWatch alive(this);
-    ExecuteOnChangeImmediately();
-    if (alive.IsAlive())
-        Actualise();
+    target->SetText_(text);
+    target->EnsureRange();
+    NotifyChange(true);
 }
 
 void MControlValue::LoadDefinition(MXmlItem& element)

@@ -122,6 +122,12 @@ public:
     void SetValueFlag(uint16_t bit, bool on) { ValueFlags = on ? (ValueFlags | bit) : (ValueFlags & ~bit); }
 
 protected:
+    /// Runs OnChange, then Actualise when asked and the control is still alive.
+    void NotifyChange(bool actualise);
+    /// Both values back to their defaults, OnChange, Actualise when one changed; true when one did.
+    bool ResetValues();
+    /// Applies typed text to target (kept in range), OnChange, Actualise.
+    void ApplyText(MValue* target, const MStringT<60>& text);
     /// Re-initialises after a change that may need another size.
     void ReInitializeForNewContent();
     /// Deletes the owned values.

@@ -48,17 +48,7 @@ const char* const kUsage[] = {
     "it as time/frequency tap. Usable only for certain values of course.",
 };
 
-enum Key : int32_t
-{
-    Home = 1,
-    End = 4,
-    Backspace = 8,
-    Escape = 27,
-    Left = 28,
-    Right = 29,
-    Up = 30,
-    Down = 31
-};
+using namespace MValueDrag::Keys;
 } // namespace
 
 MControlValueVerticalDragging::MControlValueVerticalDragging(MControl& parent, const MStringT<60>& id,
@@ -241,12 +231,7 @@ int MControlValueVerticalDragging::Event(const MSystemEventParams& p)
             if (!HasDragFlag(Dragging) || Value == nullptr)
                 return MControl::Event(p);
             Value->SetRatio(StartRatio);
-            {
-                MControlWatch alive(this);
-                ExecuteOnChangeImmediately();
-                if (alive.IsAlive())
-                    Actualise();
-            }
+            NotifyChange(true);
             return 1;
         case Left:
         case Down:
@@ -260,20 +245,7 @@ int MControlValueVerticalDragging::Event(const MSystemEventParams& p)
             return MControl::Event(p);
         }
     case T::KeyUp:
-        switch (p.KeyCode) {
-        case Home:
-        case End:
-        case Left:
-        case Right:
-        case Up:
-        case Down:
-            return 1;
-        case Backspace:
-        case Escape:
-            return HasDragFlag(Dragging) ? 1 : MControl::Event(p);
-        default:
-            return MControl::Event(p);
-        }
+        return MValueDrag::SwallowsKeyUp(p.KeyCode, HasDragFlag(Dragging)) ? 1 : MControl::Event(p);
     case T::MouseLeave:
     case T::FocusOut:
         FinishDragging();

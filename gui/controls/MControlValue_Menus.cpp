@@ -59,12 +59,7 @@ void MControlValue::DefaultMenu()
 void MControlValue::OnDefaultMenuHandler(MOnNotifyParams& params)
 {
     if (params.value == 1) {
-        bool changed = Value != nullptr && Value->SetDefault();
-        changed = (MaxValue != nullptr && MaxValue->SetDefault()) || changed;
-        MControlWatch alive(this);
-        ExecuteOnChangeImmediately();
-        if (changed && alive.IsAlive())
-            Actualise();
+        ResetValues();
     } else if (params.value == 2) {
         DoHelp(MHelpReason::Key, this);
     }

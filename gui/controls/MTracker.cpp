@@ -37,17 +37,7 @@ void SetText(MXmlItem& item, const char* name, const char* text)
     item.SetAttribute(MStringAndHashT<24>(MStringT<60>(name)), value);
 }
 
-enum Key : int32_t
-{
-    Home = 1,
-    End = 4,
-    Backspace = 8,
-    Escape = 27,
-    Left = 28,
-    Right = 29,
-    Up = 30,
-    Down = 31
-};
+using namespace MValueDrag::Keys;
 } // namespace
 
 double MStyle::GetTrackerRatio(MTracker& tracker, int x)
@@ -259,10 +249,7 @@ int MTracker::Event(const MSystemEventParams& p)
             if (TrackerDrag == 0 || target == nullptr)
                 return MControl::Event(p);
             target->SetRatio(StartRatio);
-            MControlWatch alive(this);
-            ExecuteOnChangeImmediately();
-            if (alive.IsAlive())
-                Actualise();
+            NotifyChange(true);
             return 1;
         }
         case Left:
@@ -278,20 +265,7 @@ int MTracker::Event(const MSystemEventParams& p)
         }
     }
     case T::KeyUp:
-        switch (p.KeyCode) {
-        case Home:
-        case End:
-        case Left:
-        case Right:
-        case Up:
-        case Down:
-            return 1;
-        case Backspace:
-        case Escape:
-            return (TrackerDrag & FineDrag) ? 1 : MControl::Event(p);
-        default:
-            return MControl::Event(p);
-        }
+        return MValueDrag::SwallowsKeyUp(p.KeyCode, (TrackerDrag & FineDrag)) ? 1 : MControl::Event(p);
     default:
         return MControl::Event(p);
     }

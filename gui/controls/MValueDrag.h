@@ -6,6 +6,31 @@
 /// The arithmetic of editing a value by dragging, the wheel and cycling: drag units are 4 per
 /// pixel at DPI factor 1, and a value step needs StepDivisor units.
 namespace MValueDrag {
+/// The key codes value controls handle.
+namespace Keys {
+enum Key : int32_t
+{
+    Home = 1,
+    End = 4,
+    Backspace = 8,
+    Escape = 27,
+    Left = 28,
+    Right = 29,
+    Up = 30,
+    Down = 31
+};
+} // namespace Keys
+
+/// Whether a value control swallows the release of a key: the step keys always, Backspace and
+/// Esc while they restore a drag.
+inline bool SwallowsKeyUp(int32_t code, bool dragging)
+{
+    using namespace Keys;
+    if (code == Home || code == End || (code >= Left && code <= Down))
+        return true;
+    return (code == Backspace || code == Escape) && dragging;
+}
+
 /// Drag units per value step: 1000 / count for 1..1000 available values, else 1.
 inline int32_t StepDivisor(int count)
 {
