@@ -113,6 +113,9 @@ protected:
     {
         MEditTextDialog::SetMaker(nullptr);
         menus.SetCurrentPopup(nullptr);
+        // The windows hang under this fixture's module: they go before it does.
+        windows.clear();
+        Drain();
     }
     template <class C>
     C& Place(C* control, int width = 60, int height = 40)
