@@ -30,7 +30,6 @@
 #include <random>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -57,8 +56,9 @@ void Set(MXmlItem& item, const char* name, const std::string& value)
     item.SetAttribute(MStringAndHashT<24>(MStringT<60>(name)), text);
 }
 
-/// One finished child: its wall seconds and peak resident memory (its own and that of the
-/// children it waited for, as wait4 reports it).
+/// One finished child: its wall seconds and, when run under /usr/bin/time, the peak resident
+/// memory of it and the children it waited for. (A child spawned straight from this process
+/// would report this process's own peak: the peak survives the exec.)
 struct Outcome
 {
     bool ok = false;
@@ -78,12 +78,23 @@ Outcome Run(const std::vector<std::string>& arguments)
     if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return outcome;
     int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child)
+    if (waitpid(child, &status, 0) != child)
         return outcome;
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    outcome.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     outcome.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return outcome;
+}
+
+/// Runs the program under /usr/bin/time, which reports its peak resident memory.
+Outcome RunMeasured(const std::vector<std::string>& arguments, const std::string& report)
+{
+    std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", report};
+    timed.insert(timed.end(), arguments.begin(), arguments.end());
+    Outcome outcome = Run(timed);
+    std::ifstream in(report);
+    double kibibytes = 0;
+    if (in >> kibibytes)
+        outcome.peakMiB = kibibytes / 1024.0;
     return outcome;
 }
 
@@ -303,7 +314,7 @@ void BM_EngineInstall(benchmark::State& state)
 }
 
 // Both as whole processes: vantreel_install_package against sh running zstd -d and cp -r, with
-// the peak resident memory of each (the shell's includes its children's).
+// the peak resident memory of each as /usr/bin/time reports it (the shell's: its largest child).
 void BM_EngineInstallProcess(benchmark::State& state)
 {
     DataSet* set = Pick(state);
@@ -323,6 +334,7 @@ void BM_EngineInstallProcess(benchmark::State& state)
                                            set->compressed,
                                            staging,
                                            peerTarget};
+    const std::string report = set->folder + "/peak.txt";
     std::vector<double> mine, theirs, again;
     double minePeak = 0, theirPeak = 0;
     bool failed = false;
@@ -331,8 +343,8 @@ void BM_EngineInstallProcess(benchmark::State& state)
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn == 0) == oursFirst) {
                 Clear(root, set->manyFiles);
-                const Outcome first = Run(ours);
-                const Outcome second = Run(ours); // nothing changed
+                const Outcome first = RunMeasured(ours, report);
+                const Outcome second = RunMeasured(ours, report); // nothing changed
                 failed |= !first.ok || !second.ok;
                 mine.push_back(first.seconds);
                 again.push_back(second.seconds);
@@ -341,7 +353,7 @@ void BM_EngineInstallProcess(benchmark::State& state)
             } else {
                 Clear(staging, set->manyFiles);
                 Clear(peerTarget, set->manyFiles);
-                const Outcome outcome = Run(peer);
+                const Outcome outcome = RunMeasured(peer, report);
                 failed |= !outcome.ok;
                 theirs.push_back(outcome.seconds);
                 theirPeak = std::max(theirPeak, outcome.peakMiB);
