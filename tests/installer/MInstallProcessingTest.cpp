@@ -144,6 +144,28 @@ TEST_F(EngineTest, PluginsInstallPerFormatRewriteNothingTwiceAndUninstallToTheRe
     EXPECT_FALSE(std::filesystem::exists(vst3));
 }
 
+// The demo server's plug-in package names the system's plug-in folders, which this system
+// keeps below its root; nothing goes to the home folder.
+TEST_F(EngineTest, TheDemoPluginPackageInstallsIntoTheSystemPluginFolders)
+{
+    std::string output;
+    ASSERT_EQ(RunEngine("install " + Quote(DemoFile("PKG/ROREradozo/binx64/ROREradozo_binx64_17.05.pkg")) +
+                            " " + Quote(mFolder + "/plugins.state"),
+                        &output),
+              0)
+        << output << ReadBytes(mLog);
+    for (const char* format : {"vst", "vst3"}) {
+        SCOPED_TRACE(format);
+        const std::string bundle = Root() + "/usr/local/lib/" + format + "/Quorvane/Orbisynth." + format;
+        EXPECT_NE(ReadBytes(bundle + "/Contents/x86_64-linux/Orbisynth.so").find("Orbisynth"),
+                  std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Root() + "/usr/local/lib/components")); // formats not chosen
+    EXPECT_FALSE(std::filesystem::exists(Root() + "/usr/local/lib/aax"));
+    int status = 0;
+    EXPECT_EQ(RunWithStatus("find " + Quote(std::getenv("HOME")) + " -name '*.vst*' | wc -l", status), "0\n");
+}
+
 TEST_F(EngineTest, DataPackageUnpacksZipsMergesPresetsAndDeletes)
 {
     const std::string data = Root() + "/usr/local/share/Quorvane/Data";

@@ -1,6 +1,7 @@
 #pragma once
 // The installer tests' sandbox (that of the file tests, with a music folder whose path holds
-// " (x86)" twice), the demo server tree written once per test program, and small helpers.
+// " (x86)" twice), the demo server tree written once per build and shared by the test
+// processes, and small helpers.
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/Vantreel.h"
 #include "io/MMemoryStream.h"
@@ -10,11 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 /// The sandbox, with "XDG_MUSIC_DIR" set before any well-known folder is asked for.
 inline const std::string& InstallerSandbox()
@@ -39,18 +46,61 @@ public:
 inline const bool kInstallerSandboxRegistered =
     (testing::AddGlobalTestEnvironment(new InstallerSandboxEnvironment), true);
 
-/// The folder holding "download/..." of the demo tree (tools/servertree/demo.xml), written on
-/// first use; the add-on list names server as its add-on server.
+/// Writes the demo tree (tools/servertree/demo.xml) once per build of the test program and
+/// returns the folder holding its "download/...". ctest runs every test as a process of its
+/// own, so the tree is kept beside the program, keyed by the program's identity and the
+/// description's bytes: the first process to miss it writes it under a lock into a temporary
+/// folder and renames that into place; the others wait and share it, read-only. Where the
+/// program's folder cannot be written, each process writes its own into the sandbox.
+inline std::string WriteSharedDemoTree()
+{
+    namespace fs = std::filesystem;
+    const std::string description =
+        std::string(std::getenv("VANTREEL_SOURCE_DIR")) + "/tools/servertree/demo.xml";
+    const auto write = [&description](const std::string& target) {
+        MXmlItem tree;
+        tree.LoadXML(Utf8(description));
+        ServerTree::Write(tree, Utf8(target), "https://addons.example.invalid");
+    };
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    struct stat info;
+    if (error || stat(program.c_str(), &info) != 0) {
+        write(InstallerSandbox() + "/demo tree");
+        return InstallerSandbox() + "/demo tree";
+    }
+    // The path keeps the sandbox's awkward characters, so every use of it stays quoted.
+    const std::string cache = program.parent_path().string() + "/demo tree Zoë's \"ünï\" $(touch pwned)";
+    const std::string key = std::to_string(std::hash<std::string>()(
+        ReadBytes(description) + "|" + std::to_string(info.st_size) + "|" + std::to_string(info.st_ino) +
+        "|" + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec)));
+    const std::string folder = cache + "/" + key;
+    fs::create_directories(cache, error);
+    const int lock = open((cache + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0) {
+        write(InstallerSandbox() + "/demo tree");
+        return InstallerSandbox() + "/demo tree";
+    }
+    while (flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (!fs::is_directory(folder + "/download")) {
+        // Trees of earlier builds go; so does a half-written one of a killed process.
+        for (const auto& entry : fs::directory_iterator(cache, error))
+            if (entry.path().filename() != ".lock")
+                fs::remove_all(entry.path(), error);
+        const std::string partial = folder + ".partial";
+        write(partial);
+        fs::rename(partial, folder);
+    }
+    close(lock);
+    return folder;
+}
+
+/// The folder holding "download/..." of the demo tree; the add-on list names
+/// "https://addons.example.invalid" as its add-on server.
 inline const std::string& DemoTree()
 {
-    static const std::string folder = [] {
-        const std::string target = InstallerSandbox() + "/demo tree";
-        MXmlItem description;
-        description.LoadXML(
-            Utf8(std::string(std::getenv("VANTREEL_SOURCE_DIR")) + "/tools/servertree/demo.xml"));
-        ServerTree::Write(description, Utf8(target), "https://addons.example.invalid");
-        return target;
-    }();
+    static const std::string folder = WriteSharedDemoTree();
     return folder;
 }
 

@@ -317,10 +317,13 @@ void SetPackageRoot(MXmlItem& definition, const std::string& kind, const std::st
     SetAttribute(definition, "LRLVersion", "1");
     if (kind == "plugins") {
         SetAttribute(definition, "name", "Quorvane Plugins");
-        SetAttribute(definition, "destinationmac", "{user}/.vst");
-        const char* copies[][3] = {{"Plugins (VST3)", "destinationmac", "{user}/.vst3"},
-                                   {"Plugins (AU)", "destination", "{user}/.component"},
-                                   {"Plugins (AAX)", "destinationmac", "{user}/.aax"}};
+        // The system's plug-in folders as the maker names them; the installer reads them below
+        // its root (VST in usr/local/lib/vst, VST3 in usr/local/lib/vst3, and so on).
+        SetAttribute(definition, "destinationmac", "/Library/Audio/Plug-Ins/VST/Quorvane");
+        const char* copies[][3] = {
+            {"Plugins (VST3)", "destinationmac", "/Library/Audio/Plug-Ins/VST3/Quorvane"},
+            {"Plugins (AU)", "destination", "/Library/Audio/Plug-Ins/Components"},
+            {"Plugins (AAX)", "destinationmac", "/Library/Application Support/Avid/Audio/Plug-Ins/Quorvane"}};
         for (const auto& copy : copies) {
             MXmlItem& target = definition.AddSubItem("copy");
             SetAttribute(target, "name", copy[0]);
