@@ -22,6 +22,8 @@
 #include <memory>
 
 class MCaptionButton;
+class MButton;
+class MContent;
 class MControlWatch;
 class MCursor;
 class MDrawer;
@@ -412,6 +414,18 @@ public:
     /// A label beside control under this control, its companion; see MControlHelpers.h.
     template <class Label, class Content>
     Label& CreateLabelForControl(const Content& content, MControl& control);
+    /// A button of content under this control that ends its modal window with modalValue, the
+    /// window's default with isDefault; added to the last layout, which must exist.
+    MButton* CreateModalButton(const MContent& content, int modalValue, char isDefault);
+    /// Ok (1) and Cancel (2) in a new bottom row put first among the layouts; defaultButton 0
+    /// makes Ok the default, 1 Cancel, others neither. A content showing nothing keeps the
+    /// standard one. ok (may be null) receives Ok; returns Cancel.
+    MButton* CreateOkCancelButtons(int defaultButton, MButton** ok, const MContent& okContent,
+                                   const MContent& cancelContent);
+    /// A default Close button (1) in a new bottom row put first among the layouts.
+    MButton* CreateCloseButton(const MContent& content);
+    /// A default Ok button (1) in a new bottom row put first among the layouts.
+    MButton* CreateOkButton(const MContent& content);
 
     // --- Invalidation and painting ----------------------------------------------------------------
 
