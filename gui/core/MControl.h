@@ -159,6 +159,10 @@ public:
     void SetCaption(const MStringT<60>& text, MCaptionType::Enum type);
     void SetCaptionType(MCaptionType::Enum type);
     const MStringT<60>& GetCaptionText() const { return CaptionText; }
+    /// Shows content as the caption: the caption's own copy, made single-line.
+    void SetCaptionContent(const MContent& content);
+    /// The caption content, or the caption text on one line, vertically centred.
+    MContent GetCaptionContent() const;
     /// Takes ownership of button, becomes its owner and gives it Colorize unless it has a colour
     /// of its own.
     void AddUserCaptionButton(MCaptionButton* button);
@@ -537,6 +541,8 @@ public:
     /// On a window: the strategy its controls are painted by; owned.
     std::unique_ptr<MRenderer> Renderer;
     MStringT<60> CaptionText;
+    /// The content SetCaptionContent set; null when none (SetCaption drops it).
+    std::unique_ptr<MContent> CaptionContent;
     int32_t CaptionType = MCaptionType::None;
     int32_t ControlType = MControlType::Control;
     int32_t Font = 0;
