@@ -228,6 +228,34 @@ public:
     /// Paints op's colour through the block of mask at maskPos, every byte of the block.
     template <class Op>
     void AlphaMask(MRectT<int> rect, MAlphaMask& mask, MVector2DT<int> maskPos, Op op);
+
+    /// The resampling blits (graphics/MBitmap_Stretch.h). Source positions are floats in which
+    /// an integer addresses a pixel; dest's corner pixels sample the source rectangle's corner
+    /// positions. Reads stay inside the source, writes inside the clip; rectangles that are
+    /// reversed or not finite draw nothing. RGBA source and target only.
+    /// Stretches (sx1, sy1)-(sx2, sy2) over dest: quality 0 nearest, 1 bilinear, 2 bicubic
+    /// (nearest for a source under 2 x 2), any other draws nothing.
+    template <class Op, class Source>
+    void StretchBlt(MRectT<int> dest, const Source& source, float sx1, float sy1, float sx2, float sy2, Op op,
+                    int quality);
+    /// Stretches columns sx1 to sx2 across dest (bilinear along the row) and repeats the
+    /// whole rows sy1 to sy2 down it, row dest.top showing row sy1 (cut to the source).
+    template <class Op, class Source>
+    void StretchBltH(MRectT<int> dest, const Source& source, float sx1, int sy1, float sx2, int sy2, Op op);
+    /// StretchBltH with the axes exchanged: rows stretched, columns sx1 to sx2 repeated.
+    template <class Op, class Source>
+    void StretchBltV(MRectT<int> dest, const Source& source, int sx1, float sy1, int sx2, float sy2, Op op);
+    /// Maps dest corner to corner onto the source rectangle turned by angle (radians,
+    /// anticlockwise on screen) about its centre; only pixels whose position falls inside the
+    /// source rectangle are drawn, bilinearly. dest one pixel wide or high draws nothing.
+    template <class Op, class Source>
+    void RotatedBlt(MRectT<int> dest, const Source& source, float sx1, float sy1, float sx2, float sy2,
+                    float angle, Op op);
+    /// The nearest-pixel stretch (positions truncated) limited to the pixels whose angle about
+    /// dest's centre, clockwise from straight down in (0, 2 pi], lies between the angles.
+    template <class Op, class Source>
+    void StretchBltArc(MRectT<int> dest, const Source& source, float sx1, float sy1, float sx2, float sy2,
+                       double angle1, double angle2, Op op);
     /// Lays the text out in rect with the layout flags and paints every glyph mask with op;
     /// nothing when the font is not loaded. Defined in graphics/MBitmap_Text.h.
     template <class Op>
@@ -253,7 +281,8 @@ public:
     void FillPolygonProcessing(MStaticList<PolygonEdge, 0>& edges, MStaticList<PolygonEdge, 0>& second,
                                Op op);
     /// Fills the closed polygon of the points plus offset (fractional ones truncated toward
-    /// zero after the offset is added; points that are not finite are left out).
+    /// zero after the offset is added; points that are not finite are left out, and a ring
+    /// reaching beyond 2^30 is cut to that square first, its sides keeping their slopes).
     template <class Op, class Point, class Points>
     void FillPolygon(const Points& points, const Point& offset, Op op);
     /// Fills the triangle (or any fixed ring) of the corners as they are.

@@ -1,4 +1,5 @@
 #include "graphics/MBitmap.h"
+#include "graphics/MBitmap_Stretch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,33 +23,13 @@ uint8_t Mix(uint8_t from, uint8_t to, int alpha)
     return static_cast<uint8_t>((from * (255 - alpha) + to * alpha) >> 8);
 }
 
-// The whole source stretched over the whole target: target pixel x samples source position
-// x x (source width - 1) / (target width - 1).
+// The whole source stretched over the whole target by the Copy blit with opaque white, so
+// every sample's alpha is kept.
 void StretchWhole(MBitmap& target, const MBitmap& source, int quality)
 {
-    const int width = target.GetWidth();
-    const int height = target.GetHeight();
-    const float stepX =
-        width > 1 ? static_cast<float>(source.GetWidth() - 1) / static_cast<float>(width - 1) : 0;
-    const float stepY =
-        height > 1 ? static_cast<float>(source.GetHeight() - 1) / static_cast<float>(height - 1) : 0;
-    if (source.GetWidth() < 2 || source.GetHeight() < 2)
-        quality = 0;
-    for (int y = 0; y < height; ++y) {
-        MColor* row = target.GetRow(y);
-        const float fy = static_cast<float>(y) * stepY;
-        for (int x = 0; x < width; ++x) {
-            const float fx = static_cast<float>(x) * stepX;
-            if (quality == 0)
-                row[x] =
-                    source.GetItem(std::min(static_cast<int>(std::nearbyint(fx)), source.GetWidth() - 1),
-                                   std::min(static_cast<int>(std::nearbyint(fy)), source.GetHeight() - 1));
-            else if (quality == 1)
-                row[x] = source.GetItemf(fx, fy);
-            else
-                row[x] = source.GetItemfCubic(fx, fy);
-        }
-    }
+    target.StretchBlt(MRectT<int>::FromSize(target.GetSize()), source, 0.0f, 0.0f,
+                      static_cast<float>(source.GetWidth() - 1), static_cast<float>(source.GetHeight() - 1),
+                      MColorOp::CopyOp{MColor(255, 255, 255, 255)}, quality);
 }
 
 // f on every pixel, or every palette entry; sets the changed flag.

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <vector>
 
 namespace PolygonFill {
 
@@ -80,6 +82,77 @@ inline std::optional<MVector2DT<int>> Corner(MVector2DT<double> point, MVector2D
     if (!x || !y)
         return std::nullopt;
     return MVector2DT<int>{*x, *y};
+}
+
+/// How far a fractional corner may lie from the origin: far beyond any picture, yet with
+/// room for the sides' arithmetic. A ring reaching further is cut to this square.
+inline constexpr double kReach = 1073741824.0; // 2^30
+
+/// Cuts the closed ring to the half-plane where side x (or y) times sign stays within kReach
+/// (Sutherland-Hodgman). Inside the square the winding numbers stay as they were: the parts
+/// cut off are replaced by runs along the square's border. The crossing is computed in long
+/// double, whose exponent range no difference of two doubles can overflow.
+inline void CutRing(std::vector<MVector2DT<double>>& ring, std::vector<MVector2DT<double>>& out, bool alongX,
+                    double sign)
+{
+    out.clear();
+    const auto along = [alongX, sign](const MVector2DT<double>& p) { return (alongX ? p.x : p.y) * sign; };
+    // Measured from the inside point: from the far one, the fraction near 1 would lose the
+    // few digits that place the crossing.
+    const auto crossing = [&](const MVector2DT<double>& in, const MVector2DT<double>& out) {
+        const long double t = (static_cast<long double>(kReach) - along(in)) /
+                              (static_cast<long double>(along(out)) - along(in));
+        const long double other = alongX ? in.y + t * (static_cast<long double>(out.y) - in.y)
+                                         : in.x + t * (static_cast<long double>(out.x) - in.x);
+        const double edge = kReach * sign;
+        return alongX ? MVector2DT<double>{edge, static_cast<double>(other)}
+                      : MVector2DT<double>{static_cast<double>(other), edge};
+    };
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const MVector2DT<double>& p = ring[i == 0 ? ring.size() - 1 : i - 1];
+        const MVector2DT<double>& q = ring[i];
+        const bool pIn = along(p) <= kReach;
+        const bool qIn = along(q) <= kReach;
+        if (pIn != qIn)
+            out.push_back(pIn ? crossing(p, q) : crossing(q, p));
+        if (qIn)
+            out.push_back(q);
+    }
+    ring.swap(out);
+}
+
+/// True when a finite fractional point moved by the offset lies beyond kReach.
+template <class Points>
+bool ReachesFar(const Points& points, MVector2DT<int> offset)
+{
+    for (int k = 0; k < points.GetCount(); ++k) {
+        const double x = std::fabs(static_cast<double>(offset.x) + points[k].x);
+        const double y = std::fabs(static_cast<double>(offset.y) + points[k].y);
+        if (std::isfinite(x) && std::isfinite(y) && (x > kReach || y > kReach))
+            return true;
+    }
+    return false;
+}
+
+/// The fractional ring moved by the offset, with the points that are not finite left out
+/// (the outline runs on from the previous point), cut to the square of kReach: holding a far
+/// corner at the edge instead would turn its sides and change pixels inside the picture.
+template <class Points>
+std::vector<MVector2DT<double>> CutMovedRing(const Points& points, MVector2DT<int> offset)
+{
+    std::vector<MVector2DT<double>> ring;
+    ring.reserve(static_cast<size_t>(points.GetCount()));
+    for (int k = 0; k < points.GetCount(); ++k) {
+        const MVector2DT<double> p{static_cast<double>(offset.x) + points[k].x,
+                                   static_cast<double>(offset.y) + points[k].y};
+        if (std::isfinite(p.x) && std::isfinite(p.y))
+            ring.push_back(p);
+    }
+    std::vector<MVector2DT<double>> room;
+    for (const bool alongX : {true, false})
+        for (const double sign : {1.0, -1.0})
+            CutRing(ring, room, alongX, sign);
+    return ring;
 }
 
 /// An edge while it crosses the rows being filled. Its crossing is stepped exactly: the
@@ -281,6 +354,17 @@ void MBitmap::FillPolygon(const Points& points, const Point& offset, Op op)
 {
     MStaticList<PolygonEdge, 0> edges;
     MStaticList<PolygonEdge, 0> second;
+    if constexpr (std::is_floating_point_v<std::remove_cvref_t<decltype(points[0].x)>>) {
+        if (PolygonFill::ReachesFar(points, offset)) {
+            const std::vector<MVector2DT<double>> ring = PolygonFill::CutMovedRing(points, offset);
+            PolygonFill::BuildEdges(
+                static_cast<int>(ring.size()),
+                [&](int k) -> std::optional<MVector2DT<int>> { return PolygonFill::Corner(ring[k], {}); },
+                edges);
+            FillPolygonProcessing(edges, second, op);
+            return;
+        }
+    }
     PolygonFill::BuildEdges(
         points.GetCount(),
         [&](int k) -> std::optional<MVector2DT<int>> { return PolygonFill::Corner(points[k], offset); },

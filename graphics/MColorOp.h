@@ -297,6 +297,18 @@ inline void OperatorT<AlphaBlend>::BlitSpan(MColor* pixels, const MColor* source
         Blit(pixels[i], sources[i]);
 }
 
+// Copy spans: the source's colour with its alpha scaled by the opacity, the pixel not read;
+// a plain loop of whole words, which the compiler vectorises.
+template <>
+inline void OperatorT<Copy>::BlitSpan(MColor* pixels, const MColor* sources, int count) const
+{
+    const uint32_t opacity = color.Alpha;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t s = sources[i].GetValue();
+        pixels[i] = MColor::FromValue((s & 0x00FFFFFFu) | ((((s >> 24) + 1) * opacity) >> 8) << 24);
+    }
+}
+
 using AlphaBlendOp = OperatorT<AlphaBlend>;
 using CombineOp = OperatorT<Combine>;
 using ModulateOp = OperatorT<Modulate>;

@@ -45,6 +45,28 @@ public:
     /// four bytes whatever the opacity and marks the target changed.
     void BitBlt(MRectT<int> rect, MBitmap& source, MVector2DT<int> sourcePos, unsigned char opacity,
                 MColorOp::Enum op) override;
+    /// Stretches sourceRect (corner pixel onto corner pixel) over rect, bilinearly; opacity
+    /// scales each sample's alpha. A source without pixels draws nothing.
+    void StretchBlt(MRectT<int> rect, MBitmap& source, MRectT<int> sourceRect, unsigned char opacity,
+                    MColorOp::Enum op) override;
+    /// StretchBlt with each corner rounded to the nearest integer, ties to even; a corner that is
+    /// not finite draws nothing.
+    void StretchBltF(MRectT<double> rect, MBitmap& source, MRectT<int> sourceRect, unsigned char opacity,
+                     MColorOp::Enum op) override;
+    /// Stretches sourceRect's columns across rect and repeats its rows down from rect's top.
+    void StretchBltH(MRectT<int> rect, MBitmap& source, MRectT<int> sourceRect, unsigned char opacity,
+                     MColorOp::Enum op) override;
+    /// Stretches sourceRect's rows down rect and repeats its columns across from rect's left.
+    void StretchBltV(MRectT<int> rect, MBitmap& source, MRectT<int> sourceRect, unsigned char opacity,
+                     MColorOp::Enum op) override;
+    /// sourceRect stretched over rect and turned by angle (radians, anticlockwise on screen)
+    /// about its centre; pixels outside the turned picture stay.
+    void RotatedBlt(MRectT<int> rect, MBitmap& source, MRectT<int> sourceRect, float angle,
+                    unsigned char opacity, MColorOp::Enum op) override;
+    /// The nearest-pixel stretch limited to the pixels whose angle about rect's centre
+    /// (clockwise from straight down, 0 to 2 pi) lies between the two angles.
+    void StretchBltArc(MRectT<int> rect, MBitmap& source, MRectT<int> sourceRect, double angle1,
+                       double angle2, unsigned char opacity, MColorOp::Enum op) override;
     /// Paints colour through the block of mask whose top-left byte is maskPos.
     void AlphaMask(MRectT<int> rect, MAlphaMask& mask, MVector2DT<int> maskPos, MColor colour,
                    MColorOp::Enum op) override;
@@ -104,7 +126,8 @@ public:
     void FillPolygon(MPolygonT<MVector2DT<int>>& points, MColor colour, MColorOp::Enum op,
                      const MVector2DT<int>& offset) override;
     /// FillPolygon for fractional points: each point plus offset is truncated toward zero;
-    /// points that are not finite are left out and far ones held at the int range.
+    /// points that are not finite are left out, and a polygon reaching beyond 2^30 is cut
+    /// along its own sides first.
     void FillPolygonF(MPolygonT<MVector2DT<double>>& points, MColor colour, MColorOp::Enum op,
                       const MVector2DT<int>& offset) override;
     /// A curve whose x grows from point to point: drawn by this drawer's PolyLineF.

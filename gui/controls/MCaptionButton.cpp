@@ -1,8 +1,11 @@
 #include "gui/controls/MCaptionButton.h"
 
+#include "gui/controls/MButton.h"
 #include "gui/core/MControl.h"
 #include "io/MVariant.h"
 #include "xml/MXmlItem.h"
+
+#include <algorithm>
 
 namespace {
 MContent FreshContent()
@@ -44,6 +47,64 @@ void MCaptionButton::LoadState(MXmlItem& state)
     if (state.HasAttribute(MStringAndHashT<24>(ID)))
         value = static_cast<char>(state.GetAttribute().GetInt32());
     Switched.Apply(MTypeStorage<char, char>::Value(value != 0 ? 1 : 0));
+}
+
+void MCaptionButton::SetupButtonControl(MButton& button)
+{
+    namespace F = MControlFlags;
+    const auto has = [this](uint16_t bit) { return (CaptionFlags & bit) != 0; };
+    ButtonControl = &button;
+    Tags.Set(kButtonControlTag).SetPointer(&button);
+    button.Tags.Set(kCaptionButtonTag).SetPointer(this);
+    button.SetContentUnsafe(Content);
+
+    button.SetVisible(has(Visible) ? 1 : 0);
+    const bool subControls = Owner == nullptr || Owner->HasFlag2(MControlFlags2::SubControlsEnabled);
+    button.SetEnabled(has(Enabled) && (!has(FollowsSubControlsEnabled) || subControls) ? 1 : 0);
+    if (has(NoBackground)) {
+        button.ControlType = MControlType::NoBackground;
+        button.ActiveHighlightOpacity = 0;
+        button.HighlightOpacity = 0;
+    } else {
+        button.ControlType = MControlType::CaptionButton;
+    }
+    const bool isSwitch = has(Switch);
+    button.SetButtonFlag(MButton::Switchable, isSwitch);
+    if (isSwitch) {
+        button.Switched.Apply(MTypeStorage<char, char>::Binding(Switched.Used()));
+        button.SetButtonFlag(MButton::ToggleOnClick, has(ToggleOnClick));
+        button.SetButtonFlag(MButton::Unswitchable, has(Unswitchable));
+        if (has(SwitchedContentOn))
+            button.SetSwitchedContent(SwitchedContent);
+        else
+            button.DisableSwitchedContent();
+    }
+    button.SetFlag(F::HelpToParent, has(HelpToParent));
+    if (!has(AutoSize))
+        button.SetFlag(F::AutoDetectMinimalSize | F::ResetSizeOnReinitialize, false);
+    button.SetFlag(F::StyleContentOption, has(StyleContentOption));
+    if (has(AdaptiveContentOn))
+        button.SetAdaptiveContent(AdaptiveContent);
+    button.ContentOpacity = has(FullOpacity) ? 255 : 180;
+    button.SetFlag(F::TabStop | F::InControlStructure, false);
+    button.SetSecondaryContent(SecondaryContent);
+    button.Secondary.Apply(MTypeStorage<char, char>::Binding(Secondary.Used()));
+    button.MinClientSize.x = MinClientWidth;
+    button.MaximalSize.x = MaximalWidth;
+    button.LayoutRatio.x = LayoutRatioX;
+    button.Colorize = Colorize;
+    button.SetHelpMessage(HelpText);
+    button.OnSystemEvent.AddAvoidDuplicates(&OnSystemEvent, &MEvent<MOnSystemEventParams>::OnEvent);
+    if (Owner != nullptr)
+        button.OnButtonClick.AddAvoidDuplicates(Owner, &MControl::OnCaptionButtonClickHandler);
+}
+
+std::vector<MCaptionButton*> MCaptionButton::GetInShownOrder(const MControl& owner)
+{
+    std::vector<MCaptionButton*> buttons(owner.UserCaptionButtons.begin(), owner.UserCaptionButtons.end());
+    std::stable_sort(buttons.begin(), buttons.end(),
+                     [](const MCaptionButton* a, const MCaptionButton* b) { return a->Order < b->Order; });
+    return buttons;
 }
 
 MCaptionButtonEnable::MCaptionButtonEnable(MTypeStorage<char, char> state, MControl* target, char flagMode,

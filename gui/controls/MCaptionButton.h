@@ -11,7 +11,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <vector>
 
+class MButton;
 class MControl;
 class MDocumentationContext;
 class MXmlItem;
@@ -43,9 +45,9 @@ public:
         FullOpacity = 1 << 14,
     };
     /// The tag under which the style keeps the button control in Tags (bytes "CSBC").
-    static constexpr int32_t kButtonControlTag = 'C' | 'S' << 8 | 'B' << 16 | 'C' << 24;
+    static constexpr int32_t kButtonControlTag = MMakeTag("CSBC");
     /// The tag under which the button control carries its caption button (bytes "CCBI").
-    static constexpr int32_t kCaptionButtonTag = 'C' | 'C' << 8 | 'B' << 16 | 'I' << 24;
+    static constexpr int32_t kCaptionButtonTag = MMakeTag("CCBI");
 
     /// A button named id showing content; a switch when isSwitch is set, its state bound to the
     /// storage's outside char or held here (taking the storage's value when it has one).
@@ -66,6 +68,13 @@ public:
     void LoadState(MXmlItem& state);
     /// True while a switch is on.
     bool IsSwitchedOn() const { return Switched.Get() != 0; }
+    /// Sets up the button control the style made for this caption button from CaptionFlags and
+    /// the other fields, links the two through their Tags, and binds its clicks to the owner's
+    /// OnCaptionButtonClickHandler. The style calls it each time it lays the caption out.
+    void SetupButtonControl(MButton& button);
+    /// The owner's user caption buttons as the caption shows them: by Order ascending, equal
+    /// keys in the order they were added. Borrowed.
+    static std::vector<MCaptionButton*> GetInShownOrder(const MControl& owner);
 
     MContent Content;
     MContent SwitchedContent;

@@ -303,6 +303,9 @@ public:
     void OnControlHelpRHandler(MOnNotifyParams& params);
     void OnControlCaptionRHandler(MOnNotifyParams& params);
     void OnCollapseHandler(MOnNotifyParams& params);
+    /// A click on the button control of a user caption button: the caption button takes the
+    /// button's switched state, then its OnClick runs at once.
+    void OnCaptionButtonClickHandler(MOnNotifyParams& params);
 
     // --- Drag and drop, moving and resizing -----------------------------------------------------
 

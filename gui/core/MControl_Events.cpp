@@ -1,5 +1,6 @@
 #include "gui/core/MControl.h"
 
+#include "gui/controls/MButton.h"
 #include "gui/controls/MCaptionButton.h"
 #include "gui/core/MCursor.h"
 #include "gui/core/MStyle.h"
@@ -1125,6 +1126,23 @@ bool MControl::IsSubControlHelpMessage() const
         if (!child->HelpMessage.IsEmpty() || child->IsSubControlHelpMessage())
             return true;
     return false;
+}
+
+void MControl::OnCaptionButtonClickHandler(MOnNotifyParams& params)
+{
+    MControl* sender = params.GetControl();
+    if (sender == nullptr)
+        return;
+    const MAttachedValue* tag = sender->Tags.Find(MCaptionButton::kCaptionButtonTag);
+    if (tag == nullptr || tag->GetPointer() == nullptr)
+        return;
+    MCaptionButton* caption = static_cast<MCaptionButton*>(tag->GetPointer());
+    if (const auto* button = dynamic_cast<const MButton*>(sender))
+        caption->Switched.Apply(MTypeStorage<char, char>::Value(button->IsOn() ? 1 : 0));
+    MOnItemParams<MCaptionButton*> item;
+    item.control = this;
+    item.item = caption;
+    caption->OnClick.ExecuteImmediately(item);
 }
 
 void MControl::OnRMouseButtonMenu()

@@ -6,6 +6,7 @@
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
+#include "gui/core/detail/PushInside.h"
 #include "io/MFile.h"
 #include "io/MVariant.h"
 #include "kernel/MException.h"
@@ -58,18 +59,6 @@ int32_t ReadInt32(MXmlItem& item, const MStringAndHashT<24>& name, int32_t fallb
     return item.HasAttribute(name) ? item.GetAttribute().GetInt32() : fallback;
 }
 
-// Moves [low, high] inside [screenLow, screenHigh] from the far side first, as far as it fits.
-void PushInside(int& low, int& high, int screenLow, int screenHigh)
-{
-    if (high > screenHigh) {
-        low -= high - screenHigh;
-        high = screenHigh;
-    }
-    if (low < screenLow) {
-        high += screenLow - low;
-        low = screenLow;
-    }
-}
 } // namespace
 
 bool MControl::SaveState(MXmlItem& state)
@@ -158,11 +147,11 @@ void MControl::LoadState(MXmlItem& state)
             if (system != nullptr) {
                 const MVector2DT<int> saved{x, y};
                 const MRectT<int> screen = system->GetScreenRect(&saved);
-                PushInside(r.left, r.right, screen.left, screen.right);
-                PushInside(r.top, r.bottom, screen.top, screen.bottom);
-                Position = {std::max(r.left, screen.left), std::max(r.top, screen.top)};
-                size = {std::min(r.right - r.left + 1, screen.right - screen.left + 1),
-                        std::min(r.bottom - r.top + 1, screen.bottom - screen.top + 1)};
+                // Moved back from the far edges, then from the near ones, and cut to the screen.
+                MGuiDetail::PushInside(r.left, r.right, screen.left, screen.right);
+                MGuiDetail::PushInside(r.top, r.bottom, screen.top, screen.bottom);
+                Position = {r.left, r.top};
+                size = {r.right - r.left + 1, r.bottom - r.top + 1};
             } else {
                 Position = {x, y};
             }

@@ -4,6 +4,7 @@
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
 #include "gui/core/detail/PointerLists.h"
+#include "gui/core/detail/PushInside.h"
 #include "kernel/MEventProcessor.h"
 #include "kernel/MException.h"
 
@@ -398,19 +399,8 @@ void MControl::UpdateSystemWindowPositionAndSize()
     // Only a window larger than its screen is pushed inside; one that fits may stay partly off.
     if (!MWindows::AllowWindowsBiggerThanScreen &&
         (r.right - r.left > screen.right - screen.left || r.bottom - r.top > screen.bottom - screen.top)) {
-        const auto pushInside = [](int& low, int& high, int screenLow, int screenHigh) {
-            if (high > screenHigh) {
-                low -= high - screenHigh;
-                high = screenHigh;
-            }
-            if (low < screenLow) {
-                high += screenLow - low;
-                low = screenLow;
-            }
-            high = std::min(high, screenHigh);
-        };
-        pushInside(r.left, r.right, screen.left, screen.right);
-        pushInside(r.top, r.bottom, screen.top, screen.bottom);
+        MGuiDetail::PushInside(r.left, r.right, screen.left, screen.right);
+        MGuiDetail::PushInside(r.top, r.bottom, screen.top, screen.bottom);
     }
     int width = r.right - r.left + 1;
     int height = r.bottom - r.top + 1;

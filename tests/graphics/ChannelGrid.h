@@ -71,4 +71,14 @@ inline MBitmap Filled(int width, int height, MColor colour)
     return bitmap;
 }
 
+/// A source whose red channel numbers its pixels row by row from 1, alpha as given.
+inline MBitmap Numbered(int width, int height, uint8_t alpha = 255)
+{
+    MBitmap bitmap(MVector2DT<int>{width, height});
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bitmap.GetRow(y)[x] = MColor(static_cast<uint8_t>(1 + y * width + x), 0, 0, alpha);
+    return bitmap;
+}
+
 } // namespace ChannelGrid

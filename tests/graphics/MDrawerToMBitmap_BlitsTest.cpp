@@ -18,15 +18,7 @@ namespace {
 
 const MColor kBlack(0, 0, 0, 255);
 
-// A source whose red channel numbers its pixels row by row from 1, alpha opaque.
-MBitmap Numbered(int width, int height, uint8_t alpha = 255)
-{
-    MBitmap bitmap(MVector2DT<int>{width, height});
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            bitmap.GetRow(y)[x] = MColor(static_cast<uint8_t>(1 + y * width + x), 0, 0, alpha);
-    return bitmap;
-}
+using ChannelGrid::Numbered;
 
 TEST(MDrawerToMBitmap, BitBltKeepsThePlacementOfTheUnclippedBlock)
 {

@@ -342,6 +342,35 @@ TEST(MDrawerToMBitmapFillPolygon, FarCornersKeepTheirPlace)
     EXPECT_EQ(full, Lines({"0: 0-3", "1: 0-3", "2: 0-3", "3: 0-3"}));
 }
 
+// Fractional corners beyond the int range are cut off along the sides they end, not held at
+// the range's edge (which would turn the sides): the picture shows what a smaller copy of the
+// same polygon shows, as far as the two agree.
+TEST(MDrawerToMBitmapFillPolygonF, FarCornersAreCutNotHeld)
+{
+    struct Case
+    {
+        const char* name;
+        PointsF far;
+        Points near;
+    } cases[] = {
+        // A side of slope 100 columns per row; held at (INT_MAX, INT_MAX) it had slope 1.
+        {"right and down", {{0, 0}, {1e12, 1e10}, {0, 1e10}}, {{0, 0}, {1000, 10}, {0, 10}}},
+        {"left and up", {{7, 7}, {-1e12, -1e10}, {7, -1e10}}, {{7, 7}, {-993, -3}, {7, -3}}},
+        {"one far corner of four",
+         {{1, 1}, {6, 1}, {6, 6}, {-3e15, 6 + 1e15}},
+         {{1, 1}, {6, 1}, {6, 6}, {-2999994, 1000006}}},
+        {"beyond double's halves",
+         {{2, 2}, {1.7e308, 2}, {-1.7e308, 1.7e308}},
+         {{2, 2}, {1000, 2}, {-996, 1000}}},
+    };
+    for (const Case& c : cases) {
+        MBitmap bitmap = ChannelGrid::Filled(8, 8, kBlack);
+        PointsF far = c.far;
+        MDrawerToMBitmap(&bitmap).FillPolygonF(far, kOne, MColorOp::Add, {});
+        EXPECT_EQ(Spans(bitmap), FillSpans(c.near, {}, 8)) << c.name;
+    }
+}
+
 // Vertices a billion rows above the picture: the filler starts at the clip's first row and
 // finishes at once, painting what walking every row would paint.
 TEST(MDrawerToMBitmapFillPolygon, FillStartsAtTheClipsFirstRow)

@@ -1,13 +1,9 @@
 #include "graphics/MDrawerToMBitmap.h"
 
 #include "graphics/MBitmap.h"
-#include "tests/graphics/ImageFiles.h"
-#include "tests/kernel/TestCommand.h"
+#include "tests/graphics/SheetFiles.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <string>
 
 // The picture a person looks at: every round shape in every colour operation, one band per
 // operation in the order of MColorOp::Enum (AlphaBlend at the top), over a background that
@@ -61,19 +57,7 @@ TEST(MDrawerToMBitmap, ShapeSheetOfEveryOperationIsAValidPicture)
     for (int op = MColorOp::AlphaBlend; op <= MColorOp::DarkenByContrast; ++op)
         DrawBand(drawer, (op - 1) * kBand, static_cast<MColorOp::Enum>(op));
 
-    const char* keep = std::getenv("VANTREEL_SHEET_DIR");
-    const std::string path =
-        (keep != nullptr ? std::string(keep) + "/" : testing::TempDir()) + "round-shapes.png";
-    sheet.SavePNG(MStringT<60>(path.c_str()));
-    const std::string check = RunCommand("pngcheck '" + path + "' 2>&1; echo status $?");
-    EXPECT_NE(check.find("OK"), std::string::npos) << check;
-    EXPECT_NE(check.find("status 0"), std::string::npos) << check;
-    MBitmap back;
-    back.LoadPNG(MStringT<60>(path.c_str()));
-    ASSERT_EQ(back.GetSize(), sheet.GetSize());
-    for (int y = 0; y < sheet.GetHeight(); ++y)
-        for (int x = 0; x < kWidth; ++x)
-            ASSERT_EQ(back.GetRow(y)[x], sheet.GetRow(y)[x]) << x << "," << y;
+    SaveAndCheckSheet(sheet, "round-shapes.png");
     // Every band changed something: no operation fell through to None.
     for (int op = 1; op <= MColorOp::Count; ++op) {
         int changed = 0;

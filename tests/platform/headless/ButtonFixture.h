@@ -11,6 +11,7 @@
 #include "gui/layouts/MLayoutSide.h"
 #include "kernel/MEventProcessor.h"
 #include "platform/headless/MWindowSystemHeadless.h"
+#include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/controls/ContentTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ protected:
     ButtonFixture()
     {
         module.SetDefaultStyle(&style);
+        ClearWindowStates(module);
         auto owned = std::make_unique<MWindowSystemHeadless>();
         system = owned.get();
         root = std::make_unique<MWindows>(std::move(owned));

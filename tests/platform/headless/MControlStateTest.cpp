@@ -252,6 +252,8 @@ TEST_F(WindowState, ASwitchCaptionButtonRoundTripsThroughTheFile)
         new MCaptionButton("Power", MContent(), 1, MTypeStorage<char, char>::Binding(&restored)));
     again.Show();
     EXPECT_EQ(restored, 1);
+    // The window saves the switch's char when it goes: before the char does.
+    windows.clear();
 }
 
 } // namespace

@@ -1,0 +1,147 @@
+#include "graphics/MBitmap.h"
+#include "graphics/MDrawerToMBitmap.h"
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <cstdint>
+
+// Stretched blits against pixman and cairo at the sizes of a UI: a 32 x 32 icon enlarged to
+// 48 x 48, a 64 x 64 icon shrunk to 40 x 40, a 48 x 48 skin piece stretched over a 160 x 120
+// panel and a 200 x 150 picture doubled, each drawn bilinearly into the same 500 x 300 back
+// buffer, blended over it (AlphaBlend / OVER) or copied (Copy / SRC). One blit per iteration,
+// moved a little each time. The source has soft alpha edges; every pixel's colour is kept no
+// larger than its alpha, so the peers, which read premultiplied pixels, see valid ones. The
+// peers map pixel centres where we map corner pixels, and round differently: the same job,
+// not the same arithmetic.
+
+namespace {
+
+constexpr int kWidth = 500;
+constexpr int kHeight = 300;
+
+struct Job
+{
+    int sourceWidth, sourceHeight, width, height;
+};
+
+const Job kJobs[] = {{32, 32, 48, 48}, {64, 64, 40, 40}, {48, 48, 160, 120}, {200, 150, 400, 280}};
+
+MBitmap Source(const Job& job)
+{
+    MBitmap source(MVector2DT<int>{job.sourceWidth, job.sourceHeight});
+    for (int y = 0; y < job.sourceHeight; ++y)
+        for (int x = 0; x < job.sourceWidth; ++x) {
+            const int edge = std::min({x, y, job.sourceWidth - 1 - x, job.sourceHeight - 1 - y});
+            const int alpha = std::min(255, 60 + edge * 40);
+            source.GetRow(y)[x] =
+                MColor(static_cast<uint8_t>((x * 7) % alpha), static_cast<uint8_t>((y * 5) % alpha),
+                       static_cast<uint8_t>(alpha / 2), static_cast<uint8_t>(alpha));
+        }
+    return source;
+}
+
+struct Target
+{
+    MBitmap bitmap{MVector2DT<int>{kWidth, kHeight}};
+    int offset = 0;
+    MVector2DT<int> Next()
+    {
+        offset = (offset + 7) % 13;
+        return {5 + offset, 3 + offset / 2};
+    }
+};
+
+void Ours(benchmark::State& state)
+{
+    const Job job = kJobs[state.range(0)];
+    const auto op = state.range(1) == 0 ? MColorOp::AlphaBlend : MColorOp::Copy;
+    MBitmap source = Source(job);
+    Target target;
+    MDrawerToMBitmap drawer(&target.bitmap);
+    const MRectT<int> from{0, 0, job.sourceWidth - 1, job.sourceHeight - 1};
+    for (auto _ : state) {
+        const MVector2DT<int> at = target.Next();
+        drawer.StretchBlt({at.x, at.y, at.x + job.width - 1, at.y + job.height - 1}, source, from, 255, op);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * job.width * job.height);
+}
+
+void Pixman(benchmark::State& state)
+{
+    const Job job = kJobs[state.range(0)];
+    const auto op = state.range(1) == 0 ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
+    MBitmap source = Source(job);
+    Target target;
+    pixman_image_t* image = pixman_image_create_bits(
+        PIXMAN_a8b8g8r8, kWidth, kHeight, reinterpret_cast<uint32_t*>(target.bitmap.GetPixels()), kWidth * 4);
+    pixman_image_t* picture =
+        pixman_image_create_bits(PIXMAN_a8b8g8r8, job.sourceWidth, job.sourceHeight,
+                                 reinterpret_cast<uint32_t*>(source.GetPixels()), job.sourceWidth * 4);
+    pixman_transform_t scale;
+    pixman_transform_init_scale(&scale, pixman_double_to_fixed(double(job.sourceWidth) / job.width),
+                                pixman_double_to_fixed(double(job.sourceHeight) / job.height));
+    pixman_image_set_transform(picture, &scale);
+    pixman_image_set_filter(picture, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(picture, PIXMAN_REPEAT_PAD);
+    for (auto _ : state) {
+        const MVector2DT<int> at = target.Next();
+        pixman_image_composite32(op, picture, nullptr, image, 0, 0, 0, 0, at.x, at.y, job.width, job.height);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(picture);
+    pixman_image_unref(image);
+    state.SetItemsProcessed(state.iterations() * job.width * job.height);
+}
+
+void Cairo(benchmark::State& state)
+{
+    const Job job = kJobs[state.range(0)];
+    MBitmap source = Source(job);
+    Target target;
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target.bitmap.GetPixels()),
+                                            CAIRO_FORMAT_ARGB32, kWidth, kHeight, kWidth * 4);
+    cairo_surface_t* picture = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(source.GetPixels()), CAIRO_FORMAT_ARGB32, job.sourceWidth,
+        job.sourceHeight, job.sourceWidth * 4);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_operator(cr, state.range(1) == 0 ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(picture);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    for (auto _ : state) {
+        const MVector2DT<int> at = target.Next();
+        cairo_matrix_t matrix;
+        cairo_matrix_init_scale(&matrix, double(job.sourceWidth) / job.width,
+                                double(job.sourceHeight) / job.height);
+        cairo_matrix_translate(&matrix, -at.x, -at.y);
+        cairo_pattern_set_matrix(pattern, &matrix);
+        cairo_set_source(cr, pattern);
+        cairo_rectangle(cr, at.x, at.y, job.width, job.height);
+        cairo_fill(cr);
+        benchmark::ClobberMemory();
+    }
+    cairo_pattern_destroy(pattern);
+    cairo_destroy(cr);
+    cairo_surface_destroy(picture);
+    cairo_surface_destroy(surface);
+    state.SetItemsProcessed(state.iterations() * job.width * job.height);
+}
+
+void Jobs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"job", "copy"});
+    for (int copy = 0; copy < 2; ++copy)
+        for (int job = 0; job < 4; ++job)
+            b->Args({job, copy});
+}
+
+} // namespace
+
+BENCHMARK(Ours)->Name("Stretch/Ours")->Apply(Jobs);
+BENCHMARK(Pixman)->Name("Stretch/Pixman")->Apply(Jobs);
+BENCHMARK(Cairo)->Name("Stretch/Cairo")->Apply(Jobs);

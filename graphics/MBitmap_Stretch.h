@@ -1,0 +1,447 @@
+#pragma once
+
+// The resampling blits of MBitmap, one instance per colour operation: stretched (nearest,
+// bilinear, bicubic), stretched along one axis and tiled along the other, rotated, and cut to
+// an arc. Include where one of them is instantiated.
+
+#include "graphics/MBitmap.h"
+#include "graphics/MColorOp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <emmintrin.h>
+
+namespace StretchMap {
+
+/// A float rounded to the nearest integer, ties to even; v must be 0 or more. Adding 2^23
+/// leaves no fraction bits, so the sum is rounded by the FPU's default rule without a call.
+inline int RoundEven(float v)
+{
+    if (v < 8388608.0f)
+        return static_cast<int>((v + 8388608.0f) - 8388608.0f);
+    return static_cast<int>(std::nearbyint(v));
+}
+
+/// A column count from a float product: nothing for NaN (0 x infinity), and held far below
+/// the int64 range so the sums that use it cannot overflow.
+inline int64_t Count(float v)
+{
+    if (!(v > 0))
+        return 0;
+    return static_cast<int64_t>(std::min(v, 4294967296.0f));
+}
+
+/// One axis of a stretched blit: the destination columns (or rows) first to last that are
+/// drawn, the source position of the first and the step per column.
+struct Axis
+{
+    int first;
+    int last;
+    float start;
+    float step;
+
+    /// The source position of column (row) i, never beyond the source's last pixel.
+    float At(int i, float limit) const
+    {
+        return std::min(static_cast<float>(i - first) * step + start, limit);
+    }
+};
+
+/// Maps destination d1..d2 (clipped to c1..c2) onto source positions s1..s2 of a source side
+/// pixels long, corner pixel to corner position. Columns that would sample before position 0
+/// are skipped, and the last column samples at most side - 1. False when nothing is left,
+/// and for positions that are not finite or steps that overflow.
+inline bool Map(int d1, int d2, int c1, int c2, float s1, float s2, int side, Axis& axis)
+{
+    if (d1 > d2 || c1 > c2 || side <= 0 || !std::isfinite(s1) || !std::isfinite(s2) || s1 > s2)
+        return false;
+    const int64_t span = int64_t{d2} - d1;
+    const float step = span == 0 ? 0.0f : (s2 - s1) / static_cast<float>(span);
+    if (!std::isfinite(step))
+        return false;
+    const float inverse = step == 0 ? 0.0f : 1.0f / step;
+    int64_t first = std::max(d1, c1);
+    float start = c1 > d1 ? s1 + static_cast<float>(int64_t{c1} - d1) * step : s1;
+    int64_t last = std::min(d2, c2);
+    const float end = d2 > c2 ? s2 - static_cast<float>(int64_t{d2} - c2) * step : s2;
+    if (!std::isfinite(start) || !std::isfinite(end))
+        return false;
+    if (start < 0) {
+        first += Count(-(start * inverse));
+        start = 0;
+    }
+    const float lastPosition = static_cast<float>(side - 1);
+    if (end >= static_cast<float>(side)) {
+        if (start > lastPosition)
+            return false;
+        last = std::min(last, first + Count((lastPosition - start) * inverse));
+    }
+    if (first > last)
+        return false;
+    axis = {static_cast<int>(first), static_cast<int>(last), start, step};
+    return true;
+}
+
+/// An 8-bit weight w as the pair of factors the mix takes: (255 - w, w) between, and
+/// (256, 0) or (0, 256) at the ends so that weight 0 gives the first colour exactly and
+/// 255 the second. Each pair sums to 256 or 255, so no 16-bit lane can overflow.
+struct Weights
+{
+    uint32_t keep;
+    uint32_t take;
+
+    static Weights Of(int weight)
+    {
+        if (weight == 0)
+            return {256, 0};
+        if (weight == 255)
+            return {0, 256};
+        return {static_cast<uint32_t>(255 - weight), static_cast<uint32_t>(weight)};
+    }
+};
+
+/// (from x keep + to x take) >> 8 per channel: red with blue and green with alpha in two
+/// 16-bit lanes, without a branch.
+inline uint32_t Mix(uint32_t from, uint32_t to, Weights w)
+{
+    const uint32_t rb = (((from & 0x00FF00FFu) * w.keep + (to & 0x00FF00FFu) * w.take) >> 8) & 0x00FF00FFu;
+    const uint32_t ga =
+        (((from >> 8 & 0x00FF00FFu) * w.keep + (to >> 8 & 0x00FF00FFu) * w.take)) & 0xFF00FF00u;
+    return rb | ga;
+}
+
+/// The 8-bit weight of a position's fraction above its base pixel, rounded ties to even.
+inline int WeightOf(float position, int base)
+{
+    return std::min(RoundEven((position - static_cast<float>(base)) * 255.0f), 255);
+}
+
+/// The factors of a pair in eight 16-bit lanes: keep for the first pixel's four channels,
+/// take for the second's.
+inline __m128i LanesOf(Weights w)
+{
+    return _mm_set_epi16(static_cast<short>(w.take), static_cast<short>(w.take), static_cast<short>(w.take),
+                         static_cast<short>(w.take), static_cast<short>(w.keep), static_cast<short>(w.keep),
+                         static_cast<short>(w.keep), static_cast<short>(w.keep));
+}
+
+/// One column of a bilinear row: the left pixel of the pair and the weights along the row.
+struct Tap
+{
+    __m128i lanes;
+    int column;
+};
+
+/// The tap of position u (0 to width - 1) in a source width pixels wide (2 or more).
+inline Tap TapAt(float u, int width)
+{
+    const int column = std::min(static_cast<int>(u), width - 2);
+    return {LanesOf(Weights::Of(WeightOf(u, column))), column};
+}
+
+/// Two adjacent pixels mixed by the lanes of their factors, exactly as Mix does: the products
+/// stay below 2^16, and the halves are summed before the shift.
+inline __m128i MixPair(const uint32_t* pair, __m128i lanes)
+{
+    const __m128i pixels =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pair)), _mm_setzero_si128());
+    const __m128i products = _mm_mullo_epi16(pixels, lanes);
+    return _mm_srli_epi16(_mm_add_epi16(products, _mm_srli_si128(products, 8)), 8);
+}
+
+/// The bilinear sample of MBitmap::GetItemf, taken row by row: the rows and the vertical
+/// weights once per source row, then any position 0 to width - 1 along it. The source must
+/// be at least 2 x 2 pixels and v lie in 0 to height - 1.
+class BilinearRow
+{
+public:
+    BilinearRow(const MBitmap& source, float v) : mWidth(source.GetWidth())
+    {
+        const int row = std::min(static_cast<int>(v), source.GetHeight() - 2);
+        mWeights = Weights::Of(WeightOf(v, row));
+        mLanes = LanesOf(mWeights);
+        mTop = reinterpret_cast<const uint32_t*>(source.GetRow(row));
+        mBottom = reinterpret_cast<const uint32_t*>(source.GetRow(row + 1));
+    }
+
+    uint32_t Sample(const Tap& tap) const
+    {
+        // Along both rows, then between them: four channels in the low lanes of each.
+        const __m128i rows = _mm_unpacklo_epi64(MixPair(mTop + tap.column, tap.lanes),
+                                                MixPair(mBottom + tap.column, tap.lanes));
+        const __m128i products = _mm_mullo_epi16(rows, mLanes);
+        const __m128i sum = _mm_srli_epi16(_mm_add_epi16(products, _mm_srli_si128(products, 8)), 8);
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+    }
+    MColor Sample(float u) const { return MColor::FromValue(Sample(TapAt(u, mWidth))); }
+    /// Column column exactly, mixed between the two rows only.
+    uint32_t SampleColumn(int column) const { return Mix(mTop[column], mBottom[column], mWeights); }
+
+private:
+    const uint32_t* mTop;
+    const uint32_t* mBottom;
+    int mWidth;
+    Weights mWeights{};
+    __m128i mLanes;
+};
+
+/// Columns taken at once: the taps of a run of columns are worked out once for all its rows,
+/// and each row's samples go to the operation's span form (AlphaBlend blends four at a time).
+inline constexpr int kRun = 256;
+
+/// Runs fn(first, count) over first..last in pieces of at most kRun.
+template <class Fn>
+void ForRuns(int first, int last, Fn&& fn)
+{
+    for (int64_t start = first; start <= last; start += kRun)
+        fn(static_cast<int>(start), static_cast<int>(std::min<int64_t>(kRun, last - start + 1)));
+}
+
+/// The angle of an offset from an arc's centre: radians clockwise from straight down, in
+/// (0, 2 pi]; the centre itself counts as straight right.
+inline double ArcAngle(double dx, double dy)
+{
+    constexpr double kThreeHalvesPi = 4.71238898038469;
+    constexpr double kTwoPi = 6.283185307179586;
+    if (std::fabs(dx) < 1e-10 && std::fabs(dy) < 1e-10)
+        return kThreeHalvesPi;
+    const double angle = std::atan2(dy, dx) + kThreeHalvesPi;
+    return angle > kTwoPi ? angle - kTwoPi : angle;
+}
+
+} // namespace StretchMap
+
+template <class Op, class Source>
+void MBitmap::StretchBlt(MRectT<int> dest, const Source& source, float sx1, float sy1, float sx2, float sy2,
+                         Op op, int quality)
+{
+    if (GetPixels() == nullptr || source.GetPixels() == nullptr)
+        return;
+    const int width = source.GetWidth();
+    const int height = source.GetHeight();
+    const MRectT<int>& clip = GetClipRect();
+    StretchMap::Axis across{};
+    StretchMap::Axis down{};
+    if (!StretchMap::Map(dest.left, dest.right, clip.left, clip.right, sx1, sx2, width, across) ||
+        !StretchMap::Map(dest.top, dest.bottom, clip.top, clip.bottom, sy1, sy2, height, down))
+        return;
+    if (width < 2 || height < 2)
+        quality = 0;
+    const auto maxU = static_cast<float>(width - 1);
+    const auto maxV = static_cast<float>(height - 1);
+    static_assert(sizeof(MColor) == sizeof(uint32_t));
+    switch (quality) {
+    case 0:
+        StretchMap::ForRuns(across.first, across.last, [&](int first, int count) {
+            int columns[StretchMap::kRun];
+            MColor samples[StretchMap::kRun];
+            for (int i = 0; i < count; ++i)
+                columns[i] = StretchMap::RoundEven(across.At(first + i, maxU));
+            for (int y = down.first; y <= down.last; ++y) {
+                const MColor* from = source.GetRow(StretchMap::RoundEven(down.At(y, maxV)));
+                for (int i = 0; i < count; ++i)
+                    samples[i] = from[columns[i]];
+                op.BlitSpan(GetRow(y) + first, samples, count);
+            }
+        });
+        break;
+    case 1:
+        StretchMap::ForRuns(across.first, across.last, [&](int first, int count) {
+            StretchMap::Tap taps[StretchMap::kRun];
+            uint32_t samples[StretchMap::kRun];
+            for (int i = 0; i < count; ++i)
+                taps[i] = StretchMap::TapAt(across.At(first + i, maxU), width);
+            for (int y = down.first; y <= down.last; ++y) {
+                const StretchMap::BilinearRow from(source, down.At(y, maxV));
+                for (int i = 0; i < count; ++i)
+                    samples[i] = from.Sample(taps[i]);
+                op.BlitSpan(GetRow(y) + first, reinterpret_cast<const MColor*>(samples), count);
+            }
+        });
+        break;
+    case 2:
+        for (int y = down.first; y <= down.last; ++y) {
+            const float v = down.At(y, maxV);
+            MColor* row = GetRow(y);
+            for (int x = across.first; x <= across.last; ++x)
+                op.Blit(row[x], source.GetItemfCubic(across.At(x, maxU), v));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+template <class Op, class Source>
+void MBitmap::StretchBltH(MRectT<int> dest, const Source& source, float sx1, int sy1, float sx2, int sy2,
+                          Op op)
+{
+    if (GetPixels() == nullptr || source.GetPixels() == nullptr || sy1 > sy2 || dest.top > dest.bottom)
+        return;
+    const int width = source.GetWidth();
+    const int height = source.GetHeight();
+    const MRectT<int>& clip = GetClipRect();
+    StretchMap::Axis across{};
+    if (!StretchMap::Map(dest.left, dest.right, clip.left, clip.right, sx1, sx2, width, across))
+        return;
+    const int top = std::max(dest.top, clip.top);
+    const int bottom = std::min(dest.bottom, clip.bottom);
+    // The tile cut to the source's rows; its phase counts from the rectangle's own top row.
+    const int first = std::max(sy1, 0);
+    const int64_t tile = int64_t{std::min(sy2, height - 1)} - first + 1;
+    if (top > bottom || tile < 1)
+        return;
+    const auto maxU = static_cast<float>(width - 1);
+    const bool nearest = width < 2 || height < 2;
+    StretchMap::ForRuns(across.first, across.last, [&](int firstColumn, int count) {
+        int columns[StretchMap::kRun];
+        StretchMap::Tap taps[StretchMap::kRun];
+        uint32_t samples[StretchMap::kRun];
+        if (nearest) {
+            for (int i = 0; i < count; ++i)
+                columns[i] = StretchMap::RoundEven(across.At(firstColumn + i, maxU));
+        } else {
+            for (int i = 0; i < count; ++i)
+                taps[i] = StretchMap::TapAt(across.At(firstColumn + i, maxU), width);
+        }
+        for (int y = top; y <= bottom; ++y) {
+            const int sourceRow = first + static_cast<int>((int64_t{y} - dest.top) % tile);
+            if (nearest) {
+                const auto* from = reinterpret_cast<const uint32_t*>(source.GetRow(sourceRow));
+                for (int i = 0; i < count; ++i)
+                    samples[i] = from[columns[i]];
+            } else {
+                const StretchMap::BilinearRow from(source, static_cast<float>(sourceRow));
+                for (int i = 0; i < count; ++i)
+                    samples[i] = from.Sample(taps[i]);
+            }
+            op.BlitSpan(GetRow(y) + firstColumn, reinterpret_cast<const MColor*>(samples), count);
+        }
+    });
+}
+
+template <class Op, class Source>
+void MBitmap::StretchBltV(MRectT<int> dest, const Source& source, int sx1, float sy1, int sx2, float sy2,
+                          Op op)
+{
+    if (GetPixels() == nullptr || source.GetPixels() == nullptr || sx1 > sx2 || dest.left > dest.right)
+        return;
+    const int width = source.GetWidth();
+    const int height = source.GetHeight();
+    const MRectT<int>& clip = GetClipRect();
+    StretchMap::Axis down{};
+    if (!StretchMap::Map(dest.top, dest.bottom, clip.top, clip.bottom, sy1, sy2, height, down))
+        return;
+    const int left = std::max(dest.left, clip.left);
+    const int right = std::min(dest.right, clip.right);
+    // The tile cut to the source's columns; its phase counts from the rectangle's own left.
+    const int first = std::max(sx1, 0);
+    const int64_t tile = int64_t{std::min(sx2, width - 1)} - first + 1;
+    if (left > right || tile < 1)
+        return;
+    const auto maxV = static_cast<float>(height - 1);
+    const bool nearest = width < 2 || height < 2;
+    const int phase = static_cast<int>((int64_t{left} - dest.left) % tile);
+    const int lastColumn = first + static_cast<int>(tile) - 1;
+    StretchMap::ForRuns(left, right, [&](int firstX, int count) {
+        int columns[StretchMap::kRun];
+        uint32_t samples[StretchMap::kRun];
+        // The tile's columns for this run, continuing the phase of the runs before it.
+        int column = first + static_cast<int>((phase + (int64_t{firstX} - left)) % tile);
+        for (int i = 0; i < count; ++i) {
+            columns[i] = column;
+            column = column == lastColumn ? first : column + 1;
+        }
+        for (int y = down.first; y <= down.last; ++y) {
+            const float v = down.At(y, maxV);
+            if (nearest) {
+                const auto* from = reinterpret_cast<const uint32_t*>(source.GetRow(StretchMap::RoundEven(v)));
+                for (int i = 0; i < count; ++i)
+                    samples[i] = from[columns[i]];
+            } else {
+                const StretchMap::BilinearRow from(source, v);
+                for (int i = 0; i < count; ++i)
+                    samples[i] = from.SampleColumn(columns[i]);
+            }
+            op.BlitSpan(GetRow(y) + firstX, reinterpret_cast<const MColor*>(samples), count);
+        }
+    });
+}
+
+template <class Op, class Source>
+void MBitmap::RotatedBlt(MRectT<int> dest, const Source& source, float sx1, float sy1, float sx2, float sy2,
+                         float angle, Op op)
+{
+    if (GetPixels() == nullptr || source.GetPixels() == nullptr)
+        return;
+    // A rectangle one pixel wide or high has no scale to map by; reversed or non-finite
+    // source rectangles contain no position.
+    if (dest.left == dest.right || dest.top == dest.bottom || !(sx1 <= sx2) || !(sy1 <= sy2) ||
+        !std::isfinite(sx1) || !std::isfinite(sx2) || !std::isfinite(sy1) || !std::isfinite(sy2) ||
+        !std::isfinite(angle))
+        return;
+    const float sine = std::sin(angle);
+    const float cosine = std::cos(angle);
+    const MRectT<int>& clip = GetClipRect();
+    const int left = std::max(dest.left, clip.left);
+    const int top = std::max(dest.top, clip.top);
+    const int right = std::min(dest.right, clip.right);
+    const int bottom = std::min(dest.bottom, clip.bottom);
+    if (top > bottom || left > right)
+        return;
+    const float cx = (sx2 + sx1) * 0.5f;
+    const float cy = (sy2 + sy1) * 0.5f;
+    const float ex = sx2 - sx1;
+    const float ey = sy2 - sy1;
+    const float rx = 1.0f / static_cast<float>(int64_t{dest.right} - dest.left);
+    const float ry = 1.0f / static_cast<float>(int64_t{dest.bottom} - dest.top);
+    for (int y = top; y <= bottom; ++y) {
+        const float b = static_cast<float>(int64_t{y} - dest.top) * ey * ry + (sy1 - cy);
+        MColor* row = GetRow(y);
+        for (int x = left; x <= right; ++x) {
+            const float a = static_cast<float>(int64_t{x} - dest.left) * ex * rx + (sx1 - cx);
+            const float u = a * cosine + cx - sine * b;
+            if (!(u >= sx1 && u <= sx2))
+                continue;
+            const float v = b * cosine + (a * sine + cy);
+            if (!(v >= sy1 && v <= sy2))
+                continue;
+            op.Blit(row[x], source.GetItemf(u, v));
+        }
+    }
+}
+
+template <class Op, class Source>
+void MBitmap::StretchBltArc(MRectT<int> dest, const Source& source, float sx1, float sy1, float sx2,
+                            float sy2, double angle1, double angle2, Op op)
+{
+    if (GetPixels() == nullptr || source.GetPixels() == nullptr || std::isnan(angle1) || std::isnan(angle2))
+        return;
+    const int width = source.GetWidth();
+    const int height = source.GetHeight();
+    const MRectT<int>& clip = GetClipRect();
+    StretchMap::Axis across{};
+    StretchMap::Axis down{};
+    if (!StretchMap::Map(dest.left, dest.right, clip.left, clip.right, sx1, sx2, width, across) ||
+        !StretchMap::Map(dest.top, dest.bottom, clip.top, clip.bottom, sy1, sy2, height, down))
+        return;
+    // The centre of the requested rectangle, so the arc stays put whatever the clip leaves.
+    const double mx = static_cast<double>(int64_t{dest.left} + dest.right) * 0.5;
+    const double my = static_cast<double>(int64_t{dest.top} + dest.bottom) * 0.5;
+    const double lo = std::min(angle1, angle2);
+    const double hi = std::max(angle1, angle2);
+    const auto maxU = static_cast<float>(width - 1);
+    const auto maxV = static_cast<float>(height - 1);
+    for (int y = down.first; y <= down.last; ++y) {
+        const MColor* from = source.GetRow(static_cast<int>(down.At(y, maxV)));
+        MColor* row = GetRow(y);
+        const double dy = static_cast<double>(y) - my;
+        for (int x = across.first; x <= across.last; ++x) {
+            const double angle = StretchMap::ArcAngle(static_cast<double>(x) - mx, dy);
+            if (angle < lo || angle > hi)
+                continue;
+            op.Blit(row[x], from[static_cast<int>(across.At(x, maxU))]);
+        }
+    }
+}
