@@ -99,25 +99,31 @@ bool TryInflate(MStream& source, MMemoryStream& target, long long limit, bool& m
 
 } // namespace
 
-MVariant::MVariant(const MVariant& other) : mType(other.mType), mNumber(other.mNumber), mText(other.mText)
+MVariant::MVariant(const MVariant& other) : mType(other.mType), mCodec(other.mCodec)
 {
-    if (other.mBuffer != nullptr)
-        mBuffer = std::make_unique<MBuffer>(*other.mBuffer);
+    switch (mType) {
+    case Text:
+        ::new (&mText) MStringT<16>(other.mText);
+        break;
+    case Bytes:
+        mBuffer = other.mBuffer != nullptr ? new MBuffer(*other.mBuffer) : nullptr;
+        break;
+    default:
+        mNumber = other.mNumber;
+        break;
+    }
 }
 
 MVariant& MVariant::operator=(const MVariant& other)
 {
     if (this == &other)
         return *this;
-    std::unique_ptr<MBuffer> buffer;
-    if (other.mType == Bytes && other.mBuffer != nullptr)
-        buffer = std::make_unique<MBuffer>(*other.mBuffer);
-    Clear();
-    mType = other.mType;
-    mNumber = other.mNumber;
-    if (mType == Text)
-        mText = other.mText;
-    mBuffer = std::move(buffer);
+    // The copy is made first, so a failure leaves this value as it was; then it is moved in
+    // bytewise (every member is relocatable) and the husk left as a plain number.
+    MVariant copy(other);
+    Release();
+    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&copy), sizeof(MVariant));
+    copy.mType = Int64;
     return *this;
 }
 
@@ -127,14 +133,29 @@ MVariant::MVariant(MVector2DT<int> vector)
                              .arg(static_cast<long long>(vector.y))))
 {}
 
-MVariant::~MVariant() = default;
+MVariant::~MVariant()
+{
+    Release();
+}
+
+void MVariant::Release()
+{
+    if (mType == Text)
+        mText.~MStringT<16>();
+    else if (mType == Bytes)
+        delete mBuffer;
+}
 
 void MVariant::Clear()
 {
+    if (mType == Text) {
+        mText = MStringT<16>();
+        return;
+    }
+    Release();
     mType = Text;
-    mNumber = 0;
-    mText = MStringT<24>();
-    mBuffer.reset();
+    mCodec = Raw;
+    ::new (&mText) MStringT<16>();
 }
 
 bool MVariant::IsEmpty() const
@@ -147,8 +168,9 @@ bool MVariant::IsEmpty() const
 template <class T>
 void MVariant::SetNumber(Type type, T value)
 {
-    Clear();
+    Release();
     mType = type;
+    mCodec = Raw;
     if constexpr (std::is_floating_point_v<T>)
         mNumber = std::bit_cast<std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>(value);
     else
@@ -193,9 +215,10 @@ void MVariant::SetString(const MStringT<60>& text)
 
 void MVariant::AttachBuffer(std::unique_ptr<MBuffer> buffer, BufferCodec codec)
 {
+    Release();
     mType = Bytes;
-    mNumber = codec;
-    mBuffer = std::move(buffer);
+    mCodec = codec;
+    mBuffer = buffer.release();
 }
 
 // --- Conversions -------------------------------------------------------------------------------
@@ -371,7 +394,7 @@ long long MVariant::GetBuffer(MStream& out, char tryZlib, char detect, long long
     }
 
     MMemoryStream decoded;
-    decoded.WriteBinarizedBASE64String(mText, detect);
+    decoded.WriteBinarizedBASE64String(mType == Text ? MStringT<60>(mText) : MStringT<60>(), detect);
     decoded.Seek(0, MStream::SeekOrigin::Start);
     if (tryZlib) {
         // A short text may inflate to gigabytes: stop at a fixed limit and refuse the value.

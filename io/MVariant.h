@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kernel/MBuffer.h"
+#include "kernel/MRelocatable.h"
 #include "kernel/MString.h"
 #include "kernel/MVector2DT.h"
 
@@ -42,7 +43,7 @@ public:
     static constexpr long long kMaxInflatedTextSize = 256LL << 20;
 
     /// The empty text.
-    MVariant() = default;
+    MVariant() : mText() {}
     /// A copy; bytes are copied into a buffer of its own.
     MVariant(const MVariant& other);
     /// Becomes a copy of other.
@@ -69,9 +70,12 @@ public:
     /// Becomes the text.
     void SetString(const MStringT<60>& text);
     /// The codec of a Bytes value.
-    BufferCodec GetBufferCodec() const { return static_cast<BufferCodec>(mNumber & 0xFF); }
+    BufferCodec GetBufferCodec() const
+    {
+        return mType == Bytes ? mCodec : mType == Text ? Raw : static_cast<BufferCodec>(mNumber & 0xFF);
+    }
     /// The stored (possibly compressed) bytes of a Bytes value; null for other kinds. Borrowed.
-    const MBuffer* GetStoredBuffer() const { return mType == Bytes ? mBuffer.get() : nullptr; }
+    const MBuffer* GetStoredBuffer() const { return mType == Bytes ? mBuffer : nullptr; }
 
     // --- Conversions ---------------------------------------------------------------------------
 
@@ -136,8 +140,22 @@ private:
     T GetIntegerLowBits() const;
     void AttachBuffer(std::unique_ptr<MBuffer> buffer, BufferCodec codec);
 
+    /// Ends the lifetime of the member the type selects (the text, or the owned buffer); the
+    /// caller then makes another one current.
+    void Release();
+
+    // Every tree item and attribute holds one, so only the member the type selects exists:
+    // 48 bytes instead of 80, and short texts (15 characters) still need no heap block.
     Type mType = Text;
-    uint64_t mNumber = 0; // numeric kinds in the low bytes; the codec for Bytes
-    MStringT<24> mText;
-    std::unique_ptr<MBuffer> mBuffer;
+    BufferCodec mCodec = Raw; // for Bytes
+    union
+    {
+        uint64_t mNumber; // numeric kinds in the low bytes
+        MBuffer* mBuffer; // Bytes: owned, may be null
+        MStringT<16> mText;
+    };
 };
+
+template <>
+struct MIsRelocatable<MVariant> : std::true_type
+{};

@@ -134,6 +134,16 @@ public:
         }
     }
 
+    /// Empties the chain without touching its items and returns the first (null when empty):
+    /// the caller now owns the run, still linked through GetNext, and deletes every item of it.
+    /// Lets a whole tree be freed visiting each node once, without unlinking anything.
+    [[nodiscard]] T* ReleaseAll()
+    {
+        mLast = nullptr;
+        mCount = 0;
+        return std::exchange(mFirst, nullptr);
+    }
+
     /// Moves the item at index from (0 or below: the first; must be below the count) so that it
     /// stands at index to (below 1: first; at or past the last index: last).
     void MoveItem(int from, int to);

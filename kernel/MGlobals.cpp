@@ -35,8 +35,8 @@ MGlobals& MGlobalsInstance()
 }
 
 MGlobals::MGlobals()
-    : XmlItemPool(ProcessPool<MMemoryPoolT<MXmlItem, (char)1, 1048576>>()),
-      AttributePool(ProcessPool<MMemoryPoolT<MAttribute, (char)1, 1048576>>())
+    : XmlItemPool(ProcessPool<MMemoryPoolT<MXmlItem, (char)1, 2097152>>()),
+      AttributePool(ProcessPool<MMemoryPoolT<MAttribute, (char)1, 2097152>>())
 {}
 
 MGlobals* MGlobalsInstanceIfAlive()

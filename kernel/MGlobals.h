@@ -85,8 +85,8 @@ public:
     /// The pools of the XML items and attributes (the XML layer allocates from them). They
     /// outlive the globals, never freed, since trees held in static objects may be destroyed
     /// after them.
-    MMemoryPoolT<MXmlItem, (char)1, 1048576>& XmlItemPool;
-    MMemoryPoolT<MAttribute, (char)1, 1048576>& AttributePool;
+    MMemoryPoolT<MXmlItem, (char)1, 2097152>& XmlItemPool;
+    MMemoryPoolT<MAttribute, (char)1, 2097152>& AttributePool;
 
 private:
     MStringT<60> ExpandDocumentation(const MStringT<60>& key, int depth) const;

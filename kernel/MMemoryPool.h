@@ -2,6 +2,7 @@
 
 #include "kernel/MLock.h"
 #include "kernel/MLockerT.h"
+#include "kernel/MVirtualMemory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,10 @@ class MMemoryPoolT
     // Blocks are aligned alike for every T, so that a pool can be declared (and destroyed)
     // where T is still incomplete, as the globals declare the pools of higher layers.
     static constexpr size_t kBlockAlignment = 64;
+    // Blocks of whole large pages come straight from the system, every one after the first
+    // backed by large pages: a big tree then costs one page fault per 2 MiB, not per 4 KiB,
+    // while a small process touches only the few pages it uses.
+    static constexpr bool kLargeBlocks = BlockSize % kVirtualLargePageSize == 0;
     struct FreeSlot;
 
 public:
@@ -31,7 +36,10 @@ public:
     {
         while (mBlock != nullptr) {
             Block* previous = mBlock->previous;
-            ::operator delete (static_cast<void*>(mBlock), std::align_val_t{kBlockAlignment});
+            if constexpr (kLargeBlocks)
+                MVirtualFree(mBlock, BlockSize);
+            else
+                ::operator delete (static_cast<void*>(mBlock), std::align_val_t{kBlockAlignment});
             mBlock = previous;
         }
     }
@@ -84,12 +92,12 @@ public:
         explicit Cache(MMemoryPoolT& pool) : mPool(pool) {}
         Cache(const Cache&) = delete;
         Cache& operator=(const Cache&) = delete;
-        ~Cache() { mPool.GiveBack(mFree, mCount); }
+        ~Cache() { mPool.GiveBack(mFree, mLast, mCount); }
 
         [[nodiscard]] void* Alloc()
         {
             if (mFree == nullptr)
-                mCount = mPool.Take(kBatch, mFree);
+                mCount = mPool.Take(kBatch, mFree, mLast);
             FreeSlot* slot = mFree;
             mFree = slot->next;
             --mCount;
@@ -100,12 +108,16 @@ public:
             if (slot == nullptr)
                 return;
             mFree = ::new (slot) FreeSlot{mFree};
+            if (mFree->next == nullptr)
+                mLast = mFree;
             ++mCount;
         }
 
     private:
         MMemoryPoolT& mPool;
         FreeSlot* mFree = nullptr;
+        // The list's last slot, so giving back a freed tree's millions of slots walks none.
+        FreeSlot* mLast = nullptr;
         int64_t mCount = 0;
     };
 
@@ -128,7 +140,16 @@ private:
     {
         constexpr size_t kFirstSlot = (sizeof(Block) + alignof(T) - 1) / alignof(T) * alignof(T);
         // Allocated before anything changes, so a failure leaves the pool intact.
-        void* memory = ::operator new (static_cast<size_t>(BlockSize), std::align_val_t{kBlockAlignment});
+        void* memory = nullptr;
+        if constexpr (kLargeBlocks) {
+            try {
+                memory = mBlockCount == 0 ? MVirtualReserve(BlockSize) : MVirtualReserveLarge(BlockSize);
+            } catch (...) {
+                throw std::bad_alloc();
+            }
+        } else {
+            memory = ::operator new (static_cast<size_t>(BlockSize), std::align_val_t{kBlockAlignment});
+        }
         Block* block = static_cast<Block*>(memory);
         block->previous = mBlock;
         mBlock = block;
@@ -138,8 +159,9 @@ private:
         mLimit = start + BlockSize - (sizeof(T) - 1);
     }
 
-    /// Links count slots (at least one) into list under one lock; returns the count.
-    int64_t Take(int count, FreeSlot*& list)
+    /// Links count slots (at least one) into list under one lock; returns the count and sets
+    /// last to the list's last slot.
+    int64_t Take(int count, FreeSlot*& list, FreeSlot*& last)
     {
         const MLockerT<1> locker(GetLock());
         FreeSlot* taken = nullptr;
@@ -159,20 +181,19 @@ private:
                 mNext += sizeof(T);
             }
             taken = ::new (slot) FreeSlot{taken};
+            if (taken->next == nullptr)
+                last = taken;
             ++mLiveCount;
             ++linked;
         }
         list = taken;
         return linked;
     }
-    /// Puts a list of count slots back on the free list under one lock.
-    void GiveBack(FreeSlot* list, int64_t count)
+    /// Puts a list of count slots ending at last back on the free list under one lock.
+    void GiveBack(FreeSlot* list, FreeSlot* last, int64_t count)
     {
         if (list == nullptr)
             return;
-        FreeSlot* last = list;
-        while (last->next != nullptr)
-            last = last->next;
         const MLockerT<1> locker(GetLock());
         last->next = mFree;
         mFree = list;

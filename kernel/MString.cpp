@@ -16,10 +16,12 @@ std::string MStringT<N>::GetSTDString() const
     return result;
 }
 
-// Every member of the three string classes is compiled here, once.
+// Every member of the string classes is compiled here, once.
 template class MStringT<60>;
 template class MStringT<24>;
+template class MStringT<16>;
 template class MStringT<4>;
 template void MStringT<60>::SaveWithSize<int>(MStreamWriter&) const;
 template void MStringT<24>::SaveWithSize<int>(MStreamWriter&) const;
+template void MStringT<16>::SaveWithSize<int>(MStreamWriter&) const;
 template void MStringT<4>::SaveWithSize<int>(MStreamWriter&) const;

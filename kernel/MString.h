@@ -709,4 +709,5 @@ int MStringT<N>::CompareStringsCS(const MStringT& left, int leftPosition, const 
 
 extern template class MStringT<60>;
 extern template class MStringT<24>;
+extern template class MStringT<16>;
 extern template class MStringT<4>;

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <system_error>
 
@@ -85,4 +86,21 @@ void MVirtualFree(void* reservation, long long size)
     // Owners free their reservations from destructors: a refusal means a wrong address or size.
     [[maybe_unused]] const int result = munmap(reservation, static_cast<size_t>(rounded));
     assert(result == 0 && "not a reservation of this size");
+}
+
+void* MVirtualReserveLarge(long long size)
+{
+    assert(size > 0 && size % kVirtualLargePageSize == 0 && "whole large pages");
+    // One large page more than asked, then the unaligned head and tail handed back.
+    auto* start = static_cast<std::byte*>(MVirtualReserve(size + kVirtualLargePageSize));
+    const auto address = reinterpret_cast<uintptr_t>(start);
+    const auto head = static_cast<long long>((kVirtualLargePageSize - address % kVirtualLargePageSize) %
+                                             kVirtualLargePageSize);
+    if (head > 0)
+        munmap(start, static_cast<size_t>(head));
+    if (kVirtualLargePageSize - head > 0)
+        munmap(start + head + size, static_cast<size_t>(kVirtualLargePageSize - head));
+    // A hint: without large pages the block works as any other.
+    (void)madvise(start + head, static_cast<size_t>(size), MADV_HUGEPAGE);
+    return start + head;
 }

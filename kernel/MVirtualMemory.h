@@ -17,5 +17,13 @@ long long MVirtualBlockSize();
 /// system refuses.
 void MVirtualAlloc(void* reservation, long long usedSize, long long keptSize);
 
+/// Bytes of one large page (2 MiB on x86-64): MVirtualReserveLarge hands out multiples of it.
+inline constexpr long long kVirtualLargePageSize = 2LL << 20;
+
+/// Reserves size bytes (a positive multiple of kVirtualLargePageSize) aligned to a large page
+/// and asks the system to back them with large pages, so touching them costs one fault per
+/// large page instead of one per page. Throws as MVirtualReserve; release with MVirtualFree.
+[[nodiscard]] void* MVirtualReserveLarge(long long size);
+
 /// Releases a reservation of size bytes made by MVirtualReserve; null is ignored.
 void MVirtualFree(void* reservation, long long size);

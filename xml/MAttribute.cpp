@@ -39,7 +39,7 @@ void MAttribute::operator delete(void* slot) noexcept
         MAttributePool().Free(slot);
 }
 
-MMemoryPoolT<MAttribute, (char)1, 1048576>& MAttributePool()
+MMemoryPoolT<MAttribute, (char)1, 2097152>& MAttributePool()
 {
     // Reached through the globals once; the pool itself is never destroyed.
     static auto* pool = &MGlobalsInstance().AttributePool;

@@ -44,6 +44,6 @@ private:
 /// The attribute chain of an element; deleting it returns the attributes to their pool.
 using MAttributeList = MChainListT<MAttribute, (char)0>;
 
-/// The process-wide pool of attributes (blocks of 1 MiB). Made on first use and never freed,
+/// The process-wide pool of attributes (blocks of 2 MiB). Made on first use and never freed,
 /// so trees held in static objects may still be destroyed at the end of the process.
-MMemoryPoolT<MAttribute, (char)1, 1048576>& MAttributePool();
+MMemoryPoolT<MAttribute, (char)1, 2097152>& MAttributePool();

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <typeinfo>
 #include <utility>
 
 namespace {
@@ -22,10 +24,24 @@ bool IsWhitespace(uint8_t b)
     return b <= 32;
 }
 
-/// The rest of the stream; an MException of the stream ends the data, as it ends a line.
-std::vector<uint8_t> ReadRest(MStream& stream)
+/// The rest of the stream; an MException of the stream ends the data, as it ends a line. The
+/// bytes of a memory stream are used where they lie (the stream then stands at its end, as
+/// after reading); others are read into a block that is not cleared first.
+MWordParser::Source ReadRest(MStream& stream)
 {
-    std::vector<uint8_t> bytes;
+    MWordParser::Source source;
+    // Only the plain class: a derived stream may read otherwise.
+    if (typeid(stream) == typeid(MMemoryStream)) {
+        auto* memory = static_cast<MMemoryStream*>(&stream);
+        const long long position = memory->GetPosition();
+        const long long size = memory->GetSize();
+        if (position < size) {
+            source.data = memory->GetData() + position;
+            source.size = static_cast<std::size_t>(size - position);
+            memory->Seek(0, MStream::SeekOrigin::End);
+        }
+        return source;
+    }
     long long expected = 0;
     try {
         expected = std::clamp(stream.GetSize() - stream.GetPosition(), 0LL, 1LL << 31);
@@ -33,22 +49,28 @@ std::vector<uint8_t> ReadRest(MStream& stream)
         expected = 0; // a compressing or network stream: read piece by piece
     }
     constexpr std::size_t kPiece = 1 << 16;
+    std::size_t capacity = static_cast<std::size_t>(expected) + kPiece;
     std::size_t used = 0;
-    bytes.resize(static_cast<std::size_t>(expected) + kPiece);
+    source.owned.reset(new uint8_t[capacity]);
     try {
         for (;;) {
-            if (bytes.size() - used < kPiece)
-                bytes.resize(bytes.size() * 2);
+            if (capacity - used < kPiece) {
+                std::unique_ptr<uint8_t[]> larger(new uint8_t[capacity * 2]);
+                std::memcpy(larger.get(), source.owned.get(), used);
+                source.owned = std::move(larger);
+                capacity *= 2;
+            }
             const long long read =
-                stream.Read(bytes.data() + used, static_cast<long long>(bytes.size() - used));
+                stream.Read(source.owned.get() + used, static_cast<long long>(capacity - used));
             if (read <= 0)
                 break;
             used += static_cast<std::size_t>(read);
         }
     } catch (const MException&) {
     }
-    bytes.resize(used);
-    return bytes;
+    source.data = source.owned.get();
+    source.size = used;
+    return source;
 }
 
 /// Offset in bytes of the start of line `lines` (0: the first) of text read with codec: lines end
@@ -80,17 +102,22 @@ MWordParser::MWordParser(MStreamTextReader& reader) : mSource(&reader), mLines(t
 MWordParser::MWordParser(MStream& stream) : mLines(true)
 {
     mSourceBytes = ReadRest(stream);
-    const std::size_t size = mSourceBytes.size();
-    const bool little = size >= 2 && mSourceBytes[0] == 0xFF && mSourceBytes[1] == 0xFE;
-    const bool big = size >= 2 && mSourceBytes[0] == 0xFE && mSourceBytes[1] == 0xFF;
+    const std::size_t size = mSourceBytes.size;
+    const uint8_t* bytes = mSourceBytes.data;
+    const bool little = size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+    const bool big = size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF;
     if (!little && !big) {
         AppendDecoded(0, nullptr);
         return;
     }
     // The mark decides: a declaration naming another encoding cannot switch away from it.
     if (big) {
+        std::unique_ptr<uint8_t[]> swapped(new uint8_t[size]);
+        std::memcpy(swapped.get(), bytes, size);
         for (std::size_t i = 0; i + 1 < size; i += 2)
-            std::swap(mSourceBytes[i], mSourceBytes[i + 1]);
+            std::swap(swapped[i], swapped[i + 1]);
+        mSourceBytes.owned = std::move(swapped);
+        mSourceBytes.data = mSourceBytes.owned.get();
     }
     mFixedCodec = true;
     mCodec = MEncoding::GetCodec("utf-16");
@@ -124,8 +151,8 @@ void MWordParser::UseOwnText(std::size_t keep)
 
 void MWordParser::AppendDecoded(std::size_t offset, const MEncoding::Codec* codec)
 {
-    const uint8_t* source = mSourceBytes.data() + offset;
-    const std::size_t size = mSourceBytes.size() - std::min(offset, mSourceBytes.size());
+    const uint8_t* source = mSourceBytes.data + std::min(offset, mSourceBytes.size);
+    const std::size_t size = mSourceBytes.size - std::min(offset, mSourceBytes.size);
     if (codec == nullptr && mText == nullptr) {
         // Plain UTF-8 without carriage returns or zero bytes is scanned in place.
         const std::size_t clean = ByteScan::CleanUTF8Length(source, size);
@@ -181,9 +208,9 @@ void MWordParser::SetCodec(const MEncoding::Codec& codec)
     if (end == nullptr)
         return; // the data ends on this line: nothing is left for the new codec
     const std::size_t keep = static_cast<std::size_t>(end - mText) + 1;
-    const std::size_t partSize = mSourceBytes.size() - mPartSource;
+    const std::size_t partSize = mSourceBytes.size - mPartSource;
     const std::size_t offset =
-        mPartSource + SkipLines(mSourceBytes.data() + mPartSource, partSize, mCodec, line + 1);
+        mPartSource + SkipLines(mSourceBytes.data + mPartSource, partSize, mCodec, line + 1);
     UseOwnText(keep);
     mCodec = next;
     mPartSource = offset;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class MStream;
@@ -41,6 +42,15 @@ public:
     /// A parser over one text, whose line feeds are ordinary characters.
     explicit MWordParser(const MStringT<60>& text);
     ~MWordParser();
+
+    /// The source bytes: borrowed from a memory stream, or read into owned.
+    struct Source
+    {
+        std::unique_ptr<uint8_t[]> owned;
+        const uint8_t* data = nullptr;
+        std::size_t size = 0;
+    };
+
     MWordParser(const MWordParser&) = delete;
     MWordParser& operator=(const MWordParser&) = delete;
 
@@ -108,7 +118,7 @@ private:
     uint8_t mClasses[256] = {};
     // The source bytes (read whole) and the text scanned: the source itself while it is plain
     // UTF-8, else the rewritten form in mOwnText.
-    std::vector<uint8_t> mSourceBytes;
+    Source mSourceBytes;
     std::vector<uint8_t> mOwnText;
     const uint8_t* mText = nullptr;
     std::size_t mSize = 0;

@@ -27,12 +27,20 @@ MXmlItem::MXmlItem(const MXmlItem& other) : MTreeChainedT()
 MXmlItem::~MXmlItem()
 {
     const MXmlPoolScope scope;
-    Children& children = GetChildren();
-    while (MXmlItem* child = children.GetFirst()) {
-        Children& grandchildren = child->GetChildren();
-        while (MXmlItem* grandchild = grandchildren.GetFirst())
-            children.Append(grandchildren.Detach(*grandchild));
-        children.Delete(*child, 0);
+    // Bottom-up without recursion and without unlinking: each node's children are released
+    // on the way down (their links stay), and a node is freed once it has none, its next
+    // sibling or else its parent following. Every node is visited once.
+    MXmlItem* node = GetChildren().ReleaseAll();
+    while (node != nullptr) {
+        if (MXmlItem* first = node->GetChildren().ReleaseAll()) {
+            node = first;
+            continue;
+        }
+        MXmlItem* const next = node->GetNext();
+        MXmlItem* const parent = node->GetParent();
+        assert(parent != nullptr && "children hold their parent");
+        delete node;
+        node = next != nullptr ? next : parent != this ? parent : nullptr;
     }
 }
 
@@ -92,7 +100,7 @@ void MXmlItem::operator delete(void* slot) noexcept
         MXmlItemPool().Free(slot);
 }
 
-MMemoryPoolT<MXmlItem, (char)1, 1048576>& MXmlItemPool()
+MMemoryPoolT<MXmlItem, (char)1, 2097152>& MXmlItemPool()
 {
     // Reached through the globals once; the pool itself is never destroyed.
     static auto* pool = &MGlobalsInstance().XmlItemPool;

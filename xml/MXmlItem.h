@@ -248,8 +248,8 @@ private:
     uint8_t mFlags = 0;
 };
 
-/// The process-wide pool of XML items (blocks of 1 MiB). Made on first use and never freed.
-MMemoryPoolT<MXmlItem, (char)1, 1048576>& MXmlItemPool();
+/// The process-wide pool of XML items (blocks of 2 MiB). Made on first use and never freed.
+MMemoryPoolT<MXmlItem, (char)1, 2097152>& MXmlItemPool();
 
 /// Orders items by the text of one attribute (missing: the empty text), ignoring ASCII case and
 /// diacritics; for SortByAttribute.

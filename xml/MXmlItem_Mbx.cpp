@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 
 namespace {
 
@@ -122,6 +123,18 @@ void MXmlItem::LoadMBX(MStream& stream)
     if (stream.ReadFully(magic, sizeof magic) != static_cast<long long>(sizeof magic) ||
         std::memcmp(magic, kMagic, sizeof magic) != 0)
         ThrowMBX("Not an MBX file.");
+    // A memory stream's bytes are read where they lie; the stream then stands at its end.
+    // Only the plain class: a derived stream may read otherwise.
+    if (typeid(stream) == typeid(MMemoryStream)) {
+        auto* memory = static_cast<MMemoryStream*>(&stream);
+        const long long position = memory->GetPosition();
+        MBuffer bytes;
+        if (position < memory->GetSize())
+            bytes.Attach(memory->GetData() + position, memory->GetSize() - position);
+        memory->Seek(0, MStream::SeekOrigin::End);
+        LoadMBX_(bytes, 0);
+        return;
+    }
     // The rest of the stream in 64 KiB pieces, read straight into the block; a stream that
     // tells its size gets a block of that size at once, so no piece is copied twice.
     MMemoryStream content;

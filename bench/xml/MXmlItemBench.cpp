@@ -1,7 +1,10 @@
 // Loading a generated tree of 500,000 elements with three attributes each from MBX, compressed
 // MBX and XML text, and the MIME database of this machine repeated, against pugixml parsing the
-// same XML bytes in this program and xmllint --noout reading it. Each load frees its tree inside
-// the timed loop, ours and pugixml's alike. The whole-process pair is scripts/bench-xml-processes.
+// same XML bytes in this program and xmllint --noout reading it. Both sides do the same work:
+// ours reads a memory stream's bytes where they lie, pugixml parses a copy in place (the copy
+// made outside the timing), each builds its tree and frees it inside the timed loop, and the
+// allocator keeps freed memory for both (as our pools do), so neither pays fresh page faults
+// every iteration. The whole-process pair is scripts/bench-xml-processes.
 #include "bench/xml/GeneratedTree.h"
 #include "io/MMemoryStream.h"
 #include "xml/MXmlItem.h"
@@ -11,12 +14,37 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
 namespace {
+
+/// Freed memory stays with the process and large blocks come from the heap, for both sides.
+[[maybe_unused]] const bool sKeepFreedMemory = [] {
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    return true;
+}();
+
+/// pugixml over a copy of the bytes, parsed in place; the copy is made outside the timing.
+void ParseWithPugixml(benchmark::State& state, const char* data, size_t size)
+{
+    std::string scratch(size, '\0');
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(scratch.data(), data, size);
+        state.ResumeTiming();
+        pugi::xml_document document;
+        if (!document.load_buffer_inplace(scratch.data(), size))
+            state.SkipWithError("pugixml could not parse the text");
+        benchmark::DoNotOptimize(document.first_child());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+}
 
 /// The stored forms of the generated tree, made once.
 struct Forms
@@ -108,13 +136,7 @@ void BM_LoadXML(benchmark::State& state)
 void BM_PeerPugixmlParseXML(benchmark::State& state)
 {
     MMemoryStream& xml = GetForms().xml;
-    for (auto _ : state) {
-        pugi::xml_document document;
-        if (!document.load_buffer(xml.GetData(), static_cast<size_t>(xml.GetSize())))
-            state.SkipWithError("pugixml could not parse the text");
-        benchmark::DoNotOptimize(document.first_child());
-    }
-    state.SetBytesProcessed(state.iterations() * xml.GetSize());
+    ParseWithPugixml(state, reinterpret_cast<const char*>(xml.GetData()), static_cast<size_t>(xml.GetSize()));
 }
 
 void BM_LoadXMLMimeDatabase(benchmark::State& state)
@@ -142,13 +164,7 @@ void BM_PeerPugixmlParseMimeDatabase(benchmark::State& state)
         state.SkipWithError("the MIME database is missing (package shared-mime-info)");
         return;
     }
-    for (auto _ : state) {
-        pugi::xml_document document;
-        if (!document.load_buffer(text.data(), text.size()))
-            state.SkipWithError("pugixml could not parse the text");
-        benchmark::DoNotOptimize(document.first_child());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    ParseWithPugixml(state, text.data(), text.size());
 }
 
 void BM_PeerXmllintNoout(benchmark::State& state)

@@ -52,6 +52,7 @@ struct PoolCase
     static constexpr std::size_t kAlignment = alignof(Slot);
     static constexpr std::size_t kFirstSlot = alignof(Slot) > 8 ? alignof(Slot) : 8; // after the link
     static constexpr std::size_t kSlotsPerBlock = (BlockSize - kFirstSlot) / kSlotSize;
+    static constexpr bool kLargePages = BlockSize % kVirtualLargePageSize == 0;
 };
 
 template <class Case>
@@ -59,6 +60,7 @@ class MMemoryPoolBlocks : public testing::Test
 {};
 
 using PoolCases = testing::Types<PoolCase<Bytes<160, 8>, 1, 1048576>, // 88 bytes left over
+                                 PoolCase<Bytes<152, 8>, 1, 2097152>, // large-page blocks
                                  PoolCase<Bytes<24, 8>, 1, 4096>,     // 16 bytes left over
                                  PoolCase<Bytes<8, 8>, 1, 4096>,      // fills the block exactly
                                  PoolCase<Bytes<32, 16>, 1, 4096>,    // first slot at 16
@@ -82,6 +84,9 @@ TYPED_TEST(MMemoryPoolBlocks, FillsABlockSlotBySlotThenTakesTheNext)
     void* next = pool.Alloc();
     EXPECT_EQ(pool.GetBlockCount(), 2);
     EXPECT_NE(next, first + slots.size() * Case::kSlotSize);
+    if constexpr (Case::kLargePages) { // blocks after the first start on a large page
+        EXPECT_EQ((reinterpret_cast<std::uintptr_t>(next) - Case::kFirstSlot) % kVirtualLargePageSize, 0u);
+    }
     slots.push_back(next);
     EXPECT_EQ(pool.GetLiveCount(), static_cast<int64_t>(slots.size()));
     for (void* slot : slots)

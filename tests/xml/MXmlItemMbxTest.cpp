@@ -1,5 +1,6 @@
 #include "xml/MXmlItem.h"
 
+#include "io/MMemoryStream.h"
 #include "io/MZLibStream.h"
 #include "tests/io/TestCompression.h"
 #include "tests/xml/TestXml.h"
@@ -148,6 +149,34 @@ TEST(MXmlItemMbx, EveryFormRoundTrips)
     for (const char xmlCompressed : {0, 1}) {
         const std::string xml = Saved([&](MStream& stream) { tree.SaveXML(stream, xmlCompressed, 0); });
         EXPECT_EQ(DumpLoaded(xml, &MXmlItem::Load, false), xmlExpected);
+    }
+}
+
+// Memory streams are parsed where their bytes lie: from the stream's position, which then
+// stands at the end as after reading.
+TEST(MXmlItemMbx, MemoryStreamsLoadFromTheirPositionInPlace)
+{
+    const MXmlItem tree = MakeRichTree();
+    const std::string xml = Saved([&](MStream& stream) { tree.SaveXML(stream, 0, 0); });
+    const struct
+    {
+        std::string bytes;
+        void (MXmlItem::*load)(MStream&);
+        bool withKinds;
+    } cases[] = {{Mbx(tree), &MXmlItem::LoadMBX, true},
+                 {Mbx(tree), &MXmlItem::Load, true},
+                 {Mbx(tree, 1), &MXmlItem::Load, true},
+                 {xml, &MXmlItem::LoadXML, false},
+                 {xml, &MXmlItem::Load, false}};
+    for (const auto& form : cases) {
+        const std::string bytes = "skip" + form.bytes;
+        MMemoryStream stream;
+        stream.Write(bytes.data(), static_cast<long long>(bytes.size()));
+        stream.Seek(4, MStream::SeekOrigin::Start);
+        MXmlItem item;
+        (item.*form.load)(stream);
+        EXPECT_EQ(Dump(item, form.withKinds), Dump(tree, form.withKinds));
+        EXPECT_EQ(stream.GetPosition(), stream.GetSize());
     }
 }
 

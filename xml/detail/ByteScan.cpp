@@ -41,10 +41,12 @@ std::size_t CleanUTF8Length(const uint8_t* bytes, std::size_t size)
     while (i < size) {
         if (size - i >= 16) {
             const __m128i v = Load(bytes + i);
-            if (_mm_movemask_epi8(v) == 0 && LineBreakers(v) == 0) {
+            const int flagged = _mm_movemask_epi8(v) | LineBreakers(v);
+            if (flagged == 0) {
                 i += 16;
                 continue;
             }
+            i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(flagged))); // plain ASCII before it
         }
         const uint8_t b = bytes[i];
         if (b < 0x80) {

@@ -13,8 +13,8 @@ class MAttribute;
 class MXmlPoolScope
 {
 public:
-    using ItemPool = MMemoryPoolT<MXmlItem, (char)1, 1048576>;
-    using AttributePool = MMemoryPoolT<MAttribute, (char)1, 1048576>;
+    using ItemPool = MMemoryPoolT<MXmlItem, (char)1, 2097152>;
+    using AttributePool = MMemoryPoolT<MAttribute, (char)1, 2097152>;
 
     struct Caches
     {
