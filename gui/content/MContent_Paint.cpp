@@ -5,6 +5,7 @@
 
 #include "graphics/MAlphaMask.h"
 #include "graphics/MBitmap.h"
+#include "graphics/MClipRect.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MFont.h"
 #include "graphics/MRenderingDrawer.h"
@@ -75,25 +76,24 @@ int SumOfTotallyMinimalHeights(MContentData& data, MDrawer& drawer)
     return height;
 }
 
+// Places a span of length inside low..high: with the low bit the whole span stays, with the
+// high bit it ends at high, else it is centred.
+void PlaceSpan(int& low, int& high, int length, int lowBit, int highBit)
+{
+    if (lowBit != 0)
+        return;
+    if (highBit != 0) {
+        low = high + 1 - length;
+        return;
+    }
+    low = low + (high + 1 - length - low) / 2;
+    high = low + length - 1;
+}
+
 uint8_t Scaled(int alpha, int opacity)
 {
     return static_cast<uint8_t>(((alpha + 1) * opacity) >> 8);
 }
-
-// Restores the drawer's clip rectangle on every way out.
-class ClipGuard
-{
-public:
-    explicit ClipGuard(MDrawer& drawer) : mDrawer(drawer), mSaved(drawer.GetClipRect()) {}
-    ~ClipGuard() { mDrawer.SetClipRect(mSaved); }
-    ClipGuard(const ClipGuard&) = delete;
-    ClipGuard& operator=(const ClipGuard&) = delete;
-    const MRectT<int>& Saved() const { return mSaved; }
-
-private:
-    MDrawer& mDrawer;
-    MRectT<int> mSaved;
-};
 
 } // namespace
 
@@ -267,33 +267,18 @@ void MContentData::Paint(MContent& content, MDrawer& drawer, const MRectT<int>& 
         const int h = GetHeight(content, drawer, rect.GetWidth(), nullptr);
         const int w = GetWidth(content, drawer, h);
         if (h > 0 && w > 0) {
-            const int wFit = std::min(w, rect.GetWidth());
-            if ((al & MAlignment::Left) == 0) {
-                if ((al & MAlignment::Right) != 0) {
-                    box.left = box.right + 1 - wFit;
-                } else {
-                    box.left = box.left + (box.right + 1 - wFit - box.left) / 2;
-                    box.right = box.left + wFit - 1;
-                }
-            }
-            const int hFit = std::min(h, rect.GetHeight());
-            if ((al & MAlignment::Top) == 0) {
-                if ((al & MAlignment::Bottom) != 0) {
-                    box.top = box.bottom + 1 - hFit;
-                } else {
-                    box.top = box.top + (box.bottom + 1 - hFit - box.top) / 2;
-                    box.bottom = box.top + hFit - 1;
-                }
-            }
+            PlaceSpan(box.left, box.right, std::min(w, rect.GetWidth()), al & MAlignment::Left,
+                      al & MAlignment::Right);
+            PlaceSpan(box.top, box.bottom, std::min(h, rect.GetHeight()), al & MAlignment::Top,
+                      al & MAlignment::Bottom);
         }
     }
     box = {box.left + bx, box.top + by, box.right - bx, box.bottom - by};
 
-    const ClipGuard guard(drawer);
-    const MRectT<int> clip = guard.Saved().Intersect(rect);
+    // Clipped to the rectangle, not the box; the old clip comes back on every way out.
+    const MClipRect clip(drawer, rect, 1);
     if (clip.IsEmpty())
         return;
-    drawer.SetClipRect(clip);
 
     if (ContentFlags.Has(HasSTML)) {
         if (STML != nullptr)

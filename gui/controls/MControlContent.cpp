@@ -1,5 +1,6 @@
 #include "gui/controls/MControlContent.h"
 
+#include "graphics/MClipRect.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/MFont.h"
@@ -47,21 +48,6 @@ private:
     MRenderer* mRenderer = nullptr;
     MDrawer* mDrawer = nullptr;
     std::unique_ptr<MDrawer> mOwn;
-};
-
-// Restores the drawer's clip rectangle on every way out.
-class SavedClip
-{
-public:
-    explicit SavedClip(MDrawer& drawer) : mDrawer(drawer), mSaved(drawer.GetClipRect()) {}
-    ~SavedClip() { mDrawer.SetClipRect(mSaved); }
-    SavedClip(const SavedClip&) = delete;
-    SavedClip& operator=(const SavedClip&) = delete;
-    const MRectT<int>& Get() const { return mSaved; }
-
-private:
-    MDrawer& mDrawer;
-    MRectT<int> mSaved;
 };
 
 } // namespace
@@ -197,11 +183,9 @@ bool MControlContent::PaintBackground(MDrawer& drawer)
 void MControlContent::Paint(MDrawer& drawer)
 {
     const MRectT<int> rect = ControlRect;
-    const SavedClip saved(drawer);
-    const MRectT<int> clip = saved.Get().Intersect(rect);
+    const MClipRect clip(drawer, rect, 1);
     if (clip.IsEmpty())
         return;
-    drawer.SetClipRect(clip);
     const MLockerT<1> locker(ContentLock);
     PreparePainting();
     MContent content = GetContent(&drawer, {rect.GetWidth(), rect.GetHeight()});

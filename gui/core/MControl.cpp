@@ -1,5 +1,6 @@
 #include "gui/core/MControl.h"
 
+#include "gui/content/MContent.h"
 #include "gui/controls/MCaptionButton.h"
 #include "gui/core/MRenderer.h"
 #include "gui/core/MStyle.h"

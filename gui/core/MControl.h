@@ -22,6 +22,8 @@
 #include <memory>
 
 class MCaptionButton;
+class MButton;
+class MContent;
 class MControlWatch;
 class MCursor;
 class MDrawer;
@@ -157,6 +159,10 @@ public:
     void SetCaption(const MStringT<60>& text, MCaptionType::Enum type);
     void SetCaptionType(MCaptionType::Enum type);
     const MStringT<60>& GetCaptionText() const { return CaptionText; }
+    /// Shows content as the caption: the caption's own copy, made single-line.
+    void SetCaptionContent(const MContent& content);
+    /// The caption content, or the caption text on one line, vertically centred.
+    MContent GetCaptionContent() const;
     /// Takes ownership of button, becomes its owner and gives it Colorize unless it has a colour
     /// of its own.
     void AddUserCaptionButton(MCaptionButton* button);
@@ -421,6 +427,18 @@ public:
     /// A label beside control under this control, its companion; see MControlHelpers.h.
     template <class Label, class Content>
     Label& CreateLabelForControl(const Content& content, MControl& control);
+    /// A button of content under this control that ends its modal window with modalValue, the
+    /// window's default with isDefault; added to the last layout, which must exist.
+    MButton* CreateModalButton(const MContent& content, int modalValue, char isDefault);
+    /// Ok (1) and Cancel (2) in a new bottom row put first among the layouts; defaultButton 0
+    /// makes Ok the default, 1 Cancel, others neither. A content showing nothing keeps the
+    /// standard one. ok (may be null) receives Ok; returns Cancel.
+    MButton* CreateOkCancelButtons(int defaultButton, MButton** ok, const MContent& okContent,
+                                   const MContent& cancelContent);
+    /// A default Close button (1) in a new bottom row put first among the layouts.
+    MButton* CreateCloseButton(const MContent& content);
+    /// A default Ok button (1) in a new bottom row put first among the layouts.
+    MButton* CreateOkButton(const MContent& content);
 
     // --- Invalidation and painting ----------------------------------------------------------------
 
@@ -532,6 +550,8 @@ public:
     /// On a window: the strategy its controls are painted by; owned.
     std::unique_ptr<MRenderer> Renderer;
     MStringT<60> CaptionText;
+    /// The content SetCaptionContent set; null when none (SetCaption drops it).
+    std::unique_ptr<MContent> CaptionContent;
     int32_t CaptionType = MCaptionType::None;
     int32_t ControlType = MControlType::Control;
     int32_t Font = 0;

@@ -1,5 +1,6 @@
 #include "gui/core/MControl.h"
 
+#include "gui/content/MContent.h"
 #include "gui/controls/MCaptionButton.h"
 #include "gui/core/MRenderer.h"
 #include "gui/core/MStyle.h"
@@ -182,6 +183,7 @@ void MControl::SetCollapsed(MTypeStorage<char, char> collapsed)
 
 void MControl::SetCaption(const MStringT<60>& text, MCaptionType::Enum type)
 {
+    CaptionContent.reset();
     const bool sameText = text.GetLength() == CaptionText.GetLength() &&
                           MStringT<60>::CompareStrings(text, 0, CaptionText, 0, text.GetLength()) == 0;
     if (type == CaptionType && sameText)
@@ -192,6 +194,23 @@ void MControl::SetCaption(const MStringT<60>& text, MCaptionType::Enum type)
     if (system != nullptr && HasFlag(F::HasSystemWindow))
         system->SetCaption(*this);
     Initialize();
+}
+
+void MControl::SetCaptionContent(const MContent& content)
+{
+    // Setting the single-line flag must not reach the caller's content: the caption's copy
+    // becomes its own first.
+    auto caption = std::make_unique<MContent>(content);
+    MContentData& data = caption->MakeWritable();
+    data.TextFlags = data.TextFlags.With(16);
+    CaptionContent = std::move(caption);
+}
+
+MContent MControl::GetCaptionContent() const
+{
+    if (CaptionContent != nullptr)
+        return *CaptionContent;
+    return MContent(CaptionText, 24);
 }
 
 void MControl::SetCaptionType(MCaptionType::Enum type)

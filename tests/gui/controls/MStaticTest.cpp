@@ -198,3 +198,23 @@ TEST_F(StaticControls, ContentConcurrentSetContentOffTheGuiThreadQueuesOneRepain
 }
 
 } // namespace
+
+namespace {
+
+TEST(CaptionContent, TheCaptionMakesItsOwnSingleLineCopy)
+{
+    GuiTestModule gui;
+    MControl window(gui.Desktop(), "w");
+    EXPECT_EQ(window.GetCaptionContent().GetTextFlags().GetBits(), 24);
+    MContent mine("Title", 8);
+    window.SetCaptionContent(mine);
+    EXPECT_EQ(mine.GetTextFlags().GetBits(), 8);
+    EXPECT_EQ(window.GetCaptionContent().GetTextFlags().GetBits(), 8 | 16);
+    EXPECT_EQ(window.GetCaptionContent().GetText().GetSTDString(), "Title");
+    // A new caption text drops the content.
+    window.SetCaption("Other", MCaptionType::Normal);
+    EXPECT_EQ(window.CaptionContent, nullptr);
+    EXPECT_EQ(window.GetCaptionContent().GetText().GetSTDString(), "Other");
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+// Screenshots of small windows of texts and buttons from the headless window system, compared
+// with golden pictures. VANTREEL_WRITE_GOLDEN=1 rewrites the goldens (look at them before
+// committing); a failing comparison writes "<name>.actual.png" beside the golden.
+
+#include "gui/controls/MRepeaterButton.h"
+#include "gui/controls/MStatic.h"
+#include "gui/core/MControlHelpers.h"
+#include "gui/layouts/MLayoutGrid.h"
+
+#include "tests/platform/headless/ButtonFixture.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class Golden : public ButtonFixture
+{
+protected:
+    Golden()
+    {
+        style.Backgrounds[MControlType::Window] = MColor(236, 236, 232, 255);
+        style.Backgrounds[MControlType::Button] = MColor(196, 206, 222, 255);
+        style.ShapeColour = MColor(40, 70, 120, 255);
+    }
+
+    // Compares the window's own pixels with the golden picture: each channel within 2, since
+    // anti-aliased glyph edges may move by one.
+    void ExpectGolden(MControl& window, const char* name)
+    {
+        MBitmap shot;
+        ASSERT_TRUE(system->GetScreenshot(window, shot));
+        shot.Crop({0, 0, window.Size.x - 1, window.Size.y - 1});
+        const std::string base =
+            std::string(std::getenv("VANTREEL_SOURCE_DIR")) + "/tests/platform/headless/golden/" + name;
+        if (std::getenv("VANTREEL_WRITE_GOLDEN") != nullptr)
+            shot.SavePNG(MStringT<60>((base + ".png").c_str()));
+        MBitmap expected;
+        expected.LoadPNG(MStringT<60>((base + ".png").c_str()));
+        ASSERT_EQ(expected.GetSize(), shot.GetSize());
+        int differing = 0;
+        for (int y = 0; y < shot.GetHeight(); ++y)
+            for (int x = 0; x < shot.GetWidth(); ++x) {
+                const MColor a = expected.GetItem(x, y);
+                const MColor b = shot.GetItem(x, y);
+                differing += std::abs(a.Red - b.Red) > 2 || std::abs(a.Green - b.Green) > 2 ||
+                             std::abs(a.Blue - b.Blue) > 2;
+            }
+        EXPECT_EQ(differing, 0);
+        if (differing != 0)
+            shot.SavePNG(MStringT<60>((base + ".actual.png").c_str()));
+    }
+};
+
+TEST_F(Golden, AnOkCancelDialogWithTextsAndALabelledValue)
+{
+    MWindow& w = MakeDialog("dialog");
+    auto* title = new MStatic(w, "title", MContent("Update available", 24), 1);
+    title->Font = MStdFont::Bold;
+    w.Layouts[0]->Add(*title);
+    auto* body = new MStaticMultiLine(w, "body", MContent("Version 2.4 fixes # the installer.", 8));
+    w.Layouts[0]->Add(*body);
+    new MLayoutGrid(w, 2, 0);
+    auto* size = new MStatic(w, "size", MContent("48 MB", 24), 1);
+    w.CreateLabelForControl<MLabel>(MContent("Download:", 24), *size);
+    w.CreateOkCancelButtons(0, nullptr, MContent(), MContent());
+    w.Show();
+    ExpectGolden(w, "content_dialog");
+}
+
+TEST_F(Golden, FramelessToolButtonsAndAVerticalText)
+{
+    MWindow& w = MakeDialog("tools");
+    auto* side = new MStatic(w, "side", MContent("", 24), 0);
+    side->SetVerticalText("Tools", 1);
+    side->ContentOpacity = 255;
+    w.Layouts[0]->Add(*side);
+    const char* const names[] = {"Play", "Stop", "Loop"};
+    const MStdIcon::Enum icons[] = {MStdIcon::Play, MStdIcon::Stop, MStdIcon::Repeat};
+    MButton* buttons[3];
+    for (int i = 0; i < 3; ++i) {
+        buttons[i] = &AddButton(w, names[i], MContent(MStringT<60>(names[i]), icons[i], MSide::Right));
+        buttons[i]->SetShowBackground(0);
+    }
+    auto* more = new MRepeaterButton(w, "more", MContent("More", 24));
+    w.Layouts[0]->Add(*more);
+    w.Show();
+    // The second is held down: the frameless highlight in the shape's contrast colour.
+    system->MoveMouseTo(*buttons[1]);
+    system->PressButton(MEventTranslator::LeftButton);
+    ExpectGolden(w, "content_tools");
+    system->ReleaseButton(MEventTranslator::LeftButton);
+}
+
+} // namespace
