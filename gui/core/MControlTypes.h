@@ -6,7 +6,8 @@
 #include <cstdint>
 
 /// Bits of a control's first flag word.
-namespace MControlFlags {
+namespace MControlFlags
+{
 enum : uint64_t
 {
     Desktop = 1ull << 0,
@@ -67,7 +68,8 @@ enum : uint64_t
 } // namespace MControlFlags
 
 /// Bits of a control's second flag word.
-namespace MControlFlags2 {
+namespace MControlFlags2
+{
 enum : uint32_t
 {
     ConfirmClose = 1u << 0,
@@ -102,80 +104,38 @@ enum : uint32_t
 } // namespace MControlFlags2
 
 /// Drawing and container roles of controls.
-namespace MControlType {
+namespace MControlType
+{
 enum Enum : int32_t
 {
-    Empty,
-    NoBackground,
-    Window,
-    Panel,
-    Control,
-    Display,
-    Editor,
-    Static,
-    Button,
-    CaptionButton,
-    CheckBox,
-    Tracker,
-    VTracker,
-    Rotator,
-    Knob,
-    HScrollBar,
-    VScrollBar,
-    Edit,
-    Switcher,
-    Value,
-    Selector,
-    ProgressBar,
-    TabSet,
-    Menu,
-    MenuBar
+    Empty, NoBackground, Window, Panel, Control, Display, Editor, Static, Button, CaptionButton, CheckBox,
+    Tracker, VTracker, Rotator, Knob, HScrollBar, VScrollBar, Edit, Switcher, Value, Selector, ProgressBar,
+    TabSet, Menu, MenuBar
 };
 /// The element names, index = value.
 extern const char* const Names[25];
 /// The type named by text (ASCII case ignored), -1 when none.
 int ParseString(const MStringT<60>& text);
-inline int ParseEnumName(Enum, const MStringT<60>& text)
-{
-    return ParseString(text);
-}
+inline int ParseEnumName(Enum, const MStringT<60>& text) { return ParseString(text); }
 /// True for the types that hold other controls: window, panel, control, display, edit, menu.
-inline bool IsContainer(int type)
-{
-    return (type >= Window && type <= Display) || type == Edit || type == Menu;
-}
+inline bool IsContainer(int type) { return (type >= Window && type <= Display) || type == Edit || type == Menu; }
 } // namespace MControlType
 
 /// Kinds of caption.
-namespace MCaptionType {
-enum Enum : int32_t
+namespace MCaptionType
 {
-    None,
-    Small,
-    Normal,
-    Large
-};
+enum Enum : int32_t { None, Small, Normal, Large };
 /// "none", "small", "normal", "large".
 extern const char* const Names[4];
 /// The kind named by text (ASCII case ignored), -1 when none.
 int ParseString(const MStringT<60>& text);
-inline int ParseEnumName(Enum, const MStringT<60>& text)
-{
-    return ParseString(text);
-}
+inline int ParseEnumName(Enum, const MStringT<60>& text) { return ParseString(text); }
 } // namespace MCaptionType
 
 /// Placement of a control in the rectangle its layout gives it; 0 centres in both directions.
-namespace MAlignment {
-enum Enum : uint8_t
+namespace MAlignment
 {
-    Center = 0,
-    Left = 1,
-    Right = 2,
-    Top = 4,
-    Bottom = 8,
-    Fill = 16
-};
+enum Enum : uint8_t { Center = 0, Left = 1, Right = 2, Top = 4, Bottom = 8, Fill = 16 };
 /// The definition names of the values 0 to 10 ("yyy" and "xxx" hold the places of 3 and 7).
 extern const char* const Names[11];
 /// The value named by text (ASCII case ignored), -1 when none.
@@ -183,34 +143,20 @@ int ParseString(const MStringT<60>& text);
 } // namespace MAlignment
 
 /// Results of a modal run.
-namespace MModalValue {
-enum Enum : int32_t
+namespace MModalValue
 {
-    None,
-    Ok,
-    Cancel,
-    Yes,
-    No
-};
+enum Enum : int32_t { None, Ok, Cancel, Yes, No };
 /// "none", "ok", "cancel", "yes", "no".
 extern const char* const Names[5];
 /// The result named by text (ASCII case ignored), -1 when none.
 int ParseString(const MStringT<60>& text);
-inline int ParseEnumName(Enum, const MStringT<60>& text)
-{
-    return ParseString(text);
-}
+inline int ParseEnumName(Enum, const MStringT<60>& text) { return ParseString(text); }
 } // namespace MModalValue
 
 /// The four sides of the side layouts.
-namespace MSide {
-enum Enum : int32_t
+namespace MSide
 {
-    Left,
-    Right,
-    Top,
-    Bottom
-};
+enum Enum : int32_t { Left, Right, Top, Bottom };
 } // namespace MSide
 
 /// Why help was asked for: 0 the help key or a menu, 1 the help caption button.
@@ -221,3 +167,4 @@ enum Enum : int32_t
     Button = 1
 };
 } // namespace MHelpReason
+
