@@ -3,10 +3,10 @@
 #include "kernel/MKeywordResolver.h"
 
 const char* const MControlType::Names[25] = {
-    "empty",       "nobackground", "window",        "panel",    "control",  "display",  "editor",
-    "static",      "button",       "captionbutton", "checkbox", "tracker",  "vtracker", "rotator",
-    "knob",        "hscrollbar",   "vscrollbar",    "edit",     "switcher", "value",    "selector",
-    "progressbar", "tabset",       "menu",          "menubar"};
+    "empty",  "nobackground", "window",   "panel",      "control",  "display",     "editor",
+    "static", "button",       "captionbutton", "checkbox", "tracker", "vtracker",   "rotator",
+    "knob",   "hscrollbar",   "vscrollbar", "edit",     "switcher", "value",       "selector",
+    "progressbar", "tabset",  "menu",     "menubar"};
 
 int MControlType::ParseString(const MStringT<60>& text)
 {
