@@ -27,6 +27,7 @@ int MModalValue::ParseString(const MStringT<60>& text)
     return MResolveKeyword<5, Names>(text);
 }
 
+// "yyy" and "xxx" hold the places of the meaningless values 3 and 7.
 const char* const MAlignment::Names[11] = {"center,center", "left,center", "right,center", "yyy",
                                            "center,top",    "left,top",    "right,top",    "xxx",
                                            "center,bottom", "left,bottom", "right,bottom"};

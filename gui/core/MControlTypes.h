@@ -136,10 +136,13 @@ inline int ParseEnumName(Enum, const MStringT<60>& text) { return ParseString(te
 namespace MAlignment
 {
 enum Enum : uint8_t { Center = 0, Left = 1, Right = 2, Top = 4, Bottom = 8, Fill = 16 };
-/// The definition names of the values 0 to 10 ("yyy" and "xxx" hold the places of 3 and 7).
+/// A combination of the bits above.
+using Set = uint8_t;
+/// "center,center", "left,center", ... "right,bottom": the names of the values 0 to 10.
 extern const char* const Names[11];
 /// The value named by text (ASCII case ignored), -1 when none.
 int ParseString(const MStringT<60>& text);
+inline int ParseEnumName(Enum, const MStringT<60>& text) { return ParseString(text); }
 } // namespace MAlignment
 
 /// Results of a modal run.
