@@ -1,11 +1,11 @@
 #include "presets/MPresetManager.h"
 
+#include "gui/core/MPresetBase.h"
 #include "io/MFile.h"
 #include "io/MModule.h"
 #include "io/MPathFormat.h"
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
-#include "presets/MPresetBase.h"
 #include "presets/detail/PresetNames.h"
 #include "xml/MXmlStore.h"
 

@@ -4,8 +4,8 @@
 // case (replace the shared, append the new), write the result to memory; parse the 20 MB file.
 // The _MBX variants read (and write) the plain MBX form of the same trees, the form the preset
 // manager writes; pugixml has no MBX reader, so its figures stay those of the XML text.
+#include "gui/core/MPresetBase.h"
 #include "io/MMemoryStream.h"
-#include "presets/MPresetBase.h"
 #include "presets/MPresetManager.h"
 
 #include <benchmark/benchmark.h>

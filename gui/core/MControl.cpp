@@ -1,5 +1,6 @@
 #include "gui/core/MControl.h"
 
+#include "gui/controls/MCaptionButton.h"
 #include "gui/core/MRenderer.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
@@ -153,6 +154,7 @@ MControl::~MControl()
     if (window->Renderer != nullptr)
         window->Renderer->DestroyControl(*this);
 
+    UserCaptionButtons.Clear();
     while (Children.GetCount() > 0)
         delete Children[0];
     RemoveFromParentList();

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "gui/core/MControlTypes.h"
+#include "gui/core/MPresetBase.h"
 #include "gui/core/MSystemEventParams.h"
 #include "kernel/MColor.h"
 #include "kernel/MEvent.h"
 #include "kernel/MEventParams.h"
-#include "kernel/MEventTarget.h"
 #include "kernel/MKeyboardShortcut.h"
 #include "kernel/MList.h"
 #include "kernel/MLock.h"
@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 
+class MCaptionButton;
 class MControlWatch;
 class MCursor;
 class MDrawer;
@@ -51,7 +52,7 @@ struct MLayoutMeasure
 /// focused control, default buttons, drag source, layout slots) is cleared when it is deleted
 /// or moved, so handlers may delete controls; during a dispatch, Destroy defers the deletion
 /// until the dispatch returns. GUI thread only.
-class MControl : public MEventTarget
+class MControl : public MPresetBase
 {
 public:
     /// A control under parent, named name; under the desktop it becomes a window.
@@ -156,6 +157,9 @@ public:
     void SetCaption(const MStringT<60>& text, MCaptionType::Enum type);
     void SetCaptionType(MCaptionType::Enum type);
     const MStringT<60>& GetCaptionText() const { return CaptionText; }
+    /// Takes ownership of button, becomes its owner and gives it Colorize unless it has a colour
+    /// of its own.
+    void AddUserCaptionButton(MCaptionButton* button);
 
     // --- Styles, colours, state ------------------------------------------------------------------
 
@@ -378,6 +382,31 @@ public:
     /// Processes this window's pending platform messages once.
     void FlushMessagesOfThisWindow();
 
+    // --- Window state and presets -----------------------------------------------------------------
+
+    /// Writes the control's state into state and sub-elements named by the children's IDs; true
+    /// when it wrote anything for this control or its subtree (an override calls this first).
+    virtual bool SaveState(MXmlItem& state);
+    /// Applies the state stored in state (an override calls this first).
+    virtual void LoadState(MXmlItem& state);
+    /// The state of a control the state file does not mention: passed on to the children that
+    /// take part in saving.
+    virtual void SetDefaultState();
+    /// "Window_{ID}.winstate" in the user data folder of the window's module.
+    MStringT<60> GetStateFileName() const;
+    /// Writes the window's state file; 0 on success, 1 when an MException occurred (swallowed).
+    int SaveState();
+    /// Reads and applies the window's state file; 0 when applied, 1 when the file is missing or
+    /// an MException occurred (swallowed; what was applied stays).
+    int LoadState();
+    /// Names the preset through the preset base, then saves the state with the sub-controls into
+    /// the preset's "state" element; false (nothing written) when the naming was cancelled.
+    bool SavePreset(MXmlItem& preset, int index, MControl* owner, char quiet,
+                    const MStringT<60>& name) override;
+    /// Applies the preset's "state" element without moving, resizing or collapsing the window;
+    /// the save flags are restored also when loading throws. True.
+    bool LoadPreset(MXmlItem& preset, MControl* control) override;
+
     // --- Creation helpers (defined in MControlHelpers.h) ---------------------------------------
 
     /// A label beside control under this control, its companion; see MControlHelpers.h.
@@ -501,6 +530,8 @@ public:
     int32_t Font = 0;
     uint8_t CaptionButtons = 31;
     MColor Colorize;
+    /// Caption buttons added by the program, in the order added; owned.
+    MList<MCaptionButton, 0> UserCaptionButtons;
     MStringT<60> HelpMessage;
     MEvent<MOnClickParams> OnClick, OnRClick, OnMClick, OnPress, OnDblClick, OnRDblClick, OnMDblClick;
     MEvent<MOnNotifyParams> OnChange, OnClose, OnDestroy;

@@ -1,4 +1,6 @@
 #include "gui/core/MControl.h"
+
+#include "gui/controls/MCaptionButton.h"
 #include "gui/core/MCursor.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
@@ -1089,6 +1091,10 @@ bool MControl::IsHelpAvailable(char includeOwnInfo)
     } else if (!HasFlag(F::HelpIncludesParts)) {
         return false;
     }
+    for (const MCaptionButton* button : UserCaptionButtons)
+        if ((button->CaptionFlags & MCaptionButton::Visible) != 0 &&
+            (button->CaptionFlags & MCaptionButton::HelpToParent) != 0 && !button->HelpText.IsEmpty())
+            return true;
     for (MControl* child : Children)
         if (child->HasFlag(F::Visible) && child->HasFlag(F::HelpToParent) && child->IsHelpAvailable(0))
             return true;

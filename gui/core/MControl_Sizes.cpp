@@ -1,4 +1,6 @@
 #include "gui/core/MControl.h"
+
+#include "gui/controls/MCaptionButton.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
@@ -297,6 +299,10 @@ void MControl::FirstInitialize()
         if (ControlType != MControlType::NoBackground && ControlType != MControlType::Window &&
             ControlType != MControlType::Menu)
             ControlType = MControlType::Window;
+        if (HasFlag2(F2::AutoSaveState) && !HasFlag2(F2::StateLoaded)) {
+            LoadState();
+            SetFlag2(F2::StateLoaded, true);
+        }
         MStyle* remembered = &GetWindowStyle();
         if (IsCollapsed())
             CollapsedSize = remembered->GetCollapsedControlSize(*this);
@@ -359,6 +365,8 @@ void MControl::InitializeAllControls()
 void MControl::InitializeControl()
 {
     InitializeState();
+    for (MCaptionButton* button : UserCaptionButtons)
+        button->InitializeControl();
     MStyle& style = GetWindowStyle();
     style.InitControl(*this);
     SetFlag(F::StyleInitialized, true);

@@ -1,4 +1,6 @@
 #include "gui/core/MControl.h"
+
+#include "gui/controls/MCaptionButton.h"
 #include "gui/core/MRenderer.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
@@ -196,4 +198,12 @@ void MControl::SetCaptionType(MCaptionType::Enum type)
 {
     CaptionType = type;
     Initialize();
+}
+
+void MControl::AddUserCaptionButton(MCaptionButton* button)
+{
+    UserCaptionButtons.Add(button);
+    button->Owner = this;
+    if (button->Colorize.Alpha == 0)
+        button->Colorize = Colorize;
 }

@@ -268,6 +268,8 @@ void MControl::Hide()
     if (HasFlag(F::Modal) && !HasFlag2(F2::ShownModal) && ModalResult == MModalValue::None)
         system->EndModal(*this, MModalValue::Cancel);
     SetFlag(F::Modal, false);
+    if (IsTopLevel() && HasFlag2(F2::AutoSaveState))
+        SaveState();
     ForEachOwned(*this, [](MControl& owned) { owned.Hide(); });
     if (!self.IsAlive())
         return;

@@ -9,6 +9,7 @@
 #include <functional>
 
 class MBitmap;
+class MClipboardSystem;
 class MControl;
 class MCursor;
 class MDrawer;
@@ -143,6 +144,8 @@ public:
     virtual void ProcessMouseEnterLeave(MControl& window, char entered) = 0;
     /// Buttons and modifiers held now (MButtonBits).
     virtual int GetButtons() = 0;
+    /// The system clipboard; null when the implementation has none. Owned by the window system.
+    virtual MClipboardSystem* GetClipboard() { return nullptr; }
 
     // --- Run-loop timers and clock ----------------------------------------------------------
 

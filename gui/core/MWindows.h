@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/core/MControlTypes.h"
+#include "io/MModule.h"
 #include "kernel/MList.h"
 #include "kernel/MString.h"
 
@@ -11,13 +12,14 @@ class MStyle;
 class MWindowSystem;
 
 /// The GUI module: the desktop pseudo-control every window hangs under, and the default style
-/// of windows without one. Owns both. GUI thread only.
-class MWindowsModule
+/// of windows without one. Owns both. A module: its data folders hold the window states. GUI
+/// thread only.
+class MWindowsModule : public MModule
 {
 public:
     /// Builds the desktop and a plain default style.
     MWindowsModule();
-    virtual ~MWindowsModule();
+    ~MWindowsModule() override;
     MWindowsModule(const MWindowsModule&) = delete;
     MWindowsModule& operator=(const MWindowsModule&) = delete;
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace F = MControlFlags;
 
@@ -685,4 +686,48 @@ void MWindowSystemHeadless::RemoveTimer(int id)
 {
     mTimers.erase(std::remove_if(mTimers.begin(), mTimers.end(), [id](const Timer& t) { return t.Id == id; }),
                   mTimers.end());
+}
+
+// --- Clipboard ---------------------------------------------------------------------------------------
+
+bool MWindowSystemHeadless::Clipboard::Clear()
+{
+    if (RefuseClear)
+        return false;
+    Items.clear();
+    Owned = true;
+    return true;
+}
+
+bool MWindowSystemHeadless::Clipboard::Put(const MStringT<60>& type, const MBuffer& data)
+{
+    if (Items.empty())
+        Items.emplace_back();
+    Items.front().emplace_back(
+        type, std::string(reinterpret_cast<const char*>(data.data), static_cast<size_t>(data.size)));
+    return true;
+}
+
+bool MWindowSystemHeadless::Clipboard::GetTypes(MStringList& types)
+{
+    if (Items.empty())
+        return false;
+    for (const auto& [type, bytes] : Items.front())
+        types.Add(type);
+    return true;
+}
+
+bool MWindowSystemHeadless::Clipboard::GetData(const MStringT<60>& type, MBuffer& data)
+{
+    if (Items.empty())
+        return false;
+    for (const auto& [name, bytes] : Items.front()) {
+        if (!(MClipboard::ConformsTo(name, type) && MClipboard::ConformsTo(type, name)))
+            continue;
+        data.Allocate(static_cast<long long>(bytes.size()));
+        if (!bytes.empty())
+            std::memcpy(data.data, bytes.data(), bytes.size());
+        return true;
+    }
+    return false;
 }

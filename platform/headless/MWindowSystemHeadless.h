@@ -1,8 +1,9 @@
 #pragma once
 
-#include "gui/core/MEventTranslator.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerToMBitmap.h"
+#include "gui/core/MClipboard.h"
+#include "gui/core/MEventTranslator.h"
 #include "gui/core/MWindowSystem.h"
 #include "kernel/MString.h"
 
@@ -10,6 +11,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 /// The window system of tests and silent runs: virtual screens (one of 1920 × 1080 unless told
@@ -66,6 +69,30 @@ public:
         std::unique_ptr<MBitmap> BackBuffer;
         /// The software drawer over the back buffer that GetDrawer hands out.
         std::unique_ptr<MDrawerToMBitmap> Drawer;
+    };
+
+    /// The clipboard kept in the process: items of typed byte blocks. Tests may fill Items
+    /// directly (an image only, several types) and play failures of a real clipboard.
+    class Clipboard : public MClipboardSystem
+    {
+    public:
+        /// One item: its types in order, each with its bytes.
+        using Item = std::vector<std::pair<MStringT<60>, std::string>>;
+
+        bool Clear() override;
+        bool IsOwnedUnchanged() override { return Owned && !ChangedByOther; }
+        bool Put(const MStringT<60>& type, const MBuffer& data) override;
+        int GetItemCount() override { return static_cast<int>(Items.size()); }
+        bool GetTypes(MStringList& types) override;
+        bool GetData(const MStringT<60>& type, MBuffer& data) override;
+
+        std::vector<Item> Items;
+        /// The program cleared the clipboard last.
+        bool Owned = false;
+        /// Another program keeps taking the clipboard: whatever the program clears is changed.
+        bool ChangedByOther = false;
+        /// The clipboard cannot be cleared.
+        bool RefuseClear = false;
     };
 
     /// One screen of 1920 × 1080; installs the message-box presenter.
@@ -182,6 +209,8 @@ public:
     bool SetWindowMouseCursorPos(MControl& window, MVector2DT<int> position) override;
     void ProcessMouseEnterLeave(MControl&, char) override {}
     int GetButtons() override { return mTranslator.GetButtons(); }
+    /// The in-process clipboard.
+    Clipboard* GetClipboard() override { return &mClipboard; }
     int AddTimer(int intervalMs, TimerCallback callback) override;
     void RemoveTimer(int id) override;
     void Wake() override {}
@@ -224,4 +253,5 @@ private:
     std::vector<MStringT<60>> mLog;
     int mModalDepth = 0;
     bool mEndMain = false;
+    Clipboard mClipboard;
 };

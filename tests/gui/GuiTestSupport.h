@@ -1,15 +1,18 @@
 #pragma once
 
 // A test style with fixed metrics, a plastic control over a fixed-cell font, and the module
-// every test builds its windows under. Test-only.
+// every test builds its windows under. The file sandbox keeps window states out of the real
+// home folder. Test-only.
 
 #include "gui/core/MControl.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindows.h"
+#include "tests/io/TestSandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 
@@ -96,10 +99,27 @@ public:
     MVector2DT<int> Need;
 };
 
+/// Deletes the window state files a test before may have left in the module's user folder, so
+/// every test starts without saved window states.
+inline void ClearWindowStates(const MWindowsModule& module)
+{
+    const std::filesystem::path folder(module.GetDataPath_User(module.ModuleName, 0).GetSTDString());
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("Window_") && name.ends_with(".winstate"))
+            std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
 /// The GUI module with the test style as its default.
 struct GuiTestModule
 {
-    GuiTestModule() { Module.SetDefaultStyle(&Style); }
+    GuiTestModule()
+    {
+        Module.SetDefaultStyle(&Style);
+        ClearWindowStates(Module);
+    }
     MControl& Desktop() { return Module.GetDesktop(); }
     TestStyle Style;
     MWindowsModule Module;

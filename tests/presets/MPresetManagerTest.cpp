@@ -1,5 +1,5 @@
 #include "presets/MPresetManager.h"
-#include "presets/MPresetBase.h"
+#include "gui/core/MPresetBase.h"
 
 #include "io/MFile.h"
 #include "io/MModule.h"

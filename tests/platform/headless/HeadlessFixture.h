@@ -93,6 +93,7 @@ protected:
     HeadlessFixture()
     {
         module.SetDefaultStyle(&style);
+        ClearWindowStates(module);
         auto owned = std::make_unique<MWindowSystemHeadless>();
         system = owned.get();
         root = std::make_unique<MWindows>(std::move(owned));

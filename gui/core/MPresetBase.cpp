@@ -1,4 +1,4 @@
-#include "presets/MPresetBase.h"
+#include "gui/core/MPresetBase.h"
 
 #include "kernel/MShowMessageBox.h"
 #include "kernel/MStringFormatter.h"
