@@ -2,6 +2,8 @@
 
 #include "graphics/MDrawer.h"
 #include "graphics/MRectangleDrawParams.h"
+#include "gui/controls/MButton.h"
+#include "gui/layouts/MLayoutSide.h"
 
 #include <algorithm>
 
@@ -110,5 +112,17 @@ void MContainerColored::Click(char force)
 
 void MContainerColored::AddHelpButton()
 {
-    // Joined by the button once buttons exist.
+    SetFlag(F::UseParentHelp | F::HelpIncludesParts, false);
+    auto* button = new MButton(*this, "Help", MContent(MStdIcon::Help, MSet<unsigned char>()));
+    button->LayoutRatio.x = 0;
+    button->ControlType = MControlType::NoBackground;
+    button->OnButtonClick.Add(this, &MContainerColored::OnHelpButton);
+    auto* strip = new MLayoutTop(*this);
+    strip->RegisterControl(*button);
+    button->LayoutSpan = 0;
+}
+
+void MContainerColored::OnHelpButton(MOnClickParams& params)
+{
+    OnControlHelpHandler(params);
 }

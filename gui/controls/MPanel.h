@@ -35,6 +35,7 @@ public:
 
 private:
     void AddHelpButton();
+    void OnHelpButton(MOnClickParams& params);
 
 public:
     void (*OnToggle)(MContainerColored& container, char force) = nullptr;

@@ -1,6 +1,8 @@
 #include "gui/definition/MControlXmlLoader.h"
 
+#include "gui/controls/MButton.h"
 #include "gui/controls/MPanel.h"
+#include "gui/controls/MStatic.h"
 #include "gui/core/MControl.h"
 #include "gui/layouts/MContainers.h"
 #include "gui/layouts/MLayoutCorner.h"
@@ -92,6 +94,26 @@ template <>
 MPanel* MakeControl<MPanel>(MControl& parent)
 {
     return new MPanel(parent, MStringT<60>(), 1);
+}
+template <>
+MStatic* MakeControl<MStatic>(MControl& parent)
+{
+    return new MStatic(parent, MStringT<60>(), MContent(MStringT<60>(), MSet<char>(24)), 0);
+}
+template <>
+MLabel* MakeControl<MLabel>(MControl& parent)
+{
+    return new MLabel(parent, MStringT<60>(), MContent(MStringT<60>(), MSet<char>(24)));
+}
+template <>
+MStaticMultiLine* MakeControl<MStaticMultiLine>(MControl& parent)
+{
+    return new MStaticMultiLine(parent, MStringT<60>(), MContent(MStringT<60>(), MSet<char>(8)));
+}
+template <>
+MButton* MakeControl<MButton>(MControl& parent)
+{
+    return new MButton(parent, MStringT<60>(), MContent());
 }
 
 /// Enum values as they make themselves; numbers over a value of their own, 0 in 0..1 unless
@@ -251,6 +273,10 @@ MControlXmlLoader::MControlXmlLoader()
     RegisterControl<MDisplayContainer>("display");
     RegisterControl<MEditorContainer>("editor");
     RegisterControl<MContainer>("container");
+    RegisterControl<MStatic>("static");
+    RegisterControl<MLabel>("label");
+    RegisterControl<MStaticMultiLine>("multilinestatic");
+    RegisterControl<MButton>("button");
 
     RegisterValue<MValueInt>("int");
     RegisterValue<MValueInt>("int32");

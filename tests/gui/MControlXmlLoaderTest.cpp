@@ -27,7 +27,8 @@ namespace {
 const char* const kLayoutNames[] = {"grid",   "top",      "left",       "right",   "bottom",
                                     "corner", "vertical", "horizontal", "overlay", "occupyborder"};
 // The control elements whose classes exist.
-const char* const kControlNames[] = {"control", "panel", "display", "editor", "container"};
+const char* const kControlNames[] = {"control", "panel", "display",         "editor", "container",
+                                     "static",  "label", "multilinestatic", "button"};
 const char* const kValueNames[] = {"int",
                                    "int32",
                                    "int64",
