@@ -1,5 +1,6 @@
 #include "tests/platform/headless/HeadlessFixture.h"
 
+#include "gui/controls/MColorBox.h"
 #include "gui/controls/MPanel.h"
 
 namespace {
@@ -74,4 +75,29 @@ TEST_F(PanelPainting, OwnColoursAreScaledByTheShapeAlpha)
     // Alpha ((((255 + 1) * 255) >> 8) + 1) * 128 >> 8 = 128 for both.
     EXPECT_TRUE(Near(PixelAt(20, 15), MColor(0, 0, 128)));
     EXPECT_TRUE(Near(PixelAt(20, 10), MColor(128, 128, 128)));
+}
+
+TEST_F(PanelPainting, AColorBoxPaintsItsSwatchInsideItsInset)
+{
+    MContainerColored& container = Make();
+    MControl& w = *container.Parent;
+    container.SetVisible(0);
+    auto* box = new MColorBox(w, "box");
+    box->Position = {10, 10};
+    box->Size = {20, 10};
+    box->Inset = 3;
+    box->Color = MColor(255, 0, 0, 255);
+    int width = 0, height = 0;
+    box->GetMinimalClientAreaSize(width, height);
+    EXPECT_EQ(width, 1);
+    EXPECT_EQ(height, 1);
+    EXPECT_FALSE(box->HasVisibleContent());
+    w.FirstInitialize();
+    system->AdvanceClock(1);
+    // A 14 x 4 swatch from (13, 13), red at the shape colour's half alpha.
+    for (int y = 11; y <= 18; ++y)
+        for (int x = 11; x <= 28; ++x) {
+            const bool inside = x >= 13 && x <= 26 && y >= 13 && y <= 16;
+            EXPECT_TRUE(Near(PixelAt(x, y), inside ? MColor(128, 0, 0) : MColor(0, 0, 0))) << x << ", " << y;
+        }
 }
