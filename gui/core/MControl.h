@@ -258,6 +258,12 @@ public:
     void OnRMouseButtonMenuHandler(MOnNotifyParams& params);
     /// The attribute under which GetHelpInfo stores the help text.
     static const char* const HelpInfoInstanceAttribute;
+    /// The attribute naming the kind of control ("controlname").
+    static const char* const HelpInfoControlName;
+    /// The attribute describing the kind of control ("control").
+    static const char* const HelpInfoControlAttribute;
+    /// The element of one usage line ("controlitem").
+    static const char* const HelpInfoControlItemElement;
 
     // --- Event dispatch --------------------------------------------------------------------------
 

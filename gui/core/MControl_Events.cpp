@@ -15,6 +15,9 @@ namespace F2 = MControlFlags2;
 using namespace MSystemEventType;
 
 const char* const MControl::HelpInfoInstanceAttribute = "info";
+const char* const MControl::HelpInfoControlName = "controlname";
+const char* const MControl::HelpInfoControlAttribute = "control";
+const char* const MControl::HelpInfoControlItemElement = "controlitem";
 
 namespace {
 bool IsMouseType(int type)

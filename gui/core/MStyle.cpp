@@ -11,8 +11,7 @@ MStyle& MStyle::GetStyleForWindow(MControl&)
     return *this;
 }
 
-namespace
-{
+namespace {
 int Convert(double factor, int length)
 {
     if (std::fabs(factor - 1.0) < 0.01)
@@ -84,4 +83,9 @@ MFont& MStyle::GetFont(MStdFont::Enum, MControl*, MControlState::Set)
 MColor MStyle::GetColor(MStdColor::Enum, MControl*, MControlState::Set)
 {
     return MColor(0, 0, 0);
+}
+
+MColor MStyle::GetValueButtonColor(MControl& control)
+{
+    return GetColor(MStdColor::Shape, &control, control.GetControlState());
 }

@@ -11,6 +11,9 @@ class MControl;
 class MCursor;
 class MDrawer;
 class MFont;
+class MKnob;
+class MTracker;
+class MVTracker;
 struct MSystemEventParams;
 
 /// What the control core needs of a style: unit conversion, frames and captions, borders and
@@ -81,6 +84,18 @@ public:
     /// Paints the control's background; true when its content is to be painted too. The
     /// frameless base paints nothing.
     virtual bool PaintBackground(MControl&, MDrawer&) { return true; }
+    /// The colour of a value control's value bar (its alpha and colourising applied); the base
+    /// gives the shape colour.
+    virtual MColor GetValueButtonColor(MControl& control);
+    /// The knob's smallest client area; the base leaves the sizes as they are.
+    virtual void GetKnobMinimalClientAreaSize(MKnob&, int&, int&) {}
+    /// The ratio of a horizontal tracker's position x (control coordinates); the base maps the
+    /// control's area linearly, clamped to 0..1.
+    virtual double GetTrackerRatio(MTracker& tracker, int x);
+    /// The rectangle of a tracker's handle; the base has none (empty).
+    virtual MRectT<int> GetTrackerButtonArea(MTracker&) { return {0, 0, -1, -1}; }
+    /// The rectangle of a vertical tracker's handle; the base has none (empty).
+    virtual MRectT<int> GetVTrackerButtonArea(MVTracker&) { return {0, 0, -1, -1}; }
     /// The text-shadow alpha of the control's type; 0 means none (the base's answer).
     virtual uint8_t GetTextShadowAlpha(MControl&) { return 0; }
 

@@ -6,6 +6,8 @@
 #include "gui/core/detail/PointerLists.h"
 #include "kernel/MEventProcessor.h"
 
+#include <chrono>
+
 MWindows* MWindows::Instance = nullptr;
 int MWindows::sDispatchDepth = 0;
 MPointerList<MControl, 0> MWindows::sPendingDestroy;
@@ -16,26 +18,44 @@ bool MWindows::EnableColorizePanels = true;
 bool MWindows::EnableTabletMode = false;
 bool MWindows::EnablePluginKeyboardInput = true;
 bool MWindows::EnableDocumentation = false;
+bool MWindows::RightClickDefault = false;
 
 MWindowsModule::MWindowsModule()
-    : mOwnStyle(std::make_unique<MStyle>())
-    , mDefaultStyle(mOwnStyle.get())
-    , mDesktop(std::make_unique<MControl>())
+    : mOwnStyle(std::make_unique<MStyle>()), mDefaultStyle(mOwnStyle.get()),
+      mDesktop(std::make_unique<MControl>())
 {
     mDesktop->Module = this;
     mDesktop->SetFlag(MControlFlags::Desktop, true);
     mDesktop->Colorize = MColor(128, 128, 128, 0);
 }
 
-MWindowsModule::~MWindowsModule() = default;
+MWindowsModule::~MWindowsModule()
+{
+    // The desktop deletes the pop-up with the other windows.
+    mPopup.reset();
+}
+
+void MWindowsModule::SetCurrentPopup(MControl* popup)
+{
+    if (MControl* previous = GetCurrentPopup(); previous != nullptr && previous != popup) {
+        mPopup.reset();
+        previous->BeforeDestruction();
+        previous->Destroy();
+    }
+    mPopup = popup != nullptr ? std::make_unique<MControlWatch>(popup) : nullptr;
+}
+
+MControl* MWindowsModule::GetCurrentPopup() const
+{
+    return mPopup != nullptr ? mPopup->Get() : nullptr;
+}
 
 void MWindowsModule::SetDefaultStyle(MStyle* style)
 {
     mDefaultStyle = style != nullptr ? style : mOwnStyle.get();
 }
 
-MWindows::MWindows(std::unique_ptr<MWindowSystem> windowSystem)
-    : mWindowSystem(std::move(windowSystem))
+MWindows::MWindows(std::unique_ptr<MWindowSystem> windowSystem) : mWindowSystem(std::move(windowSystem))
 {
     Instance = this;
     mWindowSystem->Initialize(*this);
@@ -54,6 +74,14 @@ bool MWindows::IsThereVisibleWindow() const
         if (window->HasFlag(MControlFlags::Visible) && mWindowSystem->IsVisible(*window))
             return true;
     return false;
+}
+
+int64_t MWindows::GetTimeMs()
+{
+    if (MWindowSystem* system = GetSystem())
+        return system->GetTimeMs();
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
 }
 
 void MWindows::ProcessEvents()

@@ -1,15 +1,34 @@
 #pragma once
 
+#include "gui/content/MContent.h"
 #include "gui/core/MControlTypes.h"
 #include "io/MModule.h"
 #include "kernel/MList.h"
 #include "kernel/MString.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class MControl;
+class MControlWatch;
 class MStyle;
 class MWindowSystem;
+
+/// One entry of a pop-up menu handed to MWindowsModule::ShowPopupMenu.
+struct MPopupMenuItem
+{
+    MContent Content;
+    /// The help line shown for the entry.
+    MStringT<60> Hint;
+    /// An MStdIcon value; -1 for none.
+    int32_t Icon = -1;
+    /// Handed to the choice handler.
+    int64_t Id = 0;
+    /// The entry of the current value: shown bold and red.
+    uint8_t Current = 0;
+};
 
 /// The GUI module: the desktop pseudo-control every window hangs under, and the default style
 /// of windows without one. Owns both. A module: its data folders hold the window states. GUI
@@ -42,11 +61,24 @@ public:
     virtual void GenerateControlStructure(MControl&) {}
     /// The documentation generator's screenshot of the control.
     virtual void GenerateScreenshot(MControl&) {}
+    /// Shows a pop-up menu of items (in columns of at most 32 when columns is above 1) at the
+    /// mouse under owner and makes it the current pop-up; a chosen entry's id goes to onItem, a
+    /// menu closed without a choice calls nothing. The menus implement it (the base shows nothing).
+    virtual void ShowPopupMenu(MControl& /*owner*/, const std::vector<MPopupMenuItem>& /*items*/,
+                               int /*columns*/, std::function<void(int64_t)> /*onItem*/)
+    {}
+
+    /// Makes popup the current pop-up (null: none), destroying the previous one first.
+    void SetCurrentPopup(MControl* popup);
+    /// The current pop-up; null when none or when it has gone.
+    MControl* GetCurrentPopup() const;
 
     /// The window whose messages are being flushed; only it may be activated meanwhile.
     MControl* FlushingWindow = nullptr;
 
 private:
+    // Watched, so a pop-up that a window closes or deletes is not destroyed twice.
+    std::unique_ptr<MControlWatch> mPopup;
     std::unique_ptr<MStyle> mOwnStyle;
     MStyle* mDefaultStyle = nullptr;
     std::unique_ptr<MControl> mDesktop;
@@ -68,7 +100,10 @@ public:
     /// The root, null before one is made.
     static MWindows* Instance;
     /// The window system of the instance; null without one.
-    static MWindowSystem* GetSystem() { return Instance != nullptr ? Instance->mWindowSystem.get() : nullptr; }
+    static MWindowSystem* GetSystem()
+    {
+        return Instance != nullptr ? Instance->mWindowSystem.get() : nullptr;
+    }
 
     /// The window system.
     MWindowSystem& GetWindowSystem() { return *mWindowSystem; }
@@ -111,6 +146,8 @@ public:
     int CursorOverride = -1;
     /// The cursor override, -1 when none.
     int GetCursor() const { return CursorOverride; }
+    /// Milliseconds of the window system's clock (a steady clock without a root).
+    static int64_t GetTimeMs();
 
     /// Windows may be larger than their screen.
     static bool AllowWindowsBiggerThanScreen;
@@ -126,6 +163,8 @@ public:
     static bool EnablePluginKeyboardInput;
     /// The help button with Command, Option and Shift builds the manual.
     static bool EnableDocumentation;
+    /// Swaps reset and menu in a default request (a plain right click resets).
+    static bool RightClickDefault;
 
 private:
     std::unique_ptr<MWindowSystem> mWindowSystem;

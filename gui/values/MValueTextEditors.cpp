@@ -1,13 +1,11 @@
 #include "gui/values/MValueTextEditors.h"
 
 #include "gui/core/MControlTypes.h"
-#include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
 #include "gui/layouts/MLayoutSide.h"
 #include "gui/values/MTempoSync.h"
 #include "kernel/MUnitTexts.h"
 
-#include <chrono>
 #include <cmath>
 
 double MMIDIState::GlobalTempo = 120.0;
@@ -130,12 +128,7 @@ void MValueTimeMSTextEditor::PickSync(int index)
 
 void MValueTimeMSTextEditor::OnTap()
 {
-    if (MWindowSystem* system = MWindows::GetSystem()) {
-        Tap(system->GetTimeMs());
-        return;
-    }
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    Tap(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    Tap(MWindows::GetTimeMs());
 }
 
 void MValueTimeMSTextEditor::Tap(int64_t nowMs)

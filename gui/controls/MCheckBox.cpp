@@ -1,0 +1,254 @@
+#include "gui/controls/MCheckBox.h"
+
+#include "gui/controls/MValueControlMenus.h"
+#include "gui/core/MWindows.h"
+#include "gui/core/detail/PointerLists.h"
+#include "io/MVariant.h"
+#include "kernel/MException.h"
+#include "xml/MXmlItem.h"
+
+namespace {
+namespace F = MControlFlags;
+
+int Normalised(int state)
+{
+    return state < 0 ? 1 : state > 2 ? 2 : state;
+}
+
+bool ReadInt8(MXmlItem& element, const char* name, int& number)
+{
+    if (!element.HasAttribute(MStringAndHashT<24>(MStringT<60>(name))))
+        return false;
+    try {
+        number = static_cast<int8_t>(element.GetAttribute().GetInt32());
+        return true;
+    } catch (const MException&) {
+        return false;
+    }
+}
+
+bool HasCommandAlone(const MSystemEventParams& event)
+{
+    return (event.Buttons & MButtonBits::Command) != 0 &&
+           (event.Buttons & (MButtonBits::Option | MButtonBits::Shift)) == 0;
+}
+} // namespace
+
+MCheckBox::MCheckBox(MControl& parent, const MStringT<60>& id, MContent label, MTypeStorage<char, char> check)
+    : MControlContent(parent, id, label)
+{
+    Check.Apply(check);
+    *Check.Used() = static_cast<char>(Normalised(*Check.Used()));
+    DefaultCheck = Check.Get();
+    ControlType = MControlType::CheckBox;
+    LayoutRatio.y = 0;
+    SetFlag(F::HoverSensitive, true);
+    SetFlag(F::StyleContentOption, false);
+    ContentOpacity = 180;
+}
+
+MCheckBox::~MCheckBox()
+{
+    if (Group != nullptr)
+        Group->Remove(*this);
+}
+
+bool MCheckBox::StoreState(int state)
+{
+    if (*Check.Used() == state)
+        return false;
+    *Check.Used() = static_cast<char>(state);
+    return true;
+}
+
+void MCheckBox::AfterChange()
+{
+    Invalidate();
+    if (Group == nullptr)
+        return;
+    for (MCheckBox* member : Group->Members) {
+        const int wanted = member == this ? 1 : 0;
+        if (member->Check.Get() != wanted) {
+            *member->Check.Used() = static_cast<char>(wanted);
+            member->Invalidate();
+        }
+    }
+    Group->Checked = this;
+}
+
+void MCheckBox::SetCheck(MTypeStorage<char, char> check)
+{
+    if (Check.Apply(check))
+        AfterChange();
+}
+
+MContent* MCheckBox::GetImage(int state)
+{
+    switch (state) {
+    case 0:
+        return HasImageOff ? &ImageOff : nullptr;
+    case 1:
+        return HasImageOn ? &ImageOn : nullptr;
+    case 2:
+        return HasImageGrayed ? &ImageGrayed : nullptr;
+    default:
+        throw MException(MStringT<60>(), MStringT<60>("Invalid checkbox state to get image to."), 0);
+    }
+}
+
+void MCheckBox::Click(const MVector2DT<int>&)
+{
+    const int state = Check.Get();
+    const int next = (CheckFlags & ThreeState) ? (state + 1) % 3 : (state == 0 ? 1 : 0);
+    if (StoreState(next))
+        AfterChange();
+    ExecuteOnChangeImmediately();
+}
+
+bool MCheckBox::ResetToDefault()
+{
+    if (!StoreState(Normalised(DefaultCheck)))
+        return false;
+    AfterChange();
+    return true;
+}
+
+void MCheckBox::Default(const MSystemEventParams* event)
+{
+    if (event != nullptr && MWindows::RightClickDefault == HasCommandAlone(*event)) {
+        DefaultMenu();
+        return;
+    }
+    if (!ResetToDefault())
+        return;
+    MControlWatch alive(this);
+    ExecuteOnChangeImmediately();
+    if (alive.IsAlive())
+        Actualise();
+}
+
+void MCheckBox::DefaultMenu()
+{
+    MValueControlMenus::ShowDefaultMenu(*this, [this](int64_t id) {
+        MOnNotifyParams params;
+        params.value = id;
+        OnDefaultMenuHandler(params);
+    });
+}
+
+void MCheckBox::OnDefaultMenuHandler(MOnNotifyParams& params)
+{
+    if (params.value == 1) {
+        ResetToDefault();
+        MControlWatch alive(this);
+        ExecuteOnChangeImmediately();
+        if (alive.IsAlive())
+            Actualise();
+    } else if (params.value == 2) {
+        DoHelp(MHelpReason::Key, this);
+    }
+}
+
+void MCheckBox::LoadDefinition(MXmlItem& element)
+{
+    MControl::LoadDefinition(element);
+    GetContentRef().LoadDefinition(element);
+    int number = 0;
+    if (ReadInt8(element, "threestate", number))
+        CheckFlags = (number & 1) ? (CheckFlags | ThreeState) : (CheckFlags & ~ThreeState);
+    if (ReadInt8(element, "default", number))
+        DefaultCheck = number;
+    if (ReadInt8(element, "check", number))
+        SetCheck(MTypeStorage<char, char>::Value(static_cast<char>(Normalised(number))));
+    if (ReadInt8(element, "radiobutton", number))
+        CheckFlags = (number & 1) ? (CheckFlags | RadioButton) : (CheckFlags & ~RadioButton);
+}
+
+int MCheckBox::GetCursor(MVector2DT<int>, MCursor**)
+{
+    return MStdCursor::Link;
+}
+
+int MCheckBox::Event(const MSystemEventParams& p)
+{
+    namespace T = MSystemEventType;
+    switch (p.Type) {
+    case T::LMouseButtonDown: {
+        const MVector2DT<int> at{p.Position.x - AbsolutePosition.x, p.Position.y - AbsolutePosition.y};
+        const MRectT<int>& r = VisibleRect;
+        if (at.x < r.left || at.x > r.right || at.y < r.top || at.y > r.bottom)
+            return MControl::Event(p);
+        if (HasFlag(F::RoundShape)) {
+            const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
+            const double rx = (r.right - r.left + 1) / 2.0, ry = (r.bottom - r.top + 1) / 2.0;
+            const double dx = (at.x - cx) / rx, dy = (at.y - cy) / ry;
+            if (dx * dx + dy * dy > 1)
+                return MControl::Event(p);
+        }
+        Click(at);
+        return 1;
+    }
+    case T::RMouseButtonUp:
+        Default(&p);
+        return 1;
+    case T::KeyDown:
+        if (p.KeyCode == 13) {
+            Click({});
+            return 1;
+        }
+        return MControl::Event(p);
+    case T::KeyUp:
+        return p.KeyCode == 13 ? 1 : MControl::Event(p);
+    default:
+        return MControl::Event(p);
+    }
+}
+
+bool MCheckBox::SaveState(MXmlItem& state)
+{
+    MControl::SaveState(state);
+    MVariant value;
+    value.SetInt32(Check.Get());
+    state.SetAttribute(MStringAndHashT<24>(MStringT<60>("check")), value);
+    return true;
+}
+
+void MCheckBox::LoadState(MXmlItem& state)
+{
+    MControl::LoadState(state);
+    int number = 0;
+    if (ReadInt8(state, "check", number) && StoreState(Normalised(number)))
+        AfterChange();
+}
+
+void MCheckBox::SetDefaultState()
+{
+    MControl::SetDefaultState();
+    ResetToDefault();
+}
+
+// --- Group ----------------------------------------------------------------------------------------------
+
+MCheckBoxGroup::~MCheckBoxGroup()
+{
+    for (MCheckBox* member : Members)
+        member->Group = nullptr;
+}
+
+void MCheckBoxGroup::Add(MCheckBox& box)
+{
+    Members.Add(&box);
+    box.Group = this;
+    if (Checked != nullptr)
+        *box.Check.Used() = 0;
+    else if (box.Check.Get() != 0)
+        Checked = &box;
+}
+
+void MCheckBoxGroup::Remove(MCheckBox& box)
+{
+    MGuiDetail::RemoveItem(Members, &box);
+    if (Checked == &box)
+        Checked = nullptr;
+    box.Group = nullptr;
+}
