@@ -1,8 +1,12 @@
 #include "gui/definition/MControlXmlLoader.h"
 
 #include "gui/controls/MButton.h"
+#include "gui/controls/MCheckBox.h"
+#include "gui/controls/MControlValueVerticalDragging.h"
 #include "gui/controls/MPanel.h"
+#include "gui/controls/MProgressBar.h"
 #include "gui/controls/MStatic.h"
+#include "gui/controls/MTracker.h"
 #include "gui/core/MControl.h"
 #include "gui/layouts/MContainers.h"
 #include "gui/layouts/MLayoutCorner.h"
@@ -114,6 +118,42 @@ template <>
 MButton* MakeControl<MButton>(MControl& parent)
 {
     return new MButton(parent, MStringT<60>(), MContent());
+}
+template <>
+MCheckBox* MakeControl<MCheckBox>(MControl& parent)
+{
+    return new MCheckBox(parent, MStringT<60>(), MContent(MStringT<60>(), MSet<char>(24)),
+                         MTypeStorage<char, char>());
+}
+template <>
+MProgressBar* MakeControl<MProgressBar>(MControl& parent)
+{
+    return new MProgressBar(parent, MStringT<60>(), 0, 100);
+}
+template <>
+MTracker* MakeControl<MTracker>(MControl& parent)
+{
+    return new MTracker(parent, MStringT<60>(), nullptr, 0, nullptr, 0);
+}
+template <>
+MVTracker* MakeControl<MVTracker>(MControl& parent)
+{
+    return new MVTracker(parent, MStringT<60>(), nullptr, 0);
+}
+template <>
+MRotator* MakeControl<MRotator>(MControl& parent)
+{
+    return new MRotator(parent, MStringT<60>(), MStringT<60>(), nullptr, 0);
+}
+template <>
+MKnob* MakeControl<MKnob>(MControl& parent)
+{
+    return new MKnob(parent, MStringT<60>(), MStringT<60>(), nullptr, 0);
+}
+template <>
+MValueButton* MakeControl<MValueButton>(MControl& parent)
+{
+    return new MValueButton(parent, MStringT<60>(), nullptr, 0);
 }
 
 /// Enum values as they make themselves; numbers over a value of their own, 0 in 0..1 unless
@@ -277,6 +317,13 @@ MControlXmlLoader::MControlXmlLoader()
     RegisterControl<MLabel>("label");
     RegisterControl<MStaticMultiLine>("multilinestatic");
     RegisterControl<MButton>("button");
+    RegisterControl<MCheckBox>("checkbox");
+    RegisterControl<MProgressBar>("progressbar");
+    RegisterControl<MTracker>("tracker");
+    RegisterControl<MVTracker>("vtracker");
+    RegisterControl<MRotator>("rotator");
+    RegisterControl<MKnob>("knob");
+    RegisterControl<MValueButton>("valuebutton");
 
     RegisterValue<MValueInt>("int");
     RegisterValue<MValueInt>("int32");
@@ -308,6 +355,11 @@ MControlXmlLoader::MControlXmlLoader()
     RegisterValue<MValueEnumT<MCaptionType::Enum>>("captiontype");
     RegisterValue<MValueEnumT<MModalValue::Enum>>("modalvalue");
     RegisterValue<MValueEnumT<MCheckBoxState::Enum>>("checkboxstate");
+
+    // Value controls make the values of their "value" and "maxvalue" elements here.
+    MControlValue::ValueMaker = [](MXmlItem& element) {
+        return MCreateControlXmlLoader().CreateValue(element);
+    };
 }
 
 MControlXmlLoader::~MControlXmlLoader()

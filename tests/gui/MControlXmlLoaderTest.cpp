@@ -1,5 +1,9 @@
 #include "gui/definition/MControlXmlLoader.h"
+#include "gui/controls/MCheckBox.h"
+#include "gui/controls/MControlValueVerticalDragging.h"
 #include "gui/controls/MPanel.h"
+#include "gui/controls/MProgressBar.h"
+#include "gui/controls/MTracker.h"
 #include "gui/layouts/MContainers.h"
 #include "gui/layouts/MLayoutCorner.h"
 #include "gui/layouts/MLayoutGrid.h"
@@ -27,8 +31,9 @@ namespace {
 const char* const kLayoutNames[] = {"grid",   "top",      "left",       "right",   "bottom",
                                     "corner", "vertical", "horizontal", "overlay", "occupyborder"};
 // The control elements whose classes exist.
-const char* const kControlNames[] = {"control", "panel", "display",         "editor", "container",
-                                     "static",  "label", "multilinestatic", "button"};
+const char* const kControlNames[] = {
+    "control", "panel",    "display",     "editor",  "container", "static",  "label", "multilinestatic",
+    "button",  "checkbox", "progressbar", "tracker", "vtracker",  "rotator", "knob",  "valuebutton"};
 const char* const kValueNames[] = {"int",
                                    "int32",
                                    "int64",
@@ -285,4 +290,27 @@ TEST_F(ControlXmlLoader, DeepNestingIsRefusedWithoutExhaustingTheStack)
     for (int i = 0; i < MControlXmlLoader::kMaxDepth - 1; ++i)
         fits += "</container>";
     EXPECT_EQ(Load("<root>" + fits + "</root>").GetSubControlTotalCount(), MControlXmlLoader::kMaxDepth - 1);
+}
+
+TEST_F(ControlXmlLoader, ValueControlsTakeTheValuesTheirElementsDescribe)
+{
+    MControl& root = Load("<root><vertical><knob id=\"k\"><value type=\"frequency\" value=\"440\"/></knob>"
+                          "<tracker id=\"t\"><value type=\"int\" max=\"10\" value=\"4\"/>"
+                          "<maxvalue type=\"int\" max=\"10\" value=\"8\"/></tracker>"
+                          "<valuebutton id=\"none\"><value type=\"nosuch\"/></valuebutton>"
+                          "<checkbox id=\"c\" text=\"Check\"/><progressbar id=\"p\"/></vertical></root>");
+    ASSERT_EQ(root.Children.GetCount(), 5);
+    auto* knob = dynamic_cast<MKnob*>(root.Children[0]);
+    ASSERT_NE(knob, nullptr);
+    auto* frequency = dynamic_cast<MValueFrequency*>(knob->Value);
+    ASSERT_NE(frequency, nullptr);
+    EXPECT_DOUBLE_EQ(frequency->Get(), 440);
+    auto* tracker = dynamic_cast<MTracker*>(root.Children[1]);
+    ASSERT_TRUE(tracker && tracker->Value && tracker->MaxValue);
+    EXPECT_EQ(dynamic_cast<MValueInt&>(*tracker->Value).Get(), 4);
+    EXPECT_EQ(dynamic_cast<MValueInt&>(*tracker->MaxValue).Get(), 8);
+    EXPECT_EQ(dynamic_cast<MControlValue&>(*root.Children[2]).Value, nullptr);
+    EXPECT_NE(dynamic_cast<MCheckBox*>(root.Children[3]), nullptr);
+    EXPECT_NE(dynamic_cast<MProgressBar*>(root.Children[4]), nullptr);
+    EXPECT_EQ(root.Layouts[0]->Controls.GetCount(), 5);
 }
