@@ -4,6 +4,8 @@
 #include "tests/platform/headless/ButtonFixture.h"
 
 #include "gui/controls/MCollapsableContainer.h"
+#include "gui/controls/MControlValue.h"
+#include "gui/values/MValueNumber.h"
 #include "io/MFile.h"
 
 namespace F = MControlFlags;
@@ -20,6 +22,7 @@ const char* const kWindow = R"(
     <vertical>
       <label id="title" text="Settings"/>
       <container id="area" minclientsizex="120" minclientsizey="30"/>
+      <knob id="gain" text="Gain"><value type="int" max="10" value="4"/></knob>
     </vertical>
   </panel>
 </window>)";
@@ -81,10 +84,16 @@ TEST_F(DefinedWindow, LaysOutReactsToClicksAndKeepsItsState)
     MControl& title = Find(body, "title");
     MControl& area = Find(body, "area");
     EXPECT_EQ(area.Position.y, title.Position.y + title.Size.y + 4);
-    EXPECT_EQ(panel->Position.y, area.Position.y + area.Size.y + 4);
+    MControl& knob = Find(body, "gain");
+    EXPECT_EQ(knob.Position.y, area.Position.y + area.Size.y + 4);
+    EXPECT_EQ(panel->Position.y, knob.Position.y + knob.Size.y + 4);
     EXPECT_EQ(panel->Position.y + panel->Size.y, body.Size.y);
     EXPECT_GE(area.Size.x, 120);
     EXPECT_TRUE(panel->ClientContainer->HasFlag(F::Visible));
+
+    auto& gain = static_cast<MControlValue&>(Find(body, "gain"));
+    ASSERT_NE(gain.Value, nullptr);
+    EXPECT_EQ(dynamic_cast<MValueInt&>(*gain.Value).Get(), 4);
 
     ClickOn(toggle);
     ClickOn(apply);
