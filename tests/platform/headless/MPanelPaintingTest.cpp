@@ -19,6 +19,12 @@ class PanelPainting : public HeadlessFixture
 {
 protected:
     PanelPainting() { module.SetDefaultStyle(&colours); }
+    // The windows go before the style they use.
+    ~PanelPainting() override
+    {
+        windows.clear();
+        module.SetDefaultStyle(&style);
+    }
     /// A 40 x 30 window holding one 20 x 10 coloured container at (10, 10).
     MContainerColored& Make()
     {
