@@ -469,7 +469,9 @@ public:
 
     // --- Virtual hooks ---------------------------------------------------------------------------
 
-    virtual void LoadDefinition(MXmlItem&) {}
+    /// Reads the attributes every control understands from its definition element, then
+    /// creates the element's children through the definition loader.
+    virtual void LoadDefinition(MXmlItem& item);
     virtual void BeforeDestruction();
     virtual void DeInitializeStyle();
     virtual void InitializeState();

@@ -32,6 +32,21 @@ bool TakesPart(const MControl& child)
     return child.HasFlag2(F2::EnableSaveState) && !child.ID.IsEmpty();
 }
 
+// The element of a child's state: its id, or for the n-th sibling taking part under the same id
+// "id.n", so siblings that share an id (definitions repeat them) neither share nor delete each
+// other's state. The first keeps the plain id, as older files have it.
+MStringT<60> StateKey(const MControl& parent, int index)
+{
+    const MControl& child = *parent.Children[index];
+    int same = 1;
+    for (int i = 0; i < index; ++i)
+        if (TakesPart(*parent.Children[i]) && MCompareItems(parent.Children[i]->ID, child.ID) == 0)
+            ++same;
+    if (same == 1)
+        return child.ID;
+    return MStringT<60>::Format("{0}.{1}").arg(child.ID).arg(same);
+}
+
 MStringT<60> PairText(int first, int second)
 {
     return MStringT<60>::Format("{0},{1}").arg(first).arg(second);
@@ -97,10 +112,11 @@ bool MControl::SaveState(MXmlItem& state)
         return written;
     for (MCaptionButton* button : UserCaptionButtons)
         button->SaveState(state);
-    for (MControl* child : Children) {
+    for (int i = 0; i < Children.GetCount(); ++i) {
+        MControl* child = Children[i];
         if (!TakesPart(*child))
             continue;
-        MXmlItem& sub = state.GetSubItem(child->ID);
+        MXmlItem& sub = state.GetSubItem(StateKey(*this, i));
         if (child->SaveState(sub))
             written = true;
         else
@@ -170,10 +186,11 @@ void MControl::LoadState(MXmlItem& state)
     }
     if (!HasFlag2(F2::SaveSubControlState))
         return;
-    for (MControl* child : Children) {
+    for (int i = 0; i < Children.GetCount(); ++i) {
+        MControl* child = Children[i];
         if (!TakesPart(*child))
             continue;
-        if (MXmlItem* sub = state.GetExistingSubItem(child->ID))
+        if (MXmlItem* sub = state.GetExistingSubItem(StateKey(*this, i)))
             child->LoadState(*sub);
         else
             child->SetDefaultState();

@@ -1,5 +1,6 @@
 #include "gui/layouts/MLayout.h"
 
+#include "gui/core/MDefinitionValues.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/detail/PointerLists.h"
 #include "xml/MXmlItem.h"
@@ -70,11 +71,12 @@ MLayout::~MLayout()
 void MLayout::LoadDefinition(MXmlItem& item)
 {
     if (item.HasAttribute("layoutspace"))
-        LayoutSpace = item.GetAttribute().GetInt32();
+        LayoutSpace =
+            MDefinitionInt(item.GetAttribute(), -MDefinitionLimits::Space, MDefinitionLimits::Space);
     if (item.HasAttribute("deflayoutborderx"))
-        DefaultLayoutBorderX = item.GetAttribute().GetInt32();
+        DefaultLayoutBorderX = MDefinitionInt(item.GetAttribute(), -1, MDefinitionLimits::Border);
     if (item.HasAttribute("deflayoutbordery"))
-        DefaultLayoutBorderY = item.GetAttribute().GetInt32();
+        DefaultLayoutBorderY = MDefinitionInt(item.GetAttribute(), -1, MDefinitionLimits::Border);
 }
 
 void MLayout::RegisterControl(MControl& control)

@@ -1,5 +1,6 @@
 #include "gui/layouts/MLayoutCorner.h"
 
+#include "gui/core/MDefinitionValues.h"
 #include "gui/core/MStyle.h"
 #include "kernel/MException.h"
 #include "kernel/MKeywordResolver.h"
@@ -31,7 +32,8 @@ void MLayoutCorner::LoadControlDefinition(MControl& control, MXmlItem& item)
         throw MException("", "Invalid target for corner layout.", 0);
     PlaceControl(control, static_cast<Target>(target));
     if (target >= LeftEdge && item.HasAttribute("space"))
-        control.LayoutSpan = item.GetAttribute().GetInt32();
+        control.LayoutSpan =
+            MDefinitionInt(item.GetAttribute(), -MDefinitionLimits::Space, MDefinitionLimits::Space);
 }
 
 void MLayoutCorner::PlaceControl(MControl& control, Target target)
@@ -151,13 +153,13 @@ void MLayoutOccupyBorder::LoadDefinition(MXmlItem& item)
 {
     MLayout::LoadDefinition(item);
     if (item.HasAttribute("x1"))
-        BorderLeft = item.GetAttribute().GetInt32();
+        BorderLeft = MDefinitionInt(item.GetAttribute(), 0, MDefinitionLimits::Border);
     if (item.HasAttribute("y1"))
-        BorderTop = item.GetAttribute().GetInt32();
+        BorderTop = MDefinitionInt(item.GetAttribute(), 0, MDefinitionLimits::Border);
     if (item.HasAttribute("x2"))
-        BorderRight = item.GetAttribute().GetInt32();
+        BorderRight = MDefinitionInt(item.GetAttribute(), 0, MDefinitionLimits::Border);
     if (item.HasAttribute("y2"))
-        BorderBottom = item.GetAttribute().GetInt32();
+        BorderBottom = MDefinitionInt(item.GetAttribute(), 0, MDefinitionLimits::Border);
 }
 
 MRectT<int> MLayoutOccupyBorder::ExecuteLayout(MControl& owner, MRectT<int> r)

@@ -1,5 +1,6 @@
 #include "gui/layouts/MLayoutGrid.h"
 
+#include "gui/core/MDefinitionValues.h"
 #include "gui/core/MStyle.h"
 #include "xml/MXmlItem.h"
 
@@ -121,7 +122,7 @@ void MLayoutGrid::LoadDefinition(MXmlItem& item)
 {
     MLayout::LoadDefinition(item);
     if (item.HasAttribute("columns")) {
-        Columns = std::max(1, static_cast<int>(item.GetAttribute().GetInt32()));
+        Columns = MDefinitionInt(item.GetAttribute(), 1, MDefinitionLimits::Columns);
         Cells.assign(Rows.size() * Columns, nullptr);
         CurrentColumn = std::min(CurrentColumn, Columns - 1);
     }
@@ -132,13 +133,13 @@ void MLayoutGrid::LoadDefinition(MXmlItem& item)
 void MLayoutGrid::LoadControlDefinition(MControl& control, MXmlItem& item)
 {
     if (item.HasAttribute("hspan")) {
-        const int span = item.GetAttribute().GetInt32();
+        const int span = MDefinitionInt(item.GetAttribute(), 1, MDefinitionLimits::Span);
         SetHSpan(control, span, 0);
         for (int i = 1; i < span; ++i)
             MoveCursor();
     }
     if (item.HasAttribute("vspan"))
-        SetVSpan(control, item.GetAttribute().GetInt32());
+        SetVSpan(control, MDefinitionInt(item.GetAttribute(), 1, MDefinitionLimits::Span));
 }
 
 MControl* MLayoutGrid::GetCell(int row, int column) const

@@ -1,5 +1,6 @@
 #include "gui/layouts/MLayoutSide.h"
 
+#include "gui/core/MDefinitionValues.h"
 #include "gui/core/MStyle.h"
 #include "kernel/MException.h"
 #include "xml/MXmlItem.h"
@@ -33,7 +34,8 @@ int Share(int length, int ratio, int ratioSum)
 void MLayoutSideBase::LoadControlDefinition(MControl& control, MXmlItem& item)
 {
     if (item.HasAttribute("space"))
-        control.LayoutSpan = item.GetAttribute().GetInt32();
+        control.LayoutSpan =
+            MDefinitionInt(item.GetAttribute(), -MDefinitionLimits::Space, MDefinitionLimits::Space);
 }
 
 MLayoutSideBase::Totals MLayoutSideBase::CalculateLayoutTotalSize(bool row, int across, SizeComputer& computer)

@@ -215,3 +215,28 @@ TEST_F(StateWalk, TheStateFileIsNamedAfterTheWindowInTheModulesUserFolder)
 }
 
 } // namespace
+
+// Definitions may give siblings one id: each keeps an element of its own, and one that stores
+// nothing no longer deletes the element of the one before it.
+TEST_F(StateWalk, SiblingsSharingAnIdKeepTheirOwnElements)
+{
+    Keeper& first = Add(window, "dup");
+    Keeper& other = Add(window, "other");
+    Keeper& second = Add(window, "DUP");
+    Keeper& third = Add(window, "dup");
+    first.Number = 1;
+    second.Number = 2;
+    third.Number = 3;
+    third.Keeps = false;
+    (void)other;
+    MXmlItem root("ControlState");
+    window.SetFlag2(F2::SaveWindowPos | F2::SaveWindowSize, false);
+    EXPECT_TRUE(window.SaveState(root));
+    EXPECT_EQ(Names(root), "dup other DUP.2 ");
+
+    first.Number = second.Number = third.Number = 0;
+    window.LoadState(root);
+    EXPECT_EQ(first.Number, 1);
+    EXPECT_EQ(second.Number, 2);
+    EXPECT_EQ(third.Number, 0) << "nothing stored: its default state";
+}
