@@ -5,6 +5,7 @@
 #include "gui/controls/MControlValueVerticalDragging.h"
 #include "gui/controls/MPanel.h"
 #include "gui/controls/MProgressBar.h"
+#include "gui/controls/MRepeaterButton.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MTracker.h"
 #include "gui/core/MControl.h"
@@ -118,6 +119,11 @@ template <>
 MButton* MakeControl<MButton>(MControl& parent)
 {
     return new MButton(parent, MStringT<60>(), MContent());
+}
+template <>
+MRepeaterButton* MakeControl<MRepeaterButton>(MControl& parent)
+{
+    return new MRepeaterButton(parent, MStringT<60>(), MContent(MStringT<60>(), MSet<char>(24)));
 }
 template <>
 MCheckBox* MakeControl<MCheckBox>(MControl& parent)
@@ -317,6 +323,7 @@ MControlXmlLoader::MControlXmlLoader()
     RegisterControl<MLabel>("label");
     RegisterControl<MStaticMultiLine>("multilinestatic");
     RegisterControl<MButton>("button");
+    RegisterControl<MRepeaterButton>("repeaterbutton");
     RegisterControl<MCheckBox>("checkbox");
     RegisterControl<MProgressBar>("progressbar");
     RegisterControl<MTracker>("tracker");

@@ -32,8 +32,9 @@ const char* const kLayoutNames[] = {"grid",   "top",      "left",       "right",
                                     "corner", "vertical", "horizontal", "overlay", "occupyborder"};
 // The control elements whose classes exist.
 const char* const kControlNames[] = {
-    "control", "panel",    "display",     "editor",  "container", "static",  "label", "multilinestatic",
-    "button",  "checkbox", "progressbar", "tracker", "vtracker",  "rotator", "knob",  "valuebutton"};
+    "control", "panel",           "display", "editor",         "container",  "static",
+    "label",   "multilinestatic", "button",  "repeaterbutton", "checkbox",   "progressbar",
+    "tracker", "vtracker",        "rotator", "knob",           "valuebutton"};
 const char* const kValueNames[] = {"int",
                                    "int32",
                                    "int64",
