@@ -1,8 +1,10 @@
-// The creation helpers of MControl that build buttons: they live with the buttons, which the
-// control core does not know.
+// The creation helpers of MControl that build buttons and knobs: they live with the standard
+// controls, which the control core does not know.
 
 #include "gui/controls/MButton.h"
+#include "gui/controls/MControlValueVerticalDragging.h"
 #include "gui/core/MControl.h"
+#include "gui/layouts/MLayoutGrid.h"
 #include "gui/layouts/MLayoutSide.h"
 
 #include <cassert>
@@ -47,6 +49,15 @@ private:
 };
 
 } // namespace
+
+MKnob* MControl::CreateLabelKnob(MContent content, const MStringT<60>& id, MValue* value, char owns)
+{
+    auto* knob = new MKnob(*this, id, content.GetText(), value, owns);
+    MLayout* layout = Layouts.GetCount() > 0 ? Layouts[Layouts.GetCount() - 1] : new MLayoutGrid(*this, 2, 0);
+    layout->Add(*knob);
+    layout->SetHSpan(*knob, 2, 1);
+    return knob;
+}
 
 MButton* MControl::CreateModalButton(const MContent& content, int modalValue, char isDefault)
 {

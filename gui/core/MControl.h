@@ -23,6 +23,8 @@
 
 class MCaptionButton;
 class MButton;
+class MKnob;
+class MValue;
 class MContent;
 class MControlWatch;
 class MCursor;
@@ -427,6 +429,9 @@ public:
     /// A label beside control under this control, its companion; see MControlHelpers.h.
     template <class Label, class Content>
     Label& CreateLabelForControl(const Content& content, MControl& control);
+    /// A knob id labelled with content's text, showing value (owned when owns is 1), under this
+    /// control: into the last layout, or a new grid of two columns, spanning both columns.
+    MKnob* CreateLabelKnob(MContent content, const MStringT<60>& id, MValue* value, char owns);
     /// A button of content under this control that ends its modal window with modalValue, the
     /// window's default with isDefault; added to the last layout, which must exist.
     MButton* CreateModalButton(const MContent& content, int modalValue, char isDefault);

@@ -1,5 +1,10 @@
 #include "gui/core/MControlHelpers.h"
 
+#include "gui/content/MContent.h"
+#include "gui/controls/MControlValueVerticalDragging.h"
+#include "gui/layouts/MLayoutGrid.h"
+#include "gui/values/MValueNumber.h"
+
 #include "tests/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,4 +47,26 @@ TEST(ControlHelpers, ALabelGoesFirstInATwoColumnGridAndFollowsItsControl)
     window.CreateLabelForControl<Label>(MStringT<60>("Pan:"), pan);
     EXPECT_EQ(window.Layouts.GetCount(), 1);
     EXPECT_EQ(window.Layouts[0]->Controls.GetCount(), 4);
+}
+
+TEST(ControlHelpers, ALabelKnobSpansBothColumnsOfTheGridItMakesOrFinds)
+{
+    GuiTestModule gui;
+    MControl window(gui.Desktop(), "w");
+    auto* value = new MValueInt(MValueInt::Storage::Value(3), 0, 10);
+    MKnob* knob = window.CreateLabelKnob(MContent("Gain", 24), "gain", value, 1);
+    ASSERT_EQ(window.Layouts.GetCount(), 1);
+    ASSERT_NE(dynamic_cast<MLayoutGrid*>(window.Layouts[0]), nullptr);
+    EXPECT_EQ(window.Layouts[0]->Controls[0], knob);
+    EXPECT_EQ(MLayoutGrid::GetHSpan(*knob), 2);
+    EXPECT_EQ(knob->ID.GetSTDString(), "gain");
+    EXPECT_EQ(knob->GetLabelContent().GetText().GetSTDString(), "Gain");
+    EXPECT_EQ(knob->Value, value);
+
+    // A second knob joins the same grid; a value it does not own stays the caller's.
+    MValueInt shared(MValueInt::Storage::Value(5), 0, 10);
+    MKnob* second = window.CreateLabelKnob(MContent("Pan", 24), "pan", &shared, 0);
+    EXPECT_EQ(window.Layouts.GetCount(), 1);
+    EXPECT_EQ(window.Layouts[0]->Controls[1], second);
+    delete second;
 }
