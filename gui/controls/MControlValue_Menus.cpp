@@ -5,22 +5,13 @@
 #include "gui/controls/MValueDrag.h"
 #include "gui/controls/MValueSetMenuPlan.h"
 #include "gui/core/MWindow.h"
+#include "gui/layouts/MContainers.h"
 #include "gui/layouts/MLayoutSide.h"
 
 #include <string>
 #include <vector>
 
 namespace {
-// Fixed room of 8 by 8 that no layout stretches.
-MControl& Spacer(MControl& parent)
-{
-    auto* spacer = new MControl(parent, MStringT<60>());
-    spacer->ControlType = MControlType::Empty;
-    spacer->MinClientSize = {8, 8};
-    spacer->LayoutRatio = {0, 0};
-    return *spacer;
-}
-
 // A window-menu button for one planned item: frameless, carrying its value index under tag 0.
 MButton& AddItemButton(MWindowMenu& menu, const MValueSetMenuPlan::Item& item, const MContent& content,
                        MLayout& strip, int minimalHeight)
@@ -143,7 +134,7 @@ void MControlValue::ShowValueSetMenu()
         for (const auto& column : plan.Columns) {
             if (!first) {
                 auto* gap = new MLayoutLeft(*menu);
-                gap->Add(Spacer(*menu));
+                gap->Add(*new MSpacer(*menu, MStringT<60>()));
             }
             first = false;
             auto* strip = new MLayoutLeft(*menu);
@@ -153,7 +144,7 @@ void MControlValue::ShowValueSetMenu()
             label->LayoutPlacement = 0;
             label->LayoutRatio = {0, 0};
             strip->Add(*label);
-            strip->Add(Spacer(*menu));
+            strip->Add(*new MSpacer(*menu, MStringT<60>()));
             for (const auto& item : column.Items)
                 AddItemButton(*menu, item, contents[item.Index], *strip, 20);
         }
