@@ -18,13 +18,7 @@ constexpr int kWidth = 560;
 
 MColor Background(int x, int y)
 {
-    if (x >= kWidth - 40)
-        return MColor(0, 0, 0, 0);
-    MColor c;
-    c.SetHSV(static_cast<unsigned char>(x * 255 / kWidth), 170,
-             static_cast<unsigned char>(60 + (y % kBand) * 190 / kBand));
-    c.Alpha = 255;
-    return c;
+    return SheetBackground(x, y, kWidth, kBand, 40, 170);
 }
 
 // A 12 x 12 picture: a warm ring with a cool centre, a white corner mark (top left) to show

@@ -17,13 +17,7 @@ constexpr int kWidth = 380;
 
 MColor Background(int x, int y)
 {
-    if (x >= kWidth - 28)
-        return MColor(0, 0, 0, 0);
-    MColor c;
-    c.SetHSV(static_cast<unsigned char>(x * 255 / kWidth), 190,
-             static_cast<unsigned char>(60 + (y % kBand) * 190 / kBand));
-    c.Alpha = 255;
-    return c;
+    return SheetBackground(x, y, kWidth, kBand, 28, 190);
 }
 
 void DrawBand(MDrawerToMBitmap& drawer, int top, MColorOp::Enum op)

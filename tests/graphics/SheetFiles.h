@@ -8,6 +8,19 @@
 #include <cstdlib>
 #include <string>
 
+// The background of a sheet of bands: hues from left to right at the given saturation, dark to
+// light down each band of the given height, and a transparent strip at the right end.
+inline MColor SheetBackground(int x, int y, int width, int band, int strip, unsigned char saturation)
+{
+    if (x >= width - strip)
+        return MColor(0, 0, 0, 0);
+    MColor c;
+    c.SetHSV(static_cast<unsigned char>(x * 255 / width), saturation,
+             static_cast<unsigned char>(60 + (y % band) * 190 / band));
+    c.Alpha = 255;
+    return c;
+}
+
 // Writes a sheet a person looks at to $VANTREEL_SHEET_DIR (else the test folder) under the
 // name, checks the file with pngcheck and reads it back pixel for pixel.
 inline void SaveAndCheckSheet(const MBitmap& sheet, const std::string& name)
