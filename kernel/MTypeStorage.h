@@ -45,6 +45,8 @@ public:
     bool IsBound() const { return mBound != nullptr; }
     /// True once a value or a binding was set.
     bool IsSet() const { return mSet; }
+    /// True for an argument that holds a value (made by Value).
+    bool HoldsValue() const { return mForm == Form::Value; }
 
     /// Applies an argument; returns false when nothing changed (the own slot already in use
     /// for empty, the same binding, the same value).

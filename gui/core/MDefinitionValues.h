@@ -22,4 +22,6 @@ constexpr int32_t Border = 1024;
 constexpr int32_t Space = 1024;
 constexpr int32_t Span = 1024;
 constexpr int32_t Columns = 1024;
+/// Columns or rows of a splitter.
+constexpr int32_t SplitterCells = 256;
 } // namespace MDefinitionLimits

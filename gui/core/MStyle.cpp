@@ -1,5 +1,7 @@
 #include "gui/core/MStyle.h"
 
+#include "graphics/MDrawer.h"
+
 #include "gui/core/MControl.h"
 #include "gui/core/MCursor.h"
 #include "kernel/MException.h"
@@ -88,4 +90,23 @@ MColor MStyle::GetColor(MStdColor::Enum, MControl*, MControlState::Set)
 MColor MStyle::GetValueButtonColor(MControl& control)
 {
     return GetColor(MStdColor::Shape, &control, control.GetControlState());
+}
+
+void MStyle::PaintTabSetButton(MControl&, MDrawer& drawer, MRectT<int> rect, char selected)
+{
+    MColor shape = drawer.GetColor(MStdColor::Shape);
+    if (selected != 0) {
+        MColor fill = shape;
+        fill.Alpha = static_cast<uint8_t>(shape.Alpha / 4);
+        drawer.FillRectangle(rect, fill, MColorOp::AlphaBlend);
+    }
+    drawer.Rectangle(rect, shape, MColorOp::AlphaBlend);
+}
+
+void MStyle::PaintSplitter(MControl&, MDrawer& drawer, MRectT<int> rect, int, char pressed)
+{
+    MColor shape = drawer.GetColor(MStdColor::Shape);
+    if (pressed == 0)
+        shape.Alpha = static_cast<uint8_t>(shape.Alpha / 2);
+    drawer.FillRectangle(rect, shape, MColorOp::AlphaBlend);
 }

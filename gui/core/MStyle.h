@@ -98,6 +98,12 @@ public:
     virtual MRectT<int> GetVTrackerButtonArea(MVTracker&) { return {0, 0, -1, -1}; }
     /// The text-shadow alpha of the control's type; 0 means none (the base's answer).
     virtual uint8_t GetTextShadowAlpha(MControl&) { return 0; }
+    /// Paints one tab of a tab set over rect (control coordinates); the base frames it in the
+    /// drawer's shape colour and fills the selected one with that colour at a quarter.
+    virtual void PaintTabSetButton(MControl& control, MDrawer& drawer, MRectT<int> rect, char selected);
+    /// Paints a splitter bar over rect; orientation 2 is a column bar (vertical), 1 a row bar.
+    /// The base fills it with the shape colour, at half strength unless pressed.
+    virtual void PaintSplitter(MControl& control, MDrawer& drawer, MRectT<int> rect, int orientation, char pressed);
 
 private:
     MAlphaMask mNoIcon;

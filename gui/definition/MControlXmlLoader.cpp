@@ -6,7 +6,9 @@
 #include "gui/controls/MPanel.h"
 #include "gui/controls/MProgressBar.h"
 #include "gui/controls/MRepeaterButton.h"
+#include "gui/controls/MSplitter.h"
 #include "gui/controls/MStatic.h"
+#include "gui/controls/MTabSet.h"
 #include "gui/controls/MTracker.h"
 #include "gui/core/MControl.h"
 #include "gui/layouts/MContainers.h"
@@ -145,6 +147,16 @@ template <>
 MVTracker* MakeControl<MVTracker>(MControl& parent)
 {
     return new MVTracker(parent, MStringT<60>(), nullptr, 0);
+}
+template <>
+MTabSet* MakeControl<MTabSet>(MControl& parent)
+{
+    return new MTabSet(parent, MStringT<60>(), 1);
+}
+template <>
+MSplitter* MakeControl<MSplitter>(MControl& parent)
+{
+    return new MSplitter(parent, MStringT<60>(), 0);
 }
 template <>
 MRotator* MakeControl<MRotator>(MControl& parent)
@@ -325,12 +337,14 @@ MControlXmlLoader::MControlXmlLoader()
     RegisterControl<MButton>("button");
     RegisterControl<MRepeaterButton>("repeaterbutton");
     RegisterControl<MCheckBox>("checkbox");
+    RegisterControl<MTabSet>("tabset");
     RegisterControl<MProgressBar>("progressbar");
     RegisterControl<MTracker>("tracker");
     RegisterControl<MVTracker>("vtracker");
     RegisterControl<MRotator>("rotator");
     RegisterControl<MKnob>("knob");
     RegisterControl<MValueButton>("valuebutton");
+    RegisterControl<MSplitter>("splitter");
 
     RegisterValue<MValueInt>("int");
     RegisterValue<MValueInt>("int32");
