@@ -416,9 +416,10 @@ void MTabSet::GetMinimalClientAreaSize(int& width, int& height)
     const int incomingHeight = height;
     width = 0;
     height = 0;
+    // Also without tabs: the scroll buttons then go.
+    ActualiseSubControls();
     if (n == 0)
         return;
-    ActualiseSubControls();
     const Metrics m = GetTabMetrics();
     const bool vertical = (Options & VerticalButtons) != 0;
     int widest = 0;
