@@ -152,25 +152,27 @@ void MSplitter::DistributeSpace(int space, std::vector<RowCol>& list)
             remaining -= share;
         }
     }
-    int deficit = 0;
-    int surplus = 0;
+    // Shortfalls and excesses are counted exactly, not in whole pixels: space that holds every
+    // minimum exactly must not be left unrepaired by the fractions the scaling leaves.
+    double deficit = 0;
+    double surplus = 0;
     for (const RowCol& entry : list) {
-        const int size = Whole(entry.Size.Get());
+        const double size = entry.Size.Get();
         if (size < entry.MinimumSize)
             deficit += entry.MinimumSize - size;
         else
             surplus += size - entry.MinimumSize;
     }
     // Minima are repaired only when the others can pay for them all.
-    if (deficit <= 0 || surplus < deficit)
+    if (deficit <= 0 || surplus < deficit - 1e-9)
         return;
     for (RowCol& entry : list) {
-        const int size = Whole(entry.Size.Get());
+        const double size = entry.Size.Get();
         if (size < entry.MinimumSize) {
             *entry.Size.Used() = entry.MinimumSize;
         } else if (entry.Resizable != 0 && size > entry.MinimumSize && deficit > 0) {
-            const int given = std::min(size - entry.MinimumSize, deficit);
-            *entry.Size.Used() = entry.Size.Get() - given;
+            const double given = std::min(size - entry.MinimumSize, deficit);
+            *entry.Size.Used() = size - given;
             deficit -= given;
         }
     }

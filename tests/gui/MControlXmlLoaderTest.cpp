@@ -3,6 +3,8 @@
 #include "gui/controls/MControlValueVerticalDragging.h"
 #include "gui/controls/MPanel.h"
 #include "gui/controls/MProgressBar.h"
+#include "gui/controls/MSplitter.h"
+#include "gui/controls/MTabSet.h"
 #include "gui/controls/MTracker.h"
 #include "gui/layouts/MContainers.h"
 #include "gui/layouts/MLayoutCorner.h"
@@ -34,7 +36,8 @@ const char* const kLayoutNames[] = {"grid",   "top",      "left",       "right",
 const char* const kControlNames[] = {
     "control", "panel",           "display", "editor",         "container",  "static",
     "label",   "multilinestatic", "button",  "repeaterbutton", "checkbox",   "progressbar",
-    "tracker", "vtracker",        "rotator", "knob",           "valuebutton"};
+    "tracker", "vtracker",        "rotator", "knob",           "valuebutton", "tabset",
+    "splitter"};
 const char* const kValueNames[] = {"int",
                                    "int32",
                                    "int64",
@@ -244,6 +247,18 @@ TEST_F(ControlXmlLoader, ElementsBuildTheirClassesWithTheirConstruction)
     EXPECT_EQ(grid->Columns, 1);
     EXPECT_EQ(grid->Rows.size(), 1u);
     EXPECT_EQ(border->BorderLeft + border->BorderTop + border->BorderRight + border->BorderBottom, 0);
+}
+
+TEST_F(ControlXmlLoader, TabSetsFitAndSplittersStartWithoutBackground)
+{
+    auto& tabs = dynamic_cast<MTabSet&>(Child("<tabset/>"));
+    EXPECT_TRUE(tabs.Options & MTabSet::FitAllButtons);
+    EXPECT_EQ(tabs.ControlType, MControlType::TabSet);
+    EXPECT_EQ(tabs.GetCount(), 0);
+    auto& splitter = dynamic_cast<MSplitter&>(Child("<splitter/>"));
+    EXPECT_EQ(splitter.ControlType, MControlType::NoBackground);
+    EXPECT_EQ(splitter.GetColumnCount(), 1);
+    EXPECT_EQ(splitter.GetRowCount(), 1);
 }
 
 TEST_F(ControlXmlLoader, UnknownElementsAreSkippedWithTheirSubtrees)

@@ -114,8 +114,10 @@ TEST(SplitterSpace, DistributeSpaceRules)
         {"weights below the minimum are raised first", 100, {{0, 30, 1}, {10, 10, 1}}, {75, 25}},
         {"nothing resizable: whole pixels, remainder at the end", 10, {{5, 1, 0}, {5, 1, 0}, {5, 1, 0}},
          {3, 3, 4}},
-        // Scaled to 33.6 and 66.4; the second pays the 17 pixels the first lacks.
-        {"repair from the surplus", 100, {{1, 50, 1}, {99, 1, 1}}, {50, 9900.0 / 149 - 17}},
+        // Scaled to 33.6 and 66.4; the second pays exactly what the first lacks.
+        {"repair from the surplus", 100, {{1, 50, 1}, {99, 1, 1}}, {50, 50}},
+        // 75.5 each against minima of 90 and 61: the space holds both exactly.
+        {"exact fit is repaired despite fractions", 151, {{100, 90, 1}, {100, 61, 1}}, {90, 61}},
         {"no repair without enough surplus", 60, {{1, 50, 1}, {1, 50, 1}}, {30, 30}},
         {"no space leaves everything", 0, {{7, 1, 1}}, {7}},
     };
