@@ -3,6 +3,8 @@
 // committing); a failing comparison writes "<name>.actual.png" beside the golden.
 
 #include "gui/controls/MRepeaterButton.h"
+#include "gui/controls/MSplitter.h"
+#include "gui/controls/MTabSet.h"
 #include "gui/controls/MStatic.h"
 #include "gui/core/MControlHelpers.h"
 #include "gui/layouts/MLayoutGrid.h"
@@ -89,6 +91,39 @@ TEST_F(Golden, FramelessToolButtonsAndAVerticalText)
     system->MoveMouseTo(*buttons[1]);
     system->PressButton(MEventTranslator::LeftButton);
     ExpectGolden(w, "content_tools");
+    system->ReleaseButton(MEventTranslator::LeftButton);
+}
+
+TEST_F(Golden, TabsOverASplitterOfPanels)
+{
+    style.Metrics[MStyleMetrics::TabSetLeftSize] = 6;
+    style.Metrics[MStyleMetrics::TabSetRightSize] = 6;
+    style.Metrics[MStyleMetrics::TabSetOverlapSize] = 2;
+    style.Metrics[MStyleMetrics::VSplitterSize] = 3;
+    style.Metrics[MStyleMetrics::HSplitterSize] = 3;
+    style.Backgrounds[MControlType::Panel] = MColor(250, 250, 246, 255);
+    MWindow& w = MakeDialog("tabsplit");
+    auto* tabs = new MTabSet(w, "tabs", 1);
+    tabs->LayoutRatio = {100, 0};
+    w.Layouts[0]->Add(*tabs);
+    for (const char* name : {"Plug-ins", "Add-ons", "Settings"})
+        tabs->AddButton(MContent(name, 24), nullptr, 0);
+    auto* split = new MSplitter(w, "split", 0);
+    w.SetClientLayout(split);
+    split->SetCount({2, 2});
+    for (int i = 0; i < 4; ++i) {
+        auto* panel = new MPanel(*split, "cell", 1);
+        panel->MinClientSize = {40 + 30 * (i % 2), 24};
+        split->SetCell({i % 2, i / 2}, panel);
+    }
+    tabs->SetSelected(MTypeStorage<int, int>::Value(1), 0);
+    w.Show();
+    // The selected tab is filled and framed, the others framed; the column bar is held down.
+    const MRectT<int> frame = system->GetRecord(w)->Frame;
+    system->MoveMouse({frame.left + split->AbsolutePosition.x + split->GetColumnBarStart(0) + 3,
+                       frame.top + split->AbsolutePosition.y + 5});
+    system->PressButton(MEventTranslator::LeftButton);
+    ExpectGolden(w, "tabs_splitter");
     system->ReleaseButton(MEventTranslator::LeftButton);
 }
 
