@@ -1,6 +1,9 @@
 #include "gui/controls/MSplitter.h"
 
+#include "graphics/MDrawerToMBitmap.h"
+#include "gui/core/MDrawerUsingStyle.h"
 #include "kernel/MEventProcessor.h"
+#include "tests/graphics/PixelGrid.h"
 #include "tests/gui/DefinitionTestSupport.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "xml/MXmlItem.h"
@@ -296,6 +299,36 @@ TEST_F(Splitters, DefinitionFillsCellsRowByRow)
         EXPECT_EQ(d->GetRowCount(), c.rows);
         EXPECT_EQ(d->ControlType, MControlType::Panel) << "no background attribute keeps the construction's";
     }
+}
+
+TEST_F(Splitters, BarsArePaintedBetweenTheirMargins)
+{
+    // Columns of 3 and 2 around a bar of 2 + 2 × 2; rows of 1 and 1 around one as high.
+    MSplitter& s = *new MSplitter(window, "paint", 0);
+    s.SetCount({2, 2});
+    s.ClientRect = {0, 0, 10, 7};
+    *s.Columns[0].Size.Used() = 3;
+    *s.Columns[1].Size.Used() = 2;
+    *s.Rows[0].Size.Used() = 1;
+    *s.Rows[1].Size.Used() = 1;
+    const std::map<char, MColor> legend{{'.', MColor(255, 255, 255, 255)},
+                                        {'-', MColor(127, 127, 127, 255)},
+                                        {'#', MColor(0, 0, 0, 255)},
+                                        {'+', MColor(63, 63, 63, 255)}};
+    const auto paint = [&] {
+        MBitmap canvas({11, 8});
+        canvas.FillRectangleFast({0, 0, 10, 7}, MColor(255, 255, 255, 255));
+        MDrawerUsingStyle<MDrawerToMBitmap> drawer(s, &canvas);
+        drawer.SetClipRect({0, 0, 10, 7});
+        s.Paint(drawer);
+        return BitmapToGrid(canvas, legend);
+    };
+    // Half the shape colour (black) for a bar at rest; the crossing gets both halves.
+    EXPECT_EQ(paint(), JoinRows({".....--....", ".....--....", ".....--....", "-----++----", "-----++----",
+                                 ".....--....", ".....--....", ".....--...."}));
+    s.DraggedColumn = 0;
+    EXPECT_EQ(paint(), JoinRows({".....##....", ".....##....", ".....##....", "-----##----", "-----##----",
+                                 ".....##....", ".....##....", ".....##...."}));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "gui/layouts/MContainers.h"
 #include "gui/layouts/MLayoutCorner.h"
 #include "kernel/MEventProcessor.h"
+#include "tests/graphics/PixelGrid.h"
 #include "tests/gui/DefinitionTestSupport.h"
 #include "tests/gui/controls/ContentTestSupport.h"
 #include "xml/MXmlItem.h"
@@ -445,6 +446,41 @@ TEST_F(TabSets, TheContainerPairsTheStripWithAPageArea)
     EXPECT_EQ(changes, std::vector<std::string>{"box"});
     EXPECT_TRUE(container.Pages->Children[2]->HasFlag(F::Visible));
     EXPECT_FALSE(container.Pages->Children[0]->HasFlag(F::Visible));
+}
+
+TEST_F(TabSets, TabsArePaintedStretchedAndClipped)
+{
+    // Two equal fitted tabs of empty contents: 0..10 and 8..19, overlapping by 3 columns.
+    auto* tabs = new MTabSet(window, "paint", 1);
+    tabs->Options |= MTabSet::EqualSizeButtons;
+    tabs->AddButton(MContent(), nullptr);
+    tabs->AddButton(MContent(), nullptr);
+    tabs->Size = {20, 4};
+    tabs->ClientRect = {0, 1, 19, 2};
+    MBitmap canvas({20, 4});
+    const auto paint = [&](MRectT<int> clip) {
+        canvas.FillRectangleFast({0, 0, 19, 3}, MColor(255, 255, 255, 255));
+        MDrawerUsingStyle<MDrawerToMBitmap> drawer(*tabs, &canvas);
+        drawer.SetClipRect(clip);
+        tabs->Paint(drawer);
+    };
+    paint({0, 0, 19, 3});
+    // The selected tab's fill: the shape colour at a quarter over white.
+    const MColor fill = canvas.GetItem(1, 1);
+    EXPECT_NEAR(fill.Red, 255 - (255 - 60) / 4, 2);
+    // The frame of the other tab under the selected tab's fill.
+    const MColor under = canvas.GetItem(8, 1);
+    EXPECT_NE(under, MColor(60, 60, 60, 255));
+    const std::map<char, MColor> legend{
+        {'.', MColor(255, 255, 255, 255)}, {'#', MColor(60, 60, 60, 255)}, {'f', fill}, {'u', under}};
+    // Stretched over the whole height although the client area is rows 1 and 2; the selected
+    // first tab lies over the second.
+    EXPECT_EQ(BitmapToGrid(canvas, legend), JoinRows({"####################", "#fffffffuf#........#",
+                                                      "#fffffffuf#........#", "####################"}));
+    tabs->SetSelected(MTypeStorage<int, int>::Value(1), 0);
+    paint({0, 0, 9, 3});
+    EXPECT_EQ(BitmapToGrid(canvas, legend), JoinRows({"##########..........", "#.......#f..........",
+                                                      "#.......#f..........", "##########.........."}));
 }
 
 } // namespace
