@@ -28,7 +28,8 @@ MStringAndHashT<24> StateName(const char* word, int index)
 
 } // namespace
 
-MSplitter::MSplitter(MControl& parent, const MStringT<60>& name, char background) : MPanel(parent, name, background)
+MSplitter::MSplitter(MControl& parent, const MStringT<60>& name, char background)
+    : MPanel(parent, name, background)
 {
     ControlType = background != 0 ? MControlType::Panel : MControlType::NoBackground;
 }
@@ -228,7 +229,8 @@ uint8_t MSplitter::DetectResizability()
     uint8_t bits = 0;
     for (int y = 0; y < GetRowCount(); ++y)
         for (int x = 0; x < GetColumnCount(); ++x)
-            if (MControl* control = Grid.Get(x, y).Control; control != nullptr && control->HasFlag(F::Visible)) {
+            if (MControl* control = Grid.Get(x, y).Control;
+                control != nullptr && control->HasFlag(F::Visible)) {
                 if (control->LayoutRatio.x > 0)
                     bits |= 1;
                 if (control->LayoutRatio.y > 0)
@@ -308,7 +310,8 @@ void MSplitter::Drag(std::vector<RowCol>& list, int index, int target)
 
 int MSplitter::Event(const MSystemEventParams& params)
 {
-    const MVector2DT<int> point{params.Position.x - AbsolutePosition.x, params.Position.y - AbsolutePosition.y};
+    const MVector2DT<int> point{params.Position.x - AbsolutePosition.x,
+                                params.Position.y - AbsolutePosition.y};
     switch (params.Type) {
     case T::LMouseButtonDown: {
         int column = -1;
@@ -397,8 +400,9 @@ void MSplitter::LoadDefinition(MXmlItem& item)
     // negative nor asks for millions of cells.
     const auto count = [&item](const char* name) {
         const MStringAndHashT<24> key{MStringT<60>(name)};
-        return item.HasAttribute(key) ? MDefinitionInt(item.GetAttribute(), 0, MDefinitionLimits::SplitterCells)
-                                      : 1;
+        return item.HasAttribute(key)
+                   ? MDefinitionInt(item.GetAttribute(), 0, MDefinitionLimits::SplitterCells)
+                   : 1;
     };
     const int columns = count("columns");
     const int rows = count("rows");

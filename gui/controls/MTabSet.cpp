@@ -179,7 +179,9 @@ MRectT<int> MTabSet::GetButtonRect(int index)
     const Metrics m = GetTabMetrics();
     const int step = m.L + m.R - m.O;
     if ((Options & FitAllButtons) == 0) {
-        const auto extra = [&](const Button& t) { return t.Container != nullptr ? m.Gap + ContainerWidth(t) : 0; };
+        const auto extra = [&](const Button& t) {
+            return t.Container != nullptr ? m.Gap + ContainerWidth(t) : 0;
+        };
         int left = c.left;
         for (int i = 0; i < index && i < n; ++i) {
             const Button& t = GetTab(i);
@@ -347,9 +349,8 @@ void MTabSet::SetSelected(MTypeStorage<int, int> selection, char notify)
         return;
     *Selection.Used() = wanted;
     Actualise();
-    if (Window != nullptr &&
-        ((Options & ResizeWindowOnSelect) != 0 ||
-         Window->HasFlag(F::ShrinkToMinimalWidth | F::ShrinkToMinimalHeight))) {
+    if (Window != nullptr && ((Options & ResizeWindowOnSelect) != 0 ||
+                              Window->HasFlag(F::ShrinkToMinimalWidth | F::ShrinkToMinimalHeight))) {
         if (Window->HasFlag(F::ResetSizeOnReinitialize))
             Window->SetupDefaultSize();
         Window->DetectMinimalSize();
@@ -612,7 +613,8 @@ void MTabSet::ProcessMouseMove(MVector2DT<int> point)
 
 int MTabSet::Event(const MSystemEventParams& params)
 {
-    const MVector2DT<int> point{params.Position.x - AbsolutePosition.x, params.Position.y - AbsolutePosition.y};
+    const MVector2DT<int> point{params.Position.x - AbsolutePosition.x,
+                                params.Position.y - AbsolutePosition.y};
     const int n = Buttons.GetCount();
     switch (params.Type) {
     case T::LMouseButtonDblClick: {
@@ -883,12 +885,14 @@ void MTabSet::GetHelpInfo(MXmlItem& item)
                      "Tab-set is typically used wherever there is too much to edit, but not enough space to "
                      "display it all. It can be also used to switch between possible alternatives.");
     AddHelpLine(item, "<control>Left mouse button</control> selects a tab.");
-    AddHelpLine(item, "<control>Ctrl + Left mouse button or Right mouse button</control> displays the whole tab "
-                      "in a pop-up window (this is not used for all sets of tabs). This comes handy when you "
-                      "want to have multiple tabs visible at the same time.");
+    AddHelpLine(item,
+                "<control>Ctrl + Left mouse button or Right mouse button</control> displays the whole tab "
+                "in a pop-up window (this is not used for all sets of tabs). This comes handy when you "
+                "want to have multiple tabs visible at the same time.");
     AddHelpLine(item, "<control>Left and Right arrows</control> select the neighbouring tab.");
-    AddHelpLine(item, "Click on one of the buttons on the border to scroll the control and show tabs that are "
-                      "currently invisible.");
+    AddHelpLine(item,
+                "Click on one of the buttons on the border to scroll the control and show tabs that are "
+                "currently invisible.");
 }
 
 void MTabSet::BeforeDestruction()

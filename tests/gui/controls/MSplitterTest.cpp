@@ -70,8 +70,9 @@ protected:
         splitter->SetCount({columns, rows});
         for (int y = 0; y < rows; ++y)
             for (int x = 0; x < columns; ++x) {
-                auto* c = new FixedControl(*splitter, MStringT<60>(("c" + std::to_string(x) + std::to_string(y)).c_str()),
-                                           cell.x, cell.y);
+                auto* c = new FixedControl(
+                    *splitter, MStringT<60>(("c" + std::to_string(x) + std::to_string(y)).c_str()), cell.x,
+                    cell.y);
                 splitter->SetCell({x, y}, c);
             }
         return *splitter;
@@ -115,7 +116,9 @@ TEST(SplitterSpace, DistributeSpaceRules)
         {"equal weights share", 90, {{100, 1, 1}, {100, 1, 1}, {100, 1, 1}}, {30, 30, 30}},
         {"a fixed entry takes its minimum", 100, {{50, 20, 0}, {1, 1, 1}}, {20, 80}},
         {"weights below the minimum are raised first", 100, {{0, 30, 1}, {10, 10, 1}}, {75, 25}},
-        {"nothing resizable: whole pixels, remainder at the end", 10, {{5, 1, 0}, {5, 1, 0}, {5, 1, 0}},
+        {"nothing resizable: whole pixels, remainder at the end",
+         10,
+         {{5, 1, 0}, {5, 1, 0}, {5, 1, 0}},
          {3, 3, 4}},
         // Scaled to 33.6 and 66.4; the second pays exactly what the first lacks.
         {"repair from the surplus", 100, {{1, 50, 1}, {99, 1, 1}}, {50, 50}},
@@ -264,7 +267,8 @@ TEST_F(Splitters, StateRoundTrip)
     EXPECT_DOUBLE_EQ(other.Rows[0].Size.Get(), 0) << "a negative size is refused";
     other.LoadState(state);
     for (int i = 0; i < 3; ++i)
-        EXPECT_DOUBLE_EQ(other.Columns[static_cast<size_t>(i)].Size.Get(), s.Columns[static_cast<size_t>(i)].Size.Get());
+        EXPECT_DOUBLE_EQ(other.Columns[static_cast<size_t>(i)].Size.Get(),
+                         s.Columns[static_cast<size_t>(i)].Size.Get());
 }
 
 TEST_F(Splitters, DefinitionFillsCellsRowByRow)

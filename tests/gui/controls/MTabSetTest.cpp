@@ -1,10 +1,10 @@
 #include "gui/controls/MTabSet.h"
 
 #include "graphics/MDrawerToMBitmap.h"
-#include "gui/core/MDrawerUsingStyle.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MContainerWithTabSet.h"
 #include "gui/controls/MRepeaterButton.h"
+#include "gui/core/MDrawerUsingStyle.h"
 #include "gui/layouts/MContainers.h"
 #include "gui/layouts/MLayoutCorner.h"
 #include "kernel/MEventProcessor.h"
@@ -123,13 +123,22 @@ TEST_F(TabSets, TabRectanglesOfEachStripKind)
         {"scrolling", 0, 0, {10, 0, 99, 19}, {{10, 0, 37, 19}, {36, 0, 73, 19}, {72, 0, 119, 19}}},
         {"scrolled by 30", 0, 30, {10, 0, 99, 19}, {{-20, 0, 7, 19}, {6, 0, 43, 19}, {42, 0, 89, 19}}},
         // Each tab's bottom row is the next one's top row.
-        {"vertical", MTabSet::FitAllButtons | MTabSet::VerticalButtons, 0, {0, 0, 49, 29},
+        {"vertical",
+         MTabSet::FitAllButtons | MTabSet::VerticalButtons,
+         0,
+         {0, 0, 49, 29},
          {{0, 0, 49, 10}, {0, 10, 49, 20}, {0, 20, 49, 30}}},
         // Free length 299 - 8 - 2 * 6 = 279, shared 93 a tab without drifting.
-        {"equal", MTabSet::FitAllButtons | MTabSet::EqualSizeButtons, 0, {0, 0, 299, 19},
+        {"equal",
+         MTabSet::FitAllButtons | MTabSet::EqualSizeButtons,
+         0,
+         {0, 0, 299, 19},
          {{0, 0, 101, 19}, {99, 0, 200, 19}, {198, 0, 299, 19}}},
         // Free length 299 - 3 * 6 - 90 = 191: shares 63, 64, 64 from the front.
-        {"fit", MTabSet::FitAllButtons, 0, {0, 0, 299, 19},
+        {"fit",
+         MTabSet::FitAllButtons,
+         0,
+         {0, 0, 299, 19},
          {{0, 0, 91, 19}, {89, 0, 191, 19}, {189, 0, 301, 19}}},
     };
     MTabSet& tabs = Make(3, 0);
@@ -481,6 +490,31 @@ TEST_F(TabSets, TabsArePaintedStretchedAndClipped)
     paint({0, 0, 9, 3});
     EXPECT_EQ(BitmapToGrid(canvas, legend), JoinRows({"##########..........", "#.......#f..........",
                                                       "#.......#f..........", "##########.........."}));
+}
+
+TEST_F(TabSets, KeysPassingTheStripReachTheSelectedPagesShortcuts)
+{
+    MTabSet& tabs = Make(2, 0);
+    struct Listener : MEventTarget
+    {
+        void On(MOnKeyboardShortcutParams& p)
+        {
+            Seen.push_back(p.GetControl()->ID.GetSTDString() + " " + std::to_string(p.keyCode));
+        }
+        std::vector<std::string> Seen;
+    } listener;
+    MKeyboardShortcut shortcut;
+    shortcut.keyCode = 'P';
+    tabs.Buttons[1]->Page->OnKeyboardShortcut.Add(&listener, &Listener::On, shortcut);
+    EXPECT_EQ(tabs.PreEvent(nullptr, Key(T::KeyDown, 'P')), 0) << "the first page has none";
+    tabs.SetSelected(Storage::Value(1), 0);
+    EXPECT_EQ(tabs.PreEvent(nullptr, Key(T::KeyDown, 'P')), 1);
+    EXPECT_EQ(tabs.PreEvent(nullptr, Key(T::KeyUp, 'P')), 1);
+    EXPECT_EQ(tabs.PreEvent(nullptr, Key(T::KeyDown, 'Q')), 0);
+    EXPECT_EQ(tabs.PreEvent(nullptr, Key(T::KeyUp, 'Q')), 0);
+    EXPECT_TRUE(listener.Seen.empty()) << "queued";
+    Drain();
+    EXPECT_EQ(listener.Seen, std::vector<std::string>{"tabs 80"});
 }
 
 } // namespace

@@ -57,14 +57,18 @@ protected:
     void MoveTo(MControl& control, MVector2DT<int> at)
     {
         const MRectT<int> frame = system->GetRecord(*control.Window)->Frame;
-        system->MoveMouse({frame.left + control.AbsolutePosition.x + at.x, frame.top + control.AbsolutePosition.y + at.y});
+        system->MoveMouse(
+            {frame.left + control.AbsolutePosition.x + at.x, frame.top + control.AbsolutePosition.y + at.y});
     }
     void ClickAt(MControl& control, MVector2DT<int> at)
     {
         MoveTo(control, at);
         system->Click();
     }
-    static MVector2DT<int> Middle(const MRectT<int>& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+    static MVector2DT<int> Middle(const MRectT<int>& r)
+    {
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
 
     MTabSet* tabs = nullptr;
     MSplitter* split = nullptr;
@@ -141,6 +145,36 @@ TEST_F(TabSplitWindow, LaysOutReactsToClicksAndDragsAndKeepsItsState)
     EXPECT_EQ(left->Size.x, leftBefore + 10);
     EXPECT_DOUBLE_EQ(split->Columns[0].Size.Get(), leftWeight);
     MFile::Delete(again.GetStateFileName());
+}
+
+TEST_F(TabSplitWindow, TabPagesPopOutAndComeBack)
+{
+    MWindow& w = Build();
+    w.Show();
+    MTabSet& strip = *box->TabSet;
+    strip.Options |= MTabSet::PopupTabs;
+    MControl& second = *box->Pages->Children[1];
+    // Ctrl + click on the second tab shows its page in a window of its own without selecting.
+    system->SetModifiers(true, false, false);
+    ClickAt(strip, {strip.GetButtonRect(1).left + 6, 3});
+    system->SetModifiers(false, false, false);
+    EXPECT_TRUE(second.IsTopLevel());
+    EXPECT_EQ(strip.Buttons[1]->Popup.ShownControl, &second);
+    EXPECT_EQ(strip.GetSelected(), 0);
+    // Asking again shows the same window; selecting the tab shows it too.
+    EXPECT_EQ(strip.ShowTabPopup(1), 1);
+    strip.SetSelected(MTypeStorage<int, int>::Value(1), 1);
+    EXPECT_EQ(strip.GetSelected(), 0);
+    EXPECT_EQ(strip.Buttons[1]->Popup.ShownControl, &second);
+    // Closing the window puts the page back; selecting the tab then shows it in place.
+    second.Close();
+    Drain();
+    EXPECT_FALSE(second.IsTopLevel());
+    EXPECT_EQ(second.Parent, box->Pages);
+    EXPECT_EQ(strip.Buttons[1]->Popup.ShownControl, nullptr);
+    strip.SetSelected(MTypeStorage<int, int>::Value(1), 0);
+    EXPECT_TRUE(second.HasFlag(F::Visible));
+    EXPECT_FALSE(box->Pages->Children[0]->HasFlag(F::Visible));
 }
 
 } // namespace
