@@ -273,26 +273,23 @@ void MSplitter::GetSplitterIndices(int x, int y, int& column, int& row, char rem
     const MRectT<int> c = ClientRect;
     if (x < c.left || x > c.right || y < c.top || y > c.bottom)
         return;
-    const int columnBar = GetColumnBarWidth();
-    for (int i = 0; i < GetColumnCount() - 1; ++i) {
-        const int start = GetColumnBarStart(i);
-        if (x >= start && x < start + columnBar) {
-            column = i;
-            if (remember != 0)
-                DragOffsetX = x - start;
-            break;
+    // The first bar of count - 1 that holds at; its start is kept for a drag with remember.
+    const auto find = [remember](int at, int count, int bar, auto start, int& index, int32_t& offset) {
+        for (int i = 0; i < count - 1; ++i) {
+            const int from = start(i);
+            if (at >= from && at < from + bar) {
+                index = i;
+                if (remember != 0)
+                    offset = at - from;
+                return;
+            }
         }
-    }
-    const int rowBar = GetRowBarHeight();
-    for (int i = 0; i < GetRowCount() - 1; ++i) {
-        const int start = GetRowBarStart(i);
-        if (y >= start && y < start + rowBar) {
-            row = i;
-            if (remember != 0)
-                DragOffsetY = y - start;
-            break;
-        }
-    }
+    };
+    find(
+        x, GetColumnCount(), GetColumnBarWidth(), [this](int i) { return GetColumnBarStart(i); }, column,
+        DragOffsetX);
+    find(
+        y, GetRowCount(), GetRowBarHeight(), [this](int i) { return GetRowBarStart(i); }, row, DragOffsetY);
 }
 
 void MSplitter::Drag(std::vector<RowCol>& list, int index, int target)

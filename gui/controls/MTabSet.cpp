@@ -4,6 +4,7 @@
 #include "graphics/MDrawer.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MRepeaterButton.h"
+#include "gui/core/MHelpInfoText.h"
 #include "gui/core/MMeasuringDrawer.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindows.h"
@@ -47,19 +48,6 @@ MContent IconAt(MStdIcon::Enum icon, uint8_t opacity)
 bool Contains(const MRectT<int>& r, MVector2DT<int> p)
 {
     return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
-
-void AddHelpLine(MXmlItem& help, const char* text)
-{
-    MXmlItem& line = help.AddSubItem(MStringT<60>(MControl::HelpInfoControlItemElement));
-    line.GetValue().SetString(MStringT<60>(text));
-}
-
-void SetHelpAttribute(MXmlItem& help, const char* name, const char* text)
-{
-    MVariant value;
-    value.SetString(MStringT<60>(text));
-    help.SetAttribute(MStringAndHashT<24>(MStringT<60>(name)), value);
 }
 
 /// Lays a window out again once it is initialised.
@@ -493,14 +481,18 @@ void MTabSet::Paint(MDrawer& drawer)
     const bool vertical = (Options & VerticalButtons) != 0;
     const Metrics m = GetTabMetrics();
     const MVector2DT<int> size = GetEffectiveSize();
-    MRectT<int> area = ClientRect;
-    if (vertical) {
-        area.left = 0;
-        area.right = size.x - 1;
-    } else {
-        area.top = 0;
-        area.bottom = size.y - 1;
-    }
+    // Tabs reach across the whole control, not only its client area.
+    const auto stretch = [&](MRectT<int> r) {
+        if (vertical) {
+            r.left = 0;
+            r.right = size.x - 1;
+        } else {
+            r.top = 0;
+            r.bottom = size.y - 1;
+        }
+        return r;
+    };
+    const MRectT<int> area = stretch(ClientRect);
     const int selected = GetSelected();
     const MColor colorize = Colorize;
     const MControlState::Set state = static_cast<MControlState::Set>(GetControlState() & ~MControlState::Hot);
@@ -513,14 +505,7 @@ void MTabSet::Paint(MDrawer& drawer)
             break;
         Button& tab = GetTab(i);
         const MRectT<int> own = GetButtonRect(i);
-        MRectT<int> stretched = own;
-        if (vertical) {
-            stretched.left = 0;
-            stretched.right = size.x - 1;
-        } else {
-            stretched.top = 0;
-            stretched.bottom = size.y - 1;
-        }
+        const MRectT<int> stretched = stretch(own);
         const MRectT<int> visible = stretched.Intersect(area).Intersect(clip);
         if (visible.right < visible.left || visible.bottom < visible.top)
             continue;
@@ -880,19 +865,19 @@ void MTabSet::LoadState(MXmlItem& state)
 void MTabSet::GetHelpInfo(MXmlItem& item)
 {
     MControl::GetHelpInfo(item);
-    SetHelpAttribute(item, HelpInfoControlName, "Tab-set");
-    SetHelpAttribute(item, HelpInfoControlAttribute,
+    MSetHelpInfoText(item, HelpInfoControlName, "Tab-set");
+    MSetHelpInfoText(item, HelpInfoControlAttribute,
                      "Tab-set is typically used wherever there is too much to edit, but not enough space to "
                      "display it all. It can be also used to switch between possible alternatives.");
-    AddHelpLine(item, "<control>Left mouse button</control> selects a tab.");
-    AddHelpLine(item,
-                "<control>Ctrl + Left mouse button or Right mouse button</control> displays the whole tab "
-                "in a pop-up window (this is not used for all sets of tabs). This comes handy when you "
-                "want to have multiple tabs visible at the same time.");
-    AddHelpLine(item, "<control>Left and Right arrows</control> select the neighbouring tab.");
-    AddHelpLine(item,
-                "Click on one of the buttons on the border to scroll the control and show tabs that are "
-                "currently invisible.");
+    MAddHelpInfoLine(item, "<control>Left mouse button</control> selects a tab.");
+    MAddHelpInfoLine(
+        item, "<control>Ctrl + Left mouse button or Right mouse button</control> displays the whole tab "
+              "in a pop-up window (this is not used for all sets of tabs). This comes handy when you "
+              "want to have multiple tabs visible at the same time.");
+    MAddHelpInfoLine(item, "<control>Left and Right arrows</control> select the neighbouring tab.");
+    MAddHelpInfoLine(item,
+                     "Click on one of the buttons on the border to scroll the control and show tabs that are "
+                     "currently invisible.");
 }
 
 void MTabSet::BeforeDestruction()

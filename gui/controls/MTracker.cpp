@@ -1,6 +1,7 @@
 #include "gui/controls/MTracker.h"
 
 #include "gui/controls/MValueDrag.h"
+#include "gui/core/MHelpInfoText.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
@@ -22,19 +23,6 @@ bool Has(const MSystemEventParams& p, uint8_t bits)
 bool AltAlone(const MSystemEventParams& p)
 {
     return Has(p, B::Option) && !Has(p, B::Command | B::Shift);
-}
-
-void AddLine(MXmlItem& help, const char* text)
-{
-    MXmlItem& line = help.AddSubItem(MStringT<60>(MControl::HelpInfoControlItemElement));
-    line.GetValue().SetString(MStringT<60>(text));
-}
-
-void SetText(MXmlItem& item, const char* name, const char* text)
-{
-    MVariant value;
-    value.SetString(MStringT<60>(text));
-    item.SetAttribute(MStringAndHashT<24>(MStringT<60>(name)), value);
 }
 
 using namespace MValueDrag::Keys;
@@ -289,60 +277,71 @@ int MTracker::GetCursor(MVector2DT<int> position, MCursor** cursor)
 void MTracker::GetHelpInfo(MXmlItem& help)
 {
     MControl::GetHelpInfo(help);
-    SetText(help, HelpInfoControlAttribute,
-            "Slider is an alternative to knob control, which is used by dragging the handle horizontally. "
-            "This way "
-            "it is quicker to set the value roughly, but fine tuning is needed to get higher accuracy.");
+    MSetHelpInfoText(
+        help, HelpInfoControlAttribute,
+        "Slider is an alternative to knob control, which is used by dragging the handle horizontally. "
+        "This way "
+        "it is quicker to set the value roughly, but fine tuning is needed to get higher accuracy.");
     const bool text = HasValueFlag(TextArea);
     if (MaxValue == nullptr) {
-        SetText(help, HelpInfoControlName, "Tracker");
-        AddLine(help, "<control>Click and drag using the left mouse button</control> to change the value.");
-        AddLine(help, "<control>Right mouse button</control> shows a menu with additional options. Hold "
-                      "<control>ctrl/cmd</control> to select the default value.");
-        AddLine(help,
-                "<control>Mouse wheel</control>, <control>arrow keys</control> and vertical drag using "
-                "<control>middle mouse button</control> or using <control>left mouse button while holding "
-                "Ctrl</control> modifies the value more precisely.");
-        AddLine(help,
-                "<control>Home key</control> configures the minimal possible value, conversely <control>end "
-                "key</control> setups the maximal one.");
-        AddLine(help,
-                "<control>Esc or Backspace keys</control> restore the original value when either one is "
-                "pressed during dragging.");
+        MSetHelpInfoText(help, HelpInfoControlName, "Tracker");
+        MAddHelpInfoLine(
+            help, "<control>Click and drag using the left mouse button</control> to change the value.");
+        MAddHelpInfoLine(help,
+                         "<control>Right mouse button</control> shows a menu with additional options. Hold "
+                         "<control>ctrl/cmd</control> to select the default value.");
+        MAddHelpInfoLine(
+            help, "<control>Mouse wheel</control>, <control>arrow keys</control> and vertical drag using "
+                  "<control>middle mouse button</control> or using <control>left mouse button while holding "
+                  "Ctrl</control> modifies the value more precisely.");
+        MAddHelpInfoLine(
+            help,
+            "<control>Home key</control> configures the minimal possible value, conversely <control>end "
+            "key</control> setups the maximal one.");
+        MAddHelpInfoLine(
+            help, "<control>Esc or Backspace keys</control> restore the original value when either one is "
+                  "pressed during dragging.");
         if (text)
-            AddLine(help,
-                    "<control>Shift + left mouse button or double-click</control> lets you edit the value as "
-                    "text. You can use the virtual keyboard or type on your computer keyboard.");
-        AddLine(help,
-                "<control>Alt + press then release</control> measures the time between the press and the "
-                "release and applies it as a time/frequency tap. Usable only for certain values of course.");
+            MAddHelpInfoLine(
+                help,
+                "<control>Shift + left mouse button or double-click</control> lets you edit the value as "
+                "text. You can use the virtual keyboard or type on your computer keyboard.");
+        MAddHelpInfoLine(
+            help,
+            "<control>Alt + press then release</control> measures the time between the press and the "
+            "release and applies it as a time/frequency tap. Usable only for certain values of course.");
         return;
     }
-    SetText(help, HelpInfoControlName, "Interval tracker");
-    AddLine(help,
-            "<control>Click and drag using the left mouse button</control> to change the bottom limit.");
+    MSetHelpInfoText(help, HelpInfoControlName, "Interval tracker");
+    MAddHelpInfoLine(
+        help, "<control>Click and drag using the left mouse button</control> to change the bottom limit.");
     if (text)
-        AddLine(help,
-                "<control>Shift + left mouse button or double-click</control> lets you edit the bottom value "
-                "as text. You can use the virtual keyboard or type on your computer keyboard.");
-    AddLine(help, "<control>Click and drag using the right mouse button</control> to change the top limit.");
+        MAddHelpInfoLine(
+            help,
+            "<control>Shift + left mouse button or double-click</control> lets you edit the bottom value "
+            "as text. You can use the virtual keyboard or type on your computer keyboard.");
+    MAddHelpInfoLine(
+        help, "<control>Click and drag using the right mouse button</control> to change the top limit.");
     if (text)
-        AddLine(
+        MAddHelpInfoLine(
             help,
             "<control>Shift + right mouse button or double-click</control> lets you edit the top value as "
             "text. You can use the virtual keyboard or type on your computer keyboard.");
-    AddLine(help, "<control>Mouse wheel</control>, <control>arrow keys</control> and vertical drag using "
-                  "<control>middle mouse button</control> or using <control>left mouse button while holding "
-                  "Ctrl</control> modifies the bottom limit more precisely.");
-    AddLine(help,
-            "<control>Esc or Backspace keys</control> restore the original value when either one is pressed "
-            "during dragging.");
-    AddLine(
+    MAddHelpInfoLine(
+        help, "<control>Mouse wheel</control>, <control>arrow keys</control> and vertical drag using "
+              "<control>middle mouse button</control> or using <control>left mouse button while holding "
+              "Ctrl</control> modifies the bottom limit more precisely.");
+    MAddHelpInfoLine(
+        help,
+        "<control>Esc or Backspace keys</control> restore the original value when either one is pressed "
+        "during dragging.");
+    MAddHelpInfoLine(
         help,
         "<control>Home key</control> configures the minimal possible value, conversely <control>End "
         "key</control> sets the maximal one to the bottom limit. Hold <control>Alt key</control> to apply "
         "remarked tasks to the top limit.");
-    AddLine(help,
-            "<control>Alt + press then release</control> measures the time between the press and the release "
-            "and applies it as time/frequency tap. Usable only for certain values of course.");
+    MAddHelpInfoLine(
+        help,
+        "<control>Alt + press then release</control> measures the time between the press and the release "
+        "and applies it as time/frequency tap. Usable only for certain values of course.");
 }
