@@ -34,7 +34,24 @@ MSplitter::MSplitter(MControl& parent, const MStringT<60>& name, char background
     ControlType = background != 0 ? MControlType::Panel : MControlType::NoBackground;
 }
 
-MSplitter::~MSplitter() = default;
+MSplitter::~MSplitter()
+{
+    // Controls that left their cells may still be listened to.
+    for (MControl* child : Children)
+        child->OnDestroy.Delete(this);
+    for (int y = 0; y < Grid.GetRowCount(); ++y)
+        for (int x = 0; x < Grid.GetColumnCount(); ++x)
+            if (MControl* control = Grid.Get(x, y).Control)
+                control->OnDestroy.Delete(this);
+}
+
+void MSplitter::OnCellControlDestroyed(MOnNotifyParams& params)
+{
+    for (int y = 0; y < Grid.GetRowCount(); ++y)
+        for (int x = 0; x < Grid.GetColumnCount(); ++x)
+            if (Grid.Get(x, y).Control == params.GetControl())
+                Grid.Get(x, y).Control = nullptr;
+}
 
 // --- Cells --------------------------------------------------------------------------------------
 
@@ -62,8 +79,10 @@ void MSplitter::SetCell(const MVector2DT<int>& cell, MControl* control)
     slot.Control = control;
     if (control == nullptr)
         return;
-    // The splitter places its cells in its own coordinates, as layouts do.
+    // The splitter places its cells in its own coordinates, as layouts do; a control deleted
+    // while the splitter lives leaves its cell empty.
     control->SetFlag(F::ClientControl, true);
+    control->OnDestroy.AddAvoidDuplicates(this, &MSplitter::OnCellControlDestroyed);
     RowCol& column = Columns[static_cast<size_t>(cell.x)];
     if (column.Size.Get() <= kUnsetSize)
         column.Size.Apply(MTypeStorage<double, double>::Value(control->LayoutRatio.x));

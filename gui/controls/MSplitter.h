@@ -36,6 +36,7 @@ public:
 
     /// Control type "panel" with background, "nobackground" without.
     MSplitter(MControl& parent, const MStringT<60>& name, char background);
+    /// Stops listening to the cells' controls before they go with the children.
     ~MSplitter() override;
 
     /// count.x columns and count.y rows (negative counts as none). Cells that remain keep their
@@ -86,6 +87,8 @@ public:
     int32_t BarMargin = 2;
 
 private:
+    /// A cell's control went: its cells become empty.
+    void OnCellControlDestroyed(MOnNotifyParams& params);
     void Relayout();
     static void Drag(std::vector<RowCol>& list, int index, int target);
 };

@@ -102,6 +102,9 @@ MTabSet::MTabSet(MControl& parent, const MStringT<60>& name, int fitAllButtons) 
 MTabSet::~MTabSet()
 {
     // Tabs put popped-out pages back before the children (their containers) go.
+    for (Button* tab : Buttons)
+        if (tab->Page != nullptr)
+            tab->Page->OnDestroy.Delete(this);
     Buttons.Clear();
 }
 
@@ -109,9 +112,22 @@ MTabSet::Button* MTabSet::AddButton(const MContent& content, MControl* page, int
 {
     auto* tab = new Button(content, page);
     Buttons.Add(tab);
-    if (page != nullptr)
+    if (page != nullptr) {
         page->SetVisible(Buttons.GetCount() == 1 ? 1 : 0);
+        // Pages are borrowed: one deleted while the tab set lives leaves its tab without one.
+        page->OnDestroy.AddAvoidDuplicates(this, &MTabSet::OnPageDestroyed);
+    }
     return tab;
+}
+
+void MTabSet::OnPageDestroyed(MOnNotifyParams& params)
+{
+    for (Button* tab : Buttons)
+        if (tab->Page == params.GetControl()) {
+            tab->Page = nullptr;
+            if (tab->Popup.ShownControl == params.GetControl())
+                tab->Popup.ShownControl = nullptr;
+        }
 }
 
 MTabSet::Button& MTabSet::GetTab(int position)

@@ -171,4 +171,6 @@ private:
     void QueueOnChange();
     void ProcessLeftPress(MVector2DT<int> point, uint8_t buttons);
     void ProcessMouseMove(MVector2DT<int> point);
+    /// A page went: its tab has none from now on.
+    void OnPageDestroyed(MOnNotifyParams& params);
 };

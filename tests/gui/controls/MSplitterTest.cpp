@@ -181,6 +181,16 @@ TEST_F(Splitters, OneCellFillsTheClientArea)
     EXPECT_TRUE(Placed(Cell(0, 0), 0, 0, 120, 70));
 }
 
+TEST_F(Splitters, ADeletedControlLeavesItsCellEmpty)
+{
+    MSplitter& s = Make(2, 1);
+    LayOut({100, 40});
+    delete &Cell(0, 0);
+    EXPECT_EQ(s.GetCell({0, 0}), nullptr);
+    LayOut({140, 40});
+    EXPECT_EQ(Cell(1, 0).Position.y, 0);
+}
+
 TEST_F(Splitters, GridLayoutAndResizeKeepProportions)
 {
     MSplitter& s = Make(2, 2);

@@ -415,6 +415,17 @@ TEST_F(TabSets, EnableSwitchesAndTabContainers)
     EXPECT_EQ(second, 0);
 }
 
+TEST_F(TabSets, ADeletedPageLeavesItsTabWithoutOne)
+{
+    MTabSet& tabs = Make(3, 0);
+    delete tabs.Buttons[1]->Page;
+    EXPECT_EQ(tabs.Buttons[1]->Page, nullptr);
+    tabs.SetSelected(Storage::Value(1), 0);
+    EXPECT_FALSE(tabs.Buttons[0]->Page->HasFlag(F::Visible));
+    tabs.SetSelected(Storage::Value(2), 0);
+    EXPECT_TRUE(tabs.Buttons[2]->Page->HasFlag(F::Visible));
+}
+
 TEST_F(TabSets, PopupsNeedTheOptionAndAPage)
 {
     MTabSet& tabs = Make(2, 0);
