@@ -607,9 +607,14 @@ void MTabSet::ProcessMouseMove(MVector2DT<int> point)
     if (!alive.IsAlive())
         return;
     PressedIndex = to;
-    // The selection follows the dragged tab to its new place.
-    *Selection.Used() = -1;
+    // The selection follows the dragged tab to its new place; when that position was selected
+    // already, another tab now stands there.
+    const bool already = GetSelected() == to;
     SetSelected(MTypeStorage<int, int>::Value(to), 1);
+    if (already) {
+        Actualise();
+        QueueOnChange();
+    }
 }
 
 int MTabSet::Event(const MSystemEventParams& params)
