@@ -189,6 +189,8 @@ private:
 /// Columns taken at once: the taps of a run of columns are worked out once for all its rows,
 /// and each row's samples go to the operation's span form (AlphaBlend blends four at a time).
 inline constexpr int kRun = 256;
+/// A run's buffers hold whole groups of four, the last one padded.
+inline constexpr int kPadded = kRun + 4;
 
 /// Runs fn(first, count) over first..last in pieces of at most kRun.
 template <class Fn>
@@ -197,6 +199,116 @@ void ForRuns(int first, int last, Fn&& fn)
     for (int64_t start = first; start <= last; start += kRun)
         fn(static_cast<int>(start), static_cast<int>(std::min<int64_t>(kRun, last - start + 1)));
 }
+
+/// The taps of a run of columns; the padding repeats the first so whole groups of four read
+/// only pixels that exist.
+struct Taps
+{
+    __m128i lanes[kPadded];
+    int columns[kPadded];
+    int count = 0;
+
+    /// Column i of count at position u (0 to width - 1); width is 2 or more.
+    void Set(int i, float u, int width)
+    {
+        const Tap tap = TapAt(u, width);
+        lanes[i] = tap.lanes;
+        columns[i] = tap.column;
+    }
+    void Pad(int total)
+    {
+        count = total;
+        for (int i = total; i % 4 != 0; ++i) {
+            lanes[i] = lanes[0];
+            columns[i] = columns[0];
+        }
+    }
+};
+
+/// Two pixels' pair products summed and shifted: pixel a's channels in the low lanes, b's in
+/// the high ones.
+inline __m128i SumPairs(__m128i a, __m128i b)
+{
+    return _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)), 8);
+}
+
+/// One source row mixed along the run (MixPair at every tap), four columns per step.
+inline void MixAlong(const MColor* row, const Taps& taps, MColor* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const auto products = [&](int i) {
+        const __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + taps.columns[i]));
+        return _mm_mullo_epi16(_mm_unpacklo_epi8(pair, zero), taps.lanes[i]);
+    };
+    for (int i = 0; i < taps.count; i += 4) {
+        const __m128i low = SumPairs(products(i), products(i + 1));
+        const __m128i high = SumPairs(products(i + 2), products(i + 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+}
+
+/// Two rows of count pixels mixed by the weights, as Mix does, four pixels per step; both
+/// factors are below 256 here. Reads and writes whole groups of four.
+inline void MixBetween(const MColor* top, const MColor* bottom, Weights w, MColor* out, int count)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(w.keep));
+    const __m128i take = _mm_set1_epi16(static_cast<short>(w.take));
+    const auto mix = [&](__m128i a, __m128i b) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, keep), _mm_mullo_epi16(b, take)), 8);
+    };
+    for (int i = 0; i < count; i += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i));
+        const __m128i low = mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+        const __m128i high = mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+}
+
+/// The bilinear samples of a run of columns, row position after row position: the same values
+/// as BilinearRow, mixed along each source row once and kept while the next positions still
+/// fall between it and its neighbour (an enlarged picture reuses each row several times), then
+/// mixed between the two rows. The source must be at least 2 x 2 pixels.
+class BilinearRun
+{
+public:
+    BilinearRun(const MBitmap& source, const Taps& taps) : mSource(source), mTaps(taps) {}
+
+    /// The run's samples at row position v (0 to height - 1); valid until the next call.
+    const MColor* At(float v)
+    {
+        const int row = std::min(static_cast<int>(v), mSource.GetHeight() - 2);
+        const Weights w = Weights::Of(WeightOf(v, row));
+        if (w.take == 0)
+            return Along(row, row + 1);
+        if (w.keep == 0)
+            return Along(row + 1, row);
+        const MColor* top = Along(row, row + 1);
+        const MColor* bottom = Along(row + 1, row);
+        MixBetween(top, bottom, w, mOut, mTaps.count);
+        return mOut;
+    }
+
+private:
+    /// Row mixed along the run, from the cache or into the slot that does not hold row keep.
+    const MColor* Along(int row, int keep)
+    {
+        for (int slot = 0; slot < 2; ++slot)
+            if (mRow[slot] == row)
+                return mRows[slot];
+        const int slot = mRow[0] == keep ? 1 : 0;
+        mRow[slot] = row;
+        MixAlong(mSource.GetRow(row), mTaps, mRows[slot]);
+        return mRows[slot];
+    }
+
+    const MBitmap& mSource;
+    const Taps& mTaps;
+    int mRow[2] = {-1, -1};
+    MColor mRows[2][kPadded];
+    MColor mOut[kPadded];
+};
 
 /// The angle of an offset from an arc's centre: radians clockwise from straight down, in
 /// (0, 2 pi]; the centre itself counts as straight right.
@@ -248,16 +360,13 @@ void MBitmap::StretchBlt(MRectT<int> dest, const Source& source, float sx1, floa
         break;
     case 1:
         StretchMap::ForRuns(across.first, across.last, [&](int first, int count) {
-            StretchMap::Tap taps[StretchMap::kRun];
-            uint32_t samples[StretchMap::kRun];
+            StretchMap::Taps taps;
             for (int i = 0; i < count; ++i)
-                taps[i] = StretchMap::TapAt(across.At(first + i, maxU), width);
-            for (int y = down.first; y <= down.last; ++y) {
-                const StretchMap::BilinearRow from(source, down.At(y, maxV));
-                for (int i = 0; i < count; ++i)
-                    samples[i] = from.Sample(taps[i]);
-                op.BlitSpan(GetRow(y) + first, reinterpret_cast<const MColor*>(samples), count);
-            }
+                taps.Set(i, across.At(first + i, maxU), width);
+            taps.Pad(count);
+            StretchMap::BilinearRun samples(source, taps);
+            for (int y = down.first; y <= down.last; ++y)
+                op.BlitSpan(GetRow(y) + first, samples.At(down.At(y, maxV)), count);
         });
         break;
     case 2:
