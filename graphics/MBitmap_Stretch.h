@@ -121,9 +121,8 @@ inline int WeightOf(float position, int base)
 /// take for the second's.
 inline __m128i LanesOf(Weights w)
 {
-    return _mm_set_epi16(static_cast<short>(w.take), static_cast<short>(w.take), static_cast<short>(w.take),
-                         static_cast<short>(w.take), static_cast<short>(w.keep), static_cast<short>(w.keep),
-                         static_cast<short>(w.keep), static_cast<short>(w.keep));
+    const __m128i both = _mm_cvtsi32_si128(static_cast<int>(w.keep | w.take << 16));
+    return _mm_unpacklo_epi64(_mm_shufflelo_epi16(both, 0x00), _mm_shufflelo_epi16(both, 0x55));
 }
 
 /// One column of a bilinear row: the left pixel of the pair and the weights along the row.
@@ -189,8 +188,8 @@ private:
 /// Columns taken at once: the taps of a run of columns are worked out once for all its rows,
 /// and each row's samples go to the operation's span form (AlphaBlend blends four at a time).
 inline constexpr int kRun = 256;
-/// A run's buffers hold whole groups of four, the last one padded.
-inline constexpr int kPadded = kRun + 4;
+/// A run's buffers hold whole groups of eight, the last one padded.
+inline constexpr int kPadded = kRun + 8;
 
 /// Runs fn(first, count) over first..last in pieces of at most kRun.
 template <class Fn>
@@ -200,7 +199,7 @@ void ForRuns(int first, int last, Fn&& fn)
         fn(static_cast<int>(start), static_cast<int>(std::min<int64_t>(kRun, last - start + 1)));
 }
 
-/// The taps of a run of columns; the padding repeats the first so whole groups of four read
+/// The taps of a run of columns; the padding repeats the first so whole groups of eight read
 /// only pixels that exist.
 struct Taps
 {
@@ -218,53 +217,19 @@ struct Taps
     void Pad(int total)
     {
         count = total;
-        for (int i = total; i % 4 != 0; ++i) {
+        for (int i = total; i % 8 != 0; ++i) {
             lanes[i] = lanes[0];
             columns[i] = columns[0];
         }
     }
 };
 
-/// Two pixels' pair products summed and shifted: pixel a's channels in the low lanes, b's in
-/// the high ones.
-inline __m128i SumPairs(__m128i a, __m128i b)
-{
-    return _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)), 8);
-}
+/// One source row mixed along the run (MixPair at every tap), writing whole groups of eight.
+void MixAlong(const MColor* row, const Taps& taps, MColor* out);
 
-/// One source row mixed along the run (MixPair at every tap), four columns per step.
-inline void MixAlong(const MColor* row, const Taps& taps, MColor* out)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const auto products = [&](int i) {
-        const __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + taps.columns[i]));
-        return _mm_mullo_epi16(_mm_unpacklo_epi8(pair, zero), taps.lanes[i]);
-    };
-    for (int i = 0; i < taps.count; i += 4) {
-        const __m128i low = SumPairs(products(i), products(i + 1));
-        const __m128i high = SumPairs(products(i + 2), products(i + 3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
-    }
-}
-
-/// Two rows of count pixels mixed by the weights, as Mix does, four pixels per step; both
-/// factors are below 256 here. Reads and writes whole groups of four.
-inline void MixBetween(const MColor* top, const MColor* bottom, Weights w, MColor* out, int count)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i keep = _mm_set1_epi16(static_cast<short>(w.keep));
-    const __m128i take = _mm_set1_epi16(static_cast<short>(w.take));
-    const auto mix = [&](__m128i a, __m128i b) {
-        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, keep), _mm_mullo_epi16(b, take)), 8);
-    };
-    for (int i = 0; i < count; i += 4) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i));
-        const __m128i low = mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
-        const __m128i high = mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
-    }
-}
+/// Two rows of count pixels mixed by the weights, as Mix does; both factors are below 256
+/// here. Reads and writes whole groups of eight.
+void MixBetween(const MColor* top, const MColor* bottom, Weights w, MColor* out, int count);
 
 /// The bilinear samples of a run of columns, row position after row position: the same values
 /// as BilinearRow, mixed along each source row once and kept while the next positions still
