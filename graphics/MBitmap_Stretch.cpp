@@ -15,6 +15,8 @@ inline __m128i SumPairs(__m128i a, __m128i b)
     return _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)), 8);
 }
 
+} // namespace
+
 void MixAlongNarrow(const MColor* row, const Taps& taps, MColor* out)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -46,8 +48,11 @@ void MixBetweenNarrow(const MColor* top, const MColor* bottom, Weights w, MColor
     }
 }
 
+namespace {
+
 // The pairs of taps i and i + 1 in the low half, i + 4 and i + 5 in the high one.
-__attribute__((target("avx2"), always_inline)) inline __m256i Pairs(const MColor* row, const Taps& taps, int i)
+__attribute__((target("avx2"), always_inline)) inline __m256i Pairs(const MColor* row, const Taps& taps,
+                                                                    int i)
 {
     const auto load = [row, &taps](int a, int b) {
         const __m128d low = _mm_load_sd(reinterpret_cast<const double*>(row + taps.columns[a]));
@@ -63,7 +68,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Lanes(const Taps& 
 }
 
 // Taps i, i + 1 (low half) and i + 4, i + 5 (high half) mixed and shifted, as SumPairs does.
-__attribute__((target("avx2"), always_inline)) inline __m256i MixFour(const MColor* row, const Taps& taps, int i)
+__attribute__((target("avx2"), always_inline)) inline __m256i MixFour(const MColor* row, const Taps& taps,
+                                                                      int i)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i pairs = Pairs(row, taps, i);
@@ -71,6 +77,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256i MixFour(const MCol
     const __m256i b = _mm256_mullo_epi16(_mm256_unpackhi_epi8(pairs, zero), Lanes(taps, i + 1));
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b)), 8);
 }
+
+} // namespace
 
 __attribute__((target("avx2"))) void MixAlongWide(const MColor* row, const Taps& taps, MColor* out)
 {
@@ -88,19 +96,17 @@ __attribute__((target("avx2"))) void MixBetweenWide(const MColor* top, const MCo
     for (int i = 0; i < count; i += 8) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + i));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + i));
-        const __m256i low = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), keep),
-                             _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), take)),
-            8);
-        const __m256i high = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), keep),
-                             _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), take)),
-            8);
+        const __m256i low =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), keep),
+                                               _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), take)),
+                              8);
+        const __m256i high =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), keep),
+                                               _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), take)),
+                              8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(low, high));
     }
 }
-
-} // namespace
 
 void MixAlong(const MColor* row, const Taps& taps, MColor* out)
 {

@@ -225,11 +225,17 @@ struct Taps
 };
 
 /// One source row mixed along the run (MixPair at every tap), writing whole groups of eight.
+/// The Narrow forms take four pixels per step in SSE2, the Wide ones eight in AVX2 (call them
+/// only where AlphaBlendSpans::kWide holds); the plain ones take the widest there is.
 void MixAlong(const MColor* row, const Taps& taps, MColor* out);
+void MixAlongNarrow(const MColor* row, const Taps& taps, MColor* out);
+void MixAlongWide(const MColor* row, const Taps& taps, MColor* out);
 
 /// Two rows of count pixels mixed by the weights, as Mix does; both factors are below 256
 /// here. Reads and writes whole groups of eight.
 void MixBetween(const MColor* top, const MColor* bottom, Weights w, MColor* out, int count);
+void MixBetweenNarrow(const MColor* top, const MColor* bottom, Weights w, MColor* out, int count);
+void MixBetweenWide(const MColor* top, const MColor* bottom, Weights w, MColor* out, int count);
 
 /// The bilinear samples of a run of columns, row position after row position: the same values
 /// as BilinearRow, mixed along each source row once and kept while the next positions still

@@ -320,8 +320,10 @@ inline void OperatorT<Copy>::BlitSpan(MColor* pixels, const MColor* sources, int
     int i = 0;
     for (; apart && i + 4 <= count; i += 4) {
         const __m128i s = AlphaBlendSpans::Load(sources + i);
-        const __m128i alpha = _mm_srli_epi16(_mm_mullo_epi16(_mm_add_epi32(_mm_srli_epi32(s, 24), one), factor), 8);
-        AlphaBlendSpans::Store(pixels + i, _mm_or_si128(_mm_and_si128(s, colours), _mm_slli_epi32(alpha, 24)));
+        const __m128i alpha =
+            _mm_srli_epi16(_mm_mullo_epi16(_mm_add_epi32(_mm_srli_epi32(s, 24), one), factor), 8);
+        AlphaBlendSpans::Store(pixels + i,
+                               _mm_or_si128(_mm_and_si128(s, colours), _mm_slli_epi32(alpha, 24)));
     }
     for (; i < count; ++i) {
         const uint32_t s = sources[i].GetValue();

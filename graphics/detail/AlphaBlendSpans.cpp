@@ -28,7 +28,8 @@ const bool kWide = Detect();
 
 // The same steps as the four-pixel loop, eight pixels at a time. Unpacking and packing work
 // within each 128-bit half, so the pixels come back in their places.
-__attribute__((target("avx2"))) int BlitWide(MColor* pixels, const MColor* sources, int count, unsigned opacity)
+__attribute__((target("avx2"))) int BlitWide(MColor* pixels, const MColor* sources, int count,
+                                             unsigned opacity)
 {
     const __m256i o = _mm256_set1_epi32(static_cast<int>(opacity));
     const __m256i one = _mm256_set1_epi32(1);

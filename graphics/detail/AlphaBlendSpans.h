@@ -91,10 +91,10 @@ inline int BlitNarrow(MColor* pixels, const MColor* sources, int count, unsigned
             continue; // four sources that change nothing
         const __m128i spread = _mm_or_si128(k, _mm_or_si128(_mm_slli_epi32(k, 8), _mm_slli_epi32(k, 16)));
         const __m128i d = Load(pixels + i);
-        const __m128i low = BlitHalf(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero),
-                                     _mm_unpacklo_epi8(spread, zero));
-        const __m128i high = BlitHalf(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero),
-                                      _mm_unpackhi_epi8(spread, zero));
+        const __m128i low =
+            BlitHalf(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(spread, zero));
+        const __m128i high =
+            BlitHalf(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(spread, zero));
         Store(pixels + i, _mm_packus_epi16(low, high));
     }
     return i;
