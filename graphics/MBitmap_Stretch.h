@@ -83,6 +83,36 @@ inline bool Map(int d1, int d2, int c1, int c2, float s1, float s2, int side, Ax
     return true;
 }
 
+/// The set-up of a one-axis stretch: the stretched axis (across when across is true) mapped as
+/// Map does from source positions s1..s2, the other axis cut to the clip as from..to, and the
+/// tile, the source's pixels t1..t2 on that axis cut to the picture: first and length. False
+/// when nothing is left.
+struct Tiled
+{
+    Axis stretched;
+    int from;
+    int to;
+    int first;
+    int64_t length;
+};
+
+inline bool MapTiled(bool across, const MRectT<int>& dest, const MRectT<int>& clip, float s1, float s2,
+                     int t1, int t2, int width, int height, Tiled& tiled)
+{
+    const MRectT<int> d = across ? dest : MRectT<int>{dest.top, dest.left, dest.bottom, dest.right};
+    const MRectT<int> c = across ? clip : MRectT<int>{clip.top, clip.left, clip.bottom, clip.right};
+    const int stretchedSide = across ? width : height;
+    const int tiledSide = across ? height : width;
+    if (t1 > t2 || d.top > d.bottom ||
+        !Map(d.left, d.right, c.left, c.right, s1, s2, stretchedSide, tiled.stretched))
+        return false;
+    tiled.from = std::max(d.top, c.top);
+    tiled.to = std::min(d.bottom, c.bottom);
+    tiled.first = std::max(t1, 0);
+    tiled.length = int64_t{std::min(t2, tiledSide - 1)} - tiled.first + 1;
+    return tiled.from <= tiled.to && tiled.length >= 1;
+}
+
 /// An 8-bit weight w as the pair of factors the mix takes: (255 - w, w) between, and
 /// (256, 0) or (0, 256) at the ends so that weight 0 gives the first colour exactly and
 /// 255 the second. Each pair sums to 256 or 255, so no 16-bit lane can overflow.
@@ -357,47 +387,41 @@ template <class Op, class Source>
 void MBitmap::StretchBltH(MRectT<int> dest, const Source& source, float sx1, int sy1, float sx2, int sy2,
                           Op op)
 {
-    if (GetPixels() == nullptr || source.GetPixels() == nullptr || sy1 > sy2 || dest.top > dest.bottom)
+    if (GetPixels() == nullptr || source.GetPixels() == nullptr)
         return;
     const int width = source.GetWidth();
     const int height = source.GetHeight();
-    const MRectT<int>& clip = GetClipRect();
-    StretchMap::Axis across{};
-    if (!StretchMap::Map(dest.left, dest.right, clip.left, clip.right, sx1, sx2, width, across))
+    StretchMap::Tiled tiled{};
+    if (!StretchMap::MapTiled(true, dest, GetClipRect(), sx1, sx2, sy1, sy2, width, height, tiled))
         return;
-    const int top = std::max(dest.top, clip.top);
-    const int bottom = std::min(dest.bottom, clip.bottom);
-    // The tile cut to the source's rows; its phase counts from the rectangle's own top row.
-    const int first = std::max(sy1, 0);
-    const int64_t tile = int64_t{std::min(sy2, height - 1)} - first + 1;
-    if (top > bottom || tile < 1)
-        return;
+    const StretchMap::Axis& across = tiled.stretched;
     const auto maxU = static_cast<float>(width - 1);
     const bool nearest = width < 2 || height < 2;
+    // The tile's phase counts from the rectangle's own top row.
+    const auto sourceRow = [&](int y) {
+        return tiled.first + static_cast<int>((int64_t{y} - dest.top) % tiled.length);
+    };
     StretchMap::ForRuns(across.first, across.last, [&](int firstColumn, int count) {
-        int columns[StretchMap::kRun];
-        StretchMap::Tap taps[StretchMap::kRun];
-        uint32_t samples[StretchMap::kRun];
         if (nearest) {
+            int columns[StretchMap::kRun];
+            MColor samples[StretchMap::kRun];
             for (int i = 0; i < count; ++i)
                 columns[i] = StretchMap::RoundEven(across.At(firstColumn + i, maxU));
-        } else {
-            for (int i = 0; i < count; ++i)
-                taps[i] = StretchMap::TapAt(across.At(firstColumn + i, maxU), width);
-        }
-        for (int y = top; y <= bottom; ++y) {
-            const int sourceRow = first + static_cast<int>((int64_t{y} - dest.top) % tile);
-            if (nearest) {
-                const auto* from = reinterpret_cast<const uint32_t*>(source.GetRow(sourceRow));
+            for (int y = tiled.from; y <= tiled.to; ++y) {
+                const MColor* from = source.GetRow(sourceRow(y));
                 for (int i = 0; i < count; ++i)
                     samples[i] = from[columns[i]];
-            } else {
-                const StretchMap::BilinearRow from(source, static_cast<float>(sourceRow));
-                for (int i = 0; i < count; ++i)
-                    samples[i] = from.Sample(taps[i]);
+                op.BlitSpan(GetRow(y) + firstColumn, samples, count);
             }
-            op.BlitSpan(GetRow(y) + firstColumn, reinterpret_cast<const MColor*>(samples), count);
+            return;
         }
+        StretchMap::Taps taps;
+        for (int i = 0; i < count; ++i)
+            taps.Set(i, across.At(firstColumn + i, maxU), width);
+        taps.Pad(count);
+        StretchMap::BilinearRun samples(source, taps);
+        for (int y = tiled.from; y <= tiled.to; ++y)
+            op.BlitSpan(GetRow(y) + firstColumn, samples.At(static_cast<float>(sourceRow(y))), count);
     });
 }
 
@@ -405,46 +429,54 @@ template <class Op, class Source>
 void MBitmap::StretchBltV(MRectT<int> dest, const Source& source, int sx1, float sy1, int sx2, float sy2,
                           Op op)
 {
-    if (GetPixels() == nullptr || source.GetPixels() == nullptr || sx1 > sx2 || dest.left > dest.right)
+    if (GetPixels() == nullptr || source.GetPixels() == nullptr)
         return;
     const int width = source.GetWidth();
     const int height = source.GetHeight();
-    const MRectT<int>& clip = GetClipRect();
-    StretchMap::Axis down{};
-    if (!StretchMap::Map(dest.top, dest.bottom, clip.top, clip.bottom, sy1, sy2, height, down))
+    StretchMap::Tiled tiled{};
+    if (!StretchMap::MapTiled(false, dest, GetClipRect(), sy1, sy2, sx1, sx2, width, height, tiled))
         return;
-    const int left = std::max(dest.left, clip.left);
-    const int right = std::min(dest.right, clip.right);
-    // The tile cut to the source's columns; its phase counts from the rectangle's own left.
-    const int first = std::max(sx1, 0);
-    const int64_t tile = int64_t{std::min(sx2, width - 1)} - first + 1;
-    if (left > right || tile < 1)
-        return;
+    const StretchMap::Axis& down = tiled.stretched;
     const auto maxV = static_cast<float>(height - 1);
     const bool nearest = width < 2 || height < 2;
-    const int phase = static_cast<int>((int64_t{left} - dest.left) % tile);
-    const int lastColumn = first + static_cast<int>(tile) - 1;
-    StretchMap::ForRuns(left, right, [&](int firstX, int count) {
-        int columns[StretchMap::kRun];
-        uint32_t samples[StretchMap::kRun];
-        // The tile's columns for this run, continuing the phase of the runs before it.
-        int column = first + static_cast<int>((phase + (int64_t{firstX} - left)) % tile);
+    // The tile's phase counts from the rectangle's own left column.
+    const int phase = static_cast<int>((int64_t{tiled.from} - dest.left) % tiled.length);
+    const int lastColumn = tiled.first + static_cast<int>(tiled.length) - 1;
+    StretchMap::ForRuns(tiled.from, tiled.to, [&](int firstX, int count) {
+        int columns[StretchMap::kPadded];
+        MColor samples[StretchMap::kPadded];
+        MColor below[StretchMap::kPadded];
+        // The tile's columns for this run, continuing the phase of the runs before it; the
+        // padding repeats a column so whole groups of eight can be mixed.
+        int column = tiled.first + static_cast<int>((phase + (int64_t{firstX} - tiled.from)) % tiled.length);
         for (int i = 0; i < count; ++i) {
             columns[i] = column;
-            column = column == lastColumn ? first : column + 1;
+            column = column == lastColumn ? tiled.first : column + 1;
         }
+        const int padded = (count + 7) / 8 * 8;
+        for (int i = count; i < padded; ++i)
+            columns[i] = columns[0];
         for (int y = down.first; y <= down.last; ++y) {
             const float v = down.At(y, maxV);
+            const auto gather = [&](int row, MColor* out) {
+                const MColor* from = source.GetRow(row);
+                for (int i = 0; i < padded; ++i)
+                    out[i] = from[columns[i]];
+            };
             if (nearest) {
-                const auto* from = reinterpret_cast<const uint32_t*>(source.GetRow(StretchMap::RoundEven(v)));
-                for (int i = 0; i < count; ++i)
-                    samples[i] = from[columns[i]];
+                gather(StretchMap::RoundEven(v), samples);
             } else {
-                const StretchMap::BilinearRow from(source, v);
-                for (int i = 0; i < count; ++i)
-                    samples[i] = from.SampleColumn(columns[i]);
+                // Mix of the two rows at each column, as BilinearRow::SampleColumn gives; a
+                // weight at either end takes one row whole.
+                const int row = std::min(static_cast<int>(v), height - 2);
+                const StretchMap::Weights w = StretchMap::Weights::Of(StretchMap::WeightOf(v, row));
+                gather(w.keep == 0 ? row + 1 : row, samples);
+                if (w.keep != 0 && w.take != 0) {
+                    gather(row + 1, below);
+                    StretchMap::MixBetween(samples, below, w, samples, padded);
+                }
             }
-            op.BlitSpan(GetRow(y) + firstX, reinterpret_cast<const MColor*>(samples), count);
+            op.BlitSpan(GetRow(y) + firstX, samples, count);
         }
     });
 }
