@@ -323,6 +323,51 @@ inline double ArcAngle(double dx, double dy)
     return angle > kTwoPi ? angle - kTwoPi : angle;
 }
 
+/// ArcAngle to within 1e-5 radians, from a polynomial in place of atan2 (the error bound is
+/// checked by a test): enough to place every pixel not near an end of the arc or the turn at
+/// straight down.
+inline double ArcAngleRough(double dx, double dy)
+{
+    constexpr double kHalfPi = 1.5707963267948966;
+    constexpr double kPi = 3.141592653589793;
+    constexpr double kThreeHalvesPi = 4.71238898038469;
+    constexpr double kTwoPi = 6.283185307179586;
+    const double ax = std::fabs(dx);
+    const double ay = std::fabs(dy);
+    const double big = std::max(ax, ay);
+    if (big < 1e-10)
+        return kThreeHalvesPi;
+    const double z = std::min(ax, ay) / big;
+    const double z2 = z * z;
+    double a =
+        z *
+        (0.99997726 +
+         z2 * (-0.33262347 + z2 * (0.19354346 + z2 * (-0.11643287 + z2 * (0.05265332 - z2 * 0.01172120)))));
+    if (ay > ax)
+        a = kHalfPi - a;
+    if (dx < 0)
+        a = kPi - a;
+    if (dy < 0)
+        a = -a;
+    const double angle = a + kThreeHalvesPi;
+    return angle > kTwoPi ? angle - kTwoPi : angle;
+}
+
+/// Whether ArcAngle(dx, dy) lies in lo..hi, taking atan2 only where the rough angle is too
+/// close to an end, or to the turn at 0 / 2 pi, to tell.
+inline bool InArc(double dx, double dy, double lo, double hi)
+{
+    constexpr double kMargin = 1e-3;
+    constexpr double kTwoPi = 6.283185307179586;
+    const double rough = ArcAngleRough(dx, dy);
+    if (std::fabs(rough - lo) < kMargin || std::fabs(rough - hi) < kMargin || rough < kMargin ||
+        rough > kTwoPi - kMargin) {
+        const double angle = ArcAngle(dx, dy);
+        return angle >= lo && angle <= hi;
+    }
+    return rough >= lo && rough <= hi;
+}
+
 } // namespace StretchMap
 
 template <class Op, class Source>
@@ -545,15 +590,26 @@ void MBitmap::StretchBltArc(MRectT<int> dest, const Source& source, float sx1, f
     const double hi = std::max(angle1, angle2);
     const auto maxU = static_cast<float>(width - 1);
     const auto maxV = static_cast<float>(height - 1);
+    // The pixels inside go to the operation's span form a run at a time.
+    MColor samples[StretchMap::kRun];
     for (int y = down.first; y <= down.last; ++y) {
         const MColor* from = source.GetRow(static_cast<int>(down.At(y, maxV)));
         MColor* row = GetRow(y);
         const double dy = static_cast<double>(y) - my;
-        for (int x = across.first; x <= across.last; ++x) {
-            const double angle = StretchMap::ArcAngle(static_cast<double>(x) - mx, dy);
-            if (angle < lo || angle > hi)
-                continue;
-            op.Blit(row[x], from[static_cast<int>(across.At(x, maxU))]);
+        int start = 0;
+        int count = 0;
+        for (int64_t x = across.first; x <= across.last + int64_t{1}; ++x) {
+            const bool inside =
+                x <= across.last && StretchMap::InArc(static_cast<double>(x) - mx, dy, lo, hi);
+            if (inside) {
+                if (count == 0)
+                    start = static_cast<int>(x);
+                samples[count++] = from[static_cast<int>(across.At(static_cast<int>(x), maxU))];
+            }
+            if (count > 0 && (!inside || count == StretchMap::kRun)) {
+                op.BlitSpan(row + start, samples, count);
+                count = 0;
+            }
         }
     }
 }

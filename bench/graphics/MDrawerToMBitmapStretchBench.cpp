@@ -6,7 +6,9 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 // Stretched blits against pixman and cairo at the sizes of a UI: a 32 x 32 icon enlarged to
 // 48 x 48, a 64 x 64 icon shrunk to 40 x 40, a 48 x 48 skin piece stretched over a 160 x 120
@@ -132,6 +134,180 @@ void Cairo(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * job.width * job.height);
 }
 
+// The other resampling blits, blended, one size each of what a UI draws with them: a 48 x 48
+// skin piece stretched bicubically over a 160 x 120 panel (pixman: separable cubic
+// convolution), a 64 x 64 knob picture turned by half a radian into its own square (ours and
+// pixman bilinear, nothing drawn outside the turned picture), and a 96 x 96 gauge arc of two
+// thirds of a turn from the 64 x 64 picture, sampled at the nearest pixel (cairo: an aliased
+// wedge filled through a nearest pattern). The peers' rounding, centres and cubic differ.
+
+constexpr double kTurn = 0.5;
+constexpr double kArcFrom = 0.5;
+constexpr double kArcTo = 0.5 + 4.18879;
+
+void BicubicOurs(benchmark::State& state)
+{
+    const Job job{48, 48, 160, 120};
+    MBitmap source = Source(job);
+    Target target;
+    const MColorOp::AlphaBlendOp blend{MColor(255, 255, 255, 255)};
+    for (auto _ : state) {
+        const MVector2DT<int> at = target.Next();
+        target.bitmap.StretchBlt({at.x, at.y, at.x + job.width - 1, at.y + job.height - 1}, source, 0.0f,
+                                 0.0f, static_cast<float>(job.sourceWidth - 1),
+                                 static_cast<float>(job.sourceHeight - 1), blend, 2);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * job.width * job.height);
+}
+
+pixman_image_t* PixmanTarget(Target& target)
+{
+    return pixman_image_create_bits(PIXMAN_a8b8g8r8, kWidth, kHeight,
+                                    reinterpret_cast<uint32_t*>(target.bitmap.GetPixels()), kWidth * 4);
+}
+
+pixman_image_t* PixmanPicture(MBitmap& source)
+{
+    return pixman_image_create_bits(PIXMAN_a8b8g8r8, source.GetWidth(), source.GetHeight(),
+                                    reinterpret_cast<uint32_t*>(source.GetPixels()), source.GetWidth() * 4);
+}
+
+void BicubicPixman(benchmark::State& state)
+{
+    const Job job{48, 48, 160, 120};
+    MBitmap source = Source(job);
+    Target target;
+    pixman_image_t* image = PixmanTarget(target);
+    pixman_image_t* picture = PixmanPicture(source);
+    const pixman_fixed_t sx = pixman_double_to_fixed(double(job.sourceWidth) / job.width);
+    const pixman_fixed_t sy = pixman_double_to_fixed(double(job.sourceHeight) / job.height);
+    pixman_transform_t scale;
+    pixman_transform_init_scale(&scale, sx, sy);
+    pixman_image_set_transform(picture, &scale);
+    int count = 0;
+    pixman_fixed_t* filter =
+        pixman_filter_create_separable_convolution(&count, sx, sy, PIXMAN_KERNEL_CUBIC, PIXMAN_KERNEL_CUBIC,
+                                                   PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE, 4, 4);
+    pixman_image_set_filter(picture, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, filter, count);
+    std::free(filter);
+    pixman_image_set_repeat(picture, PIXMAN_REPEAT_PAD);
+    for (auto _ : state) {
+        const MVector2DT<int> at = target.Next();
+        pixman_image_composite32(PIXMAN_OP_OVER, picture, nullptr, image, 0, 0, 0, 0, at.x, at.y, job.width,
+                                 job.height);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(picture);
+    pixman_image_unref(image);
+    state.SetItemsProcessed(state.iterations() * job.width * job.height);
+}
+
+void RotatedOurs(benchmark::State& state)
+{
+    const Job job{64, 64, 64, 64};
+    MBitmap source = Source(job);
+    Target target;
+    MDrawerToMBitmap drawer(&target.bitmap);
+    for (auto _ : state) {
+        const MVector2DT<int> at = target.Next();
+        drawer.RotatedBlt({at.x, at.y, at.x + job.width - 1, at.y + job.height - 1}, source,
+                          {0, 0, job.sourceWidth - 1, job.sourceHeight - 1}, static_cast<float>(kTurn), 255,
+                          MColorOp::AlphaBlend);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * job.width * job.height);
+}
+
+void RotatedPixman(benchmark::State& state)
+{
+    const Job job{64, 64, 64, 64};
+    MBitmap source = Source(job);
+    Target target;
+    pixman_image_t* image = PixmanTarget(target);
+    pixman_image_t* picture = PixmanPicture(source);
+    // Destination point to source point: about the centre, by the angle.
+    pixman_f_transform turn;
+    pixman_f_transform_init_identity(&turn);
+    pixman_f_transform_translate(&turn, nullptr, -job.width / 2.0, -job.height / 2.0);
+    pixman_f_transform_rotate(&turn, nullptr, std::cos(kTurn), std::sin(kTurn));
+    pixman_f_transform_translate(&turn, nullptr, job.sourceWidth / 2.0, job.sourceHeight / 2.0);
+    pixman_transform_t fixed;
+    pixman_transform_from_pixman_f_transform(&fixed, &turn);
+    pixman_image_set_transform(picture, &fixed);
+    pixman_image_set_filter(picture, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(picture, PIXMAN_REPEAT_NONE);
+    for (auto _ : state) {
+        const MVector2DT<int> at = target.Next();
+        pixman_image_composite32(PIXMAN_OP_OVER, picture, nullptr, image, 0, 0, 0, 0, at.x, at.y, job.width,
+                                 job.height);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(picture);
+    pixman_image_unref(image);
+    state.SetItemsProcessed(state.iterations() * job.width * job.height);
+}
+
+void ArcOurs(benchmark::State& state)
+{
+    const Job job{64, 64, 96, 96};
+    MBitmap source = Source(job);
+    Target target;
+    MDrawerToMBitmap drawer(&target.bitmap);
+    for (auto _ : state) {
+        const MVector2DT<int> at = target.Next();
+        drawer.StretchBltArc({at.x, at.y, at.x + job.width - 1, at.y + job.height - 1}, source,
+                             {0, 0, job.sourceWidth - 1, job.sourceHeight - 1}, kArcFrom, kArcTo, 255,
+                             MColorOp::AlphaBlend);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * job.width * job.height);
+}
+
+void ArcCairo(benchmark::State& state)
+{
+    const Job job{64, 64, 96, 96};
+    MBitmap source = Source(job);
+    Target target;
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target.bitmap.GetPixels()),
+                                            CAIRO_FORMAT_ARGB32, kWidth, kHeight, kWidth * 4);
+    cairo_surface_t* picture = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(source.GetPixels()), CAIRO_FORMAT_ARGB32, job.sourceWidth,
+        job.sourceHeight, job.sourceWidth * 4);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(picture);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    constexpr double kHalfPi = 1.5707963267948966;
+    for (auto _ : state) {
+        const MVector2DT<int> at = target.Next();
+        cairo_matrix_t matrix;
+        cairo_matrix_init_scale(&matrix, double(job.sourceWidth) / job.width,
+                                double(job.sourceHeight) / job.height);
+        cairo_matrix_translate(&matrix, -at.x, -at.y);
+        cairo_pattern_set_matrix(pattern, &matrix);
+        cairo_set_source(cr, pattern);
+        // Our angles run clockwise from straight down; cairo's from the right, the same way.
+        const double cx = at.x + job.width / 2.0;
+        const double cy = at.y + job.height / 2.0;
+        cairo_save(cr);
+        cairo_rectangle(cr, at.x, at.y, job.width, job.height);
+        cairo_clip(cr);
+        cairo_move_to(cr, cx, cy);
+        cairo_arc(cr, cx, cy, job.width, kArcFrom + kHalfPi, kArcTo + kHalfPi);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_restore(cr);
+        benchmark::ClobberMemory();
+    }
+    cairo_pattern_destroy(pattern);
+    cairo_destroy(cr);
+    cairo_surface_destroy(picture);
+    cairo_surface_destroy(surface);
+    state.SetItemsProcessed(state.iterations() * job.width * job.height);
+}
+
 void Jobs(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"job", "copy"});
@@ -145,3 +321,9 @@ void Jobs(benchmark::internal::Benchmark* b)
 BENCHMARK(Ours)->Name("Stretch/Ours")->Apply(Jobs);
 BENCHMARK(Pixman)->Name("Stretch/Pixman")->Apply(Jobs);
 BENCHMARK(Cairo)->Name("Stretch/Cairo")->Apply(Jobs);
+BENCHMARK(BicubicOurs)->Name("Resample/Bicubic/Ours");
+BENCHMARK(BicubicPixman)->Name("Resample/Bicubic/Pixman");
+BENCHMARK(RotatedOurs)->Name("Resample/Rotated/Ours");
+BENCHMARK(RotatedPixman)->Name("Resample/Rotated/Pixman");
+BENCHMARK(ArcOurs)->Name("Resample/Arc/Ours");
+BENCHMARK(ArcCairo)->Name("Resample/Arc/Cairo");

@@ -390,6 +390,33 @@ struct ArcCase
 };
 
 // A 5 x 5 picture onto a 5 x 5 rectangle centred on pixel (2, 2); "#" marks drawn pixels.
+// The arc blit places most pixels by a rough angle and takes atan2 only within 1e-3 of an end
+// or of the turn: the rough angle must stay well inside that, near the centre and far out.
+TEST(MBitmapStretchBltArc, RoughAngleStaysWithinItsBound)
+{
+    double worst = 0;
+    const auto check = [&](double dx, double dy) {
+        const double d = std::fabs(StretchMap::ArcAngleRough(dx, dy) - StretchMap::ArcAngle(dx, dy));
+        worst = std::max(worst, std::min(d, 2 * kPi - d));
+    };
+    for (int y = -300; y <= 300; ++y)
+        for (int x = -300; x <= 300; ++x)
+            check(x * 0.5, y * 0.5);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> far(-4e9, 4e9);
+    for (int i = 0; i < 100000; ++i)
+        check(far(random), i % 2 ? far(random) : std::round(far(random) / 1e9) + 0.5);
+    EXPECT_LT(worst, 2e-5);
+    // Exactly at straight down (2 pi), just right of it (below 2 pi), just left (past the
+    // turn, near 0), and at the centre.
+    EXPECT_TRUE(StretchMap::InArc(0, 5, 2 * kPi, 2 * kPi));
+    EXPECT_FALSE(StretchMap::InArc(1e-7, 5, 0.5, 2 * kPi - 1e-6));
+    EXPECT_TRUE(StretchMap::InArc(1e-7, 5, 2 * kPi - 1e-6, 2 * kPi));
+    EXPECT_TRUE(StretchMap::InArc(-1e-7, 5, 0, 1e-6));
+    EXPECT_FALSE(StretchMap::InArc(-1e-7, 5, 0.5, 2 * kPi));
+    EXPECT_TRUE(StretchMap::InArc(0, 0, 3 * kPi / 2, 3 * kPi / 2));
+}
+
 TEST(MBitmapStretchBltArc, AnglesRunClockwiseFromStraightDown)
 {
     MBitmap source = Numbered(5, 5);
