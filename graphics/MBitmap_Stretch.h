@@ -553,18 +553,38 @@ void MBitmap::RotatedBlt(MRectT<int> dest, const Source& source, float sx1, floa
     const float ey = sy2 - sy1;
     const float rx = 1.0f / static_cast<float>(int64_t{dest.right} - dest.left);
     const float ry = 1.0f / static_cast<float>(int64_t{dest.bottom} - dest.top);
+    // Positions inside the picture take the inlined row sampler (GetItemf's values); the
+    // pixels drawn go to the operation's span form a run at a time.
+    const bool rowSampler = source.GetWidth() >= 2 && source.GetHeight() >= 2;
+    const auto maxU = static_cast<float>(source.GetWidth() - 1);
+    const auto maxV = static_cast<float>(source.GetHeight() - 1);
+    MColor samples[StretchMap::kRun];
     for (int y = top; y <= bottom; ++y) {
         const float b = static_cast<float>(int64_t{y} - dest.top) * ey * ry + (sy1 - cy);
         MColor* row = GetRow(y);
-        for (int x = left; x <= right; ++x) {
-            const float a = static_cast<float>(int64_t{x} - dest.left) * ex * rx + (sx1 - cx);
-            const float u = a * cosine + cx - sine * b;
-            if (!(u >= sx1 && u <= sx2))
-                continue;
-            const float v = b * cosine + (a * sine + cy);
-            if (!(v >= sy1 && v <= sy2))
-                continue;
-            op.Blit(row[x], source.GetItemf(u, v));
+        int start = 0;
+        int count = 0;
+        for (int64_t x = left; x <= right + int64_t{1}; ++x) {
+            bool inside = false;
+            if (x <= right) {
+                const float a = static_cast<float>(x - dest.left) * ex * rx + (sx1 - cx);
+                const float u = a * cosine + cx - sine * b;
+                if (u >= sx1 && u <= sx2) {
+                    const float v = b * cosine + (a * sine + cy);
+                    if (v >= sy1 && v <= sy2) {
+                        inside = true;
+                        if (count == 0)
+                            start = static_cast<int>(x);
+                        samples[count++] = rowSampler && u >= 0 && u <= maxU && v >= 0 && v <= maxV
+                                               ? StretchMap::BilinearRow(source, v).Sample(u)
+                                               : source.GetItemf(u, v);
+                    }
+                }
+            }
+            if (count > 0 && (!inside || count == StretchMap::kRun)) {
+                op.BlitSpan(row + start, samples, count);
+                count = 0;
+            }
         }
     }
 }
