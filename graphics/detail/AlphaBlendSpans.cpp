@@ -1,16 +1,11 @@
 #include "graphics/detail/AlphaBlendSpans.h"
+#include "kernel/MSystemInformation.h"
 
 #include <immintrin.h>
 
 namespace AlphaBlendSpans {
 
 namespace {
-
-bool Detect()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
 
 // BlitHalf on eight 16-bit pixels' worth of lanes.
 __attribute__((target("avx2"), always_inline)) inline __m256i Half(__m256i d, __m256i s, __m256i k)
@@ -24,7 +19,9 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Half(__m256i d, __
 
 } // namespace
 
-const bool kWide = Detect();
+// Level 8 is AVX2 with its state saved by the system. Read before this is set (at start-up,
+// from another file's initialiser), it is false and the four-pixel forms run.
+const bool kWide = MSystemInformationBase::GetInstructionSet() >= 8;
 
 // The same steps as the four-pixel loop, eight pixels at a time. Unpacking and packing work
 // within each 128-bit half, so the pixels come back in their places.

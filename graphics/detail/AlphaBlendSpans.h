@@ -69,7 +69,7 @@ inline __m128i BlitHalf(__m128i d, __m128i s, __m128i k)
     return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, keep), _mm_mullo_epi16(s, take)), 8);
 }
 
-/// Whether this processor has AVX2, found once at start.
+/// Whether this processor has AVX2, found once at start-up.
 extern const bool kWide;
 
 /// Blit's steps eight pixels at a time in AVX2; call only where kWide holds.
