@@ -244,6 +244,14 @@ struct Taps
         lanes[i] = tap.lanes;
         columns[i] = tap.column;
     }
+    /// The columns first to first + total - 1 of an axis, padded.
+    void Fill(const Axis& axis, int first, int total, int width)
+    {
+        const auto maxU = static_cast<float>(width - 1);
+        for (int i = 0; i < total; ++i)
+            Set(i, axis.At(first + i, maxU), width);
+        Pad(total);
+    }
     void Pad(int total)
     {
         count = total;
@@ -407,9 +415,7 @@ void MBitmap::StretchBlt(MRectT<int> dest, const Source& source, float sx1, floa
     case 1:
         StretchMap::ForRuns(across.first, across.last, [&](int first, int count) {
             StretchMap::Taps taps;
-            for (int i = 0; i < count; ++i)
-                taps.Set(i, across.At(first + i, maxU), width);
-            taps.Pad(count);
+            taps.Fill(across, first, count, width);
             StretchMap::BilinearRun samples(source, taps);
             for (int y = down.first; y <= down.last; ++y)
                 op.BlitSpan(GetRow(y) + first, samples.At(down.At(y, maxV)), count);
@@ -461,9 +467,7 @@ void MBitmap::StretchBltH(MRectT<int> dest, const Source& source, float sx1, int
             return;
         }
         StretchMap::Taps taps;
-        for (int i = 0; i < count; ++i)
-            taps.Set(i, across.At(firstColumn + i, maxU), width);
-        taps.Pad(count);
+        taps.Fill(across, firstColumn, count, width);
         StretchMap::BilinearRun samples(source, taps);
         for (int y = tiled.from; y <= tiled.to; ++y)
             op.BlitSpan(GetRow(y) + firstColumn, samples.At(static_cast<float>(sourceRow(y))), count);
