@@ -55,8 +55,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Pairs(const MColor
                                                                     int i)
 {
     const auto load = [row, &taps](int a, int b) {
-        const __m128d low = _mm_load_sd(reinterpret_cast<const double*>(row + taps.columns[a]));
-        return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(row + taps.columns[b])));
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + taps.columns[a])),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + taps.columns[b])));
     };
     return _mm256_inserti128_si256(_mm256_castsi128_si256(load(i, i + 1)), load(i + 4, i + 5), 1);
 }
