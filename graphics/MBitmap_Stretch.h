@@ -83,6 +83,36 @@ inline bool Map(int d1, int d2, int c1, int c2, float s1, float s2, int side, Ax
     return true;
 }
 
+/// The set-up of a one-axis stretch: the stretched axis (across when across is true) mapped as
+/// Map does from source positions s1..s2, the other axis cut to the clip as from..to, and the
+/// tile, the source's pixels t1..t2 on that axis cut to the picture: first and length. False
+/// when nothing is left.
+struct Tiled
+{
+    Axis stretched;
+    int from;
+    int to;
+    int first;
+    int64_t length;
+};
+
+inline bool MapTiled(bool across, const MRectT<int>& dest, const MRectT<int>& clip, float s1, float s2,
+                     int t1, int t2, int width, int height, Tiled& tiled)
+{
+    const MRectT<int> d = across ? dest : MRectT<int>{dest.top, dest.left, dest.bottom, dest.right};
+    const MRectT<int> c = across ? clip : MRectT<int>{clip.top, clip.left, clip.bottom, clip.right};
+    const int stretchedSide = across ? width : height;
+    const int tiledSide = across ? height : width;
+    if (t1 > t2 || d.top > d.bottom ||
+        !Map(d.left, d.right, c.left, c.right, s1, s2, stretchedSide, tiled.stretched))
+        return false;
+    tiled.from = std::max(d.top, c.top);
+    tiled.to = std::min(d.bottom, c.bottom);
+    tiled.first = std::max(t1, 0);
+    tiled.length = int64_t{std::min(t2, tiledSide - 1)} - tiled.first + 1;
+    return tiled.from <= tiled.to && tiled.length >= 1;
+}
+
 /// An 8-bit weight w as the pair of factors the mix takes: (255 - w, w) between, and
 /// (256, 0) or (0, 256) at the ends so that weight 0 gives the first colour exactly and
 /// 255 the second. Each pair sums to 256 or 255, so no 16-bit lane can overflow.
@@ -121,9 +151,8 @@ inline int WeightOf(float position, int base)
 /// take for the second's.
 inline __m128i LanesOf(Weights w)
 {
-    return _mm_set_epi16(static_cast<short>(w.take), static_cast<short>(w.take), static_cast<short>(w.take),
-                         static_cast<short>(w.take), static_cast<short>(w.keep), static_cast<short>(w.keep),
-                         static_cast<short>(w.keep), static_cast<short>(w.keep));
+    const __m128i both = _mm_cvtsi32_si128(static_cast<int>(w.keep | w.take << 16));
+    return _mm_unpacklo_epi64(_mm_shufflelo_epi16(both, 0x00), _mm_shufflelo_epi16(both, 0x55));
 }
 
 /// One column of a bilinear row: the left pixel of the pair and the weights along the row.
@@ -189,6 +218,8 @@ private:
 /// Columns taken at once: the taps of a run of columns are worked out once for all its rows,
 /// and each row's samples go to the operation's span form (AlphaBlend blends four at a time).
 inline constexpr int kRun = 256;
+/// A run's buffers hold whole groups of eight, the last one padded.
+inline constexpr int kPadded = kRun + 8;
 
 /// Runs fn(first, count) over first..last in pieces of at most kRun.
 template <class Fn>
@@ -197,6 +228,96 @@ void ForRuns(int first, int last, Fn&& fn)
     for (int64_t start = first; start <= last; start += kRun)
         fn(static_cast<int>(start), static_cast<int>(std::min<int64_t>(kRun, last - start + 1)));
 }
+
+/// The taps of a run of columns; the padding repeats the first so whole groups of eight read
+/// only pixels that exist.
+struct Taps
+{
+    __m128i lanes[kPadded];
+    int columns[kPadded];
+    int count = 0;
+
+    /// Column i of count at position u (0 to width - 1); width is 2 or more.
+    void Set(int i, float u, int width)
+    {
+        const Tap tap = TapAt(u, width);
+        lanes[i] = tap.lanes;
+        columns[i] = tap.column;
+    }
+    /// The columns first to first + total - 1 of an axis, padded.
+    void Fill(const Axis& axis, int first, int total, int width)
+    {
+        const auto maxU = static_cast<float>(width - 1);
+        for (int i = 0; i < total; ++i)
+            Set(i, axis.At(first + i, maxU), width);
+        Pad(total);
+    }
+    void Pad(int total)
+    {
+        count = total;
+        for (int i = total; i % 8 != 0; ++i) {
+            lanes[i] = lanes[0];
+            columns[i] = columns[0];
+        }
+    }
+};
+
+/// One source row mixed along the run (MixPair at every tap), writing whole groups of eight.
+/// The Narrow forms take four pixels per step in SSE2, the Wide ones eight in AVX2 (call them
+/// only where AlphaBlendSpans::kWide holds); the plain ones take the widest there is.
+void MixAlong(const MColor* row, const Taps& taps, MColor* out);
+void MixAlongNarrow(const MColor* row, const Taps& taps, MColor* out);
+void MixAlongWide(const MColor* row, const Taps& taps, MColor* out);
+
+/// Two rows of count pixels mixed by the weights, as Mix does; both factors are below 256
+/// here. Reads and writes whole groups of eight.
+void MixBetween(const MColor* top, const MColor* bottom, Weights w, MColor* out, int count);
+void MixBetweenNarrow(const MColor* top, const MColor* bottom, Weights w, MColor* out, int count);
+void MixBetweenWide(const MColor* top, const MColor* bottom, Weights w, MColor* out, int count);
+
+/// The bilinear samples of a run of columns, row position after row position: the same values
+/// as BilinearRow, mixed along each source row once and kept while the next positions still
+/// fall between it and its neighbour (an enlarged picture reuses each row several times), then
+/// mixed between the two rows. The source must be at least 2 x 2 pixels.
+class BilinearRun
+{
+public:
+    BilinearRun(const MBitmap& source, const Taps& taps) : mSource(source), mTaps(taps) {}
+
+    /// The run's samples at row position v (0 to height - 1); valid until the next call.
+    const MColor* At(float v)
+    {
+        const int row = std::min(static_cast<int>(v), mSource.GetHeight() - 2);
+        const Weights w = Weights::Of(WeightOf(v, row));
+        if (w.take == 0)
+            return Along(row, row + 1);
+        if (w.keep == 0)
+            return Along(row + 1, row);
+        const MColor* top = Along(row, row + 1);
+        const MColor* bottom = Along(row + 1, row);
+        MixBetween(top, bottom, w, mOut, mTaps.count);
+        return mOut;
+    }
+
+private:
+    /// Row mixed along the run, from the cache or into the slot that does not hold row keep.
+    const MColor* Along(int row, int keep)
+    {
+        for (int slot = 0; slot < 2; ++slot)
+            if (mRow[slot] == row)
+                return mRows[slot];
+        const int slot = mRow[0] == keep ? 1 : 0;
+        mRow[slot] = row;
+        MixAlong(mSource.GetRow(row), mTaps, mRows[slot]);
+        return mRows[slot];
+    }
+
+    const MBitmap& mSource;
+    const Taps& mTaps;
+    int mRow[2] = {-1, -1};
+    MColor mRows[2][kPadded];
+    MColor mOut[kPadded];
+};
 
 /// The angle of an offset from an arc's centre: radians clockwise from straight down, in
 /// (0, 2 pi]; the centre itself counts as straight right.
@@ -208,6 +329,51 @@ inline double ArcAngle(double dx, double dy)
         return kThreeHalvesPi;
     const double angle = std::atan2(dy, dx) + kThreeHalvesPi;
     return angle > kTwoPi ? angle - kTwoPi : angle;
+}
+
+/// ArcAngle to within 1e-5 radians, from a polynomial in place of atan2 (the error bound is
+/// checked by a test): enough to place every pixel not near an end of the arc or the turn at
+/// straight down.
+inline double ArcAngleRough(double dx, double dy)
+{
+    constexpr double kHalfPi = 1.5707963267948966;
+    constexpr double kPi = 3.141592653589793;
+    constexpr double kThreeHalvesPi = 4.71238898038469;
+    constexpr double kTwoPi = 6.283185307179586;
+    const double ax = std::fabs(dx);
+    const double ay = std::fabs(dy);
+    const double big = std::max(ax, ay);
+    if (big < 1e-10)
+        return kThreeHalvesPi;
+    const double z = std::min(ax, ay) / big;
+    const double z2 = z * z;
+    double a =
+        z *
+        (0.99997726 +
+         z2 * (-0.33262347 + z2 * (0.19354346 + z2 * (-0.11643287 + z2 * (0.05265332 - z2 * 0.01172120)))));
+    if (ay > ax)
+        a = kHalfPi - a;
+    if (dx < 0)
+        a = kPi - a;
+    if (dy < 0)
+        a = -a;
+    const double angle = a + kThreeHalvesPi;
+    return angle > kTwoPi ? angle - kTwoPi : angle;
+}
+
+/// Whether ArcAngle(dx, dy) lies in lo..hi, taking atan2 only where the rough angle is too
+/// close to an end, or to the turn at 0 / 2 pi, to tell.
+inline bool InArc(double dx, double dy, double lo, double hi)
+{
+    constexpr double kMargin = 1e-3;
+    constexpr double kTwoPi = 6.283185307179586;
+    const double rough = ArcAngleRough(dx, dy);
+    if (std::fabs(rough - lo) < kMargin || std::fabs(rough - hi) < kMargin || rough < kMargin ||
+        rough > kTwoPi - kMargin) {
+        const double angle = ArcAngle(dx, dy);
+        return angle >= lo && angle <= hi;
+    }
+    return rough >= lo && rough <= hi;
 }
 
 } // namespace StretchMap
@@ -248,16 +414,11 @@ void MBitmap::StretchBlt(MRectT<int> dest, const Source& source, float sx1, floa
         break;
     case 1:
         StretchMap::ForRuns(across.first, across.last, [&](int first, int count) {
-            StretchMap::Tap taps[StretchMap::kRun];
-            uint32_t samples[StretchMap::kRun];
-            for (int i = 0; i < count; ++i)
-                taps[i] = StretchMap::TapAt(across.At(first + i, maxU), width);
-            for (int y = down.first; y <= down.last; ++y) {
-                const StretchMap::BilinearRow from(source, down.At(y, maxV));
-                for (int i = 0; i < count; ++i)
-                    samples[i] = from.Sample(taps[i]);
-                op.BlitSpan(GetRow(y) + first, reinterpret_cast<const MColor*>(samples), count);
-            }
+            StretchMap::Taps taps;
+            taps.Fill(across, first, count, width);
+            StretchMap::BilinearRun samples(source, taps);
+            for (int y = down.first; y <= down.last; ++y)
+                op.BlitSpan(GetRow(y) + first, samples.At(down.At(y, maxV)), count);
         });
         break;
     case 2:
@@ -277,47 +438,39 @@ template <class Op, class Source>
 void MBitmap::StretchBltH(MRectT<int> dest, const Source& source, float sx1, int sy1, float sx2, int sy2,
                           Op op)
 {
-    if (GetPixels() == nullptr || source.GetPixels() == nullptr || sy1 > sy2 || dest.top > dest.bottom)
+    if (GetPixels() == nullptr || source.GetPixels() == nullptr)
         return;
     const int width = source.GetWidth();
     const int height = source.GetHeight();
-    const MRectT<int>& clip = GetClipRect();
-    StretchMap::Axis across{};
-    if (!StretchMap::Map(dest.left, dest.right, clip.left, clip.right, sx1, sx2, width, across))
+    StretchMap::Tiled tiled{};
+    if (!StretchMap::MapTiled(true, dest, GetClipRect(), sx1, sx2, sy1, sy2, width, height, tiled))
         return;
-    const int top = std::max(dest.top, clip.top);
-    const int bottom = std::min(dest.bottom, clip.bottom);
-    // The tile cut to the source's rows; its phase counts from the rectangle's own top row.
-    const int first = std::max(sy1, 0);
-    const int64_t tile = int64_t{std::min(sy2, height - 1)} - first + 1;
-    if (top > bottom || tile < 1)
-        return;
+    const StretchMap::Axis& across = tiled.stretched;
     const auto maxU = static_cast<float>(width - 1);
     const bool nearest = width < 2 || height < 2;
+    // The tile's phase counts from the rectangle's own top row.
+    const auto sourceRow = [&](int y) {
+        return tiled.first + static_cast<int>((int64_t{y} - dest.top) % tiled.length);
+    };
     StretchMap::ForRuns(across.first, across.last, [&](int firstColumn, int count) {
-        int columns[StretchMap::kRun];
-        StretchMap::Tap taps[StretchMap::kRun];
-        uint32_t samples[StretchMap::kRun];
         if (nearest) {
+            int columns[StretchMap::kRun];
+            MColor samples[StretchMap::kRun];
             for (int i = 0; i < count; ++i)
                 columns[i] = StretchMap::RoundEven(across.At(firstColumn + i, maxU));
-        } else {
-            for (int i = 0; i < count; ++i)
-                taps[i] = StretchMap::TapAt(across.At(firstColumn + i, maxU), width);
-        }
-        for (int y = top; y <= bottom; ++y) {
-            const int sourceRow = first + static_cast<int>((int64_t{y} - dest.top) % tile);
-            if (nearest) {
-                const auto* from = reinterpret_cast<const uint32_t*>(source.GetRow(sourceRow));
+            for (int y = tiled.from; y <= tiled.to; ++y) {
+                const MColor* from = source.GetRow(sourceRow(y));
                 for (int i = 0; i < count; ++i)
                     samples[i] = from[columns[i]];
-            } else {
-                const StretchMap::BilinearRow from(source, static_cast<float>(sourceRow));
-                for (int i = 0; i < count; ++i)
-                    samples[i] = from.Sample(taps[i]);
+                op.BlitSpan(GetRow(y) + firstColumn, samples, count);
             }
-            op.BlitSpan(GetRow(y) + firstColumn, reinterpret_cast<const MColor*>(samples), count);
+            return;
         }
+        StretchMap::Taps taps;
+        taps.Fill(across, firstColumn, count, width);
+        StretchMap::BilinearRun samples(source, taps);
+        for (int y = tiled.from; y <= tiled.to; ++y)
+            op.BlitSpan(GetRow(y) + firstColumn, samples.At(static_cast<float>(sourceRow(y))), count);
     });
 }
 
@@ -325,46 +478,54 @@ template <class Op, class Source>
 void MBitmap::StretchBltV(MRectT<int> dest, const Source& source, int sx1, float sy1, int sx2, float sy2,
                           Op op)
 {
-    if (GetPixels() == nullptr || source.GetPixels() == nullptr || sx1 > sx2 || dest.left > dest.right)
+    if (GetPixels() == nullptr || source.GetPixels() == nullptr)
         return;
     const int width = source.GetWidth();
     const int height = source.GetHeight();
-    const MRectT<int>& clip = GetClipRect();
-    StretchMap::Axis down{};
-    if (!StretchMap::Map(dest.top, dest.bottom, clip.top, clip.bottom, sy1, sy2, height, down))
+    StretchMap::Tiled tiled{};
+    if (!StretchMap::MapTiled(false, dest, GetClipRect(), sy1, sy2, sx1, sx2, width, height, tiled))
         return;
-    const int left = std::max(dest.left, clip.left);
-    const int right = std::min(dest.right, clip.right);
-    // The tile cut to the source's columns; its phase counts from the rectangle's own left.
-    const int first = std::max(sx1, 0);
-    const int64_t tile = int64_t{std::min(sx2, width - 1)} - first + 1;
-    if (left > right || tile < 1)
-        return;
+    const StretchMap::Axis& down = tiled.stretched;
     const auto maxV = static_cast<float>(height - 1);
     const bool nearest = width < 2 || height < 2;
-    const int phase = static_cast<int>((int64_t{left} - dest.left) % tile);
-    const int lastColumn = first + static_cast<int>(tile) - 1;
-    StretchMap::ForRuns(left, right, [&](int firstX, int count) {
-        int columns[StretchMap::kRun];
-        uint32_t samples[StretchMap::kRun];
-        // The tile's columns for this run, continuing the phase of the runs before it.
-        int column = first + static_cast<int>((phase + (int64_t{firstX} - left)) % tile);
+    // The tile's phase counts from the rectangle's own left column.
+    const int phase = static_cast<int>((int64_t{tiled.from} - dest.left) % tiled.length);
+    const int lastColumn = tiled.first + static_cast<int>(tiled.length) - 1;
+    StretchMap::ForRuns(tiled.from, tiled.to, [&](int firstX, int count) {
+        int columns[StretchMap::kPadded];
+        MColor samples[StretchMap::kPadded];
+        MColor below[StretchMap::kPadded];
+        // The tile's columns for this run, continuing the phase of the runs before it; the
+        // padding repeats a column so whole groups of eight can be mixed.
+        int column = tiled.first + static_cast<int>((phase + (int64_t{firstX} - tiled.from)) % tiled.length);
         for (int i = 0; i < count; ++i) {
             columns[i] = column;
-            column = column == lastColumn ? first : column + 1;
+            column = column == lastColumn ? tiled.first : column + 1;
         }
+        const int padded = (count + 7) / 8 * 8;
+        for (int i = count; i < padded; ++i)
+            columns[i] = columns[0];
         for (int y = down.first; y <= down.last; ++y) {
             const float v = down.At(y, maxV);
+            const auto gather = [&](int row, MColor* out) {
+                const MColor* from = source.GetRow(row);
+                for (int i = 0; i < padded; ++i)
+                    out[i] = from[columns[i]];
+            };
             if (nearest) {
-                const auto* from = reinterpret_cast<const uint32_t*>(source.GetRow(StretchMap::RoundEven(v)));
-                for (int i = 0; i < count; ++i)
-                    samples[i] = from[columns[i]];
+                gather(StretchMap::RoundEven(v), samples);
             } else {
-                const StretchMap::BilinearRow from(source, v);
-                for (int i = 0; i < count; ++i)
-                    samples[i] = from.SampleColumn(columns[i]);
+                // Mix of the two rows at each column, as BilinearRow::SampleColumn gives; a
+                // weight at either end takes one row whole.
+                const int row = std::min(static_cast<int>(v), height - 2);
+                const StretchMap::Weights w = StretchMap::Weights::Of(StretchMap::WeightOf(v, row));
+                gather(w.keep == 0 ? row + 1 : row, samples);
+                if (w.keep != 0 && w.take != 0) {
+                    gather(row + 1, below);
+                    StretchMap::MixBetween(samples, below, w, samples, padded);
+                }
             }
-            op.BlitSpan(GetRow(y) + firstX, reinterpret_cast<const MColor*>(samples), count);
+            op.BlitSpan(GetRow(y) + firstX, samples, count);
         }
     });
 }
@@ -396,18 +557,38 @@ void MBitmap::RotatedBlt(MRectT<int> dest, const Source& source, float sx1, floa
     const float ey = sy2 - sy1;
     const float rx = 1.0f / static_cast<float>(int64_t{dest.right} - dest.left);
     const float ry = 1.0f / static_cast<float>(int64_t{dest.bottom} - dest.top);
+    // Positions inside the picture take the inlined row sampler (GetItemf's values); the
+    // pixels drawn go to the operation's span form a run at a time.
+    const bool rowSampler = source.GetWidth() >= 2 && source.GetHeight() >= 2;
+    const auto maxU = static_cast<float>(source.GetWidth() - 1);
+    const auto maxV = static_cast<float>(source.GetHeight() - 1);
+    MColor samples[StretchMap::kRun];
     for (int y = top; y <= bottom; ++y) {
         const float b = static_cast<float>(int64_t{y} - dest.top) * ey * ry + (sy1 - cy);
         MColor* row = GetRow(y);
-        for (int x = left; x <= right; ++x) {
-            const float a = static_cast<float>(int64_t{x} - dest.left) * ex * rx + (sx1 - cx);
-            const float u = a * cosine + cx - sine * b;
-            if (!(u >= sx1 && u <= sx2))
-                continue;
-            const float v = b * cosine + (a * sine + cy);
-            if (!(v >= sy1 && v <= sy2))
-                continue;
-            op.Blit(row[x], source.GetItemf(u, v));
+        int start = 0;
+        int count = 0;
+        for (int64_t x = left; x <= right + int64_t{1}; ++x) {
+            bool inside = false;
+            if (x <= right) {
+                const float a = static_cast<float>(x - dest.left) * ex * rx + (sx1 - cx);
+                const float u = a * cosine + cx - sine * b;
+                if (u >= sx1 && u <= sx2) {
+                    const float v = b * cosine + (a * sine + cy);
+                    if (v >= sy1 && v <= sy2) {
+                        inside = true;
+                        if (count == 0)
+                            start = static_cast<int>(x);
+                        samples[count++] = rowSampler && u >= 0 && u <= maxU && v >= 0 && v <= maxV
+                                               ? StretchMap::BilinearRow(source, v).Sample(u)
+                                               : source.GetItemf(u, v);
+                    }
+                }
+            }
+            if (count > 0 && (!inside || count == StretchMap::kRun)) {
+                op.BlitSpan(row + start, samples, count);
+                count = 0;
+            }
         }
     }
 }
@@ -433,15 +614,26 @@ void MBitmap::StretchBltArc(MRectT<int> dest, const Source& source, float sx1, f
     const double hi = std::max(angle1, angle2);
     const auto maxU = static_cast<float>(width - 1);
     const auto maxV = static_cast<float>(height - 1);
+    // The pixels inside go to the operation's span form a run at a time.
+    MColor samples[StretchMap::kRun];
     for (int y = down.first; y <= down.last; ++y) {
         const MColor* from = source.GetRow(static_cast<int>(down.At(y, maxV)));
         MColor* row = GetRow(y);
         const double dy = static_cast<double>(y) - my;
-        for (int x = across.first; x <= across.last; ++x) {
-            const double angle = StretchMap::ArcAngle(static_cast<double>(x) - mx, dy);
-            if (angle < lo || angle > hi)
-                continue;
-            op.Blit(row[x], from[static_cast<int>(across.At(x, maxU))]);
+        int start = 0;
+        int count = 0;
+        for (int64_t x = across.first; x <= across.last + int64_t{1}; ++x) {
+            const bool inside =
+                x <= across.last && StretchMap::InArc(static_cast<double>(x) - mx, dy, lo, hi);
+            if (inside) {
+                if (count == 0)
+                    start = static_cast<int>(x);
+                samples[count++] = from[static_cast<int>(across.At(static_cast<int>(x), maxU))];
+            }
+            if (count > 0 && (!inside || count == StretchMap::kRun)) {
+                op.BlitSpan(row + start, samples, count);
+                count = 0;
+            }
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -297,13 +298,34 @@ inline void OperatorT<AlphaBlend>::BlitSpan(MColor* pixels, const MColor* source
         Blit(pixels[i], sources[i]);
 }
 
-// Copy spans: the source's colour with its alpha scaled by the opacity, the pixel not read;
-// a plain loop of whole words, which the compiler vectorises.
+// Copy spans: the source's colour with its alpha scaled by the opacity, the pixel not read.
+// At full opacity the scale keeps every alpha ((a + 1) x 255 >> 8 = a), so the span is copied.
 template <>
 inline void OperatorT<Copy>::BlitSpan(MColor* pixels, const MColor* sources, int count) const
 {
     const uint32_t opacity = color.Alpha;
-    for (int i = 0; i < count; ++i) {
+    // A blit within one bitmap may overlap itself: that keeps the pixel-by-pixel order.
+    const auto start = reinterpret_cast<uintptr_t>(pixels);
+    const auto from = reinterpret_cast<uintptr_t>(sources);
+    const auto bytes = static_cast<uintptr_t>(count) * sizeof(MColor);
+    const bool apart = start + bytes <= from || from + bytes <= start;
+    if (apart && opacity == 255) {
+        std::memcpy(pixels, sources, bytes);
+        return;
+    }
+    // The alpha in the low half of each word, so one 16-bit multiply scales it.
+    const __m128i factor = _mm_set1_epi32(static_cast<int>(opacity));
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
+    int i = 0;
+    for (; apart && i + 4 <= count; i += 4) {
+        const __m128i s = AlphaBlendSpans::Load(sources + i);
+        const __m128i alpha =
+            _mm_srli_epi16(_mm_mullo_epi16(_mm_add_epi32(_mm_srli_epi32(s, 24), one), factor), 8);
+        AlphaBlendSpans::Store(pixels + i,
+                               _mm_or_si128(_mm_and_si128(s, colours), _mm_slli_epi32(alpha, 24)));
+    }
+    for (; i < count; ++i) {
         const uint32_t s = sources[i].GetValue();
         pixels[i] = MColor::FromValue((s & 0x00FFFFFFu) | ((((s >> 24) + 1) * opacity) >> 8) << 24);
     }

@@ -58,42 +58,53 @@ inline int Replace(MColor* pixels, int count, MColor source)
     return i;
 }
 
-/// Two pixels (one 16-bit half) of a blit: weights k from the source alphas and the opacity;
-/// k = 0 keeps the target, k = 255 takes the source, between mixes. Alpha lanes keep the target.
-inline __m128i BlitHalf(__m128i d, __m128i s, __m128i opacity)
+/// Two pixels (one 16-bit half) of a blit mixed by their weights k (0 for the alpha lanes):
+/// factors (255 - k, k), but (256, 0) at k = 0 and (0, 256) at k = 255, which give the
+/// target and the source exactly, as the rule does; the alpha lanes keep the target.
+inline __m128i BlitHalf(__m128i d, __m128i s, __m128i k)
 {
-    // k = ((source alpha + 1) x opacity) >> 8, spread to the colour lanes of its pixel.
-    __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
-    const __m128i k = _mm_srli_epi16(_mm_mullo_epi16(_mm_add_epi16(alpha, _mm_set1_epi16(1)), opacity), 8);
-    const __m128i colourLanes = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
-    const __m128i kColour = _mm_and_si128(k, colourLanes);
-    const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), kColour);
-    // Alpha lanes: d x 255 >> 8 would lose one, so they take the target back below.
-    const __m128i mixed =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, inverse), _mm_mullo_epi16(s, kColour)), 8);
-    const __m128i full = _mm_cmpeq_epi16(kColour, _mm_set1_epi16(255));
-    const __m128i none = _mm_or_si128(_mm_cmpeq_epi16(kColour, _mm_setzero_si128()),
-                                      _mm_xor_si128(colourLanes, _mm_set1_epi16(-1)));
-    __m128i out = _mm_or_si128(_mm_and_si128(full, s), _mm_andnot_si128(full, mixed));
-    out = _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, out));
-    return out;
+    const __m128i keep =
+        _mm_sub_epi16(_mm_sub_epi16(_mm_set1_epi16(255), k), _mm_cmpeq_epi16(k, _mm_setzero_si128()));
+    const __m128i take = _mm_sub_epi16(k, _mm_cmpeq_epi16(k, _mm_set1_epi16(255)));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, keep), _mm_mullo_epi16(s, take)), 8);
 }
 
+/// Whether this processor has AVX2, found once at start-up.
+extern const bool kWide;
+
+/// Blit's steps eight pixels at a time in AVX2; call only where kWide holds.
+int BlitWide(MColor* pixels, const MColor* sources, int count, unsigned opacity);
+
 /// Source pixels blended into the target pixels, each by its alpha and the opacity, four at a
-/// time; returns how many it did.
-inline int Blit(MColor* pixels, const MColor* sources, int count, unsigned opacity)
+/// time from first on; returns how many it did in all.
+inline int BlitNarrow(MColor* pixels, const MColor* sources, int count, unsigned opacity, int first = 0)
 {
-    const __m128i o = _mm_set1_epi16(static_cast<short>(opacity));
+    const __m128i o = _mm_set1_epi32(static_cast<int>(opacity));
+    const __m128i one = _mm_set1_epi32(1);
     const __m128i zero = _mm_setzero_si128();
-    int i = 0;
+    int i = first;
     for (; i + 4 <= count; i += 4) {
-        const __m128i d = Load(pixels + i);
         const __m128i s = Load(sources + i);
-        const __m128i low = BlitHalf(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), o);
-        const __m128i high = BlitHalf(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), o);
+        // k = ((source alpha + 1) x opacity) >> 8 in each word, then copied to its colour bytes.
+        const __m128i k = _mm_srli_epi32(_mm_mullo_epi16(_mm_add_epi32(_mm_srli_epi32(s, 24), one), o), 8);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(k, zero)) == 0xFFFF)
+            continue; // four sources that change nothing
+        const __m128i spread = _mm_or_si128(k, _mm_or_si128(_mm_slli_epi32(k, 8), _mm_slli_epi32(k, 16)));
+        const __m128i d = Load(pixels + i);
+        const __m128i low =
+            BlitHalf(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(spread, zero));
+        const __m128i high =
+            BlitHalf(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(spread, zero));
         Store(pixels + i, _mm_packus_epi16(low, high));
     }
     return i;
+}
+
+/// Source pixels blended into the target pixels as wide as the processor allows; returns how
+/// many it did (the caller does the rest, fewer than four).
+inline int Blit(MColor* pixels, const MColor* sources, int count, unsigned opacity)
+{
+    return BlitNarrow(pixels, sources, count, opacity, kWide ? BlitWide(pixels, sources, count, opacity) : 0);
 }
 
 } // namespace AlphaBlendSpans

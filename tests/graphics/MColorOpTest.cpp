@@ -238,6 +238,10 @@ TEST(MColorOp, SpansEqualThePixelRule)
         sources[i] = MColor::FromValue(static_cast<uint32_t>(random()));
         sources[i].Alpha = static_cast<uint8_t>(i); // every alpha, and a few again
     }
+    // Runs of clear and of opaque sources as long as a vector step, as pictures have.
+    std::vector<MColor> runs = sources;
+    for (size_t i = 0; i < runs.size(); ++i)
+        runs[i].Alpha = (i / 8) % 3 == 0 ? 0 : (i / 8) % 3 == 1 ? 255 : runs[i].Alpha;
     for (int op = 1; op <= Count; ++op) {
         SCOPED_TRACE(Names[op]);
         for (unsigned weight = 0; weight < 256; weight += op == AlphaBlend ? 1 : 51) {
@@ -252,10 +256,23 @@ TEST(MColorOp, SpansEqualThePixelRule)
                 EXPECT_TRUE(span == single) << "fill at " << weight;
                 span = start;
                 single = start;
-                o.BlitSpan(span.data(), sources.data(), static_cast<int>(span.size()));
-                for (size_t i = 0; i < single.size(); ++i)
-                    o.Blit(single[i], sources[i]);
-                EXPECT_TRUE(span == single) << "blit at opacity " << weight;
+                for (const std::vector<MColor>* from : {&sources, &runs}) {
+                    span = start;
+                    single = start;
+                    o.BlitSpan(span.data(), from->data(), static_cast<int>(span.size()));
+                    for (size_t i = 0; i < single.size(); ++i)
+                        o.Blit(single[i], (*from)[i]);
+                    EXPECT_TRUE(span == single) << "blit at opacity " << weight;
+                    if constexpr (decltype(o)::Value == AlphaBlend) {
+                        // The four-pixel form, which processors without AVX2 run whole.
+                        span = start;
+                        const int done = AlphaBlendSpans::BlitNarrow(span.data(), from->data(),
+                                                                     static_cast<int>(span.size()), weight);
+                        EXPECT_EQ(done, 260);
+                        span.resize(done);
+                        EXPECT_TRUE(span == std::vector<MColor>(single.begin(), single.begin() + done));
+                    }
+                }
             });
         }
     }

@@ -190,6 +190,61 @@ TEST(MBitmapStretchBlt, RowSamplerGivesGetItemf)
     }
 }
 
+// The run sampler of the bilinear blits (rows mixed along once, kept while needed, then mixed
+// between) gives the row sampler's values, in both vector widths, for runs of any length and
+// row positions that repeat, step by one, jump and go back.
+TEST(MBitmapStretchBlt, RunSamplerGivesTheRowSampler)
+{
+    std::mt19937 random(23);
+    MBitmap source = Random(300, 9, 5);
+    std::uniform_real_distribution<float> u(0, 299);
+    const float positions[] = {0, 0.25f, 0.25f, 1, 1.5f, 2, 3.75f, 7.9f, 8, 8, 2.5f, 0.5f, 0};
+    for (const int count : {1, 5, 8, 13, StretchMap::kRun}) {
+        SCOPED_TRACE(count);
+        StretchMap::Taps taps;
+        for (int i = 0; i < count; ++i)
+            taps.Set(i, i % 3 == 0 ? std::round(u(random) * 2) / 2 : u(random), source.GetWidth());
+        taps.Set(count - 1, 299, source.GetWidth()); // the last column, weight 255 on its left pair
+        taps.Pad(count);
+        const auto expected = [&](float v, int i) {
+            return StretchMap::BilinearRow(source, v).Sample(StretchMap::Tap{taps.lanes[i], taps.columns[i]});
+        };
+        StretchMap::BilinearRun run(source, taps);
+        for (const float v : positions) {
+            const MColor* samples = run.At(v);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(samples[i].GetValue(), expected(v, i)) << v << ", " << i;
+        }
+        MColor narrow[StretchMap::kPadded];
+        MColor wide[StretchMap::kPadded];
+        for (int y = 0; y < source.GetHeight(); ++y) {
+            StretchMap::MixAlongNarrow(source.GetRow(y), taps, narrow);
+            if (AlphaBlendSpans::kWide)
+                StretchMap::MixAlongWide(source.GetRow(y), taps, wide);
+            for (int i = 0; i < count; ++i) {
+                ASSERT_EQ(narrow[i].GetValue(), expected(static_cast<float>(y), i)) << y << ", " << i;
+                if (AlphaBlendSpans::kWide) {
+                    ASSERT_EQ(wide[i].GetValue(), narrow[i].GetValue()) << y << ", " << i;
+                }
+            }
+        }
+        for (const int weight : {1, 2, 127, 128, 254}) {
+            const StretchMap::Weights w = StretchMap::Weights::Of(weight);
+            StretchMap::MixBetweenNarrow(source.GetRow(1), source.GetRow(6), w, narrow, count);
+            if (AlphaBlendSpans::kWide)
+                StretchMap::MixBetweenWide(source.GetRow(1), source.GetRow(6), w, wide, count);
+            for (int i = 0; i < count; ++i) {
+                const uint32_t mixed =
+                    StretchMap::Mix(source.GetRow(1)[i].GetValue(), source.GetRow(6)[i].GetValue(), w);
+                ASSERT_EQ(narrow[i].GetValue(), mixed) << weight << ", " << i;
+                if (AlphaBlendSpans::kWide) {
+                    ASSERT_EQ(wide[i].GetValue(), mixed) << weight << ", " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(MBitmapStretchBltH, RepeatsTheRowsFromTheRectanglesOwnTop)
 {
     MBitmap source = Numbered(2, 8);
@@ -335,6 +390,33 @@ struct ArcCase
 };
 
 // A 5 x 5 picture onto a 5 x 5 rectangle centred on pixel (2, 2); "#" marks drawn pixels.
+// The arc blit places most pixels by a rough angle and takes atan2 only within 1e-3 of an end
+// or of the turn: the rough angle must stay well inside that, near the centre and far out.
+TEST(MBitmapStretchBltArc, RoughAngleStaysWithinItsBound)
+{
+    double worst = 0;
+    const auto check = [&](double dx, double dy) {
+        const double d = std::fabs(StretchMap::ArcAngleRough(dx, dy) - StretchMap::ArcAngle(dx, dy));
+        worst = std::max(worst, std::min(d, 2 * kPi - d));
+    };
+    for (int y = -300; y <= 300; ++y)
+        for (int x = -300; x <= 300; ++x)
+            check(x * 0.5, y * 0.5);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> far(-4e9, 4e9);
+    for (int i = 0; i < 100000; ++i)
+        check(far(random), i % 2 ? far(random) : std::round(far(random) / 1e9) + 0.5);
+    EXPECT_LT(worst, 2e-5);
+    // Exactly at straight down (2 pi), just right of it (below 2 pi), just left (past the
+    // turn, near 0), and at the centre.
+    EXPECT_TRUE(StretchMap::InArc(0, 5, 2 * kPi, 2 * kPi));
+    EXPECT_FALSE(StretchMap::InArc(1e-7, 5, 0.5, 2 * kPi - 1e-6));
+    EXPECT_TRUE(StretchMap::InArc(1e-7, 5, 2 * kPi - 1e-6, 2 * kPi));
+    EXPECT_TRUE(StretchMap::InArc(-1e-7, 5, 0, 1e-6));
+    EXPECT_FALSE(StretchMap::InArc(-1e-7, 5, 0.5, 2 * kPi));
+    EXPECT_TRUE(StretchMap::InArc(0, 0, 3 * kPi / 2, 3 * kPi / 2));
+}
+
 TEST(MBitmapStretchBltArc, AnglesRunClockwiseFromStraightDown)
 {
     MBitmap source = Numbered(5, 5);

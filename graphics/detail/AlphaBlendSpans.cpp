@@ -1,0 +1,54 @@
+#include "graphics/detail/AlphaBlendSpans.h"
+#include "kernel/MSystemInformation.h"
+
+#include <immintrin.h>
+
+namespace AlphaBlendSpans {
+
+namespace {
+
+// BlitHalf on eight 16-bit pixels' worth of lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i Half(__m256i d, __m256i s, __m256i k)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i keep = _mm256_sub_epi16(_mm256_sub_epi16(full, k), _mm256_cmpeq_epi16(k, zero));
+    const __m256i take = _mm256_sub_epi16(k, _mm256_cmpeq_epi16(k, full));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d, keep), _mm256_mullo_epi16(s, take)), 8);
+}
+
+} // namespace
+
+// Level 8 is AVX2 with its state saved by the system. Read before this is set (at start-up,
+// from another file's initialiser), it is false and the four-pixel forms run.
+const bool kWide = MSystemInformationBase::GetInstructionSet() >= 8;
+
+// The same steps as the four-pixel loop, eight pixels at a time. Unpacking and packing work
+// within each 128-bit half, so the pixels come back in their places.
+__attribute__((target("avx2"))) int BlitWide(MColor* pixels, const MColor* sources, int count,
+                                             unsigned opacity)
+{
+    const __m256i o = _mm256_set1_epi32(static_cast<int>(opacity));
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sources + i));
+        const __m256i k =
+            _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_add_epi32(_mm256_srli_epi32(s, 24), one), o), 8);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(k, zero)) == -1)
+            continue;
+        const __m256i spread =
+            _mm256_or_si256(k, _mm256_or_si256(_mm256_slli_epi32(k, 8), _mm256_slli_epi32(k, 16)));
+        auto* target = reinterpret_cast<__m256i*>(pixels + i);
+        const __m256i d = _mm256_loadu_si256(target);
+        const __m256i low = Half(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero),
+                                 _mm256_unpacklo_epi8(spread, zero));
+        const __m256i high = Half(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero),
+                                  _mm256_unpackhi_epi8(spread, zero));
+        _mm256_storeu_si256(target, _mm256_packus_epi16(low, high));
+    }
+    return i;
+}
+
+} // namespace AlphaBlendSpans
