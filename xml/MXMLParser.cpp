@@ -88,11 +88,14 @@ void MXMLParser::AppendPlainText(const uint8_t* bytes, std::size_t size)
         bytes = reinterpret_cast<const uint8_t*>(mCollapsed.data());
         size = mCollapsed.size();
     }
+    MVariant& value = mCurrent->GetValue();
+    if (value.IsEmpty()) {
+        ByteScan::AppendText(value.SetEmptyText(), bytes, size);
+        return;
+    }
     MStringT<60> text;
     ByteScan::AppendText(text, bytes, size);
-    MVariant& value = mCurrent->GetValue();
-    if (!value.IsEmpty())
-        value.AppendString(" ");
+    value.AppendString(" ");
     value.AppendString(text);
 }
 
@@ -218,9 +221,8 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
                 ByteScan::AppendText(spelled, text + plain.name, plain.nameEnd - plain.name);
                 attribute.reset(new MAttribute(MStringT<24>(spelled), MVariant()));
             }
-            MStringT<60> value;
-            ByteScan::AppendText(value, text + plain.value, plain.valueEnd - plain.value);
-            attribute->GetValue().SetString(value);
+            ByteScan::AppendText(attribute->GetValue().SetEmptyText(), text + plain.value,
+                                 plain.valueEnd - plain.value);
             attributes.Append(std::move(attribute));
         }
         mCurrent = item;
