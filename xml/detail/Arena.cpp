@@ -46,6 +46,15 @@ struct Open
 };
 
 thread_local Open tOpen;
+
+struct Pending
+{
+    Header* block = nullptr;
+    int64_t count = 0;
+    int depth = 0;
+};
+
+thread_local Pending tPending;
 std::atomic<long long> gLiveBlocks{0};
 
 std::atomic<uint64_t>* Map()
@@ -134,7 +143,29 @@ void Close(Open& open)
     open = Open{nullptr, nullptr, nullptr, 0, open.depth};
 }
 
+/// Hands the frees counted on this thread to their block.
+void Flush(Pending& pending)
+{
+    if (pending.block == nullptr)
+        return;
+    if (pending.block->live.fetch_sub(pending.count, std::memory_order_acq_rel) == pending.count)
+        GiveBackBlock(pending.block);
+    pending.block = nullptr;
+    pending.count = 0;
+}
+
 } // namespace
+
+Batch::Batch()
+{
+    ++tPending.depth;
+}
+
+Batch::~Batch()
+{
+    if (--tPending.depth == 0)
+        Flush(tPending);
+}
 
 Scope::Scope()
 {
@@ -187,6 +218,15 @@ void Free(void* slot, std::size_t size)
     (void)size;
 #endif
     auto* block = reinterpret_cast<Header*>(reinterpret_cast<uintptr_t>(slot) & ~(kBlockSize - 1));
+    Pending& pending = tPending;
+    if (pending.depth > 0) {
+        if (block != pending.block) {
+            Flush(pending);
+            pending.block = block;
+        }
+        ++pending.count;
+        return;
+    }
     if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1)
         GiveBackBlock(block);
 }

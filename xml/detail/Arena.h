@@ -21,6 +21,19 @@ public:
     Scope& operator=(const Scope&) = delete;
 };
 
+/// While a batch stands on a thread, frees of slots of one block are counted on the thread and
+/// handed to the block at once (when a slot of another block comes, or the batch closes): a
+/// tree freed whole costs one atomic step per block, not per object. Nested batches use the
+/// outer one.
+class Batch
+{
+public:
+    Batch();
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+};
+
 /// A slot of size bytes (a multiple of 8) from the scope standing on this thread; null when
 /// none stands or no block can be had (the caller then uses its pool).
 void* Alloc(std::size_t size);
