@@ -71,10 +71,7 @@ bool MXMLParser::HasName(const MXmlItem& item, const uint8_t* bytes, std::size_t
 void MXMLParser::AppendPlainText(const uint8_t* bytes, std::size_t size)
 {
     // As the tokenizer reads it: every run of codes 32 and below becomes one blank.
-    bool plain = true;
-    for (std::size_t i = 0; i < size && plain; ++i)
-        plain = bytes[i] > 32 || (bytes[i] == ' ' && bytes[i + 1] > 32);
-    if (!plain) {
+    if (!ByteScan::IsCollapsed(bytes, size)) {
         mCollapsed.clear();
         for (std::size_t i = 0; i < size;) {
             if (bytes[i] > 32) {

@@ -75,6 +75,9 @@ TEST(MXMLParser, PlainRoundsBuildWhatTheTokenizerBuilds)
         "<r><aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa "
         "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb=\"v\"/></r>",
         "<r>\xC2\xA0x\xC2\xA0</r>", // no-break spaces are not trimmed
+        "<r>a long text of single blanks only, longer than thirty-two bytes</r>",
+        "<r>a long text whose blanks  come twice in the middle of its bytes</r>",
+        "<r>a long text with a tab\there and a line\nend in the middle of its bytes</r>",
     };
     for (const char* text : kCases)
         ExpectSameBuild(text);

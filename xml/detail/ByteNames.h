@@ -23,12 +23,13 @@ public:
     /// table will not take the name.
     const Entry* Find(const uint8_t* bytes, std::size_t size)
     {
-        uint32_t hash = 2166136261u;
-        for (std::size_t i = 0; i < size; ++i)
-            hash = (hash ^ bytes[i]) * 16777619u;
-        Slot& slot = mSlots[hash & (kSlots - 1)];
-        if (slot.entry != nullptr && slot.bytes.size() == size &&
-            std::memcmp(slot.bytes.data(), bytes, size) == 0)
+        // The slot is chosen by the length and the first eight bytes, which tell most names apart.
+        uint64_t head = 0;
+        std::memcpy(&head, bytes, size < 8 ? size : 8);
+        const uint64_t hash = (head ^ (size * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu;
+        Slot& slot = mSlots[hash >> (64 - kSlotBits)];
+        if (slot.entry != nullptr && slot.head == head && slot.bytes.size() == size &&
+            (size <= 8 || std::memcmp(slot.bytes.data() + 8, bytes + 8, size - 8) == 0))
             return slot.entry;
         MStringT<60> text;
         ByteScan::AppendText(text, bytes, size);
@@ -42,17 +43,19 @@ public:
         }
         if (entry != nullptr) {
             slot.bytes.assign(reinterpret_cast<const char*>(bytes), size);
+            slot.head = head;
             slot.entry = entry;
         }
         return entry;
     }
 
 private:
-    static constexpr std::size_t kSlots = 256;
+    static constexpr int kSlotBits = 8;
     struct Slot
     {
+        uint64_t head = 0;
         std::string bytes;
         const Entry* entry = nullptr;
     };
-    Slot mSlots[kSlots];
+    Slot mSlots[std::size_t(1) << kSlotBits];
 };

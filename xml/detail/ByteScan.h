@@ -50,6 +50,9 @@ void AppendText(MStringT<16>& text, const uint8_t* bytes, std::size_t size);
 /// True when every byte is below 0x80.
 bool IsASCII(const uint8_t* bytes, std::size_t size);
 
+/// True when no byte is below 32 and no two blanks follow each other (a trimmed text that
+/// collapsing white space leaves as it is).
+bool IsCollapsed(const uint8_t* bytes, std::size_t size);
 /// Index of the first byte equal to a or b; size when none.
 std::size_t FindEither(const uint8_t* bytes, std::size_t size, uint8_t a, uint8_t b);
 /// Index of the first byte of code 32 or below, or equal to stop; size when none.
