@@ -33,9 +33,10 @@ public:
     MVariant& GetValue() { return mValue; }
     const MVariant& GetValue() const { return mValue; }
 
-    /// A slot from MAttributePool(). Throws std::bad_alloc.
+    /// A slot from the blocks of the large load under way on this thread (MXmlArena), else from
+    /// MAttributePool(). Throws std::bad_alloc.
     static void* operator new(std::size_t size);
-    /// Gives the slot back to MAttributePool().
+    /// Gives the slot back to its block or to MAttributePool(), on any thread.
     static void operator delete(void* slot) noexcept;
 
 private:

@@ -22,9 +22,9 @@ class MStreamWriter;
 /// The element node of every tree the program keeps: a name, one value, an ordered chain of
 /// attributes and an ordered chain of children. A node owns its attributes and children;
 /// nodes and attributes made by the tree come from process-wide pools, a root may live
-/// anywhere. Element names compare ignoring ASCII case and diacritics. Trees take no lock: one
-/// thread uses a tree at a time; only the pools are shared (and lock per allocation).
-/// The XML text and MBX forms, and loading by content, are members too (one .cpp each).
+/// anywhere (the items of a large load come from blocks of that load). Element names compare ignoring ASCII
+/// case and diacritics. Trees take no lock: one thread uses a tree at a time; only the pools are shared (and
+/// lock per allocation). The XML text and MBX forms, and loading by content, are members too (one .cpp each).
 class MXmlItem : public MTreeChainedT<MXmlItem, (char)0>
 {
 public:
@@ -63,9 +63,10 @@ public:
     /// Empties value, attributes, children, caches and flags; name and links stay.
     void Clear();
 
-    /// A slot from MXmlItemPool(). Throws std::bad_alloc.
+    /// A slot from the blocks of the large load under way on this thread (MXmlArena), else from
+    /// MXmlItemPool(). Throws std::bad_alloc.
     static void* operator new(std::size_t size);
-    /// Gives the slot back to MXmlItemPool().
+    /// Gives the slot back to its block or to MXmlItemPool(), on any thread.
     static void operator delete(void* slot) noexcept;
 
     // --- Name, flags, value -----------------------------------------------------------------
