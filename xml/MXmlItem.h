@@ -21,10 +21,11 @@ class MStreamWriter;
 
 /// The element node of every tree the program keeps: a name, one value, an ordered chain of
 /// attributes and an ordered chain of children. A node owns its attributes and children;
-/// nodes and attributes made by the tree come from process-wide pools, a root may live
-/// anywhere (the items of a large load come from blocks of that load). Element names compare ignoring ASCII
-/// case and diacritics. Trees take no lock: one thread uses a tree at a time; only the pools are shared (and
-/// lock per allocation). The XML text and MBX forms, and loading by content, are members too (one .cpp each).
+/// nodes and attributes made by the tree come from process-wide pools (those of a large load
+/// from blocks of that load), a root may live anywhere. Element names compare ignoring ASCII
+/// case and diacritics. Trees take no lock: one thread uses a tree at a time; only the pools
+/// are shared (and lock per allocation). The XML text and MBX forms, and loading by content,
+/// are members too (one .cpp each).
 class MXmlItem : public MTreeChainedT<MXmlItem, (char)0>
 {
 public:
