@@ -9,10 +9,17 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
 #define VANTREEL_ARENA_ASAN 1
-#else
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTREEL_ARENA_ASAN 1
+#endif
+#endif
+#ifndef VANTREEL_ARENA_ASAN
 #define VANTREEL_ARENA_ASAN 0
+#endif
+#if VANTREEL_ARENA_ASAN
+#include <sanitizer/asan_interface.h>
 #endif
 
 namespace MXmlArena {
