@@ -20,6 +20,8 @@ public:
     MAttribute(const MStringT<24>& name, const MVariant& value);
     /// The name with its hash and a copy of the value.
     MAttribute(const MStringAndHashT<24>& name, const MVariant& value);
+    /// A shared name and the empty text (the readers look names up once per load).
+    explicit MAttribute(const MSharedNameT<MStringAndHashT<24>>& name) : mName(name) {}
     /// Copies name and value; the copy stands in no chain.
     MAttribute(const MAttribute& other) = default;
 
@@ -31,9 +33,10 @@ public:
     MVariant& GetValue() { return mValue; }
     const MVariant& GetValue() const { return mValue; }
 
-    /// A slot from MAttributePool(). Throws std::bad_alloc.
+    /// A slot from the blocks of the large load under way on this thread (MXmlArena), else from
+    /// MAttributePool(). Throws std::bad_alloc.
     static void* operator new(std::size_t size);
-    /// Gives the slot back to MAttributePool().
+    /// Gives the slot back to its block or to MAttributePool(), on any thread.
     static void operator delete(void* slot) noexcept;
 
 private:

@@ -21,10 +21,11 @@ class MStreamWriter;
 
 /// The element node of every tree the program keeps: a name, one value, an ordered chain of
 /// attributes and an ordered chain of children. A node owns its attributes and children;
-/// nodes and attributes made by the tree come from process-wide pools, a root may live
-/// anywhere. Element names compare ignoring ASCII case and diacritics. Trees take no lock: one
-/// thread uses a tree at a time; only the pools are shared (and lock per allocation).
-/// The XML text and MBX forms, and loading by content, are members too (one .cpp each).
+/// nodes and attributes made by the tree come from process-wide pools (those of a large load
+/// from blocks of that load), a root may live anywhere. Element names compare ignoring ASCII
+/// case and diacritics. Trees take no lock: one thread uses a tree at a time; only the pools
+/// are shared (and lock per allocation). The XML text and MBX forms, and loading by content,
+/// are members too (one .cpp each).
 class MXmlItem : public MTreeChainedT<MXmlItem, (char)0>
 {
 public:
@@ -47,6 +48,8 @@ public:
     MXmlItem() = default;
     /// The same with a name.
     explicit MXmlItem(const MStringT<60>& name) : mName(name) {}
+    /// The same with a shared name (the readers look names up once per load).
+    explicit MXmlItem(const MSharedNameT<MStringT<60>>& name) : mName(name) {}
     /// A deep copy (name, value, attributes, children) standing alone as a root.
     MXmlItem(const MXmlItem& other);
     /// Frees value, attributes and every child; does not unlink itself from a parent.
@@ -61,15 +64,17 @@ public:
     /// Empties value, attributes, children, caches and flags; name and links stay.
     void Clear();
 
-    /// A slot from MXmlItemPool(). Throws std::bad_alloc.
+    /// A slot from the blocks of the large load under way on this thread (MXmlArena), else from
+    /// MXmlItemPool(). Throws std::bad_alloc.
     static void* operator new(std::size_t size);
-    /// Gives the slot back to MXmlItemPool().
+    /// Gives the slot back to its block or to MXmlItemPool(), on any thread.
     static void operator delete(void* slot) noexcept;
 
     // --- Name, flags, value -----------------------------------------------------------------
 
     const MStringT<60>& GetName() const { return mName.Get(); }
     void SetName(const MStringT<60>& name) { mName = MSharedNameT<MStringT<60>>(name); }
+    void SetName(const MSharedNameT<MStringT<60>>& name) { mName = name; }
     /// True when the name equals name ignoring ASCII case and diacritics.
     bool HasName(const MStringT<60>& name) const;
     /// Flag bits (kFlagPresetTree, kFlagRandomizedTree).

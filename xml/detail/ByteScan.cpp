@@ -46,7 +46,8 @@ std::size_t CleanUTF8Length(const uint8_t* bytes, std::size_t size)
                 i += 16;
                 continue;
             }
-            i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(flagged))); // plain ASCII before it
+            i += static_cast<std::size_t>(
+                __builtin_ctz(static_cast<unsigned>(flagged))); // plain ASCII before it
         }
         const uint8_t b = bytes[i];
         if (b < 0x80) {
@@ -159,7 +160,10 @@ bool IsASCII(const uint8_t* bytes, std::size_t size)
     return _mm_movemask_epi8(any) == 0 && tail < 0x80;
 }
 
-void AppendText(MStringT<60>& text, const uint8_t* bytes, std::size_t size)
+namespace {
+
+template <int N>
+void AppendTextTo(MStringT<N>& text, const uint8_t* bytes, std::size_t size)
 {
     if (size == 0)
         return;
@@ -192,6 +196,39 @@ void AppendText(MStringT<60>& text, const uint8_t* bytes, std::size_t size)
         i += length;
     }
     text.SetLength(old + count);
+}
+
+} // namespace
+
+void AppendText(MStringT<60>& text, const uint8_t* bytes, std::size_t size)
+{
+    AppendTextTo(text, bytes, size);
+}
+
+void AppendText(MStringT<16>& text, const uint8_t* bytes, std::size_t size)
+{
+    AppendTextTo(text, bytes, size);
+}
+
+bool IsCollapsed(const uint8_t* bytes, std::size_t size)
+{
+    std::size_t i = 0;
+    const __m128i below = _mm_set1_epi8(31);
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (; i + 17 <= size; i += 16) {
+        const __m128i v = Load(bytes + i);
+        const __m128i after = Load(bytes + i + 1);
+        // v < 32 unsigned: min(v, 31) == v.
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, below), v);
+        const __m128i twice = _mm_and_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(after, blank));
+        if (_mm_movemask_epi8(_mm_or_si128(control, twice)) != 0)
+            return false;
+    }
+    for (; i < size; ++i) {
+        if (bytes[i] < 32 || (bytes[i] == ' ' && i + 1 < size && bytes[i + 1] == ' '))
+            return false;
+    }
+    return true;
 }
 
 std::size_t FindEither(const uint8_t* bytes, std::size_t size, uint8_t a, uint8_t b)

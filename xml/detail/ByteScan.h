@@ -46,9 +46,13 @@ inline std::size_t SequenceLength(uint8_t lead)
 char16_t CharacterAt(const uint8_t* bytes, std::size_t size);
 /// Appends size bytes of the scanned text to text as 16-bit characters.
 void AppendText(MStringT<60>& text, const uint8_t* bytes, std::size_t size);
+void AppendText(MStringT<16>& text, const uint8_t* bytes, std::size_t size);
 /// True when every byte is below 0x80.
 bool IsASCII(const uint8_t* bytes, std::size_t size);
 
+/// True when no byte is below 32 and no two blanks follow each other (a trimmed text that
+/// collapsing white space leaves as it is).
+bool IsCollapsed(const uint8_t* bytes, std::size_t size);
 /// Index of the first byte equal to a or b; size when none.
 std::size_t FindEither(const uint8_t* bytes, std::size_t size, uint8_t a, uint8_t b);
 /// Index of the first byte of code 32 or below, or equal to stop; size when none.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kernel/MMemoryPool.h"
+#include "xml/detail/Arena.h"
 
 #include <optional>
 
@@ -9,7 +10,8 @@ class MAttribute;
 
 /// While a scope stands on a thread, the items and attributes that thread makes and frees go
 /// through caches of the two pools, taken and given back in batches under one lock each, not
-/// one lock per object. Loads and the freeing of trees open one; nested scopes use the outer.
+/// one lock per object, and frees of load-block slots are counted per block (MXmlArena::Batch).
+/// Loads and the freeing of trees open one; nested scopes use the outer.
 class MXmlPoolScope
 {
 public:
@@ -34,4 +36,5 @@ public:
 private:
     static thread_local Caches* tActive;
     std::optional<Caches> mCaches;
+    MXmlArena::Batch mBatch;
 };
