@@ -2,6 +2,7 @@
 // with golden pictures. VANTREEL_WRITE_GOLDEN=1 rewrites the goldens (look at them before
 // committing); a failing comparison writes "<name>.actual.png" beside the golden.
 
+#include "gui/controls/MCheckBox.h"
 #include "gui/controls/MRepeaterButton.h"
 #include "gui/controls/MStatic.h"
 #include "gui/core/MControlHelpers.h"
@@ -90,6 +91,29 @@ TEST_F(Golden, FramelessToolButtonsAndAVerticalText)
     system->PressButton(MEventTranslator::LeftButton);
     ExpectGolden(w, "content_tools");
     system->ReleaseButton(MEventTranslator::LeftButton);
+}
+
+TEST_F(Golden, CheckBoxesInEachStateAndARadioGroup)
+{
+    MWindow& w = MakeDialog("checks");
+    const char* const labels[] = {"Off", "On", "Grayed", "Disabled"};
+    for (int i = 0; i < 4; ++i) {
+        auto* box = new MCheckBox(w, labels[i], MContent(MStringT<60>(labels[i]), MSet<char>(24)),
+                                  MTypeStorage<char, char>::Value(static_cast<char>(i == 3 ? 1 : i)));
+        w.Layouts[0]->Add(*box);
+        if (i == 3)
+            box->SetEnabled(0);
+    }
+    new MLayoutLeft(w);
+    MCheckBoxGroup group;
+    for (const char* label : {"Left", "Right"}) {
+        auto* box = new MCheckBox(w, label, MContent(MStringT<60>(label), MSet<char>(24)),
+                                  MTypeStorage<char, char>::Value(1));
+        w.Layouts[1]->Add(*box);
+        group.Add(*box);
+    }
+    w.Show();
+    ExpectGolden(w, "content_checkboxes");
 }
 
 } // namespace
