@@ -4,6 +4,7 @@
 #include "graphics/MDrawer.h"
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/MFont.h"
+#include "gui/controls/detail/MeasuringDrawer.h"
 #include "gui/core/MDrawerUsingStyle.h"
 #include "gui/core/MRenderer.h"
 #include "gui/core/MStyle.h"
@@ -16,41 +17,6 @@
 #include <memory>
 
 namespace F = MControlFlags;
-
-namespace {
-
-// A drawer bound to the control for measuring: the window renderer's, handed back at the end,
-// else one of the window style's with the control's text shadow.
-class MeasuringDrawer
-{
-public:
-    explicit MeasuringDrawer(MControl& control) : mControl(control)
-    {
-        if (control.Window != nullptr && control.Window->Renderer != nullptr) {
-            mRenderer = control.Window->Renderer.get();
-            mDrawer = mRenderer->GetControlDrawer(control);
-            return;
-        }
-        mOwn = std::make_unique<MDrawerUsingStyle<MDrawerToMBitmap>>(control);
-        mDrawer = mOwn.get();
-    }
-    ~MeasuringDrawer()
-    {
-        if (mRenderer != nullptr)
-            mRenderer->ReleaseControlDrawer(mControl, *mDrawer);
-    }
-    MeasuringDrawer(const MeasuringDrawer&) = delete;
-    MeasuringDrawer& operator=(const MeasuringDrawer&) = delete;
-    MDrawer& Get() { return *mDrawer; }
-
-private:
-    MControl& mControl;
-    MRenderer* mRenderer = nullptr;
-    MDrawer* mDrawer = nullptr;
-    std::unique_ptr<MDrawer> mOwn;
-};
-
-} // namespace
 
 MControlContent::MControlContent(MControl& parent, const MStringT<60>& name, const MContent& content)
     : MControl(parent, name), Content(content), mGuiThread(MCurrentThreadId())
@@ -141,7 +107,7 @@ void MControlContent::GetMinimalClientAreaSize(int& width, int& height)
     if ((ContentSizeFlags & (MinimalWidthFromContent | MinimalHeightFromContent)) == 0)
         return;
     const MLockerT<1> locker(ContentLock);
-    MeasuringDrawer drawer(*this);
+    MGuiDetail::MeasuringDrawer drawer(*this);
     PreparePainting();
     MContent content = GetContent(nullptr, {0, 0});
     int w = 0;
@@ -164,7 +130,7 @@ void MControlContent::GetMinimalClientAreaSize(int& width, int& height)
 int MControlContent::GetPlasticClientSize(char across, int given)
 {
     const MLockerT<1> locker(ContentLock);
-    MeasuringDrawer drawer(*this);
+    MGuiDetail::MeasuringDrawer drawer(*this);
     MContent content = GetContent(nullptr, {0, 0});
     MContentData* data = content.GetData();
     if (data == nullptr)

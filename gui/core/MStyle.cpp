@@ -92,6 +92,11 @@ MColor MStyle::GetValueButtonColor(MControl& control)
     return GetColor(MStdColor::Shape, &control, control.GetControlState());
 }
 
+MColor MStyle::GetSelectorColor(MControl& selector)
+{
+    return GetColor(MStdColor::Shape, &selector, selector.GetControlState());
+}
+
 MVector2DT<int> MStyle::GetCheckBoxMarkSize(MCheckBox&)
 {
     return {ConvertStandardX(9) + ConvertStandardX(3), ConvertStandardY(9)};

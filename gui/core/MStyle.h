@@ -99,6 +99,8 @@ public:
     virtual MRectT<int> GetVTrackerButtonArea(MVTracker&) { return {0, 0, -1, -1}; }
     /// The text-shadow alpha of the control's type; 0 means none (the base's answer).
     virtual uint8_t GetTextShadowAlpha(MControl&) { return 0; }
+    /// The colour of a selector's selected item; the base gives the shape colour.
+    virtual MColor GetSelectorColor(MControl& selector);
     /// Size of a check box's mark column: its width holds the box and the space before the
     /// label, its height the box; the base: a 9-unit box and 3 units of space.
     virtual MVector2DT<int> GetCheckBoxMarkSize(MCheckBox& box);
