@@ -40,6 +40,9 @@ void ReinitializeDialog(MEditTextDialog& dialog)
     if (dialog.Window == nullptr || !dialog.Window->HasFlag(MControlFlags::WindowInitialized))
         return;
     if (dialog.Window == &dialog) {
+        // The first initialisation detects only sizes not detected yet: the dialog's own
+        // no longer holds with the add-on in it.
+        dialog.SetFlag(MControlFlags::MinimalSizeDetected, false);
         dialog.FirstInitialize();
     } else if (dialog.HasFlag(MControlFlags::Visible)) {
         dialog.Invalidate();
