@@ -3,6 +3,7 @@
 #include "gui/controls/MControlValueVerticalDragging.h"
 #include "gui/controls/MPanel.h"
 #include "gui/controls/MProgressBar.h"
+#include "gui/controls/MSelector.h"
 #include "gui/controls/MTracker.h"
 #include "gui/layouts/MContainers.h"
 #include "gui/layouts/MLayoutCorner.h"
@@ -34,7 +35,7 @@ const char* const kLayoutNames[] = {"grid",   "top",      "left",       "right",
 const char* const kControlNames[] = {
     "control", "panel",           "display", "editor",         "container",  "static",
     "label",   "multilinestatic", "button",  "repeaterbutton", "checkbox",   "progressbar",
-    "tracker", "vtracker",        "rotator", "knob",           "valuebutton"};
+    "tracker", "vtracker",        "rotator", "knob",           "valuebutton", "selector"};
 const char* const kValueNames[] = {"int",
                                    "int32",
                                    "int64",
@@ -244,6 +245,18 @@ TEST_F(ControlXmlLoader, ElementsBuildTheirClassesWithTheirConstruction)
     EXPECT_EQ(grid->Columns, 1);
     EXPECT_EQ(grid->Rows.size(), 1u);
     EXPECT_EQ(border->BorderLeft + border->BorderTop + border->BorderRight + border->BorderBottom, 0);
+}
+
+TEST_F(ControlXmlLoader, ASelectorTakesItsItemsFromItsItemElements)
+{
+    auto* selector = dynamic_cast<MSelector*>(&Child("<selector id=\"s\"><item>One</item><ITEM>Two</ITEM>"
+                                                     "<other>No</other></selector>"));
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(selector->ControlType, MControlType::Selector);
+    EXPECT_EQ(selector->Value, nullptr);
+    ASSERT_EQ(selector->GetItemCount(), 2);
+    EXPECT_EQ(selector->GetItem(1).Content.GetText().GetSTDString(), "Two");
+    EXPECT_EQ(selector->GetItem(1).Content.GetData()->Alignment, MAlignment::Center);
 }
 
 TEST_F(ControlXmlLoader, UnknownElementsAreSkippedWithTheirSubtrees)
