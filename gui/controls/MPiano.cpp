@@ -150,6 +150,18 @@ void MPiano::OnButtonClick(MOnClickParams& params)
         SetScrollBarPosition(GetScrollPosition() + static_cast<int>(step->GetNumber()));
 }
 
+void MPiano::OnZoomIn(MOnNotifyParams&)
+{
+    *KeyZoom.Used() = std::min(GetZoom(), 15) + 1;
+    Invalidate();
+}
+
+void MPiano::OnZoomOut(MOnNotifyParams&)
+{
+    *KeyZoom.Used() = std::max(GetZoom() - 1, 1);
+    Invalidate();
+}
+
 void MPiano::GetMinimalClientAreaSize(int& width, int& height)
 {
     MStyle& style = GetWindowStyle();

@@ -60,6 +60,9 @@ public:
     /// The key at point (control coordinates) as last painted; -1 when none.
     int HitKey(MVector2DT<int> point) const;
     void OnButtonClick(MOnClickParams& params);
+    /// One key-zoom step in (at most 16) or out (at least 1); the zoomer's custom zoom steps.
+    void OnZoomIn(MOnNotifyParams& params);
+    void OnZoomOut(MOnNotifyParams& params);
 
     void GetMinimalClientAreaSize(int& width, int& height) override;
     uint8_t DetectResizability() override { return 1; }

@@ -150,6 +150,20 @@ TEST_F(PianoTest, ArrowButtonsAndTheWheelScrollWithinTheKeyboard)
     system->TurnWheel(-5);
     EXPECT_EQ(piano.GetScrollPosition(), 0);
 
+    // Key zoom keeps to 1..16.
+    MOnNotifyParams none;
+    std::vector<int> zooms;
+    for (int i = 0; i < 17; ++i) {
+        piano.OnZoomIn(none);
+        zooms.push_back(piano.KeyZoom.Get());
+    }
+    piano.OnZoomOut(none);
+    zooms.push_back(piano.KeyZoom.Get());
+    for (int i = 0; i < 16; ++i)
+        piano.OnZoomOut(none);
+    zooms.push_back(piano.KeyZoom.Get());
+    EXPECT_EQ(zooms, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 16, 16, 15, 1}));
+
     // A key out of view scrolls to the middle; one in view stays.
     piano.EnsureVisible(60);
     EXPECT_EQ(piano.GetScrollPosition(), 560 - clientWidth / 2);
