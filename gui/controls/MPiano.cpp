@@ -3,6 +3,7 @@
 #include "graphics/MClipRect.h"
 #include "graphics/MDrawer.h"
 #include "gui/controls/MRepeaterButton.h"
+#include "gui/controls/detail/Hover.h"
 #include "gui/core/MStyle.h"
 #include "gui/layouts/MLayoutSide.h"
 #include "io/MVariant.h"
@@ -312,19 +313,11 @@ int MPiano::Event(const MSystemEventParams& p)
     case T::LMouseButtonDown:
         ProcessClick(at);
         return 1;
-    case T::MouseMove: {
-        const int hovered = HitKey(at);
-        if (hovered != Hovered) {
-            Hovered = hovered;
-            Invalidate();
-        }
+    case T::MouseMove:
+        MGuiDetail::SetHovered(*this, Hovered, HitKey(at));
         return 1;
-    }
     case T::MouseLeave:
-        if (Hovered != -1) {
-            Hovered = -1;
-            Invalidate();
-        }
+        MGuiDetail::SetHovered(*this, Hovered, -1);
         return 1;
     case T::MouseWheel: {
         if (p.Buttons & MButtonBits::Option)

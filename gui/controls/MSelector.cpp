@@ -1,6 +1,7 @@
 #include "gui/controls/MSelector.h"
 
 #include "graphics/MDrawer.h"
+#include "gui/controls/detail/Hover.h"
 #include "gui/controls/detail/MeasuringDrawer.h"
 #include "gui/core/MStyle.h"
 #include "io/MVariant.h"
@@ -219,11 +220,7 @@ int MSelector::HitItem(MVector2DT<int> point) const
 
 void MSelector::UpdateHover(MVector2DT<int> point)
 {
-    const int hovered = HitItem(point);
-    if (hovered == Hovered)
-        return;
-    Hovered = hovered;
-    Invalidate();
+    MGuiDetail::SetHovered(*this, Hovered, HitItem(point));
 }
 
 int MSelector::Event(const MSystemEventParams& p)
@@ -253,10 +250,7 @@ int MSelector::Event(const MSystemEventParams& p)
         return 1;
     }
     case T::MouseLeave:
-        if (Hovered != -1) {
-            Hovered = -1;
-            Invalidate();
-        }
+        MGuiDetail::SetHovered(*this, Hovered, -1);
         return 1;
     case T::KeyDown:
         if (p.KeyCode == 28) {

@@ -8,6 +8,7 @@
 #include "kernel/MEventProcessor.h"
 
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/values/EditDialogSupport.h"
 #include "tests/gui/values/ValueTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,36 +18,6 @@
 #include <vector>
 
 namespace {
-
-/// A text-entry dialog whose edit is a plain text, counting its writes.
-class TestEditDialog : public MEditTextDialog
-{
-public:
-    TestEditDialog(MControl& parent, const char* text) : MEditTextDialog(parent, "EditText"), Text(text) {}
-
-    MStringT<60> GetEditText() const override { return Text; }
-    void SetEditText(const MStringT<60>& text) override
-    {
-        if (Utf8(text) == Utf8(Text))
-            return;
-        Text = text;
-        ++Writes;
-    }
-
-    /// The add-on of type T in the add-on panel, null when none.
-    template <class T>
-    T* AddOn()
-    {
-        MControl& panel = GetAddOnPanel();
-        for (int i = 0; i < panel.Children.GetCount(); ++i)
-            if (auto* addOn = dynamic_cast<T*>(panel.Children[i]))
-                return addOn;
-        return nullptr;
-    }
-
-    MStringT<60> Text;
-    int Writes = 0;
-};
 
 struct TextEditors : ::testing::Test
 {

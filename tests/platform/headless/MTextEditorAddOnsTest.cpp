@@ -8,30 +8,22 @@
 #include "gui/values/MTempoSync.h"
 #include "gui/values/MValueTextEditors.h"
 
-#include "tests/gui/values/ValueTestSupport.h"
+#include "tests/gui/values/EditDialogSupport.h"
 #include "tests/platform/headless/ButtonFixture.h"
 #include "tests/platform/headless/GoldenSupport.h"
 
+#include <stdexcept>
+
 namespace {
 
-/// A dialog window whose edit is a plain text, counting its writes; the add-on panel fills it.
-class WindowEditDialog : public MEditTextDialog
+/// The test dialog with its add-on panel filling it, to be made a window.
+class WindowEditDialog : public TestEditDialog
 {
 public:
-    WindowEditDialog(MControl& parent, const char* text) : MEditTextDialog(parent, "EditText"), Text(text)
+    WindowEditDialog(MControl& parent, const char* text) : TestEditDialog(parent, text)
     {
         (new MLayoutTop(*this))->Add(GetAddOnPanel());
     }
-    MStringT<60> GetEditText() const override { return Text; }
-    void SetEditText(const MStringT<60>& text) override
-    {
-        if (Utf8(text) == Utf8(Text))
-            return;
-        Text = text;
-        ++Writes;
-    }
-    MStringT<60> Text;
-    int Writes = 0;
 };
 
 class TextEditorAddOns : public ButtonFixture
@@ -47,6 +39,15 @@ protected:
         value.CustomizeTextEditor(dialog);
         system->AdvanceClock(1);
         return dialog;
+    }
+    /// The dialog's add-on of type T, which must be there.
+    template <class T>
+    T& AddOnOf(WindowEditDialog& dialog)
+    {
+        T* addOn = dialog.AddOn<T>();
+        if (addOn == nullptr)
+            throw std::runtime_error("the dialog has no such add-on");
+        return *addOn;
     }
     /// Clicks a point of a control (control coordinates) and runs the queued events.
     void ClickAt(MControl& control, MVector2DT<int> point)
@@ -89,8 +90,7 @@ TEST_F(TextEditorAddOns, PianoKeysAndOctaveButtonsWriteFrequencies)
 {
     MValueFrequency value(MValueFrequency::Storage::Value(440), 20, 20000);
     WindowEditDialog& dialog = OpenDialog("440", value);
-    auto* addOn = dynamic_cast<MValueFrequencyTextEditorPiano*>(dialog.GetAddOnPanel().Children[0]);
-    ASSERT_NE(addOn, nullptr);
+    auto* addOn = &AddOnOf<MValueFrequencyTextEditorPiano>(dialog);
     MPiano& piano = addOn->GetPiano();
     EXPECT_EQ(piano.GetSelected(), 69);
     EXPECT_GT(piano.Size.x, 100) << "the piano fills the add-on";
@@ -127,8 +127,7 @@ TEST_F(TextEditorAddOns, TheTuningButtonSetsTheFrequencyOfKey69)
 {
     MValueFrequency value(MValueFrequency::Storage::Value(440), 20, 20000);
     WindowEditDialog& dialog = OpenDialog("440", value);
-    auto* addOn = dynamic_cast<MValueFrequencyTextEditorPiano*>(dialog.GetAddOnPanel().Children[0]);
-    ASSERT_NE(addOn, nullptr);
+    auto* addOn = &AddOnOf<MValueFrequencyTextEditorPiano>(dialog);
     MValueButton* tuning = nullptr;
     for (int i = 0; i < dialog.GetAddOnPanel().Children.GetCount(); ++i)
         if (auto* button = dynamic_cast<MValueButton*>(dialog.GetAddOnPanel().Children[i]))
@@ -160,8 +159,7 @@ TEST_F(TextEditorAddOns, SyncSelectorWritesNoteLengths)
 {
     MValueTimeMSPower value(MValueTimeMSPower::Storage::Value(0.1), 0.0001, 10);
     WindowEditDialog& dialog = OpenDialog("1", value);
-    auto* addOn = dynamic_cast<MValueTimeMSTextEditor*>(dialog.GetAddOnPanel().Children[0]);
-    ASSERT_NE(addOn, nullptr);
+    auto* addOn = &AddOnOf<MValueTimeMSTextEditor>(dialog);
     MSelector& sync = addOn->GetSelector();
     ASSERT_EQ(sync.GetItemCount(), 39);
     // Thirteen rows of triplet, plain and dotted length.
@@ -192,8 +190,7 @@ TEST_F(TextEditorAddOns, TapTempoFromClicksOnTheVirtualClock)
 {
     MValueTimeMSPower value(MValueTimeMSPower::Storage::Value(0.1), 0.0001, 10);
     WindowEditDialog& dialog = OpenDialog("1", value);
-    auto* addOn = dynamic_cast<MValueTimeMSTextEditor*>(dialog.GetAddOnPanel().Children[0]);
-    ASSERT_NE(addOn, nullptr);
+    auto* addOn = &AddOnOf<MValueTimeMSTextEditor>(dialog);
     MButton& tap = addOn->GetTapButton();
     EXPECT_GE(tap.Size.x, 150);
     std::vector<std::string> texts;
