@@ -1,11 +1,15 @@
 #include "gui/controls/MCheckBox.h"
 
+#include "graphics/MClipRect.h"
 #include "gui/controls/MValueControlMenus.h"
+#include "gui/core/MStyle.h"
 #include "gui/core/MWindows.h"
 #include "gui/core/detail/PointerLists.h"
 #include "io/MVariant.h"
 #include "kernel/MException.h"
 #include "xml/MXmlItem.h"
+
+#include <algorithm>
 
 namespace {
 namespace F = MControlFlags;
@@ -225,6 +229,32 @@ void MCheckBox::SetDefaultState()
 {
     MControl::SetDefaultState();
     ResetToDefault();
+}
+
+void MCheckBox::GetMinimalClientAreaSize(int& width, int& height)
+{
+    MControlContent::GetMinimalClientAreaSize(width, height);
+    const MVector2DT<int> mark = GetWindowStyle().GetCheckBoxMarkSize(*this);
+    width += mark.x;
+    height = std::max(height, mark.y);
+}
+
+void MCheckBox::Paint(MDrawer& drawer)
+{
+    const MRectT<int> rect = ControlRect;
+    const MClipRect clip(drawer, rect, 1);
+    if (clip.IsEmpty())
+        return;
+    const int columnWidth = GetWindowStyle().GetCheckBoxMarkSize(*this).x;
+    const MRectT<int> column{rect.left, rect.top, rect.left + columnWidth - 1, rect.bottom};
+    const int state = Check.Get();
+    if (MContent* image = GetImage(state < 0 || state > 2 ? 1 : state)) {
+        if (MContentData* data = image->GetData())
+            data->Paint(*image, drawer, column, nullptr, 255);
+    } else {
+        GetWindowStyle().PaintCheckBoxMark(*this, drawer, column, state);
+    }
+    PaintContentInto(drawer, {column.right + 1, rect.top, rect.right, rect.bottom});
 }
 
 // --- Group ----------------------------------------------------------------------------------------------

@@ -44,6 +44,11 @@ public:
     bool SaveState(MXmlItem& state) override;
     void LoadState(MXmlItem& state) override;
     void SetDefaultState() override;
+    /// The label's size with the mark column before it.
+    void GetMinimalClientAreaSize(int& width, int& height) override;
+    /// The mark column (the state's own image when set, else the style's mark), then the label
+    /// after it.
+    void Paint(MDrawer& drawer) override;
 
     MTypeStorage<char, char> Check;
     MCheckBoxGroup* Group = nullptr;

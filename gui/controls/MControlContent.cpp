@@ -148,7 +148,11 @@ bool MControlContent::PaintBackground(MDrawer& drawer)
 
 void MControlContent::Paint(MDrawer& drawer)
 {
-    const MRectT<int> rect = ControlRect;
+    PaintContentInto(drawer, ControlRect);
+}
+
+void MControlContent::PaintContentInto(MDrawer& drawer, MRectT<int> rect)
+{
     const MClipRect clip(drawer, rect, 1);
     if (clip.IsEmpty())
         return;

@@ -80,6 +80,10 @@ public:
     uint8_t ContentSizeFlags = MinimalWidthFromContent | MinimalHeightFromContent;
     uint8_t ContentOpacity = 255;
 
+protected:
+    /// Paints the content into rect (clipped to it) with ContentOpacity.
+    void PaintContentInto(MDrawer& drawer, MRectT<int> rect);
+
 private:
     void OnQueuedInvalidate(MOnNotifyParams& params);
 

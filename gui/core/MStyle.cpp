@@ -1,7 +1,7 @@
 #include "gui/core/MStyle.h"
 
 #include "graphics/MDrawer.h"
-
+#include "gui/controls/MCheckBox.h"
 #include "gui/core/MControl.h"
 #include "gui/core/MCursor.h"
 #include "kernel/MException.h"
@@ -109,4 +109,34 @@ void MStyle::PaintSplitter(MControl&, MDrawer& drawer, MRectT<int> rect, int, ch
     if (pressed == 0)
         shape.Alpha = static_cast<uint8_t>(shape.Alpha / 2);
     drawer.FillRectangle(rect, shape, MColorOp::AlphaBlend);
+}
+
+MColor MStyle::GetSelectorColor(MControl& selector)
+{
+    return GetColor(MStdColor::Shape, &selector, selector.GetControlState());
+}
+
+MVector2DT<int> MStyle::GetCheckBoxMarkSize(MCheckBox&)
+{
+    return {ConvertStandardX(9) + ConvertStandardX(3), ConvertStandardY(9)};
+}
+
+void MStyle::PaintCheckBoxMark(MCheckBox& box, MDrawer& drawer, MRectT<int> column, int state)
+{
+    MColor colour = drawer.GetColor(MStdColor::Shape);
+    if ((box.GetControlState() & MControlState::Enabled) == 0)
+        colour.Alpha = static_cast<uint8_t>(colour.Alpha / 2);
+    const int size = ConvertStandardX(9);
+    const int top = column.top + (column.bottom - column.top + 1 - size) / 2;
+    const MRectT<int> frame{column.left, top, column.left + size - 1, top + size - 1};
+    drawer.Rectangle(frame, colour, MColorOp::AlphaBlend);
+    if (state == 0)
+        return;
+    MRectT<int> inside{frame.left + 2, frame.top + 2, frame.right - 2, frame.bottom - 2};
+    if (state != 1) {
+        const int middle = (frame.top + frame.bottom) / 2;
+        inside.top = middle - 1;
+        inside.bottom = middle + 1;
+    }
+    drawer.FillRectangle(inside, colour, MColorOp::AlphaBlend);
 }

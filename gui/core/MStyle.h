@@ -7,6 +7,7 @@
 #include "kernel/MRectT.h"
 #include "kernel/MVector2DT.h"
 
+class MCheckBox;
 class MControl;
 class MCursor;
 class MDrawer;
@@ -104,6 +105,16 @@ public:
     /// Paints a splitter bar over rect; orientation 2 is a column bar (vertical), 1 a row bar.
     /// The base fills it with the shape colour, at half strength unless pressed.
     virtual void PaintSplitter(MControl& control, MDrawer& drawer, MRectT<int> rect, int orientation, char pressed);
+    /// The colour of a selector's selected item; the base gives the shape colour.
+    virtual MColor GetSelectorColor(MControl& selector);
+    /// Size of a check box's mark column: its width holds the box and the space before the
+    /// label, its height the box; the base: a 9-unit box and 3 units of space.
+    virtual MVector2DT<int> GetCheckBoxMarkSize(MCheckBox& box);
+    /// Paints a check box's mark for a state (0 off, 1 on, else grayed) into its column: the
+    /// base frames a box at the column's left, centred vertically, in the shape colour, fills
+    /// its inside inset by 2 for on and a 3-row bar there for grayed, at half alpha while the
+    /// box is disabled.
+    virtual void PaintCheckBoxMark(MCheckBox& box, MDrawer& drawer, MRectT<int> column, int state);
 
 private:
     MAlphaMask mNoIcon;

@@ -6,6 +6,7 @@
 #include "gui/controls/MPanel.h"
 #include "gui/controls/MProgressBar.h"
 #include "gui/controls/MRepeaterButton.h"
+#include "gui/controls/MSelector.h"
 #include "gui/controls/MSplitter.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MTabSet.h"
@@ -132,6 +133,11 @@ MCheckBox* MakeControl<MCheckBox>(MControl& parent)
 {
     return new MCheckBox(parent, MStringT<60>(), MContent(MStringT<60>(), MSet<char>(24)),
                          MTypeStorage<char, char>());
+}
+template <>
+MSelector* MakeControl<MSelector>(MControl& parent)
+{
+    return new MSelector(parent, MStringT<60>(), nullptr, 0, 1);
 }
 template <>
 MProgressBar* MakeControl<MProgressBar>(MControl& parent)
@@ -339,6 +345,7 @@ MControlXmlLoader::MControlXmlLoader()
     RegisterControl<MCheckBox>("checkbox");
     RegisterControl<MTabSet>("tabset");
     RegisterControl<MProgressBar>("progressbar");
+    RegisterControl<MSelector>("selector");
     RegisterControl<MTracker>("tracker");
     RegisterControl<MVTracker>("vtracker");
     RegisterControl<MRotator>("rotator");

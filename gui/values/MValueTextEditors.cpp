@@ -1,5 +1,11 @@
 #include "gui/values/MValueTextEditors.h"
 
+#include "gui/controls/MButton.h"
+#include "gui/controls/MControlValueVerticalDragging.h"
+#include "gui/controls/MPiano.h"
+#include "gui/controls/MSelector.h"
+#include "gui/controls/MStatic.h"
+#include "gui/core/MControlHelpers.h"
 #include "gui/core/MControlTypes.h"
 #include "gui/core/MWindows.h"
 #include "gui/layouts/MLayoutSide.h"
@@ -34,6 +40,9 @@ void ReinitializeDialog(MEditTextDialog& dialog)
     if (dialog.Window == nullptr || !dialog.Window->HasFlag(MControlFlags::WindowInitialized))
         return;
     if (dialog.Window == &dialog) {
+        // The first initialisation detects only sizes not detected yet: the dialog's own
+        // no longer holds with the add-on in it.
+        dialog.SetFlag(MControlFlags::MinimalSizeDetected, false);
         dialog.FirstInitialize();
     } else if (dialog.HasFlag(MControlFlags::Visible)) {
         dialog.Invalidate();
@@ -45,14 +54,26 @@ void ReinitializeDialog(MEditTextDialog& dialog)
 
 MValueFrequencyTextEditorPiano::MValueFrequencyTextEditorPiano(MEditTextDialog& dialog, double lowest,
                                                                double highest)
-    : MControl(dialog.GetAddOnPanel(), "NoteToFrequency"), mLowest(lowest), mHighest(highest),
+    : MContainer(dialog.GetAddOnPanel(), "NoteToFrequency"), mLowest(lowest), mHighest(highest),
       mDialog(&dialog),
       mTuning(std::make_unique<MValueFrequency>(MValueFrequency::Storage::Value(440), 400, 480))
 {
+    mPiano = new MPiano(*this, "Piano", MPianoScrollMode::Zoomer);
+    SetClientLayout(mPiano);
+    mPiano->OnClick.Add(this, &MValueFrequencyTextEditorPiano::OnNoteChange);
     SelectKeyOfText();
+
     MControl& panel = dialog.GetAddOnPanel();
     (new MLayoutTop(panel))->Add(*this);
     new MLayoutTop(panel);
+    auto* tuning = new MValueButton(panel, "Tuning", mTuning.get(), 0);
+    panel.CreateLabelForControl<MLabel>(MContent("Tuning", MSet<char>(MContent::kValueTextFlags)), *tuning);
+    for (const auto& [text, direction] : {std::pair{"Octave down", -1}, std::pair{"Octave up", 1}}) {
+        auto* octave = new MButton(panel, MStringT<60>(), MContent(MStringT<60>(text), MSet<char>(25)));
+        panel.Layouts[panel.Layouts.GetCount() - 1]->Add(*octave);
+        octave->Tags.Set(0).SetNumber(direction);
+        octave->OnButtonClick.Add(this, &MValueFrequencyTextEditorPiano::OnOctaveChange);
+    }
     ReinitializeDialog(dialog);
 }
 
@@ -72,39 +93,57 @@ void MValueFrequencyTextEditorPiano::SelectKeyOfText()
     const double hertz = GetFrequency();
     const double key = hertz >= 1 ? 17.31234049066756 * std::log(hertz / mTuning->Get()) + 69 : -1;
     const double nearest = std::nearbyint(key);
-    mSelectedKey = static_cast<int>(nearest < 0 ? 0 : (nearest > 127 ? 127 : nearest));
+    const int selected = static_cast<int>(nearest < 0 ? 0 : (nearest > 127 ? 127 : nearest));
+    mPiano->SetSelected(MTypeStorage<int, int>::Value(selected), 1);
+    mPiano->PianoFlags |= MPiano::EnsureSelectedVisible;
+    mPiano->SetFlag2(MControlFlags2::EnableSaveState, false);
 }
 
-void MValueFrequencyTextEditorPiano::OnNoteChange()
+void MValueFrequencyTextEditorPiano::LoadState(MXmlItem& state)
 {
-    const double hertz = std::pow(2.0, (mSelectedKey - 69) * 0.08333333333333333) * mTuning->Get();
+    MControl::LoadState(state);
+    SelectKeyOfText();
+}
+
+void MValueFrequencyTextEditorPiano::OnNoteChange(MOnNotifyParams&)
+{
+    const double hertz = std::pow(2.0, (mPiano->GetSelected() - 69) * 0.08333333333333333) * mTuning->Get();
     mDialog->SetEditText(FourDecimals(hertz));
 }
 
-void MValueFrequencyTextEditorPiano::OnOctaveChange(int direction)
+void MValueFrequencyTextEditorPiano::OnOctaveChange(MOnClickParams& params)
 {
-    mDialog->SetEditText(FourDecimals(GetFrequency() * (direction > 0 ? 2.0 : 0.5)));
-}
-
-void MValueFrequencyTextEditorPiano::ClickKey(int key)
-{
-    mSelectedKey = key < 0 ? 0 : (key > 127 ? 127 : key);
-    OnNoteChange();
+    const MAttachedValue* direction = params.GetControl()->Tags.Find(0);
+    const double factor = direction != nullptr && direction->GetNumber() > 0 ? 2.0 : 0.5;
+    mDialog->SetEditText(FourDecimals(GetFrequency() * factor));
 }
 
 MValueTimeMSTextEditor::MValueTimeMSTextEditor(MEditTextDialog& dialog)
-    : MControl(dialog.GetAddOnPanel(), "NoteToFrequency"), mDialog(&dialog),
+    : MContainer(dialog.GetAddOnPanel(), "NoteToFrequency"), mDialog(&dialog),
       mSync(std::make_unique<MValueStaticStringList>(MTypeStorage<int, int>::Value(16),
                                                      MTempoSyncFromShortest::Names + 1, 39))
 {
     new MLayoutTop(*this);
+    mSelector = new MSelector(*this, "Sync", mSync.get(), 0, 1);
+    CreateLabelForControl<MLabel>(MContent("Sync", MSet<char>(MContent::kValueTextFlags)), *mSelector);
+    mSelector->Columns = 3;
+    mSelector->SelectorFlags |= MSelector::GridMode;
+    mSelector->OnChange.Add(this, &MValueTimeMSTextEditor::OnSyncChange);
+
+    mTapButton = new MButton(*this, "Tap", MContent("Tap", MSet<char>(25)));
+    Layouts[Layouts.GetCount() - 1]->Add(*mTapButton);
+    mTapButton->LayoutRatio.x = 0;
+    mTapButton->MinClientSize.x = 150;
+    mTapButton->Font = MStdFont::Large1;
+    mTapButton->OnButtonClick.Add(this, &MValueTimeMSTextEditor::OnTap);
+
     (new MLayoutTop(dialog.GetAddOnPanel()))->Add(*this);
     ReinitializeDialog(dialog);
 }
 
 MValueTimeMSTextEditor::~MValueTimeMSTextEditor() = default;
 
-void MValueTimeMSTextEditor::OnSyncChange()
+void MValueTimeMSTextEditor::OnSyncChange(MOnNotifyParams&)
 {
     const int index = mSync->GetIndex();
     if (index < 0 || index >= 39)
@@ -120,13 +159,7 @@ void MValueTimeMSTextEditor::OnSyncChange()
     mDialog->SetEditText(FourDecimals(240000 / (notes * tempo)));
 }
 
-void MValueTimeMSTextEditor::PickSync(int index)
-{
-    if (mSync->SetAvailableValue(index))
-        OnSyncChange();
-}
-
-void MValueTimeMSTextEditor::OnTap()
+void MValueTimeMSTextEditor::OnTap(MOnNotifyParams&)
 {
     Tap(MWindows::GetTimeMs());
 }

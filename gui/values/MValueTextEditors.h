@@ -1,18 +1,24 @@
 #pragma once
 
-#include "gui/core/MControl.h"
 #include "gui/dialogs/MEditTextDialog.h"
+#include "gui/layouts/MContainers.h"
 #include "gui/values/MValueList.h"
 #include "gui/values/MValueUnits.h"
 
 #include <cstdint>
 #include <memory>
 
-/// The text-entry add-on of frequency values: a note keyboard whose clicked key writes that
-/// note's frequency into the dialog's edit, octave up and down, and the tuning of key 69. It
-/// touches only the edit's text. Until the piano and button controls exist, the key and the
-/// octave buttons are reached through ClickKey and ClickOctave.
-class MValueFrequencyTextEditorPiano : public MControl
+class MButton;
+class MPiano;
+class MSelector;
+class MValueButton;
+
+/// The text-entry add-on of frequency values, a container in the dialog's add-on panel: a piano
+/// whose clicked key writes that note's frequency into the dialog's edit; beside it on the
+/// panel a "Tuning" value button for the frequency of key 69 and the "Octave down" and "Octave
+/// up" buttons. It touches only the edit's text. Owns its tuning value; the piano is its child,
+/// the tuning button, its label and the octave buttons are the panel's. GUI thread only.
+class MValueFrequencyTextEditorPiano : public MContainer
 {
 public:
     MValueFrequencyTextEditorPiano(MEditTextDialog& dialog, double lowest, double highest);
@@ -20,16 +26,17 @@ public:
 
     /// The frequency the edit's text states, in Hz, kept to 0.00001..20000.
     double GetFrequency() const;
-    /// Writes the selected key's frequency (every click, also on the selected key).
-    void OnNoteChange();
-    /// Doubles (direction above 0) or halves the edit's frequency.
-    void OnOctaveChange(int direction);
-    /// Selects the key of the edit's frequency again.
+    /// The piano's click: writes the selected key's frequency (every click, also on the
+    /// selected key).
+    void OnNoteChange(MOnNotifyParams& params);
+    /// An octave button's click: doubles (its tag 0 above 0) or halves the edit's frequency.
+    void OnOctaveChange(MOnClickParams& params);
+    /// Selects the key of the edit's frequency on the piano and scrolls it into view.
     void SelectKeyOfText();
+    /// The saved state, then the key of the edit's frequency again.
+    void LoadState(MXmlItem& state) override;
 
-    /// A click on a key: selects it and writes its frequency.
-    void ClickKey(int key);
-    int GetSelectedKey() const { return mSelectedKey; }
+    MPiano& GetPiano() { return *mPiano; }
     MValueFrequency& GetTuning() { return *mTuning; }
     double GetLowest() const { return mLowest; }
     double GetHighest() const { return mHighest; }
@@ -38,34 +45,37 @@ private:
     double mLowest;
     double mHighest;
     MEditTextDialog* mDialog;
-    int mSelectedKey = 0;
+    MPiano* mPiano = nullptr;
     std::unique_ptr<MValueFrequency> mTuning;
 };
 
-/// The text-entry add-on of time values: a selector of note lengths that writes the length of
-/// the chosen note at the current tempo, and tap tempo that writes the mean interval of the
-/// user's taps. Until the selector and button controls exist, a pick and a tap are reached
-/// through PickSync and OnTap.
-class MValueTimeMSTextEditor : public MControl
+/// The text-entry add-on of time values, a container in the dialog's add-on panel: a "Sync"
+/// selector of note lengths that writes the length of the chosen note at the current tempo,
+/// and a "Tap" button that writes the mean interval of the user's taps. Owns its sync value;
+/// the selector, its label and the button are its children. GUI thread only.
+class MValueTimeMSTextEditor : public MContainer
 {
 public:
     explicit MValueTimeMSTextEditor(MEditTextDialog& dialog);
     ~MValueTimeMSTextEditor() override;
 
-    /// Writes the length of the selected note at the global tempo.
-    void OnSyncChange();
-    /// One tap at the window system's clock (a steady clock without one).
-    void OnTap();
-    /// One tap at the given time in milliseconds.
+    /// The selector's change: writes the length of the selected note at the global tempo.
+    void OnSyncChange(MOnNotifyParams& params);
+    /// The "Tap" button's click: one tap at the window system's clock.
+    void OnTap(MOnNotifyParams& params);
+    /// One tap at nowMs: a pause over 2000 ms starts a series, taps under 10 ms apart are not
+    /// counted, and from the second tap on the mean interval is written as "N ms".
     void Tap(int64_t nowMs);
 
-    /// A pick in the selector: selects the entry and writes its length when it changed.
-    void PickSync(int index);
     MValueStaticStringList& GetSync() { return *mSync; }
+    MSelector& GetSelector() { return *mSelector; }
+    MButton& GetTapButton() { return *mTapButton; }
 
 private:
     MEditTextDialog* mDialog;
     std::unique_ptr<MValueStaticStringList> mSync;
+    MSelector* mSelector = nullptr;
+    MButton* mTapButton = nullptr;
     int64_t mLastTapMs = 0;
     int64_t mSeriesStartMs = 0;
     int32_t mTapCount = 0;

@@ -213,11 +213,16 @@ void MWindowSystemHeadless::MoveMouse(MVector2DT<int> screenPosition)
 
 void MWindowSystemHeadless::MoveMouseTo(MControl& control)
 {
+    const MVector2DT<int> size = control.GetEffectiveSize();
+    MoveMouseTo(control, {size.x / 2, size.y / 2});
+}
+
+void MWindowSystemHeadless::MoveMouseTo(MControl& control, MVector2DT<int> point)
+{
     const WindowRecord* record = FindRecord(*control.Window);
     const MVector2DT<int> origin = record != nullptr ? MVector2DT<int>{record->Frame.left, record->Frame.top}
                                                      : MVector2DT<int>{};
-    const MVector2DT<int> size = control.GetEffectiveSize();
-    MoveMouse({origin.x + control.AbsolutePosition.x + size.x / 2, origin.y + control.AbsolutePosition.y + size.y / 2});
+    MoveMouse({origin.x + control.AbsolutePosition.x + point.x, origin.y + control.AbsolutePosition.y + point.y});
 }
 
 void MWindowSystemHeadless::PressButton(MEventTranslator::Button button)

@@ -136,6 +136,8 @@ public:
     void MoveMouse(MVector2DT<int> screenPosition);
     /// Moves the mouse to the centre of a control of a shown window.
     void MoveMouseTo(MControl& control);
+    /// Moves the mouse to a point of a control of a shown window (control coordinates).
+    void MoveMouseTo(MControl& control, MVector2DT<int> point);
     /// Presses and releases a button at the mouse.
     void Click(MEventTranslator::Button button = MEventTranslator::LeftButton);
     /// Two clicks at the same place within the double-click time.

@@ -3,6 +3,7 @@
 #include "gui/controls/MControlValueVerticalDragging.h"
 #include "gui/controls/MPanel.h"
 #include "gui/controls/MProgressBar.h"
+#include "gui/controls/MSelector.h"
 #include "gui/controls/MSplitter.h"
 #include "gui/controls/MTabSet.h"
 #include "gui/controls/MTracker.h"
@@ -37,7 +38,7 @@ const char* const kControlNames[] = {
     "control", "panel",           "display", "editor",         "container",  "static",
     "label",   "multilinestatic", "button",  "repeaterbutton", "checkbox",   "progressbar",
     "tracker", "vtracker",        "rotator", "knob",           "valuebutton", "tabset",
-    "splitter"};
+    "splitter", "selector"};
 const char* const kValueNames[] = {"int",
                                    "int32",
                                    "int64",
@@ -259,6 +260,18 @@ TEST_F(ControlXmlLoader, TabSetsFitAndSplittersStartWithoutBackground)
     EXPECT_EQ(splitter.ControlType, MControlType::NoBackground);
     EXPECT_EQ(splitter.GetColumnCount(), 1);
     EXPECT_EQ(splitter.GetRowCount(), 1);
+}
+
+TEST_F(ControlXmlLoader, ASelectorTakesItsItemsFromItsItemElements)
+{
+    auto* selector = dynamic_cast<MSelector*>(&Child("<selector id=\"s\"><item>One</item><ITEM>Two</ITEM>"
+                                                     "<other>No</other></selector>"));
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(selector->ControlType, MControlType::Selector);
+    EXPECT_EQ(selector->Value, nullptr);
+    ASSERT_EQ(selector->GetItemCount(), 2);
+    EXPECT_EQ(selector->GetItem(1).Content.GetText().GetSTDString(), "Two");
+    EXPECT_EQ(selector->GetItem(1).Content.GetData()->Alignment, MAlignment::Center);
 }
 
 TEST_F(ControlXmlLoader, UnknownElementsAreSkippedWithTheirSubtrees)

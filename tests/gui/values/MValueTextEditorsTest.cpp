@@ -1,9 +1,14 @@
 // The text-entry add-ons of frequency and time values: which values attach them, the note
 // keyboard's frequencies, octave steps, tempo-synced note lengths and tap tempo.
 #include "gui/values/MValueTextEditors.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MPiano.h"
+#include "gui/controls/MSelector.h"
 #include "gui/values/MTempoSync.h"
+#include "kernel/MEventProcessor.h"
 
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/values/EditDialogSupport.h"
 #include "tests/gui/values/ValueTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,40 +19,33 @@
 
 namespace {
 
-/// A text-entry dialog whose edit is a plain text, counting its writes.
-class TestEditDialog : public MEditTextDialog
-{
-public:
-    TestEditDialog(MControl& parent, const char* text) : MEditTextDialog(parent, "EditText"), Text(text) {}
-
-    MStringT<60> GetEditText() const override { return Text; }
-    void SetEditText(const MStringT<60>& text) override
-    {
-        if (Utf8(text) == Utf8(Text))
-            return;
-        Text = text;
-        ++Writes;
-    }
-
-    /// The add-on of type T in the add-on panel, null when none.
-    template <class T>
-    T* AddOn()
-    {
-        MControl& panel = GetAddOnPanel();
-        for (int i = 0; i < panel.Children.GetCount(); ++i)
-            if (auto* addOn = dynamic_cast<T*>(panel.Children[i]))
-                return addOn;
-        return nullptr;
-    }
-
-    MStringT<60> Text;
-    int Writes = 0;
-};
-
 struct TextEditors : ::testing::Test
 {
     GuiTestModule gui;
 };
+
+// What a click on a key does: the piano selects it, then its click runs the add-on's handler.
+void ClickKey(MValueFrequencyTextEditorPiano& addOn, int key)
+{
+    addOn.GetPiano().SetSelected(MTypeStorage<int, int>::Value(key), 0);
+    MOnNotifyParams params;
+    addOn.OnNoteChange(params);
+}
+
+// A click on the panel's "Octave down" (direction below 0) or "Octave up" button.
+void ClickOctave(TestEditDialog& dialog, int direction)
+{
+    MControl& panel = dialog.GetAddOnPanel();
+    std::vector<MButton*> octaves;
+    for (int i = 0; i < panel.Children.GetCount(); ++i)
+        if (auto* button = dynamic_cast<MButton*>(panel.Children[i]);
+            button != nullptr && button->ID.IsEmpty())
+            octaves.push_back(button);
+    ASSERT_EQ(octaves.size(), 2u);
+    MOnClickParams params;
+    params.control = octaves[direction < 0 ? 0 : 1];
+    dialog.AddOn<MValueFrequencyTextEditorPiano>()->OnOctaveChange(params);
+}
 
 } // namespace
 
@@ -102,33 +100,33 @@ TEST_F(TextEditors, TheKeyboardOpensAtTheEditsNote)
                                     {"0.5", 0},
                                     {"-20", 0}}) {
         TestEditDialog dialog(gui.Desktop(), text);
-        MValueFrequencyTextEditorPiano piano(dialog, 20, 20000);
-        EXPECT_EQ(piano.GetSelectedKey(), key) << text;
+        auto* piano = new MValueFrequencyTextEditorPiano(dialog, 20, 20000);
+        EXPECT_EQ(piano->GetPiano().GetSelected(), key) << text;
     }
 }
 
 TEST_F(TextEditors, KeysAndOctavesWriteFrequencies)
 {
     TestEditDialog dialog(gui.Desktop(), "440");
-    MValueFrequencyTextEditorPiano piano(dialog, 20, 20000);
-    piano.ClickKey(81);
+    MValueFrequencyTextEditorPiano& piano = *new MValueFrequencyTextEditorPiano(dialog, 20, 20000);
+    ClickKey(piano, 81);
     EXPECT_EQ(Utf8(dialog.Text), "880.0000");
-    piano.OnOctaveChange(-1);
+    ClickOctave(dialog, -1);
     EXPECT_EQ(Utf8(dialog.Text), "440.0000");
     dialog.Text = "15000";
-    piano.OnOctaveChange(1);
+    ClickOctave(dialog, 1);
     EXPECT_EQ(Utf8(dialog.Text), "30000.0000");
-    piano.OnOctaveChange(1); // the reading clamps to 20000 first
+    ClickOctave(dialog, 1); // the reading clamps to 20000 first
     EXPECT_EQ(Utf8(dialog.Text), "40000.0000");
     dialog.Text = "2 kHz";
     EXPECT_DOUBLE_EQ(piano.GetFrequency(), 2000);
 
     piano.GetTuning().Set(432);
-    piano.ClickKey(69);
+    ClickKey(piano, 69);
     EXPECT_EQ(Utf8(dialog.Text), "432.0000");
     dialog.Text = "864";
     piano.SelectKeyOfText();
-    EXPECT_EQ(piano.GetSelectedKey(), 81);
+    EXPECT_EQ(piano.GetPiano().GetSelected(), 81);
     EXPECT_EQ(piano.GetTuning().GetMinimum(), 400);
     EXPECT_EQ(piano.GetTuning().GetMaximum(), 480);
 }
@@ -136,11 +134,15 @@ TEST_F(TextEditors, KeysAndOctavesWriteFrequencies)
 TEST_F(TextEditors, NoteLengthsAtTheGlobalTempo)
 {
     TestEditDialog dialog(gui.Desktop(), "1");
-    MValueTimeMSTextEditor editor(dialog);
+    MValueTimeMSTextEditor& editor = *new MValueTimeMSTextEditor(dialog);
     EXPECT_EQ(dialog.Writes, 0);
     EXPECT_EQ(editor.GetSync().GetIndex(), 16);
     EXPECT_EQ(editor.GetSync().GetAvailableValueCount(), 39);
-    editor.PickSync(16); // the item already shown: no change, nothing written
+    EXPECT_EQ(editor.GetSelector().GetItemCount(), 39);
+    EXPECT_EQ(editor.GetSelector().GetSelected(), 16);
+    // The item already shown: the selector reports no change, so nothing is written.
+    editor.GetSelector().SetSelected(MTypeStorage<int, int>::Value(16), 1);
+    MEventProcessor::Global().ExecuteEvents();
     EXPECT_EQ(dialog.Writes, 0);
     ASSERT_EQ(MMIDIState::GlobalTempo, 120.0);
     for (const auto& [name, text] : {std::pair{"1/8 D", "375.0000"},
@@ -151,7 +153,8 @@ TEST_F(TextEditors, NoteLengthsAtTheGlobalTempo)
                                      {"32 D", "96000.0000"}}) {
         MValueStaticStringList& sync = editor.GetSync();
         ASSERT_TRUE(sync.SetText_(name));
-        editor.OnSyncChange();
+        MOnNotifyParams params;
+        editor.OnSyncChange(params);
         EXPECT_EQ(Utf8(dialog.Text), text) << name;
     }
 }
@@ -159,7 +162,7 @@ TEST_F(TextEditors, NoteLengthsAtTheGlobalTempo)
 TEST_F(TextEditors, TapTempoWritesTheMeanInterval)
 {
     TestEditDialog dialog(gui.Desktop(), "1");
-    MValueTimeMSTextEditor editor(dialog);
+    MValueTimeMSTextEditor& editor = *new MValueTimeMSTextEditor(dialog);
     int64_t now = 100000;
     std::vector<std::string> texts;
     auto tap = [&](int64_t after) {

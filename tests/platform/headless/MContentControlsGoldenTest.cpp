@@ -2,6 +2,7 @@
 // with golden pictures. VANTREEL_WRITE_GOLDEN=1 rewrites the goldens (look at them before
 // committing); a failing comparison writes "<name>.actual.png" beside the golden.
 
+#include "gui/controls/MCheckBox.h"
 #include "gui/controls/MRepeaterButton.h"
 #include "gui/controls/MSplitter.h"
 #include "gui/controls/MTabSet.h"
@@ -10,9 +11,7 @@
 #include "gui/layouts/MLayoutGrid.h"
 
 #include "tests/platform/headless/ButtonFixture.h"
-
-#include <cstdlib>
-#include <string>
+#include "tests/platform/headless/GoldenSupport.h"
 
 namespace {
 
@@ -26,32 +25,7 @@ protected:
         style.ShapeColour = MColor(40, 70, 120, 255);
     }
 
-    // Compares the window's own pixels with the golden picture: each channel within 2, since
-    // anti-aliased glyph edges may move by one.
-    void ExpectGolden(MControl& window, const char* name)
-    {
-        MBitmap shot;
-        ASSERT_TRUE(system->GetScreenshot(window, shot));
-        shot.Crop({0, 0, window.Size.x - 1, window.Size.y - 1});
-        const std::string base =
-            std::string(std::getenv("VANTREEL_SOURCE_DIR")) + "/tests/platform/headless/golden/" + name;
-        if (std::getenv("VANTREEL_WRITE_GOLDEN") != nullptr)
-            shot.SavePNG(MStringT<60>((base + ".png").c_str()));
-        MBitmap expected;
-        expected.LoadPNG(MStringT<60>((base + ".png").c_str()));
-        ASSERT_EQ(expected.GetSize(), shot.GetSize());
-        int differing = 0;
-        for (int y = 0; y < shot.GetHeight(); ++y)
-            for (int x = 0; x < shot.GetWidth(); ++x) {
-                const MColor a = expected.GetItem(x, y);
-                const MColor b = shot.GetItem(x, y);
-                differing += std::abs(a.Red - b.Red) > 2 || std::abs(a.Green - b.Green) > 2 ||
-                             std::abs(a.Blue - b.Blue) > 2;
-            }
-        EXPECT_EQ(differing, 0);
-        if (differing != 0)
-            shot.SavePNG(MStringT<60>((base + ".actual.png").c_str()));
-    }
+    void ExpectGolden(MControl& window, const char* name) { ExpectGoldenPicture(*system, window, name); }
 };
 
 TEST_F(Golden, AnOkCancelDialogWithTextsAndALabelledValue)
@@ -125,6 +99,29 @@ TEST_F(Golden, TabsOverASplitterOfPanels)
     system->PressButton(MEventTranslator::LeftButton);
     ExpectGolden(w, "tabs_splitter");
     system->ReleaseButton(MEventTranslator::LeftButton);
+}
+
+TEST_F(Golden, CheckBoxesInEachStateAndARadioGroup)
+{
+    MWindow& w = MakeDialog("checks");
+    const char* const labels[] = {"Off", "On", "Grayed", "Disabled"};
+    for (int i = 0; i < 4; ++i) {
+        auto* box = new MCheckBox(w, labels[i], MContent(MStringT<60>(labels[i]), MSet<char>(24)),
+                                  MTypeStorage<char, char>::Value(static_cast<char>(i == 3 ? 1 : i)));
+        w.Layouts[0]->Add(*box);
+        if (i == 3)
+            box->SetEnabled(0);
+    }
+    new MLayoutLeft(w);
+    MCheckBoxGroup group;
+    for (const char* label : {"Left", "Right"}) {
+        auto* box = new MCheckBox(w, label, MContent(MStringT<60>(label), MSet<char>(24)),
+                                  MTypeStorage<char, char>::Value(1));
+        w.Layouts[1]->Add(*box);
+        group.Add(*box);
+    }
+    w.Show();
+    ExpectGolden(w, "content_checkboxes");
 }
 
 } // namespace
