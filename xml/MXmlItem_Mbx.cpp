@@ -138,7 +138,10 @@ public:
                                           : static_cast<unsigned>(length) * 7u + bytes[0] * 3u +
                                                 bytes[length - 1] * 31u + bytes[length >> 1];
         Slot& slot = mSlots[hash & 31];
-        found = slot.length == length && std::memcmp(slot.bytes, bytes, static_cast<size_t>(length)) == 0;
+        found = slot.length == length;
+        for (int i = 0; found && i < length; ++i)
+            found = slot.bytes[i] == bytes[i]; // names are short: no call for them
+
         if (!found) {
             slot.length = -1;
             std::memcpy(slot.bytes, bytes, static_cast<size_t>(length));
@@ -152,6 +155,17 @@ public:
 private:
     Slot mSlots[32];
 };
+
+/// The length of the zero-terminated name at position, scanned here when it is short.
+inline int GetNameLength(const MBuffer& buffer, long long position)
+{
+    const long long end = std::min(buffer.size, position + 16);
+    for (long long at = position; at < end; ++at) {
+        if (buffer.data[at] == 0)
+            return static_cast<int>(at - position);
+    }
+    return buffer.GetStringLength(position); // long, cut or past the end: its errors stand
+}
 
 } // namespace
 
@@ -339,7 +353,7 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
             }
             switch (command) {
             case 'X': {
-                const int length = buffer.GetStringLength(position);
+                const int length = GetNameLength(buffer, position);
                 const unsigned char* bytes = buffer.data + position;
                 position += length + 1;
                 MXmlItem* item = this;
@@ -360,7 +374,7 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
                 break;
             }
             case 'A': {
-                const int length = buffer.GetStringLength(position);
+                const int length = GetNameLength(buffer, position);
                 const unsigned char* bytes = buffer.data + position;
                 position += length + 1;
                 std::unique_ptr<MAttribute> attribute;
