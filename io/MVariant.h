@@ -69,6 +69,13 @@ public:
     void SetDouble(double value); ///< Becomes a double.
     /// Becomes the text.
     void SetString(const MStringT<60>& text);
+    /// Becomes the empty text and returns that text's string to be filled in place (readers
+    /// build values straight from their bytes, without a copy).
+    MStringT<16>& SetEmptyText()
+    {
+        Clear();
+        return mText;
+    }
     /// The codec of a Bytes value.
     BufferCodec GetBufferCodec() const
     {

@@ -1,6 +1,7 @@
 #include "xml/MAttribute.h"
 
 #include "kernel/MGlobals.h"
+#include "xml/detail/Arena.h"
 #include "xml/detail/PoolScope.h"
 
 #include <cassert>
@@ -26,6 +27,8 @@ void* MAttribute::operator new(std::size_t size)
 {
     assert(size == sizeof(MAttribute) && "pooled slots hold attributes only");
     (void)size;
+    if (void* slot = MXmlArena::Alloc(sizeof(MAttribute)))
+        return slot;
     if (MXmlPoolScope::Caches* caches = MXmlPoolScope::GetActive())
         return caches->attributes.Alloc();
     return MAttributePool().Alloc();
@@ -33,7 +36,9 @@ void* MAttribute::operator new(std::size_t size)
 
 void MAttribute::operator delete(void* slot) noexcept
 {
-    if (MXmlPoolScope::Caches* caches = MXmlPoolScope::GetActive())
+    if (MXmlArena::Owns(slot))
+        MXmlArena::Free(slot, sizeof(MAttribute));
+    else if (MXmlPoolScope::Caches* caches = MXmlPoolScope::GetActive())
         caches->attributes.Free(slot);
     else
         MAttributePool().Free(slot);

@@ -20,6 +20,8 @@ public:
     MAttribute(const MStringT<24>& name, const MVariant& value);
     /// The name with its hash and a copy of the value.
     MAttribute(const MStringAndHashT<24>& name, const MVariant& value);
+    /// A shared name and the empty text (the readers look names up once per load).
+    explicit MAttribute(const MSharedNameT<MStringAndHashT<24>>& name) : mName(name) {}
     /// Copies name and value; the copy stands in no chain.
     MAttribute(const MAttribute& other) = default;
 

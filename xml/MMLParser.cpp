@@ -79,6 +79,10 @@ bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser)
     int handled = 0;
     AttributeList attributes;
     for (;; ++handled) {
+        bool stopped = false;
+        handled += TakePlainRounds(parser, stopped);
+        if (stopped)
+            return true;
         const MStringT<60> text = convertor.ConvertEscapeSequencies(parser.ReadToCharacterNoException('<'));
         if (!text.IsEmpty() && ProcessText(text))
             return handled != 0;

@@ -26,4 +26,16 @@ public:
     virtual bool ProcessTag(const MStringT<60>& name, AttributeList& attributes, char closing) = 0;
     /// A text between tags (entities decoded, white space collapsed) or a CDATA section; true stops.
     virtual bool ProcessText(const MStringT<60>& text) = 0;
+
+protected:
+    /// Before each round (the text up to "<" and the construct it starts) a handler may take
+    /// plain rounds straight from the parser's bytes, exactly as the rounds would have been
+    /// handled, and leave any other to the tokenizer. Returns the rounds taken; sets stopped
+    /// when a handler stopped the reading. The default takes none.
+    virtual int TakePlainRounds(MWordParser& parser, bool& stopped)
+    {
+        (void)parser;
+        stopped = false;
+        return 0;
+    }
 };

@@ -97,6 +97,15 @@ public:
     /// Consumes the character PeekAfterSeparators returned.
     void SkipCharacter();
 
+    /// The text being scanned (UTF-8 as described above) and the position in it, for a reader
+    /// that takes plain constructs straight from the bytes. The text moves when a codec switch
+    /// rewrites it.
+    const uint8_t* GetText() const { return mText; }
+    std::size_t GetSize() const { return mSize; }
+    std::size_t GetPosition() const { return mPosition; }
+    /// Moves the position to a character boundary at or before the size.
+    void SetPosition(std::size_t position) { mPosition = position; }
+
 private:
     /// Skips line ends (over a stream) until a character stands at the position; false (end
     /// flag set) when the data has run out.

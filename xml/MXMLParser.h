@@ -2,6 +2,11 @@
 
 #include "xml/MAttribute.h"
 #include "xml/MMLParser.h"
+#include "xml/detail/ByteNames.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
 
 class MXmlItem;
 
@@ -13,8 +18,9 @@ namespace MLibraryInternals {
 class MXMLParser final : public MMLParser<MAttribute, MAttributeList>
 {
 public:
-    /// Builds into root; no current item yet.
-    explicit MXMLParser(MXmlItem& root) : mRoot(root) {}
+    /// Builds into root; no current item yet. Without plainRounds every round goes through the
+    /// tokenizer (the two ways must build the same trees).
+    explicit MXMLParser(MXmlItem& root, bool plainRounds = true) : mRoot(root), mPlainRounds(plainRounds) {}
 
     /// Opens an item (attributes moved to it) or closes the current one; true once the root
     /// closes. Raises "Unexpected closing element, no current element exists." and "Invalid
@@ -24,9 +30,36 @@ public:
     /// piece. Raises "Text outside of any element. '{0}'" (code 0) before the first element.
     bool ProcessText(const MStringT<60>& text) override;
 
+protected:
+    /// Takes rounds whose text has no reference and whose tag is a plain start tag (names,
+    /// "=" and values in quotation marks without references or line ends), empty-element tag
+    /// or end tag, building items straight from the bytes; anything else, or any round that
+    /// would raise, is left to the tokenizer.
+    int TakePlainRounds(MWordParser& parser, bool& stopped) override;
+
 private:
+    /// One attribute of a plain tag: offsets of its name and value in the scanned text.
+    struct PlainAttribute
+    {
+        std::size_t name;
+        std::size_t nameEnd;
+        std::size_t value;
+        std::size_t valueEnd;
+    };
+    static constexpr int kMostPlainAttributes = 16;
+
+    /// True when item's name equals the name in bytes as a tag's name is compared.
+    bool HasName(const MXmlItem& item, const uint8_t* bytes, std::size_t size);
+    /// Appends a trimmed text without references to the current item's value.
+    void AppendPlainText(const uint8_t* bytes, std::size_t size);
+
     MXmlItem& mRoot;
     MXmlItem* mCurrent = nullptr;
+    const bool mPlainRounds;
+    MByteNameCache<MStringT<60>> mElementNames;
+    MByteNameCache<MStringAndHashT<24>> mAttributeNames;
+    PlainAttribute mPlainAttributes[kMostPlainAttributes];
+    std::string mCollapsed;
 };
 
 } // namespace MLibraryInternals

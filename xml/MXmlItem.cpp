@@ -4,6 +4,7 @@
 #include "kernel/MException.h"
 #include "kernel/MGlobals.h"
 #include "kernel/MStringFormatter.h"
+#include "xml/detail/Arena.h"
 #include "xml/detail/Names.h"
 #include "xml/detail/PoolScope.h"
 
@@ -87,6 +88,8 @@ void* MXmlItem::operator new(std::size_t size)
 {
     assert(size == sizeof(MXmlItem) && "pooled slots hold items only");
     (void)size;
+    if (void* slot = MXmlArena::Alloc(sizeof(MXmlItem)))
+        return slot;
     if (MXmlPoolScope::Caches* caches = MXmlPoolScope::GetActive())
         return caches->items.Alloc();
     return MXmlItemPool().Alloc();
@@ -94,7 +97,9 @@ void* MXmlItem::operator new(std::size_t size)
 
 void MXmlItem::operator delete(void* slot) noexcept
 {
-    if (MXmlPoolScope::Caches* caches = MXmlPoolScope::GetActive())
+    if (MXmlArena::Owns(slot))
+        MXmlArena::Free(slot, sizeof(MXmlItem));
+    else if (MXmlPoolScope::Caches* caches = MXmlPoolScope::GetActive())
         caches->items.Free(slot);
     else
         MXmlItemPool().Free(slot);

@@ -48,6 +48,8 @@ public:
     MXmlItem() = default;
     /// The same with a name.
     explicit MXmlItem(const MStringT<60>& name) : mName(name) {}
+    /// The same with a shared name (the readers look names up once per load).
+    explicit MXmlItem(const MSharedNameT<MStringT<60>>& name) : mName(name) {}
     /// A deep copy (name, value, attributes, children) standing alone as a root.
     MXmlItem(const MXmlItem& other);
     /// Frees value, attributes and every child; does not unlink itself from a parent.
@@ -71,6 +73,7 @@ public:
 
     const MStringT<60>& GetName() const { return mName.Get(); }
     void SetName(const MStringT<60>& name) { mName = MSharedNameT<MStringT<60>>(name); }
+    void SetName(const MSharedNameT<MStringT<60>>& name) { mName = name; }
     /// True when the name equals name ignoring ASCII case and diacritics.
     bool HasName(const MStringT<60>& name) const;
     /// Flag bits (kFlagPresetTree, kFlagRandomizedTree).

@@ -6,14 +6,27 @@
 #include "kernel/MException.h"
 #include "xml/MWordParser.h"
 #include "xml/MXMLParser.h"
+#include "xml/detail/Arena.h"
 #include "xml/detail/PoolScope.h"
 #include "xml/detail/StoredForms.h"
+
+#include <optional>
+
+namespace {
+
+constexpr std::size_t kArenaLoadSize = 256 << 10;
+
+} // namespace
 
 void MXmlItem::LoadXML(MStream& stream)
 {
     const MXmlPoolScope scope;
     Clear();
     MWordParser parser(stream);
+    // Small documents (settings, presets) stay in the pools: a block is worth it for big ones.
+    std::optional<MXmlArena::Scope> arena;
+    if (parser.GetSize() >= kArenaLoadSize)
+        arena.emplace();
     MLibraryInternals::MXMLParser builder(*this);
     if (!builder.Process(parser))
         throw MException("", "Error parsing a XML file.", 0);

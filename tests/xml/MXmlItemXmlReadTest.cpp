@@ -3,8 +3,14 @@
 #include "io/MZLibStream.h"
 #include "tests/io/TestCompression.h"
 #include "tests/xml/TestXml.h"
+#include "xml/detail/Arena.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -141,4 +147,85 @@ TEST(MXmlItemXmlRead, TakesAnEncodingNameInApostrophes)
     MXmlItem item;
     item.LoadXML(stream);
     EXPECT_EQ(ToU16(item.GetAttribute("v", "")), u"\u0160");
+}
+
+namespace {
+
+/// A document large enough for a load of its own blocks: count items with two attributes and
+/// a text each.
+std::string LargeDocument(int count)
+{
+    std::string text = "<r>";
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        text += "<item id=\"" + n + "\" name=\"name number " + n + "\">text of item " + n + "</item>\n";
+    }
+    return text + "</r>";
+}
+
+} // namespace
+
+TEST(MXmlItemXmlRead, ItemsOfALargeLoadOutliveTheTreeTheyAreTakenFrom)
+{
+    const long long before = MXmlArena::GetLiveBlockCount();
+    std::unique_ptr<MXmlItem> kept;
+    {
+        BytesStream stream(LargeDocument(8000));
+        MXmlItem root;
+        root.LoadXML(stream);
+        ASSERT_EQ(root.GetChildren().GetCount(), 8000);
+        EXPECT_GT(MXmlArena::GetLiveBlockCount(), before);
+        MXmlItem* middle = root.GetChildren().GetFirst();
+        for (int i = 0; i < 4321; ++i)
+            middle = middle->GetNext();
+        kept = root.DetachChild(*middle);
+        // Items and attributes made later, and freed, beside the loaded ones.
+        root.GetChildren().GetFirst()->SetAttribute("extra", Text("x"));
+        root.AddSubItem("added").AddSubItem("deeper");
+        root.DeleteSubItems("item");
+        EXPECT_EQ(root.GetChildren().GetCount(), 1);
+    }
+    EXPECT_EQ(Dump(*kept, false), "item[id=4321;name=name number 4321;](text of item 4321){}");
+    EXPECT_GT(MXmlArena::GetLiveBlockCount(), before) << "the kept item holds its block";
+    kept->AddSubItem("child").SetAttribute("a", Text("1"));
+    kept->DeleteAttribute("name");
+    EXPECT_EQ(Dump(*kept, false), "item[id=4321;](text of item 4321){child[a=1;](){}}");
+    kept.reset();
+    EXPECT_EQ(MXmlArena::GetLiveBlockCount(), before);
+}
+
+TEST(MXmlItemXmlRead, SmallLoadsTakeNoBlock)
+{
+    const long long before = MXmlArena::GetLiveBlockCount();
+    BytesStream stream(LargeDocument(10));
+    MXmlItem root;
+    root.LoadXML(stream);
+    EXPECT_EQ(MXmlArena::GetLiveBlockCount(), before);
+}
+
+TEST(MXmlItemXmlReadThreads, ItemsOfOneLoadAreFreedOnOtherThreads)
+{
+    const long long before = MXmlArena::GetLiveBlockCount();
+    const std::string document = LargeDocument(6000);
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<MXmlItem>> halves[2];
+        std::thread loader([&] {
+            BytesStream stream(document);
+            MXmlItem root;
+            root.LoadXML(stream);
+            int i = 0;
+            while (MXmlItem* child = root.GetChildren().GetFirst())
+                halves[i++ % 2].push_back(root.DetachChild(*child));
+        });
+        loader.join();
+        std::thread first([&] { halves[0].clear(); });
+        std::thread second([&] {
+            for (auto& item : halves[1])
+                item->AddSubItem("more");
+            halves[1].clear();
+        });
+        first.join();
+        second.join();
+    }
+    EXPECT_EQ(MXmlArena::GetLiveBlockCount(), before);
 }

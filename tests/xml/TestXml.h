@@ -5,12 +5,14 @@
 #include "tests/kernel/TestStreams.h"
 #include "tests/kernel/TestStrings.h"
 #include "xml/MXmlItem.h"
+#include "xml/detail/Arena.h"
 
 #include <string>
 
 // Every test of the program fails when it leaves items or attributes alive in their pools.
 inline const bool kXmlPoolsWatched =
-    WatchPool("xml items", MXmlItemPool()) && WatchPool("xml attributes", MAttributePool());
+    WatchPool("xml items", MXmlItemPool()) && WatchPool("xml attributes", MAttributePool()) &&
+    (PoolLeakListener::Watch("xml load blocks", [] { return MXmlArena::GetLiveBlockCount(); }), true);
 
 /// The kind letter and text of a value: i (any integer), f, d, s (text), b (bytes).
 inline std::string Describe(const MVariant& value)

@@ -46,7 +46,8 @@ std::size_t CleanUTF8Length(const uint8_t* bytes, std::size_t size)
                 i += 16;
                 continue;
             }
-            i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(flagged))); // plain ASCII before it
+            i += static_cast<std::size_t>(
+                __builtin_ctz(static_cast<unsigned>(flagged))); // plain ASCII before it
         }
         const uint8_t b = bytes[i];
         if (b < 0x80) {
@@ -159,7 +160,10 @@ bool IsASCII(const uint8_t* bytes, std::size_t size)
     return _mm_movemask_epi8(any) == 0 && tail < 0x80;
 }
 
-void AppendText(MStringT<60>& text, const uint8_t* bytes, std::size_t size)
+namespace {
+
+template <int N>
+void AppendTextTo(MStringT<N>& text, const uint8_t* bytes, std::size_t size)
 {
     if (size == 0)
         return;
@@ -192,6 +196,18 @@ void AppendText(MStringT<60>& text, const uint8_t* bytes, std::size_t size)
         i += length;
     }
     text.SetLength(old + count);
+}
+
+} // namespace
+
+void AppendText(MStringT<60>& text, const uint8_t* bytes, std::size_t size)
+{
+    AppendTextTo(text, bytes, size);
+}
+
+void AppendText(MStringT<16>& text, const uint8_t* bytes, std::size_t size)
+{
+    AppendTextTo(text, bytes, size);
 }
 
 std::size_t FindEither(const uint8_t* bytes, std::size_t size, uint8_t a, uint8_t b)

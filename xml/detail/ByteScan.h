@@ -46,6 +46,7 @@ inline std::size_t SequenceLength(uint8_t lead)
 char16_t CharacterAt(const uint8_t* bytes, std::size_t size);
 /// Appends size bytes of the scanned text to text as 16-bit characters.
 void AppendText(MStringT<60>& text, const uint8_t* bytes, std::size_t size);
+void AppendText(MStringT<16>& text, const uint8_t* bytes, std::size_t size);
 /// True when every byte is below 0x80.
 bool IsASCII(const uint8_t* bytes, std::size_t size);
 

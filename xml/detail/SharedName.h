@@ -42,6 +42,8 @@ public:
         if (mEntry == nullptr)
             mEntry = new Entry{text, true};
     }
+    /// The name of a table entry (as Find gives it; never an owned one).
+    explicit MSharedNameT(const Entry* entry) : mEntry(entry) {}
     MSharedNameT(const MSharedNameT& other)
         : mEntry(other.mEntry->owned ? new Entry(*other.mEntry) : other.mEntry)
     {}
