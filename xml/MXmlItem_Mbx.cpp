@@ -11,6 +11,7 @@
 #include "io/MMemoryStream.h"
 #include "kernel/MException.h"
 #include "kernel/MStreamWriter.h"
+#include "xml/detail/Arena.h"
 #include "xml/detail/PoolScope.h"
 #include "xml/detail/StoredForms.h"
 #include "xml/detail/TreeWalk.h"
@@ -20,11 +21,15 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 
 namespace {
 
 constexpr unsigned char kMagic[4] = {0x00, 'M', 'B', 'X'};
+/// Loads of at least this many bytes take their objects from arena blocks; small ones (settings,
+/// presets) stay in the pools.
+constexpr long long kArenaLoadSize = 256 << 10;
 
 [[noreturn]] void ThrowMBX(const char* message)
 {
@@ -115,46 +120,52 @@ long long GetRecordLength(const MBuffer& buffer, long long start)
     }
 }
 
-/// The most recent names of a load by their bytes: files repeat a few names over and over, and
-/// a name found here needs neither decoding nor a look-up in the name table.
-template <class Value>
+/// The shared names of a load by their bytes: files repeat a few names over and over, and a
+/// name found here needs neither decoding nor a look-up in the name table. Direct-mapped over
+/// the bytes as they stand, since element and attribute names decode differently.
+template <class Text, Text (*Decode)(const unsigned char*, int)>
 class RecentNames
 {
 public:
-    /// The slot for the bytes: filled when it holds them, else to be filled by the caller.
-    struct Slot
+    const MSharedNameT<Text>& Get(const unsigned char* bytes, int length)
     {
-        int length = -1;
-        unsigned char bytes[64];
-        Value value;
-    };
-
-    static constexpr int kLongest = 64;
-
-    /// The slot of the bytes (at most kLongest of them) and whether it holds them already.
-    Slot& Find(const unsigned char* bytes, int length, bool& found)
-    {
+        if (length > kLongest) {
+            mLong = MSharedNameT<Text>(Decode(bytes, length));
+            return mLong;
+        }
         const unsigned hash = length == 0 ? 0
                                           : static_cast<unsigned>(length) * 7u + bytes[0] * 3u +
                                                 bytes[length - 1] * 31u + bytes[length >> 1];
         Slot& slot = mSlots[hash & 31];
-        found = slot.length == length;
+        bool found = slot.length == length;
         for (int i = 0; found && i < length; ++i)
             found = slot.bytes[i] == bytes[i]; // names are short: no call for them
-
         if (!found) {
-            slot.length = -1;
+            slot.name = MSharedNameT<Text>(Decode(bytes, length));
             std::memcpy(slot.bytes, bytes, static_cast<size_t>(length));
+            slot.length = length;
         }
-        return slot;
+        return slot.name;
     }
 
-    /// Marks a slot from Find as filled for its bytes once its value is set.
-    static void Fill(Slot& slot, int length) { slot.length = length; }
-
 private:
+    static constexpr int kLongest = 64;
+    struct Slot
+    {
+        int length = -1;
+        unsigned char bytes[kLongest];
+        MSharedNameT<Text> name;
+    };
     Slot mSlots[32];
+    MSharedNameT<Text> mLong;
 };
+
+MStringAndHashT<24> DecodeHashedAttributeName(const unsigned char* bytes, int length)
+{
+    MStringAndHashT<24> name;
+    name.SetString(DecodeAttributeName(bytes, length));
+    return name;
+}
 
 /// The length of the zero-terminated name at position, scanned here when it is short.
 inline int GetNameLength(const MBuffer& buffer, long long position)
@@ -165,6 +176,17 @@ inline int GetNameLength(const MBuffer& buffer, long long position)
             return static_cast<int>(at - position);
     }
     return buffer.GetStringLength(position); // long, cut or past the end: its errors stand
+}
+
+/// Loads the tagged value at position into value and returns the position after it; a text
+/// is copied straight from the bytes into the value's own string.
+inline long long LoadValue(MVariant& value, MBuffer& buffer, long long position)
+{
+    if (position >= buffer.size || buffer.data[position] != 's')
+        return value.Load(buffer, position);
+    const int length = GetNameLength(buffer, position + 1);
+    value.SetEmptyText().AppendString(reinterpret_cast<const char*>(buffer.data + position + 1), length);
+    return position + length + 2;
 }
 
 } // namespace
@@ -329,9 +351,13 @@ void MXmlItem::LoadMBX_(MBuffer& buffer, long long position)
 void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
 {
     const MXmlPoolScope scope;
-    RecentNames<MSharedNameT<MStringT<60>>> elementNames;
-    RecentNames<MAttribute> attributeNames;
+    RecentNames<MStringT<60>, Utf8Names::Decode> elementNames;
+    RecentNames<MStringAndHashT<24>, DecodeHashedAttributeName> attributeNames;
     MBuffer& buffer = window.GetBytes();
+    // Large loads take their items and attributes from blocks of their own.
+    std::optional<MXmlArena::Scope> arena;
+    if (buffer.size >= kArenaLoadSize)
+        arena.emplace();
     long long position = 0;
     MXmlItem* current = nullptr;
     for (;;) {
@@ -354,47 +380,26 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
             switch (command) {
             case 'X': {
                 const int length = GetNameLength(buffer, position);
-                const unsigned char* bytes = buffer.data + position;
+                const auto& name = elementNames.Get(buffer.data + position, length);
                 position += length + 1;
-                MXmlItem* item = this;
-                if (current != nullptr)
-                    item = &current->AppendChild(std::unique_ptr<MXmlItem>(new MXmlItem));
-                if (length > decltype(elementNames)::kLongest) {
-                    item->mName = MSharedNameT<MStringT<60>>(Utf8Names::Decode(bytes, length));
+                if (current == nullptr) {
+                    mName = name;
+                    current = this;
                 } else {
-                    bool found = false;
-                    auto& slot = elementNames.Find(bytes, length, found);
-                    if (!found) {
-                        slot.value = MSharedNameT<MStringT<60>>(Utf8Names::Decode(bytes, length));
-                        elementNames.Fill(slot, length);
-                    }
-                    item->mName = slot.value;
+                    current = &current->AppendChild(std::unique_ptr<MXmlItem>(new MXmlItem(name)));
                 }
-                current = item;
                 break;
             }
             case 'A': {
                 const int length = GetNameLength(buffer, position);
-                const unsigned char* bytes = buffer.data + position;
-                position += length + 1;
-                std::unique_ptr<MAttribute> attribute;
-                if (length > decltype(attributeNames)::kLongest) {
-                    attribute = std::make_unique<MAttribute>(DecodeAttributeName(bytes, length), MVariant());
-                } else {
-                    bool found = false;
-                    auto& slot = attributeNames.Find(bytes, length, found);
-                    if (!found) {
-                        slot.value = MAttribute(DecodeAttributeName(bytes, length), MVariant());
-                        attributeNames.Fill(slot, length);
-                    }
-                    attribute.reset(new MAttribute(slot.value));
-                }
-                position = attribute->GetValue().Load(buffer, position);
+                auto attribute =
+                    std::make_unique<MAttribute>(attributeNames.Get(buffer.data + position, length));
+                position = LoadValue(attribute->GetValue(), buffer, position + length + 1);
                 current->mAttributes.Append(std::move(attribute));
                 break;
             }
             case 'V':
-                position = current->mValue.Load(buffer, position);
+                position = LoadValue(current->mValue, buffer, position);
                 break;
             case '/':
                 if (current == this)
