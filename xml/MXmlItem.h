@@ -15,6 +15,7 @@
 class MBuffer;
 class MEscapeConvertor;
 class MKeywordFilter;
+class MMbxWindow;
 class MStream;
 class MStreamTextWriter;
 class MStreamWriter;
@@ -233,6 +234,8 @@ public:
     void Load(const MStringT<60>& path);
 
 private:
+    /// Reads MBX records through the window until the root's end.
+    void LoadMBXRecords_(MMbxWindow& window);
     /// The first attribute of that name; null when none. Leaves the cache alone.
     MAttribute* FindAttribute(const MStringAndHashT<24>& name) const;
     /// The first child of that name at or after start; null when none.

@@ -11,20 +11,25 @@
 #include "io/MMemoryStream.h"
 #include "kernel/MException.h"
 #include "kernel/MStreamWriter.h"
+#include "xml/detail/Arena.h"
 #include "xml/detail/PoolScope.h"
 #include "xml/detail/StoredForms.h"
 #include "xml/detail/TreeWalk.h"
 #include "xml/detail/Utf8Names.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 
 namespace {
 
 constexpr unsigned char kMagic[4] = {0x00, 'M', 'B', 'X'};
-constexpr long long kPieceSize = 65536;
+/// Loads of at least this many bytes take their objects from arena blocks; small ones (settings,
+/// presets) stay in the pools.
+constexpr long long kArenaLoadSize = 256 << 10;
 
 [[noreturn]] void ThrowMBX(const char* message)
 {
@@ -44,18 +49,210 @@ MStringT<24> DecodeAttributeName(const unsigned char* bytes, int length)
     return spaced;
 }
 
-/// The bytes left in a stream that tells its size and position (at most 1 GiB, so a wrong
-/// answer cannot take all memory); 0 for streams that cannot tell.
-long long GetRemainingSize(MStream& stream)
+/// Bytes the record at start needs in all, as far as the bytes there tell: more than they hold
+/// when the record goes on past them (the window then reads on), at most what they hold when
+/// the record is complete or plainly broken (its error then stands).
+long long GetRecordLength(const MBuffer& buffer, long long start)
 {
-    try {
-        return std::clamp(stream.GetSize() - stream.GetPosition(), 0LL, 1LL << 30);
-    } catch (const MException&) {
-        return 0; // a compressing or network stream: read piece by piece
+    const long long held = buffer.size - start;
+    auto past = [held](long long needed) { return needed > held ? needed : held + 1; };
+    // Bytes up to and including the zero after offset; one more than held when none follows.
+    auto terminated = [&](long long offset) {
+        if (offset >= held)
+            return offset + 1;
+        const void* zero = std::memchr(buffer.data + start + offset, 0, static_cast<size_t>(held - offset));
+        return zero == nullptr ? held + 1
+                               : static_cast<const unsigned char*>(zero) - (buffer.data + start) + 1;
+    };
+    // Bytes up to the end of a stored size of T and the count it gives.
+    auto counted = [&]<class T>(long long offset, T*) -> long long {
+        const long long end = offset + static_cast<long long>(sizeof(T));
+        if (end > held)
+            return end;
+        T count;
+        std::memcpy(&count, buffer.data + start + offset, sizeof count);
+        if (count < 0)
+            return end;
+        return static_cast<long long>(count) > LLONG_MAX - end ? LLONG_MAX : end + count;
+    };
+    auto value = [&](long long offset) -> long long {
+        if (offset >= held)
+            return offset + 1;
+        switch (buffer.data[start + offset]) {
+        case '1':
+            return past(offset + 2);
+        case '2':
+            return past(offset + 3);
+        case '4':
+        case 'f':
+            return past(offset + 5);
+        case '8':
+        case 'd':
+            return past(offset + 9);
+        case 's':
+            return terminated(offset + 1);
+        case 'u':
+        case 'b':
+        case 'z':
+        case 'x':
+            return counted(offset + 1, static_cast<int32_t*>(nullptr));
+        case 'B':
+        case 'Z':
+        case 'X':
+            return counted(offset + 1, static_cast<int64_t*>(nullptr));
+        default:
+            return offset + 1;
+        }
+    };
+    if (held < 1)
+        return 1;
+    switch (buffer.data[start]) {
+    case 'X':
+        return terminated(1);
+    case 'A': {
+        const long long name = terminated(1);
+        return name > held ? name : value(name);
+    }
+    case 'V':
+        return value(1);
+    default:
+        return 1;
     }
 }
 
+/// The shared names of a load by their bytes: files repeat a few names over and over, and a
+/// name found here needs neither decoding nor a look-up in the name table. Direct-mapped over
+/// the bytes as they stand, since element and attribute names decode differently.
+template <class Text, Text (*Decode)(const unsigned char*, int)>
+class RecentNames
+{
+public:
+    const MSharedNameT<Text>& Get(const unsigned char* bytes, int length)
+    {
+        if (length > kLongest) {
+            mLong = MSharedNameT<Text>(Decode(bytes, length));
+            return mLong;
+        }
+        const unsigned hash = length == 0 ? 0
+                                          : static_cast<unsigned>(length) * 7u + bytes[0] * 3u +
+                                                bytes[length - 1] * 31u + bytes[length >> 1];
+        Slot& slot = mSlots[hash & 31];
+        bool found = slot.length == length;
+        for (int i = 0; found && i < length; ++i)
+            found = slot.bytes[i] == bytes[i]; // names are short: no call for them
+        if (!found) {
+            slot.name = MSharedNameT<Text>(Decode(bytes, length));
+            std::memcpy(slot.bytes, bytes, static_cast<size_t>(length));
+            slot.length = length;
+        }
+        return slot.name;
+    }
+
+private:
+    static constexpr int kLongest = 64;
+    struct Slot
+    {
+        int length = -1;
+        unsigned char bytes[kLongest];
+        MSharedNameT<Text> name;
+    };
+    Slot mSlots[32];
+    MSharedNameT<Text> mLong;
+};
+
+MStringAndHashT<24> DecodeHashedAttributeName(const unsigned char* bytes, int length)
+{
+    MStringAndHashT<24> name;
+    name.SetString(DecodeAttributeName(bytes, length));
+    return name;
+}
+
+/// The length of the zero-terminated name at position, scanned here when it is short.
+inline int GetNameLength(const MBuffer& buffer, long long position)
+{
+    const long long end = std::min(buffer.size, position + 16);
+    for (long long at = position; at < end; ++at) {
+        if (buffer.data[at] == 0)
+            return static_cast<int>(at - position);
+    }
+    return buffer.GetStringLength(position); // long, cut or past the end: its errors stand
+}
+
+/// Loads the tagged value at position into value and returns the position after it; a text
+/// is copied straight from the bytes into the value's own string.
+inline long long LoadValue(MVariant& value, MBuffer& buffer, long long position)
+{
+    if (position >= buffer.size || buffer.data[position] != 's')
+        return value.Load(buffer, position);
+    const int length = GetNameLength(buffer, position + 1);
+    value.SetEmptyText().AppendString(reinterpret_cast<const char*>(buffer.data + position + 1), length);
+    return position + length + 2;
+}
+
 } // namespace
+
+/// The bytes of an MBX load: all of them where they lie, or a window read on from a stream in
+/// pieces, so a long or compressed file never stands in memory whole.
+class MMbxWindow
+{
+public:
+    static constexpr long long kPieceSize = 256 * 1024;
+
+    explicit MMbxWindow(MBuffer& whole) : mBytes(whole), mEnded(true) {}
+    explicit MMbxWindow(MStream& stream) : mBytes(mView), mStream(&stream)
+    {
+        mStorage.reset(new unsigned char[static_cast<size_t>(kPieceSize)]);
+        mCapacity = kPieceSize;
+        ReadOn(0);
+    }
+
+    MBuffer& GetBytes() { return mBytes; }
+    bool IsEnded() const { return mEnded; }
+
+    /// Keeps the bytes from position on, moved to the front, and reads on until needed bytes
+    /// follow them or the stream ends. The position of the kept bytes is then 0.
+    void Refill(long long position, long long needed)
+    {
+        const long long kept = mView.size - position;
+        if (kept > 0 && position > 0)
+            std::memmove(mStorage.get(), mStorage.get() + position, static_cast<size_t>(kept));
+        ReadOn(kept);
+        while (!mEnded && mView.size < needed)
+            ReadOn(mView.size);
+    }
+
+    /// Reads the stream to its end, as a load of the whole stream leaves it.
+    void Drain()
+    {
+        while (!mEnded)
+            ReadOn(0);
+    }
+
+private:
+    /// Reads one piece after the first size bytes, the room grown when less than a piece is left.
+    void ReadOn(long long size)
+    {
+        if (mCapacity - size < kPieceSize) {
+            const long long capacity = std::max(mCapacity * 2, size + kPieceSize);
+            std::unique_ptr<unsigned char[]> grown(new unsigned char[static_cast<size_t>(capacity)]);
+            if (size > 0)
+                std::memcpy(grown.get(), mStorage.get(), static_cast<size_t>(size));
+            mStorage = std::move(grown);
+            mCapacity = capacity;
+        }
+        const long long wanted = mCapacity - size;
+        const long long read = mStream->Read(mStorage.get() + size, wanted);
+        mEnded = read <= 0; // decompressors and sockets may deliver less before the end
+        mView.Attach(mStorage.get(), size + std::max(read, 0LL));
+    }
+
+    MBuffer mView;
+    MBuffer& mBytes;
+    MStream* mStream = nullptr;
+    std::unique_ptr<unsigned char[]> mStorage;
+    long long mCapacity = 0;
+    bool mEnded = false;
+};
 
 void MXmlItem::SaveMBX(MStream& stream, char compressed) const
 {
@@ -135,74 +332,91 @@ void MXmlItem::LoadMBX(MStream& stream)
         LoadMBX_(bytes, 0);
         return;
     }
-    // The rest of the stream in 64 KiB pieces, read straight into the block; a stream that
-    // tells its size gets a block of that size at once, so no piece is copied twice.
-    MMemoryStream content;
-    content.SetSize(GetRemainingSize(stream) + kPieceSize);
-    for (long long size = 0;;) {
-        content.SetSize(size + kPieceSize);
-        const long long read = stream.Read(content.GetData() + size, kPieceSize);
-        size += read > 0 ? read : 0;
-        content.SetSize(size);
-        if (read < kPieceSize)
-            break;
-    }
-    MBuffer bytes;
-    if (content.GetSize() > 0)
-        bytes.Attach(content.GetData(), content.GetSize());
-    LoadMBX_(bytes, 0);
+    MMbxWindow window(stream);
+    LoadMBXRecords_(window);
+    window.Drain();
 }
 
 void MXmlItem::LoadMBX_(MBuffer& buffer, long long position)
 {
+    if (position < 0 || position > buffer.size)
+        ThrowMBX("Unexpected MBX end.");
+    MBuffer rest;
+    if (position < buffer.size)
+        rest.Attach(buffer.data + position, buffer.size - position);
+    MMbxWindow window(rest);
+    LoadMBXRecords_(window);
+}
+
+void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
+{
     const MXmlPoolScope scope;
+    RecentNames<MStringT<60>, Utf8Names::Decode> elementNames;
+    RecentNames<MStringAndHashT<24>, DecodeHashedAttributeName> attributeNames;
+    MBuffer& buffer = window.GetBytes();
+    // Large loads take their items and attributes from blocks of their own.
+    std::optional<MXmlArena::Scope> arena;
+    if (buffer.size >= kArenaLoadSize)
+        arena.emplace();
+    long long position = 0;
     MXmlItem* current = nullptr;
     for (;;) {
-        // Bytes that end before the root's end byte are cut, not read past.
-        if (position < 0 || position >= buffer.size)
-            ThrowMBX("Unexpected MBX end.");
-        const unsigned char command = buffer.data[position++];
-        if (command == '~') {
-            if (current != this)
+        const long long start = position;
+        try {
+            // Bytes that end before the root's end byte are cut, not read past.
+            if (position >= buffer.size)
                 ThrowMBX("Unexpected MBX end.");
-            return;
-        }
-        if (command != 'X' && current == nullptr) {
-            if (command == 'A' || command == 'V' || command == '/')
-                ThrowMBX("MBX record found before the root element.");
-            ThrowMBX("Incorrect MBX command identifier.");
-        }
-        switch (command) {
-        case 'X': {
-            const int length = buffer.GetStringLength(position);
-            const MStringT<60> name = Utf8Names::Decode(buffer.data + position, length);
-            position += length + 1;
-            if (current == nullptr) {
-                SetName(name);
-                current = this;
-            } else {
-                current = &current->AddSubItem(name);
+            const unsigned char command = buffer.data[position++];
+            if (command == '~') {
+                if (current != this)
+                    ThrowMBX("Unexpected MBX end.");
+                return;
             }
-            break;
-        }
-        case 'A': {
-            const int length = buffer.GetStringLength(position);
-            auto attribute =
-                std::make_unique<MAttribute>(DecodeAttributeName(buffer.data + position, length), MVariant());
-            position = attribute->GetValue().Load(buffer, position + length + 1);
-            current->mAttributes.Append(std::move(attribute));
-            break;
-        }
-        case 'V':
-            position = current->mValue.Load(buffer, position);
-            break;
-        case '/':
-            if (current == this)
-                ThrowMBX("Incorrect MBX ending.");
-            current = current->GetParent();
-            break;
-        default:
-            ThrowMBX("Incorrect MBX command identifier.");
+            if (command != 'X' && current == nullptr) {
+                if (command == 'A' || command == 'V' || command == '/')
+                    ThrowMBX("MBX record found before the root element.");
+                ThrowMBX("Incorrect MBX command identifier.");
+            }
+            switch (command) {
+            case 'X': {
+                const int length = GetNameLength(buffer, position);
+                const auto& name = elementNames.Get(buffer.data + position, length);
+                position += length + 1;
+                if (current == nullptr) {
+                    mName = name;
+                    current = this;
+                } else {
+                    current = &current->AppendChild(std::unique_ptr<MXmlItem>(new MXmlItem(name)));
+                }
+                break;
+            }
+            case 'A': {
+                const int length = GetNameLength(buffer, position);
+                auto attribute =
+                    std::make_unique<MAttribute>(attributeNames.Get(buffer.data + position, length));
+                position = LoadValue(attribute->GetValue(), buffer, position + length + 1);
+                current->mAttributes.Append(std::move(attribute));
+                break;
+            }
+            case 'V':
+                position = LoadValue(current->mValue, buffer, position);
+                break;
+            case '/':
+                if (current == this)
+                    ThrowMBX("Incorrect MBX ending.");
+                current = current->GetParent();
+                break;
+            default:
+                ThrowMBX("Incorrect MBX command identifier.");
+            }
+        } catch (const MException&) {
+            // A record cut by the window's end is read again once the window holds it; a
+            // record that fails whole fails the load. Nothing is kept of a failed record.
+            const long long needed = GetRecordLength(buffer, start);
+            if (window.IsEnded() || needed <= buffer.size - start)
+                throw;
+            window.Refill(start, needed);
+            position = 0;
         }
     }
 }

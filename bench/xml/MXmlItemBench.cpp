@@ -6,6 +6,8 @@
 // allocator keeps freed memory for both (as our pools do), so neither pays fresh page faults
 // every iteration. The whole-process pair is scripts/bench-xml-processes.
 #include "bench/xml/GeneratedTree.h"
+#include "io/MFileMode.h"
+#include "io/MFileStream.h"
 #include "io/MMemoryStream.h"
 #include "xml/MXmlItem.h"
 
@@ -128,6 +130,31 @@ void BM_LoadByContentCompressedMBX(benchmark::State& state)
     LoadForm(state, GetForms().compressedMbx, &MXmlItem::Load);
 }
 
+/// The MBX form read through a file stream (in pieces, as files are loaded), from a file
+/// written once and removed at exit.
+void BM_LoadMBXFromFile(benchmark::State& state)
+{
+    static const struct File
+    {
+        std::string path = "/tmp/vantreel-mbx-bench-" + std::to_string(getpid()) + ".mbx";
+        File()
+        {
+            MMemoryStream& mbx = GetForms().mbx;
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(mbx.GetData()),
+                       static_cast<std::streamsize>(mbx.GetSize()));
+        }
+        ~File() { std::remove(path.c_str()); }
+    } file;
+    for (auto _ : state) {
+        MFileStream stream(MStringT<60>(file.path.c_str()), MFileMode::Read);
+        MXmlItem item;
+        item.LoadMBX(stream);
+        benchmark::DoNotOptimize(item.GetChildren().GetCount());
+    }
+    state.SetBytesProcessed(state.iterations() * GetForms().mbx.GetSize());
+}
+
 void BM_LoadXML(benchmark::State& state)
 {
     LoadForm(state, GetForms().xml, &MXmlItem::LoadXML);
@@ -210,6 +237,7 @@ void BM_SaveXML(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_LoadMBX)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMBXFromFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCompressedMBX)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadByContentCompressedMBX)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadXML)->Unit(benchmark::kMillisecond);

@@ -1,12 +1,17 @@
 // libFuzzer target for the MBX and XML readers: the first byte picks the reader, the rest is
 // its input. A tree that loads is written in every form and read back, which must also hold.
+// MBX read from a stream that delivers a few bytes per read must load or fail as in place.
 #include "io/MMemoryStream.h"
+#include "kernel/MBuffer.h"
 #include "kernel/MException.h"
 #include "xml/MXmlItem.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -28,6 +33,44 @@ void LoadAs(uint8_t reader, MXmlItem& item, MStream& stream)
     default:
         item.Load(stream);
         break;
+    }
+}
+
+/// Reads the bytes at most a few at a time, as decompressors and sockets may.
+class TrickleStream final : public MStream
+{
+public:
+    TrickleStream(const uint8_t* data, size_t size) : mData(data), mSize(static_cast<long long>(size)) {}
+
+    long long Read(void* data, long long count) override
+    {
+        const long long n = std::min({count, 1 + mPosition % 13, mSize - mPosition});
+        if (n <= 0)
+            return 0;
+        std::memcpy(data, mData + mPosition, static_cast<size_t>(n));
+        mPosition += n;
+        return n;
+    }
+
+private:
+    const uint8_t* mData;
+    long long mSize;
+    long long mPosition = 0;
+};
+
+/// The tree written back as MBX, or the error's text.
+std::string Outcome(MStream& stream)
+{
+    try {
+        MXmlItem item;
+        item.LoadMBX(stream);
+        MMemoryStream mbx;
+        item.SaveMBX(mbx, 0);
+        return std::string(reinterpret_cast<const char*>(mbx.GetData()), static_cast<size_t>(mbx.GetSize()));
+    } catch (const MException& e) {
+        const MBuffer text = e.message.GetUTF8(0);
+        return "error " +
+               std::string(reinterpret_cast<const char*>(text.data), static_cast<size_t>(text.size));
     }
 }
 
@@ -57,6 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MXmlItem::MaxInflatedSize = 1 << 20;
     MMemoryStream stream;
     stream.Attach(const_cast<uint8_t*>(data + 1), static_cast<long long>(size - 1));
+    if (data[0] % 5 == 0) {
+        TrickleStream trickle(data + 1, size - 1);
+        if (Outcome(trickle) != Outcome(stream))
+            std::abort();
+        stream.Seek(0, MStream::SeekOrigin::Start);
+    }
     MXmlItem item;
     try {
         LoadAs(data[0], item, stream);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 std::string Mbx(const MXmlItem& item, char compressed = 0)
@@ -177,6 +180,64 @@ TEST(MXmlItemMbx, MemoryStreamsLoadFromTheirPositionInPlace)
         (item.*form.load)(stream);
         EXPECT_EQ(Dump(item, form.withKinds), Dump(tree, form.withKinds));
         EXPECT_EQ(stream.GetPosition(), stream.GetSize());
+    }
+}
+
+// Other streams are read on in pieces: records cut by a piece's end, records longer than a
+// piece and streams that deliver a few bytes per read load as the bytes in place do, the stream
+// left at its end; cut files fail with the error the same bytes give in place.
+TEST(MXmlItemMbx, StreamsReadInPiecesLoadAndFailAsBytesInPlace)
+{
+    MXmlItem root("root");
+    MVariant number;
+    for (int i = 0; i < 20000; ++i) {
+        MXmlItem& item = root.AddSubItem(i % 3 != 0 ? "preset" : "group");
+        item.SetAttribute("name", Text("Warm Pad"));
+        number.SetInt32(i);
+        item.SetAttribute("id", number);
+        item.GetValue().SetDouble(i * 0.5);
+        if (i == 9000) {
+            item.SetAttribute("long", Text(MStringT<60>(std::string(300000, 'w').c_str())));
+            item.AddSubItem("blob").SetValue(std::string(700000, '\x7f').data(), 700000, 0);
+        }
+    }
+    const std::string mbx = Mbx(root);
+    const std::string expected = Dump(root, true);
+
+    EXPECT_EQ(DumpLoaded(mbx, &MXmlItem::LoadMBX, true), expected);
+    for (const long long perRead : {1000LL, 100000LL}) {
+        ChunkedStream chunked(mbx + "after the end", perRead);
+        MXmlItem item;
+        item.LoadMBX(chunked);
+        EXPECT_EQ(Dump(item, true), expected);
+        EXPECT_EQ(chunked.GetPosition(), chunked.GetSize());
+    }
+
+    auto error = [](MStream& stream) {
+        try {
+            MXmlItem item;
+            item.LoadMBX(stream);
+        } catch (const MException& e) {
+            return ToUTF8(e.message);
+        }
+        return std::string("loaded");
+    };
+    const size_t piece = 256 * 1024 + 4; // the magic, then the first piece
+    std::vector<size_t> cuts = {3, 4, 5, 9, mbx.size() / 2, mbx.size() - 2, mbx.size() - 1};
+    for (size_t offset = 0; offset < 12; ++offset) {
+        cuts.push_back(piece - 6 + offset);
+        cuts.push_back(mbx.find("Along") + offset * 50000);
+        cuts.push_back(mbx.find("Xblob") + 4 + offset * 60000);
+    }
+    for (const size_t cut : cuts) {
+        SCOPED_TRACE(cut);
+        BytesStream pieces(mbx.substr(0, cut));
+        MMemoryStream inPlace;
+        inPlace.Write(mbx.data(), static_cast<long long>(cut));
+        inPlace.Seek(0, MStream::SeekOrigin::Start);
+        const std::string inPlaceError = error(inPlace);
+        EXPECT_NE(inPlaceError, "loaded");
+        EXPECT_EQ(error(pieces), inPlaceError);
     }
 }
 
