@@ -5,6 +5,7 @@
 #include "gui/controls/MCollapsableContainer.h"
 #include "gui/core/MEditCaret.h"
 #include "tests/platform/headless/ButtonFixture.h"
+#include "tests/platform/headless/GoldenSupport.h"
 
 #include <string>
 #include <vector>
@@ -421,4 +422,21 @@ TEST_F(KeyboardTest, PanelsSideBySideOrStackedUpwards)
     EXPECT_EQ(edit->Position.y, 0);
     EXPECT_EQ(edit->Size.x, tall.Size.x);
     EXPECT_LT(edit->Position.y + edit->Size.y, letters2.Position.y);
+}
+
+TEST_F(KeyboardTest, LooksLikeAKeyboard)
+{
+    style.Backgrounds[MControlType::Window] = MColor(236, 236, 232, 255);
+    style.Backgrounds[MControlType::Button] = MColor(196, 206, 222, 255);
+    style.Backgrounds[MControlType::CheckBox] = MColor(236, 236, 232, 255);
+    style.ShapeColour = MColor(40, 70, 120, 255);
+    MKeyboardControl& keyboard = Build(&MCharFilter::AlphaStrict, 1);
+    MControl& w = *windows.back();
+    w.Show();
+    auto& right = static_cast<MCollapsableContainer&>(*Child(keyboard, "RightPanel"));
+    ClickOn(*right.ExpandButton);
+    Drain();
+    EXPECT_EQ(keyboard.EnterIcon.GetSize(), (MVector2DT<int>{12, 10}));
+    EXPECT_EQ(keyboard.BackspaceIcon.GetSize(), (MVector2DT<int>{14, 10}));
+    ExpectGolden(*system, w, "keyboard");
 }
