@@ -7,6 +7,7 @@
 #include "tests/platform/headless/ButtonFixture.h"
 #include "tests/platform/headless/GoldenSupport.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -311,6 +312,20 @@ TEST_F(KeyboardTest, TheFilterChoosesThePanelsAndKeys)
                 EXPECT_FALSE(key->HasFlag(F::Enabled)) << k;
             }
         }
+        // No key and no case box is a tab stop; character keys use the large font.
+        std::function<void(MControl&)> walk = [&](MControl& c) {
+            for (MControl* d : c.Children) {
+                const MAttachedValue* tag = d->Tags.Find(MKeyboardControl::kKeyTag);
+                if (tag != nullptr || dynamic_cast<MCheckBox*>(d) != nullptr) {
+                    EXPECT_FALSE(d->HasFlag(F::TabStop)) << d->ID.GetSTDString();
+                }
+                if (tag != nullptr && d->ID.IsEmpty()) {
+                    EXPECT_EQ(d->Font, MStdFont::Large2);
+                }
+                walk(*d);
+            }
+        };
+        walk(keyboard);
         MControl* numbers = Child(keyboard, "Numbers");
         if (numbers != nullptr && Child(keyboard, "Letters") == nullptr) {
             EXPECT_EQ(numbers->MinClientSize.x, 150);
