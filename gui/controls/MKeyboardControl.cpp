@@ -267,11 +267,18 @@ MSystemEventParams MKeyboardControl::MakeEvent(int32_t type) const
     return params;
 }
 
-void MKeyboardControl::OnPressCharacter(MOnClickParams& params)
+const MAttachedValue* MKeyboardControl::PressedKeyValue(const MOnClickParams& params) const
 {
     MControl* key = params.GetControl();
-    const MAttachedValue* value = key != nullptr ? key->Tags.Find(kKeyTag) : nullptr;
-    if (value == nullptr || EditTarget == nullptr)
+    if (key == nullptr || EditTarget == nullptr)
+        return nullptr;
+    return key->Tags.Find(kKeyTag);
+}
+
+void MKeyboardControl::OnPressCharacter(MOnClickParams& params)
+{
+    const MAttachedValue* value = PressedKeyValue(params);
+    if (value == nullptr)
         return;
     MSystemEventParams event = MakeEvent(MSystemEventType::Char);
     event.Character = ChooseCase(MChar(static_cast<int>(value->GetNumber() & 0xFFFF)));
@@ -280,9 +287,8 @@ void MKeyboardControl::OnPressCharacter(MOnClickParams& params)
 
 void MKeyboardControl::OnPressKey(MOnClickParams& params)
 {
-    MControl* key = params.GetControl();
-    const MAttachedValue* value = key != nullptr ? key->Tags.Find(kKeyTag) : nullptr;
-    if (value == nullptr || EditTarget == nullptr)
+    const MAttachedValue* value = PressedKeyValue(params);
+    if (value == nullptr)
         return;
     MSystemEventParams event = MakeEvent(MSystemEventType::KeyDown);
     event.KeyCode = static_cast<int32_t>(value->GetNumber());

@@ -55,6 +55,8 @@ public:
     MControl* EditTarget = nullptr;
 
 private:
+    /// The key value of the pressed button; null without one or without a target.
+    const MAttachedValue* PressedKeyValue(const MOnClickParams& params) const;
     /// A key event to EditTarget, position and buttons taken from the window system.
     MSystemEventParams MakeEvent(int32_t type) const;
     /// The character's case by the case modes and, under Auto Caps, the text before the
