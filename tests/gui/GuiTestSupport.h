@@ -29,6 +29,10 @@ public:
     MVector2DT<int> DefaultBorder;
     MVector2DT<int> MinimalClient;
     int CollapsedHeight = 12;
+    /// Side of a knob's square. The base style gives knobs no size of their own (a real style
+    /// measures its knob picture): without this a knob that no layout stretches vertically is
+    /// 0 pixels tall, so the mouse never hits it and it cannot take the focus.
+    int KnobSide = 24;
 
     double GetResizeFactor() const override { return Factor; }
     int GetMetrics(MStyleMetrics::Enum metric) override
@@ -37,6 +41,11 @@ public:
     }
     MVector2DT<int> GetDefaultLayoutBorder(MControl&) override { return DefaultBorder; }
     MVector2DT<int> GetMinimalClientSize(MControl&) override { return MinimalClient; }
+    void GetKnobMinimalClientAreaSize(MKnob&, int& width, int& height) override
+    {
+        width = KnobSide;
+        height = KnobSide;
+    }
     MVector2DT<int> GetCollapsedControlSize(MControl& c) override { return {c.CollapsedSize.x, CollapsedHeight}; }
     void SetupControlClientArea(MControl& c, MRectT<int>& controlRect, MRectT<int>& clientRect) override
     {

@@ -1,6 +1,5 @@
 // Screenshots of small windows of texts and buttons from the headless window system, compared
-// with golden pictures. VANTREEL_WRITE_GOLDEN=1 rewrites the goldens (look at them before
-// committing); a failing comparison writes "<name>.actual.png" beside the golden.
+// with golden pictures (GoldenSupport.h).
 
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MRepeaterButton.h"

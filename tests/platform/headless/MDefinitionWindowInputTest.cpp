@@ -120,3 +120,32 @@ TEST_F(DefinedWindow, LaysOutReactsToClicksAndKeepsItsState)
     EXPECT_FALSE(panel->ClientContainer->HasFlag(F::Visible));
     MFile::Delete(again.GetStateFileName());
 }
+
+// A knob from a definition takes the wheel over it and the arrow keys once focused. Knobs get
+// their size from the style alone; the test style gives them one, as a real style does.
+TEST_F(DefinedWindow, DefinedKnobTakesWheelAndKeys)
+{
+    MWindow& w = Build();
+    w.Show();
+    auto& gain = static_cast<MControlValue&>(Find(Find(w, "body"), "gain"));
+    ASSERT_NE(gain.Value, nullptr);
+    auto& value = dynamic_cast<MValueInt&>(*gain.Value);
+    EXPECT_EQ(gain.Size.y, style.KnobSide);
+    system->MoveMouseTo(gain);
+    ASSERT_EQ(w.GetControlAt(system->GetWindowMouseCursorPos(w)), &gain);
+    system->TurnWheel(1);
+    EXPECT_EQ(value.Get(), 5);
+    system->TurnWheel(-2);
+    EXPECT_EQ(value.Get(), 3);
+    gain.SetFocus();
+    ASSERT_EQ(w.FocusedControl, &gain);
+    system->PressKey(MKeyCode::Up);
+    EXPECT_EQ(value.Get(), 5);
+    system->PressKey(4); // End
+    EXPECT_EQ(value.Get(), 10);
+    system->PressKey(1); // Home
+    EXPECT_EQ(value.Get(), 0);
+    EXPECT_EQ(gain.GetContentRef().GetText().GetSTDString(), "0");
+    if (MFile::Exists(w.GetStateFileName()))
+        MFile::Delete(w.GetStateFileName());
+}
