@@ -8,6 +8,7 @@
 #include "io/MFile.h"
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
+#include "io/MInflatedBuffer.h"
 #include "io/MMemoryStream.h"
 #include "kernel/MException.h"
 #include "kernel/MStreamWriter.h"
@@ -421,8 +422,65 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
     }
 }
 
+/// The compressed bytes of a memory stream where they lie, or of a file read whole; null for
+/// other streams and for bytes that do not start as zlib data. A file is left where it stood.
+static const unsigned char* GetWholeCompressed(MStream& stream, long long& size,
+                                               std::unique_ptr<unsigned char[]>& storage)
+{
+    if (typeid(stream) == typeid(MMemoryStream)) {
+        auto& memory = static_cast<MMemoryStream&>(stream);
+        const long long position = memory.GetPosition();
+        size = memory.GetSize() - position;
+        const unsigned char* bytes = memory.GetData() + position;
+        return size > 0 && MInflatedBuffer::StartsLikeZlib(bytes, size) ? bytes : nullptr;
+    }
+    if (typeid(stream) != typeid(MFileStream))
+        return nullptr;
+    const long long position = stream.GetPosition();
+    size = stream.GetSize() - position;
+    unsigned char header[2];
+    if (size < 2 || stream.ReadFully(header, 2) != 2 || !MInflatedBuffer::StartsLikeZlib(header, 2)) {
+        stream.Seek(position, MStream::SeekOrigin::Start);
+        return nullptr;
+    }
+    storage.reset(new unsigned char[static_cast<size_t>(size)]);
+    std::memcpy(storage.get(), header, 2);
+    const long long read = stream.ReadFully(storage.get() + 2, size - 2);
+    stream.Seek(position, MStream::SeekOrigin::Start);
+    return read == size - 2 ? storage.get() : nullptr;
+}
+
 void MXmlItem::LoadMBXCompressed(MStream& stream)
 {
+    const long long limit = MaxInflatedSize.load(std::memory_order_relaxed);
+    // Whole compressed MBX in memory or a file is inflated in one call and read in place.
+    // Anything else, and data that fails there, takes the stream path, which reads it as
+    // before and tells the same errors.
+    {
+        long long size = 0;
+        std::unique_ptr<unsigned char[]> storage;
+        const unsigned char* compressed = GetWholeCompressed(stream, size, storage);
+        unsigned char magic[sizeof kMagic];
+        // A peek first: loading by content tries compressed XML after this.
+        if (compressed != nullptr &&
+            MInflatedBuffer::InflateStart(compressed, size, magic, sizeof magic) == sizeof magic &&
+            std::memcmp(magic, kMagic, sizeof magic) == 0) {
+            MInflatedBuffer inflated;
+            if (inflated.Inflate(compressed, size, limit)) {
+                storage.reset();
+                MBuffer bytes;
+                bytes.Attach(const_cast<unsigned char*>(inflated.GetData()), inflated.GetSize());
+                try {
+                    Clear();
+                    LoadMBX_(bytes, sizeof kMagic);
+                    stream.Seek(0, MStream::SeekOrigin::End);
+                    return;
+                } catch (const MException&) {
+                    // the stream path gives this data's error
+                }
+            }
+        }
+    }
     StoredForms::LoadInflatedOrPlain(stream, MaxInflatedSize.load(std::memory_order_relaxed),
                                      [this](MStream& source) { LoadMBX(source); });
 }

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -291,6 +294,81 @@ TEST(MXmlItemMbx, RefusesCompressedDataThatInflatesTooFar)
                                      u"The data inflates to more than 1048576 bytes.", 0));
     }
     MXmlItem::MaxInflatedSize = saved;
+}
+
+// Compressed bytes in memory or in a file are inflated whole in one call; every outcome (the
+// tree, or the error and its code) is the one the same bytes give read through a stream.
+TEST(MXmlItemMbx, WholeCompressedBytesLoadAndFailAsThroughAStream)
+{
+    const MXmlItem tree = MakeRichTree();
+    const std::string mbx = Mbx(tree);
+    const std::string compressed = Mbx(tree, 1);
+    std::string badChecksum = compressed;
+    badChecksum.back() ^= 1;
+    const std::string zero(1, '\0');
+    const std::string xml = Saved([&](MStream& stream) { tree.SaveXML(stream, 1, 0); });
+    const long long limit = static_cast<long long>(mbx.size());
+    const struct
+    {
+        std::string bytes;
+        long long limit;
+    } kCases[] = {
+        {compressed, 1 << 20},
+        {compressed + "after the end", 1 << 20},
+        {compressed, limit},     // inflates to the limit exactly
+        {compressed, limit - 1}, // one byte over
+        {CompressWith<MZLibStream>(std::string("\0MBXXr", 6) + zero + "Q~", 100), 1 << 20},
+        {CompressWith<MZLibStream>(mbx.substr(0, mbx.size() - 1), 100), 1 << 20},
+        {badChecksum, 1 << 20},
+        {compressed.substr(0, compressed.size() / 2), 1 << 20},
+        {xml, 1 << 20},
+        {CompressWith<MZLibStream>(std::string("\0MBXXr", 6) + zero + "~" + std::string(3 << 20, '\0'), 100),
+         1 << 20},
+    };
+    auto outcome = [](auto&& load) {
+        try {
+            MXmlItem item;
+            load(item);
+            return Dump(item);
+        } catch (const MException& e) {
+            return "error " + std::to_string(e.code) + ": " + ToUTF8(e.message);
+        }
+    };
+    char path[] = "/tmp/vantreel-mbx-test-XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    close(descriptor);
+    const long long saved = MXmlItem::MaxInflatedSize;
+    for (const auto& c : kCases) {
+        for (const bool byContent : {false, true}) {
+            SCOPED_TRACE(Hex(c.bytes.substr(0, 12)) + " limit " + std::to_string(c.limit) +
+                         (byContent ? " by content" : ""));
+            using Load = void (MXmlItem::*)(MStream&);
+            const Load load = byContent ? Load(&MXmlItem::Load) : Load(&MXmlItem::LoadMBXCompressed);
+            MXmlItem::MaxInflatedSize = c.limit;
+            const std::string expected = outcome([&](MXmlItem& item) {
+                BytesStream stream(c.bytes);
+                (item.*load)(stream);
+            });
+            EXPECT_EQ(outcome([&](MXmlItem& item) {
+                          MMemoryStream stream;
+                          stream.Write(c.bytes.data(), static_cast<long long>(c.bytes.size()));
+                          stream.Seek(0, MStream::SeekOrigin::Start);
+                          (item.*load)(stream);
+                      }),
+                      expected);
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+            EXPECT_EQ(outcome([&](MXmlItem& item) {
+                          if (byContent)
+                              item.Load(MStringT<60>(path));
+                          else
+                              item.LoadMBXCompressed(MStringT<60>(path));
+                      }),
+                      expected);
+        }
+    }
+    MXmlItem::MaxInflatedSize = saved;
+    std::remove(path);
 }
 
 TEST(MXmlItemMbx, DeepTreesTravelThroughEveryFormWithoutRecursion)

@@ -1,0 +1,109 @@
+#include "io/MInflatedBuffer.h"
+
+#include "io/MZLibStream.h"
+#include "tests/io/TestCompression.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// Each input compressed by Python's zlib at level 9, in one run of Python: the inputs and the
+/// outputs travel as 8-byte lengths and bytes.
+std::vector<std::string> PythonCompressEach(const std::vector<std::string>& inputs)
+{
+    std::string framed;
+    for (const std::string& input : inputs) {
+        const uint64_t size = input.size();
+        framed.append(reinterpret_cast<const char*>(&size), 8).append(input);
+    }
+    const std::string output = RunTool(
+        "python3 -c 'import sys, zlib, struct\n"
+        "data = sys.stdin.buffer.read(); at = 0\n"
+        "while at < len(data):\n"
+        "    n, = struct.unpack_from(\"<Q\", data, at); piece = zlib.compress(data[at + 8:at + 8 + n], 9)\n"
+        "    sys.stdout.buffer.write(struct.pack(\"<Q\", len(piece)) + piece); at += 8 + n'",
+        framed);
+    std::vector<std::string> results;
+    for (size_t at = 0; at + 8 <= output.size();) {
+        uint64_t size = 0;
+        std::memcpy(&size, output.data() + at, 8);
+        results.push_back(output.substr(at + 8, size));
+        at += 8 + size;
+    }
+    return results;
+}
+
+std::string Inflated(const MInflatedBuffer& buffer)
+{
+    return std::string(reinterpret_cast<const char*>(buffer.GetData()),
+                       static_cast<size_t>(buffer.GetSize()));
+}
+
+} // namespace
+
+TEST(MInflatedBuffer, InflatesWhatPythonAndOurStreamCompress)
+{
+    const std::vector<std::string> inputs = CompressionInputs();
+    const std::vector<std::string> python = PythonCompressEach(inputs);
+    ASSERT_EQ(python.size(), inputs.size());
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::string& data = inputs[i];
+        SCOPED_TRACE(data.size());
+        for (const std::string& compressed : {python[i], CompressWith<MZLibStream>(data, 100)}) {
+            MInflatedBuffer buffer;
+            // Bytes after the data's end are left alone and not counted.
+            const std::string followed = compressed + "tail";
+            ASSERT_TRUE(buffer.Inflate(followed.data(), static_cast<long long>(followed.size()),
+                                       static_cast<long long>(data.size()) + 1));
+            EXPECT_EQ(Inflated(buffer), data);
+            EXPECT_EQ(buffer.GetConsumed(), static_cast<long long>(compressed.size()));
+            char start[4] = {};
+            EXPECT_EQ(MInflatedBuffer::InflateStart(compressed.data(),
+                                                    static_cast<long long>(compressed.size()), start, 4),
+                      static_cast<int>(std::min<size_t>(4, data.size())));
+            EXPECT_EQ(std::string(start, std::min<size_t>(4, data.size())), data.substr(0, 4));
+        }
+    }
+}
+
+// Whatever is refused leaves nothing held; the stream then tells what is wrong.
+TEST(MInflatedBuffer, RefusesDataBeyondTheLimitCutBrokenOrNotZlib)
+{
+    const std::string data = CompressionInputs()[2];
+    const std::string compressed = CompressWith<MZLibStream>(data, 100);
+    const long long size = static_cast<long long>(data.size());
+    std::string badChecksum = compressed;
+    badChecksum.back() ^= 1;
+    std::string badBlock = compressed;
+    badBlock[2] = static_cast<char>(0xFF); // a reserved block type
+    const struct
+    {
+        std::string bytes;
+        long long limit;
+        bool inflates;
+    } kCases[] = {
+        {compressed, size, true},
+        {compressed, size - 1, false},
+        {compressed, 0, false},
+        {compressed.substr(0, compressed.size() - 1), size, false},
+        {compressed.substr(0, compressed.size() / 2), size, false},
+        {badChecksum, size, false},
+        {badBlock, size, false},
+        {std::string("\0MBX", 4), size, false},
+        {"x", size, false},
+        {"", size, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.bytes.size()) + " bytes, limit " + std::to_string(c.limit));
+        MInflatedBuffer buffer;
+        EXPECT_EQ(buffer.Inflate(c.bytes.data(), static_cast<long long>(c.bytes.size()), c.limit),
+                  c.inflates);
+        EXPECT_EQ(buffer.GetData() != nullptr, c.inflates);
+        EXPECT_EQ(buffer.GetSize(), c.inflates ? size : 0);
+    }
+}
