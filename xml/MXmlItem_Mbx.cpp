@@ -19,11 +19,14 @@
 #include "xml/detail/Utf8Names.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <typeinfo>
+
+#include <emmintrin.h>
 
 namespace {
 
@@ -168,26 +171,70 @@ MStringAndHashT<24> DecodeHashedAttributeName(const unsigned char* bytes, int le
     return name;
 }
 
-/// The length of the zero-terminated name at position, scanned here when it is short.
+/// The length of the zero-terminated name or text at position, scanned here 16 bytes at a
+/// time (SSE2, which every x86-64 processor has) when the bytes are there.
 inline int GetNameLength(const MBuffer& buffer, long long position)
 {
-    const long long end = std::min(buffer.size, position + 16);
-    for (long long at = position; at < end; ++at) {
-        if (buffer.data[at] == 0)
-            return static_cast<int>(at - position);
+    for (long long at = position; at + 16 <= buffer.size && at - position < 256; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer.data + at));
+        const unsigned zeros =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        if (zeros != 0)
+            return static_cast<int>(at - position) + std::countr_zero(zeros);
     }
     return buffer.GetStringLength(position); // long, cut or past the end: its errors stand
 }
 
-/// Loads the tagged value at position into value and returns the position after it; a text
-/// is copied straight from the bytes into the value's own string.
+/// The number of type T after a tag at position into value by set; the position after it,
+/// or -1 when its bytes are not all there (MVariant::Load then tells the error).
+template <class T>
+inline long long LoadNumber(MVariant& value, void (MVariant::*set)(T), const MBuffer& buffer,
+                            long long position)
+{
+    if (position + 1 + static_cast<long long>(sizeof(T)) > buffer.size)
+        return -1;
+    T number;
+    std::memcpy(&number, buffer.data + position + 1, sizeof number);
+    (value.*set)(number);
+    return position + 1 + static_cast<long long>(sizeof(T));
+}
+
+/// Loads the tagged value at position into value and returns the position after it; texts
+/// and numbers are taken straight from the bytes.
 inline long long LoadValue(MVariant& value, MBuffer& buffer, long long position)
 {
-    if (position >= buffer.size || buffer.data[position] != 's')
-        return value.Load(buffer, position);
-    const int length = GetNameLength(buffer, position + 1);
-    value.SetEmptyText().AppendString(reinterpret_cast<const char*>(buffer.data + position + 1), length);
-    return position + length + 2;
+    long long end = -1;
+    if (position < buffer.size) {
+        switch (buffer.data[position]) {
+        case 's': {
+            const int length = GetNameLength(buffer, position + 1);
+            value.SetEmptyText().AppendString(reinterpret_cast<const char*>(buffer.data + position + 1),
+                                              length);
+            return position + length + 2;
+        }
+        case '1':
+            end = LoadNumber<int8_t>(value, &MVariant::SetInt8, buffer, position);
+            break;
+        case '2':
+            end = LoadNumber<int16_t>(value, &MVariant::SetInt16, buffer, position);
+            break;
+        case '4':
+            end = LoadNumber<int32_t>(value, &MVariant::SetInt32, buffer, position);
+            break;
+        case '8':
+            end = LoadNumber<int64_t>(value, &MVariant::SetInt64, buffer, position);
+            break;
+        case 'f':
+            end = LoadNumber<float>(value, &MVariant::SetFloat, buffer, position);
+            break;
+        case 'd':
+            end = LoadNumber<double>(value, &MVariant::SetDouble, buffer, position);
+            break;
+        default:
+            break;
+        }
+    }
+    return end >= 0 ? end : value.Load(buffer, position);
 }
 
 } // namespace

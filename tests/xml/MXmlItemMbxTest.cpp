@@ -95,6 +95,11 @@ TEST(MXmlItemMbx, RejectsBrokenBytes)
         {magic + "Xr" + std::string(1, '\0') + "Ak" + std::string(1, '\0') + "?", u"Unknown variant type."},
         {magic + "Xr" + std::string(1, '\0') + "Vu" + std::string("\xff\0\0\0", 4),
          u"Data range not available."},
+        {magic + "Xr" + std::string(1, '\0') + "V4" + std::string("\1\0\0", 3), u"Data range not available."},
+        {magic + "Xr" + std::string(1, '\0') + "Ak" + std::string(1, '\0') + "d1234567",
+         u"Data range not available."},
+        {magic + "Xr" + std::string(1, '\0') + "Vs" + std::string(40, 't'),
+         u"Not a terminated string for GetStringLength."},
         {std::string("\0MBY", 4), u"Not an MBX file."},
         {std::string("\0MB", 3), u"Not an MBX file."},
     };
