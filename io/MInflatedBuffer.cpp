@@ -4,6 +4,7 @@
 #include "kernel/MVirtualMemory.h"
 
 #include <libdeflate.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <climits>
@@ -34,7 +35,17 @@ void MInflatedBuffer::Release()
 {
     MVirtualFree(mData, mReserved);
     mData = nullptr;
-    mReserved = mSize = mConsumed = 0;
+    mReserved = mSize = mConsumed = mDiscarded = 0;
+}
+
+void MInflatedBuffer::Discard(long long offset)
+{
+    const long long upTo = std::min(offset, mSize) / kVirtualLargePageSize * kVirtualLargePageSize;
+    if (mData == nullptr || upTo <= mDiscarded)
+        return;
+    // Only a hint: pages kept cost memory, not correctness.
+    (void)madvise(mData + mDiscarded, static_cast<size_t>(upTo - mDiscarded), MADV_DONTNEED);
+    mDiscarded = upTo;
 }
 
 bool MInflatedBuffer::StartsLikeZlib(const void* bytes, long long size)

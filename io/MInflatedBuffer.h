@@ -17,6 +17,9 @@ public:
     /// or the address space cannot be had.
     bool Inflate(const void* data, long long size, long long limit);
 
+    /// Hands the whole pages before offset back to the system; they read as zero after.
+    void Discard(long long offset);
+
     const unsigned char* GetData() const { return mData; }
     /// Inflated bytes.
     long long GetSize() const { return mSize; }
@@ -36,4 +39,5 @@ private:
     long long mReserved = 0;
     long long mSize = 0;
     long long mConsumed = 0;
+    long long mDiscarded = 0;
 };

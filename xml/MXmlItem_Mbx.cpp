@@ -247,6 +247,28 @@ public:
     static constexpr long long kPieceSize = 256 * 1024;
 
     explicit MMbxWindow(MBuffer& whole) : mBytes(whole), mEnded(true) {}
+    /// The whole bytes of inflated, from offset on; the pages read are handed back as the
+    /// records go on, so the inflated copy and the tree never stand in memory whole together.
+    MMbxWindow(MInflatedBuffer& inflated, long long offset)
+        : mBytes(mView), mInflated(&inflated), mEnded(true)
+    {
+        mView.Attach(const_cast<unsigned char*>(inflated.GetData()) + offset, inflated.GetSize() - offset);
+        mNextDiscard = kDiscardStep;
+    }
+
+    /// The position past which DiscardBefore next has pages to hand back.
+    long long GetNextDiscard() const { return mNextDiscard; }
+    /// Hands back the inflated pages wholly before position (nothing reads before the
+    /// current record again); returns the next position worth calling at.
+    long long DiscardBefore(long long position)
+    {
+        if (mInflated == nullptr)
+            return LLONG_MAX;
+        const long long offset = mView.data - mInflated->GetData();
+        mInflated->Discard(offset + position);
+        mNextDiscard = position + kDiscardStep;
+        return mNextDiscard;
+    }
     explicit MMbxWindow(MStream& stream) : mBytes(mView), mStream(&stream)
     {
         mStorage.reset(new unsigned char[static_cast<size_t>(kPieceSize)]);
@@ -294,9 +316,13 @@ private:
         mView.Attach(mStorage.get(), size + std::max(read, 0LL));
     }
 
+    static constexpr long long kDiscardStep = 4 << 20;
+
     MBuffer mView;
     MBuffer& mBytes;
     MStream* mStream = nullptr;
+    MInflatedBuffer* mInflated = nullptr;
+    long long mNextDiscard = LLONG_MAX;
     std::unique_ptr<unsigned char[]> mStorage;
     long long mCapacity = 0;
     bool mEnded = false;
@@ -407,6 +433,7 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
     if (buffer.size >= kArenaLoadSize)
         arena.emplace();
     long long position = 0;
+    long long nextDiscard = window.GetNextDiscard();
     MXmlItem* current = nullptr;
     for (;;) {
         const long long start = position;
@@ -427,6 +454,8 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
             }
             switch (command) {
             case 'X': {
+                if (position > nextDiscard)
+                    nextDiscard = window.DiscardBefore(start);
                 const int length = GetNameLength(buffer, position);
                 const auto& name = elementNames.Get(buffer.data + position, length);
                 position += length + 1;
@@ -500,36 +529,38 @@ static const unsigned char* GetWholeCompressed(MStream& stream, long long& size,
 void MXmlItem::LoadMBXCompressed(MStream& stream)
 {
     const long long limit = MaxInflatedSize.load(std::memory_order_relaxed);
-    // Whole compressed MBX in memory or a file is inflated in one call and read in place.
-    // Anything else, and data that fails there, takes the stream path, which reads it as
-    // before and tells the same errors.
+    // Whole compressed MBX in memory or a file is inflated in one call and read in place. Data
+    // that does not inflate so takes the stream path, which tells its errors as ever.
+    bool failedAsMbx = false;
     {
         long long size = 0;
         std::unique_ptr<unsigned char[]> storage;
         const unsigned char* compressed = GetWholeCompressed(stream, size, storage);
         unsigned char magic[sizeof kMagic];
+        MInflatedBuffer inflated;
         // A peek first: loading by content tries compressed XML after this.
         if (compressed != nullptr &&
             MInflatedBuffer::InflateStart(compressed, size, magic, sizeof magic) == sizeof magic &&
-            std::memcmp(magic, kMagic, sizeof magic) == 0) {
-            MInflatedBuffer inflated;
-            if (inflated.Inflate(compressed, size, limit)) {
-                storage.reset();
-                MBuffer bytes;
-                bytes.Attach(const_cast<unsigned char*>(inflated.GetData()), inflated.GetSize());
-                try {
-                    Clear();
-                    LoadMBX_(bytes, sizeof kMagic);
-                    stream.Seek(0, MStream::SeekOrigin::End);
-                    return;
-                } catch (const MException&) {
-                    // the stream path gives this data's error
-                }
+            std::memcmp(magic, kMagic, sizeof magic) == 0 && inflated.Inflate(compressed, size, limit)) {
+            storage.reset();
+            try {
+                Clear();
+                MMbxWindow window(inflated, sizeof kMagic);
+                LoadMBXRecords_(window);
+                stream.Seek(0, MStream::SeekOrigin::End);
+                return;
+            } catch (const MException&) {
+                failedAsMbx = true;
             }
         }
     }
-    StoredForms::LoadInflatedOrPlain(stream, MaxInflatedSize.load(std::memory_order_relaxed),
-                                     [this](MStream& source) { LoadMBX(source); });
+    if (!failedAsMbx) {
+        StoredForms::LoadInflatedOrPlain(stream, limit, [this](MStream& source) { LoadMBX(source); });
+        return;
+    }
+    // Broken records inside data that inflated within the limit: as the stream path does then,
+    // the bytes (the stream still stands at them) are read as plain MBX, whose error stands.
+    LoadMBX(stream);
 }
 
 void MXmlItem::LoadMBXCompressed(const MStringT<60>& path)

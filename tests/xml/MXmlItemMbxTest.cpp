@@ -313,6 +313,11 @@ TEST(MXmlItemMbx, WholeCompressedBytesLoadAndFailAsThroughAStream)
     const std::string zero(1, '\0');
     const std::string xml = Saved([&](MStream& stream) { tree.SaveXML(stream, 1, 0); });
     const long long limit = static_cast<long long>(mbx.size());
+    // Over 8 MiB inflated: the pages read are handed back while the records go on.
+    MXmlItem large("large");
+    for (int i = 0; i < 9000; ++i)
+        large.AddSubItem("c").GetValue().SetString(
+            MStringT<60>((std::to_string(i) + std::string(1000, 'a' + i % 26)).c_str()));
     const struct
     {
         std::string bytes;
@@ -320,6 +325,7 @@ TEST(MXmlItemMbx, WholeCompressedBytesLoadAndFailAsThroughAStream)
     } kCases[] = {
         {compressed, 1 << 20},
         {compressed + "after the end", 1 << 20},
+        {Mbx(large, 1), 64 << 20},
         {compressed, limit},     // inflates to the limit exactly
         {compressed, limit - 1}, // one byte over
         {CompressWith<MZLibStream>(std::string("\0MBXXr", 6) + zero + "Q~", 100), 1 << 20},
