@@ -52,6 +52,8 @@ private:
     bool HasName(const MXmlItem& item, const uint8_t* bytes, std::size_t size);
     /// Appends a trimmed text without references to the current item's value.
     void AppendPlainText(const uint8_t* bytes, std::size_t size);
+    /// Sets (or appends to) value the text of bytes as the tokenizer would read it.
+    void StoreText(MVariant& value, const uint8_t* bytes, std::size_t size, bool append);
 
     MXmlItem& mRoot;
     MXmlItem* mCurrent = nullptr;
@@ -60,6 +62,7 @@ private:
     MByteNameCache<MStringAndHashT<24>> mAttributeNames;
     PlainAttribute mPlainAttributes[kMostPlainAttributes];
     std::string mCollapsed;
+    std::string mLatin1;
 };
 
 } // namespace MLibraryInternals
