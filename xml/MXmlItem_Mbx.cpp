@@ -208,8 +208,7 @@ inline long long LoadValue(MVariant& value, MBuffer& buffer, long long position)
         switch (buffer.data[position]) {
         case 's': {
             const int length = GetNameLength(buffer, position + 1);
-            value.SetEmptyText().AppendString(reinterpret_cast<const char*>(buffer.data + position + 1),
-                                              length);
+            value.SetText8(reinterpret_cast<const char*>(buffer.data + position + 1), length);
             return position + length + 2;
         }
         case '1':
