@@ -124,13 +124,48 @@ long long GetRecordLength(const MBuffer& buffer, long long start)
     }
 }
 
+/// A zero-terminated name in the bytes: its length, and when it is shorter than 16 bytes and
+/// 16 bytes are there, those bytes with everything after the name cleared (its key).
+struct NameBytes
+{
+    const unsigned char* bytes;
+    int length;
+    bool keyed;
+    __m128i key;
+};
+
 /// The shared names of a load by their bytes: files repeat a few names over and over, and a
 /// name found here needs neither decoding nor a look-up in the name table. Direct-mapped over
-/// the bytes as they stand, since element and attribute names decode differently.
+/// the bytes as they stand, since element and attribute names decode differently; short names
+/// are found by one 16-byte comparison of their keys.
 template <class Text, Text (*Decode)(const unsigned char*, int)>
 class RecentNames
 {
 public:
+    RecentNames()
+    {
+        // A key always holds a zero byte: all ones matches none.
+        for (KeySlot& slot : mKeySlots)
+            slot.key = _mm_set1_epi8(-1);
+    }
+
+    const MSharedNameT<Text>& Get(const NameBytes& name)
+    {
+        if (!name.keyed)
+            return Get(name.bytes, name.length);
+        const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(name.key));
+        const uint64_t high =
+            static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name.key, name.key)));
+        KeySlot& slot =
+            mKeySlots[((low ^ (high * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu) >> (64 - kKeyBits)];
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(slot.key, name.key)) != 0xFFFF) {
+            slot.name = MSharedNameT<Text>(Decode(name.bytes, name.length));
+            slot.key = name.key;
+        }
+        return slot.name;
+    }
+
+private:
     const MSharedNameT<Text>& Get(const unsigned char* bytes, int length)
     {
         if (length > kLongest) {
@@ -152,14 +187,20 @@ public:
         return slot.name;
     }
 
-private:
     static constexpr int kLongest = 64;
+    static constexpr int kKeyBits = 8;
     struct Slot
     {
         int length = -1;
         unsigned char bytes[kLongest];
         MSharedNameT<Text> name;
     };
+    struct KeySlot
+    {
+        __m128i key;
+        MSharedNameT<Text> name;
+    };
+    KeySlot mKeySlots[1 << kKeyBits];
     Slot mSlots[32];
     MSharedNameT<Text> mLong;
 };
@@ -183,6 +224,24 @@ inline int GetNameLength(const MBuffer& buffer, long long position)
             return static_cast<int>(at - position) + std::countr_zero(zeros);
     }
     return buffer.GetStringLength(position); // long, cut or past the end: its errors stand
+}
+
+/// The name at position.
+inline NameBytes ScanName(const MBuffer& buffer, long long position)
+{
+    if (position + 16 <= buffer.size) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer.data + position));
+        const unsigned zeros =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        if (zeros != 0) {
+            const int length = std::countr_zero(zeros);
+            const __m128i kept =
+                _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length)),
+                               _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+            return {buffer.data + position, length, true, _mm_and_si128(bytes, kept)};
+        }
+    }
+    return {buffer.data + position, GetNameLength(buffer, position), false, _mm_setzero_si128()};
 }
 
 /// The number of type T after a tag at position into value by set; the position after it,
@@ -455,9 +514,9 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
             case 'X': {
                 if (position > nextDiscard)
                     nextDiscard = window.DiscardBefore(start);
-                const int length = GetNameLength(buffer, position);
-                const auto& name = elementNames.Get(buffer.data + position, length);
-                position += length + 1;
+                const NameBytes bytes = ScanName(buffer, position);
+                const auto& name = elementNames.Get(bytes);
+                position += bytes.length + 1;
                 if (current == nullptr) {
                     mName = name;
                     current = this;
@@ -467,10 +526,9 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
                 break;
             }
             case 'A': {
-                const int length = GetNameLength(buffer, position);
-                auto attribute =
-                    std::make_unique<MAttribute>(attributeNames.Get(buffer.data + position, length));
-                position = LoadValue(attribute->GetValue(), buffer, position + length + 1);
+                const NameBytes bytes = ScanName(buffer, position);
+                auto attribute = std::make_unique<MAttribute>(attributeNames.Get(bytes));
+                position = LoadValue(attribute->GetValue(), buffer, position + bytes.length + 1);
                 current->mAttributes.Append(std::move(attribute));
                 break;
             }
