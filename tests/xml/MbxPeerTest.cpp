@@ -1,6 +1,7 @@
 // The MBX bytes checked against an independent reader and writer in Python (tests/tools/mbx.py).
 #include "xml/MXmlItem.h"
 
+#include "io/MMemoryStream.h"
 #include "tests/xml/TestXml.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,19 @@ MXmlItem MakeTreeOfEveryKind()
     root.AddSubItem("raw").SetValue(bytes, sizeof bytes, 0);
     root.AddSubItem("zstd").SetValue(bytes, sizeof bytes, 1);
     root.AddSubItem(MStringT<60>::CreateUTF16(u"\u00fcber")).AddSubItem("x").GetValue().SetString("deep");
+    // Names around the reader's 16-byte keys and its 64-byte cache limit, told apart only by
+    // their lengths, taken in turns so that each is met again after others.
+    MXmlItem& names = root.AddSubItem("names");
+    for (int round = 0; round < 3; ++round) {
+        for (const int length : {1, 14, 15, 16, 17, 31, 64, 65, 80}) {
+            const MStringT<60> name(std::string(static_cast<size_t>(length), 'n').c_str());
+            value.SetInt32(round * 100 + length);
+            names.AddSubItem(name).SetAttribute(MStringAndHashT<24>(name), value);
+        }
+    }
+    // More names alike in their first 8 bytes than the reader keeps: some share a place.
+    for (int i = 0; i < 300; ++i)
+        names.AddSubItem(MStringT<60>(("sameHead" + std::to_string(i * 7 % 300)).c_str()));
     return root;
 }
 
@@ -90,8 +104,19 @@ TEST(MbxPeer, PythonReadsWhatWeWriteAndWritesTheSameBytes)
         GTEST_SKIP() << "python3 is not installed";
     const MXmlItem tree = MakeTreeOfEveryKind();
     const std::string ours = Saved([&](MStream& stream) { tree.SaveMBX(stream, 0); });
-    EXPECT_EQ(RunTool(Script() + "dump", ours), DumpForPeer(tree));
+    const std::string theirDump = RunTool(Script() + "dump", ours);
+    EXPECT_EQ(theirDump, DumpForPeer(tree));
     EXPECT_EQ(RunTool(Script() + "roundtrip", ours), ours);
+    // Our reader, in place and in pieces, against the peer's reading of the same bytes.
+    MMemoryStream memory;
+    memory.Write(ours.data(), static_cast<long long>(ours.size()));
+    memory.Seek(0, MStream::SeekOrigin::Start);
+    BytesStream pieces(ours);
+    for (MStream* stream : {static_cast<MStream*>(&memory), static_cast<MStream*>(&pieces)}) {
+        MXmlItem back;
+        back.LoadMBX(*stream);
+        EXPECT_EQ(DumpForPeer(back), theirDump);
+    }
 }
 
 TEST(MbxPeer, WeReadWhatPythonWrites)
