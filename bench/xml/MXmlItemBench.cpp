@@ -130,29 +130,44 @@ void BM_LoadByContentCompressedMBX(benchmark::State& state)
     LoadForm(state, GetForms().compressedMbx, &MXmlItem::Load);
 }
 
-/// The MBX form read through a file stream (in pieces, as files are loaded), from a file
-/// written once and removed at exit.
-void BM_LoadMBXFromFile(benchmark::State& state)
+/// A form of the generated tree written to a file of this process, removed at exit.
+struct FormFile
 {
-    static const struct File
+    std::string path;
+    FormFile(MMemoryStream& form, const char* extension)
+        : path("/tmp/vantreel-mbx-bench-" + std::to_string(getpid()) + extension)
     {
-        std::string path = "/tmp/vantreel-mbx-bench-" + std::to_string(getpid()) + ".mbx";
-        File()
-        {
-            MMemoryStream& mbx = GetForms().mbx;
-            std::ofstream(path, std::ios::binary)
-                .write(reinterpret_cast<const char*>(mbx.GetData()),
-                       static_cast<std::streamsize>(mbx.GetSize()));
-        }
-        ~File() { std::remove(path.c_str()); }
-    } file;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(form.GetData()),
+                   static_cast<std::streamsize>(form.GetSize()));
+    }
+    ~FormFile() { std::remove(path.c_str()); }
+};
+
+void LoadFile(benchmark::State& state, const FormFile& file, long long size, void (MXmlItem::*load)(MStream&))
+{
     for (auto _ : state) {
         MFileStream stream(MStringT<60>(file.path.c_str()), MFileMode::Read);
         MXmlItem item;
-        item.LoadMBX(stream);
+        (item.*load)(stream);
         benchmark::DoNotOptimize(item.GetChildren().GetCount());
     }
-    state.SetBytesProcessed(state.iterations() * GetForms().mbx.GetSize());
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+/// The MBX form read through a file stream (in pieces, as files are loaded), from a file
+/// the system has cached.
+void BM_LoadMBXFromFile(benchmark::State& state)
+{
+    static const FormFile file(GetForms().mbx, ".mbx");
+    LoadFile(state, file, GetForms().mbx.GetSize(), &MXmlItem::LoadMBX);
+}
+
+/// The compressed form from a file, as programs load their compressed files by content.
+void BM_LoadByContentCompressedMBXFromFile(benchmark::State& state)
+{
+    static const FormFile file(GetForms().compressedMbx, ".cmbx");
+    LoadFile(state, file, GetForms().compressedMbx.GetSize(), &MXmlItem::Load);
 }
 
 void BM_LoadXML(benchmark::State& state)
@@ -240,6 +255,7 @@ BENCHMARK(BM_LoadMBX)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMBXFromFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCompressedMBX)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadByContentCompressedMBX)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadByContentCompressedMBXFromFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadXML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerPugixmlParseXML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadXMLMimeDatabase)->Unit(benchmark::kMillisecond);
