@@ -1,6 +1,7 @@
 // libFuzzer target for the MBX and XML readers: the first byte picks the reader, the rest is
 // its input. A tree that loads is written in every form and read back, which must also hold.
-// MBX read from a stream that delivers a few bytes per read must load or fail as in place.
+// MBX read from a stream that delivers a few bytes per read must load or fail as in place, and
+// compressed MBX inflated whole in memory as through the inflater.
 #include "io/MMemoryStream.h"
 #include "kernel/MBuffer.h"
 #include "kernel/MException.h"
@@ -52,18 +53,27 @@ public:
         return n;
     }
 
+    void Seek(long long offset, SeekOrigin origin) override
+    {
+        const long long base = origin == SeekOrigin::Start ? 0
+                               : origin == SeekOrigin::End ? mSize
+                                                           : mPosition;
+        mPosition = std::clamp(base + offset, 0LL, mSize);
+    }
+    long long GetPosition() override { return mPosition; }
+
 private:
     const uint8_t* mData;
     long long mSize;
     long long mPosition = 0;
 };
 
-/// The tree written back as MBX, or the error's text.
-std::string Outcome(MStream& stream)
+/// The tree load gives, written back as MBX, or the error's text.
+std::string Outcome(MStream& stream, void (MXmlItem::*load)(MStream&))
 {
     try {
         MXmlItem item;
-        item.LoadMBX(stream);
+        (item.*load)(stream);
         MMemoryStream mbx;
         item.SaveMBX(mbx, 0);
         return std::string(reinterpret_cast<const char*>(mbx.GetData()), static_cast<size_t>(mbx.GetSize()));
@@ -100,9 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MXmlItem::MaxInflatedSize = 1 << 20;
     MMemoryStream stream;
     stream.Attach(const_cast<uint8_t*>(data + 1), static_cast<long long>(size - 1));
-    if (data[0] % 5 == 0) {
+    if (data[0] % 5 == 0 || data[0] % 5 == 2) {
+        using Load = void (MXmlItem::*)(MStream&);
+        const Load load = data[0] % 5 == 0 ? Load(&MXmlItem::LoadMBX) : Load(&MXmlItem::LoadMBXCompressed);
         TrickleStream trickle(data + 1, size - 1);
-        if (Outcome(trickle) != Outcome(stream))
+        if (Outcome(trickle, load) != Outcome(stream, load))
             std::abort();
         stream.Seek(0, MStream::SeekOrigin::Start);
     }

@@ -107,3 +107,18 @@ TEST(MInflatedBuffer, RefusesDataBeyondTheLimitCutBrokenOrNotZlib)
         EXPECT_EQ(buffer.GetSize(), c.inflates ? size : 0);
     }
 }
+
+// A header declaring a window smaller than the data's distances: zlib reads it all the same
+// (it checks distances only against what came out), and so does this.
+TEST(MInflatedBuffer, ReadsWhatZlibReadsWhateverWindowTheHeaderDeclares)
+{
+    const std::string twice = RandomBytes(2000, 3) + RandomBytes(2000, 3);
+    std::string smallWindow = CompressWith<MZLibStream>(twice, 100);
+    smallWindow[0] = 0x08; // a 256-byte window
+    const int level = smallWindow[1] & 0xE0;
+    smallWindow[1] = static_cast<char>(level + (31 - (0x08 * 256 + level) % 31) % 31);
+    EXPECT_EQ(DecompressWith<MZLibStream>(smallWindow), twice);
+    MInflatedBuffer buffer;
+    ASSERT_TRUE(buffer.Inflate(smallWindow.data(), static_cast<long long>(smallWindow.size()), 4000));
+    EXPECT_EQ(Inflated(buffer), twice);
+}
