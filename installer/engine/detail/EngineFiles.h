@@ -173,6 +173,13 @@ public:
                 ThrowErrno("Could not write the file \"{0}\".", mPath, 256);
             bytes += written;
             count -= written;
+            mWritten += written;
+        }
+        // Hands what is written to the disk as it comes, so the sync before the rename finds
+        // little left to write instead of the whole file. Only a hint: the sync decides.
+        if (!mName.empty() && mWritten - mHandedOver >= kHandOverSize) {
+            sync_file_range(mDescriptor, mHandedOver, mWritten - mHandedOver, SYNC_FILE_RANGE_WRITE);
+            mHandedOver = mWritten;
         }
     }
 
@@ -220,8 +227,12 @@ public:
     }
 
 private:
+    static constexpr long long kHandOverSize = 8 << 20;
+
     int mFolder = -1;
     int mDescriptor = -1;
+    long long mWritten = 0;
+    long long mHandedOver = 0;
     std::string mName;
     MStringT<60> mPath;
 };
