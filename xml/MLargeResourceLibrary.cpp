@@ -29,7 +29,7 @@ const MStringAndHashT<24> MLargeResourceLibrary::AttributeFileSize("filesize");
 namespace {
 
 constexpr long long kPieceSize = 65536;
-constexpr long long kCopySize = 1048576;
+constexpr long long kCopySize = 131072; // stays in the cache between decompressing and writing
 
 // The definition codec of a set of flags (zstd wins over bzip2; neither is zlib).
 int GetCodec(uint32_t flags)
