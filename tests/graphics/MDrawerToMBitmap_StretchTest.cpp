@@ -462,6 +462,59 @@ TEST(MBitmapStretchBltArc, TruncatesPositionsAndStaysPutUnderTheClip)
     EXPECT_NE(whole.GetRow(5)[7].Red, 0);  // the lower right quarter is partly drawn
 }
 
+// The blit finds each row's runs by searching for their ends: it must draw exactly the pixels
+// that InArc takes one by one, and leave the rest. Set-ups at random: centres on, between and far
+// off pixels, limits on the quarter turns, before 0 and past 2 pi, and clipped rows.
+TEST(MBitmapStretchBltArc, DrawsExactlyThePixelsInTheArc)
+{
+    const double limits[] = {0,   kPi / 2, kPi,  1.5 * kPi,       2 * kPi,          -0.5,
+                             7.0, 0.5,     4.69, kPi / 2 + 1e-10, 1.5 * kPi - 1e-10};
+    std::mt19937 random(11);
+    const auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(random); };
+    const MColorOp::AddOp add{MColor(255, 255, 255, 200)};
+    for (int i = 0; i < 400; ++i) {
+        const MBitmap source = Random(pick(1, 9), pick(1, 9), random());
+        MBitmap start = Random(pick(1, 40), pick(1, 40), random());
+        const int w = start.GetWidth();
+        const int h = start.GetHeight();
+        if (i % 3 == 0)
+            start.SetClipRect({pick(0, w - 1), pick(0, h - 1), pick(0, w - 1), pick(0, h - 1)});
+        // Every fourth centre lies far away, so only an edge of the arc crosses the picture.
+        const int far = i % 4 == 0 ? 1000000 : 0;
+        const MRectT<int> dest{pick(-10, w) - pick(0, far), pick(-10, h) - pick(0, far),
+                               pick(0, w + 10) + pick(0, far), pick(0, h + 10) + pick(0, far)};
+        const double a1 =
+            i % 2 ? limits[pick(0, 10)] : std::uniform_real_distribution<double>(-0.5, 7)(random);
+        const double a2 =
+            i % 3 ? std::uniform_real_distribution<double>(-0.5, 7)(random) : limits[pick(0, 10)];
+        const float sx2 = static_cast<float>(source.GetWidth() - 1);
+        const float sy2 = static_cast<float>(source.GetHeight() - 1);
+        MBitmap arc(start);
+        arc.SetClipRect(start.GetClipRect());
+        arc.StretchBltArc(dest, source, 0, 0, sx2, sy2, a1, a2, add);
+        // Pixel by pixel: the mapping, InArc and the rule once on each pixel drawn.
+        StretchMap::Axis across{};
+        StretchMap::Axis down{};
+        const MRectT<int>& clip = start.GetClipRect();
+        const bool mapped =
+            StretchMap::Map(dest.left, dest.right, clip.left, clip.right, 0, sx2, source.GetWidth(),
+                            across) &&
+            StretchMap::Map(dest.top, dest.bottom, clip.top, clip.bottom, 0, sy2, source.GetHeight(), down);
+        const double mx = static_cast<double>(int64_t{dest.left} + dest.right) * 0.5;
+        const double my = static_cast<double>(int64_t{dest.top} + dest.bottom) * 0.5;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                MColor expected = start.GetRow(y)[x];
+                if (mapped && x >= across.first && x <= across.last && y >= down.first && y <= down.last &&
+                    StretchMap::InArc(x - mx, y - my, std::min(a1, a2), std::max(a1, a2)))
+                    add.Blit(expected, source.GetRow(static_cast<int>(
+                                           down.At(y, sy2)))[static_cast<int>(across.At(x, sx2))]);
+                ASSERT_EQ(arc.GetRow(y)[x], expected)
+                    << "set-up " << i << " pixel " << x << "," << y << " angles " << a1 << " " << a2;
+            }
+    }
+}
+
 // Every blit, at and past each edge of the clip, with huge and non-finite coordinates and
 // every operation, finishes and changes no pixel outside the clip (the sanitizer build checks
 // the memory, too).
