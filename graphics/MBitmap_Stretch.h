@@ -6,6 +6,7 @@
 
 #include "graphics/MBitmap.h"
 #include "graphics/MColorOp.h"
+#include "graphics/detail/Cubic.h"
 
 #include <algorithm>
 #include <cmath>
@@ -320,6 +321,67 @@ private:
     MColor mOut[kPadded];
 };
 
+/// One source row filtered along a run of columns by Catmull-Rom: four channel values per
+/// column (whole numbers 0 to 255, GetItemfCubic's first pass). The Narrow form takes a column
+/// per step in SSE2, the Wide one two in AVX2 (only where AlphaBlendSpans::kWide holds).
+void CubicAlong(const MColor* row, const Cubic::Tap* taps, int count, float* out);
+void CubicAlongNarrow(const MColor* row, const Cubic::Tap* taps, int count, float* out);
+void CubicAlongWide(const MColor* row, const Cubic::Tap* taps, int count, float* out);
+
+/// Four rows filtered along, mixed down by Catmull-Rom at fraction t into count pixels
+/// (GetItemfCubic's second pass).
+void CubicBetween(const float* const rows[4], float t, MColor* out, int count);
+void CubicBetweenNarrow(const float* const rows[4], float t, MColor* out, int count);
+void CubicBetweenWide(const float* const rows[4], float t, MColor* out, int count);
+
+/// The bicubic samples of a run of columns (GetItemfCubic's values), row position after row
+/// position: each source row is filtered along the run once and kept while the next positions
+/// still take it (four slots), then the four rows about a position are mixed down.
+class CubicRun
+{
+public:
+    /// Columns first to first + count - 1 of the axis.
+    CubicRun(const MBitmap& source, const Axis& axis, int first, int count) : mSource(source), mCount(count)
+    {
+        const auto maxU = static_cast<float>(source.GetWidth() - 1);
+        for (int i = 0; i < count; ++i)
+            mTaps[i] = Cubic::TapAt(axis.At(first + i, maxU), source.GetWidth());
+    }
+
+    /// The run's samples at row position v; valid until the next call.
+    const MColor* At(float v)
+    {
+        const Cubic::Tap down = Cubic::TapAt(v, mSource.GetHeight());
+        const float* rows[4];
+        for (int i = 0; i < 4; ++i)
+            rows[i] = Along(down.index[i], down.index);
+        CubicBetween(rows, down.t, mOut, mCount);
+        return mOut;
+    }
+
+private:
+    /// Row filtered along the run, from a slot or into one whose row is none of keep.
+    const float* Along(int row, const int (&keep)[4])
+    {
+        for (int slot = 0; slot < 4; ++slot)
+            if (mRow[slot] == row)
+                return mRows[slot];
+        int slot = 0;
+        while (std::find(keep, keep + 4, mRow[slot]) != keep + 4)
+            ++slot;
+        mRow[slot] = row;
+        CubicAlong(mSource.GetRow(row), mTaps, mCount, mRows[slot]);
+        return mRows[slot];
+    }
+
+    const MBitmap& mSource;
+    int mCount;
+    Cubic::Tap mTaps[kRun];
+    int mRow[4] = {-1, -1, -1, -1};
+    float mRows[4][kRun * 4];
+    MColor mOut[kRun];
+};
+
 /// The angle of an offset from an arc's centre: radians clockwise from straight down, in
 /// (0, 2 pi]; the centre itself counts as straight right.
 inline double ArcAngle(double dx, double dy)
@@ -574,12 +636,11 @@ void MBitmap::StretchBlt(MRectT<int> dest, const Source& source, float sx1, floa
         });
         break;
     case 2:
-        for (int y = down.first; y <= down.last; ++y) {
-            const float v = down.At(y, maxV);
-            MColor* row = GetRow(y);
-            for (int x = across.first; x <= across.last; ++x)
-                op.Blit(row[x], source.GetItemfCubic(across.At(x, maxU), v));
-        }
+        StretchMap::ForRuns(across.first, across.last, [&](int first, int count) {
+            StretchMap::CubicRun samples(source, across, first, count);
+            for (int y = down.first; y <= down.last; ++y)
+                op.BlitSpan(GetRow(y) + first, samples.At(down.At(y, maxV)), count);
+        });
         break;
     default:
         break;

@@ -245,6 +245,104 @@ TEST(MBitmapStretchBlt, RunSamplerGivesTheRowSampler)
     }
 }
 
+// The bicubic run sampler (source rows filtered along the run once, kept in four slots, then
+// mixed down) gives GetItemfCubic's values, in both vector widths, for runs of any length,
+// positions at the edges and on whole pixels, and row positions that repeat, step, jump back.
+TEST(MBitmapStretchBlt, CubicRunGivesGetItemfCubic)
+{
+    std::mt19937 random(29);
+    const MBitmap source = Random(300, 9, 7);
+    const float positions[] = {0, 0.25f, 0.25f, 1, 1.5f, 2, 3.75f, 7.9f, 8, 8, 2.5f, 0.5f, 0, 4, 6.5f};
+    for (const int count : {1, 5, 8, 13, StretchMap::kRun}) {
+        SCOPED_TRACE(count);
+        // An axis from a whole pixel or a fraction, stepping by whole pixels or by fractions.
+        const float start = count % 2 ? 0 : 0.3f;
+        const float step = count == 8 ? 2 : 298.0f / static_cast<float>(std::max(count - 1, 1));
+        const StretchMap::Axis axis{0, count - 1, start, step};
+        StretchMap::CubicRun run(source, axis, 0, count);
+        for (const float v : positions) {
+            const MColor* samples = run.At(v);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(samples[i], source.GetItemfCubic(axis.At(i, 299), v)) << v << ", " << i;
+        }
+        // Each kernel on its own, at random positions: enough of them to meet the values where
+        // a step taken in another order would round the other way.
+        Cubic::Tap taps[StretchMap::kRun];
+        std::uniform_real_distribution<float> u(0, 299);
+        for (int i = 0; i < count; ++i)
+            taps[i] = Cubic::TapAt(i % 3 == 0 ? std::round(u(random)) : u(random), source.GetWidth());
+        std::uniform_real_distribution<float> down(0, 8);
+        for (int k = 0; k < 100; ++k) {
+            const float v = down(random);
+            const Cubic::Tap rowsAbout = Cubic::TapAt(v, source.GetHeight());
+            for (const bool wide : {false, true}) {
+                if (wide && !AlphaBlendSpans::kWide)
+                    continue;
+                static float filtered[4][StretchMap::kRun * 4];
+                const float* rows[4];
+                for (int r = 0; r < 4; ++r) {
+                    (wide ? StretchMap::CubicAlongWide : StretchMap::CubicAlongNarrow)(
+                        source.GetRow(rowsAbout.index[r]), taps, count, filtered[r]);
+                    rows[r] = filtered[r];
+                }
+                MColor out[StretchMap::kRun];
+                (wide ? StretchMap::CubicBetweenWide : StretchMap::CubicBetweenNarrow)(rows, rowsAbout.t, out,
+                                                                                       count);
+                for (int i = 0; i < count; ++i) {
+                    const float x = static_cast<float>(taps[i].index[1]) + taps[i].t;
+                    ASSERT_EQ(out[i], source.GetItemfCubic(x, v)) << wide << ", " << v << ", " << i;
+                }
+            }
+        }
+    }
+}
+
+// The vector kernels take Catmull-Rom's steps in the scalar order, so they round alike: a
+// step taken in another order shows only on about one value in 10^5, hence the many values.
+TEST(MBitmapStretchBlt, CubicKernelsRoundAsTheScalarSpline)
+{
+    std::mt19937 random(31);
+    const MBitmap source = Random(64, 1, 3);
+    const MColor* row = source.GetRow(0);
+    std::uniform_real_distribution<float> u(0, 63);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_real_distribution<float> fraction(0, 1);
+    const auto channel = [](MColor c, int i) { return static_cast<float>((c.GetValue() >> (8 * i)) & 0xFF); };
+    Cubic::Tap taps[StretchMap::kRun];
+    static float along[StretchMap::kRun * 4];
+    static float rows[4][StretchMap::kRun * 4];
+    MColor out[StretchMap::kRun];
+    for (int round = 0; round < 1000; ++round) {
+        for (Cubic::Tap& tap : taps)
+            tap = Cubic::TapAt(u(random), source.GetWidth());
+        for (auto& r : rows)
+            for (float& value : r)
+                value = static_cast<float>(byte(random));
+        const float t = fraction(random);
+        const float* const down[4] = {rows[0], rows[1], rows[2], rows[3]};
+        for (const bool wide : {false, true}) {
+            if (wide && !AlphaBlendSpans::kWide)
+                continue;
+            (wide ? StretchMap::CubicAlongWide : StretchMap::CubicAlongNarrow)(row, taps, StretchMap::kRun,
+                                                                               along);
+            (wide ? StretchMap::CubicBetweenWide : StretchMap::CubicBetweenNarrow)(down, t, out,
+                                                                                   StretchMap::kRun);
+            for (int i = 0; i < StretchMap::kRun; ++i)
+                for (int c = 0; c < 4; ++c) {
+                    const int* x = taps[i].index;
+                    ASSERT_EQ(along[4 * i + c],
+                              Cubic::CatmullRom(channel(row[x[0]], c), channel(row[x[1]], c),
+                                                channel(row[x[2]], c), channel(row[x[3]], c), taps[i].t))
+                        << wide << ", " << i;
+                    const int k = 4 * i + c;
+                    ASSERT_EQ(channel(out[i], c),
+                              Cubic::CatmullRom(rows[0][k], rows[1][k], rows[2][k], rows[3][k], t))
+                        << wide << ", " << i;
+                }
+        }
+    }
+}
+
 TEST(MBitmapStretchBltH, RepeatsTheRowsFromTheRectanglesOwnTop)
 {
     MBitmap source = Numbered(2, 8);
