@@ -10,8 +10,10 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <type_traits>
 
 namespace {
@@ -97,20 +99,52 @@ bool TryInflate(MStream& source, MMemoryStream& target, long long limit, bool& m
     }
 }
 
+// True when every character fits 8 bits.
+bool Fits8Bits(const MChar* text, int length)
+{
+    for (int i = 0; i < length; ++i)
+        if (MCharCode(text[i]) > 0xFF)
+            return false;
+    return true;
+}
+
+// An owned block of 8-bit characters: a header holding the capacity (terminator included),
+// then the characters and a zero byte.
+constexpr std::size_t kHeap8Header = 8;
+
+char* AllocateHeap8(int capacity)
+{
+    auto* block = static_cast<char*>(std::malloc(kHeap8Header + static_cast<std::size_t>(capacity)));
+    if (block == nullptr)
+        throw std::bad_alloc();
+    std::memcpy(block, &capacity, sizeof capacity);
+    return block + kHeap8Header;
+}
+
+int GetHeap8Capacity(const char* text)
+{
+    int capacity;
+    std::memcpy(&capacity, text - kHeap8Header, sizeof capacity);
+    return capacity;
+}
+
+void FreeHeap8(char* text)
+{
+    std::free(text - kHeap8Header);
+}
+
 } // namespace
 
-MVariant::MVariant(const MVariant& other) : mType(other.mType), mCodec(other.mCodec)
+MVariant::MVariant(const MVariant& other)
 {
-    switch (mType) {
-    case Text:
-        ::new (&mText) MStringT<16>(other.mText);
-        break;
-    case Bytes:
+    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(MVariant));
+    if (mType == Bytes) {
         mBuffer = other.mBuffer != nullptr ? new MBuffer(*other.mBuffer) : nullptr;
-        break;
-    default:
-        mNumber = other.mNumber;
-        break;
+    } else if (mType == Text && mForm == Heap8) {
+        mHeap8 = AllocateHeap8(mLength + 1);
+        std::memcpy(mHeap8, other.mHeap8, static_cast<std::size_t>(mLength) + 1);
+    } else if (mType == Text && mForm == Heap16) {
+        MStringHeapBlock::AddReference(mHeap16);
     }
 }
 
@@ -127,11 +161,12 @@ MVariant& MVariant::operator=(const MVariant& other)
     return *this;
 }
 
-MVariant::MVariant(MVector2DT<int> vector)
-    : mText(MStringT<60>(MStringFormatter("{0.6},{1.6}")
-                             .arg(static_cast<long long>(vector.x))
-                             .arg(static_cast<long long>(vector.y))))
-{}
+MVariant::MVariant(MVector2DT<int> vector) : mNumber(0)
+{
+    StoreText(MStringT<60>(MStringFormatter("{0.6},{1.6}")
+                               .arg(static_cast<long long>(vector.x))
+                               .arg(static_cast<long long>(vector.y))));
+}
 
 MVariant::~MVariant()
 {
@@ -140,29 +175,176 @@ MVariant::~MVariant()
 
 void MVariant::Release()
 {
-    if (mType == Text)
-        mText.~MStringT<16>();
-    else if (mType == Bytes)
+    if (mType == Text) {
+        if (mForm == Heap8)
+            FreeHeap8(mHeap8);
+        else if (mForm == Heap16)
+            MStringHeapBlock::Release(mHeap16);
+    } else if (mType == Bytes) {
         delete mBuffer;
+    }
 }
 
 void MVariant::Clear()
 {
-    if (mType == Text) {
-        mText = MStringT<16>();
-        return;
-    }
     Release();
     mType = Text;
-    mCodec = Raw;
-    ::new (&mText) MStringT<16>();
+    mForm = 0;
 }
 
 bool MVariant::IsEmpty() const
 {
     if (mType == Bytes)
         return mBuffer == nullptr || mBuffer->size == 0;
-    return mType == Text && mText.IsEmpty();
+    return mType == Text && GetTextLength() == 0;
+}
+
+// --- Texts -------------------------------------------------------------------------------------
+
+template <class F>
+decltype(auto) MVariant::VisitText(F&& f) const
+{
+    switch (mForm) {
+    case Literal8:
+        return f(mLiteral);
+    case Heap8:
+        return f(static_cast<const char*>(mHeap8));
+    case Heap16:
+        return f(static_cast<const MChar*>(mHeap16));
+    default: {
+        char text[kInlineMax + 1];
+        std::memcpy(text, GetInlineText(), mForm);
+        text[mForm] = 0;
+        return f(static_cast<const char*>(text));
+    }
+    }
+}
+
+void MVariant::StoreText(const MStringT<60>& text)
+{
+    mType = Text;
+    const int length = text.mLength;
+    if (text.mKind == MStringStorageKind::Literal) {
+        mForm = Literal8;
+        mLength = length;
+        mLiteral = text.mLiteral;
+        return;
+    }
+    const MChar* chars = text.GetText16();
+    if (text.mKind == MStringStorageKind::Shared) {
+        MStringHeapBlock::AddReference(text.mShared);
+        mForm = Heap16;
+        mLength = length;
+        mHeap16 = text.mShared;
+        return;
+    }
+    if (Fits8Bits(chars, length)) {
+        char* target;
+        if (length <= kInlineMax) {
+            mForm = static_cast<uint8_t>(length);
+            target = GetInlineText();
+        } else {
+            mHeap8 = AllocateHeap8(length + 1);
+            mForm = Heap8;
+            mLength = length;
+            target = mHeap8;
+            target[length] = 0;
+        }
+        for (int i = 0; i < length; ++i)
+            target[i] = static_cast<char>(MCharCode(chars[i]));
+        return;
+    }
+    mHeap16 = MStringHeapBlock::Allocate(length);
+    std::memcpy(mHeap16, chars, (static_cast<std::size_t>(length) + 1) * sizeof(MChar));
+    mForm = Heap16;
+    mLength = length;
+}
+
+void MVariant::StoreText(MStringT<60>&& text)
+{
+    if (text.mKind != MStringStorageKind::Shared) {
+        StoreText(static_cast<const MStringT<60>&>(text));
+        return;
+    }
+    mType = Text;
+    mForm = Heap16;
+    mLength = text.mLength;
+    mHeap16 = text.mShared;
+    text.InitializeEmptyString();
+}
+
+MStringT<60> MVariant::TakeText()
+{
+    MStringT<60> text;
+    if (mForm == Heap16 && mLength > MStringT<60>::kInlineCapacity) {
+        text.mKind = MStringStorageKind::Shared;
+        text.mLength = mLength;
+        text.mShared = mHeap16;
+        mForm = 0;
+        return text;
+    }
+    text = GetString();
+    Clear();
+    return text;
+}
+
+void MVariant::AppendBytes(const char* text, int length)
+{
+    const int old = GetTextLength();
+    const int total = old + length;
+    if (total <= kInlineMax && mForm <= kInlineMax) {
+        std::memcpy(GetInlineText() + old, text, static_cast<std::size_t>(length));
+        mForm = static_cast<uint8_t>(total);
+        return;
+    }
+    if (mForm != Heap8 || GetHeap8Capacity(mHeap8) <= total) {
+        // Room doubles, so texts appended piece by piece cost linear time.
+        const int capacity = std::max(total + 1, mForm == Heap8 ? 2 * GetHeap8Capacity(mHeap8) : 32);
+        char* block = AllocateHeap8(capacity);
+        VisitText([&](const auto* chars) {
+            if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<decltype(chars)>>, char>)
+                std::memcpy(block, chars, static_cast<std::size_t>(old));
+        });
+        Release();
+        mForm = Heap8;
+        mHeap8 = block;
+    }
+    std::memcpy(mHeap8 + old, text, static_cast<std::size_t>(length));
+    mHeap8[total] = 0;
+    mLength = total;
+}
+
+void MVariant::SetText8(const char* text, int length)
+{
+    Clear();
+    if (length > kInlineMax) {
+        mHeap8 = AllocateHeap8(length + 1);
+        mForm = Heap8;
+        mLength = length;
+        mHeap8[length] = 0;
+        std::memcpy(mHeap8, text, static_cast<std::size_t>(length));
+        return;
+    }
+    if (length > 0)
+        std::memcpy(GetInlineText(), text, static_cast<std::size_t>(length));
+    mForm = static_cast<uint8_t>(std::max(length, 0));
+}
+
+void MVariant::AppendText8(const char* text, int length)
+{
+    if (mType != Text) {
+        SetText8(text, length);
+        return;
+    }
+    if (length <= 0)
+        return;
+    if (mForm == Heap16) {
+        MStringT<60> whole = TakeText();
+        whole.AppendString(text, length);
+        StoreText(std::move(whole));
+        return;
+    }
+    AppendBytes(text, length);
 }
 
 template <class T>
@@ -170,7 +352,7 @@ void MVariant::SetNumber(Type type, T value)
 {
     Release();
     mType = type;
-    mCodec = Raw;
+    mForm = Raw;
     if constexpr (std::is_floating_point_v<T>)
         mNumber = std::bit_cast<std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>(value);
     else
@@ -209,15 +391,17 @@ void MVariant::SetDouble(double value)
 
 void MVariant::SetString(const MStringT<60>& text)
 {
+    // Kept aside first: text may be this value's own string.
+    const MStringT<60> copy(text);
     Clear();
-    mText = text;
+    StoreText(copy);
 }
 
 void MVariant::AttachBuffer(std::unique_ptr<MBuffer> buffer, BufferCodec codec)
 {
     Release();
     mType = Bytes;
-    mCodec = codec;
+    mForm = codec;
     mBuffer = buffer.release();
 }
 
@@ -256,8 +440,7 @@ T MVariant::GetIntegerLowBits() const
     case Double:
         return static_cast<T>(RoundToInt64(GetStoredNumber()));
     case Text:
-        return mText.VisitText(
-            [&](const auto* chars) { return ParseLeadingInteger<T>(chars, mText.GetLength()); });
+        return VisitText([&](const auto* chars) { return ParseLeadingInteger<T>(chars, GetTextLength()); });
     case Bytes:
         return 0;
     default:
@@ -303,7 +486,7 @@ float MVariant::GetFloat() const
 double MVariant::GetDouble() const
 {
     if (mType == Text)
-        return mText.GetDouble();
+        return GetString().GetDouble();
     if (mType == Bytes)
         return 0;
     return GetStoredNumber();
@@ -320,7 +503,18 @@ MStringT<60> MVariant::GetString() const
         text.InitializeFloat(GetStoredNumber(), 12);
         return text;
     case Text:
-        return mText;
+        if (mForm == Literal8) {
+            text.mLength = mLength;
+            text.mLiteral = mLiteral;
+        } else if (mForm == Heap16 && mLength > MStringT<60>::kInlineCapacity) {
+            MStringHeapBlock::AddReference(mHeap16);
+            text.mKind = MStringStorageKind::Shared;
+            text.mLength = mLength;
+            text.mShared = mHeap16;
+        } else {
+            VisitText([&](const auto* chars) { text.InitializeCopy(chars, GetTextLength()); });
+        }
+        return text;
     case Bytes: {
         MMemoryStream memory;
         if (mBuffer != nullptr && mBuffer->size > 0)
@@ -339,7 +533,29 @@ void MVariant::AppendString(const MStringT<60>& text)
         SetString(text);
         return;
     }
-    mText << text;
+    if (text.IsEmpty())
+        return;
+    if (mForm != Heap16) {
+        if (text.GetKind() == MStringStorageKind::Literal) {
+            AppendBytes(text.GetLiteralText(), text.GetLength());
+            return;
+        }
+        const MChar* chars = text.GetText16();
+        if (Fits8Bits(chars, text.GetLength())) {
+            char narrow[256];
+            for (int at = 0; at < text.GetLength(); at += 256) {
+                const int n = std::min(256, text.GetLength() - at);
+                for (int i = 0; i < n; ++i)
+                    narrow[i] = static_cast<char>(MCharCode(chars[at + i]));
+                AppendBytes(narrow, n);
+            }
+            return;
+        }
+    }
+    const MStringT<60> appended(text); // text may be this value's own
+    MStringT<60> whole = TakeText();
+    whole << appended;
+    StoreText(std::move(whole));
 }
 
 // --- Bytes -------------------------------------------------------------------------------------
@@ -394,7 +610,7 @@ long long MVariant::GetBuffer(MStream& out, char tryZlib, char detect, long long
     }
 
     MMemoryStream decoded;
-    decoded.WriteBinarizedBASE64String(mType == Text ? MStringT<60>(mText) : MStringT<60>(), detect);
+    decoded.WriteBinarizedBASE64String(mType == Text ? GetString() : MStringT<60>(), detect);
     decoded.Seek(0, MStream::SeekOrigin::Start);
     if (tryZlib) {
         // A short text may inflate to gigabytes: stop at a fixed limit and refuse the value.
@@ -433,7 +649,11 @@ int MVariant::Compare(const MVariant& other) const
         case Double:
             return CompareWithTolerance(GetStoredNumber() - other.GetStoredNumber());
         case Text:
-            return CompareTexts(mText, other.mText);
+            return VisitText([&](const auto* left) {
+                return other.VisitText([&](const auto* right) {
+                    return MStringCompare::DiacriticsFolded(left, right, INT_MAX);
+                });
+            });
         case Bytes: {
             const long long left = mBuffer != nullptr ? mBuffer->size : 0;
             const long long right = other.mBuffer != nullptr ? other.mBuffer->size : 0;
@@ -484,16 +704,19 @@ void MVariant::Save(MStreamWriter& writer) const
         writer.WriteValue(mNumber);
         return;
     case Text: {
-        const bool wide = mText.GetKind() != MStringStorageKind::Literal &&
-                          std::any_of(mText.GetText16(), mText.GetText16() + mText.GetLength(),
-                                      [](MChar c) { return c > 0xFF; });
-        if (wide) {
-            writer.WriteByte('u');
-            mText.SaveWithSize<int32_t>(writer);
-        } else {
-            writer.WriteByte('s');
-            mText.SaveASCII(writer, /*terminate=*/1);
+        if (mForm == Heap16) {
+            const MStringT<60> text = GetString();
+            if (!Fits8Bits(mHeap16, mLength)) {
+                writer.WriteByte('u');
+                text.SaveWithSize<int32_t>(writer);
+            } else {
+                writer.WriteByte('s');
+                text.SaveASCII(writer, /*terminate=*/1);
+            }
+            return;
         }
+        writer.WriteByte('s');
+        VisitText([&](const auto* chars) { writer.WriteBytes(chars, GetTextLength() + 1); });
         return;
     }
     case Bytes: {
@@ -557,7 +780,7 @@ long long MVariant::Load(MBuffer& buffer, long long position)
         return number(Double, static_cast<double*>(nullptr));
     case 's': {
         const int length = buffer.GetStringLength(payload);
-        SetString(MStringT<60>(reinterpret_cast<const char*>(buffer.data + payload)));
+        SetText8(reinterpret_cast<const char*>(buffer.data + payload), length);
         return payload + length + 1;
     }
     case 'u': {
@@ -566,8 +789,10 @@ long long MVariant::Load(MBuffer& buffer, long long position)
         buffer.EnsureAvailable(payload + 4, count);
         MBuffer utf8;
         utf8.Attach(buffer.data + payload + 4, count);
+        MStringT<60> text;
+        text.SetUTF8(utf8);
         Clear();
-        mText.SetUTF8(utf8);
+        StoreText(std::move(text));
         return payload + 4 + count;
     }
     case 'b':

@@ -43,7 +43,7 @@ public:
     static constexpr long long kMaxInflatedTextSize = 256LL << 20;
 
     /// The empty text.
-    MVariant() : mText() {}
+    MVariant() : mNumber(0) {}
     /// A copy; bytes are copied into a buffer of its own.
     MVariant(const MVariant& other);
     /// Becomes a copy of other.
@@ -60,7 +60,7 @@ public:
     // --- Direct access -------------------------------------------------------------------------
 
     /// The kind of value.
-    Type GetType() const { return mType; }
+    Type GetType() const { return static_cast<Type>(mType); }
     void SetInt64(int64_t value); ///< Becomes a 64-bit integer.
     void SetInt32(int32_t value); ///< Becomes a 32-bit integer.
     void SetInt16(int16_t value); ///< Becomes a 16-bit integer.
@@ -69,17 +69,35 @@ public:
     void SetDouble(double value); ///< Becomes a double.
     /// Becomes the text.
     void SetString(const MStringT<60>& text);
-    /// Becomes the empty text and returns that text's string to be filled in place (readers
-    /// build values straight from their bytes, without a copy).
-    MStringT<16>& SetEmptyText()
+    /// Becomes the text of length 8-bit characters, each byte the character with its code
+    /// (readers store Latin-1 bytes as they stand, without a 16-bit copy).
+    void SetText8(const char* text, int length);
+    /// Appends length 8-bit characters to a text; any other kind becomes that text.
+    void AppendText8(const char* text, int length);
+
+    /// Appends to the text SetEmptyText started.
+    class TextAppender
+    {
+    public:
+        explicit TextAppender(MVariant& value) : mValue(value) {}
+        /// Appends n bytes of 8-bit text.
+        void AppendString(const char* text, int n) { mValue.AppendText8(text, n); }
+
+    private:
+        MVariant& mValue;
+    };
+    /// Becomes the empty text and returns an appender filling it in place.
+    TextAppender SetEmptyText()
     {
         Clear();
-        return mText;
+        return TextAppender(*this);
     }
     /// The codec of a Bytes value.
     BufferCodec GetBufferCodec() const
     {
-        return mType == Bytes ? mCodec : mType == Text ? Raw : static_cast<BufferCodec>(mNumber & 0xFF);
+        return mType == Bytes  ? static_cast<BufferCodec>(mForm)
+               : mType == Text ? Raw
+                               : static_cast<BufferCodec>(mNumber & 0xFF);
     }
     /// The stored (possibly compressed) bytes of a Bytes value; null for other kinds. Borrowed.
     const MBuffer* GetStoredBuffer() const { return mType == Bytes ? mBuffer : nullptr; }
@@ -147,21 +165,52 @@ private:
     T GetIntegerLowBits() const;
     void AttachBuffer(std::unique_ptr<MBuffer> buffer, BufferCodec codec);
 
-    /// Ends the lifetime of the member the type selects (the text, or the owned buffer); the
-    /// caller then makes another one current.
+    /// Frees what the current form owns (text block or buffer); the caller then sets a form.
     void Release();
 
-    // Every tree item and attribute holds one, so only the member the type selects exists:
-    // 48 bytes instead of 80, and short texts (15 characters) still need no heap block.
-    Type mType = Text;
-    BufferCodec mCodec = Raw; // for Bytes
+    // How a text is held (mForm of a Text): up to kInlineMax 8-bit characters inside the value
+    // (the form is their count), a borrowed program constant, an owned block of 8-bit
+    // characters, or a shared block of 16-bit ones (that of MStringT, so copies and GetString
+    // share it). 8-bit characters are the Latin-1 codes.
+    enum TextForm : uint8_t
+    {
+        kInlineMax = 14,
+        Literal8 = 15,
+        Heap8 = 16,
+        Heap16 = 17,
+    };
+    int GetTextLength() const { return mForm <= kInlineMax ? mForm : mLength; }
+    char* GetInlineText() { return reinterpret_cast<char*>(this) + 2; }
+    const char* GetInlineText() const { return reinterpret_cast<const char*>(this) + 2; }
+    /// Calls f with the zero-terminated text as `const char*` (8-bit forms) or `const MChar*`.
+    template <class F>
+    decltype(auto) VisitText(F&& f) const;
+    /// Stores text (its block shared or taken over when it has one); narrows short texts of
+    /// 8-bit characters. The value must be released.
+    void StoreText(const MStringT<60>& text);
+    void StoreText(MStringT<60>&& text);
+    /// Moves the text out as a string and leaves the empty text.
+    MStringT<60> TakeText();
+    /// Appends length 8-bit characters to the 8-bit text held.
+    void AppendBytes(const char* text, int length);
+
+    // Every tree item and attribute holds one: 16 bytes. The type and the form (or codec of
+    // Bytes) come first; inline text fills the 14 bytes after them.
+    uint8_t mType = Text;
+    uint8_t mForm = 0; // TextForm of a Text, BufferCodec of Bytes
+    uint16_t mSpare = 0;
+    int32_t mLength = 0; // characters of a text not inline
     union
     {
-        uint64_t mNumber; // numeric kinds in the low bytes
-        MBuffer* mBuffer; // Bytes: owned, may be null
-        MStringT<16> mText;
+        uint64_t mNumber;     // numeric kinds in the low bytes
+        MBuffer* mBuffer;     // Bytes: owned, may be null
+        const char* mLiteral; // Literal8
+        char* mHeap8;         // Heap8: after a header holding the capacity
+        MChar* mHeap16;       // Heap16: an MStringHeapBlock's characters
     };
 };
+
+static_assert(sizeof(MVariant) == 16);
 
 template <>
 struct MIsRelocatable<MVariant> : std::true_type

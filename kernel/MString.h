@@ -376,6 +376,8 @@ public:
 private:
     template <int M>
     friend class MStringT;
+    // The variant keeps long texts in the same shared blocks, so its texts convert without a copy.
+    friend class MVariant;
 
     static constexpr char kEmptyStaticString[1] = "";
 

@@ -87,13 +87,34 @@ void MXMLParser::AppendPlainText(const uint8_t* bytes, std::size_t size)
     }
     MVariant& value = mCurrent->GetValue();
     if (value.IsEmpty()) {
-        ByteScan::AppendText(value.SetEmptyText(), bytes, size);
+        StoreText(value, bytes, size, false);
         return;
     }
-    MStringT<60> text;
-    ByteScan::AppendText(text, bytes, size);
-    value.AppendString(" ");
-    value.AppendString(text);
+    value.AppendText8(" ", 1);
+    StoreText(value, bytes, size, true);
+}
+
+void MXMLParser::StoreText(MVariant& value, const uint8_t* bytes, std::size_t size, bool append)
+{
+    // Texts stay 8-bit when every character is below 256: most are ASCII, taken as they are.
+    const char* narrow = reinterpret_cast<const char*>(bytes);
+    if (!ByteScan::IsASCII(bytes, size)) {
+        if (!ByteScan::DecodeLatin1(bytes, size, mLatin1)) {
+            MStringT<60> text;
+            ByteScan::AppendText(text, bytes, size);
+            if (append)
+                value.AppendString(text);
+            else
+                value.SetString(text);
+            return;
+        }
+        narrow = mLatin1.data();
+        size = mLatin1.size();
+    }
+    if (append)
+        value.AppendText8(narrow, static_cast<int>(size));
+    else
+        value.SetText8(narrow, static_cast<int>(size));
 }
 
 int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
@@ -106,6 +127,10 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
     std::size_t position = parser.GetPosition();
     int rounds = 0;
     for (;; ++rounds, parser.SetPosition(position)) {
+        if (position >= mNextRelease) {
+            parser.ReleaseBefore(position);
+            mNextRelease = position + kReleaseStep;
+        }
         const void* open = position < size ? std::memchr(text + position, '<', size - position) : nullptr;
         if (open == nullptr)
             return rounds;
@@ -218,8 +243,7 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
                 ByteScan::AppendText(spelled, text + plain.name, plain.nameEnd - plain.name);
                 attribute.reset(new MAttribute(MStringT<24>(spelled), MVariant()));
             }
-            ByteScan::AppendText(attribute->GetValue().SetEmptyText(), text + plain.value,
-                                 plain.valueEnd - plain.value);
+            StoreText(attribute->GetValue(), text + plain.value, plain.valueEnd - plain.value, false);
             attributes.Append(std::move(attribute));
         }
         mCurrent = item;

@@ -47,11 +47,15 @@ private:
         std::size_t valueEnd;
     };
     static constexpr int kMostPlainAttributes = 16;
+    /// Bytes read between offers to give the text's past back (MWordParser::ReleaseBefore).
+    static constexpr std::size_t kReleaseStep = 1 << 20;
 
     /// True when item's name equals the name in bytes as a tag's name is compared.
     bool HasName(const MXmlItem& item, const uint8_t* bytes, std::size_t size);
     /// Appends a trimmed text without references to the current item's value.
     void AppendPlainText(const uint8_t* bytes, std::size_t size);
+    /// Sets (or appends to) value the text of bytes as the tokenizer would read it.
+    void StoreText(MVariant& value, const uint8_t* bytes, std::size_t size, bool append);
 
     MXmlItem& mRoot;
     MXmlItem* mCurrent = nullptr;
@@ -60,6 +64,8 @@ private:
     MByteNameCache<MStringAndHashT<24>> mAttributeNames;
     PlainAttribute mPlainAttributes[kMostPlainAttributes];
     std::string mCollapsed;
+    std::string mLatin1;
+    std::size_t mNextRelease = 0;
 };
 
 } // namespace MLibraryInternals

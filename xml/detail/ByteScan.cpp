@@ -205,9 +205,26 @@ void AppendText(MStringT<60>& text, const uint8_t* bytes, std::size_t size)
     AppendTextTo(text, bytes, size);
 }
 
-void AppendText(MStringT<16>& text, const uint8_t* bytes, std::size_t size)
+bool DecodeLatin1(const uint8_t* bytes, std::size_t size, std::string& latin1)
 {
-    AppendTextTo(text, bytes, size);
+    latin1.resize(size);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < size;) {
+        const uint8_t lead = bytes[i];
+        const std::size_t length = SequenceLength(lead);
+        if (length == 1 || length > size - i) {
+            // As AppendText reads it: a stray byte is the broken-sequence character.
+            latin1[count++] = static_cast<char>(lead < 0x80 ? lead : kUTF8BrokenCharacter);
+            ++i;
+            continue;
+        }
+        if ((lead != 0xC2 && lead != 0xC3) || (bytes[i + 1] & 0xC0) != 0x80)
+            return false; // above U+00FF, or left to AppendText's own reading
+        latin1[count++] = static_cast<char>((lead & 0x1F) << 6 | (bytes[i + 1] & 0x3F));
+        i += 2;
+    }
+    latin1.resize(count);
+    return true;
 }
 
 bool IsCollapsed(const uint8_t* bytes, std::size_t size)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,7 +47,9 @@ inline std::size_t SequenceLength(uint8_t lead)
 char16_t CharacterAt(const uint8_t* bytes, std::size_t size);
 /// Appends size bytes of the scanned text to text as 16-bit characters.
 void AppendText(MStringT<60>& text, const uint8_t* bytes, std::size_t size);
-void AppendText(MStringT<16>& text, const uint8_t* bytes, std::size_t size);
+/// Sets latin1 to the 8-bit codes of the scanned text's characters; false (latin1 undefined)
+/// when one is above U+00FF.
+bool DecodeLatin1(const uint8_t* bytes, std::size_t size, std::string& latin1);
 /// True when every byte is below 0x80.
 bool IsASCII(const uint8_t* bytes, std::size_t size);
 
