@@ -23,6 +23,8 @@ public:
 
     /// The first mapped byte; null when nothing is mapped.
     const unsigned char* GetData() const { return mData; }
+    /// The open file's descriptor, for positional reads beside the mapping; -1 when closed.
+    int GetDescriptor() const { return mDescriptor; }
     /// The file's name as given to Open.
     const MStringT<60>& GetFileName() const { return mFileName; }
 

@@ -29,7 +29,7 @@ const MStringAndHashT<24> MLargeResourceLibrary::AttributeFileSize("filesize");
 namespace {
 
 constexpr long long kPieceSize = 65536;
-constexpr long long kCopySize = 1048576;
+constexpr long long kCopySize = 131072; // stays in the cache between decompressing and writing
 
 // The definition codec of a set of flags (zstd wins over bzip2; neither is zlib).
 int GetCodec(uint32_t flags)
@@ -190,9 +190,14 @@ std::unique_ptr<MLargeResourceLibraryLoader> MLargeResourceLibrary::GetFile(MXml
                              .arg(entry.GetAttribute(AttributePath, MStringT<60>())),
                          0);
     auto loader = std::make_unique<MLargeResourceLibraryLoader>();
-    const unsigned char* mapped = mSource == &mMapping ? mMapping.GetData() : nullptr;
-    loader->Initialize(mapped, *mSource, start, size, mDataEnd - start, codec,
-                       (mFlags & kFlagScrambled) ? 1 : 0);
+    const char scramble = (mFlags & kFlagScrambled) ? 1 : 0;
+    // A package may be larger than the memory to spare: its entries are read from the file in
+    // blocks, not through the mapping, whose touched pages would count as this process's own.
+    if (mSource == &mMapping)
+        loader->Initialize(mMapping.GetDescriptor(), mMapping.GetFileName(), start, size, mDataEnd - start,
+                           codec, scramble);
+    else
+        loader->Initialize(nullptr, *mSource, start, size, mDataEnd - start, codec, scramble);
     return loader;
 }
 

@@ -20,6 +20,22 @@ void MLargeResourceLibraryLoader::Initialize(const unsigned char* mapped, MStrea
         mInput.Open(&source, available, 0, 0);
         input = &mInput;
     }
+    Attach(input, size, codec, scramble);
+}
+
+void MLargeResourceLibraryLoader::Initialize(int descriptor, const MStringT<60>& name, long long start,
+                                             long long size, long long available, int codec, char scramble)
+{
+    Clear();
+    mStart = start;
+    mSize = size;
+    // Decompressors take short reads: a short entry then costs a small read, not a whole block.
+    mFile.Open(descriptor, start, available, name, codec != None);
+    Attach(&mFile, size, codec, scramble);
+}
+
+void MLargeResourceLibraryLoader::Attach(MStream* input, long long size, int codec, char scramble)
+{
     MStream* decompressor = input;
     switch (codec) {
     case ZLib:
@@ -49,6 +65,7 @@ void MLargeResourceLibraryLoader::Clear()
     mBZip.Reset(nullptr, 0, 0);
     mZSTD.Reset(nullptr, 0, 0);
     mInput.Close();
+    mFile.Close();
     mMemory.Clear();
     mSource = nullptr;
 }

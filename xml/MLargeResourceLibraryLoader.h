@@ -1,6 +1,7 @@
 #pragma once
 
 #include "io/MBZIPStream.h"
+#include "io/MFileRangeStream.h"
 #include "io/MMemoryStream.h"
 #include "io/MSizeStream.h"
 #include "io/MZLibStream.h"
@@ -8,8 +9,8 @@
 
 /// The reader of one entry of a large resource library: a window of the entry's size over
 /// the entry's bytes, decompressed by the library's codec when the entries are compressed.
-/// Borrows the library's mapped bytes or source stream; delete it before the library. Loaders
-/// of a mapped library may be used on different threads, one thread per loader.
+/// Borrows the library's file, bytes or source stream; delete it before the library. Loaders
+/// of a library opened from a file may be used on different threads, one thread per loader.
 class MLargeResourceLibraryLoader
 {
 public:
@@ -34,6 +35,10 @@ public:
     /// set). The caller has checked the range.
     void Initialize(const unsigned char* mapped, MStream& source, long long start, long long size,
                     long long available, int codec, char scramble);
+    /// The same over the file open at descriptor (named name in read errors), read by
+    /// positional reads in growing blocks, so the entry's bytes never stay in memory.
+    void Initialize(int descriptor, const MStringT<60>& name, long long start, long long size,
+                    long long available, int codec, char scramble);
     /// Closes the decompressors and lets go of the entry's bytes.
     void Clear();
     /// The entry's content; it ends after the entry's size or earlier when its data does.
@@ -42,7 +47,11 @@ public:
     long long GetSize() const { return mSize; }
 
 private:
+    /// Puts the decompressor of codec (if any) and the entry's window over input.
+    void Attach(MStream* input, long long size, int codec, char scramble);
+
     MMemoryStream mMemory;
+    MFileRangeStream mFile; // the entry's bytes in a file read piecewise
     MBZIPStream mBZip;
     MZLibStream mZLib;
     MZSTDStream mZSTD;

@@ -10,10 +10,14 @@
 #include "xml/detail/ByteScan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <typeinfo>
 #include <utility>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -202,20 +206,48 @@ void MWordParser::SetCodec(const MEncoding::Codec& codec)
     // The new codec applies from the line after the current one; that line's bytes in the
     // source are found by counting the line ends of the current codec's part.
     const std::size_t line =
-        static_cast<std::size_t>(std::count(mText + mPartText, mText + mPosition, kLineFeed));
+        mReleasedLines + static_cast<std::size_t>(std::count(mText + std::max(mPartText, mReleased),
+                                                             mText + mPosition, kLineFeed));
     const uint8_t* end =
         static_cast<const uint8_t*>(std::memchr(mText + mPosition, kLineFeed, mSize - mPosition));
     if (end == nullptr)
         return; // the data ends on this line: nothing is left for the new codec
     const std::size_t keep = static_cast<std::size_t>(end - mText) + 1;
     const std::size_t partSize = mSourceBytes.size - mPartSource;
+    // Text scanned in place is the source itself: the part starts where the line ends (the
+    // source's start may have been given back).
     const std::size_t offset =
-        mPartSource + SkipLines(mSourceBytes.data + mPartSource, partSize, mCodec, line + 1);
+        mReleased > 0 ? keep
+                      : mPartSource + SkipLines(mSourceBytes.data + mPartSource, partSize, mCodec, line + 1);
+    mReleased = 0;
+    mReleasedLines = 0;
     UseOwnText(keep);
     mCodec = next;
     mPartSource = offset;
     mPartText = keep;
     AppendDecoded(offset, next);
+}
+
+void MWordParser::ReleaseBefore(std::size_t position)
+{
+    // Only the parser's own bytes, still scanned in place from the first part.
+    if (mText == nullptr || mText != mSourceBytes.owned.get() || mPartText != 0 || mCodec != nullptr)
+        return;
+    constexpr std::size_t kMargin = 64 << 10;
+    constexpr std::size_t kStep = 1 << 20;
+    if (position < mReleased + kStep + kMargin || position > mSize)
+        return;
+    static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto base = reinterpret_cast<std::uintptr_t>(mText);
+    const std::uintptr_t from = (base + mReleased + page - 1) / page * page;
+    const std::uintptr_t to = (base + position - kMargin) / page * page;
+    if (to <= from)
+        return;
+    mReleasedLines += static_cast<std::size_t>(
+        std::count(mText + mReleased, reinterpret_cast<const uint8_t*>(to), kLineFeed));
+    // Private anonymous pages: dropped now, zero when touched again (never, by the rule above).
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    mReleased = to - base;
 }
 
 void MWordParser::SetClass(MChar c, CharacterClass characterClass)

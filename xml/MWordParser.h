@@ -105,6 +105,10 @@ public:
     std::size_t GetPosition() const { return mPosition; }
     /// Moves the position to a character boundary at or before the size.
     void SetPosition(std::size_t position) { mPosition = position; }
+    /// Gives the memory of the text well before position back to the system when the text is
+    /// the parser's own copy of a stream's bytes, scanned in place: a large file's past need not
+    /// stay resident while its tree is built. Nothing before position may be scanned again.
+    void ReleaseBefore(std::size_t position);
 
 private:
     /// Skips line ends (over a stream) until a character stands at the position; false (end
@@ -136,6 +140,9 @@ private:
     const MEncoding::Codec* mCodec = nullptr;
     std::size_t mPartSource = 0;
     std::size_t mPartText = 0;
+    // Bytes at the start of the text given back by ReleaseBefore, and the line feeds they held.
+    std::size_t mReleased = 0;
+    std::size_t mReleasedLines = 0;
     bool mLines = false;
     bool mFixedCodec = false;
     bool mLowHalfLeft = false;

@@ -127,6 +127,10 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
     std::size_t position = parser.GetPosition();
     int rounds = 0;
     for (;; ++rounds, parser.SetPosition(position)) {
+        if (position >= mNextRelease) {
+            parser.ReleaseBefore(position);
+            mNextRelease = position + kReleaseStep;
+        }
         const void* open = position < size ? std::memchr(text + position, '<', size - position) : nullptr;
         if (open == nullptr)
             return rounds;

@@ -47,6 +47,8 @@ private:
         std::size_t valueEnd;
     };
     static constexpr int kMostPlainAttributes = 16;
+    /// Bytes read between offers to give the text's past back (MWordParser::ReleaseBefore).
+    static constexpr std::size_t kReleaseStep = 1 << 20;
 
     /// True when item's name equals the name in bytes as a tag's name is compared.
     bool HasName(const MXmlItem& item, const uint8_t* bytes, std::size_t size);
@@ -63,6 +65,7 @@ private:
     PlainAttribute mPlainAttributes[kMostPlainAttributes];
     std::string mCollapsed;
     std::string mLatin1;
+    std::size_t mNextRelease = 0;
 };
 
 } // namespace MLibraryInternals

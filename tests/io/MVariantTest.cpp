@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -286,3 +290,64 @@ TEST(MVariant, RefusesATextThatInflatesBeyondTheLimit)
 }
 
 } // namespace
+
+// Texts are held 8-bit inside the value up to 14 characters, in a block beyond, and 16-bit once
+// a character is above U+00FF: every way of building one must read back, save and order alike.
+TEST(MVariant, TextsReadSaveAndOrderAlikeWhicheverWayTheyAreHeld)
+{
+    const std::u16string texts[] = {
+        u"",
+        u"abcdefghijklmn",  // 14: the most held inside
+        u"abcdefghijklmno", // 15: the first in a block
+        u"caf\u00E9 cr\u00E8me br\u00FBl\u00E9e",
+        u"\u20AC 12",                         // short, above U+00FF
+        std::u16string(70, u'x') + u"\u0416", // long, above U+00FF (a shared block)
+        std::u16string(300, u'\u00FF'),
+    };
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(std::string(text.begin(), text.end()).substr(0, 20));
+        const MStringT<60> expected = MStringT<60>::CreateUTF16(text.c_str(), static_cast<int>(text.size()));
+        const bool narrow = std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= 0xFF; });
+        std::vector<MVariant> ways;
+        ways.push_back(Make([&](MVariant& v) { v.SetString(expected); }));
+        // Piece by piece, crossing from inside to a block (and to 16 bits) on the way.
+        ways.push_back(Make([&](MVariant& v) {
+            v.SetInt32(1);
+            v.AppendString("");
+            for (std::size_t at = 0; at < text.size(); at += 3)
+                v.AppendString(expected.GetSubString(static_cast<int>(at), 3));
+        }));
+        if (narrow) {
+            const std::string bytes(text.begin(), text.end());
+            ways.push_back(
+                Make([&](MVariant& v) { v.SetText8(bytes.data(), static_cast<int>(bytes.size())); }));
+            ways.push_back(Make([&](MVariant& v) {
+                for (char c : bytes)
+                    v.AppendText8(&c, 1);
+            }));
+        }
+        const std::string saved = narrow ? "s" + std::string(text.begin(), text.end()) + std::string(1, '\0')
+                                         : Written([&](MStreamWriter& writer) {
+                                               writer.WriteByte('u');
+                                               expected.SaveWithSize<int32_t>(writer);
+                                           });
+        for (const MVariant& way : ways) {
+            const MVariant copy(way); // copies hold their own text
+            for (const MVariant* v : {&way, &copy}) {
+                EXPECT_EQ(v->GetType(), MVariant::Text);
+                EXPECT_EQ(ToUTF8(v->GetString()), ToUTF8(expected));
+                EXPECT_EQ(v->IsEmpty(), text.empty());
+                EXPECT_EQ(Saved(*v), saved);
+                EXPECT_EQ(v->Compare(ways.front()), 0);
+                EXPECT_EQ(ToUTF8(Loaded(saved).GetString()), ToUTF8(expected));
+            }
+        }
+    }
+    // Order by character code, as the strings order themselves.
+    MVariant small, large;
+    small.SetText8("abcdefghijklmnop\xE9", 17);
+    large.SetString(MStringT<60>::CreateUTF16(u"abcdefghijklmnop\u20AC"));
+    EXPECT_LT(small.Compare(large), 0);
+    EXPECT_GT(large.Compare(small), 0);
+    EXPECT_EQ(MStringT<60>::CompareStringsCS(small.GetString(), 0, large.GetString(), 0, INT_MAX) < 0, true);
+}

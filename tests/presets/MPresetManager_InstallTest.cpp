@@ -10,8 +10,10 @@
 #include "tests/kernel/TestTimeZone.h"
 #include "tests/presets/TestPresets.h"
 
+#include <chrono>
 #include <csignal>
 #include <ctime>
+#include <filesystem>
 #include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -183,6 +185,10 @@ TEST(MPresetManagerInstallCases, PackageExtractionMergesShippedPresetFilesThatEx
     WriteBytes(source + "/other.txt", "shipped");
     WriteBytes(target + "/k.presets", MBX("<k><preset name='Mine'/></k>"));
     WriteBytes(target + "/other.txt", "mine");
+    // Extraction ships its files with the current time, and a preset file of that very second
+    // counts as unchanged: the user's file is an hour older.
+    std::filesystem::last_write_time(target + "/k.presets",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     MXmlItem definition(MStringT<60>("package"));
     MLargeResourceLibrary::CreateDefinitionFromPath({MStringT<60>("k.presets"), MStringT<60>("other.txt")},
                                                     definition);

@@ -18,6 +18,8 @@
 
 #include <filesystem>
 #include <map>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -492,6 +494,60 @@ TEST_F(MLargeResourceLibraryTest, AFailedEntryFailsTheCompileThreads)
             MLargeResourceLibrary::Compile(Utf8(source), definition, output, resolver, nullptr, 0x23, 80);
         },
         "Could not compile the library:\nbad: disk gone", 0));
+}
+
+TEST_F(MLargeResourceLibraryTest, AFileCutAfterLoadingRaisesAReadError)
+{
+    // Entries come from the file as they are read: one cut meanwhile fails the read, and the
+    // extraction with it, instead of ending the process.
+    for (const int flags : {0x00, 0x21}) {
+        SCOPED_TRACE(flags);
+        WriteLibrary(package, flags, SampleEntries());
+        MLargeResourceLibrary library;
+        library.Load(Utf8(package));
+        ASSERT_EQ(truncate(package.c_str(), 1000), 0);
+        const std::string error = "Error reading from file \"" + package + "\".";
+        MXmlItem::IteratorName files;
+        files.Reset(library.GetDefinition(), MLargeResourceLibrary::FileItemName);
+        while (++files && ToUTF8(files.GetCurrent()->GetAttribute(MLargeResourceLibrary::AttributePath,
+                                                                  MStringT<60>())) != "c/d/e.txt") {
+        }
+        ASSERT_NE(files.GetCurrent(), nullptr);
+        EXPECT_TRUE(Throws([&] { ReadEntry(library, *files.GetCurrent()); }, error, 256));
+        EXPECT_TRUE(
+            Throws([&] { library.ExtractFiles(Utf8(folder + "/cut"), nullptr, nullptr, nullptr, nullptr); },
+                   error, 256));
+    }
+}
+
+TEST_F(MLargeResourceLibraryTest, LoadersOfOneLibraryReadOnThreads)
+{
+    std::vector<Entry> entries;
+    for (int i = 0; i < 8; ++i)
+        entries.push_back({"file", "f" + std::to_string(i), RandomBytes(static_cast<size_t>(i) * 70001, i)});
+    for (const int flags : {0x00, 0x21}) {
+        SCOPED_TRACE(flags);
+        WriteLibrary(package, flags, entries);
+        MLargeResourceLibrary library;
+        library.Load(Utf8(package));
+        std::vector<std::unique_ptr<MLargeResourceLibraryLoader>> loaders;
+        MXmlItem::IteratorName files;
+        for (files.Reset(library.GetDefinition(), MLargeResourceLibrary::FileItemName); ++files;)
+            loaders.push_back(library.GetFile(*files.GetCurrent()));
+        ASSERT_EQ(loaders.size(), entries.size());
+        std::vector<std::string> read(loaders.size());
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < loaders.size(); ++i)
+            threads.emplace_back([&, i] {
+                char piece[50000];
+                for (long long got; (got = loaders[i]->GetStream().Read(piece, sizeof piece)) > 0;)
+                    read[i].append(piece, static_cast<size_t>(got));
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (size_t i = 0; i < entries.size(); ++i)
+            EXPECT_EQ(Print(read[i]), Print(entries[i].data)) << i;
+    }
 }
 
 } // namespace

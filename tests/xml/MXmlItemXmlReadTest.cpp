@@ -1,5 +1,6 @@
 #include "xml/MXmlItem.h"
 
+#include "io/MMemoryStream.h"
 #include "io/MZLibStream.h"
 #include "tests/io/TestCompression.h"
 #include "tests/xml/TestXml.h"
@@ -228,4 +229,32 @@ TEST(MXmlItemXmlReadThreads, ItemsOfOneLoadAreFreedOnOtherThreads)
         second.join();
     }
     EXPECT_EQ(MXmlArena::GetLiveBlockCount(), before);
+}
+
+// A large text read from a stream gives its past back while the tree is built; a codec switch
+// far into it must still find its line, and the tree must equal that of the same bytes read in
+// place from memory (whose bytes are never given back).
+TEST(MXmlItemXmlRead, ALargeTextSwitchesItsCodecLateAsWhenReadInPlace)
+{
+    std::string bytes = "<r>\n";
+    for (int i = 0; bytes.size() < (5u << 20); ++i)
+        bytes += "<a n=\"Z\xC3\xBCrich " + std::to_string(i) + "\" v=\"" + std::to_string(i % 7) +
+                 "\">t\xC3\xA9xt</a>\n";
+    // Well-formed UTF-8 throughout, so the text is scanned in place: windows-1250 reads the
+    // two bytes of U+0160 as two characters.
+    bytes += "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<b v=\"\xC5\xA0\"/>\n</r>\n";
+
+    BytesStream stream(bytes);
+    MXmlItem streamed;
+    streamed.LoadXML(stream);
+    MMemoryStream memory;
+    memory.Attach(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<long long>(bytes.size()));
+    MXmlItem inPlace;
+    inPlace.LoadXML(memory);
+
+    EXPECT_EQ(Dump(streamed), Dump(inPlace));
+    const MXmlItem* last = streamed.GetChildren().GetLast();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(ToU16(last->GetAttribute("v", "")), u"\u0139\u00A0");
+    EXPECT_EQ(ToU16(streamed.GetChildren().GetFirst()->GetAttribute("n", "")), u"Z\u00FCrich 0");
 }
