@@ -39,7 +39,7 @@ void WriteDouble(MXmlItem& item, const char* name, double value)
 MZoomer::MZoomer(MControl& parent, const MStringT<60>& name, MOrientation::Enum orientation, double min,
                  double max, MSet<char> buttons, double minPageSize)
     : MControl(parent, name), RangeMin(min), RangeMax(max), MinPageSize(minPageSize),
-      Position(MTypeStorage<double, double>::Value(min)), PageSize(MTypeStorage<double, double>::Value(max - min)),
+      ZoomPosition(MTypeStorage<double, double>::Value(min)), ZoomPageSize(MTypeStorage<double, double>::Value(max - min)),
       Horizontal(orientation == MOrientation::Horizontal)
 {
     SetFlag(F::TabStop, false);
@@ -50,8 +50,8 @@ MZoomer::MZoomer(MControl& parent, const MStringT<60>& name, MOrientation::Enum 
 }
 
 MZoomer::MZoomer(MControl& parent, const MStringT<60>& name)
-    : MControl(parent, name), RangeMin(0), RangeMax(1), MinPageSize(0.1), Position(MTypeStorage<double, double>::Value(0)),
-      PageSize(MTypeStorage<double, double>::Value(1)), Horizontal(false)
+    : MControl(parent, name), RangeMin(0), RangeMax(1), MinPageSize(0.1), ZoomPosition(MTypeStorage<double, double>::Value(0)),
+      ZoomPageSize(MTypeStorage<double, double>::Value(1)), Horizontal(false)
 {
     SetFlag(F::TabStop, false);
     ControlType = MControlType::Empty;
@@ -118,12 +118,12 @@ void MZoomer::CreateButtons(MSet<char> buttons)
 
 void MZoomer::Actualise(char notify)
 {
-    double page = std::min(RangeMax - RangeMin, PageSize.Get());
+    double page = std::min(RangeMax - RangeMin, ZoomPageSize.Get());
     page = std::max(page, MinPageSize);
-    double position = std::min(RangeMax - page, Position.Get());
+    double position = std::min(RangeMax - page, ZoomPosition.Get());
     position = std::max(position, RangeMin);
-    *PageSize.Used() = page;
-    *Position.Used() = position;
+    *ZoomPageSize.Used() = page;
+    *ZoomPosition.Used() = position;
 
     const double span = RangeMax - RangeMin;
     const double scale = std::fabs(span) < 1e-10 ? kThumbUnits : kThumbUnits / span;
@@ -153,20 +153,20 @@ void MZoomer::SetAll(double min, double max, double position, double pageSize, c
 {
     RangeMin = min;
     RangeMax = max;
-    *Position.Used() = position;
-    *PageSize.Used() = pageSize;
+    *ZoomPosition.Used() = position;
+    *ZoomPageSize.Used() = pageSize;
     Actualise(notify);
 }
 
 void MZoomer::SetPosition(MTypeStorage<double, double> position, char notify)
 {
-    if (Position.Apply(position))
+    if (ZoomPosition.Apply(position))
         Actualise(notify);
 }
 
 void MZoomer::SetPageSize(MTypeStorage<double, double> pageSize, char notify)
 {
-    if (PageSize.Apply(pageSize))
+    if (ZoomPageSize.Apply(pageSize))
         Actualise(notify);
 }
 
@@ -192,14 +192,14 @@ void MZoomer::ZoomIn(char notify, char ignoreLock)
 {
     if (IsLocked() && ignoreLock == 0)
         return;
-    const double s = Position.Get();
-    const double p = PageSize.Get();
+    const double s = ZoomPosition.Get();
+    const double p = ZoomPageSize.Get();
     if (CustomZoom) {
         FireCustom(OnCustomZoomIn);
-        *Position.Used() = s + (p - PageSize.Get()) / 2;
+        *ZoomPosition.Used() = s + (p - ZoomPageSize.Get()) / 2;
     } else {
-        *Position.Used() = s + (0.5 - 0.5 * ZoomFactor) * p;
-        *PageSize.Used() = ZoomFactor * p;
+        *ZoomPosition.Used() = s + (0.5 - 0.5 * ZoomFactor) * p;
+        *ZoomPageSize.Used() = ZoomFactor * p;
     }
     Actualise(notify);
 }
@@ -208,15 +208,15 @@ void MZoomer::ZoomOut(char notify, char ignoreLock)
 {
     if (IsLocked() && ignoreLock == 0)
         return;
-    const double s = Position.Get();
-    const double p = PageSize.Get();
+    const double s = ZoomPosition.Get();
+    const double p = ZoomPageSize.Get();
     if (CustomZoom) {
         FireCustom(OnCustomZoomOut);
-        *Position.Used() = s + (p - PageSize.Get()) / 2;
+        *ZoomPosition.Used() = s + (p - ZoomPageSize.Get()) / 2;
     } else {
         const double wider = p / ZoomFactor;
-        *PageSize.Used() = wider;
-        *Position.Used() = s - 0.5 * (1 - ZoomFactor) * wider;
+        *ZoomPageSize.Used() = wider;
+        *ZoomPosition.Used() = s - 0.5 * (1 - ZoomFactor) * wider;
     }
     Actualise(notify);
 }
@@ -229,8 +229,8 @@ void MZoomer::ZoomInAtPos(double x, char notify, char ignoreLock)
         FireCustom(OnCustomZoomIn);
         return;
     }
-    *Position.Used() = (Position.Get() - x) * ZoomFactor + x;
-    *PageSize.Used() = ZoomFactor * PageSize.Get();
+    *ZoomPosition.Used() = (ZoomPosition.Get() - x) * ZoomFactor + x;
+    *ZoomPageSize.Used() = ZoomFactor * ZoomPageSize.Get();
     Actualise(notify);
 }
 
@@ -242,8 +242,8 @@ void MZoomer::ZoomOutAtPos(double x, char notify, char ignoreLock)
         FireCustom(OnCustomZoomOut);
         return;
     }
-    *PageSize.Used() = PageSize.Get() / ZoomFactor;
-    *Position.Used() = (Position.Get() - x) / ZoomFactor + x;
+    *ZoomPageSize.Used() = ZoomPageSize.Get() / ZoomFactor;
+    *ZoomPosition.Used() = (ZoomPosition.Get() - x) / ZoomFactor + x;
     Actualise(notify);
 }
 
@@ -260,8 +260,8 @@ void MZoomer::Scroll(int steps, char notify)
 
 void MZoomer::Synchronize(MZoomer& other)
 {
-    Position.Apply(MTypeStorage<double, double>::Binding(other.Position.Used()));
-    PageSize.Apply(MTypeStorage<double, double>::Binding(other.PageSize.Used()));
+    ZoomPosition.Apply(MTypeStorage<double, double>::Binding(other.ZoomPosition.Used()));
+    ZoomPageSize.Apply(MTypeStorage<double, double>::Binding(other.ZoomPageSize.Used()));
     Locked.Apply(MTypeStorage<char, char>::Binding(other.Locked.Used()));
     other.OnChange.AddAvoidDuplicates(static_cast<MControl*>(this), &MControl::OnPerformInvalidate);
     OnChange.AddAvoidDuplicates(static_cast<MControl*>(&other), &MControl::OnPerformInvalidate);
@@ -271,7 +271,7 @@ void MZoomer::OnScroll(MOnNotifyParams&)
 {
     if (ScrollBar == nullptr)
         return;
-    *Position.Used() = ScrollBar->Position * (1 / kThumbUnits) * (RangeMax - RangeMin) + RangeMin;
+    *ZoomPosition.Used() = ScrollBar->Position * (1 / kThumbUnits) * (RangeMax - RangeMin) + RangeMin;
     Actualise(1);
 }
 
@@ -291,8 +291,8 @@ void MZoomer::OnZoomDefaultHandler(MOnClickParams&)
 {
     if (IsLocked())
         return;
-    *PageSize.Used() = RangeMax - RangeMin;
-    *Position.Used() = RangeMin;
+    *ZoomPageSize.Used() = RangeMax - RangeMin;
+    *ZoomPosition.Used() = RangeMin;
     Actualise(1);
 }
 
@@ -310,8 +310,8 @@ void MZoomer::LoadDefinition(MXmlItem& element)
     ReadDouble(element, "mmin", RangeMin);
     ReadDouble(element, "mmax", RangeMax);
     ReadDouble(element, "minpagesize", MinPageSize);
-    ReadDouble(element, "pagesize", *PageSize.Used());
-    ReadDouble(element, "position", *Position.Used());
+    ReadDouble(element, "pagesize", *ZoomPageSize.Used());
+    ReadDouble(element, "position", *ZoomPosition.Used());
     // A zoomer made in code already has its parts.
     if (ScrollBar == nullptr) {
         CreateScrollBar();
@@ -338,8 +338,8 @@ bool MZoomer::SaveState(MXmlItem& state)
     MControl::SaveState(state);
     WriteDouble(state, "mmin", RangeMin);
     WriteDouble(state, "mmax", RangeMax);
-    WriteDouble(state, "pos", Position.Get());
-    WriteDouble(state, "pagesize", PageSize.Get());
+    WriteDouble(state, "pos", ZoomPosition.Get());
+    WriteDouble(state, "pagesize", ZoomPageSize.Get());
     return true;
 }
 
@@ -348,7 +348,7 @@ void MZoomer::LoadState(MXmlItem& state)
     MControl::LoadState(state);
     ReadDouble(state, "mmin", RangeMin);
     ReadDouble(state, "mmax", RangeMax);
-    ReadDouble(state, "pos", *Position.Used());
-    ReadDouble(state, "pagesize", *PageSize.Used());
+    ReadDouble(state, "pos", *ZoomPosition.Used());
+    ReadDouble(state, "pagesize", *ZoomPageSize.Used());
     Actualise(0);
 }

@@ -54,8 +54,8 @@ public:
     void SetPosition(MTypeStorage<double, double> position, char notify);
     void SetPageSize(MTypeStorage<double, double> pageSize, char notify);
     void SetLocked(MTypeStorage<char, char> locked, char notify);
-    double GetPosition() const { return Position.Get(); }
-    double GetPageSize() const { return PageSize.Get(); }
+    double GetPosition() const { return ZoomPosition.Get(); }
+    double GetPageSize() const { return ZoomPageSize.Get(); }
     bool IsLocked() const { return Locked.Get() != 0; }
     bool IsHorizontal() const { return Horizontal; }
 
@@ -90,8 +90,9 @@ public:
     double RangeMin;
     double RangeMax;
     double MinPageSize;
-    MTypeStorage<double, double> Position;
-    MTypeStorage<double, double> PageSize;
+    /// The start and length of the visible window (named apart from the control's position).
+    MTypeStorage<double, double> ZoomPosition;
+    MTypeStorage<double, double> ZoomPageSize;
     MTypeStorage<char, char> Locked;
     double ZoomFactor = 0.8;
     bool Horizontal;

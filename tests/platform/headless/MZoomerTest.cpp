@@ -55,7 +55,7 @@ public:
     {
         events.push_back("in");
         auto* z = static_cast<MZoomer*>(p.GetControl());
-        *z->PageSize.Used() = z->GetPageSize() / 2;
+        *z->ZoomPageSize.Used() = z->GetPageSize() / 2;
     }
     void OnOut(MOnNotifyParams&) { events.push_back("out"); }
 
