@@ -9,6 +9,7 @@
 
 #include "tests/gui/DefinitionTestSupport.h"
 #include "tests/platform/headless/ButtonFixture.h"
+#include "tests/platform/headless/GoldenSupport.h"
 
 #include <cmath>
 
@@ -280,4 +281,31 @@ TEST_F(ZoomerTest, StateRoundTripAndDefinition)
     EXPECT_EQ(h->GetPageSize(), 4);
     EXPECT_EQ(h->ControlType, MControlType::Empty);
     EXPECT_FALSE(h->HasFlag(MControlFlags::TabStop));
+}
+
+TEST_F(ZoomerTest, GoldenPictureOfAStripAndABar)
+{
+    // A view with a zoom strip of all four buttons below it (locked: the lock in the text
+    // colour, the zoom buttons disabled) and a vertical bar beside it.
+    style.Backgrounds[MControlType::Window] = MColor(236, 236, 232, 255);
+    style.ShapeColour = MColor(40, 70, 120, 255);
+    windows.push_back(std::make_unique<MControl>(module.GetDesktop(), "golden"));
+    MControl& w = *windows.back();
+    w.SetFlag2(MControlFlags2::MoveToScreenCenter, false);
+    w.SetFlag(MControlFlags::AutoDetectMinimalSize, false);
+    w.Position = {40, 600};
+    w.Size = {160, 70};
+    auto* zoomer = new MZoomer(w, "zoom", MOrientation::Horizontal, 0, 100, MSet<char>(kAll), 1);
+    (new MLayoutBottom(w))->Add(*zoomer);
+    auto* bar = new MScrollBar(w, "bar", MOrientation::Vertical, 0, 99, 0, 10);
+    (new MLayoutRight(w))->Add(*bar);
+    zoomer->SetAll(0, 100, 60, 25, 0);
+    zoomer->SetLocked(MTypeStorage<char, char>::Value(1), 0);
+    bar->SetAll(0, 99, 30, 40, 0);
+    zoomer->DetectMinimalSize();
+    bar->DetectMinimalSize();
+    w.MakeWindow();
+    w.Show();
+    system->AdvanceClock(1);
+    ExpectGoldenPicture(*system, w, "zoomer_scrollbar");
 }
