@@ -203,6 +203,18 @@ TEST_F(ScrollBarTest, ArrowsStepTrackClicksPageAndTheLocatorDrags)
     system->ReleaseButton(MEventTranslator::LeftButton);
     EXPECT_EQ(bar.Position, 113);
     EXPECT_EQ(Changes(), 1);
+
+    // A bar no longer than its two arrows: the drag divides by zero or less and stays inside.
+    for (const int width : {24, 20}) {
+        bar.Size = {width, 12};
+        bar.Dragging = 1;
+        bar.GrabOffset = 0;
+        MSystemEventParams move;
+        move.Type = MSystemEventType::MouseMove;
+        move.Position = {bar.AbsolutePosition.x + 5, bar.AbsolutePosition.y + 5};
+        bar.DefaultProcessScrollBarMouseEvent(12, move);
+        EXPECT_EQ(bar.Position, width == 24 ? 0 : 900) << width;
+    }
 }
 
 TEST_F(ScrollBarTest, WheelAndKeysFollowTheOrientation)
