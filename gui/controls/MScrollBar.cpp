@@ -13,22 +13,10 @@
 namespace {
 namespace F = MControlFlags;
 
-enum Key : int32_t
-{
-    Home = 1,
-    End = 4,
-    PageUpKey = 11,
-    PageDownKey = 12,
-    Left = 28,
-    Right = 29,
-    Up = 30,
-    Down = 31
-};
-
 bool IsBarKey(int32_t code)
 {
-    return code == Home || code == End || code == PageUpKey || code == PageDownKey ||
-           (code >= Left && code <= Down);
+    using namespace MKeyCode;
+    return code == Home || code == End || code == PageUp || code == PageDown || (code >= Left && code <= Down);
 }
 
 int ToInt(long long value)
@@ -283,24 +271,24 @@ int MScrollBar::Event(const MSystemEventParams& params)
     }
     case T::KeyDown:
         switch (params.KeyCode) {
-        case Home:
+        case MKeyCode::Home:
             ScrollHome(1);
             return 1;
-        case End:
+        case MKeyCode::End:
             ScrollEnd(1);
             return 1;
-        case PageUpKey:
+        case MKeyCode::PageUp:
             PageUp(1);
             return 1;
-        case PageDownKey:
+        case MKeyCode::PageDown:
             PageDown(1);
             return 1;
-        case Left:
-        case Down:
+        case MKeyCode::Left:
+        case MKeyCode::Down:
             MoveTo(static_cast<long long>(Position) + GetStep(), 1);
             return 1;
-        case Right:
-        case Up:
+        case MKeyCode::Right:
+        case MKeyCode::Up:
             MoveTo(static_cast<long long>(Position) - GetStep(), 1);
             return 1;
         default:
