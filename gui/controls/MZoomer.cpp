@@ -263,6 +263,11 @@ void MZoomer::Synchronize(MZoomer& other)
     ZoomPosition.Apply(MTypeStorage<double, double>::Binding(other.ZoomPosition.Used()));
     ZoomPageSize.Apply(MTypeStorage<double, double>::Binding(other.ZoomPageSize.Used()));
     Locked.Apply(MTypeStorage<char, char>::Binding(other.Locked.Used()));
+    // The lock button switches the shared flag, not the one this zoomer no longer reads.
+    if (LockControl != nullptr) {
+        LockControl->Switched.Apply(MTypeStorage<char, char>::Binding(Locked.Used()));
+        LockControl->Secondary.Apply(MTypeStorage<char, char>::Binding(Locked.Used()));
+    }
     other.OnChange.AddAvoidDuplicates(static_cast<MControl*>(this), &MControl::OnPerformInvalidate);
     OnChange.AddAvoidDuplicates(static_cast<MControl*>(&other), &MControl::OnPerformInvalidate);
 }

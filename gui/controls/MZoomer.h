@@ -67,7 +67,8 @@ public:
     void ZoomOutAtPos(double x, char notify, char ignoreLock);
     /// Moves the thumb by whole steps: positive towards the range start.
     void Scroll(int steps, char notify);
-    /// Shares other's position, page size and lock; each repaints when the other changes.
+    /// Shares other's position, page size and lock (its lock button too); each repaints when the
+    /// other changes.
     void Synchronize(MZoomer& other);
 
     void OnScroll(MOnNotifyParams& params);

@@ -238,6 +238,8 @@ TEST_F(ZoomerTest, SynchronisedZoomersShareTheWindow)
     EXPECT_NE(a.RepaintPending, 0);
     a.SetLocked(MTypeStorage<char, char>::Value(1), 0);
     EXPECT_TRUE(b.IsLocked());
+    Click(*b.LockControl);
+    EXPECT_FALSE(a.IsLocked()) << "either lock button switches the shared lock";
 }
 
 TEST_F(ZoomerTest, StateRoundTripAndDefinition)
