@@ -1,5 +1,6 @@
 #include "graphics/MBitmap.h"
 
+#include "graphics/detail/Cubic.h"
 #include "graphics/detail/ImageLimits.h"
 
 #include <algorithm>
@@ -28,14 +29,6 @@ MColor Lerp(MColor from, MColor to, int weight)
 {
     return {Lerp8(from.Red, to.Red, weight), Lerp8(from.Green, to.Green, weight),
             Lerp8(from.Blue, to.Blue, weight), Lerp8(from.Alpha, to.Alpha, weight)};
-}
-
-// Catmull-Rom through p1 and p2, single precision, clamped and truncated to a byte.
-float CatmullRom(float p0, float p1, float p2, float p3, float t)
-{
-    const float v = p1 + 0.5f * t * (p2 - p0) + t * t * (p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3) +
-                    t * t * t * (1.5f * (p1 - p2) + 0.5f * (p3 - p0));
-    return std::trunc(std::clamp(v, 0.0f, 255.0f));
 }
 
 uint8_t Channel(MColor c, int i)
@@ -226,30 +219,23 @@ MColor MBitmap::GetItemfCubic(float x, float y) const
     assert(!mPalletized && "GetItemfCubic samples RGBA pixels");
     if (IsEmpty())
         return {};
-    const float fx = std::trunc(x);
-    const float fy = std::trunc(y);
-    const float tx = std::clamp(x - fx, 0.0f, 1.0f);
-    const float ty = std::clamp(y - fy, 0.0f, 1.0f);
-    // Clamped in float first: a position far outside must not overflow the int conversion.
-    const auto index = [](float v, int offset, int side) {
-        return static_cast<int>(
-            std::clamp(v + static_cast<float>(offset), 0.0f, static_cast<float>(side - 1)));
-    };
-    int columns[4];
+    const Cubic::Tap across = Cubic::TapAt(x, mWidth);
+    const Cubic::Tap down = Cubic::TapAt(y, mHeight);
+    const int* columns = across.index;
     const MColor* rows[4];
-    for (int i = 0; i < 4; ++i) {
-        columns[i] = index(fx, i - 1, mWidth);
-        rows[i] = GetRow(index(fy, i - 1, mHeight));
-    }
+    for (int i = 0; i < 4; ++i)
+        rows[i] = GetRow(down.index[i]);
     uint8_t result[4];
     for (int c = 0; c < 4; ++c) {
-        float across[4];
+        float filtered[4];
         for (int r = 0; r < 4; ++r) {
             const MColor* row = rows[r];
-            across[r] = CatmullRom(Channel(row[columns[0]], c), Channel(row[columns[1]], c),
-                                   Channel(row[columns[2]], c), Channel(row[columns[3]], c), tx);
+            filtered[r] =
+                Cubic::CatmullRom(Channel(row[columns[0]], c), Channel(row[columns[1]], c),
+                                  Channel(row[columns[2]], c), Channel(row[columns[3]], c), across.t);
         }
-        result[c] = static_cast<uint8_t>(CatmullRom(across[0], across[1], across[2], across[3], ty));
+        result[c] = static_cast<uint8_t>(
+            Cubic::CatmullRom(filtered[0], filtered[1], filtered[2], filtered[3], down.t));
     }
     return {result[0], result[1], result[2], result[3]};
 }

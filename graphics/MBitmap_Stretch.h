@@ -6,11 +6,13 @@
 
 #include "graphics/MBitmap.h"
 #include "graphics/MColorOp.h"
+#include "graphics/detail/Cubic.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <emmintrin.h>
+#include <limits>
 
 namespace StretchMap {
 
@@ -319,6 +321,67 @@ private:
     MColor mOut[kPadded];
 };
 
+/// One source row filtered along a run of columns by Catmull-Rom: four channel values per
+/// column (whole numbers 0 to 255, GetItemfCubic's first pass). The Narrow form takes a column
+/// per step in SSE2, the Wide one two in AVX2 (only where AlphaBlendSpans::kWide holds).
+void CubicAlong(const MColor* row, const Cubic::Tap* taps, int count, float* out);
+void CubicAlongNarrow(const MColor* row, const Cubic::Tap* taps, int count, float* out);
+void CubicAlongWide(const MColor* row, const Cubic::Tap* taps, int count, float* out);
+
+/// Four rows filtered along, mixed down by Catmull-Rom at fraction t into count pixels
+/// (GetItemfCubic's second pass).
+void CubicBetween(const float* const rows[4], float t, MColor* out, int count);
+void CubicBetweenNarrow(const float* const rows[4], float t, MColor* out, int count);
+void CubicBetweenWide(const float* const rows[4], float t, MColor* out, int count);
+
+/// The bicubic samples of a run of columns (GetItemfCubic's values), row position after row
+/// position: each source row is filtered along the run once and kept while the next positions
+/// still take it (four slots), then the four rows about a position are mixed down.
+class CubicRun
+{
+public:
+    /// Columns first to first + count - 1 of the axis.
+    CubicRun(const MBitmap& source, const Axis& axis, int first, int count) : mSource(source), mCount(count)
+    {
+        const auto maxU = static_cast<float>(source.GetWidth() - 1);
+        for (int i = 0; i < count; ++i)
+            mTaps[i] = Cubic::TapAt(axis.At(first + i, maxU), source.GetWidth());
+    }
+
+    /// The run's samples at row position v; valid until the next call.
+    const MColor* At(float v)
+    {
+        const Cubic::Tap down = Cubic::TapAt(v, mSource.GetHeight());
+        const float* rows[4];
+        for (int i = 0; i < 4; ++i)
+            rows[i] = Along(down.index[i], down.index);
+        CubicBetween(rows, down.t, mOut, mCount);
+        return mOut;
+    }
+
+private:
+    /// Row filtered along the run, from a slot or into one whose row is none of keep.
+    const float* Along(int row, const int (&keep)[4])
+    {
+        for (int slot = 0; slot < 4; ++slot)
+            if (mRow[slot] == row)
+                return mRows[slot];
+        int slot = 0;
+        while (std::find(keep, keep + 4, mRow[slot]) != keep + 4)
+            ++slot;
+        mRow[slot] = row;
+        CubicAlong(mSource.GetRow(row), mTaps, mCount, mRows[slot]);
+        return mRows[slot];
+    }
+
+    const MBitmap& mSource;
+    int mCount;
+    Cubic::Tap mTaps[kRun];
+    int mRow[4] = {-1, -1, -1, -1};
+    float mRows[4][kRun * 4];
+    MColor mOut[kRun];
+};
+
 /// The angle of an offset from an arc's centre: radians clockwise from straight down, in
 /// (0, 2 pi]; the centre itself counts as straight right.
 inline double ArcAngle(double dx, double dy)
@@ -376,6 +439,157 @@ inline bool InArc(double dx, double dy, double lo, double hi)
     return rough >= lo && rough <= hi;
 }
 
+/// The first of columns a..b where pred holds, b + 1 when none does; pred must be false up to
+/// some column and true from there on. The search starts at guess (held to a..b) and widens
+/// its steps, so a close guess costs two or three calls.
+template <class Pred>
+int64_t FirstWhere(int64_t a, int64_t b, int64_t guess, Pred&& pred)
+{
+    int64_t no = a - 1;  // pred false here (or before the range)
+    int64_t yes = b + 1; // pred true here (or past the range)
+    const int64_t g = std::clamp(guess, a, b);
+    if (pred(g)) {
+        yes = g;
+        for (int64_t step = 1; yes > a; step *= 2) {
+            const int64_t at = std::max(a, yes - step);
+            if (!pred(at)) {
+                no = at;
+                break;
+            }
+            yes = at;
+        }
+    } else {
+        no = g;
+        for (int64_t step = 1; no < b; step *= 2) {
+            const int64_t at = std::min(b, no + step);
+            if (pred(at)) {
+                yes = at;
+                break;
+            }
+            no = at;
+        }
+    }
+    while (yes - no > 1) {
+        const int64_t mid = no + (yes - no) / 2;
+        (pred(mid) ? yes : no) = mid;
+    }
+    return yes;
+}
+
+/// The columns of one row that an arc blit draws: those whose ArcAngle lies in lo..hi, as InArc
+/// decides them. Along a row the angle is monotonic on either side of the centre (rising above
+/// it, falling below it, constant level with it), so each side holds one run, whose ends are
+/// found by searching from where the arc's two edges cross the row; InArc is called there only.
+class ArcRows
+{
+public:
+    ArcRows(double mx, double my, double lo, double hi) : mMx(mx), mMy(my), mLo(lo), mHi(hi)
+    {
+        // The edges' directions as atan2 gives them; none for an infinite limit.
+        constexpr double kThreeHalvesPi = 4.71238898038469;
+        const double limits[2] = {lo, hi};
+        for (int e = 0; e < 2; ++e) {
+            const double direction = limits[e] - kThreeHalvesPi;
+            mCosine[e] = std::isfinite(direction) ? std::cos(direction) : 0;
+            mSine[e] = std::isfinite(direction) ? std::sin(direction) : 0;
+        }
+    }
+
+    /// Whether no pixel can lie in the arc (every angle is in (0, 2 pi]).
+    bool Empty() const { return !(mHi > 0 && mLo <= kTwoPi); }
+
+    /// Calls fn(first, last) for each run of columns first..last of row y in the arc, left to
+    /// right; runs that touch are given as one.
+    template <class Fn>
+    void ForRuns(int first, int last, int y, Fn&& fn) const
+    {
+        const double dy = static_cast<double>(y) - mMy;
+        // Columns left of the centre end at leftEnd; those right of it start at rightStart.
+        const double floorMx = std::floor(mMx);
+        const bool centred = floorMx == mMx;
+        const auto leftEnd = static_cast<int64_t>(centred ? floorMx - 1 : floorMx);
+        const int64_t rightStart = leftEnd + (centred ? 2 : 1);
+        int64_t runs[3][2];
+        int count = 0;
+        const auto add = [&](int64_t a, int64_t b) {
+            if (a > b)
+                return;
+            if (count > 0 && runs[count - 1][1] + 1 == a)
+                runs[count - 1][1] = b;
+            else
+                runs[count][0] = a, runs[count][1] = b, ++count;
+        };
+        // One side of the centre, whose angles all lie in from..to (a quarter turn): where the
+        // arc's limits lie clear of that range, the run's ends need no search.
+        const auto side = [&](int64_t a, int64_t b, double from, double to) {
+            constexpr double kClear = 1e-9;
+            if (a > b || mLo > to + kClear || mHi < from - kClear)
+                return;
+            // Falling angles (below the centre) walk the row right to left: mirror the columns.
+            const bool falling = dy > 0;
+            const auto at = [&](int64_t i) { return static_cast<double>(falling ? -i : i) - mMx; };
+            const int64_t low = falling ? -b : a;
+            const int64_t high = falling ? -a : b;
+            int64_t start = low;
+            if (mLo > 0 && mLo > from - kClear) {
+                start = Edge(0, dy, falling, low, high,
+                             [&](int64_t i) { return InArc(at(i), dy, mLo, kInfinity); });
+                if (start > high)
+                    return;
+            }
+            int64_t end = high;
+            if (mHi < kTwoPi && mHi < to + kClear)
+                end = Edge(1, dy, falling, start, high,
+                           [&](int64_t i) { return !InArc(at(i), dy, -kInfinity, mHi); }) -
+                      1;
+            if (falling)
+                add(-end, -start);
+            else
+                add(start, end);
+        };
+        constexpr double kHalfPi = 1.5707963267948966;
+        constexpr double kPi = 3.141592653589793;
+        constexpr double kThreeHalvesPi = 4.71238898038469;
+        side(first, std::min<int64_t>(last, leftEnd), dy > 0 ? 0 : kHalfPi, dy > 0 ? kHalfPi : kPi);
+        if (centred && first <= leftEnd + 1 && leftEnd + 1 <= last &&
+            InArc(static_cast<double>(leftEnd + 1) - mMx, dy, mLo, mHi))
+            add(leftEnd + 1, leftEnd + 1);
+        side(std::max<int64_t>(first, rightStart), last, dy > 0 ? kThreeHalvesPi : kPi,
+             dy > 0 ? kTwoPi : kThreeHalvesPi);
+        for (int i = 0; i < count; ++i)
+            fn(static_cast<int>(runs[i][0]), static_cast<int>(runs[i][1]));
+    }
+
+private:
+    static constexpr double kTwoPi = 6.283185307179586;
+    static constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+    /// The first column of low..high where pred (false, then true) holds, high + 1 when none
+    /// does: searched from where edge e of the arc crosses row dy when that is in the range,
+    /// else from the ends (pred is then mostly the same all along). Columns are mirrored when
+    /// falling.
+    template <class Pred>
+    int64_t Edge(int e, double dy, bool falling, int64_t low, int64_t high, Pred&& pred) const
+    {
+        if (dy * mSine[e] > 0) {
+            const double x = mMx + dy * mCosine[e] / mSine[e];
+            const double column = falling ? -x : x;
+            if (column >= static_cast<double>(low) && column <= static_cast<double>(high))
+                return FirstWhere(low, high, static_cast<int64_t>(column), pred);
+        }
+        if (pred(low))
+            return low;
+        return pred(high) ? FirstWhere(low, high, low, pred) : high + 1;
+    }
+
+    double mMx;
+    double mMy;
+    double mLo;
+    double mHi;
+    double mCosine[2];
+    double mSine[2];
+};
+
 } // namespace StretchMap
 
 template <class Op, class Source>
@@ -422,12 +636,11 @@ void MBitmap::StretchBlt(MRectT<int> dest, const Source& source, float sx1, floa
         });
         break;
     case 2:
-        for (int y = down.first; y <= down.last; ++y) {
-            const float v = down.At(y, maxV);
-            MColor* row = GetRow(y);
-            for (int x = across.first; x <= across.last; ++x)
-                op.Blit(row[x], source.GetItemfCubic(across.At(x, maxU), v));
-        }
+        StretchMap::ForRuns(across.first, across.last, [&](int first, int count) {
+            StretchMap::CubicRun samples(source, across, first, count);
+            for (int y = down.first; y <= down.last; ++y)
+                op.BlitSpan(GetRow(y) + first, samples.At(down.At(y, maxV)), count);
+        });
         break;
     default:
         break;
@@ -610,30 +823,26 @@ void MBitmap::StretchBltArc(MRectT<int> dest, const Source& source, float sx1, f
     // The centre of the requested rectangle, so the arc stays put whatever the clip leaves.
     const double mx = static_cast<double>(int64_t{dest.left} + dest.right) * 0.5;
     const double my = static_cast<double>(int64_t{dest.top} + dest.bottom) * 0.5;
-    const double lo = std::min(angle1, angle2);
-    const double hi = std::max(angle1, angle2);
+    const StretchMap::ArcRows arc(mx, my, std::min(angle1, angle2), std::max(angle1, angle2));
+    if (arc.Empty())
+        return;
     const auto maxU = static_cast<float>(width - 1);
     const auto maxV = static_cast<float>(height - 1);
-    // The pixels inside go to the operation's span form a run at a time.
+    // Each run inside goes to the operation's span form kRun pixels at a time.
     MColor samples[StretchMap::kRun];
     for (int y = down.first; y <= down.last; ++y) {
         const MColor* from = source.GetRow(static_cast<int>(down.At(y, maxV)));
         MColor* row = GetRow(y);
-        const double dy = static_cast<double>(y) - my;
-        int start = 0;
-        int count = 0;
-        for (int64_t x = across.first; x <= across.last + int64_t{1}; ++x) {
-            const bool inside =
-                x <= across.last && StretchMap::InArc(static_cast<double>(x) - mx, dy, lo, hi);
-            if (inside) {
-                if (count == 0)
-                    start = static_cast<int>(x);
-                samples[count++] = from[static_cast<int>(across.At(static_cast<int>(x), maxU))];
-            }
-            if (count > 0 && (!inside || count == StretchMap::kRun)) {
+        arc.ForRuns(across.first, across.last, y, [&](int first, int last) {
+            StretchMap::ForRuns(first, last, [&](int start, int count) {
+                // The columns apart from the loads, so the compiler can work out several at once.
+                int columns[StretchMap::kRun];
+                for (int i = 0; i < count; ++i)
+                    columns[i] = static_cast<int>(across.At(start + i, maxU));
+                for (int i = 0; i < count; ++i)
+                    samples[i] = from[columns[i]];
                 op.BlitSpan(row + start, samples, count);
-                count = 0;
-            }
-        }
+            });
+        });
     }
 }

@@ -1,4 +1,4 @@
-#include "graphics/MBitmap.h"
+#include "graphics/MBitmap_Stretch.h"
 #include "graphics/MDrawerToMBitmap.h"
 
 #include <benchmark/benchmark.h>

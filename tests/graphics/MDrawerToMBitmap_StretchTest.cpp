@@ -245,6 +245,104 @@ TEST(MBitmapStretchBlt, RunSamplerGivesTheRowSampler)
     }
 }
 
+// The bicubic run sampler (source rows filtered along the run once, kept in four slots, then
+// mixed down) gives GetItemfCubic's values, in both vector widths, for runs of any length,
+// positions at the edges and on whole pixels, and row positions that repeat, step, jump back.
+TEST(MBitmapStretchBlt, CubicRunGivesGetItemfCubic)
+{
+    std::mt19937 random(29);
+    const MBitmap source = Random(300, 9, 7);
+    const float positions[] = {0, 0.25f, 0.25f, 1, 1.5f, 2, 3.75f, 7.9f, 8, 8, 2.5f, 0.5f, 0, 4, 6.5f};
+    for (const int count : {1, 5, 8, 13, StretchMap::kRun}) {
+        SCOPED_TRACE(count);
+        // An axis from a whole pixel or a fraction, stepping by whole pixels or by fractions.
+        const float start = count % 2 ? 0 : 0.3f;
+        const float step = count == 8 ? 2 : 298.0f / static_cast<float>(std::max(count - 1, 1));
+        const StretchMap::Axis axis{0, count - 1, start, step};
+        StretchMap::CubicRun run(source, axis, 0, count);
+        for (const float v : positions) {
+            const MColor* samples = run.At(v);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(samples[i], source.GetItemfCubic(axis.At(i, 299), v)) << v << ", " << i;
+        }
+        // Each kernel on its own, at random positions: enough of them to meet the values where
+        // a step taken in another order would round the other way.
+        Cubic::Tap taps[StretchMap::kRun];
+        std::uniform_real_distribution<float> u(0, 299);
+        for (int i = 0; i < count; ++i)
+            taps[i] = Cubic::TapAt(i % 3 == 0 ? std::round(u(random)) : u(random), source.GetWidth());
+        std::uniform_real_distribution<float> down(0, 8);
+        for (int k = 0; k < 100; ++k) {
+            const float v = down(random);
+            const Cubic::Tap rowsAbout = Cubic::TapAt(v, source.GetHeight());
+            for (const bool wide : {false, true}) {
+                if (wide && !AlphaBlendSpans::kWide)
+                    continue;
+                static float filtered[4][StretchMap::kRun * 4];
+                const float* rows[4];
+                for (int r = 0; r < 4; ++r) {
+                    (wide ? StretchMap::CubicAlongWide : StretchMap::CubicAlongNarrow)(
+                        source.GetRow(rowsAbout.index[r]), taps, count, filtered[r]);
+                    rows[r] = filtered[r];
+                }
+                MColor out[StretchMap::kRun];
+                (wide ? StretchMap::CubicBetweenWide : StretchMap::CubicBetweenNarrow)(rows, rowsAbout.t, out,
+                                                                                       count);
+                for (int i = 0; i < count; ++i) {
+                    const float x = static_cast<float>(taps[i].index[1]) + taps[i].t;
+                    ASSERT_EQ(out[i], source.GetItemfCubic(x, v)) << wide << ", " << v << ", " << i;
+                }
+            }
+        }
+    }
+}
+
+// The vector kernels take Catmull-Rom's steps in the scalar order, so they round alike: a
+// step taken in another order shows only on about one value in 10^5, hence the many values.
+TEST(MBitmapStretchBlt, CubicKernelsRoundAsTheScalarSpline)
+{
+    std::mt19937 random(31);
+    const MBitmap source = Random(64, 1, 3);
+    const MColor* row = source.GetRow(0);
+    std::uniform_real_distribution<float> u(0, 63);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_real_distribution<float> fraction(0, 1);
+    const auto channel = [](MColor c, int i) { return static_cast<float>((c.GetValue() >> (8 * i)) & 0xFF); };
+    Cubic::Tap taps[StretchMap::kRun];
+    static float along[StretchMap::kRun * 4];
+    static float rows[4][StretchMap::kRun * 4];
+    MColor out[StretchMap::kRun];
+    for (int round = 0; round < 1000; ++round) {
+        for (Cubic::Tap& tap : taps)
+            tap = Cubic::TapAt(u(random), source.GetWidth());
+        for (auto& r : rows)
+            for (float& value : r)
+                value = static_cast<float>(byte(random));
+        const float t = fraction(random);
+        const float* const down[4] = {rows[0], rows[1], rows[2], rows[3]};
+        for (const bool wide : {false, true}) {
+            if (wide && !AlphaBlendSpans::kWide)
+                continue;
+            (wide ? StretchMap::CubicAlongWide : StretchMap::CubicAlongNarrow)(row, taps, StretchMap::kRun,
+                                                                               along);
+            (wide ? StretchMap::CubicBetweenWide : StretchMap::CubicBetweenNarrow)(down, t, out,
+                                                                                   StretchMap::kRun);
+            for (int i = 0; i < StretchMap::kRun; ++i)
+                for (int c = 0; c < 4; ++c) {
+                    const int* x = taps[i].index;
+                    ASSERT_EQ(along[4 * i + c],
+                              Cubic::CatmullRom(channel(row[x[0]], c), channel(row[x[1]], c),
+                                                channel(row[x[2]], c), channel(row[x[3]], c), taps[i].t))
+                        << wide << ", " << i;
+                    const int k = 4 * i + c;
+                    ASSERT_EQ(channel(out[i], c),
+                              Cubic::CatmullRom(rows[0][k], rows[1][k], rows[2][k], rows[3][k], t))
+                        << wide << ", " << i;
+                }
+        }
+    }
+}
+
 TEST(MBitmapStretchBltH, RepeatsTheRowsFromTheRectanglesOwnTop)
 {
     MBitmap source = Numbered(2, 8);
@@ -460,6 +558,59 @@ TEST(MBitmapStretchBltArc, TruncatesPositionsAndStaysPutUnderTheClip)
     EXPECT_EQ(whole.GetRow(4)[0].Red, 11); // straight left (pi / 2) samples (0, 2)
     EXPECT_EQ(whole.GetRow(8)[0].Red, 0);  // angle pi / 4: outside
     EXPECT_NE(whole.GetRow(5)[7].Red, 0);  // the lower right quarter is partly drawn
+}
+
+// The blit finds each row's runs by searching for their ends: it must draw exactly the pixels
+// that InArc takes one by one, and leave the rest. Set-ups at random: centres on, between and far
+// off pixels, limits on the quarter turns, before 0 and past 2 pi, and clipped rows.
+TEST(MBitmapStretchBltArc, DrawsExactlyThePixelsInTheArc)
+{
+    const double limits[] = {0,   kPi / 2, kPi,  1.5 * kPi,       2 * kPi,          -0.5,
+                             7.0, 0.5,     4.69, kPi / 2 + 1e-10, 1.5 * kPi - 1e-10};
+    std::mt19937 random(11);
+    const auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(random); };
+    const MColorOp::AddOp add{MColor(255, 255, 255, 200)};
+    for (int i = 0; i < 400; ++i) {
+        const MBitmap source = Random(pick(1, 9), pick(1, 9), random());
+        MBitmap start = Random(pick(1, 40), pick(1, 40), random());
+        const int w = start.GetWidth();
+        const int h = start.GetHeight();
+        if (i % 3 == 0)
+            start.SetClipRect({pick(0, w - 1), pick(0, h - 1), pick(0, w - 1), pick(0, h - 1)});
+        // Every fourth centre lies far away, so only an edge of the arc crosses the picture.
+        const int far = i % 4 == 0 ? 1000000 : 0;
+        const MRectT<int> dest{pick(-10, w) - pick(0, far), pick(-10, h) - pick(0, far),
+                               pick(0, w + 10) + pick(0, far), pick(0, h + 10) + pick(0, far)};
+        const double a1 =
+            i % 2 ? limits[pick(0, 10)] : std::uniform_real_distribution<double>(-0.5, 7)(random);
+        const double a2 =
+            i % 3 ? std::uniform_real_distribution<double>(-0.5, 7)(random) : limits[pick(0, 10)];
+        const float sx2 = static_cast<float>(source.GetWidth() - 1);
+        const float sy2 = static_cast<float>(source.GetHeight() - 1);
+        MBitmap arc(start);
+        arc.SetClipRect(start.GetClipRect());
+        arc.StretchBltArc(dest, source, 0, 0, sx2, sy2, a1, a2, add);
+        // Pixel by pixel: the mapping, InArc and the rule once on each pixel drawn.
+        StretchMap::Axis across{};
+        StretchMap::Axis down{};
+        const MRectT<int>& clip = start.GetClipRect();
+        const bool mapped =
+            StretchMap::Map(dest.left, dest.right, clip.left, clip.right, 0, sx2, source.GetWidth(),
+                            across) &&
+            StretchMap::Map(dest.top, dest.bottom, clip.top, clip.bottom, 0, sy2, source.GetHeight(), down);
+        const double mx = static_cast<double>(int64_t{dest.left} + dest.right) * 0.5;
+        const double my = static_cast<double>(int64_t{dest.top} + dest.bottom) * 0.5;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                MColor expected = start.GetRow(y)[x];
+                if (mapped && x >= across.first && x <= across.last && y >= down.first && y <= down.last &&
+                    StretchMap::InArc(x - mx, y - my, std::min(a1, a2), std::max(a1, a2)))
+                    add.Blit(expected, source.GetRow(static_cast<int>(
+                                           down.At(y, sy2)))[static_cast<int>(across.At(x, sx2))]);
+                ASSERT_EQ(arc.GetRow(y)[x], expected)
+                    << "set-up " << i << " pixel " << x << "," << y << " angles " << a1 << " " << a2;
+            }
+    }
 }
 
 // Every blit, at and past each edge of the clip, with huge and non-finite coordinates and
