@@ -68,7 +68,7 @@ public:
     /// Moves the thumb by whole steps: positive towards the range start.
     void Scroll(int steps, char notify);
     /// Shares other's position, page size and lock (its lock button too); each repaints when the
-    /// other changes.
+    /// other changes. The storages stay other's: other must outlive this zoomer.
     void Synchronize(MZoomer& other);
 
     void OnScroll(MOnNotifyParams& params);

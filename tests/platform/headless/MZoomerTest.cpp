@@ -240,6 +240,7 @@ TEST_F(ZoomerTest, SynchronisedZoomersShareTheWindow)
     EXPECT_TRUE(b.IsLocked());
     Click(*b.LockControl);
     EXPECT_FALSE(a.IsLocked()) << "either lock button switches the shared lock";
+    windows.pop_back(); // b reads a's storages: it goes first
 }
 
 TEST_F(ZoomerTest, StateRoundTripAndDefinition)
