@@ -3,7 +3,9 @@
 #include "graphics/MClipRect.h"
 #include "graphics/MDrawer.h"
 #include "gui/controls/MRepeaterButton.h"
+#include "gui/controls/MZoomer.h"
 #include "gui/controls/detail/Hover.h"
+#include "gui/core/MHelpInfoText.h"
 #include "gui/core/MStyle.h"
 #include "gui/layouts/MLayoutSide.h"
 #include "io/MVariant.h"
@@ -54,13 +56,6 @@ MColor Dark(MColor c)
     return MColor(scale(c.Red), scale(c.Green), scale(c.Blue), c.Alpha);
 }
 
-void SetHelpText(MXmlItem& help, const char* name, const char* text)
-{
-    MVariant value;
-    value.SetString(MStringT<60>(text));
-    help.SetAttribute(MStringAndHashT<24>(MStringT<60>(name)), value);
-}
-
 } // namespace
 
 MPiano::MPiano(MControl& parent, const MStringT<60>& name, MPianoScrollMode::Enum mode)
@@ -70,8 +65,17 @@ MPiano::MPiano(MControl& parent, const MStringT<60>& name, MPianoScrollMode::Enu
     SetFlag(F::TabStop, true);
     if (mode == MPianoScrollMode::None)
         PianoFlags |= NoScrolling;
-    if (mode == MPianoScrollMode::Zoomer || mode == MPianoScrollMode::ZoomerButtons)
+    if (mode == MPianoScrollMode::Zoomer || mode == MPianoScrollMode::ZoomerButtons) {
         PianoFlags |= ZoomerMode;
+        const char buttons =
+            mode == MPianoScrollMode::ZoomerButtons ? MZoomer::ZoomInButton | MZoomer::ZoomOutButton : 0;
+        Zoomer = new MZoomer(*this, "Zoomer", MOrientation::Horizontal, 0, 1, MSet<char>(buttons), 1e-8);
+        Zoomer->CustomZoom = true;
+        Zoomer->OnChange.Add(static_cast<MControl*>(this), &MControl::OnPerformInvalidate);
+        Zoomer->OnCustomZoomIn.Add(this, &MPiano::OnZoomIn);
+        Zoomer->OnCustomZoomOut.Add(this, &MPiano::OnZoomOut);
+        (new MLayoutBottom(*this))->Add(*Zoomer);
+    }
     if (mode != MPianoScrollMode::Buttons)
         return;
     const int step = GetWindowStyle().ConvertStandardX(55);
@@ -118,18 +122,32 @@ void MPiano::SetSelected(const MTypeStorage<int, int>& selected, char ensureVisi
         EnsureVisible(SelectedKey.Get());
 }
 
-int MPiano::GetScrollPosition() const
+int MPiano::GetScrollPosition()
 {
-    return (PianoFlags & NoScrolling) ? 0 : ScrollPosition.Get();
+    if (PianoFlags & NoScrolling)
+        return 0;
+    if (Zoomer != nullptr)
+        *ScrollPosition.Used() = static_cast<int>(std::lround(Zoomer->GetPosition()));
+    return ScrollPosition.Get();
 }
 
 void MPiano::SetScrollBarPosition(int position)
 {
-    if (!(PianoFlags & NoScrolling)) {
+    if (PianoFlags & NoScrolling) {
+        // Squeezed: nothing scrolls.
+    } else if (Zoomer != nullptr) {
+        Zoomer->SetAll(0, GetKeyboardWidthAtZoom1(), position, GetClientWidth() / GetZoom(), 0);
+    } else {
         position = std::min(position, GetKeyboardWidthAtZoom1() - GetClientWidth());
         *ScrollPosition.Used() = std::max(position, 0);
     }
     Invalidate();
+}
+
+void MPiano::UpdateZoomer()
+{
+    if (Zoomer != nullptr && !(PianoFlags & NoScrolling))
+        Zoomer->SetAll(0, GetKeyboardWidthAtZoom1(), Zoomer->GetPosition(), GetClientWidth() / GetZoom(), 0);
 }
 
 void MPiano::EnsureVisible(int key)
@@ -154,12 +172,14 @@ void MPiano::OnButtonClick(MOnClickParams& params)
 void MPiano::OnZoomIn(MOnNotifyParams&)
 {
     *KeyZoom.Used() = std::min(GetZoom(), 15) + 1;
+    UpdateZoomer();
     Invalidate();
 }
 
 void MPiano::OnZoomOut(MOnNotifyParams&)
 {
     *KeyZoom.Used() = std::max(GetZoom() - 1, 1);
+    UpdateZoomer();
     Invalidate();
 }
 
@@ -173,6 +193,7 @@ void MPiano::GetMinimalClientAreaSize(int& width, int& height)
 void MPiano::InitializeControl()
 {
     MControl::InitializeControl();
+    UpdateZoomer();
     if ((PianoFlags & EnsureSelectedVisible) && Marks == nullptr)
         EnsureVisible(SelectedKey.Get());
 }
@@ -322,6 +343,14 @@ int MPiano::Event(const MSystemEventParams& p)
     case T::MouseWheel: {
         if (p.Buttons & MButtonBits::Option)
             return MControl::Event(p);
+        if ((GetButtons() & MButtonBits::Command) && Zoomer != nullptr) {
+            if (p.WheelDelta > 0)
+                Zoomer->ZoomIn(0, 0);
+            else
+                Zoomer->ZoomOut(0, 0);
+            Invalidate();
+            return 1;
+        }
         const int delta = p.WheelDelta;
         const int steps = std::abs(delta) >= 120 ? delta / 120 : (delta > 0) - (delta < 0);
         SetScrollBarPosition(GetScrollPosition() + 20 * steps);
@@ -335,12 +364,10 @@ int MPiano::Event(const MSystemEventParams& p)
 void MPiano::GetHelpInfo(MXmlItem& help)
 {
     MControl::GetHelpInfo(help);
-    SetHelpText(help, HelpInfoControlName, "Piano");
-    SetHelpText(help, HelpInfoControlAttribute,
-                "Piano provides an easy way to mark a set of keys for some purpose.");
-    for (const char* line : {"<control>Left mouse button</control> marks or unmarks a particular key.",
-                             "<control>Mouse-wheel</control> or <control>border buttons</control> scroll the "
-                             "piano if the display "
-                             "does not fit in the available space."})
-        help.AddSubItem(MStringT<60>(HelpInfoControlItemElement)).GetValue().SetString(MStringT<60>(line));
+    MSetHelpInfoText(help, HelpInfoControlName, "Piano");
+    MSetHelpInfoText(help, HelpInfoControlAttribute,
+                     "Piano provides an easy way to mark a set of keys for some purpose.");
+    MAddHelpInfoLine(help, "<control>Left mouse button</control> marks or unmarks a particular key.");
+    MAddHelpInfoLine(help, "<control>Mouse-wheel</control> or <control>border buttons</control> scroll the piano if "
+                           "the display does not fit in the available space.");
 }

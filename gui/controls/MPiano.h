@@ -10,6 +10,7 @@
 #include <vector>
 
 class MRepeaterButton;
+class MZoomer;
 
 /// How a piano keyboard wider than its place scrolls.
 namespace MPianoScrollMode {
@@ -23,9 +24,10 @@ enum Enum : int32_t
 } // namespace MPianoScrollMode
 
 /// A piano keyboard of MIDI keys 0..127 (an octave of 12 from C) on which the user picks one
-/// key, or, with a marks array, toggles keys. It scrolls by arrow buttons, or is squeezed into
-/// its width. Owns its arrow buttons as children and the marks and highlights arrays when its
-/// flags say so. GUI thread only.
+/// key, or, with a marks array, toggles keys. It scrolls by a zoom strip below the keys (whose
+/// zoom steps change the key zoom), by arrow buttons, or is squeezed into its width. Owns its
+/// zoomer or arrow buttons as children and the marks and highlights arrays when its flags say
+/// so. GUI thread only.
 class MPiano : public MControl
 {
 public:
@@ -50,10 +52,11 @@ public:
     /// Scrolls so that key stands in the middle, when it is outside the visible part.
     void EnsureVisible(int key);
     /// Moves the keyboard's left visible edge to position (pixels at zoom 1), kept inside the
-    /// keyboard; repaints.
+    /// keyboard (by the zoomer when there is one); repaints.
     void SetScrollBarPosition(int position);
-    /// The left visible edge in pixels at zoom 1; 0 without scrolling.
-    int GetScrollPosition() const;
+    /// The left visible edge in pixels at zoom 1 (the zoomer's position, rounded, when there is
+    /// one); 0 without scrolling.
+    int GetScrollPosition();
     /// A press at point (control coordinates): toggles or selects the key hit, then queues
     /// OnPianoClick.
     void ProcessClick(MVector2DT<int> point);
@@ -76,6 +79,7 @@ public:
     static constexpr int32_t kScrollStepTag = ('P' << 24) | ('I' << 16) | ('B' << 8) | 'S';
 
     int Hovered = -1;
+    MZoomer* Zoomer = nullptr;
     MRepeaterButton* LeftButton = nullptr;
     MRepeaterButton* RightButton = nullptr;
     MTypeStorage<int, int> ScrollPosition;
@@ -102,6 +106,9 @@ private:
     int GetKeyboardWidthAtZoom1() const;
     int GetClientWidth() const { return ClientRect.right - ClientRect.left + 1; }
     int GetZoom() const { return KeyZoom.Get(); }
+    /// Gives the zoomer the keyboard at zoom 1 as range and the client width at the key zoom as
+    /// page, keeping its position.
+    void UpdateZoomer();
 
     std::vector<MRectT<int>> mUpperRects;
     std::vector<MRectT<int>> mLowerRects;

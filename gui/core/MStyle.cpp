@@ -2,10 +2,12 @@
 
 #include "graphics/MDrawer.h"
 #include "gui/controls/MCheckBox.h"
+#include "gui/controls/MScrollBar.h"
 #include "gui/core/MControl.h"
 #include "gui/core/MCursor.h"
 #include "kernel/MException.h"
 
+#include <algorithm>
 #include <cmath>
 
 MStyle& MStyle::GetStyleForWindow(MControl&)
@@ -46,7 +48,13 @@ MVector2DT<int> MStyle::GetCollapsedControlSize(MControl& control)
 
 MVector2DT<int> MStyle::ClientAreaSizeToSize(MControl& control, MVector2DT<int> clientSize, char)
 {
-    return {GetSizeFromClientSize(control, 0, clientSize.x), GetSizeFromClientSize(control, 1, clientSize.y)};
+    MVector2DT<int> size{GetSizeFromClientSize(control, 0, clientSize.x),
+                         GetSizeFromClientSize(control, 1, clientSize.y)};
+    if (auto* bar = dynamic_cast<MScrollBar*>(&control)) {
+        const int thickness = GetScrollBarSize(*bar);
+        size = {std::max(size.x, thickness), std::max(size.y, thickness)};
+    }
+    return size;
 }
 
 int MStyle::GetClientSizeFromSize(MControl&, char, int size)
@@ -129,6 +137,14 @@ void MStyle::PaintCheckBoxMark(MCheckBox& box, MDrawer& drawer, MRectT<int> colu
     const int size = ConvertStandardX(9);
     const int top = column.top + (column.bottom - column.top + 1 - size) / 2;
     const MRectT<int> frame{column.left, top, column.left + size - 1, top + size - 1};
+    if (box.Group != nullptr || (box.CheckFlags & MCheckBox::RadioButton) != 0) {
+        const MVector2DT<int> centre{frame.left + (size - 1) / 2, frame.top + (size - 1) / 2};
+        const int radius = (size - 1) / 2;
+        drawer.Circle(centre, radius, colour, MColorOp::AlphaBlend);
+        if (state != 0)
+            drawer.FillCircle(centre, state == 1 ? radius - 2 : radius / 3, colour, MColorOp::AlphaBlend);
+        return;
+    }
     drawer.Rectangle(frame, colour, MColorOp::AlphaBlend);
     if (state == 0)
         return;
@@ -139,4 +155,78 @@ void MStyle::PaintCheckBoxMark(MCheckBox& box, MDrawer& drawer, MRectT<int> colu
         inside.bottom = middle + 1;
     }
     drawer.FillRectangle(inside, colour, MColorOp::AlphaBlend);
+}
+
+bool MStyle::PaintBackground(MControl& control, MDrawer& drawer)
+{
+    if (control.ControlType == MControlType::HScrollBar || control.ControlType == MControlType::VScrollBar)
+        if (auto* bar = dynamic_cast<MScrollBar*>(&control))
+            PaintScrollBar(*bar, drawer);
+    return true;
+}
+
+// --- Scroll bars ------------------------------------------------------------------------------------
+
+int MStyle::GetScrollBarSize(MScrollBar&)
+{
+    return ConvertStandardX(12);
+}
+
+int MStyle::GetScrollBarArrowLength(MScrollBar& bar)
+{
+    return GetScrollBarSize(bar);
+}
+
+int MStyle::GetScrollBarMinLocatorLength(MScrollBar& bar)
+{
+    return bar.IsHorizontal() ? ConvertStandardX(16) : ConvertStandardY(16);
+}
+
+void MStyle::ProcessScrollBarMouseEvent(MScrollBar& bar, const MSystemEventParams& params)
+{
+    bar.DefaultProcessScrollBarMouseEvent(GetScrollBarArrowLength(bar), params);
+}
+
+int MStyle::GetScrollBarCursor(MScrollBar& bar, const MVector2DT<int>& point, MCursor** cursor)
+{
+    return bar.DefaultGetScrollBarCursor(GetScrollBarArrowLength(bar), point, cursor);
+}
+
+void MStyle::PaintScrollBar(MScrollBar& bar, MDrawer& drawer)
+{
+    MColor colour = drawer.GetColor(MStdColor::Shape);
+    if (!bar.IsEnabled())
+        colour.Alpha = static_cast<uint8_t>(colour.Alpha / 2);
+    const auto faded = [colour](int divisor) {
+        MColor c = colour;
+        c.Alpha = static_cast<uint8_t>(c.Alpha / divisor);
+        return c;
+    };
+    const MVector2DT<int> size = bar.GetEffectiveSize();
+    const bool horizontal = bar.IsHorizontal();
+    const int length = horizontal ? size.x : size.y;
+    const int across = horizontal ? size.y : size.x;
+    // Rectangles given along and across the bar.
+    const auto oriented = [horizontal](int a1, int c1, int a2, int c2) {
+        return horizontal ? MRectT<int>{a1, c1, a2, c2} : MRectT<int>{c1, a1, c2, a2};
+    };
+    const auto point = [horizontal](int a, int c) {
+        return horizontal ? MVector2DT<int>{a, c} : MVector2DT<int>{c, a};
+    };
+    drawer.FillRectangle({0, 0, size.x - 1, size.y - 1}, faded(4), MColorOp::AlphaBlend);
+    const int arrow = GetScrollBarArrowLength(bar);
+    bar.CalculateLocatorPosition(arrow, GetScrollBarMinLocatorLength(bar));
+    if (arrow > 0) {
+        const int inset = std::max(1, arrow / 4);
+        const int middle = (across - 1) / 2;
+        for (int end = 0; end < 2; ++end) {
+            const int first = end == 0 ? 0 : length - arrow;
+            drawer.Rectangle(oriented(first, 0, first + arrow - 1, across - 1), faded(2), MColorOp::AlphaBlend);
+            const int tip = end == 0 ? first + inset : first + arrow - 1 - inset;
+            const int base = end == 0 ? first + arrow - 1 - inset : first + inset;
+            drawer.FillTriangle(point(tip, middle), point(base, inset), point(base, across - 1 - inset), colour,
+                                MColorOp::AlphaBlend);
+        }
+    }
+    drawer.FillRectangle(oriented(bar.LocatorStart, 0, bar.LocatorEnd, across - 1), colour, MColorOp::AlphaBlend);
 }

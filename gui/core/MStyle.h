@@ -13,6 +13,7 @@ class MCursor;
 class MDrawer;
 class MFont;
 class MKnob;
+class MScrollBar;
 class MTracker;
 class MVTracker;
 struct MSystemEventParams;
@@ -83,8 +84,8 @@ public:
     /// The colour adapted to the control and its state; the base leaves it unchanged.
     virtual MColor AdjustColor(MColor colour, MControl*, MControlState::Set) { return colour; }
     /// Paints the control's background; true when its content is to be painted too. The
-    /// frameless base paints nothing.
-    virtual bool PaintBackground(MControl&, MDrawer&) { return true; }
+    /// frameless base paints only scroll bars (PaintScrollBar).
+    virtual bool PaintBackground(MControl& control, MDrawer& drawer);
     /// The colour of a value control's value bar (its alpha and colourising applied); the base
     /// gives the shape colour.
     virtual MColor GetValueButtonColor(MControl& control);
@@ -113,8 +114,29 @@ public:
     /// Paints a check box's mark for a state (0 off, 1 on, else grayed) into its column: the
     /// base frames a box at the column's left, centred vertically, in the shape colour, fills
     /// its inside inset by 2 for on and a 3-row bar there for grayed, at half alpha while the
-    /// box is disabled.
+    /// box is disabled. A radio button (in a group or marked as one) gets a ring and a disc
+    /// inside it for on instead.
     virtual void PaintCheckBoxMark(MCheckBox& box, MDrawer& drawer, MRectT<int> column, int state);
+
+
+    // --- Scroll bars ----------------------------------------------------------------------------
+
+    /// Thickness of scroll bars; the base: 12 standard units.
+    virtual int GetScrollBarSize(MScrollBar& bar);
+    /// Length of a bar's arrow buttons along the bar; the base: square arrows, as long as the
+    /// bar is thick.
+    virtual int GetScrollBarArrowLength(MScrollBar& bar);
+    /// Shortest locator along the bar; the base: 16 standard units.
+    virtual int GetScrollBarMinLocatorLength(MScrollBar& bar);
+    /// The bar's mouse handling: its default handling with this style's arrow length.
+    virtual void ProcessScrollBarMouseEvent(MScrollBar& bar, const MSystemEventParams& params);
+    /// The cursor over a point of the bar (control coordinates): its default answer with this
+    /// style's arrow length.
+    virtual int GetScrollBarCursor(MScrollBar& bar, const MVector2DT<int>& point, MCursor** cursor);
+    /// Paints a bar: the base fills the trough with the shape colour at a quarter, frames each
+    /// arrow button at half with a full triangle inside pointing outwards, and fills the locator
+    /// in the full colour; everything at half alpha while the bar is disabled.
+    virtual void PaintScrollBar(MScrollBar& bar, MDrawer& drawer);
 
 private:
     MAlphaMask mNoIcon;

@@ -26,7 +26,21 @@ enum : uint8_t { Left = 1, Middle = 2, Right = 4, Command = 0x10, Option = 0x20,
 /// Key codes of key events beyond plain characters.
 namespace MKeyCode
 {
-enum : int32_t { Tab = 9, Escape = 27, Left = 28, Right = 29, Up = 30, Down = 31, F1 = 300, F12 = 311 };
+enum : int32_t
+{
+    Home = 1,
+    End = 4,
+    Tab = 9,
+    PageUp = 11,
+    PageDown = 12,
+    Escape = 27,
+    Left = 28,
+    Right = 29,
+    Up = 30,
+    Down = 31,
+    F1 = 300,
+    F12 = 311
+};
 } // namespace MKeyCode
 
 /// One event of a window, as the window system hands it to the window control.

@@ -6,11 +6,13 @@
 #include "gui/controls/MPanel.h"
 #include "gui/controls/MProgressBar.h"
 #include "gui/controls/MRepeaterButton.h"
+#include "gui/controls/MScrollBar.h"
 #include "gui/controls/MSelector.h"
 #include "gui/controls/MSplitter.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MTabSet.h"
 #include "gui/controls/MTracker.h"
+#include "gui/controls/MZoomer.h"
 #include "gui/core/MControl.h"
 #include "gui/layouts/MContainers.h"
 #include "gui/layouts/MLayoutCorner.h"
@@ -143,6 +145,12 @@ template <>
 MProgressBar* MakeControl<MProgressBar>(MControl& parent)
 {
     return new MProgressBar(parent, MStringT<60>(), 0, 100);
+}
+template <>
+MScrollBar* MakeControl<MScrollBar>(MControl& parent)
+{
+    // Vertical until the element's "vertical" says otherwise.
+    return new MScrollBar(parent, MStringT<60>(), MOrientation::Vertical, 0, 100, 0, 10);
 }
 template <>
 MTracker* MakeControl<MTracker>(MControl& parent)
@@ -345,12 +353,14 @@ MControlXmlLoader::MControlXmlLoader()
     RegisterControl<MCheckBox>("checkbox");
     RegisterControl<MTabSet>("tabset");
     RegisterControl<MProgressBar>("progressbar");
+    RegisterControl<MScrollBar>("scrollbar");
     RegisterControl<MSelector>("selector");
     RegisterControl<MTracker>("tracker");
     RegisterControl<MVTracker>("vtracker");
     RegisterControl<MRotator>("rotator");
     RegisterControl<MKnob>("knob");
     RegisterControl<MValueButton>("valuebutton");
+    RegisterControl<MZoomer>("zoomer");
     RegisterControl<MSplitter>("splitter");
 
     RegisterValue<MValueInt>("int");

@@ -38,7 +38,7 @@ const char* const kControlNames[] = {
     "control", "panel",           "display", "editor",         "container",  "static",
     "label",   "multilinestatic", "button",  "repeaterbutton", "checkbox",   "progressbar",
     "tracker", "vtracker",        "rotator", "knob",           "valuebutton", "tabset",
-    "splitter", "selector"};
+    "splitter", "selector", "scrollbar", "zoomer"};
 const char* const kValueNames[] = {"int",
                                    "int32",
                                    "int64",

@@ -53,7 +53,8 @@ public:
         if (found != Backgrounds.end())
             drawer.FillRectangle({0, 0, control.Size.x - 1, control.Size.y - 1}, found->second,
                                  MColorOp::Copy);
-        return true;
+        return TestStyle::PaintBackground(control, drawer); // the base paints scroll bars
+
     }
 
     FontSystemScope Fonts;

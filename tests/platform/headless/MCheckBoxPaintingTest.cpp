@@ -1,5 +1,6 @@
 // The check box's mark painted by the plain style, pixel by pixel on a tiny window: each state,
-// disabled, a box's own state image, and the label placed after the mark column.
+// disabled, the radio button's round mark, a box's own state image, and the label placed after
+// the mark column.
 
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MStatic.h"
@@ -129,4 +130,38 @@ TEST_F(CheckBoxPainting, TheLabelStandsAfterTheMarkColumn)
     label.GetMinimalClientAreaSize(labelWidth, labelHeight);
     EXPECT_EQ(width, labelWidth + 12);
     EXPECT_EQ(height, std::max(labelHeight, 9));
+}
+
+TEST_F(CheckBoxPainting, RadioButtonsHaveARoundMark)
+{
+    // Marked as a radio button, or a member of a group: a ring in the 9-pixel box, a disc inside
+    // it while on. Pixels by darkness: '#' below 128, '+' lighter, '.' white.
+    const auto shade = [this]() {
+        MBitmap shot;
+        EXPECT_TRUE(system->GetScreenshot(*windows.back(), shot));
+        std::string grid;
+        for (int y = 0; y < 11; ++y) {
+            for (int x = 0; x < 12; ++x) {
+                const int red = shot.GetItem(x, y).Red;
+                grid += red < 128 ? '#' : red < 255 ? '+' : '.';
+            }
+            grid += '\n';
+        }
+        return grid;
+    };
+    MCheckBox& off = Make(0);
+    off.CheckFlags |= MCheckBox::RadioButton;
+    off.Invalidate();
+    system->AdvanceClock(1);
+    EXPECT_EQ(shade(), JoinRows({"............", "..+###+.....", ".##+.+##....", "+#.....#+...", "#+.....+#...",
+                                 "#.......#...", "#+.....+#...", "+#.....#+...", ".##+.+##....", "..+###+.....",
+                                 "............"}));
+    MCheckBox& on = Make(1);
+    MCheckBoxGroup group;
+    group.Add(on);
+    on.Invalidate();
+    system->AdvanceClock(1);
+    EXPECT_EQ(shade(), JoinRows({"............", "..+###+.....", ".##+.+##....", "+#.###.#+...", "#+#####+#...",
+                                 "#.#####.#...", "#+#####+#...", "+#.###.#+...", ".##+.+##....", "..+###+.....",
+                                 "............"}));
 }

@@ -1,8 +1,11 @@
 // The piano keyboard in a shown window: key geometry and hit testing, clicks and their events,
-// marks, scrolling by buttons and the wheel, the squeezed keyboard, and its colours.
+// marks, scrolling by buttons, the wheel and the zoom strip, key zoom through the strip, the
+// squeezed keyboard, and its colours.
 
 #include "gui/controls/MPiano.h"
 #include "gui/controls/MRepeaterButton.h"
+#include "gui/controls/MScrollBar.h"
+#include "gui/controls/MZoomer.h"
 
 #include "tests/graphics/PixelGrid.h"
 #include "tests/platform/headless/ButtonFixture.h"
@@ -218,4 +221,80 @@ TEST_F(PianoTest, KeyColoursPixelByPixel)
     EXPECT_EQ(shot.GetItem(1, 7), MColor(180, 180, 180, 255)) << "C";
     EXPECT_EQ(shot.GetItem(29, 7), MColor(180, 180, 180, 255)) << "the second C";
     EXPECT_EQ(shot.GetItem(6, 7), MColor(240, 240, 240, 255)) << "D";
+}
+
+TEST_F(PianoTest, TheZoomStripScrollsAndZoomsTheKeys)
+{
+    // 1194 pixels of keys at zoom 1 in a client 300 wide; the strip sits below the keys.
+    MPiano& piano = Show(MPianoScrollMode::ZoomerButtons, {300, 90});
+    ASSERT_NE(piano.Zoomer, nullptr);
+    MZoomer& zoomer = *piano.Zoomer;
+    EXPECT_TRUE(zoomer.IsHorizontal());
+    EXPECT_NE(zoomer.ZoomInControl, nullptr);
+    EXPECT_NE(zoomer.ZoomOutControl, nullptr);
+    EXPECT_EQ(zoomer.ZoomDefaultControl, nullptr);
+    EXPECT_EQ(zoomer.LockControl, nullptr);
+    EXPECT_GT(zoomer.Position.y, piano.ClientRect.bottom) << "below the keys";
+    EXPECT_EQ(zoomer.Size.x, 300);
+    const int clientWidth = piano.ClientRect.right - piano.ClientRect.left + 1;
+    ASSERT_EQ(clientWidth, 300);
+    EXPECT_EQ(zoomer.RangeMax, 1194);
+    EXPECT_EQ(zoomer.GetPageSize(), 300);
+
+    // The wheel scrolls through the strip, 20 pixels a notch, kept inside the keyboard.
+    system->MoveMouseTo(piano, {20, 10});
+    system->TurnWheel(2);
+    EXPECT_EQ(piano.GetScrollPosition(), 40);
+    EXPECT_EQ(zoomer.GetPosition(), 40);
+    piano.SetScrollBarPosition(5000);
+    EXPECT_EQ(piano.GetScrollPosition(), 1194 - 300);
+    piano.SetScrollBarPosition(40);
+
+    // Dragging the strip's thumb moves the keys with it.
+    system->AdvanceClock(1);
+    const int keyBefore = piano.HitKey({150, 40});
+    MScrollBar& bar = *zoomer.ScrollBar;
+    system->MoveMouseTo(bar, {bar.LocatorStart + 2, 5});
+    system->PressButton(MEventTranslator::LeftButton);
+    system->MoveMouseTo(bar, {bar.LocatorStart + 32, 5});
+    system->ReleaseButton(MEventTranslator::LeftButton);
+    system->AdvanceClock(1);
+    const int scrolled = piano.GetScrollPosition();
+    EXPECT_GT(scrolled, 100);
+    EXPECT_EQ(scrolled, static_cast<int>(std::lround(zoomer.GetPosition())));
+    EXPECT_GT(piano.HitKey({150, 40}), keyBefore + 5) << "the keys were repainted where the strip says";
+
+    // Command and the wheel zoom the keys about the middle of the view; the strip's buttons too.
+    piano.SetScrollBarPosition(40);
+    system->MoveMouseTo(piano, {20, 10});
+    system->SetModifiers(true, false, false);
+    system->TurnWheel(1);
+    system->SetModifiers(false, false, false);
+    EXPECT_EQ(piano.KeyZoom.Get(), 2);
+    EXPECT_EQ(zoomer.GetPageSize(), 150);
+    EXPECT_EQ(zoomer.GetPosition(), 115) << "the middle, 190, stays";
+    system->MoveMouseTo(*zoomer.ZoomInControl);
+    system->Click();
+    Drain();
+    EXPECT_EQ(piano.KeyZoom.Get(), 3);
+    EXPECT_EQ(zoomer.GetPageSize(), 100);
+    for (int i = 0; i < 3; ++i) {
+        system->AdvanceClock(1000);
+        system->MoveMouseTo(*zoomer.ZoomOutControl);
+        system->Click();
+        Drain();
+    }
+    EXPECT_EQ(piano.KeyZoom.Get(), 1) << "never below 1";
+    EXPECT_EQ(zoomer.GetPageSize(), 300);
+
+    // A key out of view is centred through the strip.
+    piano.EnsureVisible(100); // x = 933
+    EXPECT_EQ(piano.GetScrollPosition(), 933 - 150);
+
+    // Without zoom buttons the strip has none.
+    MPiano& plain = Show(MPianoScrollMode::Zoomer, {300, 90});
+    ASSERT_NE(plain.Zoomer, nullptr);
+    EXPECT_EQ(plain.Zoomer->ZoomInControl, nullptr);
+    EXPECT_EQ(plain.Zoomer->ZoomOutControl, nullptr);
+    EXPECT_EQ(plain.Zoomer->Size.x, 300);
 }
