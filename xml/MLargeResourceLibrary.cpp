@@ -154,13 +154,13 @@ void MLargeResourceLibrary::Load(MStream& stream)
         loader.Initialize(block.GetData(), block, 0, kMaxInflatedDefinitionSize + 1, definitionSize,
                           GetCodec(mFlags), (mFlags & kFlagScrambled) ? 1 : 0);
         unsigned char piece[kPieceSize];
+        // Decompressors may return short reads before their end: read on until nothing comes.
         long long read;
-        do {
-            read = loader.GetStream().Read(piece, kPieceSize);
+        while ((read = loader.GetStream().Read(piece, kPieceSize)) > 0) {
             inflated.Write(piece, read);
             if (inflated.GetSize() > kMaxInflatedDefinitionSize)
                 throw InflationLimitError(kMaxInflatedDefinitionSize);
-        } while (read == kPieceSize);
+        }
         content = &inflated;
     }
 
@@ -256,17 +256,15 @@ void MLargeResourceLibrary::ExtractFiles(const MStringT<60>& target, MProgressRe
             MFileStream output;
             folder.CreateFile(path, output);
             long long written = 0;
+            // Read on until nothing comes: a short read is not the end of the entry.
             long long read;
-            do {
-                read = input.Read(buffer.get(), kCopySize);
-                if (read <= 0)
-                    break;
+            while ((read = input.Read(buffer.get(), kCopySize)) > 0) {
                 output.Write(buffer.get(), read);
                 written += read;
                 bytes += read;
                 if (progress != nullptr)
                     progress->Increase(static_cast<double>(read));
-            } while (read == kCopySize);
+            }
             if (written != loader->GetSize())
                 throw MException(
                     "", MStringT<60>::Format("Entry \"{0}\" is shorter than its recorded size.").arg(path),
