@@ -5,6 +5,7 @@
 #include "kernel/MString.h"
 #include "kernel/MVector2DT.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -41,6 +42,10 @@ public:
     };
     /// Bytes a "$" or hexadecimal text may inflate to in GetBuffer; more raises.
     static constexpr long long kMaxInflatedTextSize = 256LL << 20;
+
+    /// Told when a value starts to hold heap memory (a text block or bytes). Set by the tree's
+    /// load blocks, which free such values of a tree they free whole.
+    static inline std::atomic<void (*)(MVariant&)> HeapListener{nullptr};
 
     /// The empty text.
     MVariant() : mNumber(0) {}
@@ -167,6 +172,14 @@ private:
 
     /// Frees what the current form owns (text block or buffer); the caller then sets a form.
     void Release();
+    /// Tells HeapListener when the value holds heap memory.
+    void NoteHeap()
+    {
+        if (mType == Bytes || (mType == Text && mForm >= Heap8)) {
+            if (auto* listener = HeapListener.load(std::memory_order_relaxed))
+                listener(*this);
+        }
+    }
 
     // How a text is held (mForm of a Text): up to kInlineMax 8-bit characters inside the value
     // (the form is their count), a borrowed program constant, an owned block of 8-bit
