@@ -321,7 +321,7 @@ void MVariant::AppendBytes(const char* text, int length)
     NoteHeap();
 }
 
-void MVariant::SetText8(const char* text, int length)
+void MVariant::SetText8Apart(const char* text, int length)
 {
     Clear();
     if (length > kInlineMax) {

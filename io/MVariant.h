@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 class MStream;
@@ -76,7 +77,17 @@ public:
     void SetString(const MStringT<60>& text);
     /// Becomes the text of length 8-bit characters, each byte the character with its code
     /// (readers store Latin-1 bytes as they stand, without a 16-bit copy).
-    void SetText8(const char* text, int length);
+    void SetText8(const char* text, int length)
+    {
+        // A short text into a value holding no block (as a fresh one): no release, no call.
+        if (mType == Text && mForm <= kInlineMax && static_cast<unsigned>(length) <= kInlineMax) {
+            if (length > 0)
+                std::memcpy(GetInlineText(), text, static_cast<std::size_t>(length));
+            mForm = static_cast<uint8_t>(length);
+            return;
+        }
+        SetText8Apart(text, length);
+    }
     /// Appends length 8-bit characters to a text; any other kind becomes that text.
     void AppendText8(const char* text, int length);
 
@@ -172,6 +183,7 @@ private:
 
     /// Frees what the current form owns (text block or buffer); the caller then sets a form.
     void Release();
+    void SetText8Apart(const char* text, int length);
     /// Tells HeapListener when the value holds heap memory.
     void NoteHeap()
     {

@@ -43,8 +43,9 @@ private:
 /// T's own operator delete (a pool's, for pooled types). Flag distinguishes chain kinds and
 /// changes no behaviour. Takes no lock; its owner guards it. An item type that must hear of
 /// its chains' changes declares `static void OnChainEdit(const void* chain, const T* item, int
-/// change)`: change 1 when item was linked, -1 when unlinked, 0 when the chain's items were
-/// moved, released or deleted as a whole (item is the first). Reordering is not told.
+/// change)`: change 1 when item was linked, -1 when unlinked (also before it is deleted), 0
+/// when the chain's items were moved or released as a whole (item is the first). Reordering is
+/// not told.
 template <class T, char Flag>
 class MChainListT
 {
@@ -127,12 +128,12 @@ public:
     void Clear(char keepItems)
     {
         T* item = mFirst;
-        Edited(this, item, 0);
         mFirst = nullptr;
         mLast = nullptr;
         mCount = 0;
         while (item) {
             T* next = Links(*item).mNext;
+            Edited(this, item, -1);
             Links(*item).mPrevious = nullptr;
             Links(*item).mNext = nullptr;
             if (!keepItems)

@@ -12,7 +12,9 @@ namespace {
 // Long texts (held on the heap) beside short ones, so a whole free must release them too.
 std::string Document(int count)
 {
-    std::string text = "<r top=\"a root attribute of some length\">";
+    // The declaration's attributes are made and freed during the load.
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r top=\"a root attribute of some length\">";
     for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
         text += "<item id=\"" + n + "\" name=\"name number " + n + "\">text of item " + n + "<sub k=\"" + n +
@@ -62,6 +64,17 @@ TEST(MXmlArena, AnUntouchedLoadIsFreedWholeWithItsHeapTexts)
         EXPECT_EQ(copy.GetChildren().GetCount(), 6000);
         EXPECT_EQ(Dump(*copy.GetChildren().GetFirst()->GetChildren().GetFirst(), false), "sub[k=0;](){}");
     }
+}
+
+TEST(MXmlArena, TheMimeDatabaseOfThisMachineIsFreedWhole)
+{
+    const long long whole = MXmlArena::GetWholeFreeCount();
+    {
+        MXmlItem root;
+        root.LoadXML(MStringT<60>("/usr/share/mime/packages/freedesktop.org.xml"));
+        ASSERT_GT(root.GetChildren().GetCount(), 500);
+    }
+    EXPECT_EQ(MXmlArena::GetWholeFreeCount() - whole, 1);
 }
 
 TEST(MXmlArena, MbxLoadsAreFreedWholeToo)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <new>
+#include <sys/mman.h>
 #include <utility>
 #include <vector>
 
@@ -33,14 +34,19 @@ static_assert(kBlockSize == static_cast<std::size_t>(kVirtualLargePageSize), "bl
 // User addresses stay below 2^47; one bit per possible block tells blocks of ours from others.
 constexpr uintptr_t kAddressLimit = uintptr_t(1) << 47;
 constexpr std::size_t kMapWords = kAddressLimit / kBlockSize / 64;
-// Empty blocks kept for the next load (128 MiB at most, as a freed tree's pool slots stay too); under
-// AddressSanitizer none, so that a slot used after its block went back faults.
+// Empty blocks kept for the next load, so repeated loads write warm pages as malloc's reused
+// memory would: the first 16 MiB as they are, the rest up to 128 MiB (a large catalogue's tree)
+// lazily freed (the system takes their pages only when it needs them). Under AddressSanitizer
+// none, so that a slot used after its block went back faults.
+constexpr std::size_t kWarmStocked = 8;
 constexpr std::size_t kMostStocked = VANTREEL_ARENA_ASAN ? 0 : 64;
 // While its scope is open a block counts this much more, so frees during the load never
 // bring it to zero.
 constexpr int64_t kOpenBias = int64_t(1) << 62;
 
-struct Region;
+} // namespace
+
+namespace detail {
 
 struct alignas(64) Header
 {
@@ -96,17 +102,16 @@ struct Region
     }
 };
 
-struct Open
-{
-    std::byte* next = nullptr;
-    std::byte* limit = nullptr;
-    Header* block = nullptr;
-    Region* region = nullptr;
-    int64_t count = 0;
-    int depth = 0;
-};
+thread_local constinit Open tOpen;
 
-thread_local Open tOpen;
+} // namespace detail
+
+namespace {
+
+using detail::Header;
+using detail::Open;
+using detail::Region;
+using detail::tOpen;
 
 struct Pending
 {
@@ -134,7 +139,12 @@ struct Stock
 
 Stock& GetStock()
 {
-    static auto* const stock = new Stock; // never freed: trees may die after any static
+    // Never freed: trees may die after any static. Room reserved, so stocking never allocates.
+    static auto* const stock = [] {
+        auto* made = new Stock;
+        made->blocks.reserve(kMostStocked);
+        return made;
+    }();
     return *stock;
 }
 
@@ -191,8 +201,21 @@ void GiveBackBlock(Header* block)
         Release(region);
     }
     gLiveBlocks.fetch_sub(1, std::memory_order_relaxed);
+    Stock& stock = GetStock();
+    bool lazy;
     {
-        Stock& stock = GetStock();
+        const MLockerT<1> locker(stock.lock);
+        lazy = stock.blocks.size() >= kWarmStocked;
+        if (!lazy && stock.blocks.size() < kMostStocked) {
+            stock.blocks.push_back(block);
+            return;
+        }
+    }
+    if (lazy) {
+        // Beyond the warm few the pages may go to whoever needs memory; untouched, the next
+        // load writes them again without a fault. Advised before stocking: once stocked, the
+        // block may be in use.
+        (void)madvise(block, kBlockSize, MADV_FREE);
         const MLockerT<1> locker(stock.lock);
         if (stock.blocks.size() < kMostStocked) {
             stock.blocks.push_back(block);
@@ -214,6 +237,8 @@ void Close(Open& open)
     const int64_t change = open.count - kOpenBias;
     if (open.block->live.fetch_add(change, std::memory_order_acq_rel) + change == 0)
         GiveBackBlock(open.block);
+    if (open.region != nullptr)
+        open.region->loose += open.count;
     open.next = open.limit = nullptr;
     open.block = nullptr;
     open.count = 0;
@@ -285,7 +310,7 @@ Scope::~Scope()
     }
 }
 
-void* Alloc(std::size_t size)
+void* detail::AllocInNewBlock(std::size_t size)
 {
     Open& open = tOpen;
     if (open.depth == 0)
@@ -322,7 +347,6 @@ void* Alloc(std::size_t size)
     void* slot = open.next;
     open.next += size;
     ++open.count;
-    ++open.region->loose;
     return slot;
 }
 

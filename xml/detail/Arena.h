@@ -34,9 +34,40 @@ public:
     Batch& operator=(const Batch&) = delete;
 };
 
+namespace detail {
+
+struct Header;
+struct Region;
+
+/// The block a scope fills on this thread.
+struct Open
+{
+    std::byte* next = nullptr;
+    std::byte* limit = nullptr;
+    Header* block = nullptr;
+    Region* region = nullptr;
+    int64_t count = 0;
+    int depth = 0;
+};
+
+extern thread_local constinit Open tOpen;
+
+void* AllocInNewBlock(std::size_t size);
+
+} // namespace detail
+
 /// A slot of size bytes (a multiple of 8) from the scope standing on this thread; null when
 /// none stands or no block can be had (the caller then uses its pool).
-void* Alloc(std::size_t size);
+inline void* Alloc(std::size_t size)
+{
+    detail::Open& open = detail::tOpen;
+    if (static_cast<std::size_t>(open.limit - open.next) < size)
+        return detail::AllocInNewBlock(size);
+    void* slot = open.next;
+    open.next += size;
+    ++open.count;
+    return slot;
+}
 /// True when slot came from Alloc.
 bool Owns(const void* slot);
 /// Gives back a slot of size bytes from Alloc whose object is already destroyed.
