@@ -52,9 +52,13 @@ inline unsigned Blanks(__m128i v)
 
 inline std::size_t SkipSeparators(const uint8_t* text, std::size_t size, std::size_t position)
 {
-    // Mostly one blank, or a line feed and an indentation.
-    if (position < size && text[position] > 32)
+    // Mostly none or one blank (cheap to tell without a block), or a line feed and an indentation.
+    if (position + 1 >= size)
+        return position < size && text[position] <= 32 ? size : position;
+    if (text[position] > 32)
         return position;
+    if (text[position + 1] > 32)
+        return position + 1;
     while (size - position >= 16) {
         const unsigned other = ~Blanks(Load(text + position)) & 0xFFFF;
         if (other != 0)

@@ -248,7 +248,23 @@ void AppendTextTo(MStringT<N>& text, const uint8_t* bytes, std::size_t size)
     text.PrepareToModifyAndResize(old + static_cast<int>(size));
     MChar* out = text.GetCharacters() + old;
     int count = 0;
-    for (std::size_t i = 0; i < size;) {
+    std::size_t i = 0;
+    // While three bytes follow the lead, one, two and three-byte characters are chosen without a
+    // branch (texts of other scripts mix them with blanks and ASCII punctuation at random).
+    while (i + 3 < size) {
+        const uint8_t lead = bytes[i];
+        if (lead >= 0xF0)
+            break;
+        const unsigned b1 = bytes[i + 1] & 0x3Fu;
+        const unsigned b2 = bytes[i + 2] & 0x3Fu;
+        const unsigned one = lead < 0x80 ? lead : kUTF8BrokenCharacter;
+        const unsigned two = (lead & 0x1Fu) << 6 | b1;
+        const unsigned three = (lead & 0x0Fu) << 12 | b1 << 6 | b2;
+        const std::size_t length = SequenceLength(lead);
+        out[count++] = MChar(char16_t(length == 1 ? one : length == 2 ? two : three));
+        i += length;
+    }
+    while (i < size) {
         const uint8_t lead = bytes[i];
         const std::size_t length = SequenceLength(lead);
         if (length == 1 || length > size - i) {
@@ -285,6 +301,15 @@ bool DecodeLatin1(const uint8_t* bytes, std::size_t size, std::string& latin1)
     std::size_t count = 0;
     for (std::size_t i = 0; i < size;) {
         const uint8_t lead = bytes[i];
+        if (lead < 0x80 && size - i >= 16) {
+            const __m128i v = Load(bytes + i);
+            if (_mm_movemask_epi8(v) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(latin1.data() + count), v);
+                i += 16;
+                count += 16;
+                continue;
+            }
+        }
         const std::size_t length = SequenceLength(lead);
         if (length == 1 || length > size - i) {
             // As AppendText reads it: a stray byte is the broken-sequence character.
