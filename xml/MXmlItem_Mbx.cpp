@@ -149,15 +149,26 @@ public:
             slot.key = _mm_set1_epi8(-1);
     }
 
-    const MSharedNameT<Text>& Get(const NameBytes& name)
+    /// The name; hint is the slot the name of the same place had last time (records repeat
+    /// their names in the same order), tried before the hash and set to the slot found.
+    [[gnu::always_inline]] const MSharedNameT<Text>& Get(const NameBytes& name, unsigned& hint)
     {
         if (!name.keyed)
             return Get(name.bytes, name.length);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(mKeySlots[hint].key, name.key)) == 0xFFFF)
+            return mKeySlots[hint].name;
+        return GetHashed(name, hint);
+    }
+
+private:
+    [[gnu::noinline]] const MSharedNameT<Text>& GetHashed(const NameBytes& name, unsigned& hint)
+    {
         const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(name.key));
         const uint64_t high =
             static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name.key, name.key)));
-        KeySlot& slot =
-            mKeySlots[((low ^ (high * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu) >> (64 - kKeyBits)];
+        hint = static_cast<unsigned>(((low ^ (high * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu) >>
+                                     (64 - kKeyBits));
+        KeySlot& slot = mKeySlots[hint];
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(slot.key, name.key)) != 0xFFFF) {
             slot.name = MSharedNameT<Text>(Decode(name.bytes, name.length));
             slot.key = name.key;
@@ -165,8 +176,7 @@ public:
         return slot.name;
     }
 
-private:
-    const MSharedNameT<Text>& Get(const unsigned char* bytes, int length)
+    [[gnu::noinline]] const MSharedNameT<Text>& Get(const unsigned char* bytes, int length)
     {
         if (length > kLongest) {
             mLong = MSharedNameT<Text>(Decode(bytes, length));
@@ -226,6 +236,10 @@ inline int GetNameLength(const MBuffer& buffer, long long position)
     return buffer.GetStringLength(position); // long, cut or past the end: its errors stand
 }
 
+/// 16 bytes of ones, then 16 of zeros: the 16 bytes from 16 - n on keep the first n bytes.
+alignas(32) constexpr unsigned char kKeepMasks[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
 /// The name at position.
 inline NameBytes ScanName(const MBuffer& buffer, long long position)
 {
@@ -235,9 +249,7 @@ inline NameBytes ScanName(const MBuffer& buffer, long long position)
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
         if (zeros != 0) {
             const int length = std::countr_zero(zeros);
-            const __m128i kept =
-                _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length)),
-                               _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+            const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepMasks + 16 - length));
             return {buffer.data + position, length, true, _mm_and_si128(bytes, kept)};
         }
     }
@@ -492,56 +504,85 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
         arena.emplace();
     long long position = 0;
     long long nextDiscard = window.GetNextDiscard();
-    MXmlItem* current = nullptr;
+    // The root record first: before it no other record may stand.
     for (;;) {
-        const long long start = position;
         try {
-            // Bytes that end before the root's end byte are cut, not read past.
             if (position >= buffer.size)
                 ThrowMBX("Unexpected MBX end.");
-            const unsigned char command = buffer.data[position++];
-            if (command == '~') {
-                if (current != this)
+            const unsigned char command = buffer.data[0];
+            if (command == '~')
+                ThrowMBX("Unexpected MBX end.");
+            if (command == 'A' || command == 'V' || command == '/')
+                ThrowMBX("MBX record found before the root element.");
+            if (command != 'X')
+                ThrowMBX("Incorrect MBX command identifier.");
+            const NameBytes bytes = ScanName(buffer, 1);
+            unsigned hint = 0;
+            mName = elementNames.Get(bytes, hint);
+            position = bytes.length + 2;
+            break;
+        } catch (const MException&) {
+            const long long needed = GetRecordLength(buffer, 0);
+            if (window.IsEnded() || needed <= buffer.size)
+                throw;
+            window.Refill(0, needed);
+        }
+    }
+    MXmlItem* current = this;
+    // The slots of the names last met at each attribute index and depth: records repeat
+    // their names in the same order, so the slot is known before the name is hashed.
+    unsigned attributeHints[8] = {};
+    unsigned elementHints[16] = {};
+    unsigned attributeIndex = 0;
+    unsigned depth = 1;
+    long long start = 0;
+    for (;;) {
+        // One try for the run of records up to a failure, not one per record.
+        try {
+            for (;;) {
+                start = position;
+                // Bytes that end before the root's end byte are cut, not read past.
+                if (position >= buffer.size)
                     ThrowMBX("Unexpected MBX end.");
-                return;
-            }
-            if (command != 'X' && current == nullptr) {
-                if (command == 'A' || command == 'V' || command == '/')
-                    ThrowMBX("MBX record found before the root element.");
-                ThrowMBX("Incorrect MBX command identifier.");
-            }
-            switch (command) {
-            case 'X': {
-                if (position > nextDiscard)
-                    nextDiscard = window.DiscardBefore(start);
-                const NameBytes bytes = ScanName(buffer, position);
-                const auto& name = elementNames.Get(bytes);
-                position += bytes.length + 1;
-                if (current == nullptr) {
-                    mName = name;
-                    current = this;
-                } else {
-                    current = &current->AppendChild(std::unique_ptr<MXmlItem>(new MXmlItem(name)));
+                switch (buffer.data[position]) {
+                case 'A': {
+                    const NameBytes bytes = ScanName(buffer, position + 1);
+                    std::unique_ptr<MAttribute> attribute(
+                        new MAttribute(attributeNames.Get(bytes, attributeHints[attributeIndex & 7])));
+                    position = LoadValue(attribute->GetValue(), buffer, position + bytes.length + 2);
+                    current->mAttributes.Append(std::move(attribute));
+                    ++attributeIndex;
+                    break;
                 }
-                break;
-            }
-            case 'A': {
-                const NameBytes bytes = ScanName(buffer, position);
-                auto attribute = std::make_unique<MAttribute>(attributeNames.Get(bytes));
-                position = LoadValue(attribute->GetValue(), buffer, position + bytes.length + 1);
-                current->mAttributes.Append(std::move(attribute));
-                break;
-            }
-            case 'V':
-                position = LoadValue(current->mValue, buffer, position);
-                break;
-            case '/':
-                if (current == this)
-                    ThrowMBX("Incorrect MBX ending.");
-                current = current->GetParent();
-                break;
-            default:
-                ThrowMBX("Incorrect MBX command identifier.");
+                case 'X': {
+                    if (position >= nextDiscard)
+                        nextDiscard = window.DiscardBefore(position);
+                    const NameBytes bytes = ScanName(buffer, position + 1);
+                    std::unique_ptr<MXmlItem> item(
+                        new MXmlItem(elementNames.Get(bytes, elementHints[depth & 15])));
+                    position += bytes.length + 2;
+                    current = &current->AppendChild(std::move(item));
+                    attributeIndex = 0;
+                    ++depth;
+                    break;
+                }
+                case '/':
+                    if (current == this)
+                        ThrowMBX("Incorrect MBX ending.");
+                    current = current->GetParent();
+                    --depth;
+                    ++position;
+                    break;
+                case 'V':
+                    position = LoadValue(current->mValue, buffer, position + 1);
+                    break;
+                case '~':
+                    if (current != this)
+                        ThrowMBX("Unexpected MBX end.");
+                    return;
+                default:
+                    ThrowMBX("Incorrect MBX command identifier.");
+                }
             }
         } catch (const MException&) {
             // A record cut by the window's end is read again once the window holds it; a

@@ -8,18 +8,22 @@
 #include "bench/xml/GeneratedTree.h"
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
+#include "io/MInflatedBuffer.h"
 #include "io/MMemoryStream.h"
 #include "xml/MXmlItem.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <malloc.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -120,6 +124,23 @@ void BM_LoadMBX(benchmark::State& state)
     LoadForm(state, GetForms().mbx, &MXmlItem::LoadMBX);
 }
 
+/// The MBX load alone, the tree freed outside the timing: the share of the cycle that is the
+/// record loop's.
+void BM_LoadMBXTreeKept(benchmark::State& state)
+{
+    MMemoryStream& stream = GetForms().mbx;
+    for (auto _ : state) {
+        stream.Seek(0, MStream::SeekOrigin::Start);
+        auto item = std::make_unique<MXmlItem>();
+        item->LoadMBX(stream);
+        benchmark::DoNotOptimize(item->GetChildren().GetCount());
+        state.PauseTiming();
+        item.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * stream.GetSize());
+}
+
 void BM_LoadCompressedMBX(benchmark::State& state)
 {
     LoadForm(state, GetForms().compressedMbx, &MXmlItem::LoadMBXCompressed);
@@ -128,6 +149,47 @@ void BM_LoadCompressedMBX(benchmark::State& state)
 void BM_LoadByContentCompressedMBX(benchmark::State& state)
 {
     LoadForm(state, GetForms().compressedMbx, &MXmlItem::Load);
+}
+
+/// Inflating the compressed form alone, whole in one call (as loads do). Beside it zlib in
+/// pieces, which a second thread could hand to the record loop as they come: it takes about
+/// three times as long here, more than the record loop and the whole inflation together, so
+/// loads inflate whole first.
+void BM_InflateCompressedMBXWhole(benchmark::State& state)
+{
+    MMemoryStream& form = GetForms().compressedMbx;
+    for (auto _ : state) {
+        MInflatedBuffer inflated;
+        if (!inflated.Inflate(form.GetData(), form.GetSize(), MXmlItem::MaxInflatedSize))
+            state.SkipWithError("the form did not inflate");
+        benchmark::DoNotOptimize(inflated.GetData());
+    }
+    state.SetBytesProcessed(state.iterations() * form.GetSize());
+}
+
+void BM_InflateCompressedMBXZlibPieces(benchmark::State& state)
+{
+    MMemoryStream& form = GetForms().compressedMbx;
+    std::string out(static_cast<size_t>(GetForms().mbx.GetSize()) + 1, '\0');
+    for (auto _ : state) {
+        z_stream codec{};
+        inflateInit(&codec);
+        codec.next_in = const_cast<Bytef*>(form.GetData());
+        codec.avail_in = static_cast<uInt>(form.GetSize());
+        codec.next_out = reinterpret_cast<Bytef*>(out.data());
+        int result = Z_OK;
+        while (result == Z_OK) {
+            codec.avail_out =
+                std::min<uInt>(256 << 10, static_cast<uInt>(out.data() + out.size() -
+                                                            reinterpret_cast<char*>(codec.next_out)));
+            result = inflate(&codec, Z_NO_FLUSH);
+        }
+        if (result != Z_STREAM_END)
+            state.SkipWithError("the form did not inflate");
+        inflateEnd(&codec);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * form.GetSize());
 }
 
 /// A form of the generated tree written to a file of this process, removed at exit.
@@ -252,8 +314,11 @@ void BM_SaveXML(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_LoadMBX)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMBXTreeKept)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMBXFromFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCompressedMBX)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateCompressedMBXWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateCompressedMBXZlibPieces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadByContentCompressedMBX)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadByContentCompressedMBXFromFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadXML)->Unit(benchmark::kMillisecond);
