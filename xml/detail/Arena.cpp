@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <new>
-#include <sys/mman.h>
 #include <utility>
 #include <vector>
 
@@ -35,10 +34,9 @@ static_assert(kBlockSize == static_cast<std::size_t>(kVirtualLargePageSize), "bl
 constexpr uintptr_t kAddressLimit = uintptr_t(1) << 47;
 constexpr std::size_t kMapWords = kAddressLimit / kBlockSize / 64;
 // Empty blocks kept for the next load, so repeated loads write warm pages as malloc's reused
-// memory would: the first 16 MiB as they are, the rest up to 128 MiB (a large catalogue's tree)
-// lazily freed (the system takes their pages only when it needs them). Under AddressSanitizer
-// none, so that a slot used after its block went back faults.
-constexpr std::size_t kWarmStocked = 8;
+// memory would (128 MiB at most: the tree of a large catalogue; lazily freeing the stock with
+// MADV_FREE measured slower here). Under AddressSanitizer none, so that a slot used after its
+// block went back faults.
 constexpr std::size_t kMostStocked = VANTREEL_ARENA_ASAN ? 0 : 64;
 // While its scope is open a block counts this much more, so frees during the load never
 // bring it to zero.
@@ -201,21 +199,8 @@ void GiveBackBlock(Header* block)
         Release(region);
     }
     gLiveBlocks.fetch_sub(1, std::memory_order_relaxed);
-    Stock& stock = GetStock();
-    bool lazy;
     {
-        const MLockerT<1> locker(stock.lock);
-        lazy = stock.blocks.size() >= kWarmStocked;
-        if (!lazy && stock.blocks.size() < kMostStocked) {
-            stock.blocks.push_back(block);
-            return;
-        }
-    }
-    if (lazy) {
-        // Beyond the warm few the pages may go to whoever needs memory; untouched, the next
-        // load writes them again without a fault. Advised before stocking: once stocked, the
-        // block may be in use.
-        (void)madvise(block, kBlockSize, MADV_FREE);
+        Stock& stock = GetStock();
         const MLockerT<1> locker(stock.lock);
         if (stock.blocks.size() < kMostStocked) {
             stock.blocks.push_back(block);
