@@ -146,6 +146,7 @@ MVariant::MVariant(const MVariant& other)
     } else if (mType == Text && mForm == Heap16) {
         MStringHeapBlock::AddReference(mHeap16);
     }
+    NoteHeap();
 }
 
 MVariant& MVariant::operator=(const MVariant& other)
@@ -158,6 +159,7 @@ MVariant& MVariant::operator=(const MVariant& other)
     Release();
     std::memcpy(static_cast<void*>(this), static_cast<const void*>(&copy), sizeof(MVariant));
     copy.mType = Int64;
+    NoteHeap();
     return *this;
 }
 
@@ -236,6 +238,7 @@ void MVariant::StoreText(const MStringT<60>& text)
         mForm = Heap16;
         mLength = length;
         mHeap16 = text.mShared;
+        NoteHeap();
         return;
     }
     if (Fits8Bits(chars, length)) {
@@ -252,12 +255,14 @@ void MVariant::StoreText(const MStringT<60>& text)
         }
         for (int i = 0; i < length; ++i)
             target[i] = static_cast<char>(MCharCode(chars[i]));
+        NoteHeap();
         return;
     }
     mHeap16 = MStringHeapBlock::Allocate(length);
     std::memcpy(mHeap16, chars, (static_cast<std::size_t>(length) + 1) * sizeof(MChar));
     mForm = Heap16;
     mLength = length;
+    NoteHeap();
 }
 
 void MVariant::StoreText(MStringT<60>&& text)
@@ -271,6 +276,7 @@ void MVariant::StoreText(MStringT<60>&& text)
     mLength = text.mLength;
     mHeap16 = text.mShared;
     text.InitializeEmptyString();
+    NoteHeap();
 }
 
 MStringT<60> MVariant::TakeText()
@@ -312,9 +318,10 @@ void MVariant::AppendBytes(const char* text, int length)
     std::memcpy(mHeap8 + old, text, static_cast<std::size_t>(length));
     mHeap8[total] = 0;
     mLength = total;
+    NoteHeap();
 }
 
-void MVariant::SetText8(const char* text, int length)
+void MVariant::SetText8Apart(const char* text, int length)
 {
     Clear();
     if (length > kInlineMax) {
@@ -323,6 +330,7 @@ void MVariant::SetText8(const char* text, int length)
         mLength = length;
         mHeap8[length] = 0;
         std::memcpy(mHeap8, text, static_cast<std::size_t>(length));
+        NoteHeap();
         return;
     }
     if (length > 0)
@@ -403,6 +411,7 @@ void MVariant::AttachBuffer(std::unique_ptr<MBuffer> buffer, BufferCodec codec)
     mType = Bytes;
     mForm = codec;
     mBuffer = buffer.release();
+    NoteHeap();
 }
 
 // --- Conversions -------------------------------------------------------------------------------

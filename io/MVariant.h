@@ -5,7 +5,9 @@
 #include "kernel/MString.h"
 #include "kernel/MVector2DT.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 class MStream;
@@ -42,6 +44,10 @@ public:
     /// Bytes a "$" or hexadecimal text may inflate to in GetBuffer; more raises.
     static constexpr long long kMaxInflatedTextSize = 256LL << 20;
 
+    /// Told when a value starts to hold heap memory (a text block or bytes). Set by the tree's
+    /// load blocks, which free such values of a tree they free whole.
+    static inline std::atomic<void (*)(MVariant&)> HeapListener{nullptr};
+
     /// The empty text.
     MVariant() : mNumber(0) {}
     /// A copy; bytes are copied into a buffer of its own.
@@ -71,7 +77,17 @@ public:
     void SetString(const MStringT<60>& text);
     /// Becomes the text of length 8-bit characters, each byte the character with its code
     /// (readers store Latin-1 bytes as they stand, without a 16-bit copy).
-    void SetText8(const char* text, int length);
+    void SetText8(const char* text, int length)
+    {
+        // A short text into a value holding no block (as a fresh one): no release, no call.
+        if (mType == Text && mForm <= kInlineMax && static_cast<unsigned>(length) <= kInlineMax) {
+            if (length > 0)
+                std::memcpy(GetInlineText(), text, static_cast<std::size_t>(length));
+            mForm = static_cast<uint8_t>(length);
+            return;
+        }
+        SetText8Apart(text, length);
+    }
     /// Appends length 8-bit characters to a text; any other kind becomes that text.
     void AppendText8(const char* text, int length);
 
@@ -167,6 +183,15 @@ private:
 
     /// Frees what the current form owns (text block or buffer); the caller then sets a form.
     void Release();
+    void SetText8Apart(const char* text, int length);
+    /// Tells HeapListener when the value holds heap memory.
+    void NoteHeap()
+    {
+        if (mType == Bytes || (mType == Text && mForm >= Heap8)) {
+            if (auto* listener = HeapListener.load(std::memory_order_relaxed))
+                listener(*this);
+        }
+    }
 
     // How a text is held (mForm of a Text): up to kInlineMax 8-bit characters inside the value
     // (the form is their count), a borrowed program constant, an owned block of 8-bit

@@ -41,7 +41,11 @@ private:
 /// so items are linked, unlinked, sorted and moved without ever moving in memory. The chain
 /// owns its items: deleting one means `delete` on T, which runs T's (virtual) destructor and
 /// T's own operator delete (a pool's, for pooled types). Flag distinguishes chain kinds and
-/// changes no behaviour. Takes no lock; its owner guards it.
+/// changes no behaviour. Takes no lock; its owner guards it. An item type that must hear of
+/// its chains' changes declares `static void OnChainEdit(const void* chain, const T* item, int
+/// change)`: change 1 when item was linked, -1 when unlinked (also before it is deleted), 0
+/// when the chain's items were moved or released as a whole (item is the first). Reordering is
+/// not told.
 template <class T, char Flag>
 class MChainListT
 {
@@ -55,7 +59,9 @@ public:
     MChainListT(MChainListT&& other) noexcept
         : mFirst(std::exchange(other.mFirst, nullptr)), mLast(std::exchange(other.mLast, nullptr)),
           mCount(std::exchange(other.mCount, 0))
-    {}
+    {
+        Edited(&other, mFirst, 0);
+    }
     /// Replaces the items by copies of the other's; when a copy throws, the chain is unchanged.
     MChainListT& operator=(const MChainListT& other)
     {
@@ -70,6 +76,7 @@ public:
     {
         if (this != &other) {
             Clear(0);
+            Edited(&other, other.mFirst, 0);
             mFirst = std::exchange(other.mFirst, nullptr);
             mLast = std::exchange(other.mLast, nullptr);
             mCount = std::exchange(other.mCount, 0);
@@ -126,6 +133,7 @@ public:
         mCount = 0;
         while (item) {
             T* next = Links(*item).mNext;
+            Edited(this, item, -1);
             Links(*item).mPrevious = nullptr;
             Links(*item).mNext = nullptr;
             if (!keepItems)
@@ -139,9 +147,18 @@ public:
     /// Lets a whole tree be freed visiting each node once, without unlinking anything.
     [[nodiscard]] T* ReleaseAll()
     {
+        Edited(this, mFirst, 0);
         mLast = nullptr;
         mCount = 0;
         return std::exchange(mFirst, nullptr);
+    }
+    /// Empties the chain without touching its items, which are already gone (freed whole by
+    /// their owner).
+    void Forget()
+    {
+        mFirst = nullptr;
+        mLast = nullptr;
+        mCount = 0;
     }
 
     /// Moves the item at index from (0 or below: the first; must be below the count) so that it
@@ -157,6 +174,13 @@ private:
     using LinksType = MChainLinksT<T>;
 
     static LinksType& Links(T& item) { return item; }
+    static void Edited(const void* chain, const T* item, int change)
+    {
+        if constexpr (requires { T::OnChainEdit(chain, item, change); }) {
+            if (item != nullptr)
+                T::OnChainEdit(chain, item, change);
+        }
+    }
 
     void AppendCopiesOf(const MChainListT& other)
     {
@@ -173,6 +197,7 @@ private:
     }
     void LinkLast(T& x)
     {
+        Edited(this, &x, 1);
         Links(x).mPrevious = mLast;
         Links(x).mNext = nullptr;
         if (mLast)
@@ -184,6 +209,7 @@ private:
     }
     void LinkFirst(T& x)
     {
+        Edited(this, &x, 1);
         Links(x).mPrevious = nullptr;
         Links(x).mNext = mFirst;
         if (mFirst)
@@ -195,6 +221,7 @@ private:
     }
     void LinkBefore(T& x, T& position)
     {
+        Edited(this, &x, 1);
         T* before = Links(position).mPrevious;
         Links(x).mPrevious = before;
         Links(x).mNext = &position;
@@ -207,6 +234,7 @@ private:
     }
     void Unlink(T& x)
     {
+        Edited(this, &x, -1);
         LinksType& links = Links(x);
         // Cheap membership checks: an item of another chain would corrupt both.
         assert((links.mPrevious ? Links(*links.mPrevious).mNext == &x : mFirst == &x) &&

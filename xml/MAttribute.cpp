@@ -44,6 +44,11 @@ void MAttribute::operator delete(void* slot) noexcept
         MAttributePool().Free(slot);
 }
 
+void MAttribute::OnChainEdit(const void* chain, const MAttribute* item, int change)
+{
+    MXmlArena::ChainEdited(chain, item, change);
+}
+
 MMemoryPoolT<MAttribute, (char)1, 2097152>& MAttributePool()
 {
     // Reached through the globals once; the pool itself is never destroyed.

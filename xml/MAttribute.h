@@ -38,6 +38,8 @@ public:
     static void* operator new(std::size_t size);
     /// Gives the slot back to its block or to MAttributePool(), on any thread.
     static void operator delete(void* slot) noexcept;
+    /// Tells the load blocks of a change in an attribute chain (see MChainListT).
+    static void OnChainEdit(const void* chain, const MAttribute* item, int change);
 
 private:
     MSharedNameT<MStringAndHashT<24>> mName;

@@ -6,6 +6,8 @@
 #include "xml/MXmlItem.h"
 #include "xml/detail/ByteScan.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 #include <memory>
 
@@ -37,30 +39,150 @@ inline bool IsWord(uint8_t b)
     return kWordBytes.table[b];
 }
 
+inline __m128i Load(const uint8_t* bytes)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+/// Mask of the bytes of v of code 32 and below.
+inline unsigned Blanks(__m128i v)
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(32)), v)));
+}
+
 inline std::size_t SkipSeparators(const uint8_t* text, std::size_t size, std::size_t position)
 {
+    // Mostly none or one blank (cheap to tell without a block), or a line feed and an indentation.
+    if (position + 1 >= size)
+        return position < size && text[position] <= 32 ? size : position;
+    if (text[position] > 32)
+        return position;
+    if (text[position + 1] > 32)
+        return position + 1;
+    while (size - position >= 16) {
+        const unsigned other = ~Blanks(Load(text + position)) & 0xFFFF;
+        if (other != 0)
+            return position + static_cast<std::size_t>(__builtin_ctz(other));
+        position += 16;
+    }
     while (position < size && text[position] <= 32)
         ++position;
     return position;
 }
 
+/// Mask of the bytes of v the tokenizer does not read as word characters.
+inline unsigned NotWords(__m128i v)
+{
+    const auto within = [](__m128i x, char from, char span) {
+        const __m128i offset = _mm_sub_epi8(x, _mm_set1_epi8(from));
+        return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(span)), offset);
+    };
+    const __m128i stop = _mm_or_si128(_mm_or_si128(within(v, 0, 32), within(v, '!', 1)),
+                                      _mm_or_si128(within(v, '<', 2), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(stop));
+}
+
 inline std::size_t SkipWord(const uint8_t* text, std::size_t size, std::size_t position)
 {
+    while (size - position >= 16) {
+        const unsigned stop = NotWords(Load(text + position));
+        if (stop != 0)
+            return position + static_cast<std::size_t>(__builtin_ctz(stop));
+        position += 16;
+    }
     while (position < size && IsWord(text[position]))
         ++position;
     return position;
 }
 
-inline bool Contains(const uint8_t* bytes, std::size_t size, uint8_t b)
+/// What a scan met before its stop byte.
+constexpr unsigned kSawReference = 1;   // "&" (in attribute values also a line feed)
+constexpr unsigned kSawNonASCII = 2;    // a byte from 0x80 on
+constexpr unsigned kSawUncollapsed = 4; // a byte below 32 or two blanks in a row (trailing blanks count)
+
+/// Index of the first "<" at or after position (size when none); flags what stands before it.
+inline std::size_t ScanText(const uint8_t* text, std::size_t size, std::size_t position, unsigned& flags)
 {
-    return size != 0 && std::memchr(bytes, b, size) != nullptr;
+    const __m128i less = _mm_set1_epi8('<');
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i control = _mm_set1_epi8(31);
+    unsigned references = 0, high = 0, uncollapsed = 0, lastBlank = 0;
+    for (; size - position >= 16; position += 16) {
+        const __m128i v = Load(text + position);
+        const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, less)));
+        unsigned a = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, amp)));
+        unsigned h = static_cast<unsigned>(_mm_movemask_epi8(v));
+        const unsigned b = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
+        unsigned u = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, control), v))) |
+                     (b & ((b << 1) | lastBlank));
+        lastBlank = b >> 15;
+        if (stop != 0) {
+            const unsigned before = (stop & (0u - stop)) - 1;
+            a &= before;
+            h &= before;
+            u &= before;
+        }
+        references |= a;
+        high |= h;
+        uncollapsed |= u;
+        if (stop != 0) {
+            position += static_cast<std::size_t>(__builtin_ctz(stop));
+            flags = (references ? kSawReference : 0u) | (high ? kSawNonASCII : 0u) |
+                    (uncollapsed ? kSawUncollapsed : 0u);
+            return position;
+        }
+    }
+    for (; position < size && text[position] != '<'; ++position) {
+        const uint8_t c = text[position];
+        references |= c == '&';
+        high |= c >> 7;
+        uncollapsed |= c < 32 || (c == ' ' && lastBlank);
+        lastBlank = c == ' ';
+    }
+    flags =
+        (references ? kSawReference : 0u) | (high ? kSawNonASCII : 0u) | (uncollapsed ? kSawUncollapsed : 0u);
+    return position;
+}
+
+/// Index of the first quotation mark at or after position (size when none); flags what stands
+/// before it.
+inline std::size_t ScanValue(const uint8_t* text, std::size_t size, std::size_t position, unsigned& flags)
+{
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i feed = _mm_set1_epi8('\n');
+    unsigned references = 0, high = 0;
+    for (; size - position >= 16; position += 16) {
+        const __m128i v = Load(text + position);
+        const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+        unsigned r = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, feed))));
+        unsigned h = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (stop != 0) {
+            const unsigned before = (stop & (0u - stop)) - 1;
+            references |= r & before;
+            high |= h & before;
+            flags = (references ? kSawReference : 0u) | (high ? kSawNonASCII : 0u);
+            return position + static_cast<std::size_t>(__builtin_ctz(stop));
+        }
+        references |= r;
+        high |= h;
+    }
+    for (; position < size && text[position] != '"'; ++position) {
+        const uint8_t c = text[position];
+        references |= c == '&' || c == '\n';
+        high |= c >> 7;
+    }
+    flags = (references ? kSawReference : 0u) | (high ? kSawNonASCII : 0u);
+    return position;
 }
 
 } // namespace
 
 bool MXMLParser::HasName(const MXmlItem& item, const uint8_t* bytes, std::size_t size)
 {
-    const auto* entry = mElementNames.Find(bytes, size);
+    const auto* entry = mElementNames.Find(bytes, size, static_cast<std::size_t>(mEnd - bytes));
     if (entry != nullptr && &item.GetName() == &entry->text)
         return true;
     MStringT<60> name;
@@ -68,10 +190,10 @@ bool MXMLParser::HasName(const MXmlItem& item, const uint8_t* bytes, std::size_t
     return item.HasName(name);
 }
 
-void MXMLParser::AppendPlainText(const uint8_t* bytes, std::size_t size)
+void MXMLParser::AppendPlainText(const uint8_t* bytes, std::size_t size, unsigned flags)
 {
     // As the tokenizer reads it: every run of codes 32 and below becomes one blank.
-    if (!ByteScan::IsCollapsed(bytes, size)) {
+    if ((flags & kSawUncollapsed) != 0 && !ByteScan::IsCollapsed(bytes, size)) {
         mCollapsed.clear();
         for (std::size_t i = 0; i < size;) {
             if (bytes[i] > 32) {
@@ -85,20 +207,21 @@ void MXMLParser::AppendPlainText(const uint8_t* bytes, std::size_t size)
         bytes = reinterpret_cast<const uint8_t*>(mCollapsed.data());
         size = mCollapsed.size();
     }
+    const bool ascii = (flags & kSawNonASCII) == 0;
     MVariant& value = mCurrent->GetValue();
     if (value.IsEmpty()) {
-        StoreText(value, bytes, size, false);
+        StoreText(value, bytes, size, false, ascii);
         return;
     }
     value.AppendText8(" ", 1);
-    StoreText(value, bytes, size, true);
+    StoreText(value, bytes, size, true, ascii);
 }
 
-void MXMLParser::StoreText(MVariant& value, const uint8_t* bytes, std::size_t size, bool append)
+void MXMLParser::StoreText(MVariant& value, const uint8_t* bytes, std::size_t size, bool append, bool ascii)
 {
     // Texts stay 8-bit when every character is below 256: most are ASCII, taken as they are.
     const char* narrow = reinterpret_cast<const char*>(bytes);
-    if (!ByteScan::IsASCII(bytes, size)) {
+    if (!ascii) {
         if (!ByteScan::DecodeLatin1(bytes, size, mLatin1)) {
             MStringT<60> text;
             ByteScan::AppendText(text, bytes, size);
@@ -124,6 +247,7 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
         return 0;
     const uint8_t* const text = parser.GetText();
     const std::size_t size = parser.GetSize();
+    mEnd = text + size;
     std::size_t position = parser.GetPosition();
     int rounds = 0;
     for (;; ++rounds, parser.SetPosition(position)) {
@@ -131,20 +255,32 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
             parser.ReleaseBefore(position);
             mNextRelease = position + kReleaseStep;
         }
-        const void* open = position < size ? std::memchr(text + position, '<', size - position) : nullptr;
-        if (open == nullptr)
+        // Mostly only blanks stand between tags.
+        const std::size_t textStart = SkipSeparators(text, size, position);
+        std::size_t less = textStart;
+        unsigned textFlags = 0;
+        if (less < size && text[less] != '<')
+            less = ScanText(text, size, less, textFlags);
+        if (less >= size)
             return rounds;
-        const std::size_t less = static_cast<std::size_t>(static_cast<const uint8_t*>(open) - text);
-        std::size_t textStart = position;
         std::size_t textEnd = less;
-        while (textStart < textEnd && text[textStart] <= 32)
-            ++textStart;
         while (textEnd > textStart && text[textEnd - 1] <= 32)
             --textEnd;
         const bool hasText = textStart < textEnd;
-        if (hasText && (mCurrent == nullptr || Contains(text + textStart, textEnd - textStart, '&')))
+        if (hasText && (mCurrent == nullptr || (textFlags & kSawReference) != 0))
             return rounds;
 
+        if (size - less > 3 && text[less + 1] == '!' && text[less + 2] == '-') {
+            // A comment: the tokenizer skips to the first "-->" after the "-" (the sequence
+            // holds no blank, so the words it reads cannot split it).
+            const void* close = memmem(text + less + 3, size - less - 3, "-->", 3);
+            if (close == nullptr)
+                return rounds;
+            if (hasText)
+                AppendPlainText(text + textStart, textEnd - textStart, textFlags);
+            position = static_cast<std::size_t>(static_cast<const uint8_t*>(close) - text) + 3;
+            continue;
+        }
         std::size_t at = SkipSeparators(text, size, less + 1);
         if (at >= size)
             return rounds;
@@ -156,7 +292,7 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
                 !HasName(*mCurrent, text + name, nameEnd - name))
                 return rounds;
             if (hasText)
-                AppendPlainText(text + textStart, textEnd - textStart);
+                AppendPlainText(text + textStart, textEnd - textStart, textFlags);
             position = at + 1;
             mCurrent = mCurrent == &mRoot ? nullptr : mCurrent->GetParent();
             if (mCurrent == nullptr) {
@@ -202,23 +338,20 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
             if (at >= size || text[at] != '"')
                 return rounds;
             attribute.value = at + 1;
-            const void* quote = std::memchr(text + attribute.value, '"', size - attribute.value);
-            if (quote == nullptr)
+            unsigned valueFlags = 0;
+            attribute.valueEnd = ScanValue(text, size, attribute.value, valueFlags);
+            if (attribute.valueEnd >= size || (valueFlags & kSawReference) != 0)
                 return rounds;
-            attribute.valueEnd = static_cast<std::size_t>(static_cast<const uint8_t*>(quote) - text);
-            const std::size_t length = attribute.valueEnd - attribute.value;
-            if (Contains(text + attribute.value, length, '&') ||
-                Contains(text + attribute.value, length, '\n'))
-                return rounds;
+            attribute.ascii = (valueFlags & kSawNonASCII) == 0;
             at = attribute.valueEnd + 1;
             ++count;
         }
 
         // The round is plain: build it.
         if (hasText)
-            AppendPlainText(text + textStart, textEnd - textStart);
+            AppendPlainText(text + textStart, textEnd - textStart, textFlags);
         MXmlItem* item = &mRoot;
-        if (const auto* entry = mElementNames.Find(text + name, nameEnd - name)) {
+        if (const auto* entry = mElementNames.Find(text + name, nameEnd - name, size - name)) {
             const MSharedNameT<MStringT<60>> shared(entry);
             if (mCurrent != nullptr)
                 item = &mCurrent->AppendChild(std::unique_ptr<MXmlItem>(new MXmlItem(shared)));
@@ -236,14 +369,16 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
         for (int i = 0; i < count; ++i) {
             const PlainAttribute& plain = mPlainAttributes[i];
             std::unique_ptr<MAttribute> attribute;
-            if (const auto* entry = mAttributeNames.Find(text + plain.name, plain.nameEnd - plain.name)) {
+            if (const auto* entry =
+                    mAttributeNames.Find(text + plain.name, plain.nameEnd - plain.name, size - plain.name)) {
                 attribute.reset(new MAttribute(MSharedNameT<MStringAndHashT<24>>(entry)));
             } else {
                 MStringT<60> spelled;
                 ByteScan::AppendText(spelled, text + plain.name, plain.nameEnd - plain.name);
                 attribute.reset(new MAttribute(MStringT<24>(spelled), MVariant()));
             }
-            StoreText(attribute->GetValue(), text + plain.value, plain.valueEnd - plain.value, false);
+            StoreText(attribute->GetValue(), text + plain.value, plain.valueEnd - plain.value, false,
+                      plain.ascii);
             attributes.Append(std::move(attribute));
         }
         mCurrent = item;

@@ -45,6 +45,7 @@ private:
         std::size_t nameEnd;
         std::size_t value;
         std::size_t valueEnd;
+        bool ascii;
     };
     static constexpr int kMostPlainAttributes = 16;
     /// Bytes read between offers to give the text's past back (MWordParser::ReleaseBefore).
@@ -52,10 +53,12 @@ private:
 
     /// True when item's name equals the name in bytes as a tag's name is compared.
     bool HasName(const MXmlItem& item, const uint8_t* bytes, std::size_t size);
-    /// Appends a trimmed text without references to the current item's value.
-    void AppendPlainText(const uint8_t* bytes, std::size_t size);
-    /// Sets (or appends to) value the text of bytes as the tokenizer would read it.
-    void StoreText(MVariant& value, const uint8_t* bytes, std::size_t size, bool append);
+    /// Appends a trimmed text without references to the current item's value; flags are what
+    /// the scan of the text met.
+    void AppendPlainText(const uint8_t* bytes, std::size_t size, unsigned flags);
+    /// Sets (or appends to) value the text of bytes as the tokenizer would read it; ascii when
+    /// no byte is from 0x80 on.
+    void StoreText(MVariant& value, const uint8_t* bytes, std::size_t size, bool append, bool ascii);
 
     MXmlItem& mRoot;
     MXmlItem* mCurrent = nullptr;
@@ -66,6 +69,7 @@ private:
     std::string mCollapsed;
     std::string mLatin1;
     std::size_t mNextRelease = 0;
+    const uint8_t* mEnd = nullptr; // of the text the plain rounds scan
 };
 
 } // namespace MLibraryInternals

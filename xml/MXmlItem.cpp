@@ -27,6 +27,8 @@ MXmlItem::MXmlItem(const MXmlItem& other) : MTreeChainedT()
 // goes, so freeing a tree never recurses.
 MXmlItem::~MXmlItem()
 {
+    if (FreeLoadedContent())
+        return;
     const MXmlPoolScope scope;
     // Bottom-up without recursion and without unlinking: each node's children are released
     // on the way down (their links stay), and a node is freed once it has none, its next
@@ -75,10 +77,12 @@ MXmlItem& MXmlItem::operator+=(const MXmlItem& other)
 
 void MXmlItem::Clear()
 {
-    const MXmlPoolScope scope;
     mValue.Clear();
-    mAttributes.Clear(0);
-    GetChildren().Clear(0);
+    if (!FreeLoadedContent()) {
+        const MXmlPoolScope scope;
+        mAttributes.Clear(0);
+        GetChildren().Clear(0);
+    }
     mAttributeCache = nullptr;
     mSubItemCache = nullptr;
     mFlags = 0;
@@ -103,6 +107,27 @@ void MXmlItem::operator delete(void* slot) noexcept
         caches->items.Free(slot);
     else
         MXmlItemPool().Free(slot);
+}
+
+void MXmlItem::OnChainEdit(const void* chain, const MXmlItem* item, int change)
+{
+    MXmlArena::ChainEdited(chain, item, change);
+}
+
+bool MXmlItem::FreeLoadedContent()
+{
+    const void* member = GetChildren().GetFirst();
+    if (member == nullptr)
+        member = mAttributes.GetFirst();
+    if (member == nullptr || !MXmlArena::Owns(member))
+        return false;
+    const MXmlArena::TopChain chains[2] = {{&GetChildren(), GetChildren().GetCount()},
+                                           {&mAttributes, mAttributes.GetCount()}};
+    if (!MXmlArena::FreeWhole(member, chains, 2))
+        return false;
+    GetChildren().Forget();
+    mAttributes.Forget();
+    return true;
 }
 
 MMemoryPoolT<MXmlItem, (char)1, 2097152>& MXmlItemPool()

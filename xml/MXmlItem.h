@@ -70,6 +70,8 @@ public:
     static void* operator new(std::size_t size);
     /// Gives the slot back to its block or to MXmlItemPool(), on any thread.
     static void operator delete(void* slot) noexcept;
+    /// Tells the load blocks of a change in a chain of children (see MChainListT).
+    static void OnChainEdit(const void* chain, const MXmlItem* item, int change);
 
     // --- Name, flags, value -----------------------------------------------------------------
 
@@ -246,6 +248,9 @@ private:
                                      const MVariant& value) const;
     /// Appends deep copies of source's children.
     void AppendCopiesOfChildren(const MXmlItem& source);
+    /// Frees attributes and children at once when they are exactly what one large load made
+    /// (MXmlArena::FreeWhole); false, nothing done, otherwise.
+    bool FreeLoadedContent();
 
     MSharedNameT<MStringT<60>> mName;
     MVariant mValue;

@@ -78,6 +78,21 @@ TEST(MXMLParser, PlainRoundsBuildWhatTheTokenizerBuilds)
         "<r>a long text of single blanks only, longer than thirty-two bytes</r>",
         "<r>a long text whose blanks  come twice in the middle of its bytes</r>",
         "<r>a long text with a tab\there and a line\nend in the middle of its bytes</r>",
+        // Comments, taken up to the first "-->" after "<!-".
+        "<r>a<!-- x -- y -->b<!----><!--->c<!-x-->d</r>",
+        "<r><!-- never closed </r>",
+        "<r><! -- spaced --></r>",
+        "<!-- before --><r/>",
+        "text<!-- c --><r/>",
+        // What a 16-byte block notes, on either side of its end.
+        "<r>0123456789abcde  f</r>",
+        "<r>0123456789abcdef &amp; g</r>",
+        "<r>0123456789abcdefghijklmnop \t </r>",
+        "<r>0123456789abcdefghij\xC3\xA9 \xE4\xB8\xAD</r>",
+        "<r a=\"0123456789abcdefghij&amp;\"/>",
+        "<r a=\"0123456789abcdefghij\nk\"/>",
+        "<r a=\"0123456789abcdefghij\xC3\xA9\" b=\"0123456789abcdefghijklm\"/>",
+        "<r><name0123456789abcdefghijklm attribute0123456789abcdefgh=\"1\"/></r>",
     };
     for (const char* text : kCases)
         ExpectSameBuild(text);
@@ -115,6 +130,10 @@ TEST(MXMLParser, RandomDocumentsBuildAlike)
         "<![CDATA[z]]>",
         "\r\n",
         "<!DOCTYPE a>",
+        "<!--",
+        "<!-",
+        "-->",
+        "0123456789abcdef",
     };
     std::mt19937 random(14);
     std::uniform_int_distribution<int> piece(0, static_cast<int>(std::size(kPieces)) - 1);

@@ -1,11 +1,14 @@
 #include "xml/detail/Arena.h"
 
+#include "io/MVariant.h"
 #include "kernel/MLock.h"
 #include "kernel/MLockerT.h"
 #include "kernel/MVirtualMemory.h"
 
 #include <atomic>
 #include <new>
+#include <sys/mman.h>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -31,28 +34,84 @@ static_assert(kBlockSize == static_cast<std::size_t>(kVirtualLargePageSize), "bl
 // User addresses stay below 2^47; one bit per possible block tells blocks of ours from others.
 constexpr uintptr_t kAddressLimit = uintptr_t(1) << 47;
 constexpr std::size_t kMapWords = kAddressLimit / kBlockSize / 64;
-// Empty blocks kept for the next load (128 MiB at most, as a freed tree's pool slots stay too); under
-// AddressSanitizer none, so that a slot used after its block went back faults.
+// Empty blocks kept for the next load, so repeated loads write warm pages as malloc's reused
+// memory would: the first 16 MiB as they are, the rest up to 128 MiB (a large catalogue's tree)
+// lazily freed (the system takes their pages only when it needs them). Under AddressSanitizer
+// none, so that a slot used after its block went back faults.
+constexpr std::size_t kWarmStocked = 8;
 constexpr std::size_t kMostStocked = VANTREEL_ARENA_ASAN ? 0 : 64;
 // While its scope is open a block counts this much more, so frees during the load never
 // bring it to zero.
 constexpr int64_t kOpenBias = int64_t(1) << 62;
 
+} // namespace
+
+namespace detail {
+
 struct alignas(64) Header
 {
     std::atomic<int64_t> live;
+    Region* region = nullptr; // null once given back
 };
 
-struct Open
+/// The objects of one load. While whole, its tree can go back block by block.
+struct Region
 {
-    std::byte* next = nullptr;
-    std::byte* limit = nullptr;
-    Header* block = nullptr;
-    int64_t count = 0;
-    int depth = 0;
+    std::atomic<bool> whole{true};
+    // Blocks not given back, plus one while the scope stands.
+    std::atomic<int64_t> references{1};
+    // Written by the loading thread while the scope stands, then by the tree's one user.
+    std::vector<Header*> blocks;
+    struct HeapOwner
+    {
+        void* address;
+        void (*release)(void*);
+    };
+    std::vector<HeapOwner> heapOwners;
+    // Objects made and in no chain; the chains outside the load holding its objects (the top).
+    int64_t loose = 0;
+    struct Top
+    {
+        const void* chain = nullptr;
+        int64_t count = 0;
+    };
+    Top tops[4];
+    bool open = true;
+
+    void Spoil()
+    {
+        if (whole.load(std::memory_order_relaxed))
+            whole.store(false, std::memory_order_relaxed);
+    }
+    void CountTop(const void* chain, int change)
+    {
+        Top* free = nullptr;
+        for (Top& top : tops) {
+            if (top.count != 0 && top.chain == chain) {
+                top.count += change;
+                return;
+            }
+            if (top.count == 0 && free == nullptr)
+                free = &top;
+        }
+        if (free == nullptr || change < 0) {
+            Spoil();
+            return;
+        }
+        *free = Top{chain, change};
+    }
 };
 
-thread_local Open tOpen;
+thread_local constinit Open tOpen;
+
+} // namespace detail
+
+namespace {
+
+using detail::Header;
+using detail::Open;
+using detail::Region;
+using detail::tOpen;
 
 struct Pending
 {
@@ -63,6 +122,7 @@ struct Pending
 
 thread_local Pending tPending;
 std::atomic<long long> gLiveBlocks{0};
+std::atomic<long long> gWholeFrees{0};
 
 std::atomic<uint64_t>* Map()
 {
@@ -79,7 +139,12 @@ struct Stock
 
 Stock& GetStock()
 {
-    static auto* const stock = new Stock; // never freed: trees may die after any static
+    // Never freed: trees may die after any static. Room reserved, so stocking never allocates.
+    static auto* const stock = [] {
+        auto* made = new Stock;
+        made->blocks.reserve(kMostStocked);
+        return made;
+    }();
     return *stock;
 }
 
@@ -121,11 +186,36 @@ Header* TakeBlock()
     return ::new (memory) Header{};
 }
 
+void Release(Region* region)
+{
+    if (region->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete region;
+}
+
+/// Gives an empty block back (to the stock, else to the system).
 void GiveBackBlock(Header* block)
 {
+    if (Region* region = std::exchange(block->region, nullptr)) {
+        // Its load's tree is no longer whole: one block went back alone.
+        region->Spoil();
+        Release(region);
+    }
     gLiveBlocks.fetch_sub(1, std::memory_order_relaxed);
+    Stock& stock = GetStock();
+    bool lazy;
     {
-        Stock& stock = GetStock();
+        const MLockerT<1> locker(stock.lock);
+        lazy = stock.blocks.size() >= kWarmStocked;
+        if (!lazy && stock.blocks.size() < kMostStocked) {
+            stock.blocks.push_back(block);
+            return;
+        }
+    }
+    if (lazy) {
+        // Beyond the warm few the pages may go to whoever needs memory; untouched, the next
+        // load writes them again without a fault. Advised before stocking: once stocked, the
+        // block may be in use.
+        (void)madvise(block, kBlockSize, MADV_FREE);
         const MLockerT<1> locker(stock.lock);
         if (stock.blocks.size() < kMostStocked) {
             stock.blocks.push_back(block);
@@ -147,7 +237,34 @@ void Close(Open& open)
     const int64_t change = open.count - kOpenBias;
     if (open.block->live.fetch_add(change, std::memory_order_acq_rel) + change == 0)
         GiveBackBlock(open.block);
-    open = Open{nullptr, nullptr, nullptr, 0, open.depth};
+    if (open.region != nullptr)
+        open.region->loose += open.count;
+    open.next = open.limit = nullptr;
+    open.block = nullptr;
+    open.count = 0;
+}
+
+void ListValue(MVariant& value);
+
+/// A loose object of the load under way is freed: it is no longer loose, nor are its values
+/// to free with the tree.
+void Forget(Region& region, const void* slot, std::size_t size)
+{
+    --region.loose;
+    const auto* begin = static_cast<const std::byte*>(slot);
+    std::erase_if(region.heapOwners, [&](const Region::HeapOwner& owner) {
+        const auto* address = static_cast<const std::byte*>(owner.address);
+        return address >= begin && address < begin + size;
+    });
+}
+
+/// The load of the object at address; null for objects of no load.
+Region* RegionOf(const void* address)
+{
+    const auto* block = reinterpret_cast<Header*>(reinterpret_cast<uintptr_t>(address) & ~(kBlockSize - 1));
+    if (block == tOpen.block)
+        return tOpen.region;
+    return Owns(address) ? block->region : nullptr;
 }
 
 /// Hands the frees counted on this thread to their block.
@@ -181,11 +298,19 @@ Scope::Scope()
 
 Scope::~Scope()
 {
-    if (--tOpen.depth == 0)
-        Close(tOpen);
+    Open& open = tOpen;
+    if (--open.depth != 0)
+        return;
+    Close(open);
+    if (Region* region = std::exchange(open.region, nullptr)) {
+        region->open = false;
+        if (region->loose != 0)
+            region->Spoil(); // objects made and kept outside the tree
+        Release(region);
+    }
 }
 
-void* Alloc(std::size_t size)
+void* detail::AllocInNewBlock(std::size_t size)
 {
     Open& open = tOpen;
     if (open.depth == 0)
@@ -195,6 +320,22 @@ void* Alloc(std::size_t size)
         if (block == nullptr)
             return nullptr;
         Close(open);
+        if (open.region == nullptr) {
+            MVariant::HeapListener.store(&ListValue, std::memory_order_relaxed);
+            try {
+                open.region = new Region;
+            } catch (...) {
+                GiveBackBlock(block);
+                return nullptr;
+            }
+        }
+        try {
+            open.region->blocks.push_back(block);
+        } catch (...) {
+            open.region->Spoil(); // its blocks unknown, the load is freed object by object
+        }
+        open.region->references.fetch_add(1, std::memory_order_relaxed);
+        block->region = open.region;
         block->live.store(kOpenBias, std::memory_order_relaxed);
         open.block = block;
         open.next = reinterpret_cast<std::byte*>(block) + sizeof(Header);
@@ -225,6 +366,13 @@ void Free(void* slot, std::size_t size)
     (void)size;
 #endif
     auto* block = reinterpret_cast<Header*>(reinterpret_cast<uintptr_t>(slot) & ~(kBlockSize - 1));
+    if (Region* region = block->region) {
+        // A loose object of the load under way goes; any other leaves the tree unlike the load.
+        if (region == tOpen.region && region->open)
+            Forget(*region, slot, size);
+        else
+            region->Spoil();
+    }
     Pending& pending = tPending;
     if (pending.depth > 0) {
         if (block != pending.block) {
@@ -241,6 +389,105 @@ void Free(void* slot, std::size_t size)
 long long GetLiveBlockCount()
 {
     return gLiveBlocks.load(std::memory_order_relaxed);
+}
+
+namespace {
+
+void ListValue(MVariant& value)
+{
+    ListHeapOwner(&value, [](void* address) { static_cast<MVariant*>(address)->Clear(); });
+}
+
+} // namespace
+
+void ChainEdited(const void* chain, const void* item, int change)
+{
+    Open& current = tOpen;
+    // The load's own linking: both in the block it fills.
+    const uintptr_t block = reinterpret_cast<uintptr_t>(current.block);
+    if (((reinterpret_cast<uintptr_t>(item) ^ block) | (reinterpret_cast<uintptr_t>(chain) ^ block)) <
+            kBlockSize &&
+        block != 0 && change != 0) {
+        current.region->loose -= change;
+        return;
+    }
+    Region* const open = current.region;
+    Region* const ofChain = RegionOf(chain);
+    Region* const ofItem = RegionOf(item);
+    if (ofChain != nullptr && ofChain != open)
+        ofChain->Spoil(); // a finished load's tree changed
+    if (ofItem == nullptr) {
+        if (ofChain != nullptr)
+            ofChain->Spoil(); // an object from elsewhere among the load's
+        return;
+    }
+    if (ofItem != open || change == 0) {
+        ofItem->Spoil();
+        return;
+    }
+    ofItem->loose -= change;
+    if (ofChain != ofItem)
+        ofItem->CountTop(chain, change);
+}
+
+void Disturbed(const void* address)
+{
+    if (Region* region = RegionOf(address))
+        region->Spoil();
+}
+
+bool ListHeapOwner(void* address, void (*release)(void*))
+{
+    Region* region = RegionOf(address);
+    if (region == nullptr || !region->whole.load(std::memory_order_relaxed))
+        return false;
+    // A text grown piece by piece is listed once.
+    if (!region->heapOwners.empty() && region->heapOwners.back().address == address)
+        return true;
+    try {
+        region->heapOwners.push_back(Region::HeapOwner{address, release});
+    } catch (...) {
+        region->Spoil();
+        return false;
+    }
+    return true;
+}
+
+bool FreeWhole(const void* member, const TopChain* chains, int count)
+{
+    Region* region = RegionOf(member);
+    if (region == nullptr || region->open || !region->whole.load(std::memory_order_acquire))
+        return false;
+    // The load's top chains are exactly these, holding nothing but the load's objects.
+    int tops = 0;
+    for (const Region::Top& top : region->tops) {
+        if (top.count == 0)
+            continue;
+        ++tops;
+        bool found = false;
+        for (int i = 0; i < count; ++i)
+            found = found || (chains[i].chain == top.chain && chains[i].count == top.count);
+        if (!found)
+            return false;
+    }
+    for (int i = 0; i < count; ++i)
+        tops -= chains[i].count != 0 ? 1 : 0;
+    if (tops != 0)
+        return false;
+    for (const Region::HeapOwner& owner : region->heapOwners)
+        owner.release(owner.address);
+    for (Header* block : region->blocks) {
+        block->region = nullptr;
+        GiveBackBlock(block);
+    }
+    delete region;
+    gWholeFrees.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+long long GetWholeFreeCount()
+{
+    return gWholeFrees.load(std::memory_order_relaxed);
 }
 
 } // namespace MXmlArena

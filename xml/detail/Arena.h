@@ -34,14 +34,76 @@ public:
     Batch& operator=(const Batch&) = delete;
 };
 
+namespace detail {
+
+struct Header;
+struct Region;
+
+/// The block a scope fills on this thread.
+struct Open
+{
+    std::byte* next = nullptr;
+    std::byte* limit = nullptr;
+    Header* block = nullptr;
+    Region* region = nullptr;
+    int64_t count = 0;
+    int depth = 0;
+};
+
+extern thread_local constinit Open tOpen;
+
+void* AllocInNewBlock(std::size_t size);
+
+} // namespace detail
+
 /// A slot of size bytes (a multiple of 8) from the scope standing on this thread; null when
 /// none stands or no block can be had (the caller then uses its pool).
-void* Alloc(std::size_t size);
+inline void* Alloc(std::size_t size)
+{
+    detail::Open& open = detail::tOpen;
+    if (static_cast<std::size_t>(open.limit - open.next) < size)
+        return detail::AllocInNewBlock(size);
+    void* slot = open.next;
+    open.next += size;
+    ++open.count;
+    return slot;
+}
 /// True when slot came from Alloc.
 bool Owns(const void* slot);
 /// Gives back a slot of size bytes from Alloc whose object is already destroyed.
 void Free(void* slot, std::size_t size);
 /// Blocks taken and not yet given back (objects alive in them, or a scope open on them).
 long long GetLiveBlockCount();
+
+// The objects of one load (all that one scope made) are watched as a whole: while they stand
+// exactly in the tree the load built (no object of theirs linked, unlinked or freed since, none
+// from elsewhere linked among them, no name of theirs owned), that tree is freed by giving the
+// blocks back whole, without visiting its objects. Any other change makes them objects of
+// their own again, freed one by one.
+
+/// Told by a chain: item (an object's address) was linked into (change 1) or unlinked from
+/// (change -1) the chain at chain, or the chain's items were moved or released as a whole
+/// (change 0; item its first).
+void ChainEdited(const void* chain, const void* item, int change);
+/// Told when the object at address took memory of its own that the load's whole free would not
+/// know of: its load's objects are then freed one by one.
+void Disturbed(const void* address);
+/// Lists the value at address (inside an object of a load) as holding heap memory, which
+/// release frees when its load is freed whole; false (nothing listed) when no whole free will
+/// come for it.
+bool ListHeapOwner(void* address, void (*release)(void*));
+
+/// A chain of a tree's top: its address and how many items it holds.
+struct TopChain
+{
+    const void* chain;
+    int count;
+};
+/// When member is an object of a load whose objects all hang, unchanged, from exactly these
+/// chains (and those from nothing else), frees them without visiting them and returns true:
+/// the chains must then be emptied without touching their items. Otherwise does nothing.
+bool FreeWhole(const void* member, const TopChain* chains, int count);
+/// Trees freed whole so far.
+long long GetWholeFreeCount();
 
 } // namespace MXmlArena

@@ -20,12 +20,18 @@ public:
     using Entry = SharedNames::Entry<Text>;
 
     /// The table entry of the name in bytes (UTF-8 as the reader scans it); null when the
-    /// table will not take the name.
-    const Entry* Find(const uint8_t* bytes, std::size_t size)
+    /// table will not take the name. available (at least size) bytes may be read from bytes.
+    const Entry* Find(const uint8_t* bytes, std::size_t size, std::size_t available)
     {
         // The slot is chosen by the length and the first eight bytes, which tell most names apart.
         uint64_t head = 0;
-        std::memcpy(&head, bytes, size < 8 ? size : 8);
+        if (available >= 8) {
+            std::memcpy(&head, bytes, 8);
+            if (size < 8)
+                head &= (uint64_t(1) << (size * 8)) - 1;
+        } else {
+            std::memcpy(&head, bytes, size < 8 ? size : 8);
+        }
         const uint64_t hash = (head ^ (size * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu;
         Slot& slot = mSlots[hash >> (64 - kSlotBits)];
         if (slot.entry != nullptr && slot.head == head && slot.bytes.size() == size &&

@@ -35,33 +35,103 @@ std::size_t WellFormedLength(const uint8_t* bytes, std::size_t size)
 
 } // namespace
 
-std::size_t CleanUTF8Length(const uint8_t* bytes, std::size_t size)
+namespace {
+
+/// Index after the characters from i up to at least until (or the size), checked one at a
+/// time; stops at a byte that is not clean (its index, with clean cleared).
+std::size_t CheckCharacters(const uint8_t* bytes, std::size_t size, std::size_t i, std::size_t until,
+                            bool& clean)
 {
-    std::size_t i = 0;
-    while (i < size) {
-        if (size - i >= 16) {
-            const __m128i v = Load(bytes + i);
-            const int flagged = _mm_movemask_epi8(v) | LineBreakers(v);
-            if (flagged == 0) {
-                i += 16;
-                continue;
-            }
-            i += static_cast<std::size_t>(
-                __builtin_ctz(static_cast<unsigned>(flagged))); // plain ASCII before it
-        }
+    clean = true;
+    while (i < size && i < until) {
         const uint8_t b = bytes[i];
+        const std::size_t left = size - i;
+        std::size_t length = 1;
         if (b < 0x80) {
             if (b == 0 || b == 13)
-                return i;
-            ++i;
-            continue;
+                length = 0;
+        } else if (b < 0xC2) {
+            length = 0; // a stray continuation byte or an overlong lead
+        } else if (b < 0xE0) {
+            length = left >= 2 && (bytes[i + 1] & 0xC0) == 0x80 ? 2 : 0;
+        } else if (b < 0xF0) {
+            const uint8_t b1 = left >= 3 ? bytes[i + 1] : 0;
+            length = left >= 3 && (b1 & 0xC0) == 0x80 && (bytes[i + 2] & 0xC0) == 0x80 &&
+                             (b != 0xE0 || b1 >= 0xA0) && (b != 0xED || b1 <= 0x9F) &&
+                             !(b == 0xEF && b1 == 0xBB && bytes[i + 2] == 0xBF)
+                         ? 3 // not overlong, a surrogate or U+FEFF (which vanishes when decoded)
+                         : 0;
+        } else {
+            length = WellFormedLength(bytes + i, left);
         }
-        const std::size_t length = WellFormedLength(bytes + i, size - i);
-        if (length == 0)
+        if (length == 0) {
+            clean = false;
             return i;
+        }
         i += length;
     }
-    return size;
+    return i;
+}
+
+/// The lead byte of the checked character that runs into position when carry (its continuation
+/// bytes still due) is set; else position.
+inline std::size_t CharacterStart(const uint8_t* bytes, std::size_t position, unsigned carry)
+{
+    if (carry == 0)
+        return position;
+    std::size_t start = position - 1;
+    while ((bytes[start] & 0xC0) == 0x80)
+        --start;
+    return start;
+}
+
+} // namespace
+
+std::size_t CleanUTF8Length(const uint8_t* bytes, std::size_t size)
+{
+    // 16 bytes at a time: ASCII passes at once; other bytes pass when each lead byte is followed
+    // by exactly the continuation bytes it calls for and no lead needs a closer look (C0, C1,
+    // E0, ED, EF and F0 on); anything else is checked one character at a time.
+    const __m128i continuationBelow = _mm_set1_epi8(-64); // 0x80..0xBF are below, as signed
+    const __m128i threeFrom = _mm_set1_epi8(-33);         // above: 0xE0 on
+    const __m128i fourFrom = _mm_set1_epi8(-17);          // above: 0xF0 on
+    std::size_t i = 0;
+    unsigned carry = 0; // continuation bytes the last block's leads call for in this one
+    while (size - i >= 16) {
+        const __m128i v = Load(bytes + i);
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+        const unsigned breakers = static_cast<unsigned>(LineBreakers(v));
+        if ((high | carry | breakers) == 0) {
+            i += 16;
+            continue;
+        }
+        const unsigned continuation =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(continuationBelow, v)));
+        const unsigned lead = high & ~continuation;
+        const unsigned three = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, threeFrom))) & high;
+        const unsigned four = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, fourFrom))) & high;
+        const __m128i awkward =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xC0))),
+                                      _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xC1)))),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xE0))),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xED)))),
+                                      _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xEF)))));
+        const unsigned expected = (lead << 1) | (three << 2) | carry;
+        if (breakers == 0 && four == 0 && _mm_movemask_epi8(awkward) == 0 &&
+            (expected & 0xFFFF) == continuation) {
+            carry = (expected >> 16) & 0x3;
+            i += 16;
+            continue;
+        }
+        // From the start of the character that runs into this block, one at a time.
+        bool clean;
+        i = CheckCharacters(bytes, size, CharacterStart(bytes, i, carry), i + 16, clean);
+        if (!clean)
+            return i;
+        carry = 0;
+    }
+    bool clean;
+    return CheckCharacters(bytes, size, CharacterStart(bytes, i, carry), size, clean);
 }
 
 void NormalizeUTF8(const uint8_t* bytes, std::size_t size, std::vector<uint8_t>& text)
@@ -178,7 +248,23 @@ void AppendTextTo(MStringT<N>& text, const uint8_t* bytes, std::size_t size)
     text.PrepareToModifyAndResize(old + static_cast<int>(size));
     MChar* out = text.GetCharacters() + old;
     int count = 0;
-    for (std::size_t i = 0; i < size;) {
+    std::size_t i = 0;
+    // While three bytes follow the lead, one, two and three-byte characters are chosen without a
+    // branch (texts of other scripts mix them with blanks and ASCII punctuation at random).
+    while (i + 3 < size) {
+        const uint8_t lead = bytes[i];
+        if (lead >= 0xF0)
+            break;
+        const unsigned b1 = bytes[i + 1] & 0x3Fu;
+        const unsigned b2 = bytes[i + 2] & 0x3Fu;
+        const unsigned one = lead < 0x80 ? lead : kUTF8BrokenCharacter;
+        const unsigned two = (lead & 0x1Fu) << 6 | b1;
+        const unsigned three = (lead & 0x0Fu) << 12 | b1 << 6 | b2;
+        const std::size_t length = SequenceLength(lead);
+        out[count++] = MChar(char16_t(length == 1 ? one : length == 2 ? two : three));
+        i += length;
+    }
+    while (i < size) {
         const uint8_t lead = bytes[i];
         const std::size_t length = SequenceLength(lead);
         if (length == 1 || length > size - i) {
@@ -186,11 +272,15 @@ void AppendTextTo(MStringT<N>& text, const uint8_t* bytes, std::size_t size)
             ++i;
             continue;
         }
-        const char16_t first = CharacterAt(bytes + i, size - i);
-        out[count++] = MChar(first);
-        if (length == 4) {
-            const uint32_t p = (lead & 0x07u) << 18 | (bytes[i + 1] & 0x3Fu) << 12 |
-                               (bytes[i + 2] & 0x3Fu) << 6 | (bytes[i + 3] & 0x3Fu);
+        const uint8_t b1 = bytes[i + 1] & 0x3F;
+        if (length == 2) {
+            out[count++] = MChar(char16_t((lead & 0x1F) << 6 | b1));
+        } else if (length == 3) {
+            out[count++] = MChar(char16_t((lead & 0x0F) << 12 | b1 << 6 | (bytes[i + 2] & 0x3F)));
+        } else {
+            const uint32_t p = (lead & 0x07u) << 18 | uint32_t(b1) << 12 | (bytes[i + 2] & 0x3Fu) << 6 |
+                               (bytes[i + 3] & 0x3Fu);
+            out[count++] = MChar(char16_t(((p - 0x10000) >> 10) + 0xD800));
             out[count++] = MChar(char16_t((p & 0x3FF) | 0xDC00));
         }
         i += length;
@@ -211,6 +301,15 @@ bool DecodeLatin1(const uint8_t* bytes, std::size_t size, std::string& latin1)
     std::size_t count = 0;
     for (std::size_t i = 0; i < size;) {
         const uint8_t lead = bytes[i];
+        if (lead < 0x80 && size - i >= 16) {
+            const __m128i v = Load(bytes + i);
+            if (_mm_movemask_epi8(v) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(latin1.data() + count), v);
+                i += 16;
+                count += 16;
+                continue;
+            }
+        }
         const std::size_t length = SequenceLength(lead);
         if (length == 1 || length > size - i) {
             // As AppendText reads it: a stray byte is the broken-sequence character.

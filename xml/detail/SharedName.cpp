@@ -2,6 +2,7 @@
 
 #include "kernel/MLock.h"
 #include "kernel/MLockerT.h"
+#include "xml/detail/Arena.h"
 
 #include <memory>
 #include <vector>
@@ -118,6 +119,11 @@ private:
 };
 
 } // namespace
+
+void NoteOwned(const void* holder)
+{
+    MXmlArena::Disturbed(holder);
+}
 
 const Entry<MStringT<60>>* Find(const MStringT<60>& text)
 {

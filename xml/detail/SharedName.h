@@ -20,6 +20,9 @@ struct Entry
 const Entry<MStringT<60>>* Find(const MStringT<60>& text);
 const Entry<MStringAndHashT<24>>* Find(const MStringAndHashT<24>& text);
 
+/// Told when the name at holder owns its text (load blocks then free its item one by one).
+void NoteOwned(const void* holder);
+
 /// The entry of the empty name.
 const Entry<MStringT<60>>* Empty(const MStringT<60>*);
 const Entry<MStringAndHashT<24>>* Empty(const MStringAndHashT<24>*);
@@ -39,20 +42,27 @@ public:
     MSharedNameT() : mEntry(SharedNames::Empty(static_cast<const Text*>(nullptr))) {}
     explicit MSharedNameT(const Text& text) : mEntry(SharedNames::Find(text))
     {
-        if (mEntry == nullptr)
+        if (mEntry == nullptr) {
             mEntry = new Entry{text, true};
+            SharedNames::NoteOwned(this);
+        }
     }
     /// The name of a table entry (as Find gives it; never an owned one).
     explicit MSharedNameT(const Entry* entry) : mEntry(entry) {}
     MSharedNameT(const MSharedNameT& other)
         : mEntry(other.mEntry->owned ? new Entry(*other.mEntry) : other.mEntry)
-    {}
+    {
+        if (mEntry->owned)
+            SharedNames::NoteOwned(this);
+    }
     MSharedNameT& operator=(const MSharedNameT& other)
     {
         if (this != &other) {
             const Entry* copy = other.mEntry->owned ? new Entry(*other.mEntry) : other.mEntry;
             Release();
             mEntry = copy;
+            if (copy->owned)
+                SharedNames::NoteOwned(this);
         }
         return *this;
     }

@@ -1,0 +1,102 @@
+#include "xml/detail/ByteScan.h"
+
+#include "xml/detail/Utf8Names.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// The clean prefix as one character at a time reads it.
+std::size_t CleanPrefixOneByOne(const std::string& text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (bytes[i] == 0 || bytes[i] == '\r')
+            return i;
+        if (text.compare(i, 3, "\xEF\xBB\xBF") == 0)
+            return i;
+        const std::size_t length = Utf8Names::SequenceLength(bytes + i, text.size() - i);
+        if (length == 0)
+            return i;
+        i += length;
+    }
+    return text.size();
+}
+
+std::size_t CleanLength(const std::string& text)
+{
+    return ByteScan::CleanUTF8Length(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// Blocks of 16 bytes are checked at once, so every fragment is tried at every offset around a
+// block's end, and long random mixes cross many of them.
+TEST(ByteScanTest, CleanUTF8LengthAgreesWithCheckingEachCharacter)
+{
+    const std::vector<std::string> fragments = {
+        "a", "<x>", " ", "\n", "\xC3\xA9", "\xD8\xB9", "\xE2\x82\xAC", "\xE4\xB8\xAD", "\xF0\x9F\x8E\xB5",
+        "\xEE\x80\x80", "\xEF\xBC\xA1", "\xE0\xA4\x95", "\xED\x9F\xBF", "\xF4\x8F\xBF\xBF",
+        // Not clean: CR, zero, U+FEFF, stray and cut sequences, overlong forms, surrogates, beyond U+10FFFF.
+        std::string("\r"), std::string(1, '\0'), "\xEF\xBB\xBF", "\x80", "\xBF", "\xC3", "\xE2\x82",
+        "\xC0\xAF", "\xC1\xBF", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80", "\xFF", "\xC3\x28", "\xE2\x28\xA1"};
+    const std::size_t firstUnclean = 14;
+    for (std::size_t f = 0; f < fragments.size(); ++f) {
+        for (std::size_t offset = 0; offset < 40; ++offset) {
+            for (const char* filler : {"a", "\xC3\xA9", "\xE4\xB8\xAD"}) {
+                std::string text;
+                while (text.size() < offset)
+                    text += filler;
+                text.append(fragments[f]);
+                text.append(20, 'z');
+                SCOPED_TRACE(testing::Message() << "fragment " << f << " after " << text.size() << " bytes");
+                ASSERT_EQ(CleanLength(text), CleanPrefixOneByOne(text));
+                if (f >= firstUnclean) {
+                    EXPECT_LT(CleanLength(text), text.size());
+                }
+            }
+        }
+    }
+
+    std::mt19937 random(7);
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        const int pieces = static_cast<int>(random() % 40);
+        for (int p = 0; p < pieces; ++p) {
+            // Mostly clean pieces, so the unclean one lands anywhere in a long text.
+            const std::size_t pick =
+                random() % 8 == 0 ? random() % fragments.size() : random() % firstUnclean;
+            text += fragments[pick];
+        }
+        // A cut at any byte, too.
+        if (!text.empty() && random() % 4 == 0)
+            text.resize(random() % text.size());
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ASSERT_EQ(CleanLength(text), CleanPrefixOneByOne(text));
+    }
+}
+
+TEST(ByteScanTest, RealMultilingualFileIsCleanThroughout)
+{
+    // Python reads this file as strict UTF-8 without carriage returns or byte-order marks.
+    std::ifstream file("/usr/share/mime/packages/freedesktop.org.xml", std::ios::binary);
+    if (!file)
+        GTEST_SKIP() << "the MIME database is missing";
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(CleanLength(text), text.size());
+    EXPECT_EQ(CleanPrefixOneByOne(text), text.size());
+    // A stray byte dropped in the middle of its multilingual part is found where it stands.
+    const std::size_t middle = text.find("xml:lang=\"zh_CN\"", text.size() / 2);
+    ASSERT_NE(middle, std::string::npos);
+    const std::string broken =
+        text.substr(0, middle + 24) + '\xA9' + text.substr(middle + 24); // after a Chinese character
+    EXPECT_EQ(CleanLength(broken), middle + 24);
+}
+
+} // namespace
