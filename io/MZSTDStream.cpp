@@ -93,7 +93,12 @@ void MZSTDStream::EnsureBuffer(long long size)
 void MZSTDStream::Reset(MStream* inner, char compress, int quality)
 {
     mCompressor.reset();
-    mDecompressor.reset();
+    // A decompressor going on to the next source keeps its context and buffers: reading many
+    // short entries one after another then allocates nothing per entry.
+    if (compress || inner == nullptr ||
+        (mDecompressor != nullptr &&
+         ZSTD_isError(ZSTD_DCtx_reset(mDecompressor.get(), ZSTD_reset_session_and_parameters))))
+        mDecompressor.reset();
     ForgetInner(inner);
     mCompress = compress;
     mInner = inner;
@@ -115,7 +120,8 @@ void MZSTDStream::Reset(MStream* inner, char compress, int quality)
         EnsureBuffer(static_cast<long long>(ZSTD_CStreamOutSize()));
         return;
     }
-    mDecompressor.reset(ZSTD_createDCtx());
+    if (mDecompressor == nullptr)
+        mDecompressor.reset(ZSTD_createDCtx());
     if (mDecompressor == nullptr)
         throw MException("", "Could not initialize ZSTD.", 257);
     EnsureBuffer(static_cast<long long>(ZSTD_DStreamInSize()));

@@ -25,8 +25,9 @@ public:
     ~MZSTDStream() override;
 
     /// Drops any earlier context, then compresses into inner (compress set) at the compression
-    /// level quality, or decompresses from it; null stays idle. Raises "Could not initialize
-    /// ZSTD." (code 257) when the context cannot be made.
+    /// level quality, or decompresses from it; null stays idle and frees the context. A
+    /// decompressor reset to decompress again keeps its context, reset, and its buffers. Raises "Could not
+    /// initialize ZSTD." (code 257) when the context cannot be made.
     void Reset(MStream* inner, char compress, int quality);
     /// Ends the frame, frees the context and forgets the inner stream.
     void Finalize();

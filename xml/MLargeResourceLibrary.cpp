@@ -180,6 +180,13 @@ void MLargeResourceLibrary::Load(MStream& stream)
 
 std::unique_ptr<MLargeResourceLibraryLoader> MLargeResourceLibrary::GetFile(MXmlItem& entry, char)
 {
+    auto loader = std::make_unique<MLargeResourceLibraryLoader>();
+    GetFile(entry, *loader);
+    return loader;
+}
+
+void MLargeResourceLibrary::GetFile(MXmlItem& entry, MLargeResourceLibraryLoader& loader)
+{
     const long long start = entry.GetExistingAttribute(AttributeFileStart).GetInt64();
     const long long size = entry.GetExistingAttribute(AttributeFileSize).GetInt64();
     const int codec = GetEntryCodec();
@@ -189,16 +196,14 @@ std::unique_ptr<MLargeResourceLibraryLoader> MLargeResourceLibrary::GetFile(MXml
                          MStringT<60>::Format("Entry \"{0}\" lies outside the library file.")
                              .arg(entry.GetAttribute(AttributePath, MStringT<60>())),
                          0);
-    auto loader = std::make_unique<MLargeResourceLibraryLoader>();
     const char scramble = (mFlags & kFlagScrambled) ? 1 : 0;
     // A package may be larger than the memory to spare: its entries are read from the file in
     // blocks, not through the mapping, whose touched pages would count as this process's own.
     if (mSource == &mMapping)
-        loader->Initialize(mMapping.GetDescriptor(), mMapping.GetFileName(), start, size, mDataEnd - start,
-                           codec, scramble);
+        loader.Initialize(mMapping.GetDescriptor(), mMapping.GetFileName(), start, size, mDataEnd - start,
+                          codec, scramble);
     else
-        loader->Initialize(nullptr, *mSource, start, size, mDataEnd - start, codec, scramble);
-    return loader;
+        loader.Initialize(nullptr, *mSource, start, size, mDataEnd - start, codec, scramble);
 }
 
 void MLargeResourceLibrary::ExtractFiles(const MStringT<60>& target, MProgressReporter* progress,
@@ -223,6 +228,7 @@ void MLargeResourceLibrary::ExtractFiles(const MStringT<60>& target, MProgressRe
     }
 
     const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kCopySize]);
+    MLargeResourceLibraryLoader loader;
     long long bytes = 0;
     int count = 0;
     MXmlItem::IteratorName files;
@@ -241,14 +247,14 @@ void MLargeResourceLibrary::ExtractFiles(const MStringT<60>& target, MProgressRe
         }
         if (!folderPath.IsEmpty())
             folder.CreateFolder(folderPath);
-        const std::unique_ptr<MLargeResourceLibraryLoader> loader = GetFile(entry);
-        MStream& input = loader->GetStream();
+        GetFile(entry, loader);
+        MStream& input = loader.GetStream();
 
         const MStringT<60> extension = MPathFormat<0>::ExtractExtension(path);
         if (presets != nullptr && folder.Exists(path) &&
             MStringT<60>::CompareStrings(extension, 0, MStringT<60>("presets"), 0, 2147483647) == 0) {
             MMemoryStream shipped;
-            input.CopyTo(shipped, loader->GetSize());
+            input.CopyTo(shipped, loader.GetSize());
             shipped.Seek(0, MStream::SeekOrigin::Start);
             MStringT<60> ignoredLog;
             presets->Install(folder.GetFullPath(path), shipped, MDateTime::GetCurrentUTC(), ignoredLog);
@@ -265,7 +271,7 @@ void MLargeResourceLibrary::ExtractFiles(const MStringT<60>& target, MProgressRe
                 if (progress != nullptr)
                     progress->Increase(static_cast<double>(read));
             }
-            if (written != loader->GetSize())
+            if (written != loader.GetSize())
                 throw MException(
                     "", MStringT<60>::Format("Entry \"{0}\" is shorter than its recorded size.").arg(path),
                     0);

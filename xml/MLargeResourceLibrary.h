@@ -84,6 +84,9 @@ public:
     /// A loader of a "file" entry. Raises the missing-attribute error and "Entry \"{0}\" lies
     /// outside the library file." when its range does not fit before the definition.
     [[nodiscard]] std::unique_ptr<MLargeResourceLibraryLoader> GetFile(MXmlItem& entry, char unused = 0);
+    /// The same into loader, which keeps its decompressor from the entry before: reading
+    /// entries one after another through one loader allocates nothing per entry.
+    void GetFile(MXmlItem& entry, MLargeResourceLibraryLoader& loader);
     /// Creates the "dir" and writes the "file" children of subtree (the whole definition when
     /// null) under target, never outside it; records them under log when given; hands shipped
     /// ".presets" files that exist already to presets (when given) instead of overwriting them.

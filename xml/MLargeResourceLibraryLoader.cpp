@@ -26,7 +26,12 @@ void MLargeResourceLibraryLoader::Initialize(const unsigned char* mapped, MStrea
 void MLargeResourceLibraryLoader::Initialize(int descriptor, const MStringT<60>& name, long long start,
                                              long long size, long long available, int codec, char scramble)
 {
-    Clear();
+    // The decompressors stay: the next entry reuses their contexts and buffers, so an entry
+    // costs no allocation (freeing them each time made the heap shrink and grow per entry).
+    mEntry.Close();
+    mInput.Close();
+    mMemory.Clear();
+    mSource = nullptr;
     mStart = start;
     mSize = size;
     // Decompressors take short reads: a short entry then costs a small read, not a whole block.

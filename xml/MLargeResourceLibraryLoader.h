@@ -36,7 +36,8 @@ public:
     void Initialize(const unsigned char* mapped, MStream& source, long long start, long long size,
                     long long available, int codec, char scramble);
     /// The same over the file open at descriptor (named name in read errors), read by
-    /// positional reads in growing blocks, so the entry's bytes never stay in memory.
+    /// positional reads in growing blocks, so the entry's bytes never stay in memory. A loader
+    /// initialized again for the next entry keeps its decompressor's context and buffers.
     void Initialize(int descriptor, const MStringT<60>& name, long long start, long long size,
                     long long available, int codec, char scramble);
     /// Closes the decompressors and lets go of the entry's bytes.

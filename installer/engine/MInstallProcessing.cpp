@@ -12,6 +12,8 @@
 #include "kernel/MException.h"
 #include "kernel/MLocale.h"
 #include "kernel/MStringFormatter.h"
+#include "xml/MLargeResourceLibrary.h"
+#include "xml/MLargeResourceLibraryLoader.h"
 #include "xml/MXmlItem.h"
 #include "xml/MXmlItemIterators.h"
 
@@ -64,6 +66,14 @@ MInstallProcessing::~MInstallProcessing()
 {
     EnabledItems.Clear();
     Buffer.Clear();
+}
+
+MLargeResourceLibraryLoader& MInstallProcessing::OpenEntry(MXmlItem& entry)
+{
+    if (!mLoader)
+        mLoader = std::make_unique<MLargeResourceLibraryLoader>();
+    Library->GetFile(entry, *mLoader);
+    return *mLoader;
 }
 
 MStringT<60> MInstallProcessing::GetComponentsRecordPath()

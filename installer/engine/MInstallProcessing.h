@@ -12,6 +12,7 @@
 
 class MControl;
 class MLargeResourceLibrary;
+class MLargeResourceLibraryLoader;
 class MProgressReporter;
 class MXmlItem;
 
@@ -147,7 +148,12 @@ private:
     void Publish(Folder& folder, std::string temporary, const MStringT<60>& name, const MStringT<60>& path,
                  bool isFolder);
 
+    /// The package entry being read; one loader for every entry, so its decompressor is made
+    /// once, not per file.
+    MLargeResourceLibraryLoader& OpenEntry(MXmlItem& entry);
+
     std::unique_ptr<Batch> mBatch;
+    std::unique_ptr<MLargeResourceLibraryLoader> mLoader;
     /// Files written so far (a bundle that got any is touched).
     int32_t mWritten = 0;
 };

@@ -80,10 +80,7 @@ void MInstallProcessing::MergePresetFile(Folder& folder, MXmlItem& entry, const 
                                          const MDateTime& time)
 {
     MMemoryStream shipped;
-    {
-        const std::unique_ptr<MLargeResourceLibraryLoader> loader = Library->GetFile(entry);
-        loader->GetStream().CopyTo(shipped, 0x7FFFFFFFFFFFFFFFLL);
-    }
+    OpenEntry(entry).GetStream().CopyTo(shipped, 0x7FFFFFFFFFFFFFFFLL);
     // The folder was reached without following links; the preset file's own name is replaced
     // by a rename, never written through.
     const MStringT<60> real = MPathFormat<0>::AppendPath(folder.real, MPathFormat<0>::ExtractFileName(path));

@@ -493,7 +493,7 @@ void MInstallProcessing::InstallFile(Folder& folder, MXmlItem& entry, const MStr
     if (!detected) {
         WriteToLog(MStringT<60>::Format("    Omitting file {0} because disabled").arg(path));
         try {
-            DoneSize += Library->GetFile(entry)->GetSize();
+            DoneSize += OpenEntry(entry).GetSize();
         } catch (const MException&) {
         }
         ++DoneFiles;
@@ -579,13 +579,13 @@ bool MInstallProcessing::WriteFile(Folder& folder, MXmlItem& entry, const MStrin
 
         mode_t mode = 0644;
         try {
-            const std::unique_ptr<MLargeResourceLibraryLoader> loader = Library->GetFile(entry);
-            const long long size = loader->GetSize();
+            MLargeResourceLibraryLoader& loader = OpenEntry(entry);
+            const long long size = loader.GetSize();
             WriteToLog(MStringT<60>::Format("    Writing file {0}").arg(size));
             long long written = 0;
             for (;;) {
                 ShowProgress(MStringT<60>("Installing ") << path);
-                const long long count = loader->GetStream().Read(Buffer.GetData(), kCopySize);
+                const long long count = loader.GetStream().Read(Buffer.GetData(), kCopySize);
                 if (count <= 0)
                     break;
                 if (written == 0)
