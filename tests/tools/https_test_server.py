@@ -219,6 +219,40 @@ def relay(listener, port):
         threading.Thread(target=pump, args=(server, client, limit), daemon=True).start()
 
 
+def answers_with_our_certificate(port, ca):
+    """True when a TLS server on port shows a certificate of our CA."""
+    context = ssl.create_default_context(cafile=ca)
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=5) as raw:
+            with context.wrap_socket(raw, server_hostname="127.0.0.1"):
+                return True
+    except (OSError, ssl.SSLError):
+        return False
+
+
+def start_own_nginx(work, ca, cert, key):
+    """Starts nginx on free ports; returns it and its ports (port, wrong_port, h2_port).
+
+    A port found free may be taken by another test program's server before nginx binds it: nginx
+    then exits, or our readiness check would reach the other server. Either way, new ports."""
+    for _ in range(20):
+        port, wrong_port, h2_port = free_port(), free_port(), free_port()
+        nginx = start_nginx(work, SERVERS.format(work=work, port=port, wrong_port=wrong_port, h2_port=h2_port,
+                                                 cert=cert, key=key))
+        for _ in range(500):
+            if nginx.poll() is not None:
+                break
+            with socket.socket() as s:
+                if s.connect_ex(("127.0.0.1", port)) == 0:
+                    break
+            time.sleep(0.02)
+        if nginx.poll() is None and answers_with_our_certificate(port, ca):
+            return nginx, port, wrong_port, h2_port
+        nginx.terminate()
+        nginx.wait()
+    raise SystemExit("nginx did not start on free ports")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="vantreel-https-")
     os.makedirs(os.path.join(work, "files"))
@@ -227,9 +261,7 @@ def main():
     # A certificate from another CA for another name: the wrong-host and unknown-CA cases.
     run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", os.path.join(work, "other.key"),
         "-out", os.path.join(work, "other.pem"), "-days", "2", "-subj", "/CN=elsewhere.invalid")
-    port, wrong_port, h2_port = free_port(), free_port(), free_port()
-    nginx = start_nginx(work, SERVERS.format(work=work, port=port, wrong_port=wrong_port, h2_port=h2_port,
-                                             cert=cert, key=key))
+    nginx, port, wrong_port, h2_port = start_own_nginx(work, ca, cert, key)
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
@@ -258,12 +290,6 @@ def main():
     stall.bind(("127.0.0.1", 0))
     stall.listen(16)
     threading.Thread(target=relay, args=(stall, h2_port), daemon=True).start()
-
-    for _ in range(200):
-        with socket.socket() as s:
-            if s.connect_ex(("127.0.0.1", port)) == 0:
-                break
-        time.sleep(0.02)
 
     stopping = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stopping.set())
