@@ -8,7 +8,7 @@ MLargeResourceLibraryLoader::~MLargeResourceLibraryLoader()
 void MLargeResourceLibraryLoader::Initialize(const unsigned char* mapped, MStream& source, long long start,
                                              long long size, long long available, int codec, char scramble)
 {
-    Clear();
+    ReleaseEntry();
     mSource = &source;
     mStart = start;
     mSize = size;
@@ -26,12 +26,7 @@ void MLargeResourceLibraryLoader::Initialize(const unsigned char* mapped, MStrea
 void MLargeResourceLibraryLoader::Initialize(int descriptor, const MStringT<60>& name, long long start,
                                              long long size, long long available, int codec, char scramble)
 {
-    // The decompressors stay: the next entry reuses their contexts and buffers, so an entry
-    // costs no allocation (freeing them each time made the heap shrink and grow per entry).
-    mEntry.Close();
-    mInput.Close();
-    mMemory.Clear();
-    mSource = nullptr;
+    ReleaseEntry();
     mStart = start;
     mSize = size;
     // Decompressors take short reads: a short entry then costs a small read, not a whole block.
@@ -63,14 +58,21 @@ void MLargeResourceLibraryLoader::Attach(MStream* input, long long size, int cod
     mEntry.Open(decompressor, size, 0, 0);
 }
 
-void MLargeResourceLibraryLoader::Clear()
+void MLargeResourceLibraryLoader::ReleaseEntry()
 {
+    // The decompressors stay: the next entry reuses their contexts and buffers, so an entry
+    // costs no allocation (freeing them each time made the heap shrink and grow per entry).
     mEntry.Close();
-    mZLib.Reset(nullptr, 0, 0);
-    mBZip.Reset(nullptr, 0, 0);
-    mZSTD.Reset(nullptr, 0, 0);
     mInput.Close();
     mFile.Close();
     mMemory.Clear();
     mSource = nullptr;
+}
+
+void MLargeResourceLibraryLoader::Clear()
+{
+    ReleaseEntry();
+    mZLib.Reset(nullptr, 0, 0);
+    mBZip.Reset(nullptr, 0, 0);
+    mZSTD.Reset(nullptr, 0, 0);
 }

@@ -29,15 +29,15 @@ public:
     /// Clears.
     ~MLargeResourceLibraryLoader();
 
-    /// Clear, then reads the entry of size bytes from start: out of mapped (null: out of the
-    /// source stream, which is seeked there) of which available bytes from start belong to
-    /// entries, decompressed by codec (the zlib and zstd codecs unscrambling when scramble is
-    /// set). The caller has checked the range.
+    /// Lets go of the entry before, then reads the entry of size bytes from start: out of mapped (null: out
+    /// of the source stream, which is seeked there) of which available bytes from start belong to entries,
+    /// decompressed by codec (the zlib and zstd codecs unscrambling when scramble is set). The caller has
+    /// checked the range.
     void Initialize(const unsigned char* mapped, MStream& source, long long start, long long size,
                     long long available, int codec, char scramble);
     /// The same over the file open at descriptor (named name in read errors), read by
-    /// positional reads in growing blocks, so the entry's bytes never stay in memory. A loader
-    /// initialized again for the next entry keeps its decompressor's context and buffers.
+    /// positional reads in growing blocks, so the entry's bytes never stay in memory. Either
+    /// form, called again for the next entry, keeps the decompressors' contexts and buffers.
     void Initialize(int descriptor, const MStringT<60>& name, long long start, long long size,
                     long long available, int codec, char scramble);
     /// Closes the decompressors and lets go of the entry's bytes.
@@ -48,6 +48,8 @@ public:
     long long GetSize() const { return mSize; }
 
 private:
+    /// Closes the entry's streams; the decompressors stay for the next entry.
+    void ReleaseEntry();
     /// Puts the decompressor of codec (if any) and the entry's window over input.
     void Attach(MStream* input, long long size, int codec, char scramble);
 

@@ -557,36 +557,44 @@ TEST_F(MLargeResourceLibraryTest, OneLoaderReadsEntryAfterEntry)
     // growing read blocks; the tiny one is the last before the definition.
     const std::vector<Entry> entries = {
         {"file", "large", RandomBytes(200001, 3)}, {"file", "empty", ""}, {"file", "tiny", "t"}};
-    for (const int flags : {0x00, 0x21, 0x01, 0x05}) {
-        SCOPED_TRACE(flags);
-        WriteLibrary(package, flags, entries);
-        MLargeResourceLibrary library;
-        library.Load(Utf8(package));
-        std::map<std::string, MXmlItem*> items;
-        MXmlItem::IteratorName files;
-        for (files.Reset(library.GetDefinition(), MLargeResourceLibrary::FileItemName); ++files;)
-            items[ToUTF8(files.GetCurrent()->GetAttribute(MLargeResourceLibrary::AttributePath,
-                                                          MStringT<60>()))] = files.GetCurrent();
-        MLargeResourceLibraryLoader loader;
-        const auto read = [&](const std::string& path, long long most) {
-            library.GetFile(*items.at(path), loader);
-            std::string bytes;
-            char piece[40000];
-            for (long long got; static_cast<long long>(bytes.size()) < most &&
-                                (got = loader.GetStream().Read(piece, sizeof piece)) > 0;)
-                bytes.append(piece, static_cast<size_t>(got));
-            return bytes;
-        };
-        const std::string& large = entries[0].data;
-        const std::string first = read("large", 1); // left after its first piece
-        EXPECT_FALSE(first.empty());
-        EXPECT_EQ(first, large.substr(0, first.size()));
-        EXPECT_EQ(read("tiny", 1 << 30), "t");
-        EXPECT_EQ(read("empty", 1 << 30), "");
-        EXPECT_EQ(Print(read("large", 1 << 30)), Print(large));
-        EXPECT_EQ(read("tiny", 1 << 30), "t");
-        EXPECT_EQ(loader.GetSize(), 1);
-    }
+    for (const int flags : {0x00, 0x21, 0x01, 0x05})
+        for (const bool fromStream : {false, true}) {
+            SCOPED_TRACE(testing::Message() << flags << (fromStream ? " from a stream" : " from the file"));
+            WriteLibrary(package, flags, entries);
+            MLargeResourceLibrary library;
+            MFileStream stream;
+            if (fromStream) {
+                // Entries of a library loaded from a stream are read through the stream, not the file.
+                stream.Open(Utf8(package), MFileMode::Read);
+                library.Load(stream);
+            } else {
+                library.Load(Utf8(package));
+            }
+            std::map<std::string, MXmlItem*> items;
+            MXmlItem::IteratorName files;
+            for (files.Reset(library.GetDefinition(), MLargeResourceLibrary::FileItemName); ++files;)
+                items[ToUTF8(files.GetCurrent()->GetAttribute(MLargeResourceLibrary::AttributePath,
+                                                              MStringT<60>()))] = files.GetCurrent();
+            MLargeResourceLibraryLoader loader;
+            const auto read = [&](const std::string& path, long long most) {
+                library.GetFile(*items.at(path), loader);
+                std::string bytes;
+                char piece[40000];
+                for (long long got; static_cast<long long>(bytes.size()) < most &&
+                                    (got = loader.GetStream().Read(piece, sizeof piece)) > 0;)
+                    bytes.append(piece, static_cast<size_t>(got));
+                return bytes;
+            };
+            const std::string& large = entries[0].data;
+            const std::string first = read("large", 1); // left after its first piece
+            EXPECT_FALSE(first.empty());
+            EXPECT_EQ(first, large.substr(0, first.size()));
+            EXPECT_EQ(read("tiny", 1 << 30), "t");
+            EXPECT_EQ(read("empty", 1 << 30), "");
+            EXPECT_EQ(Print(read("large", 1 << 30)), Print(large));
+            EXPECT_EQ(read("tiny", 1 << 30), "t");
+            EXPECT_EQ(loader.GetSize(), 1);
+        }
 }
 
 } // namespace
