@@ -108,41 +108,75 @@ bool Fits8Bits(const MChar* text, int length)
     return true;
 }
 
-// An owned block of 8-bit characters: a header holding the capacity (terminator included),
-// then the characters and a zero byte.
-constexpr std::size_t kHeap8Header = 8;
+// An owned text block: a header holding the capacity (terminator included) and the bytes used
+// (HeapUTF8), then the characters and a zero byte; whole blocks are multiples of 8 bytes.
+constexpr std::size_t kBlockHeader = 8;
 
-char* AllocateHeap8(int capacity)
+std::size_t GetBlockBytes(int capacity)
 {
-    auto* block = static_cast<char*>(std::malloc(kHeap8Header + static_cast<std::size_t>(capacity)));
-    if (block == nullptr)
-        throw std::bad_alloc();
-    std::memcpy(block, &capacity, sizeof capacity);
-    return block + kHeap8Header;
+    return (kBlockHeader + static_cast<std::size_t>(capacity) + 7) & ~std::size_t(7);
 }
 
 int GetHeap8Capacity(const char* text)
 {
     int capacity;
-    std::memcpy(&capacity, text - kHeap8Header, sizeof capacity);
+    std::memcpy(&capacity, text - kBlockHeader, sizeof capacity);
     return capacity;
 }
 
-void FreeHeap8(char* text)
+} // namespace
+
+char* MVariant::AllocateBlock(int capacity, bool& arena) const
 {
-    std::free(text - kHeap8Header);
+    const std::size_t bytes = GetBlockBytes(capacity);
+    void* block = nullptr;
+    if (const TextSlots* slots = TextSlotSource.load(std::memory_order_relaxed))
+        block = slots->alloc(this, bytes);
+    arena = block != nullptr;
+    if (block == nullptr) {
+        block = std::malloc(bytes);
+        if (block == nullptr)
+            throw std::bad_alloc();
+    }
+    const int32_t header[2] = {capacity, 0};
+    std::memcpy(block, header, sizeof header);
+    return static_cast<char*>(block) + kBlockHeader;
 }
 
-} // namespace
+void MVariant::SetBlockSize(char* text, int size)
+{
+    std::memcpy(text - kBlockHeader + 4, &size, sizeof size);
+}
+
+int MVariant::GetBlockSize(const char* text)
+{
+    int size;
+    std::memcpy(&size, text - kBlockHeader + 4, sizeof size);
+    return size;
+}
+
+void MVariant::FreeBlock(char* text) const
+{
+    char* block = text - kBlockHeader;
+    if ((mSpare & kInSlot) != 0)
+        TextSlotSource.load(std::memory_order_relaxed)->free(block, GetBlockBytes(GetHeap8Capacity(text)));
+    else
+        std::free(block);
+}
 
 MVariant::MVariant(const MVariant& other)
 {
     std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(MVariant));
     if (mType == Bytes) {
         mBuffer = other.mBuffer != nullptr ? new MBuffer(*other.mBuffer) : nullptr;
-    } else if (mType == Text && mForm == Heap8) {
-        mHeap8 = AllocateHeap8(mLength + 1);
-        std::memcpy(mHeap8, other.mHeap8, static_cast<std::size_t>(mLength) + 1);
+    } else if (HasBlock()) {
+        const int used = mForm == Heap8 ? mLength : GetBlockSize(other.mHeap8);
+        bool arena;
+        mHeap8 = AllocateBlock(used + 1, arena);
+        mSpare = arena ? kInSlot : 0;
+        std::memcpy(mHeap8, other.mHeap8, static_cast<std::size_t>(used) + 1);
+        if (mForm == HeapUTF8)
+            SetBlockSize(mHeap8, used);
     } else if (mType == Text && mForm == Heap16) {
         MStringHeapBlock::AddReference(mHeap16);
     }
@@ -178,8 +212,8 @@ MVariant::~MVariant()
 void MVariant::Release()
 {
     if (mType == Text) {
-        if (mForm == Heap8)
-            FreeHeap8(mHeap8);
+        if (mForm == Heap8 || mForm == HeapUTF8)
+            FreeBlock(mHeap8);
         else if (mForm == Heap16)
             MStringHeapBlock::Release(mHeap16);
     } else if (mType == Bytes) {
@@ -190,6 +224,14 @@ void MVariant::Release()
 void MVariant::Clear()
 {
     Release();
+    mType = Text;
+    mForm = 0;
+}
+
+void MVariant::ClearHeap()
+{
+    if (!InSlot())
+        Release();
     mType = Text;
     mForm = 0;
 }
@@ -213,10 +255,15 @@ decltype(auto) MVariant::VisitText(F&& f) const
         return f(static_cast<const char*>(mHeap8));
     case Heap16:
         return f(static_cast<const MChar*>(mHeap16));
+    case HeapUTF8: {
+        const MStringT<60> text = DecodeUTF8();
+        return f(text.GetText16());
+    }
     default: {
         char text[kInlineMax + 1];
-        std::memcpy(text, GetInlineText(), mForm);
-        text[mForm] = 0;
+        const std::size_t length = std::min<std::size_t>(mForm, kInlineMax);
+        std::memcpy(text, GetInlineText(), length);
+        text[length] = 0;
         return f(static_cast<const char*>(text));
     }
     }
@@ -247,7 +294,9 @@ void MVariant::StoreText(const MStringT<60>& text)
             mForm = static_cast<uint8_t>(length);
             target = GetInlineText();
         } else {
-            mHeap8 = AllocateHeap8(length + 1);
+            bool arena;
+            mHeap8 = AllocateBlock(length + 1, arena);
+            mSpare = arena ? kInSlot : 0;
             mForm = Heap8;
             mLength = length;
             target = mHeap8;
@@ -306,13 +355,15 @@ void MVariant::AppendBytes(const char* text, int length)
     if (mForm != Heap8 || GetHeap8Capacity(mHeap8) <= total) {
         // Room doubles, so texts appended piece by piece cost linear time.
         const int capacity = std::max(total + 1, mForm == Heap8 ? 2 * GetHeap8Capacity(mHeap8) : 32);
-        char* block = AllocateHeap8(capacity);
+        bool arena;
+        char* block = AllocateBlock(capacity, arena);
         VisitText([&](const auto* chars) {
             if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<decltype(chars)>>, char>)
                 std::memcpy(block, chars, static_cast<std::size_t>(old));
         });
         Release();
         mForm = Heap8;
+        mSpare = arena ? kInSlot : 0;
         mHeap8 = block;
     }
     std::memcpy(mHeap8 + old, text, static_cast<std::size_t>(length));
@@ -325,7 +376,9 @@ void MVariant::SetText8Apart(const char* text, int length)
 {
     Clear();
     if (length > kInlineMax) {
-        mHeap8 = AllocateHeap8(length + 1);
+        bool arena;
+        mHeap8 = AllocateBlock(length + 1, arena);
+        mSpare = arena ? kInSlot : 0;
         mForm = Heap8;
         mLength = length;
         mHeap8[length] = 0;
@@ -346,13 +399,60 @@ void MVariant::AppendText8(const char* text, int length)
     }
     if (length <= 0)
         return;
-    if (mForm == Heap16) {
+    if (mForm == Heap16 || mForm == HeapUTF8) {
         MStringT<60> whole = TakeText();
         whole.AppendString(text, length);
         StoreText(std::move(whole));
         return;
     }
     AppendBytes(text, length);
+}
+
+void MVariant::SetTextUTF8(const char* bytes, int size, int units)
+{
+    Clear();
+    bool arena;
+    char* block = AllocateBlock(size + 1, arena);
+    std::memcpy(block, bytes, static_cast<std::size_t>(size));
+    block[size] = 0;
+    SetBlockSize(block, size);
+    mHeap8 = block;
+    mSpare = arena ? kInSlot : 0;
+    mForm = HeapUTF8;
+    mLength = units;
+    NoteHeap();
+}
+
+MStringT<60> MVariant::DecodeUTF8() const
+{
+    // Well-formed and without surrogate codes: each lead byte tells its sequence.
+    MStringT<60> text;
+    text.PrepareToModifyAndResize(mLength);
+    MChar* out = text.GetCharacters();
+    const auto* in = reinterpret_cast<const unsigned char*>(mHeap8);
+    const auto* end = in + GetBlockSize(mHeap8);
+    while (in < end) {
+        const unsigned lead = *in;
+        if (lead < 0x80) {
+            *out++ = MChar(static_cast<char16_t>(lead));
+            ++in;
+        } else if (lead < 0xE0) {
+            *out++ = MChar(static_cast<char16_t>(((lead & 0x1F) << 6) | (in[1] & 0x3F)));
+            in += 2;
+        } else if (lead < 0xF0) {
+            *out++ =
+                MChar(static_cast<char16_t>(((lead & 0x0F) << 12) | ((in[1] & 0x3F) << 6) | (in[2] & 0x3F)));
+            in += 3;
+        } else {
+            const uint32_t code =
+                ((lead & 0x07) << 18) | ((in[1] & 0x3Fu) << 12) | ((in[2] & 0x3Fu) << 6) | (in[3] & 0x3Fu);
+            *out++ = MChar(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            *out++ = MChar(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+            in += 4;
+        }
+    }
+    text.SetLength(mLength);
+    return text;
 }
 
 template <class T>
@@ -520,6 +620,8 @@ MStringT<60> MVariant::GetString() const
             text.mKind = MStringStorageKind::Shared;
             text.mLength = mLength;
             text.mShared = mHeap16;
+        } else if (mForm == HeapUTF8) {
+            return DecodeUTF8();
         } else {
             VisitText([&](const auto* chars) { text.InitializeCopy(chars, GetTextLength()); });
         }
@@ -544,7 +646,7 @@ void MVariant::AppendString(const MStringT<60>& text)
     }
     if (text.IsEmpty())
         return;
-    if (mForm != Heap16) {
+    if (mForm != Heap16 && mForm != HeapUTF8) {
         if (text.GetKind() == MStringStorageKind::Literal) {
             AppendBytes(text.GetLiteralText(), text.GetLength());
             return;
@@ -713,6 +815,14 @@ void MVariant::Save(MStreamWriter& writer) const
         writer.WriteValue(mNumber);
         return;
     case Text: {
+        if (mForm == HeapUTF8) {
+            // Every character encodes as it was read: the bytes are those GetUTF8 would give.
+            const int size = GetBlockSize(mHeap8);
+            writer.WriteByte('u');
+            writer.WriteValue(static_cast<int32_t>(size));
+            writer.WriteBytes(mHeap8, size);
+            return;
+        }
         if (mForm == Heap16) {
             const MStringT<60> text = GetString();
             if (!Fits8Bits(mHeap16, mLength)) {

@@ -47,6 +47,15 @@ public:
     /// Told when a value starts to hold heap memory (a text block or bytes). Set by the tree's
     /// load blocks, which free such values of a tree they free whole.
     static inline std::atomic<void (*)(MVariant&)> HeapListener{nullptr};
+    /// Where texts may live apart from the heap (the tree's load blocks): alloc gives a slot of
+    /// size bytes (a multiple of 8) for the text of the value at owner, or null; free gives one
+    /// back. Such a text goes with its blocks, so HeapListener is not told of it.
+    struct TextSlots
+    {
+        void* (*alloc)(const void* owner, std::size_t size);
+        void (*free)(void* slot, std::size_t size);
+    };
+    static inline std::atomic<const TextSlots*> TextSlotSource{nullptr};
 
     /// The empty text.
     MVariant() : mNumber(0) {}
@@ -60,6 +69,8 @@ public:
 
     /// Becomes the empty text and gives the buffer back.
     void Clear();
+    /// As Clear, but a text in a slot of TextSlotSource is left to its blocks (freed whole).
+    void ClearHeap();
     /// True for the empty text and for bytes of size 0; never for a number.
     bool IsEmpty() const;
 
@@ -90,6 +101,9 @@ public:
     }
     /// Appends length 8-bit characters to a text; any other kind becomes that text.
     void AppendText8(const char* text, int length);
+    /// Becomes the text of size bytes of well-formed UTF-8 (no surrogate code) decoding to units
+    /// 16-bit characters, at least one of them above U+00FF. Kept as these bytes; decoded when read.
+    void SetTextUTF8(const char* bytes, int size, int units);
 
     /// Appends to the text SetEmptyText started.
     class TextAppender
@@ -183,11 +197,17 @@ private:
 
     /// Frees what the current form owns (text block or buffer); the caller then sets a form.
     void Release();
+    /// A text block with room for capacity bytes (from TextSlotSource when it has one for this
+    /// value: arena is then set); after a header holding the capacity and the bytes used.
+    char* AllocateBlock(int capacity, bool& arena) const;
+    /// Sets the bytes used of a HeapUTF8 block.
+    static void SetBlockSize(char* text, int size);
+    static int GetBlockSize(const char* text);
     void SetText8Apart(const char* text, int length);
     /// Tells HeapListener when the value holds heap memory.
     void NoteHeap()
     {
-        if (mType == Bytes || (mType == Text && mForm >= Heap8)) {
+        if (mType == Bytes || (mType == Text && mForm >= Heap8 && !InSlot())) {
             if (auto* listener = HeapListener.load(std::memory_order_relaxed))
                 listener(*this);
         }
@@ -195,19 +215,30 @@ private:
 
     // How a text is held (mForm of a Text): up to kInlineMax 8-bit characters inside the value
     // (the form is their count), a borrowed program constant, an owned block of 8-bit
-    // characters, or a shared block of 16-bit ones (that of MStringT, so copies and GetString
-    // share it). 8-bit characters are the Latin-1 codes.
+    // characters, a shared block of 16-bit ones (that of MStringT, so copies and GetString
+    // share it), or an owned block of UTF-8 as read (mLength counts its 16-bit characters).
+    // 8-bit characters are the Latin-1 codes. Owned blocks come from the heap or, when
+    // mSpare holds kInSlot, from TextSlotSource.
     enum TextForm : uint8_t
     {
         kInlineMax = 14,
         Literal8 = 15,
         Heap8 = 16,
         Heap16 = 17,
+        HeapUTF8 = 18,
     };
+    static constexpr uint16_t kInSlot = 1;
+    bool HasBlock() const { return mType == Text && (mForm == Heap8 || mForm == HeapUTF8); }
+    bool InSlot() const { return HasBlock() && (mSpare & kInSlot) != 0; }
+    /// Frees the owned block of text (of form Heap8 or HeapUTF8).
+    void FreeBlock(char* text) const;
+    /// The HeapUTF8 text in 16 bits.
+    MStringT<60> DecodeUTF8() const;
     int GetTextLength() const { return mForm <= kInlineMax ? mForm : mLength; }
     char* GetInlineText() { return reinterpret_cast<char*>(this) + 2; }
     const char* GetInlineText() const { return reinterpret_cast<const char*>(this) + 2; }
-    /// Calls f with the zero-terminated text as `const char*` (8-bit forms) or `const MChar*`.
+    /// Calls f with the zero-terminated text as `const char*` (8-bit forms) or `const MChar*`
+    /// (a HeapUTF8 text decoded first).
     template <class F>
     decltype(auto) VisitText(F&& f) const;
     /// Stores text (its block shared or taken over when it has one); narrows short texts of
@@ -230,7 +261,7 @@ private:
         uint64_t mNumber;     // numeric kinds in the low bytes
         MBuffer* mBuffer;     // Bytes: owned, may be null
         const char* mLiteral; // Literal8
-        char* mHeap8;         // Heap8: after a header holding the capacity
+        char* mHeap8;         // Heap8 and HeapUTF8: after a header holding the capacity
         MChar* mHeap16;       // Heap16: an MStringHeapBlock's characters
     };
 };

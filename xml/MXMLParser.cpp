@@ -223,6 +223,12 @@ void MXMLParser::StoreText(MVariant& value, const uint8_t* bytes, std::size_t si
     const char* narrow = reinterpret_cast<const char*>(bytes);
     if (!ascii) {
         if (!ByteScan::DecodeLatin1(bytes, size, mLatin1)) {
+            // Characters above U+00FF: a whole text is kept as the UTF-8 read.
+            int units;
+            if (!append && ByteScan::CountUTF16(bytes, size, units)) {
+                value.SetTextUTF8(narrow, static_cast<int>(size), units);
+                return;
+            }
             MStringT<60> text;
             ByteScan::AppendText(text, bytes, size);
             if (append)

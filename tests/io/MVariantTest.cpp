@@ -291,8 +291,9 @@ TEST(MVariant, RefusesATextThatInflatesBeyondTheLimit)
 
 } // namespace
 
-// Texts are held 8-bit inside the value up to 14 characters, in a block beyond, and 16-bit once
-// a character is above U+00FF: every way of building one must read back, save and order alike.
+// Texts are held 8-bit inside the value up to 14 characters, in a block beyond, and 16-bit or
+// as UTF-8 once a character is above U+00FF: every way of building one must read back, save,
+// order and give numbers alike.
 TEST(MVariant, TextsReadSaveAndOrderAlikeWhicheverWayTheyAreHeld)
 {
     const std::u16string texts[] = {
@@ -303,6 +304,10 @@ TEST(MVariant, TextsReadSaveAndOrderAlikeWhicheverWayTheyAreHeld)
         u"\u20AC 12",                         // short, above U+00FF
         std::u16string(70, u'x') + u"\u0416", // long, above U+00FF (a shared block)
         std::u16string(300, u'\u00FF'),
+        u"abcdefghijklm\u20AC",      // 14 characters above U+00FF (16 bytes of UTF-8)
+        u"abcdefghijklmn\u20AC",     // 15
+        u"12 abcdefghijk\U0001F3B5", // a pair of surrogates ends a text of 15
+        u"-7\u0416\U0001F3B5\u00E9\u4E2D",
     };
     for (const std::u16string& text : texts) {
         SCOPED_TRACE(std::string(text.begin(), text.end()).substr(0, 20));
@@ -317,6 +322,31 @@ TEST(MVariant, TextsReadSaveAndOrderAlikeWhicheverWayTheyAreHeld)
             for (std::size_t at = 0; at < text.size(); at += 3)
                 v.AppendString(expected.GetSubString(static_cast<int>(at), 3));
         }));
+        if (!narrow) {
+            // Kept as the UTF-8 read, alone and grown by both kinds of appending.
+            const std::string utf8 = ToUTF8(expected);
+            ways.push_back(Make([&](MVariant& v) {
+                v.SetTextUTF8(utf8.data(), static_cast<int>(utf8.size()), static_cast<int>(text.size()));
+            }));
+            const MStringT<60> first = expected.GetSubString(0, static_cast<int>(text.size()) - 1);
+            const std::string firstUTF8 = ToUTF8(first);
+            const bool pairLast = text.back() >= 0xDC00 && text.back() <= 0xDFFF;
+            if (!pairLast && std::any_of(text.begin(), text.end() - 1, [](char16_t c) { return c > 0xFF; })) {
+                ways.push_back(Make([&](MVariant& v) {
+                    v.SetTextUTF8(firstUTF8.data(), static_cast<int>(firstUTF8.size()), first.GetLength());
+                    v.AppendString(expected.GetSubString(first.GetLength(), 1));
+                }));
+            }
+            if (MCharCode(expected[0]) <= 0xFF) {
+                const std::string rest = ToUTF8(expected.GetSubString(1, INT_MAX));
+                ways.push_back(Make([&](MVariant& v) {
+                    v.SetTextUTF8(rest.data(), static_cast<int>(rest.size()),
+                                  static_cast<int>(text.size()) - 1);
+                    v.SetString(expected.GetSubString(0, 1)); // the block given back
+                    v.AppendString(expected.GetSubString(1, INT_MAX));
+                }));
+            }
+        }
         if (narrow) {
             const std::string bytes(text.begin(), text.end());
             ways.push_back(
@@ -336,6 +366,9 @@ TEST(MVariant, TextsReadSaveAndOrderAlikeWhicheverWayTheyAreHeld)
             for (const MVariant* v : {&way, &copy}) {
                 EXPECT_EQ(v->GetType(), MVariant::Text);
                 EXPECT_EQ(ToUTF8(v->GetString()), ToUTF8(expected));
+                EXPECT_EQ(v->GetString().GetLength(), expected.GetLength());
+                EXPECT_EQ(v->GetInt64(), ways.front().GetInt64());
+                EXPECT_EQ(v->GetDouble(), ways.front().GetDouble());
                 EXPECT_EQ(v->IsEmpty(), text.empty());
                 EXPECT_EQ(Saved(*v), saved);
                 EXPECT_EQ(v->Compare(ways.front()), 0);
@@ -350,4 +383,12 @@ TEST(MVariant, TextsReadSaveAndOrderAlikeWhicheverWayTheyAreHeld)
     EXPECT_LT(small.Compare(large), 0);
     EXPECT_GT(large.Compare(small), 0);
     EXPECT_EQ(MStringT<60>::CompareStringsCS(small.GetString(), 0, large.GetString(), 0, INT_MAX) < 0, true);
+    MVariant read;
+    read.SetTextUTF8("abcdefghijklmnop\xE2\x82\xAC", 19, 17);
+    EXPECT_LT(small.Compare(read), 0);
+    EXPECT_GT(read.Compare(small), 0);
+    EXPECT_EQ(read.Compare(large), 0);
+    read.SetTextUTF8("\xE2\x82\xAC", 3, 1);
+    EXPECT_GT(read.Compare(large), 0);
+    EXPECT_LT(large.Compare(read), 0);
 }

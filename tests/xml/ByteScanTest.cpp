@@ -79,6 +79,16 @@ TEST(ByteScanTest, CleanUTF8LengthAgreesWithCheckingEachCharacter)
             text.resize(random() % text.size());
         SCOPED_TRACE(testing::Message() << "round " << round);
         ASSERT_EQ(CleanLength(text), CleanPrefixOneByOne(text));
+        // Counted as the decoder reads them: 16-bit characters of a clean text, none otherwise.
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+        int units = -1;
+        const bool counted = ByteScan::CountUTF16(bytes, text.size(), units);
+        ASSERT_EQ(counted, CleanPrefixOneByOne(text) == text.size());
+        if (counted) {
+            MStringT<60> decoded;
+            ByteScan::AppendText(decoded, bytes, text.size());
+            ASSERT_EQ(units, decoded.GetLength());
+        }
     }
 }
 

@@ -9,7 +9,8 @@
 
 namespace {
 
-// Long texts (held on the heap) beside short ones, so a whole free must release them too.
+// Long texts (held in the load's blocks) beside short ones, some kept as UTF-8, so a whole free
+// must take them along and a free one by one give each back.
 std::string Document(int count)
 {
     // The declaration's attributes are made and freed during the load.
@@ -17,8 +18,10 @@ std::string Document(int count)
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r top=\"a root attribute of some length\">";
     for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
-        text += "<item id=\"" + n + "\" name=\"name number " + n + "\">text of item " + n + "<sub k=\"" + n +
-                "\"/></item>\n";
+        const bool cyrillic = i % 4 == 3;
+        text += "<item id=\"" + n + "\" name=\"" + (cyrillic ? "\xE5\x90\x8D " : "name number ") + n + "\">" +
+                (cyrillic ? "\xD1\x82\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82 " : "text of item ") + n + "<sub k=\"" +
+                n + "\"/></item>\n";
     }
     return text + "</r>";
 }
@@ -52,9 +55,16 @@ TEST(MXmlArena, AnUntouchedLoadIsFreedWholeWithItsHeapTexts)
         // Reading, looking up and copying leave the tree whole.
         EXPECT_TRUE(loaded.root->HasSubItemRecursive("sub"));
         EXPECT_EQ(ToUTF8(loaded.Child(17).GetAttribute("name", "")), "name number 17");
+        EXPECT_EQ(ToUTF8(loaded.Child(7).GetValue().GetString()),
+                  "\xD1\x82\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82 7");
+        // Texts edited one by one give their slots back or take heap memory of their own.
         loaded.Child(3).GetValue().SetString("a value long enough for the heap");
+        loaded.Child(11).GetValue().AppendString(" and more of it");
+        loaded.Child(12).GetValue().AppendText8(" and more of it", 15);
+        loaded.Child(15).GetAttributes().GetFirst()->GetValue().SetInt32(15);
         loaded.root->GetChildren().BubbleSort(*std::make_unique<MXmlItemComparatorByAttribute>("id"));
         const MXmlItem copy(*loaded.root);
+        const std::string dump = Dump(*loaded.root);
         if (clear)
             loaded.root->Clear();
         else
@@ -62,6 +72,7 @@ TEST(MXmlArena, AnUntouchedLoadIsFreedWholeWithItsHeapTexts)
         EXPECT_EQ(loaded.WholeFrees(), 1);
         EXPECT_EQ(MXmlArena::GetLiveBlockCount(), loaded.blocksBefore);
         EXPECT_EQ(copy.GetChildren().GetCount(), 6000);
+        EXPECT_EQ(Dump(copy), dump);
         EXPECT_EQ(Dump(*copy.GetChildren().GetFirst()->GetChildren().GetFirst(), false), "sub[k=0;](){}");
     }
 }
@@ -103,6 +114,9 @@ TEST(MXmlArena, AChangedTreeIsFreedObjectByObject)
     const Case cases[] = {
         {"child taken out", [](Loaded& l, auto& kept) { kept = l.root->DetachChild(l.Child(5)); },
          "item[id=5;name=name number 5;](text of item 5){sub[k=5;](){}}"},
+        {"child with texts kept as UTF-8 taken out",
+         [](Loaded& l, auto& kept) { kept = l.root->DetachChild(l.Child(7)); },
+         "item[id=7;name=\xE5\x90\x8D 7;](\xD1\x82\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82 7){sub[k=7;](){}}"},
         {"subtree moved to another tree",
          [](Loaded& l, auto& kept) {
              kept = std::make_unique<MXmlItem>(MStringT<60>("other"));
@@ -132,6 +146,7 @@ TEST(MXmlArena, AChangedTreeIsFreedObjectByObject)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const long long loadedBlocksBefore = MXmlArena::GetLiveBlockCount();
         std::unique_ptr<MXmlItem> kept;
         {
             Loaded loaded;
@@ -143,6 +158,7 @@ TEST(MXmlArena, AChangedTreeIsFreedObjectByObject)
             EXPECT_EQ(Dump(*kept, false), c.keptDump);
             kept.reset();
         }
+        EXPECT_EQ(MXmlArena::GetLiveBlockCount(), loadedBlocksBefore);
     }
 }
 

@@ -41,6 +41,8 @@ constexpr std::size_t kMostStocked = VANTREEL_ARENA_ASAN ? 0 : 64;
 // While its scope is open a block counts this much more, so frees during the load never
 // bring it to zero.
 constexpr int64_t kOpenBias = int64_t(1) << 62;
+// Longer texts keep to the heap: a slot never spans blocks, and few large ones waste little.
+constexpr std::size_t kLongestText = 16 << 10;
 
 } // namespace
 
@@ -307,6 +309,8 @@ void* detail::AllocInNewBlock(std::size_t size)
         Close(open);
         if (open.region == nullptr) {
             MVariant::HeapListener.store(&ListValue, std::memory_order_relaxed);
+            static constexpr MVariant::TextSlots kTextSlots{&AllocText, &FreeText};
+            MVariant::TextSlotSource.store(&kTextSlots, std::memory_order_relaxed);
             try {
                 open.region = new Region;
             } catch (...) {
@@ -343,21 +347,11 @@ bool Owns(const void* slot)
     return (Map()[index / 64].load(std::memory_order_acquire) >> (index % 64) & 1) != 0;
 }
 
-void Free(void* slot, std::size_t size)
+namespace {
+
+/// Counts one slot of block freed.
+void CountFree(Header* block)
 {
-#if VANTREEL_ARENA_ASAN
-    ASAN_POISON_MEMORY_REGION(slot, size);
-#else
-    (void)size;
-#endif
-    auto* block = reinterpret_cast<Header*>(reinterpret_cast<uintptr_t>(slot) & ~(kBlockSize - 1));
-    if (Region* region = block->region) {
-        // A loose object of the load under way goes; any other leaves the tree unlike the load.
-        if (region == tOpen.region && region->open)
-            Forget(*region, slot, size);
-        else
-            region->Spoil();
-    }
     Pending& pending = tPending;
     if (pending.depth > 0) {
         if (block != pending.block) {
@@ -371,6 +365,59 @@ void Free(void* slot, std::size_t size)
         GiveBackBlock(block);
 }
 
+Header* BlockOf(const void* slot)
+{
+    return reinterpret_cast<Header*>(reinterpret_cast<uintptr_t>(slot) & ~(kBlockSize - 1));
+}
+
+} // namespace
+
+void Free(void* slot, std::size_t size)
+{
+#if VANTREEL_ARENA_ASAN
+    ASAN_POISON_MEMORY_REGION(slot, size);
+#else
+    (void)size;
+#endif
+    Header* block = BlockOf(slot);
+    if (Region* region = block->region) {
+        // A loose object of the load under way goes; any other leaves the tree unlike the load.
+        if (region == tOpen.region && region->open)
+            Forget(*region, slot, size);
+        else
+            region->Spoil();
+    }
+    CountFree(block);
+}
+
+void* AllocText(const void* owner, std::size_t size)
+{
+    Open& open = tOpen;
+    Region* const region = open.region;
+    if (region == nullptr || size > kLongestText)
+        return nullptr;
+    // Only a value the whole free will drop with the text: one inside this load's objects.
+    const Header* block = BlockOf(owner);
+    if (block != open.block && !(Owns(owner) && block->region == region))
+        return nullptr;
+    void* slot = Alloc(size);
+    // Counted among the block's objects, but no object to link into a chain.
+    if (slot != nullptr)
+        --region->loose;
+    return slot;
+}
+
+void FreeText(void* slot, std::size_t size)
+{
+#if VANTREEL_ARENA_ASAN
+    ASAN_POISON_MEMORY_REGION(slot, size);
+#else
+    (void)size;
+#endif
+    // A text's value changed, not the tree: the load stays whole.
+    CountFree(BlockOf(slot));
+}
+
 long long GetLiveBlockCount()
 {
     return gLiveBlocks.load(std::memory_order_relaxed);
@@ -380,7 +427,7 @@ namespace {
 
 void ListValue(MVariant& value)
 {
-    ListHeapOwner(&value, [](void* address) { static_cast<MVariant*>(address)->Clear(); });
+    ListHeapOwner(&value, [](void* address) { static_cast<MVariant*>(address)->ClearHeap(); });
 }
 
 } // namespace

@@ -68,6 +68,12 @@ inline void* Alloc(std::size_t size)
     ++open.count;
     return slot;
 }
+/// A slot of size bytes (a multiple of 8) for the text of the value at owner, when owner is an
+/// object of the load under way on this thread: the text then goes with the load's blocks
+/// (freed whole with its tree, or given back by FreeText). Null otherwise, or for a long text.
+void* AllocText(const void* owner, std::size_t size);
+/// Gives back a slot from AllocText.
+void FreeText(void* slot, std::size_t size);
 /// True when slot came from Alloc.
 bool Owns(const void* slot);
 /// Gives back a slot of size bytes from Alloc whose object is already destroyed.

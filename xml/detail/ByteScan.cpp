@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 
 #include <climits>
+#include <cstring>
 #include <new>
 
 namespace ByteScan {
@@ -87,51 +88,117 @@ inline std::size_t CharacterStart(const uint8_t* bytes, std::size_t position, un
 
 } // namespace
 
-std::size_t CleanUTF8Length(const uint8_t* bytes, std::size_t size)
+namespace {
+
+inline unsigned Mask(__m128i v)
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(v));
+}
+
+inline __m128i Equal(__m128i v, uint8_t byte)
+{
+    return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(byte)));
+}
+
+/// Bytes of v of code at most limit (unsigned).
+inline __m128i AtMost(__m128i v, uint8_t limit)
+{
+    return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(static_cast<char>(limit))), v);
+}
+
+/// 16-bit characters of the checked characters in bytes [from, to).
+std::size_t CountCharacters(const uint8_t* bytes, std::size_t from, std::size_t to)
+{
+    std::size_t count = 0;
+    for (std::size_t i = from; i < to; ++i)
+        count += (bytes[i] & 0xC0) != 0x80 ? (bytes[i] >= 0xF0 ? 2 : 1) : 0;
+    return count;
+}
+
+/// CleanUTF8Length, adding the 16-bit characters of the clean part to units when counting.
+/// Checks the 16 bytes at p (18 readable; those past the text zero, valid marking the others)
+/// with carry continuation bytes due from the last block; true when they pass, carry then
+/// the continuation bytes due in the next block. Adds their 16-bit characters to units.
+inline bool CheckBlock(const uint8_t* p, unsigned valid, unsigned& carry, std::size_t& units)
+{
+    const __m128i v = Load(p);
+    const unsigned high = Mask(v);
+    if ((static_cast<unsigned>(LineBreakers(v)) & valid) != 0)
+        return false;
+    if ((high | carry) == 0) {
+        units += static_cast<std::size_t>(__builtin_popcount(valid));
+        return true;
+    }
+    const unsigned continuation = Mask(_mm_cmpgt_epi8(_mm_set1_epi8(-64), v)); // 0x80..0xBF
+    const unsigned lead = high & ~continuation;
+    const unsigned three = Mask(_mm_cmpgt_epi8(v, _mm_set1_epi8(-33))) & high; // 0xE0 on
+    const unsigned four = Mask(_mm_cmpgt_epi8(v, _mm_set1_epi8(-17))) & high;  // 0xF0 on
+    const __m128i next = Load(p + 1);
+    const __m128i after = Load(p + 2);
+    const __m128i bad = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(Equal(v, 0xC0), Equal(v, 0xC1)),
+                     _mm_xor_si128(AtMost(v, 0xF4), _mm_set1_epi8(-1))),
+        _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(Equal(v, 0xE0), AtMost(next, 0x9F)),
+                         _mm_andnot_si128(AtMost(next, 0x9F), Equal(v, 0xED))),
+            _mm_or_si128(_mm_and_si128(Equal(v, 0xEF), _mm_and_si128(Equal(next, 0xBB), Equal(after, 0xBF))),
+                         _mm_or_si128(_mm_and_si128(Equal(v, 0xF0), AtMost(next, 0x8F)),
+                                      _mm_andnot_si128(AtMost(next, 0x8F), Equal(v, 0xF4))))));
+    const unsigned expected = (lead << 1) | (three << 2) | (four << 3) | carry;
+    if (Mask(bad) != 0 || (expected & 0xFFFF) != continuation)
+        return false;
+    carry = (expected >> 16) & 0x7;
+    units += static_cast<std::size_t>(__builtin_popcount(valid) - __builtin_popcount(continuation) +
+                                      __builtin_popcount(four));
+    return true;
+}
+
+/// CleanUTF8Length, adding the 16-bit characters of the clean part to units.
+std::size_t CleanLength(const uint8_t* bytes, std::size_t size, std::size_t& units)
 {
     // 16 bytes at a time: ASCII passes at once; other bytes pass when each lead byte is followed
-    // by exactly the continuation bytes it calls for and no lead needs a closer look (C0, C1,
-    // E0, ED, EF and F0 on); anything else is checked one character at a time.
-    const __m128i continuationBelow = _mm_set1_epi8(-64); // 0x80..0xBF are below, as signed
-    const __m128i threeFrom = _mm_set1_epi8(-33);         // above: 0xE0 on
-    const __m128i fourFrom = _mm_set1_epi8(-17);          // above: 0xF0 on
+    // by exactly the continuation bytes it calls for and no lead's next bytes make an overlong
+    // form, a surrogate, a code past U+10FFFF or U+FEFF; anything else is checked one character
+    // at a time. The last bytes are checked from a copy with zeros after them.
     std::size_t i = 0;
     unsigned carry = 0; // continuation bytes the last block's leads call for in this one
-    while (size - i >= 16) {
-        const __m128i v = Load(bytes + i);
-        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
-        const unsigned breakers = static_cast<unsigned>(LineBreakers(v));
-        if ((high | carry | breakers) == 0) {
-            i += 16;
-            continue;
+    while (i < size) {
+        const std::size_t left = size - i;
+        const uint8_t* block = bytes + i;
+        unsigned valid = 0xFFFF;
+        alignas(16) uint8_t padded[32];
+        if (left < 18) {
+            std::memset(padded, 0, sizeof padded);
+            std::memcpy(padded, block, left);
+            block = padded;
+            if (left < 16)
+                valid = (1u << left) - 1;
         }
-        const unsigned continuation =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(continuationBelow, v)));
-        const unsigned lead = high & ~continuation;
-        const unsigned three = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, threeFrom))) & high;
-        const unsigned four = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, fourFrom))) & high;
-        const __m128i awkward =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xC0))),
-                                      _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xC1)))),
-                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xE0))),
-                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xED)))),
-                                      _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xEF)))));
-        const unsigned expected = (lead << 1) | (three << 2) | carry;
-        if (breakers == 0 && four == 0 && _mm_movemask_epi8(awkward) == 0 &&
-            (expected & 0xFFFF) == continuation) {
-            carry = (expected >> 16) & 0x3;
-            i += 16;
+        const unsigned due = carry;
+        const std::size_t counted = units;
+        const std::size_t step = left < 16 ? left : 16;
+        if (CheckBlock(block, valid, carry, units) && (left > 16 || carry == 0)) {
+            i += step;
             continue;
         }
         // From the start of the character that runs into this block, one at a time.
         bool clean;
-        i = CheckCharacters(bytes, size, CharacterStart(bytes, i, carry), i + 16, clean);
+        const std::size_t end = CheckCharacters(bytes, size, CharacterStart(bytes, i, due), i + 16, clean);
+        units = counted + CountCharacters(bytes, i, end);
+        i = end;
         if (!clean)
             return i;
         carry = 0;
     }
-    bool clean;
-    return CheckCharacters(bytes, size, CharacterStart(bytes, i, carry), size, clean);
+    return size;
+}
+
+} // namespace
+
+std::size_t CleanUTF8Length(const uint8_t* bytes, std::size_t size)
+{
+    std::size_t units = 0;
+    return CleanLength(bytes, size, units);
 }
 
 void NormalizeUTF8(const uint8_t* bytes, std::size_t size, std::vector<uint8_t>& text)
@@ -323,6 +390,15 @@ bool DecodeLatin1(const uint8_t* bytes, std::size_t size, std::string& latin1)
         i += 2;
     }
     latin1.resize(count);
+    return true;
+}
+
+bool CountUTF16(const uint8_t* bytes, std::size_t size, int& units)
+{
+    std::size_t count = 0;
+    if (CleanLength(bytes, size, count) != size || count > static_cast<std::size_t>(INT_MAX))
+        return false;
+    units = static_cast<int>(count);
     return true;
 }
 

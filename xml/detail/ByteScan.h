@@ -50,6 +50,9 @@ void AppendText(MStringT<60>& text, const uint8_t* bytes, std::size_t size);
 /// Sets latin1 to the 8-bit codes of the scanned text's characters; false (latin1 undefined)
 /// when one is above U+00FF.
 bool DecodeLatin1(const uint8_t* bytes, std::size_t size, std::string& latin1);
+/// Sets units to the 16-bit characters of bytes; false (units undefined) when they are not
+/// clean as CleanUTF8Length tells (so well-formed, without surrogate codes).
+bool CountUTF16(const uint8_t* bytes, std::size_t size, int& units);
 /// True when every byte is below 0x80.
 bool IsASCII(const uint8_t* bytes, std::size_t size);
 
