@@ -429,10 +429,14 @@ MStringT<60> MVariant::DecodeUTF8() const
     MStringT<60> text;
     text.PrepareToModifyAndResize(mLength);
     MChar* out = text.GetCharacters();
+    MChar* const last = out + mLength - 1; // room for a pair before it
     const auto* in = reinterpret_cast<const unsigned char*>(mHeap8);
     const auto* end = in + GetBlockSize(mHeap8);
-    while (in < end) {
+    // The counts were taken when the text was stored; the bounds only guard against a fault.
+    while (in < end && out <= last) {
         const unsigned lead = *in;
+        if (end - in < (lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4) && lead >= 0x80)
+            break;
         if (lead < 0x80) {
             *out++ = MChar(static_cast<char16_t>(lead));
             ++in;
@@ -443,15 +447,17 @@ MStringT<60> MVariant::DecodeUTF8() const
             *out++ =
                 MChar(static_cast<char16_t>(((lead & 0x0F) << 12) | ((in[1] & 0x3F) << 6) | (in[2] & 0x3F)));
             in += 3;
-        } else {
+        } else if (out < last) {
             const uint32_t code =
                 ((lead & 0x07) << 18) | ((in[1] & 0x3Fu) << 12) | ((in[2] & 0x3Fu) << 6) | (in[3] & 0x3Fu);
             *out++ = MChar(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
             *out++ = MChar(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
             in += 4;
+        } else {
+            break;
         }
     }
-    text.SetLength(mLength);
+    text.SetLength(static_cast<int>(out - text.GetCharacters()));
     return text;
 }
 

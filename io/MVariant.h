@@ -92,8 +92,7 @@ public:
     {
         // A short text into a value holding no block (as a fresh one): no release, no call.
         if (mType == Text && mForm <= kInlineMax && static_cast<unsigned>(length) <= kInlineMax) {
-            if (length > 0)
-                std::memcpy(GetInlineText(), text, static_cast<std::size_t>(length));
+            CopyShort(GetInlineText(), text, static_cast<unsigned>(length));
             mForm = static_cast<uint8_t>(length);
             return;
         }
@@ -204,6 +203,22 @@ private:
     static void SetBlockSize(char* text, int size);
     static int GetBlockSize(const char* text);
     void SetText8Apart(const char* text, int length);
+    /// Copies n <= kInlineMax bytes in a few fixed-size moves (most texts are short: a call
+    /// to memcpy would cost more than the copy).
+    static void CopyShort(char* to, const char* from, unsigned n)
+    {
+        if (n >= 8) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + n - 4, from + n - 4, 4);
+        } else if (n > 0) {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        }
+    }
     /// Tells HeapListener when the value holds heap memory.
     void NoteHeap()
     {

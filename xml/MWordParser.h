@@ -101,6 +101,8 @@ public:
     /// that takes plain constructs straight from the bytes. The text moves when a codec switch
     /// rewrites it.
     const uint8_t* GetText() const { return mText; }
+    /// True when the text is the source itself, found clean UTF-8 (CleanUTF8Length) throughout.
+    bool IsCleanUTF8() const { return mText != nullptr && mText == mSourceBytes.data && mCodec == nullptr; }
     std::size_t GetSize() const { return mSize; }
     std::size_t GetPosition() const { return mPosition; }
     /// Moves the position to a character boundary at or before the size.

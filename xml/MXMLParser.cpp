@@ -8,6 +8,7 @@
 
 #include <emmintrin.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -221,9 +222,17 @@ void MXMLParser::StoreText(MVariant& value, const uint8_t* bytes, std::size_t si
 {
     // Texts stay 8-bit when every character is below 256: most are ASCII, taken as they are.
     const char* narrow = reinterpret_cast<const char*>(bytes);
+    if (!ascii && mCleanText && !append) {
+        // Characters above U+00FF: a whole text is kept as the UTF-8 read.
+        bool wide;
+        const std::size_t units = ByteScan::CountCleanUTF16(bytes, size, wide);
+        if (wide && units <= static_cast<std::size_t>(INT_MAX)) {
+            value.SetTextUTF8(narrow, static_cast<int>(size), static_cast<int>(units));
+            return;
+        }
+    }
     if (!ascii) {
         if (!ByteScan::DecodeLatin1(bytes, size, mLatin1)) {
-            // Characters above U+00FF: a whole text is kept as the UTF-8 read.
             int units;
             if (!append && ByteScan::CountUTF16(bytes, size, units)) {
                 value.SetTextUTF8(narrow, static_cast<int>(size), units);
@@ -252,6 +261,7 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
     if (!mPlainRounds)
         return 0;
     const uint8_t* const text = parser.GetText();
+    mCleanText = parser.IsCleanUTF8();
     const std::size_t size = parser.GetSize();
     mEnd = text + size;
     std::size_t position = parser.GetPosition();

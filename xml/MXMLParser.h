@@ -70,6 +70,7 @@ private:
     std::string mLatin1;
     std::size_t mNextRelease = 0;
     const uint8_t* mEnd = nullptr; // of the text the plain rounds scan
+    bool mCleanText = false;       // the text is clean UTF-8 (MWordParser::IsCleanUTF8)
 };
 
 } // namespace MLibraryInternals

@@ -88,6 +88,12 @@ TEST(ByteScanTest, CleanUTF8LengthAgreesWithCheckingEachCharacter)
             MStringT<60> decoded;
             ByteScan::AppendText(decoded, bytes, text.size());
             ASSERT_EQ(units, decoded.GetLength());
+            bool wide = false;
+            ASSERT_EQ(ByteScan::CountCleanUTF16(bytes, text.size(), wide), static_cast<std::size_t>(units));
+            bool above = false;
+            for (int i = 0; i < decoded.GetLength(); ++i)
+                above = above || MCharCode(decoded[i]) > 0xFF;
+            ASSERT_EQ(wide, above);
         }
     }
 }

@@ -93,6 +93,10 @@ TEST(MXMLParser, PlainRoundsBuildWhatTheTokenizerBuilds)
         "<r a=\"0123456789abcdefghij\nk\"/>",
         "<r a=\"0123456789abcdefghij\xC3\xA9\" b=\"0123456789abcdefghijklm\"/>",
         "<r><name0123456789abcdefghijklm attribute0123456789abcdefgh=\"1\"/></r>",
+        // Texts above U+00FF kept as UTF-8, then grown by later pieces.
+        "<r a=\"\xE4\xB8\xAD\xE6\x96\x87\" b=\"0123456789abc\xE2\x82\xAC\">\xD0\x96<!-- c -->\xC3\xA9 "
+        "tail<x/>\xE4\xB8\xAD</r>",
+        "<r>0123456789abcdefghij\xF0\x9F\x8E\xB5<x/>more</r>",
     };
     for (const char* text : kCases)
         ExpectSameBuild(text);
@@ -134,6 +138,8 @@ TEST(MXMLParser, RandomDocumentsBuildAlike)
         "<!-",
         "-->",
         "0123456789abcdef",
+        "\xE4\xB8\xAD",
+        "\xF0\x9F\x8E\xB5",
     };
     std::mt19937 random(14);
     std::uniform_int_distribution<int> piece(0, static_cast<int>(std::size(kPieces)) - 1);

@@ -106,6 +106,15 @@ inline __m128i AtMost(__m128i v, uint8_t limit)
     return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(static_cast<char>(limit))), v);
 }
 
+/// Set bits of a 16-bit mask (no popcnt instruction in the baseline set).
+inline unsigned CountBits(unsigned mask)
+{
+    mask = mask - ((mask >> 1) & 0x5555u);
+    mask = (mask & 0x3333u) + ((mask >> 2) & 0x3333u);
+    mask = (mask + (mask >> 4)) & 0x0F0Fu;
+    return (mask + (mask >> 8)) & 0x1Fu;
+}
+
 /// 16-bit characters of the checked characters in bytes [from, to).
 std::size_t CountCharacters(const uint8_t* bytes, std::size_t from, std::size_t to)
 {
@@ -119,6 +128,7 @@ std::size_t CountCharacters(const uint8_t* bytes, std::size_t from, std::size_t 
 /// Checks the 16 bytes at p (18 readable; those past the text zero, valid marking the others)
 /// with carry continuation bytes due from the last block; true when they pass, carry then
 /// the continuation bytes due in the next block. Adds their 16-bit characters to units.
+template <bool kCount>
 inline bool CheckBlock(const uint8_t* p, unsigned valid, unsigned& carry, std::size_t& units)
 {
     const __m128i v = Load(p);
@@ -126,7 +136,8 @@ inline bool CheckBlock(const uint8_t* p, unsigned valid, unsigned& carry, std::s
     if ((static_cast<unsigned>(LineBreakers(v)) & valid) != 0)
         return false;
     if ((high | carry) == 0) {
-        units += static_cast<std::size_t>(__builtin_popcount(valid));
+        if constexpr (kCount)
+            units += CountBits(valid);
         return true;
     }
     const unsigned continuation = Mask(_mm_cmpgt_epi8(_mm_set1_epi8(-64), v)); // 0x80..0xBF
@@ -148,12 +159,13 @@ inline bool CheckBlock(const uint8_t* p, unsigned valid, unsigned& carry, std::s
     if (Mask(bad) != 0 || (expected & 0xFFFF) != continuation)
         return false;
     carry = (expected >> 16) & 0x7;
-    units += static_cast<std::size_t>(__builtin_popcount(valid) - __builtin_popcount(continuation) +
-                                      __builtin_popcount(four));
+    if constexpr (kCount)
+        units += CountBits(valid) - CountBits(continuation) + CountBits(four);
     return true;
 }
 
-/// CleanUTF8Length, adding the 16-bit characters of the clean part to units.
+/// CleanUTF8Length, adding the 16-bit characters of the clean part to units when counting.
+template <bool kCount>
 std::size_t CleanLength(const uint8_t* bytes, std::size_t size, std::size_t& units)
 {
     // 16 bytes at a time: ASCII passes at once; other bytes pass when each lead byte is followed
@@ -177,14 +189,15 @@ std::size_t CleanLength(const uint8_t* bytes, std::size_t size, std::size_t& uni
         const unsigned due = carry;
         const std::size_t counted = units;
         const std::size_t step = left < 16 ? left : 16;
-        if (CheckBlock(block, valid, carry, units) && (left > 16 || carry == 0)) {
+        if (CheckBlock<kCount>(block, valid, carry, units) && (left > 16 || carry == 0)) {
             i += step;
             continue;
         }
         // From the start of the character that runs into this block, one at a time.
         bool clean;
         const std::size_t end = CheckCharacters(bytes, size, CharacterStart(bytes, i, due), i + 16, clean);
-        units = counted + CountCharacters(bytes, i, end);
+        if constexpr (kCount)
+            units = counted + CountCharacters(bytes, i, end);
         i = end;
         if (!clean)
             return i;
@@ -198,7 +211,7 @@ std::size_t CleanLength(const uint8_t* bytes, std::size_t size, std::size_t& uni
 std::size_t CleanUTF8Length(const uint8_t* bytes, std::size_t size)
 {
     std::size_t units = 0;
-    return CleanLength(bytes, size, units);
+    return CleanLength<false>(bytes, size, units);
 }
 
 void NormalizeUTF8(const uint8_t* bytes, std::size_t size, std::vector<uint8_t>& text)
@@ -396,10 +409,43 @@ bool DecodeLatin1(const uint8_t* bytes, std::size_t size, std::string& latin1)
 bool CountUTF16(const uint8_t* bytes, std::size_t size, int& units)
 {
     std::size_t count = 0;
-    if (CleanLength(bytes, size, count) != size || count > static_cast<std::size_t>(INT_MAX))
+    if (CleanLength<true>(bytes, size, count) != size || count > static_cast<std::size_t>(INT_MAX))
         return false;
     units = static_cast<int>(count);
     return true;
+}
+
+std::size_t CountCleanUTF16(const uint8_t* bytes, std::size_t size, bool& wide)
+{
+    // Every byte but a continuation byte starts a character; a four-byte one makes two.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i continuations = zero; // per 64-bit half, summed 16 bytes at a time
+    __m128i fours = zero;
+    unsigned wideLeads = 0;
+    std::size_t i = 0;
+    for (; size - i >= 16; i += 16) {
+        const __m128i v = Load(bytes + i);
+        const __m128i continuation = _mm_cmpgt_epi8(_mm_set1_epi8(-64), v);       // 0x80..0xBF
+        const __m128i four = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-17)), // 0xF0 on
+                                           _mm_cmpgt_epi8(zero, v));
+        // Leads from 0xC4 on start characters above U+00FF (0x80..0xBF is below -64 as signed).
+        wideLeads |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-61)))) &
+                     static_cast<unsigned>(_mm_movemask_epi8(v));
+        continuations = _mm_add_epi64(continuations, _mm_sad_epu8(_mm_and_si128(continuation, one), zero));
+        fours = _mm_add_epi64(fours, _mm_sad_epu8(_mm_and_si128(four, one), zero));
+    }
+    std::size_t count = i - static_cast<std::size_t>(_mm_cvtsi128_si64(continuations)) -
+                        static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(continuations, zero))) +
+                        static_cast<std::size_t>(_mm_cvtsi128_si64(fours)) +
+                        static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(fours, zero)));
+    wide = wideLeads != 0;
+    for (; i < size; ++i) {
+        const uint8_t b = bytes[i];
+        count += (b & 0xC0) != 0x80 ? (b >= 0xF0 ? 2 : 1) : 0;
+        wide = wide || b >= 0xC4;
+    }
+    return count;
 }
 
 bool IsCollapsed(const uint8_t* bytes, std::size_t size)

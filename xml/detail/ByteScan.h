@@ -53,6 +53,8 @@ bool DecodeLatin1(const uint8_t* bytes, std::size_t size, std::string& latin1);
 /// Sets units to the 16-bit characters of bytes; false (units undefined) when they are not
 /// clean as CleanUTF8Length tells (so well-formed, without surrogate codes).
 bool CountUTF16(const uint8_t* bytes, std::size_t size, int& units);
+/// The 16-bit characters of clean UTF-8 (CleanUTF8Length); wide tells whether one is above U+00FF.
+std::size_t CountCleanUTF16(const uint8_t* bytes, std::size_t size, bool& wide);
 /// True when every byte is below 0x80.
 bool IsASCII(const uint8_t* bytes, std::size_t size);
 
