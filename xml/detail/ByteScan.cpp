@@ -175,6 +175,21 @@ std::size_t CleanLength(const uint8_t* bytes, std::size_t size, std::size_t& uni
     std::size_t i = 0;
     unsigned carry = 0; // continuation bytes the last block's leads call for in this one
     while (i < size) {
+        // Runs of ASCII without line breakers, 32 bytes at a time.
+        if (carry == 0) {
+            const std::size_t from = i;
+            while (size - i >= 32) {
+                const __m128i a = Load(bytes + i);
+                const __m128i b = Load(bytes + i + 16);
+                if ((Mask(_mm_or_si128(a, b)) | LineBreakers(a) | LineBreakers(b)) != 0)
+                    break;
+                i += 32;
+            }
+            if constexpr (kCount)
+                units += i - from;
+            if (i == size)
+                break;
+        }
         const std::size_t left = size - i;
         const uint8_t* block = bytes + i;
         unsigned valid = 0xFFFF;
