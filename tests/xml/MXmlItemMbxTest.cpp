@@ -1,5 +1,6 @@
 #include "xml/MXmlItem.h"
 
+#include "io/MInflatedPieces.h"
 #include "io/MMemoryStream.h"
 #include "io/MZLibStream.h"
 #include "tests/io/TestCompression.h"
@@ -46,6 +47,63 @@ MXmlItem MakeRichTree()
     root.AddSubItem(MStringT<60>::CreateUTF16(u"n\u00e4me")).GetValue().SetString("v");
     root.AddSubItem("empty").AddSubItem("deeper").GetValue().SetInt32(1);
     return root;
+}
+
+/// Compressed bytes and the inflation limit they are loaded under.
+struct CompressedCase
+{
+    std::string bytes;
+    long long limit;
+};
+
+/// Each case loaded from memory and from a file, by LoadMBXCompressed and by content, gives
+/// what it gives read through a stream (the tree, or the error and its code).
+void ExpectOutcomesAsThroughAStream(const std::vector<CompressedCase>& cases)
+{
+    auto outcome = [](auto&& load) {
+        try {
+            MXmlItem item;
+            load(item);
+            return Dump(item);
+        } catch (const MException& e) {
+            return "error " + std::to_string(e.code) + ": " + ToUTF8(e.message);
+        }
+    };
+    char path[] = "/tmp/vantreel-mbx-test-XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    close(descriptor);
+    const long long saved = MXmlItem::MaxInflatedSize;
+    for (const auto& c : cases) {
+        for (const bool byContent : {false, true}) {
+            SCOPED_TRACE(Hex(c.bytes.substr(0, 12)) + " limit " + std::to_string(c.limit) +
+                         (byContent ? " by content" : ""));
+            using Load = void (MXmlItem::*)(MStream&);
+            const Load load = byContent ? Load(&MXmlItem::Load) : Load(&MXmlItem::LoadMBXCompressed);
+            MXmlItem::MaxInflatedSize = c.limit;
+            const std::string expected = outcome([&](MXmlItem& item) {
+                BytesStream stream(c.bytes);
+                (item.*load)(stream);
+            });
+            EXPECT_EQ(outcome([&](MXmlItem& item) {
+                          MMemoryStream stream;
+                          stream.Write(c.bytes.data(), static_cast<long long>(c.bytes.size()));
+                          stream.Seek(0, MStream::SeekOrigin::Start);
+                          (item.*load)(stream);
+                      }),
+                      expected);
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+            EXPECT_EQ(outcome([&](MXmlItem& item) {
+                          if (byContent)
+                              item.Load(MStringT<60>(path));
+                          else
+                              item.LoadMBXCompressed(MStringT<60>(path));
+                      }),
+                      expected);
+        }
+    }
+    MXmlItem::MaxInflatedSize = saved;
+    std::remove(path);
 }
 
 } // namespace
@@ -318,11 +376,7 @@ TEST(MXmlItemMbx, WholeCompressedBytesLoadAndFailAsThroughAStream)
     for (int i = 0; i < 9000; ++i)
         large.AddSubItem("c").GetValue().SetString(
             MStringT<60>((std::to_string(i) + std::string(1000, 'a' + i % 26)).c_str()));
-    const struct
-    {
-        std::string bytes;
-        long long limit;
-    } kCases[] = {
+    const std::vector<CompressedCase> kCases = {
         {compressed, 1 << 20},
         {compressed + "after the end", 1 << 20},
         {Mbx(large, 1), 64 << 20},
@@ -336,50 +390,7 @@ TEST(MXmlItemMbx, WholeCompressedBytesLoadAndFailAsThroughAStream)
         {CompressWith<MZLibStream>(std::string("\0MBXXr", 6) + zero + "~" + std::string(3 << 20, '\0'), 100),
          1 << 20},
     };
-    auto outcome = [](auto&& load) {
-        try {
-            MXmlItem item;
-            load(item);
-            return Dump(item);
-        } catch (const MException& e) {
-            return "error " + std::to_string(e.code) + ": " + ToUTF8(e.message);
-        }
-    };
-    char path[] = "/tmp/vantreel-mbx-test-XXXXXX";
-    const int descriptor = mkstemp(path);
-    ASSERT_GE(descriptor, 0);
-    close(descriptor);
-    const long long saved = MXmlItem::MaxInflatedSize;
-    for (const auto& c : kCases) {
-        for (const bool byContent : {false, true}) {
-            SCOPED_TRACE(Hex(c.bytes.substr(0, 12)) + " limit " + std::to_string(c.limit) +
-                         (byContent ? " by content" : ""));
-            using Load = void (MXmlItem::*)(MStream&);
-            const Load load = byContent ? Load(&MXmlItem::Load) : Load(&MXmlItem::LoadMBXCompressed);
-            MXmlItem::MaxInflatedSize = c.limit;
-            const std::string expected = outcome([&](MXmlItem& item) {
-                BytesStream stream(c.bytes);
-                (item.*load)(stream);
-            });
-            EXPECT_EQ(outcome([&](MXmlItem& item) {
-                          MMemoryStream stream;
-                          stream.Write(c.bytes.data(), static_cast<long long>(c.bytes.size()));
-                          stream.Seek(0, MStream::SeekOrigin::Start);
-                          (item.*load)(stream);
-                      }),
-                      expected);
-            std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
-            EXPECT_EQ(outcome([&](MXmlItem& item) {
-                          if (byContent)
-                              item.Load(MStringT<60>(path));
-                          else
-                              item.LoadMBXCompressed(MStringT<60>(path));
-                      }),
-                      expected);
-        }
-    }
-    MXmlItem::MaxInflatedSize = saved;
-    std::remove(path);
+    ExpectOutcomesAsThroughAStream(kCases);
 }
 
 TEST(MXmlItemMbx, DeepTreesTravelThroughEveryFormWithoutRecursion)
@@ -403,4 +414,55 @@ TEST(MXmlItemMbx, DeepTreesTravelThroughEveryFormWithoutRecursion)
         EXPECT_EQ(back.GetSubItemCountRecursive("d"), kDepth);
         EXPECT_TRUE(back.HasSubItemRecursive("d"));
     }
+}
+
+// Large compressed bytes are inflated on a second thread while the records are read: every
+// outcome stays the stream's, failures the inflating thread meets (the limit, a bad checksum,
+// cut data) and records that fail while it still runs included.
+TEST(MXmlItemMbx, ThreadsInflatingWhileRecordsAreReadLoadAndFailAsThroughAStream)
+{
+    // More pieces than the ring holds; records cut at the pieces' ends, some of them values
+    // longer than the bytes kept before a piece.
+    MXmlItem large("large");
+    unsigned seed = 5;
+    for (int i = 0; i < 2400; ++i) {
+        MXmlItem& child = large.AddSubItem("c");
+        child.SetAttribute("n", Int(i));
+        seed = seed * 1103515245u + 12345u;
+        const size_t length = (seed >> 8) % (i % 40 == 0 ? 90000 : 3000);
+        child.GetValue().SetString(
+            MStringT<60>(std::string(length, static_cast<char>('a' + i % 26)).c_str()));
+    }
+    const std::string mbx = Mbx(large);
+    const std::string compressed = Mbx(large, 1);
+    const long long size = static_cast<long long>(mbx.size());
+    ASSERT_GT(size, 5 << 20);
+    std::string badChecksum = compressed;
+    badChecksum.back() ^= 1;
+    const std::string zero(1, '\0');
+    auto deflated = [](const std::string& bytes) { return CompressWith<MZLibStream>(bytes, 100); };
+    const std::vector<CompressedCase> kCases = {
+        {compressed, 64 << 20},
+        {compressed + "after the end", 64 << 20},
+        {compressed, size},     // inflates to the limit exactly
+        {compressed, size - 1}, // one byte over, found after the last record
+        {compressed, 2 << 20},  // found while the records go on
+        {badChecksum, 64 << 20},
+        {compressed.substr(0, compressed.size() / 2), 64 << 20},
+        {compressed.substr(0, compressed.size() - 2), 64 << 20},
+        {deflated(mbx.substr(0, 11) + "Q" + mbx.substr(11)), 64 << 20}, // fails at once
+        {deflated(mbx.substr(0, mbx.size() - 1) + "/"), 64 << 20},
+        {Mbx(MakeRichTree(), 1), 1 << 20}, // one piece
+        {deflated(std::string("\0MBXXr", 6) + zero + "~" + std::string(3 << 20, '\0')), 1 << 20},
+    };
+    const long long saved = MInflatedPieces::MinimumSize;
+    MInflatedPieces::MinimumSize = 0;
+    ExpectOutcomesAsThroughAStream(kCases);
+    MMemoryStream stream;
+    stream.Write(compressed.data(), static_cast<long long>(compressed.size()));
+    stream.Seek(0, MStream::SeekOrigin::Start);
+    MXmlItem loaded;
+    loaded.LoadMBXCompressed(stream);
+    EXPECT_TRUE(Dump(loaded) == Dump(large));
+    MInflatedPieces::MinimumSize = saved;
 }
