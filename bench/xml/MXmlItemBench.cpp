@@ -152,10 +152,9 @@ void BM_LoadByContentCompressedMBX(benchmark::State& state)
     LoadForm(state, GetForms().compressedMbx, &MXmlItem::Load);
 }
 
-/// Inflating the compressed form alone, whole in one call (as loads do). Beside it zlib in
-/// pieces, which a second thread could hand to the record loop as they come: it takes about
-/// three times as long here, more than the record loop and the whole inflation together, so
-/// loads inflate whole first.
+/// Inflating the compressed form alone, whole in one call (as small loads and failed ones do).
+/// Beside it zlib in pieces, about three times as long here, and ISA-L whole and in pieces,
+/// about as fast as the whole call: large loads take its pieces on a second thread.
 void BM_InflateCompressedMBXWhole(benchmark::State& state)
 {
     MMemoryStream& form = GetForms().compressedMbx;
@@ -373,6 +372,13 @@ BENCHMARK(BM_LoadByContentCompressedMBX)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadByContentCompressedMBXFromFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadXML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerPugixmlParseXML)->Unit(benchmark::kMillisecond);
+// A large compressed load inflates on a second thread, whose time the CPU rows leave out: the
+// same rows by the wall clock (pinned to two cores, so the threads do not take turns).
+BENCHMARK(BM_LoadCompressedMBX)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadByContentCompressedMBX)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadByContentCompressedMBXFromFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadMBX)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeerPugixmlParseXML)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadXMLMimeDatabase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerPugixmlParseMimeDatabase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerXmllintNoout)->Unit(benchmark::kMillisecond)->UseRealTime();
