@@ -16,7 +16,7 @@ public:
     /// Bytes kept before each piece: the inflater's whole match distance.
     static constexpr long long kHistory = 32 << 10;
     /// Bytes of a whole piece (every piece but the last is whole).
-    static constexpr long long kPieceSize = (1 << 20) - kHistory;
+    static constexpr long long kPieceSize = (512 << 10) - kHistory;
     static constexpr int kPieces = 4;
 
     /// Compressed data at least this large is worth a second thread; smaller data inflates whole
@@ -30,9 +30,11 @@ public:
     };
 
     /// Starts inflating the zlib data at data (bytes after its end are left alone); at most
-    /// limit bytes may come out of it. The data must outlive this object. Throws
-    /// std::system_error when no thread can be started, MException when no memory can be had.
-    MInflatedPieces(const void* data, long long size, long long limit);
+    /// limit bytes may come out of it. The data must outlive this object. With discard, the
+    /// whole pages of data read are handed back to the system as the inflation goes on (they
+    /// read as zero after). Throws std::system_error when no thread can be started, MException
+    /// when no memory can be had.
+    MInflatedPieces(const void* data, long long size, long long limit, bool discard = false);
     /// Stops the inflation where it stands and waits for the thread.
     ~MInflatedPieces();
     MInflatedPieces(const MInflatedPieces&) = delete;
@@ -57,6 +59,7 @@ private:
     const unsigned char* mData;
     long long mSize;
     long long mLimit;
+    bool mDiscard;
     unsigned char* mRing = nullptr;
     long long mPieceSizes[kPieces] = {};
 
