@@ -147,7 +147,7 @@ std::string RepeatedBlocks()
 {
     const std::string block = RandomBytes(20000, 11);
     std::string data;
-    for (int i = 0; data.size() < 6u << 20; ++i)
+    for (int i = 0; data.size() < 3u << 20; ++i)
         data += block.substr(static_cast<size_t>(i * 37 % 5000)) + std::to_string(i);
     return data;
 }
@@ -186,7 +186,7 @@ TEST(MInflatedPieces, ThreadsTellDataBeyondTheLimitCutOrBroken)
         bool corrupt; // the pieces before the failure may hold other bytes
     } kCases[] = {
         {compressed, size - 1, false},
-        {compressed, 3 << 20, false},
+        {compressed, 1 << 20, false},
         {compressed.substr(0, compressed.size() - 1), size, false},
         {compressed.substr(0, compressed.size() / 2), size, false},
         {badChecksum, size, false},

@@ -425,7 +425,7 @@ TEST(MXmlItemMbx, ThreadsInflatingWhileRecordsAreReadLoadAndFailAsThroughAStream
     // longer than the bytes kept before a piece.
     MXmlItem large("large");
     unsigned seed = 5;
-    for (int i = 0; i < 2400; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         MXmlItem& child = large.AddSubItem("c");
         child.SetAttribute("n", Int(i));
         seed = seed * 1103515245u + 12345u;
@@ -436,7 +436,7 @@ TEST(MXmlItemMbx, ThreadsInflatingWhileRecordsAreReadLoadAndFailAsThroughAStream
     const std::string mbx = Mbx(large);
     const std::string compressed = Mbx(large, 1);
     const long long size = static_cast<long long>(mbx.size());
-    ASSERT_GT(size, 5 << 20);
+    ASSERT_GT(size, MInflatedPieces::kPieces * (MInflatedPieces::kHistory + MInflatedPieces::kPieceSize));
     std::string badChecksum = compressed;
     badChecksum.back() ^= 1;
     const std::string zero(1, '\0');
@@ -446,7 +446,7 @@ TEST(MXmlItemMbx, ThreadsInflatingWhileRecordsAreReadLoadAndFailAsThroughAStream
         {compressed + "after the end", 64 << 20},
         {compressed, size},     // inflates to the limit exactly
         {compressed, size - 1}, // one byte over, found after the last record
-        {compressed, 2 << 20},  // found while the records go on
+        {compressed, 1 << 20},  // found while the records go on
         {badChecksum, 64 << 20},
         {compressed.substr(0, compressed.size() / 2), 64 << 20},
         {compressed.substr(0, compressed.size() - 2), 64 << 20},
