@@ -417,7 +417,8 @@ private:
         }
     }
 
-    /// The storage's first size bytes followed by count bytes from bytes (which never lie in it).
+    /// The storage's first size bytes followed by count bytes from bytes (which may lie in the
+    /// storage after them: the bytes kept of a record gathered before).
     void Gather(const unsigned char* bytes, long long count, long long size)
     {
         if (mCapacity < size + count) {
@@ -425,10 +426,12 @@ private:
             std::unique_ptr<unsigned char[]> grown(new unsigned char[static_cast<size_t>(capacity)]);
             if (size > 0)
                 std::memcpy(grown.get(), mStorage.get(), static_cast<size_t>(size));
+            std::memcpy(grown.get() + size, bytes, static_cast<size_t>(count));
             mStorage = std::move(grown);
             mCapacity = capacity;
+        } else {
+            std::memmove(mStorage.get() + size, bytes, static_cast<size_t>(count));
         }
-        std::memcpy(mStorage.get() + size, bytes, static_cast<size_t>(count));
         mView.Attach(mStorage.get(), size + count);
     }
 
