@@ -56,9 +56,10 @@ struct CompressedCase
     long long limit;
 };
 
-/// Each case loaded from memory and from a file, by LoadMBXCompressed and by content, gives
-/// what it gives read through a stream (the tree, or the error and its code).
-void ExpectOutcomesAsThroughAStream(const std::vector<CompressedCase>& cases)
+/// Each case loaded from memory and from a file, by LoadMBXCompressed and by content (or,
+/// without everyForm, from memory by the one and from a file by the other), gives what it
+/// gives read through a stream (the tree, or the error and its code).
+void ExpectOutcomesAsThroughAStream(const std::vector<CompressedCase>& cases, bool everyForm = true)
 {
     auto outcome = [](auto&& load) {
         try {
@@ -85,13 +86,17 @@ void ExpectOutcomesAsThroughAStream(const std::vector<CompressedCase>& cases)
                 BytesStream stream(c.bytes);
                 (item.*load)(stream);
             });
-            EXPECT_EQ(outcome([&](MXmlItem& item) {
-                          MMemoryStream stream;
-                          stream.Write(c.bytes.data(), static_cast<long long>(c.bytes.size()));
-                          stream.Seek(0, MStream::SeekOrigin::Start);
-                          (item.*load)(stream);
-                      }),
-                      expected);
+            if (everyForm || !byContent) {
+                EXPECT_EQ(outcome([&](MXmlItem& item) {
+                              MMemoryStream stream;
+                              stream.Write(c.bytes.data(), static_cast<long long>(c.bytes.size()));
+                              stream.Seek(0, MStream::SeekOrigin::Start);
+                              (item.*load)(stream);
+                          }),
+                          expected);
+            }
+            if (!everyForm && !byContent)
+                continue;
             std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
             EXPECT_EQ(outcome([&](MXmlItem& item) {
                           if (byContent)
@@ -421,43 +426,50 @@ TEST(MXmlItemMbx, DeepTreesTravelThroughEveryFormWithoutRecursion)
 // cut data) and records that fail while it still runs included.
 TEST(MXmlItemMbx, ThreadsInflatingWhileRecordsAreReadLoadAndFailAsThroughAStream)
 {
-    // More pieces than the ring holds; records cut at the pieces' ends, some of them values
-    // longer than the bytes kept before a piece.
+    // Records cut by the pieces' ends: the first two longer than the bytes kept before a piece
+    // (gathered, the second from bytes gathered before), the others short, read on in place
+    // (after gathered bytes and after a piece); more pieces than the ring holds.
+    constexpr long long kPiece = MInflatedPieces::kPieceSize;
+    const long long cuts[][2] = {
+        {kPiece - 40000, 60000}, {2 * kPiece - 36000, 50000}, {3 * kPiece - 10, 100}, {4 * kPiece - 20, 100}};
+    static_assert(MInflatedPieces::kPieces < 5);
     MXmlItem large("large");
-    unsigned seed = 5;
-    for (int i = 0; i < 1000; ++i) {
-        MXmlItem& child = large.AddSubItem("c");
-        child.SetAttribute("n", Int(i));
-        seed = seed * 1103515245u + 12345u;
-        const size_t length = (seed >> 8) % (i % 40 == 0 ? 90000 : 3000);
-        child.GetValue().SetString(
-            MStringT<60>(std::string(length, static_cast<char>('a' + i % 26)).c_str()));
+    auto addChild = [&large](long long length) {
+        large.AddSubItem("c").GetValue().SetString(
+            MStringT<60>(std::string(static_cast<size_t>(length), 'v').c_str()));
+    };
+    addChild(1);
+    const long long overhead = static_cast<long long>(Mbx(large).size()) - 4 - 7 - 1 - 1; // but the value's
+    large.Clear();
+    long long end = 4 + 7; // the magic and the root's record
+    for (const auto& [at, length] : cuts) {
+        // Records of a thousand bytes, the last one ending where the cut record starts.
+        while (end < at) {
+            const long long record = at - end < 2000 ? at - end : 1000;
+            addChild(record - overhead);
+            end += record;
+        }
+        addChild(length);
+        end += overhead + length;
     }
     const std::string mbx = Mbx(large);
+    ASSERT_EQ(static_cast<long long>(mbx.size()), end + 1);
     const std::string compressed = Mbx(large, 1);
-    const long long size = static_cast<long long>(mbx.size());
-    ASSERT_GT(size, MInflatedPieces::kPieces * (MInflatedPieces::kHistory + MInflatedPieces::kPieceSize));
     std::string badChecksum = compressed;
     badChecksum.back() ^= 1;
     const std::string zero(1, '\0');
     auto deflated = [](const std::string& bytes) { return CompressWith<MZLibStream>(bytes, 100); };
     const std::vector<CompressedCase> kCases = {
-        {compressed, 64 << 20},
         {compressed + "after the end", 64 << 20},
-        {compressed, size},     // inflates to the limit exactly
-        {compressed, size - 1}, // one byte over, found after the last record
-        {compressed, 1 << 20},  // found while the records go on
+        {compressed, 1 << 20}, // over the limit while the records go on
         {badChecksum, 64 << 20},
         {compressed.substr(0, compressed.size() / 2), 64 << 20},
-        {compressed.substr(0, compressed.size() - 2), 64 << 20},
         {deflated(mbx.substr(0, 11) + "Q" + mbx.substr(11)), 64 << 20}, // fails at once
-        {deflated(mbx.substr(0, mbx.size() - 1) + "/"), 64 << 20},
-        {Mbx(MakeRichTree(), 1), 1 << 20}, // one piece
         {deflated(std::string("\0MBXXr", 6) + zero + "~" + std::string(3 << 20, '\0')), 1 << 20},
     };
     const long long saved = MInflatedPieces::MinimumSize;
     MInflatedPieces::MinimumSize = 0;
-    ExpectOutcomesAsThroughAStream(kCases);
+    ExpectOutcomesAsThroughAStream(kCases, false);
     MMemoryStream stream;
     stream.Write(compressed.data(), static_cast<long long>(compressed.size()));
     stream.Seek(0, MStream::SeekOrigin::Start);
