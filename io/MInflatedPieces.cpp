@@ -3,8 +3,6 @@
 #include "kernel/MVirtualMemory.h"
 
 #include <isa-l/igzip_lib.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -18,8 +16,8 @@ static_assert((MInflatedPieces::kHistory + MInflatedPieces::kPieceSize) * MInfla
                   kVirtualLargePageSize ==
               0);
 
-MInflatedPieces::MInflatedPieces(const void* data, long long size, long long limit, bool discard)
-    : mData(static_cast<const unsigned char*>(data)), mSize(size), mLimit(limit), mDiscard(discard)
+MInflatedPieces::MInflatedPieces(const void* data, long long size, long long limit)
+    : mData(static_cast<const unsigned char*>(data)), mSize(size), mLimit(limit)
 {
     constexpr long long kRingSize = (kHistory + kPieceSize) * kPieces;
     mRing = static_cast<unsigned char*>(MVirtualReserveLarge(kRingSize));
@@ -89,8 +87,6 @@ void MInflatedPieces::Run()
     feed();
     long long total = 0;
     bool succeeded = false;
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    uintptr_t discarded = (reinterpret_cast<uintptr_t>(mData) + page - 1) / page * page;
     for (long long number = 0;; ++number) {
         {
             std::unique_lock<std::mutex> lock(mMutex);
@@ -122,14 +118,6 @@ void MInflatedPieces::Run()
                 feed();
             else if (codec->avail_in == inBefore && codec->avail_out == outBefore)
                 break; // cut: no input left to go on with
-        }
-        if (mDiscard) {
-            // Only a hint: pages kept cost memory, not correctness.
-            const uintptr_t upTo = reinterpret_cast<uintptr_t>(codec->next_in) / page * page;
-            if (upTo > discarded) {
-                (void)madvise(reinterpret_cast<void*>(discarded), upTo - discarded, MADV_DONTNEED);
-                discarded = upTo;
-            }
         }
         const long long made = room - codec->avail_out;
         total += made;

@@ -30,11 +30,9 @@ public:
     };
 
     /// Starts inflating the zlib data at data (bytes after its end are left alone); at most
-    /// limit bytes may come out of it. The data must outlive this object. With discard, the
-    /// whole pages of data read are handed back to the system as the inflation goes on (they
-    /// read as zero after). Throws std::system_error when no thread can be started, MException
-    /// when no memory can be had.
-    MInflatedPieces(const void* data, long long size, long long limit, bool discard = false);
+    /// limit bytes may come out of it. The data must outlive this object. Throws
+    /// std::system_error when no thread can be started, MException when no memory can be had.
+    MInflatedPieces(const void* data, long long size, long long limit);
     /// Stops the inflation where it stands and waits for the thread.
     ~MInflatedPieces();
     MInflatedPieces(const MInflatedPieces&) = delete;
@@ -59,7 +57,6 @@ private:
     const unsigned char* mData;
     long long mSize;
     long long mLimit;
-    bool mDiscard;
     unsigned char* mRing = nullptr;
     long long mPieceSizes[kPieces] = {};
 

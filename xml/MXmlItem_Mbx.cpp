@@ -713,10 +713,8 @@ void MXmlItem::LoadMBXCompressed(MStream& stream)
             // Large data: inflated on a second thread while the records are read. Any failure
             // goes on below, where the whole inflation tells what it was, as ever.
             bool loaded = false;
-            // A file's copy is handed back as it is read (read again on a failure).
-            const bool discard = storage != nullptr;
             try {
-                MInflatedPieces pieces(compressed, size, limit, discard);
+                MInflatedPieces pieces(compressed, size, limit);
                 try {
                     Clear();
                     MMbxWindow window(pieces, sizeof kMagic);
@@ -732,10 +730,8 @@ void MXmlItem::LoadMBXCompressed(MStream& stream)
                 return;
             }
             Clear();
-            if (discard)
-                compressed = GetWholeCompressed(stream, size, storage);
         }
-        if (startsAsMbx && compressed != nullptr && inflated.Inflate(compressed, size, limit)) {
+        if (startsAsMbx && inflated.Inflate(compressed, size, limit)) {
             storage.reset();
             try {
                 Clear();
