@@ -18,6 +18,9 @@ MStringAndHashT<24> WithHash(const MStringT<24>& name)
 
 } // namespace
 
+// The element's layout decides the size of every loaded tree.
+static_assert(sizeof(MAttribute) == 32, "link, name, value");
+
 MAttribute::MAttribute(const MStringT<24>& name, const MVariant& value) : mName(WithHash(name)), mValue(value)
 {}
 
@@ -42,11 +45,6 @@ void MAttribute::operator delete(void* slot) noexcept
         caches->attributes.Free(slot);
     else
         MAttributePool().Free(slot);
-}
-
-void MAttribute::OnChainEdit(const void* chain, const MAttribute* item, int change)
-{
-    MXmlArena::ChainEdited(chain, item, change);
 }
 
 MMemoryPoolT<MAttribute, (char)1, 2097152>& MAttributePool()

@@ -4,14 +4,15 @@
 #include "kernel/MChainList.h"
 #include "kernel/MMemoryPool.h"
 #include "kernel/MString.h"
+#include "xml/detail/Arena.h"
 #include "xml/detail/SharedName.h"
 
 #include <cstddef>
 
 /// One named value of an XML element: the name with its case-insensitive hash, and the value.
-/// Lives in its element's attribute chain, which owns it. Objects made with new come from the
-/// process-wide MAttributePool(). Not guarded: a tree is used by one thread at a time.
-class MAttribute : public MChainLinksT<MAttribute>
+/// Lives in its element's attribute chain (singly linked: elements have few), which owns it. Objects made
+/// with new come from the process-wide MAttributePool(). Not guarded: a tree is used by one thread at a time.
+class MAttribute : public MChainNextLinkT<MAttribute>
 {
 public:
     /// An unnamed empty text.
@@ -39,7 +40,10 @@ public:
     /// Gives the slot back to its block or to MAttributePool(), on any thread.
     static void operator delete(void* slot) noexcept;
     /// Tells the load blocks of a change in an attribute chain (see MChainListT).
-    static void OnChainEdit(const void* chain, const MAttribute* item, int change);
+    static void OnChainEdit(const void* chain, const MAttribute* item, int change)
+    {
+        MXmlArena::ChainEdited(chain, item, change);
+    }
 
 private:
     MSharedNameT<MStringAndHashT<24>> mName;

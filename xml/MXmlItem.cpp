@@ -13,6 +13,10 @@
 #include <limits>
 #include <memory>
 
+// Every loaded element costs this much: links, parent, children, name, value, attributes with
+// the flags, two caches.
+static_assert(sizeof(MXmlItem) == 96, "an element's layout");
+
 std::atomic<char> MXmlItem::DisableMBX{0};
 std::atomic<long long> MXmlItem::MaxInflatedSize{256LL << 20};
 
@@ -107,11 +111,6 @@ void MXmlItem::operator delete(void* slot) noexcept
         caches->items.Free(slot);
     else
         MXmlItemPool().Free(slot);
-}
-
-void MXmlItem::OnChainEdit(const void* chain, const MXmlItem* item, int change)
-{
-    MXmlArena::ChainEdited(chain, item, change);
 }
 
 bool MXmlItem::FreeLoadedContent()

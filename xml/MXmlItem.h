@@ -71,7 +71,10 @@ public:
     /// Gives the slot back to its block or to MXmlItemPool(), on any thread.
     static void operator delete(void* slot) noexcept;
     /// Tells the load blocks of a change in a chain of children (see MChainListT).
-    static void OnChainEdit(const void* chain, const MXmlItem* item, int change);
+    static void OnChainEdit(const void* chain, const MXmlItem* item, int change)
+    {
+        MXmlArena::ChainEdited(chain, item, change);
+    }
 
     // --- Name, flags, value -----------------------------------------------------------------
 
@@ -254,11 +257,12 @@ private:
 
     MSharedNameT<MStringT<60>> mName;
     MVariant mValue;
-    MAttributeList mAttributes;
+    // The flags live in the chain's tail padding.
+    [[no_unique_address]] MAttributeList mAttributes;
+    uint8_t mFlags = 0;
     // Look-up caches, reset only by Clear and by the next look-up of their kind.
     mutable MAttribute* mAttributeCache = nullptr;
     MXmlItem* mSubItemCache = nullptr;
-    uint8_t mFlags = 0;
 };
 
 /// The process-wide pool of XML items (blocks of 2 MiB). Made on first use and never freed.

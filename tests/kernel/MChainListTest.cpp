@@ -7,64 +7,75 @@
 #include <list>
 #include <random>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace {
 
+int gAlive = 0;
+int gAllocations = 0;
+int gCopiesBeforeFailure = -1;
+
 // An item that counts live objects and its own allocations (as a pooled type would), and can be
-// told to fail its next copies.
-struct Item : MChainLinksT<Item>
+// told to fail its next copies; doubly or singly linked.
+template <template <class> class Links>
+struct ItemT : Links<ItemT<Links>>
 {
-    explicit Item(int key, int id = 0) : key(key), id(id) { ++sAlive; }
-    Item(const Item& other) : MChainLinksT<Item>(other), key(other.key), id(other.id)
+    explicit ItemT(int key, int id = 0) : key(key), id(id) { ++gAlive; }
+    ItemT(const ItemT& other) : Links<ItemT<Links>>(other), key(other.key), id(other.id)
     {
-        if (sCopiesBeforeFailure == 0)
+        if (gCopiesBeforeFailure == 0)
             throw std::runtime_error("copy failed");
-        --sCopiesBeforeFailure;
-        ++sAlive;
+        --gCopiesBeforeFailure;
+        ++gAlive;
     }
-    ~Item() { --sAlive; }
+    ~ItemT() { --gAlive; }
 
     static void* operator new(std::size_t size)
     {
-        ++sAllocations;
+        ++gAllocations;
         return ::operator new(size);
     }
     static void operator delete(void* memory)
     {
-        --sAllocations;
+        --gAllocations;
         ::operator delete(memory);
     }
 
     int key;
     int id;
-
-    static inline int sAlive = 0;
-    static inline int sAllocations = 0;
-    static inline int sCopiesBeforeFailure = -1;
 };
 
-using Chain = MChainListT<Item, 0>;
-
 // Every test must leave no item alive.
+template <class ItemType>
 class MChainListTest : public testing::Test
 {
 protected:
+    using Item = ItemType;
+    using Chain = MChainListT<Item, 0>;
+
     void TearDown() override
     {
-        EXPECT_EQ(Item::sAlive, 0);
-        EXPECT_EQ(Item::sAllocations, 0);
-        Item::sCopiesBeforeFailure = -1;
+        EXPECT_EQ(gAlive, 0);
+        EXPECT_EQ(gAllocations, 0);
+        gCopiesBeforeFailure = -1;
     }
 };
 
-// Walks both directions and checks the links, the ends and the count against each other.
+using ItemKinds = testing::Types<ItemT<MChainLinksT>, ItemT<MChainNextLinkT>>;
+TYPED_TEST_SUITE(MChainListTest, ItemKinds);
+
+// Walks the chain (both directions where it has them) and checks the links, the ends and the
+// count against each other.
+template <class Chain>
 void ExpectConsistent(const Chain& chain)
 {
     int forward = 0;
-    const Item* previous = nullptr;
-    for (const Item* item = chain.GetFirst(); item; item = item->GetNext()) {
-        ASSERT_EQ(item->GetPrevious(), previous);
+    const std::remove_pointer_t<decltype(chain.GetFirst())>* previous = nullptr;
+    for (const auto* item = chain.GetFirst(); item; item = item->GetNext()) {
+        if constexpr (requires { item->GetPrevious(); }) {
+            ASSERT_EQ(item->GetPrevious(), previous);
+        }
         previous = item;
         ++forward;
     }
@@ -73,16 +84,29 @@ void ExpectConsistent(const Chain& chain)
     EXPECT_EQ(chain.IsEmpty(), forward == 0);
 }
 
+// No links left: GetNext null, and GetPrevious too where the item has it.
+template <class Item>
+void ExpectUnlinked(const Item& item)
+{
+    if constexpr (requires { item.GetPrevious(); }) {
+        EXPECT_EQ(item.GetPrevious(), nullptr);
+    }
+    EXPECT_EQ(item.GetNext(), nullptr);
+}
+
+template <class Chain>
 std::vector<int> GetKeys(const Chain& chain)
 {
     std::vector<int> keys;
-    for (const Item* item = chain.GetFirst(); item; item = item->GetNext())
+    for (const auto* item = chain.GetFirst(); item; item = item->GetNext())
         keys.push_back(item->key);
     return keys;
 }
 
+template <class Chain>
 Chain MakeChain(const std::vector<int>& keys)
 {
+    using Item = std::remove_pointer_t<decltype(Chain().GetFirst())>;
     Chain chain;
     int id = 0;
     for (int key : keys)
@@ -90,8 +114,10 @@ Chain MakeChain(const std::vector<int>& keys)
     return chain;
 }
 
-TEST_F(MChainListTest, AppendsAndPrependsInOrder)
+TYPED_TEST(MChainListTest, AppendsAndPrependsInOrder)
 {
+    using Item = typename TestFixture::Item;
+    using Chain = typename TestFixture::Chain;
     Chain chain;
     chain.Append(std::make_unique<Item>(2));
     chain.Prepend(std::make_unique<Item>(1));
@@ -101,8 +127,10 @@ TEST_F(MChainListTest, AppendsAndPrependsInOrder)
     EXPECT_EQ(GetKeys(chain), (std::vector<int>{0, 1, 2, 3}));
 }
 
-TEST_F(MChainListTest, MovesItemsToTheirNewIndex)
+TYPED_TEST(MChainListTest, MovesItemsToTheirNewIndex)
 {
+    using Item = typename TestFixture::Item;
+    using Chain = typename TestFixture::Chain;
     struct MoveCase
     {
         std::vector<int> keys;
@@ -120,7 +148,7 @@ TEST_F(MChainListTest, MovesItemsToTheirNewIndex)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
-        Chain chain = MakeChain(c.keys);
+        Chain chain = MakeChain<Chain>(c.keys);
         std::vector<const Item*> before;
         for (const Item* item = chain.GetFirst(); item; item = item->GetNext())
             before.push_back(item);
@@ -132,13 +160,15 @@ TEST_F(MChainListTest, MovesItemsToTheirNewIndex)
     }
 }
 
-TEST_F(MChainListTest, BubbleSortKeepsEqualItemsInOrder)
+TYPED_TEST(MChainListTest, BubbleSortKeepsEqualItemsInOrder)
 {
+    using Item = typename TestFixture::Item;
+    using Chain = typename TestFixture::Chain;
     struct ByKey
     {
         int Compare(const Item& a, const Item& b) const { return a.key - b.key; }
     } byKey;
-    Chain chain = MakeChain({2, 1, 2, 1});
+    Chain chain = MakeChain<Chain>({2, 1, 2, 1});
     chain.BubbleSort(byKey);
     ExpectConsistent(chain);
     std::vector<std::pair<int, int>> order;
@@ -147,8 +177,10 @@ TEST_F(MChainListTest, BubbleSortKeepsEqualItemsInOrder)
     EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{1, 1}, {1, 3}, {2, 0}, {2, 2}}));
 }
 
-TEST_F(MChainListTest, BubbleSortMatchesStableSort)
+TYPED_TEST(MChainListTest, BubbleSortMatchesStableSort)
 {
+    using Item = typename TestFixture::Item;
+    using Chain = typename TestFixture::Chain;
     struct ByKey
     {
         int Compare(const Item& a, const Item& b) const
@@ -181,8 +213,10 @@ TEST_F(MChainListTest, BubbleSortMatchesStableSort)
 }
 
 // Random edits applied to a chain and to a std::list of the same ids must agree after every step.
-TEST_F(MChainListTest, EditsMatchStdList)
+TYPED_TEST(MChainListTest, EditsMatchStdList)
 {
+    using Item = typename TestFixture::Item;
+    using Chain = typename TestFixture::Chain;
     std::mt19937 random(99);
     Chain chain;
     std::list<int> model;
@@ -209,8 +243,7 @@ TEST_F(MChainListTest, EditsMatchStdList)
             Item* item = itemAt(index);
             chain.Delete(*item, keep);
             if (keep) {
-                EXPECT_EQ(item->GetPrevious(), nullptr);
-                EXPECT_EQ(item->GetNext(), nullptr);
+                ExpectUnlinked(*item);
                 kept.emplace_back(item);
             }
             model.erase(std::next(model.begin(), index));
@@ -234,61 +267,63 @@ TEST_F(MChainListTest, EditsMatchStdList)
         }
         ExpectConsistent(chain);
         ASSERT_EQ(GetKeys(chain), std::vector<int>(model.begin(), model.end())) << "step " << step;
-        ASSERT_EQ(Item::sAlive, int(model.size() + kept.size()));
+        ASSERT_EQ(gAlive, int(model.size() + kept.size()));
     }
 }
 
-TEST_F(MChainListTest, ClearDeletesOrKeepsItems)
+TYPED_TEST(MChainListTest, ClearDeletesOrKeepsItems)
 {
-    Chain chain = MakeChain({1, 2, 3});
+    using Item = typename TestFixture::Item;
+    using Chain = typename TestFixture::Chain;
+    Chain chain = MakeChain<Chain>({1, 2, 3});
     const std::vector<Item*> items = {chain.GetFirst(), chain.GetFirst()->GetNext(), chain.GetLast()};
     chain.Clear(1);
     ExpectConsistent(chain);
-    EXPECT_EQ(Item::sAlive, 3);
-    for (const Item* item : items) {
-        EXPECT_EQ(item->GetPrevious(), nullptr);
-        EXPECT_EQ(item->GetNext(), nullptr);
-    }
+    EXPECT_EQ(gAlive, 3);
+    for (const Item* item : items)
+        ExpectUnlinked(*item);
     Chain again;
     for (Item* item : items)
         again.Append(std::unique_ptr<Item>(item));
     EXPECT_EQ(GetKeys(again), (std::vector<int>{1, 2, 3}));
     again.Clear(0);
     ExpectConsistent(again);
-    EXPECT_EQ(Item::sAlive, 0);
+    EXPECT_EQ(gAlive, 0);
 }
 
-TEST_F(MChainListTest, CopiesAreDeepAndIndependent)
+TYPED_TEST(MChainListTest, CopiesAreDeepAndIndependent)
 {
-    const Chain source = MakeChain({5, 6, 7});
+    using Chain = typename TestFixture::Chain;
+    const Chain source = MakeChain<Chain>({5, 6, 7});
     Chain copy(source);
     ExpectConsistent(copy);
     EXPECT_EQ(GetKeys(copy), GetKeys(source));
     EXPECT_NE(copy.GetFirst(), source.GetFirst());
-    Chain assigned = MakeChain({1});
+    Chain assigned = MakeChain<Chain>({1});
     assigned = source;
     EXPECT_EQ(GetKeys(assigned), GetKeys(source));
     assigned = assigned;
     EXPECT_EQ(GetKeys(assigned), GetKeys(source)) << "self-assignment keeps the items";
     copy.Delete(*copy.GetFirst(), 0);
     EXPECT_EQ(GetKeys(source), (std::vector<int>{5, 6, 7}));
-    EXPECT_EQ(Item::sAlive, 3 + 2 + 3);
+    EXPECT_EQ(gAlive, 3 + 2 + 3);
 }
 
-TEST_F(MChainListTest, FailedCopyLeavesNothingBehind)
+TYPED_TEST(MChainListTest, FailedCopyLeavesNothingBehind)
 {
-    const Chain source = MakeChain({1, 2, 3});
-    Item::sCopiesBeforeFailure = 2;
+    using Chain = typename TestFixture::Chain;
+    const Chain source = MakeChain<Chain>({1, 2, 3});
+    gCopiesBeforeFailure = 2;
     EXPECT_THROW(Chain copy(source), std::runtime_error);
-    EXPECT_EQ(Item::sAlive, 3);
-    Chain target = MakeChain({9});
-    Item::sCopiesBeforeFailure = 1;
+    EXPECT_EQ(gAlive, 3);
+    Chain target = MakeChain<Chain>({9});
+    gCopiesBeforeFailure = 1;
     EXPECT_THROW(target = source, std::runtime_error);
     EXPECT_EQ(GetKeys(target), std::vector<int>{9});
-    EXPECT_EQ(Item::sAlive, 4);
+    EXPECT_EQ(gAlive, 4);
 }
 
-TEST_F(MChainListTest, DeletesDerivedItemsThroughTheirVirtualDestructor)
+TEST(MChainListDeleteTest, DeletesDerivedItemsThroughTheirVirtualDestructor)
 {
     struct Task : MChainLinksT<Task>
     {
@@ -311,10 +346,11 @@ TEST_F(MChainListTest, DeletesDerivedItemsThroughTheirVirtualDestructor)
     EXPECT_EQ(destroyed, 2);
 }
 
-TEST_F(MChainListTest, IteratorStepsThroughTheItems)
+TYPED_TEST(MChainListTest, IteratorStepsThroughTheItems)
 {
-    const Chain chain = MakeChain({4, 5, 6});
-    Chain::Iterator before(chain);
+    using Chain = typename TestFixture::Chain;
+    const Chain chain = MakeChain<Chain>({4, 5, 6});
+    typename Chain::Iterator before(chain);
     std::vector<int> seen;
     while (++before)
         seen.push_back(before.GetCurrent()->key);
@@ -322,16 +358,16 @@ TEST_F(MChainListTest, IteratorStepsThroughTheItems)
     EXPECT_EQ(before.GetCurrent(), nullptr);
     EXPECT_FALSE(++before);
 
-    Chain::Iterator on;
+    typename Chain::Iterator on;
     on.Reset(chain, 0);
     EXPECT_EQ(on.GetCurrent(), chain.GetFirst());
     EXPECT_TRUE(++on);
     EXPECT_EQ(on.GetCurrent()->key, 5);
 
     const Chain empty;
-    Chain::Iterator none(empty);
+    typename Chain::Iterator none(empty);
     EXPECT_FALSE(++none);
-    EXPECT_FALSE(++Chain::Iterator());
+    EXPECT_FALSE(++typename Chain::Iterator());
 }
 
 } // namespace

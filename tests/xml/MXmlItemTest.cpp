@@ -146,6 +146,43 @@ TEST(MXmlItem, AssignmentCopiesDeeplyAndKeepsLinks)
     EXPECT_EQ(Dump(target), "root[](){}");
 }
 
+// The flags share bytes with the attribute chain: no edit of one may touch the other, and a
+// deleted attribute, wherever it stood, leaves the others in order.
+TEST(MXmlItem, AttributeEditsLeaveFlagsAndOrderAlone)
+{
+    const struct
+    {
+        const char* deleted;
+        const char* left;
+    } cases[] = {{"a", "i[b=b;c=c;d=d;e=e;](){}"},
+                 {"b", "i[a=a;c=c;d=d;e=e;](){}"},
+                 {"d", "i[a=a;b=b;c=c;e=e;](){}"},
+                 {"x", "i[a=a;b=b;c=c;d=d;e=e;](){}"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deleted);
+        MXmlItem item("i");
+        item.SetFlags(0xFF);
+        for (const char* name : {"a", "b", "c", "d"})
+            item.SetAttribute(MStringAndHashT<24>(MStringT<60>(name)), Text(name));
+        item.DeleteAttribute(MStringAndHashT<24>(MStringT<60>(c.deleted)));
+        item.SetAttribute("e", Text("e")); // appended after the new last
+        EXPECT_EQ(item.GetFlags(), 0xFF);
+        EXPECT_EQ(Dump(item, false), c.left);
+        EXPECT_EQ(ToUTF8(item.GetAttributes().GetLast()->GetName().GetString()), "e");
+    }
+
+    MXmlItem source("s");
+    source.SetAttribute("z", Int(1));
+    MXmlItem target("t");
+    target.SetFlags(MXmlItem::kFlagRandomizedTree);
+    target.GetAttributes() = source.GetAttributes();
+    target.GetAttributes() = std::move(source.GetAttributes());
+    EXPECT_EQ(target.GetFlags(), MXmlItem::kFlagRandomizedTree);
+    EXPECT_TRUE(source.GetAttributes().IsEmpty());
+    target.SetFlags(0);
+    EXPECT_EQ(Dump(target, false), "t[z=1;](){}");
+}
+
 TEST(MXmlItem, DeletesChildrenByNameAndFreesDeepTrees)
 {
     MXmlItem root("r");

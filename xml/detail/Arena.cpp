@@ -28,7 +28,7 @@ namespace MXmlArena {
 
 namespace {
 
-constexpr std::size_t kBlockSize = 2 << 20;
+using detail::kBlockSize;
 static_assert(kBlockSize == static_cast<std::size_t>(kVirtualLargePageSize), "blocks are large pages");
 // User addresses stay below 2^47; one bit per possible block tells blocks of ours from others.
 constexpr uintptr_t kAddressLimit = uintptr_t(1) << 47;
@@ -223,10 +223,11 @@ void Close(Open& open)
     if (open.block->live.fetch_add(change, std::memory_order_acq_rel) + change == 0)
         GiveBackBlock(open.block);
     if (open.region != nullptr)
-        open.region->loose += open.count;
+        open.region->loose += open.count - open.linked;
     open.next = open.limit = nullptr;
     open.block = nullptr;
     open.count = 0;
+    open.linked = 0;
 }
 
 void ListValue(MVariant& value);
@@ -385,17 +386,9 @@ void ListValue(MVariant& value)
 
 } // namespace
 
-void ChainEdited(const void* chain, const void* item, int change)
+void detail::ChainEditedElsewhere(const void* chain, const void* item, int change)
 {
     Open& current = tOpen;
-    // The load's own linking: both in the block it fills.
-    const uintptr_t block = reinterpret_cast<uintptr_t>(current.block);
-    if (((reinterpret_cast<uintptr_t>(item) ^ block) | (reinterpret_cast<uintptr_t>(chain) ^ block)) <
-            kBlockSize &&
-        block != 0 && change != 0) {
-        current.region->loose -= change;
-        return;
-    }
     Region* const open = current.region;
     Region* const ofChain = RegionOf(chain);
     Region* const ofItem = RegionOf(item);

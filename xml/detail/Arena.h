@@ -36,6 +36,8 @@ public:
 
 namespace detail {
 
+inline constexpr std::size_t kBlockSize = 2 << 20;
+
 struct Header;
 struct Region;
 
@@ -47,12 +49,15 @@ struct Open
     Header* block = nullptr;
     Region* region = nullptr;
     int64_t count = 0;
+    // Objects of the block linked (less those unlinked) by chains in the block.
+    int64_t linked = 0;
     int depth = 0;
 };
 
 extern thread_local constinit Open tOpen;
 
 void* AllocInNewBlock(std::size_t size);
+void ChainEditedElsewhere(const void* chain, const void* item, int change);
 
 } // namespace detail
 
@@ -84,7 +89,19 @@ long long GetLiveBlockCount();
 /// Told by a chain: item (an object's address) was linked into (change 1) or unlinked from
 /// (change -1) the chain at chain, or the chain's items were moved or released as a whole
 /// (change 0; item its first).
-void ChainEdited(const void* chain, const void* item, int change);
+inline void ChainEdited(const void* chain, const void* item, int change)
+{
+    detail::Open& open = detail::tOpen;
+    // The load's own linking, item and chain both in the block it fills, is only counted.
+    const uintptr_t block = reinterpret_cast<uintptr_t>(open.block);
+    const uintptr_t apart =
+        (reinterpret_cast<uintptr_t>(item) ^ block) | (reinterpret_cast<uintptr_t>(chain) ^ block);
+    if (apart < detail::kBlockSize && block != 0 && change != 0) {
+        open.linked += change;
+        return;
+    }
+    detail::ChainEditedElsewhere(chain, item, change);
+}
 /// Told when the object at address took memory of its own that the load's whole free would not
 /// know of: its load's objects are then freed one by one.
 void Disturbed(const void* address);
