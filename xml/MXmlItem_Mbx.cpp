@@ -9,6 +9,7 @@
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
 #include "io/MInflatedBuffer.h"
+#include "io/MInflatedPieces.h"
 #include "io/MMemoryStream.h"
 #include "kernel/MException.h"
 #include "kernel/MStreamWriter.h"
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <typeinfo>
 
 #include <emmintrin.h>
@@ -326,6 +328,15 @@ public:
         mNextDiscard = kDiscardStep;
     }
 
+    /// The pieces of pieces as they come, from offset on in the first.
+    MMbxWindow(MInflatedPieces& pieces, long long offset) : mBytes(mView), mPieces(&pieces)
+    {
+        const MInflatedPieces::Piece first = pieces.Next();
+        mEnded = first.data == nullptr;
+        if (!mEnded && first.size > offset)
+            mView.Attach(const_cast<unsigned char*>(first.data) + offset, first.size - offset);
+    }
+
     /// The position past which DiscardBefore next has pages to hand back.
     long long GetNextDiscard() const { return mNextDiscard; }
     /// Hands back the inflated pages wholly before position (nothing reads before the
@@ -353,6 +364,10 @@ public:
     /// follow them or the stream ends. The position of the kept bytes is then 0.
     void Refill(long long position, long long needed)
     {
+        if (mPieces != nullptr) {
+            RefillFromPieces(position, needed);
+            return;
+        }
         const long long kept = mView.size - position;
         if (kept > 0 && position > 0)
             std::memmove(mStorage.get(), mStorage.get() + position, static_cast<size_t>(kept));
@@ -369,6 +384,57 @@ public:
     }
 
 private:
+    /// The view always ends where the pieces taken so far end, so bytes kept from it are the
+    /// last ones inflated, which the next piece holds before its start: a record cut by a
+    /// piece's end is read on in place. Longer ones are gathered in the storage.
+    void RefillFromPieces(long long position, long long needed)
+    {
+        long long kept = mView.size - position;
+        const unsigned char* from = mView.data + position;
+        if (kept <= MInflatedPieces::kHistory) {
+            const MInflatedPieces::Piece piece = mPieces->Next();
+            if (piece.data == nullptr) {
+                // The inflation has ended: nothing writes the pieces any more.
+                mEnded = true;
+                mView.Attach(const_cast<unsigned char*>(from), kept);
+                return;
+            }
+            mView.Attach(const_cast<unsigned char*>(piece.data) - kept, piece.size + kept);
+            if (mView.size >= needed)
+                return;
+            from = mView.data;
+            kept = mView.size;
+        }
+        // Copied before the next piece is asked for: that hands the one read here back.
+        Gather(from, kept, 0);
+        while (mView.size < needed) {
+            const MInflatedPieces::Piece piece = mPieces->Next();
+            if (piece.data == nullptr) {
+                mEnded = true;
+                return;
+            }
+            Gather(piece.data, piece.size, mView.size);
+        }
+    }
+
+    /// The storage's first size bytes followed by count bytes from bytes (which may lie in the
+    /// storage after them: the bytes kept of a record gathered before).
+    void Gather(const unsigned char* bytes, long long count, long long size)
+    {
+        if (mCapacity < size + count) {
+            const long long capacity = std::max(mCapacity * 2, size + count);
+            std::unique_ptr<unsigned char[]> grown(new unsigned char[static_cast<size_t>(capacity)]);
+            if (size > 0)
+                std::memcpy(grown.get(), mStorage.get(), static_cast<size_t>(size));
+            std::memcpy(grown.get() + size, bytes, static_cast<size_t>(count));
+            mStorage = std::move(grown);
+            mCapacity = capacity;
+        } else {
+            std::memmove(mStorage.get() + size, bytes, static_cast<size_t>(count));
+        }
+        mView.Attach(mStorage.get(), size + count);
+    }
+
     /// Reads one piece after the first size bytes, the room grown when less than a piece is left.
     void ReadOn(long long size)
     {
@@ -392,6 +458,7 @@ private:
     MBuffer& mBytes;
     MStream* mStream = nullptr;
     MInflatedBuffer* mInflated = nullptr;
+    MInflatedPieces* mPieces = nullptr;
     long long mNextDiscard = LLONG_MAX;
     std::unique_ptr<unsigned char[]> mStorage;
     long long mCapacity = 0;
@@ -627,8 +694,9 @@ static const unsigned char* GetWholeCompressed(MStream& stream, long long& size,
 void MXmlItem::LoadMBXCompressed(MStream& stream)
 {
     const long long limit = MaxInflatedSize.load(std::memory_order_relaxed);
-    // Whole compressed MBX in memory or a file is inflated in one call and read in place. Data
-    // that does not inflate so takes the stream path, which tells its errors as ever.
+    // Whole compressed MBX in memory or a file is inflated in one call and read in place, or
+    // when large in pieces on a second thread. Data that does not inflate so takes the stream
+    // path, which tells its errors as ever.
     bool failedAsMbx = false;
     {
         long long size = 0;
@@ -637,9 +705,33 @@ void MXmlItem::LoadMBXCompressed(MStream& stream)
         unsigned char magic[sizeof kMagic];
         MInflatedBuffer inflated;
         // A peek first: loading by content tries compressed XML after this.
-        if (compressed != nullptr &&
+        const bool startsAsMbx =
+            compressed != nullptr &&
             MInflatedBuffer::InflateStart(compressed, size, magic, sizeof magic) == sizeof magic &&
-            std::memcmp(magic, kMagic, sizeof magic) == 0 && inflated.Inflate(compressed, size, limit)) {
+            std::memcmp(magic, kMagic, sizeof magic) == 0;
+        if (startsAsMbx && size >= MInflatedPieces::MinimumSize.load(std::memory_order_relaxed)) {
+            // Large data: inflated on a second thread while the records are read. Any failure
+            // goes on below, where the whole inflation tells what it was, as ever.
+            bool loaded = false;
+            try {
+                MInflatedPieces pieces(compressed, size, limit);
+                try {
+                    Clear();
+                    MMbxWindow window(pieces, sizeof kMagic);
+                    LoadMBXRecords_(window);
+                    loaded = pieces.Finish();
+                } catch (const MException&) {
+                }
+            } catch (const MException&) {
+            } catch (const std::system_error&) {
+            }
+            if (loaded) {
+                stream.Seek(0, MStream::SeekOrigin::End);
+                return;
+            }
+            Clear();
+        }
+        if (startsAsMbx && inflated.Inflate(compressed, size, limit)) {
             storage.reset();
             try {
                 Clear();

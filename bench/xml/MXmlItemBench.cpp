@@ -13,6 +13,7 @@
 #include "xml/MXmlItem.h"
 
 #include <benchmark/benchmark.h>
+#include <isa-l/igzip_lib.h>
 #include <pugixml.hpp>
 #include <zlib.h>
 
@@ -151,10 +152,9 @@ void BM_LoadByContentCompressedMBX(benchmark::State& state)
     LoadForm(state, GetForms().compressedMbx, &MXmlItem::Load);
 }
 
-/// Inflating the compressed form alone, whole in one call (as loads do). Beside it zlib in
-/// pieces, which a second thread could hand to the record loop as they come: it takes about
-/// three times as long here, more than the record loop and the whole inflation together, so
-/// loads inflate whole first.
+/// Inflating the compressed form alone, whole in one call (as small loads and failed ones do).
+/// Beside it zlib in pieces, about three times as long here, and ISA-L whole and in pieces,
+/// about as fast as the whole call: large loads take its pieces on a second thread.
 void BM_InflateCompressedMBXWhole(benchmark::State& state)
 {
     MMemoryStream& form = GetForms().compressedMbx;
@@ -190,6 +190,53 @@ void BM_InflateCompressedMBXZlibPieces(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(state.iterations() * form.GetSize());
+}
+
+/// ISA-L's inflate, whole in one call and in 1 MiB pieces (each written after the 32 KiB of
+/// output before it, which it reads back for matches, as a ring of pieces would hand it).
+void InflateWithIsal(benchmark::State& state, long long piece)
+{
+    MMemoryStream& form = GetForms().compressedMbx;
+    std::string out(static_cast<size_t>(GetForms().mbx.GetSize()) + 1, '\0');
+    constexpr long long kHistory = 32 << 10;
+    std::string ring(static_cast<size_t>(kHistory + piece), '\0');
+    auto codec = std::make_unique<inflate_state>();
+    for (auto _ : state) {
+        isal_inflate_init(codec.get());
+        codec->crc_flag = ISAL_ZLIB;
+        codec->next_in = const_cast<uint8_t*>(form.GetData());
+        codec->avail_in = static_cast<uint32_t>(form.GetSize());
+        int result = ISAL_DECOMP_OK;
+        if (piece == 0) {
+            codec->next_out = reinterpret_cast<uint8_t*>(out.data());
+            codec->avail_out = static_cast<uint32_t>(out.size());
+            result = isal_inflate(codec.get());
+        } else {
+            auto* base = reinterpret_cast<uint8_t*>(ring.data());
+            while (result == ISAL_DECOMP_OK && codec->block_state != ISAL_BLOCK_FINISH) {
+                if (codec->total_out > 0)
+                    std::memmove(base, codec->next_out - kHistory, kHistory);
+                codec->next_out = base + kHistory;
+                codec->avail_out = static_cast<uint32_t>(piece);
+                result = isal_inflate(codec.get());
+            }
+        }
+        if (result != ISAL_DECOMP_OK || codec->block_state != ISAL_BLOCK_FINISH ||
+            codec->total_out != static_cast<uint32_t>(GetForms().mbx.GetSize()))
+            state.SkipWithError("the form did not inflate");
+        benchmark::DoNotOptimize(codec->total_out);
+    }
+    state.SetBytesProcessed(state.iterations() * form.GetSize());
+}
+
+void BM_InflateCompressedMBXIsalWhole(benchmark::State& state)
+{
+    InflateWithIsal(state, 0);
+}
+
+void BM_InflateCompressedMBXIsalPieces(benchmark::State& state)
+{
+    InflateWithIsal(state, 1 << 20);
 }
 
 /// A form of the generated tree written to a file of this process, removed at exit.
@@ -319,10 +366,19 @@ BENCHMARK(BM_LoadMBXFromFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCompressedMBX)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateCompressedMBXWhole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateCompressedMBXZlibPieces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateCompressedMBXIsalWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateCompressedMBXIsalPieces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadByContentCompressedMBX)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadByContentCompressedMBXFromFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadXML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerPugixmlParseXML)->Unit(benchmark::kMillisecond);
+// A large compressed load inflates on a second thread, whose time the CPU rows leave out: the
+// same rows by the wall clock (pinned to two cores, so the threads do not take turns).
+BENCHMARK(BM_LoadCompressedMBX)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadByContentCompressedMBX)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadByContentCompressedMBXFromFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadMBX)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeerPugixmlParseXML)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadXMLMimeDatabase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerPugixmlParseMimeDatabase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerXmllintNoout)->Unit(benchmark::kMillisecond)->UseRealTime();

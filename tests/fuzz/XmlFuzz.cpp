@@ -1,7 +1,9 @@
 // libFuzzer target for the MBX and XML readers: the first byte picks the reader, the rest is
 // its input. A tree that loads is written in every form and read back, which must also hold.
 // MBX read from a stream that delivers a few bytes per read must load or fail as in place, and
-// compressed MBX inflated whole in memory as through the inflater.
+// compressed MBX inflated whole in memory, or in pieces on a second thread, as through the
+// inflater.
+#include "io/MInflatedPieces.h"
 #include "io/MMemoryStream.h"
 #include "kernel/MBuffer.h"
 #include "kernel/MException.h"
@@ -108,6 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // The same cap rule as in the program, at a size that keeps each run short.
     MXmlItem::MaxInflatedSize = 1 << 20;
+    // Every other input of a kind takes the compressed path of large data: inflated on a second
+    // thread while the records are read.
+    MInflatedPieces::MinimumSize = data[0] / 5 % 2 == 0 ? 0 : 1 << 20;
     MMemoryStream stream;
     stream.Attach(const_cast<uint8_t*>(data + 1), static_cast<long long>(size - 1));
     if (data[0] % 5 == 0 || data[0] % 5 == 2) {

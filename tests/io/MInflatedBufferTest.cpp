@@ -1,10 +1,12 @@
 #include "io/MInflatedBuffer.h"
+#include "io/MInflatedPieces.h"
 
 #include "io/MZLibStream.h"
 #include "tests/io/TestCompression.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -121,4 +123,97 @@ TEST(MInflatedBuffer, ReadsWhatZlibReadsWhateverWindowTheHeaderDeclares)
     MInflatedBuffer buffer;
     ASSERT_TRUE(buffer.Inflate(smallWindow.data(), static_cast<long long>(smallWindow.size()), 4000));
     EXPECT_EQ(Inflated(buffer), twice);
+}
+
+namespace {
+
+/// Every piece of the data joined, and whether it inflated whole.
+std::pair<std::string, bool> InflateInPieces(const std::string& compressed, long long limit)
+{
+    MInflatedPieces pieces(compressed.data(), static_cast<long long>(compressed.size()), limit);
+    std::string joined;
+    for (MInflatedPieces::Piece piece = pieces.Next(); piece.data != nullptr; piece = pieces.Next()) {
+        // The bytes before a piece are the ones inflated before it.
+        const size_t before = std::min<size_t>(joined.size(), MInflatedPieces::kHistory);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(piece.data) - before, before),
+                  joined.substr(joined.size() - before));
+        joined.append(reinterpret_cast<const char*>(piece.data), static_cast<size_t>(piece.size));
+    }
+    return {joined, pieces.Finish()};
+}
+
+/// Long-distance matches across the pieces' ends: a random block repeated with changes.
+std::string RepeatedBlocks()
+{
+    const std::string block = RandomBytes(20000, 11);
+    std::string data;
+    for (int i = 0; data.size() < 3u << 20; ++i)
+        data += block.substr(static_cast<size_t>(i * 37 % 5000)) + std::to_string(i);
+    return data;
+}
+
+} // namespace
+
+TEST(MInflatedPieces, ThreadsHandOverWhatPythonCompressedPieceByPiece)
+{
+    std::vector<std::string> inputs = CompressionInputs();
+    inputs.push_back(RepeatedBlocks());
+    const std::vector<std::string> python = PythonCompressEach(inputs);
+    ASSERT_EQ(python.size(), inputs.size());
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE(inputs[i].size());
+        const auto [joined, whole] =
+            InflateInPieces(python[i] + "tail", static_cast<long long>(inputs[i].size()));
+        EXPECT_TRUE(whole);
+        EXPECT_TRUE(joined == inputs[i]);
+    }
+}
+
+// A failure ends the pieces early and Finish tells it, whatever the reader took.
+TEST(MInflatedPieces, ThreadsTellDataBeyondTheLimitCutOrBroken)
+{
+    const std::string data = RepeatedBlocks();
+    const std::string compressed = CompressWith<MZLibStream>(data, 100);
+    const long long size = static_cast<long long>(data.size());
+    std::string badChecksum = compressed;
+    badChecksum.back() ^= 1;
+    std::string badBlock = compressed;
+    badBlock[compressed.size() / 2] ^= 0x55;
+    const struct
+    {
+        std::string bytes;
+        long long limit;
+        bool corrupt; // the pieces before the failure may hold other bytes
+    } kCases[] = {
+        {compressed, size - 1, false},
+        {compressed, 1 << 20, false},
+        {compressed.substr(0, compressed.size() - 1), size, false},
+        {compressed.substr(0, compressed.size() / 2), size, false},
+        {badChecksum, size, false},
+        {badBlock, size, true},
+        {std::string("\0MBX", 4), size, false},
+        {"", size, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.bytes.size()) + " bytes, limit " + std::to_string(c.limit));
+        const auto [joined, whole] = InflateInPieces(c.bytes, c.limit);
+        EXPECT_FALSE(whole);
+        EXPECT_LE(static_cast<long long>(joined.size()), c.limit);
+        EXPECT_TRUE(c.corrupt || joined == data.substr(0, joined.size()));
+    }
+}
+
+// A reader that leaves while the ring is full (or at once) stops the thread and waits for it.
+TEST(MInflatedPieces, ThreadsStopWhenTheReaderLeavesEarly)
+{
+    const std::string compressed = CompressWith<MZLibStream>(RepeatedBlocks(), 100);
+    for (int taken = 0; taken < 3; ++taken) {
+        MInflatedPieces pieces(compressed.data(), static_cast<long long>(compressed.size()), 1LL << 30);
+        for (int i = 0; i < taken; ++i)
+            EXPECT_NE(pieces.Next().data, nullptr);
+        if (taken == 2) {
+            pieces.Stop();
+            EXPECT_FALSE(pieces.Finish());
+        }
+    }
 }

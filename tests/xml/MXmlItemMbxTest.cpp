@@ -1,5 +1,6 @@
 #include "xml/MXmlItem.h"
 
+#include "io/MInflatedPieces.h"
 #include "io/MMemoryStream.h"
 #include "io/MZLibStream.h"
 #include "tests/io/TestCompression.h"
@@ -46,6 +47,68 @@ MXmlItem MakeRichTree()
     root.AddSubItem(MStringT<60>::CreateUTF16(u"n\u00e4me")).GetValue().SetString("v");
     root.AddSubItem("empty").AddSubItem("deeper").GetValue().SetInt32(1);
     return root;
+}
+
+/// Compressed bytes and the inflation limit they are loaded under.
+struct CompressedCase
+{
+    std::string bytes;
+    long long limit;
+};
+
+/// Each case loaded from memory and from a file, by LoadMBXCompressed and by content (or,
+/// without everyForm, from memory by the one and from a file by the other), gives what it
+/// gives read through a stream (the tree, or the error and its code).
+void ExpectOutcomesAsThroughAStream(const std::vector<CompressedCase>& cases, bool everyForm = true)
+{
+    auto outcome = [](auto&& load) {
+        try {
+            MXmlItem item;
+            load(item);
+            return Dump(item);
+        } catch (const MException& e) {
+            return "error " + std::to_string(e.code) + ": " + ToUTF8(e.message);
+        }
+    };
+    char path[] = "/tmp/vantreel-mbx-test-XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    close(descriptor);
+    const long long saved = MXmlItem::MaxInflatedSize;
+    for (const auto& c : cases) {
+        for (const bool byContent : {false, true}) {
+            SCOPED_TRACE(Hex(c.bytes.substr(0, 12)) + " limit " + std::to_string(c.limit) +
+                         (byContent ? " by content" : ""));
+            using Load = void (MXmlItem::*)(MStream&);
+            const Load load = byContent ? Load(&MXmlItem::Load) : Load(&MXmlItem::LoadMBXCompressed);
+            MXmlItem::MaxInflatedSize = c.limit;
+            const std::string expected = outcome([&](MXmlItem& item) {
+                BytesStream stream(c.bytes);
+                (item.*load)(stream);
+            });
+            if (everyForm || !byContent) {
+                EXPECT_EQ(outcome([&](MXmlItem& item) {
+                              MMemoryStream stream;
+                              stream.Write(c.bytes.data(), static_cast<long long>(c.bytes.size()));
+                              stream.Seek(0, MStream::SeekOrigin::Start);
+                              (item.*load)(stream);
+                          }),
+                          expected);
+            }
+            if (!everyForm && !byContent)
+                continue;
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+            EXPECT_EQ(outcome([&](MXmlItem& item) {
+                          if (byContent)
+                              item.Load(MStringT<60>(path));
+                          else
+                              item.LoadMBXCompressed(MStringT<60>(path));
+                      }),
+                      expected);
+        }
+    }
+    MXmlItem::MaxInflatedSize = saved;
+    std::remove(path);
 }
 
 } // namespace
@@ -318,11 +381,7 @@ TEST(MXmlItemMbx, WholeCompressedBytesLoadAndFailAsThroughAStream)
     for (int i = 0; i < 9000; ++i)
         large.AddSubItem("c").GetValue().SetString(
             MStringT<60>((std::to_string(i) + std::string(1000, 'a' + i % 26)).c_str()));
-    const struct
-    {
-        std::string bytes;
-        long long limit;
-    } kCases[] = {
+    const std::vector<CompressedCase> kCases = {
         {compressed, 1 << 20},
         {compressed + "after the end", 1 << 20},
         {Mbx(large, 1), 64 << 20},
@@ -336,50 +395,7 @@ TEST(MXmlItemMbx, WholeCompressedBytesLoadAndFailAsThroughAStream)
         {CompressWith<MZLibStream>(std::string("\0MBXXr", 6) + zero + "~" + std::string(3 << 20, '\0'), 100),
          1 << 20},
     };
-    auto outcome = [](auto&& load) {
-        try {
-            MXmlItem item;
-            load(item);
-            return Dump(item);
-        } catch (const MException& e) {
-            return "error " + std::to_string(e.code) + ": " + ToUTF8(e.message);
-        }
-    };
-    char path[] = "/tmp/vantreel-mbx-test-XXXXXX";
-    const int descriptor = mkstemp(path);
-    ASSERT_GE(descriptor, 0);
-    close(descriptor);
-    const long long saved = MXmlItem::MaxInflatedSize;
-    for (const auto& c : kCases) {
-        for (const bool byContent : {false, true}) {
-            SCOPED_TRACE(Hex(c.bytes.substr(0, 12)) + " limit " + std::to_string(c.limit) +
-                         (byContent ? " by content" : ""));
-            using Load = void (MXmlItem::*)(MStream&);
-            const Load load = byContent ? Load(&MXmlItem::Load) : Load(&MXmlItem::LoadMBXCompressed);
-            MXmlItem::MaxInflatedSize = c.limit;
-            const std::string expected = outcome([&](MXmlItem& item) {
-                BytesStream stream(c.bytes);
-                (item.*load)(stream);
-            });
-            EXPECT_EQ(outcome([&](MXmlItem& item) {
-                          MMemoryStream stream;
-                          stream.Write(c.bytes.data(), static_cast<long long>(c.bytes.size()));
-                          stream.Seek(0, MStream::SeekOrigin::Start);
-                          (item.*load)(stream);
-                      }),
-                      expected);
-            std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
-            EXPECT_EQ(outcome([&](MXmlItem& item) {
-                          if (byContent)
-                              item.Load(MStringT<60>(path));
-                          else
-                              item.LoadMBXCompressed(MStringT<60>(path));
-                      }),
-                      expected);
-        }
-    }
-    MXmlItem::MaxInflatedSize = saved;
-    std::remove(path);
+    ExpectOutcomesAsThroughAStream(kCases);
 }
 
 TEST(MXmlItemMbx, DeepTreesTravelThroughEveryFormWithoutRecursion)
@@ -403,4 +419,62 @@ TEST(MXmlItemMbx, DeepTreesTravelThroughEveryFormWithoutRecursion)
         EXPECT_EQ(back.GetSubItemCountRecursive("d"), kDepth);
         EXPECT_TRUE(back.HasSubItemRecursive("d"));
     }
+}
+
+// Large compressed bytes are inflated on a second thread while the records are read: every
+// outcome stays the stream's, failures the inflating thread meets (the limit, a bad checksum,
+// cut data) and records that fail while it still runs included.
+TEST(MXmlItemMbx, ThreadsInflatingWhileRecordsAreReadLoadAndFailAsThroughAStream)
+{
+    // Records cut by the pieces' ends: the first two longer than the bytes kept before a piece
+    // (gathered, the second from bytes gathered before), the others short, read on in place
+    // (after gathered bytes and after a piece); more pieces than the ring holds.
+    constexpr long long kPiece = MInflatedPieces::kPieceSize;
+    const long long cuts[][2] = {
+        {kPiece - 40000, 60000}, {2 * kPiece - 36000, 50000}, {3 * kPiece - 10, 100}, {4 * kPiece - 20, 100}};
+    static_assert(MInflatedPieces::kPieces < 5);
+    MXmlItem large("large");
+    auto addChild = [&large](long long length) {
+        large.AddSubItem("c").GetValue().SetString(
+            MStringT<60>(std::string(static_cast<size_t>(length), 'v').c_str()));
+    };
+    addChild(1);
+    const long long overhead = static_cast<long long>(Mbx(large).size()) - 4 - 7 - 1 - 1; // but the value's
+    large.Clear();
+    long long end = 4 + 7; // the magic and the root's record
+    for (const auto& [at, length] : cuts) {
+        // Records of a thousand bytes, the last one ending where the cut record starts.
+        while (end < at) {
+            const long long record = at - end < 2000 ? at - end : 1000;
+            addChild(record - overhead);
+            end += record;
+        }
+        addChild(length);
+        end += overhead + length;
+    }
+    const std::string mbx = Mbx(large);
+    ASSERT_EQ(static_cast<long long>(mbx.size()), end + 1);
+    const std::string compressed = Mbx(large, 1);
+    std::string badChecksum = compressed;
+    badChecksum.back() ^= 1;
+    const std::string zero(1, '\0');
+    auto deflated = [](const std::string& bytes) { return CompressWith<MZLibStream>(bytes, 100); };
+    const std::vector<CompressedCase> kCases = {
+        {compressed + "after the end", 64 << 20},
+        {compressed, 1 << 20}, // over the limit while the records go on
+        {badChecksum, 64 << 20},
+        {compressed.substr(0, compressed.size() / 2), 64 << 20},
+        {deflated(mbx.substr(0, 11) + "Q" + mbx.substr(11)), 64 << 20}, // fails at once
+        {deflated(std::string("\0MBXXr", 6) + zero + "~" + std::string(3 << 20, '\0')), 1 << 20},
+    };
+    const long long saved = MInflatedPieces::MinimumSize;
+    MInflatedPieces::MinimumSize = 0;
+    ExpectOutcomesAsThroughAStream(kCases, false);
+    MMemoryStream stream;
+    stream.Write(compressed.data(), static_cast<long long>(compressed.size()));
+    stream.Seek(0, MStream::SeekOrigin::Start);
+    MXmlItem loaded;
+    loaded.LoadMBXCompressed(stream);
+    EXPECT_TRUE(Dump(loaded) == Dump(large));
+    MInflatedPieces::MinimumSize = saved;
 }
