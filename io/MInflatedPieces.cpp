@@ -4,6 +4,8 @@
 
 #include <isa-l/igzip_lib.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -11,6 +13,15 @@
 // A compressed megabyte inflates in well under a millisecond on its own; below it the thread's
 // start and the hand-overs are a visible share, and settings and preset files stay on one thread.
 std::atomic<long long> MInflatedPieces::MinimumSize = 1 << 20;
+
+bool MInflatedPieces::IsWorthAThread(long long size)
+{
+    if (size < MinimumSize.load(std::memory_order_relaxed))
+        return false;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) >= 2;
+}
 
 static_assert((MInflatedPieces::kHistory + MInflatedPieces::kPieceSize) * MInflatedPieces::kPieces %
                   kVirtualLargePageSize ==

@@ -22,6 +22,9 @@ public:
     /// Compressed data at least this large is worth a second thread; smaller data inflates whole
     /// faster than the thread starts. Tests lower it to send small data this way too.
     static std::atomic<long long> MinimumSize;
+    /// True when data of size bytes is worth a second thread: at least MinimumSize, and this
+    /// process may run on two processors at once (on one the threads only take turns).
+    static bool IsWorthAThread(long long size);
 
     struct Piece
     {

@@ -709,7 +709,7 @@ void MXmlItem::LoadMBXCompressed(MStream& stream)
             compressed != nullptr &&
             MInflatedBuffer::InflateStart(compressed, size, magic, sizeof magic) == sizeof magic &&
             std::memcmp(magic, kMagic, sizeof magic) == 0;
-        if (startsAsMbx && size >= MInflatedPieces::MinimumSize.load(std::memory_order_relaxed)) {
+        if (startsAsMbx && MInflatedPieces::IsWorthAThread(size)) {
             // Large data: inflated on a second thread while the records are read. Any failure
             // goes on below, where the whole inflation tells what it was, as ever.
             bool loaded = false;

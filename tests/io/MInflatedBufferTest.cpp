@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -216,4 +219,27 @@ TEST(MInflatedPieces, ThreadsStopWhenTheReaderLeavesEarly)
             EXPECT_FALSE(pieces.Finish());
         }
     }
+}
+
+TEST(MInflatedPieces, ASecondThreadOnlyForLargeDataAndTwoProcessors)
+{
+    const long long large = MInflatedPieces::MinimumSize.load();
+    bool onOne = true;
+    bool onAll = false;
+    std::thread([&] {
+        cpu_set_t allowed;
+        ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+        onAll = CPU_COUNT(&allowed) < 2 || MInflatedPieces::IsWorthAThread(large);
+        int first = 0;
+        while (!CPU_ISSET(first, &allowed))
+            ++first;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        onOne = MInflatedPieces::IsWorthAThread(large);
+    }).join();
+    EXPECT_TRUE(onAll) << "large data, two processors or more";
+    EXPECT_FALSE(onOne) << "pinned to one processor the threads would only take turns";
+    EXPECT_FALSE(MInflatedPieces::IsWorthAThread(large - 1));
 }
