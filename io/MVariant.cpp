@@ -6,6 +6,7 @@
 #include "kernel/MException.h"
 #include "kernel/MStreamWriter.h"
 #include "kernel/MStringFormatter.h"
+#include "kernel/MUTF8.h"
 
 #include <bit>
 #include <climits>
@@ -425,39 +426,16 @@ void MVariant::SetTextUTF8(const char* bytes, int size, int units)
 
 MStringT<60> MVariant::DecodeUTF8() const
 {
-    // Well-formed and without surrogate codes: each lead byte tells its sequence.
+    // Clean UTF-8 (checked before it was stored) decodes to its mLength characters; the room
+    // of one character per byte bounds the decoder whatever the count says.
+    const int size = GetBlockSize(mHeap8);
     MStringT<60> text;
-    text.PrepareToModifyAndResize(mLength);
-    MChar* out = text.GetCharacters();
-    MChar* const last = out + mLength - 1; // room for a pair before it
-    const auto* in = reinterpret_cast<const unsigned char*>(mHeap8);
-    const auto* end = in + GetBlockSize(mHeap8);
-    // The counts were taken when the text was stored; the bounds only guard against a fault.
-    while (in < end && out <= last) {
-        const unsigned lead = *in;
-        if (end - in < (lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4) && lead >= 0x80)
-            break;
-        if (lead < 0x80) {
-            *out++ = MChar(static_cast<char16_t>(lead));
-            ++in;
-        } else if (lead < 0xE0) {
-            *out++ = MChar(static_cast<char16_t>(((lead & 0x1F) << 6) | (in[1] & 0x3F)));
-            in += 2;
-        } else if (lead < 0xF0) {
-            *out++ =
-                MChar(static_cast<char16_t>(((lead & 0x0F) << 12) | ((in[1] & 0x3F) << 6) | (in[2] & 0x3F)));
-            in += 3;
-        } else if (out < last) {
-            const uint32_t code =
-                ((lead & 0x07) << 18) | ((in[1] & 0x3Fu) << 12) | ((in[2] & 0x3Fu) << 6) | (in[3] & 0x3Fu);
-            *out++ = MChar(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-            *out++ = MChar(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-            in += 4;
-        } else {
-            break;
-        }
-    }
-    text.SetLength(static_cast<int>(out - text.GetCharacters()));
+    text.PrepareToModifyAndResize(size);
+    MUTF8Decoder decoder;
+    const std::size_t length =
+        decoder.PutBytes(reinterpret_cast<const uint8_t*>(mHeap8), static_cast<std::size_t>(size),
+                         reinterpret_cast<char16_t*>(text.GetCharacters()));
+    text.SetLength(static_cast<int>(length));
     return text;
 }
 
