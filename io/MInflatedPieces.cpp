@@ -4,6 +4,7 @@
 
 #include <isa-l/igzip_lib.h>
 
+#include <emmintrin.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -27,15 +28,44 @@ static_assert((MInflatedPieces::kHistory + MInflatedPieces::kPieceSize) * MInfla
                   kVirtualLargePageSize ==
               0);
 
-MInflatedPieces::MInflatedPieces(const void* data, long long size, long long limit)
-    : mData(static_cast<const unsigned char*>(data)), mSize(size), mLimit(limit)
+namespace {
+
+constexpr long long kRingSize =
+    (MInflatedPieces::kHistory + MInflatedPieces::kPieceSize) * MInflatedPieces::kPieces;
+/// The ring of the last load, kept for the next: a fresh ring costs page faults worth about
+/// a millisecond before the first piece, as the pools keep their memory too.
+std::atomic<unsigned char*> sSpareRing{nullptr};
+
+unsigned char* TakeRing()
 {
-    constexpr long long kRingSize = (kHistory + kPieceSize) * kPieces;
-    mRing = static_cast<unsigned char*>(MVirtualReserveLarge(kRingSize));
+    unsigned char* ring = sSpareRing.exchange(nullptr, std::memory_order_acquire);
+    return ring != nullptr ? ring : static_cast<unsigned char*>(MVirtualReserveLarge(kRingSize));
+}
+
+void GiveBackRing(unsigned char* ring)
+{
+    unsigned char* none = nullptr;
+    if (!sSpareRing.compare_exchange_strong(none, ring, std::memory_order_release))
+        MVirtualFree(ring, kRingSize);
+}
+
+} // namespace
+
+MInflatedPieces::MInflatedPieces(const void* data, long long size, long long limit)
+    : mLimit(limit), mInput(static_cast<const unsigned char*>(data)), mInputLeft(size)
+{
+    mRing = TakeRing();
     try {
-        mThread = std::thread([this] { Run(); });
+        mCodec = std::make_unique<inflate_state>();
+        isal_inflate_init(mCodec.get());
+        mCodec->crc_flag = ISAL_ZLIB; // the zlib header, and the Adler-32 checked at the end
+        Feed();
+        // The first piece here, while the thread starts: the caller begins at once, and data
+        // ending within it needs no thread at all.
+        if (MakePiece())
+            mThread = std::thread([this] { Run(); });
     } catch (...) {
-        MVirtualFree(mRing, kRingSize);
+        GiveBackRing(mRing);
         throw;
     }
 }
@@ -43,29 +73,40 @@ MInflatedPieces::MInflatedPieces(const void* data, long long size, long long lim
 MInflatedPieces::~MInflatedPieces()
 {
     Stop();
-    MVirtualFree(mRing, (kHistory + kPieceSize) * kPieces);
+    GiveBackRing(mRing);
+}
+
+long long MInflatedPieces::WaitForChange(const std::atomic<long long>& count, long long seen)
+{
+    // About 50 microseconds, less than a sleeping thread takes to wake on this machine's kind.
+    for (int i = 0; i < 2048; ++i) {
+        const long long now = count.load(std::memory_order_acquire);
+        if (now != seen)
+            return now;
+        _mm_pause();
+    }
+    count.wait(seen, std::memory_order_acquire);
+    return count.load(std::memory_order_acquire);
 }
 
 void MInflatedPieces::Stop()
 {
-    {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        mStopping = true;
-    }
-    mChanged.notify_all();
+    mReleased.fetch_or(kStopping, std::memory_order_release);
+    mReleased.notify_all();
     if (mThread.joinable())
         mThread.join();
 }
 
 MInflatedPieces::Piece MInflatedPieces::Next()
 {
-    std::unique_lock<std::mutex> lock(mMutex);
-    if (mTaken > mReleased) {
-        mReleased = mTaken;
-        mChanged.notify_all();
+    if (mTaken > 0) {
+        mReleased.store(mTaken, std::memory_order_release);
+        mReleased.notify_one();
     }
-    mChanged.wait(lock, [this] { return mMade > mTaken || mEnded; });
-    if (mMade == mTaken)
+    long long made = mMade.load(std::memory_order_acquire);
+    while ((made & kCount) == mTaken && (made & kEnded) == 0)
+        made = WaitForChange(mMade, made);
+    if ((made & kCount) == mTaken)
         return {};
     const Piece piece{Slot(mTaken) + kHistory, mPieceSizes[mTaken % kPieces]};
     ++mTaken;
@@ -74,83 +115,88 @@ MInflatedPieces::Piece MInflatedPieces::Next()
 
 bool MInflatedPieces::Finish()
 {
-    std::unique_lock<std::mutex> lock(mMutex);
-    mDropping = true;
-    mChanged.notify_all();
-    mChanged.wait(lock, [this] { return mEnded; });
+    mReleased.fetch_or(kDropping, std::memory_order_release);
+    mReleased.notify_one();
+    long long made = mMade.load(std::memory_order_acquire);
+    while ((made & kEnded) == 0)
+        made = WaitForChange(mMade, made);
     return mSucceeded;
+}
+
+void MInflatedPieces::Feed()
+{
+    const long long count = std::min(mInputLeft, 1LL << 30);
+    mCodec->next_in = const_cast<unsigned char*>(mInput);
+    mCodec->avail_in = static_cast<uint32_t>(count);
+    mInput += count;
+    mInputLeft -= count;
+}
+
+bool MInflatedPieces::MakePiece()
+{
+    const long long number = mNumber++;
+    unsigned char* slot = Slot(number);
+    // Matches reach back into the output before the piece: it stands right before it.
+    const long long history = std::min(mTotal, kHistory);
+    if (history > 0) {
+        const long long previous = (number - 1) % kPieces;
+        std::memcpy(slot + kHistory - history, Slot(number - 1) + kHistory + mPieceSizes[previous] - history,
+                    static_cast<size_t>(history));
+    }
+    // One byte past the limit tells that the data goes on beyond it.
+    const long long room = std::min(kPieceSize, mLimit + 1 - mTotal);
+    inflate_state& codec = *mCodec;
+    codec.next_out = slot + kHistory;
+    codec.avail_out = static_cast<uint32_t>(room);
+    int result = ISAL_DECOMP_OK;
+    for (;;) {
+        const uint32_t inBefore = codec.avail_in;
+        const uint32_t outBefore = codec.avail_out;
+        result = isal_inflate(&codec);
+        if (result != ISAL_DECOMP_OK || codec.block_state == ISAL_BLOCK_FINISH || codec.avail_out == 0)
+            break;
+        if (codec.avail_in == 0 && mInputLeft > 0)
+            Feed();
+        else if (codec.avail_in == inBefore && codec.avail_out == outBefore)
+            break; // cut: no input left to go on with
+    }
+    const long long made = room - codec.avail_out;
+    mTotal += made;
+    const bool finished = result == ISAL_DECOMP_OK && codec.block_state == ISAL_BLOCK_FINISH;
+    const bool failed = mTotal > mLimit || (!finished && (result != ISAL_DECOMP_OK || codec.avail_out != 0));
+    if (!failed) {
+        mPieceSizes[number % kPieces] = made;
+        if (made > 0) {
+            mMade.store(++mDelivered, std::memory_order_release);
+            mMade.notify_one();
+        }
+        if (!finished)
+            return true;
+    }
+    End(!failed);
+    return false;
+}
+
+void MInflatedPieces::End(bool succeeded)
+{
+    mSucceeded = succeeded;
+    mMade.fetch_or(kEnded, std::memory_order_release);
+    mMade.notify_one();
 }
 
 void MInflatedPieces::Run()
 {
-    const auto codec = std::make_unique<inflate_state>();
-    isal_inflate_init(codec.get());
-    codec->crc_flag = ISAL_ZLIB; // the zlib header, and the Adler-32 checked at the end
-    const unsigned char* input = mData;
-    long long inputLeft = mSize;
-    auto feed = [&] {
-        const long long count = std::min(inputLeft, 1LL << 30);
-        codec->next_in = const_cast<unsigned char*>(input);
-        codec->avail_in = static_cast<uint32_t>(count);
-        input += count;
-        inputLeft -= count;
-    };
-    feed();
-    long long total = 0;
-    bool succeeded = false;
-    for (long long number = 0;; ++number) {
-        {
-            std::unique_lock<std::mutex> lock(mMutex);
-            mChanged.wait(lock, [&] { return mStopping || mDropping || number - mReleased < kPieces; });
-            if (mStopping)
-                break;
+    for (;;) {
+        long long released = mReleased.load(std::memory_order_acquire);
+        while ((released & (kStopping | kDropping)) == 0 && mNumber - released >= kPieces) {
+            mReleased.wait(released, std::memory_order_acquire);
+            released = mReleased.load(std::memory_order_acquire);
         }
-        unsigned char* slot = Slot(number);
-        // Matches reach back into the output before the piece: it stands right before it.
-        const long long history = std::min(total, kHistory);
-        if (history > 0) {
-            const long long previous = (number - 1) % kPieces;
-            std::memcpy(slot + kHistory - history,
-                        Slot(number - 1) + kHistory + mPieceSizes[previous] - history,
-                        static_cast<size_t>(history));
+        if ((released & kStopping) != 0) {
+            End(false);
+            return;
         }
-        // One byte past the limit tells that the data goes on beyond it.
-        const long long room = std::min(kPieceSize, mLimit + 1 - total);
-        codec->next_out = slot + kHistory;
-        codec->avail_out = static_cast<uint32_t>(room);
-        int result = ISAL_DECOMP_OK;
-        for (;;) {
-            const uint32_t inBefore = codec->avail_in;
-            const uint32_t outBefore = codec->avail_out;
-            result = isal_inflate(codec.get());
-            if (result != ISAL_DECOMP_OK || codec->block_state == ISAL_BLOCK_FINISH || codec->avail_out == 0)
-                break;
-            if (codec->avail_in == 0 && inputLeft > 0)
-                feed();
-            else if (codec->avail_in == inBefore && codec->avail_out == outBefore)
-                break; // cut: no input left to go on with
-        }
-        const long long made = room - codec->avail_out;
-        total += made;
-        const bool finished = result == ISAL_DECOMP_OK && codec->block_state == ISAL_BLOCK_FINISH;
-        const bool failed =
-            total > mLimit || (!finished && (result != ISAL_DECOMP_OK || codec->avail_out != 0));
-        const std::lock_guard<std::mutex> lock(mMutex);
-        if (failed)
-            break;
-        mPieceSizes[number % kPieces] = made;
-        if (made > 0)
-            ++mMade;
-        if (finished) {
-            succeeded = true;
-            break;
-        }
-        mChanged.notify_all();
+        if (!MakePiece())
+            return;
     }
-    {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        mEnded = true;
-        mSucceeded = succeeded;
-    }
-    mChanged.notify_all();
 }

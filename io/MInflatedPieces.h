@@ -1,9 +1,10 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 #include <thread>
+
+struct inflate_state;
 
 /// zlib data held in memory, inflated by a thread of its own into a small ring of pieces that
 /// the caller takes in order while the next ones are being inflated: a large load then takes
@@ -51,26 +52,43 @@ public:
     void Stop();
 
 private:
+    void Feed();
+    /// Inflates the next piece and hands it over; false once the data has ended or failed.
+    bool MakePiece();
+    void End(bool succeeded);
     void Run();
     unsigned char* Slot(long long number) const
     {
         return mRing + (number % kPieces) * (kHistory + kPieceSize);
     }
 
-    const unsigned char* mData;
-    long long mSize;
+    /// Waits until the producer's count differs from seen; spins a little first, since the
+    /// other thread is usually about to deliver and waking a sleeping thread takes long.
+    static long long WaitForChange(const std::atomic<long long>& count, long long seen);
+
+    // Flags beside the counts: the inflation has ended (in mMade), nobody takes pieces any
+    // more or the inflation is to stop (in mReleased).
+    static constexpr long long kEnded = 1LL << 62;
+    static constexpr long long kDropping = 1LL << 61;
+    static constexpr long long kStopping = 1LL << 60;
+    static constexpr long long kCount = kStopping - 1;
+
     long long mLimit;
+    // The inflater's own, the caller's until the thread starts.
+    std::unique_ptr<inflate_state> mCodec;
+    const unsigned char* mInput;
+    long long mInputLeft;
+    long long mTotal = 0;     // bytes inflated
+    long long mNumber = 0;    // the next piece's number
+    long long mDelivered = 0; // pieces handed over
     unsigned char* mRing = nullptr;
     long long mPieceSizes[kPieces] = {};
 
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    long long mMade = 0;     // pieces inflated
-    long long mTaken = 0;    // pieces handed out
-    long long mReleased = 0; // pieces handed back
-    bool mEnded = false;     // no piece follows mMade
-    bool mSucceeded = false;
-    bool mDropping = false; // nobody takes pieces any more
-    bool mStopping = false;
+    // The two threads hand over by these counts alone: a piece's bytes and size are written
+    // before the count that hands it over.
+    std::atomic<long long> mMade{0};     // pieces inflated, and kEnded
+    std::atomic<long long> mReleased{0}; // pieces handed back, and kDropping, kStopping
+    long long mTaken = 0;                // pieces handed out (the caller's own)
+    bool mSucceeded = false;             // written before kEnded
     std::thread mThread;
 };

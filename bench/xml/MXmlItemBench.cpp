@@ -378,6 +378,7 @@ BENCHMARK(BM_LoadCompressedMBX)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadByContentCompressedMBX)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadByContentCompressedMBXFromFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadMBX)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadMBXFromFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PeerPugixmlParseXML)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadXMLMimeDatabase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerPugixmlParseMimeDatabase)->Unit(benchmark::kMillisecond);

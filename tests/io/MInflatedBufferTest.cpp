@@ -172,6 +172,36 @@ TEST(MInflatedPieces, ThreadsHandOverWhatPythonCompressedPieceByPiece)
     }
 }
 
+// Two inflations at once, read in turns, each into a ring of its own:
+// a ring kept from an earlier one goes to one of them only.
+TEST(MInflatedPieces, ThreadsTwoInflationsAtOnceKeepTheirOwnBytes)
+{
+    const std::string data = RepeatedBlocks();
+    const std::string compressed = CompressWith<MZLibStream>(data, 100);
+    (void)InflateInPieces(compressed, 1LL << 30); // leaves a ring to take
+    for (int round = 0; round < 2; ++round) {
+        MInflatedPieces first(compressed.data(), static_cast<long long>(compressed.size()), 1LL << 30);
+        MInflatedPieces second(compressed.data(), static_cast<long long>(compressed.size()), 1LL << 30);
+        std::string joined[2];
+        bool ended[2] = {};
+        while (!ended[0] || !ended[1]) {
+            for (int i = 0; i < 2; ++i) {
+                if (ended[i])
+                    continue;
+                const MInflatedPieces::Piece piece = (i == 0 ? first : second).Next();
+                ended[i] = piece.data == nullptr;
+                if (!ended[i])
+                    joined[i].append(reinterpret_cast<const char*>(piece.data),
+                                     static_cast<size_t>(piece.size));
+            }
+        }
+        EXPECT_TRUE(first.Finish());
+        EXPECT_TRUE(second.Finish());
+        EXPECT_TRUE(joined[0] == data);
+        EXPECT_TRUE(joined[1] == data);
+    }
+}
+
 // A failure ends the pieces early and Finish tells it, whatever the reader took.
 TEST(MInflatedPieces, ThreadsTellDataBeyondTheLimitCutOrBroken)
 {
