@@ -11,6 +11,7 @@
 #include "io/MInflatedBuffer.h"
 #include "io/MInflatedPieces.h"
 #include "io/MMemoryStream.h"
+#include "io/MStreamPieces.h"
 #include "kernel/MException.h"
 #include "kernel/MStreamWriter.h"
 #include "xml/detail/Arena.h"
@@ -388,6 +389,15 @@ void MXmlItem::LoadMBX(MStream& stream)
             bytes.Attach(memory->GetData() + position, memory->GetSize() - position);
         memory->Seek(0, MStream::SeekOrigin::End);
         LoadMBX_(bytes, 0);
+        return;
+    }
+    // A large file is read on a second thread while the records are read.
+    if (typeid(stream) == typeid(MFileStream) &&
+        MPieceRing::IsWorthAThread(stream.GetSize() - stream.GetPosition())) {
+        MStreamPieces pieces(stream);
+        MMbxWindow window(pieces, 0);
+        LoadMBXRecords_(window);
+        pieces.Finish(); // read to the end, as the window drains a stream
         return;
     }
     MMbxWindow window(stream);

@@ -1,5 +1,7 @@
 #include "xml/MXmlItem.h"
 
+#include "io/MFileMode.h"
+#include "io/MFileStream.h"
 #include "io/MInflatedPieces.h"
 #include "io/MMemoryStream.h"
 #include "io/MZLibStream.h"
@@ -46,6 +48,25 @@ MXmlItem MakeRichTree()
     root.AddSubItem("packed").SetValue(bytes, sizeof bytes, 1);
     root.AddSubItem(MStringT<60>::CreateUTF16(u"n\u00e4me")).GetValue().SetString("v");
     root.AddSubItem("empty").AddSubItem("deeper").GetValue().SetInt32(1);
+    return root;
+}
+
+/// Short records around two longer than any piece, about 2 MB of MBX for 20,000 records.
+MXmlItem MakeTreeWithLongRecords(int count = 20000)
+{
+    MXmlItem root("root");
+    MVariant number;
+    for (int i = 0; i < count; ++i) {
+        MXmlItem& item = root.AddSubItem(i % 3 != 0 ? "preset" : "group");
+        item.SetAttribute("name", Text("Warm Pad"));
+        number.SetInt32(i);
+        item.SetAttribute("id", number);
+        item.GetValue().SetDouble(i * 0.5);
+        if (i == 9000) {
+            item.SetAttribute("long", Text(MStringT<60>(std::string(300000, 'w').c_str())));
+            item.AddSubItem("blob").SetValue(std::string(700000, '\x7f').data(), 700000, 0);
+        }
+    }
     return root;
 }
 
@@ -259,19 +280,7 @@ TEST(MXmlItemMbx, MemoryStreamsLoadFromTheirPositionInPlace)
 // left at its end; cut files fail with the error the same bytes give in place.
 TEST(MXmlItemMbx, StreamsReadInPiecesLoadAndFailAsBytesInPlace)
 {
-    MXmlItem root("root");
-    MVariant number;
-    for (int i = 0; i < 20000; ++i) {
-        MXmlItem& item = root.AddSubItem(i % 3 != 0 ? "preset" : "group");
-        item.SetAttribute("name", Text("Warm Pad"));
-        number.SetInt32(i);
-        item.SetAttribute("id", number);
-        item.GetValue().SetDouble(i * 0.5);
-        if (i == 9000) {
-            item.SetAttribute("long", Text(MStringT<60>(std::string(300000, 'w').c_str())));
-            item.AddSubItem("blob").SetValue(std::string(700000, '\x7f').data(), 700000, 0);
-        }
-    }
+    const MXmlItem root = MakeTreeWithLongRecords();
     const std::string mbx = Mbx(root);
     const std::string expected = Dump(root, true);
 
@@ -310,6 +319,74 @@ TEST(MXmlItemMbx, StreamsReadInPiecesLoadAndFailAsBytesInPlace)
         EXPECT_NE(inPlaceError, "loaded");
         EXPECT_EQ(error(pieces), inPlaceError);
     }
+}
+
+// A large file is read on a second thread while the records are read: records cut by the
+// pieces' ends load, the file is left at its end, and cut or broken files fail with the error
+// the same bytes give in place.
+TEST(MXmlItemMbx, ThreadsReadingAFileLoadAndFailAsBytesInPlace)
+{
+    const MXmlItem root = MakeTreeWithLongRecords(30000); // more pieces than the ring holds
+    const std::string mbx = Mbx(root);
+    char path[] = "/tmp/vantreel-mbx-test-XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    close(descriptor);
+    const long long saved = MPieceRing::MinimumSize;
+    MPieceRing::MinimumSize = 0;
+    auto load = [&](const std::string& bytes, bool byContent) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        try {
+            MXmlItem item;
+            MFileStream file(MStringT<60>(path), MFileMode::Read);
+            if (byContent)
+                item.Load(file);
+            else
+                item.LoadMBX(file);
+            EXPECT_EQ(file.GetPosition(), file.GetSize());
+            return Dump(item, true);
+        } catch (const MException& e) {
+            return "error " + ToUTF8(e.message);
+        }
+    };
+    auto inPlace = [](const std::string& bytes) {
+        MMemoryStream stream;
+        stream.Write(bytes.data(), static_cast<long long>(bytes.size()));
+        stream.Seek(0, MStream::SeekOrigin::Start);
+        try {
+            MXmlItem item;
+            item.LoadMBX(stream);
+            return Dump(item, true);
+        } catch (const MException& e) {
+            return "error " + ToUTF8(e.message);
+        }
+    };
+    const std::string expected = Dump(root, true);
+    EXPECT_EQ(load(mbx, false), expected);
+    EXPECT_EQ(load(mbx + "after the end", true), expected);
+
+    // The pieces start after the magic; a file may end just before, at or after a piece's end.
+    constexpr long long kPiece = MPieceRing::kPieceSize;
+    std::vector<long long> cuts = {5, static_cast<long long>(mbx.size()) - 1};
+    for (long long edge = 1; edge <= 4; ++edge) {
+        for (const long long offset : {-3, -1, 0, 1, 3})
+            cuts.push_back(4 + edge * kPiece + offset);
+    }
+    for (long long offset = 0; offset < 3; ++offset)
+        cuts.push_back(static_cast<long long>(mbx.find("Along")) + offset * 100000);
+    for (const long long cut : cuts) {
+        SCOPED_TRACE(cut);
+        ASSERT_LT(cut, static_cast<long long>(mbx.size()));
+        const std::string cutBytes = mbx.substr(0, static_cast<size_t>(cut));
+        const std::string error = inPlace(cutBytes);
+        EXPECT_EQ(error.substr(0, 6), "error ");
+        EXPECT_EQ(load(cutBytes, false), error);
+        std::string broken = mbx;
+        broken[static_cast<size_t>(cut)] = 'Q';
+        EXPECT_EQ(load(broken, false), inPlace(broken));
+    }
+    MPieceRing::MinimumSize = saved;
+    std::remove(path);
 }
 
 TEST(MXmlItemMbx, LoadingByContentEndsQuietlyOnUnknownData)

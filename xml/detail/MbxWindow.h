@@ -1,7 +1,7 @@
 #pragma once
 
 #include "io/MInflatedBuffer.h"
-#include "io/MInflatedPieces.h"
+#include "io/MPieceRing.h"
 #include "kernel/MBuffer.h"
 #include "kernel/MStream.h"
 
@@ -27,10 +27,11 @@ public:
         mNextDiscard = kDiscardStep;
     }
 
-    /// The pieces of pieces as they come, from offset on in the first.
-    MMbxWindow(MInflatedPieces& pieces, long long offset) : mBytes(mView), mPieces(&pieces)
+    /// The pieces of pieces as they come, from offset on in the first (inflated, or read from a
+    /// stream).
+    MMbxWindow(MPieceRing& pieces, long long offset) : mBytes(mView), mPieces(&pieces)
     {
-        const MInflatedPieces::Piece first = pieces.Next();
+        const MPieceRing::Piece first = pieces.Next();
         mEnded = first.data == nullptr;
         if (!mEnded && first.size > offset)
             mView.Attach(const_cast<unsigned char*>(first.data) + offset, first.size - offset);
@@ -90,8 +91,8 @@ private:
     {
         long long kept = mView.size - position;
         const unsigned char* from = mView.data + position;
-        if (kept <= MInflatedPieces::kHistory) {
-            const MInflatedPieces::Piece piece = mPieces->Next();
+        if (kept <= MPieceRing::kHistory) {
+            const MPieceRing::Piece piece = mPieces->Next();
             if (piece.data == nullptr) {
                 // The inflation has ended: nothing writes the pieces any more.
                 mEnded = true;
@@ -107,7 +108,7 @@ private:
         // Copied before the next piece is asked for: that hands the one read here back.
         Gather(from, kept, 0);
         while (mView.size < needed) {
-            const MInflatedPieces::Piece piece = mPieces->Next();
+            const MPieceRing::Piece piece = mPieces->Next();
             if (piece.data == nullptr) {
                 mEnded = true;
                 return;
@@ -157,7 +158,7 @@ private:
     MBuffer& mBytes;
     MStream* mStream = nullptr;
     MInflatedBuffer* mInflated = nullptr;
-    MInflatedPieces* mPieces = nullptr;
+    MPieceRing* mPieces = nullptr;
     long long mNextDiscard = LLONG_MAX;
     std::unique_ptr<unsigned char[]> mStorage;
     long long mCapacity = 0;
