@@ -1,5 +1,6 @@
 #include "io/MInflatedBuffer.h"
 #include "io/MInflatedPieces.h"
+#include "tests/io/TestPieceRing.h"
 
 #include "io/MZLibStream.h"
 #include "tests/io/TestCompression.h"
@@ -134,14 +135,7 @@ namespace {
 std::pair<std::string, bool> InflateInPieces(const std::string& compressed, long long limit)
 {
     MInflatedPieces pieces(compressed.data(), static_cast<long long>(compressed.size()), limit);
-    std::string joined;
-    for (MInflatedPieces::Piece piece = pieces.Next(); piece.data != nullptr; piece = pieces.Next()) {
-        // The bytes before a piece are the ones inflated before it.
-        const size_t before = std::min<size_t>(joined.size(), MInflatedPieces::kHistory);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(piece.data) - before, before),
-                  joined.substr(joined.size() - before));
-        joined.append(reinterpret_cast<const char*>(piece.data), static_cast<size_t>(piece.size));
-    }
+    std::string joined = TakeAllPieces(pieces);
     return {joined, pieces.Finish()};
 }
 

@@ -1,6 +1,7 @@
 #include "io/MStreamPieces.h"
 
 #include "kernel/MException.h"
+#include "tests/io/TestPieceRing.h"
 #include "tests/kernel/TestStreams.h"
 
 #include <gtest/gtest.h>
@@ -40,19 +41,6 @@ private:
     long long mFailAt;
 };
 
-/// Every piece joined; each piece must follow the bytes handed out before it.
-std::string TakeAll(MPieceRing& pieces)
-{
-    std::string joined;
-    for (MPieceRing::Piece piece = pieces.Next(); piece.data != nullptr; piece = pieces.Next()) {
-        const size_t before = std::min<size_t>(joined.size(), MPieceRing::kHistory);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(piece.data) - before, before),
-                  joined.substr(joined.size() - before));
-        joined.append(reinterpret_cast<const char*>(piece.data), static_cast<size_t>(piece.size));
-    }
-    return joined;
-}
-
 } // namespace
 
 // Sizes at the pieces' ends and past the ring, read whole and a few bytes per read.
@@ -66,7 +54,7 @@ TEST(MStreamPieces, ThreadsReadTheRestOfAStreamPieceByPiece)
             char head[4];
             ASSERT_EQ(stream.Read(head, 4), 4);
             MStreamPieces pieces(stream);
-            EXPECT_TRUE(TakeAll(pieces) == text.substr(0, static_cast<size_t>(size)));
+            EXPECT_TRUE(TakeAllPieces(pieces) == text.substr(0, static_cast<size_t>(size)));
             EXPECT_TRUE(pieces.Finish());
             EXPECT_EQ(stream.GetPosition(), stream.GetSize());
         }
