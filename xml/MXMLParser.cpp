@@ -322,6 +322,10 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
             return rounds;
         const std::size_t name = at;
         const std::size_t nameEnd = SkipWord(text, size, name);
+        const auto* const elementEntry = mElementNames.Find(text + name, nameEnd - name, size - name);
+        AttributeHint* const hints =
+            mAttributeHints[(reinterpret_cast<std::uintptr_t>(elementEntry) * 0x9E3779B97F4A7C15u) >>
+                            (64 - kHintGroupBits)];
         int count = 0;
         bool empty = false;
         at = nameEnd;
@@ -346,11 +350,34 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
                 return rounds;
             PlainAttribute& attribute = mPlainAttributes[count];
             attribute.name = at;
-            attribute.nameEnd = SkipWord(text, size, at);
-            at = SkipSeparators(text, size, attribute.nameEnd);
-            if (at >= size || text[at] != '=')
-                return rounds;
-            at = SkipSeparators(text, size, at + 1);
+            AttributeHint* const hint = count < kHintedAttributes ? &hints[count] : nullptr;
+            if (hint != nullptr && size - at >= 16 &&
+                (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                     Load(text + at), _mm_load_si128(reinterpret_cast<const __m128i*>(hint->bytes))))) &
+                 hint->mask) == hint->mask &&
+                hint->mask != 0) {
+                // The name and its "=" as last time: the name ends at the "=".
+                attribute.nameEnd = at + hint->size;
+                attribute.entry = hint->entry;
+                at = attribute.nameEnd + 1;
+            } else {
+                attribute.nameEnd = SkipWord(text, size, at);
+                at = SkipSeparators(text, size, attribute.nameEnd);
+                if (at >= size || text[at] != '=')
+                    return rounds;
+                ++at;
+                const std::size_t length = attribute.nameEnd - attribute.name;
+                attribute.entry = mAttributeNames.Find(text + attribute.name, length, size - attribute.name);
+                if (hint != nullptr && attribute.entry != nullptr && length < 16) {
+                    std::memset(hint->bytes, 0, sizeof hint->bytes);
+                    std::memcpy(hint->bytes, text + attribute.name, length);
+                    hint->bytes[length] = '=';
+                    hint->mask = (2u << length) - 1;
+                    hint->size = static_cast<unsigned>(length);
+                    hint->entry = attribute.entry;
+                }
+            }
+            at = SkipSeparators(text, size, at);
             if (at >= size || text[at] != '"')
                 return rounds;
             attribute.value = at + 1;
@@ -367,8 +394,8 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
         if (hasText)
             AppendPlainText(text + textStart, textEnd - textStart, textFlags);
         MXmlItem* item = &mRoot;
-        if (const auto* entry = mElementNames.Find(text + name, nameEnd - name, size - name)) {
-            const MSharedNameT<MStringT<60>> shared(entry);
+        if (elementEntry != nullptr) {
+            const MSharedNameT<MStringT<60>> shared(elementEntry);
             if (mCurrent != nullptr)
                 item = &mCurrent->AppendChild(std::unique_ptr<MXmlItem>(new MXmlItem(shared)));
             else
@@ -385,9 +412,8 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
         for (int i = 0; i < count; ++i) {
             const PlainAttribute& plain = mPlainAttributes[i];
             std::unique_ptr<MAttribute> attribute;
-            if (const auto* entry =
-                    mAttributeNames.Find(text + plain.name, plain.nameEnd - plain.name, size - plain.name)) {
-                attribute.reset(new MAttribute(MSharedNameT<MStringAndHashT<24>>(entry)));
+            if (plain.entry != nullptr) {
+                attribute.reset(new MAttribute(MSharedNameT<MStringAndHashT<24>>(plain.entry)));
             } else {
                 MStringT<60> spelled;
                 ByteScan::AppendText(spelled, text + plain.name, plain.nameEnd - plain.name);

@@ -45,9 +45,21 @@ private:
         std::size_t nameEnd;
         std::size_t value;
         std::size_t valueEnd;
+        const SharedNames::Entry<MStringAndHashT<24>>* entry; // null: spelled out when built
         bool ascii;
     };
     static constexpr int kMostPlainAttributes = 16;
+    /// The attribute name last met at one place of one element name, with the "=" after it:
+    /// elements of one name mostly repeat their attributes in the same order.
+    struct AttributeHint
+    {
+        alignas(16) uint8_t bytes[16]; // the name, "=", zeros
+        unsigned mask = 0;             // of the bytes that must match
+        unsigned size = 0;             // of the name
+        const SharedNames::Entry<MStringAndHashT<24>>* entry = nullptr;
+    };
+    static constexpr int kHintGroupBits = 5;
+    static constexpr int kHintedAttributes = 8;
     /// Bytes read between offers to give the text's past back (MWordParser::ReleaseBefore).
     static constexpr std::size_t kReleaseStep = 1 << 20;
 
@@ -66,6 +78,7 @@ private:
     MByteNameCache<MStringT<60>> mElementNames;
     MByteNameCache<MStringAndHashT<24>> mAttributeNames;
     PlainAttribute mPlainAttributes[kMostPlainAttributes];
+    AttributeHint mAttributeHints[1 << kHintGroupBits][kHintedAttributes];
     std::string mCollapsed;
     std::string mLatin1;
     std::size_t mNextRelease = 0;

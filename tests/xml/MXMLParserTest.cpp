@@ -93,6 +93,9 @@ TEST(MXMLParser, PlainRoundsBuildWhatTheTokenizerBuilds)
         "<r a=\"0123456789abcdefghij\nk\"/>",
         "<r a=\"0123456789abcdefghij\xC3\xA9\" b=\"0123456789abcdefghijklm\"/>",
         "<r><name0123456789abcdefghijklm attribute0123456789abcdefgh=\"1\"/></r>",
+        // Attribute names predicted from the element of the same name before.
+        "<r><p ab=\"1\" b=\"2\"/><p a=\"1\" b=\"2\"/><p abc=\"1\" a =\"2\"/><P a=\"3\" b\n=\"4\"/>"
+        "<p a=\"5\"b=\"6\"/><q b=\"7\" a=\"8\"/></r>",
         // Texts above U+00FF kept as UTF-8, then grown by later pieces.
         "<r a=\"\xE4\xB8\xAD\xE6\x96\x87\" b=\"0123456789abc\xE2\x82\xAC\">\xD0\x96<!-- c -->\xC3\xA9 "
         "tail<x/>\xE4\xB8\xAD</r>",
