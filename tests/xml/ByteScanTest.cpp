@@ -35,8 +35,9 @@ std::size_t CleanLength(const std::string& text)
     return ByteScan::CleanUTF8Length(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-// Blocks of 16 bytes are checked at once, so every fragment is tried at every offset around a
-// block's end, and long random mixes cross many of them.
+// Blocks of 16 bytes (32 where the processor has them) are checked at once, so every fragment
+// is tried at every offset around the ends of the first blocks, and long random mixes cross
+// many of them.
 TEST(ByteScanTest, CleanUTF8LengthAgreesWithCheckingEachCharacter)
 {
     const std::vector<std::string> fragments = {
@@ -48,7 +49,7 @@ TEST(ByteScanTest, CleanUTF8LengthAgreesWithCheckingEachCharacter)
         "\xF5\x80\x80\x80", "\xFF", "\xC3\x28", "\xE2\x28\xA1"};
     const std::size_t firstUnclean = 14;
     for (std::size_t f = 0; f < fragments.size(); ++f) {
-        for (std::size_t offset = 0; offset < 40; ++offset) {
+        for (std::size_t offset = 0; offset < 72; ++offset) {
             for (const char* filler : {"a", "\xC3\xA9", "\xE4\xB8\xAD"}) {
                 std::string text;
                 while (text.size() < offset)

@@ -4,6 +4,7 @@
 #include "xml/detail/Utf8Names.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <climits>
 #include <cstring>
@@ -221,12 +222,79 @@ std::size_t CleanLength(const uint8_t* bytes, std::size_t size, std::size_t& uni
     return size;
 }
 
+#define WIDE_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+WIDE_INLINE __m256i LoadWide(const uint8_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+WIDE_INLINE uint32_t MaskWide(__m256i v)
+{
+    return static_cast<uint32_t>(_mm256_movemask_epi8(v));
+}
+
+WIDE_INLINE __m256i EqualWide(__m256i v, uint8_t byte)
+{
+    return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(byte)));
+}
+
+WIDE_INLINE __m256i AtMostWide(__m256i v, uint8_t limit)
+{
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(static_cast<char>(limit))), v);
+}
+
+#undef WIDE_INLINE
+
+/// The leading part of bytes that CleanLength passes, checked 32 bytes at a time as CheckBlock
+/// checks 16, up to a block that fails or the last 34 bytes; it ends at a character boundary.
+[[gnu::target("avx2")]] std::size_t CleanHeadWide(const uint8_t* bytes, std::size_t size)
+{
+    std::size_t i = 0;
+    uint64_t carry = 0;
+    for (; size - i >= 34; i += 32) {
+        const __m256i v = LoadWide(bytes + i);
+        const uint32_t high = MaskWide(v);
+        if ((MaskWide(_mm256_or_si256(EqualWide(v, 0), EqualWide(v, 13)))) != 0)
+            break;
+        if ((high | carry) == 0)
+            continue;
+        const uint32_t continuation = MaskWide(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v)); // 0x80..0xBF
+        const uint32_t lead = high & ~continuation;
+        const uint32_t three = MaskWide(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(-33))) & high; // 0xE0 on
+        const uint32_t four = MaskWide(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(-17))) & high;  // 0xF0 on
+        const __m256i next = LoadWide(bytes + i + 1);
+        const __m256i after = LoadWide(bytes + i + 2);
+        const __m256i bad = _mm256_or_si256(
+            _mm256_or_si256(_mm256_or_si256(EqualWide(v, 0xC0), EqualWide(v, 0xC1)),
+                            _mm256_xor_si256(AtMostWide(v, 0xF4), _mm256_set1_epi8(-1))),
+            _mm256_or_si256(
+                _mm256_or_si256(_mm256_and_si256(EqualWide(v, 0xE0), AtMostWide(next, 0x9F)),
+                                _mm256_andnot_si256(AtMostWide(next, 0x9F), EqualWide(v, 0xED))),
+                _mm256_or_si256(
+                    _mm256_and_si256(EqualWide(v, 0xEF),
+                                     _mm256_and_si256(EqualWide(next, 0xBB), EqualWide(after, 0xBF))),
+                    _mm256_or_si256(_mm256_and_si256(EqualWide(v, 0xF0), AtMostWide(next, 0x8F)),
+                                    _mm256_andnot_si256(AtMostWide(next, 0x8F), EqualWide(v, 0xF4))))));
+        const uint64_t expected =
+            (uint64_t(lead) << 1) | (uint64_t(three) << 2) | (uint64_t(four) << 3) | carry;
+        if (MaskWide(bad) != 0 || static_cast<uint32_t>(expected) != continuation)
+            break;
+        carry = (expected >> 32) & 0x7;
+    }
+    return CharacterStart(bytes, i, static_cast<unsigned>(carry));
+}
+
 } // namespace
 
 std::size_t CleanUTF8Length(const uint8_t* bytes, std::size_t size)
 {
+    // The wide blocks pass most of the text where the processor has them; the rest is checked
+    // as before from the character boundary where they stopped.
+    static const bool wide = __builtin_cpu_supports("avx2");
+    const std::size_t head = wide ? CleanHeadWide(bytes, size) : 0;
     std::size_t units = 0;
-    return CleanLength<false>(bytes, size, units);
+    return head + CleanLength<false>(bytes + head, size - head, units);
 }
 
 void NormalizeUTF8(const uint8_t* bytes, std::size_t size, std::vector<uint8_t>& text)
