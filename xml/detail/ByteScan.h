@@ -10,13 +10,17 @@
 
 /// Byte-level helpers of the XML text reader, which scans UTF-8 in place. The text it scans is
 /// UTF-8 in which a lone surrogate (only ever from another codec's text) stands as its own
-/// three-byte form. ASCII runs are checked 16 bytes at a time (SSE2, present on every x86-64).
+/// three-byte form. ASCII runs are checked 16 bytes at a time (SSE2, present on every x86-64),
+/// the well-formedness of the whole text 32 at a time where the processor has AVX2.
 namespace ByteScan {
 
 /// Length of the leading part of bytes that is well-formed UTF-8 (no overlong form, surrogate
 /// or code point above U+10FFFF) without carriage return, zero byte or U+FEFF; it ends at a
 /// character boundary.
 std::size_t CleanUTF8Length(const uint8_t* bytes, std::size_t size);
+/// The same checked with or without the 32-byte blocks of AVX2 (wideBlocks only where the
+/// processor has them; the one above chooses by the processor).
+std::size_t CleanUTF8Length(const uint8_t* bytes, std::size_t size, bool wideBlocks);
 /// Appends bytes decoded as the UTF-8 codec reads lines (MUTF8Decoder: broken sequences give
 /// U+0001, U+FEFF vanishes), with carriage returns dropped and zero characters made line feeds.
 void NormalizeUTF8(const uint8_t* bytes, std::size_t size, std::vector<uint8_t>& text);
