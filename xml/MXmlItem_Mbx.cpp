@@ -613,9 +613,10 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
                     ThrowMBX("Unexpected MBX end.");
                 switch (buffer.data[position]) {
                 case 'A': {
+                    // The name before the slot: the key stays in a register.
                     const NameBytes bytes = ScanName(buffer, position + 1);
-                    std::unique_ptr<MAttribute> attribute(
-                        new MAttribute(attributeNames.Get(bytes, attributeHints[attributeIndex & 7])));
+                    const auto& name = attributeNames.Get(bytes, attributeHints[attributeIndex & 7]);
+                    std::unique_ptr<MAttribute> attribute(new MAttribute(name));
                     position = LoadValue(attribute->GetValue(), buffer, position + bytes.length + 2);
                     current->mAttributes.Append(std::move(attribute));
                     ++attributeIndex;
@@ -625,8 +626,8 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
                     if (position >= nextDiscard)
                         nextDiscard = window.DiscardBefore(position);
                     const NameBytes bytes = ScanName(buffer, position + 1);
-                    std::unique_ptr<MXmlItem> item(
-                        new MXmlItem(elementNames.Get(bytes, elementHints[depth & 15])));
+                    const auto& name = elementNames.Get(bytes, elementHints[depth & 15]);
+                    std::unique_ptr<MXmlItem> item(new MXmlItem(name));
                     position += bytes.length + 2;
                     current = &current->AppendChild(std::move(item));
                     attributeIndex = 0;
