@@ -126,54 +126,87 @@ long long GetRecordLength(const MBuffer& buffer, long long start)
     }
 }
 
-/// A zero-terminated name in the bytes: its length, and when it is shorter than 16 bytes and
-/// 16 bytes are there, those bytes with everything after the name cleared (its key).
-struct NameBytes
+/// 16 bytes of ones, then 16 of zeros: the 16 bytes from 16 - n on keep the first n bytes.
+alignas(32) constexpr unsigned char kKeepMasks[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+inline __m128i KeepMask(int n)
 {
-    const unsigned char* bytes;
-    int length;
-    bool keyed;
-    __m128i key;
-};
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepMasks + 16 - n));
+}
+
+/// The length of the zero-terminated name or text at position, scanned here 16 bytes at a
+/// time (SSE2, which every x86-64 processor has) when the bytes are there.
+inline int GetNameLength(const MBuffer& buffer, long long position)
+{
+    for (long long at = position; at + 16 <= buffer.size && at - position < 256; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer.data + at));
+        const unsigned zeros =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        if (zeros != 0)
+            return static_cast<int>(at - position) + std::countr_zero(zeros);
+    }
+    return buffer.GetStringLength(position); // long, cut or past the end: its errors stand
+}
 
 /// The shared names of a load by their bytes: files repeat a few names over and over, and a
 /// name found here needs neither decoding nor a look-up in the name table. Direct-mapped over
 /// the bytes as they stand, since element and attribute names decode differently; short names
-/// are found by one 16-byte comparison of their keys.
+/// are found by one 16-byte comparison of their keys (the name and its zero, the rest cleared).
 template <class Text, Text (*Decode)(const unsigned char*, int)>
 class RecentNames
 {
 public:
     RecentNames()
     {
-        // A key always holds a zero byte: all ones matches none.
-        for (KeySlot& slot : mKeySlots)
+        // A key always holds a zero byte: all ones matches none, whatever the mask keeps.
+        for (KeySlot& slot : mKeySlots) {
             slot.key = _mm_set1_epi8(-1);
+            slot.mask = _mm_setzero_si128();
+        }
     }
 
-    /// The name; hint is the slot the name of the same place had last time (records repeat
-    /// their names in the same order), tried before the hash and set to the slot found.
-    [[gnu::always_inline]] const MSharedNameT<Text>& Get(const NameBytes& name, unsigned& hint)
+    /// The zero-terminated name at position and its length; hint is the slot the name of the
+    /// same place had last time (records repeat their names in the same order), tried first
+    /// and set to the slot found.
+    [[gnu::always_inline]] const MSharedNameT<Text>& Get(const MBuffer& buffer, long long position,
+                                                         unsigned& hint, int& length)
     {
-        if (!name.keyed)
-            return Get(name.bytes, name.length);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(mKeySlots[hint].key, name.key)) == 0xFFFF)
-            return mKeySlots[hint].name;
-        return GetHashed(name, hint);
+        if (position + 16 <= buffer.size) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer.data + position));
+            // The predicted slot masks the bytes by its own length: no scan for the zero first.
+            const KeySlot& predicted = mKeySlots[hint];
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, predicted.mask), predicted.key)) ==
+                0xFFFF) {
+                length = predicted.length;
+                return predicted.name;
+            }
+            const unsigned zeros =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+            if (zeros != 0) {
+                length = std::countr_zero(zeros);
+                return GetHashed(buffer.data + position, _mm_and_si128(bytes, KeepMask(length)), length,
+                                 hint);
+            }
+        }
+        length = GetNameLength(buffer, position);
+        return Get(buffer.data + position, length);
     }
 
 private:
-    [[gnu::noinline]] const MSharedNameT<Text>& GetHashed(const NameBytes& name, unsigned& hint)
+    [[gnu::noinline]] const MSharedNameT<Text>& GetHashed(const unsigned char* bytes, __m128i key, int length,
+                                                           unsigned& hint)
     {
-        const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(name.key));
-        const uint64_t high =
-            static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name.key, name.key)));
+        const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(key));
+        const uint64_t high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(key, key)));
         hint = static_cast<unsigned>(((low ^ (high * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu) >>
                                      (64 - kKeyBits));
         KeySlot& slot = mKeySlots[hint];
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(slot.key, name.key)) != 0xFFFF) {
-            slot.name = MSharedNameT<Text>(Decode(name.bytes, name.length));
-            slot.key = name.key;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(slot.key, key)) != 0xFFFF) {
+            slot.name = MSharedNameT<Text>(Decode(bytes, length));
+            slot.key = key;
+            slot.mask = KeepMask(length + 1);
+            slot.length = length;
         }
         return slot.name;
     }
@@ -210,6 +243,9 @@ private:
     struct KeySlot
     {
         __m128i key;
+        // Keeps the name and its zero.
+        __m128i mask;
+        int length = 0;
         MSharedNameT<Text> name;
     };
     KeySlot mKeySlots[1 << kKeyBits];
@@ -222,40 +258,6 @@ MStringAndHashT<24> DecodeHashedAttributeName(const unsigned char* bytes, int le
     MStringAndHashT<24> name;
     name.SetString(DecodeAttributeName(bytes, length));
     return name;
-}
-
-/// The length of the zero-terminated name or text at position, scanned here 16 bytes at a
-/// time (SSE2, which every x86-64 processor has) when the bytes are there.
-inline int GetNameLength(const MBuffer& buffer, long long position)
-{
-    for (long long at = position; at + 16 <= buffer.size && at - position < 256; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer.data + at));
-        const unsigned zeros =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-        if (zeros != 0)
-            return static_cast<int>(at - position) + std::countr_zero(zeros);
-    }
-    return buffer.GetStringLength(position); // long, cut or past the end: its errors stand
-}
-
-/// 16 bytes of ones, then 16 of zeros: the 16 bytes from 16 - n on keep the first n bytes.
-alignas(32) constexpr unsigned char kKeepMasks[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-
-/// The name at position.
-inline NameBytes ScanName(const MBuffer& buffer, long long position)
-{
-    if (position + 16 <= buffer.size) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer.data + position));
-        const unsigned zeros =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-        if (zeros != 0) {
-            const int length = std::countr_zero(zeros);
-            const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepMasks + 16 - length));
-            return {buffer.data + position, length, true, _mm_and_si128(bytes, kept)};
-        }
-    }
-    return {buffer.data + position, GetNameLength(buffer, position), false, _mm_setzero_si128()};
 }
 
 /// The number of type T after a tag at position into value by set; the position after it,
@@ -583,10 +585,10 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
                 ThrowMBX("MBX record found before the root element.");
             if (command != 'X')
                 ThrowMBX("Incorrect MBX command identifier.");
-            const NameBytes bytes = ScanName(buffer, 1);
             unsigned hint = 0;
-            mName = elementNames.Get(bytes, hint);
-            position = bytes.length + 2;
+            int length = 0;
+            mName = elementNames.Get(buffer, 1, hint, length);
+            position = length + 2;
             break;
         } catch (const MException&) {
             const long long needed = GetRecordLength(buffer, 0);
@@ -614,10 +616,11 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
                 switch (buffer.data[position]) {
                 case 'A': {
                     // The name before the slot: the key stays in a register.
-                    const NameBytes bytes = ScanName(buffer, position + 1);
-                    const auto& name = attributeNames.Get(bytes, attributeHints[attributeIndex & 7]);
+                    int length;
+                    const auto& name =
+                        attributeNames.Get(buffer, position + 1, attributeHints[attributeIndex & 7], length);
                     std::unique_ptr<MAttribute> attribute(new MAttribute(name));
-                    position = LoadValue(attribute->GetValue(), buffer, position + bytes.length + 2);
+                    position = LoadValue(attribute->GetValue(), buffer, position + length + 2);
                     current->mAttributes.Append(std::move(attribute));
                     ++attributeIndex;
                     break;
@@ -625,10 +628,10 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
                 case 'X': {
                     if (position >= nextDiscard)
                         nextDiscard = window.DiscardBefore(position);
-                    const NameBytes bytes = ScanName(buffer, position + 1);
-                    const auto& name = elementNames.Get(bytes, elementHints[depth & 15]);
+                    int length;
+                    const auto& name = elementNames.Get(buffer, position + 1, elementHints[depth & 15], length);
                     std::unique_ptr<MXmlItem> item(new MXmlItem(name));
-                    position += bytes.length + 2;
+                    position += length + 2;
                     current = &current->AppendChild(std::move(item));
                     attributeIndex = 0;
                     ++depth;
