@@ -14,6 +14,7 @@
 #include "kernel/MException.h"
 #include "kernel/MStreamWriter.h"
 #include "xml/detail/Arena.h"
+#include "xml/detail/ByteScan.h"
 #include "xml/detail/MbxWindow.h"
 #include "xml/detail/PoolScope.h"
 #include "xml/detail/StoredForms.h"
@@ -275,6 +276,79 @@ inline long long LoadNumber(MVariant& value, void (MVariant::*set)(T), const MBu
     return position + 1 + static_cast<long long>(sizeof(T));
 }
 
+/// Texts of values up to this many bytes are checked one character at a time, inline: the
+/// block scan costs more than a short text's bytes (6.1 against 6.8 ms on the benchmark's tree
+/// of Cyrillic and Chinese texts).
+constexpr int32_t kShortUTF8 = 64;
+
+/// True when the bytes are clean UTF-8 as ByteScan::CleanUTF8Length tells (well-formed, no
+/// carriage return, zero byte or U+FEFF); then units counts their 16-bit characters and wide
+/// tells whether one is above U+00FF.
+inline bool CountShortCleanUTF8(const uint8_t* bytes, size_t size, size_t& units, bool& wide)
+{
+    const auto follows = [&](size_t at, uint8_t low, uint8_t high) {
+        return at < size && bytes[at] >= low && bytes[at] <= high;
+    };
+    for (size_t i = 0; i < size;) {
+        const uint8_t lead = bytes[i];
+        size_t step;
+        if (lead < 0x80) {
+            if (lead == 0 || lead == '\r')
+                return false;
+            step = 1;
+        } else if (lead < 0xC2) {
+            return false; // a continuation byte, or an overlong form
+        } else if (lead < 0xE0) {
+            if (!follows(i + 1, 0x80, 0xBF))
+                return false;
+            step = 2;
+        } else if (lead < 0xF0) {
+            // No overlong form, surrogate or U+FEFF.
+            if (!follows(i + 1, lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) ||
+                !follows(i + 2, 0x80, 0xBF) || (lead == 0xEF && bytes[i + 1] == 0xBB && bytes[i + 2] == 0xBF))
+                return false;
+            step = 3;
+        } else {
+            // No overlong form, nor a code past U+10FFFF.
+            if (lead > 0xF4 || !follows(i + 1, lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) ||
+                !follows(i + 2, 0x80, 0xBF) || !follows(i + 3, 0x80, 0xBF))
+                return false;
+            step = 4;
+            ++units; // a surrogate pair
+        }
+        wide = wide || lead >= 0xC4; // the leads of U+0100 on
+        ++units;
+        i += step;
+    }
+    return true;
+}
+
+/// The "u" text after the tag at position kept as its UTF-8 bytes when they are clean (so they
+/// decode, and save, exactly as the 16-bit text would) and hold a character above U+00FF (others
+/// are stored 8-bit); the position after it, or -1 when MVariant::Load is to read it.
+inline long long LoadUTF8(MVariant& value, const MBuffer& buffer, long long position)
+{
+    if (position + 5 > buffer.size)
+        return -1;
+    int32_t size;
+    std::memcpy(&size, buffer.data + position + 1, sizeof size);
+    const uint8_t* bytes = buffer.data + position + 5;
+    if (size <= 0 || size > buffer.size - position - 5)
+        return -1;
+    size_t units = 0;
+    bool wide = false;
+    if (size <= kShortUTF8) {
+        if (!CountShortCleanUTF8(bytes, static_cast<size_t>(size), units, wide))
+            return -1;
+    } else if (ByteScan::CleanUTF8Length(bytes, static_cast<size_t>(size)) == static_cast<size_t>(size)) {
+        units = ByteScan::CountCleanUTF16(bytes, static_cast<size_t>(size), wide);
+    }
+    if (!wide || units > static_cast<size_t>(INT_MAX))
+        return -1;
+    value.SetTextUTF8(reinterpret_cast<const char*>(bytes), size, static_cast<int>(units));
+    return position + 5 + size;
+}
+
 /// Loads the tagged value at position into value and returns the position after it; texts
 /// and numbers are taken straight from the bytes.
 inline long long LoadValue(MVariant& value, MBuffer& buffer, long long position)
@@ -304,6 +378,9 @@ inline long long LoadValue(MVariant& value, MBuffer& buffer, long long position)
             break;
         case 'd':
             end = LoadNumber<double>(value, &MVariant::SetDouble, buffer, position);
+            break;
+        case 'u':
+            end = LoadUTF8(value, buffer, position);
             break;
         default:
             break;
