@@ -262,18 +262,17 @@ MStringAndHashT<24> DecodeHashedAttributeName(const unsigned char* bytes, int le
     return name;
 }
 
-/// The number of type T after a tag at position into value by set; the position after it,
-/// or -1 when its bytes are not all there (MVariant::Load then tells the error).
-template <class T>
-inline long long LoadNumber(MVariant& value, void (MVariant::*set)(T), const MBuffer& buffer,
-                            long long position)
+/// The number of Bits' size after a tag at position into value as kind type; the position
+/// after it, or -1 when its bytes are not all there (MVariant::Load then tells the error).
+template <class Bits>
+inline long long LoadNumber(MVariant& value, MVariant::Type type, const MBuffer& buffer, long long position)
 {
-    if (position + 1 + static_cast<long long>(sizeof(T)) > buffer.size)
+    if (position + 1 + static_cast<long long>(sizeof(Bits)) > buffer.size)
         return -1;
-    T number;
-    std::memcpy(&number, buffer.data + position + 1, sizeof number);
-    (value.*set)(number);
-    return position + 1 + static_cast<long long>(sizeof(T));
+    Bits bits;
+    std::memcpy(&bits, buffer.data + position + 1, sizeof bits);
+    value.SetNumberBits(type, bits);
+    return position + 1 + static_cast<long long>(sizeof(Bits));
 }
 
 /// Texts of values up to this many bytes are checked one character at a time, inline: the
@@ -362,22 +361,22 @@ inline long long LoadValue(MVariant& value, MBuffer& buffer, long long position)
             return position + length + 2;
         }
         case '1':
-            end = LoadNumber<int8_t>(value, &MVariant::SetInt8, buffer, position);
+            end = LoadNumber<uint8_t>(value, MVariant::Int8, buffer, position);
             break;
         case '2':
-            end = LoadNumber<int16_t>(value, &MVariant::SetInt16, buffer, position);
+            end = LoadNumber<uint16_t>(value, MVariant::Int16, buffer, position);
             break;
         case '4':
-            end = LoadNumber<int32_t>(value, &MVariant::SetInt32, buffer, position);
+            end = LoadNumber<uint32_t>(value, MVariant::Int32, buffer, position);
             break;
         case '8':
-            end = LoadNumber<int64_t>(value, &MVariant::SetInt64, buffer, position);
+            end = LoadNumber<uint64_t>(value, MVariant::Int64, buffer, position);
             break;
         case 'f':
-            end = LoadNumber<float>(value, &MVariant::SetFloat, buffer, position);
+            end = LoadNumber<uint32_t>(value, MVariant::Float, buffer, position);
             break;
         case 'd':
-            end = LoadNumber<double>(value, &MVariant::SetDouble, buffer, position);
+            end = LoadNumber<uint64_t>(value, MVariant::Double, buffer, position);
             break;
         case 'u':
             end = LoadUTF8(value, buffer, position);
