@@ -139,10 +139,10 @@ inline __m128i KeepMask(int n)
 
 /// The length of the zero-terminated name or text at position, scanned here 16 bytes at a
 /// time (SSE2, which every x86-64 processor has) when the bytes are there.
-inline int GetNameLength(const MBuffer& buffer, long long position)
+inline int GetNameLength(const unsigned char* data, long long size, const MBuffer& buffer, long long position)
 {
-    for (long long at = position; at + 16 <= buffer.size && at - position < 256; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer.data + at));
+    for (long long at = position; at + 16 <= size && at - position < 256; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
         const unsigned zeros =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
         if (zeros != 0)
@@ -171,11 +171,12 @@ public:
     /// The zero-terminated name at position and its length; hint is the slot the name of the
     /// same place had last time (records repeat their names in the same order), tried first
     /// and set to the slot found.
-    [[gnu::always_inline]] const MSharedNameT<Text>& Get(const MBuffer& buffer, long long position,
+    [[gnu::always_inline]] const MSharedNameT<Text>& Get(const unsigned char* data, long long size,
+                                                         const MBuffer& buffer, long long position,
                                                          unsigned& hint, int& length)
     {
-        if (position + 16 <= buffer.size) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer.data + position));
+        if (position + 16 <= size) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + position));
             // The predicted slot masks the bytes by its own length: no scan for the zero first.
             const KeySlot& predicted = mKeySlots[hint];
             if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, predicted.mask), predicted.key)) ==
@@ -187,17 +188,16 @@ public:
                 static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
             if (zeros != 0) {
                 length = std::countr_zero(zeros);
-                return GetHashed(buffer.data + position, _mm_and_si128(bytes, KeepMask(length)), length,
-                                 hint);
+                return GetHashed(data + position, _mm_and_si128(bytes, KeepMask(length)), length, hint);
             }
         }
-        length = GetNameLength(buffer, position);
-        return Get(buffer.data + position, length);
+        length = GetNameLength(data, size, buffer, position);
+        return Get(data + position, length);
     }
 
 private:
     [[gnu::noinline]] const MSharedNameT<Text>& GetHashed(const unsigned char* bytes, __m128i key, int length,
-                                                           unsigned& hint)
+                                                          unsigned& hint)
     {
         const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(key));
         const uint64_t high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(key, key)));
@@ -265,12 +265,13 @@ MStringAndHashT<24> DecodeHashedAttributeName(const unsigned char* bytes, int le
 /// The number of Bits' size after a tag at position into value as kind type; the position
 /// after it, or -1 when its bytes are not all there (MVariant::Load then tells the error).
 template <class Bits>
-inline long long LoadNumber(MVariant& value, MVariant::Type type, const MBuffer& buffer, long long position)
+inline long long LoadNumber(MVariant& value, MVariant::Type type, const unsigned char* data, long long size,
+                            long long position)
 {
-    if (position + 1 + static_cast<long long>(sizeof(Bits)) > buffer.size)
+    if (position + 1 + static_cast<long long>(sizeof(Bits)) > size)
         return -1;
     Bits bits;
-    std::memcpy(&bits, buffer.data + position + 1, sizeof bits);
+    std::memcpy(&bits, data + position + 1, sizeof bits);
     value.SetNumberBits(type, bits);
     return position + 1 + static_cast<long long>(sizeof(Bits));
 }
@@ -325,14 +326,15 @@ inline bool CountShortCleanUTF8(const uint8_t* bytes, size_t size, size_t& units
 /// The "u" text after the tag at position kept as its UTF-8 bytes when they are clean (so they
 /// decode, and save, exactly as the 16-bit text would) and hold a character above U+00FF (others
 /// are stored 8-bit); the position after it, or -1 when MVariant::Load is to read it.
-inline long long LoadUTF8(MVariant& value, const MBuffer& buffer, long long position)
+[[gnu::noinline]] long long LoadUTF8(MVariant& value, const unsigned char* data, long long held,
+                                     long long position)
 {
-    if (position + 5 > buffer.size)
+    if (position + 5 > held)
         return -1;
     int32_t size;
-    std::memcpy(&size, buffer.data + position + 1, sizeof size);
-    const uint8_t* bytes = buffer.data + position + 5;
-    if (size <= 0 || size > buffer.size - position - 5)
+    std::memcpy(&size, data + position + 1, sizeof size);
+    const uint8_t* bytes = data + position + 5;
+    if (size <= 0 || size > held - position - 5)
         return -1;
     size_t units = 0;
     bool wide = false;
@@ -349,37 +351,39 @@ inline long long LoadUTF8(MVariant& value, const MBuffer& buffer, long long posi
 }
 
 /// Loads the tagged value at position into value and returns the position after it; texts
-/// and numbers are taken straight from the bytes.
-inline long long LoadValue(MVariant& value, MBuffer& buffer, long long position)
+/// and numbers are taken straight from the bytes (data and size: those of buffer, kept in
+/// registers by the caller).
+[[gnu::always_inline]] inline long long LoadValue(MVariant& value, const unsigned char* data, long long size,
+                                                  MBuffer& buffer, long long position)
 {
     long long end = -1;
-    if (position < buffer.size) {
-        switch (buffer.data[position]) {
+    if (position < size) {
+        switch (data[position]) {
         case 's': {
-            const int length = GetNameLength(buffer, position + 1);
-            value.SetText8(reinterpret_cast<const char*>(buffer.data + position + 1), length);
+            const int length = GetNameLength(data, size, buffer, position + 1);
+            value.SetText8(reinterpret_cast<const char*>(data + position + 1), length);
             return position + length + 2;
         }
         case '1':
-            end = LoadNumber<uint8_t>(value, MVariant::Int8, buffer, position);
+            end = LoadNumber<uint8_t>(value, MVariant::Int8, data, size, position);
             break;
         case '2':
-            end = LoadNumber<uint16_t>(value, MVariant::Int16, buffer, position);
+            end = LoadNumber<uint16_t>(value, MVariant::Int16, data, size, position);
             break;
         case '4':
-            end = LoadNumber<uint32_t>(value, MVariant::Int32, buffer, position);
+            end = LoadNumber<uint32_t>(value, MVariant::Int32, data, size, position);
             break;
         case '8':
-            end = LoadNumber<uint64_t>(value, MVariant::Int64, buffer, position);
+            end = LoadNumber<uint64_t>(value, MVariant::Int64, data, size, position);
             break;
         case 'f':
-            end = LoadNumber<uint32_t>(value, MVariant::Float, buffer, position);
+            end = LoadNumber<uint32_t>(value, MVariant::Float, data, size, position);
             break;
         case 'd':
-            end = LoadNumber<uint64_t>(value, MVariant::Double, buffer, position);
+            end = LoadNumber<uint64_t>(value, MVariant::Double, data, size, position);
             break;
         case 'u':
-            end = LoadUTF8(value, buffer, position);
+            end = LoadUTF8(value, data, size, position);
             break;
         default:
             break;
@@ -510,7 +514,7 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
                 ThrowMBX("Incorrect MBX command identifier.");
             unsigned hint = 0;
             int length = 0;
-            mName = elementNames.Get(buffer, 1, hint, length);
+            mName = elementNames.Get(buffer.data, buffer.size, buffer, 1, hint, length);
             position = length + 2;
             break;
         } catch (const MException&) {
@@ -530,20 +534,23 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
     long long start = 0;
     for (;;) {
         // One try for the run of records up to a failure, not one per record.
+        // The bytes in registers: a store into the tree might otherwise be one into the buffer.
+        const unsigned char* const data = buffer.data;
+        const long long size = buffer.size;
         try {
             for (;;) {
                 start = position;
                 // Bytes that end before the root's end byte are cut, not read past.
-                if (position >= buffer.size)
+                if (position >= size)
                     ThrowMBX("Unexpected MBX end.");
-                switch (buffer.data[position]) {
+                switch (data[position]) {
                 case 'A': {
                     // The name before the slot: the key stays in a register.
                     int length;
-                    const auto& name =
-                        attributeNames.Get(buffer, position + 1, attributeHints[attributeIndex & 7], length);
+                    const auto& name = attributeNames.Get(data, size, buffer, position + 1,
+                                                          attributeHints[attributeIndex & 7], length);
                     std::unique_ptr<MAttribute> attribute(new MAttribute(name));
-                    position = LoadValue(attribute->GetValue(), buffer, position + length + 2);
+                    position = LoadValue(attribute->GetValue(), data, size, buffer, position + length + 2);
                     current->mAttributes.Append(std::move(attribute));
                     ++attributeIndex;
                     break;
@@ -552,7 +559,8 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
                     if (position >= nextDiscard)
                         nextDiscard = window.DiscardBefore(position);
                     int length;
-                    const auto& name = elementNames.Get(buffer, position + 1, elementHints[depth & 15], length);
+                    const auto& name =
+                        elementNames.Get(data, size, buffer, position + 1, elementHints[depth & 15], length);
                     std::unique_ptr<MXmlItem> item(new MXmlItem(name));
                     position += length + 2;
                     current = &current->AppendChild(std::move(item));
@@ -568,7 +576,7 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
                     ++position;
                     break;
                 case 'V':
-                    position = LoadValue(current->mValue, buffer, position + 1);
+                    position = LoadValue(current->mValue, data, size, buffer, position + 1);
                     break;
                 case '~':
                     if (current != this)
