@@ -281,44 +281,17 @@ inline long long LoadNumber(MVariant& value, MVariant::Type type, const unsigned
 /// of Cyrillic and Chinese texts).
 constexpr int32_t kShortUTF8 = 64;
 
-/// True when the bytes are clean UTF-8 as ByteScan::CleanUTF8Length tells (well-formed, no
-/// carriage return, zero byte or U+FEFF); then units counts their 16-bit characters and wide
-/// tells whether one is above U+00FF.
+/// True when the bytes are clean UTF-8 as ByteScan::CleanUTF8Length tells; then units counts
+/// their 16-bit characters and wide tells whether one is above U+00FF.
 inline bool CountShortCleanUTF8(const uint8_t* bytes, size_t size, size_t& units, bool& wide)
 {
-    const auto follows = [&](size_t at, uint8_t low, uint8_t high) {
-        return at < size && bytes[at] >= low && bytes[at] <= high;
-    };
     for (size_t i = 0; i < size;) {
-        const uint8_t lead = bytes[i];
-        size_t step;
-        if (lead < 0x80) {
-            if (lead == 0 || lead == '\r')
-                return false;
-            step = 1;
-        } else if (lead < 0xC2) {
-            return false; // a continuation byte, or an overlong form
-        } else if (lead < 0xE0) {
-            if (!follows(i + 1, 0x80, 0xBF))
-                return false;
-            step = 2;
-        } else if (lead < 0xF0) {
-            // No overlong form, surrogate or U+FEFF.
-            if (!follows(i + 1, lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) ||
-                !follows(i + 2, 0x80, 0xBF) || (lead == 0xEF && bytes[i + 1] == 0xBB && bytes[i + 2] == 0xBF))
-                return false;
-            step = 3;
-        } else {
-            // No overlong form, nor a code past U+10FFFF.
-            if (lead > 0xF4 || !follows(i + 1, lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) ||
-                !follows(i + 2, 0x80, 0xBF) || !follows(i + 3, 0x80, 0xBF))
-                return false;
-            step = 4;
-            ++units; // a surrogate pair
-        }
-        wide = wide || lead >= 0xC4; // the leads of U+0100 on
-        ++units;
-        i += step;
+        const size_t length = ByteScan::CleanCharacterLength(bytes + i, size - i);
+        if (length == 0)
+            return false;
+        wide = wide || bytes[i] >= 0xC4; // the leads of U+0100 on
+        units += length == 4 ? 2 : 1;    // a surrogate pair
+        i += length;
     }
     return true;
 }

@@ -2,7 +2,6 @@
 
 #include "kernel/MSystemInformation.h"
 #include "kernel/MUTF8.h"
-#include "xml/detail/Utf8Names.h"
 
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -27,19 +26,6 @@ inline int LineBreakers(__m128i v)
         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, _mm_set1_epi8(13))));
 }
 
-/// Bytes of the well-formed sequence at bytes (not U+FEFF); 0 when it is not one.
-std::size_t WellFormedLength(const uint8_t* bytes, std::size_t size)
-{
-    const std::size_t length = Utf8Names::SequenceLength(bytes, size);
-    if (length == 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
-        return 0; // U+FEFF vanishes when decoded
-    return length;
-}
-
-} // namespace
-
-namespace {
-
 /// Index after the characters from i up to at least until (or the size), checked one at a
 /// time; stops at a byte that is not clean (its index, with clean cleared).
 std::size_t CheckCharacters(const uint8_t* bytes, std::size_t size, std::size_t i, std::size_t until,
@@ -47,26 +33,7 @@ std::size_t CheckCharacters(const uint8_t* bytes, std::size_t size, std::size_t 
 {
     clean = true;
     while (i < size && i < until) {
-        const uint8_t b = bytes[i];
-        const std::size_t left = size - i;
-        std::size_t length = 1;
-        if (b < 0x80) {
-            if (b == 0 || b == 13)
-                length = 0;
-        } else if (b < 0xC2) {
-            length = 0; // a stray continuation byte or an overlong lead
-        } else if (b < 0xE0) {
-            length = left >= 2 && (bytes[i + 1] & 0xC0) == 0x80 ? 2 : 0;
-        } else if (b < 0xF0) {
-            const uint8_t b1 = left >= 3 ? bytes[i + 1] : 0;
-            length = left >= 3 && (b1 & 0xC0) == 0x80 && (bytes[i + 2] & 0xC0) == 0x80 &&
-                             (b != 0xE0 || b1 >= 0xA0) && (b != 0xED || b1 <= 0x9F) &&
-                             !(b == 0xEF && b1 == 0xBB && bytes[i + 2] == 0xBF)
-                         ? 3 // not overlong, a surrogate or U+FEFF (which vanishes when decoded)
-                         : 0;
-        } else {
-            length = WellFormedLength(bytes + i, left);
-        }
+        const std::size_t length = CleanCharacterLength(bytes + i, size - i);
         if (length == 0) {
             clean = false;
             return i;
