@@ -451,6 +451,14 @@ void MVariant::SetNumber(Type type, T value)
         mNumber = static_cast<std::make_unsigned_t<T>>(value);
 }
 
+void MVariant::SetNumberBitsApart(Type type, uint64_t bits)
+{
+    Release();
+    mType = static_cast<uint8_t>(type);
+    mForm = Raw;
+    mNumber = bits;
+}
+
 void MVariant::SetInt64(int64_t value)
 {
     SetNumber(Int64, value);

@@ -98,6 +98,19 @@ public:
         }
         SetText8Apart(text, length);
     }
+    /// Becomes the number of kind type (Int64 to Double) stored as bits: its bytes as they lie
+    /// in memory, zero-extended (what the setters of that kind store). A value holding nothing
+    /// to free (a number or a short text, as a fresh one) takes it without a call.
+    void SetNumberBits(Type type, uint64_t bits)
+    {
+        if (mType < Text || (mType == Text && mForm <= kInlineMax)) {
+            mType = static_cast<uint8_t>(type);
+            mForm = Raw;
+            mNumber = bits;
+            return;
+        }
+        SetNumberBitsApart(type, bits);
+    }
     /// Appends length 8-bit characters to a text; any other kind becomes that text.
     void AppendText8(const char* text, int length);
     /// Becomes the text of size bytes of well-formed UTF-8 (no surrogate code) decoding to units
@@ -203,6 +216,7 @@ private:
     static void SetBlockSize(char* text, int size);
     static int GetBlockSize(const char* text);
     void SetText8Apart(const char* text, int length);
+    void SetNumberBitsApart(Type type, uint64_t bits);
     /// Copies n <= kInlineMax bytes in a few fixed-size moves (most texts are short: a call
     /// to memcpy would cost more than the copy).
     static void CopyShort(char* to, const char* from, unsigned n)

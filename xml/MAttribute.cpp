@@ -26,12 +26,9 @@ MAttribute::MAttribute(const MStringT<24>& name, const MVariant& value) : mName(
 
 MAttribute::MAttribute(const MStringAndHashT<24>& name, const MVariant& value) : mName(name), mValue(value) {}
 
-void* MAttribute::operator new(std::size_t size)
+void* MAttribute::AllocFromPool(std::size_t size)
 {
-    assert(size == sizeof(MAttribute) && "pooled slots hold attributes only");
     (void)size;
-    if (void* slot = MXmlArena::Alloc(sizeof(MAttribute)))
-        return slot;
     if (MXmlPoolScope::Caches* caches = MXmlPoolScope::GetActive())
         return caches->attributes.Alloc();
     return MAttributePool().Alloc();

@@ -7,6 +7,7 @@
 #include "xml/detail/Arena.h"
 #include "xml/detail/SharedName.h"
 
+#include <cassert>
 #include <cstddef>
 
 /// One named value of an XML element: the name with its case-insensitive hash, and the value.
@@ -35,8 +36,15 @@ public:
     const MVariant& GetValue() const { return mValue; }
 
     /// A slot from the blocks of the large load under way on this thread (MXmlArena), else from
-    /// MAttributePool(). Throws std::bad_alloc.
-    static void* operator new(std::size_t size);
+    /// MAttributePool(). Throws std::bad_alloc. Inline: a load makes one per attribute, and a
+    /// call would cost more than the bump.
+    static void* operator new(std::size_t size)
+    {
+        assert(size == sizeof(MAttribute) && "pooled slots hold attributes only");
+        if (void* slot = MXmlArena::Alloc(sizeof(MAttribute)))
+            return slot;
+        return AllocFromPool(size);
+    }
     /// Gives the slot back to its block or to MAttributePool(), on any thread.
     static void operator delete(void* slot) noexcept;
     /// Tells the load blocks of a change in an attribute chain (see MChainListT).
@@ -46,6 +54,9 @@ public:
     }
 
 private:
+    /// A slot from the thread's pool cache or MAttributePool().
+    static void* AllocFromPool(std::size_t size);
+
     MSharedNameT<MStringAndHashT<24>> mName;
     MVariant mValue;
 };

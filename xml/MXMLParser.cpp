@@ -83,6 +83,14 @@ inline unsigned NotWords(__m128i v)
     return static_cast<unsigned>(_mm_movemask_epi8(stop));
 }
 
+/// True when the first size bytes at bytes (16 readable) equal those of block.
+inline bool SameHead(const uint8_t* bytes, const uint8_t* block, unsigned mask)
+{
+    const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(Load(bytes), _mm_load_si128(reinterpret_cast<const __m128i*>(block)))));
+    return (equal & mask) == mask;
+}
+
 inline std::size_t SkipWord(const uint8_t* text, std::size_t size, std::size_t position)
 {
     while (size - position >= 16) {
@@ -265,6 +273,7 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
     const std::size_t size = parser.GetSize();
     mEnd = text + size;
     std::size_t position = parser.GetPosition();
+    mOpenCount = 0; // the tokenizer may have opened and closed items since
     int rounds = 0;
     for (;; ++rounds, parser.SetPosition(position)) {
         if (position >= mNextRelease) {
@@ -304,8 +313,17 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
             const std::size_t name = SkipSeparators(text, size, at + 1);
             const std::size_t nameEnd = SkipWord(text, size, name);
             at = SkipSeparators(text, size, nameEnd);
-            if (nameEnd == name || at >= size || text[at] != '>' || mCurrent == nullptr ||
-                !HasName(*mCurrent, text + name, nameEnd - name))
+            if (nameEnd == name || at >= size || text[at] != '>' || mCurrent == nullptr)
+                return rounds;
+            // The name as its start tag spelled it needs no look-up (other spellings may match
+            // ignoring case).
+            bool same = false;
+            if (mOpenCount > 0 && mOpenNames[mOpenCount - 1].item == mCurrent) {
+                const OpenName& open = mOpenNames[--mOpenCount];
+                same = open.size == nameEnd - name && size - name >= 16 &&
+                       SameHead(text + name, open.bytes, (1u << open.size) - 1);
+            }
+            if (!same && !HasName(*mCurrent, text + name, nameEnd - name))
                 return rounds;
             if (hasText)
                 AppendPlainText(text + textStart, textEnd - textStart, textFlags);
@@ -321,7 +339,35 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
         if (!IsWord(text[at]) || text[at] == '?')
             return rounds;
         const std::size_t name = at;
-        const std::size_t nameEnd = SkipWord(text, size, name);
+        // Mostly the name that followed the same parent and element last time.
+        const auto parentKey =
+            reinterpret_cast<std::uintptr_t>(mCurrent != nullptr ? &mCurrent->GetName() : nullptr);
+        ElementHint& elementHint =
+            mElementHints[((parentKey * 0x9E3779B97F4A7C15u) ^
+                           (reinterpret_cast<std::uintptr_t>(mLastOpened) * 0xFF51AFD7ED558CCDu)) >>
+                          (64 - kElementHintBits)];
+        std::size_t nameEnd;
+        const SharedNames::Entry<MStringT<60>>* elementEntry;
+        if (elementHint.mask != 0 && size - name >= 16 &&
+            SameHead(text + name, elementHint.bytes, elementHint.mask) &&
+            !IsWord(text[name + elementHint.size])) {
+            nameEnd = name + elementHint.size;
+            elementEntry = elementHint.entry;
+        } else {
+            nameEnd = SkipWord(text, size, name);
+            elementEntry = mElementNames.Find(text + name, nameEnd - name, size - name);
+            const std::size_t length = nameEnd - name;
+            if (elementEntry != nullptr && length < 16) {
+                std::memset(elementHint.bytes, 0, sizeof elementHint.bytes);
+                std::memcpy(elementHint.bytes, text + name, length);
+                elementHint.mask = (1u << length) - 1;
+                elementHint.size = static_cast<unsigned>(length);
+                elementHint.entry = elementEntry;
+            }
+        }
+        AttributeHint* const hints =
+            mAttributeHints[(reinterpret_cast<std::uintptr_t>(elementEntry) * 0x9E3779B97F4A7C15u) >>
+                            (64 - kHintGroupBits)];
         int count = 0;
         bool empty = false;
         at = nameEnd;
@@ -346,11 +392,34 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
                 return rounds;
             PlainAttribute& attribute = mPlainAttributes[count];
             attribute.name = at;
-            attribute.nameEnd = SkipWord(text, size, at);
-            at = SkipSeparators(text, size, attribute.nameEnd);
-            if (at >= size || text[at] != '=')
-                return rounds;
-            at = SkipSeparators(text, size, at + 1);
+            AttributeHint* const hint = count < kHintedAttributes ? &hints[count] : nullptr;
+            if (hint != nullptr && size - at >= 16 &&
+                (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                     Load(text + at), _mm_load_si128(reinterpret_cast<const __m128i*>(hint->bytes))))) &
+                 hint->mask) == hint->mask &&
+                hint->mask != 0) {
+                // The name and its "=" as last time: the name ends at the "=".
+                attribute.nameEnd = at + hint->size;
+                attribute.entry = hint->entry;
+                at = attribute.nameEnd + 1;
+            } else {
+                attribute.nameEnd = SkipWord(text, size, at);
+                at = SkipSeparators(text, size, attribute.nameEnd);
+                if (at >= size || text[at] != '=')
+                    return rounds;
+                ++at;
+                const std::size_t length = attribute.nameEnd - attribute.name;
+                attribute.entry = mAttributeNames.Find(text + attribute.name, length, size - attribute.name);
+                if (hint != nullptr && attribute.entry != nullptr && length < 16) {
+                    std::memset(hint->bytes, 0, sizeof hint->bytes);
+                    std::memcpy(hint->bytes, text + attribute.name, length);
+                    hint->bytes[length] = '=';
+                    hint->mask = (2u << length) - 1;
+                    hint->size = static_cast<unsigned>(length);
+                    hint->entry = attribute.entry;
+                }
+            }
+            at = SkipSeparators(text, size, at);
             if (at >= size || text[at] != '"')
                 return rounds;
             attribute.value = at + 1;
@@ -367,8 +436,8 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
         if (hasText)
             AppendPlainText(text + textStart, textEnd - textStart, textFlags);
         MXmlItem* item = &mRoot;
-        if (const auto* entry = mElementNames.Find(text + name, nameEnd - name, size - name)) {
-            const MSharedNameT<MStringT<60>> shared(entry);
+        if (elementEntry != nullptr) {
+            const MSharedNameT<MStringT<60>> shared(elementEntry);
             if (mCurrent != nullptr)
                 item = &mCurrent->AppendChild(std::unique_ptr<MXmlItem>(new MXmlItem(shared)));
             else
@@ -385,9 +454,8 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
         for (int i = 0; i < count; ++i) {
             const PlainAttribute& plain = mPlainAttributes[i];
             std::unique_ptr<MAttribute> attribute;
-            if (const auto* entry =
-                    mAttributeNames.Find(text + plain.name, plain.nameEnd - plain.name, size - plain.name)) {
-                attribute.reset(new MAttribute(MSharedNameT<MStringAndHashT<24>>(entry)));
+            if (plain.entry != nullptr) {
+                attribute.reset(new MAttribute(MSharedNameT<MStringAndHashT<24>>(plain.entry)));
             } else {
                 MStringT<60> spelled;
                 ByteScan::AppendText(spelled, text + plain.name, plain.nameEnd - plain.name);
@@ -398,7 +466,14 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
             attributes.Append(std::move(attribute));
         }
         mCurrent = item;
+        mLastOpened = elementEntry;
         position = at;
+        if (!empty && mOpenCount < kMostOpenNames && nameEnd - name <= 16 && size - name >= 16) {
+            OpenName& open = mOpenNames[mOpenCount++];
+            _mm_store_si128(reinterpret_cast<__m128i*>(open.bytes), Load(text + name));
+            open.item = item;
+            open.size = nameEnd - name;
+        }
         if (empty) {
             mCurrent = item == &mRoot ? nullptr : item->GetParent();
             if (mCurrent == nullptr) {

@@ -45,9 +45,39 @@ private:
         std::size_t nameEnd;
         std::size_t value;
         std::size_t valueEnd;
+        const SharedNames::Entry<MStringAndHashT<24>>* entry; // null: spelled out when built
         bool ascii;
     };
     static constexpr int kMostPlainAttributes = 16;
+    /// The attribute name last met at one place of one element name, with the "=" after it:
+    /// elements of one name mostly repeat their attributes in the same order.
+    struct AttributeHint
+    {
+        alignas(16) uint8_t bytes[16]; // the name, "=", zeros
+        unsigned mask = 0;             // of the bytes that must match
+        unsigned size = 0;             // of the name
+        const SharedNames::Entry<MStringAndHashT<24>>* entry = nullptr;
+    };
+    /// The element name last met after one pair of parent and element before.
+    struct ElementHint
+    {
+        alignas(16) uint8_t bytes[16]; // the name, zeros
+        unsigned mask = 0;             // of the bytes that must match
+        unsigned size = 0;             // of the name
+        const SharedNames::Entry<MStringT<60>>* entry = nullptr;
+    };
+    /// An item a plain round opened and the first 16 bytes at its name (of the name's size),
+    /// to tell its end tag's name without a look-up.
+    struct OpenName
+    {
+        alignas(16) uint8_t bytes[16];
+        const MXmlItem* item;
+        std::size_t size;
+    };
+    static constexpr int kElementHintBits = 6;
+    static constexpr int kMostOpenNames = 32;
+    static constexpr int kHintGroupBits = 5;
+    static constexpr int kHintedAttributes = 8;
     /// Bytes read between offers to give the text's past back (MWordParser::ReleaseBefore).
     static constexpr std::size_t kReleaseStep = 1 << 20;
 
@@ -66,6 +96,11 @@ private:
     MByteNameCache<MStringT<60>> mElementNames;
     MByteNameCache<MStringAndHashT<24>> mAttributeNames;
     PlainAttribute mPlainAttributes[kMostPlainAttributes];
+    AttributeHint mAttributeHints[1 << kHintGroupBits][kHintedAttributes];
+    ElementHint mElementHints[1 << kElementHintBits];
+    const void* mLastOpened = nullptr; // the entry of the name of the item a plain round opened last
+    OpenName mOpenNames[kMostOpenNames];
+    int mOpenCount = 0; // of mOpenNames, all opened in the current call of TakePlainRounds
     std::string mCollapsed;
     std::string mLatin1;
     std::size_t mNextRelease = 0;

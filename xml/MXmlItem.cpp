@@ -92,12 +92,9 @@ void MXmlItem::Clear()
     mFlags = 0;
 }
 
-void* MXmlItem::operator new(std::size_t size)
+void* MXmlItem::AllocFromPool(std::size_t size)
 {
-    assert(size == sizeof(MXmlItem) && "pooled slots hold items only");
     (void)size;
-    if (void* slot = MXmlArena::Alloc(sizeof(MXmlItem)))
-        return slot;
     if (MXmlPoolScope::Caches* caches = MXmlPoolScope::GetActive())
         return caches->items.Alloc();
     return MXmlItemPool().Alloc();

@@ -6,9 +6,11 @@
 #include "kernel/MString.h"
 #include "kernel/MTreeChained.h"
 #include "xml/MAttribute.h"
+#include "xml/detail/Arena.h"
 #include "xml/detail/SharedName.h"
 
 #include <atomic>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -66,8 +68,14 @@ public:
     void Clear();
 
     /// A slot from the blocks of the large load under way on this thread (MXmlArena), else from
-    /// MXmlItemPool(). Throws std::bad_alloc.
-    static void* operator new(std::size_t size);
+    /// MXmlItemPool(). Throws std::bad_alloc. Inline: the bump of a load costs less than a call.
+    static void* operator new(std::size_t size)
+    {
+        assert(size == sizeof(MXmlItem) && "pooled slots hold items only");
+        if (void* slot = MXmlArena::Alloc(sizeof(MXmlItem)))
+            return slot;
+        return AllocFromPool(size);
+    }
     /// Gives the slot back to its block or to MXmlItemPool(), on any thread.
     static void operator delete(void* slot) noexcept;
     /// Tells the load blocks of a change in a chain of children (see MChainListT).
@@ -239,6 +247,8 @@ public:
     void Load(const MStringT<60>& path);
 
 private:
+    /// A slot from the thread's pool cache or MXmlItemPool().
+    static void* AllocFromPool(std::size_t size);
     /// Reads MBX records through the window until the root's end.
     void LoadMBXRecords_(MMbxWindow& window);
     /// The first attribute of that name; null when none. Leaves the cache alone.

@@ -15,6 +15,7 @@
 #include "kernel/MException.h"
 #include "kernel/MStreamWriter.h"
 #include "xml/detail/Arena.h"
+#include "xml/detail/ByteScan.h"
 #include "xml/detail/MbxWindow.h"
 #include "xml/detail/PoolScope.h"
 #include "xml/detail/StoredForms.h"
@@ -128,54 +129,87 @@ long long GetRecordLength(const MBuffer& buffer, long long start)
     }
 }
 
-/// A zero-terminated name in the bytes: its length, and when it is shorter than 16 bytes and
-/// 16 bytes are there, those bytes with everything after the name cleared (its key).
-struct NameBytes
+/// 16 bytes of ones, then 16 of zeros: the 16 bytes from 16 - n on keep the first n bytes.
+alignas(32) constexpr unsigned char kKeepMasks[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+inline __m128i KeepMask(int n)
 {
-    const unsigned char* bytes;
-    int length;
-    bool keyed;
-    __m128i key;
-};
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepMasks + 16 - n));
+}
+
+/// The length of the zero-terminated name or text at position, scanned here 16 bytes at a
+/// time (SSE2, which every x86-64 processor has) when the bytes are there.
+inline int GetNameLength(const unsigned char* data, long long size, const MBuffer& buffer, long long position)
+{
+    for (long long at = position; at + 16 <= size && at - position < 256; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const unsigned zeros =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        if (zeros != 0)
+            return static_cast<int>(at - position) + std::countr_zero(zeros);
+    }
+    return buffer.GetStringLength(position); // long, cut or past the end: its errors stand
+}
 
 /// The shared names of a load by their bytes: files repeat a few names over and over, and a
 /// name found here needs neither decoding nor a look-up in the name table. Direct-mapped over
 /// the bytes as they stand, since element and attribute names decode differently; short names
-/// are found by one 16-byte comparison of their keys.
+/// are found by one 16-byte comparison of their keys (the name and its zero, the rest cleared).
 template <class Text, Text (*Decode)(const unsigned char*, int)>
 class RecentNames
 {
 public:
     RecentNames()
     {
-        // A key always holds a zero byte: all ones matches none.
-        for (KeySlot& slot : mKeySlots)
+        // A key always holds a zero byte: all ones matches none, whatever the mask keeps.
+        for (KeySlot& slot : mKeySlots) {
             slot.key = _mm_set1_epi8(-1);
+            slot.mask = _mm_setzero_si128();
+        }
     }
 
-    /// The name; hint is the slot the name of the same place had last time (records repeat
-    /// their names in the same order), tried before the hash and set to the slot found.
-    [[gnu::always_inline]] const MSharedNameT<Text>& Get(const NameBytes& name, unsigned& hint)
+    /// The zero-terminated name at position and its length; hint is the slot the name of the
+    /// same place had last time (records repeat their names in the same order), tried first
+    /// and set to the slot found.
+    [[gnu::always_inline]] const MSharedNameT<Text>& Get(const unsigned char* data, long long size,
+                                                         const MBuffer& buffer, long long position,
+                                                         unsigned& hint, int& length)
     {
-        if (!name.keyed)
-            return Get(name.bytes, name.length);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(mKeySlots[hint].key, name.key)) == 0xFFFF)
-            return mKeySlots[hint].name;
-        return GetHashed(name, hint);
+        if (position + 16 <= size) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + position));
+            // The predicted slot masks the bytes by its own length: no scan for the zero first.
+            const KeySlot& predicted = mKeySlots[hint];
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, predicted.mask), predicted.key)) ==
+                0xFFFF) {
+                length = predicted.length;
+                return predicted.name;
+            }
+            const unsigned zeros =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+            if (zeros != 0) {
+                length = std::countr_zero(zeros);
+                return GetHashed(data + position, _mm_and_si128(bytes, KeepMask(length)), length, hint);
+            }
+        }
+        length = GetNameLength(data, size, buffer, position);
+        return Get(data + position, length);
     }
 
 private:
-    [[gnu::noinline]] const MSharedNameT<Text>& GetHashed(const NameBytes& name, unsigned& hint)
+    [[gnu::noinline]] const MSharedNameT<Text>& GetHashed(const unsigned char* bytes, __m128i key, int length,
+                                                          unsigned& hint)
     {
-        const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(name.key));
-        const uint64_t high =
-            static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name.key, name.key)));
+        const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(key));
+        const uint64_t high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(key, key)));
         hint = static_cast<unsigned>(((low ^ (high * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu) >>
                                      (64 - kKeyBits));
         KeySlot& slot = mKeySlots[hint];
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(slot.key, name.key)) != 0xFFFF) {
-            slot.name = MSharedNameT<Text>(Decode(name.bytes, name.length));
-            slot.key = name.key;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(slot.key, key)) != 0xFFFF) {
+            slot.name = MSharedNameT<Text>(Decode(bytes, length));
+            slot.key = key;
+            slot.mask = KeepMask(length + 1);
+            slot.length = length;
         }
         return slot.name;
     }
@@ -212,6 +246,9 @@ private:
     struct KeySlot
     {
         __m128i key;
+        // Keeps the name and its zero.
+        __m128i mask;
+        int length = 0;
         MSharedNameT<Text> name;
     };
     KeySlot mKeySlots[1 << kKeyBits];
@@ -226,83 +263,101 @@ MStringAndHashT<24> DecodeHashedAttributeName(const unsigned char* bytes, int le
     return name;
 }
 
-/// The length of the zero-terminated name or text at position, scanned here 16 bytes at a
-/// time (SSE2, which every x86-64 processor has) when the bytes are there.
-inline int GetNameLength(const MBuffer& buffer, long long position)
-{
-    for (long long at = position; at + 16 <= buffer.size && at - position < 256; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer.data + at));
-        const unsigned zeros =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-        if (zeros != 0)
-            return static_cast<int>(at - position) + std::countr_zero(zeros);
-    }
-    return buffer.GetStringLength(position); // long, cut or past the end: its errors stand
-}
-
-/// 16 bytes of ones, then 16 of zeros: the 16 bytes from 16 - n on keep the first n bytes.
-alignas(32) constexpr unsigned char kKeepMasks[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-
-/// The name at position.
-inline NameBytes ScanName(const MBuffer& buffer, long long position)
-{
-    if (position + 16 <= buffer.size) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer.data + position));
-        const unsigned zeros =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-        if (zeros != 0) {
-            const int length = std::countr_zero(zeros);
-            const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepMasks + 16 - length));
-            return {buffer.data + position, length, true, _mm_and_si128(bytes, kept)};
-        }
-    }
-    return {buffer.data + position, GetNameLength(buffer, position), false, _mm_setzero_si128()};
-}
-
-/// The number of type T after a tag at position into value by set; the position after it,
-/// or -1 when its bytes are not all there (MVariant::Load then tells the error).
-template <class T>
-inline long long LoadNumber(MVariant& value, void (MVariant::*set)(T), const MBuffer& buffer,
+/// The number of Bits' size after a tag at position into value as kind type; the position
+/// after it, or -1 when its bytes are not all there (MVariant::Load then tells the error).
+template <class Bits>
+inline long long LoadNumber(MVariant& value, MVariant::Type type, const unsigned char* data, long long size,
                             long long position)
 {
-    if (position + 1 + static_cast<long long>(sizeof(T)) > buffer.size)
+    if (position + 1 + static_cast<long long>(sizeof(Bits)) > size)
         return -1;
-    T number;
-    std::memcpy(&number, buffer.data + position + 1, sizeof number);
-    (value.*set)(number);
-    return position + 1 + static_cast<long long>(sizeof(T));
+    Bits bits;
+    std::memcpy(&bits, data + position + 1, sizeof bits);
+    value.SetNumberBits(type, bits);
+    return position + 1 + static_cast<long long>(sizeof(Bits));
+}
+
+/// Texts of values up to this many bytes are checked one character at a time, inline: the
+/// block scan costs more than a short text's bytes (6.1 against 6.8 ms on the benchmark's tree
+/// of Cyrillic and Chinese texts).
+constexpr int32_t kShortUTF8 = 64;
+
+/// True when the bytes are clean UTF-8 as ByteScan::CleanUTF8Length tells; then units counts
+/// their 16-bit characters and wide tells whether one is above U+00FF.
+inline bool CountShortCleanUTF8(const uint8_t* bytes, size_t size, size_t& units, bool& wide)
+{
+    for (size_t i = 0; i < size;) {
+        const size_t length = ByteScan::CleanCharacterLength(bytes + i, size - i);
+        if (length == 0)
+            return false;
+        wide = wide || bytes[i] >= 0xC4; // the leads of U+0100 on
+        units += length == 4 ? 2 : 1;    // a surrogate pair
+        i += length;
+    }
+    return true;
+}
+
+/// The "u" text after the tag at position kept as its UTF-8 bytes when they are clean (so they
+/// decode, and save, exactly as the 16-bit text would) and hold a character above U+00FF (others
+/// are stored 8-bit); the position after it, or -1 when MVariant::Load is to read it.
+[[gnu::noinline]] long long LoadUTF8(MVariant& value, const unsigned char* data, long long held,
+                                     long long position)
+{
+    if (position + 5 > held)
+        return -1;
+    int32_t size;
+    std::memcpy(&size, data + position + 1, sizeof size);
+    const uint8_t* bytes = data + position + 5;
+    if (size <= 0 || size > held - position - 5)
+        return -1;
+    size_t units = 0;
+    bool wide = false;
+    if (size <= kShortUTF8) {
+        if (!CountShortCleanUTF8(bytes, static_cast<size_t>(size), units, wide))
+            return -1;
+    } else if (ByteScan::CleanUTF8Length(bytes, static_cast<size_t>(size)) == static_cast<size_t>(size)) {
+        units = ByteScan::CountCleanUTF16(bytes, static_cast<size_t>(size), wide);
+    }
+    if (!wide || units > static_cast<size_t>(INT_MAX))
+        return -1;
+    value.SetTextUTF8(reinterpret_cast<const char*>(bytes), size, static_cast<int>(units));
+    return position + 5 + size;
 }
 
 /// Loads the tagged value at position into value and returns the position after it; texts
-/// and numbers are taken straight from the bytes.
-inline long long LoadValue(MVariant& value, MBuffer& buffer, long long position)
+/// and numbers are taken straight from the bytes (data and size: those of buffer, kept in
+/// registers by the caller).
+[[gnu::always_inline]] inline long long LoadValue(MVariant& value, const unsigned char* data, long long size,
+                                                  MBuffer& buffer, long long position)
 {
     long long end = -1;
-    if (position < buffer.size) {
-        switch (buffer.data[position]) {
+    if (position < size) {
+        switch (data[position]) {
         case 's': {
-            const int length = GetNameLength(buffer, position + 1);
-            value.SetText8(reinterpret_cast<const char*>(buffer.data + position + 1), length);
+            const int length = GetNameLength(data, size, buffer, position + 1);
+            value.SetText8(reinterpret_cast<const char*>(data + position + 1), length);
             return position + length + 2;
         }
         case '1':
-            end = LoadNumber<int8_t>(value, &MVariant::SetInt8, buffer, position);
+            end = LoadNumber<uint8_t>(value, MVariant::Int8, data, size, position);
             break;
         case '2':
-            end = LoadNumber<int16_t>(value, &MVariant::SetInt16, buffer, position);
+            end = LoadNumber<uint16_t>(value, MVariant::Int16, data, size, position);
             break;
         case '4':
-            end = LoadNumber<int32_t>(value, &MVariant::SetInt32, buffer, position);
+            end = LoadNumber<uint32_t>(value, MVariant::Int32, data, size, position);
             break;
         case '8':
-            end = LoadNumber<int64_t>(value, &MVariant::SetInt64, buffer, position);
+            end = LoadNumber<uint64_t>(value, MVariant::Int64, data, size, position);
             break;
         case 'f':
-            end = LoadNumber<float>(value, &MVariant::SetFloat, buffer, position);
+            end = LoadNumber<uint32_t>(value, MVariant::Float, data, size, position);
             break;
         case 'd':
-            end = LoadNumber<double>(value, &MVariant::SetDouble, buffer, position);
+            end = LoadNumber<uint64_t>(value, MVariant::Double, data, size, position);
+            break;
+        case 'u':
+            end = LoadUTF8(value, data, size, position);
             break;
         default:
             break;
@@ -440,10 +495,10 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
                 ThrowMBX("MBX record found before the root element.");
             if (command != 'X')
                 ThrowMBX("Incorrect MBX command identifier.");
-            const NameBytes bytes = ScanName(buffer, 1);
             unsigned hint = 0;
-            mName = elementNames.Get(bytes, hint);
-            position = bytes.length + 2;
+            int length = 0;
+            mName = elementNames.Get(buffer.data, buffer.size, buffer, 1, hint, length);
+            position = length + 2;
             break;
         } catch (const MException&) {
             const long long needed = GetRecordLength(buffer, 0);
@@ -462,18 +517,23 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
     long long start = 0;
     for (;;) {
         // One try for the run of records up to a failure, not one per record.
+        // The bytes in registers: a store into the tree might otherwise be one into the buffer.
+        const unsigned char* const data = buffer.data;
+        const long long size = buffer.size;
         try {
             for (;;) {
                 start = position;
                 // Bytes that end before the root's end byte are cut, not read past.
-                if (position >= buffer.size)
+                if (position >= size)
                     ThrowMBX("Unexpected MBX end.");
-                switch (buffer.data[position]) {
+                switch (data[position]) {
                 case 'A': {
-                    const NameBytes bytes = ScanName(buffer, position + 1);
-                    std::unique_ptr<MAttribute> attribute(
-                        new MAttribute(attributeNames.Get(bytes, attributeHints[attributeIndex & 7])));
-                    position = LoadValue(attribute->GetValue(), buffer, position + bytes.length + 2);
+                    // The name before the slot: the key stays in a register.
+                    int length;
+                    const auto& name = attributeNames.Get(data, size, buffer, position + 1,
+                                                          attributeHints[attributeIndex & 7], length);
+                    std::unique_ptr<MAttribute> attribute(new MAttribute(name));
+                    position = LoadValue(attribute->GetValue(), data, size, buffer, position + length + 2);
                     current->mAttributes.Append(std::move(attribute));
                     ++attributeIndex;
                     break;
@@ -481,10 +541,11 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
                 case 'X': {
                     if (position >= nextDiscard)
                         nextDiscard = window.DiscardBefore(position);
-                    const NameBytes bytes = ScanName(buffer, position + 1);
-                    std::unique_ptr<MXmlItem> item(
-                        new MXmlItem(elementNames.Get(bytes, elementHints[depth & 15])));
-                    position += bytes.length + 2;
+                    int length;
+                    const auto& name =
+                        elementNames.Get(data, size, buffer, position + 1, elementHints[depth & 15], length);
+                    std::unique_ptr<MXmlItem> item(new MXmlItem(name));
+                    position += length + 2;
                     current = &current->AppendChild(std::move(item));
                     attributeIndex = 0;
                     ++depth;
@@ -498,7 +559,7 @@ void MXmlItem::LoadMBXRecords_(MMbxWindow& window)
                     ++position;
                     break;
                 case 'V':
-                    position = LoadValue(current->mValue, buffer, position + 1);
+                    position = LoadValue(current->mValue, data, size, buffer, position + 1);
                     break;
                 case '~':
                     if (current != this)

@@ -358,6 +358,60 @@ void BM_SaveXML(benchmark::State& state)
     SaveForm(state, [](const MXmlItem& item, MStream& out) { item.SaveXML(out, 0, 0); });
 }
 
+/// A tree of other scripts: 100 groups of 999 presets (100,000 elements), each with a number,
+/// a Cyrillic name and a Chinese value, which MBX stores as UTF-8 texts; pugixml parses the same
+/// tree as text beside it.
+struct WideForms
+{
+    MMemoryStream mbx;
+    MMemoryStream xml;
+
+    WideForms()
+    {
+        MXmlItem root("catalogue");
+        const MStringAndHashT<24> id("id");
+        const MStringAndHashT<24> name("name");
+        const MStringT<60> warm = MStringT<60>::CreateUTF16(u"\u0422\u0451\u043f\u043b\u044b\u0439 \u043f\u044d\u0434 ");
+        const MStringT<60> pad = MStringT<60>::CreateUTF16(u"\u6e29\u6696\u7684\u57ab\u5b50 ");
+        MVariant value;
+        for (int g = 0; g < 100; ++g) {
+            MXmlItem& group = root.AddSubItem("group");
+            for (int i = 0; i < 999; ++i) {
+                MXmlItem& item = group.AddSubItem("preset");
+                value.SetInt32(g * 999 + i);
+                item.SetAttribute(id, value);
+                const std::string number = std::to_string(i);
+                MStringT<60> text(warm);
+                text.AppendString(number.c_str(), static_cast<int>(number.size()));
+                value.SetString(text);
+                item.SetAttribute(name, value);
+                text = pad;
+                text.AppendString(number.c_str(), static_cast<int>(number.size()));
+                item.GetValue().SetString(text);
+            }
+        }
+        root.SaveMBX(mbx, 0);
+        root.SaveXML(xml, 0, 0);
+    }
+};
+
+WideForms& GetWideForms()
+{
+    static WideForms forms;
+    return forms;
+}
+
+void BM_LoadMBXWideTexts(benchmark::State& state)
+{
+    LoadForm(state, GetWideForms().mbx, &MXmlItem::LoadMBX);
+}
+
+void BM_PeerPugixmlParseWideTexts(benchmark::State& state)
+{
+    MMemoryStream& xml = GetWideForms().xml;
+    ParseWithPugixml(state, reinterpret_cast<const char*>(xml.GetData()), static_cast<size_t>(xml.GetSize()));
+}
+
 } // namespace
 
 BENCHMARK(BM_LoadMBX)->Unit(benchmark::kMillisecond);
@@ -385,3 +439,5 @@ BENCHMARK(BM_PeerPugixmlParseMimeDatabase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerXmllintNoout)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveMBX)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveXML)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMBXWideTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerPugixmlParseWideTexts)->Unit(benchmark::kMillisecond);

@@ -30,13 +30,19 @@ std::size_t CleanPrefixOneByOne(const std::string& text)
     return text.size();
 }
 
+/// The clean length as this processor checks it, also checked without the wide blocks (as on
+/// processors without AVX2), which must agree.
 std::size_t CleanLength(const std::string& text)
 {
-    return ByteScan::CleanUTF8Length(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const std::size_t length = ByteScan::CleanUTF8Length(bytes, text.size());
+    EXPECT_EQ(ByteScan::CleanUTF8Length(bytes, text.size(), false), length);
+    return length;
 }
 
-// Blocks of 16 bytes are checked at once, so every fragment is tried at every offset around a
-// block's end, and long random mixes cross many of them.
+// Blocks of 16 bytes (32 where the processor has them) are checked at once, so every fragment
+// is tried at every offset around the ends of the first blocks, and long random mixes cross
+// many of them.
 TEST(ByteScanTest, CleanUTF8LengthAgreesWithCheckingEachCharacter)
 {
     const std::vector<std::string> fragments = {
@@ -48,7 +54,7 @@ TEST(ByteScanTest, CleanUTF8LengthAgreesWithCheckingEachCharacter)
         "\xF5\x80\x80\x80", "\xFF", "\xC3\x28", "\xE2\x28\xA1"};
     const std::size_t firstUnclean = 14;
     for (std::size_t f = 0; f < fragments.size(); ++f) {
-        for (std::size_t offset = 0; offset < 40; ++offset) {
+        for (std::size_t offset = 0; offset < 72; ++offset) {
             for (const char* filler : {"a", "\xC3\xA9", "\xE4\xB8\xAD"}) {
                 std::string text;
                 while (text.size() < offset)
@@ -94,6 +100,28 @@ TEST(ByteScanTest, CleanUTF8LengthAgreesWithCheckingEachCharacter)
             for (int i = 0; i < decoded.GetLength(); ++i)
                 above = above || MCharCode(decoded[i]) > 0xFF;
             ASSERT_EQ(wide, above);
+        }
+    }
+}
+
+TEST(ByteScanTest, EveryLeadAndFollowerIsJudgedAsOneCharacterAtATime)
+{
+    // Every pair of bytes, then a third and fourth byte from the edges of the continuation
+    // ranges, inside a block and across the end of the first ones.
+    const uint8_t kFollowers[] = {0x41, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBB, 0xBF, 0xC3};
+    for (const std::size_t offset : {std::size_t(5), std::size_t(30), std::size_t(31), std::size_t(62)}) {
+        std::string text(offset + 40, 'a');
+        for (int first = 0; first < 256; ++first) {
+            for (int second = 0; second < 256; ++second) {
+                for (const uint8_t third : kFollowers) {
+                    text[offset] = static_cast<char>(first);
+                    text[offset + 1] = static_cast<char>(second);
+                    text[offset + 2] = static_cast<char>(third);
+                    text[offset + 3] = static_cast<char>(third == 0xBB ? 0xBF : 0x80);
+                    ASSERT_EQ(CleanLength(text), CleanPrefixOneByOne(text))
+                        << "bytes " << first << " " << second << " " << int(third) << " at " << offset;
+                }
+            }
         }
     }
 }

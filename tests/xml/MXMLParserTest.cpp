@@ -93,6 +93,13 @@ TEST(MXMLParser, PlainRoundsBuildWhatTheTokenizerBuilds)
         "<r a=\"0123456789abcdefghij\nk\"/>",
         "<r a=\"0123456789abcdefghij\xC3\xA9\" b=\"0123456789abcdefghijklm\"/>",
         "<r><name0123456789abcdefghijklm attribute0123456789abcdefgh=\"1\"/></r>",
+        // Attribute names predicted from the element of the same name before.
+        "<r><p ab=\"1\" b=\"2\"/><p a=\"1\" b=\"2\"/><p abc=\"1\" a =\"2\"/><P a=\"3\" b\n=\"4\"/>"
+        "<p a=\"5\"b=\"6\"/><q b=\"7\" a=\"8\"/></r>",
+        // End tags told by the start tag's bytes: 16 and 17 bytes, a last byte off, other case.
+        "<r><abcdefghijklmnop></abcdefghijklmnop><abcdefghijklmnopq></abcdefghijklmnopq>"
+        "<Ab></aB><abcdefghijklmnop></abcdefghijklmnoq></r>",
+        "<r><a><b/></a><a><b></b></A><b><a></a ></b></r>",
         // Texts above U+00FF kept as UTF-8, then grown by later pieces.
         "<r a=\"\xE4\xB8\xAD\xE6\x96\x87\" b=\"0123456789abc\xE2\x82\xAC\">\xD0\x96<!-- c -->\xC3\xA9 "
         "tail<x/>\xE4\xB8\xAD</r>",
@@ -100,6 +107,15 @@ TEST(MXMLParser, PlainRoundsBuildWhatTheTokenizerBuilds)
     };
     for (const char* text : kCases)
         ExpectSameBuild(text);
+    // Deeper than the start tags kept for their end tags, closed right and once wrong.
+    std::string deep;
+    for (int i = 0; i < 40; ++i)
+        deep += "<e" + std::to_string(i % 3) + ">";
+    for (int i = 39; i >= 0; --i)
+        deep += "</e" + std::to_string(i % 3) + ">";
+    ExpectSameBuild(deep);
+    deep.replace(deep.rfind("</e0>"), 5, "</e1>");
+    ExpectSameBuild(deep);
 }
 
 TEST(MXMLParser, RandomDocumentsBuildAlike)

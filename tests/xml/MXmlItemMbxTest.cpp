@@ -216,6 +216,71 @@ TEST(MXmlItemMbx, ElementNamesTravelAsUtf8AndOldByteNamesStillLoad)
     EXPECT_EQ(ToU16(item.GetName()), u"n\u00e4me");
 }
 
+// "u" texts that are clean UTF-8 with a character above U+00FF are kept as read; whichever
+// form a text takes, it reads, compares and saves as the generic value reader reads it, in a
+// small load and in a large one (load blocks, records cut between the pieces of a stream).
+TEST(MXmlItemMbx, Utf8TextsLoadAsTheValueReaderReadsThem)
+{
+    const std::string zero(1, '\0');
+    const std::string texts[] = {
+        "\xD0\xA2\xD1\x91\xD0\xBF\xD0\xBB\xD1\x8B\xD0\xB9 1",               // Cyrillic
+        "\xE6\xB8\xA9\xE6\x9A\x96 \xF0\x9F\x98\x80",                         // Chinese, a pair
+        "caf\xC3\xA9",                                                       // Latin-1 only
+        "plain",                                                             // ASCII
+        std::string(40, 'a') + "\xE4\xB8\xAD" + std::string(40, 'b'),       // long
+        "\xD0\x96\r\xD0\x96",                                                // carriage return
+        "\xEF\xBB\xBF\xD0\x96",                                              // U+FEFF
+        "\xED\xA0\x80\xD0\x96",                                              // lone surrogate
+        "\xC0\xAF\xD0\x96",                                                  // overlong
+        "\xE0\x80\xAF\xD0\x96",                                              // overlong, three bytes
+        "\xF4\x90\x80\x80\xD0\x96",                                          // past U+10FFFF
+        "\xD0\x96\xD0",                                                      // cut
+        "\xD0\x96" + zero + "\xD0\x96",                                      // zero byte
+        std::string(70, 'c') + "\xD0\x96\xFF",                               // long and broken
+    };
+    std::string records;
+    MXmlItem expected("r");
+    for (const std::string& text : texts) {
+        const int32_t size = static_cast<int32_t>(text.size());
+        std::string tagged = "u" + std::string(reinterpret_cast<const char*>(&size), 4) + text;
+        records += "Xv" + zero + "Aa" + zero + tagged + "V" + tagged + "/";
+        MBuffer buffer;
+        buffer.Attach(tagged.data(), static_cast<long long>(tagged.size()));
+        MVariant value;
+        value.Load(buffer, 0);
+        MXmlItem& item = expected.AddSubItem("v");
+        item.SetAttribute("a", value);
+        item.GetValue() = value;
+    }
+    const std::string magic("\0MBX", 4);
+    const std::string small = magic + "Xr" + zero + records + "~";
+    std::string large = magic + "Xr" + zero;
+    MXmlItem expectedLarge("r");
+    while (large.size() < (600u << 10)) {
+        large += records;
+        expectedLarge += expected;
+    }
+    large += "~";
+    for (const auto& [bytes, tree] : {std::pair{small, &expected}, std::pair{large, &expectedLarge}}) {
+        MMemoryStream memory;
+        memory.Write(bytes.data(), static_cast<long long>(bytes.size()));
+        memory.Seek(0, MStream::SeekOrigin::Start);
+        BytesStream pieces(bytes);
+        for (MStream* stream : {static_cast<MStream*>(&memory), static_cast<MStream*>(&pieces)}) {
+            MXmlItem loaded;
+            loaded.LoadMBX(*stream);
+            ASSERT_EQ(Dump(loaded), Dump(*tree));
+            EXPECT_EQ(Mbx(loaded), Mbx(*tree));
+            const MXmlItem* want = tree->GetChildren().GetFirst();
+            for (const MXmlItem* item = loaded.GetChildren().GetFirst(); item;
+                 item = item->GetNext(), want = want->GetNext()) {
+                EXPECT_EQ(item->GetValue().Compare(want->GetValue()), 0);
+                EXPECT_EQ(item->GetAttributes().GetFirst()->GetValue().Compare(want->GetValue()), 0);
+            }
+        }
+    }
+}
+
 TEST(MXmlItemMbx, EveryFormRoundTrips)
 {
     const MXmlItem tree = MakeRichTree();

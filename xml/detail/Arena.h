@@ -65,12 +65,14 @@ void ChainEditedElsewhere(const void* chain, const void* item, int change);
 /// none stands or no block can be had (the caller then uses its pool).
 inline void* Alloc(std::size_t size)
 {
-    detail::Open& open = detail::tOpen;
-    if (static_cast<std::size_t>(open.limit - open.next) < size)
+    // The thread's block by its name, not through a reference: GCC's null check of a reference
+    // to a thread-local tests flags that the linker's relaxing of the address leaves stale.
+    using detail::tOpen;
+    if (static_cast<std::size_t>(tOpen.limit - tOpen.next) < size)
         return detail::AllocInNewBlock(size);
-    void* slot = open.next;
-    open.next += size;
-    ++open.count;
+    void* slot = tOpen.next;
+    tOpen.next += size;
+    ++tOpen.count;
     return slot;
 }
 /// A slot of size bytes (a multiple of 8) for the text of the value at owner, when owner is an
@@ -97,13 +99,13 @@ long long GetLiveBlockCount();
 /// (change 0; item its first).
 inline void ChainEdited(const void* chain, const void* item, int change)
 {
-    detail::Open& open = detail::tOpen;
+    using detail::tOpen; // by its name, as in Alloc
     // The load's own linking, item and chain both in the block it fills, is only counted.
-    const uintptr_t block = reinterpret_cast<uintptr_t>(open.block);
+    const uintptr_t block = reinterpret_cast<uintptr_t>(tOpen.block);
     const uintptr_t apart =
         (reinterpret_cast<uintptr_t>(item) ^ block) | (reinterpret_cast<uintptr_t>(chain) ^ block);
     if (apart < detail::kBlockSize && block != 0 && change != 0) {
-        open.linked += change;
+        tOpen.linked += change;
         return;
     }
     detail::ChainEditedElsewhere(chain, item, change);

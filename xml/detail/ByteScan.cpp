@@ -1,9 +1,10 @@
 #include "xml/detail/ByteScan.h"
 
+#include "kernel/MSystemInformation.h"
 #include "kernel/MUTF8.h"
-#include "xml/detail/Utf8Names.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <climits>
 #include <cstring>
@@ -25,19 +26,6 @@ inline int LineBreakers(__m128i v)
         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, _mm_set1_epi8(13))));
 }
 
-/// Bytes of the well-formed sequence at bytes (not U+FEFF); 0 when it is not one.
-std::size_t WellFormedLength(const uint8_t* bytes, std::size_t size)
-{
-    const std::size_t length = Utf8Names::SequenceLength(bytes, size);
-    if (length == 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
-        return 0; // U+FEFF vanishes when decoded
-    return length;
-}
-
-} // namespace
-
-namespace {
-
 /// Index after the characters from i up to at least until (or the size), checked one at a
 /// time; stops at a byte that is not clean (its index, with clean cleared).
 std::size_t CheckCharacters(const uint8_t* bytes, std::size_t size, std::size_t i, std::size_t until,
@@ -45,26 +33,7 @@ std::size_t CheckCharacters(const uint8_t* bytes, std::size_t size, std::size_t 
 {
     clean = true;
     while (i < size && i < until) {
-        const uint8_t b = bytes[i];
-        const std::size_t left = size - i;
-        std::size_t length = 1;
-        if (b < 0x80) {
-            if (b == 0 || b == 13)
-                length = 0;
-        } else if (b < 0xC2) {
-            length = 0; // a stray continuation byte or an overlong lead
-        } else if (b < 0xE0) {
-            length = left >= 2 && (bytes[i + 1] & 0xC0) == 0x80 ? 2 : 0;
-        } else if (b < 0xF0) {
-            const uint8_t b1 = left >= 3 ? bytes[i + 1] : 0;
-            length = left >= 3 && (b1 & 0xC0) == 0x80 && (bytes[i + 2] & 0xC0) == 0x80 &&
-                             (b != 0xE0 || b1 >= 0xA0) && (b != 0xED || b1 <= 0x9F) &&
-                             !(b == 0xEF && b1 == 0xBB && bytes[i + 2] == 0xBF)
-                         ? 3 // not overlong, a surrogate or U+FEFF (which vanishes when decoded)
-                         : 0;
-        } else {
-            length = WellFormedLength(bytes + i, left);
-        }
+        const std::size_t length = CleanCharacterLength(bytes + i, size - i);
         if (length == 0) {
             clean = false;
             return i;
@@ -221,12 +190,109 @@ std::size_t CleanLength(const uint8_t* bytes, std::size_t size, std::size_t& uni
     return size;
 }
 
+#define WIDE_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+WIDE_INLINE __m256i LoadWide(const uint8_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+WIDE_INLINE __m256i EqualWide(__m256i v, uint8_t byte)
+{
+    return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(byte)));
+}
+
+/// A table of 16 bytes looked up in both halves by the nibbles of v.
+WIDE_INLINE __m256i LookUp(__m256i nibbles, __m128i table)
+{
+    return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(table), nibbles);
+}
+
+#undef WIDE_INLINE
+
+/// The leading part of bytes that CleanLength passes, checked 32 bytes at a time without a
+/// branch on their kind (in text of many scripts ASCII and other blocks alternate at random) up
+/// to a block that fails or the last 31 bytes; it ends at a character boundary. Each byte is judged with
+/// the one before it by three tables of the faults a pair of nibbles may show (a lead without
+/// its continuation bytes, a stray continuation byte, an overlong form, a surrogate, a code
+/// past U+10FFFF); the third and fourth bytes of longer sequences are told apart from the
+/// bytes two and three before them.
+[[gnu::target("avx2")]] std::size_t CleanHeadWide(const uint8_t* bytes, std::size_t size)
+{
+    constexpr char kTooShort = 1 << 0;  // a lead or ASCII after a lead
+    constexpr char kTooLong = 1 << 1;   // a continuation byte after ASCII
+    constexpr char kOverlong3 = 1 << 2; // E0 80..9F
+    constexpr char kTooLarge = 1 << 3;  // F4 90..BF, F5 on
+    constexpr char kSurrogate = 1 << 4; // ED A0..BF
+    constexpr char kOverlong2 = 1 << 5; // C0, C1
+    constexpr char kTooLarge1000 = 1 << 6;
+    constexpr char kOverlong4 = 1 << 6; // F0 80..8F
+    constexpr char kTwoContinuations = static_cast<char>(1 << 7);
+    constexpr char kCarry = kTooShort | kTooLong | kTwoContinuations;
+    constexpr char kLarge = kCarry | kTooLarge | kTooLarge1000;
+    const __m128i firstHigh = _mm_setr_epi8(
+        kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoContinuations,
+        kTwoContinuations, kTwoContinuations, kTwoContinuations, kTooShort | kOverlong2, kTooShort,
+        kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+    const __m128i firstLow =
+        _mm_setr_epi8(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+                      kCarry | kTooLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge,
+                      kLarge | kSurrogate, kLarge, kLarge);
+    constexpr char kContinuation = kTooLong | kOverlong2 | kTwoContinuations;
+    const __m128i secondHigh =
+        _mm_setr_epi8(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+                      kContinuation | kOverlong3 | kTooLarge1000 | kOverlong4,
+                      kContinuation | kOverlong3 | kTooLarge, kContinuation | kSurrogate | kTooLarge,
+                      kContinuation | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort, kTooShort);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    __m256i last = _mm256_setzero_si256();
+    std::size_t i = 0;
+    for (; size - i >= 32; i += 32) {
+        const __m256i v = LoadWide(bytes + i);
+        const __m256i joined = _mm256_permute2x128_si256(last, v, 0x21);
+        const __m256i before1 = _mm256_alignr_epi8(v, joined, 15);
+        const __m256i before2 = _mm256_alignr_epi8(v, joined, 14);
+        const __m256i before3 = _mm256_alignr_epi8(v, joined, 13);
+        const __m256i faults = _mm256_and_si256(
+            _mm256_and_si256(LookUp(_mm256_and_si256(_mm256_srli_epi16(before1, 4), nibble), firstHigh),
+                             LookUp(_mm256_and_si256(before1, nibble), firstLow)),
+            LookUp(_mm256_and_si256(_mm256_srli_epi16(v, 4), nibble), secondHigh));
+        // Third and fourth bytes: 0x80 where one is due (a lead of 0xE0 on two before, 0xF0 on three).
+        const __m256i due =
+            _mm256_and_si256(_mm256_or_si256(_mm256_subs_epu8(before2, _mm256_set1_epi8(0x60)),
+                                             _mm256_subs_epu8(before3, _mm256_set1_epi8(0x70))),
+                             _mm256_set1_epi8(static_cast<char>(0x80)));
+        const __m256i byteOrderMark = _mm256_and_si256(
+            _mm256_and_si256(EqualWide(before2, 0xEF), EqualWide(before1, 0xBB)), EqualWide(v, 0xBF));
+        const __m256i wrong =
+            _mm256_or_si256(_mm256_or_si256(_mm256_xor_si256(faults, due), byteOrderMark),
+                            _mm256_or_si256(EqualWide(v, 0), EqualWide(v, 13))); // zero, carriage return
+        if (!_mm256_testz_si256(wrong, wrong))
+            break;
+        last = v;
+    }
+    // A sequence starting in the last three bytes passed may not have been checked whole.
+    std::size_t start = i >= 3 ? i - 3 : 0;
+    while (start > 0 && (bytes[start] & 0xC0) == 0x80)
+        --start;
+    return start;
+}
+
 } // namespace
 
 std::size_t CleanUTF8Length(const uint8_t* bytes, std::size_t size)
 {
+    static const bool wide = MSystemInformationBase::GetInstructionSet() >= 8;
+    return CleanUTF8Length(bytes, size, wide);
+}
+
+std::size_t CleanUTF8Length(const uint8_t* bytes, std::size_t size, bool wideBlocks)
+{
+    // The wide blocks pass most of the text; the rest is checked 16 bytes at a time from the
+    // character boundary where they stopped.
+    const std::size_t head = wideBlocks ? CleanHeadWide(bytes, size) : 0;
     std::size_t units = 0;
-    return CleanLength<false>(bytes, size, units);
+    return head + CleanLength<false>(bytes + head, size - head, units);
 }
 
 void NormalizeUTF8(const uint8_t* bytes, std::size_t size, std::vector<uint8_t>& text)

@@ -10,13 +10,42 @@
 
 /// Byte-level helpers of the XML text reader, which scans UTF-8 in place. The text it scans is
 /// UTF-8 in which a lone surrogate (only ever from another codec's text) stands as its own
-/// three-byte form. ASCII runs are checked 16 bytes at a time (SSE2, present on every x86-64).
+/// three-byte form. ASCII runs are checked 16 bytes at a time (SSE2, present on every x86-64),
+/// the well-formedness of the whole text 32 at a time where the processor has AVX2.
 namespace ByteScan {
 
 /// Length of the leading part of bytes that is well-formed UTF-8 (no overlong form, surrogate
 /// or code point above U+10FFFF) without carriage return, zero byte or U+FEFF; it ends at a
 /// character boundary.
 std::size_t CleanUTF8Length(const uint8_t* bytes, std::size_t size);
+/// The same checked with or without the 32-byte blocks of AVX2 (wideBlocks only where the
+/// processor has them; the one above chooses by the processor).
+std::size_t CleanUTF8Length(const uint8_t* bytes, std::size_t size, bool wideBlocks);
+/// Bytes of the clean character at bytes (left > 0 bytes there): well-formed UTF-8 that is not
+/// a carriage return, a zero byte or U+FEFF (which vanishes when decoded); 0 when it is not one.
+inline std::size_t CleanCharacterLength(const uint8_t* bytes, std::size_t left)
+{
+    const uint8_t lead = bytes[0];
+    const auto follows = [&](std::size_t at, uint8_t low, uint8_t high) {
+        return at < left && bytes[at] >= low && bytes[at] <= high;
+    };
+    if (lead < 0x80)
+        return lead == 0 || lead == '\r' ? 0 : 1;
+    if (lead < 0xC2)
+        return 0; // a stray continuation byte or an overlong lead
+    if (lead < 0xE0)
+        return follows(1, 0x80, 0xBF) ? 2 : 0;
+    if (lead < 0xF0) // not overlong, a surrogate or U+FEFF
+        return follows(1, lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) && follows(2, 0x80, 0xBF) &&
+                       !(lead == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+                   ? 3
+                   : 0;
+    // Not overlong, nor past U+10FFFF.
+    return lead <= 0xF4 && follows(1, lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) &&
+                   follows(2, 0x80, 0xBF) && follows(3, 0x80, 0xBF)
+               ? 4
+               : 0;
+}
 /// Appends bytes decoded as the UTF-8 codec reads lines (MUTF8Decoder: broken sequences give
 /// U+0001, U+FEFF vanishes), with carriage returns dropped and zero characters made line feeds.
 void NormalizeUTF8(const uint8_t* bytes, std::size_t size, std::vector<uint8_t>& text);
