@@ -31,7 +31,7 @@ void MInflatedPieces::Feed()
 MPieceRing::Made MInflatedPieces::Fill(unsigned char* out, long long room, long long& made)
 {
     // One byte past the limit tells that the data goes on beyond it.
-    room = std::min(room, mLimit + 1 - mTotal);
+    room = std::min(room, mLimit + 1 - GetMadeSize());
     inflate_state& codec = *mCodec;
     codec.next_out = out;
     codec.avail_out = static_cast<uint32_t>(room);
@@ -48,9 +48,8 @@ MPieceRing::Made MInflatedPieces::Fill(unsigned char* out, long long room, long 
             break; // cut: no input left to go on with
     }
     made = room - codec.avail_out;
-    mTotal += made;
     const bool finished = result == ISAL_DECOMP_OK && codec.block_state == ISAL_BLOCK_FINISH;
-    if (mTotal > mLimit || (!finished && (result != ISAL_DECOMP_OK || codec.avail_out != 0)))
+    if (GetMadeSize() + made > mLimit || (!finished && (result != ISAL_DECOMP_OK || codec.avail_out != 0)))
         return Made::Failed;
     return finished ? Made::Last : Made::More;
 }

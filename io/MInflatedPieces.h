@@ -29,5 +29,4 @@ private:
     std::unique_ptr<inflate_state> mCodec;
     const unsigned char* mInput;
     long long mInputLeft;
-    long long mTotal = 0; // bytes inflated
 };

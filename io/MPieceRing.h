@@ -65,6 +65,8 @@ protected:
     /// count; runs on the caller until Start returns, then on the thread. An exception it
     /// throws fails the data and passes to the caller.
     virtual Made Fill(unsigned char* out, long long room, long long& made) = 0;
+    /// Bytes made before the piece being made.
+    long long GetMadeSize() const { return mTotal; }
 
 private:
     bool MakePiece();
