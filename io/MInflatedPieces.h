@@ -2,6 +2,7 @@
 
 #include "io/MPieceRing.h"
 
+#include <cstdint>
 #include <memory>
 
 struct inflate_state;
@@ -24,9 +25,13 @@ public:
 private:
     Made Fill(unsigned char* out, long long room, long long& made) override;
     void Feed();
+    /// The Adler-32 stored after the deflate data, or a value unlike mAdler when it is cut.
+    uint32_t ReadAdler();
 
     long long mLimit;
     std::unique_ptr<inflate_state> mCodec;
     const unsigned char* mInput;
     long long mInputLeft;
+    bool mHeaderRight = true;
+    uint32_t mAdler = 1; // of the bytes made so far
 };

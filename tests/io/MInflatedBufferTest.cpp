@@ -204,8 +204,19 @@ TEST(MInflatedPieces, ThreadsTellDataBeyondTheLimitCutOrBroken)
     const long long size = static_cast<long long>(data.size());
     std::string badChecksum = compressed;
     badChecksum.back() ^= 1;
+    std::string badChecksumStart = compressed;
+    badChecksumStart[compressed.size() - 4] ^= 0x80;
     std::string badBlock = compressed;
     badBlock[compressed.size() / 2] ^= 0x55;
+    // Headers whose check still holds: method 9, and a preset dictionary asked for.
+    const auto withHeader = [&](int method, int flags) {
+        std::string bytes = compressed;
+        bytes[0] = static_cast<char>(method);
+        bytes[1] = static_cast<char>(flags + (31 - (method * 256 + flags) % 31) % 31);
+        return bytes;
+    };
+    const std::string badMethod = withHeader(0x79, 0x80);
+    const std::string withDictionary = withHeader(0x78, 0xA0);
     const struct
     {
         std::string bytes;
@@ -215,9 +226,13 @@ TEST(MInflatedPieces, ThreadsTellDataBeyondTheLimitCutOrBroken)
         {compressed, size - 1, false},
         {compressed, 1 << 20, false},
         {compressed.substr(0, compressed.size() - 1), size, false},
+        {compressed.substr(0, compressed.size() - 4), size, false},
         {compressed.substr(0, compressed.size() / 2), size, false},
         {badChecksum, size, false},
+        {badChecksumStart, size, false},
         {badBlock, size, true},
+        {badMethod, size, false},
+        {withDictionary, size, false},
         {std::string("\0MBX", 4), size, false},
         {"", size, false},
     };
