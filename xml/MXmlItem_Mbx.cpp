@@ -39,6 +39,10 @@ constexpr unsigned char kMagic[4] = {0x00, 'M', 'B', 'X'};
 /// Loads of at least this many bytes take their objects from arena blocks; small ones (settings,
 /// presets) stay in the pools.
 constexpr long long kArenaLoadSize = 256 << 10;
+// A load judges its size by the bytes it first sees: a large one read in pieces must show at
+// least this much in its first piece, or it builds its tree slot by slot from the pools (several
+// times as slow).
+static_assert(MPieceRing::kPieceSize - static_cast<long long>(sizeof kMagic) >= kArenaLoadSize);
 
 [[noreturn]] void ThrowMBX(const char* message)
 {
