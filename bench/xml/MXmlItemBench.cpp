@@ -9,6 +9,7 @@
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
 #include "io/MInflatedBuffer.h"
+#include "io/MInflatedPieces.h"
 #include "io/MMemoryStream.h"
 #include "xml/MXmlItem.h"
 
@@ -239,6 +240,21 @@ void BM_InflateCompressedMBXIsalPieces(benchmark::State& state)
     InflateWithIsal(state, 1 << 20);
 }
 
+/// The inflater large loads use, its pieces taken as they come and not read: its thread's own
+/// time (ISA-L without its Adler-32, libdeflate's over each piece), against ISA-L's rows.
+void BM_InflateCompressedMBXOurPieces(benchmark::State& state)
+{
+    MMemoryStream& form = GetForms().compressedMbx;
+    for (auto _ : state) {
+        MInflatedPieces pieces(form.GetData(), form.GetSize(), MXmlItem::MaxInflatedSize);
+        while (pieces.Next().data != nullptr) {
+        }
+        if (!pieces.Finish())
+            state.SkipWithError("the form did not inflate");
+    }
+    state.SetBytesProcessed(state.iterations() * form.GetSize());
+}
+
 /// A form of the generated tree written to a file of this process, removed at exit.
 struct FormFile
 {
@@ -371,7 +387,8 @@ struct WideForms
         MXmlItem root("catalogue");
         const MStringAndHashT<24> id("id");
         const MStringAndHashT<24> name("name");
-        const MStringT<60> warm = MStringT<60>::CreateUTF16(u"\u0422\u0451\u043f\u043b\u044b\u0439 \u043f\u044d\u0434 ");
+        const MStringT<60> warm =
+            MStringT<60>::CreateUTF16(u"\u0422\u0451\u043f\u043b\u044b\u0439 \u043f\u044d\u0434 ");
         const MStringT<60> pad = MStringT<60>::CreateUTF16(u"\u6e29\u6696\u7684\u57ab\u5b50 ");
         MVariant value;
         for (int g = 0; g < 100; ++g) {
@@ -422,6 +439,7 @@ BENCHMARK(BM_InflateCompressedMBXWhole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateCompressedMBXZlibPieces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateCompressedMBXIsalWhole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateCompressedMBXIsalPieces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateCompressedMBXOurPieces)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadByContentCompressedMBX)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadByContentCompressedMBXFromFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadXML)->Unit(benchmark::kMillisecond);
