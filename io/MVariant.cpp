@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr long long kPiece = 65536;
 constexpr double kTolerance = 1e-10;
 constexpr int kStoredZstdLevel = 5;
 constexpr int kZlibQuality = 100;
@@ -442,13 +441,10 @@ MStringT<60> MVariant::DecodeUTF8() const
 template <class T>
 void MVariant::SetNumber(Type type, T value)
 {
-    Release();
-    mType = type;
-    mForm = Raw;
     if constexpr (std::is_floating_point_v<T>)
-        mNumber = std::bit_cast<std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>(value);
+        SetNumberBits(type, std::bit_cast<std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>(value));
     else
-        mNumber = static_cast<std::make_unsigned_t<T>>(value);
+        SetNumberBits(type, static_cast<std::make_unsigned_t<T>>(value));
 }
 
 void MVariant::SetNumberBitsApart(Type type, uint64_t bits)

@@ -26,9 +26,8 @@ MAttribute::MAttribute(const MStringT<24>& name, const MVariant& value) : mName(
 
 MAttribute::MAttribute(const MStringAndHashT<24>& name, const MVariant& value) : mName(name), mValue(value) {}
 
-void* MAttribute::AllocFromPool(std::size_t size)
+void* MAttribute::AllocFromPool()
 {
-    (void)size;
     if (MXmlPoolScope::Caches* caches = MXmlPoolScope::GetActive())
         return caches->attributes.Alloc();
     return MAttributePool().Alloc();

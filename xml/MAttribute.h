@@ -38,12 +38,12 @@ public:
     /// A slot from the blocks of the large load under way on this thread (MXmlArena), else from
     /// MAttributePool(). Throws std::bad_alloc. Inline: a load makes one per attribute, and a
     /// call would cost more than the bump.
-    static void* operator new(std::size_t size)
+    static void* operator new([[maybe_unused]] std::size_t size)
     {
         assert(size == sizeof(MAttribute) && "pooled slots hold attributes only");
         if (void* slot = MXmlArena::Alloc(sizeof(MAttribute)))
             return slot;
-        return AllocFromPool(size);
+        return AllocFromPool();
     }
     /// Gives the slot back to its block or to MAttributePool(), on any thread.
     static void operator delete(void* slot) noexcept;
@@ -55,7 +55,7 @@ public:
 
 private:
     /// A slot from the thread's pool cache or MAttributePool().
-    static void* AllocFromPool(std::size_t size);
+    static void* AllocFromPool();
 
     MSharedNameT<MStringAndHashT<24>> mName;
     MVariant mValue;

@@ -92,9 +92,8 @@ void MXmlItem::Clear()
     mFlags = 0;
 }
 
-void* MXmlItem::AllocFromPool(std::size_t size)
+void* MXmlItem::AllocFromPool()
 {
-    (void)size;
     if (MXmlPoolScope::Caches* caches = MXmlPoolScope::GetActive())
         return caches->items.Alloc();
     return MXmlItemPool().Alloc();

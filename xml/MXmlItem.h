@@ -69,12 +69,12 @@ public:
 
     /// A slot from the blocks of the large load under way on this thread (MXmlArena), else from
     /// MXmlItemPool(). Throws std::bad_alloc. Inline: the bump of a load costs less than a call.
-    static void* operator new(std::size_t size)
+    static void* operator new([[maybe_unused]] std::size_t size)
     {
         assert(size == sizeof(MXmlItem) && "pooled slots hold items only");
         if (void* slot = MXmlArena::Alloc(sizeof(MXmlItem)))
             return slot;
-        return AllocFromPool(size);
+        return AllocFromPool();
     }
     /// Gives the slot back to its block or to MXmlItemPool(), on any thread.
     static void operator delete(void* slot) noexcept;
@@ -248,7 +248,7 @@ public:
 
 private:
     /// A slot from the thread's pool cache or MXmlItemPool().
-    static void* AllocFromPool(std::size_t size);
+    static void* AllocFromPool();
     /// Reads MBX records through the window until the root's end.
     void LoadMBXRecords_(MMbxWindow& window);
     /// The first attribute of that name; null when none. Leaves the cache alone.

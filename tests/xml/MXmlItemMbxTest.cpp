@@ -223,20 +223,20 @@ TEST(MXmlItemMbx, Utf8TextsLoadAsTheValueReaderReadsThem)
 {
     const std::string zero(1, '\0');
     const std::string texts[] = {
-        "\xD0\xA2\xD1\x91\xD0\xBF\xD0\xBB\xD1\x8B\xD0\xB9 1",               // Cyrillic
-        "\xE6\xB8\xA9\xE6\x9A\x96 \xF0\x9F\x98\x80",                         // Chinese, a pair
-        "caf\xC3\xA9",                                                       // Latin-1 only
-        "plain",                                                             // ASCII
-        std::string(40, 'a') + "\xE4\xB8\xAD" + std::string(40, 'b'),       // long
-        "\xD0\x96\r\xD0\x96",                                                // carriage return
-        "\xEF\xBB\xBF\xD0\x96",                                              // U+FEFF
-        "\xED\xA0\x80\xD0\x96",                                              // lone surrogate
-        "\xC0\xAF\xD0\x96",                                                  // overlong
-        "\xE0\x80\xAF\xD0\x96",                                              // overlong, three bytes
-        "\xF4\x90\x80\x80\xD0\x96",                                          // past U+10FFFF
-        "\xD0\x96\xD0",                                                      // cut
-        "\xD0\x96" + zero + "\xD0\x96",                                      // zero byte
-        std::string(70, 'c') + "\xD0\x96\xFF",                               // long and broken
+        "\xD0\xA2\xD1\x91\xD0\xBF\xD0\xBB\xD1\x8B\xD0\xB9 1",         // Cyrillic
+        "\xE6\xB8\xA9\xE6\x9A\x96 \xF0\x9F\x98\x80",                  // Chinese, a pair
+        "caf\xC3\xA9",                                                // Latin-1 only
+        "plain",                                                      // ASCII
+        std::string(40, 'a') + "\xE4\xB8\xAD" + std::string(40, 'b'), // long
+        "\xD0\x96\r\xD0\x96",                                         // carriage return
+        "\xEF\xBB\xBF\xD0\x96",                                       // U+FEFF
+        "\xED\xA0\x80\xD0\x96",                                       // lone surrogate
+        "\xC0\xAF\xD0\x96",                                           // overlong
+        "\xE0\x80\xAF\xD0\x96",                                       // overlong, three bytes
+        "\xF4\x90\x80\x80\xD0\x96",                                   // past U+10FFFF
+        "\xD0\x96\xD0",                                               // cut
+        "\xD0\x96" + zero + "\xD0\x96",                               // zero byte
+        std::string(70, 'c') + "\xD0\x96\xFF",                        // long and broken
     };
     std::string records;
     MXmlItem expected("r");
@@ -262,13 +262,7 @@ TEST(MXmlItemMbx, Utf8TextsLoadAsTheValueReaderReadsThem)
     }
     large += "~";
     for (const auto& [bytes, tree] : {std::pair{small, &expected}, std::pair{large, &expectedLarge}}) {
-        MMemoryStream memory;
-        memory.Write(bytes.data(), static_cast<long long>(bytes.size()));
-        memory.Seek(0, MStream::SeekOrigin::Start);
-        BytesStream pieces(bytes);
-        for (MStream* stream : {static_cast<MStream*>(&memory), static_cast<MStream*>(&pieces)}) {
-            MXmlItem loaded;
-            loaded.LoadMBX(*stream);
+        ForEachMBXLoad(bytes, [tree = tree](const MXmlItem& loaded) {
             ASSERT_EQ(Dump(loaded), Dump(*tree));
             EXPECT_EQ(Mbx(loaded), Mbx(*tree));
             const MXmlItem* want = tree->GetChildren().GetFirst();
@@ -277,7 +271,7 @@ TEST(MXmlItemMbx, Utf8TextsLoadAsTheValueReaderReadsThem)
                 EXPECT_EQ(item->GetValue().Compare(want->GetValue()), 0);
                 EXPECT_EQ(item->GetAttributes().GetFirst()->GetValue().Compare(want->GetValue()), 0);
             }
-        }
+        });
     }
 }
 

@@ -1,7 +1,6 @@
 // The MBX bytes checked against an independent reader and writer in Python (tests/tools/mbx.py).
 #include "xml/MXmlItem.h"
 
-#include "io/MMemoryStream.h"
 #include "tests/xml/TestXml.h"
 
 #include <gtest/gtest.h>
@@ -108,15 +107,7 @@ TEST(MbxPeer, PythonReadsWhatWeWriteAndWritesTheSameBytes)
     EXPECT_EQ(theirDump, DumpForPeer(tree));
     EXPECT_EQ(RunTool(Script() + "roundtrip", ours), ours);
     // Our reader, in place and in pieces, against the peer's reading of the same bytes.
-    MMemoryStream memory;
-    memory.Write(ours.data(), static_cast<long long>(ours.size()));
-    memory.Seek(0, MStream::SeekOrigin::Start);
-    BytesStream pieces(ours);
-    for (MStream* stream : {static_cast<MStream*>(&memory), static_cast<MStream*>(&pieces)}) {
-        MXmlItem back;
-        back.LoadMBX(*stream);
-        EXPECT_EQ(DumpForPeer(back), theirDump);
-    }
+    ForEachMBXLoad(ours, [&](const MXmlItem& back) { EXPECT_EQ(DumpForPeer(back), theirDump); });
 }
 
 TEST(MbxPeer, WeReadWhatPythonWrites)

@@ -48,6 +48,22 @@ inline std::string DumpLoaded(const std::string& bytes, void (MXmlItem::*load)(M
     return Dump(item, withKinds);
 }
 
+/// Loads bytes as MBX twice, read where they lie (a memory stream) and read on in pieces (any
+/// other stream), and calls check with each tree.
+template <class Check>
+void ForEachMBXLoad(const std::string& bytes, Check&& check)
+{
+    MMemoryStream memory;
+    memory.Write(bytes.data(), static_cast<long long>(bytes.size()));
+    memory.Seek(0, MStream::SeekOrigin::Start);
+    BytesStream pieces(bytes);
+    for (MStream* stream : {static_cast<MStream*>(&memory), static_cast<MStream*>(&pieces)}) {
+        MXmlItem loaded;
+        loaded.LoadMBX(*stream);
+        check(static_cast<const MXmlItem&>(loaded));
+    }
+}
+
 /// The bytes a save member writes into memory.
 template <class Save>
 std::string Saved(Save&& save)
