@@ -91,6 +91,28 @@ inline bool SameHead(const uint8_t* bytes, const uint8_t* block, unsigned mask)
     return (equal & mask) == mask;
 }
 
+/// True when a name hint holds a name and the bytes at text (16 readable) start with it (an
+/// attribute's with its "=").
+template <class Hint>
+inline bool HintMatches(const Hint& hint, const uint8_t* text)
+{
+    return hint.mask != 0 && SameHead(text, hint.bytes, hint.mask);
+}
+
+/// Keeps the name of length bytes (under 16) at name in hint, with the "=" after it when equals,
+/// for the next name met at the hint's place.
+template <class Hint, class Entry>
+inline void Remember(Hint& hint, const uint8_t* name, std::size_t length, bool equals, const Entry* entry)
+{
+    std::memset(hint.bytes, 0, sizeof hint.bytes);
+    std::memcpy(hint.bytes, name, length);
+    if (equals)
+        hint.bytes[length] = '=';
+    hint.mask = ((equals ? 2u : 1u) << length) - 1;
+    hint.size = static_cast<unsigned>(length);
+    hint.entry = entry;
+}
+
 inline std::size_t SkipWord(const uint8_t* text, std::size_t size, std::size_t position)
 {
     while (size - position >= 16) {
@@ -348,8 +370,7 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
                           (64 - kElementHintBits)];
         std::size_t nameEnd;
         const SharedNames::Entry<MStringT<60>>* elementEntry;
-        if (elementHint.mask != 0 && size - name >= 16 &&
-            SameHead(text + name, elementHint.bytes, elementHint.mask) &&
+        if (size - name >= 16 && HintMatches(elementHint, text + name) &&
             !IsWord(text[name + elementHint.size])) {
             nameEnd = name + elementHint.size;
             elementEntry = elementHint.entry;
@@ -357,13 +378,8 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
             nameEnd = SkipWord(text, size, name);
             elementEntry = mElementNames.Find(text + name, nameEnd - name, size - name);
             const std::size_t length = nameEnd - name;
-            if (elementEntry != nullptr && length < 16) {
-                std::memset(elementHint.bytes, 0, sizeof elementHint.bytes);
-                std::memcpy(elementHint.bytes, text + name, length);
-                elementHint.mask = (1u << length) - 1;
-                elementHint.size = static_cast<unsigned>(length);
-                elementHint.entry = elementEntry;
-            }
+            if (elementEntry != nullptr && length < 16)
+                Remember(elementHint, text + name, length, false, elementEntry);
         }
         AttributeHint* const hints =
             mAttributeHints[(reinterpret_cast<std::uintptr_t>(elementEntry) * 0x9E3779B97F4A7C15u) >>
@@ -393,11 +409,7 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
             PlainAttribute& attribute = mPlainAttributes[count];
             attribute.name = at;
             AttributeHint* const hint = count < kHintedAttributes ? &hints[count] : nullptr;
-            if (hint != nullptr && size - at >= 16 &&
-                (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
-                     Load(text + at), _mm_load_si128(reinterpret_cast<const __m128i*>(hint->bytes))))) &
-                 hint->mask) == hint->mask &&
-                hint->mask != 0) {
+            if (hint != nullptr && size - at >= 16 && HintMatches(*hint, text + at)) {
                 // The name and its "=" as last time: the name ends at the "=".
                 attribute.nameEnd = at + hint->size;
                 attribute.entry = hint->entry;
@@ -410,14 +422,8 @@ int MXMLParser::TakePlainRounds(MWordParser& parser, bool& stopped)
                 ++at;
                 const std::size_t length = attribute.nameEnd - attribute.name;
                 attribute.entry = mAttributeNames.Find(text + attribute.name, length, size - attribute.name);
-                if (hint != nullptr && attribute.entry != nullptr && length < 16) {
-                    std::memset(hint->bytes, 0, sizeof hint->bytes);
-                    std::memcpy(hint->bytes, text + attribute.name, length);
-                    hint->bytes[length] = '=';
-                    hint->mask = (2u << length) - 1;
-                    hint->size = static_cast<unsigned>(length);
-                    hint->entry = attribute.entry;
-                }
+                if (hint != nullptr && attribute.entry != nullptr && length < 16)
+                    Remember(*hint, text + attribute.name, length, true, attribute.entry);
             }
             at = SkipSeparators(text, size, at);
             if (at >= size || text[at] != '"')

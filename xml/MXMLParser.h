@@ -49,23 +49,20 @@ private:
         bool ascii;
     };
     static constexpr int kMostPlainAttributes = 16;
-    /// The attribute name last met at one place of one element name, with the "=" after it:
-    /// elements of one name mostly repeat their attributes in the same order.
-    struct AttributeHint
+    /// The name last met at one place, matched against the next one there in one compare.
+    template <class Name>
+    struct NameHint
     {
-        alignas(16) uint8_t bytes[16]; // the name, "=", zeros
+        alignas(16) uint8_t bytes[16]; // the name (an attribute's with the "=" after it), zeros
         unsigned mask = 0;             // of the bytes that must match
         unsigned size = 0;             // of the name
-        const SharedNames::Entry<MStringAndHashT<24>>* entry = nullptr;
+        const SharedNames::Entry<Name>* entry = nullptr;
     };
+    /// The attribute name last met at one place of one element name: elements of one name
+    /// mostly repeat their attributes in the same order.
+    using AttributeHint = NameHint<MStringAndHashT<24>>;
     /// The element name last met after one pair of parent and element before.
-    struct ElementHint
-    {
-        alignas(16) uint8_t bytes[16]; // the name, zeros
-        unsigned mask = 0;             // of the bytes that must match
-        unsigned size = 0;             // of the name
-        const SharedNames::Entry<MStringT<60>>* entry = nullptr;
-    };
+    using ElementHint = NameHint<MStringT<60>>;
     /// An item a plain round opened and the first 16 bytes at its name (of the name's size),
     /// to tell its end tag's name without a look-up.
     struct OpenName
