@@ -1,8 +1,10 @@
 #include "io/MPieceRing.h"
 
+#include "kernel/MSystemInformation.h"
 #include "kernel/MVirtualMemory.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -41,6 +43,23 @@ void GiveBackRing(unsigned char* ring)
     unsigned char* none = nullptr;
     if (!sSpareRing.compare_exchange_strong(none, ring, std::memory_order_release))
         MVirtualFree(ring, kRingSize);
+}
+
+bool CanFlushLines()
+{
+    constexpr uint32_t kCLFLUSHOPT = 1u << 23; // leaf 7, EBX
+    static const bool can = (MSystemInformationBase::QueryCPUID().leaf7EBX & kCLFLUSHOPT) != 0;
+    return can;
+}
+
+/// Takes the lines of size bytes at data out of every cache. A taken piece's lines stay in the
+/// taking core's caches, and the maker's next write to each must first take that copy away:
+/// between cores that share no cache that made a large compressed load a sixth slower than
+/// fetching the lines from memory does.
+[[gnu::target("clflushopt")]] void FlushLines(const unsigned char* data, long long size)
+{
+    for (long long at = 0; at < size; at += 64)
+        _mm_clflushopt(const_cast<unsigned char*>(data + at));
 }
 
 } // namespace
@@ -89,6 +108,8 @@ void MPieceRing::ThrowFailure() const
 MPieceRing::Piece MPieceRing::Next()
 {
     if (mTaken > 0) {
+        if (CanFlushLines())
+            FlushLines(Slot(mTaken - 1), kHistory + mPieceSizes[(mTaken - 1) % kPieces]);
         mReleased.store(mTaken, std::memory_order_release);
         mReleased.notify_one();
     }
