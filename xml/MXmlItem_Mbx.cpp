@@ -613,37 +613,66 @@ static const unsigned char* GetWholeCompressed(MStream& stream, long long& size,
     return read == size - 2 ? storage.get() : nullptr;
 }
 
+/// True when the zlib data at bytes starts with the MBX magic: a peek, as loading by content
+/// tries compressed XML after a failure here.
+static bool StartsAsCompressedMbx(const unsigned char* bytes, long long size)
+{
+    unsigned char magic[sizeof kMagic];
+    return MInflatedBuffer::InflateStart(bytes, size, magic, sizeof magic) == sizeof magic &&
+           std::memcmp(magic, kMagic, sizeof magic) == 0;
+}
+
+/// True when stream is a file whose rest is large enough to be inflated on a second thread as
+/// it is read; size is then set to that rest, and startsAsMbx from its first bytes. The file
+/// is left where it stood.
+static bool IsLargeCompressedFile(MStream& stream, long long& size, bool& startsAsMbx)
+{
+    if (typeid(stream) != typeid(MFileStream))
+        return false;
+    const long long position = stream.GetPosition();
+    size = stream.GetSize() - position;
+    if (!MPieceRing::IsWorthAThread(size))
+        return false;
+    // Far more than a block header and the first bytes need.
+    unsigned char head[4096];
+    const long long read = stream.ReadFully(head, std::min<long long>(size, sizeof head));
+    stream.Seek(position, MStream::SeekOrigin::Start);
+    startsAsMbx = StartsAsCompressedMbx(head, read);
+    return true;
+}
+
 void MXmlItem::LoadMBXCompressed(MStream& stream)
 {
     const long long limit = MaxInflatedSize.load(std::memory_order_relaxed);
     // Whole compressed MBX in memory or a file is inflated in one call and read in place, or
-    // when large in pieces on a second thread. Data that does not inflate so takes the stream
-    // path, which tells its errors as ever.
+    // when large in pieces on a second thread (a large file read as it is inflated). Data that
+    // does not inflate so takes the stream path, which tells its errors as ever.
     bool failedAsMbx = false;
     {
         long long size = 0;
+        bool startsAsMbx = false;
+        const bool readInPieces = IsLargeCompressedFile(stream, size, startsAsMbx);
         std::unique_ptr<unsigned char[]> storage;
-        const unsigned char* compressed = GetWholeCompressed(stream, size, storage);
-        unsigned char magic[sizeof kMagic];
-        MInflatedBuffer inflated;
-        // A peek first: loading by content tries compressed XML after this.
-        const bool startsAsMbx =
-            compressed != nullptr &&
-            MInflatedBuffer::InflateStart(compressed, size, magic, sizeof magic) == sizeof magic &&
-            std::memcmp(magic, kMagic, sizeof magic) == 0;
-        if (startsAsMbx && MInflatedPieces::IsWorthAThread(size)) {
+        const unsigned char* compressed = nullptr;
+        if (!readInPieces) {
+            compressed = GetWholeCompressed(stream, size, storage);
+            startsAsMbx = compressed != nullptr && StartsAsCompressedMbx(compressed, size);
+        }
+        if (startsAsMbx && (readInPieces || MInflatedPieces::IsWorthAThread(size))) {
             // Large data: inflated on a second thread while the records are read. Any failure
             // goes on below, where the whole inflation tells what it was, as ever.
+            const long long position = stream.GetPosition();
             bool loaded = false;
             try {
-                MInflatedPieces pieces(compressed, size, limit);
-                try {
-                    Clear();
-                    MMbxWindow window(pieces, sizeof kMagic);
-                    LoadMBXRecords_(window);
-                    loaded = pieces.Finish();
-                } catch (const MException&) {
-                }
+                std::optional<MInflatedPieces> pieces;
+                if (readInPieces)
+                    pieces.emplace(stream, size, limit);
+                else
+                    pieces.emplace(compressed, size, limit);
+                Clear();
+                MMbxWindow window(*pieces, sizeof kMagic);
+                LoadMBXRecords_(window);
+                loaded = pieces->Finish();
             } catch (const MException&) {
             } catch (const std::system_error&) {
             }
@@ -652,8 +681,13 @@ void MXmlItem::LoadMBXCompressed(MStream& stream)
                 return;
             }
             Clear();
+            if (readInPieces) {
+                stream.Seek(position, MStream::SeekOrigin::Start);
+                compressed = GetWholeCompressed(stream, size, storage);
+            }
         }
-        if (startsAsMbx && inflated.Inflate(compressed, size, limit)) {
+        MInflatedBuffer inflated;
+        if (startsAsMbx && compressed != nullptr && inflated.Inflate(compressed, size, limit)) {
             storage.reset();
             try {
                 Clear();

@@ -2,6 +2,7 @@
 #include "io/MInflatedPieces.h"
 #include "tests/io/TestPieceRing.h"
 
+#include "io/MMemoryStream.h"
 #include "io/MZLibStream.h"
 #include "tests/io/TestCompression.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,12 +133,22 @@ TEST(MInflatedBuffer, ReadsWhatZlibReadsWhateverWindowTheHeaderDeclares)
 
 namespace {
 
-/// Every piece of the data joined, and whether it inflated whole.
-std::pair<std::string, bool> InflateInPieces(const std::string& compressed, long long limit)
+/// Every piece of the data joined, and whether it inflated whole: the data in memory, or read
+/// from a stream as it is inflated.
+std::pair<std::string, bool> InflateInPieces(const std::string& compressed, long long limit,
+                                             bool read = false)
 {
-    MInflatedPieces pieces(compressed.data(), static_cast<long long>(compressed.size()), limit);
-    std::string joined = TakeAllPieces(pieces);
-    return {joined, pieces.Finish()};
+    const auto size = static_cast<long long>(compressed.size());
+    MMemoryStream stream;
+    stream.Write(compressed.data(), size);
+    stream.Seek(0, MStream::SeekOrigin::Start);
+    std::optional<MInflatedPieces> pieces;
+    if (read)
+        pieces.emplace(stream, size, limit);
+    else
+        pieces.emplace(compressed.data(), size, limit);
+    std::string joined = TakeAllPieces(*pieces);
+    return {joined, pieces->Finish()};
 }
 
 /// Long-distance matches across the pieces' ends: a random block repeated with changes.
@@ -158,12 +170,43 @@ TEST(MInflatedPieces, ThreadsHandOverWhatPythonCompressedPieceByPiece)
     const std::vector<std::string> python = PythonCompressEach(inputs);
     ASSERT_EQ(python.size(), inputs.size());
     for (size_t i = 0; i < inputs.size(); ++i) {
-        SCOPED_TRACE(inputs[i].size());
-        const auto [joined, whole] =
-            InflateInPieces(python[i] + "tail", static_cast<long long>(inputs[i].size()));
-        EXPECT_TRUE(whole);
-        EXPECT_TRUE(joined == inputs[i]);
+        for (const bool read : {false, true}) {
+            SCOPED_TRACE(std::to_string(inputs[i].size()) + (read ? " read" : " in memory"));
+            const auto [joined, whole] =
+                InflateInPieces(python[i] + "tail", static_cast<long long>(inputs[i].size()), read);
+            EXPECT_TRUE(whole);
+            EXPECT_TRUE(joined == inputs[i]);
+        }
     }
+}
+
+// Read input: the checksum and the deflate data's last bytes cut by the end of a read, in
+// every place.
+TEST(MInflatedPieces, ThreadsFindTheChecksumAcrossTheReadsEnds)
+{
+    constexpr long long kRead = MInflatedPieces::kReadSize;
+    const std::string random = RandomBytes(kRead, 13);
+    // Random bytes are stored: the compressed size grows with the data, by its blocks' headers.
+    const long long overhead = static_cast<long long>(CompressWith<MZLibStream>(random, 100).size()) - kRead;
+    int found = 0;
+    for (long long size = kRead - overhead - 16; size < kRead - overhead + 16; ++size) {
+        const std::string data = random.substr(0, static_cast<size_t>(size));
+        const std::string compressed = CompressWith<MZLibStream>(data, 100);
+        const long long past = static_cast<long long>(compressed.size()) - kRead;
+        if (past < -12 || past > 12)
+            continue;
+        ++found;
+        for (const std::string& tail : {std::string(), std::string("tail")}) {
+            SCOPED_TRACE(std::to_string(past) + " past the read's end" + (tail.empty() ? "" : ", tail"));
+            const auto [joined, whole] = InflateInPieces(compressed + tail, 1 << 20, true);
+            EXPECT_TRUE(whole);
+            EXPECT_TRUE(joined == data);
+            std::string badChecksum = compressed;
+            badChecksum.back() ^= 1;
+            EXPECT_FALSE(InflateInPieces(badChecksum + tail, 1 << 20, true).second);
+        }
+    }
+    EXPECT_GE(found, 20);
 }
 
 // Two inflations at once, read in turns, each into a ring of its own:
@@ -237,11 +280,14 @@ TEST(MInflatedPieces, ThreadsTellDataBeyondTheLimitCutOrBroken)
         {"", size, false},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(std::to_string(c.bytes.size()) + " bytes, limit " + std::to_string(c.limit));
-        const auto [joined, whole] = InflateInPieces(c.bytes, c.limit);
-        EXPECT_FALSE(whole);
-        EXPECT_LE(static_cast<long long>(joined.size()), c.limit);
-        EXPECT_TRUE(c.corrupt || joined == data.substr(0, joined.size()));
+        for (const bool read : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.bytes.size()) + " bytes, limit " + std::to_string(c.limit) +
+                         (read ? ", read" : ", in memory"));
+            const auto [joined, whole] = InflateInPieces(c.bytes, c.limit, read);
+            EXPECT_FALSE(whole);
+            EXPECT_LE(static_cast<long long>(joined.size()), c.limit);
+            EXPECT_TRUE(c.corrupt || joined == data.substr(0, joined.size()));
+        }
     }
 }
 

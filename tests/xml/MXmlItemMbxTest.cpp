@@ -596,7 +596,7 @@ TEST(MXmlItemMbx, ThreadsInflatingWhileRecordsAreReadLoadAndFailAsThroughAStream
     badChecksum.back() ^= 1;
     const std::string zero(1, '\0');
     auto deflated = [](const std::string& bytes) { return CompressWith<MZLibStream>(bytes, 100); };
-    const std::vector<CompressedCase> kCases = {
+    std::vector<CompressedCase> cases = {
         {compressed + "after the end", 64 << 20},
         {compressed, 1 << 20}, // over the limit while the records go on
         {badChecksum, 64 << 20},
@@ -604,9 +604,25 @@ TEST(MXmlItemMbx, ThreadsInflatingWhileRecordsAreReadLoadAndFailAsThroughAStream
         {deflated(mbx.substr(0, 11) + "Q" + mbx.substr(11)), 64 << 20}, // fails at once
         {deflated(std::string("\0MBXXr", 6) + zero + "~" + std::string(3 << 20, '\0')), 1 << 20},
     };
+    // Compressed long enough that a file is read in several pieces as it is inflated.
+    MXmlItem random("random");
+    const std::string letters = RandomBytes(3 << 20, 9);
+    for (size_t at = 0; at < letters.size(); at += 1000) {
+        std::string text = letters.substr(at, 1000);
+        for (char& c : text)
+            c = static_cast<char>('a' + static_cast<unsigned char>(c) % 26);
+        random.AddSubItem("t").GetValue().SetString(MStringT<60>(text.c_str()));
+    }
+    const std::string randomCompressed = Mbx(random, 1);
+    ASSERT_GT(randomCompressed.size(), 4u * MInflatedPieces::kReadSize);
+    std::string randomBadChecksum = randomCompressed;
+    randomBadChecksum.back() ^= 1;
+    cases.push_back({randomCompressed + "after the end", 64 << 20});
+    cases.push_back({randomBadChecksum, 64 << 20});
+    cases.push_back({randomCompressed.substr(0, randomCompressed.size() - 100), 64 << 20});
     const long long saved = MInflatedPieces::MinimumSize;
     MInflatedPieces::MinimumSize = 0;
-    ExpectOutcomesAsThroughAStream(kCases, false);
+    ExpectOutcomesAsThroughAStream(cases, false);
     MMemoryStream stream;
     stream.Write(compressed.data(), static_cast<long long>(compressed.size()));
     stream.Seek(0, MStream::SeekOrigin::Start);
