@@ -36,7 +36,8 @@ MInflatedPieces::MInflatedPieces(MStream& input, long long size, long long limit
 }
 
 MInflatedPieces::MInflatedPieces(long long limit, MStream* input, long long size)
-    : mLimit(limit), mCodec(std::make_unique<inflate_state>()), mInputLeft(size), mStream(input)
+    : MPieceRing(true), mLimit(limit), mCodec(std::make_unique<inflate_state>()), mInputLeft(size),
+      mStream(input)
 {
     isal_inflate_init(mCodec.get());
     // The zlib header and Adler-32 are ours: ISA-L's own Adler-32 took a sixth of the inflation,

@@ -55,7 +55,8 @@ bool CanFlushLines()
 /// Takes the lines of size bytes at data out of every cache. A taken piece's lines stay in the
 /// taking core's caches, and the maker's next write to each must first take that copy away:
 /// between cores that share no cache that made a large compressed load a sixth slower than
-/// fetching the lines from memory does.
+/// fetching the lines from memory does. A file read into the ring lost about a millisecond
+/// by it instead: there the taker is the slower thread.
 [[gnu::target("clflushopt")]] void FlushLines(const unsigned char* data, long long size)
 {
     for (long long at = 0; at < size; at += 64)
@@ -64,7 +65,8 @@ bool CanFlushLines()
 
 } // namespace
 
-MPieceRing::MPieceRing() : mRing(TakeRing()) {}
+MPieceRing::MPieceRing(bool takerFlushes) : mRing(TakeRing()), mTakerFlushes(takerFlushes && CanFlushLines())
+{}
 
 MPieceRing::~MPieceRing()
 {
@@ -108,7 +110,7 @@ void MPieceRing::ThrowFailure() const
 MPieceRing::Piece MPieceRing::Next()
 {
     if (mTaken > 0) {
-        if (CanFlushLines())
+        if (mTakerFlushes)
             FlushLines(Slot(mTaken - 1), kHistory + mPieceSizes[(mTaken - 1) % kPieces]);
         mReleased.store(mTaken, std::memory_order_release);
         mReleased.notify_one();

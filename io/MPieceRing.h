@@ -53,8 +53,12 @@ protected:
         Failed // the data failed; the piece is not handed over
     };
 
-    /// Takes a ring (throws MException when no memory can be had).
-    MPieceRing();
+    /// Takes a ring (throws MException when no memory can be had). With takerFlushes the
+    /// caller's thread flushes each piece's lines from the caches as it hands the piece back:
+    /// for makers slower than the caller, whose next writes to the slot would otherwise wait
+    /// for those copies to go (longest between cores that share no cache). A slower caller
+    /// would only lose the time.
+    explicit MPieceRing(bool takerFlushes);
     /// Derived classes call Stop in their destructor, before their members go.
     virtual ~MPieceRing();
 
@@ -89,6 +93,7 @@ private:
     static constexpr long long kCount = kStopping - 1;
 
     unsigned char* mRing = nullptr;
+    bool mTakerFlushes;
     long long mPieceSizes[kPieces] = {};
     // The producer's own.
     long long mTotal = 0;     // bytes made
