@@ -36,7 +36,7 @@ MInflatedPieces::MInflatedPieces(MStream& input, long long size, long long limit
 }
 
 MInflatedPieces::MInflatedPieces(long long limit, MStream* input, long long size)
-    : MPieceRing(true), mLimit(limit), mCodec(std::make_unique<inflate_state>()), mInputLeft(size),
+    : MPieceRing(Faster::Taker), mLimit(limit), mCodec(std::make_unique<inflate_state>()), mInputLeft(size),
       mStream(input)
 {
     isal_inflate_init(mCodec.get());

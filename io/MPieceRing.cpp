@@ -55,8 +55,8 @@ bool CanFlushLines()
 /// Takes the lines of size bytes at data out of every cache. A taken piece's lines stay in the
 /// taking core's caches, and the maker's next write to each must first take that copy away:
 /// between cores that share no cache that made a large compressed load a sixth slower than
-/// fetching the lines from memory does. A file read into the ring lost about a millisecond
-/// by it instead: there the taker is the slower thread.
+/// fetching the lines from memory does. Where the taker is the slower thread (a file read into
+/// the ring) flushing cost it about a millisecond, and the maker flushing saved it a little.
 [[gnu::target("clflushopt")]] void FlushLines(const unsigned char* data, long long size)
 {
     for (long long at = 0; at < size; at += 64)
@@ -65,7 +65,9 @@ bool CanFlushLines()
 
 } // namespace
 
-MPieceRing::MPieceRing(bool takerFlushes) : mRing(TakeRing()), mTakerFlushes(takerFlushes && CanFlushLines())
+MPieceRing::MPieceRing(Faster faster)
+    : mRing(TakeRing()), mMakerFlushes(faster == Faster::Maker && CanFlushLines()),
+      mTakerFlushes(faster == Faster::Taker && CanFlushLines())
 {}
 
 MPieceRing::~MPieceRing()
@@ -159,6 +161,8 @@ bool MPieceRing::MakePiece()
     if (outcome != Made::Failed) {
         mTotal += made;
         mPieceSizes[number % kPieces] = made;
+        if (mMakerFlushes)
+            FlushLines(slot, kHistory + made);
         if (made > 0) {
             mMade.store(++mDelivered, std::memory_order_release);
             mMade.notify_one();

@@ -53,12 +53,19 @@ protected:
         Failed // the data failed; the piece is not handed over
     };
 
-    /// Takes a ring (throws MException when no memory can be had). With takerFlushes the
-    /// caller's thread flushes each piece's lines from the caches as it hands the piece back:
-    /// for makers slower than the caller, whose next writes to the slot would otherwise wait
-    /// for those copies to go (longest between cores that share no cache). A slower caller
-    /// would only lose the time.
-    explicit MPieceRing(bool takerFlushes);
+    /// The thread that has time to spare, and so flushes each piece's lines from the caches
+    /// for the other: the caller as it hands a piece back (the maker's next writes to the slot
+    /// then need not wait for the caller's copies to go), or the maker once it has made a piece
+    /// (the caller then reads it from memory, not from the maker's caches). Both cost the
+    /// other thread most between cores that share no cache.
+    enum class Faster
+    {
+        Maker,
+        Taker
+    };
+
+    /// Takes a ring (throws MException when no memory can be had).
+    explicit MPieceRing(Faster faster);
     /// Derived classes call Stop in their destructor, before their members go.
     virtual ~MPieceRing();
 
@@ -93,6 +100,8 @@ private:
     static constexpr long long kCount = kStopping - 1;
 
     unsigned char* mRing = nullptr;
+    // Who flushes the pieces' lines (see Faster); neither without CLFLUSHOPT.
+    bool mMakerFlushes;
     bool mTakerFlushes;
     long long mPieceSizes[kPieces] = {};
     // The producer's own.

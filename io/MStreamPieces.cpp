@@ -2,7 +2,7 @@
 
 #include "kernel/MStream.h"
 
-MStreamPieces::MStreamPieces(MStream& stream) : MPieceRing(false), mStream(stream)
+MStreamPieces::MStreamPieces(MStream& stream) : MPieceRing(Faster::Maker), mStream(stream)
 {
     Start();
 }
