@@ -56,8 +56,8 @@ protected:
     /// The thread that has time to spare, and so flushes each piece's lines from the caches
     /// for the other: the caller as it hands a piece back (the maker's next writes to the slot
     /// then need not wait for the caller's copies to go), or the maker once it has made a piece
-    /// (the caller then reads it from memory, not from the maker's caches). Both cost the
-    /// other thread most between cores that share no cache.
+    /// (the caller then reads it from memory, not from the maker's caches). Such copies cost
+    /// the other thread most between cores that share no cache.
     enum class Faster
     {
         Maker,
