@@ -22,6 +22,7 @@ MInflatedPieces::MInflatedPieces(const void* data, long long size, long long lim
     : MInflatedPieces(limit, nullptr, size)
 {
     mInput = static_cast<const unsigned char*>(data);
+    Feed();
     TakeHeader();
     Start();
 }
@@ -53,16 +54,9 @@ MInflatedPieces::~MInflatedPieces()
 void MInflatedPieces::TakeHeader()
 {
     inflate_state& codec = *mCodec;
-    if (mStream == nullptr) {
-        mHeaderRight = MInflatedBuffer::StartsLikeZlib(mInput, mInputLeft);
-        mInput += mHeaderRight ? 2 : 0;
-        mInputLeft = mHeaderRight ? mInputLeft - 2 : 0; // not zlib data: the first piece fails
-        Feed();
-        return;
-    }
     mHeaderRight = MInflatedBuffer::StartsLikeZlib(codec.next_in, codec.avail_in);
     if (!mHeaderRight) {
-        codec.avail_in = 0;
+        codec.avail_in = 0; // not zlib data: the first piece fails
         mInputLeft = 0;
         return;
     }

@@ -35,7 +35,8 @@ public:
 private:
     MInflatedPieces(long long limit, MStream* input, long long size);
     Made Fill(unsigned char* out, long long room, long long& made) override;
-    /// Skips the zlib header, or fails the data at once when there is none.
+    /// Skips the zlib header at the start of the input fed, or fails the data at once when
+    /// there is none.
     void TakeHeader();
     /// Gives the codec the next input: the rest of the data in memory, or the next bytes read.
     void Feed();
