@@ -4,6 +4,7 @@
 #include "kernel/MException.h"
 
 #include <algorithm>
+#define ZSTD_STATIC_LINKING_ONLY // ZSTD_getCParams
 #include <zstd.h>
 
 namespace {
@@ -53,6 +54,19 @@ struct Decompressor
         return result == 0 ? CodecPump::Outcome::Ended : CodecPump::Outcome::Going;
     }
 };
+
+// The high levels' match tables are sized for their own large windows, and a stream does not
+// tell zstd its size beforehand: level 20 would clear hundreds of MiB for every frame, seconds for a
+// file of a few bytes. Tables larger than the window find nothing more.
+bool FitTablesToWindow(ZSTD_CCtx* context, int quality)
+{
+    const ZSTD_compressionParameters level = ZSTD_getCParams(quality, 0, 0);
+    const int limit = kWindowLog + 1;
+    return !ZSTD_isError(ZSTD_CCtx_setParameter(context, ZSTD_c_hashLog,
+                                                std::min(static_cast<int>(level.hashLog), limit))) &&
+           !ZSTD_isError(ZSTD_CCtx_setParameter(context, ZSTD_c_chainLog,
+                                                std::min(static_cast<int>(level.chainLog), limit)));
+}
 
 } // namespace
 
@@ -113,7 +127,8 @@ void MZSTDStream::Reset(MStream* inner, char compress, int quality)
         mCompressor.reset(ZSTD_createCCtx());
         if (mCompressor == nullptr ||
             ZSTD_isError(ZSTD_CCtx_setParameter(mCompressor.get(), ZSTD_c_compressionLevel, quality)) ||
-            ZSTD_isError(ZSTD_CCtx_setParameter(mCompressor.get(), ZSTD_c_windowLog, kWindowLog))) {
+            ZSTD_isError(ZSTD_CCtx_setParameter(mCompressor.get(), ZSTD_c_windowLog, kWindowLog)) ||
+            !FitTablesToWindow(mCompressor.get(), quality)) {
             mCompressor.reset();
             throw MException("", "Could not initialize ZSTD.", 257);
         }
