@@ -1,0 +1,57 @@
+# Included by CTest before the tests run: lists a GoogleTest program's tests and writes one CTest
+# test per suite into a file the caller includes. A process per suite instead of per case: a
+# suite's fixtures (servers, trees, pools) are made once, and a thousand process starts are saved
+# per build.
+#
+# vantreel_add_suite_tests(PROGRAM SOURCE_DIR PREFIX SELECT TIMEOUT CTEST_FILE): tests are named
+# PREFIX.Suite; SELECT, when not empty, is a regular expression over "Suite.Case" and only the
+# matching cases run (a build that checks a few).
+function(vantreel_add_suite_tests program source_dir prefix select timeout ctest_file)
+    execute_process(COMMAND "${program}" --gtest_list_tests
+                    OUTPUT_VARIABLE listing RESULT_VARIABLE result ERROR_VARIABLE errors)
+    if(NOT result EQUAL 0)
+        file(WRITE "${ctest_file}" "add_test([==[${prefix}.LISTING_FAILED]==] [==[${program}]==] --gtest_list_tests)\n")
+        return()
+    endif()
+
+    string(REPLACE ";" "\\;" listing "${listing}")
+    string(REPLACE "\n" ";" lines "${listing}")
+    set(suites "")
+    set(suite "")
+    foreach(line IN LISTS lines)
+        # "Suite.  # TypeParam = ..." starts a suite; "  Case  # GetParam() = ..." is one of its cases.
+        string(REGEX REPLACE " *#.*" "" line "${line}")
+        if(line STREQUAL "")
+            continue()
+        endif()
+        if(line MATCHES "^ ")
+            string(STRIP "${line}" case)
+            set(name "${suite}.${case}")
+            if(select STREQUAL "" OR name MATCHES "${select}")
+                list(APPEND kept_${suite} "${name}")
+            else()
+                set(partial_${suite} TRUE)
+            endif()
+        else()
+            string(REGEX REPLACE "\\.$" "" suite "${line}")
+            list(APPEND suites "${suite}")
+        endif()
+    endforeach()
+
+    set(content "")
+    foreach(suite IN LISTS suites)
+        if(NOT kept_${suite})
+            continue()
+        endif()
+        if(partial_${suite})
+            list(JOIN kept_${suite} ":" filter)
+        else()
+            set(filter "${suite}.*")
+        endif()
+        string(APPEND content
+               "add_test([==[${prefix}.${suite}]==] [==[${program}]==] [==[--gtest_filter=${filter}]==])\n"
+               "set_tests_properties([==[${prefix}.${suite}]==] PROPERTIES ENVIRONMENT "
+               "[==[VANTREEL_SOURCE_DIR=${source_dir}]==] TIMEOUT ${timeout})\n")
+    endforeach()
+    file(WRITE "${ctest_file}" "${content}")
+endfunction()
