@@ -68,6 +68,8 @@ flac -s -8 -f -o flac_s16.flac wav_s16.wav
 flac -s -8 -f -o flac_s24.flac wav_s24.wav
 sox -V1 base.wav -r 8000 -b 16 rate8000.wav
 flac -s -f -o flac_8000.flac rate8000.wav
+sox -V1 base.wav -b 16 -c 1 mono16.wav
+flac -s -f -o flac_mono.flac mono16.wav
 for f in flac_s16.flac flac_s24.flac; do
     flac -s -d -f --force-raw-format --endian=little --sign=signed -o "$f.raw" "$f"
 done
