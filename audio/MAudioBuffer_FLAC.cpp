@@ -245,12 +245,7 @@ void MAudioBuffer::LoadFLAC(MStream& stream, int maxSamples)
     BitsPerSample = static_cast<int>(state.BitsPerSample);
     const auto frames = static_cast<int>(state.ChannelStreams[0]->GetSize() / 4);
     const auto channels = static_cast<int>(state.Channels);
-    if (channels != ChannelCount || frames != Length || !(std::abs(SampleRate - state.SampleRate) < 1e-10) ||
-        ChannelData.GetCount() != channels) {
-        Clear();
-        SampleRate = state.SampleRate;
-        Allocate(channels, frames);
-    }
+    Create(channels, state.SampleRate, frames, 0);
     for (int c = 0; c < channels; ++c) {
         MMemoryStream& collected = *state.ChannelStreams[c];
         const auto* values = reinterpret_cast<const int32_t*>(collected.GetData());

@@ -87,12 +87,7 @@ void MAudioBuffer::LoadMP3(MStream& stream)
         throw MException("", "Out of memory.", 0);
     const int channels = std::clamp(state.Channels, 1, 2);
     const int length = static_cast<int>(frames);
-    if (channels != ChannelCount || length != Length || !(std::abs(SampleRate - state.SampleRate) < 1e-10) ||
-        ChannelData.GetCount() != channels) {
-        Clear();
-        SampleRate = state.SampleRate;
-        Allocate(channels, length);
-    }
+    Create(channels, state.SampleRate, length, 0);
     for (int c = 0; c < channels; ++c) {
         std::vector<float>& samples = state.Samples[c];
         samples.resize(frames, 0.0f);

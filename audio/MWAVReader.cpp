@@ -199,12 +199,7 @@ void MAudioBuffer::LoadWAV(MStream& stream)
     }
     const long long frameBytes = static_cast<long long>(reader.Channels) * (reader.BitsPerSample / 8);
     const long long frames = std::min<long long>(reader.DataLength, available) / frameBytes;
-    if (reader.Channels != ChannelCount || frames != Length ||
-        !(std::abs(SampleRate - reader.SampleRate) < 1e-10)) {
-        Clear();
-        SampleRate = reader.SampleRate;
-        Allocate(reader.Channels, static_cast<int>(frames));
-    }
+    Create(reader.Channels, reader.SampleRate, static_cast<int>(frames), 0);
     reader.Read(*this);
     reader.ReleaseConversionBuffer();
 }

@@ -54,7 +54,8 @@ void TimeProcess(benchmark::State& state, const std::string& command)
         const auto start = std::chrono::steady_clock::now();
         if (std::system((command + " > /dev/null").c_str()) != 0)
             state.SkipWithError("the program failed");
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
