@@ -2,6 +2,7 @@
 #include "audio/MAudioConvert.h"
 #include "audio/MAudioStreams.h"
 
+#include "io/MMemoryStream.h"
 #include "kernel/MException.h"
 #include "kernel/MStream.h"
 
@@ -104,8 +105,11 @@ void MAudioBuffer::LoadAIFF(MStream& stream)
         if (IsId(chunk, "COMM")) {
             if (length < 18)
                 ThrowInvalid("The stream is not an AIFF standard file.");
-            uint8_t common[22];
-            ReadExact(stream, common, 22);
+            // The compression type follows in AIFC chunks only; it is read only when the chunk
+            // holds it, so no stream has to step back over the next chunk's identifier.
+            uint8_t common[22] = {};
+            const long long read = length >= 22 ? 22 : 18;
+            ReadExact(stream, common, read);
             const int channels = static_cast<int16_t>(GetBE16(common));
             BitsPerSample = static_cast<int16_t>(GetBE16(common + 6));
             SetFloatSource(false);
@@ -114,16 +118,13 @@ void MAudioBuffer::LoadAIFF(MStream& stream)
                 ThrowInvalid("The stream is not an AIFF standard file.");
             ChannelCount = channels;
             SampleRate = rate;
-            // The compression type says how the samples are stored; an AIFF file has none, and
-            // these bytes are then the next chunk's identifier.
             const uint8_t* compression = common + 18;
             swap = !IsId(compression, "sowt");
-            isFloat = IsId(compression, "fl32") || IsId(compression, "FL32") || IsId(compression, "fl64") ||
-                      IsId(compression, "FL64");
-            if (IsId(header + 8, "AIFF"))
-                isFloat = false;
+            isFloat = IsId(header + 8, "AIFC") && (IsId(compression, "fl32") || IsId(compression, "FL32") ||
+                                                   IsId(compression, "fl64") || IsId(compression, "FL64"));
             hasCommon = true;
-            stream.Seek(length - 22, MStream::SeekOrigin::Current);
+            if (length > read)
+                stream.Seek(length - read, MStream::SeekOrigin::Current);
         } else {
             stream.Seek(length + (length & 1), MStream::SeekOrigin::Current);
         }
@@ -138,17 +139,18 @@ void MAudioBuffer::LoadAIFF(MStream& stream)
     if (offset > length - 8)
         ThrowInvalid("Could not load AIFF samples.");
     // Never allocate more than the file holds: a short file may claim a long chunk.
-    const long long left = MAudioStreams::BytesLeft(stream);
-    if (left >= 0 && offset + bytes > left)
+    MMemoryStream held;
+    MStream& source = MAudioStreams::WithKnownSize(stream, length - 8, held);
+    if (offset + bytes > MAudioStreams::BytesLeft(source))
         ThrowInvalid("Could not load AIFF samples.");
-    stream.Seek(offset, MStream::SeekOrigin::Current);
+    source.Seek(offset, MStream::SeekOrigin::Current);
 
     std::unique_ptr<uint8_t, decltype(&std::free)> data(nullptr, &std::free);
     if (bytes >= 1) {
         data.reset(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes))));
         if (!data)
             throw MException("", "Out of memory.", 0);
-        if (stream.ReadFully(data.get(), bytes) != bytes)
+        if (source.ReadFully(data.get(), bytes) != bytes)
             ThrowInvalid("Could not load AIFF samples.");
     }
     if (!MAudioConvert::IsValidWidth(BitsPerSample))

@@ -1,6 +1,7 @@
 #include "audio/MAudioBuffer.h"
 #include "audio/MAudioStreams.h"
 
+#include "io/MMemoryStream.h"
 #include "kernel/MStream.h"
 
 #include <algorithm>
@@ -27,9 +28,10 @@ void MAudioBuffer::LoadMAF(MStream& stream)
     BitsPerSample = 32;
 
     // The header's shape is allocated only when the file holds that many samples.
-    const long long bytes = static_cast<long long>(channels) * length * 4;
-    const long long left = MAudioStreams::BytesLeft(stream);
-    if (left >= 0 && left < bytes)
+    const long long samples = static_cast<long long>(channels) * length;
+    MMemoryStream held;
+    MStream& source = MAudioStreams::WithKnownSize(stream, std::min(samples, 1LL << 40) * 4, held);
+    if (MAudioStreams::BytesLeft(source) / 4 < samples)
         ThrowInvalid("Could not load samples.");
     Allocate(channels, length);
 
@@ -40,7 +42,7 @@ void MAudioBuffer::LoadMAF(MStream& stream)
         float* samples = ChannelData[c];
         for (int done = 0; done < length;) {
             const int n = std::min(kBlock, length - done);
-            const long long got = stream.ReadFully(block, static_cast<long long>(n) * 4);
+            const long long got = source.ReadFully(block, static_cast<long long>(n) * 4);
             const int whole = static_cast<int>(got / 4);
             for (int i = 0; i < whole; ++i) {
                 int32_t v;

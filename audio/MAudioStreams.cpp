@@ -1,5 +1,6 @@
 #include "audio/MAudioStreams.h"
 
+#include "io/MMemoryStream.h"
 #include "kernel/MException.h"
 
 void MAudioStreams::ThrowInvalid(const char* text)
@@ -23,4 +24,13 @@ void MAudioStreams::ReadExact(MStream& stream, void* data, long long count)
 {
     if (stream.ReadFully(data, count) != count)
         MStream::ThrowOperatorError();
+}
+
+MStream& MAudioStreams::WithKnownSize(MStream& stream, long long wanted, MMemoryStream& holder)
+{
+    if (BytesLeft(stream) >= 0)
+        return stream;
+    stream.CopyTo(holder, wanted);
+    holder.Seek(0, MStream::SeekOrigin::Start);
+    return holder;
 }

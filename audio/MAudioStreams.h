@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class MMemoryStream;
+
 /// Small helpers the audio readers share.
 namespace MAudioStreams {
 
@@ -13,6 +15,10 @@ namespace MAudioStreams {
 
 /// The bytes from the position to the end, or -1 when the stream cannot tell.
 long long BytesLeft(MStream& stream);
+
+/// The stream itself when it can tell how many bytes it has left; otherwise holder, filled with
+/// up to wanted bytes of it (as they arrive, so a false length takes no memory) and rewound.
+MStream& WithKnownSize(MStream& stream, long long wanted, MMemoryStream& holder);
 
 /// Reads exactly count bytes or raises "Could not read the required data from stream.".
 void ReadExact(MStream& stream, void* data, long long count);

@@ -189,14 +189,9 @@ void MAudioBuffer::LoadWAV(MStream& stream)
     SetFloatSource(reader.IsFloat);
 
     // Never allocate more than the file can hold: a short file may claim a long data chunk.
-    long long available = MAudioStreams::BytesLeft(stream);
     MMemoryStream held;
-    if (available < 0) {
-        stream.CopyTo(held, reader.DataLength);
-        held.Seek(0, MStream::SeekOrigin::Start);
-        reader.Stream = &held;
-        available = held.GetSize();
-    }
+    reader.Stream = &MAudioStreams::WithKnownSize(stream, reader.DataLength, held);
+    const long long available = MAudioStreams::BytesLeft(*reader.Stream);
     const long long frameBytes = static_cast<long long>(reader.Channels) * (reader.BitsPerSample / 8);
     const long long frames = std::min<long long>(reader.DataLength, available) / frameBytes;
     Create(reader.Channels, reader.SampleRate, static_cast<int>(frames), 0);

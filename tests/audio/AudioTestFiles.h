@@ -125,6 +125,14 @@ void LoadBytes(MAudioBuffer& buffer, const std::string& bytes, Load load)
     load(buffer, stream);
 }
 
+// A stream that cannot tell its size or its end, delivering a few bytes per read.
+struct UnsizedStream : ChunkedStream
+{
+    explicit UnsizedStream(std::string bytes) : ChunkedStream(std::move(bytes), 7) {}
+    long long GetSize() override { ThrowServiceError("stream size detection"); }
+    bool Eof() override { return false; }
+};
+
 inline std::string MessageOf(const std::function<void()>& f)
 {
     try {

@@ -85,6 +85,16 @@ TEST(MAudioBufferAIFF, ChunkWalkAndOffsets)
     ASSERT_EQ(buffer.GetLength(), 3);
     EXPECT_EQ(buffer.GetChannel(0)[0], 1 / 32767.0f);
 
+    // A stream that cannot tell its size: what arrives is read, a false length takes no memory.
+    UnsizedStream unsized(file.bytes);
+    MAudioBuffer fromUnsized;
+    fromUnsized.LoadAIFF(unsized);
+    EXPECT_EQ(fromUnsized.GetLength(), 3);
+    UnsizedStream claims(
+        Comm(Form("AIFF"), 1, 16, kRate44100).Text("SSND").BE(0x7FFFFFFF, 4).Zeros(100).bytes);
+    EXPECT_EQ(MessageOf([&] { fromUnsized.LoadAIFF(claims); }),
+              "Invalid file contents. Could not load AIFF samples.");
+
     // No sample frames: an empty buffer, no exception.
     MAudioBuffer empty;
     LoadAIFFBytes(empty, Comm(Form("AIFF"), 2, 16, kRate44100).Text("SSND").BE(8, 4).Zeros(8).bytes);

@@ -65,9 +65,22 @@ TEST(MAudioBufferMAF, MalformedFiles)
         {"one sample short", MafHeader("MAF1", 48000, 2, 2, 1).LE(1, 4).LE(2, 4).LE(3, 4).bytes, noSamples},
         // A header claiming 16 GiB is refused before anything is allocated.
         {"claims 16 GiB", MafHeader("MAF1", 48000, 2, 2147483647, 1).LE(1, 4).bytes, noSamples},
+        {"claims 2^64 bytes", MafHeader("MAF1", 48000, 2147483647, 2147483647, 1).LE(1, 4).bytes, noSamples},
     };
     for (const Case& c : cases) {
         MAudioBuffer buffer;
         EXPECT_EQ(MessageOf([&] { LoadMAFBytes(buffer, c.bytes); }), c.message) << c.name;
     }
+}
+
+// A stream that cannot tell its size: the samples are gathered as they arrive before the
+// header's shape is allocated.
+TEST(MAudioBufferMAF, UnsizedStreams)
+{
+    UnsizedStream claims(MafHeader("MAF1", 48000, 4096, 1 << 20, 1).LE(1, 4).bytes);
+    MAudioBuffer buffer;
+    EXPECT_EQ(MessageOf([&] { buffer.LoadMAF(claims); }), "Invalid file contents. Could not load samples.");
+    UnsizedStream holds(MafHeader("MAF1", 48000, 1, 2, 1).LE(2147483647, 4).LE(0, 4).bytes);
+    buffer.LoadMAF(holds);
+    EXPECT_EQ(buffer.GetChannel(0)[0], 1.0f);
 }

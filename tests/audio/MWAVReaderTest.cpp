@@ -177,13 +177,7 @@ TEST(MWAVReader, DataLengthCappedByFile)
     EXPECT_EQ(buffer.GetLength(), 56);
     EXPECT_EQ(buffer.GetChannel(0)[0], -1.0f);
     // A stream that cannot tell its size is read up to what arrives.
-    ChunkedStream stream(WavStart(1, 1, 8000, 8).Text("data").LE(0x7FFFFFFF, 4).Zeros(56).bytes, 7);
-    struct NoSize : ChunkedStream
-    {
-        using ChunkedStream::ChunkedStream;
-        long long GetSize() override { ThrowServiceError("stream size detection"); }
-        bool Eof() override { return false; }
-    } unsized(WavStart(1, 1, 8000, 8).Text("data").LE(0x7FFFFFFF, 4).Zeros(56).bytes, 7);
+    UnsizedStream unsized(WavStart(1, 1, 8000, 8).Text("data").LE(0x7FFFFFFF, 4).Zeros(56).bytes);
     MAudioBuffer other;
     other.LoadWAV(unsized);
     EXPECT_EQ(other.GetLength(), 56);
