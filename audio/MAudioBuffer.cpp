@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace {
 
@@ -19,6 +20,22 @@ namespace {
 long long BlockBytes(long long length)
 {
     return (length + 4) * 4;
+}
+
+// A long channel is written whole right after it is made (by a reader or a conversion): in
+// large pages it faults once per 2 MiB instead of once per 4 KiB. Only the aligned inside of
+// the block is advised; it is a hint, and without large pages the block works the same.
+void AdviseLargePages(void* block, long long bytes)
+{
+    if (block == nullptr || bytes < 4 * kVirtualLargePageSize)
+        return;
+    const auto start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t first =
+        (start + kVirtualLargePageSize - 1) / kVirtualLargePageSize * kVirtualLargePageSize;
+    const uintptr_t end =
+        (start + static_cast<uintptr_t>(bytes)) / kVirtualLargePageSize * kVirtualLargePageSize;
+    if (end > first)
+        (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
 } // namespace
@@ -100,6 +117,7 @@ void MAudioBuffer::AllocateChannel(int channel, int length)
         }
     } else {
         block = std::malloc(static_cast<size_t>(BlockBytes(length)));
+        AdviseLargePages(block, BlockBytes(length));
     }
     if (block == nullptr)
         ThrowOutOfMemory();

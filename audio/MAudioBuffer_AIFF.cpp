@@ -48,32 +48,27 @@ double ExtendedRate(const uint8_t* p)
     return static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole))));
 }
 
+template <int N>
+void ReverseEach(uint8_t* data, long long bytes)
+{
+    for (long long i = 0; i + N <= bytes; i += N)
+        std::reverse(data + i, data + i + N);
+}
+
 void ReverseSamples(uint8_t* data, long long bytes, int width)
 {
     switch (width) {
     case 2:
-        for (long long i = 0; i + 1 < bytes; i += 2)
-            std::swap(data[i], data[i + 1]);
+        ReverseEach<2>(data, bytes);
         break;
     case 3:
-        for (long long i = 0; i + 2 < bytes; i += 3)
-            std::swap(data[i], data[i + 2]);
+        ReverseEach<3>(data, bytes);
         break;
     case 4:
-        for (long long i = 0; i + 3 < bytes; i += 4) {
-            uint32_t v;
-            std::memcpy(&v, data + i, 4);
-            v = __builtin_bswap32(v);
-            std::memcpy(data + i, &v, 4);
-        }
+        ReverseEach<4>(data, bytes);
         break;
     case 8:
-        for (long long i = 0; i + 7 < bytes; i += 8) {
-            uint64_t v;
-            std::memcpy(&v, data + i, 8);
-            v = __builtin_bswap64(v);
-            std::memcpy(data + i, &v, 8);
-        }
+        ReverseEach<8>(data, bytes);
         break;
     default:
         break;

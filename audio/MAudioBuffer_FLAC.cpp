@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -18,8 +18,11 @@ namespace {
 struct MFLACState
 {
     MStream* Stream = nullptr;
-    // One collecting stream per channel (owned).
-    MList<MMemoryStream, 2> ChannelStreams;
+    // The decoded samples, already as floats, in channels made the size the stream announces
+    // (growing by doubling when it announces none); the buffer is then made once at the final
+    // length and filled by one copy. Held counts the samples per channel.
+    std::unique_ptr<MAudioBuffer> Decoded;
+    long long Held = 0;
     uint32_t TotalSamples = 0;
     uint64_t TotalSamples64 = 0;
     uint32_t SampleRate = 0;
@@ -30,7 +33,6 @@ struct MFLACState
     bool HasStreamInfo = false;
     // A frame that does not fit the stream information stops the run and fails the load.
     bool Malformed = false;
-    std::vector<int32_t> Scratch;
 };
 
 FLAC__StreamDecoderReadStatus MFLAC_read(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
@@ -89,6 +91,19 @@ FLAC__bool MFLAC_eof(const FLAC__StreamDecoder*, void* client)
     }
 }
 
+// More room for decoded samples: at least needed, by doubling.
+void Grow(MFLACState& state, long long needed)
+{
+    const long long length =
+        std::max(needed, std::min<long long>(state.Decoded->GetLength() * 2, MAudioBuffer::kMaxLength));
+    auto larger = std::make_unique<MAudioBuffer>();
+    larger->Allocate(static_cast<int>(state.Channels), static_cast<int>(length));
+    for (int c = 0; c < static_cast<int>(state.Channels); ++c)
+        std::memcpy(larger->GetChannel(c), state.Decoded->GetChannel(c),
+                    static_cast<size_t>(state.Held) * sizeof(float));
+    state.Decoded = std::move(larger);
+}
+
 FLAC__StreamDecoderWriteStatus MFLAC_writeoutput(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                                  const FLAC__int32* const buffer[], void* client)
 {
@@ -96,36 +111,36 @@ FLAC__StreamDecoderWriteStatus MFLAC_writeoutput(const FLAC__StreamDecoder*, con
     const uint32_t n = frame->header.blocksize;
     // Without stream information, or with fewer channels or another width than it names, the
     // frame cannot be laid out into the channel lists.
-    if (!state->HasStreamInfo || state->Channels == 0 || frame->header.channels < state->Channels ||
-        frame->header.bits_per_sample != state->BitsPerSample) {
+    if (state->Malformed || !state->HasStreamInfo || state->Channels == 0 ||
+        frame->header.channels < state->Channels || frame->header.bits_per_sample != state->BitsPerSample) {
         state->Malformed = true;
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
     // No more samples than the stream information promised (when it did), nor than a buffer holds.
-    const uint64_t held = static_cast<uint64_t>(state->ChannelStreams[0]->GetSize() / 4);
+    const auto held = static_cast<uint64_t>(state->Held);
     if ((state->TotalSamples64 != 0 && held + n > state->TotalSamples64) ||
         held + n > static_cast<uint64_t>(MAudioBuffer::kMaxLength)) {
         state->Malformed = true;
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
     try {
+        if (static_cast<long long>(held + n) > state->Decoded->GetLength())
+            Grow(*state, static_cast<long long>(held + n));
+        const uint32_t multiplier = state->Multiplier;
         for (uint32_t c = 0; c < state->Channels; ++c) {
-            if (state->Multiplier == 1) {
-                state->ChannelStreams[static_cast<int>(c)]->Write(buffer[c], static_cast<long long>(n) * 4);
-                continue;
-            }
-            state->Scratch.resize(n);
+            float* samples = state->Decoded->GetChannel(static_cast<int>(c)) + held;
+            const FLAC__int32* values = buffer[c];
+            // The value at full 32-bit scale (a 32-bit product), then scaled in double.
             for (uint32_t i = 0; i < n; ++i)
-                state->Scratch[i] =
-                    static_cast<int32_t>(static_cast<uint32_t>(buffer[c][i]) * state->Multiplier);
-            state->ChannelStreams[static_cast<int>(c)]->Write(state->Scratch.data(),
-                                                              static_cast<long long>(n) * 4);
+                samples[i] = static_cast<float>(
+                    static_cast<int32_t>(static_cast<uint32_t>(values[i]) * multiplier) * (1 / 2147483647.0));
         }
     } catch (...) {
         state->Malformed = true;
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
-    if (state->ChannelStreams[0]->GetSize() / 4 >= state->MaxSamples)
+    state->Held += n;
+    if (state->Held >= state->MaxSamples)
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
@@ -147,11 +162,23 @@ void MFLAC_meta(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata
     if (info.bits_per_sample != 0)
         state->BitsPerSample = info.bits_per_sample;
     state->HasStreamInfo = true;
-    auto& streams = state->ChannelStreams;
-    while (streams.GetCount() > static_cast<int>(state->Channels))
-        streams.Delete(streams.GetCount() - 1);
-    while (streams.GetCount() < static_cast<int>(state->Channels))
-        streams.Add(new MMemoryStream);
+    // Room for the announced length, but no more than the stream could plausibly hold: a false
+    // total must not reserve gigabytes.
+    long long size = 0;
+    try {
+        size = state->Stream->GetSize();
+    } catch (...) {
+    }
+    const uint64_t room =
+        std::min<uint64_t>({state->TotalSamples64, static_cast<uint64_t>(std::max(size, 0LL)) * 8,
+                            static_cast<uint64_t>(MAudioBuffer::kMaxLength)});
+    state->Decoded = std::make_unique<MAudioBuffer>();
+    state->Held = 0;
+    try {
+        state->Decoded->Allocate(static_cast<int>(state->Channels), static_cast<int>(room));
+    } catch (...) {
+        state->Malformed = true;
+    }
     // Every width is brought to full 32-bit scale.
     const uint32_t bits = state->BitsPerSample;
     state->Multiplier = bits >= 1 && bits < 32 ? uint32_t{1} << (32 - bits) : 1;
@@ -243,19 +270,12 @@ void MAudioBuffer::LoadFLAC(MStream& stream, int maxSamples)
         throw MException("", "Could not load FLAC file.", 0);
 
     BitsPerSample = static_cast<int>(state.BitsPerSample);
-    const auto frames = static_cast<int>(state.ChannelStreams[0]->GetSize() / 4);
+    const auto frames = static_cast<int>(state.Held);
     const auto channels = static_cast<int>(state.Channels);
     Create(channels, state.SampleRate, frames, 0);
-    for (int c = 0; c < channels; ++c) {
-        MMemoryStream& collected = *state.ChannelStreams[c];
-        const auto* values = reinterpret_cast<const int32_t*>(collected.GetData());
-        const int n = std::min(frames, static_cast<int>(collected.GetSize() / 4));
-        float* samples = ChannelData[c];
-        for (int i = 0; i < n; ++i)
-            samples[i] = static_cast<float>(values[i] * (1 / 2147483647.0));
-        for (int i = n; i < frames; ++i)
-            samples[i] = 0;
-    }
+    for (int c = 0; c < channels; ++c)
+        std::memcpy(ChannelData[c], state.Decoded->GetChannel(c),
+                    static_cast<size_t>(frames) * sizeof(float));
 }
 
 void MAudioBuffer::SaveFLAC(MStream& stream)

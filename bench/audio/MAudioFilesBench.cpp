@@ -3,6 +3,7 @@
 // flac -d, FLAC save against flac -8, MP3 load against mpg123 decoding to floats. Ours runs in
 // the benchmark's process and as a whole process (audio_probe); the peers as whole processes.
 #include "audio/MAudioBuffer.h"
+#include "bench/tools/ProcessTiming.h"
 #include "io/MMemoryStream.h"
 
 #include <benchmark/benchmark.h>
@@ -40,23 +41,14 @@ const std::string& Folder()
 
 std::string ProbePath()
 {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
-    return path.substr(0, path.rfind('/') + 1) + "audio_probe";
+    return ProgramBesideBenchmark("audio_probe");
 }
 
 constexpr long long kFrames = 600LL * 44100;
 
-void TimeProcess(benchmark::State& state, const std::string& command)
+void TimeProcesses(benchmark::State& state, const std::string& command)
 {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (std::system((command + " > /dev/null").c_str()) != 0)
-            state.SkipWithError("the program failed");
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    TimeProcess(state, command);
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
@@ -79,13 +71,13 @@ BENCHMARK(BM_LoadWAV_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadWAV_Process_Ours(benchmark::State& state)
 {
-    TimeProcess(state, ProbePath() + " load " + Folder() + "long.wav");
+    TimeProcesses(state, ProbePath() + " load " + Folder() + "long.wav");
 }
 BENCHMARK(BM_LoadWAV_Process_Ours)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_LoadWAV_Process_Sox(benchmark::State& state)
 {
-    TimeProcess(state, "sox -V1 " + Folder() + "long.wav -t f32 -");
+    TimeProcesses(state, "sox -V1 " + Folder() + "long.wav -t f32 -");
 }
 BENCHMARK(BM_LoadWAV_Process_Sox)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -97,13 +89,13 @@ BENCHMARK(BM_LoadFLAC_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadFLAC_Process_Ours(benchmark::State& state)
 {
-    TimeProcess(state, ProbePath() + " load " + Folder() + "long.flac");
+    TimeProcesses(state, ProbePath() + " load " + Folder() + "long.flac");
 }
 BENCHMARK(BM_LoadFLAC_Process_Ours)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_LoadFLAC_Process_Flac(benchmark::State& state)
 {
-    TimeProcess(state, "flac -s -d -c " + Folder() + "long.flac");
+    TimeProcesses(state, "flac -s -d -c " + Folder() + "long.flac");
 }
 BENCHMARK(BM_LoadFLAC_Process_Flac)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -125,19 +117,19 @@ BENCHMARK(BM_SaveFLAC_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 // as the program saves; flac -8 without, as flac runs by default).
 void BM_SaveFLAC_Process_Ours(benchmark::State& state)
 {
-    TimeProcess(state, ProbePath() + " save " + Folder() + "long.wav");
+    TimeProcesses(state, ProbePath() + " save " + Folder() + "long.wav");
 }
 BENCHMARK(BM_SaveFLAC_Process_Ours)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_SaveFLAC_Process_Flac(benchmark::State& state)
 {
-    TimeProcess(state, "flac -s -8 -c " + Folder() + "long.wav");
+    TimeProcesses(state, "flac -s -8 -c " + Folder() + "long.wav");
 }
 BENCHMARK(BM_SaveFLAC_Process_Flac)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_SaveFLAC_Process_FlacVerify(benchmark::State& state)
 {
-    TimeProcess(state, "flac -s -8 -V -c " + Folder() + "long.wav");
+    TimeProcesses(state, "flac -s -8 -V -c " + Folder() + "long.wav");
 }
 BENCHMARK(BM_SaveFLAC_Process_FlacVerify)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -149,13 +141,13 @@ BENCHMARK(BM_LoadMP3_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadMP3_Process_Ours(benchmark::State& state)
 {
-    TimeProcess(state, ProbePath() + " load " + Folder() + "long.mp3");
+    TimeProcesses(state, ProbePath() + " load " + Folder() + "long.mp3");
 }
 BENCHMARK(BM_LoadMP3_Process_Ours)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_LoadMP3_Process_Mpg123(benchmark::State& state)
 {
-    TimeProcess(state, "mpg123 -q -e f32 -s " + Folder() + "long.mp3");
+    TimeProcesses(state, "mpg123 -q -e f32 -s " + Folder() + "long.mp3");
 }
 BENCHMARK(BM_LoadMP3_Process_Mpg123)->Unit(benchmark::kMillisecond)->UseManualTime();
 
