@@ -79,6 +79,27 @@ TEST(MAudioBufferFLAC, FilesOfFlac)
     }
 }
 
+// A stream that does not announce its length (total 0 in the stream information) loads whole,
+// its samples gathered in growing room; the same stream with its length announced gives the
+// same samples.
+TEST(MAudioBufferFLAC, UnannouncedLength)
+{
+    const std::string announced = ReadAudioFileBytes(AudioFolder() + "flac_s16.flac");
+    std::string unknown = announced;
+    unknown[8 + 13] = static_cast<char>(unknown[8 + 13] & 0xF0);
+    for (int i = 14; i < 18; ++i)
+        unknown[8 + i] = 0;
+    MAudioBuffer expected;
+    LoadFLACBytes(expected, announced);
+    MAudioBuffer buffer;
+    LoadFLACBytes(buffer, unknown);
+    ASSERT_EQ(buffer.GetLength(), expected.GetLength());
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(
+            std::memcmp(buffer.GetChannel(c), expected.GetChannel(c), sizeof(float) * expected.GetLength()),
+            0);
+}
+
 TEST(MAudioBufferFLAC, RefusedStreams)
 {
     const std::string stereo = ReadAudioFileBytes(AudioFolder() + "flac_s16.flac");
