@@ -1,6 +1,7 @@
 // Decoding a 4096 x 4096 RGBA PNG: ours (libpng through our stream, into the bitmap) against
 // Python PIL's Image.open().load() on the same file, in one run. PIL is timed inside its own
 // process (manual time: only the decode counts); the Process pair times both whole programs.
+#include "bench/tools/ProcessTiming.h"
 #include "graphics/MBitmap.h"
 #include "io/MFileStream.h"
 
@@ -64,14 +65,6 @@ std::string RunOutput(const std::string& command)
     return output;
 }
 
-std::string ProbePath()
-{
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
-    return path.substr(0, path.rfind('/') + 1) + "png_decode_probe";
-}
-
 void BM_DecodePNG4096_Ours(benchmark::State& state)
 {
     const MStringT<60> path(PngPath().c_str());
@@ -97,20 +90,9 @@ void BM_DecodePNG4096_PIL(benchmark::State& state)
 BENCHMARK(BM_DecodePNG4096_PIL)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Whole processes: start, decode the file, exit.
-void TimeProcess(benchmark::State& state, const std::string& command)
-{
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (std::system((command + " > /dev/null").c_str()) != 0)
-            state.SkipWithError("the program failed");
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-}
-
 void BM_DecodePNG4096_Process_Ours(benchmark::State& state)
 {
-    TimeProcess(state, ProbePath() + " " + PngPath());
+    TimeProcess(state, ProgramBesideBenchmark("png_decode_probe") + " " + PngPath());
 }
 BENCHMARK(BM_DecodePNG4096_Process_Ours)->Unit(benchmark::kMillisecond)->UseManualTime();
 
