@@ -111,6 +111,39 @@ struct BellKind
 };
 #undef VANTREEL_PIECE_KERNELS
 
+template <class Kind>
+double ItemKernel<Kind>::Get(double x) const
+{
+    return Kind::Value(Data, x);
+}
+template <class Kind>
+void ItemKernel<Kind>::GetIncreasing(double* out, double x, double step, int count) const
+{
+    Kind::IncreasingDouble(Data, out, x, step, count);
+}
+template <class Kind>
+void ItemKernel<Kind>::GetIncreasing(float* out, double x, double step, int count) const
+{
+    Kind::IncreasingFloat(Data, out, x, step, count);
+}
+template <class Kind>
+void ItemKernel<Kind>::GetByIndices(double* out, const double* positions, int count) const
+{
+    Kind::IndicesDouble(Data, out, positions, count);
+}
+template <class Kind>
+void ItemKernel<Kind>::GetByIndices(float* out, const float* positions, int count) const
+{
+    Kind::IndicesFloat(Data, out, positions, count);
+}
+template class ItemKernel<LinearKind>;
+template class ItemKernel<StairsKind>;
+template class ItemKernel<PulsesKind>;
+template class ItemKernel<SawKind>;
+template class ItemKernel<TrianglesKind>;
+template class ItemKernel<SinesKind>;
+template class ItemKernel<BellKind>;
+
 ItemLinear::ItemLinear(const Point& l, const Point& r) : ItemKernel(r.x)
 {
     const double m = (r.y - l.y) / (r.x - l.x);

@@ -53,23 +53,12 @@ class ItemKernel : public Item
 {
 public:
     explicit ItemKernel(double endX) : Item(endX), Data{endX, 0, 0, 0, 0, 0} {}
-    double Get(double x) const override { return Kind::Value(Data, x); }
-    void GetIncreasing(double* out, double x, double step, int count) const override
-    {
-        Kind::IncreasingDouble(Data, out, x, step, count);
-    }
-    void GetIncreasing(float* out, double x, double step, int count) const override
-    {
-        Kind::IncreasingFloat(Data, out, x, step, count);
-    }
-    void GetByIndices(double* out, const double* positions, int count) const override
-    {
-        Kind::IndicesDouble(Data, out, positions, count);
-    }
-    void GetByIndices(float* out, const float* positions, int count) const override
-    {
-        Kind::IndicesFloat(Data, out, positions, count);
-    }
+    // Defined beside the kinds, one instance per kind.
+    double Get(double x) const override;
+    void GetIncreasing(double* out, double x, double step, int count) const override;
+    void GetIncreasing(float* out, double x, double step, int count) const override;
+    void GetByIndices(double* out, const double* positions, int count) const override;
+    void GetByIndices(float* out, const float* positions, int count) const override;
 
     MEnvelopeComputerItemData Data;
 };
@@ -81,6 +70,13 @@ struct SawKind;
 struct TrianglesKind;
 struct SinesKind;
 struct BellKind;
+extern template class ItemKernel<LinearKind>;
+extern template class ItemKernel<StairsKind>;
+extern template class ItemKernel<PulsesKind>;
+extern template class ItemKernel<SawKind>;
+extern template class ItemKernel<TrianglesKind>;
+extern template class ItemKernel<SinesKind>;
+extern template class ItemKernel<BellKind>;
 
 /// intercept + slope × x.
 class ItemLinear final : public ItemKernel<LinearKind>
