@@ -26,7 +26,10 @@ std::vector<PieceCase> Cases()
     auto frac = [](double u) { return u - std::floor(u); };
     return {
         {"Constant", [] { return std::make_unique<ItemConstant>(1, 0.3); }, [](double) { return 0.3; }},
-        {"Linear", [=] { return std::make_unique<ItemLinear>(Point{0, 0.5}, Point{1, -0.5}); },
+        {"Linear",
+         [=] {
+             return std::make_unique<ItemLinear>(Point{0, 0.5}, Point{1, -0.5});
+         },
          [](double x) { return 0.5 - x; }},
         {"Quadratic", [=] { return std::make_unique<ItemQuadratic>(l, r, 0.5); },
          [](double x) { return 0.5 * x + 0.5 * x * x; }},
@@ -34,8 +37,14 @@ std::vector<PieceCase> Cases()
          [](double x) { return x * x * x * x; }},
         {"FourthOrderNegative", [=] { return std::make_unique<ItemFourthOrder>(l, r, -1); },
          [](double x) { return 1 - std::pow(1 - x, 4); }},
-        {"FourthOrderHalf", [=] { return std::make_unique<ItemFourthOrder>(Point{1, 2}, Point{3, 0}, 0.5); },
-         [](double x) { const double t = (x - 1) / 2; return 2 - 2 * (0.5 * t * t * t * t + 0.5 * t); }},
+        {"FourthOrderHalf",
+         [=] {
+             return std::make_unique<ItemFourthOrder>(Point{1, 2}, Point{3, 0}, 0.5);
+         },
+         [](double x) {
+             const double t = (x - 1) / 2;
+             return 2 - 2 * (0.5 * t * t * t * t + 0.5 * t);
+         }},
         {"ExponentialStraight", [=] { return std::make_unique<ItemExponencial>(l, r, 0); },
          [](double x) { return x; }},
         {"Exponential", [=] { return std::make_unique<ItemExponencial>(l, r, 0.4); },
@@ -52,7 +61,8 @@ std::vector<PieceCase> Cases()
              const double t = 2 * x - 1;
              return 0.5 + 0.5 * (1 - std::pow(1 - t, 4));
          }},
-        {"BezierLinear", [=] { return std::make_unique<ItemBezier>(l, r, 0, 0); }, [](double x) { return x; }},
+        {"BezierLinear", [=] { return std::make_unique<ItemBezier>(l, r, 0, 0); },
+         [](double x) { return x; }},
         {"BezierCurved", [=] { return std::make_unique<ItemBezier>(l, r, 0, 0.6); },
          [](double x) { // control (0.5, 0.8): x = t, y = 1.6 t (1 − t) + t²
              return 1.6 * x * (1 - x) + x * x;
@@ -63,7 +73,8 @@ std::vector<PieceCase> Cases()
          [](double x) { return std::trunc(x * 4) / 4; }},
         {"Pulses", [=] { return std::make_unique<ItemPulses>(l, r, 0.5, 2); },
          [](double x) { return static_cast<long>(std::trunc(x * 4)) % 2 == 0 ? 1.0 : 0.0; }},
-        {"Saw", [=] { return std::make_unique<ItemSaw>(l, r, 0.5, 3); }, [=](double x) { return frac(3 * x); }},
+        {"Saw", [=] { return std::make_unique<ItemSaw>(l, r, 0.5, 3); },
+         [=](double x) { return frac(3 * x); }},
         {"SawNegative", [=] { return std::make_unique<ItemSaw>(l, r, -0.5, 3); },
          [=](double x) { return 1 - frac(3 * x); }},
         {"Triangles", [=] { return std::make_unique<ItemTriangles>(l, r, 0.5, 2); },
