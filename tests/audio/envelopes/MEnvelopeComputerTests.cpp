@@ -213,6 +213,35 @@ TEST(MEnvelopeComputer, Bells)
     EXPECT_NEAR(computer.Get(0.5), 2, 1e-12);
 }
 
+TEST(MEnvelopeComputer, SmoothingWindows)
+{
+    MEnvelope envelope;
+    Add(envelope, 0, 0).Flags = 0;
+    Add(envelope, 1, 1).Flags = 0;
+    Add(envelope, 3, 0).Flags = MEnvelopeItem::Proportional;
+    for (int i = 0; i < 3; ++i) {
+        envelope.GetPoint(i).SmoothX1 = 0.5;
+        envelope.GetPoint(i).SmoothX2 = 1;
+    }
+    struct Case
+    {
+        int index;
+        double left, right;
+    };
+    // Halfway to the neighbours, mirrored at the ends; proportional: the nearer neighbour's half
+    // on both sides. The right side takes SmoothX2 unless LockSides is set.
+    for (const Case& c : {Case{0, -0.25, 0.5}, Case{1, 0.75, 2}, Case{2, 2.5, 4}}) {
+        double left, right;
+        envelope.GetSmoothWidthPosition(c.index, left, right);
+        EXPECT_EQ(left, c.left) << c.index;
+        EXPECT_EQ(right, c.right) << c.index;
+    }
+    envelope.GetPoint(1).Flags = MEnvelopeItem::LockSides;
+    double left, right;
+    envelope.GetSmoothWidthPosition(1, left, right);
+    EXPECT_EQ(right, 1.5);
+}
+
 TEST(MEnvelopeComputer, ByIndicesEqualsSingleEvaluations)
 {
     std::mt19937 random(3);
@@ -224,6 +253,26 @@ TEST(MEnvelopeComputer, ByIndicesEqualsSingleEvaluations)
     computer.GetByIndices(out.data(), positions.data(), static_cast<int>(out.size()));
     for (size_t k = 0; k < out.size(); ++k)
         EXPECT_NEAR(out[k], computer.Get(positions[k]), 2e-4 * (1 + std::fabs(out[k]))) << positions[k];
+
+    // Random positions on random envelopes; next to a jump a float position may land on its
+    // other side, as in runs.
+    std::uniform_real_distribution<float> where(-0.1f, 1.5f);
+    for (int round = 0; round < 20; ++round) {
+        MakeRandomEnvelope(envelope, random, 4 + round);
+        computer.Initialize(envelope, 0, 0);
+        std::vector<float> many(500), values(500);
+        for (float& p : many)
+            p = where(random);
+        computer.GetByIndices(values.data(), many.data(), 500);
+        for (int k = 0; k < 500; ++k) {
+            const double tolerance = 1e-4 * (1 + std::fabs(values[k]));
+            const double p = many[k];
+            const bool close = std::fabs(values[k] - computer.Get(p)) <= tolerance ||
+                               std::fabs(values[k] - computer.Get(p - 1e-6)) <= tolerance ||
+                               std::fabs(values[k] - computer.Get(p + 1e-6)) <= tolerance;
+            ASSERT_TRUE(close) << round << " " << p << " " << values[k] << " " << computer.Get(p);
+        }
+    }
 }
 
 // Runs equal per-position evaluation on random envelopes of every point type. Where a piece
