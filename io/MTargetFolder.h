@@ -12,9 +12,18 @@ class MFileStream;
 class MTargetFolder
 {
 public:
+    /// Names of the temporary files and folders that stand beside their place until renamed in
+    /// begin so; those a killed run left are swept (SweepTemporaries).
+    static constexpr char kTemporaryPrefix[] = ".vantreel-tmp-";
+
     /// Creates the folder with every missing parent and opens it. Raises "Could not create path
     /// \"{0}\"." (code 0).
     explicit MTargetFolder(const MStringT<60>& path);
+    /// Opens root (a folder of ours, created when missing; a link there is followed), then the
+    /// relative path below it one component at a time without following links, creating what is
+    /// missing (0755) when create is set. Raises the unsafe-path error and "Could not create path
+    /// \"{0}\"." (also when a component is missing and create is not set).
+    MTargetFolder(const MStringT<60>& root, const MStringT<60>& relative, bool create);
     MTargetFolder(const MTargetFolder&) = delete;
     MTargetFolder& operator=(const MTargetFolder&) = delete;
     /// Closes the descriptor.
@@ -51,6 +60,9 @@ public:
     /// are removed, never followed. Nothing there is no error. Raises "Could not delete object
     /// \"{0}\"." with path.
     static void DeleteChild(int parent, const MStringT<60>& name, const MStringT<60>& path);
+    /// Removes the temporary files and folders (kTemporaryPrefix) a killed run of a process that
+    /// no longer lives left in the open folder; what cannot be removed stays.
+    static void SweepTemporaries(int folder);
 
 private:
     /// A descriptor of the folder made of the first count components, opened without

@@ -34,6 +34,10 @@ protected:
         MXmlItem& root = mLibrary->GetDefinition();
         PackageBuilder::Set(root, "enabled", "1");
         PackageBuilder::Set(root, "currentpath", mTarget);
+        // The tests' folders stand for folders the user chose.
+        mEngine.UserFolders.Clear();
+        mEngine.UserFolders.Add(Utf8(mFolder));
+        mEngine.UserFolders.Add(Utf8(std::filesystem::path(mTarget).parent_path().string()));
         mEngine.Process(&root, mLibrary.get(), nullptr, nullptr, uninstall ? 1 : 0);
     }
 
