@@ -184,6 +184,16 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
     CheckEntryNames(root);
     CheckMappedNames(root);
     CheckTargets(root);
+    if (!uninstall) {
+        // Zipped folders' members too: a hostile archive fails the run before its first file.
+        for (int i = 0; i < files.GetCount(); ++i) {
+            const MStringT<60> name = GetEntryName(*files[i]);
+            const MStringT<60> op = files[i]->GetExistingAttribute("op").GetString();
+            if (!name.IsEmpty() && name[0] == u'^' &&
+                (EqualsFolded(op, "create") || EqualsFolded(op, "update")))
+                CheckArchive(*files[i], name);
+        }
+    }
 
     if (GetFlag(root, "enabled")) {
         if (!uninstall) {

@@ -137,6 +137,9 @@ private:
     void FixPresetFiles(const MStringT<60>& path);
     void RemoveFile(Folder& folder, const MStringT<60>& name, const MStringT<60>& path, bool rewritable,
                     bool detected, ProcessingParams& params);
+    /// Reads a "^" entry's archive and refuses it (as the unpacking would) for any member name
+    /// or kind the unpacking refuses, before anything is written; path names it in messages.
+    void CheckArchive(MXmlItem& entry, const MStringT<60>& path);
     void UnpackComponent(Folder& folder, int archive, const MStringT<60>& componentName,
                          const MDateTime& time);
     void RemoveFolder(Folder& folder, const MStringT<60>& name, const MStringT<60>& path);

@@ -235,6 +235,15 @@ TEST_F(EngineTest, HostilePackagesWriteNothingOutsideAndFailClearly)
         {"zip absolute member", [](PackageBuilder& p) { p.File(nullptr, "^Z", Zips().at("absolute")); },
          "Unsafe path"},
         {"zip link member", [](PackageBuilder& p) { p.File(nullptr, "^Z", Zips().at("link")); }, "Link"},
+        {"extension map",
+         [](PackageBuilder& p) {
+             MXmlItem& copy = p.Root().AddSubItem("copy");
+             PackageBuilder::Set(copy, "destination", "{userdata}/HostileCopy");
+             MXmlItem& map = copy.AddSubItem("extension");
+             PackageBuilder::Set(map, "src", "txt");
+             PackageBuilder::Set(map, "dst", "x/../../../escape");
+         },
+         "Unsafe path"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,6 +251,9 @@ TEST_F(EngineTest, HostilePackagesWriteNothingOutsideAndFailClearly)
         PackageBuilder builder(folder);
         PackageBuilder::Set(builder.Root(), "name", "Hostile");
         PackageBuilder::Set(builder.Root(), "destination", "{userdata}/Hostile");
+        std::filesystem::remove_all(UserData() + "/Hostile");
+        // Every name is checked before the first file is written.
+        builder.File(nullptr, "first.txt", "x");
         c.define(builder);
         const std::string package = builder.Compile(folder + "/hostile.pkg");
         std::string output;
@@ -250,6 +262,7 @@ TEST_F(EngineTest, HostilePackagesWriteNothingOutsideAndFailClearly)
         EXPECT_TRUE(std::filesystem::is_empty(outside));
         EXPECT_FALSE(std::filesystem::exists("/tmp/escape.txt"));
         EXPECT_FALSE(std::filesystem::exists(mFolder + "/escape.txt"));
+        EXPECT_FALSE(std::filesystem::exists(UserData() + "/Hostile/first.txt"));
     }
 
     // Links planted in the target: a bundle's folder and a file's name.
