@@ -174,6 +174,17 @@ bool ListTree(int folder, const std::string& prefix, std::map<std::string, std::
     return ok;
 }
 
+/// Logs why the component at path cannot be made and raises the support message with it.
+[[noreturn]] void FailComponent(const MStringT<60>& path, const MException& error)
+{
+    WriteToLog(MStringT<60>("    ") << error.message);
+    throw MException("",
+                     MStringT<60>::Format("Error creating component {0}. Please contact our support. {1}")
+                         .arg(path)
+                         .arg(error.message),
+                     0);
+}
+
 /// The archive read from the descriptor's start; refuses one that cannot be opened.
 std::unique_ptr<zip_t, ZipCloser> OpenArchive(int archiveDescriptor, const MStringT<60>& archivePath)
 {
@@ -209,12 +220,7 @@ void MInstallProcessing::CheckArchive(MXmlItem& entry, const MStringT<60>& path)
     try {
         static_cast<void>(ReadMembers(OpenArchive(file.GetDescriptor(), path).get()));
     } catch (const MException& error) {
-        WriteToLog(MStringT<60>("    ") << error.message);
-        throw MException("",
-                         MStringT<60>::Format("Error creating component {0}. Please contact our support. {1}")
-                             .arg(path)
-                             .arg(error.message),
-                         0);
+        FailComponent(path, error);
     }
 }
 
@@ -332,12 +338,7 @@ void MInstallProcessing::UnpackComponent(Folder& folder, int archiveDescriptor,
             } catch (const MException&) {
             }
         }
-        WriteToLog(MStringT<60>("    ") << error.message);
-        throw MException("",
-                         MStringT<60>::Format("Error creating component {0}. Please contact our support. {1}")
-                             .arg(componentPath)
-                             .arg(error.message),
-                         0);
+        FailComponent(componentPath, error);
     }
     WriteToLog("    Success");
 }
