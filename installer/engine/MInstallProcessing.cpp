@@ -79,6 +79,14 @@ void CheckMappedNames(MXmlItem& root)
     }
 }
 
+[[noreturn]] void RefuseDestination(const MStringT<60>& path)
+{
+    const MStringT<60> message =
+        MStringT<60>::Format("Destination \"{0}\" is outside the folders packages install into.").arg(path);
+    WriteToLog(MStringT<60>("Refused: ") << message);
+    throw MException("", message, 0);
+}
+
 bool IsPluginDefinition(const MXmlItem& root)
 {
     return root.GetAttribute("name", MStringT<60>()).SearchT(MStringT<60>("Plugins"), 0) >= 0;
@@ -345,13 +353,8 @@ void MInstallProcessing::CheckTargets(MXmlItem& definition) const
         const MStringT<60> path = target->GetAttribute("currentpath", MStringT<60>());
         MStringT<60> root;
         MStringT<60> relative;
-        if (MFindInstallFolder(path, allowed, root, relative))
-            continue;
-        const MStringT<60> message =
-            MStringT<60>::Format("Destination \"{0}\" is outside the folders packages install into.")
-                .arg(path);
-        WriteToLog(MStringT<60>("Refused: ") << message);
-        throw MException("", message, 0);
+        if (!MFindInstallFolder(path, allowed, root, relative))
+            RefuseDestination(path);
     }
 }
 
@@ -366,11 +369,7 @@ std::unique_ptr<MTargetFolder> MInstallProcessing::OpenTarget(const MStringT<60>
     MStringT<60> root;
     MStringT<60> relative;
     if (!MFindInstallFolder(target, allowed, root, relative))
-        throw MException(
-            "",
-            MStringT<60>::Format("Destination \"{0}\" is outside the folders packages install into.")
-                .arg(target),
-            0);
+        RefuseDestination(target);
     return std::make_unique<MTargetFolder>(root, relative, create);
 }
 
