@@ -7,7 +7,6 @@
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
 
-#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -22,11 +21,7 @@ class TemporaryFile
 public:
     explicit TemporaryFile(const MStringT<60>& target)
     {
-        static std::atomic<unsigned> counter{0};
-        const MStringT<60> name = MStringT<60>::Format("{0}{1}-{2}")
-                                      .arg(MTargetFolder::kTemporaryPrefix)
-                                      .arg(static_cast<long long>(getpid()))
-                                      .arg(++counter);
+        const MStringT<60> name(MTargetFolder::GetTemporaryName().c_str());
         mPath = MPathFormat<0>::AppendPath(
             MPathFormat<0>::ExtractPath(MPathFormat<0>::GetCorrectPath(target)), name);
     }

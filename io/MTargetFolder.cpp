@@ -8,6 +8,7 @@
 #include "io/detail/NativePath.h"
 #include "io/detail/RemoveTree.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -173,6 +174,12 @@ void MTargetFolder::DeleteChild(int parent, const MStringT<60>& name, const MStr
         return;
     if (!RemoveTree::At(parent, native.c_str()))
         FileError::Throw("Could not delete object \"{0}\".", path);
+}
+
+std::string MTargetFolder::GetTemporaryName()
+{
+    static std::atomic<unsigned> counter{0};
+    return kTemporaryPrefix + std::to_string(getpid()) + "-" + std::to_string(++counter);
 }
 
 void MTargetFolder::SweepTemporaries(int folder)

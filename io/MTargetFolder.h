@@ -3,6 +3,8 @@
 #include "kernel/MString.h"
 #include "kernel/MStringList.h"
 
+#include <string>
+
 class MFileStream;
 
 /// A folder that files from outside (package entries) are written into. Every path given is
@@ -15,6 +17,9 @@ public:
     /// Names of the temporary files and folders that stand beside their place until renamed in
     /// begin so; those a killed run left are swept (SweepTemporaries).
     static constexpr char kTemporaryPrefix[] = ".vantreel-tmp-";
+    /// A temporary name no other call of this process gives: the prefix, the process id and a
+    /// count ("{prefix}{pid}-{n}"), shared by every writer so none can take another's name.
+    [[nodiscard]] static std::string GetTemporaryName();
 
     /// Creates the folder with every missing parent and opens it. Raises "Could not create path
     /// \"{0}\"." (code 0).

@@ -11,7 +11,6 @@
 #include "kernel/MStringFormatter.h"
 #include "xml/MXmlItem.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -87,10 +86,8 @@ inline mode_t ModeForContent(const unsigned char* head, long long count)
 /// folder when folder is set. Returns the name; raises "Could not create path".
 inline std::string CreateTemporary(int parent, bool folder, const MStringT<60>& where, int* descriptor)
 {
-    static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name =
-            MTargetFolder::kTemporaryPrefix + std::to_string(getpid()) + "-" + std::to_string(++counter);
+        const std::string name = MTargetFolder::GetTemporaryName();
         if (folder) {
             if (mkdirat(parent, name.c_str(), 0755) == 0) {
                 if (descriptor != nullptr) {
