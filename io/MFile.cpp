@@ -152,27 +152,27 @@ void MFile::SetCurrentPath(const MStringT<60>& path)
     [[maybe_unused]] const int result = chdir(NativePath::ToNative(path).c_str());
 }
 
-bool MFile::CreateDir(const MStringT<60>& path)
+bool MFile::CreateDir(const MStringT<60>& path, int mode)
 {
     if (IsDirectory(path))
         return false;
     const Text normalised = MPathFormat<0>::GetCorrectPath(path);
     if (!IsDirectory(MPathFormat<0>::ExtractPath(normalised)))
         FileError::Throw("Could not create path \"{0}\".", path);
-    if (mkdir(NativePath::ToNative(normalised).c_str(), 0777) != 0) {
+    if (mkdir(NativePath::ToNative(normalised).c_str(), static_cast<mode_t>(mode)) != 0) {
         if (errno == EEXIST && IsDirectory(normalised))
             return false; // made by someone else meanwhile
         FileError::Throw("Could not create path \"{0}\".", path);
     }
     try {
-        SetFilePermissions(normalised, 0777);
+        SetFilePermissions(normalised, mode);
     } catch (const MException&) {
         // The folder exists, which is what was asked for.
     }
     return true;
 }
 
-bool MFile::CreatePath(const MStringT<60>& path)
+bool MFile::CreatePath(const MStringT<60>& path, int mode)
 {
     if (path.IsEmpty() || IsDirectory(path))
         return false;
@@ -180,9 +180,9 @@ bool MFile::CreatePath(const MStringT<60>& path)
     const int length = path.GetLength();
     for (int i = 1; i < length; ++i)
         if (path[i] == u'/')
-            created = CreateDir(path.GetSubString(0, i)) || created;
+            created = CreateDir(path.GetSubString(0, i), mode) || created;
     if (path[length - 1] != u'/')
-        created = CreateDir(path) || created;
+        created = CreateDir(path, mode) || created;
     if (!IsDirectory(path))
         FileError::Throw("Could not create path \"{0}\".", path);
     return created;

@@ -62,12 +62,17 @@ public:
 
     // --- Folders, renaming, deleting -------------------------------------------------------------
 
-    /// Creates one folder (mode 0777) whose parent exists; false when it was there already.
+    /// Creates one folder whose parent exists, with exactly the mode (umask aside); false when it
+    /// was there already. 0755 unless a caller needs a folder others may fill (0777, said there).
     /// Throws "Could not create path \"{0}\".".
-    static bool CreateDir(const MStringT<60>& path);
-    /// Creates every missing folder along the path; true when it created any. Throws "Could not
-    /// create path \"{0}\"." naming the part that failed; folders made before stay.
-    static bool CreatePath(const MStringT<60>& path);
+    static bool CreateDir(const MStringT<60>& path, int mode = 0755);
+    /// Creates every missing folder along the path with the mode; true when it created any.
+    /// Throws "Could not create path \"{0}\"." naming the part that failed; folders made before stay.
+    static bool CreatePath(const MStringT<60>& path, int mode = 0755);
+    /// Creates the folder and its missing parents (0700) and makes sure it is private: a real
+    /// folder (not a link) owned by this user that nobody else may enter, tightened to 0700 when
+    /// it was not. Throws "Could not create path \"{0}\"." when it cannot be made so.
+    static void CreatePrivatePath(const MStringT<60>& path);
     /// Deletes an empty folder; throws "Could not remove directory \"{0}\".".
     static void DeleteDir(const MStringT<60>& path);
     /// Deletes a file, or a folder with everything in it; symbolic links inside are removed,
@@ -212,10 +217,12 @@ public:
     /// Copies a file, or a folder tree in sorted order (folders and files mode 0777); stops at
     /// the first failure, keeping what was copied.
     static void Copy(const MStringT<60>& source, const MStringT<60>& destination);
-    /// Writes a file through a temporary file beside it: save writes the data, prepare (may be
-    /// empty) then runs on the closed temporary file's path (to set its dates), and only once
-    /// the data is on disk is it renamed over path, so a failure or crash leaves the old file
-    /// whole. Throws the stream errors and "Could not rename file \"{0}\" to \"{1}\".".
+    /// Writes a file through a temporary file beside it (named as MTargetFolder::kTemporaryPrefix
+    /// says, so a killed save's is swept): save writes the data, prepare (may be empty) then runs
+    /// on the temporary file's path (to set its dates), and only once the data is on disk is it
+    /// renamed over path. A failed write, sync or close removes the temporary file and throws,
+    /// leaving the old file whole. Throws the stream errors, "Error writing to file \"{0}\".
+    /// Probably the disk is full." (code 256) and "Could not rename file \"{0}\" to \"{1}\".".
     static void SaveThroughTemporaryFile(const MStringT<60>& path, const std::function<void(MStream&)>& save,
                                          const std::function<void(const MStringT<60>&)>& prepare = {});
 

@@ -111,6 +111,19 @@ void MFileStream::Close()
     DropBuffer();
 }
 
+void MFileStream::SyncAndClose()
+{
+    EnsureFile();
+    int result = fsync(mDescriptor);
+    // A close may report a write the system had deferred; it closes the descriptor either way.
+    result = close(mDescriptor) != 0 || result != 0 ? -1 : 0;
+    mDescriptor = -1;
+    mPosition = 0;
+    DropBuffer();
+    if (result != 0)
+        FileError::Throw("Error writing to file \"{0}\". Probably the disk is full.", GetFileName(), 256);
+}
+
 void MFileStream::EnsureFile() const
 {
     if (mDescriptor < 0)

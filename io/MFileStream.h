@@ -32,6 +32,9 @@ public:
     void Append(const MStringT<60>& path);
     /// Closes the file if open; the name stays.
     void Close();
+    /// Puts the written bytes on disk and closes the file. Throws code 256 "Error writing to file
+    /// "{0}". Probably the disk is full." when the sync or the close fails (closed all the same).
+    void SyncAndClose();
     /// Throws "File stream is not initialized." (code 258) when closed.
     void EnsureFile() const;
 

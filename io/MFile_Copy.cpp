@@ -63,7 +63,8 @@ void MFile::Copy(const MStringT<60>& source, const MStringT<60>& destination)
         CopyFile(source, destination);
         return;
     }
-    CreatePath(destination);
+    // A copied tree is shared as its files are: every folder 0777, as the copy promises.
+    CreatePath(destination, 0777);
     MStringList names;
     GetFileList(1, 1, source, source, 0, names, nullptr, nullptr);
     for (int i = 0; i < names.GetCount(); ++i)

@@ -3,10 +3,10 @@
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
 #include "io/MPathFormat.h"
+#include "io/MTargetFolder.h"
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
 
-#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -14,17 +14,16 @@
 
 namespace {
 
-/// The temporary file beside the target: removed on every exit unless committed.
+/// The temporary file beside the target, named as every temporary of ours so that one a killed
+/// save left is swept: removed on every exit unless committed.
 class TemporaryFile
 {
 public:
     explicit TemporaryFile(const MStringT<60>& target)
     {
-        static std::atomic<unsigned> counter{0};
-        mPath = MStringT<60>::Format("{0}.{1}-{2}.tmp")
-                    .arg(target)
-                    .arg(static_cast<long long>(getpid()))
-                    .arg(++counter);
+        const MStringT<60> name(MTargetFolder::GetTemporaryName().c_str());
+        mPath = MPathFormat<0>::AppendPath(
+            MPathFormat<0>::ExtractPath(MPathFormat<0>::GetCorrectPath(target)), name);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -35,25 +34,24 @@ public:
     }
 
     const MStringT<60>& GetPath() const { return mPath; }
-    std::string GetNative() const { return MPathFormat<0>::GetCorrectPath(mPath).GetSTDString(); }
+    std::string GetNative() const { return mPath.GetSTDString(); }
 
-    /// Puts the bytes on disk, then renames the file over target.
+    /// Renames the file, whose bytes are on disk, over target.
     void Commit(const MStringT<60>& target)
     {
-        const std::string native = GetNative();
-        // The data must be on disk before the name points at it, or a crash could leave an
-        // empty file where the old one was.
-        const int descriptor = open(native.c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor >= 0) {
-            fsync(descriptor);
-            close(descriptor);
-        }
-        const std::string targetNative = MPathFormat<0>::GetCorrectPath(target).GetSTDString();
-        if (std::rename(native.c_str(), targetNative.c_str()) != 0)
+        const MStringT<60> normalised = MPathFormat<0>::GetCorrectPath(target);
+        if (std::rename(GetNative().c_str(), normalised.GetSTDString().c_str()) != 0)
             throw MException(
                 "", MStringT<60>::Format("Could not rename file \"{0}\" to \"{1}\".").arg(mPath).arg(target),
                 0);
         mCommitted = true;
+        // The new name itself reaches the disk with its folder; the file is whole either way.
+        const std::string folder = MPathFormat<0>::ExtractPath(normalised).GetSTDString();
+        const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor >= 0) {
+            fsync(descriptor);
+            close(descriptor);
+        }
     }
 
 private:
@@ -71,7 +69,9 @@ void MFile::SaveThroughTemporaryFile(const MStringT<60>& path, const std::functi
         MFileStream file;
         file.Open(temporary.GetPath(), MSet<unsigned char>(MFileMode::Write).With(MFileMode::Create));
         save(file);
-        file.Close();
+        // The name must not point at the data before it is on disk: a failed sync would leave
+        // an empty or cut file where the whole old one was.
+        file.SyncAndClose();
     }
     if (prepare)
         prepare(temporary.GetPath());

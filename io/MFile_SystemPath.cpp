@@ -4,6 +4,7 @@
 // below $VANTREEL_ROOT (or "/"), per-user ones from the XDG variables and user-dirs.dirs.
 #include "io/MFile.h"
 #include "io/MPathFormat.h"
+#include "io/MRelativePath.h"
 #include "io/MSystemFolders.h"
 #include "io/detail/FileError.h"
 #include "io/detail/NativePath.h"
@@ -121,20 +122,6 @@ void Fill(Text (&values)[MFile::SystemPath::Count])
         value = Path::GetCorrectPath(value);
 }
 
-// Makes the folder (and missing parents) with mode 0700 and checks that it is a real folder of
-// this user that no one else may enter; true when it is.
-bool MakePrivateFolder(const Text& folder)
-{
-    const std::string native = NativePath::ToNative(folder);
-    for (size_t slash = native.find('/', 1); slash != std::string::npos; slash = native.find('/', slash + 1))
-        mkdir(native.substr(0, slash).c_str(), 0700);
-    mkdir(native.c_str(), 0700);
-    struct stat info;
-    if (lstat(native.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
-        return false;
-    return (info.st_mode & 077) == 0 || chmod(native.c_str(), 0700) == 0;
-}
-
 // Creates an empty private file exclusively, never through a link; errno tells why not.
 bool CreateExclusively(const Text& path)
 {
@@ -192,7 +179,11 @@ MStringT<60> MFile::SystemPath::Get(Enum value)
         path = table.values[value];
     }
     if (value == temp) {
-        MakePrivateFolder(path); // a failure shows when a file is made in it
+        try {
+            CreatePrivatePath(path);
+        } catch (const MException&) {
+            // shows when a file is made in it
+        }
         return path;
     }
     if (!Exists(path)) {
@@ -205,6 +196,19 @@ MStringT<60> MFile::SystemPath::Get(Enum value)
     if (value == logs)
         CreatePath(path);
     return path;
+}
+
+void MFile::CreatePrivatePath(const MStringT<60>& path)
+{
+    const std::string native = NativePath::ToNative(Path::GetCorrectPath(path));
+    for (size_t slash = native.find('/', 1); slash != std::string::npos; slash = native.find('/', slash + 1))
+        mkdir(native.substr(0, slash).c_str(), 0700);
+    mkdir(native.c_str(), 0700);
+    // Made by someone else before us, or a link to elsewhere: not ours to keep secrets in.
+    struct stat info;
+    if (lstat(native.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+        ((info.st_mode & 077) != 0 && chmod(native.c_str(), 0700) != 0))
+        FileError::Throw("Could not create path \"{0}\".", path);
 }
 
 MStringT<60> MTranslateSystemFolder(const MStringT<60>& path)
@@ -235,6 +239,61 @@ MStringT<60> MTranslateSystemFolder(const MStringT<60>& path)
     return path;
 }
 
+MStringList MGetInstallFolders(MInstallFolderKind kind)
+{
+    using S = MFile::SystemPath;
+    MStringList folders;
+    if (kind == MInstallFolderKind::PlugIns) {
+        for (const char* format : {"vst", "vst3", "components", "aax"})
+            folders.Add(SystemRoot::Get((std::string("usr/local/lib/") + format).c_str()));
+        return folders;
+    }
+    const std::string home = GetHome().GetSTDString();
+    for (const S::Enum folder : {S::data, S::userdata, S::fonts, S::documents, S::userdocuments, S::desktop,
+                                 S::download, S::mymusic, S::myvideo, S::mypictures}) {
+        const Text path = S::Get(folder);
+        // A user folder set to the home itself (or the top) would open all of it.
+        const std::string native = path.GetSTDString();
+        if (native != home && native != "/")
+            folders.Add(path);
+    }
+    return folders;
+}
+
+bool MFindInstallFolder(const MStringT<60>& target, const MStringList& folders, MStringT<60>& root,
+                        MStringT<60>& relative)
+{
+    if (target.IsEmpty())
+        return false;
+    std::string normalised = Path::GetCorrectPath(target).GetSTDString();
+    for (size_t twice = normalised.find("//"); twice != std::string::npos; twice = normalised.find("//"))
+        normalised.erase(twice, 1);
+    int best = -1;
+    size_t bestLength = 0;
+    Text below;
+    for (int i = 0; i < folders.GetCount(); ++i) {
+        const std::string folder = Path::GetCorrectPath(folders[i]).GetSTDString();
+        if (folder == "/" || folder.size() <= bestLength || normalised.compare(0, folder.size(), folder) != 0)
+            continue;
+        Text rest;
+        if (normalised.size() > folder.size()) {
+            if (normalised[folder.size()] != '/')
+                continue; // "Music2" is not inside "Music"
+            rest = NativePath::FromNative(normalised.c_str() + folder.size() + 1);
+            if (!MRelativePath::IsSafe(rest))
+                continue;
+        }
+        best = i;
+        bestLength = folder.size();
+        below = rest;
+    }
+    if (best < 0)
+        return false;
+    root = Path::GetCorrectPath(folders[best]);
+    relative = below;
+    return true;
+}
+
 MStringT<60> MFile::GetLogPath(const MStringT<60>& name)
 {
     return MPathFormat<0>::AppendPath(SystemPath::Get(SystemPath::logs), name);
@@ -243,8 +302,7 @@ MStringT<60> MFile::GetLogPath(const MStringT<60>& name)
 MStringT<60> MFile::GetTemporaryFileName(char keepName, const MStringT<60>& text)
 {
     const Text folder = SystemPath::Get(SystemPath::temp);
-    if (!MakePrivateFolder(folder))
-        FileError::Throw("Could not create path \"{0}\".", folder);
+    CreatePrivatePath(folder);
     std::random_device device;
     std::uniform_int_distribution<int> draw(0, INT_MAX);
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {

@@ -8,10 +8,17 @@
 #include "io/detail/NativePath.h"
 #include "io/detail/RemoveTree.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -52,6 +59,21 @@ MTargetFolder::MTargetFolder(const MStringT<60>& path) : mPath(MPathFormat<0>::G
         FileError::Throw("Could not create path \"{0}\".", mPath);
 }
 
+MTargetFolder::MTargetFolder(const MStringT<60>& root, const MStringT<60>& relative, bool create)
+    : MTargetFolder(root)
+{
+    if (relative.IsEmpty())
+        return;
+    MRelativePath::Check(relative);
+    const MStringList components = MRelativePath::Split(relative);
+    const int folder = OpenFolder(components, components.GetCount(), create);
+    mPath = GetFullPath(relative);
+    if (folder < 0)
+        FileError::Throw("Could not create path \"{0}\".", mPath);
+    close(mDescriptor);
+    mDescriptor = folder;
+}
+
 MTargetFolder::~MTargetFolder()
 {
     if (mDescriptor >= 0)
@@ -72,7 +94,7 @@ int MTargetFolder::OpenFolder(const MStringList& components, int count, bool cre
         reached = MPathFormat<0>::AppendPath(reached, components[i]);
         int next = openat(current.Get(), name.c_str(), kFolderFlags);
         if (next < 0 && errno == ENOENT && create) {
-            if (mkdirat(current.Get(), name.c_str(), 0777) != 0 && errno != EEXIST)
+            if (mkdirat(current.Get(), name.c_str(), 0755) != 0 && errno != EEXIST)
                 FileError::Throw("Could not create path \"{0}\".", reached);
             next = openat(current.Get(), name.c_str(), kFolderFlags);
         }
@@ -152,4 +174,41 @@ void MTargetFolder::DeleteChild(int parent, const MStringT<60>& name, const MStr
         return;
     if (!RemoveTree::At(parent, native.c_str()))
         FileError::Throw("Could not delete object \"{0}\".", path);
+}
+
+std::string MTargetFolder::GetTemporaryName()
+{
+    static std::atomic<unsigned> counter{0};
+    return kTemporaryPrefix + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+void MTargetFolder::SweepTemporaries(int folder)
+{
+    const int listing = dup(folder);
+    if (listing < 0)
+        return;
+    DIR* entries = fdopendir(listing);
+    if (entries == nullptr) {
+        close(listing);
+        return;
+    }
+    constexpr size_t kPrefixLength = sizeof kTemporaryPrefix - 1;
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(entries)) {
+        if (std::strncmp(entry->d_name, kTemporaryPrefix, kPrefixLength) != 0)
+            continue;
+        // The name carries its writer's process id: a live writer's file is still being made.
+        const long owner = std::strtol(entry->d_name + kPrefixLength, nullptr, 10);
+        if (owner > 0 && (owner == getpid() || kill(static_cast<pid_t>(owner), 0) == 0 || errno == EPERM))
+            continue;
+        stale.emplace_back(entry->d_name);
+    }
+    closedir(entries);
+    for (const std::string& name : stale) {
+        try {
+            DeleteChild(folder, MStringT<60>(name.c_str()), MStringT<60>(name.c_str()));
+        } catch (const MException&) {
+            // not ours to remove: it stays
+        }
+    }
 }

@@ -3,6 +3,8 @@
 #include "kernel/MString.h"
 #include "kernel/MStringList.h"
 
+#include <string>
+
 class MFileStream;
 
 /// A folder that files from outside (package entries) are written into. Every path given is
@@ -12,9 +14,21 @@ class MFileStream;
 class MTargetFolder
 {
 public:
+    /// Names of the temporary files and folders that stand beside their place until renamed in
+    /// begin so; those a killed run left are swept (SweepTemporaries).
+    static constexpr char kTemporaryPrefix[] = ".vantreel-tmp-";
+    /// A temporary name no other call of this process gives: the prefix, the process id and a
+    /// count ("{prefix}{pid}-{n}"), shared by every writer so none can take another's name.
+    [[nodiscard]] static std::string GetTemporaryName();
+
     /// Creates the folder with every missing parent and opens it. Raises "Could not create path
     /// \"{0}\"." (code 0).
     explicit MTargetFolder(const MStringT<60>& path);
+    /// Opens root (a folder of ours, created when missing; a link there is followed), then the
+    /// relative path below it one component at a time without following links, creating what is
+    /// missing (0755) when create is set. Raises the unsafe-path error and "Could not create path
+    /// \"{0}\"." (also when a component is missing and create is not set).
+    MTargetFolder(const MStringT<60>& root, const MStringT<60>& relative, bool create);
     MTargetFolder(const MTargetFolder&) = delete;
     MTargetFolder& operator=(const MTargetFolder&) = delete;
     /// Closes the descriptor.
@@ -51,6 +65,9 @@ public:
     /// are removed, never followed. Nothing there is no error. Raises "Could not delete object
     /// \"{0}\"." with path.
     static void DeleteChild(int parent, const MStringT<60>& name, const MStringT<60>& path);
+    /// Removes the temporary files and folders (kTemporaryPrefix) a killed run of a process that
+    /// no longer lives left in the open folder; what cannot be removed stays.
+    static void SweepTemporaries(int folder);
 
 private:
     /// A descriptor of the folder made of the first count components, opened without

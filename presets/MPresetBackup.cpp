@@ -35,15 +35,24 @@ public:
     }
 };
 
-/// The entry's bytes, all of them.
-void ReadEntry(MLargeResourceLibrary& library, MXmlItem& entry, MMemoryStream& bytes)
+/// Copies the entry's bytes to output in pieces, up to its recorded size, as package extraction
+/// does: a small backup that inflates hugely never sits in memory whole.
+void CopyEntry(MLargeResourceLibraryLoader& loader, MXmlItem& entry, MStream& output)
 {
-    const auto loader = library.GetFile(entry);
-    if (loader->GetStream().CopyTo(bytes, loader->GetSize()) != loader->GetSize())
+    if (loader.GetStream().CopyTo(output, loader.GetSize()) != loader.GetSize())
         throw MException("",
                          MStringT<60>::Format("Entry \"{0}\" is shorter than its recorded size.")
                              .arg(entry.GetAttribute(MLargeResourceLibrary::AttributePath, MStringT<60>())),
                          0);
+}
+
+/// The entry's bytes, all of them, for merging: refused past the inflation limit of a tree.
+void ReadEntry(MLargeResourceLibraryLoader& loader, MXmlItem& entry, MMemoryStream& bytes)
+{
+    const long long limit = MXmlItem::MaxInflatedSize.load();
+    if (loader.GetSize() > limit)
+        throw MException("", MStringT<60>::Format("The data inflates to more than {0} bytes.").arg(limit), 0);
+    CopyEntry(loader, entry, bytes);
     bytes.Seek(0, MStream::SeekOrigin::Start);
 }
 
@@ -120,15 +129,22 @@ MPresetBackup::RestoreResult MPresetBackup::Restore(const MStringT<60>& backupPa
         if (path.GetLength() > fileName.GetLength())
             folder.CreateFolder(path.GetSubString(0, path.GetLength() - fileName.GetLength() - 1));
         const MStringT<60> target = folder.GetFullPath(path);
-        MMemoryStream bytes;
-        ReadEntry(library, entry, bytes);
+        const auto loader = library.GetFile(entry);
         // A link planted at the name is replaced, never followed.
         if (!folder.Exists(path) || IsLink(target)) {
             MFileStream output;
             folder.CreateFile(path, output);
-            bytes.CopyTo(output, bytes.GetSize());
+            CopyEntry(*loader, entry, output);
             output.Close();
             ++result.count;
+            result.processed.Add(path);
+            continue;
+        }
+        MMemoryStream bytes;
+        try {
+            ReadEntry(*loader, entry, bytes);
+        } catch (const MException& error) {
+            result.errors << error.message << MStringT<60>("\n");
             result.processed.Add(path);
             continue;
         }

@@ -1,5 +1,6 @@
 #include "presets/MPresetManager.h"
 
+#include "gui/core/MControl.h"
 #include "gui/core/MPresetBase.h"
 #include "io/MFile.h"
 #include "io/MModule.h"
@@ -205,7 +206,11 @@ bool MPresetManager::LoadPreset(MXmlItem& preset, MControl* control)
         MOnNotifyParams params;
         params.control = Control;
         OnPresetLoaded.ExecuteImmediately(params);
-        // FIXME: re-lay Control out (DetectMinimalSize, Initialize) once controls exist.
+        // The loaded settings may need another size: lay the control out again.
+        if (Control != nullptr) {
+            Control->DetectMinimalSize();
+            Control->Initialize();
+        }
     }
     return result;
 }

@@ -6,3 +6,8 @@
 /// signed decimal number decide, then the third character (a suffix, as a signed 8-bit code;
 /// none ranks lowest). -1 when first is older, 1 when newer, 0 when they rank equal. Never fails.
 [[nodiscard]] int CompareVersions(MStringT<60> first, MStringT<60> second);
+
+/// The running program's version: two components of two decimal digits. The self-update check
+/// and offline folders compare it with MIsNewerVersion; the plug-in page shows it after
+/// "Installer v".
+inline constexpr char VANTREELVERSION[] = "02.30";

@@ -56,7 +56,8 @@ MStringT<60> Vantreel::GetDefaultSettingsPath()
 
 void Vantreel::LoadSettings()
 {
-    MFile::CreatePath(SettingsPath);
+    // Private: another user who could plant a ".state" record here would steer an uninstall.
+    MFile::CreatePrivatePath(SettingsPath);
     for (const SettingsFile& file : kSettingsFiles) {
         this->*file.path = MPathFormat<0>::AppendPath(SettingsPath, file.fileName);
         MXmlItem& tree = this->*file.tree;
@@ -69,7 +70,7 @@ void Vantreel::LoadSettings()
         tree.SetName(file.rootName);
     }
     UninstallStatePath = MPathFormat<0>::AppendPath(SettingsPath, "Uninstall");
-    MFile::CreatePath(UninstallStatePath);
+    MFile::CreatePrivatePath(UninstallStatePath);
     VST3CustomPath = PackageSettings.GetAttribute("VST3CustomPath", MStringT<60>());
     InstalledVersion = PackageSettings.GetAttribute("InstalledVersion", MStringT<60>("17"));
 }

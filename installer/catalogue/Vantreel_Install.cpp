@@ -137,6 +137,10 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         InstallProcessing.ProgressPosition = progress;
         InstallProcessing.SilentInstall = SilentInstall;
         InstallProcessing.QuietConsole = DAZurevUdevev;
+        // The user's own VST3 folder is the one place outside the folder table targets may be.
+        InstallProcessing.UserFolders.Clear();
+        if (!VST3CustomPath.IsEmpty())
+            InstallProcessing.UserFolders.Add(VST3CustomPath);
         const MStringT<60> statePath = MPathFormat<0>::AppendPath(
             UninstallStatePath, MStringT<60>(item->GetName()) << MStringT<60>(".state"));
 

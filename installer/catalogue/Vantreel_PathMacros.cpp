@@ -55,22 +55,31 @@ void Vantreel::AddPathMacro(MStringT<60> name, MStringT<60> value)
 
 MStringT<60> Vantreel::ExpandPathMacros(MStringT<60> text) const
 {
-    // A catalogue whose macros name each other would make the passes go on for ever (or double
-    // the text each pass); a fixed number of passes and a length far beyond any real path stop it.
+    // A catalogue whose macros name each other would make the passes go on for ever, and a value
+    // naming a macro twice doubles the text at each insertion, within one pass: a fixed number
+    // of passes, and a length checked before every insertion, stop both.
+    const auto refuse = [&text](const MStringT<60>& name) {
+        throw MException(
+            "", MStringT<60>::Format("Path macro {0} does not resolve in \"{1}\".").arg(name).arg(text), 0);
+    };
     for (int pass = 0; pass < kMaxMacroPasses; ++pass) {
         int lastReplaced = -1;
         for (int i = 0; i < PathMacroNames.GetCount(); ++i) {
-            if (text.ReplaceAllT(PathMacroNames[i], PathMacroValues[i], 1) > 0)
+            const MStringT<60>& name = PathMacroNames[i];
+            const MStringT<60>& value = PathMacroValues[i];
+            // Names match ignoring ASCII case; inserted text is not searched again this time.
+            for (int at = text.SearchT(name, 0); at >= 0; at = text.SearchT(name, at + value.GetLength())) {
+                if (text.GetLength() - name.GetLength() + value.GetLength() > kMaxExpandedLength)
+                    refuse(name);
+                text.Delete(at, name.GetLength());
+                text.InsertT(at, value);
                 lastReplaced = i;
+            }
         }
         if (lastReplaced < 0)
             return text;
-        if (pass == kMaxMacroPasses - 1 || text.GetLength() > kMaxExpandedLength)
-            throw MException("",
-                             MStringT<60>::Format("Path macro {0} does not resolve in \"{1}\".")
-                                 .arg(PathMacroNames[lastReplaced])
-                                 .arg(text),
-                             0);
+        if (pass == kMaxMacroPasses - 1)
+            refuse(PathMacroNames[lastReplaced]);
     }
     return text;
 }

@@ -8,6 +8,7 @@
 #include "io/MModule.h"
 #include "io/MPathFormat.h"
 #include "io/MRelativePath.h"
+#include "io/MSystemFolders.h"
 #include "io/MTargetFolder.h"
 #include "kernel/MException.h"
 #include "kernel/MLocale.h"
@@ -18,6 +19,7 @@
 #include "xml/MXmlItemIterators.h"
 
 #include <unistd.h>
+#include <vector>
 
 using namespace CatalogueAttributes;
 using namespace EngineFiles;
@@ -53,6 +55,41 @@ void CheckEntryNames(MXmlItem& root)
                 CheckName(name.GetSubString(1, name.GetLength() - 1));
         }
     }
+}
+
+/// Every name a copy's extension map gives an entry, checked with the entry names.
+void CheckMappedNames(MXmlItem& root)
+{
+    MXmlItem::IteratorName copies;
+    for (copies.Reset(root, "copy"); ++copies;) {
+        MXmlItem::IteratorName extensions;
+        for (extensions.Reset(*copies.GetCurrent(), "extension"); ++extensions;) {
+            const MStringT<60> source = extensions.GetCurrent()->GetAttribute("src", MStringT<60>());
+            const MStringT<60> target = extensions.GetCurrent()->GetAttribute("dst", MStringT<60>());
+            for (const char* kind : {"file", "dir"}) {
+                MPointerList<MXmlItem, 0> entries;
+                root.GetListOfSubItemsAnyLevel(kind, entries);
+                for (int i = 0; i < entries.GetCount(); ++i) {
+                    const MStringT<60> name = GetEntryName(*entries[i]);
+                    if (EqualsFolded(MPathFormat<0>::ExtractExtension(name), source))
+                        CheckName(MPathFormat<0>::ChangeExtension(name, target));
+                }
+            }
+        }
+    }
+}
+
+[[noreturn]] void RefuseDestination(const MStringT<60>& path)
+{
+    const MStringT<60> message =
+        MStringT<60>::Format("Destination \"{0}\" is outside the folders packages install into.").arg(path);
+    WriteToLog(MStringT<60>("Refused: ") << message);
+    throw MException("", message, 0);
+}
+
+bool IsPluginDefinition(const MXmlItem& root)
+{
+    return root.GetAttribute("name", MStringT<60>()).SearchT(MStringT<60>("Plugins"), 0) >= 0;
 }
 
 } // namespace
@@ -153,12 +190,24 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
                    .arg(SizeText(bytes))
                    .arg(count));
     CheckEntryNames(root);
+    CheckMappedNames(root);
+    CheckTargets(root);
+    if (!uninstall) {
+        // Zipped folders' members too: a hostile archive fails the run before its first file.
+        for (int i = 0; i < files.GetCount(); ++i) {
+            const MStringT<60> name = GetEntryName(*files[i]);
+            const MStringT<60> op = files[i]->GetExistingAttribute("op").GetString();
+            if (!name.IsEmpty() && name[0] == u'^' &&
+                (EqualsFolded(op, "create") || EqualsFolded(op, "update")))
+                CheckArchive(*files[i], name);
+        }
+    }
 
     if (GetFlag(root, "enabled")) {
         if (!uninstall) {
             const MStringT<60> target = root.GetExistingAttribute("currentpath").GetString();
             if (GetInt(root, "createpath", 1) != 0)
-                MFile::CreatePath(target);
+                static_cast<void>(OpenTarget(target, true)); // made now, opened by the walk
         }
         TotalFiles += count;
         TotalSize += bytes;
@@ -174,7 +223,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         if (!uninstall) {
             const MStringT<60> target = copy.GetExistingAttribute("currentpath").GetString();
             if (GetInt(copy, "createpath", 1) != 0)
-                MFile::CreatePath(target);
+                static_cast<void>(OpenTarget(target, true)); // made now, opened by the walk
         }
         WriteToLog("  copy enabled");
         TotalFiles += count;
@@ -286,6 +335,42 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
 
     if (FailedFiles > 0)
         throw MException("", MStringT<60>::Format("{0} file(s) could not be written.").arg(FailedFiles), 0);
+}
+
+void MInstallProcessing::CheckTargets(MXmlItem& definition) const
+{
+    MStringList allowed = MGetInstallFolders(IsPluginDefinition(definition) ? MInstallFolderKind::PlugIns
+                                                                            : MInstallFolderKind::Content);
+    for (int i = 0; i < UserFolders.GetCount(); ++i)
+        allowed.Add(UserFolders[i]);
+    std::vector<MXmlItem*> targets{&definition};
+    MXmlItem::IteratorName copies;
+    for (copies.Reset(definition, "copy"); ++copies;)
+        targets.push_back(copies.GetCurrent());
+    for (MXmlItem* target : targets) {
+        if (!GetFlag(*target, "enabled"))
+            continue;
+        const MStringT<60> path = target->GetAttribute("currentpath", MStringT<60>());
+        MStringT<60> root;
+        MStringT<60> relative;
+        if (!MFindInstallFolder(path, allowed, root, relative))
+            RefuseDestination(path);
+    }
+}
+
+std::unique_ptr<MTargetFolder> MInstallProcessing::OpenTarget(const MStringT<60>& target, bool create) const
+{
+    MStringList allowed = MGetInstallFolders(MInstallFolderKind::PlugIns);
+    const MStringList content = MGetInstallFolders(MInstallFolderKind::Content);
+    for (int i = 0; i < content.GetCount(); ++i)
+        allowed.Add(content[i]);
+    for (int i = 0; i < UserFolders.GetCount(); ++i)
+        allowed.Add(UserFolders[i]);
+    MStringT<60> root;
+    MStringT<60> relative;
+    if (!MFindInstallFolder(target, allowed, root, relative))
+        RefuseDestination(target);
+    return std::make_unique<MTargetFolder>(root, relative, create);
 }
 
 void MInstallProcessing::RunExecuteSteps(MXmlItem& definition, const MStringT<60>& target)

@@ -14,6 +14,7 @@ class MControl;
 class MLargeResourceLibrary;
 class MLargeResourceLibraryLoader;
 class MProgressReporter;
+class MTargetFolder;
 class MXmlItem;
 
 /// The interpreter of a package's installer definition: installs its entries into the
@@ -73,8 +74,9 @@ public:
     /// the run fail at its end ("{0} file(s) could not be written.").
     void Process(MXmlItem* definition, MLargeResourceLibrary* package, MControl* fileInfoText,
                  MProgressReporter* progress, char uninstall);
-    /// Walks the "file" and "dir" entries of container into folder (a folder of ours; created
-    /// when installing).
+    /// Walks the "file" and "dir" entries of container into folder, which must be or lie in a
+    /// folder packages may install into (reached below it without following links; created when
+    /// installing). Raises "Destination \"{0}\" is outside the folders packages install into."
     void ProcessObjects(MStringT<60> folder, MXmlItem& container, char parentRewritable,
                         ProcessingParams& params);
 
@@ -109,10 +111,19 @@ public:
     int RetryPauseMs = 100;
     /// Files the last run could not write.
     int32_t FailedFiles = 0;
+    /// Folders the user chose (the VST3 custom folder) that targets may lie in besides those of
+    /// the folder table (MGetInstallFolders).
+    MStringList UserFolders;
 
 private:
     struct Folder;
     struct Batch;
+
+    /// Raises (and logs) the destination error unless every enabled target of the definition
+    /// lies in a folder its kind may install into.
+    void CheckTargets(MXmlItem& definition) const;
+    /// The target opened from the install folder it lies in (created when create is set).
+    [[nodiscard]] std::unique_ptr<MTargetFolder> OpenTarget(const MStringT<60>& target, bool create) const;
 
     void Walk(Folder& folder, MXmlItem& container, bool parentRewritable, ProcessingParams& params);
     void HandleDirectory(Folder& folder, MXmlItem& entry, const MStringT<60>& name, const MStringT<60>& path,
@@ -126,6 +137,9 @@ private:
     void FixPresetFiles(const MStringT<60>& path);
     void RemoveFile(Folder& folder, const MStringT<60>& name, const MStringT<60>& path, bool rewritable,
                     bool detected, ProcessingParams& params);
+    /// Reads a "^" entry's archive and refuses it (as the unpacking would) for any member name
+    /// or kind the unpacking refuses, before anything is written; path names it in messages.
+    void CheckArchive(MXmlItem& entry, const MStringT<60>& path);
     void UnpackComponent(Folder& folder, int archive, const MStringT<60>& componentName,
                          const MDateTime& time);
     void RemoveFolder(Folder& folder, const MStringT<60>& name, const MStringT<60>& path);

@@ -183,30 +183,6 @@ void MInstallProcessing::Publish(Folder& folder, std::string temporary, const MS
         mBatch->Commit();
 }
 
-void EngineFiles::SweepTemporaries(int folder)
-{
-    const int listing = dup(folder);
-    if (listing < 0)
-        return;
-    DIR* entries = fdopendir(listing);
-    if (entries == nullptr) {
-        close(listing);
-        return;
-    }
-    std::vector<std::string> stale;
-    while (const dirent* entry = readdir(entries))
-        if (std::strncmp(entry->d_name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) == 0)
-            stale.emplace_back(entry->d_name);
-    closedir(entries);
-    for (const std::string& name : stale) {
-        try {
-            MTargetFolder::DeleteChild(folder, MStringT<60>(name.c_str()), MStringT<60>(name.c_str()));
-        } catch (const MException&) {
-            // another run's, or not ours to remove: it stays
-        }
-    }
-}
-
 void MInstallProcessing::ShowProgress(const MStringT<60>& text)
 {
     if (!SilentInstall && Progress != nullptr)
@@ -240,11 +216,12 @@ bool MInstallProcessing::IsDetected(const MStringT<60>& path, const ProcessingPa
 void MInstallProcessing::ProcessObjects(MStringT<60> folder, MXmlItem& container, char parentRewritable,
                                         ProcessingParams& params)
 {
-    // The target itself is a folder of ours (a setting or a well-known folder); what lies below
-    // it comes from the package and is reached without following links.
+    // The target lies in a well-known folder (or one the user chose); what lies below that
+    // comes from the package and is reached without following links.
     if (params.Uninstall && !MFile::IsDirectory(folder))
         return;
-    MTargetFolder target(folder);
+    const std::unique_ptr<MTargetFolder> opened = OpenTarget(folder, !params.Uninstall);
+    const MTargetFolder& target = *opened;
     Folder root;
     root.path = target.GetPath();
     root.real = root.path;
@@ -276,7 +253,7 @@ void MInstallProcessing::Walk(Folder& folder, MXmlItem& container, bool parentRe
         return;
     if (!params.Uninstall && !folder.fresh && !folder.swept && folder.descriptor >= 0) {
         folder.swept = true;
-        SweepTemporaries(folder.descriptor);
+        MTargetFolder::SweepTemporaries(folder.descriptor);
     }
 
     MXmlItem::Iterator children;
@@ -326,11 +303,13 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
     } restore{params, ignoreSubDirs};
 
     if (params.Uninstall) {
-        if (bundle) {
-            if (!detected) {
-                WriteToLog("    Omitting because disabled"); // a kept plug-in keeps its bundle
-                return;
-            }
+        if (bundle && !detected) {
+            WriteToLog("    Omitting because disabled"); // a kept plug-in keeps its bundle
+            return;
+        }
+        // Only a bundle the package made goes whole: a hidden folder, or one the package merely
+        // filled, loses only the entries the package put there.
+        if (bundle && EqualsFolded(op, "create") && name[0] != u'.') {
             WriteToLog(MStringT<60>("    Deleting bundle ") << path);
             try {
                 if (folder.Open(false))

@@ -2,7 +2,9 @@
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/engine/MInstallProcessing.h"
 #include "installer/engine/detail/EngineFiles.h"
+#include "io/MFile.h"
 #include "kernel/MBuffer.h"
+#include "xml/MLargeResourceLibraryLoader.h"
 
 #include <cstdio>
 #include <dirent.h>
@@ -172,7 +174,55 @@ bool ListTree(int folder, const std::string& prefix, std::map<std::string, std::
     return ok;
 }
 
+/// Logs why the component at path cannot be made and raises the support message with it.
+[[noreturn]] void FailComponent(const MStringT<60>& path, const MException& error)
+{
+    WriteToLog(MStringT<60>("    ") << error.message);
+    throw MException("",
+                     MStringT<60>::Format("Error creating component {0}. Please contact our support. {1}")
+                         .arg(path)
+                         .arg(error.message),
+                     0);
+}
+
+/// The archive read from the descriptor's start; refuses one that cannot be opened.
+std::unique_ptr<zip_t, ZipCloser> OpenArchive(int archiveDescriptor, const MStringT<60>& archivePath)
+{
+    const int descriptor = dup(archiveDescriptor);
+    if (descriptor < 0 || lseek(descriptor, 0, SEEK_SET) != 0)
+        ThrowErrno("Could not read the file \"{0}\".", archivePath, 256);
+    int error = 0;
+    std::unique_ptr<zip_t, ZipCloser> archive(zip_fdopen(descriptor, ZIP_RDONLY, &error));
+    if (!archive) {
+        close(descriptor);
+        zip_error_t reason;
+        zip_error_init_with_code(&reason, error);
+        const MStringT<60> text(zip_error_strerror(&reason));
+        zip_error_fini(&reason);
+        Refuse(text);
+    }
+    return archive;
+}
+
 } // namespace
+
+void MInstallProcessing::CheckArchive(MXmlItem& entry, const MStringT<60>& path)
+{
+    PendingFile file;
+    file.CreateAnonymous(MFile::GetTemporaryFileName(0, ".zip"), path);
+    MLargeResourceLibraryLoader& loader = OpenEntry(entry);
+    for (;;) {
+        const long long count = loader.GetStream().Read(Buffer.GetData(), kCopySize);
+        if (count <= 0)
+            break;
+        file.Write(Buffer.GetData(), count);
+    }
+    try {
+        static_cast<void>(ReadMembers(OpenArchive(file.GetDescriptor(), path).get()));
+    } catch (const MException& error) {
+        FailComponent(path, error);
+    }
+}
 
 void MInstallProcessing::UnpackComponent(Folder& folder, int archiveDescriptor,
                                          const MStringT<60>& componentName, const MDateTime& time)
@@ -185,19 +235,7 @@ void MInstallProcessing::UnpackComponent(Folder& folder, int archiveDescriptor,
     int temporaryFolder = -1;
     std::string temporary;
     try {
-        const int descriptor = dup(archiveDescriptor);
-        if (descriptor < 0 || lseek(descriptor, 0, SEEK_SET) != 0)
-            ThrowErrno("Could not read the file \"{0}\".", archivePath, 256);
-        int error = 0;
-        std::unique_ptr<zip_t, ZipCloser> archive(zip_fdopen(descriptor, ZIP_RDONLY, &error));
-        if (!archive) {
-            close(descriptor);
-            zip_error_t reason;
-            zip_error_init_with_code(&reason, error);
-            const MStringT<60> text(zip_error_strerror(&reason));
-            zip_error_fini(&reason);
-            Refuse(text);
-        }
+        const std::unique_ptr<zip_t, ZipCloser> archive = OpenArchive(archiveDescriptor, archivePath);
         const std::vector<Member> members = ReadMembers(archive.get());
 
         // Nothing to do when the folder already holds exactly what the archive would give.
@@ -300,12 +338,7 @@ void MInstallProcessing::UnpackComponent(Folder& folder, int archiveDescriptor,
             } catch (const MException&) {
             }
         }
-        WriteToLog(MStringT<60>("    ") << error.message);
-        throw MException("",
-                         MStringT<60>::Format("Error creating component {0}. Please contact our support. {1}")
-                             .arg(componentPath)
-                             .arg(error.message),
-                         0);
+        FailComponent(componentPath, error);
     }
     WriteToLog("    Success");
 }

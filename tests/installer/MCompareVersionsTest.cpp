@@ -40,9 +40,14 @@ struct NewerCase
 };
 
 constexpr NewerCase kProgramCases[] = {
-    {"02.31", "02.30", true},    {"02.30", "02.30", false},
-    {"02.30.1", "02.30", false},                          // only the components both have count
-    {"3", "02.30", true},        {"02.30", "02.3", true}, // components compare as numbers
+    {"02.31", VANTREELVERSION, true},
+    {VANTREELVERSION, "02.30", false},
+    {VANTREELVERSION, "02.29", true},
+    {"02.31", "02.30", true},
+    {"02.30", "02.30", false},
+    {"02.30.1", "02.30", false}, // only the components both have count
+    {"3", "02.30", true},
+    {"02.30", "02.3", true}, // components compare as numbers
 };
 
 TEST(CompareVersions, ProgramVersionsCompareTheCommonComponents)

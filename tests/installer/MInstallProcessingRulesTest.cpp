@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 class EngineRulesTest : public testing::Test
@@ -34,6 +38,10 @@ protected:
         MXmlItem& root = mLibrary->GetDefinition();
         PackageBuilder::Set(root, "enabled", "1");
         PackageBuilder::Set(root, "currentpath", mTarget);
+        // The tests' folders stand for folders the user chose.
+        mEngine.UserFolders.Clear();
+        mEngine.UserFolders.Add(Utf8(mFolder));
+        mEngine.UserFolders.Add(Utf8(std::filesystem::path(mTarget).parent_path().string()));
         mEngine.Process(&root, mLibrary.get(), nullptr, nullptr, uninstall ? 1 : 0);
     }
 
@@ -161,6 +169,33 @@ TEST_F(EngineRulesTest, ShippedPresetsAreMergedIntoTheUsersFileAndNeverDeleted)
         names.insert(Std(found[i]->GetAttribute("name", "")));
     EXPECT_EQ(names, (std::set<std::string>{"Mine", "Shipped"}));
     EXPECT_NE(ReadBytes(mLog).find("    Fixing presets file "), std::string::npos);
+
+    // A merge killed inside its save leaves its temporary file; the next run into the folder
+    // sweeps it.
+    const std::string presetFile = mTarget + "/Presets/Orbisynth.presets";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        MFile::SaveThroughTemporaryFile(Utf8(presetFile), [](MStream& file) {
+            file.Write("partial", 7);
+            pause();
+        });
+        _exit(0);
+    }
+    const auto countTemporaries = [&] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(mTarget + "/Presets"))
+            count += entry.path().filename().string().rfind(".vantreel-tmp-", 0) == 0 ? 1 : 0;
+        return count;
+    };
+    for (int i = 0; i < 500 && countTemporaries() == 0; ++i)
+        usleep(2000);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_EQ(countTemporaries(), 1);
+    Run(builder);
+    EXPECT_EQ(countTemporaries(), 0);
+    EXPECT_TRUE(std::filesystem::exists(presetFile + "backup"));
 
     Run(builder, true);
     EXPECT_TRUE(std::filesystem::exists(mTarget + "/Presets/Orbisynth.presets"));

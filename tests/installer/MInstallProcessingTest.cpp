@@ -26,6 +26,12 @@ const std::map<std::string, std::string>& Zips()
     return zips;
 }
 
+/// The user data folder of the sandbox, as the engine program finds it.
+std::string UserData()
+{
+    return Std(MFile::SystemPath::Get(MFile::SystemPath::userdata));
+}
+
 std::string Root()
 {
     InstallerSandbox();
@@ -229,13 +235,25 @@ TEST_F(EngineTest, HostilePackagesWriteNothingOutsideAndFailClearly)
         {"zip absolute member", [](PackageBuilder& p) { p.File(nullptr, "^Z", Zips().at("absolute")); },
          "Unsafe path"},
         {"zip link member", [](PackageBuilder& p) { p.File(nullptr, "^Z", Zips().at("link")); }, "Link"},
+        {"extension map",
+         [](PackageBuilder& p) {
+             MXmlItem& copy = p.Root().AddSubItem("copy");
+             PackageBuilder::Set(copy, "destination", "{userdata}/HostileCopy");
+             MXmlItem& map = copy.AddSubItem("extension");
+             PackageBuilder::Set(map, "src", "txt");
+             PackageBuilder::Set(map, "dst", "x/../../../escape");
+         },
+         "Unsafe path"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string folder = mFolder + "/" + std::to_string(&c - cases);
         PackageBuilder builder(folder);
         PackageBuilder::Set(builder.Root(), "name", "Hostile");
-        PackageBuilder::Set(builder.Root(), "destination", outside + "/../target");
+        PackageBuilder::Set(builder.Root(), "destination", "{userdata}/Hostile");
+        std::filesystem::remove_all(UserData() + "/Hostile");
+        // Every name is checked before the first file is written.
+        builder.File(nullptr, "first.txt", "x");
         c.define(builder);
         const std::string package = builder.Compile(folder + "/hostile.pkg");
         std::string output;
@@ -244,17 +262,18 @@ TEST_F(EngineTest, HostilePackagesWriteNothingOutsideAndFailClearly)
         EXPECT_TRUE(std::filesystem::is_empty(outside));
         EXPECT_FALSE(std::filesystem::exists("/tmp/escape.txt"));
         EXPECT_FALSE(std::filesystem::exists(mFolder + "/escape.txt"));
+        EXPECT_FALSE(std::filesystem::exists(UserData() + "/Hostile/first.txt"));
     }
 
     // Links planted in the target: a bundle's folder and a file's name.
-    const std::string target = mFolder + "/target";
+    const std::string target = UserData() + "/Links";
     std::filesystem::create_directories(target);
     std::filesystem::create_directory_symlink(outside, target + "/Linked.vst");
     std::filesystem::create_symlink(outside + "/victim.txt", target + "/file.txt");
     WriteFileAt(outside + "/victim.txt", "victim");
     PackageBuilder builder(mFolder + "/links");
     PackageBuilder::Set(builder.Root(), "name", "Links");
-    PackageBuilder::Set(builder.Root(), "destination", target);
+    PackageBuilder::Set(builder.Root(), "destination", "{userdata}/Links");
     builder.File(nullptr, "file.txt", "new");
     const std::string package = builder.Compile(mFolder + "/links.pkg");
     std::string output;
@@ -266,13 +285,149 @@ TEST_F(EngineTest, HostilePackagesWriteNothingOutsideAndFailClearly)
 
     PackageBuilder bundle(mFolder + "/bundle");
     PackageBuilder::Set(bundle.Root(), "name", "Links");
-    PackageBuilder::Set(bundle.Root(), "destination", target);
+    PackageBuilder::Set(bundle.Root(), "destination", "{userdata}/Links");
     bundle.File(&bundle.Dir(&bundle.Dir(nullptr, "Linked.vst"), "Contents"), "x.so", "x");
     const std::string bundlePackage = bundle.Compile(mFolder + "/bundle.pkg");
     EXPECT_NE(RunEngine("install " + Quote(bundlePackage) + " " + Quote(mFolder + "/bundle.state"), &output),
               0);
     EXPECT_NE(output.find("Could not create path"), std::string::npos) << output;
     EXPECT_FALSE(std::filesystem::exists(outside + "/Contents"));
+}
+
+TEST_F(EngineTest, DestinationsOutsideTheInstallFoldersAreRefusedBeforeAnyWrite)
+{
+    const std::string outside = mFolder + "/outside";
+    std::filesystem::create_directories(outside);
+    std::filesystem::remove_all(UserData() + "/Linked");
+    std::filesystem::create_directory_symlink(outside, UserData() + "/Linked");
+    const std::string absolute = mFolder + "/absolute";
+    struct Case
+    {
+        std::string destination;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"{userdata}/../../../escaped", "is outside the folders packages install into"},
+        {absolute, "is outside the folders packages install into"},
+        {"{user}", "is outside the folders packages install into"},   // the home itself
+        {"{temp}/x", "is outside the folders packages install into"}, // not a folder of content
+        {"/Library/Audio/Plug-Ins/VST/Q", "is outside the folders packages install into"}, // another kind
+        {"{userdata}/Linked/x", "Could not create path"}, // a link is never followed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destination);
+        const std::string folder = mFolder + "/" + std::to_string(&c - cases);
+        PackageBuilder builder(folder);
+        PackageBuilder::Set(builder.Root(), "name", "Data");
+        PackageBuilder::Set(builder.Root(), "destination", c.destination);
+        builder.File(&builder.Dir(nullptr, ".config"), "x.txt", "x");
+        const std::string package = builder.Compile(folder + "/data.pkg");
+        std::string output;
+        EXPECT_NE(RunEngine("install " + Quote(package) + " " + Quote(folder + "/state"), &output), 0);
+        EXPECT_NE(output.find(c.error), std::string::npos) << output;
+        if (c.error[0] == 'i') {
+            EXPECT_NE(ReadBytes(mLog).find("Refused: Destination"), std::string::npos);
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(outside));
+        EXPECT_FALSE(std::filesystem::exists(absolute));
+        EXPECT_FALSE(
+            std::filesystem::exists(Std(MFile::SystemPath::Get(MFile::SystemPath::user)) + "/.config/x.txt"));
+    }
+
+    // A state record pointing elsewhere removes nothing there.
+    const std::string victim = mFolder + "/victim";
+    WriteFileAt(victim + "/Orbisynth.vst/keep.txt", "mine");
+    PackageBuilder builder(mFolder + "/p");
+    PackageBuilder::Set(builder.Root(), "name", "Data");
+    PackageBuilder::Set(builder.Root(), "destination", "{userdata}/Victim");
+    builder.File(&builder.Dir(nullptr, "Orbisynth.vst"), "keep.txt", "shipped");
+    const std::string package = builder.Compile(mFolder + "/victim.pkg");
+    const std::string state = mFolder + "/victim.state";
+    std::string output;
+    ASSERT_EQ(RunEngine("install " + Quote(package) + " " + Quote(state), &output), 0) << output;
+    MXmlItem record;
+    record.LoadXML(Utf8(state));
+    record.SetAttribute("currentpath", TextValue(victim));
+    record.SetAttribute("destination", TextValue(victim));
+    record.SaveXML(Utf8(state), 0);
+    EXPECT_NE(RunEngine("uninstall " + Quote(state), &output), 0);
+    EXPECT_NE(output.find("is outside the folders packages install into"), std::string::npos) << output;
+    EXPECT_EQ(ReadBytes(victim + "/Orbisynth.vst/keep.txt"), "mine");
+}
+
+TEST_F(EngineTest, UninstallRemovesWholeOnlyTheBundlesThePackageMade)
+{
+    PackageBuilder builder(mFolder + "/p");
+    PackageBuilder::Set(builder.Root(), "name", "Data");
+    PackageBuilder::Set(builder.Root(), "destination", "{userdata}/Bundles");
+    builder.File(&builder.Dir(nullptr, "Made.bundle"), "a.txt", "a");
+    builder.File(&builder.Dir(nullptr, "Filled.bundle", "update"), "b.txt", "b");
+    builder.File(&builder.Dir(nullptr, ".hidden"), "c.txt", "c");
+    const std::string package = builder.Compile(mFolder + "/bundles.pkg");
+    const std::string state = mFolder + "/bundles.state";
+    const std::string target = UserData() + "/Bundles";
+    std::filesystem::remove_all(target);
+    WriteFileAt(target + "/Filled.bundle/mine.txt", "mine");
+    std::string output;
+    ASSERT_EQ(RunEngine("install " + Quote(package) + " " + Quote(state), &output), 0) << output;
+    WriteFileAt(target + "/.hidden/mine.txt", "mine");
+    ASSERT_EQ(RunEngine("uninstall " + Quote(state), &output), 0) << output;
+    EXPECT_FALSE(std::filesystem::exists(target + "/Made.bundle"));
+    EXPECT_FALSE(std::filesystem::exists(target + "/Filled.bundle/b.txt"));
+    EXPECT_FALSE(std::filesystem::exists(target + "/.hidden/c.txt"));
+    EXPECT_EQ(ReadBytes(target + "/Filled.bundle/mine.txt"), "mine");
+    EXPECT_EQ(ReadBytes(target + "/.hidden/mine.txt"), "mine");
+}
+
+TEST_F(EngineTest, FoldersTheInstallerMakesAreClosedToOthers)
+{
+    PackageBuilder builder(mFolder + "/p");
+    DefinePlugins(builder, "1", {"Orbisynth"}, 3000);
+    const std::string package = builder.Compile(mFolder + "/plugins.pkg");
+    std::string output;
+    // As a root install runs: no umask to narrow what the installer asks for.
+    ASSERT_EQ(
+        RunEngine("install " + Quote(package) + " " + Quote(mFolder + "/state"), &output, "umask 0 && "), 0)
+        << output;
+    for (const char* folder : {"/usr", "/usr/local/lib/vst", "/usr/local/lib/vst/Quorvane",
+                               "/usr/local/lib/vst3/Quorvane/Orbisynth.vst3/Contents"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(GetMode(Root() + folder), 0755);
+    }
+}
+
+TEST_F(EngineTest, AStateRecordWhoseWriteOrSyncFailsLeavesTheOldOne)
+{
+    PackageBuilder builder(mFolder + "/p");
+    PackageBuilder::Set(builder.Root(), "name", "Data");
+    PackageBuilder::Set(builder.Root(), "destination", "{userdata}/Synced");
+    for (int i = 0; i < 40; ++i)
+        builder.File(nullptr, "file number " + std::to_string(i) + ".txt", "x");
+    const std::string package = builder.Compile(mFolder + "/data.pkg");
+    const std::string records = mFolder + "/records";
+    const std::string state = records + "/data.state";
+    struct Case
+    {
+        const char* what;
+        std::string prefix;
+    };
+    // LeakSanitizer cannot work under ptrace: the sanitized build's child runs without it.
+    const Case cases[] = {
+        {"sync fails", "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" strace -f -qq -o /dev/null "
+                       "-e trace=fsync -e inject=fsync:error=EIO "},
+        {"file too large", "ulimit -f 2 && trap '' XFSZ && "}, // 1 KiB: the record is larger
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileAt(state, "old record");
+        std::string output;
+        EXPECT_NE(RunEngine("install " + Quote(package) + " " + Quote(state), &output, c.prefix), 0);
+        EXPECT_NE(output.find("Error writing to file"), std::string::npos) << output;
+        EXPECT_EQ(ReadBytes(state), "old record");
+        int status = 0;
+        EXPECT_EQ(RunWithStatus("ls -A " + Quote(records), status), "data.state\n");
+        EXPECT_FALSE(std::filesystem::exists(UserData() + "/Synced/file number 0.txt"));
+    }
 }
 
 TEST_F(EngineTest, NoProgramIsStartedByAnInstallOrAnUninstall)

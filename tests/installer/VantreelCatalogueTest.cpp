@@ -78,8 +78,14 @@ TEST_F(VantreelCatalogue, MacrosThatNameEachOtherStopWithTheMacroNamed)
     mVantreel->AddPathMacro("twice", "{twice}{twice}"); // would double the text every pass
     mVantreel->AddPathMacro("d", "first");
     mVantreel->AddPathMacro("d", "second");
-    EXPECT_EQ(Std(mVantreel->ExpandPathMacros("{d}/{d}")), "first/first"); // the earlier entry wins
-    for (const char* text : {"{a}", "/root/{twice}"}) {
+    EXPECT_EQ(Std(mVantreel->ExpandPathMacros("{d}/{d}")), "first/first");     // the earlier entry wins
+    EXPECT_EQ(Std(mVantreel->ExpandPathMacros("{D}/{Twice")), "first/{Twice"); // ASCII case is ignored
+    // Each names the next twice: doubled at every insertion within one pass, 2^40 characters.
+    for (int i = 0; i < 40; ++i)
+        mVantreel->AddPathMacro(
+            Utf8("chain" + std::to_string(i)),
+            Utf8("{chain" + std::to_string(i + 1) + "}{chain" + std::to_string(i + 1) + "}"));
+    for (const char* text : {"{a}", "/root/{twice}", "{chain0}"}) {
         SCOPED_TRACE(text);
         try {
             (void)mVantreel->ExpandPathMacros(text);

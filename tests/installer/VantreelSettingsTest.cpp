@@ -31,6 +31,9 @@ TEST(VantreelSettings, TheThreeFilesRoundTripAsXmlText)
     {
         Vantreel vantreel(Utf8(folder + "/Fetchkin"));
         vantreel.LoadSettings(); // the folder is made, no file exists yet
+        // Private: nobody else may plant a state record an uninstall would obey.
+        EXPECT_EQ(GetMode(folder + "/Fetchkin"), 0700);
+        EXPECT_EQ(GetMode(folder + "/Fetchkin/Uninstall"), 0700);
         AddItems(vantreel.AddonSettings, 2, "1");
         AddItems(vantreel.PackageSettings, 3, "17.05");
         AddItems(vantreel.PluginSettings, 4, "0");

@@ -58,11 +58,31 @@ TEST(MFile, CreatePathMakesTheMissingLevelsOnly)
     const std::string deep = folder + "/ä b/'c'/$(d)";
     EXPECT_TRUE(MFile::CreatePath(Utf8(deep)));
     EXPECT_TRUE(MFile::IsDirectory(Utf8(deep)));
-    EXPECT_EQ(GetMode(folder + "/ä b"), 0777);
-    EXPECT_EQ(GetMode(deep), 0777);
+    // Nobody else may fill a folder we make, whatever the umask; a shared one is asked for.
+    EXPECT_EQ(GetMode(folder + "/ä b"), 0755);
+    EXPECT_EQ(GetMode(deep), 0755);
     EXPECT_FALSE(MFile::CreatePath(Utf8(deep + "/")));
     EXPECT_FALSE(MFile::CreateDir(Utf8(deep)));
+    const mode_t previous = umask(0);
     EXPECT_TRUE(MFile::CreatePath(Utf8(deep + "/e/")));
+    EXPECT_TRUE(MFile::CreateDir(Utf8(deep + "/shared"), 0777));
+    umask(previous);
+    EXPECT_EQ(GetMode(deep + "/e"), 0755);
+    EXPECT_EQ(GetMode(deep + "/shared"), 0777);
+}
+
+TEST(MFile, PrivateFoldersAreTheUsersOwnAndClosed)
+{
+    const std::string folder = FreshFolder();
+    MFile::CreatePrivatePath(Utf8(folder + "/a/private"));
+    EXPECT_EQ(GetMode(folder + "/a/private"), 0700);
+    // One left open by an older version is closed; a link is no private folder.
+    chmod((folder + "/a/private").c_str(), 0777);
+    MFile::CreatePrivatePath(Utf8(folder + "/a/private"));
+    EXPECT_EQ(GetMode(folder + "/a/private"), 0700);
+    std::filesystem::create_directory_symlink(folder + "/a/private", folder + "/link");
+    EXPECT_TRUE(Throws([&] { MFile::CreatePrivatePath(Utf8(folder + "/link")); },
+                       "Could not create path \"" + folder + "/link\".", 0));
 }
 
 TEST(MFile, CreateFailuresNameTheCallersText)

@@ -1,4 +1,5 @@
 #include "io/MFile.h"
+#include "io/MSystemFolders.h"
 
 #include "tests/io/TestSandbox.h"
 #include "tests/kernel/TestCommand.h"
@@ -99,6 +100,64 @@ TEST(MFileSystemPath, UnmakeableFolders)
                    std::to_string(getpid()) + "/exe --gtest_filter=MFileSystemPathProbe.* 2>&1");
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
     EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
+}
+
+TEST(MFindInstallFolder, ATargetLiesInAFolderByWholeSafeComponents)
+{
+    struct Case
+    {
+        const char* target;
+        const char* root; // empty: none fits
+        const char* relative;
+    };
+    const Case cases[] = {
+        {"/a/b", "/a/b", ""},
+        {"/a/b/", "/a/b", ""},
+        {"/a/b//c/d", "/a/b/c", "d"}, // the longest folder that fits
+        {"/a/b/x/y", "/a/b", "x/y"},
+        {"/a/bc", "", ""}, // not inside "/a/b"
+        {"/a/b/../c", "", ""},
+        {"/a/b/./x", "", ""},
+        {"/a/b/x/..", "", ""},
+        {"/a", "", ""},
+        {"", "", ""},
+        {"relative/b", "", ""},
+    };
+    MStringList folders;
+    for (const char* folder : {"/a/b", "/a/b/c", "/"})
+        folders.Add(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        MStringT<60> root;
+        MStringT<60> relative;
+        const bool found = MFindInstallFolder(c.target, folders, root, relative);
+        EXPECT_EQ(found, *c.root != 0);
+        if (found) {
+            EXPECT_EQ(root.GetSTDString(), c.root);
+            EXPECT_EQ(relative.GetSTDString(), c.relative);
+        }
+    }
+}
+
+TEST(MGetInstallFolders, PlugInsAndContentNeverTheHome)
+{
+    const std::string root = SandboxRoot() + "/root";
+    std::string plugins;
+    const MStringList plugInFolders = MGetInstallFolders(MInstallFolderKind::PlugIns);
+    for (int i = 0; i < plugInFolders.GetCount(); ++i)
+        plugins += plugInFolders[i].GetSTDString() + "|";
+    EXPECT_EQ(plugins, root + "/usr/local/lib/vst|" + root + "/usr/local/lib/vst3|" + root +
+                           "/usr/local/lib/components|" + root + "/usr/local/lib/aax|");
+    const MStringList content = MGetInstallFolders(MInstallFolderKind::Content);
+    for (int i = 0; i < content.GetCount(); ++i) {
+        SCOPED_TRACE(content[i].GetSTDString());
+        EXPECT_NE(content[i].GetSTDString(), std::string(std::getenv("HOME")));
+    }
+    MStringT<60> found;
+    MStringT<60> below;
+    EXPECT_TRUE(
+        MFindInstallFolder(MFile::SystemPath::Get(MFile::SystemPath::userdata), content, found, below));
+    EXPECT_FALSE(MFindInstallFolder(MFile::SystemPath::Get(MFile::SystemPath::temp), content, found, below));
 }
 
 TEST(MFileSystemPath, GetLogPathJoinsTheLogsFolder)

@@ -4,6 +4,7 @@
 
 #include "tests/presets/TestPresets.h"
 
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -97,6 +98,48 @@ TEST(MPresetBackup, OlderTextFilesAndNamelessPresets)
         "Restore has been successful, processed 2 preset files:\n\nkind.presets, StyleSettings_X.presets");
     EXPECT_EQ(ReadBytes(data + "/kind.presets"), "<x><preset name='T'/></x>");
     EXPECT_EQ(ReadBytes(data + "/StyleSettings_X.presets"), nameless) << "overwritten when keys are missing";
+}
+
+/// The process's resident memory in KiB: its peak ("VmHWM") or now ("VmRSS").
+long ResidentKiB(const char* field)
+{
+    const std::string status = ReadBytes("/proc/self/status");
+    const size_t at = status.find(field);
+    return at == std::string::npos ? -1 : std::atol(status.c_str() + at + std::strlen(field) + 1);
+}
+
+TEST(MPresetBackup, ABackupThatInflatesHugelyIsStreamedOrRefusedNeverHeldWhole)
+{
+    const std::string top = FreshFolder();
+    const std::string source = top + "/source";
+    const std::string data = top + "/data";
+    std::filesystem::create_directories(source);
+    std::filesystem::create_directories(data);
+    constexpr size_t kSize = 16u << 20; // a few KiB compressed
+    {
+        const std::string zeros(kSize, '\0');
+        WriteBytes(source + "/new.presets", zeros);
+        WriteBytes(source + "/existing.presets", zeros);
+    }
+    MPresetBackup::Backup(Utf8(top + "/bomb.presetbackup"), Utf8(source), nullptr);
+    ASSERT_LT(std::filesystem::file_size(top + "/bomb.presetbackup"), kSize / 64);
+    WriteBytes(data + "/existing.presets", MBX("<x><preset name='mine'/></x>"));
+
+    const long long previousLimit = MXmlItem::MaxInflatedSize.load();
+    MXmlItem::MaxInflatedSize = 4 << 20;
+    WriteBytes("/proc/self/clear_refs", "5"); // the peak starts again from now
+    const long before = ResidentKiB("VmRSS:");
+    const MPresetBackup::RestoreResult result =
+        MPresetBackup::Restore(Utf8(top + "/bomb.presetbackup"), Utf8(data));
+    const long peak = ResidentKiB("VmHWM:");
+    MXmlItem::MaxInflatedSize = previousLimit;
+
+    EXPECT_LT(peak - before, 10 << 10) << "KiB above the start";
+    EXPECT_EQ(std::filesystem::file_size(data + "/new.presets"), kSize);
+    EXPECT_NE(result.errors.GetSTDString().find("The data inflates to more than 4194304 bytes."),
+              std::string::npos)
+        << result.errors.GetSTDString();
+    EXPECT_NE(ReadBytes(data + "/existing.presets").find("mine"), std::string::npos);
 }
 
 TEST(MPresetBackup, AHostileBackupWritesNothingOutsideItsFolder)

@@ -3,6 +3,7 @@
 
 #include "kernel/MShowMessageBox.h"
 
+#include "tests/gui/GuiTestSupport.h"
 #include "tests/presets/TestPresets.h"
 
 namespace {
@@ -138,6 +139,39 @@ TEST(MPresetManagerIdentity, LoadPresetUnpacksAddsSharedAttributesAndNotifiesOnc
     EXPECT_FALSE(manager.LoadPreset(preset, nullptr));
     EXPECT_EQ(counter.count, 1);
     EXPECT_EQ(root.GetFlags() & MXmlItem::kFlagPresetTree, 0);
+}
+
+TEST(MPresetManagerIdentity, ALoadedPresetLaysTheManagersControlOutAgain)
+{
+    GuiTestModule gui;
+    const std::unique_ptr<MControl> window = std::make_unique<MControl>(gui.Desktop(), "w");
+    auto* grown = new FixedControl(*window, "grown", 20, 10);
+    window->SetClientLayout(grown);
+    window->FirstInitialize();
+    const MVector2DT<int> before = window->MinimalSize;
+
+    // The owner's settings make its control need more room.
+    class Growing : public MPresetBase
+    {
+    public:
+        explicit Growing(FixedControl& control) : mControl(control) {}
+        bool LoadPreset(MXmlItem&, MControl*) override
+        {
+            mControl.Need = {50, 30};
+            return true;
+        }
+
+    private:
+        FixedControl& mControl;
+    } owner(*grown);
+    MPresetManager manager;
+    manager.Initialize(owner, MStringT<60>("kind"), window.get(), MStringT<60>());
+    MXmlItem root;
+    LoadTree(root, "<r><preset name='P'/></r>");
+    ASSERT_TRUE(manager.LoadPreset(*root.GetChildren().GetFirst(), nullptr));
+    EXPECT_EQ(window->MinimalSize.x - before.x, 30);
+    EXPECT_EQ(window->MinimalSize.y - before.y, 20);
+    EXPECT_EQ(grown->Size, (MVector2DT<int>{50, 30}));
 }
 
 std::string sShown;

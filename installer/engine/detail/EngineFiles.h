@@ -11,7 +11,6 @@
 #include "kernel/MStringFormatter.h"
 #include "xml/MXmlItem.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -28,8 +27,6 @@ namespace EngineFiles {
 /// processor's cache between the decompressor and write(): here a write of 1 MiB pieces
 /// costs the system eight times the time of the same bytes in pieces of 128 KiB.
 constexpr long long kCopySize = 131072;
-/// Names of our temporary files and folders begin so; left-overs of a killed run are swept.
-constexpr char kTemporaryPrefix[] = ".vantreel-tmp-";
 /// Folder attempts (creation) before the entry goes on, 100 ms apart.
 constexpr int kFolderAttempts = 10;
 
@@ -89,10 +86,8 @@ inline mode_t ModeForContent(const unsigned char* head, long long count)
 /// folder when folder is set. Returns the name; raises "Could not create path".
 inline std::string CreateTemporary(int parent, bool folder, const MStringT<60>& where, int* descriptor)
 {
-    static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name =
-            kTemporaryPrefix + std::to_string(getpid()) + "-" + std::to_string(++counter);
+        const std::string name = MTargetFolder::GetTemporaryName();
         if (folder) {
             if (mkdirat(parent, name.c_str(), 0755) == 0) {
                 if (descriptor != nullptr) {
@@ -286,9 +281,6 @@ private:
 /// Renames the finished folder at temporary into the place name of the open folder parent:
 /// exchanged with an old one (which then goes), or into a free place.
 void SwapIn(int parent, const std::string& temporary, const std::string& name, const MStringT<60>& path);
-
-/// Removes the left-overs of a killed run from an open folder.
-void SweepTemporaries(int folder);
 
 } // namespace EngineFiles
 
