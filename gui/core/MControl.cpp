@@ -178,12 +178,13 @@ MControl::~MControl()
 
 void MControl::LeavePlacement()
 {
-    if (ParentLayout != nullptr) {
+    // A control may be in a layout and its parent's client control at once: both links go.
+    if (ParentLayout != nullptr)
         ParentLayout->Delete(*this);
-    } else if (Parent != nullptr && Parent->ClientLayoutControl == this) {
+    if (Parent != nullptr && Parent->ClientLayoutControl == this)
         Parent->ClientLayoutControl = nullptr;
-        SetFlag(F::ClientControl, false);
-    }
+    ParentLayout = nullptr;
+    SetFlag(F::ClientControl, false);
 }
 
 void MControl::LeaveFocusRing()
@@ -210,9 +211,9 @@ void MControl::ClearLinksTo(MControl* dying)
         FocusPathChild = nullptr;
     if (CaptureChild == dying)
         ReleaseCaptureChain();
-    if (ClientLayoutControl == dying && dying->ParentLayout == nullptr) {
+    if (ClientLayoutControl == dying) {
         ClientLayoutControl = nullptr;
-        dying->SetFlag(F::ClientControl, false);
+        dying->SetFlag(F::ClientControl, dying->ParentLayout != nullptr);
     }
     if (Window != nullptr && Window->FocusedControl != nullptr && Window->FocusedControl->IsDescendantOf(dying))
         Window->FocusedControl = nullptr;
