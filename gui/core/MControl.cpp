@@ -20,25 +20,35 @@ bool MControl::CloseModalWindowsOnDeactivation = false;
 
 // --- Watches (kept out of line: inlined, the link to a stack watch looks dangling to gcc) ----
 
-MControlWatch::MControlWatch(MControl* control)
-    : mControl(control)
+MControlWatch::MControlWatch(MControl* control) : mControl(nullptr)
 {
-    if (control != nullptr) {
-        mNext = control->mWatches;
-        control->mWatches = this;
-    }
+    *this = control;
 }
 
 MControlWatch::~MControlWatch()
 {
-    if (mControl == nullptr)
-        return;
-    for (MControlWatch** link = &mControl->mWatches; *link != nullptr; link = &(*link)->mNext) {
-        if (*link == this) {
-            *link = mNext;
-            break;
+    *this = nullptr;
+}
+
+MControlWatch& MControlWatch::operator=(MControl* control)
+{
+    if (control == mControl)
+        return *this;
+    if (mControl != nullptr) {
+        for (MControlWatch** link = &mControl->mWatches; *link != nullptr; link = &(*link)->mNext) {
+            if (*link == this) {
+                *link = mNext;
+                break;
+            }
         }
     }
+    mControl = control;
+    mNext = nullptr;
+    if (control != nullptr) {
+        mNext = control->mWatches;
+        control->mWatches = this;
+    }
+    return *this;
 }
 
 MControl::MControl()

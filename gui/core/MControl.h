@@ -617,14 +617,18 @@ private:
 /// (0 along an axis whose borders are not dragged).
 extern MVector2DT<int> MControlResizeAdd;
 
-/// Watches a control during a dispatch: Get() turns null when the control is deleted.
+/// Watches a control during a dispatch, or for as long as a holder keeps a link to a control it
+/// does not own: Get() turns null when the control is deleted.
 class MControlWatch
 {
 public:
+    MControlWatch() : mControl(nullptr) {}
     explicit MControlWatch(MControl* control);
     ~MControlWatch();
     MControlWatch(const MControlWatch&) = delete;
     MControlWatch& operator=(const MControlWatch&) = delete;
+    /// Watches control instead of the current one; null watches nothing.
+    MControlWatch& operator=(MControl* control);
     MControl* Get() const { return mControl; }
     bool IsAlive() const { return mControl != nullptr; }
 
