@@ -76,7 +76,8 @@ void MWindowSystemHeadless::AdvanceClock(int64_t ms)
         callback();
         ProcessQueued();
     }
-    mNowMs = target;
+    // A nested call (a scripted wait inside a dialog a timer opened) may have gone further.
+    mNowMs = std::max(mNowMs, target);
     // The loop comes round once more: what the last tick (or the test) queued runs and paints.
     ProcessQueued();
 }

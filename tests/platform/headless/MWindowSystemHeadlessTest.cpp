@@ -270,6 +270,31 @@ TEST_F(Headless, TimersFireInOrderOnTheVirtualClock)
     system->RemoveTimer(12345);
 }
 
+TEST_F(Headless, TheClockNeverRunsBackwards)
+{
+    // A timer opens a dialog whose script waits longer than the outer call: the outer call
+    // must not take the clock back to its own target.
+    MControl& dialog = MakeWindow("dialog");
+    std::vector<int64_t> seen;
+    int timer = 0;
+    timer = system->AddTimer(100, [&] {
+        system->RemoveTimer(timer);
+        dialog.DoModal();
+        seen.push_back(system->GetTimeMs());
+    });
+    system->DoInModal(
+        [](MWindowSystemHeadless& s, MControl& w) {
+            s.AdvanceClock(5000);
+            w.EndModal(MModalValue::Ok);
+        },
+        "wait in the dialog");
+    system->AdvanceClock(200);
+    EXPECT_EQ(seen, (std::vector<int64_t>{5100}));
+    EXPECT_EQ(system->GetTimeMs(), 5100);
+    system->AdvanceClock(0);
+    EXPECT_EQ(system->GetTimeMs(), 5100);
+}
+
 TEST_F(Headless, TimersFireInsideNestedModalLoops)
 {
     MControl& outer = MakeWindow("outer");
