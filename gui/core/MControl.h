@@ -433,7 +433,8 @@ public:
     /// control: into the last layout, or a new grid of two columns, spanning both columns.
     MKnob* CreateLabelKnob(MContent content, const MStringT<60>& id, MValue* value, char owns);
     /// A button of content under this control that ends its modal window with modalValue, the
-    /// window's default with isDefault; added to the last layout, which must exist.
+    /// window's default with isDefault; added to the last layout. Throws MException (0) when the
+    /// control has no layout.
     MButton* CreateModalButton(const MContent& content, int modalValue, char isDefault);
     /// Ok (1) and Cancel (2) in a new bottom row put first among the layouts; defaultButton 0
     /// makes Ok the default, 1 Cancel, others neither. A content showing nothing keeps the
