@@ -454,6 +454,9 @@ public:
     {
         static MLock Lock;
     };
+    /// Documentation keys whose texts a manual carries before the control sections, after them,
+    /// and after "Used controls"; empty unless a program adds keys.
+    static MStringList DocumentationFilesPre, DocumentationFiles, DocumentationFilesPost;
     /// Marks rect (own coordinates) for repainting.
     void Invalidate(MRectT<int> rect);
     /// Marks rect in the control only, through the renderer; 0 for an empty rectangle or a
