@@ -143,7 +143,9 @@ void MCheckBox::DefaultMenu()
 void MCheckBox::OnDefaultMenuHandler(MOnNotifyParams& params)
 {
     if (params.value == 1) {
-        ResetToDefault();
+        // Already at the default: nothing changes, so nothing is reported.
+        if (!ResetToDefault())
+            return;
         MControlWatch alive(this);
         ExecuteOnChangeImmediately();
         if (alive.IsAlive())
@@ -178,16 +180,17 @@ int MCheckBox::Event(const MSystemEventParams& p)
     namespace T = MSystemEventType;
     switch (p.Type) {
     case T::LMouseButtonDown: {
+        // Used wherever it lands; only a press inside the control (and inside the inscribed
+        // circle of a round one) toggles.
         const MVector2DT<int> at{p.Position.x - AbsolutePosition.x, p.Position.y - AbsolutePosition.y};
-        const MRectT<int>& r = VisibleRect;
-        if (at.x < r.left || at.x > r.right || at.y < r.top || at.y > r.bottom)
-            return MControl::Event(p);
+        if (at.x < 0 || at.y < 0 || at.x >= Size.x || at.y >= Size.y)
+            return 1;
         if (HasFlag(F::RoundShape)) {
-            const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
-            const double rx = (r.right - r.left + 1) / 2.0, ry = (r.bottom - r.top + 1) / 2.0;
-            const double dx = (at.x - cx) / rx, dy = (at.y - cy) / ry;
-            if (dx * dx + dy * dy > 1)
-                return MControl::Event(p);
+            const int64_t dx = at.x - Size.x / 2;
+            const int64_t dy = at.y - Size.y / 2;
+            const int64_t radius = std::min(Size.x, Size.y) / 2;
+            if (dx * dx + dy * dy > radius * radius)
+                return 1;
         }
         Click(at);
         return 1;
@@ -220,8 +223,10 @@ bool MCheckBox::SaveState(MXmlItem& state)
 void MCheckBox::LoadState(MXmlItem& state)
 {
     MControl::LoadState(state);
-    int number = 0;
-    if (ReadInt8(state, "check", number) && StoreState(Normalised(number)))
+    // A state without "check" restores the default state.
+    int number = DefaultCheck;
+    ReadInt8(state, "check", number);
+    if (StoreState(Normalised(number)))
         AfterChange();
 }
 

@@ -12,16 +12,12 @@
 #include <algorithm>
 #include <cmath>
 
-int64_t MControlValue::TempoTapLast = 0;
+std::optional<int64_t> MControlValue::TempoTapLast;
 MValue* (*MControlValue::ValueMaker)(MXmlItem&) = nullptr;
 
 MValue* MControlValue::CreateValueFromDefinition(MXmlItem& element)
 {
-    try {
-        return ValueMaker != nullptr ? ValueMaker(element) : nullptr;
-    } catch (const MException&) {
-        return nullptr;
-    }
+    return ValueMaker != nullptr ? ValueMaker(element) : nullptr;
 }
 
 namespace {
@@ -204,10 +200,10 @@ void MControlValue::ProcessTempoTap(char start, char onMax)
         TempoTapLast = now;
         return;
     }
-    if (TempoTapLast <= 0)
+    if (!TempoTapLast.has_value())
         return;
-    const double span = static_cast<double>(now - TempoTapLast) * 0.001;
-    TempoTapLast = 0;
+    const double span = static_cast<double>(now - *TempoTapLast) * 0.001;
+    TempoTapLast.reset();
     if (target->SetTime(span))
         Actualise();
     ExecuteOnChangeImmediately();
@@ -397,10 +393,12 @@ void MControlValue::LoadState(MXmlItem& state)
         }
     }
     if (MaxValue != nullptr) {
-        if (MXmlItem* item = state.GetExistingSubItem(MStringT<60>("MaxValue"))) {
-            MXmlStore store(*item, 0);
-            MaxValue->Store(store);
-        }
+        // A maximum at its default was saved as nothing, so a missing element loads the default
+        // (a state applied to a live control must not keep the maximum it had).
+        MXmlItem none;
+        MXmlItem* item = state.GetExistingSubItem(MStringT<60>("MaxValue"));
+        MXmlStore store(item != nullptr ? *item : none, 0);
+        MaxValue->Store(store);
     }
     Actualise();
 }

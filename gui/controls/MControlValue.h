@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class MEditTextDialog;
 struct MOnStringParams;
@@ -110,12 +111,14 @@ public:
     int32_t ContentOpacityMetric = -1;
     int32_t ContentColorizeMetric = -1;
 
-    /// Milliseconds of a pending tap's start; 0 when none. Shared by every value control.
-    static int64_t TempoTapLast;
+    /// Milliseconds of a pending tap's start; empty when none (a start at clock 0 is still a
+    /// start). Shared by every value control.
+    static std::optional<int64_t> TempoTapLast;
     /// Builds a value from a definition's "value" element; the definition loader installs its
     /// own (null: definitions give no value).
     static MValue* (*ValueMaker)(MXmlItem& element);
-    /// ValueMaker's value; null without a maker or when the element is refused.
+    /// ValueMaker's value; null without a maker or for an unknown type. A malformed element's
+    /// MException passes to the caller.
     static MValue* CreateValueFromDefinition(MXmlItem& element);
 
     bool HasValueFlag(uint16_t bit) const { return (ValueFlags & bit) != 0; }

@@ -6,8 +6,8 @@
 #include "gui/core/MControl.h"
 #include "gui/layouts/MLayoutGrid.h"
 #include "gui/layouts/MLayoutSide.h"
-
-#include <cassert>
+#include "kernel/MException.h"
+#include "kernel/MStringFormatter.h"
 
 namespace {
 
@@ -61,7 +61,10 @@ MKnob* MControl::CreateLabelKnob(MContent content, const MStringT<60>& id, MValu
 
 MButton* MControl::CreateModalButton(const MContent& content, int modalValue, char isDefault)
 {
-    assert(Layouts.GetCount() > 0 && "a modal button joins the last layout");
+    // Checked in every build: without a layout the button would join Layouts[-1].
+    if (Layouts.GetCount() == 0)
+        throw MException(
+            "", MStringFormatter("The control \"{0}\" has no layout for a modal button.").arg(ID), 0);
     auto* button = new MButton(*this, MStringT<60>(), content);
     button->MinClientSize.y = 24;
     button->ModalValue = modalValue;

@@ -232,8 +232,8 @@ void MKeyboardControl::CreateButtonLine(MControl& parent, const MStringT<60>& ke
 
 MChar MKeyboardControl::ChooseCase(MChar ch) const
 {
-    const auto* edit = dynamic_cast<const MEditCaret*>(EditTarget);
-    if (AutoCapsMode == 0 || EditTarget == nullptr)
+    const auto* edit = dynamic_cast<const MEditCaret*>(EditTarget.Get());
+    if (AutoCapsMode == 0 || !EditTarget.IsAlive())
         return CapsLockMode != 0 ? ch : ToLower(ch);
     if (edit == nullptr)
         return ch;
@@ -257,7 +257,7 @@ MChar MKeyboardControl::ChooseCase(MChar ch) const
 MSystemEventParams MKeyboardControl::MakeEvent(int32_t type) const
 {
     MSystemEventParams params;
-    params.Target = EditTarget;
+    params.Target = EditTarget.Get();
     params.Type = type;
     MWindowSystem* system = MWindows::GetSystem();
     if (Window != nullptr && Window->HasFlag(F::HasSystemWindow) && system != nullptr) {
@@ -270,7 +270,7 @@ MSystemEventParams MKeyboardControl::MakeEvent(int32_t type) const
 const MAttachedValue* MKeyboardControl::PressedKeyValue(const MOnClickParams& params) const
 {
     MControl* key = params.GetControl();
-    if (key == nullptr || EditTarget == nullptr)
+    if (key == nullptr || !EditTarget.IsAlive())
         return nullptr;
     return key->Tags.Find(kKeyTag);
 }
@@ -282,7 +282,7 @@ void MKeyboardControl::OnPressCharacter(MOnClickParams& params)
         return;
     MSystemEventParams event = MakeEvent(MSystemEventType::Char);
     event.Character = ChooseCase(MChar(static_cast<int>(value->GetNumber() & 0xFFFF)));
-    EditTarget->Event(event);
+    EditTarget.Get()->Event(event);
 }
 
 void MKeyboardControl::OnPressKey(MOnClickParams& params)
@@ -295,10 +295,10 @@ void MKeyboardControl::OnPressKey(MOnClickParams& params)
     // With Command, Tab is a key for the edit, not a move of the focus.
     if (event.KeyCode == MKeyCode::Tab)
         event.Buttons |= MButtonBits::Command;
-    MControlWatch alive(EditTarget);
-    EditTarget->Event(event);
-    if (!alive.IsAlive())
+    EditTarget.Get()->Event(event);
+    // The key down may have deleted the target.
+    if (!EditTarget.IsAlive())
         return;
     event.Type = MSystemEventType::KeyUp;
-    EditTarget->Event(event);
+    EditTarget.Get()->Event(event);
 }

@@ -51,8 +51,9 @@ public:
     MLayout* EditLayout = nullptr;
     /// The bottom layout where a host places its own buttons.
     MLayout* HostLayout = nullptr;
-    /// The control the key events go to; set by the edit that made the keyboard.
-    MControl* EditTarget = nullptr;
+    /// The control the key events go to; set by the edit that made the keyboard. Watched, so
+    /// a target deleted before the keyboard reads as none.
+    MControlWatch EditTarget;
 
 private:
     /// The key value of the pressed button; null without one or without a target.

@@ -20,25 +20,35 @@ bool MControl::CloseModalWindowsOnDeactivation = false;
 
 // --- Watches (kept out of line: inlined, the link to a stack watch looks dangling to gcc) ----
 
-MControlWatch::MControlWatch(MControl* control)
-    : mControl(control)
+MControlWatch::MControlWatch(MControl* control) : mControl(nullptr)
 {
-    if (control != nullptr) {
-        mNext = control->mWatches;
-        control->mWatches = this;
-    }
+    *this = control;
 }
 
 MControlWatch::~MControlWatch()
 {
-    if (mControl == nullptr)
-        return;
-    for (MControlWatch** link = &mControl->mWatches; *link != nullptr; link = &(*link)->mNext) {
-        if (*link == this) {
-            *link = mNext;
-            break;
+    *this = nullptr;
+}
+
+MControlWatch& MControlWatch::operator=(MControl* control)
+{
+    if (control == mControl)
+        return *this;
+    if (mControl != nullptr) {
+        for (MControlWatch** link = &mControl->mWatches; *link != nullptr; link = &(*link)->mNext) {
+            if (*link == this) {
+                *link = mNext;
+                break;
+            }
         }
     }
+    mControl = control;
+    mNext = nullptr;
+    if (control != nullptr) {
+        mNext = control->mWatches;
+        control->mWatches = this;
+    }
+    return *this;
 }
 
 MControl::MControl()
@@ -178,12 +188,13 @@ MControl::~MControl()
 
 void MControl::LeavePlacement()
 {
-    if (ParentLayout != nullptr) {
+    // A control may be in a layout and its parent's client control at once: both links go.
+    if (ParentLayout != nullptr)
         ParentLayout->Delete(*this);
-    } else if (Parent != nullptr && Parent->ClientLayoutControl == this) {
+    if (Parent != nullptr && Parent->ClientLayoutControl == this)
         Parent->ClientLayoutControl = nullptr;
-        SetFlag(F::ClientControl, false);
-    }
+    ParentLayout = nullptr;
+    SetFlag(F::ClientControl, false);
 }
 
 void MControl::LeaveFocusRing()
@@ -210,9 +221,9 @@ void MControl::ClearLinksTo(MControl* dying)
         FocusPathChild = nullptr;
     if (CaptureChild == dying)
         ReleaseCaptureChain();
-    if (ClientLayoutControl == dying && dying->ParentLayout == nullptr) {
+    if (ClientLayoutControl == dying) {
         ClientLayoutControl = nullptr;
-        dying->SetFlag(F::ClientControl, false);
+        dying->SetFlag(F::ClientControl, dying->ParentLayout != nullptr);
     }
     if (Window != nullptr && Window->FocusedControl != nullptr && Window->FocusedControl->IsDescendantOf(dying))
         Window->FocusedControl = nullptr;

@@ -433,7 +433,8 @@ public:
     /// control: into the last layout, or a new grid of two columns, spanning both columns.
     MKnob* CreateLabelKnob(MContent content, const MStringT<60>& id, MValue* value, char owns);
     /// A button of content under this control that ends its modal window with modalValue, the
-    /// window's default with isDefault; added to the last layout, which must exist.
+    /// window's default with isDefault; added to the last layout. Throws MException (0) when the
+    /// control has no layout.
     MButton* CreateModalButton(const MContent& content, int modalValue, char isDefault);
     /// Ok (1) and Cancel (2) in a new bottom row put first among the layouts; defaultButton 0
     /// makes Ok the default, 1 Cancel, others neither. A content showing nothing keeps the
@@ -453,6 +454,9 @@ public:
     {
         static MLock Lock;
     };
+    /// Documentation keys whose texts a manual carries before the control sections, after them,
+    /// and after "Used controls"; empty unless a program adds keys.
+    static MStringList DocumentationFilesPre, DocumentationFiles, DocumentationFilesPost;
     /// Marks rect (own coordinates) for repainting.
     void Invalidate(MRectT<int> rect);
     /// Marks rect in the control only, through the renderer; 0 for an empty rectangle or a
@@ -617,14 +621,18 @@ private:
 /// (0 along an axis whose borders are not dragged).
 extern MVector2DT<int> MControlResizeAdd;
 
-/// Watches a control during a dispatch: Get() turns null when the control is deleted.
+/// Watches a control during a dispatch, or for as long as a holder keeps a link to a control it
+/// does not own: Get() turns null when the control is deleted.
 class MControlWatch
 {
 public:
+    MControlWatch() : mControl(nullptr) {}
     explicit MControlWatch(MControl* control);
     ~MControlWatch();
     MControlWatch(const MControlWatch&) = delete;
     MControlWatch& operator=(const MControlWatch&) = delete;
+    /// Watches control instead of the current one; null watches nothing.
+    MControlWatch& operator=(MControl* control);
     MControl* Get() const { return mControl; }
     bool IsAlive() const { return mControl != nullptr; }
 

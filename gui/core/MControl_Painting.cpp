@@ -11,6 +11,9 @@
 namespace F = MControlFlags;
 
 MLock MControl::MPaintingInfo::Lock;
+MStringList MControl::DocumentationFilesPre;
+MStringList MControl::DocumentationFiles;
+MStringList MControl::DocumentationFilesPost;
 
 namespace {
 const MRectT<int> kEmpty{0, 0, -1, -1};

@@ -22,6 +22,10 @@ MVector2DT<int> MControl::GetEffectiveSize() const
 
 void MControl::InitializeState()
 {
+    // A caption offers the help button (bit 3) only when there is help to show.
+    if (CaptionType != MCaptionType::None && (CaptionButtons & 8) != 0 && !HasFlag(F::UseParentHelp) &&
+        !IsHelpAvailable(1))
+        CaptionButtons &= static_cast<uint8_t>(~8);
     const MVector2DT<int> border = GetWindowStyle().GetDefaultLayoutBorder(*this);
     EffectiveLayoutBorder = {std::max(LayoutBorder.x, border.x), std::max(LayoutBorder.y, border.y)};
 }

@@ -81,6 +81,10 @@ void MLayout::LoadDefinition(MXmlItem& item)
 
 void MLayout::RegisterControl(MControl& control)
 {
+    // One layout entry per control: a second registration (here or in another layout) first
+    // takes it out of the old one, which would otherwise keep it after it is deleted.
+    if (control.ParentLayout != nullptr)
+        control.ParentLayout->UnregisterControl(control);
     control.SetFlag(F::ClientControl, true);
     if (DefaultLayoutBorderX >= 0)
         control.LayoutBorder.x = DefaultLayoutBorderX;

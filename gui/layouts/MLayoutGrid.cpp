@@ -73,11 +73,12 @@ void MLayoutGrid::Add(MControl& control)
 {
     if (CurrentRow == static_cast<int>(Rows.size()))
         AddRow();
-    MControl*& cell = Cells[static_cast<size_t>(CurrentRow) * Columns + CurrentColumn];
-    if (cell != nullptr)
-        UnregisterControl(*cell);
-    Cells[static_cast<size_t>(CurrentRow) * Columns + CurrentColumn] = &control;
+    const size_t index = static_cast<size_t>(CurrentRow) * Columns + CurrentColumn;
+    if (Cells[index] != nullptr && Cells[index] != &control)
+        UnregisterControl(*Cells[index]);
+    // Registering empties the control's old cell (this cell too), so the cell is taken last.
     RegisterControl(control);
+    Cells[index] = &control;
     SetHSpan(control, 1, 0);
     SetVSpan(control, 1);
     MoveCursor();

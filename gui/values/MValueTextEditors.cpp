@@ -166,8 +166,9 @@ void MValueTimeMSTextEditor::OnTap(MOnNotifyParams&)
 
 void MValueTimeMSTextEditor::Tap(int64_t nowMs)
 {
-    const int64_t span = nowMs > mLastTapMs ? nowMs - mLastTapMs : mLastTapMs - nowMs;
-    if (span > 2000) {
+    const int64_t last = mLastTapMs.value_or(nowMs);
+    const int64_t span = nowMs > last ? nowMs - last : last - nowMs;
+    if (!mLastTapMs.has_value() || span > 2000) {
         mSeriesStartMs = nowMs;
         mTapCount = 0;
         mLastTapMs = nowMs;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class MButton;
 class MPiano;
@@ -76,7 +77,8 @@ private:
     std::unique_ptr<MValueStaticStringList> mSync;
     MSelector* mSelector = nullptr;
     MButton* mTapButton = nullptr;
-    int64_t mLastTapMs = 0;
+    /// Empty until the first tap: a clock near 0 is no earlier tap.
+    std::optional<int64_t> mLastTapMs;
     int64_t mSeriesStartMs = 0;
     int32_t mTapCount = 0;
 };

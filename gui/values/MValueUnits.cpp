@@ -2,22 +2,38 @@
 
 #include "gui/values/MValueTextEditors.h"
 #include "kernel/MLocale.h"
+#include "kernel/MStringFormatter.h"
 #include "kernel/MUnitTexts.h"
 
+#include <algorithm>
 #include <cmath>
 
-namespace {
+const char* const MOscillatorShapeNames[16] = {
+    "Exponential", "Triangle",  "Sine power 8",   "Sine power 4", "Sine square",
+    "Sine",        "Harmonics", "More harmonics", "Disharmonics", "Sine square root",
+    "Sine 4-root", "Rectangle", "Rect-saw",       "Saw",          "Noise",
+    "Mess"};
 
-MStringT<60> PlainShapeText(double position)
+MStringT<60> MOscillatorShapeNameText(double position)
 {
-    MStringT<60> text;
-    text.InitializeFloat(position, 2);
-    return text;
+    // Negative and non-numbers count as shape 0; the blend share is rounded half to even.
+    const double p = position > 0 ? std::min(position, 15.0) : 0.0;
+    if (p >= 15)
+        return MOscillatorShapeNames[15];
+    const int shape = static_cast<int>(p);
+    const int share = static_cast<int>(std::nearbyint((p - shape) * 100));
+    if (share == 0)
+        return MOscillatorShapeNames[shape];
+    if (share == 100)
+        return MOscillatorShapeNames[shape + 1];
+    return MStringFormatter("{0}% {1}, {2}% {3}")
+        .arg(100 - share)
+        .arg(MOscillatorShapeNames[shape])
+        .arg(share)
+        .arg(MOscillatorShapeNames[shape + 1]);
 }
 
-} // namespace
-
-MOscillatorShapeTextFunction MOscillatorShapeText = PlainShapeText;
+MOscillatorShapeTextFunction MOscillatorShapeText = MOscillatorShapeNameText;
 
 MStringT<60> MValuePercents::UnitText(double x) const
 {

@@ -165,8 +165,13 @@ private:
     MStringT<60> PitchText(double x) const;
 };
 
-/// The text of an oscillator shape position; the oscillator model installs its own. Until
-/// then a position shows as its number with two decimals.
+/// The names of the sixteen essential oscillator shapes, by shape position.
+extern const char* const MOscillatorShapeNames[16];
+/// The text of a shape position limited to 0..15: one shape's name, or between two shapes
+/// "{0}% {1}, {2}% {3}" blending the neighbours by the fraction (4.25: "75% Sine square, 25% Sine").
+MStringT<60> MOscillatorShapeNameText(double position);
+/// The text of an oscillator shape position; MOscillatorShapeNameText unless the oscillator
+/// model installs its own.
 using MOscillatorShapeTextFunction = MStringT<60> (*)(double position);
 extern MOscillatorShapeTextFunction MOscillatorShapeText;
 

@@ -1,5 +1,6 @@
 #include "platform/headless/MWindowSystemHeadless.h"
 
+#include "gui/controls/MButton.h"
 #include "gui/core/MControl.h"
 #include "gui/core/MWindows.h"
 #include "kernel/MException.h"
@@ -76,7 +77,8 @@ void MWindowSystemHeadless::AdvanceClock(int64_t ms)
         callback();
         ProcessQueued();
     }
-    mNowMs = target;
+    // A nested call (a scripted wait inside a dialog a timer opened) may have gone further.
+    mNowMs = std::max(mNowMs, target);
     // The loop comes round once more: what the last tick (or the test) queued runs and paints.
     ProcessQueued();
 }
@@ -556,10 +558,24 @@ void MWindowSystemHeadless::DoModal(MControl& window)
         }
         if (mScripted)
             throw MException("", MStringT<60>::Format("The modal script ran dry in the window \"{0}\".").arg(window.ID), 0);
-        const MModalValue::Enum answer = mDefaultAnswer ? mDefaultAnswer(window) : MModalValue::Ok;
+        const MModalValue::Enum answer =
+            mDefaultAnswer ? mDefaultAnswer(window) : GetDefaultButtonAnswer(window);
         Log(MStringT<60>::Format("modal {0} answered by default with {1}").arg(window.ID).arg(static_cast<int>(answer)));
         EndModal(window, answer);
     }
+}
+
+MModalValue::Enum MWindowSystemHeadless::GetDefaultButtonAnswer(MControl& window)
+{
+    // What Return would do: the first default button that can be pressed answers; a window
+    // with none is closed, which cancels. A confirmation is never accepted on a guess.
+    for (MControl* control : window.DefaultButtons) {
+        const auto* button = dynamic_cast<const MButton*>(control);
+        if (button != nullptr && button->ModalValue != MModalValue::None &&
+            control->HasFlag(MControlFlags::Visible) && control->IsEnabled())
+            return static_cast<MModalValue::Enum>(button->ModalValue);
+    }
+    return MModalValue::Cancel;
 }
 
 void MWindowSystemHeadless::EndModal(MControl& window, MModalValue::Enum value)

@@ -21,8 +21,8 @@
 /// that only moves when told, nested modal loops answered from a script, and the message-box
 /// presenter. Nothing in it sleeps or reads the real clock.
 ///
-/// Modal loops: with no script ever given (a silent run) a modal loop answers with the default
-/// answer and logs it; once a script is given, a loop or message box that finds it empty
+/// Modal loops: with no script ever given (a silent run) a modal loop answers with its default
+/// button (cancel without one) and logs it; once a script is given, a loop or message box that finds it empty
 /// raises MException ("The modal script ran dry ...") instead of waiting. GUI thread only.
 class MWindowSystemHeadless : public MWindowSystem
 {
@@ -119,8 +119,11 @@ public:
     void AnswerMessageBox();
     /// Steps not yet used.
     int GetScriptStepCount() const { return static_cast<int>(mScript.size()); }
-    /// The answer of a modal loop without a script; MModalValue::Ok unless set.
+    /// The answer of a modal loop without a script; unless set, that of GetDefaultButtonAnswer.
     void SetDefaultAnswerRule(std::function<MModalValue::Enum(MControl&)> rule) { mDefaultAnswer = std::move(rule); }
+    /// The modal value of the window's first visible, enabled default button that has one (what
+    /// Return would give); MModalValue::Cancel without one, as closing the window gives.
+    static MModalValue::Enum GetDefaultButtonAnswer(MControl& window);
     /// What happened: default answers, message boxes, refused scripts.
     const std::vector<MStringT<60>>& GetLog() const { return mLog; }
     /// Nesting depth of the modal loops running now.

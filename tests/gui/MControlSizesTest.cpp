@@ -187,3 +187,31 @@ TEST_F(Sizes, ScaleChangeScalesTheDisplayedSize)
     EXPECT_EQ(c.Size, (MVector2DT<int>{61, 5}));
     EXPECT_EQ(c.told, (std::vector<MVector2DT<int>>{{41, 15}, {82, 30}, {82, 7}, {61, 5}}));
 }
+
+TEST_F(Sizes, TheHelpCaptionButtonStaysOnlyWithHelp)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t caption;
+        const char* help;
+        bool parentHelp;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"caption without help", MCaptionType::Normal, "", false, false},
+        {"caption with help", MCaptionType::Normal, "Explains the panel.", false, true},
+        {"help from the parent", MCaptionType::Normal, "", true, true},
+        {"no caption", MCaptionType::None, "", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MControl control(*window, "c");
+        control.CaptionType = c.caption;
+        control.HelpMessage = MStringT<60>(c.help);
+        control.SetFlag(F::UseParentHelp, c.parentHelp);
+        control.InitializeState();
+        EXPECT_EQ((control.CaptionButtons & 8) != 0, c.keeps);
+        EXPECT_EQ(control.CaptionButtons & ~8, 31 & ~8) << "the other buttons stay";
+    }
+}

@@ -343,3 +343,18 @@ TEST_F(ControlXmlLoader, ValueControlsTakeTheValuesTheirElementsDescribe)
     EXPECT_NE(dynamic_cast<MProgressBar*>(root.Children[4]), nullptr);
     EXPECT_EQ(root.Layouts[0]->Controls.GetCount(), 5);
 }
+
+TEST_F(ControlXmlLoader, AMalformedValueElementFailsTheDefinition)
+{
+    for (const char* element : {"value", "maxvalue"}) {
+        SCOPED_TRACE(element);
+        root.reset();
+        const std::string tag = element;
+        try {
+            Load("<root><vertical><tracker id=\"t\"><" + tag + " min=\"1\"/></tracker></vertical></root>");
+            FAIL() << "no error";
+        } catch (const MException& e) {
+            EXPECT_EQ(e.message.GetSTDString(), "Could not find required attribute (type).");
+        }
+    }
+}

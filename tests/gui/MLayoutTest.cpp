@@ -375,6 +375,96 @@ TEST_F(Layouts, ACornerHoldsOneControlAndForgetsOnesThatLeave)
     EXPECT_EQ(corner->ExecuteLayout(owner, {0, 0, 199, 199}), (Rect{0, 0, 199, 199}));
 }
 
+// Each way a child can hold several placements at once; deleting it must leave no entry behind,
+// or the next layout pass reads freed memory.
+TEST_F(Layouts, DeletedChildLeavesEveryPlacementWhateverTheOrder)
+{
+    struct Case
+    {
+        const char* name;
+        void (*place)(MControl& owner, MControl& child);
+    };
+    static constexpr auto kTop = +[](MControl& owner) -> MLayout& { return *owner.Layouts[0]; };
+    static constexpr auto kGrid =
+        +[](MControl& owner) -> MLayoutGrid& { return static_cast<MLayoutGrid&>(*owner.Layouts[1]); };
+    static constexpr auto kCorner =
+        +[](MControl& owner) -> MLayoutCorner& { return static_cast<MLayoutCorner&>(*owner.Layouts[2]); };
+    const Case cases[] = {
+        {"layout, then client control",
+         [](MControl& o, MControl& c) {
+             kTop(o).Add(c);
+             o.SetClientLayout(&c);
+         }},
+        {"client control, then layout",
+         [](MControl& o, MControl& c) {
+             o.SetClientLayout(&c);
+             kTop(o).Add(c);
+         }},
+        {"twice in one layout",
+         [](MControl& o, MControl& c) {
+             kTop(o).Add(c);
+             kTop(o).Add(c);
+         }},
+        {"side layout, then grid",
+         [](MControl& o, MControl& c) {
+             kTop(o).Add(c);
+             kGrid(o).Add(c);
+         }},
+        {"two grid cells",
+         [](MControl& o, MControl& c) {
+             kGrid(o).Add(c);
+             kGrid(o).Add(c);
+         }},
+        {"corner, then another corner, then an edge",
+         [](MControl& o, MControl& c) {
+             kCorner(o).PlaceControl(c, MLayoutCorner::Corner0);
+             kCorner(o).PlaceControl(c, MLayoutCorner::Corner2);
+             kCorner(o).PlaceControl(c, MLayoutCorner::TopEdge);
+         }},
+        {"grid, then corner",
+         [](MControl& o, MControl& c) {
+             kGrid(o).Add(c);
+             kCorner(o).PlaceControl(c, MLayoutCorner::Corner1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        owner.ClearLayouts();
+        new MLayoutTop(owner);
+        new MLayoutGrid(owner, 2);
+        new MLayoutCorner(owner);
+        MControl& child = Child(10, 10, 100, 100);
+        c.place(owner, child);
+
+        int entries = 0;
+        for (MLayout* layout : owner.Layouts)
+            for (MControl* placed : layout->Controls)
+                entries += placed == &child ? 1 : 0;
+        for (MLayout* layout : {static_cast<MLayout*>(&kCorner(owner).LeftLayout),
+                                static_cast<MLayout*>(&kCorner(owner).TopLayout)})
+            for (MControl* placed : layout->Controls)
+                entries += placed == &child ? 1 : 0;
+        EXPECT_EQ(entries, 1);
+        int cells = 0;
+        for (int column = 0; column < 2; ++column)
+            cells += kGrid(owner).GetCell(0, column) == &child ? 1 : 0;
+        EXPECT_LE(cells, 1);
+
+        delete &child;
+        EXPECT_EQ(owner.ClientLayoutControl, nullptr);
+        for (MLayout* layout : owner.Layouts)
+            EXPECT_EQ(layout->Controls.GetCount(), 0);
+        EXPECT_EQ(kCorner(owner).TopLayout.Controls.GetCount(), 0);
+        for (MControl* corner : kCorner(owner).Corners)
+            EXPECT_EQ(corner, nullptr);
+        EXPECT_EQ(kGrid(owner).GetCell(0, 0), nullptr);
+        EXPECT_EQ(kGrid(owner).GetCell(0, 1), nullptr);
+        // A layout pass after the deletion touches nothing that is gone (ASan would tell).
+        owner.Size = {200, 200};
+        owner.ExecuteLayout();
+    }
+}
+
 TEST_F(Layouts, OccupyBorderKeepsMarginsInStandardUnits)
 {
     gui.Style.Factor = 2.0;

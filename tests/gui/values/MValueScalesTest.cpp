@@ -196,11 +196,37 @@ TEST(MValueUnits, TypedUnitTextsAndStoredNumbers)
 
     MValueSignalGeneratorShape shape(MValueSignalGeneratorShape::Storage::Value(5), 0, 15);
     shape.SetRange(0, 5);
-    EXPECT_EQ(Utf8(shape.GetRatioText(1.0)), Utf8(MOscillatorShapeText(15)));
+    EXPECT_EQ(Utf8(shape.GetRatioText(1.0)), "Mess");
     shape.SetRatio(1.0);
     EXPECT_EQ(shape.Get(), 5);
     shape.LoadDefinition(*Element({{"max", "15"}, {"value", "5.004"}}));
     EXPECT_DOUBLE_EQ(shape.Get(), 5.0);
+    EXPECT_EQ(Utf8(shape.GetText()), "Sine");
+}
+
+TEST(OscillatorShapeText, NamesAShapeOrTheBlendOfTwo)
+{
+    struct Case
+    {
+        double position;
+        const char* text;
+    };
+    constexpr Case kCases[] = {
+        {0, "Exponential"},
+        {4.25, "75% Sine square, 25% Sine"},
+        {4.125, "88% Sine square, 12% Sine"}, // 12.5 rounds to the even 12
+        {4.999, "Sine"},                      // a share of 100 % is the next shape
+        {10.5, "50% Sine 4-root, 50% Rectangle"},
+        {14.99, "1% Noise, 99% Mess"},
+        {-3, "Exponential"},
+        {15, "Mess"},
+        {20, "Mess"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.position);
+        EXPECT_EQ(Utf8(MOscillatorShapeNameText(c.position)), c.text);
+    }
+    EXPECT_EQ(Utf8(MOscillatorShapeNameText(std::nan(""))), "Exponential");
 }
 
 // Only the number of a typed unit text counts; texts that name none keep the value in range.

@@ -180,4 +180,12 @@ TEST_F(TextEditors, TapTempoWritesTheMeanInterval)
     tap(5); // a bounce is not counted, but the text is written with the longer span
     tap(600);
     EXPECT_EQ(texts, (std::vector<std::string>{"-", "500 ms", "-", "-", "-", "400 ms", "405 ms", "502 ms"}));
+
+    // The first tap starts a series however early the clock is: it is not measured against 0.
+    MValueTimeMSTextEditor& early = *new MValueTimeMSTextEditor(dialog);
+    const int writes = dialog.Writes;
+    early.Tap(1000);
+    EXPECT_EQ(dialog.Writes, writes);
+    early.Tap(1500);
+    EXPECT_EQ(Utf8(dialog.Text), "500 ms");
 }

@@ -410,6 +410,28 @@ TEST_F(KeyboardTest, WithoutAPlatformWindowOrATarget)
     EXPECT_EQ(plain.Sent, "A");
 }
 
+TEST_F(KeyboardTest, ATargetDeletedBeforeTheKeyboardIsForgotten)
+{
+    windows.push_back(std::make_unique<MControl>(module.GetDesktop(), "holder"));
+    MControl& holder = *windows.back();
+    MKeyboardControl& keyboard = *new MKeyboardControl(holder, "Keyboard", nullptr, 0);
+    auto* target = new RecordingEdit(holder, "target");
+    keyboard.EditTarget = target;
+    delete target;
+    EXPECT_EQ(keyboard.EditTarget.Get(), nullptr);
+    MOnClickParams p;
+    p.control = KeyOf(keyboard, 'A');
+    keyboard.OnPressCharacter(p); // nothing is sent, nothing freed is touched
+    p.control = KeyOf(keyboard, 8);
+    keyboard.OnPressKey(p);
+    // A new target after the old one died is served as usual.
+    RecordingEdit& next = *new RecordingEdit(holder, "next");
+    keyboard.EditTarget = &next;
+    p.control = KeyOf(keyboard, 'A');
+    keyboard.OnPressCharacter(p);
+    EXPECT_EQ(next.Events.size(), 1u);
+}
+
 TEST_F(KeyboardTest, PanelsSideBySideOrStackedUpwards)
 {
     MKeyboardControl& flat = Build(nullptr, 0);

@@ -1,4 +1,5 @@
 #include "gui/controls/MStatic.h"
+#include "kernel/MException.h"
 
 #include "tests/platform/headless/ButtonFixture.h"
 
@@ -53,6 +54,12 @@ TEST_F(Dialogs, OkCancelRowsComeFirstWithTheirDefaultsAndContents)
     MButton* close = single.CreateCloseButton(MContent(MStdIcon::Cancel, 0));
     EXPECT_FALSE(close->Content.HasText());
     EXPECT_EQ(close->ModalValue, MModalValue::Ok);
+
+    // A control without a layout has no place for a button: refused in every build.
+    MControl& bare = *new MControl(single, "bare");
+    EXPECT_THROW(bare.CreateModalButton(MContent("Ok", 24), MModalValue::Ok, 1), MException);
+    EXPECT_EQ(bare.Children.GetCount(), 0);
+    EXPECT_EQ(single.DefaultButtons.GetCount(), 2);
 }
 
 TEST_F(Dialogs, AnOkCancelDialogAnswersOneToOkAndTwoToClosing)

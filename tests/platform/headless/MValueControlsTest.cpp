@@ -1,6 +1,7 @@
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MControlValueVerticalDragging.h"
 #include "gui/controls/MTracker.h"
+#include "gui/core/MStyle.h"
 #include "gui/core/MWindow.h"
 #include "gui/dialogs/MEditTextDialog.h"
 #include "gui/values/MValueList.h"
@@ -188,6 +189,49 @@ TEST_F(ValueControlTest, DiscreteKnobStepsPerTwentyFivePixels)
     EXPECT_EQ(rotator->Font, MStdFont::Large1);
 }
 
+TEST_F(ValueControlTest, KnobTextAreaLabelAndTheMembersHelp)
+{
+    auto& knob = Place(new MKnob(*window, "knob", "", new LoggingDouble(0.5, 0, 1, calls), 1), 80, 30);
+    Show();
+    // The text lies right of the square knob: x equal to the height is still the knob.
+    const int h = knob.Size.y;
+    EXPECT_FALSE(knob.IsTextArea({h, knob.ClientRect.top}));
+    EXPECT_TRUE(knob.IsTextArea({h + 1, knob.ClientRect.top}));
+    EXPECT_FALSE(knob.IsTextArea({knob.ClientRect.right + 1, knob.ClientRect.top}));
+    // Without a label the knob still paints; its label is an empty text.
+    EXPECT_TRUE(knob.GetLabelContent().GetText().IsEmpty());
+    window->Invalidate();
+    system->AdvanceClock(100);
+
+    // A shared label is copied before the knob changes its flags.
+    MContent shared(MStringT<60>("Gain"), MSet<char>(24));
+    const MContent other = shared;
+    knob.SetLabelContent(shared);
+    EXPECT_EQ(knob.GetLabelContentRef().GetText().GetSTDString(), "Gain");
+    EXPECT_EQ(knob.GetLabelContentRef().GetData()->TextFlags, MSet<char>(25));
+    EXPECT_EQ(other.GetData()->TextFlags, MSet<char>(24));
+
+    auto* button = new MValueButton(*window, "vb", nullptr, 0);
+    auto* slider = new MVTracker(*window, "vt", nullptr, 0);
+    auto* rotator = new MRotator(*window, "r", "", nullptr, 0);
+    struct Case
+    {
+        MControl* control;
+        const char* kind;
+    };
+    for (const Case& c : {Case{&knob, "Knob"}, Case{rotator, "Knob"}, Case{button, "Value button"},
+                          Case{slider, "Vertical slider"}}) {
+        SCOPED_TRACE(c.kind);
+        MXmlItem help;
+        c.control->GetHelpInfo(help);
+        EXPECT_EQ(help.GetAttribute(MStringAndHashT<24>(MStringT<60>("controlname")), "").GetSTDString(),
+                  c.kind);
+        EXPECT_FALSE(help.GetAttribute(MStringAndHashT<24>(MStringT<60>("control")), "").IsEmpty());
+        EXPECT_TRUE(c.control->HasHelpInfo());
+        EXPECT_EQ(c.control->DetectResizability(), 1) << "horizontally only";
+    }
+}
+
 TEST_F(ValueControlTest, WheelStepsAndKeys)
 {
     auto& button = Place(new MValueButton(*window, "vb", new LoggingDouble(0.5, 0, 1, calls), 1));
@@ -261,10 +305,25 @@ TEST_F(ValueControlTest, TempoTapMeasuresPressToRelease)
     system->AdvanceClock(250);
     system->ReleaseButton(MEventTranslator::LeftButton);
     EXPECT_EQ(calls, (std::vector<std::string>{"SetTime(0.250000)"}));
-    EXPECT_EQ(MControlValue::TempoTapLast, 0);
+    EXPECT_FALSE(MControlValue::TempoTapLast.has_value());
     knob.ProcessTempoTap(0, 0);
     EXPECT_EQ(calls.size(), 1u) << "a release without a pending start does nothing";
     system->SetModifiers(false, false, false);
+}
+
+// A window system whose clock has not moved yet.
+using FreshClock = HeadlessFixture;
+
+TEST_F(FreshClock, ATapStartedAtClockZeroIsPending)
+{
+    std::vector<std::string> calls;
+    MControl window(module.GetDesktop(), "w");
+    auto* knob = new MKnob(window, "knob", "", new LoggingDouble(0, 0, 10, calls), 1);
+    ASSERT_EQ(system->GetTimeMs(), 0);
+    knob->ProcessTempoTap(1, 0);
+    system->AdvanceClock(300);
+    knob->ProcessTempoTap(0, 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetTime(0.300000)"}));
 }
 
 TEST_F(ValueControlTest, IntervalOrderAndText)
@@ -290,6 +349,126 @@ TEST_F(ValueControlTest, IntervalOrderAndText)
     kept.SetValueFlag(MControlValue::OwnsMaxValue, true);
     kept.SetValue(keptLow, 1);
     EXPECT_EQ(kept.GetContentRef().GetText().GetSTDString(), "80 .. 20");
+}
+
+TEST_F(ValueControlTest, AStateRestoresAMaximumSavedAtItsDefault)
+{
+    auto* low = new MValueInt(MValueInt::Storage::Value(20), 0, 100);
+    auto* high = new MValueInt(MValueInt::Storage::Value(80), 0, 100);
+    low->Set(10);
+    auto& tracker = Place(new MTracker(*window, "t", low, 1, high, 1));
+    MXmlItem state;
+    state.SetName("t");
+    tracker.SaveState(state);
+    EXPECT_EQ(state.GetExistingSubItem("MaxValue"), nullptr);
+    const std::string saved = tracker.GetContentRef().GetText().GetSTDString();
+    high->Set(90);
+    tracker.LoadState(state);
+    EXPECT_TRUE(high->IsDefault());
+    EXPECT_EQ(tracker.GetContentRef().GetText().GetSTDString(), saved);
+}
+
+TEST_F(ValueControlTest, TrackerClickJumpsFineDragStepsWheelAndEscape)
+{
+    auto& tracker =
+        Place(new MTracker(*window, "t", new LoggingDouble(0.5, 0, 1, calls), 1, nullptr, 0), 101, 20);
+    Show();
+    auto& value = static_cast<LoggingDouble&>(*tracker.Value);
+    // A click away from the handle jumps at once; the release ends the drag.
+    system->AdvanceClock(600);
+    system->MoveMouseTo(tracker, {25, 10});
+    system->PressButton(MEventTranslator::LeftButton);
+    EXPECT_DOUBLE_EQ(value.GetRatio(), tracker.GetWindowStyle().GetTrackerRatio(tracker, 25));
+    EXPECT_NE(value.GetRatio(), 0.5);
+    // Esc during the drag restores the ratio of the press.
+    system->MoveMouseTo(tracker, {75, 10});
+    MSystemEventParams esc;
+    esc.Type = MSystemEventType::KeyDown;
+    esc.KeyCode = MKeyCode::Escape;
+    EXPECT_EQ(tracker.Event(esc), 1);
+    EXPECT_DOUBLE_EQ(value.GetRatio(), 0.5);
+    system->ReleaseButton(MEventTranslator::LeftButton);
+    EXPECT_EQ(tracker.TrackerDrag, 0);
+
+    // Ctrl and a drag of 10 pixels up: Increase(40). The headless pointer cannot be put back,
+    // so the drag goes on from where the pointer is.
+    calls.clear();
+    system->AdvanceClock(600);
+    system->MoveMouseTo(tracker, {50, 10});
+    const MVector2DT<int> pressed = system->GetMouseCursorPos();
+    system->SetModifiers(true, false, false);
+    system->PressButton(MEventTranslator::LeftButton);
+    system->MoveMouse({pressed.x, pressed.y - 10});
+    system->ReleaseButton(MEventTranslator::LeftButton);
+    system->SetModifiers(false, false, false);
+    EXPECT_EQ(calls, (std::vector<std::string>{"Increase(40)"}));
+    EXPECT_EQ(tracker.LastPosition, (MVector2DT<int>{50, 0}));
+
+    // Wheel: a notch and a trackpad's small delta are 4 steps, three notches 12.
+    calls.clear();
+    for (const double notches : {1.0, 0.25, 3.0})
+        system->TurnWheel(notches);
+    EXPECT_EQ(calls, (std::vector<std::string>{"Increase(4)", "Increase(4)", "Increase(12)"}));
+
+    // Without a drag Esc restores nothing: it is passed on (and closes the window).
+    value.SetRatio(0.25);
+    tracker.Event(esc);
+    EXPECT_DOUBLE_EQ(value.GetRatio(), 0.25);
+    EXPECT_FALSE(system->IsVisible(*window));
+}
+
+TEST_F(ValueControlTest, TrackerRightButtonAndAltKeysFollowTheKind)
+{
+    auto& plain = Place(
+        new MTracker(*window, "plain", new MValueInt(MValueInt::Storage::Value(50), 0, 100), 1, nullptr, 0),
+        101, 20);
+    auto* low = new MValueInt(MValueInt::Storage::Value(20), 0, 100);
+    auto* high = new MValueInt(MValueInt::Storage::Value(80), 0, 100);
+    auto& interval = Place(new MTracker(*window, "interval", low, 1, high, 1), 101, 20);
+    Show();
+    // A plain tracker's right click is the default request (the default menu here).
+    system->AdvanceClock(600);
+    system->MoveMouseTo(plain, {90, 10});
+    system->Click(MEventTranslator::RightButton);
+    EXPECT_EQ(menus.Shown, 1);
+    EXPECT_EQ(static_cast<MValueInt&>(*plain.Value).Get(), 50);
+    // An interval tracker's right button drags its top limit.
+    system->MoveMouseTo(interval, {90, 10});
+    system->Click(MEventTranslator::RightButton);
+    EXPECT_EQ(menus.Shown, 1);
+    EXPECT_DOUBLE_EQ(high->GetRatio(), interval.GetWindowStyle().GetTrackerRatio(interval, 90));
+    EXPECT_EQ(low->Get(), 20);
+
+    // With Alt the keys act on the top limit of an interval and on the value of a plain one.
+    MValueInt& single = static_cast<MValueInt&>(*plain.Value);
+    struct Case
+    {
+        MTracker* tracker;
+        int32_t key;
+        bool alt;
+        int low;  // the value afterwards
+        int high; // the maximum afterwards (the plain tracker's value again)
+    };
+    const Case cases[] = {
+        {&interval, MKeyCode::End, true, 20, 100},
+        {&interval, MKeyCode::Home, false, 0, 100},
+        {&plain, MKeyCode::Home, true, 0, 0},
+        {&plain, MKeyCode::End, false, 100, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tracker->ID.GetSTDString() + " " + std::to_string(c.key));
+        MSystemEventParams key;
+        key.Type = MSystemEventType::KeyDown;
+        key.KeyCode = c.key;
+        key.Buttons = c.alt ? MButtonBits::Option : 0;
+        EXPECT_EQ(c.tracker->Event(key), 1);
+        if (c.tracker == &interval) {
+            EXPECT_EQ(low->Get(), c.low);
+            EXPECT_EQ(high->Get(), c.high);
+        } else {
+            EXPECT_EQ(single.Get(), c.low);
+        }
+    }
 }
 
 TEST_F(ValueControlTest, CycleValueWrapsBothWays)
@@ -521,12 +700,53 @@ TEST_F(ValueControlTest, CheckBoxDefaults)
     menus.Choose(1);
     EXPECT_EQ(box.GetCheck(), 0);
 
+    // "Default value" at the default changes nothing and reports nothing.
+    changes.Count = 0;
+    box.DefaultMenu();
+    menus.Choose(1);
+    EXPECT_EQ(changes.Count, 0);
+
     MXmlItem state;
     box.Click({});
     box.SaveState(state);
     box.Click({});
+    changes.Count = 0;
     box.LoadState(state);
     EXPECT_EQ(box.GetCheck(), 1);
+    // A saved grayed state comes back; a state without "check" restores the default.
+    MVariant grayed;
+    grayed.SetInt32(2);
+    state.SetAttribute(MStringAndHashT<24>(MStringT<60>("check")), grayed);
+    box.LoadState(state);
+    EXPECT_EQ(box.GetCheck(), 2);
+    MXmlItem empty;
+    box.LoadState(empty);
+    EXPECT_EQ(box.GetCheck(), 0);
+    EXPECT_EQ(changes.Count, 0) << "loading a state reports nothing";
+}
+
+TEST_F(ValueControlTest, RoundCheckBoxTogglesOnlyInsideItsCircle)
+{
+    auto& box = Place(new MCheckBox(*window, "round", MContent(), {}), 40, 40);
+    box.SetFlag(MControlFlags::RoundShape, true);
+    Show();
+    ASSERT_EQ(box.Size.x, box.Size.y);
+    const int side = box.Size.x;
+    struct Case
+    {
+        MVector2DT<int> at;
+        int check;
+    };
+    // Corners stay outside; the centre toggles; the top of the circle is on it and toggles back.
+    for (const Case& c : {Case{{0, 0}, 0}, Case{{side - 1, side - 1}, 0}, Case{{side / 2, side / 2}, 1},
+                          Case{{3, 3}, 1}, Case{{side / 2, 0}, 0}}) {
+        SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
+        MSystemEventParams press;
+        press.Type = MSystemEventType::LMouseButtonDown;
+        press.Position = {box.AbsolutePosition.x + c.at.x, box.AbsolutePosition.y + c.at.y};
+        EXPECT_EQ(box.Event(press), 1) << "a press is used wherever it lands";
+        EXPECT_EQ(box.GetCheck(), c.check);
+    }
 }
 
 TEST_F(ValueControlTest, ColumnMenuOfALongList)

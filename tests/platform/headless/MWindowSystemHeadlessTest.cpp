@@ -1,5 +1,6 @@
 #include "platform/headless/MWindowSystemHeadless.h"
 
+#include "gui/controls/MButton.h"
 #include "gui/core/MWindows.h"
 #include "gui/layouts/MLayoutSide.h"
 #include "kernel/MException.h"
@@ -220,14 +221,35 @@ TEST_F(Headless, NestedModalLoopsEndInOrderAndTheFirstValueWins)
     EXPECT_EQ(system->GetModalDepth(), 0);
 }
 
-TEST_F(Headless, WithoutAScriptModalLoopsAnswerByRuleAndLogIt)
+TEST_F(Headless, WithoutAScriptModalLoopsAnswerWithTheDefaultButtonAndLogIt)
 {
-    MControl& w = MakeWindow("question");
-    EXPECT_EQ(w.DoModal(), MModalValue::Ok);
-    system->SetDefaultAnswerRule([](MControl&) { return MModalValue::Cancel; });
-    EXPECT_EQ(w.DoModal(), MModalValue::Cancel);
-    ASSERT_EQ(system->GetLog().size(), 2u);
-    EXPECT_EQ(system->GetLog()[0].GetSTDString(), "modal question answered by default with 1");
+    // Without a default button a silent run closes the window, which cancels.
+    MControl& plain = MakeWindow("question");
+    EXPECT_EQ(plain.DoModal(), MModalValue::Cancel);
+    ASSERT_EQ(system->GetLog().size(), 1u);
+    EXPECT_EQ(system->GetLog()[0].GetSTDString(), "modal question answered by default with 2");
+
+    struct Case
+    {
+        int defaultButton; // CreateOkCancelButtons: 0 Ok, 1 Cancel, other none
+        bool disableDefault;
+        MModalValue::Enum answer;
+    };
+    for (const Case& c : {Case{0, false, MModalValue::Ok}, Case{1, false, MModalValue::Cancel},
+                          Case{2, false, MModalValue::Cancel}, Case{0, true, MModalValue::Cancel}}) {
+        SCOPED_TRACE(c.defaultButton);
+        MControl& confirm = MakeWindow("confirm");
+        MButton* ok = nullptr;
+        MButton* cancel = confirm.CreateOkCancelButtons(c.defaultButton, &ok, MContent(MStdIcon::Ok, 0),
+                                                         MContent(MStdIcon::Cancel, 0));
+        if (c.disableDefault)
+            (c.defaultButton == 0 ? ok : cancel)->SetEnabled(false);
+        EXPECT_EQ(confirm.DoModal(), c.answer);
+    }
+
+    // A declared rule answers instead.
+    system->SetDefaultAnswerRule([](MControl&) { return MModalValue::Yes; });
+    EXPECT_EQ(plain.DoModal(), MModalValue::Yes);
 
     MShowMessageBox("Disk full");
     EXPECT_EQ(system->GetLog().back().GetSTDString(), "message box: Disk full");
@@ -268,6 +290,31 @@ TEST_F(Headless, TimersFireInOrderOnTheVirtualClock)
     EXPECT_EQ(system->GetTimeMs(), 60);
     system->RemoveTimer(slow);
     system->RemoveTimer(12345);
+}
+
+TEST_F(Headless, TheClockNeverRunsBackwards)
+{
+    // A timer opens a dialog whose script waits longer than the outer call: the outer call
+    // must not take the clock back to its own target.
+    MControl& dialog = MakeWindow("dialog");
+    std::vector<int64_t> seen;
+    int timer = 0;
+    timer = system->AddTimer(100, [&] {
+        system->RemoveTimer(timer);
+        dialog.DoModal();
+        seen.push_back(system->GetTimeMs());
+    });
+    system->DoInModal(
+        [](MWindowSystemHeadless& s, MControl& w) {
+            s.AdvanceClock(5000);
+            w.EndModal(MModalValue::Ok);
+        },
+        "wait in the dialog");
+    system->AdvanceClock(200);
+    EXPECT_EQ(seen, (std::vector<int64_t>{5100}));
+    EXPECT_EQ(system->GetTimeMs(), 5100);
+    system->AdvanceClock(0);
+    EXPECT_EQ(system->GetTimeMs(), 5100);
 }
 
 TEST_F(Headless, TimersFireInsideNestedModalLoops)
