@@ -299,18 +299,24 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
         item->Attempts = 0;
         item->NextAttempt = {};
         item->UpdateStatus();
-        if (item->Install) {
-            try {
-                if (package)
+        if (package) {
+            // The item's part ends before the installation phase may begin: once that phase has
+            // handed the run to the GUI thread, this thread no longer touches the settings.
+            CurrentItem = nullptr;
+            SaveSettings(complete ? All : Addons);
+            if (item->Install) {
+                try {
                     ProcessPkgItemsInstallation(item);
-                else
-                    InstallItem(item, local);
-            } catch (const MException& error) {
-                throw InstallFailure{error.message};
+                } catch (const MException& error) {
+                    throw InstallFailure{error.message};
+                }
             }
-        } else if (!package) {
-            SetDownloadInfo(MStringT<60>::Format("Download of {0} finished succesfully").arg(name), 1, 0);
+            return;
         }
+        if (item->Install)
+            InstallItem(item, local);
+        else
+            SetDownloadInfo(MStringT<60>::Format("Download of {0} finished succesfully").arg(name), 1, 0);
         CurrentItem = nullptr;
         item->UpdateStatus();
         SaveSettings(complete ? All : Addons);
