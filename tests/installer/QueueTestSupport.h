@@ -77,7 +77,9 @@ protected:
         v->PluginVersionList.Add("Latest + beta");
         v->MSwitcherPluginVersion = v->PreviousMSwitcherPluginVersion = 2;
         v->DownloadPath = Utf8(FreshFolder("-downloads"));
-        mTiles.resize(v->PluginItems.size());
+        mTiles.assign(v->PluginItems.size(), FakeTile());
+        mQuestions.clear();
+        mInfos.clear();
         for (size_t i = 0; i < v->PluginItems.size(); ++i)
             v->PluginItems[i].Tile = &mTiles[i];
         v->View = &mView;
