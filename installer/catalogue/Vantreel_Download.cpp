@@ -102,6 +102,12 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
 {
     const bool package = item->IsPackage() != 0;
     SleepInterval = package ? 1 : IdleInterval;
+    {
+        // A stop meant for a transfer that had already ended (a run is started by stopping
+        // whatever runs) would otherwise end this one at its first report.
+        MLockerT<1> locker(CurrentDownload.lock);
+        CurrentDownload.abortRequest = false;
+    }
     item->StartDownload();
     CurrentItem = item;
     ShowMainProgress(true);

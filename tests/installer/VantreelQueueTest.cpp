@@ -124,6 +124,8 @@ TEST_F(VantreelQueue, ThreePackagesDownloadThenInstallAndUninstallAllRemovesThem
         EXPECT_EQ(item->Installed + item->Uninstall, 0) << Std(item->Name);
 
     const std::string log = Log();
+    // No transfer failed on the way, not even the first one after the run's stop request.
+    EXPECT_EQ(log.find("attempt 1 of"), std::string::npos);
     // The installation phase began after the last download, not after the plug-ins package.
     const size_t lastDownload = log.rfind("STARTING DOWNLOAD FOR ITEM Presets_global");
     const size_t firstInstall = log.find("  INSTALLING package ");
