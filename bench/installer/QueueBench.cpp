@@ -10,21 +10,17 @@
 // target are removed and everything synced outside the timing. The engine syncs what it
 // writes; the peer syncs nothing. Run it pinned:
 //   taskset -c 7 build/bench/bench/installer_bench --benchmark_filter=Queue
-#include "installer/catalogue/MServerFetch.h"
-#include "installer/catalogue/Vantreel.h"
-#include "installer/catalogue/Vantreel_MItem.h"
-#include "installer/catalogue/Vantreel_MPluginItem.h"
-#include "installer/catalogue/Vantreel_Queue.h"
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
 #include "io/MHTTPStream.h"
-#include "kernel/MBuffer.h"
-#include "kernel/MEventProcessor.h"
 #include "tools/servertree/ServerTree.h"
 #include "xml/MLargeResourceLibrary.h"
 #include "xml/MXmlItem.h"
 
 #include "../../tests/io/TestHTTPSServers.h"
+
+#include "BenchText.h"
+#include "QueueRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,29 +41,6 @@ namespace fs = std::filesystem;
 
 constexpr int kFiles = 4;
 constexpr size_t kFileSize = size_t(256) << 20;
-
-MStringT<60> Text(const std::string& bytes)
-{
-    MStringT<60> text;
-    MBuffer buffer;
-    buffer.Attach(const_cast<char*>(bytes.data()), static_cast<long long>(bytes.size()));
-    text.SetUTF8(buffer);
-    return text;
-}
-
-void Set(MXmlItem& item, const char* name, const std::string& value)
-{
-    MVariant text;
-    text.SetString(Text(value));
-    item.SetAttribute(MStringAndHashT<24>(MStringT<60>(name)), text);
-}
-
-class NoTile : public Vantreel::MPluginTile
-{
-public:
-    bool IsSelected() const override { return true; }
-    void Refresh(const Vantreel::MPluginItem&) override {}
-};
 
 /// The served package, its catalogue and database, and the bench's own folders.
 struct ServedPackage
@@ -153,52 +126,15 @@ private:
     }
 };
 
-void LoadText(MXmlItem& tree, const std::string& text)
-{
-    MMemoryStream stream;
-    stream.Write(text.data(), static_cast<long long>(text.size()));
-    stream.Seek(0, MStream::SeekOrigin::Start);
-    tree.LoadXML(stream);
-}
-
-// One run of the queue from marking to its end; false when it did not install the package.
-bool RunQueue(const ServedPackage& package, const std::string& settings)
-{
-    MainServer = Text(package.server);
-    Server = MainServer;
-    Vantreel v(Text(settings));
-    v.LoadSettings();
-    LoadText(v.InstallerDefinition, package.catalogue);
-    LoadText(v.PackageDatabase, package.database);
-    v.FillPackageItems();
-    v.BuildPluginItems();
-    v.InitPathMacros();
-    NoTile tile;
-    v.PluginItems[0].Tile = &tile;
-    v.PluginVersionList.Add("Latest");
-    v.PluginVersionList.Add("Latest + beta");
-    v.MSwitcherPluginVersion = v.PreviousMSwitcherPluginVersion = 0;
-    v.ShowInfo = [](const MStringT<60>&) {};
-    v.IdleInterval = 5;
-    v.CheckForUpdates();
-    v.InstallChangeSelectedPlugins(0, 0);
-    v.StartDownloadThread();
-    while (v.RunKind != 0 || v.FinalizePending || v.RunFailed) {
-        MEventProcessor::Global().ExecuteEvents();
-        v.OnTimer();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    v.StopDownloadThread();
-    return v.PackageItems[0]->Installed != 0;
-}
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-void BM_QueueRunOfOneGiBPackage(benchmark::State& state)
+// ours: the run in this process (asProcesses false) or as queue_run_ours; the peer is the same
+// shell command both times.
+void BM_QueueRunOfOneGiBPackage(benchmark::State& state, bool asProcesses)
 {
     const ServedPackage& package = ServedPackage::Get();
     if (!package.ready) {
@@ -212,6 +148,11 @@ void BM_QueueRunOfOneGiBPackage(benchmark::State& state)
                                 package.url + ".md5' -o pkg '" + package.url +
                                 "' && md5sum pkg > /dev/null && python3 '" + script +
                                 "' read pkg out > /dev/null";
+    std::ofstream(package.work + "/catalogue.xml") << package.catalogue;
+    std::ofstream(package.work + "/database.xml") << package.database;
+    const std::string ourProcess = std::string(VANTREEL_QUEUE_RUN) + " '" + package.server + "' '" +
+                                   package.ca + "' '" + package.work + "/catalogue.xml' '" + package.work +
+                                   "/database.xml' '" + settings + "'";
     std::vector<double> ours, theirs;
     int round = 0;
     for (auto _ : state) {
@@ -223,10 +164,17 @@ void BM_QueueRunOfOneGiBPackage(benchmark::State& state)
             fs::create_directories(peer);
             sync();
             const auto start = std::chrono::steady_clock::now();
-            const bool ok = isOurs ? RunQueue(package, settings) : std::system(command.c_str()) == 0;
+            bool ok;
+            if (!isOurs)
+                ok = std::system(command.c_str()) == 0;
+            else if (asProcesses)
+                ok = std::system(ourProcess.c_str()) == 0;
+            else
+                ok = QueueRun::Install(Text(package.server), Text(package.ca), package.catalogue,
+                                       package.database, Text(settings));
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (!ok)
+            if (!ok || !fs::exists(package.work + "/target/Big/part3.bin"))
                 state.SkipWithError(isOurs ? "the queue did not install the package" : "the peer failed");
             (isOurs ? ours : theirs).push_back(seconds);
         }
@@ -245,4 +193,11 @@ void BM_QueueRunOfOneGiBPackage(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_QueueRunOfOneGiBPackage)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_QueueRunOfOneGiBPackage, InProcess, false)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_QueueRunOfOneGiBPackage, Processes, true)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(3);
