@@ -644,3 +644,64 @@ TEST_F(VantreelMarking, EssentialAddOnsAreOfferedInInteractiveRunsOnly)
 }
 
 } // namespace
+
+namespace {
+
+class RecordingInstaller : public Vantreel::MAddonInstaller
+{
+public:
+    void InstallBeatwrightPack(const MStringT<60>& path, const MStringT<60>& name) override
+    {
+        calls.push_back("pack " + Std(name) + " " + Std(MPathFormat<0>::ExtractFileName(path)));
+    }
+    void InstallProduct(const MStringT<60>& path, const MStringT<60>& name) override
+    {
+        calls.push_back("product " + Std(name) + " " + Std(MPathFormat<0>::ExtractFileName(path)));
+    }
+    std::vector<std::string> calls;
+};
+
+TEST_F(VantreelMarking, AddOnFilesAreMatchedToTheirItemAndHandedToTheirInstaller)
+{
+    RecordingInstaller installer;
+    v->AddonInstaller = &installer;
+    const std::string folder = FreshFolder("-files");
+    const struct
+    {
+        const char* file;
+        const char* bytes;
+        const char* call;   // what the installer was asked, empty: nothing
+        const char* status; // the status text afterwards
+    } cases[] = {
+        {"VintageKit_3.beatwrightpack", "x", "pack Vintage Kit VintageKit_3.beatwrightpack",
+         "Installation of Vintage Kit addon finished successfully."},
+        {"Other.MPRODUCT", "x", "product Other Other.MPRODUCT",
+         "Installation of Other addon finished successfully."},
+        {"Empty.mproduct", "", "", "Installation of Empty addon failed. Addon installation file is empty. "},
+        {"Odd.zip", "x", "", "Installation of Odd addon failed. Unknown addon type zip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        installer.calls.clear();
+        WriteBytes(folder + "/" + c.file, c.bytes);
+        {
+            MLockerT<1> locker(v->MainLock);
+            v->ManualAddonFiles.Add(Utf8(folder + "/" + c.file));
+        }
+        // A chosen file goes before a queued package.
+        Package("Kernel_x64").Queue();
+        v->ProcessOne();
+        EXPECT_EQ(Package("Kernel_x64").Download, 1);
+        EXPECT_EQ(installer.calls.empty() ? std::string() : installer.calls[0], c.call);
+        MLockerT<1> locker(v->CurrentDownload.lock);
+        EXPECT_EQ(Std(v->CurrentDownload.statusText).rfind(c.status, 0), 0u)
+            << Std(v->CurrentDownload.statusText);
+        EXPECT_EQ(v->AddonInstallationRunning, 0);
+    }
+    // The file of an update installs as its add-on, at that update's version.
+    const Vantreel::MItem& kit = *v->AddonItems[0];
+    EXPECT_EQ(kit.Installed, 1);
+    EXPECT_EQ(kit.Version, 3);
+}
+
+} // namespace
