@@ -154,6 +154,7 @@ void BM_QueueRunOfOneGiBPackage(benchmark::State& state, bool asProcesses)
                                    package.ca + "' '" + package.work + "/catalogue.xml' '" + package.work +
                                    "/database.xml' '" + settings + "'";
     std::vector<double> ours, theirs;
+    std::error_code error;
     int round = 0;
     for (auto _ : state) {
         for (int side = 0; side < 2; ++side) {
@@ -174,7 +175,9 @@ void BM_QueueRunOfOneGiBPackage(benchmark::State& state, bool asProcesses)
                                        package.database, Text(settings));
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (!ok || !fs::exists(package.work + "/target/Big/part3.bin"))
+            const std::string last =
+                isOurs ? package.work + "/target/Big/part3.bin" : peer + "/out/Big/part3.bin";
+            if (!ok || fs::file_size(last, error) != kFileSize)
                 state.SkipWithError(isOurs ? "the queue did not install the package" : "the peer failed");
             (isOurs ? ours : theirs).push_back(seconds);
         }
