@@ -18,6 +18,8 @@
 #include "xml/MLargeResourceLibrary.h"
 #include "xml/MXmlItem.h"
 
+#include "BenchText.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,22 +41,6 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-MStringT<60> Text(const std::string& bytes)
-{
-    MStringT<60> text;
-    MBuffer buffer;
-    buffer.Attach(const_cast<char*>(bytes.data()), static_cast<long long>(bytes.size()));
-    text.SetUTF8(buffer);
-    return text;
-}
-
-void Set(MXmlItem& item, const char* name, const std::string& value)
-{
-    MVariant text;
-    text.SetString(Text(value));
-    item.SetAttribute(MStringAndHashT<24>(MStringT<60>(name)), text);
-}
 
 /// One finished child: its wall seconds and, when run under /usr/bin/time, the peak resident
 /// memory of it and the children it waited for. (A child spawned straight from this process

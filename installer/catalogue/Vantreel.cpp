@@ -4,6 +4,7 @@
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/Vantreel_MPluginItem.h"
+#include "installer/catalogue/Vantreel_Queue.h"
 #include "installer/catalogue/detail/Attributes.h"
 #include "io/MFile.h"
 #include "io/MFileMode.h"
@@ -42,10 +43,14 @@ constexpr SettingsFile kSettingsFiles[] = {
 } // namespace
 
 Vantreel::Vantreel(const MStringT<60>& settingsPath)
-    : SettingsPath(settingsPath), ArchitectureIndex(MSystemInformation::GetCurrentArchitectureIndex())
+    : SettingsPath(settingsPath), ArchitectureIndex(MSystemInformation::GetCurrentArchitectureIndex()),
+      mGuiPost(std::make_unique<MGuiPost>())
 {}
 
-Vantreel::~Vantreel() = default;
+Vantreel::~Vantreel()
+{
+    StopDownloadThread();
+}
 
 MStringT<60> Vantreel::GetDefaultSettingsPath()
 {

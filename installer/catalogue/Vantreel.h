@@ -2,13 +2,16 @@
 
 #include "installer/engine/MInstallProcessing.h"
 #include "io/MHTTPStream.h"
+#include "kernel/MLock.h"
 #include "kernel/MString.h"
 #include "kernel/MStringList.h"
 #include "xml/MXmlItem.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class MMemoryStream;
@@ -29,6 +32,24 @@ public:
     class MItemRow;
     class MPluginTile;
     struct MItemStatus;
+    class MDownloadThread;
+    class MQueueView;
+    class MAddonInstaller;
+    class MGuiPost;
+
+    /// Where a package run stands, read from the run's flags (see the table in
+    /// Vantreel_Queue.cpp); logs and tests name runs by it.
+    enum class RunState : int32_t
+    {
+        Idle = 0,
+        Marked,
+        Downloading,
+        AllDownloaded,
+        Installing,
+        Finalising,
+        Uninstalling,
+        Failed,
+    };
 
     /// How fetching one server list ended, with the fetch's or the parser's error text.
     struct MListFetch
@@ -145,6 +166,85 @@ public:
     /// Logs "  info : " and the text, and shows it (with the progress when setProgress is set).
     void SetDownloadInfo(const MStringT<60>& text, char setProgress, double progress);
 
+    // --- Package needs, marking and versions (GUI thread) --------------------------------------
+
+    /// Marks the chosen plug-ins and the packages they need for installation, and installed
+    /// plug-ins no longer chosen for removal from the plug-ins package. True when something was
+    /// marked or the format choice changed. The caller holds PackageListLock.
+    char MarkRightPackagesForInstallOrUninstall(char reinstall, char forceDownload);
+    /// Marks every installed package (under SilentUninstall only the plug-ins package) and the
+    /// plug-ins for removal and starts an uninstall-all run. The caller holds PackageListLock.
+    void MarkAllPkgsandPluginsForUninstall();
+    /// Deletes the "md5" files at the top of the settings folder; a file that cannot be
+    /// deleted is logged and left.
+    void CleanUpMD5Files();
+    /// Lets every package choose its version for the version mode and starts an update run
+    /// when an installed package has a newer one (asking first unless automatic). True when a
+    /// run started.
+    bool CheckForUpdates(char flag = 0);
+    /// Deletes every file in each package's folder but the current package file and its side
+    /// file; never throws.
+    void CleanUpPKGAndMD5Files();
+    /// Turns the plug-in selection into an install-or-change run (or an uninstall of all).
+    void InstallChangeSelectedPlugins(char repair, char unused);
+    /// Applies the version mode chosen with the switcher (or the offline data's), after asking.
+    void OnPluginVersionChange();
+    /// The message for a plug-in that needs a newer kernel than the mode provides.
+    void ShowInfoAboutIncompatibility(MStringT<60> name);
+    /// The engine's format flags for a run: all in a silent run (VST and AAX off for a run on
+    /// behalf of another program), else the four ticks.
+    void SetRunFormats();
+
+    // --- Old installations and essential add-ons (GUI thread) ---------------------------------
+
+    /// Finds products of the old installers (the catalogue's "uninstall" list) and removes
+    /// them after asking (silently in a silent run). True only when the user declined.
+    bool CheckAnyOldInstallationExist(char& flag);
+    /// Removes the known parts of the old shared program-data folder.
+    void DeleteProgramDataFolderWithCare();
+    /// Asks whether the essential add-ons of the instrument should be queued (interactive only).
+    void InstallEssentialAddOn(MStringT<60> pluginName);
+
+    // --- The download queue --------------------------------------------------------------------
+
+    /// Starts the download thread (once).
+    void StartDownloadThread();
+    /// Sets the transfer's stop flag, asks the thread to stop and waits for it.
+    void StopDownloadThread();
+    /// One queue step on the download thread: the most urgent piece of work, carried out.
+    void ProcessOne();
+    /// Fetches the item's side file and file (resuming verified whole MiB) and hands it on.
+    void DownloadAndInstallItem(MItem* item);
+    /// Installs an add-on file (the item may be null: it is looked up by the file's name).
+    void InstallItem(MItem* item, MStringT<60> path);
+    /// Removes one package marked for removal and advances the uninstall run.
+    void UninstallItem(MItem* item);
+    /// Shares the bar among the packages of the run by their sizes (equally when all are 0).
+    void InitializePkgsProgress(char offline, char unused);
+    /// After a package download: once no package of the run waits for its download, installs
+    /// every queued package and removes what deselected plug-ins had installed.
+    void ProcessPkgItemsInstallation(MItem* finished);
+    /// Ends a finished run on the GUI thread (directly in a silent run).
+    void FinalizePluginInstallation();
+    /// Ends a failed run on the GUI thread (directly in a silent run): nothing left marked.
+    void FinalizeFailedRun();
+    /// The window's timer step: finalises a finished or failed run.
+    void OnTimer();
+    /// Enables or disables the controls that would start conflicting work (on the GUI thread).
+    void EnableInstallControls(bool enable);
+    /// Where the run stands now; reads flags the download thread writes, so tests and logs call
+    /// it between steps.
+    [[nodiscard]] RunState GetRunState() const;
+    [[nodiscard]] static const char* GetRunStateName(RunState state);
+    /// Runs the call on the GUI thread: queued on the global event processor from any other
+    /// thread, at once on the GUI thread.
+    void PostToGui(std::function<void()> call);
+    /// Asks a Yes/No question: AskYesNo when set, else the question presenter (no answer gives
+    /// defaultYes).
+    bool Ask(const MStringT<60>& text, bool defaultYes);
+    /// Shows an information text: ShowInfo when set, else the message box.
+    void Inform(const MStringT<60>& text);
+
     // --- Data --------------------------------------------------------------------------------
 
     MStringT<60> SettingsPath;
@@ -198,4 +298,96 @@ public:
     bool SilentUninstall = false;
     /// A silent run on behalf of another program: no console output.
     bool DAZurevUdevev = false;
+
+    // --- Run state (see the table in Vantreel_Queue.cpp) ----------------------------------------
+
+    /// Guards the manual add-on file queue and the pending add-on removal.
+    MLock MainLock;
+    /// Guards the item lists and their flags against the download thread.
+    MLock PackageListLock;
+    /// Add-on files the user chose, first in first out (MainLock).
+    MStringList ManualAddonFiles;
+    /// The add-on removal request (Part of the add-ons page; MainLock).
+    std::atomic<char> UninstallAddonsRequest{0};
+    /// 0 none, 1 install/change, 2 uninstall all, 3 version change or update, 4 silent update.
+    std::atomic<int> RunKind{0};
+    /// Packages in the run and the share of the uninstall run done.
+    float RunTotal = 0.0f;
+    float RunDone = 0.0f;
+    /// Set while the installation phase installs the queued packages.
+    std::atomic<char> InstallingPackages{0};
+    /// Set when the installation phase has ended; the timer finalises the run.
+    std::atomic<char> FinalizePending{0};
+    /// Set when a run failed for good; the timer ends it (FinalizeFailedRun).
+    std::atomic<char> RunFailed{0};
+    /// Set while an add-on file is installed.
+    std::atomic<char> AddonInstallationRunning{0};
+    /// Offline preparation: 0 idle, 1 add-ons, 2 packages.
+    std::atomic<int> OfflinePhase{0};
+    std::atomic<char> StopAllOfflineDownloads{0};
+    std::atomic<char> OfflineDataReady{0};
+    bool OfflineMode = false;
+    /// Writes the offline installation folder once its packages are downloaded (true when
+    /// complete); null: no writer, the preparation counts as cancelled.
+    std::function<bool()> OfflineFolderWriter;
+    /// The add-on download folder (the system's download folder and the maker's name).
+    MStringT<60> DownloadPath;
+    /// The offline installation folder and the add-ons chosen for it.
+    MStringT<60> OfflineFolderPath;
+    MStringList OfflineAddonNames;
+    /// The item being downloaded or installed now; null when none.
+    std::atomic<MItem*> CurrentItem{nullptr};
+    /// Milliseconds the download thread sleeps before each step.
+    std::atomic<int> SleepInterval{500};
+    /// The idle step's interval (500 ms; tests shorten it).
+    int IdleInterval = 500;
+    /// A failed download waits RetryBaseMs, doubling up to RetryMaxMs, before the next attempt;
+    /// after AttemptLimit failed attempts the item fails and the run ends failed.
+    int RetryBaseMs = 1000;
+    int RetryMaxMs = 60000;
+    int AttemptLimit = 8;
+    /// The plug-in names of a silent run.
+    MStringList SilentInstallList;
+    /// The format ticks of the settings page and the optional-data tick.
+    char CheckVSTBox = 1;
+    char CheckVST3Box = 1;
+    char CheckAAXBox = 1;
+    char CheckAUBox = 1;
+    char CheckORXInstrBox = 0;
+    /// "CheckAutoPkgUpdate".
+    char CheckAutoPkgUpdateBox = 1;
+    /// The ticks as they were at the end of the last finished installation.
+    char InstalledFormatVST = 1;
+    char InstalledFormatVST3 = 1;
+    char InstalledFormatAAX = 1;
+    char InstalledFormatAU = 1;
+    /// The version switcher: fixed versions, then "Latest", then "Latest + beta".
+    MStringList PluginVersionList;
+    int MSwitcherPluginVersion = -1;
+    int PreviousMSwitcherPluginVersion = -1;
+    /// The window's side of the queue (progress bar, install controls, rows); null: none.
+    MQueueView* View = nullptr;
+    /// The drum-pack and product installers; null: add-on files cannot be installed.
+    MAddonInstaller* AddonInstaller = nullptr;
+    /// The drum factory path and sample path check before an essential add-on is queued;
+    /// null: fine.
+    std::function<bool(int index)> EnsureFolders;
+    /// Yes/No questions and information boxes; null: the presenter and the message box.
+    std::function<bool(const MStringT<60>& text, bool defaultYes)> AskYesNo;
+    std::function<void(const MStringT<60>& text)> ShowInfo;
+
+private:
+    /// Counts a failed attempt of the item; after AttemptLimit the item gives up (a package
+    /// ends its run failed). True when it gave up.
+    bool NoteFailedAttempt(MItem& item, const MStringT<60>& reason);
+    /// Ends the package run failed: nothing stays marked; the timer (or a silent run at once)
+    /// finishes it.
+    void FailRun(const MStringT<60>& reason);
+    /// Shows the main progress bar enabled or not (posted only on a change).
+    void ShowMainProgress(bool enable);
+
+    std::atomic<char> mMainProgressShown{-1};
+    std::unique_ptr<MDownloadThread> mDownloadThread;
+    std::unique_ptr<MGuiPost> mGuiPost;
+    std::thread::id mGuiThread = std::this_thread::get_id();
 };

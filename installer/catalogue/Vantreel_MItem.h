@@ -2,6 +2,8 @@
 
 #include "installer/catalogue/Vantreel.h"
 
+#include <chrono>
+
 /// What an add-on row shows for an item's flags; the row turns it into its status text, text
 /// colour, button caption, visibility and layout ratios.
 struct Vantreel::MItemStatus
@@ -116,6 +118,11 @@ public:
     MXmlItem* OfflineUpdate = nullptr;
     /// The page's row; null until the page binds it, and for packages.
     MItemRow* Row = nullptr;
+    /// Failed download attempts of this run, the earliest time of the next one, and whether
+    /// the item gave up (download thread only).
+    int Attempts = 0;
+    std::chrono::steady_clock::time_point NextAttempt{};
+    char Failed = 0;
 };
 
 /// One package of the catalogue (a "files" entry): its database entry (the versions offered,
@@ -151,6 +158,30 @@ public:
     [[nodiscard]] float GetProgress(float done, float total) override;
     [[nodiscard]] float GetMinProgress() const override;
     [[nodiscard]] float GetMaxProgress() const override;
+
+    // --- Versions ----------------------------------------------------------------------------
+
+    /// Reads the database's version entries and picks UpdateVersionText; throws for an entry
+    /// without a usable "time".
+    void CheckAvailableVersions(char betaAllowed);
+    /// Whether VersionText is older than StableVersion or, when allowed, BetaVersion.
+    [[nodiscard]] bool IsPackageUpdateAvailable(char betaAllowed) const;
+    /// Takes the offered version (followOffered) or the fixed one and queues when needed.
+    void SetVersion(char followOffered, MStringT<60> version);
+    /// Switches to the fixed version and queues when needed.
+    void ChangeManualVersion(MStringT<60> version);
+    /// Switches to the stable version, or a later beta when allowed, and queues when needed.
+    void ChangeBetaVersion(char betaAllowed);
+    /// The newest stable version not newer than version, with its size.
+    void SetManualVersion(MStringT<60> version);
+    /// The queueing rule after a version change.
+    void RequestDownloadForManualVersionChange(char changed);
+    /// KernelVersion := VersionText for this system's kernel package.
+    void UpdateGlobalKernelVersion();
+    /// False (and not installed any more) when the catalogue disables it for this processor.
+    bool IsCompatibleWithCurrentMachine();
+    /// Download and Install set, stored.
+    void Queue();
 
     MStringT<60> VersionText;
     MStringT<60> StableVersion;

@@ -1,6 +1,8 @@
 #include "installer/catalogue/Vantreel_MPluginItem.h"
 
+#include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/detail/Attributes.h"
+#include "kernel/MVersion.h"
 
 using namespace CatalogueAttributes;
 
@@ -29,4 +31,84 @@ void Vantreel::MPluginItem::UpdateStatus()
     SetInt8(*Settings, "Uninstall", Uninstall);
     if (Tile != nullptr)
         Tile->Refresh(*this);
+}
+
+namespace {
+
+bool Contains(const MStringT<60>& text, const MStringT<60>& part)
+{
+    return text.SearchT(part, 0) >= 0;
+}
+
+bool IsShared(const MStringT<60>& flags)
+{
+    return EqualsFolded(flags, "global") || EqualsFolded(flags, "uglobal");
+}
+
+bool IsPerPlugin(const MStringT<60>& flags)
+{
+    return EqualsFolded(flags, "gbypluginname") || EqualsFolded(flags, "ubypluginname");
+}
+
+} // namespace
+
+void Vantreel::MPluginItem::AppendDetectItems(MStringList& list) const
+{
+    if (DetectItems.GetCount() == 0)
+        list.Add(Name);
+    else
+        list.AddList(DetectItems);
+}
+
+bool Vantreel::MPluginItem::NeedsPackage(MPackageItem& package, char installAll,
+                                         char withOptionalInstruments) const
+{
+    const bool cloud = Owner->DAZurevUdevev;
+    if (IsShared(package.Flags)) {
+        if (!package.IsCompatibleWithCurrentMachine())
+            return false;
+        if (package.IsContainsPlugins()) {
+            AppendDetectItems(package.DetectItems);
+            return true;
+        }
+        if (!package.Installed)
+            return !(Contains(package.Name, "REDIST") && cloud);
+        const MStringT<60> entryName = package.Entry.GetAttribute("name", "");
+        return !(Contains(entryName, "Global data") || Contains(entryName, "Kernel") ||
+                 Contains(package.Name, "REDIST") || Contains(package.Name, "USER_PRESETS"));
+    }
+    if (IsPerPlugin(package.Flags)) {
+        if (!installAll)
+            AppendDetectItems(package.DetectItems);
+        return true;
+    }
+    if (EqualsFolded(package.Flags, "orxoptional") && withOptionalInstruments) {
+        if (package.Installed)
+            return false;
+        return Contains(Name, "Orbisynth") || !cloud;
+    }
+    if (EqualsFolded(Flags, package.Flags))
+        return !package.Installed;
+    if (!installAll)
+        return Contains(package.Name, Name) || (!NeedsPkg.IsEmpty() && Contains(package.Name, NeedsPkg));
+    if (package.Installed)
+        return false;
+    return !Contains(package.Name, "Pellomir") || Contains(package.Name, Name);
+}
+
+void Vantreel::MPluginItem::AddDetectItemsToPackage(MPackageItem& package, char skipPerPluginData) const
+{
+    if (package.IsContainsPlugins()) {
+        if (Installed)
+            AppendDetectItems(package.DetectItems);
+    } else if (IsPerPlugin(package.Flags) && !skipPerPluginData) {
+        AppendDetectItems(package.DetectItems);
+    }
+}
+
+bool Vantreel::MPluginItem::IsCompatibleWithCurrentKernel() const
+{
+    const MStringT<60> kernel =
+        Owner->KernelVersion.IsEmpty() ? MStringT<60>("17.00.00") : Owner->KernelVersion;
+    return !MIsNewerVersion(GetPluginMinKernelVersion(), kernel);
 }

@@ -10,6 +10,12 @@ public:
     [[nodiscard]] virtual bool IsSelected() const = 0;
     /// Shows the item's state; GUI thread.
     virtual void Refresh(const MPluginItem& item) = 0;
+    /// Takes the selection off, as a click on a selected tile does; GUI thread.
+    virtual void Deselect() {}
+    /// Whether the tile can be chosen (false while it is disabled).
+    [[nodiscard]] virtual bool IsEnabled() const { return true; }
+    /// Sets the tile's mark of a plug-in that needs a newer kernel.
+    virtual void SetCompatible(bool /*compatible*/) {}
 
 protected:
     ~MPluginTile() = default;
@@ -28,6 +34,16 @@ public:
     [[nodiscard]] MStringT<60> GetPluginMinKernelVersion() const;
     /// Writes "Install", "Installed", "Uninstall" into the settings element and refreshes the tile.
     void UpdateStatus();
+    /// Whether the package must be installed for this plug-in; may append the plug-in's detect
+    /// items to the package and mark a package disabled for this processor not installed.
+    bool NeedsPackage(MPackageItem& package, char installAll, char withOptionalInstruments) const;
+    /// Records an installed plug-in on the plug-ins package (and, unless skipped, every plug-in
+    /// on a per-plug-in data package).
+    void AddDetectItemsToPackage(MPackageItem& package, char skipPerPluginData) const;
+    /// Appends the detect items (the name when there are none) to list.
+    void AppendDetectItems(MStringList& list) const;
+    /// Whether the plug-in's minimum kernel is met by the current KernelVersion.
+    [[nodiscard]] bool IsCompatibleWithCurrentKernel() const;
 
     Vantreel* Owner;
     MXmlItem* Entry;

@@ -36,11 +36,11 @@ struct PackageCase
 };
 
 constexpr PackageCase kDemoPackages[] = {
-    {"ROREradozo_binx64", "PKG/ROREradozo/binx64", "", true}, // "PKG/" put in front
-    {"Kernel_x64", "PKG/Kernel/x64", "", false},
-    {"Kernel_x64avx2", "PKG/Kernel/x64avx2", "", false},
+    {"ROREradozo_binx64", "PKG/ROREradozo/binx64", "global", true}, // "PKG/" put in front
+    {"Kernel_x64", "PKG/Kernel/x64", "global", false},
+    {"Kernel_x64avx2", "PKG/Kernel/x64avx2", "global", false},
     {"Presets_global", "PKG/Presets/global", "global", false},
-    {"Samples_Orbisynth", "PKG/Samples/Orbisynth", "gbypluginname", false},
+    {"Samples_Orbisynth", "PKG/Samples/Orbisynth", "orxoptional", false},
 };
 
 TEST_F(VantreelPackages, ItemsNameTheServerFilesAndTheirLocalPlaces)

@@ -69,6 +69,7 @@ worker_processes 1;
 events {{ worker_connections 256; }}
 http {{
     access_log off;
+    log_format ranges '$uri $status "$http_range" $body_bytes_sent';
     client_body_temp_path {work}/tmp;
     proxy_temp_path {work}/tmp;
     fastcgi_temp_path {work}/tmp;
@@ -84,6 +85,7 @@ SERVERS = """
         ssl_certificate {cert};
         ssl_certificate_key {key};
         root {work}/files;
+        access_log {work}/access.log ranges;
         location /norange/ {{ alias {work}/files/; max_ranges 0; }}
         location /slow/ {{ alias {work}/files/; limit_rate 4m; }}
         location /tohttp/ {{ return 302 http://127.0.0.1:{port}/$uri; }}

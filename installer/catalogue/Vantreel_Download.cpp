@@ -1,0 +1,445 @@
+// One item's verified download, the installation of add-on files and the removal of packages;
+// download thread.
+#include "installer/catalogue/MProgramLog.h"
+#include "installer/catalogue/MServerFetch.h"
+#include "installer/catalogue/Vantreel_MItem.h"
+#include "installer/catalogue/Vantreel_Queue.h"
+#include "installer/catalogue/detail/Attributes.h"
+#include "io/MFile.h"
+#include "io/MFileMode.h"
+#include "io/MFileStream.h"
+#include "io/MHTTPStream.h"
+#include "io/MMD5Stream.h"
+#include "io/MMemoryStream.h"
+#include "io/MPathFormat.h"
+#include "kernel/MException.h"
+#include "kernel/MLockerT.h"
+#include "kernel/MStringFormatter.h"
+
+#include <filesystem>
+#include <vector>
+
+using namespace CatalogueAttributes;
+
+namespace {
+
+constexpr long long kChunk = MHTTPStream::kChunkSize;
+
+/// The "md5" side file: the whole file's digest, its size and one digest per MiB.
+struct SideFile
+{
+    MStringT<60> whole;
+    long long size = 0;
+    MStringList chunks;
+};
+
+SideFile ReadSideFile(const MStringT<60>& path)
+{
+    MFileStream file(path, MFileMode::Read);
+    SideFile side;
+    MStringT<60> line;
+    file.ReadLine(line, 0);
+    side.whole = line;
+    side.whole.CutOffInsideT(MStringT<60>::CutOffClassificators::Whitespace{});
+    file.ReadLine(line, 0);
+    side.size = line.GetInt64(10, nullptr);
+    file.ReadLine(line, 0);
+    while (file.ReadLine(line, 0)) {
+        line.CutOffInsideT(MStringT<60>::CutOffClassificators::Whitespace{});
+        if (!line.IsEmpty())
+            side.chunks.Add(line);
+    }
+    return side;
+}
+
+/// The MD5 of the whole file, read 4 MiB at a time.
+MStringT<60> FileDigest(const MStringT<60>& path)
+{
+    MFileStream file(path, MFileMode::Read);
+    MMD5Stream digest;
+    std::vector<unsigned char> buffer(static_cast<size_t>(kChunk) * 4);
+    for (;;) {
+        const long long count = file.ReadFully(buffer.data(), static_cast<long long>(buffer.size()));
+        if (count <= 0)
+            break;
+        digest.Write(buffer.data(), count);
+    }
+    digest.Finalize();
+    return digest.GetHashString();
+}
+
+void DeleteQuietly(const MStringT<60>& path)
+{
+    try {
+        if (MFile::Exists(path))
+            MFile::Delete(path);
+    } catch (const MException&) {
+    }
+}
+
+void CutFile(const MStringT<60>& path, long long size)
+{
+    std::error_code error;
+    std::filesystem::resize_file(path.GetSTDString(), static_cast<std::uintmax_t>(size), error);
+    if (error)
+        throw MException("", MStringT<60>::Format("Could not cut file {0}.").arg(path), 256);
+}
+
+MStringT<60> FileNameOf(const MStringT<60>& path)
+{
+    return path.GetSubString(path.SearchFromEndT("/", path.GetLength()) + 1, path.GetLength());
+}
+
+/// Raised inside the download step when the installation after it failed: the run ends.
+struct InstallFailure
+{
+    MStringT<60> message;
+};
+
+} // namespace
+
+void Vantreel::DownloadAndInstallItem(MItem* item)
+{
+    const bool package = item->IsPackage() != 0;
+    SleepInterval = package ? 1 : IdleInterval;
+    {
+        // A stop meant for a transfer that had already ended (a run is started by stopping
+        // whatever runs) would otherwise end this one at its first report.
+        MLockerT<1> locker(CurrentDownload.lock);
+        CurrentDownload.abortRequest = false;
+    }
+    item->StartDownload();
+    CurrentItem = item;
+    ShowMainProgress(true);
+    MStringT<60> name = item->GetName();
+    if (!package && item->CurrentUpdate != nullptr)
+        name << MStringT<60>(
+            MStringT<60>::Format("_Update{0}").arg(GetInt(*item->CurrentUpdate, "version", 1) - 1));
+    WriteToLog(MStringT<60>("\nSTARTING DOWNLOAD FOR ITEM ") << name);
+
+    auto offlineFailure = [&](bool sideMissing) {
+        CurrentItem = nullptr;
+        item->Download = 0;
+        item->Downloading = 0;
+        item->Install = 1;
+        item->UpdateStatus();
+        SetDownloadInfo(
+            MStringT<60>("Cannot download ")
+                << item->GetName()
+                << MStringT<60>(sideMissing
+                                    ? " addon in offline mode. Addon is not present in offline installation "
+                                      "data. You have to i.e. install this addon manually by clicking button "
+                                      "'Install manually/3rd party addons', or include it in offline "
+                                      "installation data."
+                                    : " addon in offline mode. You have to install this addon manually by "
+                                      "clicking button 'Install manually/3rd party addons'."),
+            0, 0);
+    };
+    auto endStep = [&](const MStringT<60>& text) {
+        item->Downloading = 0;
+        item->Downloaded = 0;
+        item->UpdateStatus();
+        CurrentItem = nullptr;
+        NoteFailedAttempt(*item, text);
+    };
+
+    try {
+        const MStringT<60> address = MStringT<60>(Server) << item->GetUrl();
+        const MStringT<60> base = package ? SettingsPath : DownloadPath;
+        const MStringT<60> relative = item->GetLocalRelativePath();
+        MStringT<60> local = MPathFormat<0>::AppendPath(base, relative);
+        const MStringT<60> side = MStringT<60>(local) << MStringT<60>(".md5");
+        MFile::CreatePath(MPathFormat<0>::ExtractPath(local));
+        item->LocalFile = local;
+        item->FileName = FileNameOf(local);
+        WriteToLog(MStringT<60>("  url ") << address);
+        WriteToLog(MStringT<60>("  md5 path ") << side);
+
+        const bool fresh = item->RefreshSecurityInfo != 0;
+        if (fresh || !MFile::Exists(side)) {
+            if (OfflineMode && !package && !MFile::Exists(side)) {
+                offlineFailure(true);
+                return;
+            }
+            SetDownloadInfo(MStringT<60>::Format("Downloading security info for {0}...").arg(name), !package,
+                            0);
+            MMemoryStream fetched;
+            MStringT<60> error = DownloadFile(item->GetMD5Url(), fetched, 1, nullptr, -1, -1);
+            if (error.IsEmpty() && fetched.GetSize() == 0)
+                error = "Security info is empty.";
+            if (error.IsEmpty()) {
+                MSet<unsigned char> mode = MFileMode::Write;
+                MFileStream out(side, mode.With(MFileMode::Create));
+                out.Write(fetched.GetData(), fetched.GetSize());
+                out.Close();
+            }
+            if (!error.IsEmpty()) {
+                DeleteQuietly(side);
+                const MStringT<60> text =
+                    MStringT<60>::Format("Cannot download security info for {0} ({1})").arg(name).arg(error);
+                SetDownloadInfo(text, !package, 0);
+                WriteToLog(MStringT<60>("   ") << text);
+                endStep(text);
+                return;
+            }
+        }
+
+        SideFile sums;
+        try {
+            sums = ReadSideFile(side);
+        } catch (const MException&) {
+            DeleteQuietly(side);
+            const MStringT<60> text =
+                MStringT<60>::Format("Corrupt security info for {0}, trying to re-download!").arg(name);
+            SetDownloadInfo(text, !package, 0);
+            WriteToLog(MStringT<60>("   ") << text);
+            endStep(text);
+            return;
+        }
+        if (sums.size <= 0) {
+            DeleteQuietly(side);
+            const MStringT<60> text = MStringT<60>::Format("Corrupt security info for {0}.").arg(name);
+            SetDownloadInfo(text, !package, 0);
+            WriteToLog(MStringT<60>("   ") << text);
+            endStep(text);
+            return;
+        }
+
+        if (!DownloadOverridePath.IsEmpty() && !package) {
+            const int at = address.SearchT(MStringT<60>("/download/"), 0);
+            if (at < 0)
+                throw MException("", MStringT<60>::Format("Weird non-local url {0}!").arg(address), 0);
+            const MStringT<60> rest = address.GetSubString(at + 10, address.GetLength());
+            if (!IsSafeServerPath(MStringT<60>("/") << rest))
+                throw MException("", MStringT<60>::Format("Weird non-local url {0}!").arg(address), 0);
+            local = MPathFormat<0>::AppendPath(DownloadOverridePath, rest);
+            if (!MFile::Exists(local))
+                throw MException("", MStringT<60>::Format("Local file {0} does not exist!").arg(local), 0);
+            item->LocalFile = local;
+        }
+
+        const long long expected = sums.size;
+        long long start = 0;
+        bool complete = false;
+        if (fresh || !MFile::Exists(local)) {
+            if (OfflineMode && !package) {
+                offlineFailure(false);
+                return;
+            }
+            DeleteQuietly(local);
+        } else {
+            const long long size = MFile::GetFileSize(local);
+            WriteToLog(MStringT<60>::Format("  already exists, {0} bytes").arg(size));
+            if (OfflineMode && !package && size != expected) {
+                offlineFailure(false);
+                return;
+            }
+            if (size == expected) {
+                complete = true;
+            } else if (size < expected && size % kChunk == 0) {
+                start = size;
+            } else {
+                WriteToLog(MStringT<60>::Format("  too big or incorrect size, {0} bytes").arg(size));
+                start = std::min(size, expected) / kChunk * kChunk;
+                WriteToLog(MStringT<60>::Format("  fixing to {0} bytes").arg(start));
+                CutFile(local, start);
+            }
+        }
+
+        if (!complete) {
+            WriteToLog(MStringT<60>("\nDownloading file ") << address << MStringT<60>(": ") << local);
+            MHTTPStream http;
+            http.InitGET(address, local, static_cast<unsigned long>(start), sums.chunks, &CurrentDownload);
+            {
+                MLockerT<1> locker(CurrentDownload.lock);
+                CurrentDownload.totalSize = static_cast<double>(expected);
+                CurrentDownload.startOffset = static_cast<double>(start);
+                CurrentDownload.itemName = item->GetName();
+                CurrentDownload.isPackage = package;
+                CurrentDownload.lastReportedPosition = 0;
+                if (package) {
+                    CurrentDownload.rangeLow = item->GetMinProgress();
+                    CurrentDownload.rangeHigh = item->GetMaxProgress();
+                }
+            }
+            if (!http.Process(5))
+                throw MException("", MStringT<60>(), 513);
+            if (mDownloadThread && mDownloadThread->GetStopCounter() > 0)
+                throw MException("", "Download manager is being closed.", 0);
+            if (item->CurrentUpdate == nullptr && !item->Download && item->GetFirstUpdate() == nullptr)
+                throw MException("", "Download has been stopped.", 0);
+        }
+
+        // Every MiB was checked as it arrived; the whole-file digest also catches a cached file
+        // of the right size but the wrong content before anything of it is installed.
+        if (package && !sums.whole.IsEmpty()) {
+            const MStringT<60> digest = FileDigest(local);
+            if (!EqualsFolded(digest, sums.whole)) {
+                WriteToLog(MStringT<60>::Format("   whole-file MD5 {0} of {1} does not match {2}")
+                               .arg(digest)
+                               .arg(local)
+                               .arg(sums.whole));
+                DeleteQuietly(local);
+                DeleteQuietly(side);
+                item->RefreshSecurityInfo = 1;
+                throw MException(
+                    "", MStringT<60>::Format("Package {0} is damaged, downloading it again.").arg(name), 0);
+            }
+        }
+
+        if (complete) {
+            SetDownloadInfo(
+                MStringT<60>::Format("Download of {0} finished succesfully").arg(name), 1,
+                package ? item->GetProgress(static_cast<float>(expected), static_cast<float>(expected))
+                        : 1.0);
+            WriteToLog("  finished!");
+        } else if (package) {
+            SetDownloadInfo(MStringT<60>::Format("Package {0} has been downloaded.").arg(name), 0, 0);
+        } else {
+            SetDownloadInfo(MStringT<60>::Format("Product {0} has been downloaded.").arg(name), 1, 0);
+        }
+        item->Download = 0;
+        item->Downloading = 0;
+        item->Downloaded = 1;
+        item->RefreshSecurityInfo = 0;
+        item->Attempts = 0;
+        item->NextAttempt = {};
+        item->UpdateStatus();
+        if (package) {
+            // The item's part ends before the installation phase may begin: once that phase has
+            // handed the run to the GUI thread, this thread no longer touches the settings.
+            CurrentItem = nullptr;
+            SaveSettings(complete ? All : Addons);
+            if (item->Install) {
+                try {
+                    ProcessPkgItemsInstallation(item);
+                } catch (const MException& error) {
+                    throw InstallFailure{error.message};
+                }
+            }
+            return;
+        }
+        if (item->Install)
+            InstallItem(item, local);
+        else
+            SetDownloadInfo(MStringT<60>::Format("Download of {0} finished succesfully").arg(name), 1, 0);
+        CurrentItem = nullptr;
+        item->UpdateStatus();
+        SaveSettings(complete ? All : Addons);
+    } catch (const InstallFailure& failure) {
+        // The file is fine; what it held could not be installed, so the run ends here.
+        WriteToLog(MStringT<60>::Format("  Exception {0} ").arg(failure.message));
+        InstallationRunning = 0;
+        CurrentItem = nullptr;
+        SetDownloadInfo(failure.message, 1, 0);
+        FailRun(failure.message);
+    } catch (const MException& error) {
+        WriteToLog(MStringT<60>::Format("  Exception {0} ").arg(error.message));
+        InstallationRunning = 0;
+        SetDownloadInfo(error.message, 1, 0);
+        endStep(error.message);
+    }
+}
+
+void Vantreel::InstallItem(MItem* item, MStringT<60> path)
+{
+    WriteToLog(MStringT<60>("\nINSTALLING ") << path);
+    const MStringT<60> fileName = FileNameOf(path);
+    if (item == nullptr) {
+        for (const auto& addon : AddonItems) {
+            if (EqualsFolded(FileNameOf(addon->GetUrl()), fileName)) {
+                item = addon.get();
+                break;
+            }
+            for (MXmlItem* update : addon->Updates) {
+                if (EqualsFolded(FileNameOf(update->GetAttribute("url", "")), fileName)) {
+                    item = addon.get();
+                    addon->CurrentUpdate = update;
+                    break;
+                }
+            }
+            if (item != nullptr)
+                break;
+        }
+    }
+    CurrentItem = item;
+    InstallingItem = item;
+    AddonInstallationRunning = 1;
+    MStringT<60> name;
+    try {
+        if (item != nullptr) {
+            item->UpdateStatus();
+            name = item->GetName();
+        } else {
+            name = MPathFormat<0>::ExtractFileNameNoExt(path);
+        }
+        SetDownloadInfo(MStringT<60>::Format("Installing {0}...").arg(name), 1, 0);
+        WriteToLog(MStringT<60>("  name ") << name);
+        if (!MFile::IsFile(path) || MFile::GetFileSize(path) == 0)
+            throw MException("", MStringT<60>("Addon installation file is empty. ") << path, 0);
+        const MStringT<60> extension = MPathFormat<0>::ExtractExtension(path);
+        if (EqualsFolded(extension, "beatwrightpack") || EqualsFolded(extension, "mproduct")) {
+            const bool pack = EqualsFolded(extension, "beatwrightpack");
+            WriteToLog(pack ? "  installing Beatwright pack" : "  installing product");
+            if (AddonInstaller == nullptr)
+                throw MException("", "No installer for add-on files.", 0);
+            if (pack)
+                AddonInstaller->InstallBeatwrightPack(path, name);
+            else
+                AddonInstaller->InstallProduct(path, name);
+        } else {
+            throw MException("", MStringT<60>("Unknown addon type ") << extension, 0);
+        }
+        WriteToLog("  success");
+        InstallingItem = nullptr;
+        AddonInstallationRunning = 0;
+        SetDownloadInfo(MStringT<60>::Format("Installation of {0} addon finished successfully.").arg(name), 1,
+                        0);
+        if (item != nullptr) {
+            item->SetInstalled();
+            SaveSettings(Addons);
+        }
+    } catch (const MException& error) {
+        WriteToLog(MStringT<60>("  Exception ") << error.message);
+        SetDownloadInfo(
+            MStringT<60>::Format("Installation of {0} addon failed. {1}").arg(name).arg(error.message), 1, 0);
+        InstallingItem = nullptr;
+        AddonInstallationRunning = 0;
+    }
+    CurrentItem = nullptr;
+    if (item != nullptr)
+        item->UpdateStatus();
+}
+
+void Vantreel::UninstallItem(MItem* item)
+{
+    SleepInterval = 1;
+    ShowMainProgress(true);
+    WriteToLog(MStringT<60>("\nSTARTING UNINSTALL FOR ITEM ") << item->GetName());
+    try {
+        InstallPackageItem(item, 1, SilentUninstall ? 1 : 0, RunDone);
+    } catch (const MException& error) {
+        SetDownloadInfo(
+            MStringT<60>::Format("Uninstallation of {0} failed. {1}").arg(item->GetName()).arg(error.message),
+            1, 0);
+        NoteFailedAttempt(*item, error.message);
+        return;
+    }
+    item->Attempts = 0;
+    RunDone += RunTotal > 0 ? 1.0f / RunTotal : 1.0f;
+    SetDownloadInfo("Uninstallation of all plugins finished successfully.", 1, std::min(RunDone, 1.0f));
+    bool left = false;
+    {
+        MLockerT<1> locker(PackageListLock);
+        for (const auto& package : PackageItems)
+            left = left || package->ShouldUninstall();
+    }
+    // The run ends with its last removal, whatever the order the packages were listed in.
+    if (!left) {
+        SetDownloadInfo("Uninstallation of all plugins finished successfully.", 1, 0);
+        FinalizePending = 1;
+        WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(RunState::Finalising)));
+        if (SilentUninstall)
+            FinalizePluginInstallation();
+    }
+}

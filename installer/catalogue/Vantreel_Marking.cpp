@@ -1,0 +1,406 @@
+// Turning the user's choice into item flags: the packages the chosen plug-ins need, the removal
+// of plug-ins no longer chosen, updates, version modes and the clean-up of package folders.
+// GUI thread; the item lists are changed under PackageListLock.
+#include "installer/catalogue/MProgramLog.h"
+#include "installer/catalogue/MServerFetch.h"
+#include "installer/catalogue/Vantreel_MItem.h"
+#include "installer/catalogue/Vantreel_MPluginItem.h"
+#include "installer/catalogue/Vantreel_Queue.h"
+#include "installer/catalogue/detail/Attributes.h"
+#include "io/MFile.h"
+#include "io/MFileFilter.h"
+#include "io/MPathFormat.h"
+#include "kernel/MException.h"
+#include "kernel/MLockerT.h"
+#include "kernel/MStringFormatter.h"
+
+using namespace CatalogueAttributes;
+
+namespace {
+
+bool IsNamedIn(const MStringList& list, const MStringT<60>& name)
+{
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (EqualsFolded(list[i], name))
+            return true;
+    return false;
+}
+
+bool IsChosen(const Vantreel::MPluginItem& plugin, const MStringList& silentList)
+{
+    return plugin.Tile->IsSelected() || IsNamedIn(silentList, plugin.Name);
+}
+
+} // namespace
+
+void Vantreel::SetRunFormats()
+{
+    MInstallProcessing& engine = InstallProcessing;
+    if (SilentInstall) {
+        engine.VSTEnabled = engine.VST3Enabled = engine.AAXEnabled = engine.AUEnabled = true;
+        if (DAZurevUdevev)
+            engine.VSTEnabled = engine.AAXEnabled = false;
+    } else {
+        engine.VSTEnabled = CheckVSTBox != 0;
+        engine.VST3Enabled = CheckVST3Box != 0;
+        engine.AAXEnabled = CheckAAXBox != 0;
+        engine.AUEnabled = CheckAUBox != 0;
+    }
+}
+
+char Vantreel::MarkRightPackagesForInstallOrUninstall(char reinstall, char forceDownload)
+{
+    SetRunFormats();
+    bool installAll = false;
+    for (const MPluginItem& plugin : PluginItems)
+        if (plugin.Tile != nullptr && IsChosen(plugin, SilentInstallList) && plugin.All)
+            installAll = true;
+
+    MPackageItem* pluginsPackage = nullptr;
+    for (const auto& package : PackageItems) {
+        package->DetectItems.Clear();
+        package->RefreshSecurityInfo = 0;
+        if (package->IsContainsPlugins() && package->Installed)
+            pluginsPackage = package.get();
+    }
+
+    bool marked = false;
+    for (MPluginItem& plugin : PluginItems) {
+        if (plugin.Tile == nullptr)
+            continue;
+        bool install = false, uninstall = false;
+        if (SilentInstall) {
+            install = IsNamedIn(SilentInstallList, plugin.Name);
+        } else if (IsChosen(plugin, SilentInstallList)) {
+            install = !plugin.Installed || reinstall;
+        } else {
+            uninstall = plugin.Installed != 0;
+        }
+        if (install) {
+            plugin.Install = 1;
+            plugin.UpdateStatus();
+            for (const auto& package : PackageItems) {
+                if (GetInt(package->Entry, "mac", 1) == 0)
+                    continue;
+                const bool needed = plugin.NeedsPackage(*package, installAll ? 1 : 0, CheckORXInstrBox);
+                if (!needed && !(reinstall && package->Installed))
+                    continue;
+                if (GetInt(package->Entry, "archenabled", 1) == 0) {
+                    package->SetNotInstalled();
+                    continue;
+                }
+                if (forceDownload) {
+                    package->Downloaded = 0;
+                    package->RefreshSecurityInfo = 1;
+                }
+                package->Download = 1;
+                package->Install = 1;
+                marked = true;
+                package->UpdateStatus();
+            }
+        } else if (uninstall) {
+            plugin.Uninstall = 1;
+            plugin.UpdateStatus();
+            if (pluginsPackage != nullptr) {
+                pluginsPackage->Queue();
+            } else {
+                Inform(MStringT<60>("Install / change, Request uninstall for ")
+                       << plugin.Name << MStringT<60>(" failed.Database corrupt."));
+                WriteToLog(MStringT<60>("Install/change, Request uninstall for ")
+                           << plugin.Name << MStringT<60>(" failed. Database corrupt."));
+            }
+            WriteToLog(MStringT<60>("Install/change, Request uninstall for ") << plugin.Name);
+            marked = true;
+        }
+    }
+
+    if (reinstall && marked) {
+        // A repair fetches the side files again with the packages (they may be what is broken);
+        // the clean-up below only tidies and cannot undo the marking.
+        for (const auto& package : PackageItems)
+            if (package->Install)
+                package->RefreshSecurityInfo = 1;
+        CleanUpMD5Files();
+        return 1;
+    }
+    if (!SilentInstall && !marked) {
+        const bool formatsChanged = CheckVSTBox != InstalledFormatVST ||
+                                    CheckVST3Box != InstalledFormatVST3 ||
+                                    CheckAAXBox != InstalledFormatAAX || CheckAUBox != InstalledFormatAU;
+        if (formatsChanged && pluginsPackage != nullptr)
+            pluginsPackage->Queue();
+        return formatsChanged ? 1 : 0;
+    }
+    return marked ? 1 : 0;
+}
+
+void Vantreel::MarkAllPkgsandPluginsForUninstall()
+{
+    RunKind = 2;
+    {
+        MLockerT<1> locker(CurrentDownload.lock);
+        CurrentDownload.abortRequest = true;
+    }
+    EnableInstallControls(false);
+    InstallProcessing.VSTEnabled = InstallProcessing.VST3Enabled = true;
+    InstallProcessing.AAXEnabled = InstallProcessing.AUEnabled = true;
+    RunTotal = 0.0f;
+    RunDone = 0.0f;
+    for (const auto& package : PackageItems) {
+        if (!package->Installed || (SilentUninstall && !package->IsContainsPlugins()))
+            continue;
+        for (MPluginItem& plugin : PluginItems) {
+            if (SilentUninstall && !IsNamedIn(SilentInstallList, plugin.Name))
+                continue;
+            plugin.AppendDetectItems(package->DetectItems);
+            plugin.Uninstall = 1;
+            plugin.UpdateStatus();
+        }
+        package->SetUninstall(1);
+        RunTotal += 1.0f;
+    }
+}
+
+void Vantreel::CleanUpMD5Files()
+{
+    MFileFilter filter;
+    filter.Add("md5", "md5");
+    MStringList files;
+    MFile::GetFileList(0, 1, SettingsPath, SettingsPath, 0, files, &filter, nullptr);
+    for (int i = 0; i < files.GetCount(); ++i) {
+        try {
+            MFile::Delete(MPathFormat<0>::AppendPath(SettingsPath, files[i]));
+        } catch (const MException& error) {
+            // Only tidying: a file that stays does no harm, and the marking must stand.
+            WriteToLog(MStringT<60>("   ") << error.message);
+        }
+    }
+}
+
+bool Vantreel::CheckForUpdates(char /*flag*/)
+{
+    WriteToLog("\nCheck for updates");
+    const int count = PluginVersionList.GetCount();
+    if (SilentInstall && DAZurevUdevev && count >= 2)
+        MSwitcherPluginVersion = PreviousMSwitcherPluginVersion = count - 2;
+    const int index = MSwitcherPluginVersion;
+    const bool fixed = index >= 0 && index < count - 2;
+    const bool beta = count >= 1 && index == count - 1 && !(SilentInstall && DAZurevUdevev);
+    WriteToLog(MStringT<60>::Format("Check for updates, beta: {0}").arg(beta ? 1 : 0));
+    bool available = false;
+    for (const auto& package : PackageItems) {
+        package->CheckAvailableVersions(beta ? 1 : 0);
+        if (package->Installed && package->IsPackageUpdateAvailable(beta ? 1 : 0)) {
+            WriteToLog(MStringT<60>::Format("Package {0} has update available.").arg(package->GetName()));
+            available = true;
+        }
+    }
+    WriteToLog(available ? "\nSome packages can be updated.\n"
+                         : " No update for any package is available.\n");
+    const MStringT<60> target = fixed ? PluginVersionList[index] : MStringT<60>();
+    WriteToLog(MStringT<60>("Plugin version is set to: ")
+               << (index >= 0 && index < count ? PluginVersionList[index] : MStringT<60>()));
+
+    auto setVersions = [this, &target] {
+        for (const auto& package : PackageItems)
+            package->SetVersion(0, target);
+        return false;
+    };
+    if ((available && fixed && OfflineMode) || !available)
+        return setVersions();
+    if (!SilentInstall) {
+        if (OfflineMode || (CheckAutoPkgUpdateBox && !fixed)) {
+            Inform("A new version of the installed plugins is available. Updating now!");
+        } else if (fixed) {
+            return setVersions();
+        } else if (!Ask("A new version of the installed plugins is available.\n\nWould you like to update "
+                        "them now?",
+                        true)) {
+            return setVersions();
+        }
+        WriteToLog("Performing package update");
+    }
+
+    if (CheckVSTBox)
+        WriteToLog("Update: VST64 folder OK");
+    MLockerT<1> locker(PackageListLock);
+    SetRunFormats();
+    for (const auto& package : PackageItems)
+        if (package->Installed)
+            for (const MPluginItem& plugin : PluginItems)
+                plugin.AddDetectItemsToPackage(*package, 1);
+    for (const auto& package : PackageItems)
+        package->SetVersion(1, target);
+    InitializePkgsProgress(0, 0);
+    RunKind = SilentInstall ? 4 : 3;
+    {
+        MLockerT<1> download(CurrentDownload.lock);
+        CurrentDownload.abortRequest = true;
+    }
+    EnableInstallControls(false);
+    return true;
+}
+
+void Vantreel::CleanUpPKGAndMD5Files()
+{
+    for (const auto& package : PackageItems) {
+        try {
+            const MStringT<60> url = package->GetUrl();
+            const MStringT<60> name =
+                url.GetSubString(url.SearchFromEndT("/", url.GetLength()) + 1, url.GetLength());
+            const MStringT<60> sideName = MStringT<60>(name) << MStringT<60>(".md5");
+            const MStringT<60> folder = MPathFormat<0>::AppendPath(SettingsPath, package->GetFolder(0));
+            MStringList files;
+            MFile::GetFileList(0, 1, folder, folder, 0, files, nullptr, nullptr);
+            for (int i = 0; i < files.GetCount(); ++i) {
+                if (EqualsFolded(files[i], name) || EqualsFolded(files[i], sideName))
+                    continue;
+                try {
+                    MFile::Delete(MPathFormat<0>::AppendPath(folder, files[i]));
+                } catch (const MException&) {
+                }
+            }
+        } catch (const MException&) {
+        }
+    }
+}
+
+void Vantreel::InstallChangeSelectedPlugins(char repair, char second)
+{
+    MLockerT<1> locker(PackageListLock);
+    if (CheckAnyOldInstallationExist(repair) || RunKind != 0)
+        return;
+    try {
+        bool anySelected = false, anyInstalled = false;
+        for (const MPluginItem& plugin : PluginItems) {
+            const bool selected = plugin.Tile != nullptr && IsChosen(plugin, SilentInstallList);
+            anySelected = anySelected || selected;
+            anyInstalled = anyInstalled || plugin.Installed;
+            if (!SilentInstall && selected && (!plugin.Installed || repair))
+                InstallEssentialAddOn(plugin.Name);
+        }
+        if (!anySelected && !SilentInstall) {
+            if (!anyInstalled) {
+                Inform("No plugin or instrument is selected for install!\nYou have to select some i.e. by "
+                       "clicking "
+                       "its image or using some bundle.");
+                return;
+            }
+            MarkAllPkgsandPluginsForUninstall();
+            return;
+        }
+        if (!SilentInstall && CheckVSTBox)
+            WriteToLog("Install/change: VST64 folder OK");
+        if (MarkRightPackagesForInstallOrUninstall(repair, second)) {
+            InitializePkgsProgress(0, second);
+            RunKind = 1;
+            {
+                MLockerT<1> download(CurrentDownload.lock);
+                CurrentDownload.abortRequest = true;
+            }
+            EnableInstallControls(false);
+            WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(GetRunState())));
+        } else {
+            WriteToLog("Install/change: Nothing new to install / change.");
+            if (SilentInstall)
+                FinalizePluginInstallation();
+            else
+                Inform("Nothing to install or uninstall.\nAll selected plugins are installed correctly.");
+        }
+    } catch (const MException& error) {
+        Inform(error.message);
+    }
+}
+
+void Vantreel::OnPluginVersionChange()
+{
+    const int count = PluginVersionList.GetCount();
+    int index;
+    MStringT<60> text;
+    if (OfflineMode) {
+        const MStringT<60> target = PackageDatabase.GetAttribute("TargetVersion", "");
+        if (target.IsEmpty()) {
+            index = count - 3;
+            text = index >= 0 ? PluginVersionList[index] : MStringT<60>();
+        } else {
+            text = target;
+            index = -1;
+            for (int i = 0; i < count; ++i)
+                if (EqualsFolded(PluginVersionList[i], target)) {
+                    index = i;
+                    break;
+                }
+        }
+        MSwitcherPluginVersion = PreviousMSwitcherPluginVersion = index;
+    } else {
+        if (MSwitcherPluginVersion == PreviousMSwitcherPluginVersion)
+            return;
+        index = MSwitcherPluginVersion;
+        text = index >= 0 && index < count ? PluginVersionList[index] : MStringT<60>();
+    }
+    const bool latestBeta = count >= 2 && index == count - 1;
+    const bool latest = count >= 2 && index == count - 2;
+    const char* modeText =
+        latestBeta
+            ? "This is automatic mode with beta enabled. Vantreel will use the latest stable packages, and "
+              "if newer beta packages are available, they will also be used."
+        : latest
+            ? "This is automatic mode. Vantreel will use the most recent stable packages only. Beta packages "
+              "will not be used."
+            : "This is a manual version. It will remain fixed until you change it again.";
+    const MStringT<60> question =
+        MStringT<60>("You are about to change the plugin version to ")
+        << text << MStringT<60>(".\n\n") << MStringT<60>(modeText)
+        << MStringT<60>("\n\nThis will download any missing packages and re-install all "
+                        "installed packages. Are you sure you want to proceed?");
+    if (!OfflineMode && !Ask(question, true)) {
+        MSwitcherPluginVersion = PreviousMSwitcherPluginVersion;
+        return;
+    }
+    PreviousMSwitcherPluginVersion = MSwitcherPluginVersion;
+    if (CheckVSTBox)
+        WriteToLog("Update: VST64 folder OK");
+
+    MLockerT<1> locker(PackageListLock);
+    bool anyInstalled = false;
+    for (const auto& package : PackageItems) {
+        package->CheckAvailableVersions(latestBeta ? 1 : 0);
+        anyInstalled = anyInstalled || package->Installed;
+    }
+    if (anyInstalled) {
+        for (MPluginItem& plugin : PluginItems)
+            if (!plugin.Installed && plugin.Tile != nullptr && plugin.Tile->IsSelected()) {
+                MPluginTile* tile = plugin.Tile;
+                PostToGui([tile] { tile->Deselect(); });
+            }
+        SetRunFormats();
+        for (const auto& package : PackageItems)
+            if (package->Installed)
+                for (const MPluginItem& plugin : PluginItems)
+                    plugin.AddDetectItemsToPackage(*package, 1);
+    }
+    for (const auto& package : PackageItems) {
+        if (latestBeta || latest)
+            package->ChangeBetaVersion(latestBeta ? 1 : 0);
+        else
+            package->ChangeManualVersion(text);
+    }
+    if (anyInstalled) {
+        InitializePkgsProgress(0, 0);
+        RunKind = 3;
+        {
+            MLockerT<1> download(CurrentDownload.lock);
+            CurrentDownload.abortRequest = true;
+        }
+        EnableInstallControls(false);
+    }
+}
+
+void Vantreel::ShowInfoAboutIncompatibility(MStringT<60> name)
+{
+    Inform(
+        MStringT<60>("The ") << name << MStringT<60>(" plugin is not compatible with the current version: ")
+                             << KernelVersion
+                             << MStringT<60>(".\n\nTo (un)install this plugin, update to a newer version by "
+                                             "setting the version mode to 'Latest' or 'Latest + beta'."));
+}

@@ -1,0 +1,388 @@
+// The download queue: the thread, its queue step, one item's verified download, the removal of
+// packages and the frame of a package run.
+//
+// The run-state machine. A package run's state is spread over RunKind, the items' flags, the
+// atomics InstallingPackages, FinalizePending and RunFailed and the transfer's stop flag;
+// GetRunState reads them into one of these states (names used in the log and the tests).
+//
+// | state         | flags that make it                                  | entered by (thread, lock) |
+// |---------------|-----------------------------------------------------|--------------------------------------------|
+// | Idle          | RunKind 0, no package with Download/Install/Uninstall | FinalizePluginInstallation or
+// FinalizeFailedRun (GUI, PackageListLock) | | Marked        | RunKind != 0, run packages (Install) all still
+// Download, none Downloading or Downloaded | InstallChangeSelectedPlugins, CheckForUpdates,
+// OnPluginVersionChange (GUI, PackageListLock): Download+Install, RunKind, stop flag (CurrentDownload lock) |
+// | Downloading   | some run package still Download, some fetched or Downloading | DownloadAndInstallItem
+// (download thread, no lock): Downloading, then Download 0 + Downloaded 1 | | AllDownloaded | no run package
+// waits for download, phase not begun   | the last download of the run, in any order (download thread) | |
+// Installing    | InstallingPackages 1                                 | ProcessPkgItemsInstallation
+// (download thread, atomic exchange) | | Finalising    | FinalizePending 1 | ProcessPkgItemsInstallation or
+// the last UninstallItem (download thread, atomic) | | Uninstalling  | RunKind 2, some package Uninstall |
+// MarkAllPkgsandPluginsForUninstall (GUI, PackageListLock) | | Failed        | RunFailed 1 | an item out of
+// attempts or an installation error (download thread, FailRun under PackageListLock) |
+//
+// Events: Finalising -> Idle when the timer (GUI) sees FinalizePending; Failed -> Idle when it
+// sees RunFailed; a silent run finalises at once on the download thread. A failed download
+// leaves its item requested with a back-off time (1 s doubling to 60 s); after AttemptLimit
+// failures the run fails. The installation phase begins when no package of the run still
+// waits for its download, whatever the order the downloads ended in.
+#include "installer/catalogue/Vantreel_Queue.h"
+
+#include "installer/catalogue/MProgramLog.h"
+#include "installer/catalogue/MServerFetch.h"
+#include "installer/catalogue/Vantreel_MItem.h"
+#include "installer/catalogue/Vantreel_MPluginItem.h"
+#include "installer/catalogue/detail/Attributes.h"
+#include "io/MFile.h"
+#include "io/MFileMode.h"
+#include "io/MFileStream.h"
+#include "io/MHTTPStream.h"
+#include "io/MMD5Stream.h"
+#include "io/MMemoryStream.h"
+#include "io/MPathFormat.h"
+#include "kernel/MException.h"
+#include "kernel/MLockerT.h"
+#include "kernel/MShowMessageBox.h"
+#include "kernel/MShowQuestion.h"
+#include "kernel/MStringFormatter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+using namespace CatalogueAttributes;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+} // namespace
+
+// --- GUI calls --------------------------------------------------------------------------------------
+
+Vantreel::MGuiPost::MGuiPost()
+{
+    mPosted.Add(this, &MGuiPost::OnPosted);
+}
+
+void Vantreel::MGuiPost::Post(std::function<void()> call)
+{
+    {
+        MLockerT<1> locker(mLock);
+        mCalls.push_back(std::move(call));
+    }
+    mPosted.Execute(MEventProcessor::Global(), MOnNotifyParams());
+}
+
+void Vantreel::MGuiPost::OnPosted(MOnNotifyParams& /*params*/)
+{
+    std::function<void()> call;
+    {
+        MLockerT<1> locker(mLock);
+        if (mCalls.empty())
+            return;
+        call = std::move(mCalls.front());
+        mCalls.pop_front();
+    }
+    call();
+}
+
+void Vantreel::PostToGui(std::function<void()> call)
+{
+    if (std::this_thread::get_id() == mGuiThread)
+        call();
+    else
+        mGuiPost->Post(std::move(call));
+}
+
+bool Vantreel::Ask(const MStringT<60>& text, bool defaultYes)
+{
+    if (AskYesNo)
+        return AskYesNo(text, defaultYes);
+    const MAnswer answer = MShowYesNoIgnore(nullptr, text);
+    return answer == MAnswer::Ignore ? defaultYes : answer == MAnswer::Yes;
+}
+
+void Vantreel::Inform(const MStringT<60>& text)
+{
+    if (ShowInfo)
+        ShowInfo(text);
+    else
+        MShowMessageBox(text);
+}
+
+void Vantreel::EnableInstallControls(bool enable)
+{
+    MQueueView* view = View;
+    if (view != nullptr)
+        PostToGui([view, enable] { view->EnableInstallControls(enable); });
+}
+
+void Vantreel::ShowMainProgress(bool enable)
+{
+    if (mMainProgressShown.exchange(enable ? 1 : 0) == (enable ? 1 : 0))
+        return;
+    MQueueView* view = View;
+    if (view != nullptr)
+        PostToGui([view, enable] { view->EnableMainProgress(enable); });
+}
+
+// --- Run state ----------------------------------------------------------------------------------------
+
+Vantreel::RunState Vantreel::GetRunState() const
+{
+    if (RunFailed.load())
+        return RunState::Failed;
+    if (FinalizePending.load())
+        return RunState::Finalising;
+    if (InstallingPackages.load())
+        return RunState::Installing;
+    MLockerT<1> locker(const_cast<MLock&>(PackageListLock));
+    bool uninstalling = false, waiting = false, fetched = false, inRun = false;
+    for (const auto& package : PackageItems) {
+        uninstalling = uninstalling || package->Uninstall;
+        if (!package->Install)
+            continue;
+        inRun = true;
+        if (package->Download && !package->Downloading)
+            waiting = true;
+        else
+            fetched = true;
+    }
+    if (uninstalling && RunKind == 2)
+        return RunState::Uninstalling;
+    if (RunKind == 0 && !inRun && !uninstalling)
+        return RunState::Idle;
+    if (!inRun)
+        return RunKind == 0 ? RunState::Idle : RunState::AllDownloaded;
+    if (waiting && !fetched)
+        return RunState::Marked;
+    return waiting ? RunState::Downloading : RunState::AllDownloaded;
+}
+
+const char* Vantreel::GetRunStateName(RunState state)
+{
+    static const char* const names[] = {"Idle",       "Marked",     "Downloading",  "AllDownloaded",
+                                        "Installing", "Finalising", "Uninstalling", "Failed"};
+    return names[static_cast<int>(state)];
+}
+
+// --- The thread and the queue step -------------------------------------------------------------------
+
+Vantreel::MDownloadThread::~MDownloadThread()
+{
+    Stop();
+    WaitFor(1);
+}
+
+int32_t Vantreel::MDownloadThread::Thread()
+{
+    while (GetStopCounter() == 0) {
+        MThread::Sleep(mOwner.SleepInterval.load());
+        if (GetStopCounter() != 0)
+            break;
+        try {
+            mOwner.ProcessOne();
+        } catch (const MException& error) {
+            WriteToLog(MStringT<60>("  Exception ") << error.message);
+        } catch (...) {
+            MReportUnexpectedException("Vantreel::MDownloadThread::Thread");
+        }
+    }
+    return 0;
+}
+
+void Vantreel::StartDownloadThread()
+{
+    if (mDownloadThread)
+        return;
+    mDownloadThread = std::make_unique<MDownloadThread>(*this);
+    mDownloadThread->Run();
+}
+
+void Vantreel::StopDownloadThread()
+{
+    if (!mDownloadThread)
+        return;
+    {
+        MLockerT<1> locker(CurrentDownload.lock);
+        CurrentDownload.abortRequest = true;
+    }
+    mDownloadThread->Stop();
+    mDownloadThread->WaitFor(1);
+    mDownloadThread.reset();
+}
+
+void Vantreel::ProcessOne()
+{
+    // Files the user chose go first.
+    MStringT<60> file;
+    bool haveFile = false;
+    {
+        MLockerT<1> locker(MainLock);
+        if (ManualAddonFiles.GetCount() > 0) {
+            file = ManualAddonFiles[0];
+            ManualAddonFiles.Delete(0);
+            haveFile = true;
+        }
+    }
+    if (haveFile) {
+        ShowMainProgress(true);
+        InstallItem(nullptr, file);
+        return;
+    }
+
+    // Packages, in list order; one waiting out its back-off lets the next one go first.
+    MItem* chosen = nullptr;
+    bool backingOff = false;
+    {
+        MLockerT<1> locker(PackageListLock);
+        const Clock::time_point now = Clock::now();
+        for (const auto& package : PackageItems) {
+            if (package->ShouldUninstall() || package->ShouldDownload()) {
+                if (now < package->NextAttempt) {
+                    backingOff = true;
+                    continue;
+                }
+                chosen = package.get();
+                break;
+            }
+        }
+    }
+    if (chosen != nullptr) {
+        if (chosen->ShouldUninstall())
+            UninstallItem(chosen);
+        else
+            DownloadAndInstallItem(chosen);
+        return;
+    }
+    if (backingOff) {
+        SleepInterval = std::min(IdleInterval, 50);
+        return;
+    }
+
+    // The offline folder, once no package needs work.
+    if (StopAllOfflineDownloads.load() || OfflinePhase == 2) {
+        const char* cancelled = "Download of offline installation data was cancelled.";
+        if (StopAllOfflineDownloads.load())
+            SetDownloadInfo(cancelled, 1, 0);
+        else if (OfflineFolderWriter && OfflineFolderWriter())
+            OfflineDataReady = 1;
+        else
+            SetDownloadInfo(cancelled, 1, 0);
+        MQueueView* view = View;
+        for (const auto& item : AddonItems) {
+            MItem* addon = item.get();
+            if (view != nullptr)
+                PostToGui([view, addon] { view->EnableRowButton(*addon); });
+            if (addon->RequeueAfterOffline) {
+                addon->Download = 1;
+                addon->Install = 1;
+                addon->UpdateStatus();
+                addon->RequeueAfterOffline = 0;
+            }
+        }
+        if (view != nullptr)
+            PostToGui([view] { view->RestoreOfflineButton(); });
+        EnableInstallControls(true);
+        StopAllOfflineDownloads = 0;
+        OfflinePhase = 0;
+        SaveSettings(Addons);
+    }
+
+    if (InstallationRunning.exchange(0) != 0)
+        EnableInstallControls(true);
+
+    const Clock::time_point now = Clock::now();
+    for (const auto& item : AddonItems) {
+        if (item->ShouldDownload() && now >= item->NextAttempt) {
+            DownloadAndInstallItem(item.get());
+            return;
+        }
+    }
+
+    ShowMainProgress(false);
+    SleepInterval = IdleInterval;
+}
+
+// --- Failures -----------------------------------------------------------------------------------------
+
+bool Vantreel::NoteFailedAttempt(MItem& item, const MStringT<60>& reason)
+{
+    ++item.Attempts;
+    if (item.Attempts < AttemptLimit) {
+        const long long wait = std::min<long long>(
+            static_cast<long long>(RetryBaseMs) << std::min(item.Attempts - 1, 20), RetryMaxMs);
+        item.NextAttempt = Clock::now() + std::chrono::milliseconds(wait);
+        WriteToLog(MStringT<60>::Format("   attempt {0} of {1} failed, next in {2} ms")
+                       .arg(item.Attempts)
+                       .arg(AttemptLimit)
+                       .arg(wait));
+        return false;
+    }
+    WriteToLog(
+        MStringT<60>::Format("   {0} failed {1} times, giving up").arg(item.GetName()).arg(item.Attempts));
+    item.Failed = 1;
+    item.Attempts = 0;
+    item.NextAttempt = {};
+    if (item.IsPackage()) {
+        FailRun(reason);
+    } else {
+        item.Download = 0;
+        item.Downloading = 0;
+        item.UpdateStatus();
+    }
+    return true;
+}
+
+void Vantreel::FailRun(const MStringT<60>& reason)
+{
+    {
+        MLockerT<1> locker(PackageListLock);
+        for (const auto& package : PackageItems) {
+            package->Attempts = 0;
+            package->NextAttempt = {};
+            package->ReinstallOnly = 0;
+            package->Downloading = 0;
+            if (package->Download || package->Install || package->Uninstall)
+                package->CancelInstall();
+        }
+    }
+    InstallingPackages = 0;
+    InstallationRunning = 0;
+    SetDownloadInfo(MStringT<60>("Package run failed. ") << reason, 1, 0);
+    WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(RunState::Failed)));
+    RunFailed = 1;
+    if (SilentInstall || SilentUninstall)
+        FinalizeFailedRun();
+}
+
+void Vantreel::FinalizeFailedRun()
+{
+    if (RunFailed.exchange(0) == 0)
+        return;
+    MLockerT<1> locker(PackageListLock);
+    for (MPluginItem& plugin : PluginItems) {
+        if (plugin.Install || plugin.Uninstall) {
+            plugin.Install = 0;
+            plugin.Uninstall = 0;
+            plugin.UpdateStatus();
+        }
+    }
+    RunKind = 0;
+    InstallingPackages = 0;
+    FinalizePending = 0;
+    EnableInstallControls(true);
+    SaveSettings(All);
+    WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(RunState::Idle)));
+    if ((SilentInstall || SilentUninstall) && mDownloadThread)
+        mDownloadThread->Stop();
+}
+
+void Vantreel::OnTimer()
+{
+    if (FinalizePending.load())
+        FinalizePluginInstallation();
+    if (RunFailed.load())
+        FinalizeFailedRun();
+}

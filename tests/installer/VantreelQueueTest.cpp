@@ -1,0 +1,274 @@
+// Package runs from start to finish against nginx on loopback serving a copy of the demo tree.
+#include "io/MHTTPStream.h"
+#include "tests/installer/QueueTestSupport.h"
+#include "tests/io/TestHTTPSServers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Request
+{
+    std::string uri, range;
+    int status = 0;
+    long long bytes = 0;
+};
+
+class VantreelQueue : public QueueTestBase
+{
+protected:
+    void SetUp() override
+    {
+        HTTPSServers& servers = HTTPSServers::Get();
+        if (!servers.IsRunning())
+            GTEST_FAIL() << "the test servers did not start (nginx, openssl, python3)";
+        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+        mCase = std::string("queue-") + info->name();
+        mServed = servers.FilePath(mCase) + "/download";
+        fs::remove_all(servers.FilePath(mCase));
+        fs::create_directories(mServed);
+        fs::copy(DemoTree() + "/download", mServed, fs::copy_options::recursive);
+        MHTTPStream::GetSettings().extraCABundle = Utf8(servers.ca);
+        Serve("");
+        LoadController(mServed);
+        v->CheckForUpdates(); // nothing installed: every package takes the latest stable version
+    }
+
+    void Serve(const std::string& location)
+    {
+        MainServer =
+            Utf8("https://127.0.0.1:" + std::to_string(HTTPSServers::Get().port) + location + "/" + mCase);
+        Server = MainServer;
+    }
+
+    /// The requests nginx logged for files of this test whose path ends with tail.
+    std::vector<Request> Requests(const std::string& tail)
+    {
+        std::vector<Request> found;
+        std::ifstream log(HTTPSServers::Get().work + "/access.log");
+        std::string line;
+        while (std::getline(log, line)) {
+            std::istringstream in(line);
+            Request r;
+            in >> r.uri >> r.status >> std::quoted(r.range) >> r.bytes;
+            if (r.uri.find("/" + mCase + "/") != std::string::npos && r.uri.size() >= tail.size() &&
+                r.uri.compare(r.uri.size() - tail.size(), tail.size(), tail) == 0)
+                found.push_back(r);
+        }
+        return found;
+    }
+
+    std::string Served(const std::string& relative) { return mServed + "/" + relative; }
+    std::string Local(const std::string& relative) { return mSettings + "/" + relative; }
+
+    std::string mCase, mServed;
+};
+
+constexpr char kPresets[] = "PKG/Presets/global/Presets_global_17.05.pkg";
+constexpr char kSamples[] = "PKG/Samples/Orbisynth/Samples_Orbisynth_17.05.pkg";
+constexpr char kKernel[] = "PKG/Kernel/x64/Kernel_x64_17.05.pkg";
+
+TEST_F(VantreelQueue, ThreePackagesDownloadThenInstallAndUninstallAllRemovesThem)
+{
+    Select("Zyxt");
+    v->InstallChangeSelectedPlugins(0, 0);
+    EXPECT_EQ(Queued(), "ROREradozo_binx64@17.05[Zyxt] Kernel_x64@17.05[] Presets_global@17.05[]");
+    EXPECT_EQ(Vantreel::GetRunStateName(v->GetRunState()), std::string("Marked"));
+    EXPECT_EQ(Package("Presets_global").IsLast(), 1);
+    ASSERT_TRUE(RunToEnd());
+
+    EXPECT_EQ(Vantreel::GetRunStateName(v->GetRunState()), std::string("Idle"));
+    EXPECT_EQ(Plugin("Zyxt").Installed, 1);
+    for (const char* name : {"ROREradozo_binx64", "Kernel_x64", "Presets_global"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Package(name).Installed, 1);
+        EXPECT_EQ(Package(name).Download + Package(name).Install, 0);
+        EXPECT_TRUE(fs::exists(mSettings + "/Uninstall/" + name + ".state"));
+    }
+    EXPECT_EQ(Package("Samples_Orbisynth").Installed, 0);
+    const std::string vst3 =
+        SandboxRoot() + "/root" + "/usr/local/lib/vst3/Quorvane/Zyxt.vst3/Contents/x86_64-linux/Zyxt.so";
+    EXPECT_TRUE(fs::exists(vst3));
+    // Every downloaded file is the server's, byte for byte.
+    for (const char* file : {"PKG/ROREradozo/binx64/ROREradozo_binx64_17.05.pkg", kKernel, kPresets})
+        EXPECT_EQ(ReadBytes(Local(file)), ReadBytes(Served(file))) << file;
+
+    // The window side was reached on this (the GUI) thread only, and the run ended enabled.
+    {
+        std::lock_guard<std::mutex> hold(mView.mutex);
+        EXPECT_FALSE(mView.offThread);
+        ASSERT_FALSE(mView.calls.empty());
+        EXPECT_EQ(mView.calls.front(), "controls off");
+        EXPECT_NE(std::find(mView.calls.begin(), mView.calls.end(), "controls on"), mView.calls.end());
+    }
+    ASSERT_EQ(mInfos.size(), 1u);
+    EXPECT_EQ(mInfos[0], "Install/change of selected plugins finished successfully.");
+
+    // Uninstall everything: what each ".state" lists goes.
+    {
+        MLockerT<1> locker(v->PackageListLock);
+        v->MarkAllPkgsandPluginsForUninstall();
+    }
+    EXPECT_EQ(Vantreel::GetRunStateName(v->GetRunState()), std::string("Uninstalling"));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_FALSE(fs::exists(vst3));
+    EXPECT_FALSE(fs::exists(SandboxRoot() + "/root/usr/local/lib/vst/Quorvane/Zyxt.vst"));
+    EXPECT_EQ(Plugin("Zyxt").Installed, 0);
+    for (const auto& item : v->PackageItems)
+        EXPECT_EQ(item->Installed + item->Uninstall, 0) << Std(item->Name);
+
+    const std::string log = Log();
+    // No transfer failed on the way, not even the first one after the run's stop request.
+    EXPECT_EQ(log.find("attempt 1 of"), std::string::npos);
+    // The installation phase began after the last download, not after the plug-ins package.
+    const size_t lastDownload = log.rfind("STARTING DOWNLOAD FOR ITEM Presets_global");
+    const size_t firstInstall = log.find("  INSTALLING package ");
+    ASSERT_NE(lastDownload, std::string::npos);
+    ASSERT_NE(firstInstall, std::string::npos);
+    EXPECT_LT(lastDownload, firstInstall);
+    EXPECT_NE(log.find("Run state: Downloading"), std::string::npos);
+    EXPECT_NE(log.find("Run state: AllDownloaded"), std::string::npos);
+    EXPECT_NE(log.find("Run state: Finalising"), std::string::npos);
+}
+
+TEST_F(VantreelQueue, ACutTransferResumesAtTheLastVerifiedMiB)
+{
+    // A transfer stopped once 2 MiB have arrived (the server sends 4 MB/s, so the stop lands in
+    // the samples package), and a partial file of 2.5 MiB left by an earlier cut.
+    for (const bool partialOnDisk : {false, true}) {
+        SCOPED_TRACE(partialOnDisk);
+        if (partialOnDisk) {
+            TearDown();
+            SetUp();
+            fs::create_directories(fs::path(Local(kSamples)).parent_path());
+            WriteBytes(Local(kSamples), ReadBytes(Served(kSamples)).substr(0, 2 * 1048576 + 1048576 / 2));
+            fs::copy_file(Served(std::string(kSamples) + ".md5"), Local(std::string(kSamples) + ".md5"));
+        }
+        const size_t before = Requests(kSamples).size();
+        Serve("/slow");
+        v->CheckORXInstrBox = 1;
+        Select("Orbisynth");
+        v->InstallChangeSelectedPlugins(0, 0);
+        EXPECT_EQ(Queued(), "ROREradozo_binx64@17.05[Orbisynth,OrbisynthMB] Kernel_x64@17.05[] "
+                            "Presets_global@17.05[] Samples_Orbisynth@17.05[]");
+        bool cut = partialOnDisk;
+        WhileRunning = [&] {
+            MLockerT<1> locker(v->CurrentDownload.lock);
+            if (!cut && Std(v->CurrentDownload.itemName) == "Samples_Orbisynth" &&
+                v->CurrentDownload.lastReportedPosition >= 2 * 1048576) {
+                v->CurrentDownload.abortRequest = true;
+                cut = true;
+            }
+        };
+        ASSERT_TRUE(RunToEnd());
+        WhileRunning = nullptr;
+        EXPECT_TRUE(cut);
+        EXPECT_EQ(Plugin("Orbisynth").Installed, 1);
+        EXPECT_EQ(ReadBytes(Local(kSamples)), ReadBytes(Served(kSamples)));
+
+        std::vector<Request> requests = Requests(kSamples);
+        requests.erase(requests.begin(), requests.begin() + static_cast<long>(before));
+        const long long size = static_cast<long long>(fs::file_size(Served(kSamples)));
+        const std::string log = Log();
+        if (partialOnDisk) {
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_EQ(requests[0].range, "bytes=2097152-");
+            EXPECT_EQ(requests[0].bytes, size - 2097152);
+            EXPECT_NE(log.find("  fixing to 2097152 bytes"), std::string::npos);
+            continue;
+        }
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].range, "-");
+        // The second request starts at a whole MiB of at least 2 and fetches the rest once.
+        long long resumed = -1;
+        ASSERT_EQ(std::sscanf(requests[1].range.c_str(), "bytes=%lld-", &resumed), 1);
+        EXPECT_EQ(resumed % 1048576, 0);
+        EXPECT_GE(resumed, 2 * 1048576);
+        EXPECT_EQ(requests[1].bytes, size - resumed);
+        // What the first transfer sent beyond the kept whole MiB is all that was fetched twice.
+        EXPECT_LE(requests[0].bytes - resumed, 1048576);
+        EXPECT_NE(log.find("Current download has been aborted."), std::string::npos);
+    }
+}
+
+TEST_F(VantreelQueue, AFlippedByteInChunkTwoIsNeverWrittenAndTheRunFails)
+{
+    {
+        std::fstream file(Served(kSamples), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(2 * 1048576 + 17);
+        const char byte = static_cast<char>(file.get() ^ 0x5A);
+        file.seekp(2 * 1048576 + 17);
+        file.put(byte);
+    }
+    v->AttemptLimit = 3;
+    v->CheckORXInstrBox = 1;
+    Select("Orbisynth");
+    v->InstallChangeSelectedPlugins(0, 0);
+    ASSERT_TRUE(RunToEnd());
+
+    // Only the two verified MiB before the flipped byte reached the disk.
+    const std::string kept = ReadBytes(Local(kSamples));
+    EXPECT_EQ(kept.size(), 2u * 1048576);
+    EXPECT_EQ(kept, ReadBytes(Served(kSamples)).substr(0, 2 * 1048576));
+    EXPECT_EQ(Requests(kSamples).size(), 3u);
+    // Nothing was installed and nothing stays marked.
+    EXPECT_EQ(Plugin("Orbisynth").Installed + Plugin("Orbisynth").Install, 0);
+    for (const auto& item : v->PackageItems)
+        EXPECT_EQ(item->Installed + item->Download + item->Install, 0) << Std(item->Name);
+    EXPECT_FALSE(fs::exists(mSettings + "/Uninstall/ROREradozo_binx64.state"));
+    const std::string log = Log();
+    EXPECT_NE(log.find("MD5 mismatch detected"), std::string::npos);
+    EXPECT_NE(log.find("Samples_Orbisynth failed 3 times, giving up"), std::string::npos);
+    EXPECT_NE(log.find("Run state: Failed"), std::string::npos);
+}
+
+TEST_F(VantreelQueue, ACachedFileOfTheRightSizeButWrongContentIsDownloadedAgain)
+{
+    std::string damaged = ReadBytes(Served(kPresets));
+    damaged[damaged.size() / 2] ^= 1;
+    fs::create_directories(fs::path(Local(kPresets)).parent_path());
+    WriteBytes(Local(kPresets), damaged);
+    fs::copy_file(Served(std::string(kPresets) + ".md5"), Local(std::string(kPresets) + ".md5"));
+    Select("Zyxt");
+    v->InstallChangeSelectedPlugins(0, 0);
+    ASSERT_TRUE(RunToEnd());
+
+    EXPECT_EQ(Plugin("Zyxt").Installed, 1);
+    EXPECT_EQ(ReadBytes(Local(kPresets)), ReadBytes(Served(kPresets)));
+    const std::vector<Request> requests = Requests(kPresets);
+    ASSERT_EQ(requests.size(), 1u); // the cached copy was not trusted
+    EXPECT_EQ(requests[0].range, "-");
+    EXPECT_EQ(Requests(std::string(kPresets) + ".md5").size(), 1u); // and its side file refreshed
+    EXPECT_NE(Log().find("whole-file MD5"), std::string::npos);
+}
+
+TEST_F(VantreelQueue, AMissingFileIsRequestedABoundedNumberOfTimesAndTheRunFails)
+{
+    fs::remove(Served(kKernel));
+    v->AttemptLimit = 4;
+    v->RetryBaseMs = 100;
+    v->RetryMaxMs = 200;
+    Select("Zyxt");
+    v->InstallChangeSelectedPlugins(0, 0);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunToEnd());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    const std::vector<Request> requests = Requests(kKernel);
+    ASSERT_EQ(requests.size(), 4u);
+    for (const Request& r : requests)
+        EXPECT_EQ(r.status, 404);
+    EXPECT_GE(seconds, 0.1 + 0.2 + 0.2); // the back-off between the attempts
+    EXPECT_EQ(Plugin("Zyxt").Installed, 0);
+    for (const auto& item : v->PackageItems)
+        EXPECT_EQ(item->Installed + item->Download + item->Install, 0) << Std(item->Name);
+    EXPECT_NE(Log().find("Run state: Failed"), std::string::npos);
+}
+
+} // namespace
