@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstring>
 #include <string>
 
@@ -181,6 +183,29 @@ TEST(MAlphaMask, FillCircleCoversTheDiscAndLeavesCorners)
                                 "87 ff ff ff 00\n"
                                 "e0 ff ff ff 00\n"
                                 "ff ff ff ff 00\n");
+}
+
+// Radii whose squares leave int and centres far out: the disc is still drawn where it
+// covers the mask.
+TEST(MAlphaMask, FillCircleOfHugeRadiiAndFarCentres)
+{
+    MAlphaMask mask;
+    mask.Create({5, 5});
+    // The top of a disc of radius 50000 runs straight through row 2.
+    mask.Fill(0);
+    mask.FillCircle({2, 50002}, 50000, MAlphaOp::Add{255});
+    EXPECT_EQ(MaskToGrid(mask), "00 00 00 00 00\n"
+                                "00 00 00 00 00\n"
+                                "ff ff ff ff ff\n"
+                                "ff ff ff ff ff\n"
+                                "ff ff ff ff ff\n");
+    mask.Fill(0);
+    mask.FillCircle({2, 2}, INT_MAX, MAlphaOp::Add{255});
+    EXPECT_EQ(MaskToGrid(mask), "ff ff ff ff ff\nff ff ff ff ff\n"
+                                "ff ff ff ff ff\nff ff ff ff ff\nff ff ff ff ff\n");
+    // Sums of far centres and radii leave int: the sanitizer builds check they are not taken.
+    for (const MVector2DT<int> centre : {MVector2DT<int>{INT_MIN, 2}, {2, INT_MAX}, {INT_MAX, INT_MIN}})
+        mask.FillCircle(centre, INT_MAX, MAlphaOp::Add{255});
 }
 
 TEST(MAlphaMask, LineFAddsWeightedCoverage)
