@@ -552,7 +552,7 @@ TEST(MBitmapFillPolygonProcessing, ClippedStartOrdersTiesAsTheRowsAbove)
             continue;
         const int top = tops[random() % tops.size()];
         check(ring, {0, top, size - 1, size - 1}, "round " + std::to_string(round));
-        check(ring, {1, top, 9, top + 2}, "band of round " + std::to_string(round));
+        check(ring, {1, top, 9, std::min(top + 2, size - 1)}, "band of round " + std::to_string(round));
     }
 }
 
