@@ -347,28 +347,35 @@ void MBitmap::FillPolygonProcessing(MStaticList<PolygonEdge, 0>& edges,
     for (; next < count && sorted[next].y1 <= y; ++next)
         if (sorted[next].y2 >= y)
             items[n++] = Active::Start(sorted[next], y);
-    if (y > sorted[0].y1 && n > 1) {
+    PolygonFill::SortByX(items, n);
+    const auto tied = [&] {
+        for (int i = 1; i < n; ++i)
+            if (items[i - 1].x == items[i].x)
+                return true;
+        return false;
+    };
+    if (y > sorted[0].y1 && tied()) {
         // Started below the top, the list must stand as the walk through the rows above
         // would have left it: ties on this row follow the rows above.
-        std::vector<int> order;
-        order.reserve(static_cast<size_t>(n));
-        for (int k = 0; k < next; ++k)
-            if (sorted[k].y2 >= y)
-                order.push_back(k);
-        std::vector<Active> started(items, items + n);
-        std::vector<int> slot(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-            slot[static_cast<size_t>(i)] = i;
+        std::vector<int> alive;
+        std::vector<Active> started;
+        for (int k = 0; k < next; ++k) {
+            if (sorted[k].y2 >= y) {
+                alive.push_back(k);
+                started.push_back(Active::Start(sorted[k], y));
+            }
+        }
+        std::vector<int> slot(alive.size());
+        for (size_t i = 0; i < slot.size(); ++i)
+            slot[i] = static_cast<int>(i);
         std::sort(slot.begin(), slot.end(), [&](int i, int j) {
-            const int ki = order[static_cast<size_t>(i)];
-            const int kj = order[static_cast<size_t>(j)];
+            const int ki = alive[static_cast<size_t>(i)];
+            const int kj = alive[static_cast<size_t>(j)];
             return PolygonFill::WalkOrderBefore(started[static_cast<size_t>(i)], sorted[ki], ki,
                                                 started[static_cast<size_t>(j)], sorted[kj], kj, y);
         });
         for (int i = 0; i < n; ++i)
             items[i] = started[static_cast<size_t>(slot[static_cast<size_t>(i)])];
-    } else {
-        PolygonFill::SortByX(items, n);
     }
 
     for (;;) {
