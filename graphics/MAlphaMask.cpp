@@ -260,26 +260,31 @@ void MAlphaMask::StretchBlt(MRectT<int> dest, const Source& source, float x1, fl
 template <class Op>
 void MAlphaMask::FillCircle(const MVector2DT<int>& centre, int radius, Op op)
 {
-    const int r = radius;
-    if (radius < 1 || mClip.right < centre.x - r || centre.x + r < mClip.left ||
-        mClip.bottom < centre.y - r || centre.y + r < mClip.top)
+    // In 64 bits: the squares of radii above 46340 and the sums of far centres and radii
+    // overflow int.
+    const int64_t r = radius;
+    const int64_t cx = centre.x;
+    const int64_t cy = centre.y;
+    if (radius < 1 || mClip.right < cx - r || cx + r < mClip.left || mClip.bottom < cy - r ||
+        cy + r < mClip.top)
         return;
-    const auto coverage = [r](int dx, int dy) {
+    const auto coverage = [r](int64_t dx, int64_t dy) {
         const float distance = std::sqrt(static_cast<float>(dx * dx + dy * dy));
         return RoundToInt(std::clamp(static_cast<float>(r + 1) - distance, 0.0f, 1.0f) * 255.0f);
     };
-    const int firstRow = std::max(-r, mClip.top - centre.y);
-    const int lastRow = std::min(r, mClip.bottom - centre.y);
-    for (int dy = firstRow; dy <= lastRow; ++dy) {
-        const float edge = static_cast<float>(std::abs(dy)) - 0.5f;
-        const int halfWidth = static_cast<int>(std::sqrt(static_cast<float>(r * r) - edge * edge) + 0.5f);
-        const int first = std::max(-halfWidth, mClip.left - centre.x);
-        const int last = std::min(halfWidth, mClip.right - centre.x);
+    const int64_t firstRow = std::max(-r, mClip.top - cy);
+    const int64_t lastRow = std::min(r, mClip.bottom - cy);
+    for (int64_t dy = firstRow; dy <= lastRow; ++dy) {
+        const float edge = static_cast<float>(dy < 0 ? -dy : dy) - 0.5f;
+        const auto halfWidth =
+            static_cast<int64_t>(std::sqrt(static_cast<float>(r * r) - edge * edge) + 0.5f);
+        const int64_t first = std::max(-halfWidth, mClip.left - cx);
+        const int64_t last = std::min(halfWidth, mClip.right - cx);
         const bool wholeRow = (dy == firstRow && dy < 0) || dy == lastRow;
-        uint8_t* row = GetRow(centre.y + dy);
-        for (int dx = first; dx <= last; ++dx) {
+        uint8_t* row = GetRow(static_cast<int>(cy + dy));
+        for (int64_t dx = first; dx <= last; ++dx) {
             const int k = wholeRow || dx == first || dx == last ? coverage(dx, dy) : 255;
-            row[centre.x + dx] = op(k, row[centre.x + dx]);
+            row[cx + dx] = op(k, row[cx + dx]);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "graphics/MBitmap.h"
 
+#include "graphics/detail/AlphaBlendSpans.h"
 #include "graphics/detail/Cubic.h"
 #include "graphics/detail/ImageLimits.h"
 
@@ -162,13 +163,13 @@ void MBitmap::FillRectangleFast(MRectT<int> r, MColor colour)
     assert(!mPalletized && "FillRectangleFast fills RGBA pixels");
     if (ClipRectangle(r))
         return;
-    // Whole 32-bit words, which the compiler turns into wide stores (a four-byte struct it does not).
-    const uint32_t value = colour.GetValue();
-    const int count = r.GetWidth();
-    for (int y = r.top; y <= r.bottom; ++y) {
-        auto* row = reinterpret_cast<unsigned char*>(GetRow(y) + r.left);
-        for (int i = 0; i < count; ++i)
-            std::memcpy(row + 4 * static_cast<size_t>(i), &value, 4);
+    // Rows that span the whole width lie end to end and are filled as one run.
+    const auto width = static_cast<size_t>(r.GetWidth());
+    if (width == static_cast<size_t>(mWidth)) {
+        AlphaBlendSpans::FillSolid(GetRow(r.top), width * static_cast<size_t>(r.GetHeight()), colour);
+    } else {
+        for (int y = r.top; y <= r.bottom; ++y)
+            AlphaBlendSpans::FillSolid(GetRow(y) + r.left, width, colour);
     }
     SetChanged();
 }

@@ -8,9 +8,23 @@
 
 namespace {
 
+// Factors come from style files. Beyond 256 (either way) every result is already saturated,
+// so the step is held there, where no later sum or product can overflow; a factor that is
+// not a number counts as 0.
 int RoundTimes255(double v)
 {
-    return static_cast<int>(std::nearbyint(v * 255.0));
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int>(std::nearbyint(std::clamp(v, -256.0, 256.0) * 255.0));
+}
+
+// The hue turns round: its step is taken modulo 256 (exactly, in double), and is 0 for a
+// hue that is not finite.
+int HueStep(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return static_cast<int>(std::fmod(std::nearbyint(v * 255.0), 256.0));
 }
 
 uint8_t ClampByte(int v)
@@ -103,7 +117,7 @@ void MBitmap::AdjustContrastBrightness(double contrast, double brightness)
 
 void MBitmap::AdjustHSV(double hue, double saturation, double value)
 {
-    const int dh = RoundTimes255(hue);
+    const int dh = HueStep(hue);
     const int ds = RoundTimes255(saturation);
     const int dv = RoundTimes255(value);
     if (dh == 0 && ds == 0 && dv == 0) {
@@ -159,8 +173,11 @@ void MBitmap::ChangeSaturation(int offset, float factor)
     ForEachColour(*this, [&](MColor& c) {
         unsigned char h, s, v;
         c.GetHSV(h, s, v);
-        const float scaled = std::clamp(static_cast<float>(s) * factor, -1e6f, 1e6f);
-        c.SetHSV(h, ClampByte(offset + static_cast<int>(scaled)), v);
+        const float product = static_cast<float>(s) * factor;
+        const float scaled = std::isnan(product) ? 0.0f : std::clamp(product, -1e6f, 1e6f);
+        c.SetHSV(
+            h, static_cast<uint8_t>(std::clamp<int64_t>(int64_t{offset} + static_cast<int>(scaled), 0, 255)),
+            v);
     });
 }
 

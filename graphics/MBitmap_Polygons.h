@@ -209,6 +209,17 @@ struct Active
         }
         x = base + sign * quotient;
     }
+    /// Moves the crossing one row up.
+    void StepBack()
+    {
+        quotient -= step;
+        remainder -= stepRemainder;
+        if (remainder < 0) {
+            remainder += dy;
+            --quotient;
+        }
+        x = base + sign * quotient;
+    }
     /// Half a crossing on its first and last rows, a whole one between.
     int Weight(int32_t y) const { return y == y1 || y == y2 ? direction : 2 * direction; }
 };
@@ -226,6 +237,43 @@ inline void SortByX(Active* items, int count)
             items[j] = items[j - 1];
         items[j] = moving;
     }
+}
+
+/// True when b lies on the line through a: two such edges cross every row they share at the
+/// same x, their crossings being the same truncated fraction from corners on that line.
+inline bool OnOneLine(const Edge& a, const Edge& b)
+{
+    const __int128 ax = int64_t{a.x2} - a.x1, ay = int64_t{a.y2} - a.y1;
+    const auto across = [&](int32_t x, int32_t y) {
+        return ax * (int64_t{y} - a.y1) - ay * (int64_t{x} - a.x1);
+    };
+    return across(b.x1, b.y1) == 0 && across(b.x2, b.y2) == 0;
+}
+
+/// Whether edge a (index ia of the sorted list) stands before edge b on row y of the
+/// row-by-row walk. Each row's list is the last one's sorted stably by x with the edges that
+/// start there behind, so edges tied on row y keep the order of the last row where they
+/// differed; tied back to the later top, the older edge comes first, and edges starting
+/// together keep the sorted list's order.
+inline bool WalkOrderBefore(const Active& atY, const Edge& a, int ia, const Active& btY, const Edge& b,
+                            int ib, int32_t y)
+{
+    if (atY.x != btY.x)
+        return atY.x < btY.x;
+    const int32_t shared = std::max(a.y1, b.y1);
+    if (!OnOneLine(a, b)) {
+        Active p = atY;
+        Active q = btY;
+        for (int32_t r = y; r > shared; --r) {
+            p.StepBack();
+            q.StepBack();
+            if (p.x != q.x)
+                return p.x < q.x;
+        }
+    }
+    if (a.y1 != b.y1)
+        return a.y1 < b.y1;
+    return ia < ib;
 }
 
 /// Orders the handed-over edges by top row, crossing, bottom x, top x.
@@ -284,7 +332,7 @@ void MBitmap::FillPolygonProcessing(MStaticList<PolygonEdge, 0>& edges,
         return;
 
     // Rows above the clip are not walked: the edges alive on its first row start there, their
-    // crossings computed from the ends as every later row's are.
+    // crossings computed from the ends as every later row's are, in the order the walk gives.
     int32_t y = std::max(sorted[0].y1, clip.top);
     // No more edges can be alive at once than were handed over: room for all, taken once.
     Active room[16];
@@ -300,6 +348,35 @@ void MBitmap::FillPolygonProcessing(MStaticList<PolygonEdge, 0>& edges,
         if (sorted[next].y2 >= y)
             items[n++] = Active::Start(sorted[next], y);
     PolygonFill::SortByX(items, n);
+    const auto tied = [&] {
+        for (int i = 1; i < n; ++i)
+            if (items[i - 1].x == items[i].x)
+                return true;
+        return false;
+    };
+    if (y > sorted[0].y1 && tied()) {
+        // Started below the top, the list must stand as the walk through the rows above
+        // would have left it: ties on this row follow the rows above.
+        std::vector<int> alive;
+        std::vector<Active> started;
+        for (int k = 0; k < next; ++k) {
+            if (sorted[k].y2 >= y) {
+                alive.push_back(k);
+                started.push_back(Active::Start(sorted[k], y));
+            }
+        }
+        std::vector<int> slot(alive.size());
+        for (size_t i = 0; i < slot.size(); ++i)
+            slot[i] = static_cast<int>(i);
+        std::sort(slot.begin(), slot.end(), [&](int i, int j) {
+            const int ki = alive[static_cast<size_t>(i)];
+            const int kj = alive[static_cast<size_t>(j)];
+            return PolygonFill::WalkOrderBefore(started[static_cast<size_t>(i)], sorted[ki], ki,
+                                                started[static_cast<size_t>(j)], sorted[kj], kj, y);
+        });
+        for (int i = 0; i < n; ++i)
+            items[i] = started[static_cast<size_t>(slot[static_cast<size_t>(i)])];
+    }
 
     for (;;) {
         // The spans of row y, left to right, by the running sum of the weights.

@@ -90,20 +90,28 @@ MColor ReadPixel(ByteSource& source, int depth)
 }
 
 // Run-length packets of values until count are filled; a packet reaching past the end is cut.
-template <class Value, class ReadValue>
-void ReadRuns(ByteSource& source, Value* out, int64_t count, ReadValue read)
+// readRaw(out, length) reads a raw packet's values.
+template <class Value, class ReadValue, class ReadRaw>
+void ReadRuns(ByteSource& source, Value* out, int64_t count, ReadValue read, ReadRaw readRaw)
 {
     for (int64_t filled = 0; filled < count;) {
         const int header = source.Next();
         const int64_t length = std::min<int64_t>((header & 127) + 1, count - filled);
-        if (header & 128) {
+        if (header & 128)
             std::fill_n(out + filled, length, read());
-        } else {
-            for (int64_t i = 0; i < length; ++i)
-                out[filled + i] = read();
-        }
+        else
+            readRaw(out + filled, length);
         filled += length;
     }
+}
+
+template <class Value, class ReadValue>
+void ReadRuns(ByteSource& source, Value* out, int64_t count, ReadValue read)
+{
+    ReadRuns(source, out, count, read, [&](Value* values, int64_t length) {
+        for (int64_t i = 0; i < length; ++i)
+            values[i] = read();
+    });
 }
 
 template <class Value>
@@ -160,7 +168,13 @@ void MBitmap::LoadTGA(MStream& stream, char toRGBA)
             CreatePalletized({width, height}, palette);
             uint8_t* indices = GetIndices();
             if (runLength) {
-                ReadRuns(source, indices, count, [&] { return source.Next(); });
+                // A raw packet of indices is one read; cut short, the file is corrupt.
+                ReadRuns(
+                    source, indices, count, [&] { return source.Next(); },
+                    [&](uint8_t* values, int64_t length) {
+                        if (source.Take(values, length) != length)
+                            ThrowCorrupt();
+                    });
             } else if (source.Take(indices, count) != count) {
                 ThrowCorrupt();
             }

@@ -9,6 +9,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BITMAP_H
 
 #include <algorithm>
 #include <cmath>
@@ -202,6 +203,52 @@ void MFontProcessor::SetSize(double height, double width)
     Width = width;
 }
 
+namespace {
+
+/// The glyph bitmap as 8-bit coverage. Outlines render as 8-bit grey already; bitmap-only
+/// faces and embedded strikes give 1, 2 or 4 bits a pixel (or colour), converted first.
+std::unique_ptr<MAlphaMask> CoverageMask(const FT_Bitmap& rendered)
+{
+    FT_Bitmap converted;
+    FT_Bitmap_Init(&converted);
+    const FT_Bitmap* bitmap = &rendered;
+    int levels = 256;
+    if (rendered.pixel_mode != FT_PIXEL_MODE_GRAY) {
+        const MLockerT<1> locker(MFontLibraryLock());
+        if (FT_Bitmap_Convert(MFont::Library, &rendered, &converted, 1) != 0 ||
+            converted.pixel_mode != FT_PIXEL_MODE_GRAY) {
+            FT_Bitmap_Done(MFont::Library, &converted);
+            return nullptr;
+        }
+        bitmap = &converted;
+        levels = std::max<int>(converted.num_grays, 2);
+    }
+    auto mask = std::make_unique<MAlphaMask>();
+    const int width = static_cast<int>(bitmap->width);
+    const int rows = static_cast<int>(bitmap->rows);
+    mask->Create({width, rows});
+    // A negative pitch stores the rows bottom-up.
+    const ptrdiff_t pitch = bitmap->pitch;
+    const unsigned char* top = pitch >= 0 ? bitmap->buffer : bitmap->buffer - pitch * (rows - 1);
+    for (int y = 0; y < rows; ++y) {
+        const unsigned char* source = top + pitch * y;
+        unsigned char* target = mask->GetRow(y);
+        if (levels == 256)
+            std::memcpy(target, source, static_cast<size_t>(width));
+        else
+            for (int x = 0; x < width; ++x)
+                target[x] = static_cast<unsigned char>(
+                    std::min(source[x], static_cast<unsigned char>(levels - 1)) * 255 / (levels - 1));
+    }
+    if (bitmap == &converted) {
+        const MLockerT<1> locker(MFontLibraryLock());
+        FT_Bitmap_Done(MFont::Library, &converted);
+    }
+    return mask;
+}
+
+} // namespace
+
 void MFontProcessor::GrabCharacter(MChar character, MFontCharacter& record)
 {
     record.Loaded = true;
@@ -214,13 +261,7 @@ void MFontProcessor::GrabCharacter(MChar character, MFontCharacter& record)
     if (bitmap.rows == 0 || bitmap.width == 0) {
         record.Mask.reset();
     } else {
-        auto mask = std::make_unique<MAlphaMask>();
-        const int width = static_cast<int>(bitmap.width);
-        const int rows = static_cast<int>(bitmap.rows);
-        mask->Create({width, rows});
-        for (int y = 0; y < rows; ++y)
-            std::memcpy(mask->GetRow(y), bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch, width);
-        record.Mask = std::move(mask);
+        record.Mask = CoverageMask(bitmap);
     }
     record.AdvanceX = static_cast<int32_t>(slot->advance.x);
     record.AdvanceY = static_cast<int32_t>(slot->advance.y / 64);

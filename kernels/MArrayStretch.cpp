@@ -15,10 +15,11 @@ namespace {
 /// at or below the limit plus a step stays below 2^63: the ramp then never wraps.
 constexpr double kMaxSamples = 1073741823.0; // 2^30 − 1
 
-/// A position or step in samples as 32.32 fixed point, clamped first (NaN to the top).
+/// A position or step in samples as 32.32 fixed point, clamped first to 0 … 2^30 − 1 (NaN to
+/// the top): a negative one would read before the source.
 long long ToFixedPoint(double samples)
 {
-    const double clamped = std::isnan(samples) ? kMaxSamples : std::clamp(samples, -kMaxSamples, kMaxSamples);
+    const double clamped = std::isnan(samples) ? kMaxSamples : std::clamp(samples, 0.0, kMaxSamples);
     return static_cast<long long>(clamped * 4294967296.0);
 }
 

@@ -10,8 +10,8 @@
 /// 2^-32, no drift); output k is interpolated while the positions of k + 1 and of every earlier
 /// output stay at or below maxPosition, and every later output is 0. The taps read one sample
 /// before src up to two after maxPosition: the caller keeps a guard sample before the source and
-/// passes its length minus 2. Positions and steps beyond 2^30 samples count as 2^30 (so is a
-/// NaN), which the fixed point holds without overflow. No run takes heap memory.
+/// passes its length minus 2. Positions and steps below 0 count as 0, beyond 2^30 samples as
+/// 2^30 (so does a NaN), which the fixed point holds without overflow. No run takes heap memory.
 using MArrayStretch_CubicFastKernel = void(float* dst, int count, const float* src, int maxPosition,
                                            double position, double step);
 /// Stores start, start + step, ... into dst (room for count) until a value's successor exceeds

@@ -55,14 +55,19 @@ bool IsShort(const MXmlItem& item)
     return item.GetChildren().IsEmpty() && item.GetValue().IsEmpty();
 }
 
-/// " name="value"" for each attribute, values escaped.
+/// " name="value"" for each attribute, values escaped. A raw tab (like a raw line feed, which
+/// the convertor already writes as a reference) reads back as a blank in other readers.
 void WriteAttributes(MStreamTextWriter& writer, MEscapeConvertor& convertor, const MAttributeList& attributes)
 {
+    static const MStringT<60> kTabReference("&#9;");
     for (const MAttribute* attribute = attributes.GetFirst(); attribute; attribute = attribute->GetNext()) {
         WriteASCII(writer, " ");
         writer.WriteText(attribute->GetName().GetString());
         WriteASCII(writer, "=\"");
-        writer.WriteText(convertor.ConvertSpecialChars(WithoutControls(attribute->GetValue().GetString())));
+        MStringT<60> value =
+            convertor.ConvertSpecialChars(WithoutControls(attribute->GetValue().GetString()));
+        value.ReplaceAllT(MChar(u'\t'), kTabReference);
+        writer.WriteText(value);
         WriteASCII(writer, "\"");
     }
 }

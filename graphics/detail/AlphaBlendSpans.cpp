@@ -17,7 +17,53 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Half(__m256i d, __
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d, keep), _mm256_mullo_epi16(s, take)), 8);
 }
 
+// Single pixels up to the alignment; returns how many were stored.
+size_t FillUpTo(MColor* pixels, size_t count, MColor colour, uintptr_t alignment)
+{
+    size_t i = 0;
+    for (; i < count && (reinterpret_cast<uintptr_t>(pixels + i) & (alignment - 1)) != 0; ++i)
+        pixels[i] = colour;
+    return i;
+}
+
+// Blocks of pixels as the compiler's vectors: the stores' width follows the block's size.
+using NarrowBlock = uint32_t __attribute__((vector_size(16), may_alias));
+using WideBlock = uint32_t __attribute__((vector_size(32), may_alias));
+
+template <class Block>
+[[gnu::always_inline]] inline size_t FillBlocks(MColor* pixels, size_t count, MColor colour)
+{
+    constexpr size_t kLanes = sizeof(Block) / 4;
+    const Block v = Block{} + colour.GetValue();
+    size_t i = FillUpTo(pixels, count, colour, sizeof(Block));
+    if ((reinterpret_cast<uintptr_t>(pixels + i) & (sizeof(Block) - 1)) != 0)
+        return i; // pixels not on 4-byte bounds never align
+    for (; i + 4 * kLanes <= count; i += 4 * kLanes) {
+        auto* p = reinterpret_cast<Block*>(pixels + i);
+        p[0] = v;
+        p[1] = v;
+        p[2] = v;
+        p[3] = v;
+    }
+    for (; i + kLanes <= count; i += kLanes)
+        *reinterpret_cast<Block*>(pixels + i) = v;
+    return i;
+}
+
+__attribute__((target("avx2"))) size_t FillWide(MColor* pixels, size_t count, MColor colour)
+{
+    return FillBlocks<WideBlock>(pixels, count, colour);
+}
+
 } // namespace
+
+void FillSolid(MColor* pixels, size_t count, MColor colour, bool wide)
+{
+    size_t i =
+        wide && kWide ? FillWide(pixels, count, colour) : FillBlocks<NarrowBlock>(pixels, count, colour);
+    for (; i < count; ++i)
+        pixels[i] = colour;
+}
 
 // Level 8 is AVX2 with its state saved by the system. Read before this is set (at start-up,
 // from another file's initialiser), it is false and the four-pixel forms run.

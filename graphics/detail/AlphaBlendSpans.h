@@ -2,6 +2,7 @@
 
 #include "kernel/MColor.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <emmintrin.h>
 
@@ -71,6 +72,10 @@ inline __m128i BlitHalf(__m128i d, __m128i s, __m128i k)
 
 /// Whether this processor has AVX2, found once at start-up.
 extern const bool kWide;
+
+/// Every pixel becomes the colour, alpha included: aligned stores of 32 bytes where wide (16
+/// otherwise), four per step, after the pixels up to the first aligned one.
+void FillSolid(MColor* pixels, size_t count, MColor colour, bool wide = kWide);
 
 /// Blit's steps eight pixels at a time in AVX2; call only where kWide holds.
 int BlitWide(MColor* pixels, const MColor* sources, int count, unsigned opacity);

@@ -1,13 +1,16 @@
-// libFuzzer target for the picture readers: every input is read as PNG, JPEG, TGA (palettised
-// and RGBA), MIMG and as a plain and a compressed coverage mask. Bad input must raise an
-// MException, never crash or read outside the input; what loads is saved as PNG again.
+// libFuzzer target for the picture and font readers: every input is read as PNG, JPEG, TGA
+// (palettised and RGBA), MIMG, as a plain and a compressed coverage mask, and as a font face
+// whose glyphs are rendered at a few sizes. Bad input must raise an MException, never crash or
+// read outside the input; what loads is saved as PNG again.
 #include "graphics/MAlphaMask.h"
 #include "graphics/MBitmap.h"
+#include "graphics/MFont.h"
 #include "io/MMemoryStream.h"
 #include "kernel/MException.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -26,6 +29,29 @@ void SaveSmall(const MBitmap& bitmap)
         return;
     MMemoryStream out;
     Try([&] { bitmap.SavePNG(out); });
+}
+
+/// A face from the bytes, a few glyphs at a scaled size, a pixel size and a bitmap strike's
+/// usual sizes.
+void RenderFont(const uint8_t* data, size_t size)
+{
+    static const bool initialised = (MFont::Init(), true);
+    (void)initialised;
+    MFontProcessor processor;
+    try {
+        processor.Load(const_cast<uint8_t*>(data), static_cast<int>(size));
+    } catch (const MException&) {
+        return;
+    }
+    for (const double height : {11.0, -8.0, -13.0, -16.0}) {
+        try {
+            processor.SetSize(height, height < 0 ? 0 : height);
+        } catch (const MException&) {
+            continue;
+        }
+        for (const char16_t code : std::u16string(u"A=g\u00e9\u0416\u20ac"))
+            processor.GetCharacter(code);
+    }
 }
 
 } // namespace
@@ -53,5 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MAlphaMask mask;
     Try([&] { mask.Load(data, static_cast<int>(size), 0); });
     Try([&] { mask.Load(data, static_cast<int>(size), 1); });
+    RenderFont(data, size);
     return 0;
 }

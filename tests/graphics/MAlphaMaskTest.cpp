@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstring>
 #include <string>
 
@@ -160,27 +162,51 @@ TEST(MAlphaMask, CreateSizedAndChangeSize)
     EXPECT_TRUE(larger.IsChanged());
 }
 
+// Radii whose squares leave int and centres far out draw where the disc covers the mask.
 TEST(MAlphaMask, FillCircleCoversTheDiscAndLeavesCorners)
 {
+    struct Case
+    {
+        const char* name;
+        MVector2DT<int> centre;
+        int radius;
+        MRectT<int> clip;
+        const char* expected;
+    };
+    const char* const full =
+        "ff ff ff ff ff\nff ff ff ff ff\nff ff ff ff ff\nff ff ff ff ff\nff ff ff ff ff\n";
+    const Case cases[] = {
+        // Edge pixels at distance sqrt(5) get (3 - 2.236) x 255 = 0xc3.
+        {"small disc",
+         {2, 2},
+         2,
+         {0, 0, 4, 4},
+         "00 c3 ff c3 00\nc3 ff ff ff c3\nff ff ff ff ff\nc3 ff ff ff c3\n00 c3 ff c3 00\n"},
+        // Rows and columns are cut, the ends of each row computed.
+        {"disc larger than the clip",
+         {4, 4},
+         4,
+         {0, 0, 3, 4},
+         "00 00 87 e0 00\n00 c1 ff ff 00\n87 ff ff ff 00\ne0 ff ff ff 00\nff ff ff ff 00\n"},
+        {"top of a radius of 50000 straight through row 2",
+         {2, 50002},
+         50000,
+         {0, 0, 4, 4},
+         "00 00 00 00 00\n00 00 00 00 00\nff ff ff ff ff\nff ff ff ff ff\nff ff ff ff ff\n"},
+        {"largest radius", {2, 2}, INT_MAX, {0, 0, 4, 4}, full},
+    };
     MAlphaMask mask;
     mask.Create({5, 5});
-    mask.Fill(0);
-    mask.FillCircle({2, 2}, 2, MAlphaOp::Add{255});
-    // Edge pixels at distance sqrt(5) get (3 - 2.236) x 255 = 0xc3.
-    EXPECT_EQ(MaskToGrid(mask), "00 c3 ff c3 00\n"
-                                "c3 ff ff ff c3\n"
-                                "ff ff ff ff ff\n"
-                                "c3 ff ff ff c3\n"
-                                "00 c3 ff c3 00\n");
-    // A disc larger than the clip: rows and columns are cut, the ends of each row computed.
-    mask.Fill(0);
-    mask.SetClipRect({0, 0, 3, 4});
-    mask.FillCircle({4, 4}, 4, MAlphaOp::Add{255});
-    EXPECT_EQ(MaskToGrid(mask), "00 00 87 e0 00\n"
-                                "00 c1 ff ff 00\n"
-                                "87 ff ff ff 00\n"
-                                "e0 ff ff ff 00\n"
-                                "ff ff ff ff 00\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mask.Fill(0);
+        mask.SetClipRect(c.clip);
+        mask.FillCircle(c.centre, c.radius, MAlphaOp::Add{255});
+        EXPECT_EQ(MaskToGrid(mask), c.expected);
+    }
+    // Sums of far centres and radii leave int: the sanitizer builds check they are not taken.
+    for (const MVector2DT<int> centre : {MVector2DT<int>{INT_MIN, 2}, {2, INT_MAX}, {INT_MAX, INT_MIN}})
+        mask.FillCircle(centre, INT_MAX, MAlphaOp::Add{255});
 }
 
 TEST(MAlphaMask, LineFAddsWeightedCoverage)

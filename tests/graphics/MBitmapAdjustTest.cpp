@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 namespace {
 
 MBitmap OnePixel(MColor c)
@@ -63,6 +66,36 @@ TEST(MBitmapAdjust, ColourOperationsPerPixel)
          {200, 100, 50, 255},
          [](MBitmap& b) { b.ChangeSaturation(0, 0); },
          {200, 200, 200, 255}},
+        // Factors from style files may be huge or not numbers at all: huge ones saturate as
+        // large ones do, one that is not a number counts as 0, the hue turns round.
+        {"huge contrast and brightness saturate",
+         {10, 127, 130, 7},
+         [](MBitmap& b) { b.AdjustContrastBrightness(1e300, -1e20); },
+         {0, 0, 0, 7}},
+        {"infinite contrast",
+         {10, 127, 130, 7},
+         [](MBitmap& b) { b.AdjustContrastBrightness(INFINITY, 0); },
+         {0, 127, 255, 7}},
+        {"contrast not a number counts as 0",
+         {10, 200, 30, 40},
+         [](MBitmap& b) { b.AdjustContrastBrightness(NAN, NAN); },
+         {127, 127, 127, 40}},
+        {"huge saturation and value",
+         {200, 100, 50, 255},
+         [](MBitmap& b) { b.AdjustHSV(0, 1e300, -1e300); },
+         {0, 0, 0, 255}},
+        {"hue, saturation and value not numbers change nothing",
+         {200, 100, 50, 255},
+         [](MBitmap& b) { b.AdjustHSV(NAN, NAN, NAN); },
+         {200, 100, 50, 255}},
+        {"saturation factor not a number counts as 0",
+         {200, 100, 50, 255},
+         [](MBitmap& b) { b.ChangeSaturation(0, NAN); },
+         {200, 200, 200, 255}},
+        {"saturation offset and product past int saturate",
+         {200, 100, 50, 255},
+         [](MBitmap& b) { b.ChangeSaturation(INT_MAX, 1e30f); },
+         {200, 65, 0, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,6 +104,20 @@ TEST(MBitmapAdjust, ColourOperationsPerPixel)
         c.apply(bitmap);
         EXPECT_EQ(ColourText(bitmap.GetItem(0, 0)), ColourText(c.after));
         EXPECT_TRUE(bitmap.IsChanged());
+    }
+}
+
+// A hue step far beyond one turn gives what the same step modulo 256 gives.
+TEST(MBitmapAdjust, HugeHueStepsTurnRound)
+{
+    for (const double turns : {1e3, -1e6, 3e12}) {
+        SCOPED_TRACE(turns);
+        const double step = std::nearbyint(turns) * 256 + 40;
+        MBitmap far = OnePixel({200, 100, 50, 255});
+        far.AdjustHSV(step / 255.0, 0, 0);
+        MBitmap near = OnePixel({200, 100, 50, 255});
+        near.AdjustHSV(std::fmod(step, 256.0) / 255.0, 0, 0);
+        EXPECT_EQ(ColourText(far.GetItem(0, 0)), ColourText(near.GetItem(0, 0)));
     }
 }
 

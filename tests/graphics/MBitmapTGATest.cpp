@@ -109,6 +109,13 @@ TEST(MBitmapTGA, MalformedFilesRaiseTheirErrors)
         {TgaHeader(0, 0, 2, 0, 0, 65535, 65535, 32, 0), u"Invalid file contents. Invalid TGA header.", 256},
         {TgaHeader(0, 0, 2, 0, 0, 2, 2, 32, 0) + "12345", u"TGA image file is corrupt.", 0},
         {TgaHeader(0, 1, 1, 1, 24, 2, 2, 8, 0) + "abc" + "x", u"TGA image file is corrupt.", 0},
+        // A raw packet of indices is read whole: one cut short is a corrupt file; a run's value
+        // and packet headers are single reads.
+        {TgaHeader(0, 1, 9, 1, 24, 4, 1, 8, 0) + "abc" + "\x03" + "xy", u"TGA image file is corrupt.", 0},
+        {TgaHeader(0, 1, 9, 1, 24, 4, 1, 8, 0) + "abc" + "\x01" + "xy" + "\x81",
+         u"Could not read the required data from stream.", 256},
+        {TgaHeader(0, 1, 9, 1, 24, 4, 1, 8, 0) + "abc" + "\x01" + "xy",
+         u"Could not read the required data from stream.", 256},
         {TgaHeader(0, 0, 2, 0, 0, 2, 2, 24, 0) + "12345", u"Could not read the required data from stream.",
          256},
         {TgaHeader(0, 0, 10, 0, 0, 9, 1, 24, 0) + "\x85", u"Could not read the required data from stream.",

@@ -1,10 +1,12 @@
 #include "graphics/MBitmap.h"
+#include "graphics/detail/AlphaBlendSpans.h"
 
 #include "tests/graphics/PixelGrid.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -113,6 +115,32 @@ TEST(MBitmap, BitBltFastAndFillRectangleFastHonourTheClip)
 
     target.FillRectangleFast({-3, 2, 2, 7}, kBlue);
     EXPECT_EQ(BitmapToGrid(target, kLegend), JoinRows({".b...", ".r.rb", ".bbbr", "....."}));
+}
+
+// The solid fill stores whole aligned blocks after single pixels up to the first aligned one:
+// every start and length around the blocks' sizes, in both widths, fills exactly its run.
+TEST(MBitmap, SolidFillFillsExactlyItsRunAtEveryAlignment)
+{
+    const MColor colour(1, 2, 3, 4);
+    const MColor before(9, 9, 9, 9);
+    for (const bool wide : {false, true}) {
+        for (size_t start = 0; start < 9; ++start) {
+            for (size_t count = 0; count < 140; ++count) {
+                std::vector<MColor> pixels(160, before);
+                AlphaBlendSpans::FillSolid(pixels.data() + start, count, colour, wide);
+                for (size_t i = 0; i < pixels.size(); ++i)
+                    ASSERT_EQ(pixels[i], i >= start && i < start + count ? colour : before)
+                        << wide << " " << start << " " << count << " " << i;
+            }
+        }
+    }
+    // A rectangle as wide as the picture is one run; a narrower one fills row by row.
+    MBitmap bitmap({7, 5});
+    bitmap.FillRectangleFast({0, 0, 6, 4}, kRed);
+    bitmap.FillRectangleFast({0, 1, 6, 2}, kBlue);
+    bitmap.FillRectangleFast({2, 3, 4, 3}, kBlue);
+    EXPECT_EQ(BitmapToGrid(bitmap, kLegend),
+              JoinRows({"rrrrrrr", "bbbbbbb", "bbbbbbb", "rrbbbrr", "rrrrrrr"}));
 }
 
 TEST(MBitmap, GetItemfBlendsWithEightBitWeights)

@@ -503,6 +503,59 @@ TEST(MBitmapFillPolygonProcessing, MatchesTheRowByRowRulesOnRandomRings)
     }
 }
 
+// Started at the clip's first row, tied crossings there must stand in the order the rows above
+// leave them, or a ring repainted in horizontal bands shows seams. Corners on a coarse grid
+// make many ties; the clip's top is put on rows where two crossings meet.
+TEST(MBitmapFillPolygonProcessing, ClippedStartOrdersTiesAsTheRowsAbove)
+{
+    const int size = 20;
+    const auto check = [&](const std::vector<MVector2DT<int>>& ring, MRectT<int> clip,
+                           const std::string& name) {
+        Points points;
+        for (const auto& p : ring)
+            points.Add(p);
+        MBitmap bitmap = ChannelGrid::Filled(size, size, kBlack);
+        bitmap.SetClipRect(clip);
+        MDrawerToMBitmap(&bitmap).FillPolygon(points, kOne, MColorOp::Add, {});
+        ASSERT_EQ(Spans(bitmap), ReferenceSpans(ring, clip, size)) << name;
+    };
+    check({{2, -6}, {4, 2}, {3, 0}, {5, 4}}, {0, 2, size - 1, size - 1}, "crossing sides");
+    check({{0, -4}, {4, 4}, {0, 12}, {8, 4}, {0, -4}, {2, 8}}, {0, 4, size - 1, size - 1}, "shared corners");
+
+    std::mt19937 random(4321);
+    for (int round = 0; round < 3000; ++round) {
+        const int corners = 3 + static_cast<int>(random() % 7);
+        const int grid = 2 + static_cast<int>(random() % 3);
+        std::vector<MVector2DT<int>> ring;
+        for (int k = 0; k < corners; ++k)
+            ring.push_back(
+                {grid * (static_cast<int>(random() % 9) - 1), grid * (static_cast<int>(random() % 13) - 6)});
+        // Every row where two sides cross at the same 16.16 x is a candidate top.
+        std::vector<int> tops;
+        for (int y = 1; y < size; ++y) {
+            std::vector<int64_t> xs;
+            for (size_t k = 0; k < ring.size(); ++k) {
+                const auto a = ring[(k + ring.size() - 1) % ring.size()];
+                const auto b = ring[k];
+                if (a.y == b.y || y < std::min(a.y, b.y) || y > std::max(a.y, b.y))
+                    continue;
+                const auto top = a.y < b.y ? a : b;
+                const auto bottom = a.y < b.y ? b : a;
+                xs.push_back(int64_t{top.x} * 65536 +
+                             (int64_t{bottom.x} - top.x) * (y - top.y) * 65536 / (bottom.y - top.y));
+            }
+            std::sort(xs.begin(), xs.end());
+            if (std::adjacent_find(xs.begin(), xs.end()) != xs.end())
+                tops.push_back(y);
+        }
+        if (tops.empty())
+            continue;
+        const int top = tops[random() % tops.size()];
+        check(ring, {0, top, size - 1, size - 1}, "round " + std::to_string(round));
+        check(ring, {1, top, 9, std::min(top + 2, size - 1)}, "band of round " + std::to_string(round));
+    }
+}
+
 TEST(MDrawerToMBitmapPolyLine, DrawsSegmentsBetweenDistinctPointsAndMovesThePen)
 {
     MBitmap bitmap = ChannelGrid::Filled(12, 10, kBlack);

@@ -157,6 +157,52 @@ TEST(MFont, MeasuresTextWithSpacingCapitalsAndFits)
     EXPECT_EQ(empty.GetTextWidth(MStringT<60>("ab")), 0);
 }
 
+// A bitmap-only face renders 1 bit a pixel, rows padded to whole bytes: the masks hold full
+// coverage where the font's bits are set, read from no more than FreeType's rows.
+TEST(MFont, BitmapFaceGlyphsBecomeFullCoverageMasks)
+{
+    FontSystemScope fonts;
+    std::string bdf = "STARTFONT 2.1\nFONT -test-fixed-medium-r-normal--8-80-75-75-c-120-iso10646-1\n"
+                      "SIZE 8 75 75\nFONTBOUNDINGBOX 12 8 0 -1\nSTARTPROPERTIES 6\nFAMILY_NAME \"Test\"\n"
+                      "PIXEL_SIZE 8\nFONT_ASCENT 7\nFONT_DESCENT 1\nCHARSET_REGISTRY \"ISO10646\"\n"
+                      "CHARSET_ENCODING \"1\"\nENDPROPERTIES\nCHARS 2\n";
+    // 'A' five pixels wide, '=' twelve (two bytes a row).
+    const std::vector<std::string> a = {"20", "50", "88", "F8", "88", "88", "88", "00"};
+    const std::vector<std::string> wide = {"000", "FFF", "000", "000", "801", "FFF", "000", "000"};
+    bdf += "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 5 8 0 -1\nBITMAP\n";
+    for (const std::string& row : a)
+        bdf += row + "\n";
+    bdf += "ENDCHAR\nSTARTCHAR equal\nENCODING 61\nSWIDTH 1000 0\nDWIDTH 12 0\nBBX 12 8 0 -1\nBITMAP\n";
+    for (const std::string& row : wide)
+        bdf += row + "0\n"; // rows are written in whole bytes
+    bdf += "ENDCHAR\nENDFONT\n";
+
+    // The expected masks straight from the hexadecimal rows above.
+    const auto expected = [](const std::vector<std::string>& rows, int width) {
+        std::string bytes;
+        for (const std::string& row : rows) {
+            const unsigned long bits = std::stoul(row, nullptr, 16)
+                                       << (4 * (4 - static_cast<int>(row.size())));
+            for (int x = 0; x < width; ++x)
+                bytes += (bits >> (15 - x)) & 1 ? '\xff' : '\0';
+        }
+        return bytes;
+    };
+    MFontProcessor processor;
+    std::vector<unsigned char> data(bdf.begin(), bdf.end());
+    processor.Load(data.data(), static_cast<int>(data.size()));
+    processor.SetSize(-8, 0);
+    const MFontCharacter* glyph = processor.GetCharacter(u'A');
+    ASSERT_NE(glyph->Mask, nullptr);
+    EXPECT_EQ(glyph->Mask->GetWidth(), 5);
+    EXPECT_EQ(MaskBytes(glyph->Mask.get()), expected(a, 5));
+    EXPECT_EQ(glyph->AdvanceX, 6 * 64);
+    glyph = processor.GetCharacter(u'=');
+    ASSERT_NE(glyph->Mask, nullptr);
+    EXPECT_EQ(glyph->Mask->GetWidth(), 12);
+    EXPECT_EQ(MaskBytes(glyph->Mask.get()), expected(wide, 12));
+}
+
 TEST(MFont, BadFontBytesAndSizesRaiseTheirMessages)
 {
     FontSystemScope fonts;

@@ -195,6 +195,32 @@ TEST(MArrayStretch, HugePositionsAndStepsReadNothing)
     });
 }
 
+// Negative positions and steps count as 0: the run reads from the first sample on and never
+// before the guard, whatever lies there.
+TEST(MArrayStretch, NegativePositionsAndStepsCountAsZero)
+{
+    const std::vector<float> samples = MakeRandomValues<float>(60, -1, 1, 7);
+    const Channel channel(samples);
+    // The same samples behind 40 poisoned values: a tap before the guard shows in the output.
+    std::vector<float> poisoned(40, 1e30f);
+    poisoned.insert(poisoned.end(), channel.storage.begin(), channel.storage.end());
+    const float* source = poisoned.data() + 41;
+    struct Case
+    {
+        double position, step, samePosition, sameStep;
+    };
+    const Case cases[] = {
+        {-5, 1, 0, 1}, {-1e300, 0.5, 0, 0.5}, {3, -1, 3, 0}, {-0.25, -2, 0, 0}, {2.5, -1e-9, 2.5, 0}};
+    ForEachBuild([&](MKernelBuild build) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.position << " " << c.step);
+            std::vector<float> out(30);
+            GetStretch(build)(out.data(), 30, source, channel.MaxPosition(), c.position, c.step);
+            EXPECT_EQ(out, Stretch(build, channel, 30, c.samePosition, c.sameStep));
+        }
+    });
+}
+
 TEST(MArrayStretch, PointersRunTheBuildOfTheProcessor)
 {
     const Channel channel(MakeRandomValues<float>(500, -1, 1, 3));

@@ -497,15 +497,17 @@ TEST(MOscTransform, PointersRunTheBuildOfTheProcessor)
     const OscTable table(GetHarmonicShape);
     const std::vector<float> positions = MakePositions(37, 21);
     const std::vector<float> amounts = MakeRandomValues<float>(37, 0, 1, 22);
-    const std::vector<float> expected =
-        RunTransform(GetBuilds<MKernelBuild::Default>()[21], table, positions, amounts, 0, true); // Quantize
+    const std::vector<MOscTransformKernel*> builds[] = {GetBuilds<MKernelBuild::Default>(),
+                                                        GetBuilds<MKernelBuild::AVX2>(),
+                                                        GetBuilds<MKernelBuild::AVX512>()};
+    MOscTransformKernel* const own = builds[static_cast<int>(GetKernelBuild())][21]; // Quantize
     const std::vector<float> viaPointer = RunTransform(
         +[](const MOscillatorInterpolator& i, float* o, const float* p, const float* a, int s, int c,
             char cu) { MOscTransform_QuantizePtr(i, o, p, a, s, c, cu); },
         table, positions, amounts, 0, true);
-    for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_NEAR(viaPointer[i], expected[i], 2e-5) << i;
-    EXPECT_NE(MOscTransform_QuantizePtr.Get(), nullptr);
+    EXPECT_EQ(viaPointer, RunTransform(own, table, positions, amounts, 0, true));
+    // After the first call the pointer holds the processor's build itself.
+    EXPECT_EQ(MOscTransform_QuantizePtr.Get(), own);
 }
 
 } // namespace

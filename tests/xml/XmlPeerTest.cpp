@@ -132,6 +132,31 @@ TEST(XmlPeer, EveryWrittenFormPassesXmllint)
     }
 }
 
+// A conforming reader turns a raw tab or line break in an attribute into a blank: both are
+// written as references, so other readers and ours give the value back as it was.
+TEST(XmlPeer, TabsAndLineFeedsInAttributesSurviveEtree)
+{
+    if (!HasPython3())
+        GTEST_SKIP() << "python3 is not installed";
+    MXmlItem root("root");
+    root.SetAttribute("value", Text("a\tb\nc\t\td \n"));
+    root.AddSubItem("item").SetAttribute("value", Text("\t\n"));
+    for (const char minimal : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(minimal));
+        const std::string text = Saved([&](MStream& stream) { root.SaveXML(stream, 0, minimal); });
+        EXPECT_EQ(RunPython("import sys, xml.etree.ElementTree as ET\n"
+                            "sys.stdout.write(repr([e.get('value') for e in "
+                            "ET.fromstring(sys.stdin.buffer.read()).iter()]))\n",
+                            text, "etree_attributes"),
+                  "['a\\tb\\nc\\t\\td \\n', '\\t\\n']");
+        BytesStream stream(text);
+        MXmlItem back;
+        back.LoadXML(stream);
+        EXPECT_EQ(ToUTF8(back.GetAttribute("value", "")), "a\tb\nc\t\td \n");
+        EXPECT_EQ(ToUTF8(back.GetExistingSubItem("item")->GetAttribute("value", "")), "\t\n");
+    }
+}
+
 TEST(XmlPeer, DocumentsOfOtherToolsReadAsEtreeReadsThem)
 {
     if (!HasPython3())
