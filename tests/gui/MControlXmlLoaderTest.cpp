@@ -35,10 +35,10 @@ const char* const kLayoutNames[] = {"grid",   "top",      "left",       "right",
                                     "corner", "vertical", "horizontal", "overlay", "occupyborder"};
 // The control elements whose classes exist.
 const char* const kControlNames[] = {
-    "control", "panel",           "display", "editor",         "container",  "static",
-    "label",   "multilinestatic", "button",  "repeaterbutton", "checkbox",   "progressbar",
-    "tracker", "vtracker",        "rotator", "knob",           "valuebutton", "tabset",
-    "splitter", "selector", "scrollbar", "zoomer"};
+    "control",  "panel",           "display",   "editor",         "container",   "static",
+    "label",    "multilinestatic", "button",    "repeaterbutton", "checkbox",    "progressbar",
+    "tracker",  "vtracker",        "rotator",   "knob",           "valuebutton", "tabset",
+    "splitter", "selector",        "scrollbar", "zoomer"};
 const char* const kValueNames[] = {"int",
                                    "int32",
                                    "int64",
@@ -169,14 +169,19 @@ TEST_F(ControlXmlLoader, ValueTypesBuildTheirClassesAndUnknownOnesNone)
     };
     auto int32 = make("INT32");
     auto plain = make("int");
-    ASSERT_TRUE(int32 && plain);
-    EXPECT_EQ(typeid(*int32), typeid(*plain));
-    EXPECT_EQ(typeid(*int32), typeid(MValueInt));
+    auto frequency = make("frequency");
+    auto checkState = make("checkboxstate");
+    ASSERT_TRUE(int32 && plain && frequency && checkState);
+    // typeid of references, not of calls: the operand is then free of side effects.
+    const MValue &int32Value = *int32, &plainValue = *plain, &frequencyValue = *frequency,
+                 &checkStateValue = *checkState;
+    EXPECT_EQ(typeid(int32Value), typeid(plainValue));
+    EXPECT_EQ(typeid(int32Value), typeid(MValueInt));
     EXPECT_EQ(int32->GetId().GetSTDString(), "value");
     EXPECT_EQ(make("button"), nullptr);
     EXPECT_EQ(make("percent"), nullptr);
-    EXPECT_EQ(typeid(*make("frequency")), typeid(MValueFrequency));
-    EXPECT_EQ(typeid(*make("checkboxstate")), typeid(MValueEnumT<MCheckBoxState::Enum>));
+    EXPECT_EQ(typeid(frequencyValue), typeid(MValueFrequency));
+    EXPECT_EQ(typeid(checkStateValue), typeid(MValueEnumT<MCheckBoxState::Enum>));
 
     try {
         loader.CreateValue(*Definition("<value min=\"1\"/>"));

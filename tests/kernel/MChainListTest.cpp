@@ -302,7 +302,8 @@ TYPED_TEST(MChainListTest, CopiesAreDeepAndIndependent)
     Chain assigned = MakeChain<Chain>({1});
     assigned = source;
     EXPECT_EQ(GetKeys(assigned), GetKeys(source));
-    assigned = assigned;
+    const Chain& self = assigned; // through a reference, as self-assignment comes about
+    assigned = self;
     EXPECT_EQ(GetKeys(assigned), GetKeys(source)) << "self-assignment keeps the items";
     copy.Delete(*copy.GetFirst(), 0);
     EXPECT_EQ(GetKeys(source), (std::vector<int>{5, 6, 7}));

@@ -446,7 +446,8 @@ TYPED_TEST(MListTByInlineCount, CopiesTakeTheFittedCapacityAndTheirOwnRoom)
         for (Tracked& item : source)
             item.key = -1;
         EXPECT_EQ(Keys(copy), Range(0, count));
-        assigned = assigned;
+        const auto& self = assigned; // through a reference, as self-assignment comes about
+        assigned = self;
         EXPECT_EQ(Keys(assigned), Range(0, count));
     }
 }
