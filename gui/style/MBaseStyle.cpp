@@ -81,6 +81,8 @@ void MBaseStyle::ContentRenderParams::Load(MXmlItem& item)
 
 MBaseStyle::MBaseStyle()
 {
+    // The font system lives as long as a style does (counted).
+    MFont::Init();
     for (int i = 0; i < 16; ++i)
         Cursors[static_cast<size_t>(i)].Standard = i;
     for (int i = 0; i < 5; ++i) {
@@ -96,6 +98,8 @@ MBaseStyle::~MBaseStyle()
     // Fonts before the library whose bytes a font may read.
     for (MFont& font : Fonts)
         font.Clear();
+    mLibrary.reset();
+    MFont::Close();
 }
 
 // --- Resources ---------------------------------------------------------------------------------------
@@ -212,6 +216,13 @@ void MBaseStyle::PreProcessConfiguration(MXmlItem& configuration)
 
 void MBaseStyle::LoadConfiguration(MXmlItem& configuration)
 {
+    // A new style gets the built-in library here (the textured style loads its style file).
+    if (mLibrary == nullptr) {
+        try {
+            Load(MGetResources().Get("mstyle").GetStream());
+        } catch (const MException&) {
+        }
+    }
     MXmlItem& root = GetResources().GetDefinition();
     if (const MVariant* resize = MGuiDetail::FindValue(configuration, "Resize"))
         root.SetAttribute(Key("Resize"), *resize);

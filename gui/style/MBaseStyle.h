@@ -146,6 +146,9 @@ public:
     uint8_t LibraryShared = 0;
     std::array<MVector2DT<int>, 25> DefaultLayoutBorders{};
     std::array<ContentRenderParams, 25> ContentRendering{};
+    /// The check marks of list and tree items ("controlcheckbox": off, on, grayed) and their alpha.
+    std::array<MAlphaMask, 3> CheckMasks;
+    uint8_t CheckAlpha = 255;
 
 protected:
     /// The state factor: disabled, focused, highlighted and clicked alphas multiplied.

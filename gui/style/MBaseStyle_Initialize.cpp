@@ -145,6 +145,17 @@ void MBaseStyle::Initialize(MWindowsModule& module)
     MXmlItem& rendering = root.GetSubItem("contentrendering");
     for (int type = 0; type < 25; ++type)
         ContentRendering[static_cast<size_t>(type)].Load(rendering.GetSubItem(MControlType::Names[type]));
+
+    // Every library names its three check marks: a library of fonts alone is refused here.
+    MXmlItem& check = root.GetSubItem("controlcheckbox");
+    // Read in the order the errors name them; kept by check state (off, on, grayed).
+    const char* const checkIds[3] = {"iconon", "iconoff", "icongrayed"};
+    const int checkState[3] = {1, 0, 2};
+    for (int i = 0; i < 3; ++i)
+        LoadStyleAlphaMask(
+            CheckMasks[static_cast<size_t>(checkState[i])],
+            check.GetExistingAttribute(MStringAndHashT<24>(MStringT<60>(checkIds[i]))).GetString(), 1);
+    CheckAlpha = static_cast<uint8_t>(MGuiDetail::IntOf(check, "alpha", 255));
 }
 
 void MBaseStyle::LoadFontDimensions(MXmlItem& item, float factor, float& width, float& height)
@@ -237,6 +248,9 @@ void MBaseStyle::InitializeFonts(MXmlItem& root)
                 font.Width = width;
             }
         }
+        // The request the font answers, as a system face's load records it.
+        font.Height = height;
+        font.Width = width;
         const MVariant* spacing = MGuiDetail::FindValue(*element, "spacebetweenchars");
         font.LetterSpacing =
             static_cast<int32_t>(std::lround((spacing != nullptr ? spacing->GetFloat() : 0.0f) * 64.0f));

@@ -623,7 +623,9 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     };
     for (const ImageRow& row : images)
         AddImage(library, row.Id, row.Width, row.Height, row.Colour);
-    for (const char* element : {"window", "panel", "control", "display", "menu"})
+    for (const char* element : {"panel", "control"})
+        root.AddSubItem(element);
+    for (const char* element : {"window", "display", "menu"})
         SetAttr(root.AddSubItem(element).AddSubItem("image"), "id",
                 (std::string(element) + "imagenormal").c_str());
     SetAttr(root.AddSubItem("knobindisplay"), "enabled", 1);
