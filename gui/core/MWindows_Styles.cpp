@@ -221,9 +221,8 @@ void MWindowsModule::LoadAndInitializeStyleConfiguration(MXmlItem* configuration
         Style = root.PrepareChangeStyle(*Style);
     } else {
         try {
-            MResourceLibrary::Item& item = MGetResources().Get("mstyle");
             auto library = std::make_unique<MResourceLibrary>();
-            library->Load(item.GetStream());
+            MBaseStyle::LoadBuiltInLibrary(*library);
             Style = CreateStyle();
             Style->Module = this;
             root.RegisterStyle(*Style);

@@ -163,10 +163,24 @@ void MBaseStyle::GetResourceList(MStringList& list)
         list.Add(MPathFormat<0>::ExtractFileNameNoExt(name));
 }
 
+void MBaseStyle::LoadBuiltInLibrary(MResourceLibrary& library)
+{
+    MResourceLibrary::Item& item = MGetResources().Get("mstyle");
+    if (MModuleResourceBuffer != nullptr && !item.IsCompressed())
+        library.Load(item.GetMemoryStream());
+    else
+        library.Load(item.GetStream());
+}
+
 void MBaseStyle::LoadDefaults()
 {
     try {
-        Load(MGetResources().Get("mstyle").GetStream());
+        for (MFont& font : Fonts)
+            font.Clear();
+        mLibrary.reset();
+        auto library = std::make_unique<MResourceLibrary>();
+        LoadBuiltInLibrary(*library);
+        mLibrary = std::move(library);
     } catch (const MException&) {
         MXmlItem empty("StyleConfiguration");
         LoadConfiguration(empty);
@@ -219,7 +233,9 @@ void MBaseStyle::LoadConfiguration(MXmlItem& configuration)
     // A new style gets the built-in library here (the textured style loads its style file).
     if (mLibrary == nullptr) {
         try {
-            Load(MGetResources().Get("mstyle").GetStream());
+            auto library = std::make_unique<MResourceLibrary>();
+            LoadBuiltInLibrary(*library);
+            mLibrary = std::move(library);
         } catch (const MException&) {
         }
     }

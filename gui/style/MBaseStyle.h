@@ -52,6 +52,9 @@ public:
     void SaveConfiguration(MXmlItem& configuration) override;
     bool IsSameConfiguration(MXmlItem& configuration) override;
     MStyle* Duplicate() override { return new MBaseStyle; }
+    /// Loads the library from a resource of the process's resources: in place when the program
+    /// embeds them (the block lives as long as the program), else copied.
+    static void LoadBuiltInLibrary(MResourceLibrary& library);
     /// The resource library; throws "Style resources have not been loaded." (code 0) without one.
     MResourceLibrary& GetResources();
     /// Loads the built-in library "mstyle" of the process's resources; when that throws

@@ -6,6 +6,7 @@
 #include "kernel/MEvent.h"
 #include "kernel/MEventProcessor.h"
 #include "kernel/MException.h"
+#include "kernel/MShowMessageBox.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "xml/MResources.h"
 #include "xml/MXmlItem.h"
@@ -406,6 +407,26 @@ TEST(Cursor, ClearDestroysOwnedAttachmentsOnceAndOnlyUnlinksBorrowedOnes)
     EXPECT_EQ(cursor.Attachments.Find(8), nullptr);
     cursor.Clear();
     EXPECT_EQ(destroyed, 1);
+}
+
+namespace FatalLog {
+std::vector<std::string> lines;
+void Write(const MStringT<60>& text)
+{
+    lines.push_back(text.GetSTDString());
+}
+} // namespace FatalLog
+
+TEST(FatalError, BeforeTheGUIItGoesToTheLogAndStandardError)
+{
+    FatalLog::lines.clear();
+    const MFatalErrorLog previous = MSetFatalErrorLog(&FatalLog::Write);
+    testing::internal::CaptureStderr();
+    MShowFatalError("Could not initialize the GUI subsystem.");
+    const std::string err = testing::internal::GetCapturedStderr();
+    MSetFatalErrorLog(previous);
+    EXPECT_EQ(FatalLog::lines, (std::vector<std::string>{"Could not initialize the GUI subsystem."}));
+    EXPECT_NE(err.find("Could not initialize the GUI subsystem."), std::string::npos);
 }
 
 } // namespace
