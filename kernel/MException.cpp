@@ -3,6 +3,7 @@
 #include "kernel/MShowMessageBox.h"
 #include "kernel/MStringFormatter.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -17,8 +18,20 @@ void MFATALEXCEPTION(const MStringT<60>& report)
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+namespace {
+std::atomic<MFatalErrorLog> sFatalErrorLog{nullptr};
+} // namespace
+
+MFatalErrorLog MSetFatalErrorLog(MFatalErrorLog log)
+{
+    return sFatalErrorLog.exchange(log);
+}
+
 void MShowFatalError(const MStringT<60>& text)
 {
+    // Logged first: a start that fails before any window exists leaves its reason in the log.
+    if (MFatalErrorLog log = sFatalErrorLog.load())
+        log(text);
     MShowMessageBox(text);
 }
 

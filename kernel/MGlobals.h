@@ -78,6 +78,10 @@ public:
     MEncoding::CodecSet Codecs;
     /// Guards the module registry.
     MLock ModuleLock;
+    /// Guards the GUI root's instance, its user count and its style registry.
+    MLock WindowsLock;
+    /// Held for the whole of one GUI event pass, so passes from several threads never overlap.
+    MLock EventProcessingLock;
     /// Background work; the first pool takes the system's computations (packages, pictures).
     MThreadPool ThreadPools[3];
     /// Documentation texts by key (ASCII case ignored).

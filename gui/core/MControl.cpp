@@ -442,6 +442,16 @@ MStyle& MControl::GetMainStyle() const
     return plain;
 }
 
+MFont& MControl::GetFontObject()
+{
+    return GetWindowStyle().GetFont(static_cast<MStdFont::Enum>(Font), this, GetControlState());
+}
+
+MColor MControl::GetColor(MStdColor::Enum colour)
+{
+    return GetWindowStyle().GetColor(colour, this, GetControlState());
+}
+
 MStyle& MControl::GetWindowStyle() const
 {
     MControl* window = Window != nullptr ? Window : const_cast<MControl*>(this);

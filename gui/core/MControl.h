@@ -28,6 +28,7 @@ class MValue;
 class MContent;
 class MControlWatch;
 class MCursor;
+class MFont;
 class MDrawer;
 class MLayout;
 class MRenderer;
@@ -184,6 +185,10 @@ public:
     /// Forgets hover and focus paths below this control before its structure changes.
     void PrepareStructuralChange();
     void SetFont(int font) { Font = font; }
+    /// The window style's font of Font for this control and its state.
+    MFont& GetFontObject();
+    /// The window style's standard colour for this control and its state.
+    MColor GetColor(MStdColor::Enum colour);
     /// Colorize, its alpha 0 when colourising of its kind is off.
     MColor GetColorizeValue() const;
     /// The type of the nearest container ancestor; window when none.

@@ -5,10 +5,41 @@
 #include "gui/controls/MScrollBar.h"
 #include "gui/core/MControl.h"
 #include "gui/core/MCursor.h"
+#include "io/MModule.h"
 #include "kernel/MException.h"
 
 #include <algorithm>
 #include <cmath>
+
+void MStyle::Load(MStream&)
+{
+    throw MException("", "Service \"Load style\" is not implemented.", 1);
+}
+
+void MStyle::Save(MStream&)
+{
+    throw MException("", "Service \"Save style\" is not implemented.", 1);
+}
+
+void MStyle::SetResourceLibrary(MResourceLibrary&)
+{
+    throw MException("", "Service \"Style resources\" is not implemented.", 1);
+}
+
+MStringT<60> MStyle::GetResourcePath()
+{
+    return MModule::GetDataPath_Global("MStyles");
+}
+
+MStyle* MStyle::Duplicate()
+{
+    throw MException("", "Service \"Clone style\" is not implemented.", 1);
+}
+
+void MStyle::Initialize(MWindowsModule& module)
+{
+    Module = &module;
+}
 
 MStyle& MStyle::GetStyleForWindow(MControl&)
 {

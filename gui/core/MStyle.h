@@ -7,12 +7,19 @@
 #include "kernel/MRectT.h"
 #include "kernel/MVector2DT.h"
 
+#include <atomic>
+
 class MCheckBox;
 class MControl;
 class MCursor;
 class MDrawer;
 class MFont;
 class MKnob;
+class MResourceLibrary;
+class MStream;
+class MStringList;
+class MWindowsModule;
+class MXmlItem;
 class MScrollBar;
 class MTracker;
 class MVTracker;
@@ -25,6 +32,39 @@ class MStyle
 {
 public:
     virtual ~MStyle() = default;
+
+    // --- Resources, configuration and set-up -----------------------------------------------------
+
+    /// Users of the style in the GUI root's registry; the registry deletes it at 0.
+    std::atomic<int32_t> UseCount{0};
+    /// The GUI module the style serves; null until Initialize or the registry sets it.
+    MWindowsModule* Module = nullptr;
+
+    /// Reads the style's resource library; the base offers none (MException, code 1).
+    virtual void Load(MStream& stream);
+    /// Writes the resource library; the base offers none (MException, code 1).
+    virtual void Save(MStream& stream);
+    /// Takes the heap library as the style's own; the base offers none (MException, code 1).
+    virtual void SetResourceLibrary(MResourceLibrary& library);
+    /// The folder of the style files: the global data folder's "MStyles".
+    virtual MStringT<60> GetResourcePath();
+    /// Appends the names of the available style files; the base knows none.
+    virtual void GetResourceList(MStringList&) {}
+    /// Applies a configuration element; the base has no configuration.
+    virtual void LoadConfiguration(MXmlItem&) {}
+    /// Writes the configuration into an element.
+    virtual void SaveConfiguration(MXmlItem&) {}
+    /// True when the element describes the configuration in force; the base: false.
+    virtual bool IsSameConfiguration(MXmlItem&) { return false; }
+    /// A new style of the same class without resources or configuration. The base throws
+    /// 'Service "Clone style" is not implemented.' (code 1).
+    virtual MStyle* Duplicate();
+    /// Builds everything the style answers with; the base stores the module.
+    virtual void Initialize(MWindowsModule& module);
+    /// The style's configuration panel inside parent; the base has none.
+    virtual MControl* ShowConfiguration(MControl&) { return nullptr; }
+    /// The colour laid over an inactive window; the base: transparent.
+    virtual MColor GetInactiveColor(MControl*) { return MColor(0, 0, 0, 0); }
 
     /// The style that serves the window; the base serves every window itself.
     virtual MStyle& GetStyleForWindow(MControl& window);

@@ -5,14 +5,19 @@
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/detail/PointerLists.h"
 #include "kernel/MEventProcessor.h"
+#include "kernel/MException.h"
+#include "kernel/MGlobals.h"
+#include "kernel/MLockerT.h"
+#include "kernel/MThreadId.h"
 
 #include <chrono>
+#include <xmmintrin.h>
 
 MWindows* MWindows::Instance = nullptr;
 int MWindows::sDispatchDepth = 0;
 MPointerList<MControl, 0> MWindows::sPendingDestroy;
 bool MWindows::AllowWindowsBiggerThanScreen = false;
-bool MWindows::FlushMessagesEnabled = true;
+int MWindows::FlushMessagesEnabled = 1;
 bool MWindows::EnableColorize = true;
 bool MWindows::EnableColorizePanels = true;
 bool MWindows::EnableTabletMode = false;
@@ -33,6 +38,12 @@ MWindowsModule::~MWindowsModule()
 {
     // The desktop deletes the pop-up with the other windows.
     mPopup.reset();
+    if (Style != nullptr) {
+        // The windows go before the style they use.
+        mDesktop->BeforeDestruction();
+        mDesktop.reset();
+    }
+    CloseMWindows();
 }
 
 void MWindowsModule::SetCurrentPopup(MControl* popup)
@@ -55,17 +66,48 @@ void MWindowsModule::SetDefaultStyle(MStyle* style)
     mDefaultStyle = style != nullptr ? style : mOwnStyle.get();
 }
 
-MWindows::MWindows(std::unique_ptr<MWindowSystem> windowSystem) : mWindowSystem(std::move(windowSystem))
+MWindows::MWindows()
 {
     Instance = this;
-    mWindowSystem->Initialize(*this);
+    mGUIThread = MCurrentThreadId();
+    LoadGPUSettings();
+}
+
+MWindows::MWindows(std::unique_ptr<MWindowSystem> windowSystem) : MWindows()
+{
+    Initialize(std::move(windowSystem));
 }
 
 MWindows::~MWindows()
 {
+    Stop();
     mWindowSystem.reset();
     if (Instance == this)
         Instance = nullptr;
+}
+
+void MWindows::Initialize(std::unique_ptr<MWindowSystem> windowSystem)
+{
+    if (mWindowSystem != nullptr)
+        return;
+    if (windowSystem == nullptr && CreateDefaultWindowSystem != nullptr)
+        windowSystem = CreateDefaultWindowSystem();
+    if (windowSystem == nullptr)
+        throw MException("", "No window system is available.", 0);
+    mWindowSystem = std::move(windowSystem);
+    try {
+        mWindowSystem->Initialize(*this);
+    } catch (const MException&) {
+        mWindowSystem.reset();
+        throw;
+    }
+    // The frame timer runs from here on, before any window exists.
+    Start(GetTimerPeriod());
+}
+
+bool MWindows::IsGUIThread() const
+{
+    return mGUIThread.load() == MCurrentThreadId();
 }
 
 bool MWindows::IsThereVisibleWindow() const
@@ -86,15 +128,74 @@ int64_t MWindows::GetTimeMs()
 
 void MWindows::ProcessEvents()
 {
-    MDispatchScope scope;
-    MEventProcessor::Global().ExecuteEvents();
+    if (StopProcessingEvents)
+        return;
+    if (!IsGUIThread()) {
+        // Handlers and repaints belong to the GUI thread: another thread (the download thread
+        // reporting progress) has its invalidations merged already and only wakes the GUI loop.
+        if (mWindowSystem != nullptr)
+            mWindowSystem->Wake();
+        return;
+    }
+    MLockerT<1> pass(MGlobalsInstance().EventProcessingLock);
+    try {
+        // Denormals flush to zero and read as zero in every handler of the pass.
+        _mm_setcsr(_mm_getcsr() | 0x8040);
+        {
+            MDispatchScope scope;
+            MEventProcessor::Global().ExecuteEvents();
+        }
+        MPointerList<MControl, 0> queued;
+        mActivePasses.push_back(&queued);
+        {
+            MLockerT<1> locker(mRepaintQueueLock);
+            for (MControl* control : mRepaintQueue)
+                queued.Add(control);
+            mRepaintQueue.Clear();
+        }
+        try {
+            // A control destroyed while the list is walked is nulled in it (NotifyDestroyControl).
+            for (int i = 0; i < queued.GetCount(); ++i)
+                if (MControl* control = queued[i])
+                    control->Invalidate();
+        } catch (...) {
+            mActivePasses.pop_back();
+            throw;
+        }
+        mActivePasses.pop_back();
+        for (int i = 0; i < Windows.GetCount(); ++i)
+            Windows[i]->PerformInvalidate();
+    } catch (const MException&) {
+    } catch (...) {
+        MReportUnexpectedException("MWindows::ProcessEvents");
+    }
+}
+
+void MWindows::OnTimer()
+{
+    ProcessEvents();
+    MTimer::OnTimer();
 }
 
 void MWindows::OnTimerHandler()
 {
     ProcessEvents();
-    for (int i = 0; i < Windows.GetCount(); ++i)
-        Windows[i]->PerformInvalidate();
+}
+
+void MWindows::QueueRepaint(MControl& control)
+{
+    MLockerT<1> locker(mRepaintQueueLock);
+    mRepaintQueue.Add(&control);
+}
+
+void MWindows::NotifyDestroyControl(MControl& control)
+{
+    MLockerT<1> locker(mRepaintQueueLock);
+    MGuiDetail::RemoveItem(mRepaintQueue, &control);
+    for (MPointerList<MControl, 0>* pass : mActivePasses)
+        for (int i = 0; i < pass->GetCount(); ++i)
+            if ((*pass)[i] == &control)
+                (*pass)[i] = nullptr;
 }
 
 void MWindows::LeaveDispatch()
@@ -125,6 +226,8 @@ void MWindows::RequestDestroy(MControl* control)
 void MWindows::ForgetPendingDestroy(MControl* control)
 {
     MGuiDetail::RemoveItem(sPendingDestroy, control);
+    if (Instance != nullptr && control != nullptr)
+        Instance->NotifyDestroyControl(*control);
 }
 
 bool MWindows::IsValidWindow(const MControl* control) const

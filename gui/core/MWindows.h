@@ -2,10 +2,14 @@
 
 #include "gui/content/MContent.h"
 #include "gui/core/MControlTypes.h"
+#include "gui/core/MTimer.h"
 #include "io/MModule.h"
+#include "kernel/MEventTarget.h"
 #include "kernel/MList.h"
+#include "kernel/MLock.h"
 #include "kernel/MString.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +19,8 @@ class MControl;
 class MControlWatch;
 class MStyle;
 class MWindowSystem;
+class MXmlItem;
+class MXmlStore;
 
 /// One entry of a pop-up menu handed to MWindowsModule::ShowPopupMenu.
 struct MPopupMenuItem
@@ -76,7 +82,48 @@ public:
     /// The window whose messages are being flushed; only it may be activated meanwhile.
     MControl* FlushingWindow = nullptr;
 
+    // --- The GUI and its style ------------------------------------------------------------------
+
+    /// Starts the GUI: joins (or makes) the GUI root, initialises its window system (the given
+    /// one, else the factory's), then gives the module a style: the given one, else the built-in
+    /// library's, else one from the style settings file. Tells the user and throws MException
+    /// when that fails, leaving the module without a style.
+    void InitMWindows(MXmlItem* configuration = nullptr, MStyle* style = nullptr,
+                      std::unique_ptr<MWindowSystem> windowSystem = nullptr);
+    /// Releases the module's style (and its place in the GUI root); never throws.
+    void CloseMWindows();
+    /// Re-applies the style (the module's when null) to every window.
+    void UpdateStyle(MStyle* style = nullptr);
+    /// The module's style from InitMWindows; null before.
+    MStyle* Style = nullptr;
+    /// 1 the module's own style settings file was read, 0 the shared one, -1 reading or
+    /// applying them failed.
+    int32_t StyleSettingsSource = 0;
+    /// Look for a style settings file of this module before the shared one.
+    bool UseOwnStyleSettings = true;
+    /// After InitMWindows, write the style settings back when loading them failed.
+    bool SaveStyleSettingsAfterFailure = false;
+
+    /// The module's own ("StyleSettingsV13.cfg" in its folder of the user data folder, made when
+    /// missing) or the shared style settings file.
+    MStringT<60> GetStyleSettingsPath(char own);
+    /// Fills the element from the module's own file when it has one, else from the shared one;
+    /// true when the module wanted its own file, had none and the shared one was read.
+    bool LoadStyleConfiguration(MXmlItem& element);
+    /// Names the element "StyleConfiguration" and lets the style write its configuration into it.
+    void SaveStyleSettings(MXmlItem& element);
+    /// Writes the configuration to a file: negative the module's default, 0 the shared file, 1
+    /// the module's own.
+    void SaveStyleSettings(int target);
+    /// Gives the module a style, the built-in one first; throws MException when none results.
+    void LoadAndInitializeStyleConfiguration(MXmlItem* configuration);
+    /// Makes the style a module builds when the built-in library or the settings call for a
+    /// new one; the base style until the textured style replaces it.
+    static MStyle* (*CreateStyle)();
+
 private:
+    // True while the module counts as a user of the GUI root.
+    bool mJoinedRoot = false;
     // Watched, so a pop-up that a window closes or deletes is not destroyed twice.
     std::unique_ptr<MControlWatch> mPopup;
     std::unique_ptr<MStyle> mOwnStyle;
@@ -84,16 +131,20 @@ private:
     std::unique_ptr<MControl> mDesktop;
 };
 
-/// The GUI root: the window system, the list of windows with a platform window, the drag
-/// state, the process-wide GUI switches and the destruction of controls deferred while an
-/// event is being dispatched. One per process; GUI thread only.
-class MWindows
+/// The GUI root: the window system, the list of windows with a platform window, the style
+/// registry, the repaint queue, the cursor override, the GUI settings of "GPU.xml", the drag
+/// state and the destruction of controls deferred while an event is being dispatched; its timer
+/// runs the queued events and repaints at the frame rate. One per process, shared by the GUI
+/// modules; the GUI thread is the thread that made it.
+class MWindows : public MEventTarget, public MTimer
 {
 public:
+    /// Without a window system: Initialize installs one. Reads "GPU.xml".
+    MWindows();
     /// Takes the window system, becomes the instance and initialises the window system.
     explicit MWindows(std::unique_ptr<MWindowSystem> windowSystem);
     /// Deletes the window system; the instance is null afterwards.
-    ~MWindows();
+    ~MWindows() override;
     MWindows(const MWindows&) = delete;
     MWindows& operator=(const MWindows&) = delete;
 
@@ -104,40 +155,102 @@ public:
     {
         return Instance != nullptr ? Instance->mWindowSystem.get() : nullptr;
     }
+    /// Makes the platform's window system when InitMWindows is given none; set by the platform
+    /// layer (the headless one until a desktop one exists). Null: no platform window system.
+    static std::unique_ptr<MWindowSystem> (*CreateDefaultWindowSystem)();
 
+    /// Installs the window system once: the given one, else the factory's, and starts the frame
+    /// timer. A failure forgets the window system and passes the MException on.
+    void Initialize(std::unique_ptr<MWindowSystem> windowSystem);
     /// The window system.
     MWindowSystem& GetWindowSystem() { return *mWindowSystem; }
     /// True when the control is in the window list.
     bool IsValidWindow(const MControl* control) const;
     /// True when some window of the list is visible.
     bool IsThereVisibleWindow() const;
-    /// Runs the queued events of MEventProcessor::Global(), then deferred destructions.
+    /// One event pass. On the GUI thread: the queued events of MEventProcessor::Global() in
+    /// order, the queued repaints, then every window's collected repaint handed to the window
+    /// system. On another thread it only wakes the GUI loop, which makes the pass.
     void ProcessEvents();
-    /// The frame timer of the GUI loop: queued events, then every window's pending repaint
-    /// handed to the window system.
+    /// The frame timer's tick: ProcessEvents, then the timer's own event.
+    void OnTimer() override;
+    /// The frame timer of the GUI loop (the window system's loops call it).
     void OnTimerHandler();
+    /// Queues the control's Invalidate for the next pass; any thread.
+    void QueueRepaint(MControl& control);
+    /// Takes the control out of the repaint queue (a control's destructor does).
+    void NotifyDestroyControl(MControl& control);
+    /// True on the thread that made the root.
+    bool IsGUIThread() const;
 
-    /// Marks the start of a dispatch; destruction requested until the outermost one ends waits.
-    static void EnterDispatch() { ++sDispatchDepth; }
-    /// Marks the end of a dispatch; the outermost end deletes the controls that asked to die.
-    static void LeaveDispatch();
-    /// True while a dispatch runs.
-    static bool IsDispatching() { return sDispatchDepth > 0; }
-    /// Deletes the control now, or when the outermost dispatch returns; asking twice is harmless.
-    static void RequestDestroy(MControl* control);
-    /// Takes a control out of the deferred list (its destructor calls this).
-    static void ForgetPendingDestroy(MControl* control);
-    /// Number of controls waiting to be deleted.
-    static int GetPendingDestroyCount() { return sPendingDestroy.GetCount(); }
+    // --- Styles ----------------------------------------------------------------------------------
+
+    /// Counts a user of the style in; appends it to the registry.
+    void RegisterStyle(MStyle& style);
+    /// Counts a user out; at 0 the style leaves the registry and is deleted.
+    void ReleaseStyle(MStyle& style);
+    /// The style the caller may change: the style itself for one user, else a registered copy
+    /// with the same configuration (the caller's count moves to it).
+    MStyle* PrepareChangeStyle(MStyle& style);
+    /// Re-initialises every window after the style changed; never throws.
+    void UpdateStyle(MStyle& style);
+    /// A registered style whose configuration is the element's, with one more user, or a new one.
+    MStyle* GetStyleBySettings(MWindowsModule& module, MXmlItem& settings);
+    /// The registered styles in registration order.
+    MPointerList<MStyle, 0> Styles;
+    /// GUI modules sharing this root.
+    std::atomic<int32_t> UserCount{0};
+
+    // --- GUI settings ("GPU.xml" at the root of the user data folder) ----------------------------
+
+    /// Reads or writes every two-way key of the element, by the store's direction.
+    static void StoreGPUSettings(MXmlStore& store);
+    /// Rewrites "GPU.xml" from the settings and restarts the frame timer. Raises the file errors.
+    void StoreGPUSettings();
+    /// Reads "GPU.xml" and the read-only keys; a missing or broken file changes nothing.
+    static void LoadGPUSettings();
+    /// The frame timer's period: 1000 / FPS milliseconds.
+    static int GetTimerPeriod() { return 1000 / FPS; }
+
+    static int32_t EnableGPU;
+    static bool EnableHDPI;
+    /// Frames per second of the frame timer, 1 to 1000 (a value of 0 or less reads as 40).
+    static int32_t FPS;
+    static bool EnablePluginKeyboardInputSetting;
+    static bool EnableScrollingWithoutCtrl;
+    static bool PluginSleepOnSilence;
+    static bool CheckForUpdates;
+    static bool SaturationAntialiasing;
+    static int32_t SamplePreloadingLength;
+    static int32_t SampleMaxMemory;
+    static bool SampleMinimizeSize;
+    static int32_t ParallelLoadingThreads;
+    static int32_t RealtimeThreads;
+    static MStringT<60> SampleRoot;
+    /// The documents folder's "Samples".
+    static MStringT<60> SampleRootDefault;
+    static bool UsePerformanceCores;
+    static bool DefaultCollapsePluginToolbar;
+    static bool SilenceWhenBusy;
+    static bool EnableAutomationCompatibilityCheck;
+    static bool EnableSecretFeatures;
+    static bool EnableTestFeatures;
+    static bool PluginToolbarAlways;
+    /// The audio buffers may keep resampled copies of files (read by the audio files).
+    static bool AllowStoreResampledFiles;
+    /// While set, ProcessEvents does nothing.
+    static bool StopProcessingEvents;
 
     /// Every control with a platform window, in creation order.
     MPointerList<MControl, 0> Windows;
     /// Integer backing scale of the main screen.
     int SizeStep = 1;
+    /// The main screen's scale factor; the window system sets it.
+    double MainDPIFactor = 1.0;
+    /// The main DPI factor of the instance; 1.0 without one.
+    static double GetMainDPIFactor() { return Instance != nullptr ? Instance->MainDPIFactor : 1.0; }
     /// The GUI loop ends when the last visible window closes.
     bool EndWhenNoWindow = false;
-    /// Frames per second of the frame timer.
-    int FPS = 30;
     /// The control a running drag started from; null when no drag runs.
     MControl* DragSource = nullptr;
     /// The id of the running drag.
@@ -149,10 +262,23 @@ public:
     /// Milliseconds of the window system's clock (a steady clock without a root).
     static int64_t GetTimeMs();
 
+    /// Marks the start of a dispatch; destruction requested until the outermost one ends waits.
+    static void EnterDispatch() { ++sDispatchDepth; }
+    /// Marks the end of a dispatch; the outermost end deletes the controls that asked to die.
+    static void LeaveDispatch();
+    /// True while a dispatch runs.
+    static bool IsDispatching() { return sDispatchDepth > 0; }
+    /// Deletes the control now, or when the outermost dispatch returns; asking twice is harmless.
+    static void RequestDestroy(MControl* control);
+    /// Takes a control out of the deferred list and the repaint queue (its destructor calls this).
+    static void ForgetPendingDestroy(MControl* control);
+    /// Number of controls waiting to be deleted.
+    static int GetPendingDestroyCount() { return sPendingDestroy.GetCount(); }
+
     /// Windows may be larger than their screen.
     static bool AllowWindowsBiggerThanScreen;
-    /// FlushMessages processes events.
-    static bool FlushMessagesEnabled;
+    /// FlushMessages processes events while this is not 0; UpdateStyle lowers it meanwhile.
+    static int FlushMessagesEnabled;
     /// Colourising of controls (types above 6).
     static bool EnableColorize;
     /// Colourising of panels and containers (types up to 6).
@@ -168,9 +294,41 @@ public:
 
 private:
     std::unique_ptr<MWindowSystem> mWindowSystem;
+    MPointerList<MControl, 0> mRepaintQueue;
+    MLock mRepaintQueueLock;
+    // The repaint lists of the passes running on the GUI thread (nested passes included).
+    std::vector<MPointerList<MControl, 0>*> mActivePasses;
+    std::atomic<uint64_t> mGUIThread{0};
     // Dispatch state of the GUI thread, kept with or without a root.
     static int sDispatchDepth;
     static MPointerList<MControl, 0> sPendingDestroy;
+};
+
+/// Turns the wait cursor on for the whole process while it lives (SetWait and SetNormal do it
+/// by hand). The override has no counter: the last call wins.
+class MWaitCursor
+{
+public:
+    MWaitCursor() { SetWait(); }
+    ~MWaitCursor() { SetNormal(); }
+    MWaitCursor(const MWaitCursor&) = delete;
+    MWaitCursor& operator=(const MWaitCursor&) = delete;
+    static void SetWait();
+    static void SetNormal();
+};
+
+/// Suspends the cursor override while a modal box lives, then restores what was there.
+class MNormalCursor
+{
+public:
+    explicit MNormalCursor(MControl& control);
+    ~MNormalCursor();
+    MNormalCursor(const MNormalCursor&) = delete;
+    MNormalCursor& operator=(const MNormalCursor&) = delete;
+
+private:
+    MControl* mControl;
+    int32_t mSaved;
 };
 
 /// Marks a dispatch for its lifetime.

@@ -31,6 +31,13 @@ MWindowSystemHeadless::~MWindowSystemHeadless()
 
 // --- Control ----------------------------------------------------------------------------------------
 
+void MWindowSystemHeadless::InstallAsDefault()
+{
+    MWindows::CreateDefaultWindowSystem = []() -> std::unique_ptr<MWindowSystem> {
+        return std::make_unique<MWindowSystemHeadless>();
+    };
+}
+
 void MWindowSystemHeadless::SetScreens(const std::vector<Screen>& screens)
 {
     if (!screens.empty())

@@ -27,6 +27,9 @@
 class MWindowSystemHeadless : public MWindowSystem
 {
 public:
+    /// Makes the headless window system the GUI root's default (MWindows::CreateDefaultWindowSystem).
+    static void InstallAsDefault();
+
     /// One screen: its whole frame and the part windows may use.
     struct Screen
     {

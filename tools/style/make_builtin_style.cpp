@@ -1,0 +1,799 @@
+// Writes the built-in style library "mstyle", the embedded block that serves it, and the
+// compiled-in icon and cursor tables, as one C++ source. Run by the build; the same inputs give
+// the same bytes.
+//
+//   vantreel_make_builtin_style OUT.cpp OUT.mstyle NOTICES.txt ROBOTO_DIR DEJAVU_DIR ICON_FONT ICON_CSS
+//                               [CONTACT_SHEET.png]
+
+#include "graphics/MAlphaMask.h"
+#include "graphics/MBitmap.h"
+#include "graphics/MStyleEnums.h"
+#include "io/MMemoryStream.h"
+#include "io/MZLibStream.h"
+#include "kernel/MException.h"
+#include "xml/MXmlItem.h"
+#include "xml/MXmlStore.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::string;
+
+Bytes ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool Exists(const std::string& path)
+{
+    return std::ifstream(path).good();
+}
+
+Bytes StreamBytes(MMemoryStream& stream)
+{
+    return Bytes(reinterpret_cast<const char*>(stream.GetData()), static_cast<size_t>(stream.GetSize()));
+}
+
+Bytes Deflate(const Bytes& bytes)
+{
+    MMemoryStream out;
+    MZLibStream deflater;
+    deflater.Reset(&out, 1, 100); // level 9
+    deflater.Write(bytes.data(), static_cast<long long>(bytes.size()));
+    deflater.Finalize();
+    deflater.Close();
+    return StreamBytes(out);
+}
+
+void Word(Bytes& out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+// --- Pictures ---------------------------------------------------------------------------------------
+
+/// An uncompressed 32-bit TGA, rows from the top.
+Bytes Tga(const MBitmap& bitmap)
+{
+    const int w = bitmap.GetWidth();
+    const int h = bitmap.GetHeight();
+    Bytes out(18, '\0');
+    out[2] = 2; // true colour
+    out[12] = static_cast<char>(w);
+    out[13] = static_cast<char>(w >> 8);
+    out[14] = static_cast<char>(h);
+    out[15] = static_cast<char>(h >> 8);
+    out[16] = 32;
+    out[17] = 0x28; // eight alpha bits, top-left origin
+    const MColor* pixels = bitmap.GetPixels();
+    for (int i = 0; i < w * h; ++i) {
+        out.push_back(static_cast<char>(pixels[i].Blue));
+        out.push_back(static_cast<char>(pixels[i].Green));
+        out.push_back(static_cast<char>(pixels[i].Red));
+        out.push_back(static_cast<char>(pixels[i].Alpha));
+    }
+    return out;
+}
+
+Bytes MaskBytes(const MAlphaMask& mask)
+{
+    MMemoryStream out;
+    mask.Save(out);
+    return StreamBytes(out);
+}
+
+/// A glyph's coverage, its box and the pen offset of the box.
+struct Glyph
+{
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint8_t> Coverage;
+};
+
+class IconFont
+{
+public:
+    IconFont(const std::string& fontPath, const std::string& cssPath)
+    {
+        if (FT_Init_FreeType(&mLibrary) != 0 || FT_New_Face(mLibrary, fontPath.c_str(), 0, &mFace) != 0)
+            throw std::runtime_error("cannot open the icon font " + fontPath);
+        // ".material-icons.NAME:before {\n    content: "\eXXXX"; }"
+        const Bytes css = ReadFile(cssPath);
+        size_t at = 0;
+        while ((at = css.find(".material-icons.", at)) != Bytes::npos) {
+            at += 16;
+            const size_t end = css.find(":before", at);
+            const size_t content = css.find("content: \"\\", end);
+            if (end == Bytes::npos || content == Bytes::npos)
+                break;
+            mCodes[css.substr(at, end - at)] =
+                static_cast<uint32_t>(std::stoul(css.substr(content + 11, 5), nullptr, 16));
+        }
+    }
+    ~IconFont()
+    {
+        FT_Done_Face(mFace);
+        FT_Done_FreeType(mLibrary);
+    }
+    IconFont(const IconFont&) = delete;
+    IconFont& operator=(const IconFont&) = delete;
+
+    /// The first of the "|"-separated names the font has.
+    uint32_t Code(const std::string& names) const
+    {
+        std::stringstream list(names);
+        for (std::string name; std::getline(list, name, '|');)
+            if (auto found = mCodes.find(name); found != mCodes.end())
+                return found->second;
+        throw std::runtime_error("the icon font has none of " + names);
+    }
+
+    /// The glyph rendered at the pixel size, its em box size x size.
+    Glyph Render(const std::string& names, int size)
+    {
+        FT_Set_Pixel_Sizes(mFace, 0, static_cast<FT_UInt>(size));
+        const FT_UInt index = FT_Get_Char_Index(mFace, Code(names));
+        if (index == 0 || FT_Load_Glyph(mFace, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0)
+            throw std::runtime_error("cannot render " + names);
+        const FT_Bitmap& bitmap = mFace->glyph->bitmap;
+        // Placed in the em box: the icon font draws every icon inside it.
+        const int left = mFace->glyph->bitmap_left;
+        const int ascender = static_cast<int>(mFace->size->metrics.ascender >> 6);
+        const int top = ascender - mFace->glyph->bitmap_top;
+        Glyph glyph{size, size, std::vector<uint8_t>(static_cast<size_t>(size * size), 0)};
+        for (unsigned y = 0; y < bitmap.rows; ++y)
+            for (unsigned x = 0; x < bitmap.width; ++x) {
+                const int tx = left + static_cast<int>(x);
+                const int ty = top + static_cast<int>(y);
+                if (tx >= 0 && ty >= 0 && tx < size && ty < size)
+                    glyph.Coverage[static_cast<size_t>(ty * size + tx)] =
+                        bitmap.buffer[y * static_cast<unsigned>(bitmap.pitch) + x];
+            }
+        return glyph;
+    }
+
+private:
+    FT_Library mLibrary = nullptr;
+    FT_Face mFace = nullptr;
+    std::map<std::string, uint32_t> mCodes;
+};
+
+// The icon font's names for the standard icons, in MStdIcon order; the first that exists wins.
+const char* const kIconNames[138] = {
+    "chevron_left",
+    "chevron_right",
+    "expand_less",
+    "expand_more",
+    "arrow_back",
+    "arrow_forward",
+    "arrow_upward",
+    "arrow_downward",
+    "arrow_right",
+    "arrow_left",
+    "arrow_drop_up",
+    "arrow_drop_down",
+    "add",
+    "delete",
+    "content_copy",
+    "description",
+    "list",
+    "visibility",
+    "rotate_left",
+    "rotate_right",
+    "reorder",
+    "sort",
+    "sort_by_alpha",
+    "remove",
+    "clear",
+    "percent|functions",
+    "close",
+    "crop_square",
+    "filter_none",
+    "minimize",
+    "help_outline",
+    "unfold_less",
+    "unfold_more",
+    "fullscreen",
+    "arrow_drop_down_circle",
+    "folder_open",
+    "save",
+    "save_as|save_alt",
+    "file_download",
+    "file_upload",
+    "ios_share|launch",
+    "input",
+    "folder",
+    "drive_folder_upload|folder_open",
+    "storage",
+    "check",
+    "cancel",
+    "power_settings_new",
+    "edit",
+    "near_me",
+    "backspace",
+    "pan_tool",
+    "gps_fixed",
+    "north_west|call_made",
+    "undo",
+    "redo",
+    "border_horizontal",
+    "border_vertical",
+    "grid_on",
+    "trending_down",
+    "trending_up",
+    "lock",
+    "lock_open",
+    "content_copy",
+    "content_paste",
+    "play_arrow",
+    "volume_off",
+    "pause",
+    "fiber_manual_record",
+    "skip_previous",
+    "stop",
+    "repeat",
+    "fast_rewind",
+    "fast_forward",
+    "skip_next",
+    "skip_previous",
+    "input",
+    "call_split",
+    "output|launch",
+    "swap_vert",
+    "report",
+    "volume_up",
+    "zoom_in",
+    "zoom_out",
+    "center_focus_strong",
+    "vertical_split",
+    "linear_scale",
+    "swap_horiz",
+    "loop",
+    "fiber_manual_record",
+    "radio_button_unchecked",
+    "stop",
+    "check_box_outline_blank",
+    "check_box",
+    "indeterminate_check_box",
+    "language",
+    "mail",
+    "message",
+    "phone",
+    "videocam",
+    "audiotrack",
+    "piano|music_note",
+    "facebook|public",
+    "share",
+    "ondemand_video",
+    "thumb_up",
+    "thumb_down",
+    "star",
+    "star_border",
+    "favorite",
+    "favorite_border",
+    "library_books",
+    "shuffle",
+    "autorenew",
+    "settings",
+    "menu",
+    "settings_backup_restore",
+    "equalizer",
+    "speed",
+    "analytics|insert_chart",
+    "height|format_line_spacing",
+    "search",
+    "open_with",
+    "keyboard",
+    "touch_app",
+    "tune",
+    "show_chart",
+    "access_time",
+    "dashboard",
+    "gradient",
+    "device_hub",
+    "link",
+    "alt_route|call_missed_outgoing",
+    "person",
+    "graphic_eq",
+    "push_pin|place",
+    "notifications",
+    "view_week",
+};
+
+void IconMask(IconFont& font, const std::string& names, int size, MAlphaMask& mask)
+{
+    const Glyph glyph = font.Render(names, size);
+    mask.Create({size, size});
+    std::copy(glyph.Coverage.begin(), glyph.Coverage.end(), mask.GetData());
+}
+
+Bytes IconMaskBytes(IconFont& font, const std::string& names, int size)
+{
+    MAlphaMask mask;
+    IconMask(font, names, size, mask);
+    return MaskBytes(mask);
+}
+
+MBitmap Solid(int width, int height, MColor colour)
+{
+    MBitmap bitmap;
+    bitmap.Create({width, height});
+    std::fill(bitmap.GetPixels(),
+              bitmap.GetPixels() + static_cast<size_t>(width) * static_cast<size_t>(height), colour);
+    return bitmap;
+}
+
+/// The glyph in the colour over transparent pixels, placed at (x, y).
+void Stamp(MBitmap& bitmap, const Glyph& glyph, int x, int y, MColor colour)
+{
+    for (int gy = 0; gy < glyph.Height; ++gy)
+        for (int gx = 0; gx < glyph.Width; ++gx) {
+            const int tx = x + gx;
+            const int ty = y + gy;
+            const uint8_t c = glyph.Coverage[static_cast<size_t>(gy * glyph.Width + gx)];
+            if (c == 0 || tx < 0 || ty < 0 || tx >= bitmap.GetWidth() || ty >= bitmap.GetHeight())
+                continue;
+            MColor& p = bitmap.GetPixels()[ty * bitmap.GetWidth() + tx];
+            // Source-over in straight alpha.
+            const int sa = colour.Alpha * c / 255;
+            const int da = p.Alpha * (255 - sa) / 255;
+            const int a = sa + da;
+            if (a == 0)
+                continue;
+            p.Red = static_cast<uint8_t>((colour.Red * sa + p.Red * da) / a);
+            p.Green = static_cast<uint8_t>((colour.Green * sa + p.Green * da) / a);
+            p.Blue = static_cast<uint8_t>((colour.Blue * sa + p.Blue * da) / a);
+            p.Alpha = static_cast<uint8_t>(a);
+        }
+}
+
+/// The coverage grown by a disc of the radius: the white halo under a cursor's black shape.
+Glyph Grown(const Glyph& glyph, int radius)
+{
+    Glyph out = glyph;
+    for (int y = 0; y < glyph.Height; ++y)
+        for (int x = 0; x < glyph.Width; ++x) {
+            int best = 0;
+            for (int dy = -radius; dy <= radius; ++dy)
+                for (int dx = -radius; dx <= radius; ++dx) {
+                    const int sx = x + dx;
+                    const int sy = y + dy;
+                    if (dx * dx + dy * dy > radius * radius || sx < 0 || sy < 0 || sx >= glyph.Width ||
+                        sy >= glyph.Height)
+                        continue;
+                    best = std::max<int>(best, glyph.Coverage[static_cast<size_t>(sy * glyph.Width + sx)]);
+                }
+            out.Coverage[static_cast<size_t>(y * glyph.Width + x)] = static_cast<uint8_t>(best);
+        }
+    return out;
+}
+
+struct CursorSpec
+{
+    const char* Icon;
+    int HotX;
+    int HotY;
+    // The point of the icon's 48-pixel box that lies on the hot spot.
+    int AnchorX;
+    int AnchorY;
+};
+
+// The 16 standard cursors: picture, hot spot in picture pixels (64 x 64 at double density).
+const CursorSpec kCursors[16] = {
+    {"north_west|call_made", 1, 1, 10, 10},
+    {"hourglass_empty", 14, 22, 10, 20},
+    {"add", 25, 22, 24, 24},
+    {"text_fields|title", 13, 19, 14, 20},
+    {"touch_app", 19, 1, 21, 4},
+    {"block", 25, 18, 24, 24},
+    {"edit", 8, 0, 4, 4},
+    {"auto_fix_normal|backspace", 14, 5, 8, 8},
+    {"highlight_alt|near_me", 10, 0, 6, 4},
+    {"open_with", 35, 33, 24, 24},
+    {"open_in_full|zoom_out_map", 30, 18, 24, 24},
+    {"unfold_more", 30, 23, 24, 24},
+    {"code", 36, 16, 24, 24},
+    {"crop_free", 10, 0, 6, 6},
+    {"north_west|call_made", 1, 1, 10, 10},
+    {"north_west|call_made", 1, 1, 10, 10},
+};
+
+MBitmap CursorPicture(IconFont& font, const CursorSpec& spec)
+{
+    const int size = 48;
+    const Glyph shape = font.Render(spec.Icon, size);
+    const Glyph halo = Grown(shape, 3);
+    MBitmap bitmap = Solid(64, 64, MColor(0, 0, 0, 0));
+    const int x = spec.HotX - spec.AnchorX;
+    const int y = spec.HotY - spec.AnchorY;
+    Stamp(bitmap, halo, x, y, MColor(255, 255, 255));
+    Stamp(bitmap, shape, x, y, MColor(0, 0, 0));
+    return bitmap;
+}
+
+MBitmap MessageBitmap(IconFont& font, const std::string& names, MColor colour, bool underlay)
+{
+    MBitmap bitmap = Solid(64, 64, MColor(0, 0, 0, 0));
+    // A white disc under the glyph, so the symbol inside the circle icons reads on any background.
+    Glyph disc{64, 64, std::vector<uint8_t>(64 * 64, 0)};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const double d = std::hypot(x - 31.5, y - 31.5);
+            disc.Coverage[static_cast<size_t>(y * 64 + x)] =
+                static_cast<uint8_t>(std::clamp((22.0 - d) * 255.0, 0.0, 255.0));
+        }
+    if (underlay)
+        Stamp(bitmap, disc, 0, 0, MColor(255, 255, 255));
+    Stamp(bitmap, font.Render(names, 64), 0, 0, colour);
+    return bitmap;
+}
+
+// --- The library ------------------------------------------------------------------------------------
+
+class LibraryWriter
+{
+public:
+    explicit LibraryWriter(const char* root) : mDefinition(MStringT<60>(root)) {}
+
+    void Add(const std::string& id, const Bytes& bytes, bool compress)
+    {
+        const Bytes stored = compress ? Deflate(bytes) : bytes;
+        MXmlItem& item = mDefinition.GetSubItem("resources").AddSubItem("resource");
+        item.SetAttribute("id", MXmlStore::ToVariant(MStringT<60>(id.c_str())));
+        item.SetAttribute("offset", MXmlStore::ToVariant(static_cast<int32_t>(mData.size())));
+        item.SetAttribute("size", MXmlStore::ToVariant(static_cast<int32_t>(stored.size())));
+        item.SetAttribute("compressed", MXmlStore::ToVariant(static_cast<int32_t>(compress ? 1 : 0)));
+        mData += stored;
+    }
+    MXmlItem& Definition() { return mDefinition; }
+
+    Bytes Bytes_() const
+    {
+        MMemoryStream definition;
+        mDefinition.SaveMBX(definition, 1);
+        Bytes out;
+        Word(out, 0);
+        Word(out, static_cast<uint32_t>(definition.GetSize()));
+        Word(out, static_cast<uint32_t>(mData.size()));
+        return out + StreamBytes(definition) + mData;
+    }
+
+private:
+    MXmlItem mDefinition;
+    Bytes mData;
+};
+
+void SetAttr(MXmlItem& item, const char* name, const char* value)
+{
+    item.SetAttribute(MStringAndHashT<24>(MStringT<60>(name)), MXmlStore::ToVariant(MStringT<60>(value)));
+}
+
+void SetAttr(MXmlItem& item, const char* name, int value)
+{
+    item.SetAttribute(MStringAndHashT<24>(MStringT<60>(name)),
+                      MXmlStore::ToVariant(static_cast<int32_t>(value)));
+}
+
+struct Inputs
+{
+    std::string RobotoDir;
+    std::string DejaVuDir;
+};
+
+/// A Roboto file, or the DejaVu face that stands in for it.
+Bytes FontFile(const Inputs& in, const char* roboto, const char* dejavu)
+{
+    const std::string first = in.RobotoDir + "/" + roboto;
+    if (Exists(first))
+        return ReadFile(first);
+    return ReadFile(in.DejaVuDir + "/" + dejavu);
+}
+
+void AddImage(LibraryWriter& library, const std::string& id, int width, int height, MColor colour)
+{
+    library.Add(id, Tga(Solid(width, height, colour)), true);
+}
+
+Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>& messages)
+{
+    LibraryWriter library("mstyle");
+    MXmlItem& root = library.Definition();
+    SetAttr(root, "AutoColorInvertLimit", 170);
+    SetAttr(root, "AutoColorInvertPhysical", 0);
+    SetAttr(root, "BarMeterAlpha", 160);
+    SetAttr(root, "BarMeterColorize", 255);
+    SetAttr(root, "GraphGridAlpha", 162);
+    SetAttr(root, "GraphGridSmallAlpha", 81);
+    SetAttr(root, "GraphUnitsAlpha", 200);
+    SetAttr(root, "invertbitmaps", 0);
+    SetAttr(root, "MainColor0", "505C63FF");
+    SetAttr(root, "MainColor1", "171717FF");
+    SetAttr(root, "MainColor2", "FFFFFFFF");
+    SetAttr(root, "MainColor3", "016989FF");
+    SetAttr(root, "MainColor4", "3F3F3F00");
+    SetAttr(root, "NoColor2ForTextAndShapes", 0);
+    SetAttr(root, "PointGraphAlpha", 173);
+    SetAttr(root, "SelectorGradient", 0);
+    SetAttr(root, "ValueButtonAlpha", 130);
+    SetAttr(root, "ValueButtonColorize", 255);
+    SetAttr(root, "oversamplingbitmap", 1);
+    SetAttr(root, "oversamplingcontrolcheckbox", 1);
+
+    MXmlItem& fonts = root.AddSubItem("fonts");
+    struct FontRow
+    {
+        const char* Name;
+        const char* Id;
+        int Height;
+        int Width;
+        int VerticalShift;
+        int VerticalSpace;
+        int Italic;
+    };
+    const FontRow rows[] = {
+        {"normal", "fontRobotoRegular", 12, 0, 0, 7, 0}, {"bold", "fontRobotoRegular", 13, 0, 2, 4, 0},
+        {"italic", "fontRobotoItalic", 12, 0, 0, 0, 1},  {"small", "fontRobotoRegular", 11, 10, 0, 0, 0},
+        {"large1", "fontRobotoLight", 17, 0, 0, 0, 0},   {"large2", "fontRobotoLight", 19, 0, 0, 0, 0},
+        {"large3", "fontRobotoLight", 22, 0, 0, 0, 0},   {"large4", "fontRobotoLight", 58, 0, 3, 0, 0},
+    };
+    for (const FontRow& row : rows) {
+        MXmlItem& font = fonts.AddSubItem(row.Name);
+        SetAttr(font, "id", row.Id);
+        SetAttr(font, "height", row.Height);
+        if (row.Width != 0)
+            SetAttr(font, "width", row.Width);
+        if (row.VerticalShift != 0)
+            SetAttr(font, "verticalshift", row.VerticalShift);
+        if (row.VerticalSpace != 0)
+            SetAttr(font, "verticalspace", row.VerticalSpace);
+        if (row.Italic != 0)
+            SetAttr(font, "italic", row.Italic);
+    }
+    MXmlItem& colors = root.AddSubItem("colors");
+    SetAttr(colors, "red", "E5484DFF");
+    SetAttr(colors, "green", "46A758FF");
+    SetAttr(colors, "blue", "0090FFFF");
+    SetAttr(colors, "disabledalpha", "0.4");
+    root.AddSubItem("contentrendering");
+
+    // Painters: the elements name their images; the pictures are plain for now.
+    const MColor panel(0x50, 0x5C, 0x63), dark(0x17, 0x17, 0x17), accent(0x01, 0x69, 0x89),
+        light(0xD0, 0xD4, 0xD6);
+    struct ImageRow
+    {
+        const char* Id;
+        int Width;
+        int Height;
+        MColor Colour;
+    };
+    const ImageRow images[] = {
+        {"windowimagenormal", 1024, 1024, panel},
+        {"panelsmallcaptionnormal", 32, 32, dark},
+        {"panelnormalcaptionnormal", 32, 32, dark},
+        {"panellargecaptionnormal", 32, 32, dark},
+        {"displayimagenormal", 800, 800, dark},
+        {"menuimagenormal", 32, 32, dark},
+        {"buttonimagenormal", 32, 24, panel},
+        {"buttonimageclicked", 32, 24, accent},
+        {"checkboxonnormal", 12, 12, accent},
+        {"checkboxoffnormal", 12, 12, dark},
+        {"radiobuttononnormal", 12, 12, accent},
+        {"radiobuttonoffnormal", 12, 12, dark},
+        {"trackerimagenormal", 64, 8, dark},
+        {"trackerselectornormal", 64, 8, accent},
+        {"trackervaluebuttonnormal", 8, 16, light},
+        {"trackerpointernormal", 4, 12, light},
+        {"vtrackerimagenormal", 8, 64, dark},
+        {"vtrackerselectornormal", 8, 64, accent},
+        {"vtrackerpointernormal", 12, 4, light},
+        {"knobimagenormal", 48, 48, panel},
+        {"knobimagearcnormal", 48, 48, accent},
+        {"knobimagebackgroundnormal", 48, 48, dark},
+        {"knobindisplayimagenormal", 48, 48, panel},
+        {"knobindisplayimagearcnormal", 48, 48, accent},
+        {"knobindisplayimagebackgroundnormal", 48, 48, dark},
+        {"rotatorimagenormal", 32, 32, panel},
+        {"rotatorimagearcnormal", 32, 32, accent},
+        {"rotatorimagebackgroundnormal", 32, 32, dark},
+        {"rotatorindisplayimagenormal", 32, 32, panel},
+        {"rotatorindisplayimagearcnormal", 32, 32, accent},
+        {"rotatorindisplayimagebackgroundnormal", 32, 32, dark},
+        {"vscrollbarlocatornormal", 12, 32, light},
+        {"hscrollbarlocatornormal", 32, 12, light},
+        {"splittervimagenormal", 6, 32, dark},
+        {"splitterhimagenormal", 32, 6, dark},
+    };
+    for (const ImageRow& row : images)
+        AddImage(library, row.Id, row.Width, row.Height, row.Colour);
+    for (const char* element : {"panel", "control"})
+        root.AddSubItem(element);
+    for (const char* element : {"window", "display", "menu"})
+        SetAttr(root.AddSubItem(element).AddSubItem("image"), "id",
+                (std::string(element) + "imagenormal").c_str());
+    SetAttr(root.AddSubItem("knobindisplay"), "enabled", 1);
+    SetAttr(root.AddSubItem("rotatorindisplay"), "enabled", 1);
+    for (const char* element : {"knobincontrol", "knobineditor", "rotatorincontrol", "rotatorineditor"})
+        root.AddSubItem(element);
+
+    // Message bitmaps, in MStdBitmap order.
+    const char* const messageIcons[5] = {"check_circle", "cancel", "info", "help", "warning|error"};
+    const MColor messageColours[5] = {MColor(0x46, 0xA7, 0x58), MColor(0xE5, 0x48, 0x4D),
+                                      MColor(0x00, 0x90, 0xFF), MColor(0x01, 0x69, 0x89),
+                                      MColor(0xF5, 0xA6, 0x23)};
+    for (int i = 0; i < 5; ++i) {
+        messages.push_back(MessageBitmap(icons, messageIcons[i], messageColours[i], i < 4));
+        library.Add(std::string("bitmap") + MStdBitmap::Names[i], Tga(messages.back()), true);
+    }
+
+    // The check marks of list and tree items.
+    MXmlItem& check = root.AddSubItem("controlcheckbox");
+    SetAttr(check, "iconon", "controlcheckboxon");
+    SetAttr(check, "iconoff", "controlcheckboxoff");
+    SetAttr(check, "icongrayed", "controlcheckboxgrayed");
+    library.Add("controlcheckboxon", IconMaskBytes(icons, "check", 8), false);
+    MAlphaMask off;
+    off.Create({8, 8});
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            off.GetData()[y * 8 + x] = (x == 0 || y == 0 || x == 7 || y == 7) ? 255 : 0;
+    library.Add("controlcheckboxoff", MaskBytes(off), false);
+    library.Add("controlcheckboxgrayed", IconMaskBytes(icons, "remove", 8), false);
+
+    // Fonts stay uncompressed: the style opens them from memory in place.
+    library.Add("fontRobotoRegular", FontFile(in, "Roboto-Regular.ttf", "DejaVuSans.ttf"), false);
+    library.Add("fontRobotoItalic", FontFile(in, "Roboto-Italic.ttf", "DejaVuSans-Oblique.ttf"), false);
+    library.Add("fontRobotoLight", FontFile(in, "Roboto-Light.ttf", "DejaVuSans-ExtraLight.ttf"), false);
+    return library.Bytes_();
+}
+
+void WriteArray(std::ostream& out, const std::string& name, const Bytes& bytes)
+{
+    out << "alignas(16) const unsigned char " << name << "[" << std::max<size_t>(bytes.size(), 1) << "] = {";
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i % 40 == 0)
+            out << "\n";
+        out << static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) << ",";
+    }
+    out << "};\n";
+}
+
+/// The contact sheet: icons at both sizes, cursors and message bitmaps, black on light grey.
+void WriteContactSheet(const std::string& path, const std::vector<MAlphaMask>& icons26,
+                       const std::vector<MAlphaMask>& icons13, const std::vector<MBitmap>& cursors,
+                       const std::vector<MBitmap>& messages)
+{
+    const int columns = 23;
+    MBitmap sheet = Solid(columns * 34, 6 * 34 + 6 * 20 + 8 + 3 * 68, MColor(0xE0, 0xE0, 0xE0));
+    const auto mask = [&sheet](const MAlphaMask& m, int x, int y) {
+        Glyph g{m.GetWidth(), m.GetHeight(),
+                std::vector<uint8_t>(m.GetData(), m.GetData() + m.GetWidth() * m.GetHeight())};
+        Stamp(sheet, g, x, y, MColor(0, 0, 0));
+    };
+    const auto picture = [&sheet](const MBitmap& b, int x, int y) {
+        for (int by = 0; by < b.GetHeight(); ++by)
+            for (int bx = 0; bx < b.GetWidth(); ++bx) {
+                const MColor c = b.GetPixels()[by * b.GetWidth() + bx];
+                Glyph g{1, 1, {c.Alpha}};
+                Stamp(sheet, g, x + bx, y + by, MColor(c.Red, c.Green, c.Blue));
+            }
+    };
+    for (int i = 0; i < 138; ++i) {
+        mask(icons26[static_cast<size_t>(i)], (i % columns) * 34 + 4, (i / columns) * 34 + 4);
+        mask(icons13[static_cast<size_t>(i)], (i % columns) * 34 + 10, 6 * 34 + (i / columns) * 20 + 4);
+    }
+    const int y = 6 * 34 + 6 * 20 + 8;
+    // Cursors in two rows of eight, then the message bitmaps.
+    for (size_t i = 0; i < cursors.size(); ++i)
+        picture(cursors[i], static_cast<int>(i % 8) * 68, y + static_cast<int>(i / 8) * 68);
+    for (size_t i = 0; i < messages.size(); ++i)
+        picture(messages[i], static_cast<int>(i) * 68, y + 2 * 68);
+    sheet.SavePNG(MStringT<60>(path.c_str()));
+}
+
+int Run(int argc, char** argv)
+{
+    if (argc < 8) {
+        std::cerr
+            << "usage: vantreel_make_builtin_style OUT.cpp OUT.mstyle NOTICES.txt ROBOTO_DIR DEJAVU_DIR "
+               "ICON_FONT ICON_CSS [SHEET.png]\n";
+        return 2;
+    }
+    const Inputs in{argv[4], argv[5]};
+    IconFont icons(argv[6], argv[7]);
+
+    std::vector<MBitmap> messages;
+    const Bytes style = BuildStyleLibrary(in, icons, messages);
+
+    // The notices of the fonts and icons the library carries ship inside the program.
+    Bytes notices;
+    for (const char* package :
+         {"fonts-roboto-unhinted", "fonts-dejavu-core", "fonts-material-design-icons-iconfont"}) {
+        const std::string file = std::string("/usr/share/doc/") + package + "/copyright";
+        notices += std::string("==== ") + package + " ====\n\n" +
+                   (Exists(file) ? ReadFile(file) : std::string()) + "\n";
+    }
+    LibraryWriter block("solution");
+    block.Add("mstyle", style, false);
+    block.Add("notices", notices, true);
+    const Bytes blockBytes = block.Bytes_();
+
+    std::ofstream out(argv[1], std::ios::binary);
+    out << "// Written by vantreel_make_builtin_style at build time; not edited by hand.\n"
+           "#include \"gui/style/MBuiltInStyle.h\"\n\nnamespace {\n";
+    WriteArray(out, "kBlock", blockBytes);
+    std::vector<MAlphaMask> icons26(138), icons13(138);
+    std::vector<size_t> sizes26, sizes13;
+    for (int size : {26, 13}) {
+        for (int i = 0; i < 138; ++i) {
+            MAlphaMask& mask = (size == 26 ? icons26 : icons13)[static_cast<size_t>(i)];
+            IconMask(icons, kIconNames[i], size, mask);
+            const Bytes stream = Deflate(MaskBytes(mask));
+            WriteArray(out, "kIcon" + std::to_string(size) + "_" + std::to_string(i), stream);
+            (size == 26 ? sizes26 : sizes13).push_back(stream.size());
+        }
+    }
+    std::vector<MBitmap> cursors;
+    std::vector<size_t> cursorSizes;
+    for (int i = 0; i < 16; ++i) {
+        cursors.push_back(CursorPicture(icons, kCursors[i]));
+        const Bytes stream = Deflate(Tga(cursors.back()));
+        WriteArray(out, "kCursor" + std::to_string(i), stream);
+        cursorSizes.push_back(stream.size());
+    }
+    out << "} // namespace\n\n";
+    out << "const unsigned char* const MBuiltInStyle::Block = kBlock;\n";
+    out << "const int32_t MBuiltInStyle::BlockSize = " << blockBytes.size() << ";\n";
+    for (int size : {26, 13}) {
+        out << "const MBuiltInStyle::Picture MBuiltInStyle::Icons" << size << "[138] = {\n";
+        for (int i = 0; i < 138; ++i)
+            out << "    {" << (size == 26 ? sizes26 : sizes13)[static_cast<size_t>(i)] << ", kIcon" << size
+                << "_" << i << "},\n";
+        out << "};\n";
+    }
+    out << "const MBuiltInStyle::Cursor MBuiltInStyle::CursorBuffers[16] = {\n";
+    for (int i = 0; i < 16; ++i)
+        out << "    {" << kCursors[i].HotX << ", " << kCursors[i].HotY << ", "
+            << cursorSizes[static_cast<size_t>(i)] << ", kCursor" << i << "},\n";
+    out << "};\n";
+    out.close();
+    if (!out)
+        throw std::runtime_error(std::string("cannot write ") + argv[1]);
+
+    std::ofstream(argv[2], std::ios::binary) << style;
+    std::ofstream(argv[3], std::ios::binary) << notices;
+    if (argc > 8)
+        WriteContactSheet(argv[8], icons26, icons13, cursors, messages);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return Run(argc, argv);
+    } catch (const MException& e) {
+        std::cerr << "vantreel_make_builtin_style: " << e.message.GetSTDString() << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "vantreel_make_builtin_style: " << e.what() << "\n";
+    }
+    return 1;
+}
