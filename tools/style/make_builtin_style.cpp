@@ -386,7 +386,7 @@ Glyph Grown(const Glyph& glyph, int radius)
     return out;
 }
 
-struct CursorSpec
+struct CursorRecipe
 {
     const char* Icon;
     int HotX;
@@ -397,7 +397,7 @@ struct CursorSpec
 };
 
 // The 16 standard cursors: picture, hot spot in picture pixels (64 x 64 at double density).
-const CursorSpec kCursors[16] = {
+const CursorRecipe kCursors[16] = {
     {"north_west|call_made", 1, 1, 10, 10},
     {"hourglass_empty", 14, 22, 10, 20},
     {"add", 25, 22, 24, 24},
@@ -416,14 +416,14 @@ const CursorSpec kCursors[16] = {
     {"north_west|call_made", 1, 1, 10, 10},
 };
 
-MBitmap CursorPicture(IconFont& font, const CursorSpec& spec)
+MBitmap CursorPicture(IconFont& font, const CursorRecipe& recipe)
 {
     const int size = 48;
-    const Glyph shape = font.Render(spec.Icon, size);
+    const Glyph shape = font.Render(recipe.Icon, size);
     const Glyph halo = Grown(shape, 3);
     MBitmap bitmap = Solid(64, 64, MColor(0, 0, 0, 0));
-    const int x = spec.HotX - spec.AnchorX;
-    const int y = spec.HotY - spec.AnchorY;
+    const int x = recipe.HotX - recipe.AnchorX;
+    const int y = recipe.HotY - recipe.AnchorY;
     Stamp(bitmap, halo, x, y, MColor(255, 255, 255));
     Stamp(bitmap, shape, x, y, MColor(0, 0, 0));
     return bitmap;
