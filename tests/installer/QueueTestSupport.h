@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-class FakeTile : public Vantreel::MPluginTile
+class FakeTile final : public Vantreel::MPluginTile
 {
 public:
     bool IsSelected() const override { return selected; }
