@@ -298,7 +298,9 @@ TEST(MEnvelopeComputer, RunsEqualSingleEvaluations)
             // Float kernels of quadratics round their coefficients, which are large over
             // narrow windows: the tolerance follows the piece's scale.
             const double tolerance = 1e-4 * (1 + std::fabs(value));
-            const double toleranceD = 1e-7 * (1 + std::fabs(value));
+            // Some pieces evaluate a single position in float, whose roundings one compiler
+            // orders differently from another: the double runs meet them at float's scale.
+            const double toleranceD = 1e-5 * (1 + std::fabs(value));
             ++samples;
             if (std::fabs(run[k] - value) <= tolerance && std::fabs(runD[k] - value) <= toleranceD)
                 continue;

@@ -163,6 +163,7 @@ TEST_F(ZoomerTest, ZoomStepsButtonsAndTheLock)
     Click(*z.LockControl);
     EXPECT_EQ(flag, 1) << "the button switches the caller's flag";
     EXPECT_FALSE(z.ZoomInControl->IsEnabled());
+    windows.clear(); // the zoomer reads the flag until it goes, saving its state
 }
 
 TEST_F(ZoomerTest, CustomZoomHandsTheStepsToTheOwner)
