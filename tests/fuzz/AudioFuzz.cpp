@@ -5,20 +5,12 @@
 #include "audio/MWAVReader.h"
 #include "io/MMemoryStream.h"
 #include "kernel/MException.h"
+#include "tests/fuzz/FuzzInput.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-
-template <class F>
-void Try(F f)
-{
-    try {
-        f();
-    } catch (const MException&) {
-    }
-}
 
 void SaveSmall(MAudioBuffer& buffer)
 {
@@ -33,25 +25,20 @@ void SaveSmall(MAudioBuffer& buffer)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    MMemoryStream input;
-    input.Attach(const_cast<uint8_t*>(data), static_cast<long long>(size));
-    const auto fromStart = [&]() -> MStream& {
-        input.Seek(0, MStream::SeekOrigin::Start);
-        return input;
-    };
+    FuzzInput input(data, size);
     MAudioBuffer buffer;
-    Try([&] { buffer.LoadWAV(fromStart()); });
+    Try([&] { buffer.LoadWAV(input.FromStart()); });
     SaveSmall(buffer);
     MWAVCustomChunks chunks;
-    Try([&] { chunks.Load(fromStart()); });
-    Try([&] { buffer.LoadAIFF(fromStart()); });
+    Try([&] { chunks.Load(input.FromStart()); });
+    Try([&] { buffer.LoadAIFF(input.FromStart()); });
     SaveSmall(buffer);
-    Try([&] { buffer.LoadMAF(fromStart()); });
+    Try([&] { buffer.LoadMAF(input.FromStart()); });
     // A FLAC stream of a few bytes may decode to millions of silent samples (constant
     // subframes); the limit keeps each run quick. The buffer's own limit is tested by the unit
     // tests.
-    Try([&] { buffer.LoadFLAC(fromStart(), 1 << 20); });
+    Try([&] { buffer.LoadFLAC(input.FromStart(), 1 << 20); });
     SaveSmall(buffer);
-    Try([&] { buffer.LoadMP3(fromStart()); });
+    Try([&] { buffer.LoadMP3(input.FromStart()); });
     return 0;
 }

@@ -7,21 +7,13 @@
 #include "graphics/MFont.h"
 #include "io/MMemoryStream.h"
 #include "kernel/MException.h"
+#include "tests/fuzz/FuzzInput.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace {
-
-template <class F>
-void Try(F f)
-{
-    try {
-        f();
-    } catch (const MException&) {
-    }
-}
 
 void SaveSmall(const MBitmap& bitmap)
 {
@@ -61,19 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Pictures of up to 2^22 pixels: the readers' logic is what is explored, and filling
     // gigabytes would only make each run slow. The cap itself is tested by the unit tests.
     MBitmap::SetMaxLoadedPixels(int64_t{1} << 22);
-    MMemoryStream input;
-    input.Attach(const_cast<uint8_t*>(data), static_cast<long long>(size));
-    const auto fromStart = [&]() -> MStream& {
-        input.Seek(0, MStream::SeekOrigin::Start);
-        return input;
-    };
+    FuzzInput input(data, size);
     MBitmap bitmap;
-    Try([&] { bitmap.LoadPNG(fromStart()); });
+    Try([&] { bitmap.LoadPNG(input.FromStart()); });
     SaveSmall(bitmap);
-    Try([&] { bitmap.LoadJPG(fromStart()); });
-    Try([&] { bitmap.LoadTGA(fromStart(), 0); });
+    Try([&] { bitmap.LoadJPG(input.FromStart()); });
+    Try([&] { bitmap.LoadTGA(input.FromStart(), 0); });
     SaveSmall(bitmap);
-    Try([&] { bitmap.LoadTGA(fromStart(), 1); });
+    Try([&] { bitmap.LoadTGA(input.FromStart(), 1); });
     Try([&] { bitmap.LoadMIMG(data, static_cast<int>(size)); });
     SaveSmall(bitmap);
     MAlphaMask mask;
