@@ -22,7 +22,7 @@ std::string Ramp16(int values)
     return data.bytes;
 }
 
-constexpr float k16 = 1.0f / 32767.0f;
+constexpr float kStep16 = 1.0f / 32767.0f;
 
 } // namespace
 
@@ -36,7 +36,7 @@ TEST(MWAVReader, SixteenBitStereo)
     EXPECT_EQ(buffer.GetSampleRate(), 44100.0);
     EXPECT_EQ(buffer.BitsPerSample, 16);
     EXPECT_FALSE(buffer.IsFloatSource());
-    EXPECT_EQ(buffer.GetChannel(1)[999], static_cast<int16_t>(1999 * 7 - 3000) * k16);
+    EXPECT_EQ(buffer.GetChannel(1)[999], static_cast<int16_t>(1999 * 7 - 3000) * kStep16);
     EXPECT_EQ(buffer.GetChannel(0)[1000], 0.0f);
 }
 
@@ -57,7 +57,7 @@ TEST(MWAVReader, ChunkWalk)
                                  .Raw(samples)
                                  .bytes);
         EXPECT_EQ(buffer.GetLength(), 250);
-        EXPECT_EQ(buffer.GetChannel(0)[0], static_cast<int16_t>(-3000) * k16);
+        EXPECT_EQ(buffer.GetChannel(0)[0], static_cast<int16_t>(-3000) * kStep16);
     }
     {
         // Extensible with integer data, 24 bits.
@@ -107,7 +107,7 @@ TEST(MWAVReader, ReadInBlocks)
     MAudioBuffer block;
     block.Allocate(1, 300); // fewer channels than the file: the second is skipped
     EXPECT_FALSE(reader.Read(block));
-    EXPECT_EQ(block.GetChannel(0)[1], static_cast<int16_t>(2 * 7 - 3000) * k16);
+    EXPECT_EQ(block.GetChannel(0)[1], static_cast<int16_t>(2 * 7 - 3000) * kStep16);
     EXPECT_EQ(reader.Remaining, 800);
     EXPECT_TRUE(reader.Read(block)); // the data ends within this block
     EXPECT_EQ(block.GetLength(), 200);
@@ -311,7 +311,7 @@ TEST(MWAVReader, RealFilesAgreeWithSox)
         EXPECT_EQ(buffer.GetSampleRate(), 22050.0);
         for (int f = 0; f < 1000; ++f)
             for (int c = 0; c < 2; ++c)
-                ASSERT_EQ(buffer.GetChannel(c)[f], ints[f * 2 + c] * k16) << f;
+                ASSERT_EQ(buffer.GetChannel(c)[f], ints[f * 2 + c] * kStep16) << f;
     }
     {
         const std::vector<int32_t> ints = ReadValues<int32_t>(AudioFolder() + "py_s24.wav.i32");

@@ -2,6 +2,7 @@
 #include "graphics/detail/AlphaBlendSpans.h"
 
 #include "tests/graphics/PixelGrid.h"
+#include "tests/graphics/TestColors.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 
 namespace {
 
-const MColor kWhite(255, 255, 255, 255);
 const MColor kRed(255, 0, 0, 255);
 const MColor kBlue(0, 0, 255, 128);
 const std::map<char, MColor> kLegend = {{'.', kWhite}, {'r', kRed}, {'b', kBlue}};

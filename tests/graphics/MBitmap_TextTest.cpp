@@ -3,15 +3,13 @@
 #include "graphics/MColorOp.h"
 #include "tests/graphics/ChannelGrid.h"
 #include "tests/graphics/FontSupport.h"
+#include "tests/graphics/TestColors.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 namespace {
-
-const MColor kBlack(0, 0, 0, 255);
-const MColor kWhite(255, 255, 255, 255);
 
 class MBitmapText : public testing::Test
 {

@@ -4,6 +4,7 @@
 #include "kernel/MException.h"
 #include "tests/graphics/ChannelGrid.h"
 #include "tests/graphics/RecordingDrawer.h"
+#include "tests/graphics/TestColors.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,6 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-const MColor kBlack(0, 0, 0, 255);
-const MColor kWhite(255, 255, 255, 255);
 const MColor kBorder(9, 0, 0, 255);
 const MColor kFill(4, 0, 0, 255);
 

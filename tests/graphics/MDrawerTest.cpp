@@ -14,7 +14,7 @@
 
 namespace {
 
-const MColor kRed(200, 0, 0, 255);
+const MColor kDarkRed(200, 0, 0, 255);
 const MLineParams kLine{MColor(1, 1, 1, 255), 3, MColorOp::Add};
 
 struct ForwardCase
@@ -36,7 +36,7 @@ TEST(MDrawer, SubAreaMovesEveryDestinationByItsOriginAndNothingElse)
          },
          "BitBlt 11,22,13,24 5,6 o7 op12"},
         {[](MDrawer& d, MBitmap&, MAlphaMask& m) {
-             d.AlphaMask({1, 2, 3, 4}, m, {5, 6}, kRed, MColorOp::Add);
+             d.AlphaMask({1, 2, 3, 4}, m, {5, 6}, kDarkRed, MColorOp::Add);
          },
          "AlphaMask 11,22,13,24 5,6 #200.0.0.255 op15"},
         {[](MDrawer& d, MBitmap& b, MAlphaMask&) {
@@ -52,7 +52,7 @@ TEST(MDrawer, SubAreaMovesEveryDestinationByItsOriginAndNothingElse)
          },
          "BitBlt 11,22,13,24 5,6 o7 op12"},
         {[](MDrawer& d, MBitmap&, MAlphaMask& m) {
-             d.BitBltImage({1, 2, 3, 4}, m, {5, 6}, kRed, MColorOp::Add);
+             d.BitBltImage({1, 2, 3, 4}, m, {5, 6}, kDarkRed, MColorOp::Add);
          },
          "AlphaMask 11,22,13,24 5,6 #200.0.0.255 op15"},
         {[](MDrawer& d, MBitmap& b, MAlphaMask&) {
@@ -89,39 +89,39 @@ TEST(MDrawer, SubAreaMovesEveryDestinationByItsOriginAndNothingElse)
          "LineF 11.5,22.25 7,16 #1.1.1.255 w3 op15"},
         {[](MDrawer& d, MBitmap&, MAlphaMask&) { d.LineFinish(); }, "LineFinish"},
         {[](MDrawer& d, MBitmap&, MAlphaMask&) {
-             d.Rectangle({1, 2, 3, 4}, kRed, MColorOp::Add);
+             d.Rectangle({1, 2, 3, 4}, kDarkRed, MColorOp::Add);
          },
          "Rectangle 11,22,13,24 #200.0.0.255 op15"},
         {[](MDrawer& d, MBitmap&, MAlphaMask&) {
-             d.FillRectangle({0, 0, 4, 4}, kRed, MColorOp::AlphaBlend);
+             d.FillRectangle({0, 0, 4, 4}, kDarkRed, MColorOp::AlphaBlend);
          },
          "FillRectangle 10,20,14,24 #200.0.0.255 op1"},
         {[](MDrawer& d, MBitmap&, MAlphaMask&) {
-             d.FillRectangleGradient({1, 2, 3, 4}, kRed, MColor(), MOrientation::Vertical, MColorOp::Add);
+             d.FillRectangleGradient({1, 2, 3, 4}, kDarkRed, MColor(), MOrientation::Vertical, MColorOp::Add);
          },
          "FillRectangleGradient 11,22,13,24 #200.0.0.255 #0.0.0.0 2 op15"},
         {[](MDrawer& d, MBitmap&, MAlphaMask&) {
-             d.RoundRectangle({1, 2, 3, 4}, 5, kRed, MColorOp::Add);
+             d.RoundRectangle({1, 2, 3, 4}, 5, kDarkRed, MColorOp::Add);
          },
          "RoundRectangle 11,22,13,24 5 #200.0.0.255 op15"},
         {[](MDrawer& d, MBitmap&, MAlphaMask&) {
-             d.FillRoundRectangle({1, 2, 3, 4}, 5, kRed, MColorOp::Add);
+             d.FillRoundRectangle({1, 2, 3, 4}, 5, kDarkRed, MColorOp::Add);
          },
          "FillRoundRectangle 11,22,13,24 5 #200.0.0.255 op15"},
         {[](MDrawer& d, MBitmap&, MAlphaMask&) {
-             d.Circle({1, 2}, 5, kRed, MColorOp::Add);
+             d.Circle({1, 2}, 5, kDarkRed, MColorOp::Add);
          },
          "Circle 11,22 5 #200.0.0.255 op15"},
         {[](MDrawer& d, MBitmap&, MAlphaMask&) {
-             d.FillCircle({1, 2}, 5, kRed, MColorOp::Add);
+             d.FillCircle({1, 2}, 5, kDarkRed, MColorOp::Add);
          },
          "FillCircle 11,22 5 #200.0.0.255 op15 clip 0,0,99,79"},
         {[](MDrawer& d, MBitmap&, MAlphaMask&) {
-             d.FillTriangle({1, 2}, {3, 4}, {-5, -6}, kRed, MColorOp::Add);
+             d.FillTriangle({1, 2}, {3, 4}, {-5, -6}, kDarkRed, MColorOp::Add);
          },
          "FillTriangle 11,22 13,24 5,14 #200.0.0.255 op15"},
         {[](MDrawer& d, MBitmap&, MAlphaMask&) {
-             d.SetPixel({1, 2}, kRed);
+             d.SetPixel({1, 2}, kDarkRed);
          },
          "SetPixel 11,22 #200.0.0.255"},
     };
@@ -143,14 +143,14 @@ TEST(MDrawer, PolygonCallsMoveOnlyTheirOffset)
     MPolygonT<MVector2DT<int>> points{{1, 2}, {3, 4}};
     MPolygonT<MVector2DT<double>> curve{{0.5, 1}, {2, 3.25}};
     MPolygonT<MVector2DT<double>> lower{{0.5, 5}, {2, 6}};
-    MGraphColorsConstant colours(kRed, MColor(0, 9, 0, 255));
+    MGraphColorsConstant colours(kDarkRed, MColor(0, 9, 0, 255));
     area.PolyLine(points, kLine, {1, 1});
     area.PolyLineF(curve, kLine, {0, 0});
-    area.FillPolygon(points, kRed, MColorOp::Add, {-1, 0});
-    area.FillPolygonF(curve, kRed, MColorOp::Add, {0, 0});
+    area.FillPolygon(points, kDarkRed, MColorOp::Add, {-1, 0});
+    area.FillPolygonF(curve, kDarkRed, MColorOp::Add, {0, 0});
     area.PaintHorizontalPolyLine(curve, kLine, {0, 0});
     area.PaintHorizontalGraph(curve, 7, colours, MColorOp::Add, {0, 0});
-    area.PaintHorizontalIntervalGraph(curve, lower, kRed, MColorOp::Add, {0, 0});
+    area.PaintHorizontalIntervalGraph(curve, lower, kDarkRed, MColorOp::Add, {0, 0});
     EXPECT_EQ(back.Calls,
               (std::vector<std::string>{
                   "PolyLine [1,2 3,4] #1.1.1.255 w3 op15 +11,21",
@@ -169,7 +169,7 @@ TEST(MDrawer, NestedSubAreasAddEachOriginOnce)
     MDrawer outer(&back, {5, 0});
     MDrawer inner(&outer, {0, 7});
     MBitmap bitmap;
-    inner.FillRectangle({1, 1, 2, 2}, kRed, MColorOp::Copy);
+    inner.FillRectangle({1, 1, 2, 2}, kDarkRed, MColorOp::Copy);
     inner.StretchBltF({0.5, 0.5, 1.5, 1.5}, bitmap, {0, 0, 1, 1}, 255, MColorOp::Copy);
     EXPECT_EQ(back.Calls, (std::vector<std::string>{"FillRectangle 6,8,7,9 #200.0.0.255 op12",
                                                     "StretchBltF 5.5,7.5,6.5,8.5 0,0,1,1 o255 op12"}));
@@ -206,7 +206,7 @@ TEST(MDrawer, StyleQueriesPassUnchangedAndNeedADrawerThatCanAnswer)
     EXPECT_EQ(&area.GetIcon(MStdIcon::Help), &back.Icon);
     EXPECT_EQ(&area.GetBitmap(MStdBitmap::Question), &back.Bitmap);
     EXPECT_EQ(area.GetColor(MStdColor::Green), MColor(1, 2, 3, 4));
-    EXPECT_EQ(area.AdjustColor(kRed), kRed);
+    EXPECT_EQ(area.AdjustColor(kDarkRed), kDarkRed);
     EXPECT_EQ(area.GetMetrics(MStyleMetrics::LabelSpace), 1007);
     EXPECT_EQ(area.ConvertStandardX(5), 10);
     EXPECT_EQ(area.ConvertStandardY(5), 15);
@@ -228,8 +228,8 @@ TEST(MDrawer, StyleQueriesPassUnchangedAndNeedADrawerThatCanAnswer)
 TEST(MDrawer, WithoutAParentNothingIsDrawnAndTheClipIsEmpty)
 {
     MDrawer alone;
-    MBitmap bitmap(ChannelGrid::Filled(2, 2, kRed));
-    alone.FillRectangle({0, 0, 1, 1}, kRed, MColorOp::Copy);
+    MBitmap bitmap(ChannelGrid::Filled(2, 2, kDarkRed));
+    alone.FillRectangle({0, 0, 1, 1}, kDarkRed, MColorOp::Copy);
     alone.BitBlt({0, 0, 1, 1}, bitmap, {0, 0}, 255, MColorOp::Copy);
     alone.SetClipRect({0, 0, 1, 1});
     EXPECT_TRUE(alone.GetClipRect().IsEmpty());

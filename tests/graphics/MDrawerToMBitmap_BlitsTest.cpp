@@ -4,6 +4,7 @@
 #include "graphics/MBitmap.h"
 #include "graphics/detail/DrawGuard.h"
 #include "tests/graphics/ChannelGrid.h"
+#include "tests/graphics/TestColors.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,6 @@
 #include <string>
 
 namespace {
-
-const MColor kBlack(0, 0, 0, 255);
 
 using ChannelGrid::Numbered;
 

@@ -3,6 +3,7 @@
 #include "graphics/MBitmap.h"
 #include "graphics/detail/LineWalk.h"
 #include "tests/graphics/ChannelGrid.h"
+#include "tests/graphics/TestColors.h"
 
 #include <gtest/gtest.h>
 
@@ -14,38 +15,36 @@
 
 namespace {
 
-struct Visit
+struct LineVisit
 {
     int x, y;
     unsigned coverage;
-    bool operator==(const Visit&) const = default;
+    bool operator==(const LineVisit&) const = default;
 };
 
-std::string Text(const std::vector<Visit>& visits)
+std::string Text(const std::vector<LineVisit>& visits)
 {
     std::string out;
-    for (const Visit& v : visits)
+    for (const LineVisit& v : visits)
         out += "(" + std::to_string(v.x) + "," + std::to_string(v.y) + ")" + std::to_string(v.coverage) + " ";
     return out;
 }
 
-std::vector<Visit> WalkOf(MRectT<int> clip, MVector2DT<int> a, MVector2DT<int> b)
+std::vector<LineVisit> WalkOf(MRectT<int> clip, MVector2DT<int> a, MVector2DT<int> b)
 {
-    std::vector<Visit> visits;
+    std::vector<LineVisit> visits;
     LineWalk::DrawLine(clip, a, b, [&](int x, int y, unsigned c) { visits.push_back({x, y, c}); });
     return visits;
 }
 
-std::vector<Visit> WalkOfF(MRectT<int> clip, MVector2DT<double> a, MVector2DT<double> b)
+std::vector<LineVisit> WalkOfF(MRectT<int> clip, MVector2DT<double> a, MVector2DT<double> b)
 {
-    std::vector<Visit> visits;
+    std::vector<LineVisit> visits;
     LineWalk::DrawLineF(clip, a, b, [&](int x, int y, unsigned c) { visits.push_back({x, y, c}); });
     return visits;
 }
 
 const MRectT<int> kClip{0, 0, 99, 99};
-const MColor kBlack(0, 0, 0, 255);
-const MColor kWhite(255, 255, 255, 255);
 
 TEST(MBitmapLine, ErrorTermSplitsCoverageBetweenTheWalkAndItsNeighbour)
 {
@@ -160,7 +159,7 @@ TEST(MBitmapLineF, NonFiniteAndHugePointsDrawNothing)
     };
     for (const auto& p : points) {
         const auto visits = WalkOfF(kClip, p[0], p[1]);
-        for (const Visit& v : visits)
+        for (const LineVisit& v : visits)
             EXPECT_TRUE(kClip.Contains({v.x, v.y}));
     }
     EXPECT_TRUE(WalkOfF(kClip, {nan, 1}, {5, 5}).empty());
@@ -174,7 +173,7 @@ TEST(MBitmapLine, ExtremeIntegerPointsStayInsideTheClip)
                                          {{5, INT_MIN}, {6, INT_MAX}},
                                          {{INT_MAX, INT_MIN}, {INT_MIN, INT_MAX}}};
     for (const auto& p : points)
-        for (const Visit& v : WalkOf(kClip, p[0], p[1]))
+        for (const LineVisit& v : WalkOf(kClip, p[0], p[1]))
             EXPECT_TRUE(kClip.Contains({v.x, v.y}));
 }
 

@@ -5,6 +5,7 @@
 #include "graphics/MPolygon.h"
 #include "tests/graphics/ChannelGrid.h"
 
+#include "tests/graphics/TestColors.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +24,6 @@ namespace {
 using Points = MPolygonT<MVector2DT<int>>;
 using PointsF = MPolygonT<MVector2DT<double>>;
 
-const MColor kBlack(0, 0, 0, 255);
 const MColor kOne(1, 0, 0, 255); // with Add, the red channel counts how often a pixel was painted
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();

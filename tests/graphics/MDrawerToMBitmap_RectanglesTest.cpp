@@ -4,6 +4,7 @@
 #include "graphics/MBitmap_Lines.h"
 #include "graphics/MBitmap_Rectangles.h"
 #include "tests/graphics/ChannelGrid.h"
+#include "tests/graphics/TestColors.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 
 namespace {
 
-const MColor kBlack(0, 0, 0, 255);
 const MColor kRed1(1, 0, 0, 255);
 
 std::string Outline(MRectT<int> rect, MColorOp::Enum op = MColorOp::Add, MRectT<int> clip = {0, 0, 11, 11})

@@ -5,6 +5,7 @@
 #include "graphics/MBitmap_RoundRects.h"
 #include "tests/graphics/ChannelGrid.h"
 #include "tests/graphics/ShapeProbe.h"
+#include "tests/graphics/TestColors.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,6 @@ using ShapeProbe::Rows;
 using ShapeProbe::Visit;
 
 namespace {
-
-const MColor kBlack(0, 0, 0, 255);
 
 std::vector<Visit> Outline(int width, int height, MRectT<int> rect, int radius)
 {

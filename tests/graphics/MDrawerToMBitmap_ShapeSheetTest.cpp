@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr int kBand = 44;
-constexpr int kWidth = 380;
+constexpr int kShapeBand = 44;
+constexpr int kShapeSheetWidth = 380;
 
-MColor Background(int x, int y)
+MColor ShapeBackground(int x, int y)
 {
-    return SheetBackground(x, y, kWidth, kBand, 28, 190);
+    return SheetBackground(x, y, kShapeSheetWidth, kShapeBand, 28, 190);
 }
 
 void DrawBand(MDrawerToMBitmap& drawer, int top, MColorOp::Enum op)
@@ -43,21 +43,21 @@ void DrawBand(MDrawerToMBitmap& drawer, int top, MColorOp::Enum op)
 
 TEST(MDrawerToMBitmap, ShapeSheetOfEveryOperationIsAValidPicture)
 {
-    MBitmap sheet(MVector2DT<int>{kWidth, kBand * MColorOp::Count});
+    MBitmap sheet(MVector2DT<int>{kShapeSheetWidth, kShapeBand * MColorOp::Count});
     for (int y = 0; y < sheet.GetHeight(); ++y)
-        for (int x = 0; x < kWidth; ++x)
-            sheet.GetRow(y)[x] = Background(x, y);
+        for (int x = 0; x < kShapeSheetWidth; ++x)
+            sheet.GetRow(y)[x] = ShapeBackground(x, y);
     MDrawerToMBitmap drawer(&sheet);
     for (int op = MColorOp::AlphaBlend; op <= MColorOp::DarkenByContrast; ++op)
-        DrawBand(drawer, (op - 1) * kBand, static_cast<MColorOp::Enum>(op));
+        DrawBand(drawer, (op - 1) * kShapeBand, static_cast<MColorOp::Enum>(op));
 
     SaveAndCheckSheet(sheet, "round-shapes.png");
     // Every band changed something: no operation fell through to None.
     for (int op = 1; op <= MColorOp::Count; ++op) {
         int changed = 0;
-        for (int y = (op - 1) * kBand; y < op * kBand; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                changed += sheet.GetRow(y)[x] != Background(x, y);
+        for (int y = (op - 1) * kShapeBand; y < op * kShapeBand; ++y)
+            for (int x = 0; x < kShapeSheetWidth; ++x)
+                changed += sheet.GetRow(y)[x] != ShapeBackground(x, y);
         EXPECT_GT(changed, 1000) << MColorOp::Names[op];
     }
 }

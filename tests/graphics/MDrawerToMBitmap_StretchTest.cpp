@@ -2,6 +2,7 @@
 #include "graphics/MDrawerToMBitmap.h"
 
 #include "tests/graphics/ChannelGrid.h"
+#include "tests/graphics/TestColors.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@ namespace {
 using ChannelGrid::Numbered;
 using ChannelGrid::Rows;
 
-const MColor kBlack(0, 0, 0, 255);
 const MColor kClear(0, 0, 0, 0);
 const MColorOp::CopyOp kCopy{MColor(255, 255, 255, 255)};
 constexpr double kPi = 3.141592653589793;

@@ -3,13 +3,13 @@
 #include "graphics/MBitmap_Text.h"
 #include "tests/graphics/ChannelGrid.h"
 #include "tests/graphics/FontSupport.h"
+#include "tests/graphics/TestColors.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 const MColor kGrey(100, 100, 100, 255);
-const MColor kWhite(255, 255, 255, 255);
 const MRectT<int> kRect{2, 1, 45, 22};
 
 class MDrawerText : public testing::Test

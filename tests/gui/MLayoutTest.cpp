@@ -14,12 +14,11 @@
 namespace F = MControlFlags;
 namespace F2 = MControlFlags2;
 
-namespace
-{
+namespace {
 using Rect = MRectT<int>;
 
 // A definition element with text attributes, as the loader reads them.
-std::unique_ptr<MXmlItem> Element(std::initializer_list<std::pair<const char*, const char*>> attributes)
+std::unique_ptr<MXmlItem> LayoutElement(std::initializer_list<std::pair<const char*, const char*>> attributes)
 {
     auto item = std::make_unique<MXmlItem>("element");
     for (const auto& [name, value] : attributes) {
@@ -80,7 +79,7 @@ TEST_F(Layouts, RegistrationBordersInsertAndDestruction)
     auto* layout = new MLayoutTop(owner);
     MControl& before = Child(10, 10);
     layout->Add(before);
-    layout->LoadDefinition(*Element({{"deflayoutborderx", "4"}, {"layoutspace", "2"}}));
+    layout->LoadDefinition(*LayoutElement({{"deflayoutborderx", "4"}, {"layoutspace", "2"}}));
     MControl& after = Child(10, 10);
     after.LayoutSpan = 9;
     layout->Add(after);
@@ -257,7 +256,7 @@ TEST_F(Layouts, SpaceAfterAChildWidensTheRow)
     MControl* c[3] = {&Child(10, 10), &Child(10, 10), &Child(10, 10)};
     for (MControl* child : c)
         top->Add(*child);
-    top->LoadControlDefinition(*c[0], *Element({{"space", "6"}}));
+    top->LoadControlDefinition(*c[0], *LayoutElement({{"space", "6"}}));
     top->ExecuteLayout(owner, {0, 0, 199, 99});
     EXPECT_EQ(c[1]->Position.x, 20);
     EXPECT_EQ(c[2]->Position.x, 34);
@@ -301,7 +300,18 @@ TEST_F(Layouts, LayoutItselfPlacesByRatioPlacementAndBorder)
         {"bottom", {40, 20}, {0, 0}, {0, 0}, {0, 2}, 1 | 8, false, {0, 0, 99, 49}, 0, 28, 40, 20},
         {"stretched", {40, 20}, {0, 0}, {100, 100}, {5, 5}, 1, false, {0, 0, 99, 49}, 5, 5, 90, 40},
         {"fill", {40, 20}, {0, 0}, {0, 0}, {1, 2}, 16, false, {0, 0, 99, 49}, 1, 2, 98, 46},
-        {"border wider than the rectangle", {40, 20}, {0, 0}, {0, 0}, {10, 10}, 16, false, {0, 0, 9, 9}, 10, 10, 0, 0},
+        {"border wider than the rectangle",
+         {40, 20},
+         {0, 0},
+         {0, 0},
+         {10, 10},
+         16,
+         false,
+         {0, 0, 9, 9},
+         10,
+         10,
+         0,
+         0},
     };
     for (const Case& test : cases) {
         MControl& c = Child(test.size.x, test.size.y, test.ratio.x, test.ratio.y);
@@ -334,22 +344,22 @@ TEST_F(Layouts, CornerTargetsAreNamesWithoutCase)
 {
     auto* corner = new MLayoutCorner(owner);
     MControl& a = Child(10, 10);
-    corner->LoadControlDefinition(a, *Element({{"target", "CORNER1"}}));
+    corner->LoadControlDefinition(a, *LayoutElement({{"target", "CORNER1"}}));
     EXPECT_EQ(corner->Corners[1], &a);
     MControl& edge = Child(10, 10);
-    corner->LoadControlDefinition(edge, *Element({{"target", "Bottom"}, {"space", "3"}}));
+    corner->LoadControlDefinition(edge, *LayoutElement({{"target", "Bottom"}, {"space", "3"}}));
     EXPECT_EQ(edge.ParentLayout, &corner->BottomLayout);
     EXPECT_EQ(edge.LayoutSpan, 3);
 
     MControl& lost = Child(10, 10);
     try {
-        corner->LoadControlDefinition(lost, *Element({{"target", "middle"}}));
+        corner->LoadControlDefinition(lost, *LayoutElement({{"target", "middle"}}));
         FAIL();
     } catch (const MException& e) {
         EXPECT_EQ(e.message.GetSTDString(), "Invalid target for corner layout.");
     }
     EXPECT_EQ(lost.ParentLayout, nullptr);
-    EXPECT_THROW(corner->LoadControlDefinition(lost, *Element({})), MException);
+    EXPECT_THROW(corner->LoadControlDefinition(lost, *LayoutElement({})), MException);
 }
 
 TEST_F(Layouts, ACornerHoldsOneControlAndForgetsOnesThatLeave)
@@ -476,7 +486,7 @@ TEST_F(Layouts, OccupyBorderKeepsMarginsInStandardUnits)
     EXPECT_EQ(m.UsedWidth, 40);
     EXPECT_EQ(m.UsedHeight, 40);
 
-    border->LoadDefinition(*Element({{"x1", "1"}, {"y2", "3"}}));
+    border->LoadDefinition(*LayoutElement({{"x1", "1"}, {"y2", "3"}}));
     EXPECT_EQ(border->BorderLeft, 1);
     EXPECT_EQ(border->BorderTop, 10);
     EXPECT_EQ(border->BorderBottom, 3);
@@ -535,7 +545,7 @@ TEST_F(Layouts, GridCursorFillsRowByRow)
     auto* spans = new MLayoutGrid(owner, 3);
     MControl& wide = Child(10, 10);
     spans->Add(wide);
-    spans->LoadControlDefinition(wide, *Element({{"hspan", "2"}}));
+    spans->LoadControlDefinition(wide, *LayoutElement({{"hspan", "2"}}));
     MControl& after = Child(10, 10);
     spans->Add(after);
     EXPECT_EQ(spans->GetCell(0, 2), &after);
@@ -547,11 +557,11 @@ TEST_F(Layouts, GridColumnsAndSpansAreAtLeastOne)
 {
     for (const char* columns : {"0", "-3"}) {
         auto* grid = new MLayoutGrid(owner, 2);
-        grid->LoadDefinition(*Element({{"columns", columns}}));
+        grid->LoadDefinition(*LayoutElement({{"columns", columns}}));
         EXPECT_EQ(grid->Columns, 1);
         MControl& c = Child(10, 10);
         grid->Add(c);
-        grid->LoadControlDefinition(c, *Element({{"hspan", "0"}, {"vspan", "-2"}}));
+        grid->LoadControlDefinition(c, *LayoutElement({{"hspan", "0"}, {"vspan", "-2"}}));
         EXPECT_EQ(MLayoutGrid::GetHSpan(c), 1);
         EXPECT_EQ(MLayoutGrid::GetVSpan(c), 1);
         grid->ExecuteLayout(owner, {0, 0, 99, 99});
@@ -631,7 +641,7 @@ TEST_F(Layouts, GridRowOfOnlyATallControlIsSkipped)
 TEST_F(Layouts, GridVerticalFillSharesTheFreeHeight)
 {
     auto* grid = new MLayoutGrid(owner, 1);
-    grid->LoadDefinition(*Element({{"verticalfill", "1"}}));
+    grid->LoadDefinition(*LayoutElement({{"verticalfill", "1"}}));
     MControl& fixed = Child(10, 20);
     MControl& grows = Child(10, 10, 0, 100);
     MControl& negative = Child(10, 10, 0, -50);

@@ -2,23 +2,14 @@
 
 #include "tests/io/TestSandbox.h"
 #include "tests/kernel/TestCommand.h"
+#include "tests/kernel/TestStreams.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <unistd.h>
 
 namespace {
-
-std::string RandomBytes(size_t count, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(count, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-    return bytes;
-}
 
 TEST(MFileCopy, GetFileSizeGivesMinusOneWhenUnreadable)
 {

@@ -1,6 +1,7 @@
 #include "io/MHexaStream.h"
 
 #include "io/MMemoryStream.h"
+#include "tests/io/TestCompression.h"
 #include "tests/kernel/TestStreams.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +9,6 @@
 #include <string>
 
 namespace {
-
-std::string Contents(MMemoryStream& stream)
-{
-    return std::string(reinterpret_cast<const char*>(stream.GetData()),
-                       static_cast<size_t>(stream.GetSize()));
-}
 
 TEST(MHexaStream, WritesAndReadsBackBytesAsHexadecimalText)
 {

@@ -1,5 +1,6 @@
 #include "io/MMemoryStream.h"
 
+#include "tests/io/TestCompression.h"
 #include "tests/kernel/TestStreams.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-std::string Contents(MMemoryStream& stream)
-{
-    return std::string(reinterpret_cast<const char*>(stream.GetData()),
-                       static_cast<size_t>(stream.GetSize()));
-}
 
 void Fill(MMemoryStream& stream, const std::string& bytes)
 {

@@ -8,16 +8,16 @@
 
 namespace {
 
-const MSet<unsigned char> kRead = MFileMode::Read;
-const MSet<unsigned char> kReadWrite = kRead.With(MFileMode::Write);
-const MSet<unsigned char> kCreate = kReadWrite.With(MFileMode::Create);
+const MSet<unsigned char> kModeRead = MFileMode::Read;
+const MSet<unsigned char> kModeReadWrite = kModeRead.With(MFileMode::Write);
+const MSet<unsigned char> kModeCreate = kModeReadWrite.With(MFileMode::Create);
 
 TEST(MStdFileStream, CreateReplacesAndReadsBack)
 {
     const std::string path = FreshFolder() + "/std ü \"q\" $(x)";
     WriteBytes(path, "old content that is longer");
     MStdFileStream stream;
-    stream.Open(Utf8(path), kCreate);
+    stream.Open(Utf8(path), kModeCreate);
     stream.Write("hello", 5);
     stream.Flush();
     EXPECT_EQ(ReadBytes(path), "hello");
@@ -34,7 +34,7 @@ TEST(MStdFileStream, TruncateLeavesTheStreamReadOnly)
     const std::string path = FreshFolder() + "/f";
     WriteBytes(path, "0123456789");
     MStdFileStream stream;
-    stream.Open(Utf8(path), kReadWrite);
+    stream.Open(Utf8(path), kModeReadWrite);
     stream.Seek(4, MStream::SeekOrigin::Start);
     stream.Truncate();
     EXPECT_EQ(ReadBytes(path), "0123");
@@ -46,10 +46,10 @@ TEST(MStdFileStream, OpenFailures)
 {
     const std::string missing = FreshFolder() + "/missing";
     MStdFileStream stream;
-    EXPECT_TRUE(ThrowsMException([&] { stream.Open("", kRead); },
+    EXPECT_TRUE(ThrowsMException([&] { stream.Open("", kModeRead); },
                                  u"Empty filename cannot be created. This is an internal error.", 0));
     EXPECT_TRUE(
-        Throws([&] { stream.Open(Utf8(missing), kRead); },
+        Throws([&] { stream.Open(Utf8(missing), kModeRead); },
                "File \"" + missing +
                    "\" could not be opened. Make sure that it exists.\nError: \"No such file or directory\".",
                257));

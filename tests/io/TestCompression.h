@@ -80,18 +80,6 @@ void ExpectContentErrors(const std::string& good, std::initializer_list<size_t> 
     }
 }
 
-/// Lower-case hexadecimal pairs of bytes.
-inline std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
-
 /// Compressed data written with the scramble flag reads back only with the flag, from the
 /// first byte after every Reset; the scrambled bytes differ from the plain ones.
 template <class Stream>

@@ -14,7 +14,7 @@
 
 namespace {
 
-const bool sWatched = WatchPool("MBufferPool", MBufferPool());
+const bool sBufferPoolWatched = WatchPool("MBufferPool", MBufferPool());
 
 // The message and code of the MException f throws; empty message when it throws nothing.
 template <class F>

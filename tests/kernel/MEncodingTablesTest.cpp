@@ -103,11 +103,6 @@ private:
     iconv_t mHandle;
 };
 
-MStringT<60> Text(const std::u16string& units)
-{
-    return MStringT<60>::CreateUTF16(units.data(), static_cast<int>(units.size()));
-}
-
 std::string Encode(int table, const MStringT<60>& text)
 {
     std::string out = "left over";
@@ -180,11 +175,11 @@ TEST(MEncodingTables, BuildsReverseMapOnFirstEncodingOnly)
     table.ReleaseReverseMap();
     EXPECT_EQ(Decode(kKoi8R, "\xF0\xD2", 2), u"Пр");
     EXPECT_EQ(table.GetPairCount(), 0);
-    EXPECT_EQ(Encode(kKoi8R, Text(u"Пр")), "\xF0\xD2");
+    EXPECT_EQ(Encode(kKoi8R, FromU16(u"Пр")), "\xF0\xD2");
     EXPECT_EQ(table.GetPairCount(), 128);
     table.ReleaseReverseMap();
     EXPECT_EQ(table.GetPairCount(), 0);
-    EXPECT_EQ(Encode(kKoi8R, Text(u"р")), "\xD2");
+    EXPECT_EQ(Encode(kKoi8R, FromU16(u"р")), "\xD2");
 }
 
 TEST(MEncodingTables, WritesQuestionMarkForCharactersTheTableCannotHold)
@@ -209,8 +204,8 @@ TEST(MEncodingTables, WritesQuestionMarkForCharactersTheTableCannotHold)
         {kWindows1252, std::u16string(100, u'é'), std::string(100, '\xE9')}, // shared storage
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(EncodingTables[c.table].GetName()) + ": " + ToUTF8(Text(c.text)));
-        EXPECT_EQ(Encode(c.table, Text(c.text)), c.bytes);
+        SCOPED_TRACE(std::string(EncodingTables[c.table].GetName()) + ": " + ToUTF8(FromU16(c.text)));
+        EXPECT_EQ(Encode(c.table, FromU16(c.text)), c.bytes);
     }
 }
 
@@ -292,9 +287,9 @@ TEST(MEncodingTables, FindTableKnowsOnlyTheTableNames)
         {u"ISO-8859-15", -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(ToUTF8(Text(c.name)));
+        SCOPED_TRACE(ToUTF8(FromU16(c.name)));
         const EncodingTable* expected = c.table < 0 ? nullptr : &EncodingTables[c.table];
-        EXPECT_EQ(MEncoding::FindTable(Text(c.name)), expected);
+        EXPECT_EQ(MEncoding::FindTable(FromU16(c.name)), expected);
     }
 }
 
@@ -312,7 +307,7 @@ TEST(MEncodingTables, ConcurrentFirstEncodingsAgree)
     }
     text += u"Ωx";
     expected += "?x";
-    const MStringT<60> input = Text(text);
+    const MStringT<60> input = FromU16(text);
 
     constexpr int kThreads = 8;
     for (int round = 0; round < 20; ++round) {

@@ -3,6 +3,7 @@
 #include "kernel/MStreamReader.h"
 #include "kernel/MStreamWriter.h"
 #include "tests/kernel/TestStreams.h"
+#include "tests/kernel/TestStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,6 @@
 namespace {
 
 using MEncoding::GetCodec;
-
-MStringT<60> Text(const std::u16string& units)
-{
-    return MStringT<60>::CreateUTF16(units.data(), static_cast<int>(units.size()));
-}
 
 const MEncoding::Codec& Codec(const char* name)
 {
@@ -95,7 +91,7 @@ TEST(MEncoding, ClearDropsTheRegistryAndReverseMaps)
 {
     const auto& cp1251 = Codec("CP1251");
     EXPECT_TRUE(MEncoding::IsRegistered());
-    (void)cp1251.Encode(Text(u"\x0416"), 0);
+    (void)cp1251.Encode(FromU16(u"\x0416"), 0);
     const MEncoding::EncodingTable& table = static_cast<const MEncoding::TableCodec&>(cp1251).GetTable();
     EXPECT_EQ(table.GetPairCount(), 128);
     MEncoding::Clear();
@@ -103,20 +99,20 @@ TEST(MEncoding, ClearDropsTheRegistryAndReverseMaps)
     EXPECT_EQ(table.GetPairCount(), 0);
     EXPECT_EQ(&Codec("CP1251"), &cp1251);
     EXPECT_EQ(&table, &MEncoding::EncodingTables[18]);
-    EXPECT_EQ(Bytes(cp1251.Encode(Text(u"\x0416"), 0)), "\xC6");
+    EXPECT_EQ(Bytes(cp1251.Encode(FromU16(u"\x0416"), 0)), "\xC6");
 }
 
 TEST(MEncoding, TablesEncodeAndDecode)
 {
     const auto& cp1252 = Codec("windows-1252");
-    EXPECT_EQ(Bytes(cp1252.Encode(Text(u"\x20AC"), 0)), "\x80");
-    EXPECT_EQ(Bytes(cp1252.Encode(Text(u"\x03A9"
-                                       u"a"),
+    EXPECT_EQ(Bytes(cp1252.Encode(FromU16(u"\x20AC"), 0)), "\x80");
+    EXPECT_EQ(Bytes(cp1252.Encode(FromU16(u"\x03A9"
+                                          u"a"),
                                   1)),
               std::string("?a\0", 3));
     EXPECT_EQ(Decode(cp1252, "\x81"), u"\xFFFD");
     EXPECT_EQ(Decode(cp1252, std::string("A\0B", 3)), u"A");
-    EXPECT_EQ(Written([&](MStreamWriter& w) { cp1252.WriteLine(w, Text(u"\x20AC\x3A9")); }), "\x80?\n");
+    EXPECT_EQ(Written([&](MStreamWriter& w) { cp1252.WriteLine(w, FromU16(u"\x20AC\x3A9")); }), "\x80?\n");
 }
 
 TEST(MEncoding, AsciiKeepsBytesAndFoldsOnlyInEncode)
@@ -124,14 +120,14 @@ TEST(MEncoding, AsciiKeepsBytesAndFoldsOnlyInEncode)
     const auto& ascii = Codec("");
     EXPECT_EQ(Decode(ascii, "\xE9"), u"\xE9");
     EXPECT_EQ(ReadLines(ascii, "\xE9"), (std::vector<std::u16string>{u"\xE9", u"<false>"}));
-    EXPECT_EQ(Bytes(ascii.Encode(Text(u"\x101\x4E2D"), 1)), std::string("a\x2D\0", 3));
-    EXPECT_EQ(Written([&](MStreamWriter& w) { ascii.WriteText(w, Text(u"\x101")); }), "\x01");
+    EXPECT_EQ(Bytes(ascii.Encode(FromU16(u"\x101\x4E2D"), 1)), std::string("a\x2D\0", 3));
+    EXPECT_EQ(Written([&](MStreamWriter& w) { ascii.WriteText(w, FromU16(u"\x101")); }), "\x01");
 }
 
 TEST(MEncoding, UTF16UsesLittleEndianUnitsAndItsHeader)
 {
     const auto& utf16 = Codec("utf-16");
-    EXPECT_EQ(Bytes(utf16.Encode(Text(u"x\x4E2D"), 1)), std::string("x\0\x2D\x4E\0\0", 6));
+    EXPECT_EQ(Bytes(utf16.Encode(FromU16(u"x\x4E2D"), 1)), std::string("x\0\x2D\x4E\0\0", 6));
     EXPECT_EQ(Decode(utf16, std::string("x\0\x2D\x4E\0\0y\0", 8)), u"x\x4E2D");
     EXPECT_EQ(Decode(utf16, "x"), u"");
     EXPECT_EQ(Written([&](MStreamWriter& w) { utf16.WriteLine(w, MStringT<60>("x")); }),
@@ -233,7 +229,7 @@ TEST(MEncoding, EveryCodecRoundTripsWhatItCanHold)
         std::erase(text, u'\xFFFD');
         std::erase(text, u'\n');
         std::erase(text, u'\r');
-        const MStringT<60> source = Text(text);
+        const MStringT<60> source = FromU16(text);
         EXPECT_EQ(Decode(codec, Bytes(codec.Encode(source, 1))), text);
         const std::string lines = Written([&](MStreamWriter& w) {
             codec.WriteLine(w, source);
@@ -270,7 +266,7 @@ TEST(MEncoding, ConcurrentFirstUseGivesOneCodecAndOneMap)
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&, i] {
             const auto& codec = *GetCodec(MStringT<60>("koi8-r"));
-            results[i] = Bytes(codec.Encode(Text(u"\x0416\x0436"), 0));
+            results[i] = Bytes(codec.Encode(FromU16(u"\x0416\x0436"), 0));
         });
     }
     for (auto& thread : threads)

@@ -17,11 +17,6 @@
 
 namespace {
 
-MStringT<60> Text16(const std::u16string& text)
-{
-    return MStringT<60>::CreateUTF16(text.c_str(), static_cast<int>(text.size()));
-}
-
 /// Random texts of the six escaped characters, letters, a blank and characters beyond ASCII.
 std::vector<std::u16string> RandomTexts(int count)
 {
@@ -42,7 +37,7 @@ std::vector<std::u16string> RandomTexts(int count)
 TEST(MEscapeConvertor, WritesReferencesForTheSixCharacters)
 {
     MEscapeConvertor convertor;
-    const MStringT<60> text = Text16(u"a<b & 'c'\n\"\u0126\u013c");
+    const MStringT<60> text = FromU16(u"a<b & 'c'\n\"\u0126\u013c");
     const std::u16string expected = u"a&lt;b &amp; &apos;c&apos;&#10;&quot;\u0126\u013c";
     EXPECT_EQ(ToU16(convertor.ConvertSpecialChars(text)), expected);
     EXPECT_EQ(ToU16(MEscapeConvertor::ConvertToXML(text)), expected);
@@ -50,7 +45,7 @@ TEST(MEscapeConvertor, WritesReferencesForTheSixCharacters)
     EXPECT_EQ(ToU16(convertor.ConvertSpecialChars(text)), expected);
 
     // Text without any of them comes back shared, not copied.
-    const MStringT<60> plain = Text16(std::u16string(100, u'x'));
+    const MStringT<60> plain = FromU16(std::u16string(100, u'x'));
     const MStringT<60> same = convertor.ConvertSpecialChars(plain);
     EXPECT_EQ(same.GetShareCount(), 2);
 }
@@ -61,8 +56,8 @@ TEST(MEscapeConvertor, ReplacerAndReplacePassesAgreeAndRoundTrip)
     MEscapeConvertor byTable;
     byTable.InitializeEncoder();
     for (const std::u16string& text : RandomTexts(300)) {
-        const MStringT<60> escaped = byTable.ConvertSpecialChars(Text16(text));
-        EXPECT_EQ(ToU16(byPasses.ConvertSpecialChars(Text16(text))), ToU16(escaped));
+        const MStringT<60> escaped = byTable.ConvertSpecialChars(FromU16(text));
+        EXPECT_EQ(ToU16(byPasses.ConvertSpecialChars(FromU16(text))), ToU16(escaped));
         EXPECT_EQ(ToU16(byPasses.ConvertEscapeSequencies(escaped)), text);
     }
 }
@@ -132,13 +127,13 @@ TEST(MEscapeConvertor, XMLParserReadsBackWhatConvertToXMLWrites)
     {
         std::ofstream file(path, std::ios::binary);
         for (const std::u16string& text : RandomTexts(300)) {
-            const std::string original = ToUTF8(Text16(text));
+            const std::string original = ToUTF8(FromU16(text));
             for (unsigned char byte : original) {
                 char hex[3];
                 std::snprintf(hex, sizeof hex, "%02x", byte);
                 file << hex;
             }
-            file << '\t' << ToUTF8(MEscapeConvertor::ConvertToXML(Text16(text))) << '\n';
+            file << '\t' << ToUTF8(MEscapeConvertor::ConvertToXML(FromU16(text))) << '\n';
         }
     }
     const std::string script = R"(

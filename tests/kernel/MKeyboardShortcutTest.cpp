@@ -15,11 +15,11 @@ using namespace MModifierFlags;
 constexpr int32_t kKeyS = 's';
 
 // Counts the attached objects alive, so that a test sees every owned one deleted once.
-class Counted final : public MAttachable
+class CountedAttachable final : public MAttachable
 {
 public:
-    explicit Counted(int& alive) : mAlive(alive) { ++mAlive; }
-    ~Counted() override { --mAlive; }
+    explicit CountedAttachable(int& alive) : mAlive(alive) { ++mAlive; }
+    ~CountedAttachable() override { --mAlive; }
 
 private:
     int& mAlive;
@@ -128,12 +128,12 @@ TEST(MKeyboardShortcut, AttachedObjectsAreDeletedExactlyOnce)
     Listener listener;
     {
         ShortcutEvent event;
-        Counted* handlerObject = new Counted(alive);
+        CountedAttachable* handlerObject = new CountedAttachable(alive);
         event.Add(&listener, &Listener::OnShortcut,
                   {kKeyS, kCommand, 0, 0, {MAttachedObjectKind::Object, handlerObject, 1}});
         for (int run = 0; run < 2; ++run) {
             MOnKeyboardShortcutParams press = KeyPress(kKeyS, kCommand);
-            Counted* senderObject = new Counted(alive);
+            CountedAttachable* senderObject = new CountedAttachable(alive);
             press.attached = {MAttachedObjectKind::Object, senderObject, 1};
             ASSERT_TRUE(event.Execute(processor, press));
             // The queued copy owns the sender's object now.
@@ -148,7 +148,7 @@ TEST(MKeyboardShortcut, AttachedObjectsAreDeletedExactlyOnce)
         EXPECT_EQ(listener.owned, (std::vector<uint8_t>{0, 0}));
 
         MOnKeyboardShortcutParams press = KeyPress(kKeyS, kCommand);
-        press.attached = {MAttachedObjectKind::Object, new Counted(alive), 1};
+        press.attached = {MAttachedObjectKind::Object, new CountedAttachable(alive), 1};
         event.Execute(processor, press);
         event.RemovePendingEvents();
         EXPECT_EQ(alive, 1);
@@ -162,9 +162,9 @@ TEST(MKeyboardShortcut, UnbindingAHandlerReleasesItsObject)
     Listener listener, other;
     ShortcutEvent event;
     event.Add(&listener, &Listener::OnShortcut,
-              {kKeyS, kCommand, 0, 0, {MAttachedObjectKind::Object, new Counted(alive), 1}});
+              {kKeyS, kCommand, 0, 0, {MAttachedObjectKind::Object, new CountedAttachable(alive), 1}});
     event.Add(&other, &Listener::OnShortcut,
-              {kKeyS, kCommand, 0, 0, {MAttachedObjectKind::Object, new Counted(alive), 1}});
+              {kKeyS, kCommand, 0, 0, {MAttachedObjectKind::Object, new CountedAttachable(alive), 1}});
     event.Delete(&listener);
     EXPECT_EQ(alive, 1);
     other.ClearEventTarget();

@@ -16,7 +16,7 @@ struct IntegerCase
     const char* expected;
 };
 
-struct DoubleCase
+struct LocaleDoubleCase
 {
     double value;
     const char* expected;
@@ -60,12 +60,12 @@ TEST(MLocale, SizeToStringTruncatesToTheLargestFittingUnit)
 
 TEST(MLocale, TimeToStringMSShowsFewerDecimalsForLongerTimes)
 {
-    const DoubleCase cases[] = {
+    const LocaleDoubleCase cases[] = {
         {0, "0 ms"},         {5e-11, "0 ms"},   {-5e-11, "0 ms"},  {0.00005, "0.050 ms"},
         {0.0005, "0.50 ms"}, {0.005, "5.0 ms"}, {0.0125, "12 ms"}, {0.0135, "14 ms"},
         {-0.02, "-20 ms"},   {0.01, "10 ms"},   {2.5, "2500 ms"},  {-0.00005, "-0.050 ms"},
     };
-    for (const DoubleCase& c : cases) {
+    for (const LocaleDoubleCase& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(ToUTF8(Locale.TimeToStringMS(c.value)), c.expected);
     }
@@ -107,11 +107,11 @@ TEST(MLocale, TimeToStringMSIntWritesSecondsWithADecimalComma)
 
 TEST(MLocale, PercentsToStringAddsADecimalForSmallRatios)
 {
-    const DoubleCase cases[] = {
+    const LocaleDoubleCase cases[] = {
         {0.5, "50.0%"}, {0.005, "0.50%"},  {0.01, "1.0%"}, {0.0099, "0.99%"},
         {1, "100.0%"},  {-0.25, "-25.0%"}, {0, "0.00%"},   {-0.001, "-0.10%"},
     };
-    for (const DoubleCase& c : cases) {
+    for (const LocaleDoubleCase& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(ToUTF8(Locale.PercentsToString(c.value)), c.expected);
     }

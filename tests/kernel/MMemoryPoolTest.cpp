@@ -39,7 +39,7 @@ namespace {
 
 /// Slot contents of a given size and alignment.
 template <std::size_t Size, std::size_t Align>
-struct alignas(Align) Bytes
+struct alignas(Align) SizedBlock
 {
     unsigned char bytes[Size];
 };
@@ -59,12 +59,12 @@ template <class Case>
 class MMemoryPoolBlocks : public testing::Test
 {};
 
-using PoolCases = testing::Types<PoolCase<Bytes<160, 8>, 1, 1048576>, // 88 bytes left over
-                                 PoolCase<Bytes<152, 8>, 1, 2097152>, // large-page blocks
-                                 PoolCase<Bytes<24, 8>, 1, 4096>,     // 16 bytes left over
-                                 PoolCase<Bytes<8, 8>, 1, 4096>,      // fills the block exactly
-                                 PoolCase<Bytes<32, 16>, 1, 4096>,    // first slot at 16
-                                 PoolCase<Bytes<48, 8>, 0, 4096>>;    // unlocked
+using PoolCases = testing::Types<PoolCase<SizedBlock<160, 8>, 1, 1048576>, // 88 bytes left over
+                                 PoolCase<SizedBlock<152, 8>, 1, 2097152>, // large-page blocks
+                                 PoolCase<SizedBlock<24, 8>, 1, 4096>,     // 16 bytes left over
+                                 PoolCase<SizedBlock<8, 8>, 1, 4096>,      // fills the block exactly
+                                 PoolCase<SizedBlock<32, 16>, 1, 4096>,    // first slot at 16
+                                 PoolCase<SizedBlock<48, 8>, 0, 4096>>;    // unlocked
 TYPED_TEST_SUITE(MMemoryPoolBlocks, PoolCases);
 
 TYPED_TEST(MMemoryPoolBlocks, FillsABlockSlotBySlotThenTakesTheNext)
@@ -94,7 +94,7 @@ TYPED_TEST(MMemoryPoolBlocks, FillsABlockSlotBySlotThenTakesTheNext)
     EXPECT_EQ(pool.GetLiveCount(), 0);
 }
 
-using SmallPool = MMemoryPoolT<Bytes<24, 8>, 1, 4096>;
+using SmallPool = MMemoryPoolT<SizedBlock<24, 8>, 1, 4096>;
 
 TEST(MMemoryPoolT, GivesSlotsBackLastInFirstOutBeforeNewOnes)
 {
@@ -133,29 +133,29 @@ TEST(MMemoryPoolT, FailedBlockThrowsAndLeavesThePoolIntact)
 }
 
 // Declared before its slot type is complete, as the globals declare the pools of higher layers.
-struct Node;
-MMemoryPoolT<Node, 1, 4096> sNodePool;
-const bool sNodePoolWatched = WatchPool("Node", sNodePool);
+struct PoolNode;
+MMemoryPoolT<PoolNode, 1, 4096> sNodePool;
+const bool sNodePoolWatched = WatchPool("PoolNode", sNodePool);
 
 /// An item of the program's own pool, as the XML items and buffers have theirs.
-struct Node
+struct PoolNode
 {
     static void* operator new(std::size_t size);
     static void operator delete(void* slot);
 
-    Node(int owner, long serial) : owner(owner), serial(serial) {}
+    PoolNode(int owner, long serial) : owner(owner), serial(serial) {}
 
     int owner;
     long serial;
     char payload[40] = {};
 };
 
-void* Node::operator new(std::size_t)
+void* PoolNode::operator new(std::size_t)
 {
     return sNodePool.Alloc();
 }
 
-void Node::operator delete(void* slot)
+void PoolNode::operator delete(void* slot)
 {
     sNodePool.Free(slot);
 }
@@ -164,11 +164,11 @@ TEST(MMemoryPoolT, ItemsComeFromTheirPoolAndGoBack)
 {
     ASSERT_TRUE(sNodePoolWatched);
     const int64_t before = sNodePool.GetLiveCount();
-    Node* node = new Node(1, 2);
+    PoolNode* node = new PoolNode(1, 2);
     EXPECT_EQ(sNodePool.GetLiveCount(), before + 1);
     delete node;
     EXPECT_EQ(sNodePool.GetLiveCount(), before);
-    Node* again = new Node(3, 4);
+    PoolNode* again = new PoolNode(3, 4);
     EXPECT_EQ(again, node); // the slot just given back
     delete again;
 }
@@ -179,22 +179,22 @@ TEST(MMemoryPoolT, ConcurrentThreadsNeverShareASlot)
     constexpr int kOperations = 20000;
     constexpr std::size_t kMaxHeld = 64;
     const int64_t before = sNodePool.GetLiveCount();
-    std::vector<std::vector<Node*>> kept(kThreads);
+    std::vector<std::vector<PoolNode*>> kept(kThreads);
     std::atomic<int> corrupted{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             std::mt19937 random(static_cast<unsigned>(t));
-            std::vector<Node*>& held = kept[t];
+            std::vector<PoolNode*>& held = kept[t];
             long serial = 0;
             for (int i = 0; i < kOperations; ++i) {
                 if (held.size() < kMaxHeld && (held.empty() || random() % 2 == 0)) {
-                    held.push_back(new Node(t, serial++));
+                    held.push_back(new PoolNode(t, serial++));
                     continue;
                 }
                 // Another thread writing into our slot would have changed the stamp.
                 const std::size_t index = random() % held.size();
-                Node* node = held[index];
+                PoolNode* node = held[index];
                 if (node->owner != t || node->serial < 0 || node->serial >= serial)
                     corrupted.fetch_add(1);
                 node->serial = -1;
@@ -208,10 +208,10 @@ TEST(MMemoryPoolT, ConcurrentThreadsNeverShareASlot)
         thread.join();
     EXPECT_EQ(corrupted.load(), 0);
 
-    std::set<Node*> distinct;
+    std::set<PoolNode*> distinct;
     std::size_t total = 0;
     for (int t = 0; t < kThreads; ++t) {
-        for (Node* node : kept[t]) {
+        for (PoolNode* node : kept[t]) {
             EXPECT_EQ(node->owner, t);
             distinct.insert(node);
         }
@@ -220,7 +220,7 @@ TEST(MMemoryPoolT, ConcurrentThreadsNeverShareASlot)
     EXPECT_EQ(distinct.size(), total);
     EXPECT_EQ(sNodePool.GetLiveCount(), before + static_cast<int64_t>(total));
     for (auto& held : kept)
-        for (Node* node : held)
+        for (PoolNode* node : held)
             delete node;
 }
 
@@ -230,7 +230,7 @@ TEST(MMemoryPoolT, ConcurrentThreadsNeverShareASlot)
 // by one never share a slot, and every cached slot goes back when its cache ends.
 TEST(MMemoryPoolT, ConcurrentCachesAndSingleSlotsNeverShareASlot)
 {
-    using Pool = MMemoryPoolT<Node, (char)1, 4096>;
+    using Pool = MMemoryPoolT<PoolNode, (char)1, 4096>;
     Pool pool;
     constexpr int kThreads = 6;
     constexpr int kRounds = 40;
@@ -239,7 +239,7 @@ TEST(MMemoryPoolT, ConcurrentCachesAndSingleSlotsNeverShareASlot)
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < kRounds; ++round) {
-                std::vector<Node*> held;
+                std::vector<PoolNode*> held;
                 {
                     std::optional<Pool::Cache> cache;
                     if (t % 2 == 0)
@@ -247,12 +247,12 @@ TEST(MMemoryPoolT, ConcurrentCachesAndSingleSlotsNeverShareASlot)
                     const int count = 100 + (round * 37 + t * 11) % 500;
                     for (int i = 0; i < count; ++i) {
                         void* slot = cache ? cache->Alloc() : pool.Alloc();
-                        held.push_back(::new (slot) Node(t, i));
+                        held.push_back(::new (slot) PoolNode(t, i));
                     }
                     for (std::size_t i = 0; i < held.size(); ++i) {
                         if (held[i]->owner != t || held[i]->serial != static_cast<long>(i))
                             corrupted.fetch_add(1);
-                        held[i]->~Node();
+                        held[i]->~PoolNode();
                         if (cache)
                             cache->Free(held[i]);
                         else

@@ -3,17 +3,13 @@
 #include "kernel/MBuffer.h"
 #include "kernel/MStreamWriter.h"
 #include "tests/kernel/TestStreams.h"
+#include "tests/kernel/TestStrings.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-MStringT<60> Text(const std::u16string& units)
-{
-    return MStringT<60>::CreateUTF16(units.data(), static_cast<int>(units.size()));
-}
 
 TEST(MStringConvert, LiteralsLendTheirOwnBytes)
 {
@@ -33,7 +29,7 @@ TEST(MStringConvert, LiteralsLendTheirOwnBytes)
 TEST(MStringConvert, SixteenBitTextLendsItsCharactersAsUTF16)
 {
     for (const std::u16string& units : {std::u16string(u"\x4E2D"), std::u16string(100, u'\xE9')}) {
-        const MStringT<60> text = Text(units);
+        const MStringT<60> text = FromU16(units);
         const MBuffer buffer = text.GetUTF16(1);
         EXPECT_TRUE(buffer.attached);
         EXPECT_EQ(buffer.data, reinterpret_cast<const unsigned char*>(text.GetText16()));
@@ -43,7 +39,7 @@ TEST(MStringConvert, SixteenBitTextLendsItsCharactersAsUTF16)
 
 TEST(MStringConvert, UTF8RoundTripsThroughSetUTF8)
 {
-    const MStringT<60> text = Text(u"A\xE9\x4E2D\xD83D\xDE00");
+    const MStringT<60> text = FromU16(u"A\xE9\x4E2D\xD83D\xDE00");
     const MBuffer bytes = text.GetUTF8(1);
     EXPECT_TRUE(bytes.IsOwning());
     EXPECT_EQ(Bytes(bytes), std::string("A\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\0", 11));
@@ -57,8 +53,8 @@ TEST(MStringConvert, UTF8RoundTripsThroughSetUTF8)
 
 TEST(MStringConvert, EightBitTextFoldsThenCuts)
 {
-    const MStringT<60> text = Text(u"\xC4\x101\x4E2D"
-                                   u"z");
+    const MStringT<60> text = FromU16(u"\xC4\x101\x4E2D"
+                                      u"z");
     EXPECT_EQ(Bytes(text.GetASCII(0)), "\xC4"
                                        "a\x2Dz");
     EXPECT_EQ(Bytes(text.CreateASCII(1)), std::string("\xC4"
@@ -75,13 +71,13 @@ TEST(MStringConvert, SavesTheThreeStreamForms)
     };
     const Case cases[] = {
         {MStringT<60>(), "", std::string(1, '\0'), "", std::string(4, '\0')},
-        {Text(u"\xE9"), "\xC3\xA9", std::string("\xC3\xA9\0", 3), "\xE9",
+        {FromU16(u"\xE9"), "\xC3\xA9", std::string("\xC3\xA9\0", 3), "\xE9",
          std::string("\x02\0\0\0\xC3\xA9", 6)},
         {MStringT<60>("ab\xE9"), "ab\xE9", std::string("ab\xE9\0", 4), "ab\xE9",
          std::string("\x03\0\0\0"
                      "ab\xE9",
                      7)},
-        {Text(u"\x4E2D\xD83D\xDE00"), "\xE4\xB8\xAD\xF0\x9F\x98\x80",
+        {FromU16(u"\x4E2D\xD83D\xDE00"), "\xE4\xB8\xAD\xF0\x9F\x98\x80",
          std::string("\xE4\xB8\xAD\xF0\x9F\x98\x80\0", 8), std::string("\x2D\x3D\x00", 3),
          std::string("\x07\0\0\0\xE4\xB8\xAD\xF0\x9F\x98\x80", 11)},
     };
@@ -93,7 +89,7 @@ TEST(MStringConvert, SavesTheThreeStreamForms)
         EXPECT_EQ(Written([&](MStreamWriter& w) { small.SaveASCII(w, 0); }), c.saveASCII);
         EXPECT_EQ(Written([&](MStreamWriter& w) { small.SaveWithSize<int>(w); }), c.withSize);
     }
-    const MStringT<24> latin(Text(u"\xE9\x101"));
+    const MStringT<24> latin(FromU16(u"\xE9\x101"));
     EXPECT_EQ(Written([&](MStreamWriter& w) { latin.SaveASCII(w, 1); }), std::string("\xE9"
                                                                                      "a\0",
                                                                                      3));

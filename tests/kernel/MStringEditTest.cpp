@@ -17,21 +17,16 @@ using Kind = MStringStorageKind::Enum;
 using Classifiers = MStringT<60>::CutOffClassificators;
 
 /// A 16-bit copy of UTF-16 text (never a Literal).
-MStringT<60> Text16(const std::u16string& text)
-{
-    return MStringT<60>::CreateUTF16(text.c_str(), static_cast<int>(text.size()));
-}
-
 /// n characters 'a', 'b', ... as a 16-bit copy.
 MStringT<60> MakeText(int n)
 {
     std::u16string text;
     for (int i = 0; i < n; ++i)
         text.push_back(static_cast<char16_t>(u'a' + i % 26));
-    return Text16(text);
+    return FromU16(text);
 }
 
-std::vector<std::u16string> Items(const MStringList& list)
+std::vector<std::u16string> ItemsU16(const MStringList& list)
 {
     std::vector<std::u16string> items;
     for (const MStringT<60>& item : list)
@@ -54,7 +49,7 @@ TEST(MString, GetSubStringClampsItsRange)
     constexpr Case kCases[] = {
         {-5, 3, u"abc"}, {4, 100, u"ef"}, {6, 1, u""}, {7, 1, u""}, {2, 0, u""}, {2, -3, u""}, {1, 2, u"bc"},
     };
-    for (const MStringT<60>& text : {MStringT<60>("abcdef"), Text16(u"abcdef")}) {
+    for (const MStringT<60>& text : {MStringT<60>("abcdef"), FromU16(u"abcdef")}) {
         for (const Case& c : kCases) {
             SCOPED_TRACE(testing::Message() << c.start << ", " << c.n << " kind " << text.GetKind());
             const MStringT<60> part = text.GetSubString(c.start, c.n);
@@ -134,7 +129,7 @@ TEST(MString, InsertClampsTheIndexToTheLength)
 
 TEST(MString, InsertsAStringIntoItself)
 {
-    for (const MStringT<60>& original : {MStringT<60>("abc"), Text16(u"abc"), MakeText(70)}) {
+    for (const MStringT<60>& original : {MStringT<60>("abc"), FromU16(u"abc"), MakeText(70)}) {
         MStringT<60> text(original);
         text.InsertT(1, text);
         std::u16string expected = ToU16(original);
@@ -187,7 +182,7 @@ TEST(MString, EditingACopyLeavesTheSharedOriginal)
     const std::u16string expected = u" \r\n <b>" + ToU16(MakeText(70)) + u"</b>  x\r ";
     for (size_t i = 0; i < kEdits.size(); ++i) {
         SCOPED_TRACE(i);
-        const MStringT<60> original = Text16(expected);
+        const MStringT<60> original = FromU16(expected);
         MStringT<60> copy(original);
         ASSERT_EQ(original.GetShareCount(), 2);
         kEdits[i](copy);
@@ -230,9 +225,9 @@ TEST(MString, SearchesForwardsAndBackwards)
         SCOPED_TRACE(testing::Message() << c.form << " " << c.text << " " << c.pattern << " " << c.from);
         // The same answers for 8-bit and 16-bit text on either side.
         const MStringT<60> text(c.text);
-        const MStringT<60> wide = Text16(ToU16(text));
+        const MStringT<60> wide = FromU16(ToU16(text));
         const MStringT<60> pattern(c.pattern);
-        const MStringT<60> widePattern = Text16(ToU16(pattern));
+        const MStringT<60> widePattern = FromU16(ToU16(pattern));
         for (const MStringT<60>* t : {&text, &wide}) {
             for (const MStringT<60>* p : {&pattern, &widePattern}) {
                 const int found = c.form == Folded  ? t->SearchT(*p, c.from)
@@ -247,10 +242,10 @@ TEST(MString, SearchesForwardsAndBackwards)
 TEST(MString, SearchFoldsASCIICaseOnly)
 {
     const MStringT<60> text("Caf\xe9");
-    EXPECT_EQ(text.SearchT(Text16(u"\u00e9"), 0), 3); // bytes read unsigned
-    EXPECT_EQ(text.SearchT(Text16(u"\u00c9"), 0), -1);
+    EXPECT_EQ(text.SearchT(FromU16(u"\u00e9"), 0), 3); // bytes read unsigned
+    EXPECT_EQ(text.SearchT(FromU16(u"\u00c9"), 0), -1);
     EXPECT_EQ(text.SearchT("e", 0), -1);
-    EXPECT_EQ(text.SearchFromEndT(Text16(u"CAF\u00e9"), 100), 0);
+    EXPECT_EQ(text.SearchFromEndT(FromU16(u"CAF\u00e9"), 100), 0);
 }
 
 // --- Replacement -----------------------------------------------------------------------------------
@@ -341,10 +336,10 @@ TEST(MString, ReplaceAllMatchesDeleteAndInsertOneByOne)
         if (find.empty())
             continue;
         SCOPED_TRACE(testing::Message() << round);
-        MStringT<60> subject = Text16(text);
+        MStringT<60> subject = FromU16(text);
         const MStringT<60> keep(subject);
         const auto [expectedText, expectedCount] = reference(text, find, with);
-        EXPECT_EQ(subject.ReplaceAllT(Text16(find), Text16(with), 0), expectedCount);
+        EXPECT_EQ(subject.ReplaceAllT(FromU16(find), FromU16(with), 0), expectedCount);
         EXPECT_EQ(ToU16(subject), expectedText);
         EXPECT_EQ(ToU16(keep), text);
     }
@@ -385,10 +380,10 @@ TEST(MString, SplitsAtACharacter)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
-        for (const MStringT<60>& text : {MStringT<60>(c.text), Text16(ToU16(MStringT<60>(c.text)))}) {
+        for (const MStringT<60>& text : {MStringT<60>(c.text), FromU16(ToU16(MStringT<60>(c.text)))}) {
             MStringList list;
             text.Split(u',', list);
-            EXPECT_EQ(Items(list), c.expected);
+            EXPECT_EQ(ItemsU16(list), c.expected);
         }
     }
 }
@@ -413,7 +408,7 @@ TEST(MString, SplitsAtASeparatorText)
         SCOPED_TRACE(testing::Message() << c.text << " " << c.separator);
         MStringList list;
         MStringT<60>(c.text).Split(MStringT<60>(c.separator), list);
-        EXPECT_EQ(Items(list), c.expected);
+        EXPECT_EQ(ItemsU16(list), c.expected);
     }
 }
 
@@ -423,7 +418,8 @@ TEST(MString, SplitAppendsToTheListEvenFromItsOwnItem)
     // The list grows while the split reads its second item.
     list[1].Split(u';', list);
     list[0].Split(MStringT<60>("IR"), list);
-    EXPECT_EQ(Items(list), (std::vector<std::u16string>{u"first", u"x;y;z", u"x", u"y", u"z", u"f", u"st"}));
+    EXPECT_EQ(ItemsU16(list),
+              (std::vector<std::u16string>{u"first", u"x;y;z", u"x", u"y", u"z", u"f", u"st"}));
 }
 
 TEST(MString, SplitTUsesTheGivenEmptyPiece)
@@ -431,14 +427,14 @@ TEST(MString, SplitTUsesTheGivenEmptyPiece)
     Classifiers::SpecificCharacter separator{u'|'};
     MStringList list;
     MStringT<60>("|a||b").SplitT(separator, list, MStringT<60>("-"));
-    EXPECT_EQ(Items(list), (std::vector<std::u16string>{u"-", u"a", u"-", u"b"}));
+    EXPECT_EQ(ItemsU16(list), (std::vector<std::u16string>{u"-", u"a", u"-", u"b"}));
 }
 
 // --- Trimming and filtering -------------------------------------------------------------------------
 
 TEST(MString, CutsOffSelectedCharacters)
 {
-    const MStringT<60> text = Text16(std::u16string(u" \t\u0001a\r\n b_\u00e9\u0000c 7\u001f ", 16));
+    const MStringT<60> text = FromU16(std::u16string(u" \t\u0001a\r\n b_\u00e9\u0000c 7\u001f ", 16));
     auto cut = [&](auto edit) {
         MStringT<60> copy(text);
         edit(copy);
@@ -486,7 +482,7 @@ TEST(MString, CleansUpBlanksAndLineEnds)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.fixNewlines << " " << c.text.size());
-        MStringT<60> text = Text16(c.text);
+        MStringT<60> text = FromU16(c.text);
         if (c.fixNewlines)
             text.FixNewlines();
         else

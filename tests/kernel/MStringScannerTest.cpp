@@ -20,7 +20,7 @@ namespace {
 // What a variable holds after an arg call that left it alone.
 constexpr double kUntouched = -77;
 
-MStringT<60> Text16(const std::u16string& text)
+MStringT<60> RawUnits(const std::u16string& text)
 {
     MStringT<60> result;
     result.AppendString(reinterpret_cast<const MChar*>(text.data()), static_cast<int>(text.size()));
@@ -136,8 +136,8 @@ TEST(MStringScanner, MatchesTextsAndReadsValues)
         {"{0}\xB0/{1}", u"21\u00B0/5", "ii", {21, 5}, 2},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.pattern) + " | " + ToUTF8(Text16(c.text)));
-        MStringScanner scanner(c.pattern, Text16(c.text));
+        SCOPED_TRACE(std::string(c.pattern) + " | " + ToUTF8(RawUnits(c.text)));
+        MStringScanner scanner(c.pattern, RawUnits(c.text));
         EXPECT_EQ(ReadAll(scanner, c.types), c.values);
         EXPECT_EQ(scanner.Count, c.count);
     }
@@ -147,7 +147,7 @@ TEST(MStringScanner, ReadsLiteralAndSharedTexts)
 {
     // A borrowed 8-bit pattern against a text longer than the inline room, with a long piece.
     const std::u16string longPiece(70, u'a');
-    MStringScanner scanner("{0};{1} {2}", Text16(longPiece + u";7 8"));
+    MStringScanner scanner("{0};{1} {2}", RawUnits(longPiece + u";7 8"));
     double first = kUntouched;
     int second = 0;
     long long third = 0;

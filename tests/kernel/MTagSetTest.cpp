@@ -13,12 +13,12 @@ static_assert(MMakeTag("W3WD") == 0x44573357);
 static_assert(MMakeTag("W3CD") == 0x44433357);
 
 /// Counts live instances; may look its tag up in a set while it is destroyed.
-struct Counted : MAttachedObject
+struct CountedObject : MAttachedObject
 {
     static inline int sLive = 0;
 
-    Counted() { ++sLive; }
-    ~Counted() override
+    CountedObject() { ++sLive; }
+    ~CountedObject() override
     {
         --sLive;
         if (onDestroy)
@@ -31,7 +31,7 @@ struct Counted : MAttachedObject
 class MTagSetTest : public testing::Test
 {
 protected:
-    void TearDown() override { EXPECT_EQ(Counted::sLive, 0) << "attached objects left alive"; }
+    void TearDown() override { EXPECT_EQ(CountedObject::sLive, 0) << "attached objects left alive"; }
 };
 
 /// The slot a tag takes in an empty set.
@@ -99,47 +99,47 @@ TEST_F(MTagSetTest, SettingAgainReplacesInPlaceAndDeletesTheOwnedObject)
 {
     MTagSet<16> set;
     const int32_t tag = MMakeTag("MBCP");
-    auto first = std::make_unique<Counted>();
-    Counted* firstObject = first.get();
+    auto first = std::make_unique<CountedObject>();
+    CountedObject* firstObject = first.get();
     set.Set(tag).SetObject(std::move(first));
     EXPECT_EQ(set.Find(tag)->GetObject(), firstObject);
-    set.Set(tag).SetObject(std::make_unique<Counted>());
-    EXPECT_EQ(Counted::sLive, 1);
+    set.Set(tag).SetObject(std::make_unique<CountedObject>());
+    EXPECT_EQ(CountedObject::sLive, 1);
     EXPECT_EQ(set.GetSlot(12).tag, tag);
     for (int i = 0; i < 16; ++i)
         EXPECT_TRUE(i == 12 || set.GetSlot(i).tag == MTagSlot::kFree);
     set.Set(tag).SetNumber(-1);
-    EXPECT_EQ(Counted::sLive, 0);
+    EXPECT_EQ(CountedObject::sLive, 0);
     EXPECT_EQ(set.Find(tag)->GetNumber(), -1);
     EXPECT_EQ(set.Find(tag)->GetObject(), nullptr);
 }
 
 TEST_F(MTagSetTest, DestructionDeletesOwnedObjectsOnly)
 {
-    Counted pointed;
-    Counted borrowed;
+    CountedObject pointed;
+    CountedObject borrowed;
     {
         MTagSet<16> set;
-        set.Set(MMakeTag("W3WD")).SetObject(std::make_unique<Counted>());
-        set.Set(MMakeTag("CCDE")).SetObject(std::make_unique<Counted>());
+        set.Set(MMakeTag("W3WD")).SetObject(std::make_unique<CountedObject>());
+        set.Set(MMakeTag("CCDE")).SetObject(std::make_unique<CountedObject>());
         set.Set(MMakeTag("PARA")).SetPointer(&pointed);
         set.Set(0).SetBorrowedObject(&borrowed);
         set.Set(1).SetObject(nullptr);
-        EXPECT_EQ(Counted::sLive, 4);
+        EXPECT_EQ(CountedObject::sLive, 4);
     }
-    EXPECT_EQ(Counted::sLive, 2);
+    EXPECT_EQ(CountedObject::sLive, 2);
 }
 
 TEST_F(MTagSetTest, AddKeepsSeveralValuesUnderOneTagAndRemoveTakesTheFirst)
 {
     MTagSet<16> set;
     const int32_t tag = MMakeTag("MbIC");
-    set.Add(tag).SetObject(std::make_unique<Counted>());
-    set.Add(tag).SetObject(std::make_unique<Counted>());
+    set.Add(tag).SetObject(std::make_unique<CountedObject>());
+    set.Add(tag).SetObject(std::make_unique<CountedObject>());
     EXPECT_EQ(set.GetSlot(5).tag, tag);
     EXPECT_EQ(set.GetSlot(6).tag, tag);
     set.Remove(tag);
-    EXPECT_EQ(Counted::sLive, 1);
+    EXPECT_EQ(CountedObject::sLive, 1);
     EXPECT_EQ(set.GetSlot(5).tag, MTagSlot::kFree);
     ASSERT_NE(set.Find(tag), nullptr);
     set.Remove(tag);
@@ -152,7 +152,7 @@ TEST_F(MTagSetTest, FullSetThrowsAndTheCallerKeepsTheObject)
     MTagSet<4> set;
     for (int32_t tag = 0; tag < 4; ++tag)
         set.Add(tag).SetPointer(nullptr);
-    auto object = std::make_unique<Counted>();
+    auto object = std::make_unique<CountedObject>();
     try {
         set.Set(9).SetObject(std::move(object));
         FAIL() << "no exception";
@@ -171,14 +171,14 @@ TEST_F(MTagSetTest, DestructorOfAnAttachedObjectFindsItsSlotAlreadyReleased)
     MAttachedObject* objectSeen = reinterpret_cast<MAttachedObject*>(1);
     {
         MTagSet<16> set;
-        auto first = std::make_unique<Counted>();
+        auto first = std::make_unique<CountedObject>();
         first->onDestroy = [&] {
             seenDuringReplace = set.Find(tag);
             objectSeen = seenDuringReplace->GetObject();
         };
         set.Set(tag).SetObject(std::move(first));
-        auto second = std::make_unique<Counted>();
-        Counted* secondObject = second.get();
+        auto second = std::make_unique<CountedObject>();
+        CountedObject* secondObject = second.get();
         set.Set(tag).SetObject(std::move(second));
         EXPECT_EQ(objectSeen, secondObject); // the replacement was in place already
         secondObject->onDestroy = [&] { seenDuringDestruction = set.Find(tag); };

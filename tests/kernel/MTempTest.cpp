@@ -22,7 +22,7 @@
 namespace {
 
 // Every test must give back each buffer it borrows.
-const bool sWatched = (PoolLeakListener::Watch("MTemp", [] { return MTemp::GetLentCount(); }), true);
+const bool sTempWatched = (PoolLeakListener::Watch("MTemp", [] { return MTemp::GetLentCount(); }), true);
 
 // The sanitizers' allocators abort rather than fail under an address-space limit.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -12,12 +12,12 @@ namespace {
 
 // A tree node with a name that counts live nodes and its own allocations (as a pooled type
 // would), and can be told to fail its next own-field copies.
-class Node : public MTreeChainedT<Node, 0>
+class ChainNode : public MTreeChainedT<ChainNode, 0>
 {
 public:
-    Node() { ++sAlive; }
-    explicit Node(const char* name) : mName(name) { ++sAlive; }
-    ~Node() { --sAlive; }
+    ChainNode() { ++sAlive; }
+    explicit ChainNode(const char* name) : mName(name) { ++sAlive; }
+    ~ChainNode() { --sAlive; }
 
     static void* operator new(std::size_t size)
     {
@@ -30,7 +30,7 @@ public:
         ::operator delete(memory);
     }
 
-    void CopyOwnFields(const Node& source)
+    void CopyOwnFields(const ChainNode& source)
     {
         if (sCopiesBeforeFailure == 0)
             throw std::runtime_error("copy failed");
@@ -39,7 +39,7 @@ public:
     }
     const MStringT<60>& GetName() const { return mName; }
 
-    Node& Add(const char* name) { return AppendChild(std::make_unique<Node>(name)); }
+    ChainNode& Add(const char* name) { return AppendChild(std::make_unique<ChainNode>(name)); }
 
     static inline int sAlive = 0;
     static inline int sAllocations = 0;
@@ -54,15 +54,15 @@ class MTreeChainedTest : public testing::Test
 protected:
     void TearDown() override
     {
-        EXPECT_EQ(Node::sAlive, 0);
-        EXPECT_EQ(Node::sAllocations, 0);
-        Node::sCopiesBeforeFailure = -1;
+        EXPECT_EQ(ChainNode::sAlive, 0);
+        EXPECT_EQ(ChainNode::sAllocations, 0);
+        ChainNode::sCopiesBeforeFailure = -1;
     }
 };
 
 // "a(b c(d))": names in depth-first order with children in brackets; also checks every
 // child's parent and the children chain's links and count.
-std::string Describe(const Node& node)
+std::string Describe(const ChainNode& node)
 {
     std::string text = ToUTF8(node.GetName());
     const auto& children = node.GetChildren();
@@ -70,8 +70,8 @@ std::string Describe(const Node& node)
         return text;
     text += "(";
     int count = 0;
-    const Node* previous = nullptr;
-    for (const Node* child = children.GetFirst(); child; child = child->GetNext()) {
+    const ChainNode* previous = nullptr;
+    for (const ChainNode* child = children.GetFirst(); child; child = child->GetNext()) {
         EXPECT_EQ(child->GetParent(), &node) << ToUTF8(child->GetName());
         EXPECT_EQ(child->GetPrevious(), previous);
         text += (count++ ? " " : "") + Describe(*child);
@@ -83,9 +83,9 @@ std::string Describe(const Node& node)
 }
 
 // root(a(a1 a2) b(b1(b11)) c)
-void BuildSample(Node& root)
+void BuildSample(ChainNode& root)
 {
-    Node& a = root.Add("a");
+    ChainNode& a = root.Add("a");
     a.Add("a1");
     a.Add("a2");
     root.Add("b").Add("b1").Add("b11");
@@ -94,26 +94,26 @@ void BuildSample(Node& root)
 
 TEST_F(MTreeChainedTest, DeleteRemovesTheNodeWithItsSubtree)
 {
-    Node root("root");
+    ChainNode root("root");
     BuildSample(root);
     root.GetChildren().GetFirst()->GetNext()->Delete();
     EXPECT_EQ(Describe(root), "root(a(a1 a2) c)");
-    EXPECT_EQ(Node::sAlive, 1 + 4);
+    EXPECT_EQ(ChainNode::sAlive, 1 + 4);
     root.GetChildren().GetFirst()->Delete();
     root.GetChildren().GetFirst()->Delete();
     EXPECT_EQ(Describe(root), "root");
 
-    Node* orphan = new Node("orphan");
+    ChainNode* orphan = new ChainNode("orphan");
     orphan->Add("x").Add("y");
     orphan->Delete();
 }
 
 TEST_F(MTreeChainedTest, DuplicateHierarchyAppendsDeepCopiesAfterTheExistingChildren)
 {
-    Node source("source");
+    ChainNode source("source");
     BuildSample(source);
-    Node parent("parent");
-    Node& target = parent.Add("target");
+    ChainNode parent("parent");
+    ChainNode& target = parent.Add("target");
     target.Add("x");
     target.Add("y");
     target.DuplicateHierarchy(source, &parent);
@@ -121,55 +121,55 @@ TEST_F(MTreeChainedTest, DuplicateHierarchyAppendsDeepCopiesAfterTheExistingChil
     EXPECT_EQ(Describe(source), "source(a(a1 a2) b(b1(b11)) c)");
     // The copies are new nodes.
     EXPECT_NE(target.GetChildren().GetLast(), source.GetChildren().GetLast());
-    EXPECT_EQ(Node::sAlive, 2 + 7 + 2 + 1 + 7);
+    EXPECT_EQ(ChainNode::sAlive, 2 + 7 + 2 + 1 + 7);
 }
 
 TEST_F(MTreeChainedTest, DuplicateHierarchyReadsASourceThatContainsTheTarget)
 {
-    Node root("root");
+    ChainNode root("root");
     root.Add("a").Add("b");
     root.DuplicateHierarchy(root, nullptr);
     EXPECT_EQ(Describe(root), "root(a(b) a(b))");
 
-    Node tree("tree");
-    Node& inner = tree.Add("x").Add("y");
+    ChainNode tree("tree");
+    ChainNode& inner = tree.Add("x").Add("y");
     inner.DuplicateHierarchy(tree, &*tree.GetChildren().GetFirst());
     EXPECT_EQ(Describe(tree), "tree(x(y(x(y))))");
 }
 
 TEST_F(MTreeChainedTest, FailedDuplicateLeavesTheNodeUnchanged)
 {
-    Node source("source");
+    ChainNode source("source");
     BuildSample(source);
-    Node target("target");
+    ChainNode target("target");
     target.Add("keep");
     for (int failAt = 0; failAt < 7; ++failAt) {
         SCOPED_TRACE(failAt);
-        Node::sCopiesBeforeFailure = failAt;
+        ChainNode::sCopiesBeforeFailure = failAt;
         EXPECT_THROW(target.DuplicateHierarchy(source, nullptr), std::runtime_error);
         EXPECT_EQ(Describe(target), "target(keep)");
-        EXPECT_EQ(Node::sAlive, 8 + 2);
+        EXPECT_EQ(ChainNode::sAlive, 8 + 2);
     }
 }
 
 TEST_F(MTreeChainedTest, SortsChildrenByNameStably)
 {
-    Node root("root");
+    ChainNode root("root");
     for (const char* name : {"b", "A", "\xE1", "c", "B"})
         root.Add(name);
-    Node::ComparatorMethod byName;
+    ChainNode::ComparatorMethod byName;
     root.GetChildren().BubbleSort(byName);
     EXPECT_EQ(Describe(root), "root(A \u00E1 b B c)");
 }
 
 TEST_F(MTreeChainedTest, DetachedChildBecomesARoot)
 {
-    Node root("root");
+    ChainNode root("root");
     BuildSample(root);
-    std::unique_ptr<Node> b = root.DetachChild(*root.GetChildren().GetFirst()->GetNext());
+    std::unique_ptr<ChainNode> b = root.DetachChild(*root.GetChildren().GetFirst()->GetNext());
     EXPECT_EQ(b->GetParent(), nullptr);
     EXPECT_EQ(Describe(root), "root(a(a1 a2) c)");
-    Node& moved = root.GetChildren().GetFirst()->AppendChild(std::move(b));
+    ChainNode& moved = root.GetChildren().GetFirst()->AppendChild(std::move(b));
     EXPECT_EQ(Describe(root), "root(a(a1 a2 b(b1(b11))) c)");
     moved.Delete();
     EXPECT_EQ(Describe(root), "root(a(a1 a2) c)");
@@ -178,8 +178,8 @@ TEST_F(MTreeChainedTest, DetachedChildBecomesARoot)
 // A depth-first walk with a stack of chain iterators, as the recursive XML iterator keeps it.
 TEST_F(MTreeChainedTest, IteratorRecordsFormAStackOfLevels)
 {
-    using Level = Node::Children::Iterator;
-    Node root("root");
+    using Level = ChainNode::Children::Iterator;
+    ChainNode root("root");
     BuildSample(root);
     MChainListT<Level, 1> stack;
     stack.Prepend(std::make_unique<Level>(root.GetChildren()));

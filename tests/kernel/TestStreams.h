@@ -122,6 +122,18 @@ private:
     long long mFailAfter;
 };
 
+/// Lower-case hexadecimal pairs of bytes.
+inline std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
 /// count pseudo-random bytes, the same for the same seed.
 inline std::string RandomBytes(size_t count, unsigned seed)
 {

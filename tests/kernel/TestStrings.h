@@ -17,6 +17,12 @@ std::u16string ToU16(const MStringT<N>& text)
     });
 }
 
+/// A string made from UTF-16 code units.
+inline MStringT<60> FromU16(const std::u16string& units)
+{
+    return MStringT<60>::CreateUTF16(units.data(), static_cast<int>(units.size()));
+}
+
 /// The UTF-8 form of a string, for comparisons with 8-bit expectations.
 template <int N>
 std::string ToUTF8(const MStringT<N>& text)

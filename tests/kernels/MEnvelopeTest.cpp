@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 enum class Kind
 {
     Linear,

@@ -15,8 +15,6 @@ namespace {
 
 using namespace MInterpolation;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 struct Point
 {
     double x, y;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kSkip = std::numeric_limits<double>::quiet_NaN();
 
 /// What a transform gives for one sample, in double from the formulas: the table read W, the
@@ -44,11 +43,11 @@ double GetSmoothPosition(double p, double a, bool clampAbove)
 double GetWindow(double q, bool full)
 {
     if (full)
-        return 0.5 - 0.5 * std::cos(2 * kPi * q);
+        return 0.5 - 0.5 * std::cos(2 * std::numbers::pi * q);
     if (q < 0.25)
-        return 0.5 - 0.5 * std::cos(4 * kPi * q);
+        return 0.5 - 0.5 * std::cos(4 * std::numbers::pi * q);
     if (q > 0.75)
-        return 0.5 - 0.5 * std::cos(4 * kPi * q - 2 * kPi);
+        return 0.5 - 0.5 * std::cos(4 * std::numbers::pi * q - 2 * std::numbers::pi);
     return 1;
 }
 
@@ -125,7 +124,7 @@ const TransformCase kTransforms[] = {
      1e-4},
     {"SyncAM",
      [](const OscTable& w, double p, double a, bool c) {
-         return w.Read(p, c) * std::sin(2 * kPi * p * (1 + 15 * a));
+         return w.Read(p, c) * std::sin(2 * std::numbers::pi * p * (1 + 15 * a));
      },
      2e-5},
     {"Phase", [](const OscTable& w, double p, double a, bool c) { return w.Read(p + a, c); }, 2e-5},

@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <numbers>
 #include <random>
 #include <vector>
+
+inline constexpr double kPi = std::numbers::pi;
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 /// Every build, in the order of MKernelBuild.
 inline constexpr MKernelBuild kAllBuilds[] = {MKernelBuild::Default, MKernelBuild::AVX2,

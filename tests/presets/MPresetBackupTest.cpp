@@ -9,27 +9,11 @@
 
 namespace {
 
-std::string MBX(const std::string& xml)
-{
-    MXmlItem tree;
-    LoadTree(tree, xml);
-    return Saved([&](MStream& stream) { tree.SaveMBX(stream, 0); });
-}
-
 std::string Tool(const std::string& arguments)
 {
     const char* source = std::getenv("VANTREEL_SOURCE_DIR");
     return "python3 " + ShellQuote(std::string(source ? source : ".") + "/tests/tools/lrl.py") + " " +
            arguments;
-}
-
-std::string Hex(const std::string& bytes)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (const unsigned char c : bytes)
-        text += std::string{kDigits[c >> 4], kDigits[c & 15]};
-    return text;
 }
 
 TEST(MPresetBackup, BacksUpEveryPresetFileAndRestoresByMerging)

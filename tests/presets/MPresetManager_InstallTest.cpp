@@ -22,13 +22,6 @@ namespace {
 
 const MDateTime kShipped(MDate(2024, 3, 10), MTime(23, 30, 15));
 
-std::string MBX(const std::string& xml)
-{
-    MXmlItem tree;
-    LoadTree(tree, xml);
-    return Saved([&](MStream& stream) { tree.SaveMBX(stream, 0); });
-}
-
 int Install(const std::string& path, const std::string& shipped, std::string& report,
             const MDateTime& time = kShipped)
 {

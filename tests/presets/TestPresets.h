@@ -50,3 +50,11 @@ inline std::string PeerDump(const std::string& path)
     }
     return output;
 }
+
+/// The MBX bytes of an XML text.
+inline std::string MBX(const std::string& xml)
+{
+    MXmlItem tree;
+    LoadTree(tree, xml);
+    return Saved([&](MStream& stream) { tree.SaveMBX(stream, 0); });
+}

@@ -46,15 +46,6 @@ std::string Json(const std::string& text)
     return quoted + "\"";
 }
 
-std::string Hex(const std::string& bytes)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char c : bytes)
-        hex += std::string{kDigits[c >> 4], kDigits[c & 15]};
-    return hex;
-}
-
 struct Entry
 {
     std::string kind;

@@ -9,12 +9,6 @@
 
 namespace {
 
-std::string Word(uint32_t value)
-{
-    return std::string{static_cast<char>(value), static_cast<char>(value >> 8),
-                       static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
-}
-
 /// A library of the XML definition text and the data block.
 std::string Library(const std::string& definition, const std::string& data)
 {

@@ -1,6 +1,7 @@
 #include "xml/MResources.h"
 
 #include "kernel/MGlobals.h"
+#include "tests/xml/TestXml.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,6 @@
 #include <string>
 
 namespace {
-
-std::string Word(uint32_t value)
-{
-    return std::string{static_cast<char>(value), static_cast<char>(value >> 8),
-                       static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
-}
 
 // A library holding one raw resource "greeting".
 std::string OneResource(const std::string& bytes)

@@ -7,12 +7,20 @@
 #include "xml/MXmlItem.h"
 #include "xml/detail/Arena.h"
 
+#include <cstdint>
 #include <string>
 
 // Every test of the program fails when it leaves items or attributes alive in their pools.
 inline const bool kXmlPoolsWatched =
     WatchPool("xml items", MXmlItemPool()) && WatchPool("xml attributes", MAttributePool()) &&
     (PoolLeakListener::Watch("xml load blocks", [] { return MXmlArena::GetLiveBlockCount(); }), true);
+
+/// value as four little-endian bytes.
+inline std::string Word(uint32_t value)
+{
+    return std::string{static_cast<char>(value), static_cast<char>(value >> 8),
+                       static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
+}
 
 /// The kind letter and text of a value: i (any integer), f, d, s (text), b (bytes).
 inline std::string Describe(const MVariant& value)

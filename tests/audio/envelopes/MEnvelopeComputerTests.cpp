@@ -12,8 +12,8 @@
 
 namespace {
 
-MEnvelopeItem& Add(MEnvelope& envelope, double x, double y,
-                   MEnvelopeItemType::Enum type = MEnvelopeItemType::Mode2, double c = 0)
+MEnvelopeItem& AddPoint(MEnvelope& envelope, double x, double y,
+                        MEnvelopeItemType::Enum type = MEnvelopeItemType::Mode2, double c = 0)
 {
     auto* point = new MEnvelopeItem(x, y, c);
     point->Type = type;
@@ -41,7 +41,7 @@ TEST(MEnvelopeComputer, FewPointsAreConstant)
     MEnvelopeComputer computer(envelope);
     EXPECT_EQ(computer.GetMode(), MEnvelopeMode::Normal);
     EXPECT_EQ(RunOf(computer, -5, 1, 3), (std::vector<float>{3, 3, 3}));
-    Add(envelope, 0.5, 1.5);
+    AddPoint(envelope, 0.5, 1.5);
     EXPECT_TRUE(computer.Initialize(envelope, 0, 0));
     EXPECT_EQ(computer.Get(100), 1.5);
     EXPECT_EQ(computer.GetMode(), MEnvelopeMode::Normal);
@@ -50,8 +50,8 @@ TEST(MEnvelopeComputer, FewPointsAreConstant)
 TEST(MEnvelopeComputer, LinearRunAndSteps)
 {
     MEnvelope envelope;
-    Add(envelope, 0, 0);
-    Add(envelope, 1, 1);
+    AddPoint(envelope, 0, 0);
+    AddPoint(envelope, 1, 1);
     MEnvelopeComputer computer(envelope);
     ASSERT_EQ(computer.GetPieceCount(), 3);
     EXPECT_EQ(RunOf(computer, -0.5, 0.5, 5), (std::vector<float>{0, 0, 0.5, 1, 1}));
@@ -62,10 +62,10 @@ TEST(MEnvelopeComputer, LinearRunAndSteps)
 
     // Two points at one x: the first's value left of it, the second's from it on.
     MEnvelope step;
-    Add(step, 0, 0.2);
-    Add(step, 0.5, 0.2);
-    Add(step, 0.5, 0.9);
-    Add(step, 1, 0.9);
+    AddPoint(step, 0, 0.2);
+    AddPoint(step, 0.5, 0.2);
+    AddPoint(step, 0.5, 0.9);
+    AddPoint(step, 1, 0.9);
     MEnvelopeComputer stepper(step);
     EXPECT_EQ(stepper.Get(0.4999), 0.2);
     EXPECT_EQ(stepper.Get(0.5), 0.9);
@@ -73,8 +73,8 @@ TEST(MEnvelopeComputer, LinearRunAndSteps)
 
     // Stairs with c = 0.1 has one stair: a constant.
     MEnvelope stairs;
-    Add(stairs, 0, 0.3, MEnvelopeItemType::Stairs, 0.1);
-    Add(stairs, 1, 1);
+    AddPoint(stairs, 0, 0.3, MEnvelopeItemType::Stairs, 0.1);
+    AddPoint(stairs, 1, 1);
     MEnvelopeComputer flat(stairs);
     EXPECT_EQ(flat.Get(0.9), 0.3);
 }
@@ -82,8 +82,8 @@ TEST(MEnvelopeComputer, LinearRunAndSteps)
 TEST(MEnvelopeComputer, InitializeRebuildsOnChangeOnly)
 {
     MEnvelope envelope;
-    Add(envelope, 0, 0);
-    Add(envelope, 1, 1);
+    AddPoint(envelope, 0, 0);
+    AddPoint(envelope, 1, 1);
     MEnvelopeComputer computer(envelope);
     EXPECT_FALSE(computer.Initialize(envelope, 0, 0));
     EXPECT_TRUE(computer.Initialize(envelope, 0, 1));
@@ -113,9 +113,9 @@ TEST(MEnvelopeComputer, InitializeRebuildsOnChangeOnly)
 TEST(MEnvelopeComputer, InvalidTypeThrows)
 {
     MEnvelope envelope;
-    Add(envelope, 0, 0);
-    Add(envelope, 0.5, 1).Type = static_cast<MEnvelopeItemType::Enum>(13);
-    Add(envelope, 1, 0);
+    AddPoint(envelope, 0, 0);
+    AddPoint(envelope, 0.5, 1).Type = static_cast<MEnvelopeItemType::Enum>(13);
+    AddPoint(envelope, 1, 0);
     try {
         MEnvelopeComputer computer(envelope);
         FAIL() << "no exception";
@@ -128,9 +128,9 @@ TEST(MEnvelopeComputer, SmoothSegmentSlopes)
 {
     // Smooth 2: a point gets the mean of its secants where it stands above a neighbour.
     MEnvelope rising;
-    Add(rising, 0, 0, MEnvelopeItemType::Smooth2);
-    Add(rising, 1, 1, MEnvelopeItemType::Smooth2);
-    Add(rising, 2, 3, MEnvelopeItemType::Smooth2);
+    AddPoint(rising, 0, 0, MEnvelopeItemType::Smooth2);
+    AddPoint(rising, 1, 1, MEnvelopeItemType::Smooth2);
+    AddPoint(rising, 2, 3, MEnvelopeItemType::Smooth2);
     MEnvelopeComputer computer(rising);
     const auto& first = computer.GetPiece(1);
     const auto& second = computer.GetPiece(2);
@@ -141,18 +141,18 @@ TEST(MEnvelopeComputer, SmoothSegmentSlopes)
     EXPECT_NEAR(computer.Get(1), 1, 1e-12);
 
     MEnvelope valley;
-    Add(valley, 0, 1, MEnvelopeItemType::Smooth2);
-    Add(valley, 1, 0, MEnvelopeItemType::Smooth2);
-    Add(valley, 2, 1);
+    AddPoint(valley, 0, 1, MEnvelopeItemType::Smooth2);
+    AddPoint(valley, 1, 0, MEnvelopeItemType::Smooth2);
+    AddPoint(valley, 2, 1);
     MEnvelopeComputer valleys(valley);
     EXPECT_NEAR(valleys.GetPiece(1).GetDerivativeLeft(1), 0, 1e-12);
 
     // Smooth 1 takes the neighbouring pieces' slopes.
     MEnvelope between;
-    Add(between, 0, 0);
-    Add(between, 1, 1, MEnvelopeItemType::Smooth1);
-    Add(between, 2, 0);
-    Add(between, 3, 3);
+    AddPoint(between, 0, 0);
+    AddPoint(between, 1, 1, MEnvelopeItemType::Smooth1);
+    AddPoint(between, 2, 0);
+    AddPoint(between, 3, 3);
     MEnvelopeComputer smooth(between);
     EXPECT_NEAR(smooth.GetPiece(2).GetDerivativeRight(1), 1, 1e-12);
     EXPECT_NEAR(smooth.GetPiece(2).GetDerivativeLeft(2), 3, 1e-12);
@@ -163,11 +163,11 @@ TEST(MEnvelopeComputer, CornersAreSmoothed)
 {
     for (auto smoothing : {MEnvelopeSmoothingType::Mode1, MEnvelopeSmoothingType::Mode2}) {
         MEnvelope envelope;
-        Add(envelope, 0, 0);
-        MEnvelopeItem& corner = Add(envelope, 1, 1);
+        AddPoint(envelope, 0, 0);
+        MEnvelopeItem& corner = AddPoint(envelope, 1, 1);
         corner.SmoothX1 = 0.5;
         corner.SmoothingType = smoothing;
-        Add(envelope, 2, 0);
+        AddPoint(envelope, 2, 0);
         MEnvelopeComputer computer(envelope);
         // The window is 0.75 … 1.25; the curve leaves and joins the lines with their slopes.
         ASSERT_EQ(computer.GetPieceCount(), 5);
@@ -189,9 +189,9 @@ TEST(MEnvelopeComputer, Bells)
     MEnvelope envelope;
     envelope.AllowBells = true;
     envelope.Mode = MEnvelopeMode::Bells;
-    Add(envelope, 0, 0);
-    Add(envelope, 0.5, 1).SmoothX1 = 1;
-    Add(envelope, 1, 0);
+    AddPoint(envelope, 0, 0);
+    AddPoint(envelope, 0.5, 1).SmoothX1 = 1;
+    AddPoint(envelope, 1, 0);
     MEnvelopeComputer computer(envelope);
     EXPECT_EQ(computer.GetMode(), MEnvelopeMode::Bells);
     std::vector<float> run = RunOf(computer, 0, 0.125, 9);
@@ -216,9 +216,9 @@ TEST(MEnvelopeComputer, Bells)
 TEST(MEnvelopeComputer, SmoothingWindows)
 {
     MEnvelope envelope;
-    Add(envelope, 0, 0).Flags = 0;
-    Add(envelope, 1, 1).Flags = 0;
-    Add(envelope, 3, 0).Flags = MEnvelopeItem::Proportional;
+    AddPoint(envelope, 0, 0).Flags = 0;
+    AddPoint(envelope, 1, 1).Flags = 0;
+    AddPoint(envelope, 3, 0).Flags = MEnvelopeItem::Proportional;
     for (int i = 0; i < 3; ++i) {
         envelope.GetPoint(i).SmoothX1 = 0.5;
         envelope.GetPoint(i).SmoothX2 = 1;

@@ -8,6 +8,9 @@
 #include <numbers>
 #include <vector>
 
+// A namespace of its own keeps the pieces' names (Item, Point) out of the other tests' lookups.
+namespace envelope_pieces_test {
+
 using namespace MEnvelopePieces;
 
 namespace {
@@ -173,3 +176,5 @@ TEST(MEnvelopePieces, DoubleRunsSplitAtTheMiddle)
         EXPECT_NEAR(out[k], fourth.Get(2 + k * 0.25), 1e-12) << k;
     EXPECT_NEAR(fourth.Get(3), 2, 1e-12);
 }
+
+} // namespace envelope_pieces_test

@@ -16,10 +16,10 @@ namespace {
 using D = MContentData;
 
 // The element of a definition read from XML text.
-class Definition
+class ContentDefinition
 {
 public:
-    explicit Definition(const char* xml)
+    explicit ContentDefinition(const char* xml)
     {
         BytesStream stream(xml);
         mRoot.LoadXML(stream);
@@ -114,7 +114,7 @@ TEST(MContent, DefinitionsSetTextImagesDocumentAndLook)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);
-        Definition definition(c.xml);
+        ContentDefinition definition(c.xml);
         MContent content;
         content.LoadDefinition(definition.Element());
         const MContentData& data = *content.GetData();
@@ -124,7 +124,7 @@ TEST(MContent, DefinitionsSetTextImagesDocumentAndLook)
         EXPECT_EQ(data.Text.GetSTDString(), c.text);
     }
 
-    Definition look(
+    ContentDefinition look(
         R"(<c stml="x" font="bold" alignment="right,bottom" bordery="3" spacebetweentextandbitmap="9"/>)");
     MContent content;
     content.LoadDefinition(look.Element());

@@ -21,7 +21,7 @@ namespace {
 using RowCol = MSplitter::RowCol;
 
 /// Entries of one axis: size, minimum, resizable.
-std::vector<RowCol> Entries(const std::vector<std::tuple<double, int, int>>& specs)
+std::vector<RowCol> SplitEntries(const std::vector<std::tuple<double, int, int>>& specs)
 {
     std::vector<RowCol> list(specs.size());
     for (size_t i = 0; i < specs.size(); ++i) {
@@ -129,7 +129,7 @@ TEST(SplitterSpace, DistributeSpaceRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<RowCol> list = Entries(c.entries);
+        std::vector<RowCol> list = SplitEntries(c.entries);
         MSplitter::DistributeSpace(c.space, list);
         const std::vector<double> got = Sizes(list);
         ASSERT_EQ(got.size(), c.expected.size());

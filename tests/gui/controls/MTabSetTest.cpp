@@ -23,7 +23,7 @@ namespace T = MSystemEventType;
 
 namespace {
 
-using Storage = MTypeStorage<int, int>;
+using TabStorage = MTypeStorage<int, int>;
 
 /// Records the events of a tab set as "change", "move a>b", "enable i".
 struct TabLog : MEventTarget
@@ -164,20 +164,20 @@ TEST_F(TabSets, SelectionStorageRules)
     struct Step
     {
         const char* name;
-        Storage change;
+        TabStorage change;
         int selected;
         int queued;
     };
     int caller = 1;
     const std::vector<Step> steps = {
-        {"past the end selects the last", Storage::Value(7), 2, 1},
-        {"the same position again does nothing", Storage::Value(2), 2, 0},
-        {"past the end again changes nothing", Storage::Value(9), 2, 0},
-        {"negative selects the first", Storage::Value(-4), 0, 1},
-        {"a caller's integer takes over", Storage::Binding(&caller), 1, 1},
-        {"the same binding does nothing", Storage::Binding(&caller), 1, 0},
-        {"empty goes back to the own value", Storage(), 0, 1},
-        {"already own: nothing", Storage(), 0, 0},
+        {"past the end selects the last", TabStorage::Value(7), 2, 1},
+        {"the same position again does nothing", TabStorage::Value(2), 2, 0},
+        {"past the end again changes nothing", TabStorage::Value(9), 2, 0},
+        {"negative selects the first", TabStorage::Value(-4), 0, 1},
+        {"a caller's integer takes over", TabStorage::Binding(&caller), 1, 1},
+        {"the same binding does nothing", TabStorage::Binding(&caller), 1, 0},
+        {"empty goes back to the own value", TabStorage(), 0, 1},
+        {"already own: nothing", TabStorage(), 0, 0},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -189,12 +189,12 @@ TEST_F(TabSets, SelectionStorageRules)
             EXPECT_EQ(tabs.Buttons[i]->Page->HasFlag(F::Visible), i == s.selected) << "page " << i;
     }
     // Writing through the binding wrote the caller's integer; a plain value then lands there.
-    tabs.SetSelected(Storage::Binding(&caller), 0);
-    tabs.SetSelected(Storage::Value(2), 0);
+    tabs.SetSelected(TabStorage::Binding(&caller), 0);
+    tabs.SetSelected(TabStorage::Value(2), 0);
     EXPECT_EQ(caller, 2);
 
     MTabSet empty(window, "empty", 0);
-    empty.SetSelected(Storage::Value(1), 1);
+    empty.SetSelected(TabStorage::Value(1), 1);
     EXPECT_EQ(empty.OnChange.GetPendingCount(), 0);
     int w = -1, h = -1;
     empty.GetMinimalClientAreaSize(w, h);
@@ -326,11 +326,11 @@ TEST_F(TabSets, SmallestSizesFollowTheContents)
 TEST_F(TabSets, StateDefinitionAndHelp)
 {
     MTabSet& tabs = Make(3, 0);
-    tabs.SetSelected(Storage::Value(2), 0);
+    tabs.SetSelected(TabStorage::Value(2), 0);
     MXmlItem state;
     EXPECT_TRUE(tabs.SaveState(state));
     EXPECT_EQ(state.GetAttribute("selected", "").GetSTDString(), "2");
-    tabs.SetSelected(Storage::Value(0), 0);
+    tabs.SetSelected(TabStorage::Value(0), 0);
     tabs.LoadState(state);
     EXPECT_EQ(tabs.GetSelected(), 2);
     MVariant far;
@@ -420,9 +420,9 @@ TEST_F(TabSets, ADeletedPageLeavesItsTabWithoutOne)
     MTabSet& tabs = Make(3, 0);
     delete tabs.Buttons[1]->Page;
     EXPECT_EQ(tabs.Buttons[1]->Page, nullptr);
-    tabs.SetSelected(Storage::Value(1), 0);
+    tabs.SetSelected(TabStorage::Value(1), 0);
     EXPECT_FALSE(tabs.Buttons[0]->Page->HasFlag(F::Visible));
-    tabs.SetSelected(Storage::Value(2), 0);
+    tabs.SetSelected(TabStorage::Value(2), 0);
     EXPECT_TRUE(tabs.Buttons[2]->Page->HasFlag(F::Visible));
 }
 
@@ -460,7 +460,7 @@ TEST_F(TabSets, TheContainerPairsTheStripWithAPageArea)
     } sink;
     sink.out = &changes;
     container.OnChange.Add(&sink, &Sink::On);
-    container.TabSet->SetSelected(Storage::Value(2), 1);
+    container.TabSet->SetSelected(TabStorage::Value(2), 1);
     Drain();
     Drain();
     EXPECT_EQ(changes, std::vector<std::string>{"box"});
@@ -518,7 +518,7 @@ TEST_F(TabSets, KeysPassingTheStripReachTheSelectedPagesShortcuts)
     shortcut.keyCode = 'P';
     tabs.Buttons[1]->Page->OnKeyboardShortcut.Add(&listener, &Listener::On, shortcut);
     EXPECT_EQ(tabs.PreEvent(nullptr, Key(T::KeyDown, 'P')), 0) << "the first page has none";
-    tabs.SetSelected(Storage::Value(1), 0);
+    tabs.SetSelected(TabStorage::Value(1), 0);
     EXPECT_EQ(tabs.PreEvent(nullptr, Key(T::KeyDown, 'P')), 1);
     EXPECT_EQ(tabs.PreEvent(nullptr, Key(T::KeyUp, 'P')), 1);
     EXPECT_EQ(tabs.PreEvent(nullptr, Key(T::KeyDown, 'Q')), 0);

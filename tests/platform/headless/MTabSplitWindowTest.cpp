@@ -13,7 +13,7 @@ namespace F = MControlFlags;
 
 namespace {
 
-const char* const kWindow = R"(
+const char* const kTabSplitWindow = R"(
 <window id="Tabbed" movetoscreencenter="0" posx="40" posy="30" sizex="300">
   <top>
     <tabset id="tabs" layoutratiox="100">
@@ -37,12 +37,12 @@ protected:
         style.Metrics[MStyleMetrics::VSplitterSize] = 2;
         style.Metrics[MStyleMetrics::HSplitterSize] = 2;
     }
-    /// The window of kWindow with a tab-set container of two pages in the left cell.
+    /// The window of kTabSplitWindow with a tab-set container of two pages in the left cell.
     MWindow& Build()
     {
         windows.push_back(std::make_unique<MWindow>(module.GetDesktop(), "window"));
         MWindow& w = static_cast<MWindow&>(*windows.back());
-        w.LoadDefinition(*Definition(kWindow));
+        w.LoadDefinition(*Definition(kTabSplitWindow));
         tabs = dynamic_cast<MTabSet*>(w.Children[0]);
         split = dynamic_cast<MSplitter*>(w.Children[1]);
         left = split->GetCell({0, 0});
