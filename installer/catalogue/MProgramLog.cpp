@@ -6,6 +6,7 @@
 #include "kernel/MException.h"
 #include "kernel/MLock.h"
 #include "kernel/MLockerT.h"
+#include "kernel/MShowMessageBox.h"
 
 namespace {
 
@@ -21,6 +22,12 @@ ProgramLog& TheLog()
     return log;
 }
 
+// A fatal error's text goes into the log before its box is shown.
+void LogFatalError(const MStringT<60>& text)
+{
+    WriteToLog(text);
+}
+
 } // namespace
 
 void MProgramLog::Open(const MStringT<60>& path)
@@ -30,6 +37,8 @@ void MProgramLog::Open(const MStringT<60>& path)
     log.file.Close();
     MSet<unsigned char> mode = MFileMode::Write;
     log.file.Open(path, mode.With(MFileMode::Create));
+    if (log.file.IsOpen())
+        MSetFatalErrorLog(&LogFatalError);
 }
 
 void MProgramLog::Close()
@@ -37,6 +46,9 @@ void MProgramLog::Close()
     ProgramLog& log = TheLog();
     MLockerT<1> locker(log.lock);
     log.file.Close();
+    // Only ours is removed: a test or a later layer may have put its own in place.
+    if (MFatalErrorLog previous = MSetFatalErrorLog(nullptr); previous != &LogFatalError)
+        MSetFatalErrorLog(previous);
 }
 
 bool MProgramLog::IsOpen()

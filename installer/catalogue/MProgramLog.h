@@ -9,9 +9,10 @@ class MProgramLog
 {
 public:
     /// Opens (creating anew, so a run starts with an empty log) the file at path; any earlier
-    /// log is closed first. Opening errors pass; the log then stays closed.
+    /// log is closed first. Opening errors pass; the log then stays closed. An open log also
+    /// takes the text of every MShowFatalError, so a start that fails early leaves its reason.
     static void Open(const MStringT<60>& path);
-    /// Closes the log; later lines are dropped.
+    /// Closes the log; later lines are dropped, and fatal errors are no longer logged.
     static void Close();
     /// True while lines are written.
     [[nodiscard]] static bool IsOpen();

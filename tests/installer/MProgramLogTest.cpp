@@ -1,4 +1,7 @@
 #include "installer/catalogue/MProgramLog.h"
+
+#include "kernel/MException.h"
+#include "kernel/MShowMessageBox.h"
 #include "tests/installer/TestInstaller.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +61,17 @@ TEST(MProgramLog, EachRunStartsAnEmptyLog)
     const std::string text = ReadBytes(path);
     EXPECT_EQ(text.find("first run"), std::string::npos);
     EXPECT_NE(text.find("second run"), std::string::npos);
+}
+
+TEST(MProgramLog, AnOpenLogTakesFatalErrorsBeforeTheirBox)
+{
+    const std::string path = OpenTestLog();
+    const MMessageBoxPresenter presenter = MSetMessageBoxPresenter([](const MStringT<60>&) {});
+    MShowFatalError("Could not initialize the GUI subsystem.");
+    MProgramLog::Close();
+    MShowFatalError("after closing: not logged");
+    MSetMessageBoxPresenter(presenter);
+    ExpectStampedLines(ReadBytes(path), {"Could not initialize the GUI subsystem."});
 }
 
 // Two threads (GUI and download thread) writing at once: every line stays whole.
