@@ -74,10 +74,13 @@ void MFFT<T>::Clear()
 }
 
 template <class T>
-void MFFT<T>::AllocateScratch()
+T* MFFT<T>::PrepareScratch()
 {
+    if (!mSetup)
+        return nullptr;
     if (mScratch.empty())
         mScratch.resize(2 * static_cast<size_t>(Size > 2 ? Size : 2));
+    return mScratch.data();
 }
 
 template <class T>
@@ -112,13 +115,12 @@ void MFFT<T>::TransformScratch()
 template <class T>
 void MFFT<T>::Forward(T* data)
 {
-    if (!mSetup)
+    T* re = PrepareScratch();
+    if (re == nullptr)
         return;
-    AllocateScratch();
+    T* im = re + Size;
     const Setup& s = *mSetup;
     const int m = s.Complex;
-    T* re = mScratch.data();
-    T* im = re + Size;
     for (int k = 0; k < m; ++k) {
         const int r = s.Reversed[k];
         re[r] = data[2 * k];
@@ -143,13 +145,12 @@ void MFFT<T>::Forward(T* data)
 template <class T>
 void MFFT<T>::Inverse(T* data)
 {
-    if (!mSetup)
+    T* re = PrepareScratch();
+    if (re == nullptr)
         return;
-    AllocateScratch();
+    T* im = re + Size;
     const Setup& s = *mSetup;
     const int m = s.Complex;
-    T* re = mScratch.data();
-    T* im = re + Size;
     // Z[k] = (X[k] + conj X[M-k]) + i W^-k (X[k] - conj X[M-k]) = 2 FFT(z)[k]; loaded conjugated
     // and bit-reversed, so the forward butterflies give the conjugate of N z.
     re[0] = data[0] + data[1];

@@ -39,7 +39,8 @@ public:
 private:
     struct Setup;
 
-    void AllocateScratch();
+    /// The scratch's real parts (imaginary parts Size further), made on first use; null without tables.
+    T* PrepareScratch();
     void TransformScratch();
 
     std::vector<T> mScratch; // real parts, then imaginary parts
