@@ -90,4 +90,4 @@ for rate in 44100 48000 96000; do
         done
     done
 done
-sox -V1 -n -r 48000 -c 2 -b 16 sweep.wav synth 2 sine 40:16000 pinknoise gain -3
+sox -V1 -n -r 48000 -c 2 -b 16 sweep.wav synth 2 sine 40/16000 pinknoise gain -3
