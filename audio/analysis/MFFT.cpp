@@ -92,7 +92,30 @@ void MFFT<T>::TransformScratch()
     T* im = re + Size;
     const T* stageCos = s.StageCos.data();
     const T* stageSin = s.StageSin.data();
-    for (int h = 1; h < m; h <<= 1) {
+    int h = 1;
+    if (m >= 4) {
+        // The first two stages at once: their twiddles are 1 and -i, so no multiplications.
+        for (int b = 0; b < m; b += 4) {
+            T* r = re + b;
+            T* i = im + b;
+            const T r0 = r[0] + r[1], i0 = i[0] + i[1];
+            const T r1 = r[0] - r[1], i1 = i[0] - i[1];
+            const T r2 = r[2] + r[3], i2 = i[2] + i[3];
+            const T r3 = r[2] - r[3], i3 = i[2] - i[3];
+            r[0] = r0 + r2;
+            i[0] = i0 + i2;
+            r[2] = r0 - r2;
+            i[2] = i0 - i2;
+            r[1] = r1 + i3; // a1 - i a3
+            i[1] = i1 - r3;
+            r[3] = r1 - i3;
+            i[3] = i1 + r3;
+        }
+        h = 4;
+        stageCos += 3;
+        stageSin += 3;
+    }
+    for (; h < m; h <<= 1) {
         for (int block = 0; block < m; block += 2 * h) {
             T* ar = re + block;
             T* ai = im + block;

@@ -134,7 +134,7 @@ TEST(MAudioBufferSpectrumBitmapGenerator, OnePixelAxisShowsTheFirstSample)
         ASSERT_EQ(vertical.GetRow(1)[x].GetValue(), two.GetRow(63 - x)[0].GetValue()) << x;
 }
 
-TEST(MAudioBufferSpectrumBitmapGenerator, SameThreadsPictureWithAnyWorkerCount)
+TEST(MAudioBufferSpectrumBitmapGenerator, ConcurrentSlicesGiveOnePictureWithAnyWorkerCount)
 {
     MAudioBuffer buffer;
     buffer.Load(MStringT<60>((AudioFolder() + "sweep.wav").c_str()));
