@@ -2,8 +2,8 @@
 
 #include "audio/MAudioBuffer.h"
 #include "graphics/MBitmap.h"
+#include "kernel/MComputationPool.h"
 #include "kernel/MException.h"
-#include "kernel/MGlobals.h"
 #include "kernels/MArray_Float.h"
 
 #include <algorithm>
@@ -64,9 +64,9 @@ void MAudioBufferSpectrumBitmapGenerator::GenerateBitmap(MAudioBuffer& buffer, M
         bitmap.Fill(MColor(0, 0, 0, 0));
         return;
     }
-    MThreadPool& pool = MGlobalsInstance().ThreadPools[0];
+    // A pool the owner has already started keeps its worker count.
+    MThreadPool& pool = MComputationPool();
     if (Tasks.GetCount() == 0) {
-        pool.Start(false, -1);
         for (int i = 0; i < pool.GetThreadCount(); ++i)
             Tasks.Add(new MProcessingTask(*this));
         if (Tasks.GetCount() == 0)
