@@ -1,7 +1,9 @@
 #include "audio/analysis/MFFT.h"
 
 #include <cmath>
+#include <immintrin.h>
 #include <numbers>
+#include <type_traits>
 
 // The real transform of N samples is a complex transform of M = N / 2 values z[k] = x[2k] +
 // i x[2k+1], split afterwards into the spectrum of the even and odd samples (and joined back
@@ -121,6 +123,26 @@ void MFFT<T>::TransformScratch()
             T* ai = im + block;
             T* br = ar + h;
             T* bi = ai + h;
+            if constexpr (std::is_same_v<T, float>) {
+                if (h >= 4) {
+                    // Four butterflies at a time; the same products and sums as below.
+                    for (int j = 0; j < h; j += 4) {
+                        const __m128 c = _mm_loadu_ps(stageCos + j);
+                        const __m128 sn = _mm_loadu_ps(stageSin + j);
+                        const __m128 xr = _mm_loadu_ps(br + j);
+                        const __m128 xi = _mm_loadu_ps(bi + j);
+                        const __m128 tr = _mm_sub_ps(_mm_mul_ps(c, xr), _mm_mul_ps(sn, xi));
+                        const __m128 ti = _mm_add_ps(_mm_mul_ps(c, xi), _mm_mul_ps(sn, xr));
+                        const __m128 yr = _mm_loadu_ps(ar + j);
+                        const __m128 yi = _mm_loadu_ps(ai + j);
+                        _mm_storeu_ps(br + j, _mm_sub_ps(yr, tr));
+                        _mm_storeu_ps(bi + j, _mm_sub_ps(yi, ti));
+                        _mm_storeu_ps(ar + j, _mm_add_ps(yr, tr));
+                        _mm_storeu_ps(ai + j, _mm_add_ps(yi, ti));
+                    }
+                    continue;
+                }
+            }
             for (int j = 0; j < h; ++j) {
                 const T tr = stageCos[j] * br[j] - stageSin[j] * bi[j];
                 const T ti = stageCos[j] * bi[j] + stageSin[j] * br[j];
