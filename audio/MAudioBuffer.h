@@ -1,10 +1,13 @@
 #pragma once
 
+#include "kernel/MColor.h"
 #include "kernel/MList.h"
 #include "kernel/MString.h"
 
 #include <cstdint>
 
+class MBitmap;
+class MEnvelopeComputer;
 class MStream;
 class MWAVCustomChunks;
 
@@ -79,6 +82,42 @@ public:
     /// of the data; otherwise the frames must lie within Length.
     void Convert(void* data, int bytes, int bits, int channels, char isFloat, int skipChannels,
                  int startFrame);
+
+    // --- Analysis and pictures ------------------------------------------------------------------
+
+    /// The value scales of a waveform picture.
+    struct BitmapTransformation
+    {
+        enum Enum : int32_t
+        {
+            None = 0,
+            Abs = 1,
+            Sqr = 2,
+            dBLR1 = 3, ///< 80 dB: 1e-4 gives 0, 1 gives 1
+            dBLR0 = 4, ///< 120 dB: 1e-6 gives 0, 1 gives 1
+        };
+    };
+
+    /// Paints samples first .. last of every channel (colour1 for even channels, colour2 for odd
+    /// ones), value high at the top (or left) and low at the bottom (or right): a polyline when
+    /// the range has fewer steps than the time axis has pixels, else min-max spans. Throws
+    /// "Bitmap is not initialized." (0) for a bitmap without pixels; an empty buffer draws nothing.
+    void CreateBitmap(MBitmap& bitmap, char vertical, int first, int last, double low, double high,
+                      MColor colour1, MColor colour2, BitmapTransformation::Enum transformation,
+                      char normalise);
+    /// The largest sample magnitude over every channel, also stored in Peak.
+    float UpdatePeak();
+
+    /// Resamples every channel to length samples (sinc: the 37-tap sinc table, else the cubic
+    /// stretch); scaleGain multiplies by the old over the new length. A length of 0 or less
+    /// clears the channels.
+    void ResampleToLength(int length, char sinc, char scaleGain);
+    /// Writes (or adds) count frames at destinationStart from source read at sourcePosition
+    /// advancing by step (> 0), times gain or the envelope, panned and widened when this buffer
+    /// is stereo; returns the source position after the frames read.
+    double TransferStretch(int destinationStart, int count, MAudioBuffer& source, double sourcePosition,
+                           double step, float gain, float pan, float width, MEnvelopeComputer* envelope,
+                           char add);
 
     // --- Reading --------------------------------------------------------------------------------
 

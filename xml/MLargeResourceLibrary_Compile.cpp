@@ -6,11 +6,12 @@
 #include "io/MMD5Stream.h"
 #include "io/MPathFormat.h"
 #include "io/MZSTDStream.h"
+#include "kernel/MComputationPool.h"
 #include "kernel/MException.h"
-#include "kernel/MGlobals.h"
 #include "kernel/MList.h"
 #include "kernel/MLockerT.h"
 #include "kernel/MStringFormatter.h"
+#include "kernel/MThreadPool.h"
 #include "xml/MLargeResourceLibraryCompileTask.h"
 #include "xml/MProgressReporter.h"
 #include "xml/MXmlItemIterators.h"
@@ -54,21 +55,11 @@ void Record(MXmlItem& item, long long start, long long size)
     SetInt64(item, MLargeResourceLibrary::AttributeFileSize, size);
 }
 
-// The first process-wide pool, which takes the system's computations; started when it has no
-// workers yet.
-MThreadPool& GetPool()
-{
-    MThreadPool& pool = MGlobalsInstance().ThreadPools[0];
-    if (pool.GetThreadCount() == 0)
-        pool.Start(false, -1);
-    return pool;
-}
-
 // Runs tasks [first, count) on the pool and reports them done.
 void RunTasks(MList<MLargeResourceLibraryCompileTask>& tasks, int first, MProgressReporter* progress)
 {
     const int last = tasks.GetCount();
-    GetPool().ProcessTasks(tasks, 2, first, last, nullptr);
+    MComputationPool().ProcessTasks(tasks, 2, first, last, nullptr);
     if (progress != nullptr && last > first)
         progress->Increase(last - first);
 }

@@ -20,22 +20,13 @@ namespace {
 // under noise, so FLAC and MP3 have something to code.
 const std::string& Folder()
 {
-    static const std::string folder = [] {
-        char name[] = "/tmp/vantreel-audio-bench-XXXXXX";
-        const std::string made = mkdtemp(name) ? name : "/tmp";
-        static std::string remove = "rm -rf " + made;
-        std::atexit([] { std::system(remove.c_str()); });
-        const std::string commands =
-            "cd " + made +
-            " && sox -V1 -n -r 44100 -c 2 -b 24 -e signed long.wav synth 600 sine 440 sine 661 gain -6"
-            " && sox -V1 -n -r 44100 -c 2 -b 24 noise.wav synth 600 pinknoise gain -24"
-            " && sox -V1 -m long.wav noise.wav -t wavpcm -b 24 -e signed mixed.wav"
-            " && mv mixed.wav long.wav && rm noise.wav"
-            " && flac -s -8 -f -o long.flac long.wav && lame --quiet -b 192 long.wav long.mp3";
-        if (std::system(commands.c_str()) != 0)
-            std::fprintf(stderr, "could not make the files in %s\n", made.c_str());
-        return made + "/";
-    }();
+    static const std::string folder = MakeBenchFolder(
+        "vantreel-audio-bench",
+        "sox -V1 -n -r 44100 -c 2 -b 24 -e signed long.wav synth 600 sine 440 sine 661 gain -6"
+        " && sox -V1 -n -r 44100 -c 2 -b 24 noise.wav synth 600 pinknoise gain -24"
+        " && sox -V1 -m long.wav noise.wav -t wavpcm -b 24 -e signed mixed.wav"
+        " && mv mixed.wav long.wav && rm noise.wav"
+        " && flac -s -8 -f -o long.flac long.wav && lame --quiet -b 192 long.wav long.mp3");
     return folder;
 }
 

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -16,6 +17,23 @@ inline std::string ProgramBesideBenchmark(const std::string& name)
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
     return path.substr(0, path.rfind('/') + 1) + name;
+}
+
+/// A private folder under /tmp (removed at exit) in which commands have made a benchmark's files;
+/// a failure is reported and the benchmarks then fail on the missing files.
+inline std::string MakeBenchFolder(const std::string& prefix, const std::string& commands)
+{
+    std::string name = "/tmp/" + prefix + "-XXXXXX";
+    const std::string made = mkdtemp(name.data()) ? name : "/tmp";
+    static std::string remove;
+    remove += " " + made;
+    static const bool registered = [] {
+        return std::atexit([] { std::system(("rm -rf" + remove).c_str()); }) == 0;
+    }();
+    (void)registered;
+    if (std::system(("cd " + made + " && " + commands).c_str()) != 0)
+        std::fprintf(stderr, "could not make the files in %s\n", made.c_str());
+    return made + "/";
 }
 
 /// Runs the command (its output to /dev/null) once per iteration as the iteration's time.

@@ -80,3 +80,14 @@ sox -V1 wav_s16.wav -c 1 mono.wav
 lame --quiet -b 128 mono.wav mp3_mono.mp3
 cat mp3_mono.mp3 mp3_stereo.mp3 > mp3_mono_then_stereo.mp3
 mpg123 -q --no-gapless -e f32 -s mp3_stereo.mp3 > mp3_stereo.mp3.f32
+
+# Tones for the pitch detector (sine, saw, square at three rates) and a sweep beside pink noise
+# for the waveform and spectrogram pictures.
+for rate in 44100 48000 96000; do
+    for shape in sine sawtooth square; do
+        for f in 55 110 220 440 1000; do
+            sox -V1 -n -r $rate -c 1 -b 32 -e floating-point "tone_${shape}_${f}_${rate}.wav" synth 0.5 $shape $f gain -6
+        done
+    done
+done
+sox -V1 -n -r 48000 -c 2 -b 16 sweep.wav synth 2 sine 40/16000 pinknoise gain -3

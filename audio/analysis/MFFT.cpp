@@ -1,0 +1,229 @@
+#include "audio/analysis/MFFT.h"
+
+#include <cmath>
+#include <immintrin.h>
+#include <numbers>
+#include <type_traits>
+
+// The real transform of N samples is a complex transform of M = N / 2 values z[k] = x[2k] +
+// i x[2k+1], split afterwards into the spectrum of the even and odd samples (and joined back
+// before the inverse, which runs the same complex transform on conjugates). The complex
+// transform works on split real and imaginary arrays in the scratch (so every butterfly loop
+// runs over contiguous floats), radix 2, decimation in time after a bit-reversed load.
+
+template <class T>
+struct MFFT<T>::Setup
+{
+    int Complex = 0;                   // M = N / 2
+    std::vector<int32_t> Reversed;     // bit-reversed index of each of the M values
+    std::vector<T> StageCos, StageSin; // per stage of half size h: exp(-i pi j / h), j < h, h = 1, 2, 4 ...
+    std::vector<T> SplitCos, SplitSin; // cos and sin of 2 pi k / N, k < M
+};
+
+template <class T>
+MFFT<T>::MFFT() = default;
+
+template <class T>
+MFFT<T>::~MFFT()
+{
+    Clear();
+}
+
+template <class T>
+void MFFT<T>::SetSize(int size)
+{
+    if (size == Size)
+        return;
+    Clear();
+    int log2 = 0;
+    for (int n = size; n > 1; n >>= 1)
+        ++log2;
+    Log2 = log2;
+    if (log2 >= 1) {
+        auto setup = std::make_unique<Setup>();
+        const int m = 1 << (log2 - 1);
+        setup->Complex = m;
+        setup->Reversed.resize(m);
+        for (int k = 0; k < m; ++k) {
+            int r = 0;
+            for (int bit = 1, j = k; bit < m; bit <<= 1, j >>= 1)
+                r = (r << 1) | (j & 1);
+            setup->Reversed[k] = r;
+        }
+        for (int h = 1; h < m; h <<= 1)
+            for (int j = 0; j < h; ++j) {
+                setup->StageCos.push_back(static_cast<T>(std::cos(std::numbers::pi * j / h)));
+                setup->StageSin.push_back(static_cast<T>(-std::sin(std::numbers::pi * j / h)));
+            }
+        setup->SplitCos.resize(m);
+        setup->SplitSin.resize(m);
+        for (int k = 0; k < m; ++k) {
+            setup->SplitCos[k] = static_cast<T>(std::cos(std::numbers::pi * k / m));
+            setup->SplitSin[k] = static_cast<T>(std::sin(std::numbers::pi * k / m));
+        }
+        mSetup = std::move(setup);
+    }
+    mInverseSize = static_cast<T>(1.0 / size);
+    Size = size;
+}
+
+template <class T>
+void MFFT<T>::Clear()
+{
+    mSetup.reset();
+    mScratch.clear();
+    mScratch.shrink_to_fit();
+}
+
+template <class T>
+T* MFFT<T>::PrepareScratch()
+{
+    if (!mSetup)
+        return nullptr;
+    if (mScratch.empty())
+        mScratch.resize(2 * static_cast<size_t>(Size > 2 ? Size : 2));
+    return mScratch.data();
+}
+
+template <class T>
+void MFFT<T>::TransformScratch()
+{
+    const Setup& s = *mSetup;
+    const int m = s.Complex;
+    T* re = mScratch.data();
+    T* im = re + Size;
+    const T* stageCos = s.StageCos.data();
+    const T* stageSin = s.StageSin.data();
+    int h = 1;
+    if (m >= 4) {
+        // The first two stages at once: their twiddles are 1 and -i, so no multiplications.
+        for (int b = 0; b < m; b += 4) {
+            T* r = re + b;
+            T* i = im + b;
+            const T r0 = r[0] + r[1], i0 = i[0] + i[1];
+            const T r1 = r[0] - r[1], i1 = i[0] - i[1];
+            const T r2 = r[2] + r[3], i2 = i[2] + i[3];
+            const T r3 = r[2] - r[3], i3 = i[2] - i[3];
+            r[0] = r0 + r2;
+            i[0] = i0 + i2;
+            r[2] = r0 - r2;
+            i[2] = i0 - i2;
+            r[1] = r1 + i3; // a1 - i a3
+            i[1] = i1 - r3;
+            r[3] = r1 - i3;
+            i[3] = i1 + r3;
+        }
+        h = 4;
+        stageCos += 3;
+        stageSin += 3;
+    }
+    for (; h < m; h <<= 1) {
+        for (int block = 0; block < m; block += 2 * h) {
+            T* ar = re + block;
+            T* ai = im + block;
+            T* br = ar + h;
+            T* bi = ai + h;
+            if constexpr (std::is_same_v<T, float>) {
+                if (h >= 4) {
+                    // Four butterflies at a time; the same products and sums as below.
+                    for (int j = 0; j < h; j += 4) {
+                        const __m128 c = _mm_loadu_ps(stageCos + j);
+                        const __m128 sn = _mm_loadu_ps(stageSin + j);
+                        const __m128 xr = _mm_loadu_ps(br + j);
+                        const __m128 xi = _mm_loadu_ps(bi + j);
+                        const __m128 tr = _mm_sub_ps(_mm_mul_ps(c, xr), _mm_mul_ps(sn, xi));
+                        const __m128 ti = _mm_add_ps(_mm_mul_ps(c, xi), _mm_mul_ps(sn, xr));
+                        const __m128 yr = _mm_loadu_ps(ar + j);
+                        const __m128 yi = _mm_loadu_ps(ai + j);
+                        _mm_storeu_ps(br + j, _mm_sub_ps(yr, tr));
+                        _mm_storeu_ps(bi + j, _mm_sub_ps(yi, ti));
+                        _mm_storeu_ps(ar + j, _mm_add_ps(yr, tr));
+                        _mm_storeu_ps(ai + j, _mm_add_ps(yi, ti));
+                    }
+                    continue;
+                }
+            }
+            for (int j = 0; j < h; ++j) {
+                const T tr = stageCos[j] * br[j] - stageSin[j] * bi[j];
+                const T ti = stageCos[j] * bi[j] + stageSin[j] * br[j];
+                br[j] = ar[j] - tr;
+                bi[j] = ai[j] - ti;
+                ar[j] += tr;
+                ai[j] += ti;
+            }
+        }
+        stageCos += h;
+        stageSin += h;
+    }
+}
+
+template <class T>
+void MFFT<T>::Forward(T* data)
+{
+    T* re = PrepareScratch();
+    if (re == nullptr)
+        return;
+    T* im = re + Size;
+    const Setup& s = *mSetup;
+    const int m = s.Complex;
+    for (int k = 0; k < m; ++k) {
+        const int r = s.Reversed[k];
+        re[r] = data[2 * k];
+        im[r] = data[2 * k + 1];
+    }
+    TransformScratch();
+    data[0] = re[0] + im[0];
+    data[1] = re[0] - im[0];
+    for (int k = 1; k < m; ++k) {
+        // Even part E = (Z[k] + conj Z[M-k]) / 2, odd part -i W^k (Z[k] - conj Z[M-k]) / 2.
+        const T er = re[k] + re[m - k];
+        const T ei = im[k] - im[m - k];
+        const T dr = re[k] - re[m - k];
+        const T di = im[k] + im[m - k];
+        const T c = s.SplitCos[k];
+        const T sn = s.SplitSin[k]; // W^k = c - i sn
+        data[2 * k] = T(0.5) * (er + c * di - sn * dr);
+        data[2 * k + 1] = T(0.5) * (ei - c * dr - sn * di);
+    }
+}
+
+template <class T>
+void MFFT<T>::Inverse(T* data)
+{
+    T* re = PrepareScratch();
+    if (re == nullptr)
+        return;
+    T* im = re + Size;
+    const Setup& s = *mSetup;
+    const int m = s.Complex;
+    // Z[k] = (X[k] + conj X[M-k]) + i W^-k (X[k] - conj X[M-k]) = 2 FFT(z)[k]; loaded conjugated
+    // and bit-reversed, so the forward butterflies give the conjugate of N z.
+    re[0] = data[0] + data[1];
+    im[0] = -(data[0] - data[1]);
+    for (int k = 1; k < m; ++k) {
+        const T xr = data[2 * k];
+        const T xi = data[2 * k + 1];
+        const T yr = data[2 * (m - k)];
+        const T yi = -data[2 * (m - k) + 1];
+        const T pr = xr + yr;
+        const T pi = xi + yi;
+        const T qr = xr - yr;
+        const T qi = xi - yi;
+        const T c = s.SplitCos[k];
+        const T sn = s.SplitSin[k];
+        const int r = s.Reversed[k];
+        re[r] = pr - (c * qi + sn * qr);
+        im[r] = -(pi + c * qr - sn * qi);
+    }
+    TransformScratch();
+    T factor = InverseGain;
+    if (NormaliseInverse)
+        factor *= mInverseSize;
+    const bool scale = std::fabs(factor - 1) >= 1e-10;
+    for (int k = 0; k < m; ++k) {
+        data[2 * k] = scale ? re[k] * factor : re[k];
+        data[2 * k + 1] = scale ? -im[k] * factor : -im[k];
+    }
+}
+
+template class MFFT<float>;
