@@ -595,8 +595,8 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
         {"buttonimageclicked", 32, 24, accent},
         {"checkboxonnormal", 12, 12, accent},
         {"checkboxoffnormal", 12, 12, dark},
-        {"radiobuttononnormal", 12, 12, accent},
-        {"radiobuttonoffnormal", 12, 12, dark},
+        {"radiobuttononnormal", 10, 10, accent},
+        {"radiobuttonoffnormal", 10, 10, dark},
         {"trackerimagenormal", 64, 8, dark},
         {"trackerselectornormal", 64, 8, accent},
         {"trackervaluebuttonnormal", 8, 16, light},
@@ -628,6 +628,48 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     for (const char* element : {"window", "display", "menu"})
         SetAttr(root.AddSubItem(element).AddSubItem("image"), "id",
                 (std::string(element) + "imagenormal").c_str());
+    // Caption bands: heights and the window's top border are the ones layouts are tuned for.
+    const char* const captionNames[3] = {"smallcaption", "normalcaption", "largecaption"};
+    const int captionHeights[3] = {31, 36, 44};
+    const char* const captionFonts[3] = {"normal", "large1", "large2"};
+    for (const char* element : {"window", "panel"})
+        for (int i = 0; i < 3; ++i) {
+            MXmlItem& caption = root.GetSubItem(element).AddSubItem(captionNames[i]);
+            SetAttr(caption, "captionheight", captionHeights[i]);
+            SetAttr(caption, "captionfont", captionFonts[i]);
+            SetAttr(caption, "contentleftborder", 6);
+            SetAttr(caption, "contentrightborder", 4);
+            SetAttr(caption, "contenttopborder", 3);
+            SetAttr(caption, "contentbottomborder", 3);
+            if (std::string(element) == "window")
+                SetAttr(caption, "topborder", 8);
+            else
+                SetAttr(caption.AddSubItem("normal").AddSubItem("image"), "id",
+                        (std::string("panel") + captionNames[i] + "normal").c_str());
+        }
+    MXmlItem& button = root.AddSubItem("button");
+    SetAttr(button, "contentmovex", 1);
+    SetAttr(button, "contentmovey", 1);
+    MXmlItem& buttonImage = button.AddSubItem("image");
+    SetAttr(buttonImage.AddSubItem("normal").AddSubItem("image"), "id", "buttonimagenormal");
+    SetAttr(buttonImage.AddSubItem("clicked").AddSubItem("image"), "id", "buttonimageclicked");
+    // Check marks: the check box's "on" column is 14 wide, the radio button's mark 10.
+    for (const auto& [element, width] : {std::pair{"checkbox", 14}, {"radiobutton", 10}}) {
+        MXmlItem& box = root.AddSubItem(element);
+        for (const char* state : {"on", "off"}) {
+            MXmlItem& normal = box.AddSubItem(state).AddSubItem("normal");
+            SetAttr(normal, "width", width);
+            SetAttr(normal, "height", width);
+            SetAttr(normal.AddSubItem("image"), "id", (std::string(element) + state + "normal").c_str());
+        }
+    }
+    // Knob faces turn with the value, from 30 degrees past the bottom on either side.
+    for (const char* element : {"knob", "rotator"}) {
+        MXmlItem& knob = root.AddSubItem(element);
+        SetAttr(knob, "enablerotation", 1);
+        SetAttr(knob, "baseangle", "0.523598776");
+        SetAttr(knob.AddSubItem("image"), "id", (std::string(element) + "imagenormal").c_str());
+    }
     SetAttr(root.AddSubItem("knobindisplay"), "enabled", 1);
     SetAttr(root.AddSubItem("rotatorindisplay"), "enabled", 1);
     for (const char* element : {"knobincontrol", "knobineditor", "rotatorincontrol", "rotatorineditor"})
