@@ -287,21 +287,21 @@ TEST_F(Textured, ScalingModesAndOversampling)
         int Mode;
         int BorderX, Width, ImageWidth;
     };
-    // buttonimagenormal is 32 x 24.
+    // buttonimagenormal is 48 x 40.
     const Case cases[] = {
-        {"<x borderx=\"15\" width=\"5\"><normal><image id=\"buttonimagenormal\"/></normal></x>", 0, 15, 32,
-         32},
+        {"<x borderx=\"15\" width=\"5\"><normal><image id=\"buttonimagenormal\"/></normal></x>", 0, 15, 48,
+         48},
         {"<x borderx=\"15\" width=\"5\"><normal><image id=\"buttonimagenormal\" "
          "Oversampling=\"2\"/></normal></x>",
-         0, 15, 32, 32},
+         0, 15, 48, 48},
         {"<x borderx=\"15\" width=\"5\"><normal><image id=\"buttonimagenormal\" "
          "Oversampling=\"3\"/></normal></x>",
-         0, 10, 20, 20},
-        {"<x borderx=\"15\" width=\"5\"><normal><image id=\"buttonimagenormal\"/></normal></x>", 1, 15, 64,
-         64},
+         0, 10, 32, 32},
+        {"<x borderx=\"15\" width=\"5\"><normal><image id=\"buttonimagenormal\"/></normal></x>", 1, 15, 96,
+         96},
         {"<x borderx=\"15\" width=\"5\"><normal><image id=\"buttonimagenormal\" "
          "Oversampling=\"2\"/></normal></x>",
-         -1, 15, 32, 32},
+         -1, 15, 48, 48},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Xml + std::string(" mode ") + std::to_string(c.Mode));
@@ -315,8 +315,8 @@ TEST_F(Textured, ScalingModesAndOversampling)
     TS::ControlPainter p;
     LoadPainter(*style, p, cases[4].Xml, -1);
     p.NormalPainter().Downsample();
-    EXPECT_EQ(p.NormalPainter().Images[0]->Bitmap.GetWidth(), 16);
-    EXPECT_EQ(p.NormalPainter().FirstImageSize, (MVector2DT<int>{16, 12}));
+    EXPECT_EQ(p.NormalPainter().Images[0]->Bitmap.GetWidth(), 24);
+    EXPECT_EQ(p.NormalPainter().FirstImageSize, (MVector2DT<int>{24, 20}));
 }
 
 // --- Painting -----------------------------------------------------------------------------------------
@@ -494,9 +494,9 @@ TEST_F(Textured, VerticalTrackerFromTheTrackerAndKnobVariants)
         MXmlItem& t = root.AddSubItem("tracker");
         Set(t.AddSubItem("image").AddSubItem("normal").AddSubItem("image"), "id", "trackerimagenormal");
     });
-    // trackerimagenormal is 64 x 8; turned for the vertical tracker.
-    EXPECT_EQ(style->VTracker.Image.NormalPainter().Images[0]->Bitmap.GetWidth(), 8);
-    EXPECT_EQ(style->VTracker.Image.NormalPainter().Images[0]->Bitmap.GetHeight(), 64);
+    // trackerimagenormal is 32 x 12; turned for the vertical tracker.
+    EXPECT_EQ(style->VTracker.Image.NormalPainter().Images[0]->Bitmap.GetWidth(), 12);
+    EXPECT_EQ(style->VTracker.Image.NormalPainter().Images[0]->Bitmap.GetHeight(), 32);
     EXPECT_EQ(style->VTracker.Vertical, 1);
     // The built-in library enables "knobindisplay" only.
     EXPECT_EQ(style->VariantPointers[4], &style->Variants[4]);

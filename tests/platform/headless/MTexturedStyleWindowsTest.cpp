@@ -1,9 +1,21 @@
 #include "tests/platform/headless/HeadlessFixture.h"
 
+#include "gui/controls/MButton.h"
+#include "gui/controls/MCheckBox.h"
+#include "gui/controls/MControlValueVerticalDragging.h"
+#include "gui/controls/MPanel.h"
+#include "gui/controls/MProgressBar.h"
+#include "gui/controls/MScrollBar.h"
+#include "gui/controls/MStatic.h"
+#include "gui/controls/MTracker.h"
+#include "gui/core/MWindow.h"
 #include "gui/style/MBuiltInStyle.h"
 #include "gui/style/MTexturedStyle.h"
+#include "gui/values/MValueNumber.h"
+#include "tests/platform/headless/GoldenSupport.h"
 #include "xml/MResourceLibrary.h"
 #include "xml/MXmlItem.h"
+#include "xml/MXmlStore.h"
 
 namespace {
 
@@ -44,6 +56,62 @@ protected:
         MXmlItem& root = textured.GetResources().GetDefinition();
         const MStringAndHashT<24> key(MStringT<60>("Resize"));
         return root.HasAttribute(key) ? root.GetExistingAttribute(key).GetDouble() : 1.0;
+    }
+    /// The style again at a size factor, inverted or not.
+    void Configure(double resize, int inverted)
+    {
+        MXmlItem config(MStringT<60>("StyleConfiguration"));
+        config.SetAttribute(MStringAndHashT<24>(MStringT<60>("Resize")), MXmlStore::ToVariant(resize));
+        config.SetAttribute(MStringAndHashT<24>(MStringT<60>("InvertColors")),
+                            MXmlStore::ToVariant(static_cast<int32_t>(inverted)));
+        textured.MBaseStyle::LoadConfiguration(config);
+        textured.Initialize(module);
+    }
+    /// Every control type that exists today, in panels of the three caption sizes.
+    MWindow& Gallery()
+    {
+        windows.push_back(std::make_unique<MWindow>(module.GetDesktop(), "gallery"));
+        MWindow& w = static_cast<MWindow&>(*windows.back());
+        w.SetFlag2(MControlFlags2::MoveToScreenCenter, false);
+        w.SetCaption("Gallery", MCaptionType::Small);
+        auto* column = new MLayoutTop(w);
+        const MCaptionType::Enum captions[3] = {MCaptionType::Small, MCaptionType::Normal,
+                                                MCaptionType::Large};
+        const char* const names[3] = {"Small", "Normal", "Large"};
+        for (int i = 0; i < 3; ++i) {
+            auto* panel = new MPanel(w, names[i], 1);
+            panel->SetCaption(names[i], captions[i]);
+            column->Add(*panel);
+            auto* row = new MLayoutLeft(*panel);
+            const auto add = [row](MControl* c) { row->Add(*c); };
+            if (i == 0) {
+                add(new MButton(*panel, "button", MContent("Button", 24)));
+                auto* disabled = new MButton(*panel, "disabled", MContent("Off", 24));
+                disabled->SetEnabled(false);
+                add(disabled);
+                add(new MCheckBox(*panel, "check", MContent("Check", 24),
+                                  MTypeStorage<char, char>::Value(1)));
+                auto* radio =
+                    new MCheckBox(*panel, "radio", MContent("Radio", 24), MTypeStorage<char, char>::Value(0));
+                radio->CheckFlags |= MCheckBox::RadioButton;
+                add(radio);
+            } else if (i == 1) {
+                add(new MTracker(*panel, "tracker", new MValueDouble(MValueDouble::Storage::Value(0.4), 0, 1),
+                                 1, nullptr, 0));
+                auto* bar = new MProgressBar(*panel, "progress", 0, 100);
+                bar->SetValue(60, 1);
+                add(bar);
+                add(new MStatic(*panel, "static", MContent("Static", 24), 0));
+            } else {
+                add(new MScrollBar(*panel, "scroll", MOrientation::Horizontal, 0, 100, 30, 20));
+                add(new MKnob(*panel, "knob", "Knob",
+                              new MValueDouble(MValueDouble::Storage::Value(0.7), 0, 1), 1));
+            }
+        }
+        w.MakeWindow();
+        w.Show();
+        system->AdvanceClock(1);
+        return w;
     }
     MTexturedStyle textured;
 };
@@ -94,4 +162,24 @@ TEST_F(TexturedWindows, NoStyleAnswerOutlivesInitialize)
         56);
     owned.Invalidate();
     system->AdvanceClock(1);
+}
+
+TEST_F(TexturedWindows, TheGalleryAtThreeSizesAndInverted)
+{
+    const struct
+    {
+        double Resize;
+        int Inverted;
+        const char* Name;
+    } cases[] = {{1.0, 0, "textured_gallery_100"},
+                 {1.5, 0, "textured_gallery_150"},
+                 {2.0, 0, "textured_gallery_200"},
+                 {1.0, 1, "textured_gallery_inverted"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Configure(c.Resize, c.Inverted);
+        MWindow& w = Gallery();
+        ExpectGoldenPicture(*system, w, c.Name);
+        windows.clear();
+    }
 }
