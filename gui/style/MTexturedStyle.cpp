@@ -9,10 +9,12 @@
 #include "io/MFile.h"
 #include "io/MFileFilter.h"
 #include "io/MFileStream.h"
+#include "io/MModule.h"
 #include "io/MPathFormat.h"
 #include "kernel/MException.h"
 #include "kernel/MStringList.h"
 #include "xml/MResourceLibrary.h"
+#include "xml/MResources.h"
 #include "xml/MXmlStore.h"
 
 #include <cmath>
@@ -160,6 +162,26 @@ MStyle& MTexturedStyle::GetStyleForWindow(MControl& window)
     WindowVariants.push_back(std::move(variant));
     restore();
     return *WindowVariants.back();
+}
+
+MStringT<60> MTexturedStyle::InstallBuiltInLibrary()
+{
+    const MStringT<60> folder = MModule::GetDataPath_Global("MTexturedStyles");
+    const MStringT<60> file = MPathFormat<0>::AppendExtension(MPathFormat<0>::AppendPath(folder, "Charcoal"),
+                                                              MResourceLibrary::StyleFileExt);
+    if (MFile::Exists(file, 1))
+        return file;
+    MResourceLibrary::Item& item = MGetResources().Get("mstyle");
+    const MStringT<60> partial = MPathFormat<0>::AppendExtension(file, "partial");
+    {
+        MFileStream out(partial, MSet<unsigned char>(MFileMode::Write).With(MFileMode::Create));
+        MStream& in = item.GetStream();
+        char buffer[65536];
+        for (long long got; (got = in.Read(buffer, sizeof(buffer))) > 0;)
+            out.Write(buffer, got);
+    }
+    MFile::Rename(partial, file);
+    return file;
 }
 
 // --- Initialisation ----------------------------------------------------------------------------------------

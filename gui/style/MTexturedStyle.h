@@ -307,6 +307,11 @@ public:
     bool IsSameConfiguration(MXmlItem& configuration) override;
     MStyle* Duplicate() override { return new MTexturedStyle; }
     void Initialize(MWindowsModule& module) override;
+    /// Writes the built-in library as "Charcoal.mstyle" into the global data folder's
+    /// "MTexturedStyles" unless a file of that name is there, so that the style folder holds the
+    /// style configurations fall back to. Written beside and renamed, so a reader never sees half
+    /// a file. Returns the path.
+    static MStringT<60> InstallBuiltInLibrary();
 
     // --- One control --------------------------------------------------------------------------
 

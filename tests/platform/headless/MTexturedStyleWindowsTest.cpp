@@ -12,6 +12,8 @@
 #include "gui/style/MBuiltInStyle.h"
 #include "gui/style/MTexturedStyle.h"
 #include "gui/values/MValueNumber.h"
+#include "io/MFile.h"
+#include "kernel/MStringList.h"
 #include "tests/platform/headless/GoldenSupport.h"
 #include "xml/MResourceLibrary.h"
 #include "xml/MXmlItem.h"
@@ -182,4 +184,24 @@ TEST_F(TexturedWindows, TheGalleryAtThreeSizesAndInverted)
         ExpectGoldenPicture(*system, w, c.Name);
         windows.clear();
     }
+}
+
+TEST_F(TexturedWindows, AStyleConfiguredWithoutAFileFindsTheInstalledCharcoal)
+{
+    const MStringT<60> path = MTexturedStyle::InstallBuiltInLibrary();
+    EXPECT_TRUE(MFile::Exists(path, 1));
+    EXPECT_EQ(MTexturedStyle::InstallBuiltInLibrary().GetSTDString(), path.GetSTDString()); // kept
+    MTexturedStyle configured;
+    MXmlItem config(MStringT<60>("StyleConfiguration"));
+    config.SetAttribute(MStringAndHashT<24>(MStringT<60>("Style")),
+                        MXmlStore::ToVariant(MStringT<60>("Missing")));
+    configured.Module = &module;
+    configured.LoadConfiguration(config);
+    EXPECT_EQ(configured.StyleName.GetSTDString(), "Charcoal");
+    configured.Initialize(module);
+    EXPECT_EQ(configured.GetCaptionHeight(MControlType::Window, MCaptionType::Small, 1), 31);
+    MStringList names;
+    configured.GetResourceList(names);
+    ASSERT_GE(names.GetCount(), 1);
+    EXPECT_EQ(names[0].GetSTDString(), "Charcoal");
 }
