@@ -36,14 +36,12 @@ void Set(MXmlItem& item, const char* name, int value)
     item.SetAttribute(Key(name), MXmlStore::ToVariant(static_cast<int32_t>(value)));
 }
 
+/// The built-in library as the GUI start loads it.
 std::unique_ptr<MResourceLibrary> BuiltInLibrary()
 {
-    MMemoryStream block;
-    block.Attach(const_cast<unsigned char*>(MBuiltInStyle::Block), MBuiltInStyle::BlockSize);
-    MResourceLibrary outer;
-    outer.Load(block);
+    MBuiltInStyle::Embed();
     auto library = std::make_unique<MResourceLibrary>();
-    library->Load(outer.Get("mstyle").GetStream());
+    MBaseStyle::LoadBuiltInLibrary(*library);
     return library;
 }
 
@@ -399,6 +397,12 @@ TEST_F(Textured, ColorizedCopiesKeepTheLast33)
     }
     EXPECT_EQ(image.Colorized.size(), 33u);
     EXPECT_EQ(image.Colorized.front().Key, MColor(33, 0, 200, 255).GetValue());
+    // The cache's peak for the built-in button picture (48 x 40): 33 copies, 253,440 bytes.
+    size_t bytes = 0;
+    for (const auto& copy : image.Colorized)
+        bytes +=
+            static_cast<size_t>(copy.Bitmap.GetWidth()) * static_cast<size_t>(copy.Bitmap.GetHeight()) * 4;
+    EXPECT_EQ(bytes, 33u * 48 * 40 * 4);
     // Colour 0 was the least recently used and is gone; colour 1 comes back to the front.
     for (const auto& copy : image.Colorized)
         EXPECT_NE(copy.Key, MColor(0, 0, 200, 255).GetValue());
