@@ -255,19 +255,35 @@ public:
                    MControlState::Set state, char withButton);
     };
 
-    /// Knobs and rotators: the body painter turned or stepped by the value.
+    /// Knobs and rotators: a frame of a strip or a turned face chosen by the value, an arc from
+    /// the value's origin, a pointer on a circle and an optional value button. Its painters
+    /// point into it: it is loaded where it lives and never copied.
     struct RotatorDescriptor
     {
-        ControlPainter Image, ValueButton;
-        uint8_t ValueButtonEnabled = 0;
         uint8_t Enabled = 0;
-        uint8_t IsRotator = 0;
-        /// Read by the image painter while it paints.
-        double ValueRatio = 0, StartRatio = 0;
+        ControlPainter Image, CenterImage, Pointer, Arc, Background, ValueButton;
+        double BaseAngle = 0.7853981633974483;
+        double PointerRadiusRatio = 0.5;
+        int32_t ValueButtonOffsetX = 0, ValueButtonOffsetY = 0;
+        uint8_t HasCenterImage = 0, HasArc = 0, HasBackground = 0, ValueButtonEnabled = 0, PointerEnabled = 0,
+                MultiImage = 0, CenterText = 1, UpperCaseName = 1;
+        /// Read by the image and arc painters while they paint.
+        double ValueRatio = 0, OriginRatio = 0;
+        MStdFont::Enum LabelFont = MStdFont::Bold, ValueFont = MStdFont::Normal;
+        uint8_t ValueAlpha = 255;
+        int32_t ValueLightness = 0;
+
+        RotatorDescriptor() = default;
+        RotatorDescriptor(const RotatorDescriptor&) = delete;
+        RotatorDescriptor& operator=(const RotatorDescriptor&) = delete;
 
         void Clear();
         void Load(MXmlItem& item, MTexturedStyle& style, bool rotator);
+        /// The knob square: its side D, its top T and its left, for a control of that size.
+        void Layout(MTexturedStyle& style, MVector2DT<int> size, int& d, int& t, int& left, int& iw,
+                    int& f) const;
         MRectT<int> GetClientRect(MTexturedStyle& style, MControl& control);
+        /// The knob's pictures; its texts are the knob's own painting.
         void Paint(MTexturedStyle& style, MDrawer& drawer, MControl& knob, MControlState::Set state);
     };
 
@@ -331,7 +347,6 @@ public:
     double GetTrackerRatio(MTracker& tracker, int x) override;
     MRectT<int> GetTrackerButtonArea(MTracker& tracker) override;
     MRectT<int> GetVTrackerButtonArea(MVTracker& tracker) override;
-    void GetKnobMinimalClientAreaSize(MKnob& knob, int& width, int& height) override;
     int GetScrollBarSize(MScrollBar& bar) override;
     int GetScrollBarArrowLength(MScrollBar& bar) override;
     int GetScrollBarMinLocatorLength(MScrollBar& bar) override;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -228,54 +229,162 @@ char TS::TrackerDescriptor::Paint(MControl& control, MDrawer& drawer, double sta
 
 void TS::RotatorDescriptor::Clear()
 {
-    Image.Empty();
-    ValueButton.Empty();
+    for (ControlPainter* p : {&Image, &CenterImage, &Pointer, &ValueButton})
+        p->Empty();
 }
 
 void TS::RotatorDescriptor::Load(MXmlItem& item, MTexturedStyle& style, bool rotator)
 {
-    IsRotator = rotator ? 1 : 0;
-    Enabled = static_cast<uint8_t>(Int(item, "enabled", 0));
-    Image.Load(item.GetSubItem("image"), style, 0);
-    ValueButtonEnabled = static_cast<uint8_t>(Int(item, "enablevaluebutton", 0));
-    if (ValueButtonEnabled != 0)
-        ValueButton.Load(item.GetSubItem("valuebutton"), style, 0);
-    // The body turns with the value: a rotating face, or the frame of a strip.
-    const double base =
-        item.HasAttribute(MStringAndHashT<24>(MStringT<60>("baseangle")))
-            ? item.GetExistingAttribute(MStringAndHashT<24>(MStringT<60>("baseangle"))).GetDouble()
-            : 0.523598776;
-    const uint8_t rotate = static_cast<uint8_t>(Int(item, "enablerotation", 0));
-    for (Painter& p : Image.Painters) {
-        p.ValueRatio = &ValueRatio;
-        p.StartRatio = &StartRatio;
-        p.Rotate = rotate;
-        p.BaseAngle = std::isfinite(base) ? base : 0.0;
+    HasCenterImage = 0;
+    if (item.HasSubItem("image"))
+        Image.Load(item.GetSubItem("image"), style, -1);
+    if (Int(item, "hascenterimage", 0) != 0 && item.HasSubItem("imagecenter")) {
+        HasCenterImage = 1;
+        CenterImage.Load(item.GetSubItem("imagecenter"), style, -1);
     }
+    if (item.HasSubItem("selector"))
+        Pointer.Load(item.GetSubItem("selector"), style, -1);
+    Enabled = static_cast<uint8_t>(Int(item, "enabled", 0));
+    HasArc = static_cast<uint8_t>(Int(item, "hasarc", 0));
+    if (HasArc != 0)
+        Arc.Load(item.GetSubItem("imagearc"), style, 1);
+    HasBackground = static_cast<uint8_t>(Int(item, "hasbackground", 0));
+    if (HasBackground != 0)
+        Background.Load(item.GetSubItem("imagebackground"), style, 1);
+    const auto real = [&item](const char* name, double fallback) {
+        const MVariant* v = MGuiDetail::FindValue(item, name);
+        const double d = v != nullptr ? v->GetDouble() : fallback;
+        return std::isfinite(d) ? d : fallback;
+    };
+    BaseAngle = real("baseangle", 0.7853981633974483);
+    PointerRadiusRatio = real("selectorratio", 0.5);
+    ValueButtonEnabled = static_cast<uint8_t>(Int(item, "enablevaluebutton", 0));
+    PointerEnabled = static_cast<uint8_t>(Int(item, "enablepointer", 0));
+    MultiImage = static_cast<uint8_t>(Int(item, "enablemultiimage", 0));
+    const uint8_t rotate = static_cast<uint8_t>(Int(item, "enablerotation", 0));
+    ValueRatio = OriginRatio = 0;
+    const auto point = [this](ControlPainter& painter, uint8_t arc, uint8_t turn) {
+        for (Painter& p : painter.Painters) {
+            p.ValueRatio = &ValueRatio;
+            p.StartRatio = &OriginRatio;
+            p.Arc = arc;
+            p.Rotate = turn;
+            p.BaseAngle = BaseAngle;
+        }
+    };
+    point(Image, 0, rotate);
+    if (HasCenterImage != 0)
+        point(CenterImage, 0, rotate);
+    if (HasArc != 0)
+        point(Arc, 1, 0);
+    const int s = style.ConvertStandardX(100);
+    for (ControlPainter* painter : {&Image, &CenterImage}) {
+        if (painter == &CenterImage && HasCenterImage == 0)
+            continue;
+        Painter& normal = painter->NormalPainter();
+        if (MultiImage != 0) {
+            if (s <= 100)
+                normal.Downsample();
+        } else if (s != 100) {
+            for (auto& image : normal.Images) {
+                const int o = image->Defaults.Oversampling >= 2 ? image->Defaults.Oversampling : 1;
+                image->Bitmap.ChangeSize({std::max(1, style.ConvertStandardX(image->Bitmap.GetWidth() / o)),
+                                          std::max(1, style.ConvertStandardY(image->Bitmap.GetHeight() / o))},
+                                         1);
+            }
+        }
+    }
+    CenterText = static_cast<uint8_t>(Int(item, "centertext", 1));
+    UpperCaseName = static_cast<uint8_t>(Int(item, "uppercasename", 1));
+    ValueButtonOffsetX = Int(item, "valuebuttonoffsetx", 0);
+    ValueButtonOffsetY = Int(item, "valuebuttonoffsety", 0);
+    LabelFont = item.GetAttributeEnum(MStringAndHashT<24>(MStringT<60>("fontlabel")),
+                                      rotator ? MStdFont::Large1 : MStdFont::Bold);
+    ValueFont = item.GetAttributeEnum(MStringAndHashT<24>(MStringT<60>("fontunits")), MStdFont::Normal);
+    ValueAlpha = static_cast<uint8_t>(Int(item, "valuealpha", 255));
+    ValueLightness = Int(item, "valuelightness", 0);
+    if (ValueButtonEnabled != 0) {
+        ValueButton.Load(item.GetSubItem("valuebutton"), style, 0);
+        Painter& normal = ValueButton.NormalPainter();
+        if (!normal.Images.empty()) {
+            int& minWidth = normal.Images.front()->Defaults.MinWidth;
+            minWidth = style.ConvertStandardX(std::max(minWidth, 60));
+        }
+        normal.Defaults.Painter.Width = style.ConvertStandardX(std::max(normal.Defaults.Painter.Width, 60));
+    }
+}
+
+void TS::RotatorDescriptor::Layout(MTexturedStyle& style, MVector2DT<int> size, int& d, int& t, int& left,
+                                   int& iw, int& f) const
+{
+    const Painter& normal = Image.NormalPainter();
+    iw = f = 0;
+    if (!normal.Images.empty()) {
+        const int o = std::max(1, normal.Images.front()->Defaults.Oversampling);
+        iw = normal.FirstImageSize.x / o;
+        f = (normal.ValueRatio != nullptr ? normal.FirstImageSize.x : normal.FirstImageSize.y) / o;
+    }
+    d = style.ConvertStandardY(f);
+    t = (size.y - d) / 2;
+    left = ValueButtonEnabled != 0 ? 0 : (size.x - d) / 2;
 }
 
 MRectT<int> TS::RotatorDescriptor::GetClientRect(MTexturedStyle& style, MControl& control)
 {
     const MRectT<int> all = FullRect(control);
-    const int size = std::min(all.right, all.bottom) + 1;
-    if (ValueButtonEnabled != 0)
-        return {size, 0, all.right, all.bottom};
-    (void)style;
-    return {0, size, all.right, all.bottom};
+    int d = 0, t = 0, left = 0, iw = 0, f = 0;
+    Layout(style, {all.right + 1, all.bottom + 1}, d, t, left, iw, f);
+    const MVector2DT<int> b = style.GetBorderSize(static_cast<MControlType::Enum>(control.ControlType), 0);
+    return {(ValueButtonEnabled != 0 ? d - 1 : 0) + style.ConvertStandardX(b.x),
+            t + style.ConvertStandardY(b.y), all.right - style.ConvertStandardX(b.x),
+            t + d - 1 - style.ConvertStandardY(b.y)};
 }
 
-void TS::RotatorDescriptor::Paint(MTexturedStyle&, MDrawer& drawer, MControl& knob, MControlState::Set state)
+void TS::RotatorDescriptor::Paint(MTexturedStyle& style, MDrawer& drawer, MControl& knob,
+                                  MControlState::Set state)
 {
     auto* value = dynamic_cast<MControlValue*>(&knob);
-    ValueRatio = value != nullptr && value->Value != nullptr
-                     ? std::clamp(value->Value->GetRatioVisual(), 0.0, 1.0)
-                     : 0.0;
-    StartRatio = 0.0;
+    const bool hasValue = value != nullptr && value->Value != nullptr;
+    const double r = hasValue ? value->Value->GetRatioVisual() : 0.0;
     const MRectT<int> all = FullRect(knob);
-    const int size = std::min(all.right, all.bottom) + 1;
-    Image.Paint(knob, drawer, {0, 0, size - 1, size - 1}, state, 1);
-    if (ValueButtonEnabled != 0)
-        ValueButton.Paint(knob, drawer, {size, 0, all.right, all.bottom}, state, 1);
+    int d = 0, t = 0, left = 0, iw = 0, f = 0;
+    Layout(style, {all.right + 1, all.bottom + 1}, d, t, left, iw, f);
+    const MRectT<int> square{left, t, left + d - 1, t + d - 1};
+    const int cy = (t + (t + d - 1)) / 2;
+    if (ValueButtonEnabled != 0) {
+        const int v = style.ConvertStandardY(ValueButton.NormalPainter().Height());
+        const int top = cy - v / 2 + ValueButtonOffsetY;
+        ValueButton.Paint(knob, drawer, {d - 1 + ValueButtonOffsetX, top, all.right, top + v - 1}, state, 1);
+    }
+    if (HasBackground != 0)
+        Background.Paint(knob, drawer, square, state, 1);
+    if (f != 0 && iw != 0 && !square.IsEmpty()) {
+        const double k = 1.0 / std::max(static_cast<double>(f) / d,
+                                        static_cast<double>(iw) / (square.right - square.left + 1));
+        iw = static_cast<int>(iw * k);
+        f = static_cast<int>(f * k);
+    }
+    const int top = std::max(cy - f / 2, t);
+    const MRectT<int> rect{square.left, top, square.right, top + f - 1};
+    ValueRatio = r;
+    OriginRatio = hasValue ? value->Value->GetOrigin() : 0.0;
+    if (rect.IsEmpty())
+        return;
+    (HasCenterImage != 0 && std::fabs(OriginRatio - 0.5) < 1e-5 ? CenterImage : Image)
+        .Paint(knob, drawer, rect, state, 1);
+    if (HasArc != 0)
+        Arc.Paint(knob, drawer, rect, state, 1);
+    if (PointerEnabled != 0) {
+        const double a = BaseAngle - std::numbers::pi / 2 + (2 * std::numbers::pi - 2 * BaseAngle) * r;
+        const MVector2DT<int> size = Pointer.NormalPainter().FirstImageSize;
+        const int dx =
+            static_cast<int>(std::nearbyint(std::trunc(-std::cos(a) * (iw / 2)) * PointerRadiusRatio));
+        const int dy =
+            static_cast<int>(std::nearbyint(std::trunc(-std::sin(a) * (f / 2)) * PointerRadiusRatio));
+        const int cx = (rect.left + rect.right) / 2;
+        const int x = cx - size.x / 2 + dx, y = cy - size.y / 2 + dy;
+        Pointer.Paint(knob, drawer, {x, y, x + size.x - 1, y + size.y - 1}, state, 1);
+    }
 }
 
 void TS::ScrollBarDescriptor::Clear()
@@ -434,8 +543,7 @@ MVector2DT<int> MTexturedStyle::ClientAreaSizeToSize(MControl& control, MVector2
         const Painter& normal = d.Image.NormalPainter();
         if (!normal.Images.empty()) {
             const auto& image = *normal.Images.front();
-            f = (normal.ValueRatio != nullptr && normal.Rotate == 0 ? image.Bitmap.GetWidth()
-                                                                    : image.Bitmap.GetHeight()) /
+            f = (normal.ValueRatio != nullptr ? normal.FirstImageSize.x : normal.FirstImageSize.y) /
                 std::max(1, image.Defaults.Oversampling);
         }
         const int i = ConvertStandardY(f);
@@ -618,13 +726,6 @@ MRectT<int> MTexturedStyle::GetVTrackerButtonArea(MVTracker& tracker)
     VTracker.GetValuePositionRange(tracker, track, pointer, area, a, b,
                                    tracker.HasValueFlag(kValueButtonFlag) ? 1 : 0);
     return area;
-}
-
-void MTexturedStyle::GetKnobMinimalClientAreaSize(MKnob& knob, int& width, int& height)
-{
-    const MVector2DT<int> outer = ClientAreaSizeToSize(knob, {width, height}, 0);
-    width = std::max(width, outer.x - 2 * ConvertStandardX(GetBorderSize(MControlType::Knob, 0).x));
-    height = std::max(height, outer.y - 2 * ConvertStandardY(GetBorderSize(MControlType::Knob, 0).y));
 }
 
 MVector2DT<int> MTexturedStyle::GetCheckBoxMarkSize(MCheckBox& box)

@@ -385,14 +385,40 @@ MBitmap Tile(int size, MColor colour)
     return bitmap;
 }
 
-/// A round knob face with a mark pointing up; the painter turns it by the value.
+/// A ring of the colour, thickness units wide, inside a square of the size.
+MBitmap Ring(int size, int thickness, MColor colour)
+{
+    MBitmap bitmap = Solid(size, size, MColor());
+    const double outer = size / 2.0, inner = outer - thickness, c = size / 2.0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double d = std::hypot(x + 0.5 - c, y + 0.5 - c);
+            const double coverage = std::clamp(std::min(outer - d, d - inner) + 0.5, 0.0, 1.0);
+            bitmap.GetPixels()[y * size + x] = MColor(colour.Red, colour.Green, colour.Blue,
+                                                      static_cast<uint8_t>(std::lround(255 * coverage)));
+        }
+    return bitmap;
+}
+
+/// A round knob face with its mark at the lowest value: 30 degrees left of straight down (the
+/// base angle); the painter turns it clockwise by the value.
 MBitmap KnobFace(int size, MColor face, MColor mark)
 {
     MBitmap bitmap = Patch(size, size, size / 2, face, MColor(0x17, 0x17, 0x17));
-    const int w = std::max(2, size / 16);
-    for (int y = size / 8; y < size / 2 - size / 8; ++y)
-        for (int x = size / 2 - w / 2; x < size / 2 - w / 2 + w; ++x)
-            bitmap.GetPixels()[y * size + x] = mark;
+    const double c = size / 2.0, dx = -0.5, dy = std::sqrt(3.0) / 2, half = std::max(1.0, size / 32.0);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double px = x + 0.5 - c, py = y + 0.5 - c;
+            const double along = px * dx + py * dy, across = std::fabs(px * dy - py * dx);
+            if (along >= c * 0.3 && along <= c * 0.8) {
+                const double coverage = std::clamp(half + 0.5 - across, 0.0, 1.0);
+                MColor& p = bitmap.GetPixels()[y * size + x];
+                const auto mix = [coverage](uint8_t a, uint8_t b) {
+                    return static_cast<uint8_t>(std::lround(a * (1 - coverage) + b * coverage));
+                };
+                p = MColor(mix(p.Red, mark.Red), mix(p.Green, mark.Green), mix(p.Blue, mark.Blue), p.Alpha);
+            }
+        }
     return bitmap;
 }
 
@@ -664,8 +690,7 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     for (const char* knob : {"knob", "knobindisplay", "rotator", "rotatorindisplay"}) {
         const int size = std::string(knob).starts_with("knob") ? 96 : 64;
         library.Add(std::string(knob) + "imagenormal", Tga(KnobFace(size, raised, light)), true);
-        library.Add(std::string(knob) + "imagearcnormal", Tga(Patch(size, size, size / 2, MColor(), accent)),
-                    true);
+        library.Add(std::string(knob) + "imagearcnormal", Tga(Ring(size, size / 10, accent)), true);
         library.Add(std::string(knob) + "imagebackgroundnormal", Tga(Patch(size, size, size / 2, dark, dark)),
                     true);
     }
@@ -774,6 +799,12 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
         if (std::string(element).ends_with("display"))
             SetAttr(knob, "enabled", 1);
         image(knob.AddSubItem("image"), "normal", std::string(element) + "imagenormal", 0, 2);
+        // The value's arc on a ring around the face, over a dark disc.
+        SetAttr(knob, "hasarc", 1);
+        image(knob.AddSubItem("imagearc"), "normal", std::string(element) + "imagearcnormal", 0, 2);
+        SetAttr(knob, "hasbackground", 1);
+        image(knob.AddSubItem("imagebackground"), "normal", std::string(element) + "imagebackgroundnormal", 0,
+              2);
     }
     for (const char* element : {"knobincontrol", "knobineditor", "rotatorincontrol", "rotatorineditor"})
         root.AddSubItem(element);

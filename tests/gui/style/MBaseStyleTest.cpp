@@ -144,7 +144,7 @@ TEST(BuiltInLibrary, ImagesDecodeWithImageMagickAndEveryNamedIdResolves)
                     << item.GetAttribute(Key(attribute), MStringT<60>()).GetSTDString();
             }
     }
-    EXPECT_EQ(named, 8 + 3 + 31); // fonts, check marks, painter images
+    EXPECT_EQ(named, 8 + 3 + 39); // fonts, check marks, painter images
     for (const char* bitmap : MStdBitmap::Names)
         EXPECT_TRUE(library->Exists(MStringT<60>(("bitmap" + std::string(bitmap)).c_str()))) << bitmap;
 

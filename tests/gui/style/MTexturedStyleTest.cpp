@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -454,6 +456,59 @@ TEST_F(Textured, KnobStripFrameAndRotation)
     ASSERT_EQ(drawer.Blits.size(), 1u);
     EXPECT_EQ(drawer.Blits[0].Kind, "rotated");
     EXPECT_NEAR(drawer.Angle, (2 * 0.523598776 - 2 * 3.14159265358979) * 0.5, 1e-5);
+}
+
+TEST_F(Textured, KnobLayoutPointerAndValueButton)
+{
+    auto style = Made(1.0, [](MXmlItem& root) {
+        root.DeleteSubItems("knob");
+        MXmlItem& knob = root.AddSubItem("knob");
+        Set(knob, "baseangle", "0.523598776");
+        Set(knob, "enablepointer", 1);
+        Set(knob, "selectorratio", "1.0");
+        Set(knob, "enablevaluebutton", 1);
+        Set(knob, "valuebuttonoffsetx", -32);
+        Set(knob.AddSubItem("image").AddSubItem("normal").AddSubItem("image"), "id", "buttonimagenormal");
+        Set(knob.AddSubItem("selector").AddSubItem("normal").AddSubItem("image"), "id",
+            "trackerpointernormal");
+        MXmlItem& button = knob.AddSubItem("valuebutton").AddSubItem("normal");
+        Set(button, "height", 36);
+        Set(button, "color", "FF0000FF");
+        Set(button, "cornertype", "Normal");
+    });
+    TS::RotatorDescriptor& d = style->Knob;
+    // A 48 x 40 picture: frames 48 wide; the value button at least 60 wide.
+    EXPECT_EQ(d.ValueButton.NormalPainter().Width(), 60);
+    StateControl knob(desktop);
+    knob.ControlType = MControlType::Knob;
+    knob.Size = {200, 60};
+    int side = 0, top = 0, left = 0, iw = 0, f = 0;
+    d.Layout(*style, knob.Size, side, top, left, iw, f);
+    EXPECT_EQ(side, 48);
+    EXPECT_EQ(top, 6);
+    EXPECT_EQ(left, 0);
+    RecordingDrawer drawer;
+    d.Paint(*style, drawer, knob, MControlState::Enabled);
+    // The value button: 32 pixels left of the square's right edge, 36 high, on the centre line.
+    // (The fill is a double gradient: two halves.)
+    ASSERT_FALSE(drawer.Fills.empty());
+    MRectT<int> button = drawer.Fills[0].first;
+    for (const auto& fill : drawer.Fills)
+        button = {std::min(button.left, fill.first.left), std::min(button.top, fill.first.top),
+                  std::max(button.right, fill.first.right), std::max(button.bottom, fill.first.bottom)};
+    EXPECT_EQ(button, (MRectT<int>{48 - 33, 29 - 18, 199, 29 - 18 + 35}));
+    // At ratio 0 (no value) the pointer stands below left of the centre: a = base - pi/2.
+    const double a = 0.523598776 - 3.14159265358979 / 2;
+    const int dx = static_cast<int>(std::nearbyint(std::trunc(-std::cos(a) * 24)));
+    const int dy = static_cast<int>(std::nearbyint(std::trunc(-std::sin(a) * 24)));
+    EXPECT_LT(dx, 0);
+    EXPECT_GT(dy, 0);
+    const MVector2DT<int> p = d.Pointer.NormalPainter().FirstImageSize;
+    const int cx = 23, cy = (6 + 53) / 2;
+    bool pointer = false;
+    for (const auto& blit : drawer.Blits)
+        pointer |= blit.Dest.left == cx - p.x / 2 + dx && blit.Dest.top == cy - p.y / 2 + dy;
+    EXPECT_TRUE(pointer);
 }
 
 // --- The style ----------------------------------------------------------------------------------------
