@@ -620,6 +620,46 @@ TEST_F(Textured, BorderStandardAndResizeGripInputs)
     EXPECT_EQ(style->GetBorderSize(MControlType::Static, 0), (MVector2DT<int>{0, 0}));
 }
 
+TEST_F(Textured, CheckColumnTabsSplittersAndItemsChooseTheirPainters)
+{
+    auto style = Made(1.0);
+    // The check column: half of the 14-wide mark and its 2 of space, on the border and offset.
+    const int g = (14 + 2 + 1) / 2;
+    EXPECT_EQ(style->TypeTable[MControlType::CheckBox].Border.x, style->CheckBox.Image.BorderX + g);
+    EXPECT_EQ(style->TypeTable[MControlType::CheckBox].ContentOffset.x,
+              style->CheckBox.Image.ContentOffsetX + g);
+    // Tabs, menu-bar items and splitters: which painter, in which state. Each painter is given a
+    // fill colour of its own so the drawn colour names it.
+    static const char* const kColours[] = {"010000FF", "020000FF", "030000FF",
+                                           "040000FF", "050000FF", "060000FF"};
+    TS::ControlPainter* painters[] = {&style->TabSet.Item,  &style->TabSet.SelectedItem,
+                                      &style->MenuBar.Item, &style->MenuBar.SelectedItem,
+                                      &style->SplitterV,    &style->SplitterH};
+    for (int i = 0; i < 6; ++i)
+        LoadPainter(
+            *style, *painters[i],
+            (std::string("<x color=\"") + kColours[i] + "\" gradient=\"0\" cornertype=\"Normal\"/>").c_str());
+    StateControl control(desktop);
+    const auto drawn = [&](auto paint) {
+        RecordingDrawer drawer;
+        paint(drawer);
+        return drawer.Fills.empty() ? -1 : int(drawer.Fills.back().second.Red);
+    };
+    const MRectT<int> r{0, 0, 19, 9};
+    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintTabSetButton(control, d, r, 0); }), 1);
+    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintTabSetButton(control, d, r, 1); }), 2);
+    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintMenuBarItem(control, d, r, 0, 0); }), 3);
+    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintMenuBarItem(control, d, r, 0, 1); }), 4);
+    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintSplitter(control, d, r, 2, 0); }), 5);
+    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintSplitter(control, d, r, 1, 1); }), 6);
+    // List and menu items: the selected-item painter, the selector under the mouse, else nothing.
+    LoadPainter(*style, style->ListSelector, "<x color=\"070000FF\" gradient=\"0\"/>");
+    LoadPainter(*style, style->ListSelectedItem, "<x color=\"080000FF\" gradient=\"0\"/>");
+    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintControlItem(control, d, r, 0, 1, 1); }), 8);
+    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintControlItem(control, d, r, 0, 0, 1); }), 7);
+    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintControlItem(control, d, r, 0, 0, 0); }), -1);
+}
+
 // --- Outside input ------------------------------------------------------------------------------------
 
 TEST_F(Textured, HostileLibrariesFallBackWithoutCrashing)
