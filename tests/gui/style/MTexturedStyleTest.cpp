@@ -105,7 +105,7 @@ std::unique_ptr<MResourceLibrary> MakeLibrary(MXmlItem definition,
     stream.Write(out.data(), static_cast<long long>(out.size()));
     stream.Seek(0, MStream::SeekOrigin::Start);
     auto library = std::make_unique<MResourceLibrary>();
-    library->Load(stream);
+    library->Load(static_cast<MStream&>(stream)); // copied: the stream ends here
     return library;
 }
 
