@@ -698,34 +698,37 @@ void MTexturedStyle::PaintScrollBar(MScrollBar& bar, MDrawer& drawer)
     (dark ? d.Locatordark : d.Locator).Paint(bar, drawer, locator, state, 1);
 }
 
-double MTexturedStyle::GetTrackerRatio(MTracker& tracker, int x)
+namespace {
+
+/// The value range (a, b) and the value button of a tracker over its whole area.
+MRectT<int> TrackerRange(TS::TrackerDescriptor& d, MControlValue& tracker, int& a, int& b)
 {
     MRectT<int> track = FullRect(tracker), area;
     MVector2DT<int> pointer;
+    d.GetValuePositionRange(tracker, track, pointer, area, a, b,
+                            tracker.HasValueFlag(kValueButtonFlag) ? 1 : 0);
+    return area;
+}
+
+} // namespace
+
+double MTexturedStyle::GetTrackerRatio(MTracker& tracker, int x)
+{
     int a = 0, b = 0;
-    Tracker.GetValuePositionRange(tracker, track, pointer, area, a, b,
-                                  tracker.HasValueFlag(kValueButtonFlag) ? 1 : 0);
+    TrackerRange(Tracker, tracker, a, b);
     return static_cast<double>(x - a) / static_cast<double>(b - a);
 }
 
 MRectT<int> MTexturedStyle::GetTrackerButtonArea(MTracker& tracker)
 {
-    MRectT<int> track = FullRect(tracker), area;
-    MVector2DT<int> pointer;
     int a = 0, b = 0;
-    Tracker.GetValuePositionRange(tracker, track, pointer, area, a, b,
-                                  tracker.HasValueFlag(kValueButtonFlag) ? 1 : 0);
-    return area;
+    return TrackerRange(Tracker, tracker, a, b);
 }
 
 MRectT<int> MTexturedStyle::GetVTrackerButtonArea(MVTracker& tracker)
 {
-    MRectT<int> track = FullRect(tracker), area;
-    MVector2DT<int> pointer;
     int a = 0, b = 0;
-    VTracker.GetValuePositionRange(tracker, track, pointer, area, a, b,
-                                   tracker.HasValueFlag(kValueButtonFlag) ? 1 : 0);
-    return area;
+    return TrackerRange(VTracker, tracker, a, b);
 }
 
 MVector2DT<int> MTexturedStyle::GetCheckBoxMarkSize(MCheckBox& box)
