@@ -370,6 +370,13 @@ TEST_F(Textured, ImageChoiceGradientAndCopyOperation)
     TS::ControlPainter dark;
     LoadPainter(*style, dark, "<x color=\"646464FF\" gradient=\"20\"/>");
     EXPECT_EQ(dark.NormalPainter().RectangleParams(control, {0, 0, 9, 9}, 255).FillColor2.Red, 120);
+    // The control's paint alpha multiplies the state's (caption buttons paint at 180).
+    control.PaintAlpha = 128;
+    RecordingDrawer faded;
+    dark.Paint(control, faded, {0, 0, 9, 9}, MControlState::Enabled, 1);
+    ASSERT_FALSE(faded.Fills.empty());
+    EXPECT_EQ(faded.Fills.back().second.Alpha, 128);
+    control.PaintAlpha = 255;
     // Painted into a 5-pixel rectangle: no image, but still the rectangle.
     RecordingDrawer drawer;
     n.Paint(control, drawer, {0, 0, 4, 20}, 255, 1);
