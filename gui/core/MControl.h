@@ -573,6 +573,9 @@ public:
     int32_t Font = 0;
     uint8_t CaptionButtons = 31;
     MColor Colorize;
+    /// Opacity of what the style paints for this control, over its state's alpha (caption
+    /// buttons paint at 180 unless they ask to be opaque).
+    uint8_t PaintAlpha = 255;
     /// Caption buttons added by the program, in the order added; owned.
     MList<MCaptionButton, 0> UserCaptionButtons;
     MStringT<60> HelpMessage;

@@ -53,8 +53,10 @@ void MControl::MakeWindow(MControl* parent, const MStringT<60>& caption, char fl
     if (parent != nullptr && parent->Window != nullptr && parent->Window->HasFlag(F::HasSystemWindow) &&
         !parent->Window->HasFlag(F::Desktop)) {
         owner = parent->Window;
+        // The owner's main style, never its per-window answer: a style's Initialize destroys its
+        // per-window variants, and GetWindowStyle asks for the variant anew each time.
         if (owner->Style != nullptr)
-            Style = &owner->Style->GetStyleForWindow(*owner);
+            Style = owner->Style;
     }
     if (Parent != nullptr)
         SetParent(nullptr);

@@ -57,6 +57,11 @@ public:
     static void LoadBuiltInLibrary(MResourceLibrary& library);
     /// The resource library; throws "Style resources have not been loaded." (code 0) without one.
     MResourceLibrary& GetResources();
+    bool HasResources() const { return mLibrary != nullptr; }
+    /// Gives up the library without deleting it (a borrowed one goes back to its owner).
+    MResourceLibrary* ReleaseResources() { return mLibrary.release(); }
+    /// Deletes the library.
+    void DropResources() { mLibrary.reset(); }
     /// Loads the built-in library "mstyle" of the process's resources; when that throws
     /// MException, LoadConfiguration with an empty element instead.
     void LoadDefaults();

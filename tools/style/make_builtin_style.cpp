@@ -341,6 +341,87 @@ MBitmap Solid(int width, int height, MColor colour)
     return bitmap;
 }
 
+/// A rounded rectangle of the fill with a one-unit edge, anti-aliased; radius 0 gives square
+/// corners. Drawn at the size stored (the painters reduce oversampled ones).
+MBitmap Patch(int width, int height, int radius, MColor fill, MColor edge)
+{
+    MBitmap bitmap = Solid(width, height, MColor());
+    const double r = radius;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            // Distance outside the rounded shape, negative inside.
+            const double px = x + 0.5, py = y + 0.5;
+            const double qx = std::max({r - px, px - (width - r), 0.0});
+            const double qy = std::max({r - py, py - (height - r), 0.0});
+            double d =
+                r > 0 ? std::hypot(qx, qy) - r : std::max(-std::min({px, width - px, py, height - py}), -1e9);
+            if (r > 0 && qx == 0 && qy == 0)
+                d = -std::min({px, width - px, py, height - py});
+            const double coverage = std::clamp(0.5 - d, 0.0, 1.0);
+            const double edgeWeight = std::clamp(d + 2.5, 0.0, 1.0); // the outer two units
+            const auto mix = [edgeWeight](uint8_t a, uint8_t b) {
+                return static_cast<uint8_t>(std::lround(a * (1 - edgeWeight) + b * edgeWeight));
+            };
+            const double alpha = (fill.Alpha * (1 - edgeWeight) + edge.Alpha * edgeWeight) * coverage;
+            bitmap.GetPixels()[y * width + x] =
+                MColor(mix(fill.Red, edge.Red), mix(fill.Green, edge.Green), mix(fill.Blue, edge.Blue),
+                       static_cast<uint8_t>(std::lround(alpha)));
+        }
+    return bitmap;
+}
+
+/// A small tile of the colour with a faint diagonal grain, repeated over large areas.
+MBitmap Tile(int size, MColor colour)
+{
+    MBitmap bitmap = Solid(size, size, colour);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if ((x + y) % 4 == 0) {
+                MColor& p = bitmap.GetPixels()[y * size + x];
+                p = MColor(static_cast<uint8_t>(std::min(255, p.Red + 6)),
+                           static_cast<uint8_t>(std::min(255, p.Green + 6)),
+                           static_cast<uint8_t>(std::min(255, p.Blue + 6)), p.Alpha);
+            }
+    return bitmap;
+}
+
+/// A ring of the colour, thickness units wide, inside a square of the size.
+MBitmap Ring(int size, int thickness, MColor colour)
+{
+    MBitmap bitmap = Solid(size, size, MColor());
+    const double outer = size / 2.0, inner = outer - thickness, c = size / 2.0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double d = std::hypot(x + 0.5 - c, y + 0.5 - c);
+            const double coverage = std::clamp(std::min(outer - d, d - inner) + 0.5, 0.0, 1.0);
+            bitmap.GetPixels()[y * size + x] = MColor(colour.Red, colour.Green, colour.Blue,
+                                                      static_cast<uint8_t>(std::lround(255 * coverage)));
+        }
+    return bitmap;
+}
+
+/// A round knob face with its mark at the lowest value: 30 degrees left of straight down (the
+/// base angle); the painter turns it clockwise by the value.
+MBitmap KnobFace(int size, MColor face, MColor mark)
+{
+    MBitmap bitmap = Patch(size, size, size / 2, face, MColor(0x17, 0x17, 0x17));
+    const double c = size / 2.0, dx = -0.5, dy = std::sqrt(3.0) / 2, half = std::max(1.0, size / 32.0);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double px = x + 0.5 - c, py = y + 0.5 - c;
+            const double along = px * dx + py * dy, across = std::fabs(px * dy - py * dx);
+            if (along >= c * 0.3 && along <= c * 0.8) {
+                const double coverage = std::clamp(half + 0.5 - across, 0.0, 1.0);
+                MColor& p = bitmap.GetPixels()[y * size + x];
+                const auto mix = [coverage](uint8_t a, uint8_t b) {
+                    return static_cast<uint8_t>(std::lround(a * (1 - coverage) + b * coverage));
+                };
+                p = MColor(mix(p.Red, mark.Red), mix(p.Green, mark.Green), mix(p.Blue, mark.Blue), p.Alpha);
+            }
+        }
+    return bitmap;
+}
+
 /// The glyph in the colour over transparent pixels, placed at (x, y).
 void Stamp(MBitmap& bitmap, const Glyph& glyph, int x, int y, MColor colour)
 {
@@ -507,11 +588,6 @@ Bytes FontFile(const Inputs& in, const char* roboto, const char* dejavu)
     return ReadFile(in.DejaVuDir + "/" + dejavu);
 }
 
-void AddImage(LibraryWriter& library, const std::string& id, int width, int height, MColor colour)
-{
-    library.Add(id, Tga(Solid(width, height, colour)), true);
-}
-
 Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>& messages)
 {
     LibraryWriter library("mstyle");
@@ -574,62 +650,162 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     SetAttr(colors, "disabledalpha", "0.4");
     root.AddSubItem("contentrendering");
 
-    // Painters: the elements name their images; the pictures are plain for now.
+    // Painters. The pictures are small and drawn here: rounded nine-patches at twice their size
+    // (oversampling 2), tiles the window and displays repeat, knob faces the value turns.
     const MColor panel(0x50, 0x5C, 0x63), dark(0x17, 0x17, 0x17), accent(0x01, 0x69, 0x89),
-        light(0xD0, 0xD4, 0xD6);
-    struct ImageRow
+        light(0xD0, 0xD4, 0xD6), raised(0x62, 0x70, 0x78);
+    struct PatchRow
     {
         const char* Id;
-        int Width;
-        int Height;
-        MColor Colour;
+        int Width, Height, Radius;
+        MColor Fill, Edge;
     };
-    const ImageRow images[] = {
-        {"windowimagenormal", 1024, 1024, panel},
-        {"panelsmallcaptionnormal", 32, 32, dark},
-        {"panelnormalcaptionnormal", 32, 32, dark},
-        {"panellargecaptionnormal", 32, 32, dark},
-        {"displayimagenormal", 800, 800, dark},
-        {"menuimagenormal", 32, 32, dark},
-        {"buttonimagenormal", 32, 24, panel},
-        {"buttonimageclicked", 32, 24, accent},
-        {"checkboxonnormal", 12, 12, accent},
-        {"checkboxoffnormal", 12, 12, dark},
-        {"radiobuttononnormal", 12, 12, accent},
-        {"radiobuttonoffnormal", 12, 12, dark},
-        {"trackerimagenormal", 64, 8, dark},
-        {"trackerselectornormal", 64, 8, accent},
-        {"trackervaluebuttonnormal", 8, 16, light},
-        {"trackerpointernormal", 4, 12, light},
-        {"vtrackerimagenormal", 8, 64, dark},
-        {"vtrackerselectornormal", 8, 64, accent},
-        {"vtrackerpointernormal", 12, 4, light},
-        {"knobimagenormal", 48, 48, panel},
-        {"knobimagearcnormal", 48, 48, accent},
-        {"knobimagebackgroundnormal", 48, 48, dark},
-        {"knobindisplayimagenormal", 48, 48, panel},
-        {"knobindisplayimagearcnormal", 48, 48, accent},
-        {"knobindisplayimagebackgroundnormal", 48, 48, dark},
-        {"rotatorimagenormal", 32, 32, panel},
-        {"rotatorimagearcnormal", 32, 32, accent},
-        {"rotatorimagebackgroundnormal", 32, 32, dark},
-        {"rotatorindisplayimagenormal", 32, 32, panel},
-        {"rotatorindisplayimagearcnormal", 32, 32, accent},
-        {"rotatorindisplayimagebackgroundnormal", 32, 32, dark},
-        {"vscrollbarlocatornormal", 12, 32, light},
-        {"hscrollbarlocatornormal", 32, 12, light},
-        {"splittervimagenormal", 6, 32, dark},
-        {"splitterhimagenormal", 32, 6, dark},
+    const PatchRow patches[] = {
+        {"buttonimagenormal", 48, 40, 8, raised, light},
+        {"buttonimageclicked", 48, 40, 8, accent, light},
+        {"menuimagenormal", 32, 32, 6, dark, panel},
+        {"checkboxonnormal", 28, 28, 6, accent, light},
+        {"checkboxoffnormal", 28, 28, 6, dark, light},
+        {"radiobuttononnormal", 20, 20, 10, accent, light},
+        {"radiobuttonoffnormal", 20, 20, 10, dark, light},
+        {"trackerimagenormal", 32, 12, 6, dark, dark},
+        {"trackerselectornormal", 32, 12, 6, accent, accent},
+        {"trackervaluebuttonnormal", 16, 32, 4, light, light},
+        {"trackerpointernormal", 8, 24, 3, light, light},
+        {"vtrackerimagenormal", 12, 32, 6, dark, dark},
+        {"vtrackerselectornormal", 12, 32, 6, accent, accent},
+        {"vtrackerpointernormal", 24, 8, 3, light, light},
+        {"vscrollbarlocatornormal", 24, 64, 12, light, light},
+        {"hscrollbarlocatornormal", 64, 24, 12, light, light},
+        {"splittervimagenormal", 12, 32, 4, dark, dark},
+        {"splitterhimagenormal", 32, 12, 4, dark, dark},
+        {"panelsmallcaptionnormal", 32, 32, 0, dark, dark},
+        {"panelnormalcaptionnormal", 32, 32, 0, dark, dark},
+        {"panellargecaptionnormal", 32, 32, 0, dark, dark},
     };
-    for (const ImageRow& row : images)
-        AddImage(library, row.Id, row.Width, row.Height, row.Colour);
-    for (const char* element : {"panel", "control"})
-        root.AddSubItem(element);
-    for (const char* element : {"window", "display", "menu"})
-        SetAttr(root.AddSubItem(element).AddSubItem("image"), "id",
-                (std::string(element) + "imagenormal").c_str());
-    SetAttr(root.AddSubItem("knobindisplay"), "enabled", 1);
-    SetAttr(root.AddSubItem("rotatorindisplay"), "enabled", 1);
+    for (const PatchRow& row : patches)
+        library.Add(row.Id, Tga(Patch(row.Width, row.Height, row.Radius, row.Fill, row.Edge)), true);
+    library.Add("windowimagenormal", Tga(Tile(16, panel)), true);
+    library.Add("displayimagenormal", Tga(Tile(16, dark)), true);
+    for (const char* knob : {"knob", "knobindisplay", "rotator", "rotatorindisplay"}) {
+        const int size = std::string(knob).starts_with("knob") ? 96 : 64;
+        library.Add(std::string(knob) + "imagenormal", Tga(KnobFace(size, raised, light)), true);
+        library.Add(std::string(knob) + "imagearcnormal", Tga(Ring(size, size / 10, accent)), true);
+        library.Add(std::string(knob) + "imagebackgroundnormal", Tga(Patch(size, size, size / 2, dark, dark)),
+                    true);
+    }
+
+    // An element's state painter with one picture; oversampled pictures keep their corners.
+    const auto image = [](MXmlItem& element, const char* state, const std::string& id, int corner,
+                          int oversampling) -> MXmlItem& {
+        MXmlItem& picture = element.GetSubItem(state).AddSubItem("image");
+        SetAttr(picture, "id", id.c_str());
+        if (oversampling > 1)
+            SetAttr(picture, "Oversampling", oversampling);
+        if (corner > 0) {
+            SetAttr(picture, "hcorner", corner);
+            SetAttr(picture, "vcorner", corner);
+        }
+        return picture;
+    };
+    MXmlItem& window = root.AddSubItem("window");
+    SetAttr(image(window.AddSubItem("image"), "normal", "windowimagenormal", 0, 1), "fill", "Pattern");
+    MXmlItem& display = root.AddSubItem("display");
+    SetAttr(image(display.AddSubItem("image"), "normal", "displayimagenormal", 0, 1), "fill", "Pattern");
+    MXmlItem& panelElement = root.AddSubItem("panel");
+    SetAttr(panelElement.AddSubItem("image"), "borderx", 4);
+    SetAttr(panelElement.GetSubItem("image"), "bordery", 4);
+    root.AddSubItem("control");
+    MXmlItem& edit = root.AddSubItem("edit").AddSubItem("image");
+    SetAttr(edit, "color", "171717FF");
+    SetAttr(edit, "rectanglecolor", "505C63FF");
+    SetAttr(edit, "cornersize", 3);
+    image(root.AddSubItem("menu").AddSubItem("image"), "normal", "menuimagenormal", 12, 2);
+    // Caption bands: heights and the window's top border are the ones layouts are tuned for.
+    const char* const captionNames[3] = {"smallcaption", "normalcaption", "largecaption"};
+    const int captionHeights[3] = {31, 36, 44};
+    const char* const captionFonts[3] = {"normal", "large1", "large2"};
+    for (const char* element : {"window", "panel"})
+        for (int i = 0; i < 3; ++i) {
+            MXmlItem& caption = root.GetSubItem(element).AddSubItem(captionNames[i]);
+            SetAttr(caption, "captionheight", captionHeights[i]);
+            SetAttr(caption, "captionfont", captionFonts[i]);
+            SetAttr(caption, "contentleftborder", 6);
+            SetAttr(caption, "contentrightborder", 4);
+            SetAttr(caption, "contenttopborder", 3);
+            SetAttr(caption, "contentbottomborder", 3);
+            if (std::string(element) == "window")
+                SetAttr(caption, "topborder", 8);
+            else {
+                // The band's colour also decides, inverted, that its text turns black.
+                image(caption, "normal", std::string("panel") + captionNames[i] + "normal", 0, 1);
+                // On the state itself: an inherited colour is inverted once more.
+                MXmlItem& normal = caption.GetSubItem("normal");
+                SetAttr(normal, "color", "171717FF");
+                SetAttr(normal, "gradient", 0);
+                SetAttr(normal, "cornertype", "Normal");
+            }
+        }
+    MXmlItem& button = root.AddSubItem("button");
+    SetAttr(button, "contentmovex", 1);
+    SetAttr(button, "contentmovey", 1);
+    MXmlItem& buttonImage = button.AddSubItem("image");
+    SetAttr(buttonImage, "borderx", 6);
+    SetAttr(buttonImage, "bordery", 3);
+    image(buttonImage, "normal", "buttonimagenormal", 12, 2);
+    image(buttonImage, "clicked", "buttonimageclicked", 12, 2);
+    image(root.AddSubItem("captionbutton").AddSubItem("image"), "normal", "buttonimagenormal", 12, 2);
+    // Check marks: the check box's "on" column is 14 wide, the radio button's mark 10.
+    for (const auto& [element, width] : {std::pair{"checkbox", 14}, {"radiobutton", 10}}) {
+        MXmlItem& box = root.AddSubItem(element);
+        SetAttr(box.AddSubItem("image"), "borderx", 0);
+        for (const char* state : {"on", "off"}) {
+            MXmlItem& painter = box.AddSubItem(state);
+            image(painter, "normal", std::string(element) + state + "normal", 0, 2);
+            SetAttr(painter.GetSubItem("normal"), "width", width);
+            SetAttr(painter.GetSubItem("normal"), "height", width);
+        }
+    }
+    // Trackers and the progress bar: a rounded track and the selected part over it.
+    for (const auto& [element, prefix] :
+         {std::pair{"tracker", "tracker"}, {"vtracker", "vtracker"}, {"progressbar", "tracker"}}) {
+        MXmlItem& tracker = root.AddSubItem(element);
+        image(tracker.AddSubItem("image"), "normal", std::string(prefix) + "imagenormal", 10, 2);
+        image(tracker.AddSubItem("selector"), "normal", std::string(prefix) + "selectornormal", 10, 2);
+    }
+    // Scroll bars: a dark trough drawn as a rectangle and a rounded locator.
+    for (const char* element : {"hscrollbar", "vscrollbar"}) {
+        MXmlItem& bar = root.AddSubItem(element);
+        MXmlItem& trough = bar.AddSubItem("image").AddSubItem("normal");
+        SetAttr(trough, "color", "171717FF");
+        SetAttr(trough, "cornersize", 0);
+        SetAttr(trough, "cornertype", "Normal");
+        image(bar.AddSubItem("locator"), "normal", std::string(element) + "locatornormal", 10, 2);
+        SetAttr(bar, "arrowsize", 0);
+    }
+    for (const char* element : {"tabset", "menubar"}) {
+        MXmlItem& tabs = root.AddSubItem(element);
+        image(tabs.AddSubItem("item"), "normal", "buttonimagenormal", 12, 2);
+        image(tabs.AddSubItem("selecteditem"), "normal", "buttonimageclicked", 12, 2);
+    }
+    MXmlItem& splitter = root.AddSubItem("splitter");
+    image(splitter.AddSubItem("vimage"), "normal", "splittervimagenormal", 0, 2);
+    image(splitter.AddSubItem("himage"), "normal", "splitterhimagenormal", 0, 2);
+    // Knob faces turn with the value, from 30 degrees past the bottom on either side.
+    for (const char* element : {"knob", "rotator", "knobindisplay", "rotatorindisplay"}) {
+        MXmlItem& knob = root.AddSubItem(element);
+        SetAttr(knob, "enablerotation", 1);
+        SetAttr(knob, "baseangle", "0.523598776");
+        if (std::string(element).ends_with("display"))
+            SetAttr(knob, "enabled", 1);
+        image(knob.AddSubItem("image"), "normal", std::string(element) + "imagenormal", 0, 2);
+        // The value's arc on a ring around the face, over a dark disc.
+        SetAttr(knob, "hasarc", 1);
+        image(knob.AddSubItem("imagearc"), "normal", std::string(element) + "imagearcnormal", 0, 2);
+        SetAttr(knob, "hasbackground", 1);
+        image(knob.AddSubItem("imagebackground"), "normal", std::string(element) + "imagebackgroundnormal", 0,
+              2);
+    }
     for (const char* element : {"knobincontrol", "knobineditor", "rotatorincontrol", "rotatorineditor"})
         root.AddSubItem(element);
 

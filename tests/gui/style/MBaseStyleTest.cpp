@@ -144,7 +144,7 @@ TEST(BuiltInLibrary, ImagesDecodeWithImageMagickAndEveryNamedIdResolves)
                     << item.GetAttribute(Key(attribute), MStringT<60>()).GetSTDString();
             }
     }
-    EXPECT_EQ(named, 8 + 3 + 3); // fonts, check marks, painter images
+    EXPECT_EQ(named, 8 + 3 + 39); // fonts, check marks, painter images
     for (const char* bitmap : MStdBitmap::Names)
         EXPECT_TRUE(library->Exists(MStringT<60>(("bitmap" + std::string(bitmap)).c_str()))) << bitmap;
 
@@ -152,9 +152,10 @@ TEST(BuiltInLibrary, ImagesDecodeWithImageMagickAndEveryNamedIdResolves)
     const std::pair<const char*, const char*> images[] = {
         {"bitmapyes", "64x64"},
         {"bitmapexclamation", "64x64"},
-        {"windowimagenormal", "1024x1024"},
-        {"displayimagenormal", "800x800"},
-        {"knobimagenormal", "48x48"},
+        // Tiles repeated over windows and displays; a knob face at twice its size.
+        {"windowimagenormal", "16x16"},
+        {"displayimagenormal", "16x16"},
+        {"knobimagenormal", "96x96"},
     };
     for (const auto& [id, size] : images) {
         SCOPED_TRACE(id);

@@ -1,0 +1,715 @@
+#include "gui/style/MTexturedStyle.h"
+#include "gui/style/MBuiltInStyle.h"
+
+#include "graphics/MDrawer.h"
+#include "gui/core/MControl.h"
+#include "gui/core/MWindows.h"
+#include "io/MMemoryStream.h"
+#include "kernel/MException.h"
+#include "xml/MResourceLibrary.h"
+#include "xml/MXmlStore.h"
+
+#include "tests/io/TestSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TS = MTexturedStyle;
+
+MStringAndHashT<24> Key(const char* name)
+{
+    return MStringAndHashT<24>(MStringT<60>(name));
+}
+
+void Set(MXmlItem& item, const char* name, const char* value)
+{
+    item.SetAttribute(Key(name), MXmlStore::ToVariant(MStringT<60>(value)));
+}
+
+void Set(MXmlItem& item, const char* name, int value)
+{
+    item.SetAttribute(Key(name), MXmlStore::ToVariant(static_cast<int32_t>(value)));
+}
+
+/// The built-in library as the GUI start loads it.
+std::unique_ptr<MResourceLibrary> BuiltInLibrary()
+{
+    MBuiltInStyle::Embed();
+    auto library = std::make_unique<MResourceLibrary>();
+    MBaseStyle::LoadBuiltInLibrary(*library);
+    return library;
+}
+
+// --- A library written here: a definition and raw items -----------------------------------------------
+
+void Word(std::string& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>(v >> (8 * i));
+}
+
+/// An uncompressed 32-bit TGA whose header claims width x height, with the given pixel bytes.
+std::string Tga(int width, int height, const std::string& pixels)
+{
+    std::string h(18, '\0');
+    h[2] = 2;
+    h[12] = static_cast<char>(width & 0xFF);
+    h[13] = static_cast<char>(width >> 8);
+    h[14] = static_cast<char>(height & 0xFF);
+    h[15] = static_cast<char>(height >> 8);
+    h[16] = 32;
+    h[17] = 8 | 0x20;
+    return h + pixels;
+}
+
+std::string SolidTga(int width, int height, MColor c)
+{
+    std::string pixels;
+    for (int i = 0; i < width * height; ++i)
+        pixels += {static_cast<char>(c.Blue), static_cast<char>(c.Green), static_cast<char>(c.Red),
+                   static_cast<char>(c.Alpha)};
+    return Tga(width, height, pixels);
+}
+
+/// A library of the definition and the items, read back into a library object.
+std::unique_ptr<MResourceLibrary> MakeLibrary(MXmlItem definition,
+                                              const std::vector<std::pair<std::string, std::string>>& items)
+{
+    std::string data;
+    for (const auto& [id, bytes] : items) {
+        MXmlItem& item = definition.GetSubItem("resources").AddSubItem("resource");
+        Set(item, "id", id.c_str());
+        Set(item, "offset", static_cast<int>(data.size()));
+        Set(item, "size", static_cast<int>(bytes.size()));
+        Set(item, "compressed", 0);
+        data += bytes;
+    }
+    MMemoryStream mbx;
+    definition.SaveMBX(mbx, 1);
+    std::string out;
+    Word(out, 0);
+    Word(out, static_cast<uint32_t>(mbx.GetSize()));
+    Word(out, static_cast<uint32_t>(data.size()));
+    std::string def(static_cast<size_t>(mbx.GetSize()), '\0');
+    mbx.Seek(0, MStream::SeekOrigin::Start);
+    mbx.Read(def.data(), static_cast<long long>(def.size()));
+    out += def + data;
+    MMemoryStream stream;
+    stream.Write(out.data(), static_cast<long long>(out.size()));
+    stream.Seek(0, MStream::SeekOrigin::Start);
+    auto library = std::make_unique<MResourceLibrary>();
+    library->Load(static_cast<MStream&>(stream)); // copied: the stream ends here
+    return library;
+}
+
+/// The least definition a style initialises from: the seven required fonts.
+MXmlItem MinimalDefinition()
+{
+    MXmlItem root(MStringT<60>("mstyle"));
+    MXmlItem& fonts = root.AddSubItem("fonts");
+    for (const char* name : {"normal", "bold", "italic", "small", "large1", "large2", "large3"})
+        fonts.AddSubItem(name);
+    MXmlItem& check = root.AddSubItem("controlcheckbox");
+    Set(check, "iconon", "on");
+    Set(check, "iconoff", "off");
+    Set(check, "icongrayed", "grayed");
+    return root;
+}
+
+// --- A drawer that logs the primitives --------------------------------------------------------------
+
+class RecordingDrawer : public MDrawer
+{
+public:
+    struct Blit
+    {
+        std::string Kind;
+        MRectT<int> Dest, Source;
+        int Opacity;
+        int Op;
+    };
+    std::vector<Blit> Blits;
+    std::vector<std::pair<MRectT<int>, MColor>> Fills;
+    MRectT<int> Clip{0, 0, 999, 999};
+
+    MRectT<int> GetClipRect() const override { return Clip; }
+    void SetClipRect(const MRectT<int>& rect) override { Clip = rect; }
+    int GetWidth() override { return 1000; }
+    int GetHeight() override { return 1000; }
+    void StretchBlt(MRectT<int> d, MBitmap&, MRectT<int> s, unsigned char o, MColorOp::Enum op) override
+    {
+        Blits.push_back({"stretch", d, s, o, op});
+    }
+    void BitBlt(MRectT<int> d, MBitmap&, MVector2DT<int> p, unsigned char o, MColorOp::Enum op) override
+    {
+        Blits.push_back({"bit", d, {p.x, p.y, p.x + d.right - d.left, p.y + d.bottom - d.top}, o, op});
+    }
+    void RotatedBlt(MRectT<int> d, MBitmap&, MRectT<int> s, float angle, unsigned char o,
+                    MColorOp::Enum op) override
+    {
+        Blits.push_back({"rotated", d, s, o, op});
+        Angle = angle;
+    }
+    void StretchBltArc(MRectT<int> d, MBitmap&, MRectT<int> s, double, double, unsigned char o,
+                       MColorOp::Enum op) override
+    {
+        Blits.push_back({"arc", d, s, o, op});
+    }
+    void StretchBltH(MRectT<int> d, MBitmap&, MRectT<int> s, unsigned char o, MColorOp::Enum op) override
+    {
+        Blits.push_back({"stretchh", d, s, o, op});
+    }
+    void StretchBltV(MRectT<int> d, MBitmap&, MRectT<int> s, unsigned char o, MColorOp::Enum op) override
+    {
+        Blits.push_back({"stretchv", d, s, o, op});
+    }
+    void PatBltFromRect(MRectT<int> d, MBitmap&, MRectT<int> s, unsigned char o, MColorOp::Enum op) override
+    {
+        Blits.push_back({"pattern", d, s, o, op});
+    }
+    void FillRectangle(MRectT<int> r, MColor c, MColorOp::Enum) override { Fills.push_back({r, c}); }
+    void Rectangle(MRectT<int> r, MColor c, MColorOp::Enum) override { Fills.push_back({r, c}); }
+    void FillRoundRectangle(MRectT<int> r, int, MColor c, MColorOp::Enum) override
+    {
+        Fills.push_back({r, c});
+    }
+    void RoundRectangle(MRectT<int> r, int, MColor c, MColorOp::Enum) override { Fills.push_back({r, c}); }
+    void FillRectangleGradient(MRectT<int> r, MColor c, MColor, MOrientation::Enum, MColorOp::Enum) override
+    {
+        Fills.push_back({r, c});
+    }
+    float Angle = 0;
+};
+
+/// A control whose state and colourise colour the test sets.
+class StateControl : public MControl
+{
+public:
+    explicit StateControl(MControl& parent) : MControl(parent, "probe") {}
+    MControlState::Set GetControlState() override { return State; }
+    MControlState::Set State = MControlState::Enabled;
+};
+
+struct Textured : ::testing::Test
+{
+    Textured() { SandboxRoot(); }
+
+    /// A textured style over the built-in library, its root changed by edit first.
+    std::unique_ptr<TS> Made(double resize, void (*edit)(MXmlItem&) = nullptr)
+    {
+        auto style = std::make_unique<TS>();
+        auto library = BuiltInLibrary();
+        if (edit != nullptr)
+            edit(library->GetDefinition());
+        style->SetResourceLibrary(*library.release());
+        MXmlItem config(MStringT<60>("StyleConfiguration"));
+        config.SetAttribute(Key("Resize"), MXmlStore::ToVariant(resize));
+        style->MBaseStyle::LoadConfiguration(config);
+        style->Initialize(module);
+        return style;
+    }
+
+    /// A painter loaded from XML text inside the style.
+    static void LoadPainter(TS& style, TS::ControlPainter& painter, const char* xml, int mode = 0)
+    {
+        MXmlItem item;
+        MMemoryStream text;
+        text.Write(xml, static_cast<long long>(std::strlen(xml)));
+        text.Seek(0, MStream::SeekOrigin::Start);
+        item.LoadXML(text);
+        painter.Load(item, style, mode);
+    }
+
+    MWindowsModule module;
+    MControl& desktop = module.GetDesktop();
+};
+
+// --- Loading ------------------------------------------------------------------------------------------
+
+TEST_F(Textured, AttributesCascadeAndEnumerationsFallBack)
+{
+    auto style = Made(1.0);
+    TS::ControlPainter p;
+    LoadPainter(*style, p,
+                "<image op=\"Copy\" gradienttype=\"Horizontal\" cornersize=\"5\" Oversampling=\"3\" "
+                "hcorner=\"4\" minw=\"8\""
+                " changecolortomain0=\"160\" changecolortomain3=\"255\" changecolortomain4=\"250\">"
+                "<normal gradienttype=\"\" cornertype=\"nonsense\" inversion=\"Inverted\">"
+                "<image id=\"buttonimagenormal\"/></normal>"
+                "<hl op=\"nonsense\" gradient=\"20\"/><clicked op=\"None\"/><disabled op=\"\"/>"
+                "</image>");
+    const auto& n = p.NormalPainter().Defaults;
+    EXPECT_EQ(n.Painter.Op, MColorOp::Copy);                          // inherited
+    EXPECT_EQ(n.Painter.GradientType, MGradientType::VerticalDouble); // empty: the fallback
+    EXPECT_EQ(n.Painter.CornerType, MCornerType::Round);              // unknown: the fallback
+    EXPECT_EQ(n.Painter.Inversion, MControlInversionAlgorithm::Inverted);
+    EXPECT_EQ(n.Painter.CornerSize, 5);
+    EXPECT_EQ(p.Painters[TS::ControlPainter::Hl].Defaults.Painter.GradientType, MGradientType::Horizontal);
+    EXPECT_EQ(p.Painters[TS::ControlPainter::Hl].Defaults.Painter.Op, MColorOp::AlphaBlend);
+    EXPECT_EQ(p.Painters[TS::ControlPainter::Clicked].Defaults.Painter.Op, MColorOp::None);
+    EXPECT_EQ(p.Painters[TS::ControlPainter::Disabled].Defaults.Painter.Op, MColorOp::Copy); // empty: absent
+    // The image: oversampling is never inherited; minw grows past twice the corner.
+    ASSERT_EQ(p.NormalPainter().Images.size(), 1u);
+    const auto& image = p.NormalPainter().Images[0]->Defaults;
+    EXPECT_EQ(image.Oversampling, 1);
+    EXPECT_EQ(image.MinWidth, 9);
+    // By-colorize follows the strongest of main colours 0 to 3, never 4.
+    EXPECT_EQ(image.Colorization.ByColorize, 255);
+    EXPECT_TRUE(p.NormalPainter().Defined);
+    EXPECT_FALSE(p.Painters[TS::ControlPainter::Focused].Defined);
+}
+
+TEST_F(Textured, SaturationFlagsAndMissingNormal)
+{
+    auto style = Made(1.0);
+    TS::ControlPainter p;
+    LoadPainter(*style, p, "<x colorizewithsaturation=\"1\" colorizewithsaturation2=\"1\" width=\"7\"/>");
+    const auto& c = p.NormalPainter().Defaults.Image.Colorization;
+    EXPECT_EQ(c.WithSaturation, 1);
+    EXPECT_EQ(c.WithSaturationControl, 0);
+    EXPECT_TRUE(p.NormalPainter().Defined); // loaded from an empty "normal"
+    EXPECT_EQ(p.NormalPainter().Width(), 7);
+}
+
+TEST_F(Textured, ScalingModesAndOversampling)
+{
+    auto style = Made(2.0);
+    struct Case
+    {
+        const char* Xml;
+        int Mode;
+        int BorderX, Width, ImageWidth;
+    };
+    // buttonimagenormal is 48 x 40.
+    const Case cases[] = {
+        {"<x borderx=\"15\" width=\"5\"><normal><image id=\"buttonimagenormal\"/></normal></x>", 0, 15, 48,
+         48},
+        {"<x borderx=\"15\" width=\"5\"><normal><image id=\"buttonimagenormal\" "
+         "Oversampling=\"2\"/></normal></x>",
+         0, 15, 48, 48},
+        {"<x borderx=\"15\" width=\"5\"><normal><image id=\"buttonimagenormal\" "
+         "Oversampling=\"3\"/></normal></x>",
+         0, 10, 32, 32},
+        {"<x borderx=\"15\" width=\"5\"><normal><image id=\"buttonimagenormal\"/></normal></x>", 1, 15, 96,
+         96},
+        {"<x borderx=\"15\" width=\"5\"><normal><image id=\"buttonimagenormal\" "
+         "Oversampling=\"2\"/></normal></x>",
+         -1, 15, 48, 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Xml + std::string(" mode ") + std::to_string(c.Mode));
+        TS::ControlPainter p;
+        LoadPainter(*style, p, c.Xml, c.Mode);
+        EXPECT_EQ(p.BorderX, c.BorderX);
+        EXPECT_EQ(p.NormalPainter().Images[0]->Bitmap.GetWidth(), c.ImageWidth);
+        EXPECT_EQ(p.NormalPainter().Width(), c.Width);
+    }
+    // Mode -1 keeps the stored size until Downsample halves it.
+    TS::ControlPainter p;
+    LoadPainter(*style, p, cases[4].Xml, -1);
+    p.NormalPainter().Downsample();
+    EXPECT_EQ(p.NormalPainter().Images[0]->Bitmap.GetWidth(), 24);
+    EXPECT_EQ(p.NormalPainter().FirstImageSize, (MVector2DT<int>{24, 20}));
+}
+
+// --- Painting -----------------------------------------------------------------------------------------
+
+TEST_F(Textured, StatePainterAndAlphaChoice)
+{
+    auto style = Made(1.0);
+    TS::ControlPainter p;
+    LoadPainter(
+        *style, p,
+        "<x normalalpha=\"1\" focusedalpha=\"2\" hlalpha=\"3\" focusedhlalpha=\"4\" clickedalpha=\"5\""
+        " clickedhlalpha=\"6\" disabledalpha=\"7\"><normal/><clicked/><hl/></x>");
+    using S = TS::ControlPainter;
+    constexpr uint8_t E = MControlState::Enabled, F = MControlState::Focused, H = MControlState::Hot,
+                      P = MControlState::Pressed;
+    const struct
+    {
+        uint8_t State;
+        int Painter;
+        int Alpha;
+    } cases[] = {
+        {0, S::Normal, 7}, // disabled without a disabled painter
+        {E, S::Normal, 1},     {E | H, S::Hl, 3},      {E | F, S::Normal, 2},
+        {E | F | H, S::Hl, 4}, {E | P, S::Clicked, 5}, {E | P | H, S::Clicked, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.State));
+        uint8_t alpha = 0;
+        EXPECT_EQ(&p.Choose(c.State, alpha), &p.Painters[c.Painter]);
+        EXPECT_EQ(alpha, c.Alpha);
+    }
+}
+
+TEST_F(Textured, ImageChoiceGradientAndCopyOperation)
+{
+    auto style = Made(1.0);
+    StateControl control(desktop);
+    TS::ControlPainter p;
+    LoadPainter(*style, p,
+                "<x color=\"FAFAFAFF\" gradient=\"20\" op=\"Copy\"><normal><image id=\"buttonimagenormal\" "
+                "minw=\"40\"/>"
+                "<image id=\"buttonimageclicked\" minw=\"10\"/></normal></x>");
+    TS::Painter& n = p.NormalPainter();
+    EXPECT_EQ(n.ChooseImage(20, 30), n.Images[1].get());
+    EXPECT_EQ(n.ChooseImage(5, 30), nullptr);
+    MRectangleDrawParams r = n.RectangleParams(control, {0, 0, 9, 9}, 255);
+    EXPECT_EQ(r.FillColor2.Red, 230);
+    EXPECT_EQ(r.FillOp, MColorOp::Copy);
+    r = n.RectangleParams(control, {0, 0, 9, 9}, 127); // a half-transparent state blends
+    EXPECT_EQ(r.FillOp, MColorOp::AlphaBlend);
+    TS::ControlPainter dark;
+    LoadPainter(*style, dark, "<x color=\"646464FF\" gradient=\"20\"/>");
+    EXPECT_EQ(dark.NormalPainter().RectangleParams(control, {0, 0, 9, 9}, 255).FillColor2.Red, 120);
+    // The control's paint alpha multiplies the state's (caption buttons paint at 180).
+    control.PaintAlpha = 128;
+    RecordingDrawer faded;
+    dark.Paint(control, faded, {0, 0, 9, 9}, MControlState::Enabled, 1);
+    ASSERT_FALSE(faded.Fills.empty());
+    EXPECT_EQ(faded.Fills.back().second.Alpha, 128);
+    control.PaintAlpha = 255;
+    // Painted into a 5-pixel rectangle: no image, but still the rectangle.
+    RecordingDrawer drawer;
+    n.Paint(control, drawer, {0, 0, 4, 20}, 255, 1);
+    EXPECT_TRUE(drawer.Blits.empty());
+    EXPECT_FALSE(drawer.Fills.empty());
+}
+
+TEST_F(Textured, ColorizedCopiesKeepTheLast33)
+{
+    auto style = Made(1.0);
+    StateControl control(desktop);
+    TS::ControlPainter p;
+    // "changecolorbycolorize" is not inherited: it is the image's own.
+    LoadPainter(*style, p,
+                "<x><normal><image id=\"buttonimagenormal\" changecolorbycolorize=\"255\"/></normal></x>");
+    TS::Painter::Image& image = *p.NormalPainter().Images[0];
+    RecordingDrawer drawer;
+    control.ControlType = MControlType::Button;
+    const bool enabled = MWindows::EnableColorize;
+    MWindows::EnableColorize = true;
+    control.Colorize = MColor(10, 20, 30, 0); // alpha 0: no copy
+    p.Paint(control, drawer, {0, 0, 31, 23}, MControlState::Enabled, 1);
+    EXPECT_TRUE(image.Colorized.empty());
+    for (int i = 0; i < 34; ++i) {
+        control.Colorize = MColor(static_cast<uint8_t>(i), 0, 200, 255);
+        p.Paint(control, drawer, {0, 0, 31, 23}, MControlState::Enabled, 1);
+    }
+    EXPECT_EQ(image.Colorized.size(), 33u);
+    EXPECT_EQ(image.Colorized.front().Key, MColor(33, 0, 200, 255).GetValue());
+    // The cache's peak for the built-in button picture (48 x 40): 33 copies, 253,440 bytes.
+    size_t bytes = 0;
+    for (const auto& copy : image.Colorized)
+        bytes +=
+            static_cast<size_t>(copy.Bitmap.GetWidth()) * static_cast<size_t>(copy.Bitmap.GetHeight()) * 4;
+    EXPECT_EQ(bytes, 33u * 48 * 40 * 4);
+    // Colour 0 was the least recently used and is gone; colour 1 comes back to the front.
+    for (const auto& copy : image.Colorized)
+        EXPECT_NE(copy.Key, MColor(0, 0, 200, 255).GetValue());
+    control.Colorize = MColor(1, 0, 200, 255);
+    p.Paint(control, drawer, {0, 0, 31, 23}, MControlState::Enabled, 1);
+    EXPECT_EQ(image.Colorized.size(), 33u);
+    EXPECT_EQ(image.Colorized.front().Key, MColor(1, 0, 200, 255).GetValue());
+    MWindows::EnableColorize = enabled;
+}
+
+TEST_F(Textured, AutomaticInversionByBrightnessOrLuma)
+{
+    for (int physical : {0, 1}) {
+        SCOPED_TRACE(physical);
+        static int sPhysical;
+        sPhysical = physical;
+        auto style = Made(1.0, [](MXmlItem& root) { Set(root, "AutoColorInvertPhysical", sPhysical); });
+        MControl window(desktop, "w");
+        window.Style = style.get();
+        StateControl control(window);
+        TS::ControlPainter p;
+        LoadPainter(*style, p, "<x color=\"C80A0AFF\" inversion=\"Automatic\"/>");
+        p.NormalPainter().SetupInversion(control);
+        EXPECT_EQ(control.HasFlag(MControlFlags::Inverted), physical == 0);
+    }
+}
+
+TEST_F(Textured, KnobStripFrameAndRotation)
+{
+    auto style = Made(1.0);
+    StateControl control(desktop);
+    TS::Painter painter;
+    painter.Images.push_back(std::make_unique<TS::Painter::Image>());
+    painter.Images[0]->Bitmap.Create({32, 320});
+    double ratio = 0.6;
+    painter.ValueRatio = &ratio;
+    for (const auto& [value, top] : {std::pair{0.6, 160}, {0.5, 128}}) {
+        ratio = value;
+        RecordingDrawer drawer;
+        painter.Paint(control, drawer, {0, 0, 31, 31}, 255, 1);
+        ASSERT_FALSE(drawer.Blits.empty());
+        EXPECT_EQ(drawer.Blits[0].Source.top, top) << value;
+    }
+    painter.Rotate = 1;
+    painter.BaseAngle = 0.523598776;
+    ratio = 0.5;
+    RecordingDrawer drawer;
+    painter.Paint(control, drawer, {0, 0, 31, 31}, 255, 1);
+    ASSERT_EQ(drawer.Blits.size(), 1u);
+    EXPECT_EQ(drawer.Blits[0].Kind, "rotated");
+    EXPECT_NEAR(drawer.Angle, (2 * 0.523598776 - 2 * 3.14159265358979) * 0.5, 1e-5);
+}
+
+TEST_F(Textured, KnobLayoutPointerAndValueButton)
+{
+    auto style = Made(1.0, [](MXmlItem& root) {
+        root.DeleteSubItems("knob");
+        MXmlItem& knob = root.AddSubItem("knob");
+        Set(knob, "baseangle", "0.523598776");
+        Set(knob, "enablepointer", 1);
+        Set(knob, "selectorratio", "1.0");
+        Set(knob, "enablevaluebutton", 1);
+        Set(knob, "valuebuttonoffsetx", -32);
+        Set(knob.AddSubItem("image").AddSubItem("normal").AddSubItem("image"), "id", "buttonimagenormal");
+        Set(knob.AddSubItem("selector").AddSubItem("normal").AddSubItem("image"), "id",
+            "trackerpointernormal");
+        MXmlItem& button = knob.AddSubItem("valuebutton").AddSubItem("normal");
+        Set(button, "height", 36);
+        Set(button, "color", "FF0000FF");
+        Set(button, "cornertype", "Normal");
+    });
+    TS::RotatorDescriptor& d = style->Knob;
+    // A 48 x 40 picture: frames 48 wide; the value button at least 60 wide.
+    EXPECT_EQ(d.ValueButton.NormalPainter().Width(), 60);
+    StateControl knob(desktop);
+    knob.ControlType = MControlType::Knob;
+    knob.Size = {200, 60};
+    int side = 0, top = 0, left = 0, iw = 0, f = 0;
+    d.Layout(*style, knob.Size, side, top, left, iw, f);
+    EXPECT_EQ(side, 48);
+    EXPECT_EQ(top, 6);
+    EXPECT_EQ(left, 0);
+    RecordingDrawer drawer;
+    d.Paint(*style, drawer, knob, MControlState::Enabled);
+    // The value button: 32 pixels left of the square's right edge, 36 high, on the centre line.
+    // (The fill is a double gradient: two halves.)
+    ASSERT_FALSE(drawer.Fills.empty());
+    MRectT<int> button = drawer.Fills[0].first;
+    for (const auto& fill : drawer.Fills)
+        button = {std::min(button.left, fill.first.left), std::min(button.top, fill.first.top),
+                  std::max(button.right, fill.first.right), std::max(button.bottom, fill.first.bottom)};
+    EXPECT_EQ(button, (MRectT<int>{48 - 33, 29 - 18, 199, 29 - 18 + 35}));
+    // At ratio 0 (no value) the pointer stands below left of the centre: a = base - pi/2.
+    const double a = 0.523598776 - 3.14159265358979 / 2;
+    const int dx = static_cast<int>(std::nearbyint(std::trunc(-std::cos(a) * 24)));
+    const int dy = static_cast<int>(std::nearbyint(std::trunc(-std::sin(a) * 24)));
+    EXPECT_LT(dx, 0);
+    EXPECT_GT(dy, 0);
+    const MVector2DT<int> p = d.Pointer.NormalPainter().FirstImageSize;
+    const int cx = 23, cy = (6 + 53) / 2;
+    bool pointer = false;
+    for (const auto& blit : drawer.Blits)
+        pointer |= blit.Dest.left == cx - p.x / 2 + dx && blit.Dest.top == cy - p.y / 2 + dy;
+    EXPECT_TRUE(pointer);
+}
+
+// --- The style ----------------------------------------------------------------------------------------
+
+TEST_F(Textured, BuiltInCaptionHeightsAndCheckColumn)
+{
+    auto style = Made(1.0);
+    EXPECT_EQ(style->GetCaptionHeight(MControlType::Window, MCaptionType::Small, 0), 31 + 8);
+    EXPECT_EQ(style->GetCaptionHeight(MControlType::Window, MCaptionType::Small, 1), 31);
+    EXPECT_EQ(style->GetCaptionHeight(MControlType::Button, MCaptionType::Small, 0), 0);
+    EXPECT_EQ(style->GetCaptionHeight(MControlType::Panel, MCaptionType::None, 0), 0);
+    EXPECT_EQ(style->CheckBox.On.NormalPainter().Width(), 14);
+    EXPECT_EQ(style->RadioButton.On.NormalPainter().Width(), 10);
+    // The radio mark sits 2 pixels into the check column.
+    EXPECT_EQ((14 - 10 + 2 * 0 + 1) / 2, 2);
+    // Value controls without their own element take the edit's body painter.
+    EXPECT_EQ(style->EffectiveValue, &style->EditPainter.Body);
+    EXPECT_EQ(style->TypeTable[MControlType::Selector].Painter, &style->EditPainter.Body);
+    // Knob base angle.
+    EXPECT_NEAR(style->Knob.Image.NormalPainter().BaseAngle, 0.523598776, 1e-12);
+}
+
+TEST_F(Textured, CaptionDescriptorScaling)
+{
+    auto style = Made(2.0);
+    TS::CaptionDescriptor d;
+    MXmlItem item(MStringT<60>("c"));
+    Set(item, "captionheight", 28);
+    Set(item, "captionimageheight", 30);
+    Set(item, "contenttopborder", 3);
+    Set(item, "contentbottomborder", 4);
+    d.Load(item, *style, 1);
+    EXPECT_EQ(d.CaptionImageHeight, 3 + 4 + 46);
+    EXPECT_EQ(d.CaptionHeight, 53);
+}
+
+TEST_F(Textured, VerticalTrackerFromTheTrackerAndKnobVariants)
+{
+    auto style = Made(1.0, [](MXmlItem& root) {
+        root.DeleteSubItems("vtracker");
+        root.DeleteSubItems("tracker");
+        MXmlItem& t = root.AddSubItem("tracker");
+        Set(t.AddSubItem("image").AddSubItem("normal").AddSubItem("image"), "id", "trackerimagenormal");
+    });
+    // trackerimagenormal is 32 x 12; turned for the vertical tracker.
+    EXPECT_EQ(style->VTracker.Image.NormalPainter().Images[0]->Bitmap.GetWidth(), 12);
+    EXPECT_EQ(style->VTracker.Image.NormalPainter().Images[0]->Bitmap.GetHeight(), 32);
+    EXPECT_EQ(style->VTracker.Vertical, 1);
+    // The built-in library enables "knobindisplay" only.
+    EXPECT_EQ(style->VariantPointers[4], &style->Variants[4]);
+    EXPECT_EQ(style->VariantPointers[3], &style->Knob);
+}
+
+TEST_F(Textured, TrackerValueRanges)
+{
+    auto style = Made(1.0);
+    MControl window(desktop, "w");
+    window.Style = style.get();
+    StateControl control(window);
+    struct Case
+    {
+        int Vertical, Border, ValueBorder, ButtonWidth, TrackWidth;
+        int A, B;
+        MRectT<int> Button;
+    };
+    const Case cases[] = {
+        {0, 3, 2, 0, 100, 5, 94, {0, 0, -1, -1}},
+        {0, 0, 0, 80, 100, 0, 99, {0, 0, -1, -1}},  // 80 x 1.3 > 100: no button
+        {0, 0, 0, 80, 124, 0, 42, {43, 0, 123, 9}}, // 104 <= 124
+    };
+    for (const Case& c : cases) {
+        TS::TrackerDescriptor d;
+        d.Vertical = static_cast<uint8_t>(c.Vertical);
+        d.BorderSize = c.Border;
+        d.ValueBorderSize = c.ValueBorder;
+        d.ValueButtonEnabled = c.ButtonWidth > 0;
+        d.ValueButton.NormalPainter().Defaults.Painter.Width = c.ButtonWidth;
+        MRectT<int> track{0, 0, c.TrackWidth - 1, 9}, button;
+        MVector2DT<int> pointer;
+        int a = 0, b = 0;
+        d.GetValuePositionRange(control, track, pointer, button, a, b, 1);
+        EXPECT_EQ(a, c.A);
+        EXPECT_EQ(b, c.B);
+        EXPECT_EQ(button, c.Button);
+    }
+    // Pointers on a vertical track 10 wide: 20 x 8 stays, 6 x 4 grows to 10 x 8.
+    for (const auto& [size, expected] : {std::pair{MVector2DT<int>{20, 8}, MVector2DT<int>{20, 8}},
+                                         {MVector2DT<int>{6, 4}, MVector2DT<int>{10, 8}}}) {
+        TS::TrackerDescriptor d;
+        d.Vertical = 1;
+        d.PointerEnabled = 1;
+        d.Pointer.NormalPainter().FirstImageSize = size;
+        MRectT<int> track{0, 0, 9, 99}, button;
+        MVector2DT<int> pointer;
+        int a = 0, b = 0;
+        d.GetValuePositionRange(control, track, pointer, button, a, b, 0);
+        EXPECT_EQ(pointer, expected);
+    }
+}
+
+TEST_F(Textured, BorderStandardAndResizeGripInputs)
+{
+    auto style = Made(1.5);
+    // The window's normal painter has an image of oversampling 1: the border grows with 8 units.
+    const int grown = style->ConvertStandardX(8) - 8;
+    EXPECT_EQ(style->GetBorderSize(MControlType::Window, 0),
+              (MVector2DT<int>{style->WindowPainter.Body.BorderX + grown,
+                               style->WindowPainter.Body.BorderY + grown}));
+    EXPECT_EQ(style->GetBorderSize(MControlType::Static, 0), (MVector2DT<int>{0, 0}));
+}
+
+TEST_F(Textured, CheckColumnTabsSplittersAndItemsChooseTheirPainters)
+{
+    auto style = Made(1.0);
+    // The check column: half of the 14-wide mark and its 2 of space, on the border and offset.
+    const int g = (14 + 2 + 1) / 2;
+    EXPECT_EQ(style->TypeTable[MControlType::CheckBox].Border.x, style->CheckBox.Image.BorderX + g);
+    EXPECT_EQ(style->TypeTable[MControlType::CheckBox].ContentOffset.x,
+              style->CheckBox.Image.ContentOffsetX + g);
+    // Tabs, menu-bar items and splitters: which painter, in which state. Each painter is given a
+    // fill colour of its own so the drawn colour names it.
+    static const char* const kColours[] = {"010000FF", "020000FF", "030000FF",
+                                           "040000FF", "050000FF", "060000FF"};
+    TS::ControlPainter* painters[] = {&style->TabSet.Item,  &style->TabSet.SelectedItem,
+                                      &style->MenuBar.Item, &style->MenuBar.SelectedItem,
+                                      &style->SplitterV,    &style->SplitterH};
+    for (int i = 0; i < 6; ++i)
+        LoadPainter(
+            *style, *painters[i],
+            (std::string("<x color=\"") + kColours[i] + "\" gradient=\"0\" cornertype=\"Normal\"/>").c_str());
+    StateControl control(desktop);
+    const auto drawn = [&](auto paint) {
+        RecordingDrawer drawer;
+        paint(drawer);
+        return drawer.Fills.empty() ? -1 : int(drawer.Fills.back().second.Red);
+    };
+    const MRectT<int> r{0, 0, 19, 9};
+    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintTabSetButton(control, d, r, 0); }), 1);
+    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintTabSetButton(control, d, r, 1); }), 2);
+    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintMenuBarItem(control, d, r, 0, 0); }), 3);
+    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintMenuBarItem(control, d, r, 0, 1); }), 4);
+    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintSplitter(control, d, r, 2, 0); }), 5);
+    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintSplitter(control, d, r, 1, 1); }), 6);
+    // List and menu items: the selected-item painter, the selector under the mouse, else nothing.
+    LoadPainter(*style, style->ListSelector, "<x color=\"070000FF\" gradient=\"0\"/>");
+    LoadPainter(*style, style->ListSelectedItem, "<x color=\"080000FF\" gradient=\"0\"/>");
+    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintControlItem(control, d, r, 0, 1, 1); }), 8);
+    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintControlItem(control, d, r, 0, 0, 1); }), 7);
+    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintControlItem(control, d, r, 0, 0, 0); }), -1);
+}
+
+// --- Outside input ------------------------------------------------------------------------------------
+
+TEST_F(Textured, HostileLibrariesFallBackWithoutCrashing)
+{
+    MXmlItem root = MinimalDefinition();
+    // Missing, undecodable and absurdly sized pictures; absurd factors.
+    Set(root.AddSubItem("button").AddSubItem("image").AddSubItem("normal").AddSubItem("image"), "id",
+        "missing");
+    MXmlItem& panel = root.AddSubItem("panel").AddSubItem("image").AddSubItem("normal");
+    Set(panel.AddSubItem("image"), "id", "broken");
+    MXmlItem& huge = panel.AddSubItem("image");
+    Set(huge, "id", "huge");
+    Set(huge, "Oversampling", 1000000);
+    MXmlItem& tracker = root.AddSubItem("tracker");
+    Set(tracker, "enablepointer", 1);
+    Set(tracker.AddSubItem("pointer").AddSubItem("normal").AddSubItem("image"), "id", "zero");
+    Set(root.GetSubItem("window").AddSubItem("smallcaption"), "captionheight", 2000000000);
+    auto library = MakeLibrary(root, {{"broken", "not a picture at all"},
+                                      {"huge", Tga(65535, 65535, "tiny")},
+                                      {"zero", SolidTga(0, 0, MColor())}});
+    TS style;
+    style.SetResourceLibrary(*library.release());
+    style.Initialize(module);
+    const TS::Painter& button = style.Button.Image.NormalPainter();
+    ASSERT_EQ(button.Images.size(), 1u);
+    EXPECT_EQ(button.Images[0]->Bitmap.GetWidth(), 1);
+    EXPECT_EQ(button.Images[0]->Bitmap.GetPixels()[0].Alpha, 0);
+    for (const auto& image : style.PanelPainter.Body.NormalPainter().Images)
+        EXPECT_EQ(image->Bitmap.GetWidth(), 1);
+    // Painting a control of each kind with it draws without failing.
+    StateControl control(desktop);
+    control.Size = {50, 30};
+    RecordingDrawer drawer;
+    for (int type = 0; type < 25; ++type) {
+        control.ControlType = type;
+        style.PaintBackground(control, drawer);
+    }
+    // An image element without an id is the loader's error.
+    MXmlItem noId = MinimalDefinition();
+    noId.AddSubItem("edit").AddSubItem("image").AddSubItem("normal").AddSubItem("image");
+    TS second;
+    second.SetResourceLibrary(*MakeLibrary(noId, {}).release());
+    EXPECT_THROW(second.Initialize(module), MException);
+}
+
+} // namespace
