@@ -6,6 +6,7 @@
 #include "io/MMemoryStream.h"
 #include "io/MModule.h"
 #include "kernel/MException.h"
+#include "tests/gui/style/StyleTestSupport.h"
 #include "xml/MResourceLibrary.h"
 #include "xml/MResources.h"
 #include "xml/MXmlItemIterators.h"
@@ -65,11 +66,6 @@ std::unique_ptr<MResourceLibrary> BuiltInLibrary()
     auto library = std::make_unique<MResourceLibrary>();
     library->Load(outer.Get("mstyle").GetStream());
     return library;
-}
-
-MStringAndHashT<24> Key(const char* name)
-{
-    return MStringAndHashT<24>(MStringT<60>(name));
 }
 
 void SetText(MXmlItem& item, const char* name, const char* value)

@@ -6,6 +6,7 @@
 #include "gui/core/MWindows.h"
 #include "io/MMemoryStream.h"
 #include "kernel/MException.h"
+#include "tests/gui/style/StyleTestSupport.h"
 #include "xml/MResourceLibrary.h"
 #include "xml/MXmlStore.h"
 
@@ -23,11 +24,6 @@ namespace {
 
 using TS = MTexturedStyle;
 
-MStringAndHashT<24> Key(const char* name)
-{
-    return MStringAndHashT<24>(MStringT<60>(name));
-}
-
 void Set(MXmlItem& item, const char* name, const char* value)
 {
     item.SetAttribute(Key(name), MXmlStore::ToVariant(MStringT<60>(value)));
@@ -39,7 +35,7 @@ void Set(MXmlItem& item, const char* name, int value)
 }
 
 /// The built-in library as the GUI start loads it.
-std::unique_ptr<MResourceLibrary> BuiltInLibrary()
+std::unique_ptr<MResourceLibrary> LoadedBuiltInLibrary()
 {
     MBuiltInStyle::Embed();
     auto library = std::make_unique<MResourceLibrary>();
@@ -205,7 +201,7 @@ struct Textured : ::testing::Test
     std::unique_ptr<TS> Made(double resize, void (*edit)(MXmlItem&) = nullptr)
     {
         auto style = std::make_unique<TS>();
-        auto library = BuiltInLibrary();
+        auto library = LoadedBuiltInLibrary();
         if (edit != nullptr)
             edit(library->GetDefinition());
         style->SetResourceLibrary(*library.release());
