@@ -112,6 +112,13 @@ void MEdit::SetText(const MStringT<60>& text)
 void MEdit::SetTextStorage(MStringT<60>& storage)
 {
     TextStorage = &storage;
+    KeepInsideText();
+}
+
+// --- Caret, selection, limits ----------------------------------------------------------------------
+
+void MEdit::KeepInsideText()
+{
     Caret = ClampPosition(Caret);
     SelectionAnchor = ClampPosition(SelectionAnchor);
     if (SelectionEnd >= 0)
@@ -119,8 +126,6 @@ void MEdit::SetTextStorage(MStringT<60>& storage)
     ActualiseLineList();
     Invalidate();
 }
-
-// --- Caret, selection, limits ----------------------------------------------------------------------
 
 int MEdit::ClampPosition(int position) const
 {
@@ -168,12 +173,7 @@ void MEdit::SetMaxLength(int maximum)
         return;
     Text().SetLength(std::max(maximum, 0));
     // The cut text may end before the caret and the selection: keep both inside it.
-    Caret = ClampPosition(Caret);
-    SelectionAnchor = ClampPosition(SelectionAnchor);
-    if (SelectionEnd >= 0)
-        SelectionEnd = ClampPosition(SelectionEnd);
-    ActualiseLineList();
-    Invalidate();
+    KeepInsideText();
 }
 
 void MEdit::SetReadOnly(char readOnly)
@@ -367,12 +367,7 @@ void MEdit::LoadState(MXmlItem& state)
     MControl::LoadState(state);
     Text() = state.GetAttribute(MStringAndHashT<24>(MStringT<60>("text")), Text());
     // The stored text may be shorter than the old one: caret, selection and lines follow it.
-    Caret = ClampPosition(Caret);
-    SelectionAnchor = ClampPosition(SelectionAnchor);
-    if (SelectionEnd >= 0)
-        SelectionEnd = ClampPosition(SelectionEnd);
-    ActualiseLineList();
-    Invalidate();
+    KeepInsideText();
 }
 
 void MEdit::GetHelpInfo(MXmlItem& item)

@@ -182,6 +182,8 @@ protected:
     MStringT<60>& Text() { return *TextStorage; }
     const MStringT<60>& Text() const { return *TextStorage; }
     int ClampPosition(int position) const;
+    /// Clamps caret and selection ends to the text after it changed under them; rebuilds.
+    void KeepInsideText();
     /// Selection end -1 and anchor = caret, repainting when a selection existed.
     void DropSelection();
     /// Moves the selection end to the caret.

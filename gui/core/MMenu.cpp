@@ -349,6 +349,14 @@ MRectT<int> MMenuBase::GetItemRect(int row) const
     return {x, y, x + cellWidth - 1, y + RowHeight - 1};
 }
 
+int MMenuBase::SelectRowAt(MVector2DT<int> windowPoint)
+{
+    const int row = GetRowAt({windowPoint.x - AbsolutePosition.x, windowPoint.y - AbsolutePosition.y});
+    if (row >= 0)
+        SetCurrentRow(row);
+    return row;
+}
+
 int MMenuBase::GetRowAt(MVector2DT<int> point)
 {
     if (RowHeight <= 0 || !ClientRect.Contains(point))
@@ -607,14 +615,9 @@ int MMenuBase::Event(const MSystemEventParams& params)
             return 1;
         }
         break;
-    case MSystemEventType::MouseMove: {
-        const MVector2DT<int> local{params.Position.x - AbsolutePosition.x,
-                                    params.Position.y - AbsolutePosition.y};
-        const int row = GetRowAt(local);
-        if (row >= 0)
-            SetCurrentRow(row);
+    case MSystemEventType::MouseMove:
+        SelectRowAt(params.Position);
         return 1;
-    }
     case MSystemEventType::LMouseButtonDown:
     case MSystemEventType::RMouseButtonDown:
     case MSystemEventType::MMouseButtonDown: {
@@ -626,11 +629,7 @@ int MMenuBase::Event(const MSystemEventParams& params)
             OnDeactivate(nullptr);
             return 1;
         }
-        const MVector2DT<int> local{params.Position.x - AbsolutePosition.x,
-                                    params.Position.y - AbsolutePosition.y};
-        const int row = GetRowAt(local);
-        if (row >= 0)
-            SetCurrentRow(row);
+        SelectRowAt(params.Position);
         return 1;
     }
     case MSystemEventType::LMouseButtonUp: {

@@ -98,6 +98,8 @@ public:
 
     /// Makes row current (clamped to the rows, -1 for none) and queues OnSelect on a change.
     void SetCurrentRow(int row);
+    /// Makes the row under a window point current; the row, -1 when none.
+    int SelectRowAt(MVector2DT<int> windowPoint);
     /// The row under a point in control coordinates; -1 when none.
     int GetRowAt(MVector2DT<int> point);
     /// The rectangle of a row in control coordinates.

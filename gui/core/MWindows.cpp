@@ -53,9 +53,16 @@ struct MWindowsModule::RetiredPopups : MEventTarget
 
 MWindowsModule::~MWindowsModule()
 {
-    // The desktop deletes the pop-ups with the other windows.
-    mPopup.reset();
-    mRetired.reset();
+    // Pop-ups are windows nobody else owns: the current one and those waiting go with the module.
+    if (mRetired != nullptr) {
+        MOnNotifyParams params;
+        mRetired->DeleteAll(params);
+        mRetired.reset();
+    }
+    if (MControl* popup = GetCurrentPopup()) {
+        mPopup.reset();
+        delete popup;
+    }
     if (Style != nullptr) {
         // The windows go before the style they use.
         mDesktop->BeforeDestruction();
