@@ -658,3 +658,32 @@ TEST_F(EditTest, RandomOperationsKeepCaretAndSelectionInside)
         }
     }
 }
+
+// The keyboard button opens the on-screen keyboard over a copy of the edit; closing it copies
+// the text back and commits it.
+TEST_F(EditTest, OnScreenKeyboardWindowCopiesTheTextBack)
+{
+    MEdit& e = *new MEdit(Window(), "e", "ab", 1);
+    e.OnEnter.Add(&changes, &ChangeLog::OnEnter);
+    Show({&e});
+    ASSERT_NE(e.KeyboardButton, nullptr);
+    ClickOn(*e.KeyboardButton);
+    Drain();
+    MControl* keyboard = e.KeyboardWindow.Get();
+    ASSERT_NE(keyboard, nullptr);
+    ASSERT_NE(e.KeyboardEdit, nullptr);
+    EXPECT_TRUE(keyboard->IsWindowVisible());
+    EXPECT_EQ(Str(e.KeyboardEdit->GetText()), "ab");
+    EXPECT_EQ(system->GetActiveWindow(), keyboard);
+    Press(MKeyCode::End);
+    system->TypeText("c");
+    EXPECT_EQ(Str(e.GetText()), "ab");
+    keyboard->Close();
+    Drain(); // the closing's handler queues the edit's events
+    Drain();
+    EXPECT_EQ(Str(e.GetText()), "abc");
+    EXPECT_EQ(changes.Lines, (std::vector<std::string>{"e change", "e enter"}));
+    // A read-only edit hides the button.
+    e.SetReadOnly(1);
+    EXPECT_FALSE(e.KeyboardButton->HasFlag(MControlFlags::Visible));
+}
