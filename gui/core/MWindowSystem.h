@@ -27,6 +27,19 @@ struct MWindowSystemInfo
 /// painting, the cursor, capture and buttons. The GUI root owns exactly one. Coordinates are
 /// device pixels, y down from the top of the main screen; rectangles are inclusive. A window
 /// argument is a top-level control with a platform window. GUI thread only, except Wake.
+///
+/// Keys: a typed character arrives as a Char event (never while Command is held) and, when that
+/// was not used, as KeyDown and KeyUp with its code (a to z upper-cased). Return (13), Tab,
+/// Backspace (8), Delete (127), Escape, the arrows and the function keys arrive only as KeyDown
+/// and KeyUp, never as characters: a single-line edit passes an unused Return on to the default
+/// buttons, a multi-line edit turns it into a line feed.
+///
+/// Activation: the keyboard goes to the active window. Show activates the window; Activate sends
+/// the window losing the activation a WindowActivation with Param1 0 and Param2 the window
+/// gaining it, then the new one a WindowActivation with Param1 1. A press in an inactive window
+/// activates it first. A press in a window that a modal window blocks goes to the modal window,
+/// its position outside that window's frame. A pop-up menu chain keeps the keyboard by
+/// activating the menu that holds it, and closes when the activation or a press goes elsewhere.
 class MWindowSystem
 {
 public:

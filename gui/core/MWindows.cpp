@@ -1,6 +1,7 @@
 #include "gui/core/MWindows.h"
 
 #include "gui/core/MControl.h"
+#include "gui/core/MMenu.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/detail/PointerLists.h"
@@ -34,10 +35,34 @@ MWindowsModule::MWindowsModule()
     mDesktop->Colorize = MColor(128, 128, 128, 0);
 }
 
+// Pop-ups waiting to be deleted, and the queued event that deletes them.
+struct MWindowsModule::RetiredPopups : MEventTarget
+{
+    RetiredPopups() { Turn.Add(this, &RetiredPopups::DeleteAll); }
+    void DeleteAll(MOnNotifyParams&)
+    {
+        std::vector<std::unique_ptr<MControlWatch>> list;
+        list.swap(Watches);
+        for (auto& watch : list)
+            if (MControl* popup = watch->Get())
+                popup->Destroy();
+    }
+    std::vector<std::unique_ptr<MControlWatch>> Watches;
+    MEvent<MOnNotifyParams> Turn;
+};
+
 MWindowsModule::~MWindowsModule()
 {
-    // The desktop deletes the pop-up with the other windows.
-    mPopup.reset();
+    // Pop-ups are windows nobody else owns: the current one and those waiting go with the module.
+    if (mRetired != nullptr) {
+        MOnNotifyParams params;
+        mRetired->DeleteAll(params);
+        mRetired.reset();
+    }
+    if (MControl* popup = GetCurrentPopup()) {
+        mPopup.reset();
+        delete popup;
+    }
     if (Style != nullptr) {
         // The windows go before the style they use.
         mDesktop->BeforeDestruction();
@@ -51,9 +76,44 @@ void MWindowsModule::SetCurrentPopup(MControl* popup)
     if (MControl* previous = GetCurrentPopup(); previous != nullptr && previous != popup) {
         mPopup.reset();
         previous->BeforeDestruction();
-        previous->Destroy();
+        if (previous->IsTopLevel() && previous->HasFlag(MControlFlags::Visible))
+            previous->Hide();
+        if (mRetired == nullptr)
+            mRetired = std::make_unique<RetiredPopups>();
+        mRetired->Watches.push_back(std::make_unique<MControlWatch>(previous));
+        MOnNotifyParams params;
+        mRetired->Turn.Execute(MEventProcessor::Global(), params);
     }
     mPopup = popup != nullptr ? std::make_unique<MControlWatch>(popup) : nullptr;
+}
+
+void MWindowsModule::ShowPopupMenu(MControl& owner, const std::vector<MPopupMenuItem>& items, int columns,
+                                   std::function<void(int64_t)> onItem)
+{
+    auto* menu = new MMenu(owner, "Menu");
+    SetCurrentPopup(menu);
+    for (const MPopupMenuItem& entry : items)
+        menu->Items.Add(new MMenuItem(entry.Content, entry.Id));
+    menu->ColumnCount = std::max(columns, 1);
+    menu->ChoiceHandler = std::move(onItem);
+    menu->Popup();
+}
+
+void MWindowsModule::ShowHelpMenu(MControl& control)
+{
+    auto* menu = new MMenu(control, "Menu");
+    SetCurrentPopup(menu);
+    menu->Items.Add(new MMenuItem("Help", "Displays information about the control.", MStdIcon::Help, 2));
+    auto alive = std::make_shared<MControlWatch>(&control);
+    menu->ChoiceHandler = [alive](int64_t id) {
+        if (MControl* target = alive->Get()) {
+            MOnNotifyParams params;
+            params.control = target;
+            params.value = id;
+            target->OnRMouseButtonMenuHandler(params);
+        }
+    };
+    menu->Popup();
 }
 
 MControl* MWindowsModule::GetCurrentPopup() const

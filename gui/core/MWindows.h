@@ -59,22 +59,23 @@ public:
     /// Opens the help of control; the help window implements it (the base does nothing).
     virtual void DoHelp(MHelpReason::Enum, MControl*) {}
     /// Shows the context menu with the one "Help" entry (id 2) of control, whose choice goes to
-    /// control's OnRMouseButtonMenuHandler; the menus implement it (the base shows nothing).
-    virtual void ShowHelpMenu(MControl&) {}
+    /// control's OnRMouseButtonMenuHandler.
+    virtual void ShowHelpMenu(MControl& control);
     /// The documentation generator's PDF manual of the control (the base does nothing).
     virtual void GenerateDocPDF(MControl&) {}
     /// The documentation generator's control structure of the control.
     virtual void GenerateControlStructure(MControl&) {}
     /// The documentation generator's screenshot of the control.
     virtual void GenerateScreenshot(MControl&) {}
-    /// Shows a pop-up menu of items (in columns of at most 32 when columns is above 1) at the
-    /// mouse under owner and makes it the current pop-up; a chosen entry's id goes to onItem, a
-    /// menu closed without a choice calls nothing. The menus implement it (the base shows nothing).
-    virtual void ShowPopupMenu(MControl& /*owner*/, const std::vector<MPopupMenuItem>& /*items*/,
-                               int /*columns*/, std::function<void(int64_t)> /*onItem*/)
-    {}
+    /// Shows a pop-up menu of items (in at least columns columns) at the mouse under owner and
+    /// makes it the current pop-up; a chosen entry's id goes to onItem, a menu closed without a
+    /// choice calls nothing.
+    virtual void ShowPopupMenu(MControl& owner, const std::vector<MPopupMenuItem>& items, int columns,
+                               std::function<void(int64_t)> onItem);
 
-    /// Makes popup the current pop-up (null: none), destroying the previous one first.
+    /// Makes popup the current pop-up (null: none). The previous one is hidden at once and
+    /// deleted at the next turn of the global event queue: its own queued events (the choice,
+    /// the closing) may still be running when a handler opens the next menu.
     void SetCurrentPopup(MControl* popup);
     /// The current pop-up; null when none or when it has gone.
     MControl* GetCurrentPopup() const;
@@ -126,6 +127,9 @@ private:
     bool mJoinedRoot = false;
     // Watched, so a pop-up that a window closes or deletes is not destroyed twice.
     std::unique_ptr<MControlWatch> mPopup;
+    // Pop-ups replaced and waiting for the next queue turn to be deleted.
+    struct RetiredPopups;
+    std::unique_ptr<RetiredPopups> mRetired;
     std::unique_ptr<MStyle> mOwnStyle;
     MStyle* mDefaultStyle = nullptr;
     std::unique_ptr<MControl> mDesktop;

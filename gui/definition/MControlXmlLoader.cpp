@@ -2,7 +2,9 @@
 
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
+#include "gui/controls/MComboEdit.h"
 #include "gui/controls/MControlValueVerticalDragging.h"
+#include "gui/controls/MEditKinds.h"
 #include "gui/controls/MPanel.h"
 #include "gui/controls/MProgressBar.h"
 #include "gui/controls/MRepeaterButton.h"
@@ -362,6 +364,9 @@ MControlXmlLoader::MControlXmlLoader()
     RegisterControl<MValueButton>("valuebutton");
     RegisterControl<MZoomer>("zoomer");
     RegisterControl<MSplitter>("splitter");
+    RegisterControl<MEdit>("edit");
+    RegisterControl<MEditMultiLine>("multilineedit");
+    RegisterControl<MComboEdit>("comboedit");
 
     RegisterValue<MValueInt>("int");
     RegisterValue<MValueInt>("int32");

@@ -236,8 +236,17 @@ void MWindowSystemHeadless::MoveMouseTo(MControl& control, MVector2DT<int> point
 
 void MWindowSystemHeadless::PressButton(MEventTranslator::Button button)
 {
-    if (MControl* window = GetMouseTarget())
-        mTranslator.ButtonDown(*window, button, ToWindow(*window, mMouse), mNowMs);
+    MControl* window = GetMouseTarget();
+    if (window == nullptr)
+        return;
+    // A press in an inactive window activates it first, as a desktop does.
+    if (window != mActiveWindow && mCaptureWindow == nullptr) {
+        MControlWatch watch(window);
+        window->Activate();
+        if (!watch.IsAlive() || FindRecord(*window) == nullptr || !FindRecord(*window)->Visible)
+            return;
+    }
+    mTranslator.ButtonDown(*window, button, ToWindow(*window, mMouse), mNowMs);
 }
 
 void MWindowSystemHeadless::ReleaseButton(MEventTranslator::Button button)
@@ -283,8 +292,14 @@ void MWindowSystemHeadless::PressKey(int32_t keyCode)
 
 void MWindowSystemHeadless::TypeText(const MStringT<60>& text)
 {
-    for (int i = 0; i < text.GetLength() && mActiveWindow != nullptr; ++i)
-        mTranslator.Character(*mActiveWindow, static_cast<uint16_t>(text[i]), ToWindow(*mActiveWindow, mMouse));
+    for (int i = 0; i < text.GetLength() && mActiveWindow != nullptr; ++i) {
+        const uint16_t c = static_cast<uint16_t>(text[i]);
+        MControl& window = *mActiveWindow;
+        // The character first; when nobody used it, the key, its letter upper-cased.
+        if (mTranslator.Character(window, c, ToWindow(window, mMouse)) != 0 || mActiveWindow != &window)
+            continue;
+        PressKey(c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c);
+    }
 }
 
 // --- MWindowSystem ------------------------------------------------------------------------------

@@ -38,7 +38,8 @@ const char* const kControlNames[] = {
     "control",  "panel",           "display",   "editor",         "container",   "static",
     "label",    "multilinestatic", "button",    "repeaterbutton", "checkbox",    "progressbar",
     "tracker",  "vtracker",        "rotator",   "knob",           "valuebutton", "tabset",
-    "splitter", "selector",        "scrollbar", "zoomer"};
+    "splitter", "selector",        "scrollbar", "zoomer",         "edit",        "multilineedit",
+    "comboedit"};
 const char* const kValueNames[] = {"int",
                                    "int32",
                                    "int64",

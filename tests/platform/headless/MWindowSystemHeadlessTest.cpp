@@ -360,6 +360,7 @@ TEST_F(Headless, MouseAndKeyboardGoThroughTheEventTranslation)
     system->TurnWheel(0.5);
     system->TurnWheel(0.001);
     system->PressKey(MKeyCode::Tab);
+    // A character nobody uses comes again as its key, upper-cased.
     system->TypeText("ok");
     // A button-up carries the pressed button of the control it reaches.
     EXPECT_EQ(log, (std::vector<std::string>{"b enter",           "a focusout",        "b focusin",
@@ -368,7 +369,9 @@ TEST_F(Headless, MouseAndKeyboardGoThroughTheEventTranslation)
                                              "b ldbl @64,10 b1",  "b ldown @64,10 b1", "b lup @64,10 b1",
                                              "b ldown @64,10 b1", "b lup @64,10 b1",   "b ldbl @64,10 b1",
                                              "b lup @64,10 b1",   "b wheel 60",        "b keydown 9",
-                                             "b keyup 9",         "b char o",          "b char k"}));
+                                             "b keyup 9",         "b char o",          "b keydown 79",
+                                             "b keyup 79",        "b char k",          "b keydown 75",
+                                             "b keyup 75"}));
 }
 
 // A control deleting itself from its own handler is deleted when the dispatch returns.

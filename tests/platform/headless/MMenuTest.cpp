@@ -1,0 +1,302 @@
+// Pop-up menus on the headless window system: placing at the mouse and into the screen, columns
+// for menus taller than the screen, keys, sub-menu chains, choosing, cancelling on deactivation,
+// definitions and the replacement of the module's current pop-up.
+
+#include "gui/core/MMenu.h"
+#include "gui/content/MSTML.h"
+#include "tests/gui/DefinitionTestSupport.h"
+#include "tests/platform/headless/ButtonFixture.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ChoiceLog : MEventTarget
+{
+    void OnChosen(MOnNotifyParams& p) { Values.push_back(p.value); }
+    std::vector<int64_t> Values;
+};
+
+class MenuTest : public ButtonFixture
+{
+protected:
+    MenuTest()
+    {
+        MWindow& w = MakeDialog("main");
+        w.MinClientSize = {300, 200};
+        w.SetFlag2(MControlFlags2::MoveToScreenCenter, false);
+        w.Position = {50, 50};
+        w.Show();
+        main = &w;
+    }
+    /// A menu of plain text rows "row 0" ... with ids 100 + index, made the module's pop-up.
+    MMenu& Make(int rows)
+    {
+        auto* menu = new MMenu(*main, "Menu");
+        module.SetCurrentPopup(menu);
+        for (int i = 0; i < rows; ++i)
+            menu->Items.Add(new MMenuItem(MContent(MStringT<60>(("row " + std::to_string(i)).c_str()),
+                                                   MSet<char>(MContent::kValueTextFlags)),
+                                          100 + i));
+        menu->OnItemChosen.Add(&choices, &ChoiceLog::OnChosen);
+        return *menu;
+    }
+    void Open(MMenu& menu, MVector2DT<int> at)
+    {
+        system->MoveMouse(at);
+        menu.Popup();
+        Drain();
+    }
+    void Press(int32_t code)
+    {
+        system->PressKey(code);
+        Drain();
+    }
+    MRectT<int> Frame(MControl& window) { return system->GetRecord(window)->Frame; }
+
+    MControl* main = nullptr;
+    ChoiceLog choices;
+};
+
+const char* const kNested = R"(<menu>
+  <item text="first" id="1"/>
+  <item text="more" id="2">
+    <item text="inner a" id="21"/>
+    <item text="inner b" id="22"/>
+  </item>
+  <item text="last" id="3" icon=""/>
+</menu>)";
+
+} // namespace
+
+TEST_F(MenuTest, OpensAtTheMouseAndIsShiftedIntoTheScreen)
+{
+    MMenu& menu = Make(3);
+    Open(menu, {500, 400});
+    ASSERT_TRUE(menu.IsWindowVisible());
+    EXPECT_EQ(Frame(menu).left, 500);
+    EXPECT_EQ(Frame(menu).top, 400);
+    EXPECT_EQ(system->GetActiveWindow(), &menu);
+    const MVector2DT<int> size = menu.GetEffectiveSize();
+    EXPECT_EQ(size.y, 3 * menu.RowHeight);
+    Press(MKeyCode::Escape);
+
+    // At the bottom-right corner it moves up and left just enough, never to the other side.
+    Open(menu, {1915, 1075});
+    EXPECT_EQ(Frame(menu).right, 1919);
+    EXPECT_EQ(Frame(menu).bottom, 1079);
+    EXPECT_EQ(Frame(menu).left, 1920 - size.x);
+}
+
+TEST_F(MenuTest, AMenuTallerThanTheScreenTakesColumns)
+{
+    system->SetScreenSize(900, 200);
+    MMenu& menu = Make(100);
+    Open(menu, {0, 0});
+    const int perColumn = 200 / menu.RowHeight;
+    EXPECT_EQ(menu.ColumnCount, (100 + perColumn - 1) / perColumn);
+    EXPECT_LE(Frame(menu).bottom, 199);
+    EXPECT_LE(menu.GetEffectiveSize().x, 900);
+    // Rows run left to right across the columns, then down.
+    EXPECT_GT(menu.GetItemRect(1).left, menu.GetItemRect(0).left);
+    EXPECT_EQ(menu.GetItemRect(menu.ColumnCount).top, menu.GetItemRect(0).top + menu.RowHeight);
+    Press(MKeyCode::Escape);
+
+    // A preset column count is kept even when the rows need fewer.
+    MMenu& preset = Make(6);
+    preset.ColumnCount = 3;
+    Open(preset, {0, 0});
+    EXPECT_EQ(preset.ColumnCount, 3);
+    EXPECT_EQ(preset.GetEffectiveSize().y, 2 * preset.RowHeight);
+}
+
+TEST_F(MenuTest, ARowTallerThanTheScreenStillGetsAColumn)
+{
+    system->SetScreenSize(900, 30);
+    style.Metrics[MStyleMetrics::DefaultListBoxItemHeight] = 80;
+    MMenu& menu = Make(4);
+    Open(menu, {0, 0});
+    EXPECT_EQ(menu.RowHeight, 80);
+    EXPECT_GE(menu.ColumnCount, 1);
+    EXPECT_LE(menu.ColumnCount, 4);
+}
+
+TEST_F(MenuTest, KeysMoveChooseAndCancel)
+{
+    MMenu& menu = Make(4);
+    menu.GetItem(2)->SetEnabled(false);
+    Open(menu, {300, 300});
+    Press(MKeyCode::Down);
+    Press(MKeyCode::Down);
+    Press(MKeyCode::Down);
+    EXPECT_EQ(menu.CurrentRow, 2);
+    // A disabled row does nothing.
+    Press(13);
+    EXPECT_TRUE(menu.IsWindowVisible());
+    Press(MKeyCode::End);
+    Press(32);
+    EXPECT_FALSE(menu.IsWindowVisible());
+    EXPECT_EQ(menu.ChosenId, 103);
+    EXPECT_EQ(menu.ModalResult, MModalValue::Ok);
+    EXPECT_EQ(choices.Values, std::vector<int64_t>{103});
+    // Left on a root menu without an owner does nothing; Escape closes without a choice.
+    Open(menu, {300, 300});
+    Press(MKeyCode::Left);
+    EXPECT_TRUE(menu.IsWindowVisible());
+    Press(MKeyCode::Escape);
+    EXPECT_FALSE(menu.IsWindowVisible());
+    EXPECT_EQ(menu.ChosenId, -1);
+    EXPECT_EQ(choices.Values.size(), 1u);
+}
+
+TEST_F(MenuTest, SubMenuChainsTheKeyboardAndTheChoiceGoesToTheRoot)
+{
+    auto* menu = new MMenu(*main, "Menu");
+    module.SetCurrentPopup(menu);
+    const auto definition = Definition(kNested);
+    menu->LoadDefinition(*definition);
+    menu->OnItemChosen.Add(&choices, &ChoiceLog::OnChosen);
+    ASSERT_EQ(menu->GetItemCount(), 3);
+    MMenuBase* sub = menu->GetItem(1)->SubMenu;
+    ASSERT_NE(sub, nullptr);
+    Open(*menu, {200, 200});
+    EXPECT_EQ(menu->HasSubMenus, 1);
+    // Moving onto the row opens its sub-menu beside it; the keyboard stays with the root.
+    Press(MKeyCode::Down);
+    Press(MKeyCode::Down);
+    ASSERT_TRUE(sub->IsWindowVisible());
+    EXPECT_EQ(Frame(*sub).left, Frame(*menu).right + 1);
+    EXPECT_EQ(system->GetActiveWindow(), menu);
+    // Right moves it into the sub-menu, Left gives it back and closes the sub-menu.
+    Press(MKeyCode::Right);
+    EXPECT_EQ(system->GetActiveWindow(), sub);
+    Press(MKeyCode::Left);
+    EXPECT_FALSE(sub->IsWindowVisible());
+    EXPECT_EQ(system->GetActiveWindow(), menu);
+    EXPECT_TRUE(menu->IsWindowVisible());
+    // Choosing in the sub-menu records the choice on the root.
+    Press(MKeyCode::Right);
+    Press(MKeyCode::Down);
+    Press(13);
+    EXPECT_FALSE(menu->IsWindowVisible());
+    EXPECT_FALSE(sub->IsWindowVisible());
+    EXPECT_EQ(menu->ChosenId, 22);
+    EXPECT_EQ(sub->ChosenId, -1);
+    EXPECT_EQ(choices.Values, std::vector<int64_t>{22});
+    // Escape in a sub-menu closes the whole chain.
+    Open(*menu, {200, 200});
+    Press(MKeyCode::Down);
+    Press(MKeyCode::Down);
+    Press(MKeyCode::Right);
+    Press(MKeyCode::Escape);
+    EXPECT_FALSE(menu->IsWindowVisible());
+    EXPECT_FALSE(sub->IsWindowVisible());
+    EXPECT_EQ(menu->ChosenId, -1);
+}
+
+TEST_F(MenuTest, DefinitionIconsAndSeparators)
+{
+    auto* menu = new MMenu(*main, "Menu");
+    module.SetCurrentPopup(menu);
+    menu->AddSeparator();
+    EXPECT_EQ(menu->GetItemCount(), 0);
+    const auto definition = Definition(kNested);
+    menu->LoadDefinition(*definition);
+    const auto source = [&](int row) {
+        return menu->GetItem(row)->Content.GetData()->STML->Source.GetSTDString();
+    };
+    EXPECT_EQ(source(0).find("<img"), std::string::npos);
+    EXPECT_NE(source(2).find("<img icon=left "), std::string::npos);
+    EXPECT_EQ(menu->GetItem(1)->Id, 2);
+    menu->AddSeparator();
+    ASSERT_EQ(menu->GetItemCount(), 4);
+    EXPECT_FALSE(menu->GetItem(3)->IsEnabled());
+    EXPECT_EQ(menu->GetItem(3)->Content.GetData()->STML->Source.GetSTDString(), "<hline>");
+}
+
+TEST_F(MenuTest, MouseChoosesAndDisabledRowsIgnoreClicks)
+{
+    MMenu& menu = Make(3);
+    menu.GetItem(0)->SetEnabled(false);
+    Open(menu, {400, 300});
+    const MRectT<int> row0 = menu.GetItemRect(0);
+    system->MoveMouseTo(menu, {row0.left + 5, row0.top + 2});
+    system->Click();
+    Drain();
+    EXPECT_TRUE(menu.IsWindowVisible());
+    const MRectT<int> row1 = menu.GetItemRect(1);
+    system->MoveMouseTo(menu, {row1.left + 5, row1.top + 2});
+    EXPECT_EQ(menu.CurrentRow, 1);
+    system->Click();
+    Drain();
+    EXPECT_FALSE(menu.IsWindowVisible());
+    EXPECT_EQ(choices.Values, std::vector<int64_t>{101});
+}
+
+TEST_F(MenuTest, AClickElsewhereCancelsButActivationInsideTheChainDoesNot)
+{
+    auto* menu = new MMenu(*main, "Menu");
+    module.SetCurrentPopup(menu);
+    const auto definition = Definition(kNested);
+    menu->LoadDefinition(*definition);
+    Open(*menu, {200, 200});
+    MMenuBase* sub = menu->GetItem(1)->SubMenu;
+    Press(MKeyCode::Down);
+    Press(MKeyCode::Down);
+    ASSERT_TRUE(sub->IsWindowVisible());
+    // Activating the sub-menu moves the activation inside the chain only.
+    system->AdvanceClock(500);
+    sub->Activate();
+    Drain();
+    EXPECT_TRUE(menu->IsWindowVisible());
+    EXPECT_EQ(system->GetActiveWindow(), sub);
+    // A click into the main window closes the chain without a choice.
+    system->AdvanceClock(500);
+    system->MoveMouseTo(*main, {5, 5});
+    system->Click();
+    Drain();
+    EXPECT_FALSE(menu->IsWindowVisible());
+    EXPECT_FALSE(sub->IsWindowVisible());
+    EXPECT_EQ(menu->ChosenId, -1);
+    EXPECT_EQ(menu->ModalResult, MModalValue::Cancel);
+}
+
+// A choice handler that opens the next menu must not pull the running menu from under itself.
+TEST_F(MenuTest, AReplacedMenuIsDeletedOnTheNextQueueTurn)
+{
+    MControlWatch first;
+    MControlWatch second;
+    std::vector<std::string> seen;
+    module.ShowPopupMenu(
+        *main, {MPopupMenuItem{MContent("one", MSet<char>(24)), "", -1, 7, 0}}, 0, [&](int64_t id) {
+            seen.push_back("chosen " + std::to_string(id));
+            module.ShowPopupMenu(*main, {MPopupMenuItem{MContent("two", MSet<char>(24)), "", -1, 8, 0}}, 0,
+                                 [&](int64_t) {});
+            second = module.GetCurrentPopup();
+            // The menu whose choice runs is still there.
+            seen.push_back(first.IsAlive() ? "alive" : "gone");
+        });
+    first = module.GetCurrentPopup();
+    ASSERT_TRUE(first.IsAlive());
+    Drain();
+    Press(MKeyCode::Down);
+    Press(13);
+    EXPECT_EQ(seen, (std::vector<std::string>{"chosen 7", "alive"}));
+    Drain();
+    EXPECT_FALSE(first.IsAlive());
+    ASSERT_TRUE(second.IsAlive());
+    EXPECT_TRUE(second.Get()->IsWindowVisible());
+}
+
+TEST_F(MenuTest, HelpMenuOfAControl)
+{
+    main->SetHelpMessage("Some help.");
+    module.ShowHelpMenu(*main);
+    auto* menu = dynamic_cast<MMenu*>(module.GetCurrentPopup());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetItemCount(), 1);
+    EXPECT_EQ(menu->GetItem(0)->Id, 2);
+    EXPECT_NE(menu->GetItem(0)->Content.GetData()->STML->Source.GetSTDString().find("<img icon=help "),
+              std::string::npos);
+}
