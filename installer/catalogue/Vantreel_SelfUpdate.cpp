@@ -358,18 +358,19 @@ void Vantreel::PerformSelfUpdate(MStringT<60> setupPath)
     MZipArchive archive(mapping.GetDescriptor(), setupPath);
 
     // One program folder "Vantreel-<version>" holding the program, and nothing beside it.
-    std::string folderName;
-    bool hasProgram = false;
-    for (const MZipArchive::Member& member : archive.GetMembers()) {
-        const std::string top = member.path.substr(0, member.path.find('/'));
-        if (folderName.empty())
-            folderName = top;
-        if (top != folderName || (top == member.path && !member.folder))
-            folderName = "-";
-        if (!member.folder && member.path == folderName + "/" + ProgramFileName.GetSTDString())
-            hasProgram = true;
+    const std::vector<MZipArchive::Member>& members = archive.GetMembers();
+    const std::string folderName =
+        members.empty() ? std::string() : members[0].path.substr(0, members[0].path.find('/'));
+    const std::string programMember = folderName + '/' + ProgramFileName.GetSTDString();
+    bool oneFolder = true, hasProgram = false;
+    for (const MZipArchive::Member& member : members) {
+        const bool inside =
+            member.path.compare(0, folderName.size(), folderName) == 0 &&
+            (member.path.size() == folderName.size() ? member.folder : member.path[folderName.size()] == '/');
+        oneFolder = oneFolder && inside;
+        hasProgram = hasProgram || (!member.folder && member.path == programMember);
     }
-    if (!IsProgramFolderName(folderName) || !hasProgram)
+    if (!oneFolder || !IsProgramFolderName(folderName) || !hasProgram)
         throw MException(
             "", MStringFormatter("The setup {0} holds no program folder of Vantreel.").arg(setupPath), 0);
     const MStringT<60> folderPath = MPathFormat<0>::AppendPath(programs, Text(folderName));

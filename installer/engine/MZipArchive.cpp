@@ -1,7 +1,7 @@
 #include "installer/engine/MZipArchive.h"
 
 #include "installer/engine/detail/EngineFiles.h"
-#include "kernel/MBuffer.h"
+#include "io/detail/NativePath.h"
 
 #include <map>
 #include <zip.h>
@@ -9,18 +9,6 @@
 using namespace EngineFiles;
 
 namespace {
-
-MStringT<60> FromUtf8(const char* bytes)
-{
-    MStringT<60> text;
-    const size_t count = std::strlen(bytes);
-    if (count == 0)
-        return text;
-    MBuffer buffer;
-    buffer.Attach(const_cast<char*>(bytes), static_cast<long long>(count));
-    text.SetUTF8(buffer);
-    return text;
-}
 
 [[noreturn]] void Refuse(const MStringT<60>& reason)
 {
@@ -61,7 +49,7 @@ MZipArchive::MZipArchive(int archiveDescriptor, const MStringT<60>& archivePath)
             member.folder = !name.empty() && name.back() == '/';
             while (!name.empty() && name.back() == '/')
                 name.pop_back();
-            const MStringT<60> text = FromUtf8(name.c_str());
+            const MStringT<60> text = NativePath::FromNative(name.c_str());
             if (!MRelativePath::IsSafe(text))
                 Refuse(MStringT<60>::Format("Unsafe path \"{0}\" refused.").arg(text));
             zip_uint8_t system = 0;
@@ -115,7 +103,7 @@ int MZipArchive::OpenFolders(int root, const std::vector<std::string>& parts, si
     for (size_t i = 0; i < count && current >= 0; ++i) {
         int next = -1;
         try {
-            next = MTargetFolder::OpenChild(current, FromUtf8(parts[i].c_str()), create, where);
+            next = MTargetFolder::OpenChild(current, NativePath::FromNative(parts[i].c_str()), create, where);
         } catch (...) {
             close(current);
             throw;
@@ -139,7 +127,7 @@ void MZipArchive::Extract(const Member& member, int root, const MStringT<60>& wh
         openat(parent, parts.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     close(parent);
     if (output < 0)
-        ThrowErrno("File \"{0}\" could not be created.", FromUtf8(member.path.c_str()), 257);
+        ThrowErrno("File \"{0}\" could not be created.", NativePath::FromNative(member.path.c_str()), 257);
     zip_file_t* input = zip_fopen_index(mArchive, member.index, 0);
     zip_uint64_t written = 0;
     bool ok = input != nullptr;
@@ -173,6 +161,6 @@ void MZipArchive::Extract(const Member& member, int root, const MStringT<60>& wh
     close(output);
     if (!ok || written != member.size)
         Refuse(MStringT<60>::Format("Member \"{0}\" could not be unpacked: {1}")
-                   .arg(FromUtf8(member.path.c_str()))
+                   .arg(NativePath::FromNative(member.path.c_str()))
                    .arg(reason));
 }

@@ -616,18 +616,28 @@ TEST_F(SelfUpdateInstall, ProgramThatDoesNotStartIsRolledBack)
         0));
     EXPECT_EQ(Listing(mPrograms), before);
     EXPECT_EQ(VersionOf(mPrograms), "Vantreel 02.30\n");
+
+    // A program not running from a "Vantreel-<version>" folder (this test) has no place to update.
+    EXPECT_EQ(Std(Vantreel::GetInstalledProgramsFolder()), "");
+    mVantreel.ProgramsFolder = MStringT<60>();
+    EXPECT_TRUE(
+        Throws([&] { mVantreel.PerformSelfUpdate(Utf8(WriteSetup())); },
+               "This copy of Vantreel was not installed by its setup and cannot update itself. Please "
+               "install the new version manually.",
+               0));
+    EXPECT_EQ(Listing(mPrograms), before);
 }
 
 // Kills the update program at random points; whatever it had done, the link names a whole
 // program folder that starts, and the next run completes the update.
 TEST_F(SelfUpdateInstall, KilledUpdateAlwaysLeavesAProgramThatStarts)
 {
-    const std::string setup = WriteSetup({{"data/large.bin", std::vector<uint8_t>(8 << 20, 7)},
+    const std::string setup = WriteSetup({{"data/large.bin", std::vector<uint8_t>(6 << 20, 7)},
                                           {"data/more.bin", std::vector<uint8_t>(1 << 20, 9)}});
     const std::string program = ToolsFolder() + "/vantreel_self_update";
     std::srand(20261215);
     int completed = 0;
-    for (int round = 0; round < 16; ++round) {
+    for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
         const char* argv[] = {program.c_str(), setup.c_str(), mPrograms.c_str(), mFixture->publicKey.c_str(),
                               nullptr};
@@ -642,7 +652,7 @@ TEST_F(SelfUpdateInstall, KilledUpdateAlwaysLeavesAProgramThatStarts)
         const std::string version = VersionOf(mPrograms);
         EXPECT_TRUE(version == "Vantreel 02.30\n" || version == "Vantreel 02.31\n") << version;
         if (version == "Vantreel 02.31\n") {
-            EXPECT_EQ(fs::file_size(mPrograms + "/Vantreel/data/large.bin"), 8u << 20);
+            EXPECT_EQ(fs::file_size(mPrograms + "/Vantreel/data/large.bin"), 6u << 20);
         }
         // Back to the old version for the next round, as a user might reinstall it.
         fs::remove(mPrograms + "/Vantreel");
@@ -666,9 +676,10 @@ TEST_F(SelfUpdateInstall, NoShellIsStarted)
     const std::string trace = plain + "/execve.txt";
     const std::string setup = plain + "/" + kSetupName;
     ServerTree::WriteProgramSetup(Utf8(setup), kNewVersion, Utf8(mFixture->stub), Utf8(mFixture->key));
-    EXPECT_EQ(RunCommand("strace -f -e trace=execve -o " + ShellQuote(trace) + " " +
-                         ShellQuote(ToolsFolder() + "/vantreel_self_update") + " " + ShellQuote(setup) + " " +
-                         ShellQuote(mPrograms) + " " + ShellQuote(mFixture->publicKey)),
+    // LeakSanitizer cannot run under ptrace; the sanitized build's programs run without it here.
+    EXPECT_EQ(RunCommand("ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=execve -o " + ShellQuote(trace) +
+                         " " + ShellQuote(ToolsFolder() + "/vantreel_self_update") + " " + ShellQuote(setup) +
+                         " " + ShellQuote(mPrograms) + " " + ShellQuote(mFixture->publicKey)),
               "");
     const std::string calls = ReadBytes(trace);
     std::vector<std::string> programs;

@@ -4,24 +4,10 @@
 // switches the link PROGRAMS/Vantreel and starts the new program. Exit code 0 when it
 // started, 5 with the message on standard error otherwise. The kill and process tests run it.
 #include "installer/catalogue/Vantreel.h"
-#include "kernel/MBuffer.h"
+#include "io/detail/NativePath.h"
 #include "kernel/MException.h"
 
 #include <cstdio>
-#include <cstring>
-
-namespace {
-
-MStringT<60> Utf8(const char* bytes)
-{
-    MStringT<60> text;
-    MBuffer buffer;
-    buffer.Attach(const_cast<char*>(bytes), static_cast<long long>(std::strlen(bytes)));
-    text.SetUTF8(buffer);
-    return text;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -30,10 +16,10 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        Vantreel vantreel{Utf8(argv[2])};
-        vantreel.ProgramsFolder = Utf8(argv[2]);
-        vantreel.SetupKeyPath = Utf8(argv[3]);
-        vantreel.PerformSelfUpdate(Utf8(argv[1]));
+        Vantreel vantreel{NativePath::FromNative(argv[2])};
+        vantreel.ProgramsFolder = NativePath::FromNative(argv[2]);
+        vantreel.SetupKeyPath = NativePath::FromNative(argv[3]);
+        vantreel.PerformSelfUpdate(NativePath::FromNative(argv[1]));
     } catch (const MException& e) {
         std::fprintf(stderr, "%s\n", e.message.GetSTDString().c_str());
         return 5;
