@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -628,41 +629,52 @@ TEST_F(SelfUpdateInstall, ProgramThatDoesNotStartIsRolledBack)
     EXPECT_EQ(Listing(mPrograms), before);
 }
 
-// Kills the update program at random points; whatever it had done, the link names a whole
-// program folder that starts, and the next run completes the update.
+// Kills the update program at random points of its run; whatever it had done, the link names a
+// whole program folder that starts, and the next run completes the update.
 TEST_F(SelfUpdateInstall, KilledUpdateAlwaysLeavesAProgramThatStarts)
 {
-    const std::string setup = WriteSetup({{"data/large.bin", std::vector<uint8_t>(6 << 20, 7)},
+    const std::string setup = WriteSetup({{"data/large.bin", std::vector<uint8_t>(4 << 20, 7)},
                                           {"data/more.bin", std::vector<uint8_t>(1 << 20, 9)}});
     const std::string program = ToolsFolder() + "/vantreel_self_update";
-    std::srand(20261215);
-    int completed = 0;
-    for (int round = 0; round < 12; ++round) {
-        SCOPED_TRACE(round);
-        const char* argv[] = {program.c_str(), setup.c_str(), mPrograms.c_str(), mFixture->publicKey.c_str(),
-                              nullptr};
+    const char* argv[] = {program.c_str(), setup.c_str(), mPrograms.c_str(), mFixture->publicKey.c_str(),
+                          nullptr};
+    const auto start = [&] {
         pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-        usleep(static_cast<useconds_t>(std::rand() % 60000));
+        EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+        return pid;
+    };
+    const auto restoreOld = [&] {
+        fs::remove(mPrograms + "/Vantreel");
+        fs::create_symlink("Vantreel-02.30", mPrograms + "/Vantreel");
+    };
+    // One whole run tells how long a run takes here (sanitizers make it several times longer).
+    const auto begin = std::chrono::steady_clock::now();
+    int status = 0;
+    waitpid(start(), &status, 0);
+    const long long wholeUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin)
+            .count();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    restoreOld();
+    std::srand(20261215);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t pid = start();
+        usleep(static_cast<useconds_t>(std::rand() % std::max(1LL, wholeUs)));
         kill(pid, SIGKILL);
-        int status = 0;
         waitpid(pid, &status, 0);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            ++completed;
         const std::string version = VersionOf(mPrograms);
         EXPECT_TRUE(version == "Vantreel 02.30\n" || version == "Vantreel 02.31\n") << version;
         if (version == "Vantreel 02.31\n") {
-            EXPECT_EQ(fs::file_size(mPrograms + "/Vantreel/data/large.bin"), 6u << 20);
+            EXPECT_EQ(fs::file_size(mPrograms + "/Vantreel/data/large.bin"), 4u << 20);
         }
         // Back to the old version for the next round, as a user might reinstall it.
-        fs::remove(mPrograms + "/Vantreel");
-        fs::create_symlink("Vantreel-02.30", mPrograms + "/Vantreel");
+        restoreOld();
     }
     // A last run, left alone, sweeps what the killed ones left and completes.
     mVantreel.PerformSelfUpdate(Utf8(setup));
     EXPECT_EQ(VersionOf(mPrograms), "Vantreel 02.31\n");
     EXPECT_EQ(Listing(mPrograms).find(".vantreel-tmp-"), std::string::npos) << Listing(mPrograms);
-    RecordProperty("completed", completed);
 }
 
 TEST_F(SelfUpdateInstall, NoShellIsStarted)
