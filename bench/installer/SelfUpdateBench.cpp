@@ -97,7 +97,7 @@ struct Setup
 void BM_SelfUpdateProcess(benchmark::State& state)
 {
     static const Setup setup;
-    std::vector<double> ours, peer;
+    std::vector<double> ours, peer, peerVerify, peerUnzip;
     bool failed = false;
     for (auto _ : state) {
         const bool oursFirst = ours.size() % 2 == 0;
@@ -116,6 +116,8 @@ void BM_SelfUpdateProcess(benchmark::State& state)
                 const double unpack = RunProcess({"unzip", "-q", setup.setup, "-d", setup.peerTarget});
                 failed |= verify < 0 || unpack < 0;
                 peer.push_back(verify + unpack);
+                peerVerify.push_back(verify);
+                peerUnzip.push_back(unpack);
             }
         }
     }
@@ -125,6 +127,9 @@ void BM_SelfUpdateProcess(benchmark::State& state)
     state.counters["ours_s"] = a;
     state.counters["peer_s"] = b;
     state.counters["ratio"] = b > 0 ? a / b : 0;
+    // openssl reads the whole file through a growing buffer before it verifies: most of its time.
+    state.counters["peer_verify_s"] = Median(peerVerify);
+    state.counters["peer_unzip_s"] = Median(peerUnzip);
 }
 
 } // namespace
