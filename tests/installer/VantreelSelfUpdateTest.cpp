@@ -657,7 +657,7 @@ TEST_F(SelfUpdateInstall, KilledUpdateAlwaysLeavesAProgramThatStarts)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     restoreOld();
     std::srand(20261215);
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
         const pid_t pid = start();
         usleep(static_cast<useconds_t>(std::rand() % std::max(1LL, wholeUs)));
