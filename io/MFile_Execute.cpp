@@ -8,6 +8,7 @@
 #include "kernel/MStringFormatter.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -109,6 +110,31 @@ int MFile::ExecuteFile(MStringT<60> path, const MStringList* arguments, const MS
     if (WIFEXITED(status) && WEXITSTATUS(status) == kCouldNotStart)
         ThrowCouldNotExecute(path);
     return status;
+}
+
+int MFile::StartProgram(const MStringT<60>& path, const MStringList* arguments, int waitMs)
+{
+    std::vector<std::string> argv{NativePath::ToNative(path)};
+    if (arguments != nullptr) {
+        for (int i = 0; i < arguments->GetCount(); ++i)
+            argv.push_back(NativePath::ToNative((*arguments)[i]));
+    }
+    const pid_t pid = Spawn(argv, {});
+    if (pid < 0)
+        ThrowCouldNotExecute(path);
+    for (int waited = 0;; waited += 10) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return status;
+        if (done < 0 && errno != EINTR)
+            return -1;
+        if (waited >= waitMs)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ReapLater(pid);
+    return -1;
 }
 
 int MFile::ExecuteShell(const MStringT<60>& command)

@@ -245,6 +245,52 @@ public:
     /// Shows an information text: ShowInfo when set, else the message box.
     void Inform(const MStringT<60>& text);
 
+    // --- Self-update (Vantreel_SelfUpdate.cpp) ---------------------------------------------------
+
+    /// The version group of this system's setups in the version list.
+    static constexpr char kSetupGroup[] = "AVAILABLE_VERSIONS_LINUX";
+    /// Asks the main server for the current version and, when it is newer (asking unless
+    /// "CheckAutoSelfUpdate"), fetches its signed setup into the Downloads folder; reports in
+    /// UpToDate, LatestVersion and SelfUpdateSetupPath. GUI thread, interactive runs only.
+    void CheckForSelfUpdates();
+    /// The version of the last entry of the first setup group ending in one; stores its setup
+    /// name in setupName. Throws the missing-attribute error or, logged, "No corresponding ...".
+    MStringT<60> GetLatestVantreelVersion(MStringT<60>& setupName);
+    /// Fetches the setup and its signature into OfflineFolderPath unless the setup is there;
+    /// failures of the download are logged, of saving shown.
+    void DownloadInstaller(MStringT<60> fileName);
+    /// The trusted public key of setups: SetupKeyPath, else the settings' "SetupSigningKey",
+    /// else "Vantreel/SetupSigningKey.pem" in the global data folder.
+    [[nodiscard]] MStringT<60> GetSetupKeyPath() const;
+    /// Raises unless the setup's signature file verifies with the trusted key (SetupKeyPath).
+    void VerifySetup(const MStringT<60>& setupPath) const;
+    /// Verifies the setup, unpacks its program folder beside the installed one, switches the
+    /// link "<ProgramsFolder>/Vantreel" to it and starts the new program; the caller then ends
+    /// with code 0. Raises MException (nothing changed, or the link switched back) on failure.
+    void PerformSelfUpdate(MStringT<60> setupPath);
+    /// The new program's first start: removes the replaced program folder "Vantreel-<version>"
+    /// named on its command line, unless the link names it. Failures are ignored.
+    static void RemoveReplacedProgram(const MStringT<60>& programsFolder, const MStringT<60>& folderName);
+    /// The folder holding the link "Vantreel" and the program folders: the parent of the running
+    /// program's folder when that is a "Vantreel-<version>" folder, else empty.
+    [[nodiscard]] static MStringT<60> GetInstalledProgramsFolder();
+
+    /// True unless a setup waits at SelfUpdateSetupPath.
+    bool UpToDate = true;
+    /// The current version the list names; empty when it was not read.
+    MStringT<60> LatestVersion;
+    MStringT<60> SelfUpdateSetupPath;
+    /// The trusted public key of setups (PEM); empty: see GetSetupKeyPath.
+    MStringT<60> SetupKeyPath;
+    /// Where PerformSelfUpdate installs (GetInstalledProgramsFolder unless set) and the program
+    /// file in each program folder.
+    MStringT<60> ProgramsFolder;
+    MStringT<60> ProgramFileName = "vantreel";
+    /// How long a started program may take to fail before the update counts as started.
+    int SelfUpdateStartWaitMs = 1500;
+    /// The maker's web site, named in the manual-download hint.
+    MStringT<60> WebSite = "https://www.quorvane.com";
+
     // --- Data --------------------------------------------------------------------------------
 
     MStringT<60> SettingsPath;

@@ -1,127 +1,18 @@
 // Zipped folders ("^" entries), unpacked in-process beside their place and swapped in whole.
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/engine/MInstallProcessing.h"
+#include "installer/engine/MZipArchive.h"
 #include "installer/engine/detail/EngineFiles.h"
 #include "io/MFile.h"
-#include "kernel/MBuffer.h"
 #include "xml/MLargeResourceLibraryLoader.h"
 
 #include <cstdio>
 #include <dirent.h>
 #include <map>
-#include <memory>
-#include <zip.h>
 
 using namespace EngineFiles;
 
 namespace {
-
-MStringT<60> FromUtf8(const char* bytes)
-{
-    MStringT<60> text;
-    const size_t count = std::strlen(bytes);
-    if (count == 0)
-        return text;
-    MBuffer buffer;
-    buffer.Attach(const_cast<char*>(bytes), static_cast<long long>(count));
-    text.SetUTF8(buffer);
-    return text;
-}
-
-[[noreturn]] void Refuse(const MStringT<60>& reason)
-{
-    throw MException("", reason, 0);
-}
-
-struct ZipCloser
-{
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-
-/// One member of the archive, checked.
-struct Member
-{
-    zip_uint64_t index = 0;
-    std::string path; // relative, no trailing "/"
-    bool folder = false;
-    zip_uint64_t size = 0;
-    mode_t mode = 0644;
-};
-
-/// Reads the members; refuses the archive for any name that would leave the folder, any link
-/// or special file, and any name given twice.
-std::vector<Member> ReadMembers(zip_t* archive)
-{
-    std::vector<Member> members;
-    std::map<std::string, bool> seen;
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t info;
-        zip_stat_init(&info);
-        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &info) != 0 || info.name == nullptr)
-            Refuse(MStringT<60>(zip_strerror(archive)));
-        std::string name = info.name;
-        Member member;
-        member.index = static_cast<zip_uint64_t>(i);
-        member.folder = !name.empty() && name.back() == '/';
-        while (!name.empty() && name.back() == '/')
-            name.pop_back();
-        const MStringT<60> text = FromUtf8(name.c_str());
-        if (!MRelativePath::IsSafe(text))
-            Refuse(MStringT<60>::Format("Unsafe path \"{0}\" refused.").arg(text));
-        zip_uint8_t system = 0;
-        zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(archive, member.index, 0, &system, &attributes) == 0 &&
-            system == ZIP_OPSYS_UNIX) {
-            const mode_t mode = static_cast<mode_t>(attributes >> 16);
-            const mode_t type = mode & S_IFMT;
-            if (type == S_IFLNK)
-                Refuse(MStringT<60>::Format("Link \"{0}\" refused.").arg(text));
-            if (type != 0 && type != S_IFREG && type != S_IFDIR)
-                Refuse(MStringT<60>::Format("Special file \"{0}\" refused.").arg(text));
-            if (type == S_IFDIR)
-                member.folder = true;
-            if ((mode & 0111) != 0)
-                member.mode = 0755;
-        }
-        member.path = name;
-        member.size = info.size;
-        auto [place, added] = seen.emplace(name, member.folder);
-        if (!added && !(place->second && member.folder))
-            Refuse(MStringT<60>::Format("Member \"{0}\" is given twice.").arg(text));
-        members.push_back(member);
-    }
-    return members;
-}
-
-std::vector<std::string> SplitPath(const std::string& path)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1)
-        parts.push_back(path.substr(start, slash - start));
-    parts.push_back(path.substr(start));
-    return parts;
-}
-
-/// Opens (creating) the folder of the first count parts below root; never follows a link.
-int OpenFolders(int root, const std::vector<std::string>& parts, size_t count, bool create,
-                const MStringT<60>& where)
-{
-    int current = dup(root);
-    for (size_t i = 0; i < count && current >= 0; ++i) {
-        int next = -1;
-        try {
-            next = MTargetFolder::OpenChild(current, FromUtf8(parts[i].c_str()), create, where);
-        } catch (...) {
-            close(current);
-            throw;
-        }
-        close(current);
-        current = next;
-    }
-    return current;
-}
 
 /// A regular file's kind in a listing: its size, modification time and mode.
 std::string FileKind(long long size, long long time, unsigned mode)
@@ -185,25 +76,6 @@ bool ListTree(int folder, const std::string& prefix, std::map<std::string, std::
                      0);
 }
 
-/// The archive read from the descriptor's start; refuses one that cannot be opened.
-std::unique_ptr<zip_t, ZipCloser> OpenArchive(int archiveDescriptor, const MStringT<60>& archivePath)
-{
-    const int descriptor = dup(archiveDescriptor);
-    if (descriptor < 0 || lseek(descriptor, 0, SEEK_SET) != 0)
-        ThrowErrno("Could not read the file \"{0}\".", archivePath, 256);
-    int error = 0;
-    std::unique_ptr<zip_t, ZipCloser> archive(zip_fdopen(descriptor, ZIP_RDONLY, &error));
-    if (!archive) {
-        close(descriptor);
-        zip_error_t reason;
-        zip_error_init_with_code(&reason, error);
-        const MStringT<60> text(zip_error_strerror(&reason));
-        zip_error_fini(&reason);
-        Refuse(text);
-    }
-    return archive;
-}
-
 } // namespace
 
 void MInstallProcessing::CheckArchive(MXmlItem& entry, const MStringT<60>& path)
@@ -218,7 +90,7 @@ void MInstallProcessing::CheckArchive(MXmlItem& entry, const MStringT<60>& path)
         file.Write(Buffer.GetData(), count);
     }
     try {
-        static_cast<void>(ReadMembers(OpenArchive(file.GetDescriptor(), path).get()));
+        const MZipArchive archive(file.GetDescriptor(), path);
     } catch (const MException& error) {
         FailComponent(path, error);
     }
@@ -235,13 +107,13 @@ void MInstallProcessing::UnpackComponent(Folder& folder, int archiveDescriptor,
     int temporaryFolder = -1;
     std::string temporary;
     try {
-        const std::unique_ptr<zip_t, ZipCloser> archive = OpenArchive(archiveDescriptor, archivePath);
-        const std::vector<Member> members = ReadMembers(archive.get());
+        MZipArchive archive(archiveDescriptor, archivePath);
+        const std::vector<MZipArchive::Member>& members = archive.GetMembers();
 
         // Nothing to do when the folder already holds exactly what the archive would give.
         std::map<std::string, std::string> expected;
-        for (const Member& member : members) {
-            const std::vector<std::string> parts = SplitPath(member.path);
+        for (const MZipArchive::Member& member : members) {
+            const std::vector<std::string> parts = MZipArchive::SplitPath(member.path);
             std::string prefix;
             for (size_t i = 0; i + 1 < parts.size(); ++i) {
                 if (i > 0)
@@ -276,54 +148,9 @@ void MInstallProcessing::UnpackComponent(Folder& folder, int archiveDescriptor,
             MStringT<60>::Format("    Extracting file {0} into {1}").arg(archivePath).arg(componentPath));
 
         temporary = CreateTemporary(folder.descriptor, true, componentPath, &temporaryFolder);
-        for (const Member& member : members) {
-            const std::vector<std::string> parts = SplitPath(member.path);
-            if (member.folder) {
-                close(OpenFolders(temporaryFolder, parts, parts.size(), true, componentPath));
-                continue;
-            }
-            const int parent = OpenFolders(temporaryFolder, parts, parts.size() - 1, true, componentPath);
-            const int output = openat(parent, parts.back().c_str(),
-                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            close(parent);
-            if (output < 0)
-                ThrowErrno("File \"{0}\" could not be created.", FromUtf8(member.path.c_str()), 257);
-            zip_file_t* input = zip_fopen_index(archive.get(), member.index, 0);
-            zip_uint64_t written = 0;
-            bool ok = input != nullptr;
-            while (ok) {
-                const zip_int64_t count = zip_fread(input, Buffer.GetData(), kCopySize);
-                if (count < 0)
-                    ok = false;
-                if (count <= 0)
-                    break;
-                const char* bytes = reinterpret_cast<const char*>(Buffer.GetData());
-                for (zip_int64_t left = count; left > 0;) {
-                    const ssize_t done = ::write(output, bytes, static_cast<size_t>(left));
-                    if (done < 0 && errno == EINTR)
-                        continue;
-                    if (done <= 0) {
-                        ok = false;
-                        break;
-                    }
-                    bytes += done;
-                    left -= done;
-                }
-                written += static_cast<zip_uint64_t>(count);
-            }
-            const MStringT<60> reason = input != nullptr ? MStringT<60>(zip_file_strerror(input))
-                                                         : MStringT<60>(zip_strerror(archive.get()));
-            if (input != nullptr)
-                zip_fclose(input);
-            const timespec times[2] = {{0, UTIME_NOW}, {stamp, 0}};
-            if (ok && written == member.size)
-                ok = fchmod(output, member.mode) == 0 && futimens(output, times) == 0;
-            close(output);
-            if (!ok || written != member.size)
-                Refuse(MStringT<60>::Format("Member \"{0}\" could not be unpacked: {1}")
-                           .arg(FromUtf8(member.path.c_str()))
-                           .arg(reason));
-        }
+        for (const MZipArchive::Member& member : members)
+            archive.Extract(member, temporaryFolder, componentPath, stamp, Buffer.GetData(),
+                            static_cast<size_t>(kCopySize));
         close(temporaryFolder);
         temporaryFolder = -1;
         ++mWritten;

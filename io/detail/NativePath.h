@@ -1,6 +1,7 @@
 #pragma once
 // The bytes of a path at the operating-system boundary, both ways: UTF-8 (a borrowed 8-bit
-// literal passes as it stands). Included by .cpp files of io only.
+// literal passes as it stands). Included by .cpp files only: io's, and others reading names
+// from the system (archive members, program arguments).
 #include "kernel/MBuffer.h"
 #include "kernel/MString.h"
 

@@ -161,6 +161,20 @@ TEST_F(MFileLaunching, ExecuteFileStatusesAndFailures)
     EXPECT_EQ(WaitForArguments(), stubs + "\n");
 }
 
+TEST_F(MFileLaunching, StartProgramReportsAnEarlyEndOnlyWithinItsWait)
+{
+    MStringList exit4{MStringT<60>("-c"), MStringT<60>("exit 4")};
+    const int status = MFile::StartProgram(MStringT<60>("/bin/sh"), &exit4, 5000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4);
+    // Still running when the wait ends: started, reaped later.
+    MStringList sleeper{MStringT<60>("1")};
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(MFile::StartProgram(MStringT<60>("/bin/sleep"), &sleeper, 30), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(900));
+    EXPECT_TRUE(Throws([] { MFile::StartProgram(Utf8(SandboxRoot() + "/missing program"), nullptr, 100); },
+                       "Could not execute file \"" + SandboxRoot() + "/missing program\".", 0));
+}
+
 TEST_F(MFileLaunching, ExecuteShellReturnsTheShellStatus)
 {
     const int status = MFile::ExecuteShell(MStringT<60>("exit 7"));

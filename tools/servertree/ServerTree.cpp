@@ -17,8 +17,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
 #include <map>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -128,11 +133,13 @@ void Put32(Bytes& out, uint32_t value)
 }
 
 // A zip archive of stored (uncompressed) members, enough for a zipped folder component.
-Bytes MakeZip(const std::vector<std::pair<std::string, Bytes>>& members)
+} // namespace
+
+std::vector<uint8_t> ServerTree::MakeZip(const std::vector<ZipMember>& members)
 {
     Bytes zip, directory;
     constexpr uint32_t kDosTime = 0x5000, kDosDate = 0x5D62; // 2026-11-02 10:00
-    for (const auto& [name, data] : members) {
+    for (const auto& [name, data, mode] : members) {
         const uint32_t offset = static_cast<uint32_t>(zip.size());
         const uint32_t crc = Crc32(data);
         const uint32_t size = static_cast<uint32_t>(data.size());
@@ -164,7 +171,7 @@ Bytes MakeZip(const std::vector<std::pair<std::string, Bytes>>& members)
         Put16(directory, 0);
         Put16(directory, 0);
         Put16(directory, 0);
-        Put32(directory, 0100644u << 16);
+        Put32(directory, mode << 16);
         Put32(directory, offset);
         directory.insert(directory.end(), name.begin(), name.end());
     }
@@ -180,6 +187,10 @@ Bytes MakeZip(const std::vector<std::pair<std::string, Bytes>>& members)
     Put16(zip, 0);
     return zip;
 }
+
+namespace {
+
+using ServerTree::MakeZip;
 
 // A preset file: folders of presets, each preset's settings a value of its own.
 Bytes MakePresetFile(const std::string& plugin, const std::string& version)
@@ -376,7 +387,79 @@ void ServerTree::WriteSideFile(const MStringT<60>& path)
     WriteFile(MStringT<60>(path) << MStringT<60>(".md5"), Bytes(text.begin(), text.end()));
 }
 
-void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const MStringT<60>& server)
+void ServerTree::MakeSigningKey(const MStringT<60>& privatePath, const MStringT<60>& publicPath)
+{
+    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+    bool written = key != nullptr;
+    for (const auto& [path, isPrivate] : {std::pair{privatePath, true}, std::pair{publicPath, false}}) {
+        if (!written)
+            break;
+        MFile::CreatePath(MPathFormat<0>::ExtractPath(path));
+        const int descriptor = open(Std(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        FILE* file = descriptor >= 0 ? fdopen(descriptor, "w") : nullptr;
+        written = file != nullptr &&
+                  (isPrivate ? PEM_write_PrivateKey(file, key, nullptr, nullptr, 0, nullptr, nullptr)
+                             : PEM_write_PUBKEY(file, key)) == 1;
+        if (file != nullptr)
+            written = std::fclose(file) == 0 && written;
+        else if (descriptor >= 0)
+            close(descriptor);
+    }
+    EVP_PKEY_free(key);
+    if (!written)
+        throw MException("", MStringT<60>::Format("Could not make the signing key {0}.").arg(privatePath), 0);
+}
+
+std::vector<uint8_t> ServerTree::Sign(const std::vector<uint8_t>& bytes, const MStringT<60>& privateKey)
+{
+    EVP_PKEY* key = nullptr;
+    if (FILE* file = std::fopen(Std(privateKey).c_str(), "rbe")) {
+        key = PEM_read_PrivateKey(file, nullptr, nullptr, nullptr);
+        std::fclose(file);
+    }
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    std::vector<uint8_t> signature(64);
+    size_t length = signature.size();
+    const bool signed_ = key != nullptr && context != nullptr &&
+                         EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key) == 1 &&
+                         EVP_DigestSign(context, signature.data(), &length, bytes.data(), bytes.size()) == 1;
+    EVP_MD_CTX_free(context);
+    EVP_PKEY_free(key);
+    if (!signed_ || length != signature.size())
+        throw MException("", MStringT<60>::Format("Could not sign with the key {0}.").arg(privateKey), 0);
+    return signature;
+}
+
+void ServerTree::WriteProgramSetup(const MStringT<60>& path, const std::string& version,
+                                   const MStringT<60>& program, const MStringT<60>& privateKey,
+                                   const std::vector<ZipMember>& extra)
+{
+    const std::string folder = "Vantreel-" + version + "/";
+    std::vector<ZipMember> members{{folder, {}, 040755}};
+    if (program.IsEmpty()) {
+        const std::string note = "No program was given to the tree builder.\n";
+        members.push_back({folder + "vantreel", Bytes(note.begin(), note.end()), 0100755});
+    } else {
+        const std::string bytes = [&program] {
+            MFileStream file(program, MFileMode::Read);
+            std::string all(static_cast<size_t>(file.GetSize()), '\0');
+            file.ReadFully(all.data(), static_cast<long long>(all.size()));
+            return all;
+        }();
+        members.push_back({folder + "vantreel", Bytes(bytes.begin(), bytes.end()), 0100755});
+    }
+    members.push_back({folder + "version.txt", Bytes(version.begin(), version.end())});
+    for (ZipMember member : extra) {
+        member.name = folder + member.name;
+        members.push_back(std::move(member));
+    }
+    const Bytes zip = MakeZip(members);
+    WriteFile(path, zip);
+    WriteFile(MStringT<60>(path) << MStringT<60>(".sig"), Sign(zip, privateKey));
+}
+
+void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const MStringT<60>& server,
+                       const MStringT<60>& program)
 {
     const MStringT<60> download = MPathFormat<0>::AppendPath(folder, "download");
     const MStringT<60> staging = MPathFormat<0>::AppendPath(folder, "staging");
@@ -564,7 +647,10 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
     description.DeleteSubItems("generated-addon");
     SaveXMLFile(addons, Join(download, "PRODUCTSX.xml"));
 
-    // The program's setups, one group per system.
+    // The program's setups, one group per system, signed with the tree's test key.
+    const MStringT<60> key = Join(folder, kTestKey);
+    if (!MFile::IsFile(key))
+        MakeSigningKey(key, Join(folder, kTestPublicKey));
     MXmlItem programs("VANTREELDATABASE");
     const std::vector<std::string> setups = SplitList(GetAttribute(description, "setups", "02.29;02.30"));
     const std::pair<const char*, const char*> groups[] = {{"AVAILABLE_VERSIONS_MAC", "setupmac.zip"},
@@ -577,8 +663,15 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
             MXmlItem& entry = entries.AddSubItem("vantreel");
             SetAttribute(entry, "version", version);
             SetAttribute(entry, "setupname", setupName);
-            WriteFile(Join(download, "vantreel/" + setupName),
-                      MakeZip({{"Vantreel/README.txt", Labelled("Vantreel setup " + version + " ", 200)}}));
+            const MStringT<60> setup = Join(download, "vantreel/" + setupName);
+            if (std::string(group).find("LINUX") != std::string::npos) {
+                WriteProgramSetup(setup, version, program, key);
+            } else {
+                const Bytes zip =
+                    MakeZip({{"Vantreel/README.txt", Labelled("Vantreel setup " + version + " ", 200)}});
+                WriteFile(setup, zip);
+                WriteFile(MStringT<60>(setup) << MStringT<60>(".sig"), Sign(zip, key));
+            }
         }
     }
     SaveXMLFile(programs, Join(download, "VANTREELDATABASE.xml"));
