@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         window->LoadDefinition(definition);
     } catch (const MException&) {
-        // The Part's errors: what was built so far stays and must lay out and go.
+        // The loader's own errors: what was built so far stays and must lay out and go.
     }
     try {
         window->Size = {640, 480};
