@@ -7,6 +7,8 @@
 #include "io/detail/FileError.h"
 #include "io/detail/NativePath.h"
 #include "io/detail/RemoveTree.h"
+#include "kernel/MException.h"
+#include "kernel/MStringFormatter.h"
 
 #include <atomic>
 #include <cerrno>
@@ -147,6 +149,54 @@ bool MTargetFolder::Exists(const MStringT<60>& relative) const
     struct stat info;
     const std::string name = NativePath::ToNative(components[components.GetCount() - 1]);
     return fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool MTargetFolder::RemoveFile(const MStringT<60>& relative)
+{
+    MRelativePath::Check(relative);
+    const MStringList components = MRelativePath::Split(relative);
+    const Descriptor folder(OpenFolder(components, components.GetCount() - 1, false));
+    if (folder.Get() < 0)
+        return false;
+    const std::string name = NativePath::ToNative(components[components.GetCount() - 1]);
+    struct stat info;
+    if (fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (!S_ISREG(info.st_mode))
+        throw MException("", MStringT<60>::Format("There is no file \"{0}\".").arg(GetFullPath(relative)), 0);
+    if (unlinkat(folder.Get(), name.c_str(), 0) != 0)
+        FileError::Throw("Could not delete object \"{0}\".", GetFullPath(relative));
+    return true;
+}
+
+bool MTargetFolder::RemoveEmptyFolder(const MStringT<60>& relative)
+{
+    if (!MRelativePath::IsSafe(relative))
+        return false;
+    const MStringList components = MRelativePath::Split(relative);
+    const Descriptor folder(OpenFolder(components, components.GetCount() - 1, false));
+    if (folder.Get() < 0)
+        return false;
+    const std::string name = NativePath::ToNative(components[components.GetCount() - 1]);
+    struct stat info;
+    if (fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    return unlinkat(folder.Get(), name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+void MTargetFolder::MoveFileFrom(MTargetFolder& source, const MStringT<60>& relative)
+{
+    MRelativePath::Check(relative);
+    const MStringList components = MRelativePath::Split(relative);
+    const int last = components.GetCount() - 1;
+    const Descriptor from(source.OpenFolder(components, last, false));
+    const Descriptor to(OpenFolder(components, last, true));
+    const std::string name = NativePath::ToNative(components[last]);
+    struct stat info;
+    // rename replaces a link standing at the name itself, never what it points to.
+    if (from.Get() < 0 || fstatat(from.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || renameat(from.Get(), name.c_str(), to.Get(), name.c_str()) != 0)
+        FileError::Throw("Could not move file \"{0}\".", GetFullPath(relative));
 }
 
 int MTargetFolder::OpenChild(int parent, const MStringT<60>& name, bool create, const MStringT<60>& path)

@@ -48,6 +48,17 @@ public:
     void CreateFile(const MStringT<60>& relative, MFileStream& stream);
     /// True when the relative path names an existing object, reached without following links.
     [[nodiscard]] bool Exists(const MStringT<60>& relative) const;
+    /// Removes the plain file at the relative path, reached without following links; false when
+    /// nothing is there. Raises the unsafe-path error, "There is no file \"{0}\"." for anything
+    /// but a plain file (a link included) and "Could not delete object \"{0}\".".
+    bool RemoveFile(const MStringT<60>& relative);
+    /// Removes the folder at the relative path when it is an empty folder reached without
+    /// following links; false otherwise (missing, not empty, a link, an unsafe path).
+    bool RemoveEmptyFolder(const MStringT<60>& relative);
+    /// Moves the plain file at the relative path of source to the same path here (its missing
+    /// folders made, whatever stands at the name replaced, never followed); both folders on
+    /// one file system. Raises the unsafe-path error and "Could not move file \"{0}\".".
+    void MoveFileFrom(MTargetFolder& source, const MStringT<60>& relative);
 
     // --- Working from open folders (for callers that walk the tree themselves) ------------------
 
