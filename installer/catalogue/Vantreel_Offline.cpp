@@ -371,14 +371,16 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
                 continue;
             if (!fs::is_regular_file(status) || !MRelativePath::IsSafe(relative))
                 throw MException("", MStringT<60>::Format("Unsafe entry \"{0}\" refused.").arg(relative), 0);
-            packageFiles.Add(relative);
+            // Only packages and their side files are taken; anything else there stays behind.
+            if (EqualsFolded(MPathFormat<0>::ExtractExtension(relative), "pkg"))
+                packageFiles.Add(relative);
         }
         if (error)
             throw MException("", MStringT<60>::Format("Could not read folder \"{0}\".").arg(packages), 0);
-        for (int i = 0; i < packageFiles.GetCount(); ++i) {
-            const MStringT<60>& relative = packageFiles[i];
-            if (MPathFormat<0>::ExtractExtension(relative).GetSTDString() == "md5")
-                continue;
+        const int packageCount = packageFiles.GetCount();
+        for (int i = 0; i < packageCount; ++i) {
+            const MStringT<60> relative = packageFiles[i];
+            packageFiles.Add(MStringT<60>(relative) << MStringT<60>(".md5"));
             const MStringT<60> file = MPathFormat<0>::AppendPath(path, relative);
             const MStringT<60> sidePath = MStringT<60>(file) << MStringT<60>(".md5");
             if (!MFile::IsFile(sidePath))
