@@ -138,29 +138,35 @@ void MTargetFolder::CreateFile(const MStringT<60>& relative, MFileStream& stream
     stream.Adopt(descriptor, GetFullPath(relative));
 }
 
+int MTargetFolder::StatEntry(const MStringT<60>& relative, std::string& name, struct stat& info) const
+{
+    const MStringList components = MRelativePath::Split(relative);
+    Descriptor folder(OpenFolder(components, components.GetCount() - 1, false));
+    if (folder.Get() < 0)
+        return -1;
+    name = NativePath::ToNative(components[components.GetCount() - 1]);
+    if (fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return -1;
+    return folder.Release();
+}
+
 bool MTargetFolder::Exists(const MStringT<60>& relative) const
 {
     if (!MRelativePath::IsSafe(relative))
         return false;
-    const MStringList components = MRelativePath::Split(relative);
-    const Descriptor folder(OpenFolder(components, components.GetCount() - 1, false));
-    if (folder.Get() < 0)
-        return false;
+    std::string name;
     struct stat info;
-    const std::string name = NativePath::ToNative(components[components.GetCount() - 1]);
-    return fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    const Descriptor folder(StatEntry(relative, name, info));
+    return folder.Get() >= 0;
 }
 
 bool MTargetFolder::RemoveFile(const MStringT<60>& relative)
 {
     MRelativePath::Check(relative);
-    const MStringList components = MRelativePath::Split(relative);
-    const Descriptor folder(OpenFolder(components, components.GetCount() - 1, false));
-    if (folder.Get() < 0)
-        return false;
-    const std::string name = NativePath::ToNative(components[components.GetCount() - 1]);
+    std::string name;
     struct stat info;
-    if (fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    const Descriptor folder(StatEntry(relative, name, info));
+    if (folder.Get() < 0)
         return false;
     if (!S_ISREG(info.st_mode))
         throw MException("", MStringT<60>::Format("There is no file \"{0}\".").arg(GetFullPath(relative)), 0);
@@ -173,15 +179,11 @@ bool MTargetFolder::RemoveEmptyFolder(const MStringT<60>& relative)
 {
     if (!MRelativePath::IsSafe(relative))
         return false;
-    const MStringList components = MRelativePath::Split(relative);
-    const Descriptor folder(OpenFolder(components, components.GetCount() - 1, false));
-    if (folder.Get() < 0)
-        return false;
-    const std::string name = NativePath::ToNative(components[components.GetCount() - 1]);
+    std::string name;
     struct stat info;
-    if (fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode))
-        return false;
-    return unlinkat(folder.Get(), name.c_str(), AT_REMOVEDIR) == 0;
+    const Descriptor folder(StatEntry(relative, name, info));
+    return folder.Get() >= 0 && S_ISDIR(info.st_mode) &&
+           unlinkat(folder.Get(), name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 void MTargetFolder::MoveFileFrom(MTargetFolder& source, const MStringT<60>& relative)

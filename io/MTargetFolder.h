@@ -6,6 +6,7 @@
 #include <string>
 
 class MFileStream;
+struct stat;
 
 /// A folder that files from outside (package entries) are written into. Every path given is
 /// checked by MRelativePath and walked one component at a time from the folder's own
@@ -85,6 +86,10 @@ private:
     /// following links (created when create is set); -1 when missing and not created. The
     /// caller closes it.
     int OpenFolder(const MStringList& components, int count, bool create) const;
+    /// The folder holding the last component of a safe relative path (opened without following
+    /// links) with that entry's own status and native name; -1 when either is missing. The
+    /// caller closes it.
+    int StatEntry(const MStringT<60>& relative, std::string& name, struct stat& info) const;
 
     MStringT<60> mPath;
     int mDescriptor = -1;

@@ -20,6 +20,7 @@
 #include "../../tests/io/TestHTTPSServers.h"
 
 #include "BenchText.h"
+#include "BenchWork.h"
 #include "QueueRun.h"
 
 #include <benchmark/benchmark.h>
@@ -57,11 +58,7 @@ struct ServedPackage
 private:
     ServedPackage()
     {
-        // Our well-known folders point into the bench's own folder, before anything asks.
-        work = fs::temp_directory_path().string() + "/vantreel-queue-bench-" + std::to_string(getpid());
-        fs::create_directories(work + "/home");
-        setenv("HOME", (work + "/home").c_str(), 1);
-        setenv("XDG_DATA_HOME", (work + "/home/data").c_str(), 1);
+        work = MakeBenchWork("queue-bench");
         setenv("VANTREEL_ROOT", (work + "/root").c_str(), 1);
         const HTTPSServers& servers = HTTPSServers::Get();
         if (!servers.IsRunning())
@@ -125,12 +122,6 @@ private:
         ready = true;
     }
 };
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // ours: the run in this process (asProcesses false) or as queue_run_ours; the peer is the same
 // shell command both times.

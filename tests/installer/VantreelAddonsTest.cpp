@@ -158,7 +158,7 @@ TEST_F(VantreelAddons, PackIsVerifiedExtractedAndLoggedInEitherDigestCase)
     }
 }
 
-TEST_F(VantreelAddons, CorruptPackLeavesNothingBehind)
+TEST_F(VantreelAddons, ConcurrentDigestRefusesACorruptPackLeavingNothingBehind)
 {
     const std::string pack = CopyAddon("VintageKit.beatwrightpack");
     fs::create_directories(mFactory + "/Kits");
@@ -335,7 +335,7 @@ TEST_F(VantreelProducts, ProductsNamingAnUnsafeInstrumentAreRefused)
     EXPECT_THROW(MAudioPlugin::InstallProduct(nullptr, nullptr, Utf8(product), nullptr, "Hostile"),
                  MException);
     for (const char* instrument : {"a/b", "..", ""})
-        EXPECT_THROW(MAudioPlugin::GetPluginDevicePath(instrument, 1), MException) << instrument;
+        EXPECT_THROW((void)MAudioPlugin::GetPluginDevicePath(instrument, 1), MException) << instrument;
     EXPECT_EQ(Std(MAudioPlugin::GetPluginDevicePath("Zyxt", 1)).find("Quorvane Zyxt/ActivePresets") !=
                   std::string::npos,
               true);

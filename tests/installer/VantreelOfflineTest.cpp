@@ -139,11 +139,19 @@ TEST_F(VantreelOffline, TheWrittenFolderHoldsExactlyItsManifestAndLoadsOnAFreshM
     // A second writing replaces what the first wrote and keeps what somebody else put there.
     WriteBytes(folder + "/notes.txt", "the user's");
     WriteBytes(folder + "/PKG/mine.txt", "the user's too");
-    v->OfflineAddonNames.Clear();
+    fs::remove(Std(v->DownloadPath) + "/VintageKit_3.beatwrightpack"); // fails the add-on copying
     ASSERT_TRUE(v->CopyOfflineDataToDestinationFolder());
+    ASSERT_EQ(mErrors.size(), 1u);
+    EXPECT_NE(mErrors[0].find("Error copying file: "), std::string::npos) << mErrors[0];
+    std::vector<std::string> expected = ManifestOf(folder);
+    expected.erase(std::remove(expected.begin(), expected.end(), "VintageKit_3.beatwrightpack"),
+                   expected.end());
+    expected.erase(std::remove(expected.begin(), expected.end(), "VintageKit_3.beatwrightpack.md5"),
+                   expected.end());
+    expected.insert(expected.end(), {"PKG/mine.txt", "notes.txt"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilesBelow(folder), expected);
     EXPECT_EQ(ReadBytes(folder + "/notes.txt"), "the user's");
-    EXPECT_EQ(ReadBytes(folder + "/PKG/mine.txt"), "the user's too");
-    EXPECT_FALSE(fs::exists(folder + "/VintageKit.beatwrightpack"));
 
     // A fresh machine: new settings and download folders, offline.
     const std::string first = mSettings;
@@ -159,6 +167,9 @@ TEST_F(VantreelOffline, TheWrittenFolderHoldsExactlyItsManifestAndLoadsOnAFreshM
         EXPECT_EQ(ReadBytes(Local(relative)), ReadBytes(first + "/" + relative)) << relative;
     }
     EXPECT_FALSE(fs::exists(Local("PKG/mine.txt")));
+    for (const char* addon : {"VintageKit.beatwrightpack", "VintageKit_2.beatwrightpack.md5"})
+        EXPECT_EQ(ReadBytes(Std(v->DownloadPath) + "/" + addon),
+                  ReadBytes(DemoFile(std::string("addons/") + addon)));
 }
 
 TEST_F(VantreelOffline, AFolderThatIsNotOursOrIsTamperedWithIsRefused)
@@ -315,11 +326,14 @@ TEST_F(VantreelOfflineRoad, WrittenFromNginxThenInstalledFromWithoutASocket)
 
     // Loaded and installed from by another process, offline, with the server unreachable.
     const std::string trace = FreshFolder("-strace") + "/connect.txt";
+    // The leak checker cannot work under a tracer; the child's leaks are the parent's too.
     int status = -1;
     const std::string output =
         RunWithStatus(std::string(kFolderVariable) + "=" + ShellQuote(folder) +
-                          " strace -f -qq -e trace=connect -o " + ShellQuote(trace) + " /proc/" +
-                          std::to_string(getpid()) + "/exe --gtest_also_run_disabled_tests " +
+                          " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -e "
+                          "trace=connect -o " +
+                          ShellQuote(trace) + " /proc/" + std::to_string(getpid()) +
+                          "/exe --gtest_also_run_disabled_tests " +
                           "--gtest_filter=VantreelOfflineRoad.DISABLED_LoadedFolderInstallsOffline 2>&1",
                       status);
     EXPECT_EQ(status, 0) << output;
