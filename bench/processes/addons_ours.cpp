@@ -13,7 +13,7 @@ namespace {
 
 bool WriteOfflineFolder(char** argv)
 {
-    Vantreel v(MStringT<60>(argv[2]));
+    Vantreel v{MStringT<60>(argv[2])};
     v.LoadSettings();
     QueueRun::LoadText(v.InstallerDefinition, QueueRun::ReadFile(argv[3]));
     QueueRun::LoadText(v.PackageDatabase, QueueRun::ReadFile(argv[4]));
