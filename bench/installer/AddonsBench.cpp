@@ -41,22 +41,6 @@ constexpr size_t kFileSize = size_t(256) << 20;
 constexpr int kPackFiles = 4;
 constexpr int kPackages = 8;
 
-/// Incompressible bytes, the same for the same seed.
-void WriteNoise(const std::string& path, uint64_t seed)
-{
-    std::vector<uint64_t> block(kFileSize / 8);
-    uint64_t state = 0x9E3779B97F4A7C15ULL ^ seed;
-    for (uint64_t& word : block) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        word = state;
-    }
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(kFileSize));
-}
-
 struct Fixture
 {
     std::string work, pack, settings, catalogue, database;
@@ -79,22 +63,11 @@ private:
         Set(definition.AddSubItem("dir"), "path", "Kits");
         for (int i = 0; i < kPackFiles; ++i) {
             const std::string name = "Kits/part" + std::to_string(i) + ".wav";
-            WriteNoise(staging + "/" + name, static_cast<uint64_t>(i));
+            WriteNoise(staging + "/" + name, kFileSize, static_cast<uint64_t>(i));
             Set(definition.AddSubItem("file"), "path", name);
         }
         pack = work + "/BenchKit.beatwrightpack";
-        {
-            MSet<unsigned char> mode = MFileMode::Write;
-            MFileStream output(Text(pack), mode.With(MFileMode::Create));
-            MLargeResourceLibrary::MItemResolver resolver;
-            MLargeResourceLibrary::Compile(Text(staging), definition, output, resolver, nullptr,
-                                           MLargeResourceLibrary::kFlagDefinitionCompressed |
-                                               MLargeResourceLibrary::kFlagCallingThread,
-                                           15);
-            output.Close();
-        }
-        fs::remove_all(staging);
-        ServerTree::WriteSideFile(Text(pack));
+        CompileStored(staging, definition, pack);
 
         // The offline data: eight packages as the queue leaves them in the settings folder.
         settings = work + "/settings";
@@ -103,7 +76,7 @@ private:
             const std::string name = "Big_data" + std::to_string(i);
             const std::string path =
                 settings + "/PKG/Big/data" + std::to_string(i) + "/" + name + "_17.05.pkg";
-            WriteNoise(path, 100 + static_cast<uint64_t>(i));
+            WriteNoise(path, kFileSize, 100 + static_cast<uint64_t>(i));
             ServerTree::WriteSideFile(Text(path));
             files += "<files path=\"PKG/Big/data" + std::to_string(i) + "\" flags=\"global\"/>";
             packages += "<packages name=\"" + name + "\"><version version=\"17.05\" size=\"" +

@@ -81,18 +81,9 @@ private:
         Set(dir, "name", "Big");
         Set(dir, "path", "Big");
         Set(dir, "op", "create");
-        std::vector<uint64_t> block(kFileSize / 8);
-        uint64_t state = 0x9E3779B97F4A7C15ULL;
         for (int i = 0; i < kFiles; ++i) {
-            for (uint64_t& word : block) {
-                state ^= state << 13;
-                state ^= state >> 7;
-                state ^= state << 17;
-                word = state;
-            }
             const std::string name = "part" + std::to_string(i) + ".bin";
-            std::ofstream(staging + "/Big/" + name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(kFileSize));
+            WriteNoise(staging + "/Big/" + name, kFileSize, static_cast<uint64_t>(i));
             MXmlItem& file = dir.AddSubItem("file");
             Set(file, "name", name);
             Set(file, "path", "Big/" + name);
@@ -100,18 +91,7 @@ private:
             Set(file, "filesize", std::to_string(kFileSize));
             Set(file, "time", "2026-11-02 10:00:00");
         }
-        {
-            MSet<unsigned char> mode = MFileMode::Write;
-            MFileStream output(Text(served), mode.With(MFileMode::Create));
-            MLargeResourceLibrary::MItemResolver resolver;
-            MLargeResourceLibrary::Compile(Text(staging), definition, output, resolver, nullptr,
-                                           MLargeResourceLibrary::kFlagDefinitionCompressed |
-                                               MLargeResourceLibrary::kFlagCallingThread,
-                                           15);
-            output.Close();
-        }
-        fs::remove_all(staging);
-        ServerTree::WriteSideFile(Text(served));
+        CompileStored(staging, definition, served);
         catalogue =
             "<VantreelDefinition><category name=\"Big\"><item name=\"BigSynth\">BigSynth</item></category>"
             "<files path=\"PKG/Big/data\" flags=\"global\"/></VantreelDefinition>";
