@@ -17,12 +17,20 @@
 #include <unistd.h>
 #include <vector>
 
-/// A folder of this process in the temporary folder, named after the benchmark, with our
-/// well-known folders pointing into it before anything asks for them.
+/// A folder of this process in the temporary folder, named after the benchmark and removed when
+/// the process exits, with our well-known folders pointing into it before anything asks.
 inline std::string MakeBenchWork(const std::string& name)
 {
+    static std::vector<std::string> folders;
     const std::string work = std::filesystem::temp_directory_path().string() + "/vantreel-" + name + "-" +
                              std::to_string(getpid());
+    if (folders.empty())
+        std::atexit([] {
+            std::error_code error;
+            for (const std::string& folder : folders)
+                std::filesystem::remove_all(folder, error);
+        });
+    folders.push_back(work);
     std::filesystem::create_directories(work + "/home");
     setenv("HOME", (work + "/home").c_str(), 1);
     setenv("XDG_DATA_HOME", (work + "/home/data").c_str(), 1);
