@@ -8,8 +8,9 @@
 //   database): addons_ours against "cp -r" of the same "PKG" tree.
 //
 // Each repetition runs both in turn, the order swapped every time, and reports the median
-// seconds of each and their ratio (ours / peer: below 1 is faster). Targets are removed and
-// everything synced outside the timing; neither side syncs what it writes. Run it pinned:
+// seconds of each and their ratio (ours / peer: below 1 is faster). Targets are removed,
+// everything synced and the sources read once outside the timing, so both sides find them in
+// the page cache; neither side syncs what it writes. Run it pinned:
 //   taskset -c 7 build/bench/bench/installer_bench --benchmark_filter=Addons
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
@@ -92,10 +93,12 @@ private:
     }
 };
 
-/// Times ours and the peer in turn, each after clearing the targets; check tells whether a side
-/// left what it should.
+/// Times ours and the peer in turn, each after clearing the targets and running warm (which reads
+/// the sources, so that each side finds them in the page cache alike); check tells whether a
+/// side left what it should.
 void RunPair(benchmark::State& state, const std::string& ours, const std::string& peer,
-             const std::vector<std::string>& targets, const std::function<bool(bool isOurs)>& check)
+             const std::vector<std::string>& targets, const std::string& warm,
+             const std::function<bool(bool isOurs)>& check)
 {
     std::vector<double> oursSeconds, peerSeconds;
     int round = 0;
@@ -105,6 +108,8 @@ void RunPair(benchmark::State& state, const std::string& ours, const std::string
             for (const std::string& target : targets)
                 fs::remove_all(target);
             sync();
+            if (std::system(warm.c_str()) != 0)
+                state.SkipWithError("the sources could not be read");
             const auto start = std::chrono::steady_clock::now();
             const bool ok = std::system((isOurs ? ours : peer).c_str()) == 0;
             const double seconds =
@@ -142,9 +147,10 @@ void BM_AddonsDrumPackOfOneGiB(benchmark::State& state)
                                " > /dev/null && python3 " + Quoted(script) + " read " + Quoted(fixture.pack) +
                                " " + Quoted(peer) + " > /dev/null";
     std::error_code error;
-    RunPair(state, ours, theirs, {factory, peer}, [&](bool isOurs) {
-        return fs::file_size((isOurs ? factory : peer) + "/Kits/part3.wav", error) == kFileSize;
-    });
+    RunPair(state, ours, theirs, {factory, peer}, "cat " + Quoted(fixture.pack) + " > /dev/null",
+            [&](bool isOurs) {
+                return fs::file_size((isOurs ? factory : peer) + "/Kits/part3.wav", error) == kFileSize;
+            });
 }
 
 void BM_AddonsOfflineFolderOfTwoGiB(benchmark::State& state)
@@ -160,6 +166,7 @@ void BM_AddonsOfflineFolderOfTwoGiB(benchmark::State& state)
     const std::string last = "/PKG/Big/data7/Big_data7_17.05.pkg";
     std::error_code error;
     RunPair(state, ours, theirs, {target, peer},
+            "find " + Quoted(fixture.settings + "/PKG") + " -type f -exec cat {} + > /dev/null",
             [&](bool isOurs) { return fs::file_size((isOurs ? target : peer) + last, error) == kFileSize; });
 }
 
