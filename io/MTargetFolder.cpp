@@ -7,6 +7,8 @@
 #include "io/detail/FileError.h"
 #include "io/detail/NativePath.h"
 #include "io/detail/RemoveTree.h"
+#include "kernel/MException.h"
+#include "kernel/MStringFormatter.h"
 
 #include <atomic>
 #include <cerrno>
@@ -136,17 +138,67 @@ void MTargetFolder::CreateFile(const MStringT<60>& relative, MFileStream& stream
     stream.Adopt(descriptor, GetFullPath(relative));
 }
 
+int MTargetFolder::StatEntry(const MStringT<60>& relative, std::string& name, struct stat& info) const
+{
+    const MStringList components = MRelativePath::Split(relative);
+    Descriptor folder(OpenFolder(components, components.GetCount() - 1, false));
+    if (folder.Get() < 0)
+        return -1;
+    name = NativePath::ToNative(components[components.GetCount() - 1]);
+    if (fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return -1;
+    return folder.Release();
+}
+
 bool MTargetFolder::Exists(const MStringT<60>& relative) const
 {
     if (!MRelativePath::IsSafe(relative))
         return false;
-    const MStringList components = MRelativePath::Split(relative);
-    const Descriptor folder(OpenFolder(components, components.GetCount() - 1, false));
+    std::string name;
+    struct stat info;
+    const Descriptor folder(StatEntry(relative, name, info));
+    return folder.Get() >= 0;
+}
+
+bool MTargetFolder::RemoveFile(const MStringT<60>& relative)
+{
+    MRelativePath::Check(relative);
+    std::string name;
+    struct stat info;
+    const Descriptor folder(StatEntry(relative, name, info));
     if (folder.Get() < 0)
         return false;
+    if (!S_ISREG(info.st_mode))
+        throw MException("", MStringT<60>::Format("There is no file \"{0}\".").arg(GetFullPath(relative)), 0);
+    if (unlinkat(folder.Get(), name.c_str(), 0) != 0)
+        FileError::Throw("Could not delete object \"{0}\".", GetFullPath(relative));
+    return true;
+}
+
+bool MTargetFolder::RemoveEmptyFolder(const MStringT<60>& relative)
+{
+    if (!MRelativePath::IsSafe(relative))
+        return false;
+    std::string name;
     struct stat info;
-    const std::string name = NativePath::ToNative(components[components.GetCount() - 1]);
-    return fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    const Descriptor folder(StatEntry(relative, name, info));
+    return folder.Get() >= 0 && S_ISDIR(info.st_mode) &&
+           unlinkat(folder.Get(), name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+void MTargetFolder::MoveFileFrom(MTargetFolder& source, const MStringT<60>& relative)
+{
+    MRelativePath::Check(relative);
+    const MStringList components = MRelativePath::Split(relative);
+    const int last = components.GetCount() - 1;
+    const Descriptor from(source.OpenFolder(components, last, false));
+    const Descriptor to(OpenFolder(components, last, true));
+    const std::string name = NativePath::ToNative(components[last]);
+    struct stat info;
+    // rename replaces a link standing at the name itself, never what it points to.
+    if (from.Get() < 0 || fstatat(from.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || renameat(from.Get(), name.c_str(), to.Get(), name.c_str()) != 0)
+        FileError::Throw("Could not move file \"{0}\".", GetFullPath(relative));
 }
 
 int MTargetFolder::OpenChild(int parent, const MStringT<60>& name, bool create, const MStringT<60>& path)

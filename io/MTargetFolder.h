@@ -6,6 +6,7 @@
 #include <string>
 
 class MFileStream;
+struct stat;
 
 /// A folder that files from outside (package entries) are written into. Every path given is
 /// checked by MRelativePath and walked one component at a time from the folder's own
@@ -48,6 +49,17 @@ public:
     void CreateFile(const MStringT<60>& relative, MFileStream& stream);
     /// True when the relative path names an existing object, reached without following links.
     [[nodiscard]] bool Exists(const MStringT<60>& relative) const;
+    /// Removes the plain file at the relative path, reached without following links; false when
+    /// nothing is there. Raises the unsafe-path error, "There is no file \"{0}\"." for anything
+    /// but a plain file (a link included) and "Could not delete object \"{0}\".".
+    bool RemoveFile(const MStringT<60>& relative);
+    /// Removes the folder at the relative path when it is an empty folder reached without
+    /// following links; false otherwise (missing, not empty, a link, an unsafe path).
+    bool RemoveEmptyFolder(const MStringT<60>& relative);
+    /// Moves the plain file at the relative path of source to the same path here (its missing
+    /// folders made, whatever stands at the name replaced, never followed); both folders on
+    /// one file system. Raises the unsafe-path error and "Could not move file \"{0}\".".
+    void MoveFileFrom(MTargetFolder& source, const MStringT<60>& relative);
 
     // --- Working from open folders (for callers that walk the tree themselves) ------------------
 
@@ -74,6 +86,10 @@ private:
     /// following links (created when create is set); -1 when missing and not created. The
     /// caller closes it.
     int OpenFolder(const MStringList& components, int count, bool create) const;
+    /// The folder holding the last component of a safe relative path (opened without following
+    /// links) with that entry's own status and native name; -1 when either is missing. The
+    /// caller closes it.
+    int StatEntry(const MStringT<60>& relative, std::string& name, struct stat& info) const;
 
     MStringT<60> mPath;
     int mDescriptor = -1;

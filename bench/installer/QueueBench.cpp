@@ -20,6 +20,7 @@
 #include "../../tests/io/TestHTTPSServers.h"
 
 #include "BenchText.h"
+#include "BenchWork.h"
 #include "QueueRun.h"
 
 #include <benchmark/benchmark.h>
@@ -57,11 +58,7 @@ struct ServedPackage
 private:
     ServedPackage()
     {
-        // Our well-known folders point into the bench's own folder, before anything asks.
-        work = fs::temp_directory_path().string() + "/vantreel-queue-bench-" + std::to_string(getpid());
-        fs::create_directories(work + "/home");
-        setenv("HOME", (work + "/home").c_str(), 1);
-        setenv("XDG_DATA_HOME", (work + "/home/data").c_str(), 1);
+        work = MakeBenchWork("queue-bench");
         setenv("VANTREEL_ROOT", (work + "/root").c_str(), 1);
         const HTTPSServers& servers = HTTPSServers::Get();
         if (!servers.IsRunning())
@@ -84,18 +81,9 @@ private:
         Set(dir, "name", "Big");
         Set(dir, "path", "Big");
         Set(dir, "op", "create");
-        std::vector<uint64_t> block(kFileSize / 8);
-        uint64_t state = 0x9E3779B97F4A7C15ULL;
         for (int i = 0; i < kFiles; ++i) {
-            for (uint64_t& word : block) {
-                state ^= state << 13;
-                state ^= state >> 7;
-                state ^= state << 17;
-                word = state;
-            }
             const std::string name = "part" + std::to_string(i) + ".bin";
-            std::ofstream(staging + "/Big/" + name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(kFileSize));
+            WriteNoise(staging + "/Big/" + name, kFileSize, static_cast<uint64_t>(i));
             MXmlItem& file = dir.AddSubItem("file");
             Set(file, "name", name);
             Set(file, "path", "Big/" + name);
@@ -103,18 +91,7 @@ private:
             Set(file, "filesize", std::to_string(kFileSize));
             Set(file, "time", "2026-11-02 10:00:00");
         }
-        {
-            MSet<unsigned char> mode = MFileMode::Write;
-            MFileStream output(Text(served), mode.With(MFileMode::Create));
-            MLargeResourceLibrary::MItemResolver resolver;
-            MLargeResourceLibrary::Compile(Text(staging), definition, output, resolver, nullptr,
-                                           MLargeResourceLibrary::kFlagDefinitionCompressed |
-                                               MLargeResourceLibrary::kFlagCallingThread,
-                                           15);
-            output.Close();
-        }
-        fs::remove_all(staging);
-        ServerTree::WriteSideFile(Text(served));
+        CompileStored(staging, definition, served);
         catalogue =
             "<VantreelDefinition><category name=\"Big\"><item name=\"BigSynth\">BigSynth</item></category>"
             "<files path=\"PKG/Big/data\" flags=\"global\"/></VantreelDefinition>";
@@ -125,12 +102,6 @@ private:
         ready = true;
     }
 };
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // ours: the run in this process (asProcesses false) or as queue_run_ours; the peer is the same
 // shell command both times.

@@ -12,6 +12,8 @@
 #include "xml/MXmlItem.h"
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -23,6 +25,15 @@ public:
     bool IsSelected() const override { return true; }
     void Refresh(const Vantreel::MPluginItem&) override {}
 };
+
+/// A file's bytes; empty when it cannot be read.
+inline std::string ReadFile(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 inline void LoadText(MXmlItem& tree, const std::string& text)
 {

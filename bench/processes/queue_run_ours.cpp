@@ -4,20 +4,6 @@
 #include "bench/installer/QueueRun.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
-
-namespace {
-
-std::string ReadFile(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -25,8 +11,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: queue_run_ours SERVER CA CATALOGUE DATABASE SETTINGS\n");
         return 2;
     }
-    return QueueRun::Install(MStringT<60>(argv[1]), MStringT<60>(argv[2]), ReadFile(argv[3]),
-                             ReadFile(argv[4]), MStringT<60>(argv[5]))
+    return QueueRun::Install(MStringT<60>(argv[1]), MStringT<60>(argv[2]), QueueRun::ReadFile(argv[3]),
+                             QueueRun::ReadFile(argv[4]), MStringT<60>(argv[5]))
                ? 0
                : 1;
 }

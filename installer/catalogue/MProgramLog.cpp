@@ -28,7 +28,30 @@ void LogFatalError(const MStringT<60>& text)
     WriteToLog(text);
 }
 
+/// Lines written by others (stamped already) into the log, each under the log's lock.
+class LogLines final : public MStream
+{
+public:
+    void WriteLine(const MStringT<60>& text, char /*unixLineEnd*/) override
+    {
+        ProgramLog& log = TheLog();
+        MLockerT<1> locker(log.lock);
+        if (!log.file.IsOpen())
+            return;
+        log.file.WriteLine(text, 0);
+        log.file.Flush();
+    }
+    bool IsOpen() override { return MProgramLog::IsOpen(); }
+    void Flush() override {}
+};
+
 } // namespace
+
+MStream* MProgramLog::GetStream()
+{
+    static LogLines stream;
+    return &stream;
+}
 
 void MProgramLog::Open(const MStringT<60>& path)
 {

@@ -2,6 +2,8 @@
 
 #include "kernel/MString.h"
 
+class MStream;
+
 /// The program log "log.txt" in the settings folder: one line per WriteToLog, stamped with the
 /// local date and time, ended by CR LF and flushed at once. One lock guards the file, so lines
 /// written from the GUI thread and the download thread never mix. The process owns one log.
@@ -16,6 +18,9 @@ public:
     static void Close();
     /// True while lines are written.
     [[nodiscard]] static bool IsOpen();
+    /// A stream whose lines (already stamped by their writer, as the HTTP client's are) join
+    /// the log under its lock; open while the log is. The process owns it.
+    [[nodiscard]] static MStream* GetStream();
 };
 
 /// Appends "YYYY-MM-DD hh:mm:ss text" and CR LF to the open log (UTF-8) and flushes it; does

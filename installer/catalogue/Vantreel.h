@@ -291,6 +291,36 @@ public:
     /// The maker's web site, named in the manual-download hint.
     MStringT<60> WebSite = "https://www.quorvane.com";
 
+    // --- Add-ons and the offline installation folder (Vantreel_Addons.cpp, Vantreel_Offline.cpp)
+
+    /// Queues the add-ons that "AddonsInstall.xml" in the settings folder names and deletes the
+    /// file; does nothing in a silent run. Either thread.
+    void InstallAddonsFromXML();
+    /// Removes the files and emptied folders of every flagged install log in
+    /// UninstallAddonLogs, deletes those logs and marks the add-ons not installed. Download
+    /// thread, under MainLock.
+    void ManualUninstallAddOns();
+    /// Removes the plain files a section of an install log names below root, then the folders it
+    /// names and their parents as they become empty; never through a link, never outside root.
+    /// Adds step to progress per file; a failed deletion adds a line to errors.
+    void RemoveLoggedEntries(const MStringT<60>& root, MXmlItem& section, const MStringT<60>& name,
+                             double& progress, double step, MStringT<60>& errors);
+    /// The offline preparation's package phase: every package queued for download only.
+    void StartOfflineDownloadPKGs();
+    /// After an add-on file fetched for the offline folder: its next update file, or done (the
+    /// last chosen add-on starts the package phase). Throws the missing-attribute error.
+    void FinalizeOfflineItemsDownloads(MItem* item);
+    /// Writes the offline installation folder from the downloaded files and records what it
+    /// wrote in the folder's manifest; refuses a non-empty folder without one. True when
+    /// complete.
+    bool CopyOfflineDataToDestinationFolder();
+    /// Loads an offline installation folder into the settings and download folders after
+    /// checking every package against its side file; a folder with a damaged package is refused
+    /// before anything is copied.
+    void LoadOfflineInstallationData(MStringT<60> path);
+    /// The manifest of an offline folder: the paths it holds that this program wrote.
+    static constexpr char kOfflineManifestName[] = "VantreelOffline.manifest";
+
     // --- Data --------------------------------------------------------------------------------
 
     MStringT<60> SettingsPath;
@@ -373,9 +403,6 @@ public:
     std::atomic<char> StopAllOfflineDownloads{0};
     std::atomic<char> OfflineDataReady{0};
     bool OfflineMode = false;
-    /// Writes the offline installation folder once its packages are downloaded (true when
-    /// complete); null: no writer, the preparation counts as cancelled.
-    std::function<bool()> OfflineFolderWriter;
     /// The add-on download folder (the system's download folder and the maker's name).
     MStringT<60> DownloadPath;
     /// The offline installation folder and the add-ons chosen for it.
@@ -418,6 +445,17 @@ public:
     /// The drum factory path and sample path check before an essential add-on is queued;
     /// null: fine.
     std::function<bool(int index)> EnsureFolders;
+    /// The add-on removal request: the install logs and their file names (MainLock).
+    std::vector<std::unique_ptr<MXmlItem>> UninstallAddonLogs;
+    MStringList UninstallAddonLogNames;
+    /// Brings the main window's page to the front (1: add-ons); null: no window. GUI thread.
+    std::function<void(int page)> SelectPage;
+    /// Error boxes; null: the message box.
+    std::function<void(const MStringT<60>& text)> ShowError;
+    /// The offline panel's "PC installer" and "macOS installer" ticks (the latter: this
+    /// system's signed setup).
+    char PCInstallerBox = 0;
+    char MacInstallerBox = 0;
     /// Yes/No questions and information boxes; null: the presenter and the message box.
     std::function<bool(const MStringT<60>& text, bool defaultYes)> AskYesNo;
     std::function<void(const MStringT<60>& text)> ShowInfo;
@@ -431,6 +469,14 @@ private:
     void FailRun(const MStringT<60>& reason);
     /// Shows the main progress bar enabled or not (posted only on a change).
     void ShowMainProgress(bool enable);
+    /// An error box through ShowError, on the GUI thread.
+    void ReportError(const MStringT<60>& text);
+    /// The program setups of the offline folder (the self-update's part); adds what it wrote
+    /// to written. False when stopped.
+    bool WriteOfflineSetups(const MStringT<60>& folder, MStringList& written);
+    /// Offers the newer program setup a loaded offline folder carries; true when the program is
+    /// being updated and nothing is to be loaded now.
+    bool OfferOfflineSetup(const MStringT<60>& folder);
 
     std::atomic<char> mMainProgressShown{-1};
     std::unique_ptr<MDownloadThread> mDownloadThread;

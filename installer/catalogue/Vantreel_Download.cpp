@@ -5,6 +5,7 @@
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/Vantreel_Queue.h"
 #include "installer/catalogue/detail/Attributes.h"
+#include "installer/catalogue/detail/SideFile.h"
 #include "io/MFile.h"
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
@@ -25,48 +26,7 @@ namespace {
 
 constexpr long long kChunk = MHTTPStream::kChunkSize;
 
-/// The "md5" side file: the whole file's digest, its size and one digest per MiB.
-struct SideFile
-{
-    MStringT<60> whole;
-    long long size = 0;
-    MStringList chunks;
-};
-
-SideFile ReadSideFile(const MStringT<60>& path)
-{
-    MFileStream file(path, MFileMode::Read);
-    SideFile side;
-    MStringT<60> line;
-    file.ReadLine(line, 0);
-    side.whole = line;
-    side.whole.CutOffInsideT(MStringT<60>::CutOffClassificators::Whitespace{});
-    file.ReadLine(line, 0);
-    side.size = line.GetInt64(10, nullptr);
-    file.ReadLine(line, 0);
-    while (file.ReadLine(line, 0)) {
-        line.CutOffInsideT(MStringT<60>::CutOffClassificators::Whitespace{});
-        if (!line.IsEmpty())
-            side.chunks.Add(line);
-    }
-    return side;
-}
-
-/// The MD5 of the whole file, read 4 MiB at a time.
-MStringT<60> FileDigest(const MStringT<60>& path)
-{
-    MFileStream file(path, MFileMode::Read);
-    MMD5Stream digest;
-    std::vector<unsigned char> buffer(static_cast<size_t>(kChunk) * 4);
-    for (;;) {
-        const long long count = file.ReadFully(buffer.data(), static_cast<long long>(buffer.size()));
-        if (count <= 0)
-            break;
-        digest.Write(buffer.data(), count);
-    }
-    digest.Finalize();
-    return digest.GetHashString();
-}
+using SideFiles::SideFile;
 
 void DeleteQuietly(const MStringT<60>& path)
 {
@@ -186,7 +146,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
 
         SideFile sums;
         try {
-            sums = ReadSideFile(side);
+            sums = SideFiles::Read(side);
         } catch (const MException&) {
             DeleteQuietly(side);
             const MStringT<60> text =
@@ -249,6 +209,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
         if (!complete) {
             WriteToLog(MStringT<60>("\nDownloading file ") << address << MStringT<60>(": ") << local);
             MHTTPStream http;
+            http.SetLogStream(MProgramLog::GetStream());
             http.InitGET(address, local, static_cast<unsigned long>(start), sums.chunks, &CurrentDownload);
             {
                 MLockerT<1> locker(CurrentDownload.lock);
@@ -273,7 +234,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
         // Every MiB was checked as it arrived; the whole-file digest also catches a cached file
         // of the right size but the wrong content before anything of it is installed.
         if (package && !sums.whole.IsEmpty()) {
-            const MStringT<60> digest = FileDigest(local);
+            const MStringT<60> digest = SideFiles::Digest(local);
             if (!EqualsFolded(digest, sums.whole)) {
                 WriteToLog(MStringT<60>::Format("   whole-file MD5 {0} of {1} does not match {2}")
                                .arg(digest)
@@ -319,10 +280,12 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
             }
             return;
         }
-        if (item->Install)
+        if (item->Install) {
             InstallItem(item, local);
-        else
+        } else {
+            FinalizeOfflineItemsDownloads(item);
             SetDownloadInfo(MStringT<60>::Format("Download of {0} finished succesfully").arg(name), 1, 0);
+        }
         CurrentItem = nullptr;
         item->UpdateStatus();
         SaveSettings(complete ? All : Addons);

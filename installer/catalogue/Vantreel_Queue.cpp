@@ -232,6 +232,19 @@ void Vantreel::ProcessOne()
         return;
     }
 
+    // Removing add-ons goes before packages; a request with no logs stays pending.
+    {
+        MLockerT<1> locker(MainLock);
+        if (UninstallAddonsRequest.load() && !UninstallAddonLogs.empty()) {
+            ShowMainProgress(true);
+            ManualUninstallAddOns();
+            UninstallAddonsRequest = 0;
+            UninstallAddonLogs.clear();
+            UninstallAddonLogNames.Clear();
+            return;
+        }
+    }
+
     // Packages, in list order; one waiting out its back-off lets the next one go first.
     MItem* chosen = nullptr;
     bool backingOff = false;
@@ -266,7 +279,7 @@ void Vantreel::ProcessOne()
         const char* cancelled = "Download of offline installation data was cancelled.";
         if (StopAllOfflineDownloads.load())
             SetDownloadInfo(cancelled, 1, 0);
-        else if (OfflineFolderWriter && OfflineFolderWriter())
+        else if (CopyOfflineDataToDestinationFolder())
             OfflineDataReady = 1;
         else
             SetDownloadInfo(cancelled, 1, 0);
@@ -303,6 +316,7 @@ void Vantreel::ProcessOne()
 
     ShowMainProgress(false);
     SleepInterval = IdleInterval;
+    InstallAddonsFromXML();
 }
 
 // --- Failures -----------------------------------------------------------------------------------------

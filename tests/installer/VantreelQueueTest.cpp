@@ -194,6 +194,8 @@ TEST_F(VantreelQueue, ACutTransferResumesAtTheLastVerifiedMiB)
         // What the first transfer sent beyond the kept whole MiB is all that was fetched twice.
         EXPECT_LE(requests[0].bytes - resumed, 1048576);
         EXPECT_NE(log.find("Current download has been aborted."), std::string::npos);
+        // The transfer's line for each MiB reaches the program log.
+        EXPECT_NE(log.find("Downloading package Samples_Orbisynth ... "), std::string::npos);
     }
 }
 

@@ -22,6 +22,7 @@
 #include <map>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -243,10 +244,6 @@ Staged StageContent(const std::string& kind, const std::string& package, const s
         files["^" + plugin + "Extras.zip"] =
             MakeZip({{"Extras/readme.txt", Labelled(label + "readme", 300)},
                      {"Extras/Kits/kick.wav", Labelled(label + "kick", 5000)}});
-    } else if (kind == "addon") {
-        files["Kits/" + package + "/Kick.wav"] = Labelled(label + "kick", 12000);
-        files["Kits/" + package + "/Snare.wav"] = Labelled(label + "snare", 9000);
-        files[package + ".presets"] = MakePresetFile(package, version);
     } else if (kind == "connection") {
         files["ConnectionTest.txt"] = Labelled("connection test ", 256);
     } else {
@@ -304,6 +301,67 @@ long long CompilePackage(const Staged& files, MXmlItem& definition, const MStrin
         if (compressEntries)
             flags |= MLargeResourceLibrary::kFlagFilesCompressed;
         MLargeResourceLibrary::Compile(staging, definition, output, resolver, nullptr, flags, 15);
+        output.Close();
+    }
+    MFile::Delete(staging);
+    ServerTree::WriteSideFile(target);
+    return MFile::GetFileSize(target);
+}
+
+// An add-on file: a drum pack keeps its "dir" and "file" entries directly under the definition,
+// a sampler product under its sections "Devices" and "Samples" (each "path" relative to the
+// folder the section is extracted into) beside its preset tree "Presets".
+long long CompileAddon(const std::string& kind, const std::string& file, const std::string& version,
+                       MXmlItem& addon, const MStringT<60>& target, const MStringT<60>& staging)
+{
+    MXmlItem definition("product");
+    SetAttribute(definition, "name", GetAttribute(addon, "name"));
+    const std::string label = file + " " + version + " ";
+    MFile::CreatePath(staging);
+    std::set<std::string> folders;
+    auto add = [&](MXmlItem& section, const std::string& prefix, const std::string& path,
+                   const Bytes& bytes) {
+        for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+            const std::string folder = path.substr(0, slash);
+            if (folders.insert(prefix + folder).second)
+                SetAttribute(section.AddSubItem("dir"), "path", folder);
+        }
+        MXmlItem& entry = section.AddSubItem("file");
+        SetAttribute(entry, "path", path);
+        SetAttribute(entry, "srcpath", prefix + path);
+        WriteFile(Join(staging, prefix + path), bytes);
+    };
+    if (kind == "mproduct") {
+        SetAttribute(definition, "PluginID", GetAttribute(addon, "plugin", "Orbisynth"));
+        const Bytes presetBytes = MakePresetFile(file, version);
+        MMemoryStream presetStream;
+        presetStream.Write(presetBytes.data(), static_cast<long long>(presetBytes.size()));
+        presetStream.Seek(0, MStream::SeekOrigin::Start);
+        MXmlItem presets;
+        presets.Load(presetStream);
+        MXmlItem& shipped = definition.AddSubItem("Presets");
+        shipped = presets;
+        shipped.SetName("Presets");
+        MXmlItem& devices = definition.AddSubItem("Devices");
+        add(devices, "Devices/", file + "/" + file + ".orx", Labelled(label + "device", 3000));
+        MXmlItem& samples = definition.AddSubItem("Samples");
+        add(samples, "Samples/", file + "/Voices/Aah.wav", Labelled(label + "aah", 15000));
+        add(samples, "Samples/", file + "/Voices/Ooh.wav", Labelled(label + "ooh", 11000));
+    } else {
+        add(definition, "", "Kits/" + file + "/Kick.wav", Labelled(label + "kick", 12000));
+        add(definition, "", "Kits/" + file + "/Snare.wav", Labelled(label + "snare", 9000));
+        add(definition, "", "Kits/" + file + "/Brushes/Swirl.wav", Labelled(label + "swirl", 7000));
+    }
+    MFile::CreatePath(MPathFormat<0>::ExtractPath(target));
+    {
+        MSet<unsigned char> mode = MFileMode::Write;
+        MFileStream output(target, mode.With(MFileMode::Create));
+        MLargeResourceLibrary::MItemResolver resolver;
+        MLargeResourceLibrary::Compile(staging, definition, output, resolver, nullptr,
+                                       MLargeResourceLibrary::kFlagDefinitionCompressed |
+                                           MLargeResourceLibrary::kFlagCallingThread |
+                                           MLargeResourceLibrary::kFlagFilesCompressed,
+                                       15);
         output.Close();
     }
     MFile::Delete(staging);
@@ -599,11 +657,7 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
         const std::string plugin = GetAttribute(addon, "plugin");
         MXmlItem& item = addons.AddSubItem("item");
         auto compileAddon = [&](const std::string& fileName, const std::string& version) {
-            MXmlItem definition("product");
-            SetAttribute(definition, "name", GetAttribute(addon, "name"));
-            const MStringT<60> target = Join(download, "addons/" + fileName);
-            return CompilePackage(StageContent("addon", file, version, {}), definition, target, staging,
-                                  true);
+            return CompileAddon(kind, file, version, addon, Join(download, "addons/" + fileName), staging);
         };
         const long long size = compileAddon(file + "." + kind, "1");
         SetAttribute(item, "name", GetAttribute(addon, "name"));

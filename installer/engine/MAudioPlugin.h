@@ -1,0 +1,71 @@
+#pragma once
+
+#include "installer/catalogue/Vantreel_Queue.h"
+#include "kernel/MString.h"
+
+#include <functional>
+
+class MPresetManager;
+class MProgressReporter;
+class MWindows;
+
+/// The instruments' add-on content on this machine: the drum instrument's factory folder and its
+/// packs ("beatwrightpack"), the sampler's sample root, device folders and products
+/// ("mproduct"). Every entry path of a pack or product passes the relative-path rule and is
+/// written through folders that never follow links. Static members only; the caller's thread.
+class MAudioPlugin
+{
+public:
+    /// Asks the user for a folder (the sample-root chooser); empty text: none chosen.
+    using MFolderChooser = std::function<MStringT<60>()>;
+
+    // --- Drum packs ----------------------------------------------------------------------------
+
+    /// The factory folder: "Path" of "BeatwrightConfig.xml" at the root of the user data folder,
+    /// else "Beatwright" in the documents folder. Never throws.
+    [[nodiscard]] static MStringT<60> GetBeatwrightFactoryPath();
+    /// Stores the folder in "BeatwrightConfig.xml", keeping the file's other content; raises the
+    /// file errors.
+    static void SetBeatwrightFactoryPath(const MStringT<60>& path);
+    /// Installs the pack into the factory folder and writes its install log. With a side file
+    /// beside it the pack's size is checked first and its MD5 while it is extracted into a
+    /// temporary folder; only a matching pack is moved into place. Raises "Error installing pack
+    /// '{0}'.\n\n{1}".
+    static void InstallBeatwrightPack(MProgressReporter* progress, const MStringT<60>& packPath,
+                                      const MStringT<60>& name);
+
+    // --- Sampler products --------------------------------------------------------------------------
+
+    /// Returns when a sample root is set; otherwise asks chooser (null: no window can be shown)
+    /// and stores the answer (saving the GUI settings through windows when given). Raises
+    /// "Sample root folder needs to be specified first." when no folder comes.
+    static void EnsureSampleRoot(const MFolderChooser& chooser, MWindows* windows);
+    /// The instrument's device folder in the user data folder ("OrbisynthInstruments",
+    /// "Quorvane Zyxt/ActivePresets", else the name and "Devices"), copied from the global data
+    /// folder or (with create) made when missing; empty when neither. Raises the unsafe-path
+    /// error for a name that is not one folder name.
+    [[nodiscard]] static MStringT<60> GetPluginDevicePath(const MStringT<60>& plugin, char create);
+    /// Installs the product: merges its presets into the instrument's preset file, extracts its
+    /// devices and samples and writes its install log. Raises the errors unchanged.
+    static void InstallProduct(const MFolderChooser& chooser, MPresetManager* presets,
+                               const MStringT<60>& productPath, MProgressReporter* progress,
+                               const MStringT<60>& name);
+
+    /// The queue's installer of add-on files over these members.
+    class MInstaller;
+};
+
+/// Hands the download queue's add-on files to MAudioPlugin; borrows the reporter (may be null).
+class MAudioPlugin::MInstaller final : public Vantreel::MAddonInstaller
+{
+public:
+    MInstaller(MProgressReporter* progress, MFolderChooser chooser)
+        : mProgress(progress), mChooser(std::move(chooser))
+    {}
+    void InstallBeatwrightPack(const MStringT<60>& path, const MStringT<60>& name) override;
+    void InstallProduct(const MStringT<60>& path, const MStringT<60>& name) override;
+
+private:
+    MProgressReporter* mProgress;
+    MFolderChooser mChooser;
+};

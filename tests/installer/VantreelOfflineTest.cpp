@@ -1,0 +1,362 @@
+// The offline installation folder: the preparation's steps, writing the folder from the
+// downloaded files, loading it on a fresh machine; add-ons in offline mode and from the
+// download override folder.
+#include "installer/catalogue/MServerFetch.h"
+#include "installer/engine/MAudioPlugin.h"
+#include "io/MHTTPStream.h"
+#include "tests/installer/QueueTestSupport.h"
+#include "tests/io/TestHTTPSServers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> FilesBelow(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (!entry.is_directory())
+            found.push_back(entry.path().lexically_relative(folder).string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::vector<std::string> ManifestOf(const std::string& folder)
+{
+    std::vector<std::string> listed;
+    std::istringstream in(ReadBytes(folder + "/" + Vantreel::kOfflineManifestName));
+    std::string line;
+    std::getline(in, line); // the header
+    while (std::getline(in, line))
+        listed.push_back(line);
+    listed.push_back(Vantreel::kOfflineManifestName);
+    std::sort(listed.begin(), listed.end());
+    return listed;
+}
+
+class VantreelOffline : public QueueTestBase
+{
+protected:
+    void SetUp() override
+    {
+        LoadController(DemoTree() + "/download");
+        mAnswer = false;
+        v->CheckForUpdates(); // every package at the latest stable version
+        v->ShowError = [this](const MStringT<60>& text) { mErrors.push_back(Std(text)); };
+    }
+
+    /// The settings and download folders as the download queue leaves them after a preparation
+    /// of the chosen add-ons.
+    void StageDownloads(const std::vector<std::string>& addons)
+    {
+        for (const auto& package : v->PackageItems) {
+            const std::string relative = Std(package->GetLocalRelativePath());
+            fs::create_directories(fs::path(Local(relative)).parent_path());
+            for (const std::string suffix : {"", ".md5"})
+                fs::copy_file(DemoTree() + Std(package->GetUrl()) + suffix, Local(relative + suffix),
+                              fs::copy_options::overwrite_existing);
+        }
+        for (const std::string& name : addons)
+            for (const std::string suffix : {"", ".md5"})
+                fs::copy_file(DemoFile("addons/" + name + suffix), Std(v->DownloadPath) + "/" + name + suffix,
+                              fs::copy_options::overwrite_existing);
+    }
+
+    Vantreel::MItem& Addon(const std::string& name)
+    {
+        for (const auto& item : v->AddonItems)
+            if (Std(item->GetName()) == name)
+                return *item;
+        ADD_FAILURE() << "no add-on " << name;
+        return *v->AddonItems.front();
+    }
+
+    std::string Local(const std::string& relative) { return mSettings + "/" + relative; }
+
+    std::string Status()
+    {
+        MLockerT<1> locker(v->CurrentDownload.lock);
+        return Std(v->CurrentDownload.statusText);
+    }
+
+    std::vector<std::string> mErrors;
+};
+
+TEST_F(VantreelOffline, EachUpdateFileIsFetchedBeforeTheLastAddonStartsThePackagePhase)
+{
+    v->OfflineAddonNames.Add("Orbisynth Choirs");
+    v->OfflineAddonNames.Add("Vintage Kit");
+    Vantreel::MItem& kit = Addon("Vintage Kit"); // updates 2 and 3
+    Vantreel::MItem& choirs = Addon("Orbisynth Choirs");
+    kit.Install = choirs.Install = 0;
+
+    v->FinalizeOfflineItemsDownloads(&choirs); // no updates: done, not the last chosen
+    EXPECT_EQ(choirs.Install, 1);
+    EXPECT_EQ(v->OfflinePhase.load(), 0);
+
+    std::vector<std::string> urls{Std(kit.GetUrl())};
+    for (int i = 0; i < 2; ++i) {
+        v->FinalizeOfflineItemsDownloads(&kit);
+        EXPECT_EQ(kit.Install, 0);
+        urls.push_back(Std(kit.GetUrl()));
+    }
+    EXPECT_EQ(urls, (std::vector<std::string>{"/download/addons/VintageKit.beatwrightpack",
+                                              "/download/addons/VintageKit_2.beatwrightpack",
+                                              "/download/addons/VintageKit_3.beatwrightpack"}));
+    v->FinalizeOfflineItemsDownloads(&kit);
+    EXPECT_EQ(kit.Install, 1);
+    EXPECT_EQ(kit.OfflineUpdate, nullptr);
+    EXPECT_EQ(v->OfflinePhase.load(), 2);
+    for (const auto& package : v->PackageItems)
+        EXPECT_EQ(package->Download * 10 + package->Install, 10) << Std(package->Name);
+    {
+        std::lock_guard<std::mutex> hold(mView.mutex);
+        EXPECT_NE(std::find(mView.calls.begin(), mView.calls.end(), "controls off"), mView.calls.end());
+    }
+}
+
+TEST_F(VantreelOffline, TheWrittenFolderHoldsExactlyItsManifestAndLoadsOnAFreshMachine)
+{
+    StageDownloads(
+        {"VintageKit.beatwrightpack", "VintageKit_2.beatwrightpack", "VintageKit_3.beatwrightpack"});
+    v->OfflineAddonNames.Add("Vintage Kit");
+    const std::string folder = FreshFolder("-offline");
+    v->OfflineFolderPath = Utf8(folder);
+    ASSERT_TRUE(v->CopyOfflineDataToDestinationFolder()) << (mErrors.empty() ? "" : mErrors[0]);
+    EXPECT_TRUE(mErrors.empty());
+    EXPECT_EQ(FilesBelow(folder), ManifestOf(folder));
+    EXPECT_EQ(FilesBelow(folder).size(), 2u * (3 + v->PackageItems.size()) + 2);
+    MXmlItem database;
+    database.LoadMBXCompressed(Utf8(folder + "/PACKAGEDATABASE.mbx"));
+    EXPECT_EQ(Std(database.GetAttribute("TargetVersion", "")), "Latest");
+
+    // A second writing replaces what the first wrote and keeps what somebody else put there.
+    WriteBytes(folder + "/notes.txt", "the user's");
+    WriteBytes(folder + "/PKG/mine.txt", "the user's too");
+    fs::remove(Std(v->DownloadPath) + "/VintageKit_3.beatwrightpack"); // fails the add-on copying
+    ASSERT_TRUE(v->CopyOfflineDataToDestinationFolder());
+    ASSERT_EQ(mErrors.size(), 1u);
+    EXPECT_NE(mErrors[0].find("Error copying file: "), std::string::npos) << mErrors[0];
+    std::vector<std::string> expected = ManifestOf(folder);
+    expected.erase(std::remove(expected.begin(), expected.end(), "VintageKit_3.beatwrightpack"),
+                   expected.end());
+    expected.erase(std::remove(expected.begin(), expected.end(), "VintageKit_3.beatwrightpack.md5"),
+                   expected.end());
+    expected.insert(expected.end(), {"PKG/mine.txt", "notes.txt"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilesBelow(folder), expected);
+    EXPECT_EQ(ReadBytes(folder + "/notes.txt"), "the user's");
+
+    // A fresh machine: new settings and download folders, offline.
+    const std::string first = mSettings;
+    LoadController(DemoTree() + "/download");
+    v->OfflineMode = true;
+    v->PackageDatabase.Clear();
+    v->LoadOfflineInstallationData(Utf8(folder));
+    EXPECT_TRUE(v->OfflineDataLoaded);
+    ASSERT_EQ(mInfos.size(), 1u);
+    EXPECT_EQ(mInfos[0], "Offline installation data has been successfully loaded.");
+    for (const auto& package : v->PackageItems) {
+        const std::string relative = Std(package->GetLocalRelativePath());
+        EXPECT_EQ(ReadBytes(Local(relative)), ReadBytes(first + "/" + relative)) << relative;
+    }
+    EXPECT_FALSE(fs::exists(Local("PKG/mine.txt")));
+    for (const char* addon : {"VintageKit.beatwrightpack", "VintageKit_2.beatwrightpack.md5"})
+        EXPECT_EQ(ReadBytes(Std(v->DownloadPath) + "/" + addon),
+                  ReadBytes(DemoFile(std::string("addons/") + addon)));
+}
+
+TEST_F(VantreelOffline, AFolderThatIsNotOursOrIsTamperedWithIsRefused)
+{
+    StageDownloads({});
+    const std::string foreign = FreshFolder("-foreign");
+    WriteBytes(foreign + "/PKG", "somebody's file named PKG");
+    v->OfflineFolderPath = Utf8(foreign);
+    EXPECT_FALSE(v->CopyOfflineDataToDestinationFolder());
+    ASSERT_EQ(mErrors.size(), 1u);
+    EXPECT_NE(mErrors[0].find("is not empty"), std::string::npos);
+    EXPECT_EQ(FilesBelow(foreign), std::vector<std::string>{"PKG"});
+
+    const std::string folder = FreshFolder("-offline");
+    v->OfflineFolderPath = Utf8(folder);
+    ASSERT_TRUE(v->CopyOfflineDataToDestinationFolder());
+    const std::string package = folder + "/" + Std(v->PackageItems.front()->GetLocalRelativePath());
+    std::string bytes = ReadBytes(package);
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 1);
+    WriteBytes(package, bytes);
+
+    mErrors.clear();
+    LoadController(DemoTree() + "/download");
+    v->ShowError = [this](const MStringT<60>& text) { mErrors.push_back(Std(text)); };
+    v->OfflineMode = true;
+    v->LoadOfflineInstallationData(Utf8(folder));
+    EXPECT_FALSE(v->OfflineDataLoaded);
+    ASSERT_EQ(mErrors.size(), 1u);
+    EXPECT_NE(mErrors[0].find("does not match its security info"), std::string::npos) << mErrors[0];
+    EXPECT_FALSE(fs::exists(Local("PKG")));
+    EXPECT_FALSE(fs::exists(Local("PACKAGEDATABASE.mbx")));
+
+    // A link inside the folder's packages is refused too.
+    WriteBytes(package, bytes.substr(0, 0));
+    fs::remove(package);
+    fs::create_symlink("/etc/passwd", package);
+    mErrors.clear();
+    v->LoadOfflineInstallationData(Utf8(folder));
+    ASSERT_EQ(mErrors.size(), 1u);
+    EXPECT_NE(mErrors[0].find("Unsafe entry"), std::string::npos) << mErrors[0];
+    EXPECT_FALSE(fs::exists(Local("PKG")));
+
+    // No database at all.
+    mErrors.clear();
+    v->LoadOfflineInstallationData(Utf8(foreign));
+    ASSERT_EQ(mErrors.size(), 1u);
+    EXPECT_NE(mErrors[0].find("the file PACKAGEDATABASE.mbx is missing"), std::string::npos);
+}
+
+struct OfflineFailureCase
+{
+    const char* name;
+    bool side, file, wrongSize;
+    const char* text;
+};
+
+TEST_F(VantreelOffline, AddonsNotInTheLoadedDataFailInOfflineModeWithoutARequestLeft)
+{
+    constexpr OfflineFailureCase kCases[] = {
+        {"A: no side file", false, false, false, "Addon is not present in offline installation data."},
+        {"B: no file", true, false, false, "You have to install this addon manually"},
+        {"B: wrong size", true, true, true, "You have to install this addon manually"},
+    };
+    v->OfflineMode = true;
+    Vantreel::MItem& kit = Addon("Vintage Kit");
+    const std::string local = Std(v->DownloadPath) + "/VintageKit.beatwrightpack";
+    for (const OfflineFailureCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(local);
+        fs::remove(local + ".md5");
+        if (c.side)
+            fs::copy_file(DemoFile("addons/VintageKit.beatwrightpack.md5"), local + ".md5");
+        if (c.file)
+            WriteBytes(local,
+                       c.wrongSize ? "short" : ReadBytes(DemoFile("addons/VintageKit.beatwrightpack")));
+        kit.Download = 1;
+        v->DownloadAndInstallItem(&kit);
+        EXPECT_EQ(kit.Download, 0);
+        EXPECT_EQ(kit.Downloading, 0);
+        EXPECT_EQ(Status().rfind("Cannot download Vintage Kit addon in offline mode.", 0), 0u) << Status();
+        EXPECT_NE(Status().find(c.text), std::string::npos) << Status();
+    }
+}
+
+TEST_F(VantreelOffline, TheOverrideFolderServesAddonsWithoutTheNetwork)
+{
+    const std::string factory = FreshFolder("-factory");
+    MAudioPlugin::SetBeatwrightFactoryPath(Utf8(factory));
+    MAudioPlugin::MInstaller installer(nullptr, nullptr);
+    v->AddonInstaller = &installer;
+    const std::string override = FreshFolder("-override");
+    fs::copy(DemoTree() + "/download/addons", override + "/addons");
+    v->DownloadOverridePath = Utf8(override);
+    Server = "https://addons.example.invalid";
+
+    Vantreel::MItem& kit = Addon("Vintage Kit");
+    kit.Download = 1;
+    v->DownloadAndInstallItem(&kit);
+    EXPECT_EQ(kit.Installed, 1) << Status();
+    EXPECT_TRUE(fs::exists(factory + "/Kits/VintageKit/Kick.wav"));
+
+    // A file the folder lacks fails the attempt with its path; nothing is fetched from the net.
+    Vantreel::MItem& choirs = Addon("Orbisynth Choirs");
+    fs::remove(override + "/addons/OrbisynthChoirs.mproduct");
+    choirs.Download = 1;
+    v->DownloadAndInstallItem(&choirs);
+    EXPECT_EQ(choirs.Installed, 0);
+    EXPECT_NE(Status().find("Local file " + override + "/addons/OrbisynthChoirs.mproduct does not exist!"),
+              std::string::npos)
+        << Status();
+    EXPECT_EQ(choirs.Attempts, 1);
+}
+
+} // namespace
+
+namespace {
+
+/// The offline road: a folder written from nginx, then loaded and installed from by a second
+/// process that is watched for sockets.
+class VantreelOfflineRoad : public VantreelOffline
+{};
+
+constexpr char kFolderVariable[] = "VANTREEL_OFFLINE_ROAD_FOLDER";
+
+TEST_F(VantreelOfflineRoad, WrittenFromNginxThenInstalledFromWithoutASocket)
+{
+    HTTPSServers& servers = HTTPSServers::Get();
+    if (!servers.IsRunning())
+        GTEST_FAIL() << "the test servers did not start (nginx, openssl, python3)";
+    const std::string served = servers.FilePath("offline-road") + "/download";
+    fs::remove_all(servers.FilePath("offline-road"));
+    fs::create_directories(served);
+    fs::copy(DemoTree() + "/download", served, fs::copy_options::recursive);
+    MHTTPStream::GetSettings().extraCABundle = Utf8(servers.ca);
+    MainServer = Utf8("https://127.0.0.1:" + std::to_string(servers.port) + "/offline-road");
+    Server = MainServer;
+
+    const std::string folder = FreshFolder("-road");
+    v->OfflineFolderPath = Utf8(folder);
+    {
+        MLockerT<1> locker(v->PackageListLock);
+        v->StartOfflineDownloadPKGs();
+    }
+    v->StartDownloadThread();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end && !v->OfflineDataReady.load()) {
+        MEventProcessor::Global().ExecuteEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    v->StopDownloadThread();
+    MEventProcessor::Global().ExecuteEvents();
+    ASSERT_TRUE(v->OfflineDataReady.load()) << Log();
+    EXPECT_EQ(FilesBelow(folder), ManifestOf(folder));
+
+    // Loaded and installed from by another process, offline, with the server unreachable.
+    const std::string trace = FreshFolder("-strace") + "/connect.txt";
+    // The leak checker cannot work under a tracer; the child's leaks are the parent's too.
+    int status = -1;
+    const std::string output =
+        RunWithStatus(std::string(kFolderVariable) + "=" + ShellQuote(folder) +
+                          " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -e "
+                          "trace=connect -o " +
+                          ShellQuote(trace) + " /proc/" + std::to_string(getpid()) +
+                          "/exe --gtest_also_run_disabled_tests " +
+                          "--gtest_filter=VantreelOfflineRoad.DISABLED_LoadedFolderInstallsOffline 2>&1",
+                      status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    const std::string connects = ReadBytes(trace);
+    EXPECT_EQ(connects.find("AF_INET"), std::string::npos) << connects;
+}
+
+TEST_F(VantreelOfflineRoad, DISABLED_LoadedFolderInstallsOffline)
+{
+    const char* folder = std::getenv(kFolderVariable);
+    ASSERT_NE(folder, nullptr);
+    MainServer = "https://127.0.0.1:1";
+    Server = MainServer;
+    v->OfflineMode = true;
+    v->PackageDatabase.Clear();
+    v->LoadOfflineInstallationData(Utf8(folder));
+    ASSERT_TRUE(v->OfflineDataLoaded) << (mErrors.empty() ? "" : mErrors[0]);
+    mAnswer = true;
+    Select("Zyxt");
+    v->InstallChangeSelectedPlugins(0, 0);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(Plugin("Zyxt").Installed, 1) << Log();
+}
+
+} // namespace
