@@ -801,7 +801,7 @@ void MWindowSystemSDL2::HandleEvent(const SDL_Event& event)
         const auto which = static_cast<MEventTranslator::Button>(button);
         const MVector2DT<int> position{event.button.x, event.button.y};
         if (down)
-            mTranslator.ButtonDown(*window, which, position, event.button.timestamp);
+            mTranslator.ButtonDown(*window, which, position, event.button.timestamp, event.button.clicks);
         else
             mTranslator.ButtonUp(*window, which, position);
         break;
