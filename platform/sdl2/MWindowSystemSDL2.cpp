@@ -86,6 +86,10 @@ void MWindowSystemSDL2::InstallAsDefault()
 MWindowSystemSDL2::MWindowSystemSDL2(const char* driver)
 {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    SDL_SetHint("SDL_VIDEO_X11_WMCLASS", gClassName.c_str());
+    // The software path presents through the X server's shared memory, not through a GL
+    // texture (which on a machine without a GPU costs a shader compiler run and a copy).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A click that activates a window also reaches it, as on the original platform.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -364,6 +368,8 @@ void MWindowSystemSDL2::Show(MControl& window)
     if (record == nullptr)
         return;
     SetTransientOwner(window);
+    // SDL writes its own class when it creates the window; ours goes on before the window maps.
+    MSetX11Class(record->Window, gInstanceName.c_str(), gClassName.c_str());
     record->Visible = true;
     record->LoopEnded = false;
     SDL_ShowWindow(record->Window);
@@ -761,6 +767,11 @@ void MWindowSystemSDL2::HandleEvent(const SDL_Event& event)
         return;
     }
     MControl* window = FindWindow(windowId);
+    // Without a window manager the keyboard follows the pointer and SDL names no window: the
+    // keys go to the active one.
+    if (window == nullptr && windowId == 0 &&
+        (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT))
+        window = mActiveWindow;
     if (window == nullptr)
         return;
 
