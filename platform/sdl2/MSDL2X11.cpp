@@ -48,3 +48,20 @@ unsigned long MGetX11Window(SDL_Window* window)
     ::Window handle = 0;
     return X11Display(window, &handle) != nullptr ? handle : 0;
 }
+
+int MGetX11ConnectionFd(SDL_Window* window)
+{
+    ::Window handle = 0;
+    Display* display = X11Display(window, &handle);
+    return display != nullptr ? ConnectionNumber(display) : -1;
+}
+
+bool MFlushX11AndCheckQueued(SDL_Window* window)
+{
+    ::Window handle = 0;
+    Display* display = X11Display(window, &handle);
+    if (display == nullptr)
+        return false;
+    XFlush(display);
+    return XEventsQueued(display, QueuedAlready) > 0;
+}

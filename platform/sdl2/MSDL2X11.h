@@ -11,3 +11,7 @@ void MSetX11Class(SDL_Window* window, const char* instanceName, const char* clas
 void MSetX11TransientFor(SDL_Window* window, SDL_Window* owner);
 /// The X11 window id; 0 on another driver.
 unsigned long MGetX11Window(SDL_Window* window);
+/// The X server connection's descriptor; -1 on another driver.
+int MGetX11ConnectionFd(SDL_Window* window);
+/// Sends what Xlib holds back and tells whether it has events read already (no round trip).
+bool MFlushX11AndCheckQueued(SDL_Window* window);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 
 namespace F = MControlFlags;
 namespace F2 = MControlFlags2;
@@ -456,10 +457,28 @@ int MWindowSystemSDL2::NextTimerWaitMs(int limitMs)
 void MWindowSystemSDL2::Pump(int timeoutMs)
 {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
-        HandleEvent(event);
-        while (SDL_PollEvent(&event) != 0)
+    SDL_Window* any = mWindows.empty() ? nullptr : mWindows.begin()->second.Window;
+    const int fd = any != nullptr ? MGetX11ConnectionFd(any) : -1;
+    if (fd < 0) {
+        if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
             HandleEvent(event);
+            while (SDL_PollEvent(&event) != 0)
+                HandleEvent(event);
+        }
+    } else {
+        // An idle loop sleeps on the X connection itself: SDL's own wait costs several calls
+        // into the kernel per wake, forty times a second with the frame timer.
+        bool pending =
+            timeoutMs <= 0 || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+        if (MFlushX11AndCheckQueued(any))
+            pending = true;
+        if (!pending) {
+            pollfd wait{fd, POLLIN, 0};
+            pending = poll(&wait, 1, timeoutMs) != 0;
+        }
+        if (pending)
+            while (SDL_PollEvent(&event) != 0)
+                HandleEvent(event);
     }
     FireDueTimers();
     if (mWakeRequested.exchange(false, std::memory_order_acq_rel) && mRoot != nullptr)

@@ -306,8 +306,9 @@ protected:
         const double cpuMs = ProcessCpuMs() - before;
 
         EXPECT_GE(wallMs, 990.0);
-        // The aim is 1 % (the frame timer's 40 passes a second); the machine the tests share
-        // with compilers moves a quiet second between 0.6 and 1.2 %, so the check allows 2 %.
+        RecordProperty("idle_cpu_ms", std::to_string(cpuMs));
+        // The aim is 1 % for the frame timer's 40 passes a second, which on this virtual machine
+        // cost 0.6 to 1.4 % (mostly entering and leaving the kernel); the check allows 2 %.
         EXPECT_LT(cpuMs, wallMs / 50.0) << cpuMs << " ms of processor time in " << wallMs << " ms";
     }
 
