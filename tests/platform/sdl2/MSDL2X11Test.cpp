@@ -27,6 +27,12 @@
 
 extern char** environ;
 
+// SDL's input-method support leaves one buffer of the session bus library behind at exit.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
 namespace {
 bool OnPath(const char* program)
 {
