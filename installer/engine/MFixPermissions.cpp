@@ -3,27 +3,12 @@
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
 #include "installer/catalogue/MProgramLog.h"
+#include "installer/engine/MPermissionHelperNames.h"
 #include "io/MFile.h"
 #include "kernel/MStringFormatter.h"
 #include "kernel/MStringList.h"
 
 #include <cstdlib>
-
-namespace {
-// The helper accepts nothing else, so no name can change what it does.
-bool IsPlainName(const std::string& name)
-{
-    if (name.empty() || name == "." || name == ".." || name.size() > 200)
-        return false;
-    for (const char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == ' ' || c == '.' || c == '_' || c == '+' || c == '-';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-} // namespace
 
 std::vector<std::string> MakePermissionHelperArguments(const MStringList& names, bool startupForm,
                                                        std::vector<std::string>& refused)
@@ -33,7 +18,7 @@ std::vector<std::string> MakePermissionHelperArguments(const MStringList& names,
                                        root != nullptr && *root == '/' ? root : "/"};
     for (int i = 0; i < names.GetCount(); ++i) {
         const std::string name = names[i].GetSTDString();
-        (IsPlainName(name) ? arguments : refused).push_back(name);
+        (MIsPlainPluginName(name) ? arguments : refused).push_back(name);
     }
     return arguments;
 }

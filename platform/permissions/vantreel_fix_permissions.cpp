@@ -9,6 +9,8 @@
 // where it exists (the group of /usr/local on Debian), mode 0775, recursively; the close form
 // also fixes the format folders themselves (not recursively).
 
+#include "installer/engine/MPermissionHelperNames.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,19 +34,6 @@ void Report(const std::string& line)
 {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
-}
-
-bool IsPlainName(const std::string& name)
-{
-    if (name.empty() || name == "." || name == ".." || name.size() > 200)
-        return false;
-    for (const char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == ' ' || c == '.' || c == '_' || c == '+' || c == '-';
-        if (!ok)
-            return false;
-    }
-    return true;
 }
 
 bool IsSafeRoot(const std::string& root)
@@ -149,7 +138,7 @@ int main(int argc, char** argv)
         root.clear();
     std::vector<std::string> names;
     for (int i = 3; i < argc; ++i) {
-        if (!IsPlainName(argv[i])) {
+        if (!MIsPlainPluginName(argv[i])) {
             Report(std::string("refused: the plug-in name \"") + argv[i] + "\" is not a plain file name");
             return 2;
         }
