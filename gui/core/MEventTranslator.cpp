@@ -5,8 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace
-{
+namespace {
 uint8_t ButtonBit(MEventTranslator::Button button)
 {
     switch (button) {
@@ -59,12 +58,16 @@ int MEventTranslator::Send(MControl& window, int32_t type, MVector2DT<int> posit
     return window.EventDispatcher(MakeEvent(window, type, position));
 }
 
-int MEventTranslator::ButtonDown(MControl& window, Button button, MVector2DT<int> position, int64_t timeMs)
+int MEventTranslator::ButtonDown(MControl& window, Button button, MVector2DT<int> position, int64_t timeMs,
+                                 int platformClicks)
 {
     mButtons |= ButtonBit(button);
-    const bool isDouble = mLastWindow == &window && button == mLastButton && timeMs - mLastPressMs <= kDoubleClickMs &&
-                          std::abs(position.x - mLastPressPosition.x) <= kDoubleClickDistance &&
-                          std::abs(position.y - mLastPressPosition.y) <= kDoubleClickDistance;
+    const bool isDouble = platformClicks > 0
+                              ? platformClicks == 2
+                              : mLastWindow == &window && button == mLastButton &&
+                                    timeMs - mLastPressMs <= kDoubleClickMs &&
+                                    std::abs(position.x - mLastPressPosition.x) <= kDoubleClickDistance &&
+                                    std::abs(position.y - mLastPressPosition.y) <= kDoubleClickDistance;
     mLastWindow = &window;
     mLastButton = button;
     mLastPressPosition = position;
@@ -104,7 +107,8 @@ int MEventTranslator::Wheel(MControl& window, MVector2DT<int> position, double n
 
 int MEventTranslator::Key(MControl& window, int32_t keyCode, bool down, MVector2DT<int> position)
 {
-    MSystemEventParams params = MakeEvent(window, down ? MSystemEventType::KeyDown : MSystemEventType::KeyUp, position);
+    MSystemEventParams params =
+        MakeEvent(window, down ? MSystemEventType::KeyDown : MSystemEventType::KeyUp, position);
     params.KeyCode = keyCode;
     return window.EventDispatcher(params);
 }

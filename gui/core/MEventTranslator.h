@@ -14,12 +14,19 @@ class MEventTranslator
 {
 public:
     /// Mouse buttons of raw input.
-    enum Button { LeftButton = 1, MiddleButton = 2, RightButton = 3 };
+    enum Button
+    {
+        LeftButton = 1,
+        MiddleButton = 2,
+        RightButton = 3
+    };
 
     /// Sets the held modifier keys.
     void SetModifiers(bool ctrl, bool alt, bool shift);
-    /// A button went down at a window position at a time (ms); the dispatcher's result.
-    int ButtonDown(MControl& window, Button button, MVector2DT<int> position, int64_t timeMs);
+    /// A button went down at a window position at a time (ms); the dispatcher's result. A
+    /// platform that counts clicks itself passes the count: exactly 2 is a double click.
+    int ButtonDown(MControl& window, Button button, MVector2DT<int> position, int64_t timeMs,
+                   int platformClicks = 0);
     /// A button went up.
     int ButtonUp(MControl& window, Button button, MVector2DT<int> position);
     /// The mouse moved.

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 class MBitmap;
 class MClipboardSystem;
@@ -64,8 +66,8 @@ public:
 
     /// Creates the platform window (or only the view when embedded) at position and size.
     virtual void CreateWindowControl(MControl& window, const MStringT<60>& caption, char flag,
-                                     const MVector2DT<int>& position, const MVector2DT<int>& size, char embedded,
-                                     char mainWindow) = 0;
+                                     const MVector2DT<int>& position, const MVector2DT<int>& size,
+                                     char embedded, char mainWindow) = 0;
     /// Closes and releases the platform window and its record.
     virtual void DestroyWindowControl(MControl& window) = 0;
     /// Told once the window's first initialisation has run.
@@ -137,8 +139,10 @@ public:
     virtual MDrawer* GetDrawer(MControl& window) = 0;
     /// Repaints the window and copies its pixels (opaque) into bitmap; false when it cannot.
     virtual bool GetScreenshot(MControl& window, MBitmap& bitmap) = 0;
-    /// Runs a shell script with administrator rights; the script's exit status.
-    virtual int RunScriptWithPrivileges(const char* script, const char* description) = 0;
+    /// Runs the permission helper with administrator rights and these arguments (never a script
+    /// or a shell line), appending its steps and report to the log file: 0 success, -128 the
+    /// prompt was dismissed, another value a failure. Any thread.
+    virtual int RunScriptWithPrivileges(const std::vector<std::string>& arguments, const char* logPath) = 0;
     /// Shows or hides the application's icon.
     virtual void SetAppIconVisible(char visible) = 0;
     /// Keeps mouse events going to the window while a button is held.

@@ -71,7 +71,8 @@ void MWindowSystemHeadless::AdvanceClock(int64_t ms)
             const Timer& t = mTimers[i];
             if (t.DueMs > target)
                 continue;
-            if (best < 0 || t.DueMs < mTimers[best].DueMs || (t.DueMs == mTimers[best].DueMs && t.Id < mTimers[best].Id))
+            if (best < 0 || t.DueMs < mTimers[best].DueMs ||
+                (t.DueMs == mTimers[best].DueMs && t.Id < mTimers[best].Id))
                 best = i;
         }
         if (best < 0)
@@ -101,7 +102,9 @@ void MWindowSystemHeadless::AnswerModal(MModalValue::Enum value)
     ScriptStep step;
     step.StepKind = ScriptStep::Modal;
     step.Description = MStringT<60>::Format("answer {0}").arg(static_cast<int>(value));
-    step.Action = [value](MWindowSystemHeadless& system, MControl& window) { system.EndModal(window, value); };
+    step.Action = [value](MWindowSystemHeadless& system, MControl& window) {
+        system.EndModal(window, value);
+    };
     AddScriptStep(std::move(step));
 }
 
@@ -132,7 +135,8 @@ void MWindowSystemHeadless::PresentMessageBox(const MStringT<60>& text)
     if (!self->mScripted)
         return;
     if (self->mScript.empty() || self->mScript.front().StepKind != ScriptStep::MessageBox)
-        throw MException("", MStringT<60>::Format("The modal script ran dry at the message box \"{0}\".").arg(text), 0);
+        throw MException(
+            "", MStringT<60>::Format("The modal script ran dry at the message box \"{0}\".").arg(text), 0);
     self->mScript.pop_front();
 }
 
@@ -150,7 +154,8 @@ MBitmap* MWindowSystemHeadless::GetBackBuffer(const MControl& window)
 
 void MWindowSystemHeadless::SetFrame(WindowRecord& record, const MRectT<int>& frame)
 {
-    const bool resized = frame.GetWidth() != record.Frame.GetWidth() || frame.GetHeight() != record.Frame.GetHeight();
+    const bool resized =
+        frame.GetWidth() != record.Frame.GetWidth() || frame.GetHeight() != record.Frame.GetHeight();
     record.Frame = frame;
     if (!resized)
         return;
@@ -229,9 +234,10 @@ void MWindowSystemHeadless::MoveMouseTo(MControl& control)
 void MWindowSystemHeadless::MoveMouseTo(MControl& control, MVector2DT<int> point)
 {
     const WindowRecord* record = FindRecord(*control.Window);
-    const MVector2DT<int> origin = record != nullptr ? MVector2DT<int>{record->Frame.left, record->Frame.top}
-                                                     : MVector2DT<int>{};
-    MoveMouse({origin.x + control.AbsolutePosition.x + point.x, origin.y + control.AbsolutePosition.y + point.y});
+    const MVector2DT<int> origin =
+        record != nullptr ? MVector2DT<int>{record->Frame.left, record->Frame.top} : MVector2DT<int>{};
+    MoveMouse(
+        {origin.x + control.AbsolutePosition.x + point.x, origin.y + control.AbsolutePosition.y + point.y});
 }
 
 void MWindowSystemHeadless::PressButton(MEventTranslator::Button button)
@@ -419,7 +425,8 @@ void MWindowSystemHeadless::SetPosition(MControl& window, const MVector2DT<int>&
 {
     window.Position = position;
     if (WindowRecord* record = FindRecord(window))
-        record->Frame = record->Frame.Offset({position.x - record->Frame.left, position.y - record->Frame.top});
+        record->Frame =
+            record->Frame.Offset({position.x - record->Frame.left, position.y - record->Frame.top});
 }
 
 void MWindowSystemHeadless::SetPositionAndSize(MControl& window, const MRectT<int>& rect)
@@ -571,18 +578,24 @@ void MWindowSystemHeadless::DoModal(MControl& window)
             ScriptStep step = std::move(mScript.front());
             mScript.pop_front();
             if (step.StepKind != ScriptStep::Modal)
-                throw MException("", MStringT<60>::Format("The modal script gives a message-box answer to the window \"{0}\".")
-                                         .arg(window.ID),
-                                 0);
+                throw MException(
+                    "",
+                    MStringT<60>::Format("The modal script gives a message-box answer to the window \"{0}\".")
+                        .arg(window.ID),
+                    0);
             if (step.Action)
                 step.Action(*this, window);
             continue;
         }
         if (mScripted)
-            throw MException("", MStringT<60>::Format("The modal script ran dry in the window \"{0}\".").arg(window.ID), 0);
+            throw MException(
+                "", MStringT<60>::Format("The modal script ran dry in the window \"{0}\".").arg(window.ID),
+                0);
         const MModalValue::Enum answer =
             mDefaultAnswer ? mDefaultAnswer(window) : GetDefaultButtonAnswer(window);
-        Log(MStringT<60>::Format("modal {0} answered by default with {1}").arg(window.ID).arg(static_cast<int>(answer)));
+        Log(MStringT<60>::Format("modal {0} answered by default with {1}")
+                .arg(window.ID)
+                .arg(static_cast<int>(answer)));
         EndModal(window, answer);
     }
 }
@@ -634,14 +647,16 @@ void MWindowSystemHeadless::Invalidate(MControl& window, MRectT<int> rect)
     WindowRecord* record = FindRecord(window);
     if (record == nullptr)
         return;
-    const MRectT<int> area = rect.Intersect({0, 0, record->Frame.GetWidth() - 1, record->Frame.GetHeight() - 1});
+    const MRectT<int> area =
+        rect.Intersect({0, 0, record->Frame.GetWidth() - 1, record->Frame.GetHeight() - 1});
     if (area.IsEmpty())
         return;
     if (record->Dirty.IsEmpty())
         record->Dirty = area;
     else
         record->Dirty = {std::min(record->Dirty.left, area.left), std::min(record->Dirty.top, area.top),
-                         std::max(record->Dirty.right, area.right), std::max(record->Dirty.bottom, area.bottom)};
+                         std::max(record->Dirty.right, area.right),
+                         std::max(record->Dirty.bottom, area.bottom)};
 }
 
 void MWindowSystemHeadless::Update(MControl& window)
@@ -680,10 +695,13 @@ bool MWindowSystemHeadless::GetScreenshot(MControl& window, MBitmap& bitmap)
     return true;
 }
 
-int MWindowSystemHeadless::RunScriptWithPrivileges(const char*, const char* description)
+int MWindowSystemHeadless::RunScriptWithPrivileges(const std::vector<std::string>& arguments, const char*)
 {
     // Never runs anything: a headless run has nobody to ask for the rights.
-    Log(MStringT<60>::Format("refused to run a privileged script: {0}").arg(MStringT<60>(description != nullptr ? description : "")));
+    std::string words;
+    for (const std::string& word : arguments)
+        words += (words.empty() ? "" : " ") + word;
+    Log(MStringT<60>::Format("refused to run the permission helper: {0}").arg(MStringT<60>(words.c_str())));
     return -1;
 }
 

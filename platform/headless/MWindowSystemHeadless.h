@@ -42,7 +42,11 @@ public:
     /// the clock, press keys or open another modal loop); for a message box, the answer.
     struct ScriptStep
     {
-        enum Kind { Modal, MessageBox };
+        enum Kind
+        {
+            Modal,
+            MessageBox
+        };
         Kind StepKind = Modal;
         std::function<void(MWindowSystemHeadless&, MControl& window)> Action;
         /// The step's name in the log.
@@ -117,13 +121,17 @@ public:
     /// A modal step ending the loop with value.
     void AnswerModal(MModalValue::Enum value);
     /// A modal step running action inside the loop (the loop goes on unless it ends it).
-    void DoInModal(std::function<void(MWindowSystemHeadless&, MControl&)> action, const MStringT<60>& description);
+    void DoInModal(std::function<void(MWindowSystemHeadless&, MControl&)> action,
+                   const MStringT<60>& description);
     /// A message-box step (acknowledges one message box).
     void AnswerMessageBox();
     /// Steps not yet used.
     int GetScriptStepCount() const { return static_cast<int>(mScript.size()); }
     /// The answer of a modal loop without a script; unless set, that of GetDefaultButtonAnswer.
-    void SetDefaultAnswerRule(std::function<MModalValue::Enum(MControl&)> rule) { mDefaultAnswer = std::move(rule); }
+    void SetDefaultAnswerRule(std::function<MModalValue::Enum(MControl&)> rule)
+    {
+        mDefaultAnswer = std::move(rule);
+    }
     /// The modal value of the window's first visible, enabled default button that has one (what
     /// Return would give); MModalValue::Cancel without one, as closing the window gives.
     static MModalValue::Enum GetDefaultButtonAnswer(MControl& window);
@@ -170,8 +178,9 @@ public:
     MRectT<int> GetControlScreenRect(MControl& window) override;
     MRectT<int> GetScreenRect(const MVector2DT<int>* point) override;
     void SetGenerateEvents(char, char) override {}
-    void CreateWindowControl(MControl& window, const MStringT<60>& caption, char flag, const MVector2DT<int>& position,
-                             const MVector2DT<int>& size, char embedded, char mainWindow) override;
+    void CreateWindowControl(MControl& window, const MStringT<60>& caption, char flag,
+                             const MVector2DT<int>& position, const MVector2DT<int>& size, char embedded,
+                             char mainWindow) override;
     void DestroyWindowControl(MControl& window) override;
     void InitializeWindowControl(MControl&) override {}
     double GetDPIFactor(MControl& window) override;
@@ -208,7 +217,7 @@ public:
     /// The software drawer over the window's back buffer, option 1, clipped to the whole window.
     MDrawer* GetDrawer(MControl& window) override;
     bool GetScreenshot(MControl& window, MBitmap& bitmap) override;
-    int RunScriptWithPrivileges(const char* script, const char* description) override;
+    int RunScriptWithPrivileges(const std::vector<std::string>& arguments, const char* logPath) override;
     void SetAppIconVisible(char) override {}
     void SetMouseCapture(MControl& window, char capture) override;
     void SetMouseCursor(MControl& window, MCursor& cursor, int standard) override;

@@ -1,0 +1,67 @@
+#include "platform/sdl2/MSDL2X11.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <string>
+
+namespace {
+Display* X11Display(SDL_Window* window, ::Window* handle)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    *handle = info.info.x11.window;
+    return info.info.x11.display;
+}
+} // namespace
+
+void MSetX11Class(SDL_Window* window, const char* instanceName, const char* className)
+{
+    ::Window handle = 0;
+    Display* display = X11Display(window, &handle);
+    if (display == nullptr)
+        return;
+    std::string instance = instanceName, name = className;
+    XClassHint hint;
+    hint.res_name = instance.data();
+    hint.res_class = name.data();
+    XSetClassHint(display, handle, &hint);
+    XFlush(display);
+}
+
+void MSetX11TransientFor(SDL_Window* window, SDL_Window* owner)
+{
+    ::Window handle = 0, ownerHandle = 0;
+    Display* display = X11Display(window, &handle);
+    if (display == nullptr || X11Display(owner, &ownerHandle) == nullptr)
+        return;
+    XSetTransientForHint(display, handle, ownerHandle);
+    XFlush(display);
+}
+
+unsigned long MGetX11Window(SDL_Window* window)
+{
+    ::Window handle = 0;
+    return X11Display(window, &handle) != nullptr ? handle : 0;
+}
+
+int MGetX11ConnectionFd(SDL_Window* window)
+{
+    ::Window handle = 0;
+    Display* display = X11Display(window, &handle);
+    return display != nullptr ? ConnectionNumber(display) : -1;
+}
+
+bool MFlushX11AndCheckQueued(SDL_Window* window)
+{
+    ::Window handle = 0;
+    Display* display = X11Display(window, &handle);
+    if (display == nullptr)
+        return false;
+    XFlush(display);
+    return XEventsQueued(display, QueuedAlready) > 0;
+}

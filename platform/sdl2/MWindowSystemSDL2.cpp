@@ -1,0 +1,988 @@
+#include "platform/sdl2/MWindowSystemSDL2.h"
+
+#include "gui/core/MControl.h"
+#include "gui/core/MCursor.h"
+#include "gui/core/MWindows.h"
+#include "kernel/MBuffer.h"
+#include "kernel/MException.h"
+#include "kernel/MShowMessageBox.h"
+#include "kernel/MStringFormatter.h"
+#include "kernel/MStringList.h"
+#include "platform/headless/MWindowSystemHeadless.h"
+#include "platform/sdl2/MSDL2Keys.h"
+
+#include "platform/sdl2/MSDL2X11.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+
+namespace F = MControlFlags;
+namespace F2 = MControlFlags2;
+
+MWindowSystemSDL2* MWindowSystemSDL2::sInstance = nullptr;
+
+namespace {
+std::string gInstanceName = "vantreel";
+std::string gClassName = "Vantreel";
+
+MStringT<60> FromUTF8(const char* text)
+{
+    MStringT<60> result;
+    const size_t length = text != nullptr ? std::strlen(text) : 0;
+    if (length == 0)
+        return result;
+    MBuffer buffer;
+    buffer.Allocate(static_cast<long long>(length));
+    std::memcpy(buffer.data, text, length);
+    result.SetUTF8(buffer);
+    return result;
+}
+
+SDL_Surface* SurfaceOver(MBitmap& bitmap)
+{
+    return SDL_CreateRGBSurfaceWithFormatFrom(bitmap.GetPixels(), bitmap.GetWidth(), bitmap.GetHeight(), 32,
+                                              bitmap.GetWidth() * 4, SDL_PIXELFORMAT_RGBA32);
+}
+
+// The standard cursors the system draws; -1 where the cursor's own picture is shown.
+int SystemCursorFor(int standard)
+{
+    static const int table[] = {
+        SDL_SYSTEM_CURSOR_ARROW,     SDL_SYSTEM_CURSOR_WAIT,      SDL_SYSTEM_CURSOR_CROSSHAIR,
+        SDL_SYSTEM_CURSOR_IBEAM,     SDL_SYSTEM_CURSOR_HAND,      SDL_SYSTEM_CURSOR_NO,
+        SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_CROSSHAIR,
+        SDL_SYSTEM_CURSOR_SIZEALL,   SDL_SYSTEM_CURSOR_SIZENWSE,  SDL_SYSTEM_CURSOR_SIZENS,
+        SDL_SYSTEM_CURSOR_SIZEWE,    SDL_SYSTEM_CURSOR_ARROW,     -1,
+        SDL_SYSTEM_CURSOR_NO};
+    return standard >= 0 && standard < 16 ? table[standard] : -1;
+}
+
+int64_t NowMs()
+{
+    return static_cast<int64_t>(SDL_GetTicks64());
+}
+} // namespace
+
+// --- Construction ------------------------------------------------------------------------------------
+
+void MWindowSystemSDL2::InstallAsDefault()
+{
+    MWindows::CreateDefaultWindowSystem = []() -> std::unique_ptr<MWindowSystem> {
+        const char* display = std::getenv("DISPLAY");
+        if (display != nullptr && *display != 0) {
+            try {
+                return std::make_unique<MWindowSystemSDL2>();
+            } catch (const MException&) {
+                // No reachable display after all: the program still runs, without windows.
+            }
+        }
+        return std::make_unique<MWindowSystemHeadless>();
+    };
+}
+
+MWindowSystemSDL2::MWindowSystemSDL2(const char* driver)
+{
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    SDL_SetHint("SDL_VIDEO_X11_WMCLASS", gClassName.c_str());
+    // The software path presents through the X server's shared memory, not through a GL
+    // texture (which on a machine without a GPU costs a shader compiler run and a copy).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A click that activates a window also reaches it, as on the original platform.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        throw MException(
+            "", MStringT<60>::Format("Could not open the display ({0}).").arg(FromUTF8(SDL_GetError())), 0);
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    SDL_StartTextInput();
+    sInstance = this;
+    mPreviousPresenter = MSetMessageBoxPresenter(&MWindowSystemSDL2::PresentMessageBox);
+}
+
+MWindowSystemSDL2::~MWindowSystemSDL2()
+{
+    MSetMessageBoxPresenter(mPreviousPresenter);
+    if (sInstance == this)
+        sInstance = nullptr;
+    for (auto& [control, record] : mWindows)
+        SDL_DestroyWindow(record.Window);
+    mWindows.clear();
+    for (SDL_Cursor* cursor : mSystemCursors)
+        if (cursor != nullptr)
+            SDL_FreeCursor(cursor);
+    for (auto& [key, cursor] : mBitmapCursors)
+        SDL_FreeCursor(cursor);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void MWindowSystemSDL2::SetApplicationName(const MStringT<60>& instanceName, const MStringT<60>& className)
+{
+    gInstanceName = instanceName.GetSTDString();
+    gClassName = className.GetSTDString();
+}
+
+void MWindowSystemSDL2::SetApplicationIcon(const MBitmap& icon)
+{
+    mIcon = icon.GetPixels() != nullptr ? std::make_unique<MBitmap>(icon) : nullptr;
+    for (auto& [control, record] : mWindows) {
+        SDL_Surface* surface = mIcon != nullptr ? SurfaceOver(*mIcon) : nullptr;
+        SDL_SetWindowIcon(record.Window, surface);
+        SDL_FreeSurface(surface);
+    }
+}
+
+MWindowSystemInfo MWindowSystemSDL2::GetInfo() const
+{
+    return {MStringT<60>::Format("SDL2 window-system ({0})").arg(FromUTF8(SDL_GetCurrentVideoDriver()))};
+}
+
+void MWindowSystemSDL2::Initialize(MWindows& root)
+{
+    mRoot = &root;
+}
+
+// --- Screens ---------------------------------------------------------------------------------------
+
+MRectT<int> MWindowSystemSDL2::GetScreenRect(const MVector2DT<int>* point)
+{
+    const int count = SDL_GetNumVideoDisplays();
+    SDL_Rect area{0, 0, 0, 0};
+    bool found = false;
+    for (int i = 0; point != nullptr && i < count && !found; ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && point->x >= bounds.x && point->x < bounds.x + bounds.w &&
+            point->y >= bounds.y && point->y < bounds.y + bounds.h)
+            found = SDL_GetDisplayUsableBounds(i, &area) == 0;
+    }
+    if (!found && SDL_GetDisplayUsableBounds(0, &area) != 0)
+        return {0, 0, -1, -1};
+    return {area.x, area.y, area.x + area.w - 1, area.y + area.h - 1};
+}
+
+MRectT<int> MWindowSystemSDL2::GetControlScreenRect(MControl& window)
+{
+    Record* record = FindRecord(window);
+    if (record == nullptr)
+        return GetScreenRect(nullptr);
+    const int display = SDL_GetWindowDisplayIndex(record->Window);
+    SDL_Rect area;
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0)
+        return GetScreenRect(nullptr);
+    return {area.x, area.y, area.x + area.w - 1, area.y + area.h - 1};
+}
+
+// --- Windows ---------------------------------------------------------------------------------------
+
+MWindowSystemSDL2::Record* MWindowSystemSDL2::FindRecord(const MControl& window)
+{
+    const auto found = mWindows.find(&window);
+    return found != mWindows.end() ? &found->second : nullptr;
+}
+
+MControl* MWindowSystemSDL2::FindWindow(uint32_t sdlWindowId)
+{
+    for (auto& [control, record] : mWindows)
+        if (record.Id == sdlWindowId)
+            return const_cast<MControl*>(control);
+    return nullptr;
+}
+
+SDL_Window* MWindowSystemSDL2::GetSDLWindow(const MControl& window) const
+{
+    const auto found = mWindows.find(&window);
+    return found != mWindows.end() ? found->second.Window : nullptr;
+}
+
+unsigned long MWindowSystemSDL2::GetX11Window(const MControl& window) const
+{
+    return MGetX11Window(GetSDLWindow(window));
+}
+
+void MWindowSystemSDL2::CreateWindowControl(MControl& window, const MStringT<60>& caption, char,
+                                            const MVector2DT<int>& position, const MVector2DT<int>& size,
+                                            char, char mainWindow)
+{
+    DestroyWindowControl(window);
+    const int width = std::max(1, size.x);
+    const int height = std::max(1, size.y);
+    // The toolkit draws its own caption and frame; the window stays an ordinary one.
+    SDL_Window* sdlWindow =
+        SDL_CreateWindow(caption.GetSTDString().c_str(), position.x, position.y, width, height,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE);
+    if (sdlWindow == nullptr)
+        throw MException(
+            "", MStringT<60>::Format("Could not create a window ({0}).").arg(FromUTF8(SDL_GetError())), 0);
+    MSetX11Class(sdlWindow, gInstanceName.c_str(), gClassName.c_str());
+    if (mIcon != nullptr) {
+        SDL_Surface* surface = SurfaceOver(*mIcon);
+        SDL_SetWindowIcon(sdlWindow, surface);
+        SDL_FreeSurface(surface);
+    }
+    Record& record = mWindows[&window];
+    record.Window = sdlWindow;
+    record.Id = SDL_GetWindowID(sdlWindow);
+    record.MainWindow = mainWindow != 0;
+    record.Drawer = std::make_unique<MDrawerToMBitmap>(&record.BackBuffer);
+    record.Drawer->SetOption(1);
+    ResizeBackBuffer(record, width, height);
+    window.SetFlag(F::Active, true);
+}
+
+void MWindowSystemSDL2::DestroyWindowControl(MControl& window)
+{
+    Record* record = FindRecord(window);
+    if (record == nullptr)
+        return;
+    SDL_DestroyWindow(record->Window);
+    mWindows.erase(&window);
+    if (mActiveWindow == &window)
+        mActiveWindow = nullptr;
+}
+
+void MWindowSystemSDL2::ResizeBackBuffer(Record& record, int width, int height)
+{
+    if (record.BackBuffer.GetWidth() == width && record.BackBuffer.GetHeight() == height)
+        return;
+    record.BackBuffer.Create({width, height});
+    record.Dirty = {0, 0, width - 1, height - 1};
+}
+
+void* MWindowSystemSDL2::GetSystemHandle(MControl& window)
+{
+    return GetSDLWindow(window);
+}
+
+void* MWindowSystemSDL2::GetSystemViewHandle(MControl& window)
+{
+    return GetSDLWindow(window);
+}
+
+bool MWindowSystemSDL2::IsVisible(MControl& window)
+{
+    const Record* record = FindRecord(window);
+    return record != nullptr && record->Visible &&
+           (SDL_GetWindowFlags(record->Window) & SDL_WINDOW_MINIMIZED) == 0;
+}
+
+void MWindowSystemSDL2::SetCaption(MControl& window)
+{
+    if (Record* record = FindRecord(window))
+        SDL_SetWindowTitle(record->Window, window.GetCaptionText().GetSTDString().c_str());
+}
+
+void MWindowSystemSDL2::SetPosition(MControl& window, const MVector2DT<int>& position)
+{
+    window.Position = position;
+    if (Record* record = FindRecord(window))
+        SDL_SetWindowPosition(record->Window, position.x, position.y);
+}
+
+void MWindowSystemSDL2::SetPositionAndSize(MControl& window, const MRectT<int>& rect)
+{
+    Record* record = FindRecord(window);
+    if (record == nullptr || rect.IsEmpty() || GetPositionAndSize(window) == rect)
+        return;
+    SDL_SetWindowPosition(record->Window, rect.left, rect.top);
+    SDL_SetWindowSize(record->Window, rect.GetWidth(), rect.GetHeight());
+    ResizeBackBuffer(*record, rect.GetWidth(), rect.GetHeight());
+}
+
+MRectT<int> MWindowSystemSDL2::GetPositionAndSize(MControl& window)
+{
+    Record* record = FindRecord(window);
+    if (record == nullptr) {
+        const MVector2DT<int> size = window.GetEffectiveSize();
+        return {0, 0, size.x - 1, size.y - 1};
+    }
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(record->Window, &x, &y);
+    SDL_GetWindowSize(record->Window, &w, &h);
+    return {x, y, x + w - 1, y + h - 1};
+}
+
+void MWindowSystemSDL2::Maximize(MControl& window)
+{
+    Record* record = FindRecord(window);
+    if (record == nullptr || record->Maximized)
+        return;
+    record->Maximized = true;
+    record->Remembered = GetPositionAndSize(window);
+    window.SetWindowPositionAndSize(GetControlScreenRect(window));
+}
+
+void MWindowSystemSDL2::UnMaximize(MControl& window)
+{
+    Record* record = FindRecord(window);
+    if (record == nullptr)
+        return;
+    if ((SDL_GetWindowFlags(record->Window) & SDL_WINDOW_MINIMIZED) != 0) {
+        SDL_RestoreWindow(record->Window);
+        SDL_RaiseWindow(record->Window);
+        record->Maximized = false;
+        return;
+    }
+    if (!record->Maximized)
+        return;
+    record->Maximized = false;
+    if (!record->Remembered.IsEmpty())
+        window.SetWindowPositionAndSize(record->Remembered);
+}
+
+void MWindowSystemSDL2::Minimize(MControl& window)
+{
+    if (Record* record = FindRecord(window))
+        SDL_MinimizeWindow(record->Window);
+}
+
+bool MWindowSystemSDL2::IsMaximized(MControl& window)
+{
+    const Record* record = FindRecord(window);
+    return record != nullptr && record->Maximized;
+}
+
+bool MWindowSystemSDL2::IsMinimized(MControl& window)
+{
+    const Record* record = FindRecord(window);
+    return record != nullptr && (SDL_GetWindowFlags(record->Window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+void MWindowSystemSDL2::SetTransientOwner(MControl& window)
+{
+    // Dialogs and menus stay above the window they belong to, and only above it.
+    MControl* owner = window.OwnerWindow;
+    if (owner == nullptr && window.HasFlag(F::Modal) && mActiveWindow != &window)
+        owner = mActiveWindow;
+    Record* record = FindRecord(window);
+    Record* ownerRecord = owner != nullptr ? FindRecord(*owner) : nullptr;
+    if (record != nullptr && ownerRecord != nullptr)
+        MSetX11TransientFor(record->Window, ownerRecord->Window);
+}
+
+void MWindowSystemSDL2::Show(MControl& window)
+{
+    Record* record = FindRecord(window);
+    if (record == nullptr)
+        return;
+    SetTransientOwner(window);
+    // SDL writes its own class when it creates the window; ours goes on before the window maps.
+    MSetX11Class(record->Window, gInstanceName.c_str(), gClassName.c_str());
+    record->Visible = true;
+    record->LoopEnded = false;
+    SDL_ShowWindow(record->Window);
+    SDL_RaiseWindow(record->Window);
+    mActiveWindow = &window;
+    Invalidate(window, {0, 0, record->BackBuffer.GetWidth() - 1, record->BackBuffer.GetHeight() - 1});
+}
+
+void MWindowSystemSDL2::Hide(MControl& window)
+{
+    Record* record = FindRecord(window);
+    if (record == nullptr)
+        return;
+    record->Visible = false;
+    SDL_HideWindow(record->Window);
+    if (mActiveWindow == &window)
+        mActiveWindow = window.OwnerWindow != nullptr && FindRecord(*window.OwnerWindow) != nullptr
+                            ? window.OwnerWindow
+                            : nullptr;
+}
+
+void MWindowSystemSDL2::Activate(MControl& window)
+{
+    if (Record* record = FindRecord(window)) {
+        SDL_RaiseWindow(record->Window);
+        mActiveWindow = &window;
+    }
+    MSystemEventParams params;
+    params.Target = &window;
+    params.Type = MSystemEventType::WindowActivation;
+    params.Param1 = 1;
+    window.EventDispatcher(params);
+}
+
+// --- Run loops -------------------------------------------------------------------------------------
+
+int64_t MWindowSystemSDL2::GetTimeMs()
+{
+    return NowMs();
+}
+
+int MWindowSystemSDL2::AddTimer(int intervalMs, TimerCallback callback)
+{
+    const int id = mNextTimerId++;
+    mTimers.push_back(Timer{id, intervalMs, NowMs() + std::max(1, intervalMs), std::move(callback)});
+    return id;
+}
+
+void MWindowSystemSDL2::RemoveTimer(int id)
+{
+    mTimers.erase(std::remove_if(mTimers.begin(), mTimers.end(), [id](const Timer& t) { return t.Id == id; }),
+                  mTimers.end());
+}
+
+void MWindowSystemSDL2::FireDueTimers()
+{
+    const int64_t now = NowMs();
+    // Collected first: a callback may add or remove timers, itself included.
+    std::vector<int> due;
+    for (const Timer& timer : mTimers)
+        if (timer.DueMs <= now)
+            due.push_back(timer.Id);
+    for (const int id : due) {
+        const auto found =
+            std::find_if(mTimers.begin(), mTimers.end(), [id](const Timer& t) { return t.Id == id; });
+        if (found == mTimers.end())
+            continue;
+        // A late loop fires once and keeps the rhythm, instead of catching up.
+        found->DueMs = std::max(found->DueMs + std::max(1, found->IntervalMs), now + 1);
+        const TimerCallback callback = found->Callback;
+        callback();
+    }
+}
+
+int MWindowSystemSDL2::NextTimerWaitMs(int limitMs)
+{
+    const int64_t now = NowMs();
+    int64_t wait = limitMs;
+    for (const Timer& timer : mTimers)
+        wait = std::min(wait, std::max<int64_t>(0, timer.DueMs - now));
+    return static_cast<int>(wait);
+}
+
+void MWindowSystemSDL2::Pump(int timeoutMs)
+{
+    SDL_Event event;
+    SDL_Window* any = mWindows.empty() ? nullptr : mWindows.begin()->second.Window;
+    const int fd = any != nullptr ? MGetX11ConnectionFd(any) : -1;
+    if (fd < 0) {
+        if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
+            HandleEvent(event);
+            while (SDL_PollEvent(&event) != 0)
+                HandleEvent(event);
+        }
+    } else {
+        // An idle loop sleeps on the X connection itself: SDL's own wait costs several calls
+        // into the kernel per wake, forty times a second with the frame timer.
+        bool pending =
+            timeoutMs <= 0 || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+        if (MFlushX11AndCheckQueued(any))
+            pending = true;
+        if (!pending) {
+            pollfd wait{fd, POLLIN, 0};
+            pending = poll(&wait, 1, timeoutMs) != 0;
+        }
+        if (pending)
+            while (SDL_PollEvent(&event) != 0)
+                HandleEvent(event);
+    }
+    FireDueTimers();
+    if (mWakeRequested.exchange(false, std::memory_order_acq_rel) && mRoot != nullptr)
+        mRoot->ProcessEvents();
+    // The platform shows what was painted after the pass, as a frame.
+    std::vector<MControl*> visible;
+    for (auto& [control, record] : mWindows)
+        if (record.Visible && !record.Dirty.IsEmpty())
+            visible.push_back(const_cast<MControl*>(control));
+    for (MControl* window : visible)
+        Update(*window);
+}
+
+void MWindowSystemSDL2::RunLoop(const std::function<bool()>& done)
+{
+    while (!done()) {
+        // Wakes from another thread are seen at the next frame tick at the latest.
+        Pump(NextTimerWaitMs(mWakeRequested.load(std::memory_order_acquire) ? 0 : 100));
+    }
+}
+
+bool MWindowSystemSDL2::FlushMessages(MControl&)
+{
+    if (!MWindows::FlushMessagesEnabled)
+        return false;
+    Pump(0);
+    return true;
+}
+
+void MWindowSystemSDL2::DoModal(MControl& window)
+{
+    // Each run starts without a result, so a window can be shown modally again.
+    window.ModalResult = MModalValue::None;
+    if (Record* record = FindRecord(window))
+        record->LoopEnded = false;
+    MControlWatch alive(&window);
+    RunLoop([&] {
+        if (!alive.IsAlive())
+            return true;
+        const Record* record = FindRecord(window);
+        return record == nullptr || record->LoopEnded || window.ModalResult != MModalValue::None;
+    });
+}
+
+void MWindowSystemSDL2::EndModal(MControl& window, MModalValue::Enum value)
+{
+    if (window.ModalResult != MModalValue::None)
+        return;
+    window.ModalResult = value;
+    Hide(window);
+    if (Record* record = FindRecord(window))
+        record->LoopEnded = true;
+}
+
+void MWindowSystemSDL2::DoMWindows()
+{
+    mEndMain = false;
+    RunLoop([this] { return mEndMain; });
+}
+
+// --- Painting --------------------------------------------------------------------------------------
+
+void MWindowSystemSDL2::Invalidate(MControl& window, MRectT<int> rect)
+{
+    Record* record = FindRecord(window);
+    if (record == nullptr)
+        return;
+    const MRectT<int> area =
+        rect.Intersect({0, 0, record->BackBuffer.GetWidth() - 1, record->BackBuffer.GetHeight() - 1});
+    if (area.IsEmpty())
+        return;
+    if (record->Dirty.IsEmpty())
+        record->Dirty = area;
+    else
+        record->Dirty = {std::min(record->Dirty.left, area.left), std::min(record->Dirty.top, area.top),
+                         std::max(record->Dirty.right, area.right),
+                         std::max(record->Dirty.bottom, area.bottom)};
+}
+
+void MWindowSystemSDL2::Update(MControl& window)
+{
+    Record* record = FindRecord(window);
+    if (record == nullptr || record->Dirty.IsEmpty())
+        return;
+    const MRectT<int> area = record->Dirty;
+    record->Dirty = {0, 0, -1, -1};
+    MControlWatch alive(&window);
+    window.PerformPaintDispatch();
+    if (!alive.IsAlive() || (record = FindRecord(window)) == nullptr)
+        return;
+    if (record->Visible)
+        Present(*record, area);
+}
+
+void MWindowSystemSDL2::Present(Record& record, const MRectT<int>& area)
+{
+    SDL_Surface* target = SDL_GetWindowSurface(record.Window);
+    if (target == nullptr || record.BackBuffer.GetPixels() == nullptr)
+        return;
+    const int width = std::min(target->w, record.BackBuffer.GetWidth());
+    const int height = std::min(target->h, record.BackBuffer.GetHeight());
+    const MRectT<int> clipped = area.Intersect({0, 0, width - 1, height - 1});
+    if (clipped.IsEmpty())
+        return;
+    const MColor* source = record.BackBuffer.GetRow(clipped.top) + clipped.left;
+    auto* destination = static_cast<uint8_t*>(target->pixels) + int64_t{clipped.top} * target->pitch +
+                        int64_t{clipped.left} * target->format->BytesPerPixel;
+    SDL_ConvertPixels(clipped.GetWidth(), clipped.GetHeight(), SDL_PIXELFORMAT_RGBA32, source,
+                      record.BackBuffer.GetWidth() * 4, target->format->format, destination, target->pitch);
+    const SDL_Rect rect{clipped.left, clipped.top, clipped.GetWidth(), clipped.GetHeight()};
+    SDL_UpdateWindowSurfaceRects(record.Window, &rect, 1);
+}
+
+MDrawer* MWindowSystemSDL2::GetDrawer(MControl& window)
+{
+    Record* record = FindRecord(window);
+    if (record == nullptr)
+        return nullptr;
+    record->Drawer->SetClipRect(
+        {0, 0, record->BackBuffer.GetWidth() - 1, record->BackBuffer.GetHeight() - 1});
+    return record->Drawer.get();
+}
+
+bool MWindowSystemSDL2::GetScreenshot(MControl& window, MBitmap& bitmap)
+{
+    window.PerformInvalidate();
+    Update(window);
+    Record* record = FindRecord(window);
+    if (record == nullptr || record->BackBuffer.GetPixels() == nullptr)
+        return false;
+    bitmap.Clear();
+    bitmap.Duplicate(record->BackBuffer);
+    MColor* pixels = bitmap.GetPixels();
+    const int64_t count = int64_t{bitmap.GetWidth()} * bitmap.GetHeight();
+    for (int64_t i = 0; i < count; ++i)
+        pixels[i].Alpha = 255;
+    return true;
+}
+
+// --- Events ----------------------------------------------------------------------------------------
+
+void MWindowSystemSDL2::SetModifiersFrom(uint16_t sdlModifiers)
+{
+    mTranslator.SetModifiers((sdlModifiers & KMOD_CTRL) != 0, (sdlModifiers & KMOD_ALT) != 0,
+                             (sdlModifiers & KMOD_SHIFT) != 0);
+}
+
+MVector2DT<int> MWindowSystemSDL2::MousePosition(MControl& window)
+{
+    int x = 0, y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    const MRectT<int> frame = GetPositionAndSize(window);
+    return {x - frame.left, y - frame.top};
+}
+
+bool MWindowSystemSDL2::BlockedByModal(MControl& window, bool release)
+{
+    MControl* modal = window.GetTopLevelModalChild();
+    if (modal == nullptr || modal == &window || release)
+        return false;
+    // A click beside an open menu closes it; whatever modal window is left comes to the front.
+    if (modal->HasFlag2(F2::CloseOnDeactivation)) {
+        modal->EndModal(MModalValue::Cancel);
+        modal = window.GetTopLevelModalChild();
+    }
+    if (modal != nullptr && modal != &window)
+        modal->Activate();
+    return true;
+}
+
+void MWindowSystemSDL2::HandleKey(MControl& window, const SDL_Event& event)
+{
+    const bool down = event.type == SDL_KEYDOWN;
+    SetModifiersFrom(event.key.keysym.mod);
+    if (window.GetModalChild() != nullptr)
+        return;
+    const MSDL2Key key = MTranslateSDL2Key(event.key.keysym.sym);
+    if (key.KeyKind == MSDL2Key::None)
+        return;
+    const MVector2DT<int> position = MousePosition(window);
+    if (key.KeyKind == MSDL2Key::Direct) {
+        mTranslator.Key(window, key.KeyCode, down, position);
+        return;
+    }
+    int32_t keyCode = key.KeyCode;
+    const bool command = (event.key.keysym.mod & KMOD_CTRL) != 0;
+    if (down && !command) {
+        // The characters go first; SDL queues the key's text right behind the key.
+        MStringT<60> text;
+        SDL_Event next;
+        if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1 &&
+            next.text.windowID == event.key.windowID) {
+            SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+            text = FromUTF8(next.text.text);
+        }
+        MControlWatch alive(&window);
+        if (key.Character != 0) {
+            if (mTranslator.Character(window, key.Character, position) != 0 || !alive.IsAlive())
+                return;
+        } else {
+            for (int i = 0; i < text.GetLength(); ++i)
+                if (mTranslator.Character(window, static_cast<uint16_t>(text[i]), position) != 0 ||
+                    !alive.IsAlive())
+                    return;
+            if (key.KeyKind == MSDL2Key::Plain && text.GetLength() == 1 && text[0] > 32 && text[0] < 0x80)
+                keyCode = text[0] >= 'a' && text[0] <= 'z' ? int32_t{text[0]} - 'a' + 'A' : int32_t{text[0]};
+        }
+    }
+    mTranslator.Key(window, keyCode, down, position);
+}
+
+void MWindowSystemSDL2::HandleWindowEvent(MControl& window, const SDL_Event& event)
+{
+    Record* record = FindRecord(window);
+    if (record == nullptr)
+        return;
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+        Invalidate(window, {0, 0, record->BackBuffer.GetWidth() - 1, record->BackBuffer.GetHeight() - 1});
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        ResizeBackBuffer(*record, event.window.data1, event.window.data2);
+        window.AcceptResize({event.window.data1, event.window.data2});
+        break;
+    case SDL_WINDOWEVENT_MOVED:
+        window.UpdateWindowPositionAndSize(false);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST: {
+        const bool gained = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        if (gained)
+            mActiveWindow = &window;
+        MSystemEventParams params;
+        params.Target = &window;
+        params.Type = MSystemEventType::WindowActivation;
+        params.Param1 = gained ? 1 : 0;
+        window.EventDispatcher(params);
+        break;
+    }
+    case SDL_WINDOWEVENT_LEAVE:
+        window.LetMouseLeave();
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        if (window.GetTopLevelModalChild() == nullptr)
+            window.Close();
+        break;
+    default:
+        break;
+    }
+}
+
+void MWindowSystemSDL2::HandleEvent(const SDL_Event& event)
+{
+    if (event.type == SDL_QUIT) {
+        if (mQuitCallback)
+            mQuitCallback();
+        else
+            EndMWindows();
+        return;
+    }
+    if (event.type == SDL_DROPBEGIN) {
+        delete mDropList;
+        mDropList = new MStringList();
+        return;
+    }
+    if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) {
+        if (event.type == SDL_DROPFILE && mDropList != nullptr)
+            mDropList->Add(FromUTF8(event.drop.file));
+        SDL_free(event.drop.file);
+        return;
+    }
+    if (event.type == SDL_DROPCOMPLETE) {
+        std::unique_ptr<MStringList> files(mDropList);
+        mDropList = nullptr;
+        MControl* window = FindWindow(event.drop.windowID);
+        if (window != nullptr && files != nullptr && files->GetCount() > 0 &&
+            window->GetModalChild() == nullptr)
+            window->PerformAcceptFiles(*files);
+        return;
+    }
+
+    uint32_t windowId = 0;
+    switch (event.type) {
+    case SDL_WINDOWEVENT:
+        windowId = event.window.windowID;
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        windowId = event.key.windowID;
+        break;
+    case SDL_TEXTINPUT:
+        windowId = event.text.windowID;
+        break;
+    case SDL_MOUSEMOTION:
+        windowId = event.motion.windowID;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        windowId = event.button.windowID;
+        break;
+    case SDL_MOUSEWHEEL:
+        windowId = event.wheel.windowID;
+        break;
+    default:
+        return;
+    }
+    MControl* window = FindWindow(windowId);
+    // Without a window manager the keyboard follows the pointer and SDL names no window: the
+    // keys go to the active one.
+    if (window == nullptr && windowId == 0 &&
+        (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT))
+        window = mActiveWindow;
+    if (window == nullptr)
+        return;
+
+    switch (event.type) {
+    case SDL_WINDOWEVENT:
+        HandleWindowEvent(*window, event);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        HandleKey(*window, event);
+        break;
+    case SDL_TEXTINPUT: {
+        // Text without a key press of its own (an input method, a pasted character).
+        if (window->GetModalChild() != nullptr)
+            break;
+        const MStringT<60> text = FromUTF8(event.text.text);
+        const MVector2DT<int> position = MousePosition(*window);
+        MControlWatch alive(window);
+        for (int i = 0; i < text.GetLength() && alive.IsAlive(); ++i)
+            mTranslator.Character(*window, static_cast<uint16_t>(text[i]), position);
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        if (window->GetTopLevelModalChild() != nullptr && window->GetTopLevelModalChild() != window)
+            break;
+        SetModifiersFrom(static_cast<uint16_t>(SDL_GetModState()));
+        mTranslator.MouseMove(*window, {event.motion.x, event.motion.y});
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        const uint8_t button = event.button.button;
+        if (button != SDL_BUTTON_LEFT && button != SDL_BUTTON_MIDDLE && button != SDL_BUTTON_RIGHT)
+            break;
+        if (BlockedByModal(*window, !down))
+            break;
+        SetModifiersFrom(static_cast<uint16_t>(SDL_GetModState()));
+        const auto which = static_cast<MEventTranslator::Button>(button);
+        const MVector2DT<int> position{event.button.x, event.button.y};
+        if (down)
+            mTranslator.ButtonDown(*window, which, position, event.button.timestamp, event.button.clicks);
+        else
+            mTranslator.ButtonUp(*window, which, position);
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        if (BlockedByModal(*window, false))
+            break;
+        SetModifiersFrom(static_cast<uint16_t>(SDL_GetModState()));
+        float notches = event.wheel.preciseY;
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+            notches = -notches;
+        // The delta is truncated: a step that does not reach one 120th sends nothing.
+        mTranslator.Wheel(*window, {event.wheel.mouseX, event.wheel.mouseY},
+                          static_cast<double>(static_cast<int>(notches * 120.0f)) / 120.0);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// --- Cursor and pointer ----------------------------------------------------------------------------
+
+void MWindowSystemSDL2::SetMouseCursor(MControl& window, MCursor& cursor, int standard)
+{
+    if (FindRecord(*window.Window) == nullptr)
+        return;
+    const int system = SystemCursorFor(standard);
+    if (system >= 0) {
+        if (mSystemCursors.empty())
+            mSystemCursors.assign(SDL_NUM_SYSTEM_CURSORS, nullptr);
+        if (mSystemCursors[system] == nullptr)
+            mSystemCursors[system] = SDL_CreateSystemCursor(static_cast<SDL_SystemCursor>(system));
+        if (mSystemCursors[system] != nullptr) {
+            SDL_SetCursor(mSystemCursors[system]);
+            return;
+        }
+    }
+    if (cursor.Picture == nullptr || cursor.Picture->GetPixels() == nullptr)
+        return;
+    SDL_Cursor*& made = mBitmapCursors[&cursor];
+    if (made == nullptr) {
+        // The picture has a pixel scale; the screen shows one pixel per device pixel.
+        const int scale = std::max<int>(1, cursor.Picture->GetScale());
+        MBitmap picture;
+        if (scale >= 2)
+            picture.CreateSized(*cursor.Picture,
+                                {cursor.Picture->GetWidth() / scale, cursor.Picture->GetHeight() / scale}, 2);
+        else
+            picture.Duplicate(*cursor.Picture);
+        SDL_Surface* surface = SurfaceOver(picture);
+        if (surface != nullptr)
+            made = SDL_CreateColorCursor(surface, cursor.HotSpotX / scale, cursor.HotSpotY / scale);
+        SDL_FreeSurface(surface);
+    }
+    if (made != nullptr)
+        SDL_SetCursor(made);
+}
+
+void MWindowSystemSDL2::SetDefaultMouseCursor(MControl&)
+{
+    SDL_SetCursor(SDL_GetDefaultCursor());
+}
+
+MVector2DT<int> MWindowSystemSDL2::GetMouseCursorPos()
+{
+    int x = 0, y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    return {x, y};
+}
+
+MVector2DT<int> MWindowSystemSDL2::GetWindowMouseCursorPos(MControl& window)
+{
+    const MVector2DT<int> position = MousePosition(window);
+    if (position.x < -10000 || position.x > 10000)
+        return {0, 0};
+    return position;
+}
+
+bool MWindowSystemSDL2::SetWindowMouseCursorPos(MControl&, MVector2DT<int>)
+{
+    // Endless dragging: the pointer hides and goes back where it was before it reaches the
+    // top or bottom of its display.
+    const MVector2DT<int> pointer = GetMouseCursorPos();
+    if (!mPointerLocked) {
+        mPointerLocked = true;
+        mSavedPointer = pointer;
+        SDL_ShowCursor(SDL_DISABLE);
+        return false;
+    }
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) != 0 || pointer.x < bounds.x ||
+            pointer.x >= bounds.x + bounds.w || pointer.y < bounds.y || pointer.y >= bounds.y + bounds.h)
+            continue;
+        if (bounds.y + 40 < pointer.y && pointer.y < bounds.y + bounds.h - 41)
+            return false;
+        if (SDL_WarpMouseGlobal(mSavedPointer.x, mSavedPointer.y) != 0)
+            return false;
+        SDL_PumpEvents();
+        SDL_FlushEvent(SDL_MOUSEMOTION);
+        return true;
+    }
+    return false;
+}
+
+void MWindowSystemSDL2::SetMouseCapture(MControl&, char capture)
+{
+    if (capture || !mPointerLocked)
+        return;
+    mPointerLocked = false;
+    SDL_WarpMouseGlobal(mSavedPointer.x, mSavedPointer.y);
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+int MWindowSystemSDL2::GetButtons()
+{
+    const uint32_t pressed = SDL_GetMouseState(nullptr, nullptr);
+    const SDL_Keymod modifiers = SDL_GetModState();
+    int buttons = 0;
+    if ((pressed & SDL_BUTTON_LMASK) != 0)
+        buttons |= MButtonBits::Left;
+    if ((pressed & SDL_BUTTON_RMASK) != 0)
+        buttons |= MButtonBits::Right;
+    if ((pressed & SDL_BUTTON_MMASK) != 0)
+        buttons |= MButtonBits::Middle;
+    if ((modifiers & KMOD_CTRL) != 0)
+        buttons |= MButtonBits::Command;
+    if ((modifiers & KMOD_ALT) != 0)
+        buttons |= MButtonBits::Option;
+    if ((modifiers & KMOD_SHIFT) != 0)
+        buttons |= MButtonBits::Shift;
+    return buttons;
+}
+
+// --- Application pieces ----------------------------------------------------------------------------
+
+int MWindowSystemSDL2::RunScriptWithPrivileges(const std::vector<std::string>& arguments, const char* logPath)
+{
+    return mPrivileged.Run(arguments, logPath != nullptr ? logPath : "");
+}
+
+void MWindowSystemSDL2::PresentMessageBox(const MStringT<60>& text)
+{
+    MWindowSystemSDL2* self = sInstance;
+    SDL_Window* owner = nullptr;
+    if (self != nullptr && self->mActiveWindow != nullptr)
+        owner = self->GetSDLWindow(*self->mActiveWindow);
+    // SDL makes the box transient for its owner.
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, gClassName.c_str(), text.GetSTDString().c_str(),
+                                 owner) != 0 &&
+        self != nullptr && self->mPreviousPresenter != nullptr)
+        self->mPreviousPresenter(text);
+}

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "graphics/MBitmap.h"
+#include "graphics/MDrawerToMBitmap.h"
+#include "gui/core/MEventTranslator.h"
+#include "gui/core/MWindowSystem.h"
+#include "platform/sdl2/MPrivilegedRun.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+union SDL_Event;
+struct SDL_Window;
+struct SDL_Cursor;
+
+/// The desktop window system: SDL2 on its X11 driver (Xlib on SDL's window handle for what SDL
+/// lacks: the window class, transient owners). Windows are painted by the software drawer into a
+/// back buffer and presented through the window surface; pixels are device pixels with a
+/// top-left origin, the scale factor is 1. The run loop waits in SDL_WaitEventTimeout until the
+/// next timer is due, so an idle program sleeps. Every SDL call is made on the GUI thread;
+/// only Wake may be called from elsewhere.
+class MWindowSystemSDL2 : public MWindowSystem
+{
+public:
+    /// Makes the desktop window system the GUI root's default where a display is reachable,
+    /// the headless one otherwise.
+    static void InstallAsDefault();
+
+    /// Starts SDL's video on the driver ("x11"; tests without a display take "dummy"). Throws
+    /// MException when it cannot.
+    explicit MWindowSystemSDL2(const char* driver = "x11");
+    ~MWindowSystemSDL2() override;
+
+    /// The program's name in WM_CLASS and as the window title's fallback.
+    static void SetApplicationName(const MStringT<60>& instanceName, const MStringT<60>& className);
+    /// The icon every window shows (copied); an empty bitmap removes it.
+    void SetApplicationIcon(const MBitmap& icon);
+    /// Runs on a request to quit (the window manager, SIGINT, SIGTERM); without one the main loop ends.
+    void SetQuitCallback(std::function<void()> callback) { mQuitCallback = std::move(callback); }
+
+    /// Handles one SDL event (tests push events and pump them).
+    void HandleEvent(const SDL_Event& event);
+    /// Handles every pending event, waiting up to timeoutMs for the first; then fires due timers.
+    void Pump(int timeoutMs);
+    /// The SDL window of a window control; null without one.
+    SDL_Window* GetSDLWindow(const MControl& window) const;
+    /// The X11 window id of a window control; 0 without one.
+    unsigned long GetX11Window(const MControl& window) const;
+    /// The privileged runner (tests point it at a helper and shorten its retry).
+    MPrivilegedRun& GetPrivilegedRun() { return mPrivileged; }
+
+    // --- MWindowSystem ---------------------------------------------------------------------------
+
+    int GetCapabilities() const override { return 3; }
+    MWindowSystemInfo GetInfo() const override;
+    void Initialize(MWindows& root) override;
+    MRectT<int> GetControlScreenRect(MControl& window) override;
+    MRectT<int> GetScreenRect(const MVector2DT<int>* point) override;
+    void SetGenerateEvents(char, char) override {}
+    void CreateWindowControl(MControl& window, const MStringT<60>& caption, char flag,
+                             const MVector2DT<int>& position, const MVector2DT<int>& size, char embedded,
+                             char mainWindow) override;
+    void DestroyWindowControl(MControl& window) override;
+    void InitializeWindowControl(MControl&) override {}
+    double GetDPIFactor(MControl&) override { return 1.0; }
+    double GetDPIFactorOfCurrentScreen(MControl&) override { return 1.0; }
+    void UpdateDPIFactor(MControl&, char) override {}
+    void PrepareChangeStyle(MControl&) override {}
+    void SetParent(MControl&, MControl*, char) override {}
+    void SetSystemParent(MControl&, void*, void*) override {}
+    void* GetSystemHandle(MControl& window) override;
+    void* GetSystemViewHandle(MControl& window) override;
+    bool IsVisible(MControl& window) override;
+    void SetCaption(MControl& window) override;
+    void SetPosition(MControl& window, const MVector2DT<int>& position) override;
+    void SetPositionAndSize(MControl& window, const MRectT<int>& rect) override;
+    MRectT<int> GetPositionAndSize(MControl& window) override;
+    bool StartWindowMoving(MControl&) override { return false; }
+    void Maximize(MControl& window) override;
+    void UnMaximize(MControl& window) override;
+    void Minimize(MControl& window) override;
+    bool IsMaximized(MControl& window) override;
+    bool IsMinimized(MControl& window) override;
+    void Show(MControl& window) override;
+    void Hide(MControl& window) override;
+    void Activate(MControl& window) override;
+    MControl* GetActiveWindow() override { return mActiveWindow; }
+    bool FlushMessages(MControl& window) override;
+    void DoModal(MControl& window) override;
+    void EndModal(MControl& window, MModalValue::Enum value) override;
+    void DoMWindows() override;
+    void EndMWindows() override { mEndMain = true; }
+    void DrawResizeRect(MControl&, int, int, int, int, char) override {}
+    void Invalidate(MControl& window, MRectT<int> rect) override;
+    void Update(MControl& window) override;
+    MDrawer* GetDrawer(MControl& window) override;
+    bool GetScreenshot(MControl& window, MBitmap& bitmap) override;
+    int RunScriptWithPrivileges(const std::vector<std::string>& arguments, const char* logPath) override;
+    void SetAppIconVisible(char) override {}
+    void SetMouseCapture(MControl& window, char capture) override;
+    void SetMouseCursor(MControl& window, MCursor& cursor, int standard) override;
+    void SetDefaultMouseCursor(MControl& window) override;
+    MVector2DT<int> GetMouseCursorPos() override;
+    MVector2DT<int> GetWindowMouseCursorPos(MControl& window) override;
+    bool SetWindowMouseCursorPos(MControl& window, MVector2DT<int> position) override;
+    void ProcessMouseEnterLeave(MControl&, char) override {}
+    int GetButtons() override;
+    int AddTimer(int intervalMs, TimerCallback callback) override;
+    void RemoveTimer(int id) override;
+    void Wake() override { mWakeRequested.store(true, std::memory_order_release); }
+    int64_t GetTimeMs() override;
+
+private:
+    struct Record
+    {
+        SDL_Window* Window = nullptr;
+        uint32_t Id = 0;
+        MBitmap BackBuffer;
+        std::unique_ptr<MDrawerToMBitmap> Drawer;
+        MRectT<int> Dirty{0, 0, -1, -1};
+        MRectT<int> Remembered{0, 0, -1, -1};
+        bool Visible = false;
+        bool Maximized = false;
+        bool MainWindow = false;
+        bool LoopEnded = false;
+    };
+    struct Timer
+    {
+        int Id;
+        int IntervalMs;
+        int64_t DueMs;
+        TimerCallback Callback;
+    };
+
+    static void PresentMessageBox(const MStringT<60>& text);
+    Record* FindRecord(const MControl& window);
+    MControl* FindWindow(uint32_t sdlWindowId);
+    void ResizeBackBuffer(Record& record, int width, int height);
+    void Present(Record& record, const MRectT<int>& area);
+    void SetTransientOwner(MControl& window);
+    void FireDueTimers();
+    int NextTimerWaitMs(int limitMs);
+    void RunLoop(const std::function<bool()>& done);
+    void HandleWindowEvent(MControl& window, const SDL_Event& event);
+    void HandleKey(MControl& window, const SDL_Event& event);
+    bool BlockedByModal(MControl& window, bool release);
+    void SetModifiersFrom(uint16_t sdlModifiers);
+    MVector2DT<int> MousePosition(MControl& window);
+
+    static MWindowSystemSDL2* sInstance;
+    void (*mPreviousPresenter)(const MStringT<60>&) = nullptr;
+    MWindows* mRoot = nullptr;
+    std::map<const MControl*, Record> mWindows;
+    MControl* mActiveWindow = nullptr;
+    MEventTranslator mTranslator;
+    std::vector<Timer> mTimers;
+    int mNextTimerId = 1;
+    std::atomic<bool> mWakeRequested{false};
+    bool mEndMain = false;
+    std::function<void()> mQuitCallback;
+    std::vector<SDL_Cursor*> mSystemCursors;
+    std::map<const MCursor*, SDL_Cursor*> mBitmapCursors;
+    bool mPointerLocked = false;
+    MVector2DT<int> mSavedPointer;
+    MStringList* mDropList = nullptr;
+    std::unique_ptr<MBitmap> mIcon;
+    MPrivilegedRun mPrivileged;
+};

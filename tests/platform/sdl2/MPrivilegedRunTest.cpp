@@ -1,0 +1,213 @@
+// The permission repair through pkexec: a fake pkexec first on the PATH answers as the real one
+// does (running the helper for 0; 126 dismissed; 127 not authorised), a fake terminal records
+// its argument vector, and the real helper repairs a sandbox root.
+
+#include "platform/sdl2/MPrivilegedRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteScript(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+int ModeOf(const fs::path& path)
+{
+    struct stat info
+    {};
+    return lstat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
+
+class PrivilegedRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("vantreel-privileged-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "bin");
+        fs::create_directories(folder / "root");
+        // pkexec runs its program with the caller's id in PKEXEC_UID; answers from a file.
+        WriteScript(folder / "bin/pkexec", "#!/bin/sh\n"
+                                           "echo x >> \"" +
+                                               (folder / "pkexec-calls").string() +
+                                               "\"\n"
+                                               "answer=$(cat \"" +
+                                               (folder / "answer").string() +
+                                               "\")\n"
+                                               "[ \"$answer\" = 0 ] || exit \"$answer\"\n"
+                                               "PKEXEC_UID=$(id -u) exec \"$@\"\n");
+        WriteScript(folder / "bin/x-terminal-emulator",
+                    "#!/bin/sh\nprintf '%s|' \"$@\" > \"" + (folder / "terminal").string() + "\"\n");
+        savedPath = std::getenv("PATH");
+        setenv("PATH", ((folder / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+        run.HelperPath = VANTREEL_FIX_PERMISSIONS_HELPER;
+        run.RetryDelayMs = 10;
+        log = (folder / "vantreel_sh_log.txt").string();
+    }
+    void TearDown() override
+    {
+        setenv("PATH", savedPath.c_str(), 1);
+        fs::remove_all(folder);
+    }
+    void Answer(int status) { std::ofstream(folder / "answer") << status; }
+    int Calls() const
+    {
+        const std::string calls = ReadAll(folder / "pkexec-calls");
+        return static_cast<int>(std::count(calls.begin(), calls.end(), 'x'));
+    }
+    std::vector<std::string> Arguments(std::vector<std::string> names = {}) const
+    {
+        std::vector<std::string> arguments{"startup", (folder / "root").string()};
+        arguments.insert(arguments.end(), names.begin(), names.end());
+        return arguments;
+    }
+
+    fs::path folder;
+    std::string savedPath;
+    std::string log;
+    MPrivilegedRun run;
+};
+
+TEST_F(PrivilegedRun, GrantedRunsTheHelperAndLogsItsReport)
+{
+    Answer(0);
+    const fs::path root = folder / "root";
+    fs::create_directories(root / "usr/local/lib/components/Ripple Delay.component/Contents");
+    fs::permissions(root / "usr/local/lib/components/Ripple Delay.component", fs::perms::owner_all);
+    // A link inside a repaired folder is not followed out of it.
+    fs::create_directories(root / "usr/local/lib/vst/Quorvane");
+    std::ofstream(folder / "outside") << "secret";
+    fs::permissions(folder / "outside", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(folder / "outside", root / "usr/local/lib/vst/Quorvane/link");
+
+    EXPECT_EQ(run.Run(Arguments({"Ripple Delay"}), log), 0);
+    EXPECT_EQ(Calls(), 1);
+    for (const char* repaired :
+         {"usr/local/lib/vst/Quorvane", "usr/local/lib/vst3/Quorvane", "usr/local/lib/aax/Quorvane",
+          "usr/local/share/Quorvane", "usr/local/lib/components/Ripple Delay.component",
+          "usr/local/lib/components/Ripple Delay.component/Contents"})
+        EXPECT_EQ(ModeOf(root / repaired), 0775) << repaired;
+    EXPECT_EQ(ModeOf(folder / "outside"), 0600);
+    // The start-up form leaves the format folders themselves alone.
+    EXPECT_EQ(ModeOf(root / "usr/local/lib/components"), 0755);
+
+    const std::string text = ReadAll(log);
+    for (const std::string& line : std::vector<std::string>{
+             "=== RunScriptWithPrivileges START ===",
+             "Script path: " + run.HelperPath + " startup " + (folder / "root").string() + " Ripple Delay",
+             "=== Plugin permissions script start ===", "pkexec SUCCESS", "FINAL RESULT: 0", "=== END ==="})
+        EXPECT_NE(text.find(line + "\n"), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(text.find("FALLBACK"), std::string::npos);
+}
+
+TEST_F(PrivilegedRun, DismissedPromptIsNeitherRetriedNorFallenBackFrom)
+{
+    Answer(126);
+    EXPECT_EQ(run.Run(Arguments(), log), -128);
+    EXPECT_EQ(Calls(), 1);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("User cancelled the pkexec prompt. No fallback initiated.\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("FINAL RESULT: -128\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "terminal"));
+}
+
+TEST_F(PrivilegedRun, RefusedRunIsRetriedOnceThenRunsSudoInATerminal)
+{
+    Answer(127);
+    EXPECT_EQ(run.Run(Arguments({"Ripple Delay"}), log), 127);
+    EXPECT_EQ(Calls(), 2);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("Retrying pkexec...\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("FALLBACK TO TERMINAL\n"), std::string::npos);
+    EXPECT_NE(text.find("Terminal launch SUCCESS\n"), std::string::npos);
+    EXPECT_NE(text.find("FINAL RESULT: 127\n"), std::string::npos);
+    // The terminal gets the same argument vector, the name with its blank as one word.
+    EXPECT_EQ(ReadAll(folder / "terminal"),
+              "-e|sudo|" + run.HelperPath + "|startup|" + (folder / "root").string() + "|Ripple Delay|");
+}
+
+TEST_F(PrivilegedRun, MissingPkexecGoesStraightToTheTerminal)
+{
+    fs::remove(folder / "bin/pkexec");
+    setenv("PATH", (folder / "bin").c_str(), 1);
+    EXPECT_EQ(run.Run(Arguments(), log), -1);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("pkexec FAILED: not found\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Retrying"), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder / "terminal"));
+}
+
+TEST_F(PrivilegedRun, NothingToRunOrNowhereToLog)
+{
+    EXPECT_EQ(run.Run({}, log), -1);
+    EXPECT_FALSE(fs::exists(log));
+    Answer(0);
+    EXPECT_EQ(run.Run(Arguments(), (folder / "missing/log.txt").string()), 0);
+    EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+TEST_F(PrivilegedRun, HelperRefusesNamesAndRootsThatAreNotPlain)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        const char* why;
+    };
+    const Case cases[] = {
+        {Arguments({"Bad\"Name"}), "quote"},
+        {Arguments({"$(reboot)"}), "dollar"},
+        {Arguments({"../../etc"}), "path"},
+        {Arguments({".."}), "dots"},
+        {{"startup", "relative/root"}, "relative root"},
+        {{"startup", (folder / "root/../root").string()}, "climbing root"},
+        {{"repair", (folder / "root").string()}, "unknown form"},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv{run.HelperPath.data()};
+        for (const std::string& word : c.arguments)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&quiet);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), 2) << c.why;
+        EXPECT_FALSE(fs::exists(folder / "root/usr")) << c.why;
+    }
+}
+} // namespace

@@ -1,0 +1,241 @@
+// SDL events pushed into the queue of the SDL2 window system on SDL's dummy driver (no display
+// needed) reach a window as the toolkit's events: the key table, characters before key codes,
+// text without a key, the wheel in 120ths, double clicks and dropped file lists.
+
+#include "tests/platform/sdl2/SDL2Fixture.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+namespace {
+class SDL2Events : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        gui = new GuiTestModule();
+        auto owned = std::make_unique<MWindowSystemSDL2>("dummy");
+        system = owned.get();
+        root = new MWindows(std::move(owned));
+    }
+    static void TearDownTestSuite()
+    {
+        delete root;
+        delete gui;
+    }
+    void SetUp() override
+    {
+        window = std::make_unique<LogWindow>(gui->Desktop(), "events", log);
+        window->MakeWindow();
+        window->Show();
+        system->Pump(0);
+        log.clear();
+        SDL_SetModState(KMOD_NONE);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        MEventProcessor::Global().ExecuteEvents();
+    }
+    uint32_t Id() const { return SDL_GetWindowID(system->GetSDLWindow(*window)); }
+    void Key(uint32_t type, SDL_Keycode key, uint16_t mod = KMOD_NONE)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = Id();
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    }
+    void Text(const char* utf8)
+    {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = Id();
+        SDL_strlcpy(e.text.text, utf8, sizeof(e.text.text));
+        SDL_PushEvent(&e);
+    }
+    void Button(uint32_t type, uint8_t button, uint8_t clicks, int x = 10, int y = 10)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.button.windowID = Id();
+        e.button.button = button;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = y;
+        e.button.clicks = clicks;
+        SDL_PushEvent(&e);
+    }
+    std::vector<std::string> Pump()
+    {
+        system->Pump(0);
+        std::vector<std::string> got;
+        got.swap(log);
+        return got;
+    }
+
+    static inline GuiTestModule* gui = nullptr;
+    static inline MWindowSystemSDL2* system = nullptr;
+    static inline MWindows* root = nullptr;
+    std::unique_ptr<LogWindow> window;
+    std::vector<std::string> log;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(SDL2Events, KeyTableGivesCharactersFirstThenKeyCodes)
+{
+    struct Case
+    {
+        SDL_Keycode key;
+        uint16_t mod;
+        const char* text; // what SDL types behind the key; null for nothing
+        Lines expected;
+    };
+    const Case cases[] = {
+        {SDLK_a, KMOD_NONE, "a", {"char 97", "keydown 65", "keyup 65"}},
+        {SDLK_a, KMOD_LSHIFT, "A", {"char 65 b64", "keydown 65 b64", "keyup 65 b64"}},
+        {SDLK_1, KMOD_LSHIFT, "!", {"char 33 b64", "keydown 33 b64", "keyup 49 b64"}},
+        {SDLK_TAB, KMOD_LSHIFT, nullptr, {"char 9 b64", "keydown 9 b64", "keyup 9 b64"}},
+        {SDLK_RETURN, KMOD_NONE, nullptr, {"char 13", "keydown 13", "keyup 13"}},
+        {SDLK_SPACE, KMOD_NONE, " ", {"char 32", "keydown 32", "keyup 32"}},
+        {SDLK_KP_ENTER, KMOD_NONE, nullptr, {"char 3", "keydown 13", "keyup 13"}},
+        {SDLK_KP_5, KMOD_NONE, "5", {"char 53", "keydown 261", "keyup 261"}},
+        {SDLK_KP_0, KMOD_NONE, "0", {"char 48", "keydown 256", "keyup 256"}},
+        {SDLK_KP_DIVIDE, KMOD_NONE, "/", {"char 47", "keydown 270", "keyup 270"}},
+        {SDLK_UP, KMOD_NONE, nullptr, {"keydown 30", "keyup 30"}},
+        {SDLK_LEFT, KMOD_NONE, nullptr, {"keydown 28", "keyup 28"}},
+        {SDLK_F1, KMOD_NONE, nullptr, {"keydown 300", "keyup 300"}},
+        {SDLK_F12, KMOD_NONE, nullptr, {"keydown 311", "keyup 311"}},
+        {SDLK_HOME, KMOD_NONE, nullptr, {"keydown 1", "keyup 1"}},
+        {SDLK_END, KMOD_NONE, nullptr, {"keydown 4", "keyup 4"}},
+        {SDLK_PAGEUP, KMOD_NONE, nullptr, {"keydown 11", "keyup 11"}},
+        {SDLK_PAGEDOWN, KMOD_NONE, nullptr, {"keydown 12", "keyup 12"}},
+        {SDLK_INSERT, KMOD_NONE, nullptr, {"keydown 5", "keyup 5"}},
+        {SDLK_DELETE, KMOD_NONE, nullptr, {"keydown 127", "keyup 127"}},
+        {SDLK_BACKSPACE, KMOD_NONE, nullptr, {"keydown 8", "keyup 8"}},
+        {SDLK_ESCAPE, KMOD_NONE, nullptr, {"keydown 27", "keyup 27"}},
+        {SDLK_PRINTSCREEN, KMOD_NONE, nullptr, {"keydown 321", "keyup 321"}},
+        // Ctrl is the command key: no character, the letter's key code.
+        {SDLK_q, KMOD_LCTRL, nullptr, {"keydown 81 b16", "keyup 81 b16"}},
+        {SDLK_s, KMOD_LCTRL | KMOD_LALT, nullptr, {"keydown 83 b48", "keyup 83 b48"}},
+        // Modifier keys alone send nothing.
+        {SDLK_LSHIFT, KMOD_LSHIFT, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        Key(SDL_KEYDOWN, c.key, c.mod);
+        if (c.text != nullptr)
+            Text(c.text);
+        Key(SDL_KEYUP, c.key, c.mod);
+        EXPECT_EQ(Pump(), c.expected) << SDL_GetKeyName(c.key) << " mod " << c.mod;
+    }
+}
+
+TEST_F(SDL2Events, ATakenCharacterStopsTheKeyCode)
+{
+    window->Handler = [](const MSystemEventParams& p) { return p.Type == MSystemEventType::Char ? 1 : 0; };
+    Key(SDL_KEYDOWN, SDLK_x);
+    Text("x");
+    Key(SDL_KEYDOWN, SDLK_TAB);
+    Key(SDL_KEYDOWN, SDLK_LEFT);
+    EXPECT_EQ(Pump(), (Lines{"char 120", "char 9", "keydown 28"}));
+}
+
+TEST_F(SDL2Events, TextWithoutAKeyGivesOnlyCharacters)
+{
+    Text("\xC3\xA9");         // é
+    Text("\xE2\x82\xAC");     // €
+    Text("\xF0\x9F\x8E\xB5"); // a note outside the basic plane: two UTF-16 units
+    EXPECT_EQ(Pump(), (Lines{"char 233", "char 8364", "char 55356", "char 57269"}));
+}
+
+TEST_F(SDL2Events, WheelStepsBecome120ths)
+{
+    struct Case
+    {
+        float y;
+        uint32_t direction;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {1.0f, SDL_MOUSEWHEEL_NORMAL, {"wheel 120"}},   {-2.0f, SDL_MOUSEWHEEL_NORMAL, {"wheel -240"}},
+        {0.5f, SDL_MOUSEWHEEL_NORMAL, {"wheel 60"}},    {0.004f, SDL_MOUSEWHEEL_NORMAL, {}},
+        {1.0f, SDL_MOUSEWHEEL_FLIPPED, {"wheel -120"}},
+    };
+    for (const Case& c : cases) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = Id();
+        e.wheel.y = static_cast<int>(c.y);
+        e.wheel.preciseY = c.y;
+        e.wheel.direction = c.direction;
+        e.wheel.mouseX = 5;
+        e.wheel.mouseY = 5;
+        SDL_PushEvent(&e);
+        EXPECT_EQ(Pump(), c.expected) << c.y;
+    }
+}
+
+TEST_F(SDL2Events, ClicksDoubleClicksAndCtrlClicks)
+{
+    // SDL counts the clicks: the second sends the double click first and, unhandled, the press
+    // again; a third is a plain press. A release carries its own button.
+    for (uint8_t clicks = 1; clicks <= 3; ++clicks) {
+        Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, clicks);
+        Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, clicks);
+    }
+    EXPECT_EQ(Pump(), (Lines{"ldown b1", "lup b1", "ldbl b1", "ldown b1", "lup b1", "ldown b1", "lup b1"}));
+
+    // A handled double click is not followed by the press.
+    window->Handler = [](const MSystemEventParams& p) {
+        return p.Type == MSystemEventType::RMouseButtonDblClick ? 1 : 0;
+    };
+    for (uint8_t clicks = 1; clicks <= 2; ++clicks) {
+        Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, clicks);
+        Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, clicks);
+    }
+    EXPECT_EQ(Pump(), (Lines{"rdown b4", "rup b4", "rdbl b4", "rup b4"}));
+
+    // Ctrl with a left click stays a left click, with the command bit.
+    SDL_SetModState(KMOD_LCTRL);
+    Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1);
+    Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1);
+    Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 1);
+    Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE, 1);
+    EXPECT_EQ(Pump(), (Lines{"ldown b17", "lup b17", "mdown b18", "mup b18"}));
+}
+
+TEST_F(SDL2Events, DroppedFilesArriveAsOneList)
+{
+    SDL_Event e{};
+    e.type = SDL_DROPBEGIN;
+    e.drop.windowID = Id();
+    SDL_PushEvent(&e);
+    for (const char* path : {"/tmp/one kit.beatwrightpack", "/tmp/Zw\xC3\xB6lf.mproduct"}) {
+        e.type = SDL_DROPFILE;
+        e.drop.file = SDL_strdup(path);
+        SDL_PushEvent(&e);
+    }
+    e.type = SDL_DROPCOMPLETE;
+    e.drop.file = nullptr;
+    SDL_PushEvent(&e);
+    const Lines got = Pump();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], "files /tmp/one kit.beatwrightpack /tmp/Zw\xC3\xB6lf.mproduct");
+}
+
+TEST_F(SDL2Events, WindowShownModallyTwiceEndsBothTimes)
+{
+    // Each modal run starts without a result, so the second one waits for its own answer.
+    LogWindow dialog(gui->Desktop(), "dialog", log);
+    dialog.MakeWindow();
+    int timer = 0;
+    int answers = 0;
+    timer = system->AddTimer(1, [&] { dialog.EndModal(++answers == 1 ? MModalValue::Ok : MModalValue::No); });
+    EXPECT_EQ(dialog.DoModal(), MModalValue::Ok);
+    EXPECT_EQ(dialog.DoModal(), MModalValue::No);
+    system->RemoveTimer(timer);
+}
+} // namespace

@@ -1,0 +1,386 @@
+// Real windows on an X server of the test's own (Xvfb), bare and under openbox: the window's
+// name, class and icon as the window manager reads them (xprop), clicks and typing from
+// xdotool, a dialog transient for its owner, screenshots equal to ImageMagick's import
+// of the window, and an idle loop that sleeps.
+
+#include "gui/controls/MButton.h"
+#include "gui/layouts/MLayoutSide.h"
+#include "tests/gui/controls/ContentTestSupport.h"
+#include "tests/platform/sdl2/SDL2Fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+// SDL's input-method support leaves one buffer of the session bus library behind at exit.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
+namespace {
+bool OnPath(const char* program)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= folders.size();) {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        if (access((folders.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+pid_t Start(const std::vector<std::string>& words, int outputFd = -1)
+{
+    std::vector<char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Runs a program to its end and returns its standard output.
+std::string Capture(const std::vector<std::string>& words)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return {};
+    const pid_t pid = Start(words, ends[1]);
+    close(ends[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof(buffer))) > 0;)
+        text.append(buffer, static_cast<size_t>(got));
+    close(ends[0]);
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
+    return text;
+}
+
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// One X server (and window manager) per test program and suite.
+class X11Fixture : public ::testing::Test
+{
+protected:
+    static void StartServer(bool withWindowManager)
+    {
+        if (!OnPath("Xvfb") || !OnPath("xdotool") || !OnPath("xprop"))
+            return;
+        int ends[2];
+        if (pipe(ends) != 0)
+            return;
+        // Xvfb picks a free display itself and writes its number to the descriptor.
+        server = Start({"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", "1280x1024x24",
+                        "-nolisten", "tcp"});
+        close(ends[1]);
+        std::string number;
+        pollfd wait{ends[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&wait, 1, 10000) > 0 && read(ends[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ends[0]);
+        if (server <= 0 || number.empty())
+            return;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        if (withWindowManager) {
+            windowManager = Start({"openbox", "--sm-disable"});
+            for (int i = 0;
+                 i < 200 && Capture({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") ==
+                                std::string::npos;
+                 ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        gui = new GuiTestModule();
+        gui->Module.SetDefaultStyle(&contentStyle());
+        auto owned = std::make_unique<MWindowSystemSDL2>("x11");
+        system = owned.get();
+        root = new MWindows(std::move(owned));
+        MBitmap icon({16, 16});
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                icon.GetRow(y)[x] = MColor(200, static_cast<uint8_t>(x * 16), 40, 255);
+        system->SetApplicationIcon(icon);
+    }
+    static void TearDownTestSuite()
+    {
+        delete root;
+        root = nullptr;
+        delete gui;
+        gui = nullptr;
+        for (pid_t* pid : {&windowManager, &server})
+            if (*pid > 0) {
+                kill(*pid, SIGTERM);
+                waitpid(*pid, nullptr, 0);
+                *pid = 0;
+            }
+    }
+    static ContentStyle& contentStyle()
+    {
+        static ContentStyle style;
+        return style;
+    }
+    void SetUp() override
+    {
+        if (root == nullptr)
+            GTEST_SKIP() << "Xvfb, xdotool or xprop is missing";
+        window = std::make_unique<LogWindow>(gui->Desktop(), "main", log);
+        window->SetCaption("Vantreel test", MCaptionType::None);
+        auto* row = new MLayoutTop(*window);
+        button = new MButton(*window, "install", MContent("Install", 24));
+        button->OnButtonClick.Add(&clicks, &ClickCounter::OnClick);
+        row->Add(*button);
+        // The field the keys go to once it is clicked.
+        field = new LogWindow(*window, "field", log);
+        field->SetFlag(MControlFlags::TabStop, true);
+        field->Need = {200, 40};
+        row->Add(*field);
+        window->MakeWindow(nullptr, "Vantreel test", 0, {100, 120}, {240, 160}, 0, 1);
+        window->Show();
+        PumpFor(150);
+        log.clear();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        MEventProcessor::Global().ExecuteEvents();
+        if (system != nullptr)
+            system->Pump(0);
+    }
+    void PumpFor(int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end)
+            system->Pump(10);
+    }
+    // Runs a program while the GUI loop keeps going, then lets its input arrive.
+    void RunPumping(const std::vector<std::string>& words)
+    {
+        const pid_t pid = Start(words);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0)
+            system->Pump(5);
+        PumpFor(100);
+    }
+    std::string XId() const
+    {
+        char text[32];
+        std::snprintf(text, sizeof(text), "0x%lx", system->GetX11Window(*window));
+        return text;
+    }
+    std::string XProp(const std::string& id, const char* property) const
+    {
+        return Capture({"xprop", "-id", id, property});
+    }
+    MVector2DT<int> ScreenCentre(MControl& control) const
+    {
+        const MRectT<int> frame = system->GetPositionAndSize(*window);
+        const MVector2DT<int> size = control.GetEffectiveSize();
+        return {frame.left + control.AbsolutePosition.x + size.x / 2,
+                frame.top + control.AbsolutePosition.y + size.y / 2};
+    }
+
+    struct ClickCounter : MEventTarget
+    {
+        void OnClick(MOnClickParams&) { ++Count; }
+        int Count = 0;
+    };
+
+    // --- the checks of both suites -----------------------------------------------------------
+
+    void WindowManagerSeesNameClassAndIcon()
+    {
+        EXPECT_NE(XProp(XId(), "WM_NAME").find("\"Vantreel test\""), std::string::npos)
+            << XProp(XId(), "WM_NAME");
+        EXPECT_NE(XProp(XId(), "WM_CLASS").find("\"vantreel\", \"Vantreel\""), std::string::npos)
+            << XProp(XId(), "WM_CLASS");
+        EXPECT_NE(XProp(XId(), "_NET_WM_ICON").find("Icon (16 x 16)"), std::string::npos)
+            << XProp(XId(), "_NET_WM_ICON").substr(0, 200);
+    }
+
+    void ClicksAndTypingArrive()
+    {
+        const MVector2DT<int> centre = ScreenCentre(*button);
+        RunPumping(
+            {"xdotool", "mousemove", std::to_string(centre.x), std::to_string(centre.y), "click", "1"});
+        EXPECT_EQ(clicks.Count, 1);
+        const MVector2DT<int> inField = ScreenCentre(*field);
+        RunPumping(
+            {"xdotool", "mousemove", std::to_string(inField.x), std::to_string(inField.y), "click", "1"});
+        log.clear();
+        RunPumping({"xdotool", "type", "--delay", "5", "ab"});
+        RunPumping({"xdotool", "key", "ctrl+q"});
+        const std::vector<std::string> expected{"char 97",    "keydown 65", "keyup 65",       "char 98",
+                                                "keydown 66", "keyup 66",   "keydown 81 b16", "keyup 81"};
+        std::vector<std::string> keys;
+        for (const std::string& line : log)
+            if (line.starts_with("char") || line.starts_with("key"))
+                // xdotool may let go of Ctrl before the letter.
+                keys.push_back(line.starts_with("keyup") ? line.substr(0, line.find(" b")) : line);
+        EXPECT_EQ(keys, expected);
+    }
+
+    void DialogIsTransientForItsOwner()
+    {
+        LogWindow dialog(gui->Desktop(), "dialog", log);
+        dialog.MakeWindow(window.get(), "Question", 0, {160, 160}, {200, 100}, 0, 0);
+        dialog.Show();
+        PumpFor(100);
+        char dialogId[32];
+        std::snprintf(dialogId, sizeof(dialogId), "0x%lx", system->GetX11Window(dialog));
+        const std::string transient = XProp(dialogId, "WM_TRANSIENT_FOR");
+        EXPECT_NE(transient.find("window id # " + XId()), std::string::npos)
+            << transient << " owner " << XId();
+        dialog.Hide();
+        PumpFor(20);
+    }
+
+    void ScreenshotEqualsImport()
+    {
+        MBitmap shot;
+        ASSERT_TRUE(system->GetScreenshot(*window, shot));
+        PumpFor(50);
+        const std::string file = (std::filesystem::temp_directory_path() /
+                                  ("vantreel-import-" + std::to_string(getpid()) + ".png"))
+                                     .string();
+        Capture({"import", "-window", XId(), "png24:" + file});
+        MBitmap imported;
+        imported.Load(MStringT<60>(file.c_str()));
+        std::filesystem::remove(file);
+        ASSERT_EQ(imported.GetWidth(), shot.GetWidth());
+        ASSERT_EQ(imported.GetHeight(), shot.GetHeight());
+        int differing = 0;
+        for (int y = 0; y < shot.GetHeight(); ++y)
+            for (int x = 0; x < shot.GetWidth(); ++x) {
+                const MColor a = shot.GetRow(y)[x], b = imported.GetRow(y)[x];
+                differing += a.Red != b.Red || a.Green != b.Green || a.Blue != b.Blue;
+            }
+        EXPECT_EQ(differing, 0);
+        // The window shows its button, not one colour.
+        const MColor first = shot.GetRow(0)[0];
+        bool varied = false;
+        for (int y = 0; y < shot.GetHeight() && !varied; ++y)
+            for (int x = 0; x < shot.GetWidth() && !varied; ++x)
+                varied = shot.GetRow(y)[x].GetValue() != first.GetValue();
+        EXPECT_TRUE(varied);
+    }
+
+    void IdleLoopSleeps()
+    {
+        const double before = ProcessCpuMs();
+
+        const auto start = std::chrono::steady_clock::now();
+        const int timer = system->AddTimer(1000, [] { MWindows::GetSystem()->EndMWindows(); });
+        system->DoMWindows();
+        system->RemoveTimer(timer);
+        const double wallMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double cpuMs = ProcessCpuMs() - before;
+
+        EXPECT_GE(wallMs, 990.0);
+        RecordProperty("idle_cpu_ms", std::to_string(cpuMs));
+        // The aim is 1 % for the frame timer's 40 passes a second, which on this virtual machine
+        // cost 0.6 to 1.4 % (mostly entering and leaving the kernel); the check allows 2 %.
+        EXPECT_LT(cpuMs, wallMs / 50.0) << cpuMs << " ms of processor time in " << wallMs << " ms";
+    }
+
+    static inline GuiTestModule* gui = nullptr;
+    static inline MWindowSystemSDL2* system = nullptr;
+    static inline MWindows* root = nullptr;
+    static inline pid_t server = 0;
+    static inline pid_t windowManager = 0;
+    std::unique_ptr<LogWindow> window;
+    MButton* button = nullptr;
+    LogWindow* field = nullptr;
+    ClickCounter clicks;
+    std::vector<std::string> log;
+};
+
+class X11Bare : public X11Fixture
+{
+protected:
+    static void SetUpTestSuite() { StartServer(false); }
+};
+
+class X11Openbox : public X11Fixture
+{
+protected:
+    static void SetUpTestSuite() { StartServer(true); }
+};
+
+TEST_F(X11Bare, WindowManagerSeesNameClassAndIcon)
+{
+    WindowManagerSeesNameClassAndIcon();
+}
+TEST_F(X11Bare, ClicksAndTypingArrive)
+{
+    ClicksAndTypingArrive();
+}
+TEST_F(X11Bare, DialogIsTransientForItsOwner)
+{
+    DialogIsTransientForItsOwner();
+}
+TEST_F(X11Bare, ScreenshotEqualsImport)
+{
+    ScreenshotEqualsImport();
+}
+TEST_F(X11Bare, IdleLoopSleeps)
+{
+    IdleLoopSleeps();
+}
+
+TEST_F(X11Openbox, WindowManagerSeesNameClassAndIcon)
+{
+    WindowManagerSeesNameClassAndIcon();
+}
+TEST_F(X11Openbox, ClicksAndTypingArrive)
+{
+    ClicksAndTypingArrive();
+}
+TEST_F(X11Openbox, DialogIsTransientForItsOwner)
+{
+    DialogIsTransientForItsOwner();
+}
+TEST_F(X11Openbox, ScreenshotEqualsImport)
+{
+    ScreenshotEqualsImport();
+}
+TEST_F(X11Openbox, IdleLoopSleeps)
+{
+    IdleLoopSleeps();
+}
+} // namespace
