@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> FilesBelow(const std::string& folder)
+std::vector<std::string> FolderFiles(const std::string& folder)
 {
     std::vector<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
@@ -130,8 +130,8 @@ TEST_F(VantreelOffline, TheWrittenFolderHoldsExactlyItsManifestAndLoadsOnAFreshM
     v->OfflineFolderPath = Utf8(folder);
     ASSERT_TRUE(v->CopyOfflineDataToDestinationFolder()) << (mErrors.empty() ? "" : mErrors[0]);
     EXPECT_TRUE(mErrors.empty());
-    EXPECT_EQ(FilesBelow(folder), ManifestOf(folder));
-    EXPECT_EQ(FilesBelow(folder).size(), 2u * (3 + v->PackageItems.size()) + 2);
+    EXPECT_EQ(FolderFiles(folder), ManifestOf(folder));
+    EXPECT_EQ(FolderFiles(folder).size(), 2u * (3 + v->PackageItems.size()) + 2);
     MXmlItem database;
     database.LoadMBXCompressed(Utf8(folder + "/PACKAGEDATABASE.mbx"));
     EXPECT_EQ(Std(database.GetAttribute("TargetVersion", "")), "Latest");
@@ -150,7 +150,7 @@ TEST_F(VantreelOffline, TheWrittenFolderHoldsExactlyItsManifestAndLoadsOnAFreshM
                    expected.end());
     expected.insert(expected.end(), {"PKG/mine.txt", "notes.txt"});
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(FilesBelow(folder), expected);
+    EXPECT_EQ(FolderFiles(folder), expected);
     EXPECT_EQ(ReadBytes(folder + "/notes.txt"), "the user's");
 
     // A fresh machine: new settings and download folders, offline.
@@ -181,7 +181,7 @@ TEST_F(VantreelOffline, AFolderThatIsNotOursOrIsTamperedWithIsRefused)
     EXPECT_FALSE(v->CopyOfflineDataToDestinationFolder());
     ASSERT_EQ(mErrors.size(), 1u);
     EXPECT_NE(mErrors[0].find("is not empty"), std::string::npos);
-    EXPECT_EQ(FilesBelow(foreign), std::vector<std::string>{"PKG"});
+    EXPECT_EQ(FolderFiles(foreign), std::vector<std::string>{"PKG"});
 
     const std::string folder = FreshFolder("-offline");
     v->OfflineFolderPath = Utf8(folder);
@@ -287,6 +287,26 @@ TEST_F(VantreelOffline, TheOverrideFolderServesAddonsWithoutTheNetwork)
 
 namespace {
 
+TEST_F(VantreelOffline, ANewerSetupInALoadedFolderRunsOnlyWhenItVerifies)
+{
+    const std::string folder = FreshFolder("-setup");
+    WriteBytes(folder + "/Vantreel_02_29_setup_linux.zip", "older: never offered");
+    WriteBytes(folder + "/Vantreel_02_31_setup_linux.zip", "not a signed setup");
+    WriteBytes(folder + "/Vantreel_02_31_setup_linux.zip.sig", std::string(64, 'x'));
+    std::vector<std::string> infos;
+    v->ShowInfo = [&](const MStringT<60>& text) { infos.push_back(Std(text)); };
+    v->LoadOfflineInstallationData(Utf8(folder));
+    EXPECT_EQ(infos, std::vector<std::string>{"A new version 02.31 of Vantreel is available. Updating now."});
+    // Refused, and the load went on (to the database this folder lacks).
+    ASSERT_EQ(mErrors.size(), 2u);
+    EXPECT_EQ(mErrors[0].rfind("The program setup in the offline folder cannot be used: ", 0), 0u)
+        << mErrors[0];
+    EXPECT_EQ(mErrors[1].rfind("The folder with offline installation data is incomplete", 0), 0u)
+        << mErrors[1];
+    EXPECT_EQ(Std(v->PackageSettings.GetAttribute("OfflineDataStartupPath", "")), "");
+    EXPECT_TRUE(v->UpToDate);
+}
+
 /// The offline road: a folder written from nginx, then loaded and installed from by a second
 /// process that is watched for sockets.
 class VantreelOfflineRoad : public VantreelOffline
@@ -309,6 +329,8 @@ TEST_F(VantreelOfflineRoad, WrittenFromNginxThenInstalledFromWithoutASocket)
 
     const std::string folder = FreshFolder("-road");
     v->OfflineFolderPath = Utf8(folder);
+    v->CheckForSelfUpdates(); // as the start does: reads the version list (02.30, up to date)
+    v->MacInstallerBox = 1;   // this system's signed setup travels with the folder
     {
         MLockerT<1> locker(v->PackageListLock);
         v->StartOfflineDownloadPKGs();
@@ -322,7 +344,9 @@ TEST_F(VantreelOfflineRoad, WrittenFromNginxThenInstalledFromWithoutASocket)
     v->StopDownloadThread();
     MEventProcessor::Global().ExecuteEvents();
     ASSERT_TRUE(v->OfflineDataReady.load()) << Log();
-    EXPECT_EQ(FilesBelow(folder), ManifestOf(folder));
+    EXPECT_EQ(FolderFiles(folder), ManifestOf(folder));
+    for (const char* setup : {"Vantreel_02.30_setup_linux.zip", "Vantreel_02.30_setup_linux.zip.sig"})
+        EXPECT_TRUE(fs::is_regular_file(folder + "/" + setup)) << setup << "\n" << Log();
 
     // Loaded and installed from by another process, offline, with the server unreachable.
     const std::string trace = FreshFolder("-strace") + "/connect.txt";
