@@ -38,6 +38,16 @@ struct MRectT
         return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
                 std::min(bottom, other.bottom)};
     }
+    /// The smallest rectangle holding both; an empty one adds nothing.
+    [[nodiscard]] constexpr MRectT Unite(const MRectT& other) const
+    {
+        if (other.IsEmpty())
+            return *this;
+        if (IsEmpty())
+            return other;
+        return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+                std::max(bottom, other.bottom)};
+    }
     /// The same rectangle with its corners in order (left <= right, top <= bottom).
     [[nodiscard]] constexpr MRectT Ordered() const
     {

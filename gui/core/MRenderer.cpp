@@ -52,14 +52,7 @@ void MRenderer::ReleaseControlDrawer(MControl&, MDrawer& drawer)
 
 void MRenderer::MergeRect(MRectT<int>& repaint, const MRectT<int>& rect)
 {
-    if (repaint.IsEmpty()) {
-        repaint = rect;
-        return;
-    }
-    if (rect.IsEmpty())
-        return;
-    repaint = {std::min(repaint.left, rect.left), std::min(repaint.top, rect.top),
-               std::max(repaint.right, rect.right), std::max(repaint.bottom, rect.bottom)};
+    repaint = repaint.Unite(rect);
 }
 
 bool MRenderer::LiesInside(const MRectT<int>& rect, const MRectT<int>& area)

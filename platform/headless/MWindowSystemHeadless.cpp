@@ -651,12 +651,7 @@ void MWindowSystemHeadless::Invalidate(MControl& window, MRectT<int> rect)
         rect.Intersect({0, 0, record->Frame.GetWidth() - 1, record->Frame.GetHeight() - 1});
     if (area.IsEmpty())
         return;
-    if (record->Dirty.IsEmpty())
-        record->Dirty = area;
-    else
-        record->Dirty = {std::min(record->Dirty.left, area.left), std::min(record->Dirty.top, area.top),
-                         std::max(record->Dirty.right, area.right),
-                         std::max(record->Dirty.bottom, area.bottom)};
+    record->Dirty = record->Dirty.Unite(area);
 }
 
 void MWindowSystemHeadless::Update(MControl& window)

@@ -550,12 +550,7 @@ void MWindowSystemSDL2::Invalidate(MControl& window, MRectT<int> rect)
         rect.Intersect({0, 0, record->BackBuffer.GetWidth() - 1, record->BackBuffer.GetHeight() - 1});
     if (area.IsEmpty())
         return;
-    if (record->Dirty.IsEmpty())
-        record->Dirty = area;
-    else
-        record->Dirty = {std::min(record->Dirty.left, area.left), std::min(record->Dirty.top, area.top),
-                         std::max(record->Dirty.right, area.right),
-                         std::max(record->Dirty.bottom, area.bottom)};
+    record->Dirty = record->Dirty.Unite(area);
 }
 
 void MWindowSystemSDL2::Update(MControl& window)
