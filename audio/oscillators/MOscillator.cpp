@@ -179,7 +179,10 @@ void MOscillator::Initialize()
     const MLockerT<1> locker(Synchronizer, true, 1);
     float* cycle = Cycle + 1;
     if (Mode == MOscillatorMode::Harmonics) {
-        // The harmonics generator, once built, runs here while RegenerateHarmonics is set.
+        if (RegenerateHarmonics) {
+            RegenerateHarmonics = false;
+            HarmonicGenerator(HarmonicsParameters);
+        }
         RenderHarmonics(cycle, HarmonicsParameters, true);
     } else {
         RegenerateHarmonics = false;
@@ -209,9 +212,13 @@ void MOscillator::Initialize()
 
 void MOscillator::RenderEdited(float* out)
 {
-    if (Mode == MOscillatorMode::Harmonics)
+    if (Mode == MOscillatorMode::Harmonics) {
+        if (RegenerateHarmonics) {
+            RegenerateHarmonics = false;
+            HarmonicGenerator(EditedHarmonicsParameters);
+        }
         RenderHarmonics(out, EditedHarmonicsParameters, false);
-    else
+    } else
         RenderNormal(out, EditedNormalParameters, false);
 }
 

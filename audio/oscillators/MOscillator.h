@@ -179,6 +179,10 @@ public:
     /// Analyses 8192 samples into 256 magnitudes and phases that render them back, then switches
     /// to Harmonics mode with 256 harmonics and renders.
     void ConvertBufferToHarmonics(const float* cycle, float* magnitudes, float* phases);
+    /// Regenerates the set's magnitudes and phases from its ten generator values and the seed.
+    void HarmonicGenerator(ParameterSetHarmonics& set);
+    /// Randomises the edited set's generator values; a full amount draws a new seed too.
+    void RandomizeHarmonicGenerator(double amount);
     /// Normal mode only: the rendered cycle becomes the harmonics of the edited set.
     void ConvertShapeToHarmonics();
 

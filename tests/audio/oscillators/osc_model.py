@@ -186,11 +186,102 @@ def render(c, E):
     return out
 
 
+SEMITONES = [1.0, 0.1, 0.6, 0.3, 0.3, 0.5, 0.15, 0.8, 0.15, 0.4, 0.45, 0.2]
+M64 = 2 ** 64
+
+
+def generate(c):
+    """The harmonics generator without an analysed sample; float32 where the oscillator stores."""
+    g = lambda k, d=0.0: float(c.get(k, d))
+    seed = int(c['Seed']) % M64
+    state = [seed * ((seed * 2882400018 + 2882400018) % M64) % M64]
+
+    def draw():
+        state[0] = (state[0] * 214013 + 2531011) % M64
+        u = float(state[0]) / M64
+        return 0.0 if u >= 1 else u
+
+    def draw_signed():
+        state[0] = (state[0] * 214013 + 2531011) % M64
+        return float(state[0]) * 2.0 ** -63 - 1
+
+    H, slope, full, fmin = g('Harmonicity', 0.5), g('Slope', -0.5), g('Fullness', 0.5), g('FundamentalMinimum', 0.75)
+    t = (1 - full) ** 10
+    mags = np.zeros(256, f32)
+    phases = np.zeros(256, f32)
+    mags[0] = fmin + (1 - fmin) * draw()
+    for n in range(2, 257):
+        phases[n - 1] = draw()
+        sigma = np.log(n) * 17.31234049066756
+        q = int(np.rint(sigma))
+        kappa = max(0.0, SEMITONES[q % 12] - (2 * (sigma - q)) ** 2)
+        if H >= 0.5:
+            w = kappa ** (8 * H - 3)
+        elif H >= 0:
+            w = 2 * H * kappa + (1 - 2 * H)
+        elif H > -0.5:
+            w = 2 * H * kappa + 1
+        else:
+            w = (1 - kappa) ** (-3 - 8 * H)
+        level = min(1.0, max(0.0, -1000 * t + (1 + 1200 * t) * draw()))
+        x = (n - 1) / 256
+        if slope < 0:
+            x = 1 - x
+        mags[n - 1] = x ** (10 * slope * slope) * level * w
+    top = mags.max()
+    if top > 1e-10:
+        mags = (mags / top).astype(f32)
+    post = False
+    if abs(g('Sharpen')) >= 1e-10:
+        post = True
+        mags = np.power(mags, f32(2.0 ** (2 * g('Sharpen'))))
+    if g('Noise') > 1e-5:
+        post = True
+        noise = f32(g('Noise'))
+        for k in range(1, 256):
+            mags[k] = min(f32(1), max(f32(0), mags[k] + f32(draw_signed()) * noise))
+    if g('Clean') > 1e-5:
+        post = True
+        clean = f32(g('Clean'))
+        thr = f32(0.9) * clean
+        mags = np.where(mags < thr, f32(0), np.where(mags < clean, (mags - thr) * f32(9.999998), mags)).astype(f32)
+    if g('Compress') > 1e-5:
+        post = True
+        r = f32(0.5 - 0.499 * g('Compress'))
+        one = f32(1)
+        mags = np.where(mags < r, mags * (one - r) / r, (mags - r) * r / (one - r) + (one - r)).astype(f32)
+    if g('Harmonize') > 1e-5:
+        post = True
+        gain = f32(g('Harmonize'))
+        for h in range(128, 0, -1):
+            v = mags[h - 1]
+            if v < 1e-5:
+                continue
+            target = 2 * h
+            while True:
+                v = f32(v * gain)
+                if v < 1e-5:
+                    break
+                mags[target - 1] += v
+                if target > 128:
+                    break
+                target *= 2
+    if post:
+        mags = np.clip(mags, 0, 1).astype(f32)
+    return mags, phases
+
+
 def main():
     folder = sys.argv[1]
     E = shapes()
     E.astype('<f8').tofile(folder + '/shapes.f64')
     steps().astype('<f8').tofile(folder + '/steps.f64')
+    try:
+        lines = open(folder + '/generator.txt').read().splitlines()
+        outs = [np.concatenate(generate(dict(w.split('=', 1) for w in line.split()))) for line in lines]
+        np.array(outs).astype('<f4').tofile(folder + '/generator.f32')
+    except FileNotFoundError:
+        pass
     try:
         lines = open(folder + '/cases.txt').read().splitlines()
     except FileNotFoundError:
