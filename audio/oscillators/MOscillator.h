@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+class MXmlStore;
+
 namespace MOscillatorMode {
 enum Enum : int32_t
 {
@@ -185,6 +187,15 @@ public:
     void RandomizeHarmonicGenerator(double amount);
     /// Normal mode only: the rendered cycle becomes the harmonics of the edited set.
     void ConvertShapeToHarmonics();
+
+    /// Writes the oscillator into the store's element, or reads it (after a reset) and renders.
+    void Store(MXmlStore& store);
+    /// The shape operations, post-processing, transforms and custom sample (Normal mode).
+    void StoreAdvancedSettings(MXmlStore& store);
+    /// The harmonics count, magnitudes and phases.
+    void StoreHarmonics(MXmlStore& store);
+    /// The generator's values, the analysis-sample settings and the analysis result.
+    void StoreHarmonicGenerator(MXmlStore& store);
 
     /// The first channel of buffer, resampled in place to one cycle, becomes the custom sample.
     void LoadCustomSample(MAudioBuffer& buffer);
