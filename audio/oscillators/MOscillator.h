@@ -185,6 +185,9 @@ public:
     void HarmonicGenerator(ParameterSetHarmonics& set);
     /// Randomises the edited set's generator values; a full amount draws a new seed too.
     void RandomizeHarmonicGenerator(double amount);
+    /// Cuts periods of the detected pitch out of Generator.Sample, averages them into one cycle
+    /// and converts it into the sample harmonics; the outcome is in Generator.Log.
+    void HarmonicGeneratorAnalyzeSample();
     /// Normal mode only: the rendered cycle becomes the harmonics of the edited set.
     void ConvertShapeToHarmonics();
 
