@@ -11,6 +11,7 @@
 #include "kernel/MString.h"
 #include "kernels/MOscillatorInterpolator.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -207,6 +208,18 @@ public:
 
     /// The text editors show for a shape position.
     static MStringT<60> GetText(double position);
+
+    /// The largest magnitude of n samples (0 for none; samples that are not numbers are passed
+    /// over). A compare the compiler keeps in vector registers, not a library call per sample.
+    static float GetPeak(const float* samples, int n)
+    {
+        float peak = 0;
+        for (int i = 0; i < n; ++i) {
+            const float a = std::fabs(samples[i]);
+            peak = a > peak ? a : peak;
+        }
+        return peak;
+    }
 
     /// The rendered cycle; samples -1 to 8193 are readable.
     const float* GetCycle() const { return Cycle + 1; }

@@ -123,9 +123,7 @@ void MOscillator::HarmonicGeneratorAnalyzeSample()
         }
     }
 
-    float peak = 0;
-    for (int i = 0; i < kCycle; ++i)
-        peak = std::fmax(peak, std::fabs(A[i]));
+    const float peak = GetPeak(A, kCycle);
     if (peak > 1e-4f)
         for (int i = 0; i < kCycle; ++i)
             A[i] /= peak;

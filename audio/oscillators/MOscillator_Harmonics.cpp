@@ -35,9 +35,7 @@ void MOscillator::RenderHarmonics(float* out, ParameterSetHarmonics& set, char a
         MOscillatorFFTTemp fft;
         fft.Get().Inverse(out);
     }
-    float peak = 0;
-    for (int i = 0; i < kCycle; ++i)
-        peak = std::fmax(peak, std::fabs(out[i]));
+    const float peak = GetPeak(out, kCycle);
     float gain = 1;
     bool scale = false;
     if (Normalize) {

@@ -283,9 +283,7 @@ void MOscillator::RenderNormal(float* out, ParameterSetNormal& set, char analyse
 
     // 11. Normalisation: a quiet cycle is raised at most tenfold.
     if (Normalize) {
-        float peak = 0;
-        for (int i = 0; i < kN; ++i)
-            peak = std::fmax(peak, std::fabs(W[i]));
+        float peak = GetPeak(W, kN);
         peak = std::fmax(peak, 0.1f);
         MArray_MultiplyThenAdd_FloatPtr(out, W, kN, 1.0f / peak, 0.0f);
     } else {
