@@ -37,7 +37,7 @@ inline double Clamp1(double v)
     return std::fmin(1.0, std::fmax(-1.0, v));
 }
 
-bool IsFiniteSet(const MOscillator::ParameterSetNormal& set)
+[[maybe_unused]] bool IsFiniteSet(const MOscillator::ParameterSetNormal& set)
 {
     const double* values[] = {&set.Value, &set.EnvelopeDepth, &set.StepDepth, &set.Smoothness,
                               &set.Depth, &set.Phase,         &set.Skew,      &set.FullSkew,
@@ -90,8 +90,8 @@ void MOscillator::RenderStepSequencer(const ParameterSetNormal& set, float* out,
 
 void MOscillator::RenderNormal(float* out, ParameterSetNormal& set, char analyse)
 {
+    // Storage keeps non-finite values out; anything else is the caller's fault.
     assert(IsFiniteSet(set));
-    (void)IsFiniteSet;
     const MTemp scratch = MTemp::GetBuffer(3 * kN * static_cast<int>(sizeof(float)));
     float* W = scratch.GetDataAs<float>();
     float* V = W + kN;

@@ -112,3 +112,26 @@ TEST(MOscillatorHarmonics, ConvertingTheSineShape)
     osc.ConvertShapeToHarmonics();
     EXPECT_EQ(osc.EditedHarmonicsParameters.Magnitudes[0], 0.3f);
 }
+
+TEST(MOscillatorHarmonics, SpectrumIsThePlainDFTOfTheCycle)
+{
+    MOscillator osc;
+    osc.SpectrumEnabled = true;
+    osc.Initialize();
+    // The sine's bin 1 is -i N/2; Initialize clears the highest-frequency part.
+    EXPECT_NEAR(osc.Spectrum[2], 0.0f, 1e-2);
+    EXPECT_NEAR(osc.Spectrum[3], -4096.0f, 1e-2);
+    EXPECT_EQ(osc.Spectrum[1], 0.0f);
+    EXPECT_EQ(osc.HighestHarmonic, 2147483647);
+
+    // In Harmonics mode a high-frequency oscillator scales and negates its spectrum with the cycle.
+    osc.Mode = MOscillatorMode::Harmonics;
+    osc.HighFrequency = true;
+    osc.Invert = true;
+    osc.Normalize = false;
+    osc.HarmonicsParameters.Magnitudes[0] = 0.5f;
+    std::vector<float> out(8192);
+    osc.RenderHarmonics(out.data(), osc.HarmonicsParameters, true);
+    EXPECT_NEAR(out[2048], -0.25f, 1e-6);
+    EXPECT_NEAR(osc.Spectrum[3], 0.25f * 4096, 1e-3);
+}
