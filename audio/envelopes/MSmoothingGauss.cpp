@@ -1,5 +1,8 @@
 #include "audio/envelopes/MSmoothingGauss.h"
 
+#include "kernels/MArray_Float.h"
+
+#include <algorithm>
 #include <cmath>
 
 template <class T>
@@ -38,6 +41,92 @@ void MSmoothingGauss<T>::Initialize(double width, double mix)
     const float scale = static_cast<float>(1 / mSum);
     for (T& tap : mKernel)
         tap *= scale;
+}
+
+template <class T>
+int MSmoothingGauss<T>::InitializeFFT(int n, char useFFT)
+{
+    int size = 2 * mHalfWidth + n;
+    if (useFFT && size >= 3) {
+        int power = 1;
+        while (power < size)
+            power *= 2;
+        size = power;
+    }
+    if (static_cast<int>(mWork.size()) < size)
+        mWork.resize(size);
+    if (useFFT && size != mPreparedSize) {
+        mKernelSpectrum.assign(size, T(0));
+        std::copy(mKernel.begin(), mKernel.end(), mKernelSpectrum.begin());
+        mPreparedSize = size;
+        mFFT.SetSize(size);
+        // The plain DFT is the platform transform's doubled output times 0.5.
+        mFFT.Forward(mKernelSpectrum.data());
+    }
+    return size;
+}
+
+template <class T>
+void MSmoothingGauss<T>::ProcessWrapped_InitTemp(const T* in, int n, int size)
+{
+    const int r = mHalfWidth;
+    T* work = mWork.data();
+    for (int i = 0; i < r; ++i)
+        work[i] = in[((n - r + i) % n + n) % n];
+    for (int i = r, j = 0; i < size; ++i) {
+        work[i] = in[j];
+        if (++j == n)
+            j = 0;
+    }
+}
+
+template <class T>
+void MSmoothingGauss<T>::ProcessWrapped_Direct(T* out, int n)
+{
+    const T* work = mWork.data();
+    for (int j = 0; j < n; ++j)
+        out[j] = work[j] * mKernel[0];
+    for (int i = 1; i <= 2 * mHalfWidth; ++i)
+        MArray_MultiplyAdd_FloatPtr(out, work + i, n, mKernel[i]);
+}
+
+template <class T>
+void MSmoothingGauss<T>::ProcessWrapped_FFT(T* out, int n, int size)
+{
+    T* work = mWork.data();
+    const T* k = mKernelSpectrum.data();
+    mFFT.Forward(work);
+    work[0] *= k[0];
+    work[1] *= k[1];
+    for (int b = 2; b < size; b += 2) {
+        const T re = work[b] * k[b] - work[b + 1] * k[b + 1];
+        const T im = work[b] * k[b + 1] + work[b + 1] * k[b];
+        work[b] = re;
+        work[b + 1] = im;
+    }
+    // The inverse carries the 1 / size.
+    mFFT.Inverse(work);
+    std::copy(work + 2 * mHalfWidth, work + 2 * mHalfWidth + n, out);
+}
+
+template <class T>
+void MSmoothingGauss<T>::ProcessWrapped(T* out, const T* in, int n, char allowFFT)
+{
+    if (n <= 0)
+        return;
+    const int r = mHalfWidth;
+    if (r <= 1) {
+        if (out != in)
+            std::copy(in, in + n, out);
+        return;
+    }
+    const bool useFFT = allowFFT && r >= 31;
+    const int size = InitializeFFT(n, useFFT);
+    ProcessWrapped_InitTemp(in, n, size);
+    if (useFFT)
+        ProcessWrapped_FFT(out, n, size);
+    else
+        ProcessWrapped_Direct(out, n);
 }
 
 template class MSmoothingGauss<float>;

@@ -1,0 +1,277 @@
+#include "audio/oscillators/MOscillator.h"
+#include "io/MMemoryStream.h"
+#include "tests/xml/TestXml.h"
+#include "xml/MXmlItem.h"
+#include "xml/MXmlStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+void SaveOscillator(MOscillator& osc, MXmlItem& item)
+{
+    MXmlStore store(item, MXmlStore::kStoring);
+    osc.Store(store);
+}
+
+void LoadOscillator(MOscillator& osc, MXmlItem& item)
+{
+    MXmlStore store(item, 0);
+    osc.Store(store);
+}
+
+void LoadOscillatorXml(MOscillator& osc, const std::string& xml)
+{
+    BytesStream stream(xml);
+    MXmlItem root;
+    root.LoadXML(stream);
+    LoadOscillator(osc, root);
+}
+
+std::vector<float> CycleOf(const MOscillator& osc)
+{
+    return std::vector<float>(osc.GetCycle(), osc.GetCycle() + 8192);
+}
+
+} // namespace
+
+TEST(MOscillatorStore, FreshOscillatorStoresTheShortForm)
+{
+    MOscillator::ShowHighlightPosition = true;
+    MOscillator osc;
+    MXmlItem item("Osc");
+    SaveOscillator(osc, item);
+    EXPECT_EQ(Dump(item, false), "Osc[STEPPRESET=0;](){Zoom[](){}}");
+
+    // Loading an empty element gives the defaults.
+    MOscillator other;
+    other.EditedNormalParameters.Value = 9;
+    other.Normalize = false;
+    MXmlItem empty("Osc");
+    LoadOscillator(other, empty);
+    EXPECT_EQ(other.EditedNormalParameters.Value, 5.0);
+    EXPECT_TRUE(other.Normalize);
+    EXPECT_EQ(CycleOf(other), CycleOf(osc));
+}
+
+TEST(MOscillatorStore, SavedAndReloadedRendersTheSameCycle)
+{
+    const std::vector<std::function<void(MOscillator&)>> settings = {
+        [](MOscillator& o) { o.EditedNormalParameters.Value = 7.3; },
+        [](MOscillator& o) {
+            o.EditedNormalParameters.StepDepth = 0.6;
+            o.Normal.StepItemCount = 5;
+            o.Normal.Types[2] = 13;
+            o.EditedNormalParameters.Item[1] = 0.25;
+            o.Normal.StepBaseLowest = false;
+        },
+        [](MOscillator& o) {
+            MOscillator::ParameterSetNormal& s = o.EditedNormalParameters;
+            s.Phase = 0.1;
+            s.Skew = -0.4;
+            s.FullSkew = 0.3;
+            s.Halve = 0.2;
+            s.Harmonic[2] = 0.5;
+            s.HarmonicPhase[2] = 0.7;
+            s.PostEnable = true;
+            s.PostWrap = true;
+            s.PostScale = 1.7;
+            s.Smoothness = 0.2;
+            o.Normal.Fundamental = 0.5;
+            o.Normal.TransformEnable = true;
+            o.Normal.Transform.GetPoint(1).y = 0.6;
+            o.Invert = true;
+        },
+        [](MOscillator& o) {
+            o.EditedNormalParameters.EnvelopeDepth = 0.5;
+            o.Normal.Envelope.Points.Add(new MEnvelopeItem(0.9, 0.5, 0));
+            o.Normal.Envelope.RepairFull();
+        },
+        [](MOscillator& o) {
+            MAudioBuffer sample;
+            sample.Allocate(1, 8192);
+            for (int i = 0; i < 8192; ++i)
+                sample.GetChannel(0)[i] = static_cast<float>(std::sin(6 * M_PI * i / 8192) * 0.8);
+            o.LoadCustomSample(sample);
+            o.EditedNormalParameters.Depth = 0.5;
+        },
+        [](MOscillator& o) {
+            o.Mode = MOscillatorMode::Harmonics;
+            o.Generator.Count = 64;
+            o.Generator.Seed = 42;
+            o.HarmonicGenerator(o.EditedHarmonicsParameters);
+        },
+        [](MOscillator& o) {
+            o.Mode = MOscillatorMode::Harmonics;
+            o.Normalize = false;
+            o.Generator.Count = 256;
+            for (int k = 0; k < 256; ++k) {
+                o.EditedHarmonicsParameters.Magnitudes[k] = static_cast<float>(1.0 / (k + 1));
+                o.EditedHarmonicsParameters.Phases[k] = static_cast<float>(k % 7 / 7.0);
+            }
+        },
+    };
+    for (size_t c = 0; c < settings.size(); ++c) {
+        MOscillator osc;
+        settings[c](osc);
+        osc.InitializeByEdited();
+        osc.Initialize();
+        MXmlItem item("Osc");
+        SaveOscillator(osc, item);
+        // Through the MBX form, as presets travel.
+        MMemoryStream mbx;
+        item.SaveMBX(mbx, 0);
+        mbx.Seek(0, MStream::SeekOrigin::Start);
+        MXmlItem read;
+        read.LoadMBX(mbx);
+        MOscillator loaded;
+        LoadOscillator(loaded, read);
+        const std::vector<float> before = CycleOf(osc), after = CycleOf(loaded);
+        if (c == 4) {
+            // 24-bit samples: within their step, not bit for bit.
+            for (int i = 0; i < 8192; ++i)
+                ASSERT_NEAR(before[i], after[i], 1e-5) << "case " << c << " sample " << i;
+        } else {
+            EXPECT_EQ(before, after) << "case " << c;
+        }
+    }
+}
+
+TEST(MOscillatorStore, HostileValuesLoadClamped)
+{
+    MOscillator osc;
+    LoadOscillatorXml(
+        osc, "<Osc value=\"nan\" Smoothness=\"inf\" EnvelopeDepth=\"1e999\">"
+             "<Step StepItemCount=\"40\" StepDepth=\"0.5\" Types0=\"99\" Types1=\"-3\" Item2=\"nan\"/>"
+             "<Operations Halve=\"2\" Phase=\"-7\" Skew=\"nan\" FullSkew=\"5\"/></Osc>");
+    const MOscillator::ParameterSetNormal& set = osc.EditedNormalParameters;
+    EXPECT_EQ(set.Value, 5.0);
+    EXPECT_EQ(set.Smoothness, 0.0);
+    EXPECT_EQ(set.EnvelopeDepth, 0.0);
+    EXPECT_EQ(osc.Normal.StepItemCount, 32);
+    EXPECT_EQ(osc.Normal.Types[0], 36);
+    EXPECT_EQ(osc.Normal.Types[1], 0);
+    EXPECT_EQ(set.Item[2], 1.0);
+    EXPECT_EQ(set.Halve, 1.0);
+    EXPECT_EQ(set.Phase, -1.0);
+    EXPECT_EQ(set.Skew, 0.0);
+    EXPECT_EQ(set.FullSkew, 1.0);
+    for (const float v : CycleOf(osc))
+        ASSERT_TRUE(std::isfinite(v));
+
+    // Count 300 is held at the 256 harmonics; the data hold no more.
+    MOscillator harmonics;
+    LoadOscillatorXml(harmonics,
+                      "<Osc Mode=\"harmonics\"><Harmonics Count=\"300\" X0=\"0.5\" Y0=\"0.25\"/></Osc>");
+    EXPECT_EQ(harmonics.Mode, MOscillatorMode::Harmonics);
+    EXPECT_EQ(harmonics.Generator.Count, 256);
+    EXPECT_EQ(harmonics.EditedHarmonicsParameters.Magnitudes[0], 0.5f);
+    EXPECT_EQ(harmonics.EditedHarmonicsParameters.Phases[0], 0.25f);
+    EXPECT_EQ(harmonics.EditedHarmonicsParameters.Magnitudes[255], 0.0f);
+}
+
+TEST(MOscillatorStore, CompressedValuesReadNoMoreThanTheCount)
+{
+    // A value that inflates to far more than the harmonics hold: only what is kept is read.
+    std::vector<float> large(1 << 20, 0.5f);
+    MXmlItem item("Osc");
+    {
+        MVariant mode;
+        mode.SetString(MStringT<60>("Harmonics"));
+        item.SetAttribute(MStringAndHashT<24>("Mode"), mode);
+        MXmlItem& h = item.GetSubItem("Harmonics");
+        MVariant count;
+        count.SetInt32(4);
+        h.SetAttribute(MStringAndHashT<24>("Count"), count);
+        h.GetSubItem("Magnitudes").SetValue(large.data(), large.size() * 4LL, 1);
+        const float two[2] = {0.25f, 0.75f};
+        h.GetSubItem("Phases").SetValue(two, 8, 1);
+    }
+    MOscillator osc;
+    LoadOscillator(osc, item);
+    const MOscillator::ParameterSetHarmonics& set = osc.EditedHarmonicsParameters;
+    EXPECT_EQ(osc.Generator.Count, 4);
+    EXPECT_EQ(set.Magnitudes[3], 0.5f);
+    EXPECT_EQ(set.Magnitudes[4], 0.0f);
+    EXPECT_EQ(set.Phases[1], 0.75f);
+    EXPECT_EQ(set.Phases[2], 0.0f);
+}
+
+TEST(MOscillatorStore, ModesStepsAndDetectionTexts)
+{
+    MOscillator osc;
+    LoadOscillatorXml(osc,
+                      "<Osc Mode=\"Sine\" STEPPRESET=\"7\"><Step StepItemCount=\"4\" Item1=\"0.3\"/></Osc>");
+    EXPECT_EQ(osc.Mode, MOscillatorMode::Normal);
+    EXPECT_EQ(osc.EditedNormalParameters.Item[1], -1.0);
+
+    LoadOscillatorXml(osc,
+                      "<Osc><Step StepItemCount=\"4\" Item1=\"0.3\"><Item1 value=\"0.5\"/></Step></Osc>");
+    EXPECT_EQ(osc.EditedNormalParameters.Item[1], 0.5);
+    EXPECT_EQ(osc.EditedNormalParameters.Item[0], 1.0);
+    EXPECT_EQ(osc.EditedNormalParameters.Item[5], -1.0);
+
+    for (int i = 0; i < 32; ++i)
+        osc.EditedNormalParameters.Item[i] = 1.0;
+    osc.Normal.StepItemCount = 8;
+    MXmlItem item("Osc");
+    SaveOscillator(osc, item);
+    EXPECT_EQ(Dump(item, false), "Osc[](){Zoom[](){}}");
+
+    LoadOscillatorXml(osc, "<Osc Mode=\"Harmonics\"><Harmonics DetectionMode=\"quick\"/></Osc>");
+    EXPECT_EQ(osc.Generator.DetectionMode, 0);
+    LoadOscillatorXml(osc, "<Osc Mode=\"Harmonics\"><Harmonics DetectionMode=\"Slow\"/></Osc>");
+    EXPECT_EQ(osc.Generator.DetectionMode, 2);
+}
+
+TEST(MOscillatorStore, CustomSampleTravelsAsFLACOrRawFloats)
+{
+    MOscillator osc;
+    osc.Normal.CustomSampleLoaded = true;
+    for (int i = 0; i < 8192; ++i)
+        osc.Normal.CustomSample[i] = static_cast<float>(std::sin(2 * M_PI * 5 * i / 8192) * 0.9);
+    MXmlItem item("Osc");
+    SaveOscillator(osc, item);
+    MXmlItem* child = item.GetExistingSubItem("CustomSample");
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(child->HasAttribute(MStringAndHashT<24>("flac")));
+    MOscillator loaded;
+    LoadOscillator(loaded, item);
+    EXPECT_TRUE(loaded.Normal.CustomSampleLoaded);
+    for (int i = 0; i < 8192; ++i)
+        ASSERT_NEAR(loaded.Normal.CustomSample[i], osc.Normal.CustomSample[i], 1e-6) << i;
+
+    // Raw floats: exactly 32768 bytes, or the read throws.
+    MXmlItem raw("Osc");
+    raw.GetSubItem("CustomSample").SetValue(osc.Normal.CustomSample, 32768, 0);
+    MOscillator fromRaw;
+    LoadOscillator(fromRaw, raw);
+    EXPECT_EQ(0, std::memcmp(fromRaw.Normal.CustomSample, osc.Normal.CustomSample, 32768));
+    raw.GetSubItem("CustomSample").SetValue(osc.Normal.CustomSample, 100, 0);
+    EXPECT_THROW(LoadOscillator(fromRaw, raw), MException);
+
+    // A FLAC stream of another length is a silent sample.
+    MAudioBuffer half;
+    half.Allocate(1, 4096);
+    for (int i = 0; i < 4096; ++i)
+        half.GetChannel(0)[i] = 0.5f;
+    MMemoryStream flac;
+    half.SaveFLAC(flac);
+    MXmlItem wrong("Osc");
+    MXmlItem& sample = wrong.GetSubItem("CustomSample");
+    sample.SetValue(flac.GetData(), flac.GetSize(), 0);
+    MVariant one;
+    one.SetInt8(1);
+    sample.SetAttribute(MStringAndHashT<24>("flac"), one);
+    MOscillator silent;
+    LoadOscillator(silent, wrong);
+    EXPECT_TRUE(silent.Normal.CustomSampleLoaded);
+    for (const float v : silent.Normal.CustomSample)
+        ASSERT_EQ(v, 0.0f);
+}
