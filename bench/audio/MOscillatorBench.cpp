@@ -270,9 +270,9 @@ def full(A, B):
 mags = 1 / np.sqrt(np.arange(1, 257))
 phases = (np.arange(256) * 37 % 100) / 100.0
 def harmonics():
-    spec = np.zeros(N // 2 + 1, complex)
-    spec[1:257] = mags ** 2 * np.exp(1j * (2 * np.pi * phases - np.pi / 2))
-    w = np.fft.irfft(spec, N)
+    spectrum = np.zeros(N // 2 + 1, complex)
+    spectrum[1:257] = mags ** 2 * np.exp(1j * (2 * np.pi * phases - np.pi / 2))
+    w = np.fft.irfft(spectrum, N)
     return w / np.abs(w).max()
 )";
 
