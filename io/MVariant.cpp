@@ -85,11 +85,12 @@ long long CopyAtMost(MStream& source, MStream& target, long long limit)
 
 // Inflates a zlib stream from source into target, at most limit bytes. False when the bytes
 // are no zlib stream; stops early with more left when limit was reached.
-bool TryInflate(MStream& source, MMemoryStream& target, long long limit, bool& moreLeft)
+template <class Decompressor>
+bool TryInflate(MStream& source, MMemoryStream& target, long long limit, bool& moreLeft, int quality)
 {
     try {
-        MZLibStream inflater;
-        inflater.Reset(&source, 0, kZlibQuality);
+        Decompressor inflater;
+        inflater.Reset(&source, 0, quality);
         const long long copied = inflater.CopyTo(target, limit);
         unsigned char probe;
         moreLeft = copied == limit && inflater.Read(&probe, 1) == 1;
@@ -97,6 +98,13 @@ bool TryInflate(MStream& source, MMemoryStream& target, long long limit, bool& m
     } catch (const MException&) {
         return false;
     }
+}
+
+// True when the bytes begin with a zstd frame's magic number.
+bool StartsWithZstdFrame(MMemoryStream& bytes)
+{
+    static const unsigned char kMagic[] = {0x28, 0xB5, 0x2F, 0xFD};
+    return bytes.GetSize() >= 4 && std::memcmp(bytes.GetData(), kMagic, sizeof kMagic) == 0;
 }
 
 // True when every character fits 8 bits.
@@ -714,16 +722,27 @@ long long MVariant::GetBuffer(MStream& out, char tryZlib, char detect, long long
     if (tryZlib) {
         // A short text may inflate to gigabytes: stop at a fixed limit and refuse the value.
         const long long limit = std::min(maxBytes, kMaxInflatedTextSize);
-        MMemoryStream inflated;
-        bool moreLeft = false;
-        if (TryInflate(decoded, inflated, limit, moreLeft)) {
+        auto inflate = [&](auto* decompressor, int quality) -> long long {
+            using Decompressor = std::remove_pointer_t<decltype(decompressor)>;
+            MMemoryStream inflated;
+            bool moreLeft = false;
+            if (!TryInflate<Decompressor>(decoded, inflated, limit, moreLeft, quality)) {
+                decoded.Seek(0, MStream::SeekOrigin::Start);
+                return -1;
+            }
             if (moreLeft && limit < maxBytes)
                 throw MException(
                     "", MStringT<60>::Format("The value inflates to more than {0} bytes.").arg(limit), 0);
             inflated.Seek(0, MStream::SeekOrigin::Start);
             return CopyAtMost(inflated, out, limit);
-        }
-        decoded.Seek(0, MStream::SeekOrigin::Start);
+        };
+        if (const long long copied = inflate(static_cast<MZLibStream*>(nullptr), kZlibQuality); copied >= 0)
+            return copied;
+        // A value stored zstd-compressed and written as text comes back as its zstd frame.
+        if (StartsWithZstdFrame(decoded))
+            if (const long long copied = inflate(static_cast<MZSTDStream*>(nullptr), kZstdQuality);
+                copied >= 0)
+                return copied;
     }
     return CopyAtMost(decoded, out, maxBytes);
 }

@@ -270,6 +270,21 @@ TEST(MVariant, DecodesTextsAndInflatesThemWhenTheyAreZlib)
     EXPECT_EQ(BufferOf(TextOf(Zlib(data)), 1, 1, 10), data.substr(0, 10));
 }
 
+TEST(MVariant, AZstdValueWrittenAsTextReadsBackWhole)
+{
+    // Compressed for the byte form, then written as XML text ("$" and Base64 of the zstd frame).
+    const std::string data = CompressionInputs()[2];
+    MVariant compressed;
+    compressed.SetBuffer(data.data(), static_cast<long long>(data.size()), 1);
+    MVariant text;
+    text.SetString(compressed.GetString());
+    EXPECT_EQ(BufferOf(text, 1, 1), data);
+    EXPECT_EQ(BufferOf(text, 1, 1, 10), data.substr(0, 10));
+    // A cut frame is not zstd either: the decoded bytes come back as they are.
+    const MVariant cut = TextOf(std::string("\x28\xB5\x2F\xFD\x01", 5));
+    EXPECT_EQ(BufferOf(cut, 1, 1), std::string("\x28\xB5\x2F\xFD\x01", 5));
+}
+
 TEST(MVariant, RefusesATextThatInflatesBeyondTheLimit)
 {
     // About 300 KB of "$" text that would inflate to 300 MiB.
