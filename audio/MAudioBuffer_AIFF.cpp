@@ -19,7 +19,7 @@ using MAudioStreams::ThrowInvalid;
 
 namespace {
 
-bool IsId(const uint8_t* p, const char* id)
+bool IsChunkId(const uint8_t* p, const char* id)
 {
     return std::memcmp(p, id, 4) == 0;
 }
@@ -82,7 +82,7 @@ void MAudioBuffer::LoadAIFF(MStream& stream)
     Clear();
     uint8_t header[12];
     ReadExact(stream, header, 12);
-    if (!IsId(header, "FORM") || !(IsId(header + 8, "AIFC") || IsId(header + 8, "AIFF")))
+    if (!IsChunkId(header, "FORM") || !(IsChunkId(header + 8, "AIFC") || IsChunkId(header + 8, "AIFF")))
         ThrowInvalid("The stream is not an AIFF standard file.");
 
     bool swap = true;
@@ -95,9 +95,9 @@ void MAudioBuffer::LoadAIFF(MStream& stream)
         length = static_cast<int32_t>(GetBE32(chunk + 4));
         if (length < 0)
             ThrowInvalid("The stream is not an AIFF standard file.");
-        if (IsId(chunk, "SSND"))
+        if (IsChunkId(chunk, "SSND"))
             break;
-        if (IsId(chunk, "COMM")) {
+        if (IsChunkId(chunk, "COMM")) {
             if (length < 18)
                 ThrowInvalid("The stream is not an AIFF standard file.");
             // The compression type follows in AIFC chunks only; it is read only when the chunk
@@ -114,9 +114,9 @@ void MAudioBuffer::LoadAIFF(MStream& stream)
             ChannelCount = channels;
             SampleRate = rate;
             const uint8_t* compression = common + 18;
-            swap = !IsId(compression, "sowt");
-            isFloat = IsId(header + 8, "AIFC") && (IsId(compression, "fl32") || IsId(compression, "FL32") ||
-                                                   IsId(compression, "fl64") || IsId(compression, "FL64"));
+            swap = !IsChunkId(compression, "sowt");
+            isFloat = IsChunkId(header + 8, "AIFC") && (IsChunkId(compression, "fl32") || IsChunkId(compression, "FL32") ||
+                                                   IsChunkId(compression, "fl64") || IsChunkId(compression, "FL64"));
             hasCommon = true;
             if (length > read)
                 stream.Seek(length - read, MStream::SeekOrigin::Current);

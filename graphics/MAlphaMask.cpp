@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kHeaderSize = 20;
+constexpr int kMaskHeaderSize = 20;
 
 std::unique_ptr<uint8_t[]> NewCoverage(MVector2DT<int> size)
 {
@@ -129,12 +129,12 @@ void MAlphaMask::GetRotatedR(MAlphaMask& out) const
 
 void MAlphaMask::Load(MStream& stream)
 {
-    unsigned char header[kHeaderSize];
+    unsigned char header[kMaskHeaderSize];
     if (stream.ReadFully(header, 4) != 4)
         MStream::ThrowOperatorError();
     if (std::memcmp(header, "MASK", 4) != 0)
         ThrowInvalidMask();
-    if (stream.ReadFully(header + 4, kHeaderSize - 4) != kHeaderSize - 4)
+    if (stream.ReadFully(header + 4, kMaskHeaderSize - 4) != kMaskHeaderSize - 4)
         MStream::ThrowOperatorError();
     const int32_t width = MImageLimits::ReadInt32LE(header + 4);
     const int32_t height = MImageLimits::ReadInt32LE(header + 8);
@@ -168,10 +168,10 @@ void MAlphaMask::Load(const void* data, int size, char compressed)
 
 void MAlphaMask::Save(MStream& stream) const
 {
-    unsigned char header[kHeaderSize] = {'M', 'A', 'S', 'K'};
+    unsigned char header[kMaskHeaderSize] = {'M', 'A', 'S', 'K'};
     MImageLimits::WriteInt32LE(header + 4, mWidth);
     MImageLimits::WriteInt32LE(header + 8, mHeight);
-    stream.Write(header, kHeaderSize);
+    stream.Write(header, kMaskHeaderSize);
     if (mData)
         stream.Write(mData.get(), int64_t{mWidth} * mHeight);
 }

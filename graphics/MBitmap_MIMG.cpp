@@ -20,11 +20,11 @@
 
 namespace {
 
-constexpr int kHeaderSize = 36;
+constexpr int kMIMGHeaderSize = 36;
 constexpr int kMaxSide = 262144;
 constexpr int kBlockSize = 4096;
 
-[[noreturn]] void ThrowCorrupt()
+[[noreturn]] void ThrowCorruptMIMG()
 {
     throw MException("", "MIMG file is corrupt.", 0);
 }
@@ -47,8 +47,8 @@ void Drain(MStream& stream)
 
 void MBitmap::LoadMIMG(MStream& stream)
 {
-    unsigned char header[kHeaderSize];
-    if (stream.ReadFully(header, kHeaderSize) != kHeaderSize)
+    unsigned char header[kMIMGHeaderSize];
+    if (stream.ReadFully(header, kMIMGHeaderSize) != kMIMGHeaderSize)
         MStream::ThrowOperatorError();
     const int32_t width = MImageLimits::ReadInt32LE(header + 4);
     const int32_t height = MImageLimits::ReadInt32LE(header + 8);
@@ -58,7 +58,7 @@ void MBitmap::LoadMIMG(MStream& stream)
     const int32_t alphaSize = MImageLimits::ReadInt32LE(header + 24);
     if (std::memcmp(header, "MIMG", 4) != 0 || width < 0 || height < 0 || width > kMaxSide ||
         height > kMaxSide || !MImageLimits::IsAcceptedSize(width, height))
-        ThrowCorrupt();
+        ThrowCorruptMIMG();
 
     if (type == 0) {
         Create({width, height});
@@ -79,7 +79,7 @@ void MBitmap::LoadMIMG(MStream& stream)
     if (type != 2)
         throw MException("", "Unknown MIMG file type. Please update the software.", 0);
     if (jpegSize < 0 || alphaSize < 0)
-        ThrowCorrupt();
+        ThrowCorruptMIMG();
     MSizeStream jpeg;
     jpeg.Open(&stream, jpegSize, 0, 0);
     LoadJPG(jpeg);

@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr int kHeaderSize = 18;
+constexpr int kTGAHeaderSize = 18;
 constexpr int kBufferSize = 4096;
 
-[[noreturn]] void ThrowCorrupt()
+[[noreturn]] void ThrowCorruptTGA()
 {
     throw MException("", "TGA image file is corrupt.", 0);
 }
@@ -127,8 +127,8 @@ void FlipRows(Value* rows, int width, int height)
 void MBitmap::LoadTGA(MStream& stream, char toRGBA)
 {
     Clear();
-    uint8_t header[kHeaderSize];
-    if (stream.ReadFully(header, kHeaderSize) != kHeaderSize)
+    uint8_t header[kTGAHeaderSize];
+    if (stream.ReadFully(header, kTGAHeaderSize) != kTGAHeaderSize)
         ThrowHeader("No TGA header present.");
     ByteSource source(stream);
     for (int i = 0; i < header[0]; ++i) // the identification field
@@ -173,10 +173,10 @@ void MBitmap::LoadTGA(MStream& stream, char toRGBA)
                     source, indices, count, [&] { return source.Next(); },
                     [&](uint8_t* values, int64_t length) {
                         if (source.Take(values, length) != length)
-                            ThrowCorrupt();
+                            ThrowCorruptTGA();
                     });
             } else if (source.Take(indices, count) != count) {
-                ThrowCorrupt();
+                ThrowCorruptTGA();
             }
         }
     } else {
@@ -189,7 +189,7 @@ void MBitmap::LoadTGA(MStream& stream, char toRGBA)
             ReadRuns(source, pixels, count, [&] { return ReadPixel(source, depth); });
         } else if (depth == 32) {
             if (source.Take(reinterpret_cast<uint8_t*>(pixels), count * 4) != count * 4)
-                ThrowCorrupt();
+                ThrowCorruptTGA();
             SwapToGetRGBA();
         } else {
             for (int64_t i = 0; i < count; ++i)

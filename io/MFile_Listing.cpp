@@ -23,14 +23,14 @@ constexpr int kModeRoot = 2;
 constexpr int kModeUsersEmpty = 3;
 constexpr int kRootEntryCount = 9;
 
-bool EqualAsNames(const Text& a, const Text& b)
+bool SameListingName(const Text& a, const Text& b)
 {
     return a.GetLength() == b.GetLength() && Text::CompareStrings(a, 0, b, 0, 2147483647) == 0;
 }
 
 bool IsVolumesFolder(const Text& normalised)
 {
-    return EqualAsNames(normalised, VolumeFolders::kVirtualName);
+    return SameListingName(normalised, VolumeFolders::kVirtualName);
 }
 
 // Special entries carry full paths, which no prefix or parent folder is put in front of.
@@ -146,7 +146,7 @@ MFile::Iterator::Iterator(const MStringT<60>& path, char wantFolders, char wantF
         mCatalog->folders = VolumeFolders::GetFolders();
         return;
     }
-    if (EqualAsNames(normalised, "/Users") || EqualAsNames(normalised, "/home")) {
+    if (SameListingName(normalised, "/Users") || SameListingName(normalised, "/home")) {
         mMode = kModeUsers;
         mSpecialIndex = 0;
         mCatalog->folders.Add("/home");

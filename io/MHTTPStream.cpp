@@ -20,13 +20,6 @@
 
 namespace {
 
-constexpr int kHTTPError = 513;
-
-[[noreturn]] void ThrowHTTP(const MStringT<60>& message)
-{
-    throw MException("", message, kHTTPError);
-}
-
 std::string ToUTF8(const MStringT<60>& text)
 {
     return text.GetSTDString();

@@ -20,17 +20,6 @@
 
 #include <curl/curl.h>
 
-namespace {
-
-constexpr int kHTTPError = 513;
-
-[[noreturn]] void ThrowMismatch(const char* message)
-{
-    throw MException("", message, kHTTPError);
-}
-
-} // namespace
-
 void MHTTPStream::InitGET(const MStringT<60>& url, const MStringT<60>& file, unsigned long resumeOffset,
                           const MStringList& chunkDigests, MDownloadProgress* progress)
 {
@@ -118,7 +107,7 @@ void MHTTPStream::WriteVerified(const std::vector<unsigned char>& chunk, const c
     // Chunks are written in order, so the count names this chunk's index.
     const unsigned long index = static_cast<unsigned long>(GetVerifiedCount() / kChunkSize);
     if (!VerifyChunk(index, chunk))
-        ThrowMismatch(mismatch);
+        ThrowHTTP(mismatch);
     try {
         mFile.Write(chunk.data(), static_cast<long long>(chunk.size()));
     } catch (const MException& e) {
@@ -161,7 +150,7 @@ void MHTTPStream::CheckComplete() const
     // A transfer cut at a chunk boundary ends without error: every listed chunk must be there.
     const uint64_t chunks = (GetVerifiedCount() + kChunkSize - 1) / kChunkSize;
     if (chunks != static_cast<uint64_t>(mChunkDigests.GetCount()))
-        ThrowMismatch("MD5 mismatch detected after retries.");
+        ThrowHTTP("MD5 mismatch detected after retries.");
 }
 
 // --- Progress ------------------------------------------------------------------------------------

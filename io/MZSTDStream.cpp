@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int kWindowLog = 16;
-constexpr int kRestartQuality = 2;
+constexpr int kZstdRestartQuality = 2;
 
 MException ZSTDError(const char* message, size_t result)
 {
@@ -22,7 +22,7 @@ MException ZSTDError(const char* message, size_t result)
 
 // The decompressor as CodecPump::Fill sees it; the input buffer's fill and read position
 // belong to the stream and persist between reads.
-struct Decompressor
+struct ZstdDecompressor
 {
     ZSTD_DCtx* context;
     MStream& inner;
@@ -184,7 +184,7 @@ long long MZSTDStream::Read(void* data, long long count)
         return 0;
     if (mDecompressor == nullptr)
         ThrowServiceError("read from stream");
-    Decompressor decompressor{mDecompressor.get(), *mInner,  mBuffer,       mInputFill,
+    ZstdDecompressor decompressor{mDecompressor.get(), *mInner,  mBuffer,       mInputFill,
                               mInputPosition,      scramble, mScrambleState};
     const long long got = CodecPump::Fill(decompressor, data, count, mEnded);
     mPosition += got;
@@ -195,7 +195,7 @@ void MZSTDStream::Seek(long long offset, SeekOrigin origin)
 {
     if (offset == 0 && origin == SeekOrigin::Start && mDecompressor != nullptr) {
         mInner->Seek(0, SeekOrigin::Start);
-        Reset(mInner, 0, kRestartQuality);
+        Reset(mInner, 0, kZstdRestartQuality);
         return;
     }
     MStream::Seek(offset, origin);

@@ -12,16 +12,16 @@ MAnswer AnswerIgnore(MControl*, const MStringT<60>& text)
     return MAnswer::Ignore;
 }
 
-std::atomic<MQuestionPresenter> sPresenter{&AnswerIgnore};
+std::atomic<MQuestionPresenter> sQuestionPresenter{&AnswerIgnore};
 
 } // namespace
 
 MAnswer MShowYesNoIgnore(MControl* parent, const MStringT<60>& text)
 {
-    return sPresenter.load()(parent, text);
+    return sQuestionPresenter.load()(parent, text);
 }
 
 MQuestionPresenter MSetQuestionPresenter(MQuestionPresenter presenter)
 {
-    return sPresenter.exchange(presenter != nullptr ? presenter : &AnswerIgnore);
+    return sQuestionPresenter.exchange(presenter != nullptr ? presenter : &AnswerIgnore);
 }

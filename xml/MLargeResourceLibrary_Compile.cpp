@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr long long kPieceSize = 65536;
+constexpr long long kCompilePieceSize = 65536;
 constexpr int kPoolLevel = 20;
 constexpr int kTasksPerRun = 16;
 
@@ -33,9 +33,9 @@ long long Pack(MStream& input, MStream& output, bool compress, int level, bool s
         compressor.scramble = scramble ? 1 : 0;
         target = &compressor;
     }
-    unsigned char piece[kPieceSize];
+    unsigned char piece[kCompilePieceSize];
     long long total = 0;
-    for (long long read; (read = input.Read(piece, kPieceSize)) > 0; total += read)
+    for (long long read; (read = input.Read(piece, kCompilePieceSize)) > 0; total += read)
         target->Write(piece, read);
     if (compress)
         compressor.Finalize();

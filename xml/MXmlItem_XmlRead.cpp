@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t kArenaLoadSize = 256 << 10;
+constexpr std::size_t kXmlArenaLoadSize = 256 << 10;
 
 } // namespace
 
@@ -25,7 +25,7 @@ void MXmlItem::LoadXML(MStream& stream)
     MWordParser parser(stream);
     // Small documents (settings, presets) stay in the pools: a block is worth it for big ones.
     std::optional<MXmlArena::Scope> arena;
-    if (parser.GetSize() >= kArenaLoadSize)
+    if (parser.GetSize() >= kXmlArenaLoadSize)
         arena.emplace();
     MLibraryInternals::MXMLParser builder(*this);
     if (!builder.Process(parser))

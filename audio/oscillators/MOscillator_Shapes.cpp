@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <numbers>
 #include <mutex>
 
 float MOscillator::Essentials[kShapeCount][kCycle];
@@ -16,7 +17,6 @@ bool MOscillator::ShowHighlightPosition = true;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // Odd, quarter-wave symmetric: q(k) on the first quarter, mirrored into the second, negated
 // into the second half.
@@ -36,7 +36,7 @@ void FillQuarterSymmetric(float* out, Q q)
 
 double HalfSine(int k)
 {
-    return std::sin(kPi * k / 4096.0);
+    return std::sin(std::numbers::pi * k / 4096.0);
 }
 
 void BuildEssentials()
@@ -63,7 +63,7 @@ void BuildEssentials()
     names[7] = "More harmonics";
     names[8] = "Disharmonics";
     for (int i = 0; i < 8192; ++i) {
-        const double t = 2 * kPi * i / 8192.0;
+        const double t = 2 * std::numbers::pi * i / 8192.0;
         e[6][i] = static_cast<float>(0.5 * std::sin(t) + 0.3 * std::sin(2 * t) + 0.1 * std::sin(4 * t));
         e[7][i] = static_cast<float>(e[6][i] + 0.05 * std::sin(8 * t) + 0.02 * std::sin(16 * t));
         e[8][i] = static_cast<float>(0.3 * std::sin(t) +
@@ -153,16 +153,16 @@ void BuildStepShapes()
     FillStep(7, 8, "SqrRoot up", "SqrRoot down", [](int, double x) { return std::sqrt(x); });
     FillStep(9, 10, "1/4th up", "1/4th down", [](int, double x) { return std::sqrt(std::sqrt(x)); });
     FillStep(11, 12, "Sine up", "Sine down",
-             [](int, double x) { return 0.5 + 0.5 * std::sin(kPi * x - kPi / 2); });
+             [](int, double x) { return 0.5 + 0.5 * std::sin(std::numbers::pi * x - std::numbers::pi / 2); });
     FillStep(13, 14, "Step left smooth", "Step right smooth",
-             [](int, double x) { return std::pow(0.5 + 0.5 * std::cos(kPi * x - kPi / 2), 8.0); });
+             [](int, double x) { return std::pow(0.5 + 0.5 * std::cos(std::numbers::pi * x - std::numbers::pi / 2), 8.0); });
     FillStep(15, 16, "Step left", "Step right", [](int k, double) { return k < 512 ? 0.0 : 1.0; });
     FillStep(17, -1, "Saw", nullptr, [](int, double x) { return 1 - std::fabs(2 * x - 1); });
     FillStep(18, -1, "Saw down", nullptr, [](int, double x) { return std::fabs(2 * x - 1); });
     FillStep(19, -1, "Sine saw", nullptr,
-             [](int, double x) { return 0.5 * std::sin(2 * kPi * x - kPi / 2) + 0.5; });
+             [](int, double x) { return 0.5 * std::sin(2 * std::numbers::pi * x - std::numbers::pi / 2) + 0.5; });
     FillStep(20, -1, "Sine saw down", nullptr,
-             [](int, double x) { return 1 - (0.5 * std::sin(2 * kPi * x - kPi / 2) + 0.5); });
+             [](int, double x) { return 1 - (0.5 * std::sin(2 * std::numbers::pi * x - std::numbers::pi / 2) + 0.5); });
     static const char* const wobble[4] = {"Wobble 1", "Wobble 2", "Wobble 3", "Wobble 4"};
     static const char* const wobbleMirror[4] = {"Wobble 1 mirror", "Wobble 2 mirror", "Wobble 3 mirror",
                                                 "Wobble 4 mirror"};

@@ -13,7 +13,7 @@
 
 namespace {
 
-using Name = MStringAndHashT<24>;
+using AttributeName = MStringAndHashT<24>;
 
 // Item0, Types12, Harmonic5: the base name and the decimal index.
 MStringT<60> IndexedName(const MStringT<60>& base, int index)
@@ -31,7 +31,7 @@ struct AttributeStore
 
     bool Storing() const { return store.IsStoring(); }
 
-    void Double(const Name& name, double& value, double defaultValue)
+    void Double(const AttributeName& name, double& value, double defaultValue)
     {
         if (Storing()) {
             if (std::isnan(value) || std::fabs(value - defaultValue) < 1e-10) {
@@ -51,7 +51,7 @@ struct AttributeStore
         }
     }
     // Always written; an absent or non-finite value keeps the field.
-    void DoubleKept(const Name& name, double& value)
+    void DoubleKept(const AttributeName& name, double& value)
     {
         if (Storing()) {
             MVariant v;
@@ -65,7 +65,7 @@ struct AttributeStore
                 value = read;
         }
     }
-    void Bool(const Name& name, bool& value, bool defaultValue)
+    void Bool(const AttributeName& name, bool& value, bool defaultValue)
     {
         if (Storing()) {
             if (value == defaultValue) {
@@ -79,7 +79,7 @@ struct AttributeStore
         }
         value = item.HasAttribute(name) ? item.GetAttribute().GetInt8() != 0 : defaultValue;
     }
-    void Int(const Name& name, int32_t& value, int32_t defaultValue)
+    void Int(const AttributeName& name, int32_t& value, int32_t defaultValue)
     {
         if (Storing()) {
             if (value == defaultValue) {
@@ -98,7 +98,7 @@ struct AttributeStore
     void Indexed(const MStringT<60>& base, int index, T& value, T defaultValue, Read read)
     {
         const MStringT<60> key = IndexedName(base, index);
-        const Name name(key);
+        const AttributeName name(key);
         if (Storing()) {
             if constexpr (std::is_same_v<T, double>)
                 Double(name, value, defaultValue);
@@ -110,7 +110,7 @@ struct AttributeStore
         if (item.HasAttribute(name))
             read(item.GetAttribute(), value);
         if (MXmlItem* child = item.GetExistingSubItem(key))
-            if (child->HasAttribute(Name("value")))
+            if (child->HasAttribute(AttributeName("value")))
                 read(child->GetAttribute(), value);
     }
 };
@@ -176,7 +176,7 @@ void MOscillator::Store(MXmlStore& store)
     AttributeStore a{store, item};
 
     static const MKeywordResolver<2, 2, int> modes(MOscillatorMode::Names);
-    const Name modeName("Mode");
+    const AttributeName modeName("Mode");
     if (storing) {
         if (Mode != MOscillatorMode::Normal) {
             MVariant v;
@@ -246,7 +246,7 @@ void MOscillator::Store(MXmlStore& store)
             Normal.StepItemCount = ClampInt(Normal.StepItemCount, 0, kStepCount);
         const int n = ClampInt(Normal.StepItemCount, 0, kStepCount);
 
-        const Name stepPreset("STEPPRESET");
+        const AttributeName stepPreset("STEPPRESET");
         const ParameterSetNormal pattern;
         if (storing) {
             bool isPattern = true;
@@ -261,7 +261,7 @@ void MOscillator::Store(MXmlStore& store)
             }
             for (int i = 0; i < n; ++i) {
                 if (isPattern)
-                    stepItem.DeleteAttribute(Name(IndexedName(MStringT<60>("Item"), i)));
+                    stepItem.DeleteAttribute(AttributeName(IndexedName(MStringT<60>("Item"), i)));
                 else
                     s.Indexed(MStringT<60>("Item"), i, set.Item[i], 1.0, ReadFinite);
             }
@@ -316,8 +316,8 @@ void MOscillator::StoreAdvancedSettings(MXmlStore& store)
     a.Bool("TransformEnable", Normal.TransformEnable, false);
     a.Bool("AmplitudeTransformEnable", Normal.AmplitudeTransformEnable, false);
     for (int k = 2; k <= 8; ++k) {
-        a.Double(Name(IndexedName(MStringT<60>("Harmonic"), k)), set.Harmonic[k - 2], 0);
-        a.Double(Name(IndexedName(MStringT<60>("HarmonicPhase"), k)), set.HarmonicPhase[k - 2], 0);
+        a.Double(AttributeName(IndexedName(MStringT<60>("Harmonic"), k)), set.Harmonic[k - 2], 0);
+        a.Double(AttributeName(IndexedName(MStringT<60>("HarmonicPhase"), k)), set.HarmonicPhase[k - 2], 0);
     }
     a.Double("Fundamental", Normal.Fundamental, 1.0);
 
@@ -335,7 +335,7 @@ void MOscillator::StoreAdvancedSettings(MXmlStore& store)
             MXmlItem& child = element.GetSubItem("CustomSample");
             MVariant depth;
             depth.SetDouble(set.Depth);
-            child.SetAttribute(Name("Depth"), depth);
+            child.SetAttribute(AttributeName("Depth"), depth);
             MAudioBuffer buffer;
             float* channel = Normal.CustomSample;
             buffer.Attach(&channel, 1, kCycle, 0);
@@ -345,13 +345,13 @@ void MOscillator::StoreAdvancedSettings(MXmlStore& store)
             child.SetValue(stream.GetData(), stream.GetSize(), 0);
             MVariant flac;
             flac.SetInt8(1);
-            child.SetAttribute(Name("flac"), flac);
+            child.SetAttribute(AttributeName("flac"), flac);
         }
     } else if (MXmlItem* child = element.GetExistingSubItem("CustomSample")) {
         Normal.CustomSampleLoaded = true;
-        if (child->HasAttribute(Name("Depth")))
+        if (child->HasAttribute(AttributeName("Depth")))
             ReadFinite(child->GetAttribute(), set.Depth);
-        if (child->HasAttribute(Name("flac"))) {
+        if (child->HasAttribute(AttributeName("flac"))) {
             MMemoryStream stream;
             child->GetValue(stream, 0);
             // Only one cycle is kept: a stream announcing another length is silence without
@@ -381,7 +381,7 @@ void MOscillator::StoreHarmonics(MXmlStore& store)
 {
     const bool storing = store.IsStoring();
     MXmlItem& item = store.GetElement();
-    const Name countName("Count");
+    const AttributeName countName("Count");
     if (storing) {
         MVariant v;
         v.SetInt32(Generator.Count);
@@ -419,7 +419,7 @@ void MOscillator::StoreHarmonicGenerator(MXmlStore& store)
     a.DoubleKept("Fullness", set.Fullness);
     a.DoubleKept("FundamentalMinimum", set.FundamentalMinimum);
     a.DoubleKept("SampleRatio", set.SampleRatio);
-    const Name seedName("Seed");
+    const AttributeName seedName("Seed");
     if (storing) {
         MVariant v;
         v.SetInt64(Generator.Seed);
@@ -431,7 +431,7 @@ void MOscillator::StoreHarmonicGenerator(MXmlStore& store)
     a.Double("SampleAveraging", Generator.SampleAveraging, 1.0);
 
     static const MKeywordResolver<3, 2, int> detection(MHarmonicDetectionMode::Names);
-    const Name detectionName("DetectionMode");
+    const AttributeName detectionName("DetectionMode");
     if (storing) {
         if (Generator.DetectionMode != MHarmonicDetectionMode::AccurateByPitch) {
             MVariant v;
@@ -449,7 +449,7 @@ void MOscillator::StoreHarmonicGenerator(MXmlStore& store)
         Generator.DetectionMode = found < 0 ? MHarmonicDetectionMode::AccurateByPitch : found;
     }
 
-    const Name pathName("SampleFilePath");
+    const AttributeName pathName("SampleFilePath");
     if (storing) {
         MVariant v;
         v.SetString(Generator.SampleFilePath);

@@ -15,7 +15,7 @@ using namespace CatalogueAttributes;
 
 namespace {
 
-bool Contains(const MStringT<60>& text, const char* part)
+bool ContainsText(const MStringT<60>& text, const char* part)
 {
     return text.SearchT(MStringT<60>(part), 0) >= 0;
 }
@@ -46,7 +46,7 @@ bool Vantreel::CheckAnyOldInstallationExist(char& flag)
             // The lookup names the folder of the product's own record; only what stands under the
             // maker's old plug-in folder counts, and the folder is removed by its own name below.
             const MStringT<60> folder = MFile::GetSoftwareInstallationPath(name);
-            if (Contains(folder, "Audio Plugins") && Contains(folder, "Quorvane")) {
+            if (ContainsText(folder, "Audio Plugins") && ContainsText(folder, "Quorvane")) {
                 names.Add(name);
                 folders.Add(folder);
             }

@@ -1,8 +1,18 @@
 #pragma once
 
 #include "io/MHTTPStream.h"
+#include "kernel/MException.h"
 
 #include <curl/curl.h>
+
+/// The code of every error a transfer raises.
+inline constexpr int kHTTPError = 513;
+
+/// Raises a transfer error.
+[[noreturn]] inline void ThrowHTTP(const MStringT<60>& message)
+{
+    throw MException("", message, kHTTPError);
+}
 
 // The easy handle and the request header list of an MHTTPStream, freed together.
 struct MHTTPStream::Handle
