@@ -3,6 +3,7 @@
 #include "gui/content/MContent.h"
 #include "kernel/MException.h"
 #include "tests/graphics/ChannelGrid.h"
+#include "tests/graphics/GoldenBitmap.h"
 #include "tests/gui/content/STMLTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -452,6 +453,40 @@ TEST_F(MSTMLPainting, TextRunsTakeTheirColours)
     inverted.Paint(drawer, {0, 0, 39, 19}, 0, MStdFont::Normal, MColor());
     EXPECT_EQ(At(1, 1), MColor(20, 20, 20, 255));
     EXPECT_EQ(brightest(ChannelGrid::Red), 255);
+}
+
+// Whole documents on white, compared with pictures that were looked at.
+TEST_F(MSTMLPainting, GoldenDocuments)
+{
+    struct Case
+    {
+        const char* name;
+        MVector2DT<int> size;
+        const char* markup;
+    };
+    const Case cases[] = {
+        {"runs",
+         {230, 64},
+         "Plain <b>bold</b> <i>italic</i> <cred>red</cred> <cgreen>green</cgreen> <cblue>blue</cblue> "
+         "<c color=C08020>custom</c> <alpha value=90>faint</alpha> <ci>inverted</ci> an icon <img icon=ok> "
+         "inline<p singleline=1 fill=3060C0 fillalpha=0>A filled line<center>centred <s>small</s>"},
+        {"blocks",
+         {230, 150},
+         "Above the line<hline size=2 color=red alpha=255><rectangle width=60 height=10 color=40A040 "
+         "bordercolor=000000 align=center><indicator value=0.8 middle=0.25 width=100% height=12 color=D04020>"
+         "<tr padding=1 border=1 cellspaces=4><td autosize=1 fill=F0D060>auto</td><td width=40% "
+         "valign=center>forty percent of the rest<td border=1>rest</tr><li>a bullet</li><li size=3>and "
+         "another"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset(c.size);
+        target.FillRectangleFast({0, 0, c.size.x - 1, c.size.y - 1}, MColor(255, 255, 255, 255));
+        MSTML document;
+        document.Load(MStringT<60>(c.markup));
+        document.Paint(drawer, {2, 2, c.size.x - 3, c.size.y - 3}, 0, MStdFont::Normal, MColor());
+        ExpectGoldenBitmap(target, "tests/gui/content/golden", (std::string("stml_") + c.name).c_str());
+    }
 }
 
 } // namespace
