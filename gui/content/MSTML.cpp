@@ -4,6 +4,7 @@
 #include "gui/content/MSTML.h"
 
 #include "graphics/MDrawer.h"
+#include "graphics/MFont.h"
 #include "gui/content/detail/STMLAttributes.h"
 #include "xml/MWordParser.h"
 #include "xml/detail/Names.h"
@@ -66,6 +67,7 @@ constexpr const char* kAlignmentTags[] = {"left", "center", "right", "justify"};
 MSTML::MSTML(const MSTML& other)
     : MSTMLContainer(other), MMLParser<MAttribute, MAttributeList>(), SingleLine(other.SingleLine)
 {
+    // The copied items keep their heights, but no layout is remembered for them.
     mImages = other.mImages;
 }
 
@@ -77,6 +79,7 @@ MSTML::~MSTML()
 
 void MSTML::Load(const MStringT<60>& markup)
 {
+    ForgetLayouts();
     InitializeState();
     MWordParser parser(markup);
     Process(parser);
@@ -450,6 +453,7 @@ bool MSTML::ProcessText(const MStringT<60>& text)
 
 bool MSTML::InsertImage(int32_t key, MBitmap* bitmap, MAlphaMask* mask)
 {
+    ForgetLayouts();
     const int start = ImageSlot(key);
     int free = -1;
     // One round at most: a full set refuses the image instead of probing for ever.
@@ -487,10 +491,52 @@ MSTMLState MSTML::MakeState(MDrawer& drawer, MStdFont::Enum font, MColor colour)
             colour.Alpha == 0 ? drawer.GetColor(MStdColor::Text) : colour};
 }
 
+MSTML::LayoutKey MSTML::MakeKey(MSTMLState& state, int width, int height)
+{
+    MFont& font = state.Drawer->GetFont(state.Font);
+    return {width, height, &font, font.GetLineHeight(), state.Drawer->ConvertStandardX(1000)};
+}
+
+void MSTML::ForgetLayouts()
+{
+    mPrepared = {};
+    mMeasured = {};
+    mNarrowest = {};
+}
+
+int MSTML::Prepare(MSTMLState& state, MVector2DT<int> size)
+{
+    mPrepared = MakeKey(state, size.x, size.y);
+    return MSTMLContainer::Prepare(state, size);
+}
+
+int MSTML::ComputeMinimalHeight(MSTMLState& state, int width, int& usedWidth)
+{
+    const LayoutKey key = MakeKey(state, width, -2);
+    if (key != mMeasured) {
+        mMeasuredHeight = MSTMLContainer::ComputeMinimalHeight(state, width, mMeasuredWidth);
+        mMeasured = key;
+    }
+    usedWidth = mMeasuredWidth;
+    return mMeasuredHeight;
+}
+
+int MSTML::ComputeTotallyMinimalWidth(MSTMLState& state)
+{
+    const LayoutKey key = MakeKey(state, -3, -3);
+    if (key != mNarrowest) {
+        mNarrowestWidth = MSTMLContainer::ComputeTotallyMinimalWidth(state);
+        mNarrowest = key;
+    }
+    return mNarrowestWidth;
+}
+
 void MSTML::Paint(MDrawer& drawer, MRectT<int> rect, char invert, MStdFont::Enum font, MColor colour)
 {
     MSTMLState state = MakeState(drawer, font, colour);
-    Prepare(state, {rect.GetWidth(), rect.GetHeight()});
+    // Nothing edits the items after loading: the heights of the last layout at this size stand.
+    if (MakeKey(state, rect.GetWidth(), rect.GetHeight()) != mPrepared)
+        Prepare(state, {rect.GetWidth(), rect.GetHeight()});
     PaintItems(state, rect, InvertRect(state, rect, invert, 0, 255));
 }
 

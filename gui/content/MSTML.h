@@ -61,6 +61,13 @@ public:
     /// The narrowest width at which the document is at most height high; 0 when empty.
     int GetWidth(MDrawer& drawer, int height, MStdFont::Enum font);
 
+    /// The container's layout; Paint lays out again only for another size, font or scale.
+    int Prepare(MSTMLState& state, MVector2DT<int> size) override;
+    /// The container's, remembered for the last width (the same font and scale).
+    int ComputeMinimalHeight(MSTMLState& state, int width, int& usedWidth) override;
+    /// The container's, remembered for the same font and scale.
+    int ComputeTotallyMinimalWidth(MSTMLState& state) override;
+
     /// Registers an image under key (a number, or up to four characters packed low byte first);
     /// replaces one under the same key. False when all slots are taken.
     bool InsertImage(int32_t key, MBitmap* bitmap, MAlphaMask* mask);
@@ -94,6 +101,21 @@ private:
     void ReplayTagSets(const MStringT<60>& name, char closing);
     MSTMLState MakeState(MDrawer& drawer, MStdFont::Enum font, MColor colour);
 
+    /// What a layout of the document depends on besides its items: the extent, the default
+    /// font (its face and line height) and the drawer's scale.
+    struct LayoutKey
+    {
+        int32_t Width = -1;
+        int32_t Height = -1;
+        const void* Font = nullptr;
+        int32_t LineHeight = 0;
+        int32_t Scale = 0;
+        bool operator==(const LayoutKey&) const = default;
+    };
+    static LayoutKey MakeKey(MSTMLState& state, int width, int height);
+    /// Forgets the remembered layouts (the items or the images changed).
+    void ForgetLayouts();
+
     std::array<Image, kImageSlots> mImages{};
     std::vector<MStdFont::Enum> mFonts;
     std::vector<MStdColor::Enum> mColors;
@@ -107,4 +129,10 @@ private:
     std::vector<TagSet> mTagSets;
     int mDefining = -1;
     int mReplayDepth = 0;
+    LayoutKey mPrepared;
+    LayoutKey mMeasured;
+    int32_t mMeasuredHeight = 0;
+    int32_t mMeasuredWidth = 0;
+    LayoutKey mNarrowest;
+    int32_t mNarrowestWidth = 0;
 };

@@ -455,6 +455,33 @@ TEST_F(MSTMLPainting, TextRunsTakeTheirColours)
     EXPECT_EQ(brightest(ChannelGrid::Red), 255);
 }
 
+TEST_F(MSTMLPainting, ARememberedLayoutPaintsTheSamePixels)
+{
+    const char* markup =
+        "<tr><td width=40%>Some words that wrap<td autosize=1>auto</tr><li>a bullet with text";
+    const auto paint = [&](MSTML& document, int width) {
+        Reset({width, 60});
+        document.Paint(drawer, {0, 0, width - 1, 59}, 0, MStdFont::Normal, MColor());
+        return ChannelGrid::Of(target);
+    };
+    MSTML fresh;
+    fresh.Load(MStringT<60>(markup));
+    const std::string wide = paint(fresh, 120);
+    MSTML document;
+    document.Load(MStringT<60>(markup));
+    EXPECT_EQ(paint(document, 120), wide);
+    const std::string narrow = paint(document, 70);
+    MSTMLState state = State(document);
+    int used = 0;
+    document.ComputeMinimalHeight(state, 30, used); // measuring in between changes nothing painted
+    EXPECT_EQ(paint(document, 120), wide);
+    EXPECT_EQ(paint(document, 120), wide);
+    EXPECT_EQ(paint(document, 70), narrow);
+    MSTML other;
+    other.Load(MStringT<60>(markup));
+    EXPECT_EQ(paint(other, 70), narrow);
+}
+
 // Whole documents on white, compared with pictures that were looked at.
 TEST_F(MSTMLPainting, GoldenDocuments)
 {
