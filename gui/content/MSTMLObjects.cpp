@@ -51,6 +51,18 @@ int Position(int left, double width, double value, double min, double max)
     return left + static_cast<int>(std::clamp(offset, -1e9, 1e9));
 }
 
+// Reads "color" and "bordercolor"; false for any other name.
+bool ReadColors(const MStringAndHashT<24>& name, const MStringT<60>& value, MColor& colour, MColor& border)
+{
+    if (STMLAttributes::Is(name, "color"))
+        colour = STMLAttributes::ToColor(value);
+    else if (STMLAttributes::Is(name, "bordercolor"))
+        border = STMLAttributes::ToColor(value);
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 int MSTMLObject::Prepare(MSTMLState& state, MVector2DT<int>)
@@ -253,10 +265,7 @@ void MSTMLRectangle::ProcessAttributes(MAttributeList& attributes)
 {
     MSTMLObject::ProcessAttributes(attributes);
     STMLAttributes::ForEach(attributes, [&](const MStringAndHashT<24>& name, const MStringT<60>& value) {
-        if (STMLAttributes::Is(name, "color"))
-            Color = STMLAttributes::ToColor(value);
-        else if (STMLAttributes::Is(name, "bordercolor"))
-            BorderColor = STMLAttributes::ToColor(value);
+        ReadColors(name, value, Color, BorderColor);
     });
 }
 
@@ -283,11 +292,9 @@ void MSTMLIndicator::ProcessAttributes(MAttributeList& attributes)
 {
     MSTMLObject::ProcessAttributes(attributes);
     STMLAttributes::ForEach(attributes, [&](const MStringAndHashT<24>& name, const MStringT<60>& value) {
-        if (STMLAttributes::Is(name, "color"))
-            Color = STMLAttributes::ToColor(value);
-        else if (STMLAttributes::Is(name, "bordercolor"))
-            BorderColor = STMLAttributes::ToColor(value);
-        else if (STMLAttributes::Is(name, "value"))
+        if (ReadColors(name, value, Color, BorderColor))
+            return;
+        if (STMLAttributes::Is(name, "value"))
             Value = value.GetDouble();
         else if (STMLAttributes::Is(name, "min"))
             Min = value.GetDouble();

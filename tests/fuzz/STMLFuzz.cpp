@@ -5,10 +5,13 @@
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerToMBitmap.h"
 #include "gui/content/MSTML.h"
-#include "gui/core/MControl.h"
 #include "gui/core/MDrawerUsingStyle.h"
 #include "gui/core/MWindows.h"
+#include "gui/style/MBaseStyle.h"
+#include "gui/style/MBuiltInStyle.h"
+#include "io/MMemoryStream.h"
 #include "tests/fuzz/FuzzInput.h"
+#include "xml/MResourceLibrary.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +38,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 8192)
         return 0;
     static MWindowsModule module;
-    static auto window = std::make_unique<MControl>(module.GetDesktop(), "window");
+    // The base style over the built-in library: real fonts, icons and bitmaps.
+    static MBaseStyle style;
+    static const bool initialized = [] {
+        MMemoryStream block;
+        block.Attach(const_cast<unsigned char*>(MBuiltInStyle::Block), MBuiltInStyle::BlockSize);
+        MResourceLibrary outer;
+        outer.Load(block);
+        auto library = std::make_unique<MResourceLibrary>();
+        library->Load(outer.Get("mstyle").GetStream());
+        style.SetResourceLibrary(*library.release());
+        style.Initialize(module);
+        return true;
+    }();
+    (void)initialized;
     static MBitmap target({320, 120});
     static MBitmap picture({9, 5});
     static MAlphaMask mask;
@@ -43,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         mask.Create({4, 6});
         mask.Fill(255);
     }
-    MDrawerUsingStyle<MDrawerToMBitmap> drawer(*window, &target);
+    MDrawerUsingStyle<MDrawerToMBitmap> drawer(nullptr, 0, &style, &target);
     drawer.SetClipRect({0, 0, 319, 119});
 
     MStringT<60> text;
