@@ -502,6 +502,7 @@ void MSTML::ForgetLayouts()
     mPrepared = {};
     mMeasured = {};
     mNarrowest = {};
+    mFitted = {};
 }
 
 int MSTML::Prepare(MSTMLState& state, MVector2DT<int> size)
@@ -545,6 +546,9 @@ int MSTML::GetWidth(MDrawer& drawer, int height, MStdFont::Enum font)
     if (Items.empty())
         return 0;
     MSTMLState state = MakeState(drawer, font, MColor(0, 0, 0, 0));
+    const LayoutKey key = MakeKey(state, -4, height);
+    if (key == mFitted)
+        return mFittedWidth;
     int low = 0;
     int high = 0;
     for (const auto& item : Items) {
@@ -561,5 +565,7 @@ int MSTML::GetWidth(MDrawer& drawer, int height, MStdFont::Enum font)
         else
             high = middle;
     }
+    mFitted = key;
+    mFittedWidth = high;
     return high;
 }

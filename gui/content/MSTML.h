@@ -59,6 +59,7 @@ public:
     void Paint(MDrawer& drawer, MRectT<int> rect, char invert, MStdFont::Enum font, MColor colour);
     using MSTMLContainer::Paint;
     /// The narrowest width at which the document is at most height high; 0 when empty.
+    /// Remembered for the last height (the same font and scale).
     int GetWidth(MDrawer& drawer, int height, MStdFont::Enum font);
 
     /// The container's layout; Paint lays out again only for another size, font or scale.
@@ -135,4 +136,6 @@ private:
     int32_t mMeasuredWidth = 0;
     LayoutKey mNarrowest;
     int32_t mNarrowestWidth = 0;
+    LayoutKey mFitted;
+    int32_t mFittedWidth = 0;
 };
