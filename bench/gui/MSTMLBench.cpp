@@ -13,13 +13,11 @@
 #include "gui/core/MSystemEventParams.h"
 #include "gui/core/MWindows.h"
 #include "gui/style/MBaseStyle.h"
-#include "gui/style/MBuiltInStyle.h"
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
-#include "io/MMemoryStream.h"
 #include "kernel/MEventProcessor.h"
 #include "platform/headless/MWindowSystemHeadless.h"
-#include "xml/MResourceLibrary.h"
+#include "tests/gui/BuiltInLibrarySupport.h"
 
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
@@ -135,13 +133,7 @@ void ViewerWheelStep_Ours(benchmark::State& state)
     // The base style over the built-in library, as the program shows its windows.
     MWindowsModule module;
     MBaseStyle style;
-    MMemoryStream block;
-    block.Attach(const_cast<unsigned char*>(MBuiltInStyle::Block), MBuiltInStyle::BlockSize);
-    MResourceLibrary outer;
-    outer.Load(block);
-    auto library = std::make_unique<MResourceLibrary>();
-    library->Load(outer.Get("mstyle").GetStream());
-    style.SetResourceLibrary(*library.release());
+    style.SetResourceLibrary(*BuiltInLibrary().release());
     style.Initialize(module);
     module.SetDefaultStyle(&style);
     auto owned = std::make_unique<MWindowSystemHeadless>();

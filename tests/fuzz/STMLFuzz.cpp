@@ -8,10 +8,8 @@
 #include "gui/core/MDrawerUsingStyle.h"
 #include "gui/core/MWindows.h"
 #include "gui/style/MBaseStyle.h"
-#include "gui/style/MBuiltInStyle.h"
-#include "io/MMemoryStream.h"
 #include "tests/fuzz/FuzzInput.h"
-#include "xml/MResourceLibrary.h"
+#include "tests/gui/BuiltInLibrarySupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,13 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The base style over the built-in library: real fonts, icons and bitmaps.
     static MBaseStyle style;
     static const bool initialized = [] {
-        MMemoryStream block;
-        block.Attach(const_cast<unsigned char*>(MBuiltInStyle::Block), MBuiltInStyle::BlockSize);
-        MResourceLibrary outer;
-        outer.Load(block);
-        auto library = std::make_unique<MResourceLibrary>();
-        library->Load(outer.Get("mstyle").GetStream());
-        style.SetResourceLibrary(*library.release());
+        style.SetResourceLibrary(*BuiltInLibrary().release());
         style.Initialize(module);
         return true;
     }();
