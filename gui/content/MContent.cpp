@@ -4,10 +4,9 @@
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawer.h"
 #include "io/MVariant.h"
+#include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
 #include "xml/MXmlItem.h"
-
-std::unique_ptr<MSTML> (*MSTML::Creator)() = nullptr;
 
 // --- MContentData ------------------------------------------------------------------------------------
 
@@ -18,8 +17,9 @@ MContentData::MContentData(const MContentData& other)
       ImageColor(other.ImageColor), ImageKind(other.ImageKind), Image(other.Image),
       ImageIndex(other.ImageIndex), TextSide(other.TextSide),
       SpaceBetweenTextAndBitmap(other.SpaceBetweenTextAndBitmap),
-      STML(other.STML != nullptr ? other.STML->Duplicate() : nullptr), BorderSizeX(other.BorderSizeX),
-      BorderSizeY(other.BorderSizeY), Alignment(other.Alignment), KeptObject(other.KeptObject)
+      STML(other.STML != nullptr ? std::make_unique<MSTML>(*other.STML) : nullptr),
+      BorderSizeX(other.BorderSizeX), BorderSizeY(other.BorderSizeY), Alignment(other.Alignment),
+      KeptObject(other.KeptObject)
 {}
 
 void MContentData::SetDefaults()
@@ -83,7 +83,12 @@ void MContentData::SetSTML(const MStringT<60>& markup)
     ContentFlags = MSet<uint16_t>(HasSTML);
     STML = MSTML::Create();
     STML->SingleLine = singleLine;
-    STML->Load(markup);
+    // Help texts and descriptions come from files and the server: malformed mark-up shows what
+    // was parsed before the fault.
+    try {
+        STML->Load(markup);
+    } catch (const MException&) {
+    }
 }
 
 void MContentData::SetSTML(std::unique_ptr<MSTML> document)

@@ -9,6 +9,7 @@
 #include "graphics/MDrawer.h"
 #include "graphics/MFont.h"
 #include "graphics/MRenderingDrawer.h"
+#include "gui/content/detail/ImageSize.h"
 
 #include <algorithm>
 
@@ -31,22 +32,11 @@ bool ShowsText(const MContentData& data)
     return data.ContentFlags.Has(MContentData::HasText) && !data.Text.IsEmpty();
 }
 
-// The image's size: standard units become pixels through the drawer, divided by its scale.
-MVector2DT<int> ImageSize(MBaseBitmap* image, MDrawer& drawer)
-{
-    if (image == nullptr)
-        return {0, 0};
-    if ((image->GetFlags() & MBitmapFlags::StandardUnits) == 0)
-        return image->GetSize();
-    const int scale = std::max<int>(1, image->GetScale());
-    return {drawer.ConvertStandardX(image->GetWidth()) / scale,
-            drawer.ConvertStandardY(image->GetHeight()) / scale};
-}
-
 MVector2DT<int> ImageSizeOf(MContent& content, const MContentData& data, MDrawer& drawer)
 {
-    return data.ContentFlags.Has(MContentData::HasImage) ? ImageSize(content.GetBitmap(drawer), drawer)
-                                                         : MVector2DT<int>{0, 0};
+    return data.ContentFlags.Has(MContentData::HasImage)
+               ? ImageSizeInPixels(content.GetBitmap(drawer), drawer)
+               : MVector2DT<int>{0, 0};
 }
 
 int Gap(const MContentData& data, MDrawer& drawer)
@@ -63,17 +53,15 @@ bool SideBySide(const MContentData& data)
 
 MSTMLState DocumentState(MContentData& data, MDrawer& drawer)
 {
-    return MSTMLState{data.STML.get(), &drawer, data.Font == -1 ? 0 : data.Font,
+    return MSTMLState{data.STML.get(), &drawer,
+                      data.Font == -1 ? MStdFont::Normal : static_cast<MStdFont::Enum>(data.Font),
                       drawer.GetColor(MStdColor::Text)};
 }
 
 int SumOfTotallyMinimalHeights(MContentData& data, MDrawer& drawer)
 {
     MSTMLState state = DocumentState(data, drawer);
-    int height = 0;
-    for (int i = 0; i < data.STML->GetItemCount(); ++i)
-        height += data.STML->ComputeTotallyMinimalHeight(state, i);
-    return height;
+    return data.STML->ComputeTotallyMinimalHeight(state);
 }
 
 // Places a span of length inside low..high: with the low bit the whole span stays, with the
@@ -139,13 +127,8 @@ int MContentData::GetHeight(MContent& content, MDrawer& drawer, int width, int* 
     const int available = width - 2 * bx;
     if (ContentFlags.Has(HasSTML) && STML != nullptr) {
         MSTMLState state = DocumentState(*this, drawer);
-        int height = 0;
         int widest = 0;
-        for (int i = 0; i < STML->GetItemCount(); ++i) {
-            int itemWidth = 0;
-            height += STML->ComputeMinimalHeight(state, i, available, itemWidth);
-            widest = std::max(widest, itemWidth);
-        }
+        const int height = STML->ComputeMinimalHeight(state, available, widest);
         if (usedWidth != nullptr)
             *usedWidth = widest + 2 * bx;
         return height + 2 * by;
@@ -206,10 +189,7 @@ int MContentData::GetMinimalWidth(MContent& content, MDrawer& drawer)
     const int bx = GetBorderSizeX(drawer);
     if (ContentFlags.Has(HasSTML) && STML != nullptr) {
         MSTMLState state = DocumentState(*this, drawer);
-        int widest = 0;
-        for (int i = 0; i < STML->GetItemCount(); ++i)
-            widest = std::max(widest, STML->ComputeTotallyMinimalWidth(state, i));
-        return widest + 2 * bx;
+        return STML->ComputeTotallyMinimalWidth(state) + 2 * bx;
     }
     const MVector2DT<int> image = ImageSizeOf(content, *this, drawer);
     int width = image.x;
@@ -303,7 +283,7 @@ void MContentData::Paint(MContent& content, MDrawer& drawer, const MRectT<int>& 
     }
     if (TextSide > MSide::Bottom)
         return;
-    const MVector2DT<int> size = ImageSize(image, drawer);
+    const MVector2DT<int> size = ImageSizeInPixels(image, drawer);
     const int gap = Gap(*this, drawer);
     MRectT<int> textPart = box;
     MRectT<int> imagePart = box;
@@ -334,7 +314,7 @@ void MContentData::Paint(MContent& content, MDrawer& drawer, const MRectT<int>& 
 void MContentData::PaintImage(MDrawer& drawer, const MRectT<int>& rect, MBaseBitmap& image,
                               MSet<unsigned char> flags, unsigned char opacity, MColorOp::Enum op)
 {
-    const MVector2DT<int> size = ImageSize(&image, drawer);
+    const MVector2DT<int> size = ImageSizeInPixels(&image, drawer);
     const MRectT<int> source{0, 0, image.GetWidth() - 1, image.GetHeight() - 1};
     if (ImageKind == AlphaMask || ImageKind == StdIcon) {
         MColor colour =

@@ -134,7 +134,7 @@ TEST(MContent, DefinitionsSetTextImagesDocumentAndLook)
     EXPECT_EQ(data.BorderSizeY, 3);
     EXPECT_EQ(data.SpaceBetweenTextAndBitmap, 9);
     ASSERT_NE(data.STML, nullptr);
-    EXPECT_EQ(data.STML->Source.GetSTDString(), "x");
+    ASSERT_EQ(data.STML->Items.size(), 1u);
 }
 
 TEST(MContent, DocumentsResetTheDataAndKeepTheSingleLineMark)

@@ -1,0 +1,21 @@
+#pragma once
+
+// The built-in style library ("mstyle" of the embedded block) as a resource library, for styles
+// made outside a GUI start. Test, fuzz and benchmark support.
+
+#include "gui/style/MBuiltInStyle.h"
+#include "io/MMemoryStream.h"
+#include "xml/MResourceLibrary.h"
+
+#include <memory>
+
+inline std::unique_ptr<MResourceLibrary> BuiltInLibrary()
+{
+    MMemoryStream block;
+    block.Attach(const_cast<unsigned char*>(MBuiltInStyle::Block), MBuiltInStyle::BlockSize);
+    MResourceLibrary outer;
+    outer.Load(block);
+    auto library = std::make_unique<MResourceLibrary>();
+    library->Load(outer.Get("mstyle").GetStream());
+    return library;
+}
