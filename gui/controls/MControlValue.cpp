@@ -23,7 +23,7 @@ MValue* MControlValue::CreateValueFromDefinition(MXmlItem& element)
 namespace {
 namespace F = MControlFlags;
 
-bool HasCommandAlone(const MSystemEventParams& event)
+bool CommandAlone(const MSystemEventParams& event)
 {
     return (event.Buttons & MButtonBits::Command) != 0 &&
            (event.Buttons & (MButtonBits::Option | MButtonBits::Shift)) == 0;
@@ -166,7 +166,7 @@ void MControlValue::SetRatio(double ratio, char onMax)
 
 bool MControlValue::Default(const MSystemEventParams* event)
 {
-    if (event != nullptr && Value != nullptr && MWindows::RightClickDefault == HasCommandAlone(*event)) {
+    if (event != nullptr && Value != nullptr && MWindows::RightClickDefault == CommandAlone(*event)) {
         if (HasValueFlag(DefaultMenuEnabled))
             DefaultMenu();
         return true;

@@ -18,7 +18,7 @@ namespace F2 = MControlFlags2;
 
 namespace {
 constexpr int32_t kBackspace = 8;
-constexpr int32_t kReturn = 13;
+constexpr int32_t kReturnCode = 13;
 constexpr int32_t kDelete = 127;
 constexpr int kPasteLimit = 65536;
 
@@ -250,7 +250,7 @@ int MEdit::KeyDown(const MSystemEventParams& params)
             return 0;
         InsertCharacter(9);
         return 1;
-    case kReturn:
+    case kReturnCode:
         if (readOnly)
             return 0;
         if (IsMultiLine()) {
@@ -285,7 +285,7 @@ int MEdit::KeyUp(const MSystemEventParams& params)
     if (HasEditFlag(ReadOnly))
         return 0;
     switch (params.KeyCode) {
-    case kReturn:
+    case kReturnCode:
         return IsMultiLine() || OnEnter.GetHandlerCount() > 0 ? 1 : 0;
     case MKeyCode::Escape:
         return 0;

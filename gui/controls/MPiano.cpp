@@ -31,11 +31,6 @@ constexpr PianoKey kPianoKeys[12] = {{9, 15, false},  {19, 15, true},  {27, 31, 
                                      {83, 78, true},  {91, 94, false}, {101, 94, true}, {110, 110, false}};
 constexpr int kOctaveUnits = 112;
 
-bool Contains(const MRectT<int>& r, MVector2DT<int> p)
-{
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
-
 // The brightest channel moved by delta (kept in 0..255), the others in proportion; black
 // brightens to grey delta.
 MColor ShiftBrightness(MColor c, int delta)
@@ -201,7 +196,7 @@ void MPiano::InitializeControl()
 int MPiano::HitKey(MVector2DT<int> point) const
 {
     for (size_t n = 0; n < mUpperRects.size(); ++n)
-        if (Contains(mUpperRects[n], point) || Contains(mLowerRects[n], point))
+        if (mUpperRects[n].Contains(point) || mLowerRects[n].Contains(point))
             return static_cast<int>(n);
     return -1;
 }
@@ -368,6 +363,7 @@ void MPiano::GetHelpInfo(MXmlItem& help)
     MSetHelpInfoText(help, HelpInfoControlAttribute,
                      "Piano provides an easy way to mark a set of keys for some purpose.");
     MAddHelpInfoLine(help, "<control>Left mouse button</control> marks or unmarks a particular key.");
-    MAddHelpInfoLine(help, "<control>Mouse-wheel</control> or <control>border buttons</control> scroll the piano if "
-                           "the display does not fit in the available space.");
+    MAddHelpInfoLine(
+        help, "<control>Mouse-wheel</control> or <control>border buttons</control> scroll the piano if "
+              "the display does not fit in the available space.");
 }

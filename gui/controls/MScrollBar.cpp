@@ -15,16 +15,17 @@ namespace F = MControlFlags;
 
 bool IsBarKey(int32_t code)
 {
-    using namespace MKeyCode;
-    return code == Home || code == End || code == PageUp || code == PageDown || (code >= Left && code <= Down);
+    namespace K = MKeyCode;
+    return code == K::Home || code == K::End || code == K::PageUp || code == K::PageDown ||
+           (code >= K::Left && code <= K::Down);
 }
 
-int ToInt(long long value)
+int ClampedToInt(long long value)
 {
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
-void ReadInt(MXmlItem& item, const char* name, int32_t& value)
+void ReadBarInt(MXmlItem& item, const char* name, int32_t& value)
 {
     if (item.HasAttribute(MStringAndHashT<24>(MStringT<60>(name))))
         value = item.GetAttribute().GetInt32();
@@ -63,8 +64,8 @@ int MScrollBar::ClampPosition(long long position) const
     if (position < Min)
         return Min;
     if (position + PageSize - 1 > Max)
-        return ToInt(static_cast<long long>(Max) - PageSize + 1);
-    return ToInt(position);
+        return ClampedToInt(static_cast<long long>(Max) - PageSize + 1);
+    return ClampedToInt(position);
 }
 
 int MScrollBar::GetLength() const
@@ -100,7 +101,8 @@ void MScrollBar::SetAll(int min, int max, int position, int pageSize, char notif
     // Counted in 64 bits: the range of INT_MIN..INT_MAX holds 2^32 units.
     const long long length = static_cast<long long>(max) - min + 1;
     PageSize = static_cast<int>(std::max<long long>(std::min<long long>(pageSize, length), 1));
-    Position = ToInt(std::max<long long>(std::min<long long>(position, static_cast<long long>(max) - PageSize + 1), min));
+    Position = ClampedToInt(
+        std::max<long long>(std::min<long long>(position, static_cast<long long>(max) - PageSize + 1), min));
     ApplyUsable(IsUsable());
     Invalidate();
     if (notify != 0)
@@ -313,10 +315,10 @@ void MScrollBar::LoadDefinition(MXmlItem& element)
     const bool horizontal = element.HasAttribute(MStringAndHashT<24>(MStringT<60>("vertical"))) &&
                             element.GetAttribute().GetInt8() == 0;
     SetOrientation(horizontal);
-    ReadInt(element, "mmin", Min);
-    ReadInt(element, "mmax", Max);
-    ReadInt(element, "pagesize", PageSize);
-    ReadInt(element, "position", Position);
+    ReadBarInt(element, "mmin", Min);
+    ReadBarInt(element, "mmax", Max);
+    ReadBarInt(element, "pagesize", PageSize);
+    ReadBarInt(element, "position", Position);
 }
 
 bool MScrollBar::SaveState(MXmlItem& state)
@@ -333,10 +335,10 @@ void MScrollBar::LoadState(MXmlItem& state)
 {
     MControl::LoadState(state);
     int32_t min = Min, max = Max, position = Position, page = PageSize;
-    ReadInt(state, "mmin", min);
-    ReadInt(state, "mmax", max);
-    ReadInt(state, "pos", position);
-    ReadInt(state, "pagesize", page);
+    ReadBarInt(state, "mmin", min);
+    ReadBarInt(state, "mmax", max);
+    ReadBarInt(state, "pos", position);
+    ReadBarInt(state, "pagesize", page);
     // As SetAll, without a change event.
     SetAll(min, max, position, page, 0);
 }

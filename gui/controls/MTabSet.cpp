@@ -45,11 +45,6 @@ MContent IconAt(MStdIcon::Enum icon, uint8_t opacity)
     return content;
 }
 
-bool Contains(const MRectT<int>& r, MVector2DT<int> p)
-{
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
-
 /// Lays a window out again once it is initialised.
 void Relayout(MControl* window)
 {
@@ -226,7 +221,7 @@ MRectT<int> MTabSet::GetButtonRect(int index)
 int MTabSet::FindTabAt(MVector2DT<int> point)
 {
     for (int i = 0; i < Buttons.GetCount(); ++i)
-        if (Contains(GetButtonRect(i), point))
+        if ((GetButtonRect(i)).Contains(point))
             return i;
     return -1;
 }
@@ -565,7 +560,7 @@ void MTabSet::PaintItemContent(MDrawer& drawer, int index, MRectT<int> rect, MCo
 
 void MTabSet::ProcessLeftPress(MVector2DT<int> point, uint8_t buttons)
 {
-    if (!Contains(ClientRect, point))
+    if (!ClientRect.Contains(point))
         return;
     const int at = FindTabAt(point);
     if (at < 0)
@@ -584,7 +579,7 @@ void MTabSet::ProcessLeftPress(MVector2DT<int> point, uint8_t buttons)
 
 void MTabSet::ProcessMouseMove(MVector2DT<int> point)
 {
-    const int hover = Contains(ClientRect, point) ? FindTabAt(point) : -1;
+    const int hover = ClientRect.Contains(point) ? FindTabAt(point) : -1;
     if (hover != HoverIndex) {
         HoverIndex = hover;
         Invalidate();
@@ -624,7 +619,7 @@ int MTabSet::Event(const MSystemEventParams& params)
     const int n = Buttons.GetCount();
     switch (params.Type) {
     case T::LMouseButtonDblClick: {
-        const int at = Contains(ClientRect, point) ? FindTabAt(point) : -1;
+        const int at = ClientRect.Contains(point) ? FindTabAt(point) : -1;
         if (at >= 0 && GetTab(at).EnableSwitch != nullptr) {
             char& flag = *GetTab(at).EnableSwitch;
             flag = flag != 0 ? 0 : 1;

@@ -15,14 +15,14 @@ namespace {
 namespace F = MControlFlags;
 namespace B = MButtonBits;
 
-bool Has(const MSystemEventParams& p, uint8_t bits)
+bool HasButtons(const MSystemEventParams& p, uint8_t bits)
 {
     return (p.Buttons & bits) != 0;
 }
 
 bool AltAlone(const MSystemEventParams& p)
 {
-    return Has(p, B::Option) && !Has(p, B::Command | B::Shift);
+    return HasButtons(p, B::Option) && !HasButtons(p, B::Command | B::Shift);
 }
 
 using namespace MValueDrag::Keys;
@@ -71,7 +71,7 @@ void MTracker::SetTargetRatio(MValue* target, int x)
 
 MValue* MTracker::KeyTarget(const MSystemEventParams& p) const
 {
-    return Has(p, B::Option) && MaxValue != nullptr ? MaxValue : Value;
+    return HasButtons(p, B::Option) && MaxValue != nullptr ? MaxValue : Value;
 }
 
 int MTracker::Event(const MSystemEventParams& p)
@@ -82,17 +82,17 @@ int MTracker::Event(const MSystemEventParams& p)
     switch (p.Type) {
     case T::LMouseButtonDown:
         TrackerDrag &= ~FineDrag;
-        if (Has(p, B::Option)) {
+        if (HasButtons(p, B::Option)) {
             if (Value != nullptr)
                 ProcessTempoTap(1, 0);
             return 1;
         }
         if (Value != nullptr)
             StartRatio = Value->GetRatio();
-        if (Has(p, B::Command)) {
+        if (HasButtons(p, B::Command)) {
             TrackerDrag |= FineDrag;
             LastPosition = position;
-        } else if (textEntry && (Has(p, B::Shift) || IsOnHandle(position))) {
+        } else if (textEntry && (HasButtons(p, B::Shift) || IsOnHandle(position))) {
         } else {
             TrackerDrag |= AbsoluteDrag;
             SetTargetRatio(Value, position.x);
@@ -109,7 +109,7 @@ int MTracker::Event(const MSystemEventParams& p)
                 ProcessTempoTap(1, 1);
             return 1;
         }
-        if (textEntry && (Has(p, B::Shift) || IsOnHandle(position)))
+        if (textEntry && (HasButtons(p, B::Shift) || IsOnHandle(position)))
             return 1;
         if (MaxValue == nullptr) {
             Default(&p);
@@ -123,9 +123,10 @@ int MTracker::Event(const MSystemEventParams& p)
             return 1;
         if (TrackerDrag & AbsoluteDrag) {
             TrackerDrag &= ~AbsoluteDrag;
-        } else if (!(TrackerDrag & FineDrag) && textEntry && (Has(p, B::Shift) || IsOnHandle(position))) {
+        } else if (!(TrackerDrag & FineDrag) && textEntry &&
+                   (HasButtons(p, B::Shift) || IsOnHandle(position))) {
             ShowEditText(0);
-        } else if (Has(p, B::Option)) {
+        } else if (HasButtons(p, B::Option)) {
             ProcessTempoTap(0, 0);
         }
         TrackerDrag &= ~FineDrag;
@@ -141,13 +142,13 @@ int MTracker::Event(const MSystemEventParams& p)
             TrackerDrag = 0;
         } else if (AltAlone(p)) {
             ProcessTempoTap(0, 1);
-        } else if (textEntry && (Has(p, B::Shift) || IsOnHandle(position))) {
+        } else if (textEntry && (HasButtons(p, B::Shift) || IsOnHandle(position))) {
             ShowEditText(1);
         }
         return 1;
     case T::LMouseButtonDblClick:
         TrackerDrag &= ~FineDrag;
-        if (Has(p, B::Option)) {
+        if (HasButtons(p, B::Option)) {
             if (Value != nullptr)
                 ProcessTempoTap(1, 0);
             return 1;
@@ -210,7 +211,7 @@ int MTracker::Event(const MSystemEventParams& p)
         }
         return MControl::Event(p);
     case T::MouseWheel: {
-        if (Has(p, B::Command | B::Option | B::Shift))
+        if (HasButtons(p, B::Command | B::Option | B::Shift))
             return MControl::Event(p);
         const int steps = MValueDrag::WheelSteps(p.WheelDelta);
         if (steps == 0 || Value == nullptr)
@@ -242,11 +243,11 @@ int MTracker::Event(const MSystemEventParams& p)
         }
         case Left:
         case Down:
-            MControlValue::Increase(Has(p, B::Command) ? -1 : -10, onMax);
+            MControlValue::Increase(HasButtons(p, B::Command) ? -1 : -10, onMax);
             return 1;
         case Right:
         case Up:
-            MControlValue::Increase(Has(p, B::Command) ? 1 : 10, onMax);
+            MControlValue::Increase(HasButtons(p, B::Command) ? 1 : 10, onMax);
             return 1;
         default:
             return MControl::Event(p);

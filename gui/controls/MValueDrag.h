@@ -8,7 +8,7 @@
 namespace MValueDrag {
 /// The key codes value controls handle.
 namespace Keys {
-enum Key : int32_t
+enum Code : int32_t
 {
     Home = 1,
     End = 4,

@@ -18,7 +18,7 @@ constexpr double kThumbUnits = 1073741823.0; // thumb units per range span
 constexpr double kThumbLimit = 1073741824.0; // 2^30
 constexpr double kTiny = 2.3e-308;
 
-void ReadDouble(MXmlItem& item, const char* name, double& value)
+void ReadZoomDouble(MXmlItem& item, const char* name, double& value)
 {
     if (!item.HasAttribute(MStringAndHashT<24>(MStringT<60>(name))))
         return;
@@ -39,7 +39,8 @@ void WriteDouble(MXmlItem& item, const char* name, double value)
 MZoomer::MZoomer(MControl& parent, const MStringT<60>& name, MOrientation::Enum orientation, double min,
                  double max, MSet<char> buttons, double minPageSize)
     : MControl(parent, name), RangeMin(min), RangeMax(max), MinPageSize(minPageSize),
-      ZoomPosition(MTypeStorage<double, double>::Value(min)), ZoomPageSize(MTypeStorage<double, double>::Value(max - min)),
+      ZoomPosition(MTypeStorage<double, double>::Value(min)),
+      ZoomPageSize(MTypeStorage<double, double>::Value(max - min)),
       Horizontal(orientation == MOrientation::Horizontal)
 {
     SetFlag(F::TabStop, false);
@@ -50,7 +51,8 @@ MZoomer::MZoomer(MControl& parent, const MStringT<60>& name, MOrientation::Enum 
 }
 
 MZoomer::MZoomer(MControl& parent, const MStringT<60>& name)
-    : MControl(parent, name), RangeMin(0), RangeMax(1), MinPageSize(0.1), ZoomPosition(MTypeStorage<double, double>::Value(0)),
+    : MControl(parent, name), RangeMin(0), RangeMax(1), MinPageSize(0.1),
+      ZoomPosition(MTypeStorage<double, double>::Value(0)),
       ZoomPageSize(MTypeStorage<double, double>::Value(1)), Horizontal(false)
 {
     SetFlag(F::TabStop, false);
@@ -59,7 +61,8 @@ MZoomer::MZoomer(MControl& parent, const MStringT<60>& name)
 
 MZoomer::~MZoomer() = default;
 
-MControl* MZoomer::CreateButton(MControl& parent, char horizontal, const MStringT<60>& name, MStdIcon::Enum icon,
+MControl* MZoomer::CreateButton(MControl& parent, char horizontal, const MStringT<60>& name,
+                                MStdIcon::Enum icon,
                                 MHandler<MOnClickParams, MEventTarget, MHandlerNoAdditionals> handler,
                                 char* switchStorage)
 {
@@ -91,9 +94,9 @@ MControl* MZoomer::CreateButton(MControl& parent, char horizontal, const MString
 
 void MZoomer::CreateScrollBar()
 {
-    ScrollBar = new MScrollBar(*this, "ScrollBar",
-                               Horizontal ? MOrientation::Horizontal : MOrientation::Vertical, 0, kThumbMax, 0,
-                               kThumbMax);
+    ScrollBar =
+        new MScrollBar(*this, "ScrollBar", Horizontal ? MOrientation::Horizontal : MOrientation::Vertical, 0,
+                       kThumbMax, 0, kThumbMax);
     SetClientLayout(ScrollBar);
     ScrollBar->OnChange.Add(this, &MZoomer::OnScroll);
 }
@@ -103,8 +106,8 @@ void MZoomer::CreateButtons(MSet<char> buttons)
     using Handler = MHandler<MOnClickParams, MEventTarget, MHandlerNoAdditionals>;
     const char h = Horizontal ? 1 : 0;
     if (buttons.Has(ZoomDefaultButton))
-        ZoomDefaultControl = static_cast<MButton*>(CreateButton(*this, h, "ZoomDefault", MStdIcon::ZoomDefault,
-                                                                Handler(this, &MZoomer::OnZoomDefaultHandler)));
+        ZoomDefaultControl = static_cast<MButton*>(CreateButton(
+            *this, h, "ZoomDefault", MStdIcon::ZoomDefault, Handler(this, &MZoomer::OnZoomDefaultHandler)));
     if (buttons.Has(ZoomOutButton))
         ZoomOutControl = static_cast<MButton*>(
             CreateButton(*this, h, "ZoomOut", MStdIcon::ZoomOut, Handler(this, &MZoomer::OnZoomOutHandler)));
@@ -312,11 +315,11 @@ void MZoomer::LoadDefinition(MXmlItem& element)
     MControl::LoadDefinition(element);
     if (element.HasAttribute(MStringAndHashT<24>(MStringT<60>("vertical"))))
         Horizontal = element.GetAttribute().GetInt8() == 0;
-    ReadDouble(element, "mmin", RangeMin);
-    ReadDouble(element, "mmax", RangeMax);
-    ReadDouble(element, "minpagesize", MinPageSize);
-    ReadDouble(element, "pagesize", *ZoomPageSize.Used());
-    ReadDouble(element, "position", *ZoomPosition.Used());
+    ReadZoomDouble(element, "mmin", RangeMin);
+    ReadZoomDouble(element, "mmax", RangeMax);
+    ReadZoomDouble(element, "minpagesize", MinPageSize);
+    ReadZoomDouble(element, "pagesize", *ZoomPageSize.Used());
+    ReadZoomDouble(element, "position", *ZoomPosition.Used());
     // A zoomer made in code already has its parts.
     if (ScrollBar == nullptr) {
         CreateScrollBar();
@@ -333,8 +336,9 @@ void MZoomer::GetHelpInfo(MXmlItem& help)
                      "Zoomer provides a simple way to zoom and move in an enlargeable view. ");
     MAddHelpInfoLine(help, "<control><img icon=zoomin> Plus button</control> zooms-in.");
     MAddHelpInfoLine(help, "<control><img icon=zoomout> Minus button</control> zooms-out.");
-    MAddHelpInfoLine(help, "<control><img icon=zoomdefault> Zoom default button</control> zooms to the default "
-                           "ratio, which typically means full zoom-out.");
+    MAddHelpInfoLine(help,
+                     "<control><img icon=zoomdefault> Zoom default button</control> zooms to the default "
+                     "ratio, which typically means full zoom-out.");
     MAddHelpInfoLine(help, "<control><img icon=lock> Lock button</control> locks the zoom ratio.");
 }
 
@@ -351,9 +355,9 @@ bool MZoomer::SaveState(MXmlItem& state)
 void MZoomer::LoadState(MXmlItem& state)
 {
     MControl::LoadState(state);
-    ReadDouble(state, "mmin", RangeMin);
-    ReadDouble(state, "mmax", RangeMax);
-    ReadDouble(state, "pos", *ZoomPosition.Used());
-    ReadDouble(state, "pagesize", *ZoomPageSize.Used());
+    ReadZoomDouble(state, "mmin", RangeMin);
+    ReadZoomDouble(state, "mmax", RangeMax);
+    ReadZoomDouble(state, "pos", *ZoomPosition.Used());
+    ReadZoomDouble(state, "pagesize", *ZoomPageSize.Used());
     Actualise(0);
 }

@@ -41,10 +41,7 @@ namespace {
 
 const MStringT<60> kFileName("GPU.xml");
 
-MStringAndHashT<24> Key(const char* name)
-{
-    return MStringAndHashT<24>(MStringT<60>(name));
-}
+using MGuiDetail::Key;
 
 const MStringT<60>& DefaultSampleRoot()
 {

@@ -42,10 +42,7 @@ MVariant Value(const T& value)
     return MXmlStore::ToVariant(value);
 }
 
-MStringAndHashT<24> Key(const MStringT<60>& name)
-{
-    return MStringAndHashT<24>(name);
-}
+using MGuiDetail::Key;
 
 MStringT<60> MainColorKey(int i)
 {

@@ -17,7 +17,7 @@ MColor Blend(MColor c, MColor m, int a)
     return MColor(mix(c.Red, m.Red), mix(c.Green, m.Green), mix(c.Blue, m.Blue), c.Alpha);
 }
 
-uint8_t Largest(MColor c)
+uint8_t LargestChannel(MColor c)
 {
     return std::max({c.Red, c.Green, c.Blue});
 }
@@ -78,9 +78,9 @@ MColor MBaseStyle::GetColor(MStdColor::Enum c, MControl* control, MControlState:
 MColor MBaseStyle::AdjustColor(MColor colour, MControl* control, MControlState::Set state)
 {
     colour.Alpha = ScaledAlpha(colour.Alpha, StateFactor(state));
-    const int v = Largest(colour);
+    const int v = LargestChannel(colour);
     const bool inverted = control != nullptr && IsInverted(*control, state);
-    const int t = inverted != (Largest(Colors[MStdColor::Shape]) >= 129) ? 255 : 0;
+    const int t = inverted != (LargestChannel(Colors[MStdColor::Shape]) >= 129) ? 255 : 0;
     if (std::abs(v - t) >= 140) {
         unsigned char h = 0, s = 0, value = 0;
         colour.GetHSV(h, s, value);
@@ -125,7 +125,7 @@ MColor MBaseStyle::AccentColor(MControl& control, int colorize, int alpha, bool 
         m.Alpha = static_cast<uint8_t>(((m.Alpha + 1) * (k & 0xFF)) / 256);
         unsigned char mh = 0, ms = 0, mv = 0;
         m.GetHSV(mh, ms, mv);
-        m = WithHSV(m, mh, ms, Largest(col));
+        m = WithHSV(m, mh, ms, LargestChannel(col));
         col = Blend(col, m, m.Alpha);
     }
     MColor z = control.GetColorizeValue();
@@ -133,7 +133,7 @@ MColor MBaseStyle::AccentColor(MControl& control, int colorize, int alpha, bool 
         unsigned char zh = 0, zs = 0, zv = 0;
         z.GetHSV(zh, zs, zv);
         col.GetHSV(h, s, v);
-        z = WithHSV(z, zh, ((zs + 1) * s) / 256, Largest(col));
+        z = WithHSV(z, zh, ((zs + 1) * s) / 256, LargestChannel(col));
         col = Blend(col, z, z.Alpha);
     }
     const int a = alpha < 0 ? Metrics[MStyleMetrics::ValueButtonAlpha] : alpha;
@@ -168,7 +168,7 @@ MColor MBaseStyle::GetBarMeterColor(MColor col)
     m.Alpha = static_cast<uint8_t>(((m.Alpha + 1) * k) / 256);
     unsigned char mh = 0, ms = 0, mv = 0;
     m.GetHSV(mh, ms, mv);
-    m = WithHSV(m, mh, ms, Largest(col));
+    m = WithHSV(m, mh, ms, LargestChannel(col));
     return Blend(col, m, m.Alpha);
 }
 

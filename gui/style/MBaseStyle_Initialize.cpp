@@ -14,10 +14,7 @@
 
 namespace {
 
-MStringAndHashT<24> Key(const char* name)
-{
-    return MStringAndHashT<24>(MStringT<60>(name));
-}
+using MGuiDetail::Key;
 
 /// Hue and saturation of c at brightness value; alpha of c.
 MColor AtBrightness(MColor c, uint8_t value)

@@ -25,15 +25,7 @@ namespace {
 
 using TS = MTexturedStyle;
 
-MStringAndHashT<24> Key(const char* name)
-{
-    return MStringAndHashT<24>(MStringT<60>(name));
-}
-
-int32_t Int(MXmlItem& item, const char* name, int32_t fallback)
-{
-    return MGuiDetail::IntOf(item, name, fallback);
-}
+using MGuiDetail::Key;
 
 } // namespace
 
@@ -278,7 +270,8 @@ void MTexturedStyle::Initialize(MWindowsModule& module)
     for (int i = 0; i < 6; ++i) {
         const bool rotator = i < 3;
         VariantPointers[i] = rotator ? &Rotator : &Knob;
-        if (root.HasSubItem(variantNames[i]) && Int(root.GetSubItem(variantNames[i]), "enabled", 0) != 0) {
+        if (root.HasSubItem(variantNames[i]) &&
+            MGuiDetail::IntOf(root.GetSubItem(variantNames[i]), "enabled", 0) != 0) {
             LoadRotator(Variants[i], root.GetSubItem(variantNames[i]), *this, rotator);
             VariantPointers[i] = &Variants[i];
         }
@@ -299,8 +292,8 @@ void MTexturedStyle::Initialize(MWindowsModule& module)
     MenuSelector.Load(menu.GetSubItem("selector"), *this, 0);
     MenuSelectedItem.Load(menu.GetSubItem("selecteditem"), *this, 0);
     MXmlItem& tree = root.GetSubItem("treecontrol");
-    TreeInvertLineColor = static_cast<uint8_t>(Int(tree, "invertlinecolor", 0));
-    TreeParentCrossOffset = Int(tree, "parentcrossoffset", 3);
+    TreeInvertLineColor = static_cast<uint8_t>(MGuiDetail::IntOf(tree, "invertlinecolor", 0));
+    TreeParentCrossOffset = MGuiDetail::IntOf(tree, "parentcrossoffset", 3);
     MXmlItem& splitter = root.GetSubItem("splitter");
     SplitterV.Load(splitter.GetSubItem("vimage"), *this, 0);
     SplitterH.Load(splitter.GetSubItem("himage"), *this, 0);
@@ -364,20 +357,20 @@ void MTexturedStyle::BuildTypeTable()
 void TS::CaptionDescriptor::Load(MXmlItem& item, MTexturedStyle& style, int o)
 {
     ControlPainter::Load(item, style, o >= 2 ? 1 : 0);
-    TextBW = static_cast<uint8_t>(Int(item, "captiontextcolorbw", 1));
+    TextBW = static_cast<uint8_t>(MGuiDetail::IntOf(item, "captiontextcolorbw", 1));
     Font = MStdFont::Normal;
     if (const MVariant* v = MGuiDetail::FindValue(item, "captionfont")) {
         const int f = MStdFont::ParseString(v->GetString());
         Font = f >= 0 && f < 8 ? static_cast<MStdFont::Enum>(f) : MStdFont::Normal;
     }
-    CaptionHeight = Int(item, "captionheight", 0);
-    TopBorder = Int(item, "topborder", 0);
-    CaptionImageHeight = Int(item, "captionimageheight", CaptionHeight);
+    CaptionHeight = MGuiDetail::IntOf(item, "captionheight", 0);
+    TopBorder = MGuiDetail::IntOf(item, "topborder", 0);
+    CaptionImageHeight = MGuiDetail::IntOf(item, "captionimageheight", CaptionHeight);
     const int readImageHeight = CaptionImageHeight;
-    ContentTopBorder = Int(item, "contenttopborder", 0);
-    ContentBottomBorder = Int(item, "contentbottomborder", 0);
-    ContentLeftBorder = Int(item, "contentleftborder", 0);
-    ContentRightBorder = Int(item, "contentrightborder", 0);
+    ContentTopBorder = MGuiDetail::IntOf(item, "contenttopborder", 0);
+    ContentBottomBorder = MGuiDetail::IntOf(item, "contentbottomborder", 0);
+    ContentLeftBorder = MGuiDetail::IntOf(item, "contentleftborder", 0);
+    ContentRightBorder = MGuiDetail::IntOf(item, "contentrightborder", 0);
     if (o >= 2) {
         CaptionHeight = style.ConvertStandardY(CaptionHeight) / o;
         TopBorder = style.ConvertStandardY(TopBorder) / o;
@@ -388,12 +381,12 @@ void TS::CaptionDescriptor::Load(MXmlItem& item, MTexturedStyle& style, int o)
         ContentRightBorder = style.ConvertStandardX(ContentRightBorder) / o;
     } else {
         const PainterLoadingDefaults& n = NormalPainter().Defaults.Painter;
-        if (Int(item, "resizeleftborder", 1) != 0) {
+        if (MGuiDetail::IntOf(item, "resizeleftborder", 1) != 0) {
             const int h = n.RectOffsetX + n.RectBorderX;
             if (ContentLeftBorder - h >= 0)
                 ContentLeftBorder = h + style.ConvertStandardX(ContentLeftBorder - h);
         }
-        if (Int(item, "resizerightborder", 1) != 0) {
+        if (MGuiDetail::IntOf(item, "resizerightborder", 1) != 0) {
             const int h = n.RectBorderX - n.RectOffsetX;
             if (ContentRightBorder - h >= 0)
                 ContentRightBorder = h + style.ConvertStandardX(ContentRightBorder - h);
@@ -403,19 +396,19 @@ void TS::CaptionDescriptor::Load(MXmlItem& item, MTexturedStyle& style, int o)
             CaptionImageHeight = t + style.ConvertStandardY(CaptionImageHeight - t);
         CaptionHeight =
             CaptionImageHeight + style.ConvertStandardY(std::max(0, CaptionHeight - readImageHeight));
-        if (Int(item, "resizetopborder", 0) != 0) {
+        if (MGuiDetail::IntOf(item, "resizetopborder", 0) != 0) {
             const int h = n.RectBorderY + n.RectOffsetY;
             if (ContentTopBorder - h >= 0)
                 ContentTopBorder = h + style.ConvertStandardY(ContentTopBorder - h);
         }
-        if (Int(item, "resizebottomborder", 0) != 0)
+        if (MGuiDetail::IntOf(item, "resizebottomborder", 0) != 0)
             ContentBottomBorder = style.ConvertStandardY(ContentBottomBorder);
         TopBorder = style.ConvertStandardY(TopBorder);
     }
-    TextOffset = Int(item, "captiontextoffset", 0);
-    BackgroundUnderCaption = static_cast<uint8_t>(Int(item, "backgroundundercaption", 0));
-    PaintHighCaption = static_cast<uint8_t>(Int(item, "painthighcaption", 1));
-    CenterText = static_cast<uint8_t>(Int(item, "centertext", 1));
+    TextOffset = MGuiDetail::IntOf(item, "captiontextoffset", 0);
+    BackgroundUnderCaption = static_cast<uint8_t>(MGuiDetail::IntOf(item, "backgroundundercaption", 0));
+    PaintHighCaption = static_cast<uint8_t>(MGuiDetail::IntOf(item, "painthighcaption", 1));
+    CenterText = static_cast<uint8_t>(MGuiDetail::IntOf(item, "centertext", 1));
 }
 
 void TS::ControlWithCaptionPainter::Clear()

@@ -19,11 +19,6 @@ constexpr double kNoRatio = 1.7e308;
 /// The value-button option of value controls (on by default).
 constexpr uint16_t kValueButtonFlag = 1 << 5;
 
-int32_t Int(MXmlItem& item, const char* name, int32_t fallback)
-{
-    return MGuiDetail::IntOf(item, name, fallback);
-}
-
 /// The whole painted area of a control: a collapsed one keeps its expanded look underneath.
 MRectT<int> FullRect(MControl& control)
 {
@@ -38,8 +33,8 @@ MRectT<int> FullRect(MControl& control)
 void TS::ButtonDescriptor::Load(MXmlItem& item, MTexturedStyle& style)
 {
     Image.Load(item.GetSubItem("image"), style, 0);
-    ContentMoveX = Int(item, "contentmovex", 0);
-    ContentMoveY = Int(item, "contentmovey", 0);
+    ContentMoveX = MGuiDetail::IntOf(item, "contentmovex", 0);
+    ContentMoveY = MGuiDetail::IntOf(item, "contentmovey", 0);
 }
 
 void TS::CheckBoxDescriptor::Clear()
@@ -54,7 +49,7 @@ void TS::CheckBoxDescriptor::Load(MXmlItem& item, MTexturedStyle& style)
     On.Load(item.GetSubItem("on"), style, 1);
     Off.Load(item.GetSubItem("off"), style, 1);
     Grayed.Load(item.GetSubItem("grayed"), style, 1);
-    ContentSpace = Int(item, "contentspace", 2);
+    ContentSpace = MGuiDetail::IntOf(item, "contentspace", 2);
 }
 
 void TS::TrackerDescriptor::Clear()
@@ -67,10 +62,10 @@ void TS::TrackerDescriptor::Load(MXmlItem& item, MTexturedStyle& style)
 {
     Image.Load(item.GetSubItem("image"), style, 0);
     Selector.Load(item.GetSubItem("selector"), style, 0);
-    SelectorOverlay = Int(item, "selectoroverlay", 0);
-    BorderSize = Int(item, "bordersize", 0);
-    ValueBorderSize = Int(item, "valuebordersize", 0);
-    ValueButtonEnabled = static_cast<uint8_t>(Int(item, "enablevaluebutton", 0));
+    SelectorOverlay = MGuiDetail::IntOf(item, "selectoroverlay", 0);
+    BorderSize = MGuiDetail::IntOf(item, "bordersize", 0);
+    ValueBorderSize = MGuiDetail::IntOf(item, "valuebordersize", 0);
+    ValueButtonEnabled = static_cast<uint8_t>(MGuiDetail::IntOf(item, "enablevaluebutton", 0));
     if (ValueButtonEnabled != 0) {
         ValueButton.Load(item.GetSubItem("valuebutton"), style, 0);
         Painter& normal = ValueButton.NormalPainter();
@@ -80,10 +75,10 @@ void TS::TrackerDescriptor::Load(MXmlItem& item, MTexturedStyle& style)
         }
         normal.Defaults.Painter.Width = style.ConvertStandardX(std::max(normal.Defaults.Painter.Width, 60));
     }
-    PointerEnabled = static_cast<uint8_t>(Int(item, "enablepointer", 0));
+    PointerEnabled = static_cast<uint8_t>(MGuiDetail::IntOf(item, "enablepointer", 0));
     if (PointerEnabled != 0) {
-        ResizePointerX = Int(item, "resizepointerx", 1);
-        ResizePointerY = Int(item, "resizepointery", 1);
+        ResizePointerX = MGuiDetail::IntOf(item, "resizepointerx", 1);
+        ResizePointerY = MGuiDetail::IntOf(item, "resizepointery", 1);
         Pointer.Load(item.GetSubItem("pointer"), style, 0);
     }
 }
@@ -238,17 +233,17 @@ void TS::RotatorDescriptor::Load(MXmlItem& item, MTexturedStyle& style, bool rot
     HasCenterImage = 0;
     if (item.HasSubItem("image"))
         Image.Load(item.GetSubItem("image"), style, -1);
-    if (Int(item, "hascenterimage", 0) != 0 && item.HasSubItem("imagecenter")) {
+    if (MGuiDetail::IntOf(item, "hascenterimage", 0) != 0 && item.HasSubItem("imagecenter")) {
         HasCenterImage = 1;
         CenterImage.Load(item.GetSubItem("imagecenter"), style, -1);
     }
     if (item.HasSubItem("selector"))
         Pointer.Load(item.GetSubItem("selector"), style, -1);
-    Enabled = static_cast<uint8_t>(Int(item, "enabled", 0));
-    HasArc = static_cast<uint8_t>(Int(item, "hasarc", 0));
+    Enabled = static_cast<uint8_t>(MGuiDetail::IntOf(item, "enabled", 0));
+    HasArc = static_cast<uint8_t>(MGuiDetail::IntOf(item, "hasarc", 0));
     if (HasArc != 0)
         Arc.Load(item.GetSubItem("imagearc"), style, 1);
-    HasBackground = static_cast<uint8_t>(Int(item, "hasbackground", 0));
+    HasBackground = static_cast<uint8_t>(MGuiDetail::IntOf(item, "hasbackground", 0));
     if (HasBackground != 0)
         Background.Load(item.GetSubItem("imagebackground"), style, 1);
     const auto real = [&item](const char* name, double fallback) {
@@ -258,10 +253,10 @@ void TS::RotatorDescriptor::Load(MXmlItem& item, MTexturedStyle& style, bool rot
     };
     BaseAngle = real("baseangle", 0.7853981633974483);
     PointerRadiusRatio = real("selectorratio", 0.5);
-    ValueButtonEnabled = static_cast<uint8_t>(Int(item, "enablevaluebutton", 0));
-    PointerEnabled = static_cast<uint8_t>(Int(item, "enablepointer", 0));
-    MultiImage = static_cast<uint8_t>(Int(item, "enablemultiimage", 0));
-    const uint8_t rotate = static_cast<uint8_t>(Int(item, "enablerotation", 0));
+    ValueButtonEnabled = static_cast<uint8_t>(MGuiDetail::IntOf(item, "enablevaluebutton", 0));
+    PointerEnabled = static_cast<uint8_t>(MGuiDetail::IntOf(item, "enablepointer", 0));
+    MultiImage = static_cast<uint8_t>(MGuiDetail::IntOf(item, "enablemultiimage", 0));
+    const uint8_t rotate = static_cast<uint8_t>(MGuiDetail::IntOf(item, "enablerotation", 0));
     ValueRatio = OriginRatio = 0;
     const auto point = [this](ControlPainter& painter, uint8_t arc, uint8_t turn) {
         for (Painter& p : painter.Painters) {
@@ -294,15 +289,15 @@ void TS::RotatorDescriptor::Load(MXmlItem& item, MTexturedStyle& style, bool rot
             }
         }
     }
-    CenterText = static_cast<uint8_t>(Int(item, "centertext", 1));
-    UpperCaseName = static_cast<uint8_t>(Int(item, "uppercasename", 1));
-    ValueButtonOffsetX = Int(item, "valuebuttonoffsetx", 0);
-    ValueButtonOffsetY = Int(item, "valuebuttonoffsety", 0);
+    CenterText = static_cast<uint8_t>(MGuiDetail::IntOf(item, "centertext", 1));
+    UpperCaseName = static_cast<uint8_t>(MGuiDetail::IntOf(item, "uppercasename", 1));
+    ValueButtonOffsetX = MGuiDetail::IntOf(item, "valuebuttonoffsetx", 0);
+    ValueButtonOffsetY = MGuiDetail::IntOf(item, "valuebuttonoffsety", 0);
     LabelFont = item.GetAttributeEnum(MStringAndHashT<24>(MStringT<60>("fontlabel")),
                                       rotator ? MStdFont::Large1 : MStdFont::Bold);
     ValueFont = item.GetAttributeEnum(MStringAndHashT<24>(MStringT<60>("fontunits")), MStdFont::Normal);
-    ValueAlpha = static_cast<uint8_t>(Int(item, "valuealpha", 255));
-    ValueLightness = Int(item, "valuelightness", 0);
+    ValueAlpha = static_cast<uint8_t>(MGuiDetail::IntOf(item, "valuealpha", 255));
+    ValueLightness = MGuiDetail::IntOf(item, "valuelightness", 0);
     if (ValueButtonEnabled != 0) {
         ValueButton.Load(item.GetSubItem("valuebutton"), style, 0);
         Painter& normal = ValueButton.NormalPainter();
@@ -405,9 +400,9 @@ void TS::ScrollBarDescriptor::Load(MXmlItem& item, MTexturedStyle& style)
         Locatordark.Load(item.GetSubItem("locatordark"), style, 1);
     else
         Locatordark = Locator;
-    const int arrow = Int(item, "arrowsize", 16);
+    const int arrow = MGuiDetail::IntOf(item, "arrowsize", 16);
     ArrowSize = {style.ConvertStandardX(arrow), style.ConvertStandardY(arrow)};
-    ScrollBarSize = style.ConvertStandardX(Int(item, "scrollbarsize", 12));
+    ScrollBarSize = style.ConvertStandardX(MGuiDetail::IntOf(item, "scrollbarsize", 12));
     const Painter& normal = Locator.NormalPainter();
     const MVector2DT<int> first = normal.Images.empty() ? MVector2DT<int>{0, 0} : normal.FirstImageSize;
     MinimalLocatorSize = {style.ConvertStandardX(std::max(first.x, 16)),

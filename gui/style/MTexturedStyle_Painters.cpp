@@ -21,11 +21,6 @@ namespace {
 using MGuiDetail::FindValue;
 using TS = MTexturedStyle;
 
-int32_t Int(MXmlItem& item, const char* name, int32_t fallback)
-{
-    return MGuiDetail::IntOf(item, name, fallback);
-}
-
 uint8_t Byte(MXmlItem& item, const char* name, uint8_t fallback)
 {
     const MVariant* v = FindValue(item, name);
@@ -109,14 +104,14 @@ void TS::ColorizationSettings::Load(MXmlItem& item, const ColorizationSettings& 
             Byte(item, (name("changerectcolortomain") + char('0' + i)).c_str(), defaults.RectToMain[i]);
     }
     // Not inherited: absent or negative follows the strongest of main colours 0 to 3.
-    const int32_t by = Int(item, name("changecolorbycolorize").c_str(), -1);
+    const int32_t by = MGuiDetail::IntOf(item, name("changecolorbycolorize").c_str(), -1);
     out.ByColorize = by >= 0 ? by : *std::max_element(out.ToMain.begin(), out.ToMain.begin() + 4);
-    const int32_t rectBy = Int(item, name("changerectcolorbycolorize").c_str(), -1);
+    const int32_t rectBy = MGuiDetail::IntOf(item, name("changerectcolorbycolorize").c_str(), -1);
     out.RectByColorize =
         rectBy >= 0 ? rectBy : *std::max_element(out.RectToMain.begin(), out.RectToMain.begin() + 4);
     if (const MVariant* v = FindValue(item, name("colorizewithsaturation").c_str()))
         out.WithSaturation = out.WithSaturationControl = static_cast<uint8_t>(v->GetInt32());
-    if (Int(item, name("colorizewithsaturation2").c_str(), 0) != 0)
+    if (MGuiDetail::IntOf(item, name("colorizewithsaturation2").c_str(), 0) != 0)
         out.WithSaturationControl = out.WithSaturation != 0 ? 0 : 1;
     out.WithBrightness = Byte(item, name("colorizewithbrightness").c_str(), defaults.WithBrightness);
     out.Algorithm = static_cast<MColorizationBrightnessAlgorithm::Enum>(
@@ -139,11 +134,11 @@ void TS::ImageLoadingDefaults::Load(MXmlItem& item, const ImageLoadingDefaults& 
 {
     ImageLoadingDefaults out = defaults;
     out.Colorization.Load(item, defaults.Colorization, "");
-    out.MinWidth = Int(item, "minw", defaults.MinWidth);
-    out.MinHeight = Int(item, "minh", defaults.MinHeight);
-    out.HCorner = Int(item, "hcorner", defaults.HCorner);
-    out.VCorner = Int(item, "vcorner", defaults.VCorner);
-    out.Oversampling = std::clamp(Int(item, "Oversampling", 1), 1, kMaxOversampling);
+    out.MinWidth = MGuiDetail::IntOf(item, "minw", defaults.MinWidth);
+    out.MinHeight = MGuiDetail::IntOf(item, "minh", defaults.MinHeight);
+    out.HCorner = MGuiDetail::IntOf(item, "hcorner", defaults.HCorner);
+    out.VCorner = MGuiDetail::IntOf(item, "vcorner", defaults.VCorner);
+    out.Oversampling = std::clamp(MGuiDetail::IntOf(item, "Oversampling", 1), 1, kMaxOversampling);
     out.HFill = static_cast<uint8_t>(EnumOf<5, MBitmapFill::Names>(item, "hfill", defaults.HFill, 0, true));
     out.VFill = static_cast<uint8_t>(EnumOf<5, MBitmapFill::Names>(item, "vfill", defaults.VFill, 0, true));
     out.Fill = static_cast<uint8_t>(EnumOf<5, MBitmapFill::Names>(item, "fill", defaults.Fill, 0, true));
@@ -153,21 +148,21 @@ void TS::ImageLoadingDefaults::Load(MXmlItem& item, const ImageLoadingDefaults& 
 void TS::PainterLoadingDefaults::Load(MXmlItem& item, MTexturedStyle& style, const PainterLoadingDefaults& d)
 {
     PainterLoadingDefaults out = d;
-    out.Width = Int(item, "width", d.Width);
-    out.Height = Int(item, "height", d.Height);
+    out.Width = MGuiDetail::IntOf(item, "width", d.Width);
+    out.Height = MGuiDetail::IntOf(item, "height", d.Height);
     out.MinimalSizeByCorners = Byte(item, "minimalsizebycorners", d.MinimalSizeByCorners);
-    out.CornerSize = Int(item, "cornersize", d.CornerSize);
-    out.LineWidth = Int(item, "linewidth", d.LineWidth);
+    out.CornerSize = MGuiDetail::IntOf(item, "cornersize", d.CornerSize);
+    out.LineWidth = MGuiDetail::IntOf(item, "linewidth", d.LineWidth);
     if (const MVariant* v = FindValue(item, "op"); v != nullptr && !v->GetString().IsEmpty())
         out.Op = MColorOp::ParseString(v->GetString());
     out.Alpha = Byte(item, "alpha", d.Alpha);
     out.FillColor = ColourOf(item, "color", d.FillColor);
     out.OutlineColor = ColourOf(item, "rectanglecolor", d.OutlineColor);
-    out.RectBorderX = Int(item, "rectangleborderx", d.RectBorderX);
-    out.RectBorderY = Int(item, "rectanglebordery", d.RectBorderY);
-    out.RectOffsetX = Int(item, "rectangleofsx", d.RectOffsetX);
-    out.RectOffsetY = Int(item, "rectangleofsy", d.RectOffsetY);
-    out.GradientStrength = Int(item, "gradient", d.GradientStrength);
+    out.RectBorderX = MGuiDetail::IntOf(item, "rectangleborderx", d.RectBorderX);
+    out.RectBorderY = MGuiDetail::IntOf(item, "rectanglebordery", d.RectBorderY);
+    out.RectOffsetX = MGuiDetail::IntOf(item, "rectangleofsx", d.RectOffsetX);
+    out.RectOffsetY = MGuiDetail::IntOf(item, "rectangleofsy", d.RectOffsetY);
+    out.GradientStrength = MGuiDetail::IntOf(item, "gradient", d.GradientStrength);
     out.GradientType = static_cast<MGradientType::Enum>(EnumOf<8, MGradientType::Names>(
         item, "gradienttype", d.GradientType, MGradientType::VerticalDouble, false));
     out.CornerType = static_cast<MCornerType::Enum>(
@@ -545,12 +540,12 @@ void TS::ControlPainter::Load(MXmlItem& item, MTexturedStyle& style, int mode)
         }
         Alphas[s] = Byte(item, alphas[s], 255);
     }
-    BorderX = Int(item, "borderx", 2);
-    BorderY = Int(item, "bordery", 2);
-    ContentOffsetX = Int(item, "contentoffsetx", 0);
-    ContentOffsetY = Int(item, "contentoffsety", 0);
-    DefLayoutBorderX = Int(item, "deflayoutborderx", 0);
-    DefLayoutBorderY = Int(item, "deflayoutbordery", 0);
+    BorderX = MGuiDetail::IntOf(item, "borderx", 2);
+    BorderY = MGuiDetail::IntOf(item, "bordery", 2);
+    ContentOffsetX = MGuiDetail::IntOf(item, "contentoffsetx", 0);
+    ContentOffsetY = MGuiDetail::IntOf(item, "contentoffsety", 0);
+    DefLayoutBorderX = MGuiDetail::IntOf(item, "deflayoutborderx", 0);
+    DefLayoutBorderY = MGuiDetail::IntOf(item, "deflayoutbordery", 0);
     if (r >= 2) {
         BorderX = style.ConvertStandardX(BorderX) / r;
         BorderY = style.ConvertStandardY(BorderY) / r;

@@ -3,6 +3,12 @@
 #include "xml/MXmlItem.h"
 
 namespace MGuiDetail {
+/// An attribute or element name as items are keyed.
+inline MStringAndHashT<24> Key(const MStringT<60>& name)
+{
+    return MStringAndHashT<24>(name);
+}
+
 /// The value of the item's attribute of that name (ASCII case ignored); null when absent.
 inline const MVariant* FindValue(const MXmlItem& item, const MStringT<60>& name)
 {

@@ -5,6 +5,7 @@
 #include "gui/core/MMenu.h"
 #include "gui/content/MSTML.h"
 #include "tests/gui/DefinitionTestSupport.h"
+#include "tests/gui/content/STMLTestSupport.h"
 #include "tests/platform/headless/ButtonFixture.h"
 
 #include <string>
@@ -203,16 +204,15 @@ TEST_F(MenuTest, DefinitionIconsAndSeparators)
     EXPECT_EQ(menu->GetItemCount(), 0);
     const auto definition = Definition(kNested);
     menu->LoadDefinition(*definition);
-    const auto source = [&](int row) {
-        return menu->GetItem(row)->Content.GetData()->STML->Source.GetSTDString();
-    };
-    EXPECT_EQ(source(0).find("<img"), std::string::npos);
-    EXPECT_NE(source(2).find("<img icon=left "), std::string::npos);
+    // The rows' parsed mark-up: an icon only where the definition names one.
+    const auto tree = [&](int row) { return STMLDump::Of(*menu->GetItem(row)->Content.GetData()->STML); };
+    EXPECT_EQ(tree(0).find("img "), std::string::npos);
+    EXPECT_NE(tree(2).find("img icon " + std::to_string(MStdIcon::Left)), std::string::npos) << tree(2);
     EXPECT_EQ(menu->GetItem(1)->Id, 2);
     menu->AddSeparator();
     ASSERT_EQ(menu->GetItemCount(), 4);
     EXPECT_FALSE(menu->GetItem(3)->IsEnabled());
-    EXPECT_EQ(menu->GetItem(3)->Content.GetData()->STML->Source.GetSTDString(), "<hline>");
+    EXPECT_NE(STMLDump::Of(*menu->GetItem(3)->Content.GetData()->STML).find("hline"), std::string::npos);
 }
 
 TEST_F(MenuTest, MouseChoosesAndDisabledRowsIgnoreClicks)
@@ -297,6 +297,7 @@ TEST_F(MenuTest, HelpMenuOfAControl)
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->GetItemCount(), 1);
     EXPECT_EQ(menu->GetItem(0)->Id, 2);
-    EXPECT_NE(menu->GetItem(0)->Content.GetData()->STML->Source.GetSTDString().find("<img icon=help "),
+    EXPECT_NE(STMLDump::Of(*menu->GetItem(0)->Content.GetData()->STML)
+                  .find("img icon " + std::to_string(MStdIcon::Help)),
               std::string::npos);
 }
