@@ -6,6 +6,7 @@
 #include "io/MMemoryStream.h"
 #include "io/MModule.h"
 #include "kernel/MException.h"
+#include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/gui/style/StyleTestSupport.h"
 #include "xml/MResourceLibrary.h"
 #include "xml/MResources.h"
@@ -54,18 +55,6 @@ std::string Shell(const std::string& command)
     if (pipe != nullptr)
         pclose(pipe);
     return out;
-}
-
-/// The built-in "mstyle" library, read from the embedded block.
-std::unique_ptr<MResourceLibrary> BuiltInLibrary()
-{
-    MMemoryStream block;
-    block.Attach(const_cast<unsigned char*>(MBuiltInStyle::Block), MBuiltInStyle::BlockSize);
-    MResourceLibrary outer;
-    outer.Load(block);
-    auto library = std::make_unique<MResourceLibrary>();
-    library->Load(outer.Get("mstyle").GetStream());
-    return library;
 }
 
 void SetText(MXmlItem& item, const char* name, const char* value)
