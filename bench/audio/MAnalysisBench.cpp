@@ -1,10 +1,10 @@
 // The analyses against peers made for the same work, on the same bytes in one run: our packed
 // real FFT against FFTW's measured plans (N = 256 .. 16384); the spectrogram of 10 minutes at
-// 48 kHz into 1920 x 512 against numpy and scipy (bench/tools/spectrogram_peer.py), both as whole
+// 48 kHz into 1920 x 512 against numpy and scipy (bench/tools/sonogram_peer.py), both as whole
 // processes; resampling a minute of stereo from 48 to 44.1 kHz against sox's "rate -h", in the
 // benchmark's process and as whole processes.
 #include "audio/MAudioBuffer.h"
-#include "audio/analysis/MAudioBufferSpectrumBitmapGenerator.h"
+#include "audio/analysis/MAudioBufferSonogramGenerator.h"
 #include "audio/analysis/MFFT.h"
 #include "bench/tools/ProcessTiming.h"
 #include "graphics/MBitmap.h"
@@ -44,7 +44,7 @@ std::string ProbePath()
 std::string PeerScript()
 {
     const char* source = std::getenv("VANTREEL_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/bench/tools/spectrogram_peer.py";
+    return std::string(source ? source : ".") + "/bench/tools/sonogram_peer.py";
 }
 
 std::vector<float> Noise(int n)

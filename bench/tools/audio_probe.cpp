@@ -2,7 +2,7 @@
 // extension; "save FILE" loads it and writes it as FLAC to /dev/null; "spectrogram FILE" loads
 // it and paints its 1920 x 512 spectrogram; "resample FILE" loads it and resamples it to 44.1 kHz.
 #include "audio/MAudioBuffer.h"
-#include "audio/analysis/MAudioBufferSpectrumBitmapGenerator.h"
+#include "audio/analysis/MAudioBufferSonogramGenerator.h"
 #include "graphics/MBitmap.h"
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"

@@ -1,4 +1,4 @@
-#include "audio/analysis/MAudioBufferSpectrumBitmapGenerator.h"
+#include "audio/analysis/MAudioBufferSonogramGenerator.h"
 
 #include "audio/MAudioBuffer.h"
 #include "graphics/MBitmap.h"

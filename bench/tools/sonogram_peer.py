@@ -6,7 +6,7 @@ WIDTH positions spread over the file, transforms them (numpy's pocketfft), maps 
 onto 1024 log-spaced frequencies from 20 Hz to 20 kHz, into decibels from -140 to 0 and through
 the five-colour gradient into a WIDTH x HEIGHT RGBA picture, which it discards.
 
-Usage: spectrogram_peer.py FILE [WIDTH HEIGHT]
+Usage: sonogram_peer.py FILE [WIDTH HEIGHT]
 """
 import sys
 
