@@ -83,21 +83,29 @@ long long CopyAtMost(MStream& source, MStream& target, long long limit)
     return source.CopyTo(target, limit);
 }
 
-// Inflates a zlib stream from source into target, at most limit bytes. False when the bytes
-// are no zlib stream; stops early with more left when limit was reached.
+// Writes to out what a Decompressor makes of the decoded bytes of a text, at most limit bytes,
+// and returns the count; -1, with decoded rewound, when they are not its format. A text that
+// would make more than limit (while the caller allows more) is refused.
 template <class Decompressor>
-bool TryInflate(MStream& source, MMemoryStream& target, long long limit, bool& moreLeft, int quality)
+long long InflateText(MMemoryStream& decoded, MStream& out, long long limit, long long maxBytes, int quality)
 {
+    MMemoryStream inflated;
+    bool moreLeft;
     try {
         Decompressor inflater;
-        inflater.Reset(&source, 0, quality);
-        const long long copied = inflater.CopyTo(target, limit);
+        inflater.Reset(&decoded, 0, quality);
+        const long long copied = inflater.CopyTo(inflated, limit);
         unsigned char probe;
         moreLeft = copied == limit && inflater.Read(&probe, 1) == 1;
-        return true;
     } catch (const MException&) {
-        return false;
+        decoded.Seek(0, MStream::SeekOrigin::Start);
+        return -1;
     }
+    if (moreLeft && limit < maxBytes)
+        throw MException("", MStringT<60>::Format("The value inflates to more than {0} bytes.").arg(limit),
+                         0);
+    inflated.Seek(0, MStream::SeekOrigin::Start);
+    return CopyAtMost(inflated, out, limit);
 }
 
 // True when the bytes begin with a zstd frame's magic number.
@@ -722,25 +730,13 @@ long long MVariant::GetBuffer(MStream& out, char tryZlib, char detect, long long
     if (tryZlib) {
         // A short text may inflate to gigabytes: stop at a fixed limit and refuse the value.
         const long long limit = std::min(maxBytes, kMaxInflatedTextSize);
-        auto inflate = [&](auto* decompressor, int quality) -> long long {
-            using Decompressor = std::remove_pointer_t<decltype(decompressor)>;
-            MMemoryStream inflated;
-            bool moreLeft = false;
-            if (!TryInflate<Decompressor>(decoded, inflated, limit, moreLeft, quality)) {
-                decoded.Seek(0, MStream::SeekOrigin::Start);
-                return -1;
-            }
-            if (moreLeft && limit < maxBytes)
-                throw MException(
-                    "", MStringT<60>::Format("The value inflates to more than {0} bytes.").arg(limit), 0);
-            inflated.Seek(0, MStream::SeekOrigin::Start);
-            return CopyAtMost(inflated, out, limit);
-        };
-        if (const long long copied = inflate(static_cast<MZLibStream*>(nullptr), kZlibQuality); copied >= 0)
+        if (const long long copied = InflateText<MZLibStream>(decoded, out, limit, maxBytes, kZlibQuality);
+            copied >= 0)
             return copied;
         // A value stored zstd-compressed and written as text comes back as its zstd frame.
         if (StartsWithZstdFrame(decoded))
-            if (const long long copied = inflate(static_cast<MZSTDStream*>(nullptr), kZstdQuality);
+            if (const long long copied =
+                    InflateText<MZSTDStream>(decoded, out, limit, maxBytes, kZstdQuality);
                 copied >= 0)
                 return copied;
     }

@@ -253,6 +253,9 @@ public:
     /// "CheckAutoSelfUpdate"), fetches its signed setup into the Downloads folder; reports in
     /// UpToDate, LatestVersion and SelfUpdateSetupPath. GUI thread, interactive runs only.
     void CheckForSelfUpdates();
+    /// The settings page's "Auto installer updates" ("CheckAutoSelfUpdate", on when absent):
+    /// a newer program is installed after an information box instead of a question.
+    [[nodiscard]] bool IsAutoSelfUpdate() const;
     /// The version of the last entry of the first setup group ending in one; stores its setup
     /// name in setupName. Throws the missing-attribute error or, logged, "No corresponding ...".
     MStringT<60> GetLatestVantreelVersion(MStringT<60>& setupName);

@@ -549,12 +549,9 @@ bool Vantreel::WriteOfflineSetups(const MStringT<60>& folder, MStringList& writt
 bool Vantreel::OfferOfflineSetup(const MStringT<60>& folder)
 {
     MStringList names;
-    MFile::GetFileList(0, 1, folder, folder, 0, names, nullptr, nullptr);
-    std::vector<std::string> sorted;
-    for (int i = 0; i < names.GetCount(); ++i)
-        sorted.push_back(names[i].GetSTDString());
-    std::sort(sorted.begin(), sorted.end());
-    for (const std::string& name : sorted) {
+    MFile::GetFileList(0, 1, folder, folder, 0, names, nullptr, nullptr); // sorted by name
+    for (int i = 0; i < names.GetCount(); ++i) {
+        const std::string name = names[i].GetSTDString();
         const size_t prefix = name.find("Vantreel_");
         const size_t part = name.find(kSetupNamePart, 1);
         if (prefix != 0 || part == std::string::npos || name.size() < sizeof("Vantreel_") - 1 + 5)
@@ -562,7 +559,7 @@ bool Vantreel::OfferOfflineSetup(const MStringT<60>& folder)
         const MStringT<60> version = SetupVersion(name);
         if (!MIsNewerVersion(version, MStringT<60>(VANTREELVERSION)))
             continue;
-        if (GetInt(PackageSettings, MStringAndHashT<24>(MStringT<60>("CheckAutoSelfUpdate")), 1) != 0) {
+        if (IsAutoSelfUpdate()) {
             Inform(MStringT<60>("A new version ")
                    << version << MStringT<60>(" of Vantreel is available. Updating now."));
         } else if (!Ask(MStringT<60>::Format(

@@ -118,6 +118,11 @@ void SwitchProgramLink(int folder, const std::string& target, const MStringT<60>
 
 // --- The version list and the setups ---------------------------------------------------------------
 
+bool Vantreel::IsAutoSelfUpdate() const
+{
+    return GetInt(PackageSettings, MStringAndHashT<24>(MStringT<60>("CheckAutoSelfUpdate")), 1) != 0;
+}
+
 MStringT<60> Vantreel::GetLatestVantreelVersion(MStringT<60>& setupName)
 {
     const MStringAndHashT<24> name(MStringT<60>("name"));
@@ -230,7 +235,7 @@ void Vantreel::CheckForSelfUpdates()
     if (UpToDate)
         return;
 
-    if (GetInt(PackageSettings, MStringAndHashT<24>(MStringT<60>("CheckAutoSelfUpdate")), 1) == 0 &&
+    if (!IsAutoSelfUpdate() &&
         !Ask(
             MStringT<60>::Format("A new version {0} of Vantreel is available. Would you like to update now? ")
                 .arg(LatestVersion),
