@@ -7,8 +7,8 @@
 //
 // Each repetition runs both in turn, the order swapped every time, and reports the median
 // seconds of each and their ratio (ours / peer: below 1 is faster). The local copy and the
-// target are removed and everything synced outside the timing. The engine syncs what it
-// writes; the peer syncs nothing. Run it pinned:
+// installed files (below a sandbox root) are removed and everything synced outside the timing. The engine
+// syncs what it writes; the peer syncs nothing. Run it pinned:
 //   taskset -c 7 build/bench/bench/installer_bench --benchmark_filter=Queue
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
@@ -76,7 +76,8 @@ private:
         MXmlItem definition("component");
         Set(definition, "LRLVersion", "1");
         Set(definition, "name", "Big_data");
-        Set(definition, "destination", work + "/target");
+        // Installs land below the sandbox root (VANTREEL_ROOT), as a user's would below "/".
+        Set(definition, "destination", "/Library/Application Support/Quorvane");
         MXmlItem& dir = definition.AddSubItem("dir");
         Set(dir, "name", "Big");
         Set(dir, "path", "Big");
@@ -113,6 +114,9 @@ void BM_QueueRunOfOneGiBPackage(benchmark::State& state, bool asProcesses)
         return;
     }
     const std::string settings = package.work + "/settings";
+    const std::string root = package.work + "/root";
+    const std::string installed = root + "/Library/Application Support/Quorvane";
+    setenv("VANTREEL_ROOT", root.c_str(), 1);
     const std::string peer = package.work + "/peer";
     const std::string script = std::string(std::getenv("VANTREEL_SOURCE_DIR")) + "/tests/tools/lrl.py";
     const std::string command = "cd '" + peer + "' && curl -sf --cacert '" + package.ca + "' -o pkg.md5 '" +
@@ -131,7 +135,7 @@ void BM_QueueRunOfOneGiBPackage(benchmark::State& state, bool asProcesses)
         for (int side = 0; side < 2; ++side) {
             const bool isOurs = (side == 0) == (round % 2 == 0);
             fs::remove_all(settings);
-            fs::remove_all(package.work + "/target");
+            fs::remove_all(root);
             fs::remove_all(peer);
             fs::create_directories(peer);
             sync();
@@ -146,8 +150,7 @@ void BM_QueueRunOfOneGiBPackage(benchmark::State& state, bool asProcesses)
                                        package.database, Text(settings));
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            const std::string last =
-                isOurs ? package.work + "/target/Big/part3.bin" : peer + "/out/Big/part3.bin";
+            const std::string last = isOurs ? installed + "/Big/part3.bin" : peer + "/out/Big/part3.bin";
             if (!ok || fs::file_size(last, error) != kFileSize)
                 state.SkipWithError(isOurs ? "the queue did not install the package" : "the peer failed");
             (isOurs ? ours : theirs).push_back(seconds);
@@ -161,7 +164,7 @@ void BM_QueueRunOfOneGiBPackage(benchmark::State& state, bool asProcesses)
     state.counters["peer_s"] = Median(theirs);
     state.counters["ratio"] = Median(ours) / Median(theirs);
     fs::remove_all(settings);
-    fs::remove_all(package.work + "/target");
+    fs::remove_all(root);
     fs::remove_all(peer);
 }
 

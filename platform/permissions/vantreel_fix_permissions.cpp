@@ -82,7 +82,8 @@ bool MakeFolders(const std::string& root, const std::string& relative)
     size_t start = 0;
     while (start < relative.size()) {
         const size_t end = relative.find('/', start);
-        path += "/" + relative.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        path += '/';
+        path.append(relative, start, end == std::string::npos ? std::string::npos : end - start);
         start = end == std::string::npos ? relative.size() : end + 1;
         if (mkdir(path.c_str(), 0775) != 0 && errno != EEXIST) {
             Report("failed: mkdir " + path + ": " + std::strerror(errno));
