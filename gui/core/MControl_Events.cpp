@@ -951,11 +951,12 @@ void MControl::Activate()
     system.Activate(*this);
     if (!self.IsAlive())
         return;
-    MSystemEventParams closed;
-    closed.Target = this;
-    closed.Type = MenuClosed;
-    closed.Param2 = 1;
-    Event(closed);
+    MSystemEventParams activated;
+    activated.Target = this;
+    activated.Type = Notify;
+    activated.Param1 = reinterpret_cast<uint64_t>(this);
+    activated.Param2 = 1;
+    Event(activated);
     if (self.IsAlive())
         SetFlag(F::Active, true);
 }

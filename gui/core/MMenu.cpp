@@ -3,11 +3,13 @@
 #include "graphics/MAlphaMask.h"
 #include "graphics/MDrawer.h"
 #include "gui/content/MSTML.h"
+#include "gui/controls/MButton.h"
 #include "gui/core/MMeasuringDrawer.h"
 #include "gui/core/MStdEnums.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
+#include "gui/layouts/MLayoutCorner.h"
 #include "kernel/MEscapeConvertor.h"
 #include "kernel/MEventProcessor.h"
 #include "kernel/MStringFormatter.h"
@@ -123,6 +125,14 @@ MMenuBase::MMenuBase(MControl& parent, const MStringT<60>& name) : MWindowMenu(p
     SetFlag2(F2::CloseOnDeactivation, true);
     OnSelect.Add(this, &MMenuBase::OnSelectMenuItem);
     OnItemChosen.Add(this, &MMenuBase::OnChoiceHandler);
+    // Below the rows, for screens without Escape: closes the chain without a choice.
+    CloseButton = new MButton(*this, "Close", MButton::Preset::Close);
+    CloseButton->ControlType = MControlType::NoBackground;
+    // The keys stay the rows': Return and Space choose, they do not press the button.
+    CloseButton->SetFlag(F::TabStop, false);
+    CloseButton->OnButtonClick.Add(this, &MMenuBase::OnCloseButton);
+    (new MLayoutBottom(*this))->Add(*CloseButton);
+    new MLayoutOccupyBorder(*this, 0, 0, 0, 8);
 }
 
 MMenuBase::~MMenuBase()
@@ -254,6 +264,8 @@ void MMenuBase::ShowSubMenu(MMenuBase* subMenu, int row)
     subMenu->ChosenItem = nullptr;
     subMenu->OpenSubMenu = nullptr;
     subMenu->ParentMenu = this;
+    // Its Close button may have ended it last time: the result would stop its deactivation.
+    subMenu->ModalResult = MModalValue::None;
     MControlWatch self(this);
     subMenu->Show();
     // The keyboard stays with this menu until Right moves it into the sub-menu.
@@ -301,7 +313,7 @@ void MMenuBase::CloseMenuWindows(MModalValue::Enum result)
     if (Owner != nullptr) {
         MSystemEventParams notify;
         notify.Target = this;
-        notify.Type = MSystemEventType::MenuClosed;
+        notify.Type = MSystemEventType::Notify;
         notify.Param1 = reinterpret_cast<uint64_t>(this);
         notify.Param2 = static_cast<uint64_t>(static_cast<int64_t>(result));
         Owner->EventDispatcher(notify);
@@ -312,6 +324,20 @@ void MMenuBase::CloseMenuWindows(MModalValue::Enum result)
     EndModal(result);
 }
 
+void MMenuBase::CancelChain()
+{
+    ChosenId = -1;
+    MMenuBase& root = GetRoot();
+    root.ChosenId = -1;
+    root.CloseMenuWindows(MModalValue::Cancel);
+}
+
+void MMenuBase::OnCloseButton(MOnClickParams&)
+{
+    // The button then ends its own window too, which by now is hidden.
+    CancelChain();
+}
+
 void MMenuBase::OnDeactivate(MControl* activated)
 {
     MMenuBase& root = GetRoot();
@@ -319,9 +345,7 @@ void MMenuBase::OnDeactivate(MControl* activated)
         return;
     if (activated != nullptr && (activated == this || IsBelow(activated) || IsAbove(activated)))
         return;
-    ChosenId = -1;
-    root.ChosenId = -1;
-    root.CloseMenuWindows(MModalValue::Cancel);
+    CancelChain();
 }
 
 // --- Rows --------------------------------------------------------------------------------------------
@@ -391,7 +415,12 @@ void MMenuBase::GetMinimalClientAreaSize(int& width, int& height)
         screen = HasFlag(F::HasSystemWindow) ? system->GetControlScreenRect(*this)
                                              : system->GetScreenRect(nullptr);
     const int screenWidth = screen.right - screen.left + 1;
-    const int screenHeight = screen.bottom - screen.top + 1;
+    // The rows share the screen with what the layouts keep below them (the Close button), so
+    // a menu of many columns still ends on the screen.
+    MLayoutMeasure below;
+    for (MLayout* layout : Layouts)
+        layout->GetMinSize(*this, below);
+    const int screenHeight = std::max(screen.bottom - screen.top + 1 - below.UsedHeight, 1);
     MMeasuringDrawer measuring(*this);
     MDrawer& drawer = measuring.Get();
 
@@ -523,13 +552,9 @@ int MMenuBase::KeyDown(const MSystemEventParams& params)
     case 32:
         ExecuteSelected();
         return 1;
-    case MKeyCode::Escape: {
-        ChosenId = -1;
-        MMenuBase& root = GetRoot();
-        root.ChosenId = -1;
-        root.CloseMenuWindows(MModalValue::Cancel);
+    case MKeyCode::Escape:
+        CancelChain();
         return 1;
-    }
     case MKeyCode::Left:
         if (ParentMenu != nullptr) {
             MMenuBase* parent = ParentMenu;

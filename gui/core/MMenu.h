@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+class MButton;
 class MDrawer;
 class MMenuBase;
 
@@ -60,8 +61,9 @@ public:
 /// fit the screen, opened at the mouse and shifted into the screen. The row under the mouse or
 /// moved to by the keys is current; a row with a sub-menu opens it beside itself; releasing the
 /// left button on a command row, Return or Space chooses it: the chain of menus closes and the
-/// root queues OnItemChosen with the row's id. Escape, or activating a window outside the
-/// chain, closes the chain without a choice (chosen id -1). Hidden menus stay alive; the GUI
+/// root queues OnItemChosen with the row's id. Escape, the "Close" button below the rows, or
+/// activating a window outside the chain, closes the chain without a choice (chosen id -1); a
+/// menu with an owner tells it through a Notify event (sender the menu, value the result). Hidden menus stay alive; the GUI
 /// module deletes its current pop-up when the next replaces it. GUI thread only.
 class MMenuBase : public MWindowMenu
 {
@@ -137,8 +139,13 @@ public:
     MEvent<MOnNotifyParams> OnSelect;
     /// Run with the chosen id from OnItemChosen (the module's pop-up menus use it).
     std::function<void(int64_t)> ChoiceHandler;
+    /// "Close" below the rows: a click closes the chain without a choice.
+    MButton* CloseButton = nullptr;
 
 private:
+    /// Closes the whole chain without a choice (Escape, the Close button, a click elsewhere).
+    void CancelChain();
+    void OnCloseButton(MOnClickParams& params);
     void OnChoiceHandler(MOnNotifyParams& params);
     /// Hides the open sub-menu chain below this menu.
     void HideSubMenuChain();

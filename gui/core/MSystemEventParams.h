@@ -13,7 +13,11 @@ enum Enum : int32_t
 {
     LMouseButtonDown, RMouseButtonDown, MMouseButtonDown, LMouseButtonUp, RMouseButtonUp, MMouseButtonUp,
     LMouseButtonDblClick, RMouseButtonDblClick, MMouseButtonDblClick, MouseMove, MouseWheel, MouseEnter,
-    MouseLeave, KeyDown, KeyUp, Char, FocusIn, FocusOut, WindowActivation, Hide, MenuClosed
+    MouseLeave, KeyDown, KeyUp, Char, FocusIn, FocusOut, WindowActivation, Hide,
+    /// A notification: Param1 the sender (a control or menu), Param2 a 64-bit value. Activate sends
+    /// the activated window one with value 1; a closing menu sends its owner one with the modal
+    /// result. 20 stays unused.
+    Notify = 21
 };
 } // namespace MSystemEventType
 
@@ -62,8 +66,8 @@ struct MSystemEventParams
     int32_t WheelDelta = 0;
     /// Above 0: changes neither hover nor capture.
     int32_t Passive = 0;
-    /// Event-specific (activation flag, menu).
+    /// Event-specific (activation flag, a notification's sender).
     uint64_t Param1 = 0;
-    /// Event-specific (control being activated, modal result).
+    /// Event-specific (control being activated, a notification's value).
     uint64_t Param2 = 0;
 };

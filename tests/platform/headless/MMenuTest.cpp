@@ -19,6 +19,29 @@ struct ChoiceLog : MEventTarget
     std::vector<int64_t> Values;
 };
 
+/// A control that logs the notifications it gets as "sender value", the sender "menu" or "self".
+class NotifiedControl : public MControl
+{
+public:
+    NotifiedControl(MControl& parent, const MControl* menu) : MControl(parent, "notified"), mMenu(menu) {}
+    int Event(const MSystemEventParams& p) override
+    {
+        if (p.Type == MSystemEventType::Notify) {
+            const auto* sender = reinterpret_cast<const MControl*>(p.Param1);
+            Log.push_back(std::string(sender == mMenu  ? "menu "
+                                      : sender == this ? "self "
+                                                       : "other ") +
+                          std::to_string(static_cast<int64_t>(p.Param2)));
+            return 1;
+        }
+        return MControl::Event(p);
+    }
+    std::vector<std::string> Log;
+
+private:
+    const MControl* mMenu;
+};
+
 class MenuTest : public ButtonFixture
 {
 protected:
@@ -79,8 +102,12 @@ TEST_F(MenuTest, OpensAtTheMouseAndIsShiftedIntoTheScreen)
     EXPECT_EQ(Frame(menu).left, 500);
     EXPECT_EQ(Frame(menu).top, 400);
     EXPECT_EQ(system->GetActiveWindow(), &menu);
+    // The rows, at least 8 pixels, then the Close button at the bottom.
     const MVector2DT<int> size = menu.GetEffectiveSize();
-    EXPECT_EQ(size.y, 3 * menu.RowHeight);
+    ASSERT_NE(menu.CloseButton, nullptr);
+    EXPECT_EQ(menu.GetItemRect(2).bottom, 3 * menu.RowHeight - 1);
+    EXPECT_GE(menu.CloseButton->Position.y, 3 * menu.RowHeight + 8);
+    EXPECT_EQ(menu.CloseButton->Position.y + menu.CloseButton->Size.y, size.y);
     Press(MKeyCode::Escape);
 
     // At the bottom-right corner it moves up and left just enough, never to the other side.
@@ -95,7 +122,8 @@ TEST_F(MenuTest, AMenuTallerThanTheScreenTakesColumns)
     system->SetScreenSize(900, 200);
     MMenu& menu = Make(100);
     Open(menu, {0, 0});
-    const int perColumn = 200 / menu.RowHeight;
+    // The rows' columns leave room for the Close button below them.
+    const int perColumn = (200 - 8 - menu.CloseButton->Size.y) / menu.RowHeight;
     EXPECT_EQ(menu.ColumnCount, (100 + perColumn - 1) / perColumn);
     EXPECT_LE(Frame(menu).bottom, 199);
     EXPECT_LE(menu.GetEffectiveSize().x, 900);
@@ -109,7 +137,7 @@ TEST_F(MenuTest, AMenuTallerThanTheScreenTakesColumns)
     preset.ColumnCount = 3;
     Open(preset, {0, 0});
     EXPECT_EQ(preset.ColumnCount, 3);
-    EXPECT_EQ(preset.GetEffectiveSize().y, 2 * preset.RowHeight);
+    EXPECT_EQ(preset.GetItemRect(5).bottom, 2 * preset.RowHeight - 1);
 }
 
 TEST_F(MenuTest, ARowTallerThanTheScreenStillGetsAColumn)
@@ -194,6 +222,79 @@ TEST_F(MenuTest, SubMenuChainsTheKeyboardAndTheChoiceGoesToTheRoot)
     EXPECT_FALSE(menu->IsWindowVisible());
     EXPECT_FALSE(sub->IsWindowVisible());
     EXPECT_EQ(menu->ChosenId, -1);
+}
+
+TEST_F(MenuTest, TheCloseButtonCancelsTheWholeChain)
+{
+    auto* menu = new MMenu(*main, "Menu");
+    module.SetCurrentPopup(menu);
+    const auto definition = Definition(kNested);
+    menu->LoadDefinition(*definition);
+    menu->OnItemChosen.Add(&choices, &ChoiceLog::OnChosen);
+    auto* sub = static_cast<MMenu*>(menu->GetItem(1)->SubMenu);
+    const auto openSub = [&] {
+        Open(*menu, {200, 200});
+        Press(MKeyCode::Home);
+        Press(MKeyCode::Down);
+        Press(MKeyCode::Right);
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        openSub();
+        ASSERT_TRUE(sub->IsWindowVisible());
+        // The sub-menu's own button closes the root too, without a choice.
+        system->AdvanceClock(500);
+        ClickOn(*sub->CloseButton);
+        Drain();
+        EXPECT_FALSE(sub->IsWindowVisible());
+        EXPECT_FALSE(menu->IsWindowVisible());
+        EXPECT_EQ(menu->ChosenId, -1);
+        EXPECT_EQ(menu->ModalResult, MModalValue::Cancel);
+        EXPECT_TRUE(choices.Values.empty());
+    }
+    // The sub-menu opens again after its button closed it, and a choice in it still counts.
+    openSub();
+    ASSERT_TRUE(sub->IsWindowVisible());
+    Press(13);
+    EXPECT_EQ(choices.Values, std::vector<int64_t>{21});
+    // The root's button.
+    Open(*menu, {200, 200});
+    system->AdvanceClock(500);
+    ClickOn(*menu->CloseButton);
+    Drain();
+    EXPECT_FALSE(menu->IsWindowVisible());
+    EXPECT_EQ(menu->ModalResult, MModalValue::Cancel);
+    EXPECT_EQ(choices.Values.size(), 1u);
+}
+
+TEST_F(MenuTest, AnOwnerIsNotifiedWithTheResultAndActivationNotifiesTheWindow)
+{
+    MMenu& menu = Make(2);
+    auto* owner = new NotifiedControl(*main, &menu);
+    for (const int key : {13, static_cast<int>(MKeyCode::Escape)}) {
+        menu.ShowMenu(300, 300, owner);
+        menu.Activate();
+        Press(MKeyCode::Down);
+        Press(key);
+    }
+    // A menu with an owner leaves its window to the owner.
+    EXPECT_TRUE(menu.IsWindowVisible());
+    EXPECT_EQ(owner->Log, (std::vector<std::string>{"menu " + std::to_string(MModalValue::Ok),
+                                                    "menu " + std::to_string(MModalValue::Cancel)}));
+    EXPECT_EQ(choices.Values, std::vector<int64_t>{100});
+    menu.Hide();
+
+    // Activating a window sends it a notification from itself with the value 1.
+    windows.push_back(std::make_unique<NotifiedControl>(module.GetDesktop(), nullptr));
+    auto& window = static_cast<NotifiedControl&>(*windows.back());
+    window.SetFlag2(MControlFlags2::MoveToScreenCenter, false);
+    window.Size = {50, 50};
+    window.MakeWindow();
+    window.Show();
+    main->Activate();
+    window.Log.clear();
+    window.Activate();
+    EXPECT_EQ(window.Log, std::vector<std::string>{"self 1"});
 }
 
 TEST_F(MenuTest, DefinitionIconsAndSeparators)

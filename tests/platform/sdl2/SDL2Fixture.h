@@ -27,11 +27,11 @@ public:
     }
     int Event(const MSystemEventParams& p) override
     {
-        static const char* const names[] = {"ldown",      "rdown",   "mdown", "lup",  "rup",     "mup",
-                                            "ldbl",       "rdbl",    "mdbl",  "move", "wheel",   "enter",
-                                            "leave",      "keydown", "keyup", "char", "focusin", "focusout",
-                                            "activation", "hide",    "menu"};
-        if (p.Type >= 0 && p.Type < MSystemEventType::MenuClosed && p.Type != MSystemEventType::MouseMove &&
+        static const char* const names[] = {"ldown", "rdown",   "mdown",    "lup",        "rup",
+                                            "mup",   "ldbl",    "rdbl",     "mdbl",       "move",
+                                            "wheel", "enter",   "leave",    "keydown",    "keyup",
+                                            "char",  "focusin", "focusout", "activation", "hide"};
+        if (p.Type >= 0 && p.Type <= MSystemEventType::Hide && p.Type != MSystemEventType::MouseMove &&
             p.Type != MSystemEventType::MouseEnter && p.Type != MSystemEventType::MouseLeave &&
             p.Type != MSystemEventType::WindowActivation && p.Type != MSystemEventType::FocusIn &&
             p.Type != MSystemEventType::FocusOut) {
