@@ -119,3 +119,15 @@ int MEventTranslator::Character(MControl& window, uint16_t character, MVector2DT
     params.Character = character;
     return window.EventDispatcher(params);
 }
+
+bool MEventTranslator::TypedCharacter(MControl& window, uint16_t character, MVector2DT<int> position)
+{
+    MControlWatch alive(&window);
+    if (Character(window, character, position) != 0)
+        return true;
+    if (alive.IsAlive())
+        Key(window, KeyCodeOf(character), true, position);
+    if (alive.IsAlive())
+        Key(window, KeyCodeOf(character), false, position);
+    return false;
+}

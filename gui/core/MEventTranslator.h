@@ -37,6 +37,14 @@ public:
     int Key(MControl& window, int32_t keyCode, bool down, MVector2DT<int> position);
     /// A character was typed (one UTF-16 unit).
     int Character(MControl& window, uint16_t character, MVector2DT<int> position);
+    /// A character typed without a key press of its own: the character, and when nobody used
+    /// it, its key (KeyCodeOf) down and up, as long as the window lives. Whether it was used.
+    bool TypedCharacter(MControl& window, uint16_t character, MVector2DT<int> position);
+    /// The key code an unused character is sent again as: letters upper-cased, others as they are.
+    static int32_t KeyCodeOf(uint16_t character)
+    {
+        return character >= u'a' && character <= u'z' ? character - (u'a' - u'A') : character;
+    }
 
     /// Buttons and modifiers held now.
     uint8_t GetButtons() const { return mButtons; }

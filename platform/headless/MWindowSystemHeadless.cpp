@@ -304,7 +304,7 @@ void MWindowSystemHeadless::TypeText(const MStringT<60>& text)
         // The character first; when nobody used it, the key, its letter upper-cased.
         if (mTranslator.Character(window, c, ToWindow(window, mMouse)) != 0 || mActiveWindow != &window)
             continue;
-        PressKey(c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c);
+        PressKey(MEventTranslator::KeyCodeOf(c));
     }
 }
 

@@ -34,15 +34,15 @@ MSDL2Key MTranslateSDL2Key(int32_t sdlKey)
         return {K::Direct, 8};
     case SDLK_ESCAPE:
         return {K::Direct, 27};
+    // Tab and Return are keys only: an unused Return reaches the default buttons, and a
+    // multi-line edit makes its own line feed of it.
     case SDLK_TAB:
-        return {K::WithCharacter, 9, 9};
+        return {K::Direct, 9};
     case SDLK_RETURN:
-        return {K::WithCharacter, 13, 13};
-    case SDLK_SPACE:
-        return {K::WithCharacter, 32, 32};
     case SDLK_KP_ENTER:
-        // The enter character of the keypad, as the original keyboard types it.
-        return {K::WithCharacter, 13, 3};
+        return {K::Direct, 13};
+    case SDLK_SPACE:
+        return {K::Plain, 32};
     case SDLK_KP_MULTIPLY:
         return {K::WithCharacter, 266};
     case SDLK_KP_PLUS:

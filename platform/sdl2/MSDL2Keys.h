@@ -7,10 +7,10 @@ struct MSDL2Key
 {
     enum Kind
     {
-        /// Only the key code (arrows, function keys, Escape, Backspace).
+        /// Only the key code (arrows, function keys, Escape, Backspace, Tab, Return).
         Direct,
-        /// On a press the character first (Character, or the typed text), then the key code unless
-        /// a handler took the character (Tab, Return, Space, the keypad).
+        /// On a press the typed text first, then the key's own code unless a handler took a
+        /// character (the keypad).
         WithCharacter,
         /// On a press the typed character first; the key code is the character, letters in
         /// upper case.
@@ -20,9 +20,6 @@ struct MSDL2Key
     };
     Kind KeyKind = None;
     int32_t KeyCode = 0;
-    /// The character of a with-character key when the platform types none (Tab, Return, keypad
-    /// Enter); 0 to take the typed text.
-    uint16_t Character = 0;
 };
 
 /// The key table: an SDL key (SDL_Keycode) to the toolkit's key code and kind.

@@ -650,39 +650,50 @@ void MWindowSystemSDL2::HandleKey(MControl& window, const SDL_Event& event)
     SetModifiersFrom(event.key.keysym.mod);
     if (window.GetModalChild() != nullptr)
         return;
-    const MSDL2Key key = MTranslateSDL2Key(event.key.keysym.sym);
+    const int32_t sdlKey = event.key.keysym.sym;
+    const MSDL2Key key = MTranslateSDL2Key(sdlKey);
     if (key.KeyKind == MSDL2Key::None)
         return;
     const MVector2DT<int> position = MousePosition(window);
-    if (key.KeyKind == MSDL2Key::Direct) {
-        mTranslator.Key(window, key.KeyCode, down, position);
+    if (!down) {
+        // The release matches the press: the same code, or nothing when its character was taken.
+        int32_t keyCode = key.KeyCode;
+        if (const auto held = mHeldKeys.find(sdlKey); held != mHeldKeys.end()) {
+            keyCode = held->second;
+            mHeldKeys.erase(held);
+        }
+        if (keyCode != 0)
+            mTranslator.Key(window, keyCode, false, position);
         return;
     }
     int32_t keyCode = key.KeyCode;
     const bool command = (event.key.keysym.mod & KMOD_CTRL) != 0;
-    if (down && !command) {
-        // The characters go first; SDL queues the key's text right behind the key.
+    if (key.KeyKind != MSDL2Key::Direct) {
+        // The characters go first. SDL queues a key's text right behind the key; a text further
+        // on belongs to a later key (a dead key types nothing of its own). With Command held
+        // the text is dropped: no character then.
         MStringT<60> text;
         SDL_Event next;
-        if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1 &&
-            next.text.windowID == event.key.windowID) {
+        if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+            next.type == SDL_TEXTINPUT && next.text.windowID == event.key.windowID) {
             SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
-            text = FromUTF8(next.text.text);
+            if (!command)
+                text = FromUTF8(next.text.text);
         }
         MControlWatch alive(&window);
-        if (key.Character != 0) {
-            if (mTranslator.Character(window, key.Character, position) != 0 || !alive.IsAlive())
+        for (int i = 0; i < text.GetLength(); ++i) {
+            if (mTranslator.Character(window, static_cast<uint16_t>(text[i]), position) != 0) {
+                mHeldKeys[sdlKey] = 0;
                 return;
-        } else {
-            for (int i = 0; i < text.GetLength(); ++i)
-                if (mTranslator.Character(window, static_cast<uint16_t>(text[i]), position) != 0 ||
-                    !alive.IsAlive())
-                    return;
-            if (key.KeyKind == MSDL2Key::Plain && text.GetLength() == 1 && text[0] > 32 && text[0] < 0x80)
-                keyCode = text[0] >= 'a' && text[0] <= 'z' ? int32_t{text[0]} - 'a' + 'A' : int32_t{text[0]};
+            }
+            if (!alive.IsAlive())
+                return;
         }
+        if (key.KeyKind == MSDL2Key::Plain && text.GetLength() == 1 && text[0] > 32 && text[0] < 0x80)
+            keyCode = MEventTranslator::KeyCodeOf(static_cast<uint16_t>(text[0]));
     }
-    mTranslator.Key(window, keyCode, down, position);
+    mHeldKeys[sdlKey] = keyCode;
+    mTranslator.Key(window, keyCode, true, position);
 }
 
 void MWindowSystemSDL2::HandleWindowEvent(MControl& window, const SDL_Event& event)
@@ -805,7 +816,7 @@ void MWindowSystemSDL2::HandleEvent(const SDL_Event& event)
         const MVector2DT<int> position = MousePosition(*window);
         MControlWatch alive(window);
         for (int i = 0; i < text.GetLength() && alive.IsAlive(); ++i)
-            mTranslator.Character(*window, static_cast<uint16_t>(text[i]), position);
+            mTranslator.TypedCharacter(*window, static_cast<uint16_t>(text[i]), position);
         break;
     }
     case SDL_MOUSEMOTION:

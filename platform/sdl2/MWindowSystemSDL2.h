@@ -157,6 +157,9 @@ private:
     std::map<const MControl*, Record> mWindows;
     MControl* mActiveWindow = nullptr;
     MEventTranslator mTranslator;
+    /// Keys held down (SDL key) and the key code their press sent, 0 when a handler took the
+    /// press's character: the release sends the same code, or nothing.
+    std::map<int32_t, int32_t> mHeldKeys;
     std::vector<Timer> mTimers;
     int mNextTimerId = 1;
     std::atomic<bool> mWakeRequested{false};

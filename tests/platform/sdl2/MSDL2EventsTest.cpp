@@ -1,6 +1,6 @@
 // SDL events pushed into the queue of the SDL2 window system on SDL's dummy driver (no display
 // needed) reach a window as the toolkit's events: the key table, characters before key codes,
-// text without a key, the wheel in 120ths, double clicks and dropped file lists.
+// unused characters again as keys, the wheel in 120ths, double clicks and dropped file lists.
 
 #include "tests/platform/sdl2/SDL2Fixture.h"
 
@@ -97,11 +97,13 @@ TEST_F(SDL2Events, KeyTableGivesCharactersFirstThenKeyCodes)
     const Case cases[] = {
         {SDLK_a, KMOD_NONE, "a", {"char 97", "keydown 65", "keyup 65"}},
         {SDLK_a, KMOD_LSHIFT, "A", {"char 65 b64", "keydown 65 b64", "keyup 65 b64"}},
-        {SDLK_1, KMOD_LSHIFT, "!", {"char 33 b64", "keydown 33 b64", "keyup 49 b64"}},
-        {SDLK_TAB, KMOD_LSHIFT, nullptr, {"char 9 b64", "keydown 9 b64", "keyup 9 b64"}},
-        {SDLK_RETURN, KMOD_NONE, nullptr, {"char 13", "keydown 13", "keyup 13"}},
+        // The release sends the code the press sent.
+        {SDLK_1, KMOD_LSHIFT, "!", {"char 33 b64", "keydown 33 b64", "keyup 33 b64"}},
+        // Tab and Return are keys only.
+        {SDLK_TAB, KMOD_LSHIFT, nullptr, {"keydown 9 b64", "keyup 9 b64"}},
+        {SDLK_RETURN, KMOD_NONE, nullptr, {"keydown 13", "keyup 13"}},
+        {SDLK_KP_ENTER, KMOD_NONE, nullptr, {"keydown 13", "keyup 13"}},
         {SDLK_SPACE, KMOD_NONE, " ", {"char 32", "keydown 32", "keyup 32"}},
-        {SDLK_KP_ENTER, KMOD_NONE, nullptr, {"char 3", "keydown 13", "keyup 13"}},
         {SDLK_KP_5, KMOD_NONE, "5", {"char 53", "keydown 261", "keyup 261"}},
         {SDLK_KP_0, KMOD_NONE, "0", {"char 48", "keydown 256", "keyup 256"}},
         {SDLK_KP_DIVIDE, KMOD_NONE, "/", {"char 47", "keydown 270", "keyup 270"}},
@@ -121,6 +123,8 @@ TEST_F(SDL2Events, KeyTableGivesCharactersFirstThenKeyCodes)
         // Ctrl is the command key: no character, the letter's key code.
         {SDLK_q, KMOD_LCTRL, nullptr, {"keydown 81 b16", "keyup 81 b16"}},
         {SDLK_s, KMOD_LCTRL | KMOD_LALT, nullptr, {"keydown 83 b48", "keyup 83 b48"}},
+        // Text typed behind a Command key is dropped, not sent later on its own.
+        {SDLK_1, KMOD_LCTRL, "1", {"keydown 49 b16", "keyup 49 b16"}},
         // Modifier keys alone send nothing.
         {SDLK_LSHIFT, KMOD_LSHIFT, nullptr, {}},
     };
@@ -133,22 +137,50 @@ TEST_F(SDL2Events, KeyTableGivesCharactersFirstThenKeyCodes)
     }
 }
 
-TEST_F(SDL2Events, ATakenCharacterStopsTheKeyCode)
+TEST_F(SDL2Events, ATakenCharacterStopsItsKeyDownAndUp)
 {
     window->Handler = [](const MSystemEventParams& p) { return p.Type == MSystemEventType::Char ? 1 : 0; };
     Key(SDL_KEYDOWN, SDLK_x);
     Text("x");
+    Key(SDL_KEYUP, SDLK_x);
     Key(SDL_KEYDOWN, SDLK_TAB);
     Key(SDL_KEYDOWN, SDLK_LEFT);
-    EXPECT_EQ(Pump(), (Lines{"char 120", "char 9", "keydown 28"}));
+    EXPECT_EQ(Pump(), (Lines{"char 120", "keydown 9", "keydown 28"}));
 }
 
-TEST_F(SDL2Events, TextWithoutAKeyGivesOnlyCharacters)
+TEST_F(SDL2Events, AKeysTextIsTheEventRightBehindIt)
 {
-    Text("\xC3\xA9");         // é
-    Text("\xE2\x82\xAC");     // €
-    Text("\xF0\x9F\x8E\xB5"); // a note outside the basic plane: two UTF-16 units
-    EXPECT_EQ(Pump(), (Lines{"char 233", "char 8364", "char 55356", "char 57269"}));
+    // A dead key types nothing; the text after the next key is that key's.
+    Key(SDL_KEYDOWN, SDLK_a);
+    Key(SDL_KEYDOWN, SDLK_b);
+    Text("b");
+    EXPECT_EQ(Pump(), (Lines{"keydown 65", "char 98", "keydown 66"}));
+}
+
+TEST_F(SDL2Events, TextWithoutAKeySendsUnusedCharactersAgainAsKeys)
+{
+    struct Case
+    {
+        const char* text;
+        bool takeCharacters;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"ab", false, {"char 97", "keydown 65", "keyup 65", "char 98", "keydown 66", "keyup 66"}},
+        {"ab", true, {"char 97", "char 98"}},
+        {"\xC3\xA9", false, {"char 233", "keydown 233", "keyup 233"}}, // é
+        {"\xE2\x82\xAC", true, {"char 8364"}},                         // €
+        {"\xF0\x9F\x8E\xB5", true, {"char 55356", "char 57269"}},      // a note: two UTF-16 units
+        {"7", false, {"char 55", "keydown 55", "keyup 55"}},
+    };
+    for (const Case& c : cases) {
+        const bool take = c.takeCharacters;
+        window->Handler = [take](const MSystemEventParams& p) {
+            return take && p.Type == MSystemEventType::Char ? 1 : 0;
+        };
+        Text(c.text);
+        EXPECT_EQ(Pump(), c.expected) << c.text;
+    }
 }
 
 TEST_F(SDL2Events, WheelStepsBecome120ths)
