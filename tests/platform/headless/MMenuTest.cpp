@@ -42,6 +42,15 @@ private:
     const MControl* mMenu;
 };
 
+const char* const kNested = R"(<menu>
+  <item text="first" id="1"/>
+  <item text="more" id="2">
+    <item text="inner a" id="21"/>
+    <item text="inner b" id="22"/>
+  </item>
+  <item text="last" id="3" icon=""/>
+</menu>)";
+
 class MenuTest : public ButtonFixture
 {
 protected:
@@ -66,6 +75,16 @@ protected:
         menu->OnItemChosen.Add(&choices, &ChoiceLog::OnChosen);
         return *menu;
     }
+    /// The menu of kNested, made the module's pop-up.
+    MMenu& MakeNested()
+    {
+        auto* menu = new MMenu(*main, "Menu");
+        module.SetCurrentPopup(menu);
+        const auto definition = Definition(kNested);
+        menu->LoadDefinition(*definition);
+        menu->OnItemChosen.Add(&choices, &ChoiceLog::OnChosen);
+        return *menu;
+    }
     void Open(MMenu& menu, MVector2DT<int> at)
     {
         system->MoveMouse(at);
@@ -82,15 +101,6 @@ protected:
     MControl* main = nullptr;
     ChoiceLog choices;
 };
-
-const char* const kNested = R"(<menu>
-  <item text="first" id="1"/>
-  <item text="more" id="2">
-    <item text="inner a" id="21"/>
-    <item text="inner b" id="22"/>
-  </item>
-  <item text="last" id="3" icon=""/>
-</menu>)";
 
 } // namespace
 
@@ -181,11 +191,7 @@ TEST_F(MenuTest, KeysMoveChooseAndCancel)
 
 TEST_F(MenuTest, SubMenuChainsTheKeyboardAndTheChoiceGoesToTheRoot)
 {
-    auto* menu = new MMenu(*main, "Menu");
-    module.SetCurrentPopup(menu);
-    const auto definition = Definition(kNested);
-    menu->LoadDefinition(*definition);
-    menu->OnItemChosen.Add(&choices, &ChoiceLog::OnChosen);
+    MMenu* menu = &MakeNested();
     ASSERT_EQ(menu->GetItemCount(), 3);
     MMenuBase* sub = menu->GetItem(1)->SubMenu;
     ASSERT_NE(sub, nullptr);
@@ -226,11 +232,7 @@ TEST_F(MenuTest, SubMenuChainsTheKeyboardAndTheChoiceGoesToTheRoot)
 
 TEST_F(MenuTest, TheCloseButtonCancelsTheWholeChain)
 {
-    auto* menu = new MMenu(*main, "Menu");
-    module.SetCurrentPopup(menu);
-    const auto definition = Definition(kNested);
-    menu->LoadDefinition(*definition);
-    menu->OnItemChosen.Add(&choices, &ChoiceLog::OnChosen);
+    MMenu* menu = &MakeNested();
     auto* sub = static_cast<MMenu*>(menu->GetItem(1)->SubMenu);
     const auto openSub = [&] {
         Open(*menu, {200, 200});
@@ -337,10 +339,7 @@ TEST_F(MenuTest, MouseChoosesAndDisabledRowsIgnoreClicks)
 
 TEST_F(MenuTest, AClickElsewhereCancelsButActivationInsideTheChainDoesNot)
 {
-    auto* menu = new MMenu(*main, "Menu");
-    module.SetCurrentPopup(menu);
-    const auto definition = Definition(kNested);
-    menu->LoadDefinition(*definition);
+    MMenu* menu = &MakeNested();
     Open(*menu, {200, 200});
     MMenuBase* sub = menu->GetItem(1)->SubMenu;
     Press(MKeyCode::Down);
