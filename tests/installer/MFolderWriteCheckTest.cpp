@@ -1,19 +1,17 @@
-// The write check judges folders as the user who runs the program would: as root the checks run
-// in a child that has dropped to "nobody", for whom the entries left at 0444/0555 are locked.
+// The write check judges folders as the user who runs the program would (AsUser): entries left
+// at 0444/0555 are locked for that user.
 
 #include "installer/engine/MFolderWriteCheck.h"
 #include "installer/catalogue/MProgramLog.h"
 #include "io/MFile.h"
 #include "kernel/MStringList.h"
+#include "tests/installer/AsUser.h"
 #include "tests/installer/TestInstaller.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
-#include <grp.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -25,22 +23,6 @@ MStringList PlugInNames(std::initializer_list<const char*> names)
     for (const char* name : names)
         list.Add(Utf8(name));
     return list;
-}
-
-/// The check's answer as an unprivileged user: in-process, or as root in a child run as nobody.
-bool AsUser(const std::function<bool()>& check)
-{
-    if (geteuid() != 0)
-        return check();
-    const pid_t child = fork();
-    if (child == 0) {
-        const bool dropped = setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
-        _exit(!dropped ? 2 : check() ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) < 2) << "the child did not drop root or did not end normally";
-    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
 }
 
 class FolderWriteCheck : public testing::Test
