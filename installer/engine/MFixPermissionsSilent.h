@@ -1,0 +1,11 @@
+#pragma once
+
+class MStringList;
+
+/// The permission repair of a silent run, which shows no password prompt. Run by root, it gives
+/// the shared data folder and the maker's plug-in folders (recursively), the shared bundle folder and
+/// the named plug-ins' bundles the owner root, 0755 for folders and programs and 0644 for other
+/// files, in-process and never through a link; run by a user, it checks that the same places are
+/// writable, as the write check does. Missing folders are created. Each step goes to the program
+/// log; true when every step succeeded (else the log's last line says how many failed).
+[[nodiscard]] bool FixPermissionsSilent(const MStringList& names);
