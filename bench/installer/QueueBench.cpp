@@ -76,7 +76,7 @@ private:
         MXmlItem definition("component");
         Set(definition, "LRLVersion", "1");
         Set(definition, "name", "Big_data");
-        // Installs land below the sandbox root (VANTREEL_ROOT), as a user's would below "/".
+        // Installs land below the bench's root (VANTREEL_ROOT), as a user's would below "/".
         Set(definition, "destination", "/Library/Application Support/Quorvane");
         MXmlItem& dir = definition.AddSubItem("dir");
         Set(dir, "name", "Big");
@@ -115,8 +115,8 @@ void BM_QueueRunOfOneGiBPackage(benchmark::State& state, bool asProcesses)
     }
     const std::string settings = package.work + "/settings";
     const std::string root = package.work + "/root";
-    const std::string installed = root + "/Library/Application Support/Quorvane";
-    setenv("VANTREEL_ROOT", root.c_str(), 1);
+    // "/Library/Application Support" is the shared data folder below the root.
+    const std::string installed = root + "/usr/local/share/Quorvane";
     const std::string peer = package.work + "/peer";
     const std::string script = std::string(std::getenv("VANTREEL_SOURCE_DIR")) + "/tests/tools/lrl.py";
     const std::string command = "cd '" + peer + "' && curl -sf --cacert '" + package.ca + "' -o pkg.md5 '" +
