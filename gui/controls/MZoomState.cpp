@@ -11,46 +11,43 @@ namespace {
 
 constexpr double kZoomEpsilon = 1e-10;
 
-// One axis: the minimum below 1 and the maximum above the minimum, up to 1. A value that is not
-// finite keeps its default, as every double the oscillator reads.
+// Written unless within the epsilon of its default; an attribute left from before goes.
+void WriteZoomDouble(MXmlItem& item, const char* name, double value, double defaultValue)
+{
+    const MStringAndHashT<24> key(name);
+    if (std::fabs(value - defaultValue) < kZoomEpsilon) {
+        item.DeleteAttribute(key);
+        return;
+    }
+    MVariant v;
+    v.SetDouble(value);
+    item.SetAttribute(key, v);
+}
+
+// The attribute's number; absent, or not finite (as every double the oscillator reads), the
+// default.
+double ReadZoomDouble(MXmlItem& item, const char* name, double defaultValue)
+{
+    if (!item.HasAttribute(MStringAndHashT<24>(name)))
+        return defaultValue;
+    const double read = item.GetAttribute().GetDouble();
+    return std::isfinite(read) ? read : defaultValue;
+}
+
+// One axis: the minimum below 1 and the maximum above the minimum, up to 1.
 void StoreZoomAxis(MXmlItem& item, bool storing, const char* minName, const char* maxName, double& min,
                    double& max)
 {
-    const MStringAndHashT<24> minKey(minName);
-    const MStringAndHashT<24> maxKey(maxName);
     if (storing) {
-        if (std::fabs(min) >= kZoomEpsilon) {
-            MVariant v;
-            v.SetDouble(min);
-            item.SetAttribute(minKey, v);
-        } else {
-            item.DeleteAttribute(minKey);
-        }
-    } else {
-        min = 0;
-        if (item.HasAttribute(minKey)) {
-            const double read = item.GetAttribute().GetDouble();
-            if (std::isfinite(read))
-                min = read;
-        }
-    }
-    min = std::min(min, 0.9999999999);
-    if (storing) {
-        if (std::fabs(max - 1) >= kZoomEpsilon) {
-            MVariant v;
-            v.SetDouble(max);
-            item.SetAttribute(maxKey, v);
-        } else {
-            item.DeleteAttribute(maxKey);
-        }
+        WriteZoomDouble(item, minName, min, 0);
+        WriteZoomDouble(item, maxName, max, 1);
+        min = std::min(min, 0.9999999999);
         return;
     }
-    max = 1;
-    if (item.HasAttribute(maxKey)) {
-        const double read = item.GetAttribute().GetDouble();
-        if (std::isfinite(read))
-            max = std::max(std::min(read, 1.0), min + kZoomEpsilon);
-    }
+    min = std::min(ReadZoomDouble(item, minName, 0), 0.9999999999);
+    max = item.HasAttribute(MStringAndHashT<24>(maxName))
+              ? std::max(std::min(ReadZoomDouble(item, maxName, 1), 1.0), min + kZoomEpsilon)
+              : 1;
 }
 
 void StoreZoomLock(MXmlItem& item, bool storing, const char* name, char& locked)

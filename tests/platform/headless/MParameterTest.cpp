@@ -49,6 +49,15 @@ protected:
         window->Position = {100, 50};
         row = new MLayoutTop(*window);
     }
+    // A shown knob editing the parameter's value, bound to it with flags.
+    MKnob& ShowBoundKnob(RecordedParameter& parameter, int32_t flags)
+    {
+        parameter.Flags = flags;
+        MKnob& knob = AddKnob(parameter);
+        Show();
+        parameter.RegisterEditor(knob);
+        return knob;
+    }
     MKnob& AddKnob(RecordedParameter& parameter)
     {
         auto* knob = new MKnob(*window, "knob", "",
@@ -65,15 +74,6 @@ protected:
         system->AdvanceClock(200);
         Drain();
     }
-    void DragUp(MControl& control)
-    {
-        system->AdvanceClock(600);
-        system->MoveMouseTo(control);
-        const MVector2DT<int> start = system->GetMouseCursorPos();
-        system->PressButton(MEventTranslator::LeftButton);
-        system->MoveMouse({start.x, start.y - 3});
-        system->ReleaseButton(MEventTranslator::LeftButton);
-    }
     std::string KnobText(MKnob& knob) { return knob.GetContentRef().GetText().GetSTDString(); }
 
     MControl* window = nullptr;
@@ -85,13 +85,10 @@ protected:
 TEST_F(ParameterBinding, EditingABoundKnobNotifiesAndParameterChangesRefreshIt)
 {
     RecordedParameter parameter;
-    parameter.Flags = MParameter::NotifyOnEdit;
-    MKnob& knob = AddKnob(parameter);
-    Show();
-    parameter.RegisterEditor(knob);
+    MKnob& knob = ShowBoundKnob(parameter, MParameter::NotifyOnEdit);
     EXPECT_EQ(MParameter::GetBoundParameter(knob), &parameter);
 
-    DragUp(knob);
+    Drag(knob, 0, -3);
     ASSERT_GT(parameter.Value, 0.5);
     ASSERT_FALSE(parameter.Log.empty());
     // Each edit publishes the edited value, then announces it.
@@ -121,16 +118,14 @@ TEST_F(ParameterBinding, EditingABoundKnobNotifiesAndParameterChangesRefreshIt)
 TEST_F(ParameterBinding, WithoutFlagsTheKnobOnlyRefreshes)
 {
     RecordedParameter parameter;
-    MKnob& knob = AddKnob(parameter);
-    Show();
-    parameter.RegisterEditor(knob);
+    MKnob& knob = ShowBoundKnob(parameter, 0);
     const int changeHandlers = knob.OnChange.GetHandlerCount();
     const int systemHandlers = knob.OnSystemEvent.GetHandlerCount();
     parameter.RegisterEditor(knob);
     EXPECT_EQ(parameter.OnEditors.GetHandlerCount(), 1) << "binding twice changes nothing";
     EXPECT_EQ(knob.OnChange.GetHandlerCount(), changeHandlers);
 
-    DragUp(knob);
+    Drag(knob, 0, -3);
     EXPECT_GT(parameter.Value, 0.5);
     EXPECT_TRUE(parameter.Log.empty()) << "editing does not notify the parameter";
     EXPECT_EQ(knob.OnSystemEvent.GetHandlerCount(), systemHandlers);
@@ -144,11 +139,8 @@ TEST_F(ParameterBinding, WithoutFlagsTheKnobOnlyRefreshes)
 TEST_F(ParameterBinding, TouchesArePassedOnWithTheirType)
 {
     RecordedParameter parameter;
-    parameter.Flags = MParameter::PassTouch;
-    MKnob& knob = AddKnob(parameter);
-    Show();
-    parameter.RegisterEditor(knob);
-    DragUp(knob);
+    MKnob& knob = ShowBoundKnob(parameter, MParameter::PassTouch);
+    Drag(knob, 0, -3);
     EXPECT_EQ(parameter.Log,
               (std::vector<std::string>{"touch " + std::to_string(MSystemEventType::LMouseButtonDown),
                                         "touch " + std::to_string(MSystemEventType::LMouseButtonUp)}));
