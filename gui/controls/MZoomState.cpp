@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr double kZoomEpsilon = 1e-10;
+constexpr double kStateEpsilon = 1e-10;
 
 // Written unless within the epsilon of its default; an attribute left from before goes.
-void WriteZoomDouble(MXmlItem& item, const char* name, double value, double defaultValue)
+void WriteStateBound(MXmlItem& item, const char* name, double value, double defaultValue)
 {
     const MStringAndHashT<24> key(name);
-    if (std::fabs(value - defaultValue) < kZoomEpsilon) {
+    if (std::fabs(value - defaultValue) < kStateEpsilon) {
         item.DeleteAttribute(key);
         return;
     }
@@ -26,7 +26,7 @@ void WriteZoomDouble(MXmlItem& item, const char* name, double value, double defa
 
 // The attribute's number; absent, or not finite (as every double the oscillator reads), the
 // default.
-double ReadZoomDouble(MXmlItem& item, const char* name, double defaultValue)
+double ReadStateBound(MXmlItem& item, const char* name, double defaultValue)
 {
     if (!item.HasAttribute(MStringAndHashT<24>(name)))
         return defaultValue;
@@ -35,22 +35,22 @@ double ReadZoomDouble(MXmlItem& item, const char* name, double defaultValue)
 }
 
 // One axis: the minimum below 1 and the maximum above the minimum, up to 1.
-void StoreZoomAxis(MXmlItem& item, bool storing, const char* minName, const char* maxName, double& min,
+void StoreStateAxis(MXmlItem& item, bool storing, const char* minName, const char* maxName, double& min,
                    double& max)
 {
     if (storing) {
-        WriteZoomDouble(item, minName, min, 0);
-        WriteZoomDouble(item, maxName, max, 1);
+        WriteStateBound(item, minName, min, 0);
+        WriteStateBound(item, maxName, max, 1);
         min = std::min(min, 0.9999999999);
         return;
     }
-    min = std::min(ReadZoomDouble(item, minName, 0), 0.9999999999);
+    min = std::min(ReadStateBound(item, minName, 0), 0.9999999999);
     max = item.HasAttribute(MStringAndHashT<24>(maxName))
-              ? std::max(std::min(ReadZoomDouble(item, maxName, 1), 1.0), min + kZoomEpsilon)
+              ? std::max(std::min(ReadStateBound(item, maxName, 1), 1.0), min + kStateEpsilon)
               : 1;
 }
 
-void StoreZoomLock(MXmlItem& item, bool storing, const char* name, char& locked)
+void StoreStateLock(MXmlItem& item, bool storing, const char* name, char& locked)
 {
     const MStringAndHashT<24> key(name);
     if (storing) {
@@ -73,10 +73,10 @@ void MZoomState::Store(MXmlStore& store, MStringT<60> name)
     MXmlItem& parent = store.GetElement();
     MXmlItem& item = parent.GetSubItem(name);
     const bool storing = store.IsStoring();
-    StoreZoomAxis(item, storing, "MinX", "MaxX", MinX, MaxX);
-    StoreZoomAxis(item, storing, "MinY", "MaxY", MinY, MaxY);
-    StoreZoomLock(item, storing, "LX", LX);
-    StoreZoomLock(item, storing, "LY", LY);
+    StoreStateAxis(item, storing, "MinX", "MaxX", MinX, MaxX);
+    StoreStateAxis(item, storing, "MinY", "MaxY", MinY, MaxY);
+    StoreStateLock(item, storing, "LX", LX);
+    StoreStateLock(item, storing, "LY", LY);
     if (item.GetAttributes().GetCount() == 0 && item.GetChildren().GetCount() == 0)
         parent.DeleteSubItems(name);
 }

@@ -32,7 +32,7 @@ MZoomState LoadZoom(MXmlItem& parent)
     return state;
 }
 
-void SetDouble(MXmlItem& item, const char* name, double value)
+void SetZoomAttribute(MXmlItem& item, const char* name, double value)
 {
     MVariant v;
     v.SetDouble(value);
@@ -92,8 +92,8 @@ TEST(MZoomState, LoadedWindowsAreKeptInsideTheAxis)
     for (const Case& c : cases) {
         MXmlItem parent("Osc");
         MXmlItem& zoom = parent.GetSubItem(MStringT<60>("Zoom"));
-        SetDouble(zoom, "MinX", c.minX);
-        SetDouble(zoom, "MaxX", c.maxX);
+        SetZoomAttribute(zoom, "MinX", c.minX);
+        SetZoomAttribute(zoom, "MaxX", c.maxX);
         const MZoomState state = LoadZoom(parent);
         EXPECT_DOUBLE_EQ(state.MinX, c.wantMinX) << c.minX << " " << c.maxX;
         EXPECT_DOUBLE_EQ(state.MaxX, c.wantMaxX) << c.minX << " " << c.maxX;

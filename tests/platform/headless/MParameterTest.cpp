@@ -49,6 +49,12 @@ protected:
         window->Position = {100, 50};
         row = new MLayoutTop(*window);
     }
+    ~ParameterBinding() override
+    {
+        // The knobs save their values, which live in the parameters, as their window goes.
+        windows.clear();
+        Drain();
+    }
     // A shown knob editing the parameter's value, bound to it with flags.
     MKnob& ShowBoundKnob(RecordedParameter& parameter, int32_t flags)
     {
@@ -76,6 +82,8 @@ protected:
     }
     std::string KnobText(MKnob& knob) { return knob.GetContentRef().GetText().GetSTDString(); }
 
+    RecordedParameter parameter;
+    RecordedParameter second;
     MControl* window = nullptr;
     MLayoutTop* row = nullptr;
 };
@@ -84,7 +92,6 @@ protected:
 
 TEST_F(ParameterBinding, EditingABoundKnobNotifiesAndParameterChangesRefreshIt)
 {
-    RecordedParameter parameter;
     MKnob& knob = ShowBoundKnob(parameter, MParameter::NotifyOnEdit);
     EXPECT_EQ(MParameter::GetBoundParameter(knob), &parameter);
 
@@ -117,7 +124,6 @@ TEST_F(ParameterBinding, EditingABoundKnobNotifiesAndParameterChangesRefreshIt)
 
 TEST_F(ParameterBinding, WithoutFlagsTheKnobOnlyRefreshes)
 {
-    RecordedParameter parameter;
     MKnob& knob = ShowBoundKnob(parameter, 0);
     const int changeHandlers = knob.OnChange.GetHandlerCount();
     const int systemHandlers = knob.OnSystemEvent.GetHandlerCount();
@@ -138,7 +144,6 @@ TEST_F(ParameterBinding, WithoutFlagsTheKnobOnlyRefreshes)
 
 TEST_F(ParameterBinding, TouchesArePassedOnWithTheirType)
 {
-    RecordedParameter parameter;
     MKnob& knob = ShowBoundKnob(parameter, MParameter::PassTouch);
     Drag(knob, 0, -3);
     EXPECT_EQ(parameter.Log,
@@ -148,7 +153,6 @@ TEST_F(ParameterBinding, TouchesArePassedOnWithTheirType)
 
 TEST_F(ParameterBinding, DeferredPathAndTheSlot)
 {
-    RecordedParameter parameter;
     MKnob& knob = AddKnob(parameter);
     Show();
 
@@ -177,7 +181,6 @@ TEST_F(ParameterBinding, DeferredPathAndTheSlot)
     }
 
     // A second parameter takes the first one's place in the slot; the first still refreshes.
-    RecordedParameter second;
     parameter.RegisterEditor(knob);
     second.RegisterEditor(knob);
     EXPECT_EQ(MParameter::GetBoundParameter(knob), &second);
