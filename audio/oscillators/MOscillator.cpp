@@ -6,6 +6,7 @@
 #include "kernel/MLockerT.h"
 #include "kernel/MRand.h"
 #include "kernel/MStringFormatter.h"
+#include "xml/MXmlStore.h"
 
 #include <cmath>
 #include <cstring>
@@ -133,6 +134,8 @@ MOscillator::MOscillator() : Smoothing(1)
     InitializeEssentialShapes();
     Interpolator.samples = Cycle + 1;
     SetDefault(true);
+    Presets.Initialize(*this, MStringT<60>("MSignalGenerator"), nullptr, MStringT<60>());
+    Presets.OnRandomized.Add(this, &MOscillator::OnRandomizeHandler);
     Synchronizer = &RWLock;
 }
 
@@ -220,6 +223,39 @@ void MOscillator::RenderEdited(float* out)
         RenderHarmonics(out, EditedHarmonicsParameters, false);
     } else
         RenderNormal(out, EditedNormalParameters, false);
+}
+
+bool MOscillator::SavePreset(MXmlItem& preset, int index, MControl* control, char silent,
+                             const MStringT<60>& name)
+{
+    if (!MPresetBase::SavePreset(preset, index, control, silent, name))
+        return false;
+    MXmlStore store(preset, MXmlStore::kStoring);
+    Store(store);
+    return true;
+}
+
+bool MOscillator::LoadPreset(MXmlItem& preset, MControl*)
+{
+    MXmlStore store(preset, 0);
+    Store(store);
+    return true;
+}
+
+void MOscillator::RandomizeUsingPresets()
+{
+    if (Mode != MOscillatorMode::Harmonics)
+        return;
+    RandomizeHarmonicGenerator(1.0);
+    HarmonicGenerator(EditedHarmonicsParameters);
+    InitializeByEdited();
+}
+
+void MOscillator::OnRandomizeHandler(MOnNotifyParams&)
+{
+    Modified = true;
+    RegenerateHarmonics = true;
+    FireOnChange();
 }
 
 void MOscillator::FireOnChange()

@@ -4,17 +4,21 @@
 #include "audio/analysis/MFFT.h"
 #include "audio/envelopes/MEnvelope.h"
 #include "audio/envelopes/MSmoothingGauss.h"
+#include "gui/controls/MZoomState.h"
+#include "gui/core/MPresetBase.h"
 #include "kernel/MEvent.h"
 #include "kernel/MEventParams.h"
 #include "kernel/MLock.h"
 #include "kernel/MRWLock.h"
 #include "kernel/MString.h"
 #include "kernels/MOscillatorInterpolator.h"
+#include "presets/MPresetManager.h"
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+class MParameter;
 class MXmlStore;
 
 namespace MOscillatorMode {
@@ -46,8 +50,8 @@ private:
 /// One single-cycle waveform of 8192 samples: its settings (an edited copy that editors change
 /// and a render copy that Initialize renders), the shape tables it draws from, and the rendered
 /// cycle with its guard samples, read by the oscillator kernels through Interpolator under the
-/// oscillator's lock.
-class MOscillator
+/// oscillator's lock. Its presets ("MSignalGenerator") are its whole stored settings.
+class MOscillator : public MPresetBase
 {
 public:
     static constexpr int kCycle = 8192;
@@ -149,6 +153,15 @@ public:
         MStringT<60> Log;
     };
 
+    /// The owner's parameters the editor binds its four knobs to; any of them may be null.
+    struct ShapeParameters
+    {
+        MParameter* Shape = nullptr;
+        MParameter* EnvelopeDepth = nullptr;
+        MParameter* StepDepth = nullptr;
+        MParameter* Smoothness = nullptr;
+    };
+
     /// A band-limited table the owner builds from Spectrum; Initialize marks each one stale.
     struct MBandLimited
     {
@@ -159,7 +172,7 @@ public:
     MOscillator();
     MOscillator(const MOscillator&) = delete;
     MOscillator& operator=(const MOscillator&) = delete;
-    virtual ~MOscillator();
+    ~MOscillator() override;
 
     /// Resets every setting; with initialize the default cycle is rendered too.
     void SetDefault(char initialize);
@@ -206,6 +219,18 @@ public:
     /// Turns the custom sample off; its samples stay.
     void ClearCustomSample();
 
+    /// The preset base's name and information (unless silent), then the whole oscillator; false
+    /// when the user cancelled.
+    bool SavePreset(MXmlItem& preset, int index, MControl* control, char silent,
+                    const MStringT<60>& name) override;
+    /// Reads the whole oscillator from preset and renders it; always true.
+    bool LoadPreset(MXmlItem& preset, MControl* control) override;
+    /// Harmonics mode only: new generator values and seed, and their harmonics in both sets.
+    /// Renders nothing; the caller initialises.
+    void RandomizeUsingPresets() override;
+    /// The preset manager randomised the oscillator: the owner is told through OnChange.
+    void OnRandomizeHandler(MOnNotifyParams& params);
+
     /// The text editors show for a shape position.
     static MStringT<60> GetText(double position);
 
@@ -244,6 +269,9 @@ public:
     GeneratorState Generator;
     ParameterSetHarmonics HarmonicsParameters;
     ParameterSetHarmonics EditedHarmonicsParameters;
+    /// The zoom of the editor's viewer, stored with the oscillator.
+    MZoomState Zoom;
+    MPresetManager Presets;
 
     NotifyEvent OnShapeChange, OnEnvelopeDepthChange, OnStepDepthChange, OnSmoothnessChange, OnPhaseChange,
         OnSkewChange, OnFullSkewChange, OnHalveChange, OnInvertChange, OnDepthChange, OnPostScaleChange,
@@ -259,7 +287,8 @@ public:
     int32_t Mode = MOscillatorMode::Normal;
     bool HighFrequency = false;
     bool InterpolateShapeChanges = true;
-    void* ShapeParameter = nullptr;
+    /// Set by the owner; borrowed, it outlives the oscillator's editors.
+    ShapeParameters* ShapeParameter = nullptr;
     double HighlightPosition = -1.0;
     bool Interpolate10 = true;
     bool Assignable = true;

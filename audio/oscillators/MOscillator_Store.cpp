@@ -201,8 +201,9 @@ void MOscillator::Store(MXmlStore& store)
     a.Bool("Interpolate10", Interpolate10, true);
     a.Bool("Assignable", Assignable, true);
 
-    // The zoom child stays, also empty: the viewer's zoom state belongs in it.
-    item.GetSubItem("Zoom");
+    // The outer child stays, also empty; the zoom state removes its own child when default.
+    MXmlStore zoomStore(store, item.GetSubItem("Zoom"));
+    Zoom.Store(zoomStore, MStringT<60>("Zoom"));
 
     if (Mode == MOscillatorMode::Harmonics) {
         MXmlStore harmonics(store, item.GetSubItem("Harmonics"));
@@ -281,6 +282,8 @@ void MOscillator::Store(MXmlStore& store)
 
         StoreAdvancedSettings(store);
     }
+
+    Presets.CurrentState->Store(store);
 
     if (!storing) {
         Generator.Sample.Clear();

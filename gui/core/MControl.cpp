@@ -18,19 +18,20 @@ namespace F2 = MControlFlags2;
 
 bool MControl::CloseModalWindowsOnDeactivation = false;
 
-// --- Watches (kept out of line: inlined, the link to a stack watch looks dangling to gcc) ----
+// --- Watches (never inlined: inlined, the link to a stack watch looks dangling to gcc; a batch
+// of sources puts the callers in this translation unit) ----------------------------------------
 
-MControlWatch::MControlWatch(MControl* control) : mControl(nullptr)
+[[gnu::noinline]] MControlWatch::MControlWatch(MControl* control) : mControl(nullptr)
 {
     *this = control;
 }
 
-MControlWatch::~MControlWatch()
+[[gnu::noinline]] MControlWatch::~MControlWatch()
 {
     *this = nullptr;
 }
 
-MControlWatch& MControlWatch::operator=(MControl* control)
+[[gnu::noinline]] MControlWatch& MControlWatch::operator=(MControl* control)
 {
     if (control == mControl)
         return *this;

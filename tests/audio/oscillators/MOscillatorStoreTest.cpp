@@ -1,5 +1,6 @@
 #include "audio/oscillators/MOscillator.h"
 #include "io/MMemoryStream.h"
+#include "kernel/MEventProcessor.h"
 #include "tests/xml/TestXml.h"
 #include "xml/MXmlItem.h"
 #include "xml/MXmlStore.h"
@@ -274,4 +275,121 @@ TEST(MOscillatorStore, CustomSampleTravelsAsFLACOrRawFloats)
     EXPECT_TRUE(silent.Normal.CustomSampleLoaded);
     for (const float v : silent.Normal.CustomSample)
         ASSERT_EQ(v, 0.0f);
+}
+
+TEST(MOscillatorStore, ZoomAndCurrentPresetTravelInBothModes)
+{
+    MOscillator::ShowHighlightPosition = true;
+    for (const int mode : {MOscillatorMode::Normal, MOscillatorMode::Harmonics}) {
+        SCOPED_TRACE(mode);
+        MOscillator osc;
+        osc.Mode = mode;
+        osc.Zoom.MinX = 0.25;
+        osc.Zoom.MaxX = 0.5;
+        osc.Zoom.LY = 1;
+        osc.Presets.State.ID = MStringT<60>("Basses~Round");
+        osc.Initialize();
+        MXmlItem item("Osc");
+        SaveOscillator(osc, item);
+        const std::string dump = Dump(item, false);
+        EXPECT_NE(dump.find("CurrentPresetID=Basses~Round;"), std::string::npos) << dump;
+        EXPECT_NE(dump.find("Zoom[](){Zoom[MinX=0.25;MaxX=0.5;LY=1;](){}}"), std::string::npos) << dump;
+
+        MOscillator loaded;
+        LoadOscillator(loaded, item);
+        EXPECT_EQ(loaded.Mode, mode);
+        EXPECT_EQ(loaded.Zoom.MinX, 0.25);
+        EXPECT_EQ(loaded.Zoom.MaxX, 0.5);
+        EXPECT_EQ(loaded.Zoom.MinY, 0.0);
+        EXPECT_EQ(loaded.Zoom.MaxY, 1.0);
+        EXPECT_EQ(loaded.Zoom.LX, 0);
+        EXPECT_EQ(loaded.Zoom.LY, 1);
+        EXPECT_EQ(loaded.Presets.State.ID.GetSTDString(), "Basses~Round");
+        EXPECT_EQ(loaded.Presets.State.Name.GetSTDString(), "Round");
+        EXPECT_EQ(CycleOf(loaded), CycleOf(osc));
+
+        // An element without them gives the defaults back.
+        MXmlItem empty("Osc");
+        LoadOscillator(loaded, empty);
+        EXPECT_EQ(loaded.Zoom.MinX, 0.0);
+        EXPECT_EQ(loaded.Zoom.LY, 0);
+        EXPECT_TRUE(loaded.Presets.State.ID.IsEmpty());
+        EXPECT_NE(empty.GetExistingSubItem("Zoom"), nullptr) << "reading makes the outer child";
+    }
+}
+
+TEST(MOscillatorPresets, SavedPresetLoadsThroughTheManager)
+{
+    MOscillator osc;
+    osc.EditedNormalParameters.Value = 9.5;
+    osc.EditedNormalParameters.StepDepth = 0.4;
+    osc.Zoom.MaxY = 0.75;
+    osc.InitializeByEdited();
+    osc.Initialize();
+    EXPECT_EQ(osc.Presets.KindName.GetSTDString(), "MSignalGenerator");
+
+    MXmlItem preset("Preset");
+    ASSERT_TRUE(osc.SavePreset(preset, 0, nullptr, 1, MStringT<60>()));
+    MXmlItem direct("Preset");
+    SaveOscillator(osc, direct);
+    EXPECT_EQ(Dump(preset, false), Dump(direct, false)) << "a silent save is the stored form alone";
+
+    MOscillator loaded;
+    loaded.Generator.SampleFilePath = MStringT<60>("/tmp/kept.wav");
+    loaded.Generator.Log = MStringT<60>("440 Hz");
+    struct Counter : MEventTarget
+    {
+        int Loaded = 0;
+        void OnLoaded(MOnNotifyParams&) { ++Loaded; }
+    } counter;
+    loaded.Presets.OnPresetLoaded.Add(&counter, &Counter::OnLoaded);
+    ASSERT_TRUE(loaded.Presets.LoadPreset(preset, nullptr));
+    EXPECT_EQ(counter.Loaded, 1);
+    EXPECT_EQ(loaded.EditedNormalParameters.Value, 9.5);
+    EXPECT_EQ(loaded.Zoom.MaxY, 0.75);
+    EXPECT_EQ(CycleOf(loaded), CycleOf(osc));
+    EXPECT_EQ(loaded.Generator.SampleFilePath.GetSTDString(), "/tmp/kept.wav");
+    EXPECT_EQ(loaded.Generator.Log.GetSTDString(), "440 Hz");
+}
+
+TEST(MOscillatorPresets, RandomizingChangesHarmonicsOnly)
+{
+    // Normal mode: nothing changes.
+    MOscillator osc;
+    osc.EditedNormalParameters.Value = 3;
+    MXmlItem before("Osc");
+    SaveOscillator(osc, before);
+    const int64_t seed = osc.Generator.Seed;
+    osc.RandomizeUsingPresets();
+    MXmlItem after("Osc");
+    SaveOscillator(osc, after);
+    EXPECT_EQ(Dump(after, false), Dump(before, false));
+    EXPECT_EQ(osc.Generator.Seed, seed);
+
+    // Harmonics mode: a new seed and generator values, their harmonics in both sets, no render.
+    osc.Mode = MOscillatorMode::Harmonics;
+    osc.InitializeByEdited();
+    osc.Initialize();
+    const std::vector<float> cycle = CycleOf(osc);
+    const MOscillator::ParameterSetHarmonics old = osc.EditedHarmonicsParameters;
+    osc.RandomizeUsingPresets();
+    const MOscillator::ParameterSetHarmonics& set = osc.EditedHarmonicsParameters;
+    EXPECT_NE(osc.Generator.Seed, seed);
+    EXPECT_NE(0, std::memcmp(set.Magnitudes, old.Magnitudes, sizeof set.Magnitudes));
+    EXPECT_EQ(0, std::memcmp(osc.HarmonicsParameters.Magnitudes, set.Magnitudes, sizeof set.Magnitudes));
+    EXPECT_EQ(CycleOf(osc), cycle);
+
+    // The manager's randomisation asks for regeneration and tells the owner once.
+    struct Listener : MEventTarget
+    {
+        int Changes = 0;
+        void OnChanged(MOnNotifyParams&) { ++Changes; }
+    } listener;
+    osc.OnChange.Add(&listener, &Listener::OnChanged);
+    osc.Presets.OnRandomized.ExecuteImmediately(MOnNotifyParams());
+    osc.Presets.OnRandomized.ExecuteImmediately(MOnNotifyParams());
+    EXPECT_TRUE(osc.Modified);
+    EXPECT_TRUE(osc.RegenerateHarmonics);
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(listener.Changes, 1);
 }

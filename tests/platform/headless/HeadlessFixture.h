@@ -123,6 +123,18 @@ protected:
     Probe& ProbeOf(MControl& window, int index) { return *static_cast<Probe*>(window.Children[index]); }
     /// Runs the queued control events.
     void Drain() { MEventProcessor::Global().ExecuteEvents(); }
+    /// Presses at the control's centre, drags by (dx, dy), releases.
+    void Drag(MControl& control, int dx, int dy,
+              MEventTranslator::Button button = MEventTranslator::LeftButton)
+    {
+        // Past the double-click time, so each press starts a drag.
+        system->AdvanceClock(600);
+        system->MoveMouseTo(control);
+        const MVector2DT<int> start = system->GetMouseCursorPos();
+        system->PressButton(button);
+        system->MoveMouse({start.x + dx, start.y + dy});
+        system->ReleaseButton(button);
+    }
     MSystemEventParams Key(MControl& window, int32_t type, int32_t code, uint8_t buttons = 0)
     {
         MSystemEventParams p;

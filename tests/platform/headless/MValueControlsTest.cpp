@@ -132,18 +132,6 @@ protected:
         window->Show();
         system->AdvanceClock(200);
     }
-    // Presses at the control's centre, drags by (dx, dy) in steps, releases.
-    void Drag(MControl& control, int dx, int dy,
-              MEventTranslator::Button button = MEventTranslator::LeftButton)
-    {
-        // Past the double-click time, so each press starts a drag.
-        system->AdvanceClock(600);
-        system->MoveMouseTo(control);
-        const MVector2DT<int> start = system->GetMouseCursorPos();
-        system->PressButton(button);
-        system->MoveMouse({start.x + dx, start.y + dy});
-        system->ReleaseButton(button);
-    }
     ChangeCounter changes;
 
     ContentStyle contentStyle;
