@@ -13,6 +13,16 @@ MModule* MCreateModuleInstance(const MStringT<60>& id)
     return module.release();
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// SDL's input-method support leaves one buffer of the session bus library behind at exit.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif
+#endif
+
 int main(int argc, char** argv)
 {
     MBuiltInStyle::Embed();
