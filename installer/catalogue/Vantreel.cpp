@@ -5,6 +5,7 @@
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/Vantreel_MPluginItem.h"
 #include "installer/catalogue/Vantreel_Queue.h"
+#include "installer/catalogue/Vantreel_Shell.h"
 #include "installer/catalogue/detail/Attributes.h"
 #include "io/MFile.h"
 #include "io/MFileMode.h"
@@ -46,11 +47,6 @@ Vantreel::Vantreel(const MStringT<60>& settingsPath)
     : SettingsPath(settingsPath), ArchitectureIndex(MSystemInformation::GetCurrentArchitectureIndex()),
       mGuiPost(std::make_unique<MGuiPost>())
 {}
-
-Vantreel::~Vantreel()
-{
-    StopDownloadThread();
-}
 
 MStringT<60> Vantreel::GetDefaultSettingsPath()
 {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+class MControl;
 class MMemoryStream;
 class MProgressReporter;
 class MProgressTarget;
@@ -211,6 +212,8 @@ public:
     void StartDownloadThread();
     /// Sets the transfer's stop flag, asks the thread to stop and waits for it.
     void StopDownloadThread();
+    /// True while the download thread runs (any thread).
+    [[nodiscard]] bool IsDownloadThreadRunning() const;
     /// One queue step on the download thread: the most urgent piece of work, carried out.
     void ProcessOne();
     /// Fetches the item's side file and file (resuming verified whole MiB) and hands it on.
@@ -323,6 +326,61 @@ public:
     void LoadOfflineInstallationData(MStringT<60> path);
     /// The manifest of an offline folder: the paths it holds that this program wrote.
     static constexpr char kOfflineManifestName[] = "VantreelOffline.manifest";
+
+    // --- Start-up, timer and closing (Vantreel_Shell.cpp) -----------------------------------------
+
+    class MMainWindow;
+
+    /// The start-up up to the package items: the settings files and the folder settings, the
+    /// download override, the connection test, the self-update check (interactive runs), the
+    /// installer definition, add-on list and package database from the server or their saved
+    /// copies, the mode announcement, the path macros, the "Uninstall" folder and the package
+    /// items. Throws MException when the construction cannot go on (no add-on list offline, a
+    /// broken fallback definition).
+    void StartUp();
+    /// The main window under parent, named "Vantreel", with its caption, caption buttons and help
+    /// text; its caption's close button asks CanClose and calls Close.
+    void CreateMainWindow(MControl& parent);
+    /// The main window; null until CreateMainWindow.
+    [[nodiscard]] MControl* GetMainWindow() const;
+    /// Starts the 100 ms timer (OnTimer, then UpdateDownloadInfo) on the window system's run loop.
+    void StartTimer();
+    /// The timer's display step: the window is repainted every third tick; unless an item is
+    /// being installed, the running transfer's text and progress go to ShowStatus.
+    void UpdateDownloadInfo();
+    /// Asks before closing while work runs (in a silent run, where nobody can answer, closing
+    /// is agreed); "Yes" to cancelling a run cancels every request and saves the settings.
+    bool CanClose();
+    /// Repairs the plug-in folders' permissions when start-up found them unwritable (interactive
+    /// runs that are up to date) and closes the main window.
+    void Close();
+    /// The "Close" button and the quit callback: when CanClose agrees, the running transfer is
+    /// told to stop and Close runs.
+    void OnCloseVantreel();
+    /// Reads "!FetchkinOverride.xml" (see ReadDownloadOverride) only when it and the folder it
+    /// names belong to this user and neither is group- or world-writable; a refused file is
+    /// logged and leaves no override. True when an override is in use.
+    bool ReadCheckedDownloadOverride();
+    /// Saves "PRODUCTSX.xml" and "VantreelDefinition.mbx" into the settings folder (each through
+    /// a temporary file renamed over the old one), so the next start without a connection has
+    /// them; failures are logged.
+    void SaveOfflineLists();
+
+    /// Set by StartUp: the destructor then saves the settings and closes the program log.
+    bool StartedUp = false;
+    /// A silent installation that cannot go on: the exit code (2: no server connection).
+    int SilentReturnErrCode = 0;
+    /// An uninstallation was asked for on the command line and nothing is installed.
+    bool EndWithoutGui = false;
+    /// Timer ticks since the last whole repaint.
+    int TimerTicks = 0;
+    /// Start-up found a plug-in folder that is not writable: Close repairs the permissions.
+    bool RunOsaScriptToFixPermissions = false;
+    /// The settings page's "CheckAutoSelfUpdate" and "CheckAutoClearPkgs" ticks.
+    char CheckAutoSelfUpdateBox = 1;
+    char CheckAutoClearPkgsBox = 1;
+    /// The status line and progress bar of the window; null: none.
+    std::function<void(const MStringT<60>& text, double progress)> ShowStatus;
 
     // --- Data --------------------------------------------------------------------------------
 
@@ -484,5 +542,8 @@ private:
     std::atomic<char> mMainProgressShown{-1};
     std::unique_ptr<MDownloadThread> mDownloadThread;
     std::unique_ptr<MGuiPost> mGuiPost;
+    std::unique_ptr<MMainWindow> mMainWindow;
+    class MMainTimer;
+    std::unique_ptr<MMainTimer> mTimer;
     std::thread::id mGuiThread = std::this_thread::get_id();
 };

@@ -200,6 +200,11 @@ void Vantreel::StartDownloadThread()
     mDownloadThread->Run();
 }
 
+bool Vantreel::IsDownloadThreadRunning() const
+{
+    return mDownloadThread && mDownloadThread->IsRunning();
+}
+
 void Vantreel::StopDownloadThread()
 {
     if (!mDownloadThread)

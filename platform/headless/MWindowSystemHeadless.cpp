@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unistd.h>
 
 namespace F = MControlFlags;
 
@@ -24,6 +25,8 @@ MWindowSystemHeadless::MWindowSystemHeadless()
 
 MWindowSystemHeadless::~MWindowSystemHeadless()
 {
+    if (mWakeDescriptor >= 0)
+        close(mWakeDescriptor);
     MSetMessageBoxPresenter(mPreviousPresenter);
     if (sInstance == this)
         sInstance = nullptr;
@@ -563,6 +566,13 @@ bool MWindowSystemHeadless::FlushMessages(MControl&)
 
 void MWindowSystemHeadless::DoModal(MControl& window)
 {
+    if (IsRunMode()) {
+        const WindowRecord* record = FindRecord(window);
+        if (record != nullptr && record->MainWindow) {
+            RunModalLoop(window);
+            return;
+        }
+    }
     ++mModalDepth;
     struct DepthGuard
     {
@@ -625,6 +635,10 @@ void MWindowSystemHeadless::EndModal(MControl& window, MModalValue::Enum value)
 
 void MWindowSystemHeadless::DoMWindows()
 {
+    if (IsRunMode()) {
+        RunMainLoop();
+        return;
+    }
     mEndMain = false;
     while (!mEndMain) {
         ProcessQueued();
@@ -734,7 +748,7 @@ bool MWindowSystemHeadless::SetWindowMouseCursorPos(MControl&, MVector2DT<int>)
 int MWindowSystemHeadless::AddTimer(int intervalMs, TimerCallback callback)
 {
     const int id = mNextTimerId++;
-    mTimers.push_back(Timer{id, intervalMs, mNowMs + std::max(1, intervalMs), std::move(callback)});
+    mTimers.push_back(Timer{id, intervalMs, GetTimeMs() + std::max(1, intervalMs), std::move(callback)});
     return id;
 }
 

@@ -19,7 +19,7 @@
 /// otherwise), window records, invalidation and update, a virtual mouse and keyboard whose
 /// input goes through MEventTranslator as a real platform's does, run-loop timers on a clock
 /// that only moves when told, nested modal loops answered from a script, and the message-box
-/// presenter. Nothing in it sleeps or reads the real clock.
+/// presenter. Nothing in it sleeps or reads the real clock, except in run mode (below).
 ///
 /// Modal loops: with no script ever given (a silent run) a modal loop answers with its default
 /// button (cancel without one) and logs it; once a script is given, a loop or message box that finds it empty
@@ -144,6 +144,20 @@ public:
     /// The back buffer of a window; null without a platform window.
     MBitmap* GetBackBuffer(const MControl& window);
 
+    // --- Run mode (silent runs of the program) ---------------------------------------------------
+
+    /// Switches to run mode: the clock is the monotonic clock, timers fire when due, the main
+    /// loop and the main window's modal loop wait for the next timer or a Wake (from any thread)
+    /// and run queued events. Other modal loops still answer by rule. Tests stay in test mode.
+    void EnableRunMode();
+    bool IsRunMode() const { return mWakeDescriptor >= 0; }
+    /// Run mode: fires due timers and runs queued events for up to ms milliseconds, returning
+    /// early after a Wake.
+    void RunFor(int ms);
+    /// Run mode: the event descriptor Wake writes to; writing an 8-byte 1 to it wakes the loop
+    /// and is safe in a signal handler. -1 outside run mode.
+    int GetWakeDescriptor() const { return mWakeDescriptor; }
+
     // --- Virtual mouse and keyboard ---------------------------------------------------------------
 
     /// Moves the mouse to a screen position (a move event goes to the window under it).
@@ -231,8 +245,8 @@ public:
     Clipboard* GetClipboard() override { return &mClipboard; }
     int AddTimer(int intervalMs, TimerCallback callback) override;
     void RemoveTimer(int id) override;
-    void Wake() override {}
-    int64_t GetTimeMs() override { return mNowMs; }
+    void Wake() override;
+    int64_t GetTimeMs() override;
 
 private:
     struct Timer
@@ -251,6 +265,13 @@ private:
     MVector2DT<int> ToWindow(MControl& window, MVector2DT<int> screen);
     void ProcessQueued();
     void Log(const MStringT<60>& line) { mLog.push_back(line); }
+    // Run mode: fires the timers due by the monotonic clock, then runs queued events.
+    void RunDueTimers();
+    // Run mode: waits until the next timer is due, a Wake, or deadline (monotonic ms).
+    void WaitForWork(int64_t deadlineMs);
+    // Run mode loops: the main loop until EndMWindows, a window's until it ends.
+    void RunMainLoop();
+    void RunModalLoop(MControl& window);
 
     static MWindowSystemHeadless* sInstance;
     void (*mPreviousPresenter)(const MStringT<60>&) = nullptr;
@@ -272,4 +293,5 @@ private:
     int mModalDepth = 0;
     bool mEndMain = false;
     Clipboard mClipboard;
+    int mWakeDescriptor = -1;
 };

@@ -70,7 +70,9 @@ inline std::string WriteSharedDemoTree()
         return InstallerSandbox() + "/demo tree";
     }
     // The path keeps the sandbox's awkward characters, so every use of it stays quoted.
-    const std::string cache = program.parent_path().string() + "/demo tree Zoë's \"ünï\" $(touch pwned)";
+    // One cache per test program: each sweeps the trees of its own earlier builds, not another's.
+    const std::string cache = program.parent_path().string() + "/demo tree Zoë's \"ünï\" $(touch pwned) " +
+                              program.filename().string();
     const std::string key = std::to_string(std::hash<std::string>()(
         ReadBytes(description) + "|" + std::to_string(info.st_size) + "|" + std::to_string(info.st_ino) +
         "|" + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec)));

@@ -1,0 +1,84 @@
+#include "app/MCommandLine.h"
+
+#include "installer/catalogue/detail/Attributes.h"
+#include "kernel/MStringFormatter.h"
+
+using CatalogueAttributes::EqualsFolded;
+
+namespace {
+
+bool IsWord(const MStringT<60>& argument, const char* word)
+{
+    return EqualsFolded(argument, word);
+}
+
+} // namespace
+
+bool HasSilentArgument(const MStringList& arguments)
+{
+    for (int i = 0; i < arguments.GetCount(); ++i)
+        if (IsWord(arguments[i], "/silent"))
+            return true;
+    return false;
+}
+
+MStringT<60> GetUsageText()
+{
+    return "Usage: {vantreel} [/silent {list_of_plugins}] [/uninstall]\n"
+           "If list_of_plugins is empty, all will be (un)installed ";
+}
+
+void MCommandLine::ReadFirst(const MStringList& arguments,
+                             const std::function<void(const MStringT<60>&)>& log)
+{
+    for (int i = 0; i < arguments.GetCount(); ++i) {
+        log(MStringT<60>::Format("Argument {0}: {1}").arg(i).arg(arguments[i]));
+        if (IsWord(arguments[i], "/silent"))
+            SilentInstall = true;
+        if (IsWord(arguments[i], "/flcloud"))
+            DAZurevUdevev = true;
+    }
+}
+
+bool MCommandLine::ReadSecond(const MStringList& arguments, const MStringT<60>& programPath)
+{
+    for (int i = 0; i < arguments.GetCount(); ++i) {
+        const MStringT<60>& argument = arguments[i];
+        if (IsWord(argument, "/help"))
+            return false;
+        if (IsWord(argument, "/runtestafterbuild"))
+            RunTestAfterBuild = true;
+        else if (IsWord(argument, "/launchfromplugin"))
+            LaunchFromPlugin = true;
+        else if (IsWord(argument, "/uninstall"))
+            SilentUninstall = true;
+        else if (IsWord(argument, "/silent"))
+            SilentInstall = true;
+        else if (IsWord(argument, "/flcloud"))
+            DAZurevUdevev = true;
+        else if (argument.GetLength() > 0 && argument[0] == '/')
+            continue;
+        else if (argument.GetSTDString() == "--updated-from" && i + 1 < arguments.GetCount())
+            UpdatedFrom = arguments[++i];
+        // Only the program's own path is dropped: a plug-in name may well contain ".bin".
+        else if (i == 0 && !programPath.IsEmpty() && argument.GetSTDString() == programPath.GetSTDString())
+            continue;
+        else
+            argument.Split(';', SilentInstallList);
+    }
+    if (SilentInstall && SilentInstallList.GetCount() == 0)
+        SilentProcessAll = true;
+    return true;
+}
+
+MStringList MCommandLine::GetListEcho() const
+{
+    MStringList lines;
+    if (SilentInstallList.GetCount() == 0 || DAZurevUdevev)
+        return lines;
+    lines.Add(MStringT<60>("\nPlugins to be")
+              << MStringT<60>(SilentUninstall ? " uninstalled:" : " installed:"));
+    for (int i = 0; i < SilentInstallList.GetCount(); ++i)
+        lines.Add(MStringT<60>("  - ") << SilentInstallList[i]);
+    return lines;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "kernel/MString.h"
+
+/// The lock that keeps a second copy of the program from running for the same user: an
+/// exclusive, non-blocking flock on a private file (mode 0600, links not followed, not
+/// inherited by started programs). Held until Release or destruction.
+class MSingleInstanceLock
+{
+public:
+    MSingleInstanceLock() = default;
+    ~MSingleInstanceLock() { Release(); }
+    MSingleInstanceLock(const MSingleInstanceLock&) = delete;
+    MSingleInstanceLock& operator=(const MSingleInstanceLock&) = delete;
+
+    /// "VANTREEL_LOCK_PATH" when set, else "vantreel.lock" in XDG_RUNTIME_DIR, else in the
+    /// settings folder.
+    [[nodiscard]] static MStringT<60> GetDefaultPath(const MStringT<60>& settingsPath);
+    /// Opens the file (created when missing) and takes the lock. False when the file cannot be
+    /// opened, is not a plain file of this user, or another process holds the lock.
+    bool Acquire(const MStringT<60>& path);
+    /// Releases the lock and closes the file; nothing when none is held.
+    void Release();
+    [[nodiscard]] bool IsHeld() const { return Descriptor >= 0 && Result == 0; }
+
+    /// The lock file's descriptor; -1 while none is open.
+    int Descriptor = -1;
+    /// The lock request's result: 0 held, -1 refused.
+    int Result = 0;
+};

@@ -1,0 +1,240 @@
+#include "app/VantreelApp.h"
+
+#include "app/MQuitCallback.h"
+#include "gui/core/MControl.h"
+#include "installer/catalogue/MProgramLog.h"
+#include "installer/catalogue/MServerFetch.h"
+#include "installer/catalogue/Vantreel.h"
+#include "io/MHTTPStream.h"
+#include "io/MPathFormat.h"
+#include "io/detail/NativePath.h"
+#include "kernel/MException.h"
+#include "kernel/MShowMessageBox.h"
+#include "kernel/MStringFormatter.h"
+#include "kernel/MThread.h"
+#include "platform/headless/MWindowSystemHeadless.h"
+#include "platform/sdl2/MWindowSystemSDL2.h"
+#include "xml/MXmlItem.h"
+
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kAppName[] = "Vantreel";
+
+MStringT<60> GetProgramPath()
+{
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+    return length > 0 && length < static_cast<ssize_t>(sizeof buffer)
+               ? NativePath::FromNative(buffer, static_cast<size_t>(length))
+               : MStringT<60>();
+}
+
+// The maker's server and a further CA to trust are settings of the environment, so a private
+// or test server needs no change of the program.
+void ApplyServerSettings()
+{
+    if (const char* server = std::getenv("VANTREEL_SERVER"); server != nullptr && *server != 0) {
+        MainServer = NativePath::FromNative(server);
+        Server = MainServer;
+    }
+    if (const char* bundle = std::getenv("VANTREEL_CA_BUNDLE"); bundle != nullptr && *bundle != 0)
+        MHTTPStream::GetSettings().extraCABundle = NativePath::FromNative(bundle);
+}
+
+// Clears the quit callback before the controller it names is destroyed (declared after it).
+struct QuitCallbackScope
+{
+    ~QuitCallbackScope() { SetMacQuitCallback(nullptr); }
+};
+
+} // namespace
+
+void VantreelApp::Log(const MStringT<60>& line)
+{
+    if (mLogOpen)
+        WriteToLog(line);
+    else
+        mPendingLog.push_back(line);
+}
+
+int32_t VantreelApp::Main()
+{
+    const int code = Run();
+    // After the controller: its destructor still stops the thread and writes the settings.
+    SingleInstanceLock.Release();
+    return code;
+}
+
+int VantreelApp::ExitApp(int code)
+{
+    if (CommandLine.SilentInstall && !CommandLine.DAZurevUdevev) {
+        ModuleConsole.WriteLine("\nAll finished.", 1);
+        ModuleConsole.WriteText(MStringT<60>("\n") << MPathFormat<0>::GetCurrentPath() << MStringT<60>("> "));
+    }
+    return code;
+}
+
+int VantreelApp::Run()
+{
+    SettingsPath = GetDataPath_User("Fetchkin", 0);
+    try {
+        MXmlItem settings;
+        settings.LoadXML(MPathFormat<0>::AppendPath(SettingsPath, "SettingsPackage.xml"));
+        MWindows::EnableGPU = settings.HasAttribute("GPUEnabled") ? settings.GetAttribute().GetInt32() : 1;
+    } catch (const MException&) {
+        MWindows::EnableGPU = 1;
+    }
+
+    ModuleName = kAppName;
+    // Silent runs never need a display; a window run needs SDL2 on a reachable X server.
+    std::unique_ptr<MWindowSystem> system;
+    MWindowSystemHeadless* headless = nullptr;
+    MWindowSystemSDL2* desktop = nullptr;
+    const bool silentScan = HasSilentArgument(Arguments);
+    if (!silentScan) {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == 0) {
+            mWindowProblem = "No display: DISPLAY is not set, so no window can be shown. Use /silent to run "
+                             "without a window.";
+        } else {
+            try {
+                auto sdl = std::make_unique<MWindowSystemSDL2>();
+                desktop = sdl.get();
+                system = std::move(sdl);
+            } catch (const MException& e) {
+                mWindowProblem = MStringT<60>(e.message)
+                                 << MStringT<60>(" Use /silent to run without a window.");
+            }
+        }
+    }
+    if (!system) {
+        auto owned = std::make_unique<MWindowSystemHeadless>();
+        headless = owned.get();
+        owned->EnableRunMode();
+        system = std::move(owned);
+    }
+    InitMWindows(nullptr, nullptr, std::move(system));
+
+    Log(MStringT<60>::Format("Log start, GPU enabled: {0}\n").arg(MWindows::EnableGPU));
+    Log(MStringT<60>::Format("Argument count {0}").arg(Arguments.GetCount()));
+    CommandLine.ReadFirst(Arguments, [this](const MStringT<60>& line) { Log(line); });
+    MWindows::GetSystem()->SetAppIconVisible(!CommandLine.SilentInstall);
+
+    try {
+        if (!CommandLine.ReadSecond(Arguments, GetProgramPath())) {
+            ModuleConsole.WriteLine(GetUsageText(), 1);
+            return ExitApp(3);
+        }
+        if (CommandLine.RunTestAfterBuild)
+            MShowMessageBox("Running test after build.\nApplication is ready for release!");
+        for (const MStringT<60>& line : CommandLine.GetListEcho())
+            ModuleConsole.WriteLine(line, 1);
+        if (!mWindowProblem.IsEmpty() && !CommandLine.SilentInstall) {
+            ModuleConsole.WriteLine(mWindowProblem, 1);
+            return ExitApp(255);
+        }
+
+        // Before the log is opened: a refused second copy leaves the running one's log alone.
+        const MStringT<60> refusal = MStringT<60>("Another instance of ")
+                                     << ModuleName << MStringT<60>(" is already running!");
+        SingleInstanceLockPath = MSingleInstanceLock::GetDefaultPath(SettingsPath);
+        if (!SingleInstanceLock.Acquire(SingleInstanceLockPath)) {
+            if (CommandLine.SilentInstall)
+                ModuleConsole.WriteLine(refusal, 1);
+            else
+                MShowMessageBox(refusal);
+            return ExitApp(1);
+        }
+        MProgramLog::Open(MPathFormat<0>::AppendPath(SettingsPath, "log.txt"));
+        mLogOpen = true;
+        for (const MStringT<60>& line : mPendingLog)
+            WriteToLog(line);
+        mPendingLog.clear();
+
+        ApplyServerSettings();
+        if (!CommandLine.UpdatedFrom.IsEmpty()) {
+            const MStringT<60> programs = Vantreel::GetInstalledProgramsFolder();
+            if (!programs.IsEmpty())
+                Vantreel::RemoveReplacedProgram(programs, CommandLine.UpdatedFrom);
+        }
+
+        WriteToLog("\nCreating Vantreel instance ...");
+        auto vantreel = std::make_unique<Vantreel>(SettingsPath);
+        QuitCallbackScope quitScope;
+        vantreel->SilentInstall = CommandLine.SilentInstall;
+        vantreel->SilentUninstall = CommandLine.SilentUninstall;
+        vantreel->DAZurevUdevev = CommandLine.DAZurevUdevev;
+        vantreel->SilentInstallList = CommandLine.SilentInstallList;
+        WriteToLog("\nVantreel()");
+        vantreel->CreateMainWindow(GetDesktop());
+        try {
+            vantreel->StartUp();
+        } catch (const MException&) {
+            // A start that failed has nothing to save, and the log stays open for the reason.
+            vantreel->StartedUp = false;
+            throw;
+        }
+
+        if (CommandLine.SilentInstall) {
+            if (vantreel->SilentReturnErrCode > 0)
+                return ExitApp(static_cast<signed char>(vantreel->SilentReturnErrCode));
+            SetMacQuitCallback([&vantreel] { vantreel->OnCloseVantreel(); });
+            InstallQuitSignals(headless != nullptr ? headless->GetWakeDescriptor() : -1);
+            const int code = WaitForSilentRun(*vantreel);
+            RemoveQuitSignals();
+            return ExitApp(code);
+        }
+        if (!vantreel->UpToDate) {
+            // The new program takes the lock at its first start; this run started no thread and
+            // saves nothing, so nothing is left for the lock to guard.
+            SingleInstanceLock.Release();
+            vantreel->PerformSelfUpdate(vantreel->SelfUpdateSetupPath);
+            return ExitApp(0);
+        }
+        if (vantreel->EndWithoutGui)
+            return ExitApp(0);
+        SetMacQuitCallback([&vantreel] { vantreel->OnCloseVantreel(); });
+        if (desktop != nullptr)
+            desktop->SetQuitCallback([] { RunMacQuitCallback(); });
+        vantreel->GetMainWindow()->DoModal();
+        if (desktop != nullptr)
+            desktop->SetQuitCallback(nullptr);
+        SetMacQuitCallback(nullptr);
+        vantreel.reset();
+        return ExitApp(0);
+    } catch (const MException& e) {
+        if (CommandLine.SilentInstall)
+            WriteToLog(e.message);
+        else
+            MShowMessageBox(e.message);
+        WriteToLog("\nClosing the Vantreel, error code: 5");
+        return ExitApp(5);
+    }
+}
+
+int VantreelApp::WaitForSilentRun(Vantreel& vantreel)
+{
+    auto* headless = dynamic_cast<MWindowSystemHeadless*>(MWindows::GetSystem());
+    // 18,000 waits of 100 ms: 30 minutes.
+    for (int i = 0; i < 18000; ++i) {
+        if (headless != nullptr && headless->IsRunMode())
+            headless->RunFor(100);
+        else
+            MThread::Sleep(100);
+        if (TakeQuitRequest()) {
+            WriteToLog("Quit requested: closing the silent run.");
+            RunMacQuitCallback();
+            // The stopped run did not finish its work.
+            return 1;
+        }
+        if (!vantreel.IsDownloadThreadRunning()) {
+            vantreel.Close();
+            return 0;
+        }
+    }
+    return 1;
+}

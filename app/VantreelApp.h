@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/MCommandLine.h"
+#include "app/MSingleInstanceLock.h"
+#include "gui/core/MWindows.h"
+
+#include <vector>
+
+class Vantreel;
+
+/// The application module: the settings folder, the GPU choice, the window system, the command
+/// line, the single-instance lock and the program log, then the controller on its stack and one
+/// of its endings (window closed, silent run finished, self-update handed over, nothing to do).
+class VantreelApp : public MWindowsModule
+{
+public:
+    VantreelApp() = default;
+
+    /// The whole run; the process exit code: 0 done, 1 another copy runs or a silent run did not
+    /// finish, 2 a silent installation without server connection, 3 "/help", 5 an error after
+    /// the command line was read, 255 a window run without a display.
+    int32_t Main() override;
+    /// Prints the end of a silent run ("All finished." and a fresh prompt) and returns code.
+    int ExitApp(int code);
+
+    MStringT<60> SingleInstanceLockPath;
+    MSingleInstanceLock SingleInstanceLock;
+    MCommandLine CommandLine;
+    /// The settings folder ("Fetchkin" in the user's data folder).
+    MStringT<60> SettingsPath;
+
+private:
+    // Main without the lock's release, which follows the controller's destruction.
+    int Run();
+    // The silent wait for the download thread; the exit code.
+    int WaitForSilentRun(Vantreel& vantreel);
+    // Until the log is open (after the lock), its lines wait here.
+    void Log(const MStringT<60>& line);
+    std::vector<MStringT<60>> mPendingLog;
+    bool mLogOpen = false;
+    MStringT<60> mWindowProblem;
+};

@@ -1,0 +1,30 @@
+// The program's entry: the built-in style library becomes the process's resources, then the
+// process entry runs the application module.
+#include "app/VantreelApp.h"
+#include "gui/style/MBuiltInStyle.h"
+#include "io/MModule.h"
+
+#include <memory>
+
+MModule* MCreateModuleInstance(const MStringT<60>& id)
+{
+    auto module = std::make_unique<VantreelApp>();
+    module->SetModuleID(id);
+    return module.release();
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// SDL's input-method support leaves one buffer of the session bus library behind at exit.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif
+#endif
+
+int main(int argc, char** argv)
+{
+    MBuiltInStyle::Embed();
+    return MProcessMain(argc, argv);
+}

@@ -1,0 +1,493 @@
+// The controller's start-up up to the package items, its timer, closing and destruction.
+#include "installer/catalogue/Vantreel_Shell.h"
+
+#include "installer/catalogue/MProgramLog.h"
+#include "installer/catalogue/MServerFetch.h"
+#include "installer/catalogue/Vantreel_MItem.h"
+#include "installer/catalogue/Vantreel_MPluginItem.h"
+#include "installer/catalogue/Vantreel_Queue.h"
+#include "installer/catalogue/detail/Attributes.h"
+#include "installer/engine/MFixPermissions.h"
+#include "io/MConsoleStream.h"
+#include "io/MFile.h"
+#include "io/MMemoryStream.h"
+#include "io/MPathFormat.h"
+#include "kernel/MCompany.h"
+#include "kernel/MException.h"
+#include "kernel/MLockerT.h"
+#include "kernel/MShowMessageBox.h"
+#include "kernel/MStringFormatter.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace CatalogueAttributes;
+
+namespace {
+
+constexpr char kShellProgramName[] = "Vantreel";
+constexpr char kShellDownloadFolder[] = "/download/";
+
+// The settings page's ticks, in the order the destructor writes them after "CheckORXInstr".
+struct ShellCheckKey
+{
+    const char* name;
+    char Vantreel::*box;
+    char fallback;
+};
+
+constexpr ShellCheckKey kShellCheckKeys[] = {
+    {"CheckVST", &Vantreel::CheckVSTBox, 1},
+    {"CheckVST3", &Vantreel::CheckVST3Box, 1},
+    {"CheckAU", &Vantreel::CheckAUBox, 1},
+    {"CheckAAX", &Vantreel::CheckAAXBox, 1},
+    {"CheckAutoPkgUpdate", &Vantreel::CheckAutoPkgUpdateBox, 1},
+    {"CheckAutoSelfUpdate", &Vantreel::CheckAutoSelfUpdateBox, 1},
+    {"CheckAutoClearPkgs", &Vantreel::CheckAutoClearPkgsBox, 1},
+    {"CheckOffInstallerPC", &Vantreel::PCInstallerBox, 0},
+    {"CheckOffInstallerMac", &Vantreel::MacInstallerBox, 1},
+};
+
+// Owned by this user and writable by nobody else; links are not followed when noFollow.
+bool IsPrivateToUser(const MStringT<60>& path, bool noFollow, bool directory)
+{
+    struct stat info;
+    const std::string native = path.GetSTDString();
+    if ((noFollow ? lstat(native.c_str(), &info) : stat(native.c_str(), &info)) != 0)
+        return false;
+    if (directory ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))
+        return false;
+    return info.st_uid == geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool IsEmptyTree(const MXmlItem& tree)
+{
+    return tree.GetAttributes().IsEmpty() && tree.GetChildren().IsEmpty();
+}
+
+void ShowShellError(Vantreel& vantreel, const MStringT<60>& text)
+{
+    if (vantreel.ShowError)
+        vantreel.ShowError(text);
+    else
+        MShowMessageBox(text);
+}
+
+} // namespace
+
+// --- Window and timer -----------------------------------------------------------------------------
+
+Vantreel::MMainWindow::MMainWindow(Vantreel& owner, MControl& parent)
+    : MWindow(parent, kShellProgramName), mOwner(owner)
+{}
+
+void Vantreel::MMainTimer::OnTimer()
+{
+    mOwner.OnTimer();
+    mOwner.UpdateDownloadInfo();
+}
+
+void Vantreel::CreateMainWindow(MControl& parent)
+{
+    mMainWindow = std::make_unique<MMainWindow>(*this, parent);
+    mMainWindow->MakeWindow(nullptr, "Download & Install plugins and addons for Quorvane plugins", 0,
+                            MVector2DT<int>(-1, -1), MVector2DT<int>(-1, -1), 0, 1);
+    // Close, Maximize and Help; no Minimize, no Collapse.
+    mMainWindow->CaptionButtons = 11;
+    mMainWindow->SetHelpMessage(
+        "<name>Download & Install</name> feature on addons tab lets you easily download and install various "
+        "addons from our servers. Simply select which addons you want and let it run, and it will do all the "
+        "magic ensuring data has been downloaded and installed correctly.");
+}
+
+MControl* Vantreel::GetMainWindow() const
+{
+    return mMainWindow.get();
+}
+
+void Vantreel::StartTimer()
+{
+    if (!mTimer)
+        mTimer = std::make_unique<MMainTimer>(*this);
+    mTimer->Start(100);
+}
+
+void Vantreel::UpdateDownloadInfo()
+{
+    if (++TimerTicks >= 3) {
+        TimerTicks = 0;
+        if (mMainWindow)
+            mMainWindow->Invalidate();
+    }
+    if (InstallationRunning.load())
+        return;
+    MStringT<60> text;
+    double progress = 0;
+    {
+        MLockerT<1> locker(CurrentDownload.lock);
+        text = CurrentDownload.statusText;
+        progress = CurrentDownload.progress;
+    }
+    if (ShowStatus)
+        ShowStatus(text, progress);
+    if (MItem* item = CurrentItem.load())
+        item->UpdateStatus();
+}
+
+// --- Closing --------------------------------------------------------------------------------------
+
+bool Vantreel::CanClose()
+{
+    // A silent run has nobody to answer: a request to end it (a signal) is taken as agreed.
+    const bool ask = !SilentInstall;
+    if (InstallingPackages.load() || InstallationRunning.load()) {
+        return !ask ||
+               Ask("An (un)installation is in progress. Exiting now may result in an inconsistent data "
+                   "state. Please wait a few seconds until the current process is finished, and then you "
+                   "can close the application. Are you sure you want to exit now?",
+                   false);
+    }
+    MStringT<60> question;
+    if (RunKind.load() != 0)
+        question = "Plugin (un)installation is in progress. Do you really want to cancel the whole "
+                   "(un)installaion process? ";
+    else if (OfflinePhase.load() != 0)
+        question = "Download of offline installation data is in progress. Do you really want to cancel this "
+                   "whole process? ";
+    else
+        return true;
+    if (ask && !Ask(question, false))
+        return false;
+    {
+        const MLockerT<1> locker(PackageListLock);
+        for (auto& package : PackageItems)
+            package->CancelInstall();
+        for (MPluginItem& plugin : PluginItems) {
+            plugin.Install = 0;
+            plugin.Uninstall = 0;
+            plugin.UpdateStatus();
+        }
+    }
+    SaveSettings(All);
+    return true;
+}
+
+void Vantreel::Close()
+{
+    if (!SilentInstall && UpToDate && RunOsaScriptToFixPermissions) {
+        MStringList names;
+        for (const MPluginItem& plugin : PluginItems) {
+            plugin.AppendDetectItems(names);
+        }
+        const int result = static_cast<signed char>(FixPermissionsOSA(names, 0, mMainWindow.get()));
+        if (result == 0) {
+            WriteToLog("OSA script succeeded.");
+        } else if (result == -128) {
+            WriteToLog("User cancelled password input.");
+            Inform("The Vantreel was unable to obtain the administrator privileges: Cancelled by "
+                   "user.\nPlease try "
+                   "next time with the correct administrator password.");
+        } else {
+            WriteToLog(MStringT<60>::Format("OSA script failed with error code: {0}. Relying on existing 775 "
+                                            "permissions or terminal fallback.")
+                           .arg(result));
+        }
+    }
+    if (mMainWindow)
+        mMainWindow->CloseWindowNow();
+}
+
+void Vantreel::OnCloseVantreel()
+{
+    if (!CanClose())
+        return;
+    {
+        const MLockerT<1> locker(CurrentDownload.lock);
+        CurrentDownload.abortRequest = true;
+    }
+    Close();
+}
+
+Vantreel::~Vantreel()
+{
+    {
+        const MLockerT<1> locker(CurrentDownload.lock);
+        CurrentDownload.abortRequest = true;
+    }
+    // A controller that never started has read no settings: writing would replace the user's.
+    if (StartedUp && UpToDate) {
+        StopDownloadThread();
+        SetText(PackageSettings, "InstalledVersion", InstalledVersion);
+        SetInt32(PackageSettings, "CheckORXInstr", CheckORXInstrBox);
+        if (MSwitcherPluginVersion >= 0 && MSwitcherPluginVersion < PluginVersionList.GetCount())
+            SetText(PackageSettings, "MSwitcherPluginVersion", PluginVersionList[MSwitcherPluginVersion]);
+        for (const ShellCheckKey& key : kShellCheckKeys)
+            SetInt32(PackageSettings, MStringAndHashT<24>(MStringT<60>(key.name)),
+                     this->*key.box != 0 ? 1 : 0);
+        try {
+            SaveSettings(All);
+            if (CheckAutoClearPkgsBox)
+                CleanUpPKGAndMD5Files();
+            CleanUpMD5Files();
+        } catch (const MException&) {
+            // The rest of the shutdown still runs.
+        }
+    }
+    // The thread uses everything below: it ends before anything is freed.
+    StopDownloadThread();
+    if (StartedUp)
+        MProgramLog::Close();
+    mTimer.reset();
+    mMainWindow.reset();
+}
+
+// --- Start-up -------------------------------------------------------------------------------------
+
+bool Vantreel::ReadCheckedDownloadOverride()
+{
+    const MStringT<60> file = MPathFormat<0>::AppendPath(MFile::SystemPath::Get(MFile::SystemPath::userdata),
+                                                         "!FetchkinOverride.xml");
+    if (!MFile::Exists(file))
+        return false;
+    // The file redirects every download, packages included: only the user's own may.
+    if (!IsPrivateToUser(file, true, false)) {
+        WriteToLog(MStringT<60>("Download override refused: ")
+                   << file << MStringT<60>(" must be a file of this user that nobody else can write."));
+        return false;
+    }
+    ReadDownloadOverride();
+    if (DownloadOverridePath.IsEmpty())
+        return false;
+    if (!IsPrivateToUser(DownloadOverridePath, false, true)) {
+        WriteToLog(MStringT<60>("Download override refused: ")
+                   << DownloadOverridePath
+                   << MStringT<60>(" must be a folder of this user that nobody else can write."));
+        DownloadOverridePath = MStringT<60>();
+        return false;
+    }
+    WriteToLog(MStringT<60>("Download override in use: ") << DownloadOverridePath);
+    return true;
+}
+
+void Vantreel::SaveOfflineLists()
+{
+    try {
+        AddonList.SaveXML(MPathFormat<0>::AppendPath(SettingsPath, "PRODUCTSX.xml"), 0);
+    } catch (const MException& e) {
+        WriteToLog(MStringT<60>("Could not save PRODUCTSX.xml. Error: ") << e.message);
+    }
+    if (IsEmptyTree(InstallerDefinition))
+        return;
+    try {
+        InstallerDefinition.SaveMBX(MPathFormat<0>::AppendPath(SettingsPath, "VantreelDefinition.mbx"), 1);
+    } catch (const MException& e) {
+        WriteToLog(MStringT<60>("Could not save VantreelDefinition.mbx. Error: ") << e.message);
+    }
+}
+
+void Vantreel::StartUp()
+{
+    StartedUp = true;
+    LoadSettings();
+    ReadCheckedDownloadOverride();
+
+    MStringT<60> downloads = PackageSettings.GetAttribute(
+        "DownloadPath",
+        MPathFormat<0>::AppendPath(MFile::SystemPath::Get(MFile::SystemPath::download), MCompany));
+    const int companyLength = static_cast<int>(sizeof(MCompany) - 1);
+    if (downloads.GetLength() < companyLength ||
+        !EqualsExact(downloads.GetSubString(downloads.GetLength() - companyLength, companyLength), MCompany))
+        downloads = MPathFormat<0>::AppendPath(downloads, MCompany);
+    DownloadPath = downloads;
+    VST3CustomPath = PackageSettings.GetAttribute("VST3CustomPath", MStringT<60>());
+    OfflineFolderPath = PackageSettings.GetAttribute("OfflineFolderPath", DownloadPath);
+    if (OfflineFolderPath.IsEmpty())
+        OfflineFolderPath = DownloadPath;
+    CheckORXInstrBox =
+        GetFlag(PackageSettings, "CheckORXInstr") || !PackageSettings.HasAttribute("CheckORXInstr");
+    for (const ShellCheckKey& key : kShellCheckKeys)
+        this->*key.box = static_cast<char>(
+            GetInt(PackageSettings, MStringAndHashT<24>(MStringT<60>(key.name)), key.fallback) != 0);
+
+    // Connection test.
+    try {
+        MMemoryStream probe;
+        const MStringT<60> error =
+            DownloadFile(MStringT<60>(kShellDownloadFolder) << MStringT<60>("ConnectionTest.pkgm"), probe, 1,
+                         nullptr, -1, -1);
+        if (!error.IsEmpty() || probe.GetSize() == 0)
+            OfflineMode = true;
+    } catch (const MException&) {
+        OfflineMode = true;
+    }
+
+    if (!SilentInstall && !OfflineMode)
+        CheckForSelfUpdates();
+
+    InstalledVersion = PackageSettings.GetAttribute("InstalledVersion", MStringT<60>("17"));
+    if (InstalledVersion.IsEmpty())
+        InstalledVersion = "17";
+
+    const auto fail = [this](const MStringT<60>& base, const MListFetch& fetch) {
+        MStringT<60> line = base;
+        MStringT<60> dialog = base;
+        switch (fetch.outcome) {
+        case MListFetch::NetworkError:
+            line << MStringT<60>(" (Network error: ") << fetch.error << MStringT<60>(").");
+            dialog
+                << MStringT<60>(
+                       ".\n\nReason: Connection failed.\nPlease check your internet connection.\nDetails: ")
+                << fetch.error;
+            break;
+        case MListFetch::HTMLInsteadOfXML:
+            line << MStringT<60>(" (Downloaded file is not a valid XML / HTML proxy response received).");
+            dialog << MStringT<60>(
+                ".\n\nReason: The downloaded file was blocked or modified (received HTML "
+                "instead of XML).\nPlease check your Firewall, Proxy, or Antivirus settings "
+                "(e.g., Web Protection).");
+            break;
+        default:
+            line << MStringT<60>(" (Downloaded stream is corrupted or unparseable).");
+            dialog << MStringT<60>(
+                ".\n\nReason: The downloaded file is corrupted or incomplete.\nThis can be "
+                "caused by network instability or Antivirus content inspection.");
+            break;
+        }
+        WriteToLog(line << MStringT<60>("\n\n"));
+        if (!SilentInstall)
+            ShowShellError(*this, dialog);
+        OfflineMode = true;
+        WriteToLog("Switching to offline mode...\n\n");
+    };
+    bool definitionOnline = false;
+    bool addonsOnline = false;
+
+    // Installer definition.
+    try {
+        const MStringT<60> saved = MPathFormat<0>::AppendPath(SettingsPath, "VantreelDefinition.mbx");
+        if (!OfflineMode) {
+            const MListFetch fetch = FetchList("VantreelDefinition.mbx", InstallerDefinition);
+            if (fetch.outcome == MListFetch::Loaded) {
+                definitionOnline = true;
+            } else {
+                InstallerDefinition.Clear();
+                fail("Could not download the file InstallerDefinition.mbx", fetch);
+            }
+        }
+        if (OfflineMode && !definitionOnline && MFile::IsFile(saved)) {
+            InstallerDefinition.LoadMBXCompressed(saved);
+            WriteToLog("\nFile InstallerDefinition.mbx loaded successfully.\n");
+        }
+    } catch (const MException&) {
+        if (!OfflineMode) {
+            WriteToLog(
+                "Could not load the file InstallerDefinition.mbx. Re-downloading InstallerDefinition.install "
+                "instead...");
+            MMemoryStream stream;
+            const MStringT<60> error =
+                DownloadFile(MStringT<60>(kShellDownloadFolder) << MStringT<60>("VantreelDefinition.install"),
+                             stream, 0, nullptr, -1, -1);
+            stream.Seek(0, MStream::SeekOrigin::Start);
+            if (!error.IsEmpty()) {
+                const MStringT<60> text =
+                    "Could not download the file InstallerDefinition.install.\nPlease check "
+                    "your internet connection.\n\n";
+                if (!SilentInstall)
+                    ShowShellError(*this, MStringT<60>(text) << error);
+                WriteToLog(text);
+            } else {
+                try {
+                    InstallerDefinition.LoadXML(stream);
+                    definitionOnline = true;
+                } catch (const MException& e) {
+                    const MStringT<60> text =
+                        MStringT<60>("Could not load the file InstallerDefinition.install.\n"
+                                     "Please reinstall the application.\n\nError: ")
+                        << e.message;
+                    if (!SilentInstall)
+                        ShowShellError(*this, text);
+                    WriteToLog(text);
+                    throw MException(
+                        "", "InstallerDefinition.mbx is likely corrupted. Please reinstall the application.",
+                        0);
+                }
+            }
+        } else {
+            InstallerDefinition.Clear();
+        }
+    }
+
+    // Add-on list.
+    if (!OfflineMode) {
+        MListFetch fetch = FetchList("PRODUCTSX.xml", AddonList);
+        if (fetch.outcome == MListFetch::Loaded) {
+            try {
+                Server = AddonList.GetExistingAttribute("server").GetString();
+                addonsOnline = true;
+            } catch (const MException& e) {
+                fetch.outcome = MListFetch::Corrupted;
+                fetch.error = e.message;
+            }
+        }
+        if (!addonsOnline) {
+            AddonList.Clear();
+            fail("Could not download the list of available addons", fetch);
+        }
+    }
+    if (OfflineMode && !addonsOnline)
+        LoadSavedAddonList(MPathFormat<0>::AppendPath(SettingsPath, "PRODUCTSX.xml"));
+
+    // Package database.
+    bool databaseOnline = false;
+    if (!OfflineMode) {
+        const MListFetch fetch = FetchList("PACKAGEDATABASE.xml", PackageDatabase);
+        if (fetch.outcome == MListFetch::Loaded) {
+            databaseOnline = true;
+            try {
+                PackageDatabase.SaveMBX(MPathFormat<0>::AppendPath(SettingsPath, "PACKAGEDATABASE.mbx"), 1);
+            } catch (const MException& e) {
+                WriteToLog(MStringT<60>("Could not save INSTALLERDATABASE.mbx. Error: ") << e.message);
+            }
+        } else {
+            PackageDatabase.Clear();
+            fail("Could not download the list of available packages (INSTALLERDATABASE.xml)", fetch);
+        }
+    }
+    if (OfflineMode && !databaseOnline)
+        LoadSavedPackageDatabase(MPathFormat<0>::AppendPath(SettingsPath, "PACKAGEDATABASE.mbx"));
+    // Lists taken from the server are kept for the next start without a connection.
+    if (definitionOnline && addonsOnline)
+        SaveOfflineLists();
+
+    if (OfflineMode) {
+        WriteToLog("Vantreel is in OFFLINE mode.");
+        if (SilentInstall) {
+            const MStringT<60> text =
+                "Error: Could not establish a connection to the company servers. Please ensure you have an "
+                "active "
+                "internet connection or configure your firewall/VPN to allow HTTP traffic on port 80 (TCP).";
+            WriteToLog(text);
+            if (!DAZurevUdevev)
+                MConsoleStream().WriteLine(text, 1);
+            if (!SilentUninstall)
+                SilentReturnErrCode = 2;
+        } else {
+            Inform(
+                MStringT<60>("Could not establish a connection to the ")
+                << MStringT<60>(MCompany)
+                << MStringT<60>(" servers. You might not be connected to the internet, or a firewall may be "
+                                "blocking the connection. ")
+                << MStringT<60>(kShellProgramName)
+                << MStringT<60>(" is now running in OFFLINE mode.\n\nPlease visit ") << MainServer
+                << MStringT<60>("/downloads/offline to download the offline installation data."));
+        }
+    } else {
+        WriteToLog("Vantreel is in ONLINE mode.");
+    }
+
+    InitPathMacros();
+    if (!MFile::IsDirectory(UninstallStatePath))
+        MFile::CreatePrivatePath(UninstallStatePath);
+    if (!IsEmptyTree(PackageDatabase))
+        FillPackageItems();
+}

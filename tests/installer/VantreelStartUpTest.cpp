@@ -1,0 +1,380 @@
+// The controller's start-up against nginx serving the demo tree (and variants of it with one
+// file replaced), through the override folder, and offline from the lists an online start saved;
+// closing questions and what the destructor writes.
+#include "installer/catalogue/MServerFetch.h"
+#include "installer/catalogue/Vantreel.h"
+#include "installer/catalogue/Vantreel_MItem.h"
+#include "io/MFile.h"
+#include "io/MHTTPStream.h"
+#include "tests/installer/TestInstaller.h"
+#include "tests/io/TestHTTPSServers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A site under the test server's files: the demo tree's download folder, each file linked,
+// with the named files replaced by the given bytes.
+std::string MakeSite(const std::string& name,
+                     const std::vector<std::pair<std::string, std::string>>& replaced)
+{
+    const std::string site = HTTPSServers::Get().FilePath(name);
+    std::error_code ignored;
+    fs::remove_all(site, ignored);
+    fs::create_directories(site + "/download");
+    for (const fs::directory_entry& entry : fs::directory_iterator(DemoTree() + "/download"))
+        fs::create_symlink(entry.path(), site + "/download/" + entry.path().filename().string());
+    for (const auto& [file, bytes] : replaced) {
+        fs::remove(site + "/download/" + file);
+        WriteBytes(site + "/download/" + file, bytes);
+    }
+    return site;
+}
+
+class VantreelStartUp : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        HTTPSServers& servers = HTTPSServers::Get();
+        if (!servers.IsRunning())
+            GTEST_FAIL() << "the test servers did not start (nginx, openssl, python3)";
+        mAddress = "https://127.0.0.1:" + std::to_string(servers.port);
+        MHTTPStream::GetSettings().extraCABundle = Utf8(servers.ca);
+        MakeSite("startup-demo", {});
+        UseSite("startup-demo");
+        mSettings = FreshFolder("-settings");
+        mLog = OpenTestLog();
+    }
+    void TearDown() override { MProgramLog::Close(); }
+
+    void UseSite(const std::string& name)
+    {
+        MainServer = Utf8(mAddress + "/" + name);
+        Server = MainServer;
+    }
+
+    // Nothing listens there.
+    void UseNoServer()
+    {
+        MainServer = Utf8("https://127.0.0.1:" + std::to_string(HTTPSServers::Get().wrongPort));
+        Server = MainServer;
+    }
+
+    // A controller over the test's settings folder whose boxes and questions are recorded.
+    std::unique_ptr<Vantreel> Make(bool silent)
+    {
+        auto v = std::make_unique<Vantreel>(Utf8(mSettings));
+        v->SilentInstall = silent;
+        v->ShowError = [this](const MStringT<60>& text) { mErrors.push_back(Std(text)); };
+        v->ShowInfo = [this](const MStringT<60>& text) { mInfos.push_back(Std(text)); };
+        v->AskYesNo = [this](const MStringT<60>& text, bool) {
+            mQuestions.push_back(Std(text));
+            return mAnswer;
+        };
+        return v;
+    }
+
+    std::string Log()
+    {
+        MProgramLog::Close();
+        const std::string log = ReadBytes(mLog);
+        mLog = OpenTestLog();
+        return log;
+    }
+
+    std::string mAddress, mSettings, mLog;
+    std::vector<std::string> mErrors, mInfos, mQuestions;
+    bool mAnswer = true;
+};
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(VantreelStartUp, OnlineLoadsTheListsAndSavesThemForAnOfflineStart)
+{
+    {
+        auto v = Make(false);
+        v->StartUp();
+        EXPECT_FALSE(v->OfflineMode);
+        EXPECT_EQ(Std(Server), "https://addons.example.invalid");
+        EXPECT_EQ(v->PackageItems.size(), 5u);
+        EXPECT_TRUE(mErrors.empty() && mInfos.empty());
+        EXPECT_EQ(Std(v->InstalledVersion), "17");
+        // The download folder ends in the maker's name; the offline folder defaults to it.
+        EXPECT_EQ(fs::path(Std(v->DownloadPath)).filename(), "Quorvane");
+        EXPECT_EQ(Std(v->OfflineFolderPath), Std(v->DownloadPath));
+    }
+    const std::string online = Log();
+    EXPECT_TRUE(Has(online, "Vantreel is in ONLINE mode.")) << online;
+    for (const char* saved : {"PRODUCTSX.xml", "VantreelDefinition.mbx", "PACKAGEDATABASE.mbx"})
+        EXPECT_TRUE(fs::is_regular_file(mSettings + "/" + saved)) << saved;
+    // The destructor wrote the settings page's ticks with their defaults.
+    const std::string settings = ReadBytes(mSettings + "/SettingsPackage.xml");
+    EXPECT_TRUE(Has(settings, "CheckOffInstallerPC=\"0\"")) << settings;
+    EXPECT_TRUE(Has(settings, "CheckAutoClearPkgs=\"1\"")) << settings;
+    EXPECT_TRUE(Has(settings, "InstalledVersion=\"17\"")) << settings;
+
+    // The next start without a server takes what the first one saved.
+    UseNoServer();
+    auto v = Make(true);
+    v->StartUp();
+    EXPECT_TRUE(v->OfflineMode);
+    EXPECT_EQ(v->SilentReturnErrCode, 2);
+    EXPECT_EQ(Std(Server), "https://addons.example.invalid");
+    EXPECT_GT(v->InstallerDefinition.GetSubItemCountRecursive("files"), 0);
+    EXPECT_EQ(v->PackageItems.size(), 5u);
+    const std::string offline = Log();
+    EXPECT_TRUE(Has(offline, "\nFile InstallerDefinition.mbx loaded successfully.\n")) << offline;
+    EXPECT_TRUE(Has(offline, "\nOFFLINE mode: PRODUCTSX.xml loaded successfully."));
+    EXPECT_TRUE(Has(offline, "Vantreel is in OFFLINE mode."));
+    EXPECT_TRUE(Has(offline,
+                    "Error: Could not establish a connection to the company servers. Please ensure you "
+                    "have an active internet connection or configure your firewall/VPN to allow HTTP "
+                    "traffic on port 80 (TCP)."));
+    EXPECT_TRUE(mErrors.empty() && mInfos.empty()); // silent: no boxes
+}
+
+TEST_F(VantreelStartUp, AFailedListTellsWhyAndGoesOffline)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> replaced;
+        const char* logLine;
+        const char* dialogEnd;
+    };
+    const Case cases[] = {
+        {"startup-html",
+         {{"PRODUCTSX.xml", "<!DOCTYPE html>\n<html><body>Access to this site is blocked.</body></html>\n"}},
+         "Could not download the list of available addons (Downloaded file is not a valid XML / HTML proxy "
+         "response received).\n\n",
+         "(e.g., Web Protection)."},
+        {"startup-corrupt",
+         {{"PACKAGEDATABASE.xml", "<?xml version=\"1.0\"?>\n<packages><files name=\"a\"></packages>"}},
+         "Could not download the list of available packages (INSTALLERDATABASE.xml) (Downloaded stream is "
+         "corrupted or unparseable).\n\n",
+         "This can be caused by network instability or Antivirus content inspection."},
+        {"startup-gone",
+         {{"VantreelDefinition.mbx", ""}},
+         "Could not download the file InstallerDefinition.mbx (Downloaded stream is corrupted or "
+         "unparseable).",
+         "or incomplete.\nThis can be caused by network instability or Antivirus content inspection."},
+    };
+    // Saved lists for the offline part of each start.
+    fs::copy_file(DemoFile("PRODUCTSX.xml"), mSettings + "/PRODUCTSX.xml");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeSite(c.name, c.replaced);
+        UseSite(c.name);
+        mErrors.clear();
+        {
+            auto v = Make(false);
+            v->StartUp();
+            EXPECT_TRUE(v->OfflineMode);
+            EXPECT_EQ(v->SilentReturnErrCode, 0);
+        }
+        const std::string log = Log();
+        EXPECT_TRUE(Has(log, c.logLine)) << log;
+        EXPECT_TRUE(Has(log, "Switching to offline mode...\n\n"));
+        EXPECT_TRUE(Has(log, "Vantreel is in OFFLINE mode."));
+        ASSERT_EQ(mErrors.size(), 1u);
+        EXPECT_TRUE(mErrors[0].ends_with(c.dialogEnd)) << mErrors[0];
+        ASSERT_FALSE(mInfos.empty());
+        EXPECT_TRUE(Has(mInfos.back(), "is now running in OFFLINE mode.\n\nPlease visit " + mAddress + "/" +
+                                           c.name +
+                                           "/downloads/offline to download the offline installation "
+                                           "data."))
+            << mInfos.back();
+    }
+}
+
+TEST_F(VantreelStartUp, AnEmptyOrMissingConnectionTestMeansOffline)
+{
+    fs::copy_file(DemoFile("PRODUCTSX.xml"), mSettings + "/PRODUCTSX.xml");
+    for (const char* site : {"startup-empty", "startup-noserver"}) {
+        SCOPED_TRACE(site);
+        if (std::string(site) == "startup-empty") {
+            MakeSite(site, {{"ConnectionTest.pkgm", ""}});
+            UseSite(site);
+        } else {
+            UseNoServer();
+        }
+        auto v = Make(true);
+        v->StartUp();
+        EXPECT_TRUE(v->OfflineMode);
+        EXPECT_EQ(v->SilentReturnErrCode, 2);
+        // Nothing more was asked of the server after the test.
+        const std::string log = Log();
+        EXPECT_FALSE(Has(log, "Downloading file /download/PRODUCTSX.xml")) << log;
+    }
+    // A silent uninstallation sets no exit code.
+    auto v = Make(true);
+    v->SilentUninstall = true;
+    v->StartUp();
+    EXPECT_EQ(v->SilentReturnErrCode, 0);
+}
+
+TEST_F(VantreelStartUp, AnOfflineStartWithoutSavedAddonListFails)
+{
+    UseNoServer();
+    auto v = Make(true);
+    try {
+        v->StartUp();
+        FAIL() << "the start-up went on";
+    } catch (const MException& e) {
+        EXPECT_EQ(Std(e.message),
+                  "The list of available addons is corrupted. Please reinstall the Vantreel.");
+    }
+}
+
+TEST_F(VantreelStartUp, TheOverrideFolderServesOnlyWhenItIsTheUsersOwn)
+{
+    const std::string site = MakeSite("startup-override", {}) + "/download";
+    // Copies, not links: the folder itself is checked.
+    const std::string folder = FreshFolder("-override");
+    for (const fs::directory_entry& entry : fs::directory_iterator(site))
+        fs::copy(fs::canonical(entry.path()), folder + "/" + entry.path().filename().string(),
+                 fs::copy_options::recursive);
+    chmod(folder.c_str(), 0755);
+    const std::string file =
+        Std(MFile::SystemPath::Get(MFile::SystemPath::userdata)) + "/!FetchkinOverride.xml";
+    WriteBytes(file, "<override>" + folder + "</override>");
+    chmod(file.c_str(), 0644);
+    // Nothing listens here: anything that reached the network would fail.
+    UseNoServer();
+    {
+        auto v = Make(true);
+        v->StartUp();
+        EXPECT_FALSE(v->OfflineMode);
+        EXPECT_EQ(v->PackageItems.size(), 5u);
+    }
+    std::string log = Log();
+    EXPECT_TRUE(Has(log, "Download override in use: " + folder)) << log;
+    EXPECT_TRUE(Has(log, "Vantreel is in ONLINE mode."));
+
+    struct Refused
+    {
+        const char* what;
+        std::string path;
+        mode_t mode;
+    };
+    for (const Refused& refused : {Refused{"file", file, 0664}, Refused{"folder", folder, 0777}}) {
+        SCOPED_TRACE(refused.what);
+        chmod(refused.path.c_str(), refused.mode);
+        auto v = Make(true);
+        v->StartUp();
+        EXPECT_TRUE(v->DownloadOverridePath.IsEmpty());
+        EXPECT_TRUE(v->OfflineMode);
+        v.reset();
+        log = Log();
+        EXPECT_TRUE(Has(log, "Download override refused: ")) << log;
+        chmod(file.c_str(), 0644);
+        chmod(folder.c_str(), 0755);
+    }
+    fs::remove(file);
+}
+
+TEST_F(VantreelStartUp, FolderSettingsFollowTheirRules)
+{
+    struct Case
+    {
+        const char* stored;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/data/Quorvane", "/data/Quorvane"},
+        {"/data/Music", "/data/Music/Quorvane"},
+        {"/data/quorvane", "/data/quorvane/Quorvane"},
+        {"/Q", "/Q/Quorvane"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteBytes(mSettings + "/SettingsPackage.xml",
+                   std::string("<Other DownloadPath=\"") + c.stored +
+                       "\" OfflineFolderPath=\"\" InstalledVersion=\"\" CheckVST=\"0\"/>");
+        auto v = Make(true);
+        v->StartUp();
+        EXPECT_EQ(Std(v->DownloadPath), c.expected);
+        EXPECT_EQ(Std(v->OfflineFolderPath), c.expected);
+        EXPECT_EQ(Std(v->InstalledVersion), "17");
+        EXPECT_EQ(Std(v->PackageSettings.GetName()), "VantreelPackagesSettings");
+        EXPECT_EQ(v->CheckVSTBox, 0);
+        v.reset();
+        // The user's tick survives the destructor's write.
+        EXPECT_TRUE(Has(ReadBytes(mSettings + "/SettingsPackage.xml"), "CheckVST=\"0\""));
+    }
+}
+
+TEST_F(VantreelStartUp, AControllerThatNeverStartedWritesNoSettings)
+{
+    WriteBytes(mSettings + "/SettingsPackage.xml", "<VantreelPackagesSettings CheckVST=\"0\"/>");
+    Make(false).reset();
+    EXPECT_EQ(ReadBytes(mSettings + "/SettingsPackage.xml"), "<VantreelPackagesSettings CheckVST=\"0\"/>");
+}
+
+TEST_F(VantreelStartUp, ClosingAsksWhileWorkRuns)
+{
+    auto v = Make(false);
+    v->StartUp();
+    EXPECT_TRUE(v->CanClose());
+    EXPECT_TRUE(mQuestions.empty());
+
+    v->InstallingPackages = 1;
+    mAnswer = false;
+    EXPECT_FALSE(v->CanClose());
+    v->InstallingPackages = 0;
+    ASSERT_EQ(mQuestions.size(), 1u);
+    EXPECT_TRUE(mQuestions[0].starts_with("An (un)installation is in progress."));
+
+    v->RunKind = 1;
+    v->PackageItems[0]->Install = 1;
+    EXPECT_FALSE(v->CanClose()); // "No" keeps the request
+    EXPECT_EQ(v->PackageItems[0]->Install, 1);
+    mAnswer = true;
+    EXPECT_TRUE(v->CanClose());
+    EXPECT_EQ(v->PackageItems[0]->Install, 0);
+    EXPECT_EQ(mQuestions.back(),
+              "Plugin (un)installation is in progress. Do you really want to cancel the whole "
+              "(un)installaion process? ");
+    v->RunKind = 0;
+
+    v->OfflinePhase = 1;
+    EXPECT_TRUE(v->CanClose());
+    EXPECT_TRUE(mQuestions.back().starts_with("Download of offline installation data is in progress."));
+    v->OfflinePhase = 0;
+
+    // A silent run has nobody to ask: a request to end it is agreed.
+    const size_t asked = mQuestions.size();
+    v->SilentInstall = true;
+    v->InstallingPackages = 1;
+    EXPECT_TRUE(v->CanClose());
+    v->InstallingPackages = 0;
+    EXPECT_EQ(mQuestions.size(), asked);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VantreelStartUp, DestructionStopsTheDownloadThreadsFirst)
+{
+    auto v = Make(true);
+    v->IdleInterval = 1;
+    v->StartUp();
+    v->StartDownloadThread();
+    ASSERT_TRUE(v->IsDownloadThreadRunning());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    v.reset(); // stops and joins the thread before it saves and frees anything
+    EXPECT_TRUE(Has(ReadBytes(mSettings + "/SettingsPackage.xml"), "CheckVST=\"1\""));
+}
+
+} // namespace

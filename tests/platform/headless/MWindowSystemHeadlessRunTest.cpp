@@ -1,0 +1,82 @@
+// The headless window system's run mode: the real clock, timers on time, Wake and queued events
+// from other threads.
+#include "gui/core/MWindows.h"
+#include "kernel/MEvent.h"
+#include "kernel/MEventProcessor.h"
+#include "platform/headless/MWindowSystemHeadless.h"
+#include "tests/gui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using RunClock = std::chrono::steady_clock;
+
+long long MsSince(RunClock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(RunClock::now() - start).count();
+}
+
+class PostedTarget : public MEventTarget
+{
+public:
+    void OnPosted(MOnNotifyParams&) { ++Runs; }
+    std::atomic<int> Runs{0};
+};
+
+class HeadlessRunMode : public ::testing::Test
+{
+protected:
+    HeadlessRunMode()
+    {
+        auto owned = std::make_unique<MWindowSystemHeadless>();
+        system = owned.get();
+        root = std::make_unique<MWindows>(std::move(owned));
+        system->EnableRunMode();
+    }
+    GuiTestModule gui;
+    MWindowSystemHeadless* system = nullptr;
+    std::unique_ptr<MWindows> root;
+};
+
+TEST_F(HeadlessRunMode, TimersFireOnTheRealClock)
+{
+    std::vector<long long> ticks;
+    const auto start = RunClock::now();
+    const int id = system->AddTimer(30, [&] { ticks.push_back(MsSince(start)); });
+    while (MsSince(start) < 100)
+        system->RunFor(100);
+    system->RemoveTimer(id);
+    ASSERT_GE(ticks.size(), 2u);
+    EXPECT_GE(ticks[0], 30);
+    EXPECT_LT(ticks[0], 80);
+    EXPECT_GE(ticks[1] - ticks[0], 20);
+    const long long now = system->GetTimeMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(system->GetTimeMs() - now, 20);
+}
+
+TEST_F(HeadlessRunMode, WakeAndQueuedEventsFromOtherThreads)
+{
+    PostedTarget target;
+    MEvent<MOnNotifyParams> posted;
+    posted.Add(&target, &PostedTarget::OnPosted);
+    const auto start = RunClock::now();
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        posted.Execute(MEventProcessor::Global(), MOnNotifyParams());
+        system->Wake();
+    });
+    // Woken long before the wait's end, and the queued event has run.
+    for (int i = 0; i < 20 && target.Runs.load() == 0; ++i)
+        system->RunFor(5000);
+    other.join();
+    EXPECT_EQ(target.Runs.load(), 1);
+    EXPECT_LT(MsSince(start), 2000);
+}
+
+} // namespace
