@@ -54,7 +54,10 @@ void MCaptionButton::SetupButtonControl(MButton& button)
     namespace F = MControlFlags;
     const auto has = [this](uint16_t bit) { return (CaptionFlags & bit) != 0; };
     ButtonControl = &button;
-    Tags.Set(kButtonControlTag).SetPointer(&button);
+    // A style that made the control keeps its own record there; only a bare slot takes the pointer.
+    if (const MAttachedValue* kept = Tags.Find(kButtonControlTag);
+        kept == nullptr || kept->GetObject() == nullptr)
+        Tags.Set(kButtonControlTag).SetPointer(&button);
     button.Tags.Set(kCaptionButtonTag).SetPointer(this);
     button.SetContentUnsafe(Content);
 
@@ -86,6 +89,7 @@ void MCaptionButton::SetupButtonControl(MButton& button)
     if (has(AdaptiveContentOn))
         button.SetAdaptiveContent(AdaptiveContent);
     button.ContentOpacity = has(FullOpacity) ? 255 : 180;
+    button.PaintAlpha = has(FullOpacity) ? 255 : 180;
     button.SetFlag(F::TabStop | F::InControlStructure, false);
     button.SetSecondaryContent(SecondaryContent);
     button.Secondary.Apply(MTypeStorage<char, char>::Binding(Secondary.Used()));

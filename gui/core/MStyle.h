@@ -22,6 +22,7 @@ class MWindowsModule;
 class MXmlItem;
 class MScrollBar;
 class MTracker;
+class MCaptionButton;
 class MVTracker;
 struct MSystemEventParams;
 
@@ -82,6 +83,8 @@ public:
     virtual void InitControl(MControl&) {}
     /// Undoes InitControl.
     virtual void DestroyControl(MControl&) {}
+    /// The control that shows one of the control's caption buttons; null when none.
+    virtual MControl* GetCaptionButtonControl(MControl&, MCaptionButton&) { return nullptr; }
     /// Sets the control's own area and client area (relative to its position) for its size:
     /// the base gives both the whole effective size.
     virtual void SetupControlClientArea(MControl& control, MRectT<int>& controlRect, MRectT<int>& clientRect);
@@ -145,7 +148,8 @@ public:
     virtual void PaintTabSetButton(MControl& control, MDrawer& drawer, MRectT<int> rect, char selected);
     /// Paints a splitter bar over rect; orientation 2 is a column bar (vertical), 1 a row bar.
     /// The base fills it with the shape colour, at half strength unless pressed.
-    virtual void PaintSplitter(MControl& control, MDrawer& drawer, MRectT<int> rect, int orientation, char pressed);
+    virtual void PaintSplitter(MControl& control, MDrawer& drawer, MRectT<int> rect, int orientation,
+                               char pressed);
     /// The colour of a selector's selected item; the base gives the shape colour.
     virtual MColor GetSelectorColor(MControl& selector);
     /// Size of a check box's mark column: its width holds the box and the space before the
@@ -157,7 +161,6 @@ public:
     /// box is disabled. A radio button (in a group or marked as one) gets a ring and a disc
     /// inside it for on instead.
     virtual void PaintCheckBoxMark(MCheckBox& box, MDrawer& drawer, MRectT<int> column, int state);
-
 
     // --- Scroll bars ----------------------------------------------------------------------------
 

@@ -161,6 +161,8 @@ void MWindows::Initialize(std::unique_ptr<MWindowSystem> windowSystem)
         mWindowSystem.reset();
         throw;
     }
+    if (EnableHDPI && ForcedDPIFactor > 0)
+        MainDPIFactor = ForcedDPIFactor;
     // The frame timer runs from here on, before any window exists.
     Start(GetTimerPeriod());
 }

@@ -119,7 +119,7 @@ public:
     /// Gives the module a style, the built-in one first; throws MException when none results.
     void LoadAndInitializeStyleConfiguration(MXmlItem* configuration);
     /// Makes the style a module builds when the built-in library or the settings call for a
-    /// new one; the base style until the textured style replaces it.
+    /// new one: the textured style.
     static MStyle* (*CreateStyle)();
 
 private:
@@ -218,6 +218,9 @@ public:
 
     static int32_t EnableGPU;
     static bool EnableHDPI;
+    /// The main screen's DPI factor when set above 0 (read-only key "DPIFactor", 0.5 to 4; X11
+    /// reports no scale of its own); 0 leaves the window system's factor.
+    static double ForcedDPIFactor;
     /// Frames per second of the frame timer, 1 to 1000 (a value of 0 or less reads as 40).
     static int32_t FPS;
     static bool EnablePluginKeyboardInputSetting;

@@ -15,6 +15,7 @@
 
 int32_t MWindows::EnableGPU = MSystemInformation::IsWindowsOnARM() ? 0 : 2;
 bool MWindows::EnableHDPI = true;
+double MWindows::ForcedDPIFactor = 0;
 int32_t MWindows::FPS = 40;
 bool MWindows::EnablePluginKeyboardInputSetting = true;
 bool MWindows::EnableScrollingWithoutCtrl = false;
@@ -153,6 +154,10 @@ void MWindows::LoadGPUSettings()
         EnableSecretFeatures = static_cast<uint8_t>(readOnly("SecretFeatures")) != 0;
         EnableTestFeatures = static_cast<uint8_t>(readOnly("TestFeatures")) != 0;
         PluginToolbarAlways = static_cast<uint8_t>(readOnly("ToolbarAlways")) != 0;
+        // Outside 0.5 ... 4 (or not a number) a factor would make the look unusable: none is forced.
+        const MVariant* dpi = MGuiDetail::FindValue(element, "DPIFactor");
+        const double factor = dpi != nullptr ? dpi->GetDouble() : 0.0;
+        ForcedDPIFactor = factor >= 0.5 && factor <= 4.0 ? factor : 0.0;
     } catch (const MException&) {
     }
 }

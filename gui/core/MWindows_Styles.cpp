@@ -4,6 +4,7 @@
 #include "gui/core/MWindows.h"
 #include "gui/core/detail/PointerLists.h"
 #include "gui/style/MBaseStyle.h"
+#include "gui/style/MTexturedStyle.h"
 #include "io/MFile.h"
 #include "io/MModule.h"
 #include "io/MPathFormat.h"
@@ -16,7 +17,7 @@
 #include "xml/MXmlItem.h"
 
 std::unique_ptr<MWindowSystem> (*MWindows::CreateDefaultWindowSystem)() = nullptr;
-MStyle* (*MWindowsModule::CreateStyle)() = [] { return static_cast<MStyle*>(new MBaseStyle); };
+MStyle* (*MWindowsModule::CreateStyle)() = [] { return static_cast<MStyle*>(new MTexturedStyle); };
 
 namespace {
 const MStringT<60> kSettingsFile("StyleSettingsV13.cfg");

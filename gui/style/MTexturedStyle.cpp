@@ -1,4 +1,5 @@
 #include "gui/style/MTexturedStyle.h"
+#include "gui/style/MTexturedStyle_CaptionBar.h"
 
 #include "graphics/MDrawer.h"
 #include "graphics/MRenderingDrawer.h"
@@ -505,11 +506,21 @@ void MTexturedStyle::PaintCaptionContent(MControl& control, MDrawer& drawer)
                                                 static_cast<MCaptionType::Enum>(control.CaptionType));
     if (d == nullptr || control.GetCaptionText().IsEmpty())
         return;
-    // Until the caption bar places its buttons, the text takes the band inside its content borders.
-    const int width = std::max(control.Size.x, control.IsCollapsed() ? control.CollapsedSize.x : 0);
-    MRectT<int> rect{d->ContentLeftBorder, d->ContentTopBorder + d->TextOffset,
-                     width - 1 - d->ContentRightBorder,
-                     d->CaptionHeight - 1 - d->ContentBottomBorder + d->TextOffset};
+    // The text goes into the bar's room for it; without a bar, into the band inside its borders.
+    const ControlCaptionInstance* bar = GetCaptionInstance(control);
+    MControl* panel = bar != nullptr ? bar->Panel : nullptr;
+    MRectT<int> rect;
+    if (panel != nullptr && panel->HasFlag(MControlFlags::Visible)) {
+        const MControl& dummy = *bar->Panel->Dummy;
+        const MVector2DT<int> at{dummy.AbsolutePosition.x - control.AbsolutePosition.x,
+                                 dummy.AbsolutePosition.y - control.AbsolutePosition.y + d->TextOffset};
+        rect = {at.x, at.y, at.x + dummy.Size.x - 1, at.y + dummy.Size.y - 1};
+    } else {
+        panel = &control;
+        const int width = std::max(control.Size.x, control.IsCollapsed() ? control.CollapsedSize.x : 0);
+        rect = {d->ContentLeftBorder, d->ContentTopBorder + d->TextOffset, width - 1 - d->ContentRightBorder,
+                d->CaptionHeight - 1 - d->ContentBottomBorder + d->TextOffset};
+    }
     if (rect.IsEmpty())
         return;
     const MRectT<int> clip = drawer.GetClipRect();
@@ -517,14 +528,13 @@ void MTexturedStyle::PaintCaptionContent(MControl& control, MDrawer& drawer)
     if (cut.IsEmpty())
         return;
     drawer.SetClipRect(cut);
-    const bool inverted = control.HasFlag(MControlFlags::Inverted);
+    const bool inverted = panel->HasFlag(MControlFlags::Inverted);
     try {
         const MControlState::Set state = control.GetControlState();
         uint8_t alpha = 255;
-        d->Choose(state, alpha).SetupInversion(control);
-        MColor colour = d->TextBW != 0
-                            ? (IsInverted(control, state) ? MColor(0, 0, 0) : MColor(255, 255, 255))
-                            : GetColor(MStdColor::Text, &control, state);
+        d->Choose(state, alpha).SetupInversion(*panel);
+        MColor colour = d->TextBW != 0 ? (IsInverted(*panel, state) ? MColor(0, 0, 0) : MColor(255, 255, 255))
+                                       : GetColor(MStdColor::Text, panel, state);
         const float factor = static_cast<float>(colour.Alpha);
         float m = (state & MControlState::Enabled) == 0 ? StateAlphas[0] : 1.0f;
         if ((state & MControlState::Enabled) != 0 && (state & MControlState::Focused) != 0)
@@ -550,6 +560,6 @@ void MTexturedStyle::PaintCaptionContent(MControl& control, MDrawer& drawer)
     } catch (...) {
         MReportUnexpectedException("PaintCaption");
     }
-    control.SetFlag(MControlFlags::Inverted, inverted);
+    panel->SetFlag(MControlFlags::Inverted, inverted);
     drawer.SetClipRect(clip);
 }

@@ -2,7 +2,10 @@
 
 #include "graphics/MColorOp.h"
 #include "graphics/MRectangleDrawParams.h"
+#include "gui/content/MContent.h"
 #include "gui/style/MBaseStyle.h"
+#include "kernel/MEventParams.h"
+#include "kernel/MTagSet.h"
 
 #include <array>
 #include <list>
@@ -270,8 +273,18 @@ public:
         /// Read by the image and arc painters while they paint.
         double ValueRatio = 0, OriginRatio = 0;
         MStdFont::Enum LabelFont = MStdFont::Bold, ValueFont = MStdFont::Normal;
+        /// Label ("label" attributes) and value text ("units" attributes).
+        ColorizationSettings LabelColorization = TextColorization(), ValueColorization = TextColorization();
         uint8_t ValueAlpha = 255;
         int32_t ValueLightness = 0;
+
+        /// What a descriptor's texts start from: no pull to the main colours, none by colourise.
+        static ColorizationSettings TextColorization()
+        {
+            ColorizationSettings c;
+            c.WithSaturationControl = 0;
+            return c;
+        }
 
         RotatorDescriptor() = default;
         RotatorDescriptor(const RotatorDescriptor&) = delete;
@@ -283,8 +296,15 @@ public:
         void Layout(MTexturedStyle& style, MVector2DT<int> size, int& d, int& t, int& left, int& iw,
                     int& f) const;
         MRectT<int> GetClientRect(MTexturedStyle& style, MControl& control);
-        /// The knob's pictures; its texts are the knob's own painting.
+        /// The knob's pictures and, for an MKnob, its label over its value text.
         void Paint(MTexturedStyle& style, MDrawer& drawer, MControl& knob, MControlState::Set state);
+        /// The face (or the centred face), the arc and the pointer in the image rectangle.
+        void PaintPictures(MDrawer& drawer, MControl& knob, MControlState::Set state, MRectT<int> rect,
+                           int cy, int iw, int f, double r);
+        /// The label and the value text in the knob's client rectangle.
+        void PaintTexts(MTexturedStyle& style, MDrawer& drawer, MKnob& knob, MControlState::Set state);
+        /// The smallest client area that holds the label and (with ShowValueText) the value text.
+        void GetMinimalClientAreaSize(MKnob& knob, int& width, int& height);
     };
 
     struct ScrollBarDescriptor
@@ -303,6 +323,49 @@ public:
         void Clear();
         void Load(MXmlItem& item, MTexturedStyle& style);
     };
+
+    // --- Caption bar ----------------------------------------------------------------------------
+
+    /// The caption bar of a captioned control, owned by the control's Tags under kTag: a panel
+    /// in the caption band holding the room of the caption text, the program's caption buttons
+    /// by their order and the standard Help, Collapse, Minimize, Maximize and Close buttons that
+    /// apply. Its controls belong to the control tree. Defined in MTexturedStyle_CaptionBar.h.
+    struct ControlCaptionInstance : MAttachedObject
+    {
+        /// Bytes "CCDE" (0x45444343).
+        static constexpr int32_t kTag = MMakeTag("CCDE");
+        class MCaptionPanel;
+        class MCaptionContentDummy;
+        class MCaptionButtonControl;
+        struct SpecialCaptionButtonTag;
+        enum StandardButton
+        {
+            Close,
+            Minimize,
+            Maximize,
+            Help,
+            Collapse,
+            StandardCount
+        };
+        using Handler = void (MControl::*)(MOnNotifyParams&);
+
+        MCaptionPanel* Panel = nullptr;
+        std::array<MCaptionButtonControl*, StandardCount> Standard{};
+        /// Button controls placed by the running Update.
+        int32_t Placed = 0;
+
+        /// Lays the bar out for the control again: hidden without a caption in this style.
+        void Update(MTexturedStyle& style, MControl& control);
+        /// Shows (creating it on first need) or hides one button control of the bar; 1 when it
+        /// created it. click and rightClick (either may be null) run on the captioned control.
+        char ManageButton(MCaptionButtonControl*& slot, int show, MTexturedStyle& style,
+                          const MStringT<60>& name, const MContent& content, Handler click,
+                          Handler rightClick, char gap, MCaptionButton* caption);
+    };
+    /// The control's caption bar; null when it has none.
+    static ControlCaptionInstance* GetCaptionInstance(MControl& control);
+    /// A double click on a caption panel: collapses, maximises or shrinks the captioned control.
+    static void OnCaptionClick(MOnClickParams& params);
 
     struct ControlTypeEntry
     {
@@ -331,6 +394,11 @@ public:
 
     // --- One control --------------------------------------------------------------------------
 
+    /// Attaches the caption bar when the control has a caption here, and lays it out.
+    void InitControl(MControl& control) override;
+    /// Removes the caption bar and the button controls of the control's caption buttons.
+    void DestroyControl(MControl& control) override;
+    MControl* GetCaptionButtonControl(MControl& control, MCaptionButton& button) override;
     void PreparePainting(MControl& control) override { SetupControlInversion(control); }
     void SetupControlInversion(MControl& control);
     bool IsInverted(MControl& control, MControlState::Set state) override;
@@ -344,6 +412,8 @@ public:
     /// The caption text in its band, inside the descriptor's content borders.
     void PaintCaptionContent(MControl& control, MDrawer& drawer);
 
+    /// The rotator descriptor for a rotator, else the knob descriptor (never a container's).
+    void GetKnobMinimalClientAreaSize(MKnob& knob, int& width, int& height) override;
     double GetTrackerRatio(MTracker& tracker, int x) override;
     MRectT<int> GetTrackerButtonArea(MTracker& tracker) override;
     MRectT<int> GetVTrackerButtonArea(MVTracker& tracker) override;

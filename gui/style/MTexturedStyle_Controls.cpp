@@ -5,8 +5,10 @@
 #include "gui/controls/MScrollBar.h"
 #include "gui/controls/MTracker.h"
 #include "gui/core/MControl.h"
+#include "gui/core/MMeasuringDrawer.h"
 #include "gui/core/detail/XmlValues.h"
 #include "gui/style/MTexturedStyle.h"
+#include "gui/style/MTexturedStyle_CaptionBar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -296,6 +298,8 @@ void TS::RotatorDescriptor::Load(MXmlItem& item, MTexturedStyle& style, bool rot
     LabelFont = item.GetAttributeEnum(MStringAndHashT<24>(MStringT<60>("fontlabel")),
                                       rotator ? MStdFont::Large1 : MStdFont::Bold);
     ValueFont = item.GetAttributeEnum(MStringAndHashT<24>(MStringT<60>("fontunits")), MStdFont::Normal);
+    LabelColorization.Load(item, TextColorization(), "label");
+    ValueColorization.Load(item, TextColorization(), "units");
     ValueAlpha = static_cast<uint8_t>(MGuiDetail::IntOf(item, "valuealpha", 255));
     ValueLightness = MGuiDetail::IntOf(item, "valuelightness", 0);
     if (ValueButtonEnabled != 0) {
@@ -363,8 +367,15 @@ void TS::RotatorDescriptor::Paint(MTexturedStyle& style, MDrawer& drawer, MContr
     const MRectT<int> rect{square.left, top, square.right, top + f - 1};
     ValueRatio = r;
     OriginRatio = hasValue ? value->Value->GetOrigin() : 0.0;
-    if (rect.IsEmpty())
-        return;
+    if (!rect.IsEmpty())
+        PaintPictures(drawer, knob, state, rect, cy, iw, f, r);
+    if (auto* k = dynamic_cast<MKnob*>(&knob))
+        PaintTexts(style, drawer, *k, state);
+}
+
+void TS::RotatorDescriptor::PaintPictures(MDrawer& drawer, MControl& knob, MControlState::Set state,
+                                          MRectT<int> rect, int cy, int iw, int f, double r)
+{
     (HasCenterImage != 0 && std::fabs(OriginRatio - 0.5) < 1e-5 ? CenterImage : Image)
         .Paint(knob, drawer, rect, state, 1);
     if (HasArc != 0)
@@ -380,6 +391,116 @@ void TS::RotatorDescriptor::Paint(MTexturedStyle& style, MDrawer& drawer, MContr
         const int x = cx - size.x / 2 + dx, y = cy - size.y / 2 + dy;
         Pointer.Paint(knob, drawer, {x, y, x + size.x - 1, y + size.y - 1}, state, 1);
     }
+}
+
+namespace {
+
+/// A knob text's colour: towards the knob's colourise colour when the settings ask for it and
+/// the knob has one, else towards the main colours.
+MColor KnobTextColour(MTexturedStyle& style, MKnob& knob, MColor x, const TS::ColorizationSettings& settings)
+{
+    MColor z = knob.GetColorizeValue();
+    const int k = settings.ByColorize;
+    if (k > 0 && z.Alpha != 0) {
+        z.Alpha = static_cast<uint8_t>(((z.Alpha + 1) * (k % 256)) >> 8);
+        x.Colorize(z, static_cast<char>(settings.WithSaturationControl),
+                   static_cast<char>(settings.WithBrightness), settings.Algorithm);
+        return x;
+    }
+    return settings.Colorize(x, style, 0);
+}
+
+/// Restores the knob's upper-case flag however the measuring or painting ends.
+struct KnobUpperCaseScope
+{
+    explicit KnobUpperCaseScope(MKnob& k) : knob(k), upper(k.HasFlag(MControlFlags::StyleContentOption)) {}
+    ~KnobUpperCaseScope() { knob.SetFlag(MControlFlags::StyleContentOption, upper); }
+    MKnob& knob;
+    bool upper;
+};
+
+} // namespace
+
+void TS::RotatorDescriptor::PaintTexts(MTexturedStyle& style, MDrawer& drawer, MKnob& knob,
+                                       MControlState::Set state)
+{
+    const MLockerT<1> locker(knob.ContentLock);
+    knob.ActualiseContent();
+    const MRectT<int> c = knob.ClientRect;
+    MContentData* label = knob.GetLabelContentRef().GetData();
+    const int bx = label != nullptr ? label->GetBorderSizeX(drawer) : 0;
+    const int m = (c.top + c.bottom) / 2;
+    const MSet<char> flags(CenterText != 0 ? 25 : 24);
+    const MColor base = style.GetColor(MStdColor::Shape, &knob, state);
+    const KnobUpperCaseScope scope(knob);
+
+    if (UpperCaseName == 0)
+        knob.SetFlag(MControlFlags::StyleContentOption, false);
+    if (label != nullptr && !label->Text.IsEmpty()) {
+        MFont& font = style.GetFont(LabelFont, &knob, state);
+        const bool capitals = font.Capitals;
+        font.Capitals = capitals && knob.HasFlag(MControlFlags::StyleContentOption);
+        drawer.AlignedTextOut(font, {c.left + bx, c.top, c.right - bx, m}, label->Text, flags,
+                              KnobTextColour(style, knob, base, LabelColorization), MColorOp::AlphaBlend);
+        font.Capitals = capitals;
+    }
+
+    // The value text is never in capitals.
+    knob.SetFlag(MControlFlags::StyleContentOption, false);
+    MContentData* value = knob.GetContentRef().GetData();
+    if (value == nullptr || value->Text.IsEmpty())
+        return;
+    MColor v = base;
+    v.Alpha = static_cast<uint8_t>(((v.Alpha + 1) * ValueAlpha) >> 8);
+    if (ValueLightness != 0) {
+        unsigned char h = 0, sat = 0, val = 0;
+        v.GetHSV(h, sat, val);
+        v.SetHSV(h, sat, static_cast<unsigned char>(std::clamp(val + ValueLightness, 0, 255)));
+    }
+    v.Alpha = static_cast<uint8_t>(((v.Alpha + 1) * 180) >> 8);
+    const MRectT<int> rect{c.left + bx, m, c.right - bx, c.bottom};
+    const MRectT<int> clip = drawer.GetClipRect();
+    if (knob.ShowValueText == 0) {
+        const MRectT<int> cut = clip.Intersect(rect);
+        if (cut.IsEmpty())
+            return;
+        drawer.SetClipRect(cut);
+    }
+    MFont& font = style.GetFont(ValueFont, &knob, state);
+    const bool capitals = font.Capitals;
+    font.Capitals = false;
+    drawer.AlignedTextOut(font, rect, value->Text, flags, KnobTextColour(style, knob, v, ValueColorization),
+                          MColorOp::AlphaBlend);
+    font.Capitals = capitals;
+    drawer.SetClipRect(clip);
+}
+
+void TS::RotatorDescriptor::GetMinimalClientAreaSize(MKnob& knob, int& width, int& height)
+{
+    const MLockerT<1> locker(knob.ContentLock);
+    MMeasuringDrawer drawer(knob);
+    knob.ActualiseContent();
+    const KnobUpperCaseScope scope(knob);
+    if (knob.ShowValueText != 0) {
+        knob.Font = ValueFont;
+        knob.MControlValue::GetMinimalClientAreaSize(width, height);
+    }
+    if (UpperCaseName == 0)
+        knob.SetFlag(MControlFlags::StyleContentOption, false);
+    // The knob keeps the label font: its content is drawn in it from here on.
+    knob.Font = LabelFont;
+    int lw = 0, lh = 0;
+    MContent label = knob.GetLabelContent();
+    if (MContentData* data = label.GetData())
+        data->GetSize(label, drawer.Get(), lw, lh);
+    width = std::max(width, lw);
+    height = std::max(height, lh);
+}
+
+void MTexturedStyle::GetKnobMinimalClientAreaSize(MKnob& knob, int& width, int& height)
+{
+    (knob.ControlType == MControlType::Rotator ? Rotator : Knob)
+        .GetMinimalClientAreaSize(knob, width, height);
 }
 
 void TS::ScrollBarDescriptor::Clear()
@@ -523,8 +644,15 @@ MVector2DT<int> MTexturedStyle::GetCollapsedControlSize(MControl& control)
                                                       static_cast<MCaptionType::Enum>(control.CaptionType));
     if (d == nullptr)
         return {0, 2 * border.y};
-    // Without a caption bar the band's width is what its text needs.
-    return {0, d->CaptionHeight + (d->BackgroundUnderCaption != 0 ? 0 : border.y)};
+    // As wide as the caption bar needs; 0 before it exists.
+    int width = 0;
+    if (const ControlCaptionInstance* bar = GetCaptionInstance(control);
+        bar != nullptr && bar->Panel != nullptr) {
+        MControl& panel = *bar->Panel;
+        panel.DetectMinimalSize();
+        width = panel.MinimalSize.x;
+    }
+    return {width, d->CaptionHeight + (d->BackgroundUnderCaption != 0 ? 0 : border.y)};
 }
 
 MVector2DT<int> MTexturedStyle::ClientAreaSizeToSize(MControl& control, MVector2DT<int> size, char flag)

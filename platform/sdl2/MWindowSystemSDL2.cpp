@@ -141,6 +141,16 @@ MWindowSystemInfo MWindowSystemSDL2::GetInfo() const
     return {MStringT<60>::Format("SDL2 window-system ({0})").arg(FromUTF8(SDL_GetCurrentVideoDriver()))};
 }
 
+double MWindowSystemSDL2::GetDPIFactor(MControl&)
+{
+    return MWindows::GetMainDPIFactor();
+}
+
+double MWindowSystemSDL2::GetDPIFactorOfCurrentScreen(MControl&)
+{
+    return MWindows::GetMainDPIFactor();
+}
+
 void MWindowSystemSDL2::Initialize(MWindows& root)
 {
     mRoot = &root;

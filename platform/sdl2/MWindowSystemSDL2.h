@@ -66,8 +66,9 @@ public:
                              char mainWindow) override;
     void DestroyWindowControl(MControl& window) override;
     void InitializeWindowControl(MControl&) override {}
-    double GetDPIFactor(MControl&) override { return 1.0; }
-    double GetDPIFactorOfCurrentScreen(MControl&) override { return 1.0; }
+    /// X11 has no backing scale: every screen has the main factor (1, or the one GPU.xml forces).
+    double GetDPIFactor(MControl&) override;
+    double GetDPIFactorOfCurrentScreen(MControl&) override;
     void UpdateDPIFactor(MControl&, char) override {}
     void PrepareChangeStyle(MControl&) override {}
     void SetParent(MControl&, MControl*, char) override {}

@@ -805,6 +805,15 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
         SetAttr(knob, "hasbackground", 1);
         image(knob.AddSubItem("imagebackground"), "normal", std::string(element) + "imagebackgroundnormal", 0,
               2);
+        // Knobs show their label and value beside the face, on a dark plate; rotators below it.
+        if (std::string(element).starts_with("knob")) {
+            SetAttr(knob, "enablevaluebutton", 1);
+            SetAttr(knob, "valuebuttonoffsetx", 4);
+            MXmlItem& plate = knob.AddSubItem("valuebutton").AddSubItem("normal");
+            SetAttr(plate, "height", 40);
+            SetAttr(plate, "color", "0000004C");
+            SetAttr(plate, "gradient", 0);
+        }
     }
     for (const char* element : {"knobincontrol", "knobineditor", "rotatorincontrol", "rotatorineditor"})
         root.AddSubItem(element);

@@ -2,8 +2,11 @@
 #include "gui/style/MBuiltInStyle.h"
 
 #include "graphics/MDrawer.h"
+#include "graphics/MFont.h"
+#include "gui/controls/MControlValueVerticalDragging.h"
 #include "gui/core/MControl.h"
 #include "gui/core/MWindows.h"
+#include "gui/values/MValueNumber.h"
 #include "io/MMemoryStream.h"
 #include "kernel/MException.h"
 #include "tests/gui/style/StyleTestSupport.h"
@@ -133,12 +136,23 @@ public:
     };
     std::vector<Blit> Blits;
     std::vector<std::pair<MRectT<int>, MColor>> Fills;
+    struct Text
+    {
+        std::string Shown;
+        MRectT<int> Rect;
+        int Flags;
+        MColor Colour;
+        bool Capitals;
+    };
+    std::vector<Text> Texts;
     MRectT<int> Clip{0, 0, 999, 999};
 
     MRectT<int> GetClipRect() const override { return Clip; }
     void SetClipRect(const MRectT<int>& rect) override { Clip = rect; }
     int GetWidth() override { return 1000; }
     int GetHeight() override { return 1000; }
+    /// Content borders and the like: a fixed 3 pixels.
+    int GetMetrics(MStyleMetrics::Enum) override { return 3; }
     void StretchBlt(MRectT<int> d, MBitmap&, MRectT<int> s, unsigned char o, MColorOp::Enum op) override
     {
         Blits.push_back({"stretch", d, s, o, op});
@@ -169,6 +183,11 @@ public:
     void PatBltFromRect(MRectT<int> d, MBitmap&, MRectT<int> s, unsigned char o, MColorOp::Enum op) override
     {
         Blits.push_back({"pattern", d, s, o, op});
+    }
+    void AlignedTextOutCore(MFont& font, MRectT<int> r, const MStringT<60>& text, MSet<char> flags, MColor c,
+                            MColorOp::Enum) override
+    {
+        Texts.push_back({text.GetSTDString(), r, static_cast<int>(flags.GetBits()), c, font.Capitals});
     }
     void FillRectangle(MRectT<int> r, MColor c, MColorOp::Enum) override { Fills.push_back({r, c}); }
     void Rectangle(MRectT<int> r, MColor c, MColorOp::Enum) override { Fills.push_back({r, c}); }
@@ -512,6 +531,91 @@ TEST_F(Textured, KnobLayoutPointerAndValueButton)
     for (const auto& blit : drawer.Blits)
         pointer |= blit.Dest.left == cx - p.x / 2 + dx && blit.Dest.top == cy - p.y / 2 + dy;
     EXPECT_TRUE(pointer);
+}
+
+TEST_F(Textured, KnobTextsTheirFlagsColoursAndCapitals)
+{
+    const struct
+    {
+        int CenterText, UpperCaseName, Flags;
+        bool LabelCapitals;
+    } cases[] = {{0, 0, 24, false}, {1, 1, 25, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Flags);
+        static int centerText, upperCaseName;
+        centerText = c.CenterText;
+        upperCaseName = c.UpperCaseName;
+        auto style = Made(1.0, [](MXmlItem& root) {
+            MXmlItem& knob = root.GetSubItem("knob");
+            Set(knob, "centertext", centerText);
+            Set(knob, "uppercasename", upperCaseName);
+            Set(knob, "valuealpha", 128);
+        });
+        module.SetDefaultStyle(style.get());
+        {
+            MKnob knob(desktop, "knob", "Gain", new MValueDouble(MValueDouble::Storage::Value(0.5), 0, 1), 1);
+            knob.SetFlag(MControlFlags::StyleContentOption, true);
+            knob.Size = {200, 60};
+            knob.ClientRect = {50, 10, 190, 49};
+            RecordingDrawer drawer;
+            style->Knob.Paint(*style, drawer, knob, MControlState::Enabled);
+            ASSERT_EQ(drawer.Texts.size(), 2u);
+            const int bx = knob.GetLabelContentRef().GetData()->GetBorderSizeX(drawer);
+            const RecordingDrawer::Text& label = drawer.Texts[0];
+            EXPECT_EQ(label.Shown, "Gain");
+            EXPECT_EQ(label.Rect, (MRectT<int>{50 + bx, 10, 190 - bx, 29}));
+            EXPECT_EQ(label.Flags, c.Flags);
+            EXPECT_EQ(label.Capitals, c.LabelCapitals);
+            // The value text below, never in capitals, at value alpha then 180 of the shape colour.
+            const RecordingDrawer::Text& value = drawer.Texts[1];
+            EXPECT_EQ(value.Rect, (MRectT<int>{50 + bx, 29, 190 - bx, 49}));
+            EXPECT_FALSE(value.Capitals);
+            const int a = style->GetColor(MStdColor::Shape, &knob, MControlState::Enabled).Alpha;
+            EXPECT_EQ(value.Colour.Alpha, (((((a + 1) * 128) >> 8) + 1) * 180) >> 8);
+            EXPECT_TRUE(knob.HasFlag(MControlFlags::StyleContentOption)); // as before
+
+            // Without the value-text flag the value is cut to its rectangle: here nothing shows.
+            knob.ShowValueText = 0;
+            drawer.Texts.clear();
+            drawer.Clip = {0, 0, 199, 20};
+            style->Knob.Paint(*style, drawer, knob, MControlState::Enabled);
+            ASSERT_EQ(drawer.Texts.size(), 1u);
+            EXPECT_EQ(drawer.Texts[0].Shown, "Gain");
+            EXPECT_EQ(drawer.Clip, (MRectT<int>{0, 0, 199, 20}));
+        }
+        module.SetDefaultStyle(nullptr);
+    }
+}
+
+TEST_F(Textured, KnobMinimalSizeHoldsItsTexts)
+{
+    auto style = Made(1.0);
+    module.SetDefaultStyle(style.get());
+    {
+        MKnob knob(desktop, "knob", "A long knob label",
+                   new MValueDouble(MValueDouble::Storage::Value(0.5), 0, 1), 1);
+        MFont& label = style->GetFont(style->Knob.LabelFont, &knob, MControlState::Enabled);
+        const int labelWidth = label.GetTextWidth(MStringT<60>("A long knob label"));
+        int w = 7, h = 3;
+        knob.ShowValueText = 0;
+        style->GetKnobMinimalClientAreaSize(knob, w, h);
+        EXPECT_GE(w, labelWidth);
+        EXPECT_GT(h, 3);
+        EXPECT_EQ(knob.Font, style->Knob.LabelFont);
+        // The value text counts when shown; a short label leaves the width to it.
+        knob.SetLabelContent(MContent("x", 25));
+        knob.ShowValueText = 1;
+        int vw = 0, vh = 0;
+        style->GetKnobMinimalClientAreaSize(knob, vw, vh);
+        EXPECT_GT(vw, 0);
+        EXPECT_LT(vw, labelWidth);
+        // A rotator asks the rotator descriptor, whose label font is its own.
+        knob.ControlType = MControlType::Rotator;
+        style->GetKnobMinimalClientAreaSize(knob, vw, vh);
+        EXPECT_EQ(knob.Font, style->Rotator.LabelFont);
+        EXPECT_NE(style->Rotator.LabelFont, style->Knob.LabelFont);
+    }
+    module.SetDefaultStyle(nullptr);
 }
 
 // --- The style ----------------------------------------------------------------------------------------

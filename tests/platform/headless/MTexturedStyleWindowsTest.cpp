@@ -1,6 +1,7 @@
 #include "tests/platform/headless/HeadlessFixture.h"
 
 #include "gui/controls/MButton.h"
+#include "gui/controls/MCaptionButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MControlValueVerticalDragging.h"
 #include "gui/controls/MPanel.h"
@@ -9,8 +10,10 @@
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MTracker.h"
 #include "gui/core/MWindow.h"
+#include "gui/layouts/MContainers.h"
 #include "gui/style/MBuiltInStyle.h"
 #include "gui/style/MTexturedStyle.h"
+#include "gui/style/MTexturedStyle_CaptionBar.h"
 #include "gui/values/MValueNumber.h"
 #include "io/MFile.h"
 #include "kernel/MStringList.h"
@@ -115,10 +118,202 @@ protected:
         system->AdvanceClock(1);
         return w;
     }
+    /// A shown top-level window with a small caption, the caption-button options and resizability.
+    MWindow& Captioned(const char* id, uint8_t options, bool resizable)
+    {
+        windows.push_back(std::make_unique<MWindow>(module.GetDesktop(), id));
+        MWindow& w = static_cast<MWindow&>(*windows.back());
+        w.SetFlag2(MControlFlags2::MoveToScreenCenter, false);
+        w.SetFlag2(MControlFlags2::ResizableX | MControlFlags2::ResizableY, resizable);
+        w.SetFlag2(MControlFlags2::AutoDetectResizability, false);
+        // The control core offers the Help button only where there is help.
+        w.SetHelpMessage("Help of the window");
+        w.CaptionButtons = options;
+        w.SetCaption(id, MCaptionType::Small);
+        w.MinClientSize = {300, 100};
+        return w;
+    }
+    static MTexturedStyle::ControlCaptionInstance& Bar(MControl& control)
+    {
+        MTexturedStyle::ControlCaptionInstance* bar = MTexturedStyle::GetCaptionInstance(control);
+        EXPECT_NE(bar, nullptr);
+        return *bar;
+    }
+    /// The bar's visible controls from left to right, by name ("Dummy" is the caption text's room).
+    static std::vector<std::string> Shown(MControl& control)
+    {
+        std::vector<MControl*> shown;
+        for (MControl* c : Bar(control).Panel->Children)
+            if (c->HasFlag(MControlFlags::Visible))
+                shown.push_back(c);
+        std::stable_sort(shown.begin(), shown.end(), [](const MControl* a, const MControl* b) {
+            return a->AbsolutePosition.x < b->AbsolutePosition.x;
+        });
+        std::vector<std::string> names;
+        for (const MControl* c : shown)
+            names.push_back(c->ID.GetSTDString());
+        return names;
+    }
+    void DoubleClickOnCaption(MControl& control)
+    {
+        system->MoveMouseTo(*Bar(control).Panel->Dummy, {2, 2});
+        system->DoubleClick();
+        MEventProcessor::Global().ExecuteEvents();
+    }
     MTexturedStyle textured;
 };
 
+using Names = std::vector<std::string>;
+
 } // namespace
+
+TEST_F(TexturedWindows, TheCaptionBarShowsTheButtonsThatApplyInTheirOrder)
+{
+    const struct
+    {
+        uint8_t Options;
+        bool Resizable;
+        Names Expected;
+    } cases[] = {{1 | 2, true, {"Dummy", "Maximize", "Close"}},
+                 {31, false, {"Dummy", "Help", "Minimize", "Close"}},
+                 {31, true, {"Dummy", "Help", "Minimize", "Maximize", "Close"}},
+                 {2, false, {"Dummy"}},
+                 {0, true, {"Dummy"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Options) * 10 + c.Resizable);
+        MWindow& w = Captioned("bar", c.Options, c.Resizable);
+        w.MakeWindow();
+        w.Show();
+        EXPECT_EQ(Shown(w), c.Expected);
+        // The bar fills the band inside the caption's content borders; the text's room takes the rest.
+        const MTexturedStyle::CaptionDescriptor& d = textured.WindowPainter.Captions[0];
+        MControl& panel = *Bar(w).Panel;
+        EXPECT_EQ(panel.Position, (MVector2DT<int>{d.ContentLeftBorder, d.ContentTopBorder}));
+        EXPECT_EQ(panel.Size.x, w.Size.x - d.ContentLeftBorder - d.ContentRightBorder);
+        EXPECT_EQ(panel.Size.y, d.CaptionHeight - d.ContentTopBorder - d.ContentBottomBorder);
+        MControl& dummy = *Bar(w).Panel->Dummy;
+        EXPECT_GT(dummy.Size.x, dummy.MinimalSize.x);
+        EXPECT_LE(dummy.AbsolutePosition.x + dummy.Size.x, panel.AbsolutePosition.x + panel.Size.x);
+        windows.clear();
+    }
+}
+
+TEST_F(TexturedWindows, CaptionButtonsGoByOrderWithGapsAfterTheFirst)
+{
+    MWindow& w = Captioned("order", 1, false);
+    auto* late = new MCaptionButton("Late", MContent("L", 24), 0, MTypeStorage<char, char>());
+    late->Order = 10;
+    late->CaptionFlags |= MCaptionButton::Separated;
+    auto* early = new MCaptionButton("Early", MContent("E", 24), 0, MTypeStorage<char, char>());
+    early->Order = -100;
+    early->CaptionFlags |= MCaptionButton::Separated;
+    early->CaptionFlags &= static_cast<uint16_t>(~MCaptionButton::FullOpacity);
+    w.AddUserCaptionButton(late);
+    w.AddUserCaptionButton(early);
+    w.MakeWindow();
+    w.Show();
+    // Placed first, "Early" gets no gap; "Late", placed second, an 8-pixel one after it.
+    EXPECT_EQ(Shown(w), (Names{"Dummy", "Early", "Late", "Gap", "Close"}));
+    MControl* lateControl = textured.GetCaptionButtonControl(w, *late);
+    ASSERT_NE(lateControl, nullptr);
+    EXPECT_EQ(lateControl, late->ButtonControl);
+    EXPECT_EQ(lateControl->Tags.FindPointer(MCaptionButton::kCaptionButtonTag), late);
+    EXPECT_EQ(lateControl->PaintAlpha, 180);
+    EXPECT_EQ(static_cast<MTexturedStyle::ControlCaptionInstance::MCaptionButtonControl*>(lateControl)
+                  ->Spacer->Size.x,
+              8);
+    // A click on it reaches the caption button's OnClick through the window.
+    int clicks = 0;
+    struct Counter : MEventTarget
+    {
+        int* Count;
+        void On(MOnItemParams<MCaptionButton*>&) { ++*Count; }
+    } counter;
+    counter.Count = &clicks;
+    late->OnClick.Add(&counter, &Counter::On);
+    system->MoveMouseTo(*lateControl);
+    system->Click();
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(clicks, 1);
+
+    // Without a caption the whole bar hides and keeps its controls; it comes back as it was.
+    w.SetCaptionType(MCaptionType::None);
+    w.Initialize();
+    EXPECT_FALSE(Bar(w).Panel->HasFlag(MControlFlags::Visible));
+    EXPECT_EQ(textured.GetCaptionButtonControl(w, *late), lateControl);
+    w.SetCaptionType(MCaptionType::Small);
+    w.Initialize();
+    EXPECT_EQ(Shown(w), (Names{"Dummy", "Early", "Late", "Gap", "Close"}));
+    windows.clear();
+}
+
+TEST_F(TexturedWindows, StandardButtonsCloseMinimiseAndMaximise)
+{
+    MWindow& w = Captioned("buttons", 1 | 2 | 4, true);
+    w.MakeWindow();
+    w.Show();
+    const MTexturedStyle::ControlCaptionInstance& bar = Bar(w);
+    using CCI = MTexturedStyle::ControlCaptionInstance;
+    system->MoveMouseTo(*bar.Standard[CCI::Maximize]);
+    system->Click();
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_TRUE(system->IsMaximized(w));
+    w.Initialize();
+    EXPECT_TRUE(bar.Standard[CCI::Maximize]->IsOn());
+    system->MoveMouseTo(*bar.Standard[CCI::Maximize]);
+    system->Click();
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_FALSE(system->IsMaximized(w));
+    system->MoveMouseTo(*bar.Standard[CCI::Close]);
+    system->Click();
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_FALSE(system->IsVisible(w));
+
+    MWindow& other = Captioned("other", 1 | 4, false);
+    other.MakeWindow();
+    other.Show();
+    system->MoveMouseTo(*Bar(other).Standard[CCI::Minimize]);
+    system->Click();
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_TRUE(system->IsMinimized(other));
+    windows.clear();
+}
+
+TEST_F(TexturedWindows, DoubleClicksOnTheCaptionCollapseMaximiseOrShrink)
+{
+    // A collapsible panel: collapsed, then expanded again.
+    MWindow& w = Captioned("holder", 1 | 2, true);
+    auto* panel = new MPanel(w, "panel", 1);
+    panel->SetCaption("Panel", MCaptionType::Normal);
+    panel->SetFlag(MControlFlags::Collapsable, true);
+    panel->SetHelpMessage("Help of the panel");
+    panel->MinClientSize = {200, 80};
+    (new MLayoutTop(w))->Add(*panel);
+    w.MakeWindow();
+    w.Show();
+    EXPECT_EQ(Shown(*panel), (Names{"Dummy", "Help", "Collapse"}));
+    DoubleClickOnCaption(*panel);
+    EXPECT_TRUE(panel->IsCollapsed());
+    DoubleClickOnCaption(*panel);
+    EXPECT_FALSE(panel->IsCollapsed());
+
+    // A resizable window with the Maximize option: maximised, then back.
+    DoubleClickOnCaption(w);
+    EXPECT_TRUE(system->IsMaximized(w));
+    DoubleClickOnCaption(w);
+    EXPECT_FALSE(system->IsMaximized(w));
+
+    // Without the option it shrinks to its smallest size.
+    MWindow& plain = Captioned("plain", 1, true);
+    plain.MakeWindow();
+    plain.Show();
+    plain.SetSize({plain.Size.x + 200, plain.Size.y + 100});
+    ASSERT_GT(plain.Size.x, plain.MinimalSize.x);
+    DoubleClickOnCaption(plain);
+    EXPECT_EQ(plain.Size, plain.MinimalSize);
+    EXPECT_FALSE(system->IsMaximized(plain));
+    windows.clear();
+}
 
 TEST_F(TexturedWindows, AWindowOnAScreenOfFactor2GetsAVariantAtResize2)
 {

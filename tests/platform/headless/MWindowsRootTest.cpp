@@ -2,16 +2,19 @@
 #include "gui/core/MWindows.h"
 #include "gui/style/MBaseStyle.h"
 #include "gui/style/MBuiltInStyle.h"
+#include "gui/style/MTexturedStyle.h"
 #include "io/MModule.h"
 #include "kernel/MEvent.h"
 #include "kernel/MEventProcessor.h"
 #include "kernel/MException.h"
 #include "kernel/MShowMessageBox.h"
 #include "platform/headless/MWindowSystemHeadless.h"
+#include "xml/MResourceLibrary.h"
 #include "xml/MResources.h"
 #include "xml/MXmlItem.h"
 #include "xml/MXmlStore.h"
 
+#include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/io/TestSandbox.h"
 
@@ -74,6 +77,8 @@ void ResetGPUSettings()
     MWindows::EnableColorize = true;
     MWindows::RightClickDefault = false;
     MWindows::EnableDocumentation = false;
+    MWindows::EnableHDPI = true;
+    MWindows::ForcedDPIFactor = 0;
     std::filesystem::remove(GpuPath());
 }
 
@@ -170,6 +175,30 @@ TEST_F(RootFixture, ARewriteKeepsTheReadOnlyKeysAndRestartsTheTimer)
     root.TimerEvent.Add(&counter, &Sink::On);
     System().AdvanceClock(100);
     EXPECT_EQ(ticks, 5);
+}
+
+TEST_F(RootFixture, AForcedDPIFactorBecomesTheMainOneAndSizesTheStyle)
+{
+    const struct
+    {
+        const char* Attributes;
+        double Main;
+    } cases[] = {{"DPIFactor=\"2\"", 2.0},           {"DPIFactor=\"1.5\"", 1.5}, {"DPIFactor=\"9\"", 1.0},
+                 {"DPIFactor=\"0.1\"", 1.0},         {"DPIFactor=\"x\"", 1.0},   {"", 1.0},
+                 {"DPIFactor=\"2\" HDPI=\"0\"", 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Attributes);
+        std::ofstream(GpuPath()) << "<GPU " << c.Attributes << "/>";
+        MWindows root(std::make_unique<MWindowSystemHeadless>());
+        EXPECT_DOUBLE_EQ(MWindows::GetMainDPIFactor(), c.Main);
+        MTexturedStyle style;
+        style.SetResourceLibrary(*BuiltInLibrary().release());
+        MWindowsModule module;
+        style.Initialize(module);
+        EXPECT_DOUBLE_EQ(style.GetResizeFactor(), c.Main);
+        EXPECT_DOUBLE_EQ(style.DPIFactor, c.Main);
+        ResetGPUSettings();
+    }
 }
 
 // --- Event passes ---------------------------------------------------------------------------------------
@@ -316,9 +345,13 @@ TEST_F(RootFixture, EqualSettingsShareOneStyleAndAChangeGetsAPrivateCopy)
     MWindows root(std::make_unique<MWindowSystemHeadless>());
     MWindowsModule a;
     MWindowsModule b;
+    // The textured style names the library it read: settings match when they name it too.
+    MTexturedStyle::InstallBuiltInLibrary();
     MXmlItem settings("StyleConfiguration");
+    settings.SetAttribute(Key("Style"), MXmlStore::ToVariant(MStringT<60>("Charcoal")));
     MStyle* first = root.GetStyleBySettings(a, settings);
     MXmlItem same("StyleConfiguration");
+    same.SetAttribute(Key("Style"), MXmlStore::ToVariant(MStringT<60>("charcoal")));
     MStyle* second = root.GetStyleBySettings(b, same);
     EXPECT_EQ(first, second);
     EXPECT_EQ(first->UseCount.load(), 2);
