@@ -14,6 +14,7 @@
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MTabSet.h"
 #include "gui/controls/MTracker.h"
+#include "gui/controls/MTreeControl.h"
 #include "gui/controls/MZoomer.h"
 #include "gui/core/MControl.h"
 #include "gui/layouts/MContainers.h"
@@ -367,6 +368,7 @@ MControlXmlLoader::MControlXmlLoader()
     RegisterControl<MEdit>("edit");
     RegisterControl<MEditMultiLine>("multilineedit");
     RegisterControl<MComboEdit>("comboedit");
+    RegisterControl<MTreeControl>("treecontrol");
 
     RegisterValue<MValueInt>("int");
     RegisterValue<MValueInt>("int32");
