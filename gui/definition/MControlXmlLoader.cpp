@@ -17,6 +17,7 @@
 #include "gui/controls/MTreeControl.h"
 #include "gui/controls/MZoomer.h"
 #include "gui/core/MControl.h"
+#include "gui/dialogs/MDirectoryTreeControl.h"
 #include "gui/layouts/MContainers.h"
 #include "gui/layouts/MLayoutCorner.h"
 #include "gui/layouts/MLayoutGrid.h"
@@ -102,6 +103,11 @@ template <class C>
 C* MakeControl(MControl& parent)
 {
     return new C(parent, MStringT<60>());
+}
+template <>
+MDirectoryTreeControl* MakeControl<MDirectoryTreeControl>(MControl& parent)
+{
+    return new MDirectoryTreeControl(parent, MStringT<60>(), MStringT<60>("/"), 0, 1);
 }
 template <>
 MPanel* MakeControl<MPanel>(MControl& parent)
@@ -369,6 +375,7 @@ MControlXmlLoader::MControlXmlLoader()
     RegisterControl<MEditMultiLine>("multilineedit");
     RegisterControl<MComboEdit>("comboedit");
     RegisterControl<MTreeControl>("treecontrol");
+    RegisterControl<MDirectoryTreeControl>("directorytree");
 
     RegisterValue<MValueInt>("int");
     RegisterValue<MValueInt>("int32");

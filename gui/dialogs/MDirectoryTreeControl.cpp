@@ -89,6 +89,12 @@ int CompareFolded(const MStringT<60>& a, const MStringT<60>& b)
     return MTreeControlDetail::CompareIDs(a, b);
 }
 
+/// An empty root path stands for the file-system root, as it does for the buttons.
+MStringT<60> OrFileSystemRoot(const MStringT<60>& path)
+{
+    return path.IsEmpty() ? MStringT<60>("/") : path;
+}
+
 /// A path that is a symbolic link, checked without following it.
 bool IsLink(const MStringT<60>& path)
 {
@@ -103,7 +109,7 @@ MDirectoryTreeControl::MDirectoryTreeControl(MControl& parent, const MStringT<60
     : MTreeControlT(parent, id), RootLabel(MakeRootLabel("Root"))
 {
     TreeFlags = static_cast<uint8_t>((TreeFlags | OwnsRoot | ShowRoot) & ~CloseOthers);
-    auto* root = new MDirectoryTreeDynamic(rootPath, listFiles, withIcons, 0);
+    auto* root = new MDirectoryTreeDynamic(OrFileSystemRoot(rootPath), listFiles, withIcons, 0);
     SetRoot(root);
     root->SetOpen(true);
     if (withIcons != 0 && BaseItemHeight <= 17) {
@@ -151,7 +157,7 @@ void MDirectoryTreeControl::SetRootPath(const MStringT<60>& path, char notify, c
 {
     const bool listFiles = Root != nullptr && Root->ListFiles;
     const bool withIcons = Root != nullptr && Root->WithIcons;
-    auto* root = new MDirectoryTreeDynamic(path, listFiles ? 1 : 0, withIcons ? 1 : 0, 0);
+    auto* root = new MDirectoryTreeDynamic(OrFileSystemRoot(path), listFiles ? 1 : 0, withIcons ? 1 : 0, 0);
     Clear();
     SetRoot(root);
     root->SetOpen(true);
