@@ -81,7 +81,8 @@ protected:
     ~DirectoryTreeTest() override { MFileSystemPrompts::Install(previous); }
 
     /// A shown window 300 x 200 filled by a tree rooted at root.
-    MDirectoryTreeControl& Show(const std::string& root, char withIcons = 0, bool buttons = false)
+    MDirectoryTreeControl& Show(const std::string& root, char withIcons = 0, bool buttons = false,
+                                char listFiles = 0)
     {
         windows.push_back(std::make_unique<MControl>(module.GetDesktop(), MStringT<60>("dirwindow")));
         MControl& w = *windows.back();
@@ -89,7 +90,7 @@ protected:
         w.SetFlag(MControlFlags::AutoDetectMinimalSize, false);
         w.Position = {10, 10};
         w.Size = {300, 200};
-        auto* tree = new MDirectoryTreeControl(w, "tree", Utf8(root), 0, withIcons);
+        auto* tree = new MDirectoryTreeControl(w, "tree", Utf8(root), listFiles, withIcons);
         tree->BaseItemHeight = 10;
         if (buttons)
             tree->CreateButtons(nullptr, 0);
@@ -290,6 +291,22 @@ TEST_F(DirectoryTreeTest, AFolderThatVanishedFailsToRenameAndKeepsItsName)
     EXPECT_EQ(prompts[1], "error Could not rename file \"" + folder + "/a 10\" to \"" + folder + "/b10\".");
     EXPECT_EQ(tree.GetSelected()->displayName.GetSTDString(), "a 10");
     EXPECT_FALSE(fs::exists(folder + "/b10"));
+}
+
+TEST_F(DirectoryTreeTest, ALinkIsNeverRenamedAndDeletingItLeavesItsTarget)
+{
+    MDirectoryTreeControl& tree = Show(folder, 0, false, 1);
+    tree.SetSelectedPath(Utf8(folder + "/link"), 0);
+    ASSERT_EQ(Selected(tree), folder + "/link");
+    typed = "moved";
+    MOnClickParams p = Click();
+    tree.OnDirectoryRename(p);
+    EXPECT_TRUE(fs::is_symlink(folder + "/link"));
+    EXPECT_FALSE(fs::exists(folder + "/moved"));
+    answerYes = true;
+    tree.OnDirectoryDelete(p);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "/link")));
+    EXPECT_TRUE(fs::exists(folder + "/deep/x/y"));
 }
 
 TEST_F(DirectoryTreeTest, RootedAtTheFileSystemRootTheTreeGetsSevenQuickButtons)
