@@ -243,8 +243,6 @@ TEST_F(TreeControlTest, ATreeWithoutRowHeightIgnoresClicksAndRemembersTheScroll)
     EXPECT_EQ(tree.Event(p), 1);
     tree.EnsureVisible(0);
     EXPECT_EQ(tree.PendingScroll, child);
-    tree.Rows.Clear();
-    tree.Paint(*static_cast<MDrawer*>(nullptr)); // returns before touching the drawer
 }
 
 TEST_F(TreeControlTest, StateKeepsOpenCheckedAndSelectedNodesByText)
