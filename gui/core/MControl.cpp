@@ -18,7 +18,8 @@ namespace F2 = MControlFlags2;
 
 bool MControl::CloseModalWindowsOnDeactivation = false;
 
-// --- Watches (kept out of line: inlined, the link to a stack watch looks dangling to gcc) ----
+// --- Watches (kept out of line: inlined, the link to a stack watch looks dangling to gcc; a
+// batch of sources that holds a caller would inline it without the attribute) ----------------
 
 MControlWatch::MControlWatch(MControl* control) : mControl(nullptr)
 {
@@ -30,7 +31,7 @@ MControlWatch::~MControlWatch()
     *this = nullptr;
 }
 
-MControlWatch& MControlWatch::operator=(MControl* control)
+[[gnu::noinline]] MControlWatch& MControlWatch::operator=(MControl* control)
 {
     if (control == mControl)
         return *this;

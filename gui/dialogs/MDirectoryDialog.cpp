@@ -13,10 +13,10 @@
 
 #include <climits>
 
-namespace {
-
 namespace F = MControlFlags;
 namespace F2 = MControlFlags2;
+
+namespace {
 
 MControl& ModuleRootOf(MControl& control)
 {

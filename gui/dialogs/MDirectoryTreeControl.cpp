@@ -67,7 +67,7 @@ int MatchLength(const MDirectoryTreeDynamic& child, const MStringList& parts, in
     return own.GetCount();
 }
 
-MStringT<60> Trimmed(MStringT<60> text)
+MStringT<60> WithoutOuterBlanks(MStringT<60> text)
 {
     text.CutOffFromBeginningT<MStringT<60>::CutOffClassificators::Whitespace>();
     text.CutOffFromEndT<MStringT<60>::CutOffClassificators::Whitespace>();
@@ -290,7 +290,7 @@ void MDirectoryTreeControl::OnDirectoryCreate(MOnClickParams&)
     MStringT<60> name;
     if (!prompts.EditText(*this, "Enter new directory name", name))
         return;
-    name = Trimmed(name);
+    name = WithoutOuterBlanks(name);
     MDirectoryTreeDynamic* parent = Selected != nullptr ? Selected : Root;
     if (parent == nullptr)
         return;
@@ -318,7 +318,7 @@ void MDirectoryTreeControl::OnDirectoryRename(MOnClickParams&)
     MStringT<60> name = node->path;
     if (!prompts.EditText(*this, Formatted("Rename directory \"{0}\" to", node->path), name))
         return;
-    name = Trimmed(name);
+    name = WithoutOuterBlanks(name);
     const MStringT<60> from = node->GetPath();
     const MStringT<60> to = MPathFormat<0>::AppendPath(MPathFormat<0>::ExtractPath(from), name);
     if (!IsSingleComponent(name) || IsLink(from)) {
