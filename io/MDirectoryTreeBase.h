@@ -19,7 +19,7 @@ public:
     MStringT<60> displayName; ///< what the tree shows
     bool folder;              ///< the entry is a folder
     bool nameOnly;            ///< the display name is the path's last component
-    uint8_t priority;         ///< 1 for the user's own folders
+    int8_t priority;          ///< sort key, lower first; 1 for the user's own folders
     MAttachedValue attached;  ///< set by the tree that holds the node; empty at first
     uint32_t flags = 0;       ///< bits of the tree that holds the node
 };

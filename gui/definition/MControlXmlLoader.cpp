@@ -14,8 +14,10 @@
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MTabSet.h"
 #include "gui/controls/MTracker.h"
+#include "gui/controls/MTreeControl.h"
 #include "gui/controls/MZoomer.h"
 #include "gui/core/MControl.h"
+#include "gui/dialogs/MDirectoryTreeControl.h"
 #include "gui/layouts/MContainers.h"
 #include "gui/layouts/MLayoutCorner.h"
 #include "gui/layouts/MLayoutGrid.h"
@@ -101,6 +103,11 @@ template <class C>
 C* MakeControl(MControl& parent)
 {
     return new C(parent, MStringT<60>());
+}
+template <>
+MDirectoryTreeControl* MakeControl<MDirectoryTreeControl>(MControl& parent)
+{
+    return new MDirectoryTreeControl(parent, MStringT<60>(), MStringT<60>("/"), 0, 1);
 }
 template <>
 MPanel* MakeControl<MPanel>(MControl& parent)
@@ -367,6 +374,8 @@ MControlXmlLoader::MControlXmlLoader()
     RegisterControl<MEdit>("edit");
     RegisterControl<MEditMultiLine>("multilineedit");
     RegisterControl<MComboEdit>("comboedit");
+    RegisterControl<MTreeControl>("treecontrol");
+    RegisterControl<MDirectoryTreeControl>("directorytree");
 
     RegisterValue<MValueInt>("int");
     RegisterValue<MValueInt>("int32");

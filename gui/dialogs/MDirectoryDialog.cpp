@@ -1,0 +1,155 @@
+#include "gui/dialogs/MDirectoryDialog.h"
+
+#include "gui/controls/MButton.h"
+#include "gui/controls/MEdit.h"
+#include "gui/core/MWindows.h"
+#include "gui/dialogs/MDirectoryTreeControl.h"
+#include "gui/layouts/MContainers.h"
+#include "gui/layouts/MLayoutSide.h"
+#include "io/MPathFormat.h"
+#include "io/MVariant.h"
+#include "kernel/MEventProcessor.h"
+#include "xml/MXmlItem.h"
+
+#include <climits>
+
+namespace F = MControlFlags;
+namespace F2 = MControlFlags2;
+
+namespace {
+
+MControl& ModuleRootOf(MControl& control)
+{
+    MControl* window = control.Window != nullptr ? control.Window : &control;
+    MWindowsModule* module = window->Module != nullptr ? window->Module : control.Module;
+    return module != nullptr ? module->GetDesktop() : control;
+}
+
+MStringT<60> TextAttribute(const MXmlItem& state, const char* name, bool& present)
+{
+    const MStringAndHashT<24> key{MStringT<60>(name)};
+    present = state.HasAttribute(key);
+    return present ? state.GetAttribute(key, MStringT<60>()) : MStringT<60>();
+}
+
+MStringT<60> WindowName(const MStringT<60>& name)
+{
+    MStringT<60> id("Directory_");
+    id << name;
+    return id;
+}
+
+} // namespace
+
+MDirectoryDialog::MDirectoryDialog(MControl& parent, const MStringT<60>& name, const MStringT<60>& title,
+                                   const MStringT<60>& path, char withOkCancel)
+    : MWindow(ModuleRootOf(parent), WindowName(name))
+{
+    MControl& root = ModuleRootOf(parent);
+    MControl* owner = &parent == &root ? nullptr : (parent.Window != nullptr ? parent.Window : &parent);
+    MakeWindow(owner, title, 1, {0, 0}, {1, 1}, 0, 0);
+    Tree = new MDirectoryTreeControl(*this, "tree", path, 0, 1);
+    Tree->MinClientSize = {300, 300};
+    Tree->CreateButtons(nullptr, 0);
+    SetClientLayout(Tree);
+    Custom = new MContainer(*this, "custom");
+    if (withOkCancel != 0)
+        CreateOkCancelButtons(0, nullptr, MContent(), MContent());
+    (new MLayoutBottom(*this))->Add(*Custom);
+}
+
+MStringT<60> MDirectoryDialog::GetChosenPath() const
+{
+    return Tree->GetSelectedPath();
+}
+
+bool MDirectoryDialog::SaveState(MXmlItem& state)
+{
+    MControl::SaveState(state);
+    MVariant value;
+    value.SetString(Tree->GetPath(nullptr));
+    state.SetAttribute(MStringAndHashT<24>(MStringT<60>("Root")), value);
+    value.SetString(Tree->GetSelectedPath());
+    state.SetAttribute(MStringAndHashT<24>(MStringT<60>("Path")), value);
+    return true;
+}
+
+void MDirectoryDialog::LoadState(MXmlItem& state)
+{
+    MControl::LoadState(state);
+    if (!Tree->HasFlag2(F2::EnableSaveState))
+        return;
+    bool present = false;
+    const MStringT<60> root = TextAttribute(state, "Root", present);
+    if (present)
+        Tree->SetRootPath(root, 0, 0);
+    const MStringT<60> selected = TextAttribute(state, "Path", present);
+    if (present) {
+        Tree->SetSelectedPath(selected, 0);
+        Tree->SetFlag2(F2::EnableSaveState, false);
+    }
+}
+
+// --- Folder edit -------------------------------------------------------------------------------------
+
+MDirectoryEdit::MDirectoryEdit(MControl& parent, const MStringT<60>& id, const MStringT<60>& basePath)
+    : MPanel(parent, id, 0), BasePath(basePath)
+{
+    // One control in help: its parts do not add theirs.
+    SetFlag(F::UseParentHelp | F::HelpIncludesParts, false);
+    PathEdit = new MEdit(*this, "path", MStringT<60>(), 1);
+    PathEdit->SetFlag(F::UseParentHelp, true);
+    SetClientLayout(PathEdit);
+    PathEdit->OnChange.Add(static_cast<MControl*>(this), &MControl::OnChangeForward);
+    SelectButton = new MButton(*this, "select", MContent(MStdIcon::Search, MSet<unsigned char>()));
+    SelectButton->SetFlag(F::UseParentHelp, true);
+    SelectButton->LayoutRatio.x = 0;
+    SelectButton->MinClientSize.x = 50;
+    SelectButton->OnButtonClick.Add(this, &MDirectoryEdit::OnSelectClick);
+    (new MLayoutRight(*this))->Add(*SelectButton);
+}
+
+void MDirectoryEdit::SetButtonContent()
+{
+    SelectButton->SetContent(MContent(MStringT<60>("Browse"), MStdIcon::Search, MSide::Right));
+}
+
+MStringT<60> MDirectoryEdit::GetPath() const
+{
+    return PathEdit->GetText();
+}
+
+void MDirectoryEdit::SetPath(const MStringT<60>& path)
+{
+    PathEdit->SetText(path);
+}
+
+void MDirectoryEdit::OnSelectClick(MOnClickParams&)
+{
+    const MStringT<60> before = GetPath();
+    MDirectoryDialog dialog(*this, ID, "Select path", BasePath, 1);
+    dialog.Tree->SetFlag2(F2::EnableSaveState, false);
+    // The editor holds a path relative to the base folder: the chooser starts where it points.
+    const bool absolute = !before.IsEmpty() && before[0] == u'/';
+    dialog.Tree->SetSelectedPath(
+        absolute || BasePath.IsEmpty() ? before : MPathFormat<0>::AppendPath(BasePath, before), 0);
+    dialog.Tree->SetFlag2(F2::EnableSaveState, false);
+    if (dialog.DoModal() != MModalValue::Ok)
+        return;
+    const MStringT<60> chosen = MPathFormat<0>::GetRelativePath(dialog.GetChosenPath(), BasePath);
+    SetPath(chosen);
+    if (MStringT<60>::CompareStringsCS(chosen, 0, before, 0, INT_MAX) != 0 ||
+        chosen.GetLength() != before.GetLength()) {
+        MOnNotifyParams params;
+        params.control = this;
+        OnChange.Execute(MEventProcessor::Global(), params);
+    }
+}
+
+void MDirectoryEdit::LoadState(MXmlItem& state)
+{
+    MControl::LoadState(state);
+    MOnNotifyParams params;
+    params.control = this;
+    OnStateLoaded.ExecuteImmediately(params);
+}

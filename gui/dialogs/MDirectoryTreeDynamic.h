@@ -1,0 +1,65 @@
+#pragma once
+
+#include "graphics/MBitmap.h"
+#include "gui/controls/MTreeControlT.h"
+#include "io/MDirectoryTreeBase.h"
+
+class MControl;
+
+/// One folder (or, when the tree lists files, one file) of a folder tree, listed lazily: its
+/// entries are read from the disk the first time its children are asked for, and closing it
+/// frees them, so reopening lists afresh. A listing leaves out hidden folders, sorts by
+/// priority, kind and natural name order, and gives every child its icon and the font and
+/// priority of its ".dirsettings". GUI thread only.
+class MDirectoryTreeDynamic : public MDirectoryTreeBase, public MTreeT<MDirectoryTreeDynamic>
+{
+public:
+    static constexpr bool kListsLazily = true;
+    /// The per-folder settings file: "font" and "priority" of its root element.
+    static constexpr char kSettingsFileName[] = ".dirsettings";
+
+    /// A root node for rootPath: no display name, no icon, never reads settings.
+    MDirectoryTreeDynamic(const MStringT<60>& rootPath, char listFiles, char withIcons, char priority);
+    /// A child from one listing entry of the folder parentPath (note the option order).
+    MDirectoryTreeDynamic(const MStringT<60>& parentPath, char withIcons, char listFiles,
+                          MFileDescriptor& descriptor);
+
+    /// The children, listed first when the node is not loaded.
+    MList<MDirectoryTreeDynamic, 0>& GetChildren();
+    /// Reads the folder into the children; callers go through GetChildren.
+    void LoadSubItems();
+    /// Frees the children; the next access lists the folder again.
+    void ForgetChildren();
+    /// ForgetChildren and forget the emptiness answer (after a folder was made inside).
+    void Refresh();
+    bool IsListed() const { return Loaded; }
+    bool HasChildren() { return !IsEmpty(); }
+    /// The key of saved states: the listed name.
+    MStringT<60> GetID() const { return path; }
+
+    /// The full path.
+    MStringT<60> GetPath() const;
+    /// The path below the root; empty for the root.
+    MStringT<60> GetSubPath() const;
+    /// True when the folder has no visible sub-folder; looks at most for one, and remembers it.
+    bool IsEmpty();
+    /// The row: the root label of control (a directory tree control) for the root, else the
+    /// display name with the icon and the folder's font.
+    MContent GetContent(MControl* control, uint8_t state);
+
+    bool Loaded = false;
+    bool EmptinessKnown = false;
+    bool Empty = false;
+    bool ListFiles = false;
+    bool WithIcons = false;
+    /// An MStdFont from ".dirsettings"; -1 keeps the tree's font.
+    int32_t Font = -1;
+    /// The folder the tree is rooted at; only the root's is used.
+    MStringT<60> RootPath;
+    MBitmap OwnBitmap;
+    /// A shared icon of the icon cache; null when none.
+    MBitmap* Icon = nullptr;
+
+private:
+    void ReadSettings(const MStringT<60>& folder);
+};
