@@ -5,15 +5,18 @@
 #include "gui/controls/MComboEdit.h"
 #include "gui/controls/MControlValueVerticalDragging.h"
 #include "gui/controls/MEditKinds.h"
+#include "gui/controls/MListBox.h"
 #include "gui/controls/MPanel.h"
 #include "gui/controls/MProgressBar.h"
 #include "gui/controls/MRepeaterButton.h"
 #include "gui/controls/MScrollBar.h"
 #include "gui/controls/MSelector.h"
 #include "gui/controls/MSplitter.h"
+#include "gui/controls/MSwitcher.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MTabSet.h"
 #include "gui/controls/MTracker.h"
+#include "gui/controls/MVector2DEditor.h"
 #include "gui/controls/MZoomer.h"
 #include "gui/core/MControl.h"
 #include "gui/layouts/MContainers.h"
@@ -178,6 +181,17 @@ template <>
 MRotator* MakeControl<MRotator>(MControl& parent)
 {
     return new MRotator(parent, MStringT<60>(), MStringT<60>(), nullptr, 0);
+}
+template <>
+MSwitcher* MakeControl<MSwitcher>(MControl& parent)
+{
+    // With its arrow buttons; the "value" element gives the value.
+    return new MSwitcher(parent, MStringT<60>(), nullptr, 0, 1);
+}
+template <>
+MVector2DEditor* MakeControl<MVector2DEditor>(MControl& parent)
+{
+    return new MVector2DEditor(parent, MStringT<60>(), MVector2DEditor::Storage());
 }
 template <>
 MKnob* MakeControl<MKnob>(MControl& parent)
@@ -367,6 +381,9 @@ MControlXmlLoader::MControlXmlLoader()
     RegisterControl<MEdit>("edit");
     RegisterControl<MEditMultiLine>("multilineedit");
     RegisterControl<MComboEdit>("comboedit");
+    RegisterControl<MListBoxContent>("listbox");
+    RegisterControl<MSwitcher>("switcher");
+    RegisterControl<MVector2DEditor>("vector2deditor");
 
     RegisterValue<MValueInt>("int");
     RegisterValue<MValueInt>("int32");
