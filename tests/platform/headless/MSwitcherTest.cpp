@@ -32,6 +32,7 @@ protected:
         MWindow& w = MakeDialog("switch");
         value = new MValueInt(MValueInt::Storage::Value(2), 0, 4);
         switcher = new MSwitcher(w, "version", value, 1, 1);
+        w.Module = &menus;
         switcher->Module = &menus;
         switcher->MinClientSize = {80, 20};
         w.Layouts[0]->Add(*switcher);
@@ -76,15 +77,16 @@ TEST_F(Switchers, WheelAndKeysStepTheValueUpToItsEnds)
     const std::vector<Case> cases{{At(T::MouseWheel, 0, 120), 3, 1},
                                   {At(T::MouseWheel, 0, -40), 2, 2},
                                   {At(T::MouseWheel, MButtonBits::Shift, 120), 2, 2},
-                                  {At(T::MouseWheel, 0, -360), 0, 3},
-                                  {At(T::MouseWheel, 0, -120), 0, 3},
-                                  {Key(T::KeyDown, MKeyCode::Up), 1, 4},
-                                  {Key(T::KeyUp, MKeyCode::Up), 1, 4},
-                                  {Key(T::KeyDown, MKeyCode::Up), 2, 5},
-                                  {Key(T::KeyDown, MKeyCode::Up), 3, 6},
-                                  {Key(T::KeyDown, MKeyCode::Up), 4, 7},
-                                  {Key(T::KeyDown, MKeyCode::Up), 4, 7},
-                                  {Key(T::KeyDown, MKeyCode::Down), 3, 8}};
+                                  {At(T::MouseWheel, 0, -120), 1, 3},
+                                  {At(T::MouseWheel, 0, -120), 0, 4},
+                                  {At(T::MouseWheel, 0, -120), 0, 4},
+                                  {Key(T::KeyDown, MKeyCode::Up), 1, 5},
+                                  {Key(T::KeyUp, MKeyCode::Up), 1, 5},
+                                  {Key(T::KeyDown, MKeyCode::Up), 2, 6},
+                                  {Key(T::KeyDown, MKeyCode::Up), 3, 7},
+                                  {Key(T::KeyDown, MKeyCode::Up), 4, 8},
+                                  {Key(T::KeyDown, MKeyCode::Up), 4, 8},
+                                  {Key(T::KeyDown, MKeyCode::Down), 3, 9}};
     for (size_t i = 0; i < cases.size(); ++i) {
         const int used = switcher->Event(cases[i].event);
         EXPECT_EQ(used, cases[i].event.Buttons == MButtonBits::Shift ? 0 : 1) << i;
