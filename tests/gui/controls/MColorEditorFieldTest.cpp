@@ -14,7 +14,7 @@ namespace T = MSystemEventType;
 
 namespace {
 
-MColor HSV(int h, int s, int v)
+MColor FieldHSV(int h, int s, int v)
 {
     MColor c;
     c.SetHSV(static_cast<unsigned char>(h), static_cast<unsigned char>(s), static_cast<unsigned char>(v));
@@ -53,16 +53,16 @@ TEST_F(ColourFields, PicturesOfEachFixedComponent)
     EXPECT_EQ(field->FieldBitmap.GetRow(0)[0], MColor(255, 255, 255, 255));
     EXPECT_EQ(field->FieldBitmap.GetRow(255)[128], MColor(0, 0, 0, 255));
     EXPECT_EQ(field->SelectorBitmap.GetRow(255)[0], MColor(255, 0, 0, 255));
-    EXPECT_EQ(field->SelectorBitmap.GetRow(255 - 85)[23], HSV(85, 255, 255));
+    EXPECT_EQ(field->SelectorBitmap.GetRow(255 - 85)[23], FieldHSV(85, 255, 255));
     struct Case
     {
         int fixed, hue, saturation, value;
         int x, row;
         MColor field, bar;
     };
-    for (const Case c : {Case{0, 170, 40, 200, 30, 100, HSV(170, 30, 155), HSV(155, 255, 255)},
-                         Case{1, 43, 90, 210, 200, 10, HSV(200, 90, 245), HSV(43, 245, 210)},
-                         Case{2, 128, 60, 77, 64, 250, HSV(64, 5, 77), HSV(128, 60, 5)}}) {
+    for (const Case c : {Case{0, 170, 40, 200, 30, 100, FieldHSV(170, 30, 155), FieldHSV(155, 255, 255)},
+                         Case{1, 43, 90, 210, 200, 10, FieldHSV(200, 90, 245), FieldHSV(43, 245, 210)},
+                         Case{2, 128, 60, 77, 64, 250, FieldHSV(64, 5, 77), FieldHSV(128, 60, 5)}}) {
         field->FixedComponent = c.fixed;
         field->Hue = static_cast<uint8_t>(c.hue);
         field->Saturation = static_cast<uint8_t>(c.saturation);

@@ -149,10 +149,10 @@ protected:
         for (int i = 0; i < count; ++i)
             list->GetList().Add(new MListBoxStringItem(
                 MStringT<60>(std::string(1, static_cast<char>('A' + i % 26)).c_str())));
-        Setup(*list, flags, columns);
+        Prepare(*list, flags, columns);
         return *list;
     }
-    void Setup(MListBox& list, uint16_t flags, int columns)
+    void Prepare(MListBox& list, uint16_t flags, int columns)
     {
         list.ListFlags |= flags;
         list.ColumnCount = columns;
@@ -522,7 +522,7 @@ TEST_F(ListBoxes, DraggingARowMovesItOneRowAtATime)
     auto* list = new MListBoxWithListT<RecordingProvider>(window, "drag");
     for (const char* t : {"A", "B", "C", "D"})
         list->GetList().Add(new MListBoxStringItem(t));
-    Setup(*list, MListBox::ItemMovable, 1);
+    Prepare(*list, MListBox::ItemMovable, 1);
     list->Event(ListMouse(T::LMouseButtonDown, {50, 30}));
     Events();
     list->Event(ListMouse(T::MouseMove, {50, 50}));
@@ -677,7 +677,7 @@ TEST_F(ListBoxes, OnlyVisibleRowsArePaintedAndScrollingKeepsTheState)
     auto* list = new MListBoxStrings(window, "big");
     for (int i = 0; i < 100000; ++i)
         list->GetList().Add(new CountingItem(MStringT<60>(std::to_string(i).c_str()), paints, deletions));
-    Setup(*list, MListBox::MultiSelect, 1);
+    Prepare(*list, MListBox::MultiSelect, 1);
     list->SetItemChecks(true);
     list->SetSelected(3, 1, 0);
     list->SetItemCheck(7, 1, 0);
@@ -701,6 +701,7 @@ TEST_F(ListBoxes, OnlyVisibleRowsArePaintedAndScrollingKeepsTheState)
     EXPECT_EQ(list->GetCurrent(), 0);
     EXPECT_EQ(list->GetItem(7)->GetCheck(), 1);
     Events();
+    delete list; // the rows count into this test's locals
 }
 
 TEST_F(ListBoxes, RowsAreDrawnSelectedCheckedAndByTheirOwnColours)
@@ -720,7 +721,7 @@ TEST_F(ListBoxes, RowsAreDrawnSelectedCheckedAndByTheirOwnColours)
     auto* tinted = new Tinted("");
     list->GetList().Add(tinted);
     list->GetList().Add(new MListBoxStringItem(""));
-    Setup(*list, 0, 1);
+    Prepare(*list, 0, 1);
     list->ClientRect = {0, 0, 11, 59};
     list->SetItemChecks(true);
     list->CheckBoxSpacing = 1;

@@ -39,7 +39,13 @@ protected:
         switcher->OnChange.Add(this, &Switchers::OnChange);
         w.Show();
     }
-    ~Switchers() override { MWindows::RightClickDefault = false; }
+    ~Switchers() override
+    {
+        // The windows go before the module they were given.
+        windows.clear();
+        Drain();
+        MWindows::RightClickDefault = false;
+    }
     void OnChange(MOnNotifyParams&) { Times.push_back(system->GetTimeMs() - start); }
     int Value() const { return value->Get(); }
     MSystemEventParams At(int32_t type, uint8_t buttons = 0, int wheel = 0)
