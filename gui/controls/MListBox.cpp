@@ -511,15 +511,19 @@ void MListBox::LoadDefinition(MXmlItem& element)
     ReadListBit(element, "computecolumncount", *this, ComputeColumnCount);
     // Layouts divide by the column count.
     ColumnCount = std::max(ColumnCount, 1);
-    if (const MVariant* v = MGuiDetail::FindValue(element, "selected")) {
-        const int row = v->GetInt32();
-        if (IsValidRow(row)) {
-            *Current.Used() = row;
-            Anchor = row;
-            Invalidate();
-            EnsureVisible(row);
-        }
-    }
+    ApplyDefinitionSelection(element);
+}
+
+void MListBox::ApplyDefinitionSelection(const MXmlItem& element)
+{
+    const MVariant* v = MGuiDetail::FindValue(element, "selected");
+    if (v == nullptr || !IsValidRow(v->GetInt32()))
+        return;
+    const int row = v->GetInt32();
+    *Current.Used() = row;
+    Anchor = row;
+    Invalidate();
+    EnsureVisible(row);
 }
 
 bool MListBox::SaveState(MXmlItem& state)

@@ -176,6 +176,8 @@ public:
 
 protected:
     bool IsValidRow(int index) const { return index >= 0 && index < GetCount(); }
+    /// A definition's "selected", when a valid row: current and anchor, scrolled to; no event.
+    void ApplyDefinitionSelection(const MXmlItem& element);
     /// Makes row current and anchor, repaints it and the old current row.
     void MakeCurrent(int index);
     /// Every row's selected flag cleared (no event).

@@ -194,15 +194,7 @@ void MListBoxContent::LoadDefinition(MXmlItem& element)
         list.Add(item);
         item->LoadDefinition(*child);
     }
-    if (const MVariant* v = MGuiDetail::FindValue(element, "selected")) {
-        const int row = v->GetInt32();
-        if (IsValidRow(row)) {
-            *Current.Used() = row;
-            Anchor = row;
-            Invalidate();
-            EnsureVisible(row);
-        }
-    }
+    ApplyDefinitionSelection(element);
     if (const MVariant* v = MGuiDetail::FindValue(element, "checkboxes"))
         SetItemChecks((v->GetInt32() & 1) != 0);
 }
