@@ -7,6 +7,7 @@
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/MFont.h"
 #include "gui/controls/MListBox.h"
+#include "gui/controls/MScrollBar.h"
 #include "gui/core/MDrawerUsingStyle.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindows.h"
