@@ -35,11 +35,10 @@ const char* const kLayoutNames[] = {"grid",   "top",      "left",       "right",
                                     "corner", "vertical", "horizontal", "overlay", "occupyborder"};
 // The control elements whose classes exist.
 const char* const kControlNames[] = {
-    "control",  "panel",           "display",   "editor",         "container",   "static",
-    "label",    "multilinestatic", "button",    "repeaterbutton", "checkbox",    "progressbar",
-    "tracker",  "vtracker",        "rotator",   "knob",           "valuebutton", "tabset",
-    "splitter", "selector",        "scrollbar", "zoomer",         "edit",        "multilineedit",
-    "comboedit"};
+    "control",         "panel",  "display",        "editor",    "container",   "static",   "label",
+    "multilinestatic", "button", "repeaterbutton", "checkbox",  "progressbar", "tracker",  "vtracker",
+    "rotator",         "knob",   "valuebutton",    "tabset",    "splitter",    "selector", "scrollbar",
+    "zoomer",          "edit",   "multilineedit",  "comboedit", "listbox",     "switcher", "vector2deditor"};
 const char* const kValueNames[] = {"int",
                                    "int32",
                                    "int64",
