@@ -5,6 +5,7 @@
 #include "gui/controls/MComboEdit.h"
 #include "gui/controls/MControlValueVerticalDragging.h"
 #include "gui/controls/MEditKinds.h"
+#include "gui/controls/MListBox.h"
 #include "gui/controls/MPanel.h"
 #include "gui/controls/MProgressBar.h"
 #include "gui/controls/MRepeaterButton.h"
@@ -12,9 +13,11 @@
 #include "gui/controls/MSelector.h"
 #include "gui/controls/MSplitter.h"
 #include "gui/controls/MStatic.h"
+#include "gui/controls/MSwitcher.h"
 #include "gui/controls/MTabSet.h"
 #include "gui/controls/MTracker.h"
 #include "gui/controls/MTreeControl.h"
+#include "gui/controls/MVector2DEditor.h"
 #include "gui/controls/MZoomer.h"
 #include "gui/core/MControl.h"
 #include "gui/dialogs/MDirectoryTreeControl.h"
@@ -185,6 +188,17 @@ template <>
 MRotator* MakeControl<MRotator>(MControl& parent)
 {
     return new MRotator(parent, MStringT<60>(), MStringT<60>(), nullptr, 0);
+}
+template <>
+MSwitcher* MakeControl<MSwitcher>(MControl& parent)
+{
+    // With its arrow buttons; the "value" element gives the value.
+    return new MSwitcher(parent, MStringT<60>(), nullptr, 0, 1);
+}
+template <>
+MVector2DEditor* MakeControl<MVector2DEditor>(MControl& parent)
+{
+    return new MVector2DEditor(parent, MStringT<60>(), MVector2DEditor::Storage());
 }
 template <>
 MKnob* MakeControl<MKnob>(MControl& parent)
@@ -376,6 +390,9 @@ MControlXmlLoader::MControlXmlLoader()
     RegisterControl<MComboEdit>("comboedit");
     RegisterControl<MTreeControl>("treecontrol");
     RegisterControl<MDirectoryTreeControl>("directorytree");
+    RegisterControl<MListBoxContent>("listbox");
+    RegisterControl<MSwitcher>("switcher");
+    RegisterControl<MVector2DEditor>("vector2deditor");
 
     RegisterValue<MValueInt>("int");
     RegisterValue<MValueInt>("int32");

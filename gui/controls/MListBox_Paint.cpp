@@ -1,0 +1,226 @@
+#include "gui/controls/MListBox.h"
+
+#include "graphics/MDrawer.h"
+#include "gui/controls/MScrollBar.h"
+#include "gui/core/MHelpInfoText.h"
+#include "gui/core/MStdEnums.h"
+#include "gui/core/MStyle.h"
+#include "gui/core/MWindows.h"
+#include "gui/core/detail/XmlValues.h"
+#include "gui/style/MTexturedStyle.h"
+#include "xml/MXmlItem.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// The textured style has painters for list rows; other styles get a plain look in the shape
+// colour.
+void PaintRowBackground(MListBox& list, MStyle& style, MDrawer& drawer, const MRectT<int>& rect,
+                        MListItemState::Set state, bool current)
+{
+    const bool selected = (state & MListItemState::Selected) != 0;
+    if (auto* textured = dynamic_cast<MTexturedStyle*>(&style)) {
+        textured->PaintControlItem(list, drawer, rect, 0, selected ? 1 : 0, current ? 1 : 0);
+        return;
+    }
+    if (!selected)
+        return;
+    MColor fill = drawer.GetColor(MStdColor::Shape);
+    fill.Alpha = static_cast<uint8_t>(fill.Alpha / 3);
+    drawer.FillRectangle(rect, fill, MColorOp::AlphaBlend);
+}
+
+void PaintRowCheck(MListBox& list, MStyle& style, MDrawer& drawer, MListItemState::Set state,
+                   const MRectT<int>& rect)
+{
+    const int check = state & MListItemState::CheckMask;
+    if (auto* textured = dynamic_cast<MTexturedStyle*>(&style)) {
+        textured->PaintControlCheck(list, drawer, rect, check);
+        return;
+    }
+    const MColor shape = drawer.GetColor(MStdColor::Shape);
+    drawer.Rectangle(rect, shape, MColorOp::AlphaBlend);
+    if (check == 0)
+        return;
+    MColor fill = shape;
+    if (check != 1)
+        fill.Alpha = static_cast<uint8_t>(shape.Alpha / 2);
+    drawer.FillRectangle({rect.left + 2, rect.top + 2, rect.right - 2, rect.bottom - 2}, fill,
+                         MColorOp::AlphaBlend);
+}
+
+} // namespace
+
+// --- Painting ---------------------------------------------------------------------------------------------
+
+void MListBox::Paint(MDrawer& drawer)
+{
+    if (Provider == nullptr || ItemHeight < 1)
+        return;
+    Provider->UpdateProvider();
+    const MRectT<int> saved = drawer.GetClipRect();
+    const MRectT<int> client = saved.Intersect(ClientRect);
+    drawer.SetClipRect(client);
+    const int count = Provider->GetCount();
+    const int columns = GetColumnCount();
+    for (long long i = static_cast<long long>(ScrollBar->Position / ItemHeight) * columns; i < count; ++i) {
+        const int row = static_cast<int>(i);
+        const MRectT<int> rect = GetItemRect(row);
+        // A dragged row follows the mouse and may stand anywhere; the others run in order.
+        if (rect.top > ClientRect.bottom && !(row == Current.Get() && IsDraggingRow()))
+            break;
+        const MRectT<int> clip = rect.Intersect(client);
+        if (clip.right < clip.left || clip.bottom < clip.top)
+            continue;
+        drawer.SetClipRect(clip);
+        PaintItem(drawer, rect, row);
+    }
+    drawer.SetClipRect(saved);
+}
+
+void MListBox::PaintItem(MDrawer& drawer, MRectT<int> rect, int index)
+{
+    MListBoxItem* item = GetItem(index);
+    if (item == nullptr)
+        return;
+    MStyle& style = GetWindowStyle();
+    MListItemState::Set state = item->GetState();
+    if (!HasListFlag(MultiSelect)) {
+        state = static_cast<MListItemState::Set>(state & ~MListItemState::Selected);
+        if (index == Current.Get())
+            state |= MListItemState::Selected;
+    }
+    MControlState::Set controlState = GetControlState();
+    if (!item->IsEnabled())
+        controlState = static_cast<MControlState::Set>(controlState & ~MControlState::Enabled);
+    if (item->Paint(*this, drawer, rect, controlState, index))
+        return;
+    const MControlState::Set previous = drawer.GetControlState();
+    drawer.SetControlState(controlState);
+    MColor fill(0, 0, 0, 0);
+    MColor frame(0, 0, 0, 0);
+    MRectT<int> colours = rect;
+    const bool own = item->GetColors(*this, state, colours, fill, frame);
+    if (fill.Alpha != 0)
+        drawer.FillRectangle(colours, fill, MColorOp::AlphaBlend);
+    if (frame.Alpha != 0)
+        drawer.Rectangle(colours, frame, MColorOp::AlphaBlend);
+    if (!own)
+        PaintRowBackground(*this, style, drawer, rect, state, index == Current.Get());
+    MRectT<int> contentRect = rect;
+    if (HasItemChecks() && item->HasCheckBox()) {
+        const MRectT<int> check = GetCheckBoxRect(index);
+        PaintRowCheck(*this, style, drawer, state, check);
+        contentRect.left = check.right + 1 + CheckBoxSpacing;
+    }
+    MContent content = item->GetContent(*this, state);
+    PaintItemContent(drawer, content, contentRect, controlState, index);
+    drawer.SetControlState(previous);
+}
+
+void MListBox::PaintItemContent(MDrawer& drawer, MContent& content, MRectT<int> rect, uint8_t controlState,
+                                int)
+{
+    MContentData* data = content.GetData();
+    if (data == nullptr)
+        return;
+    const MControlState::Set previous = drawer.GetControlState();
+    drawer.SetControlState(controlState);
+    MAlignment::Set alignment = MAlignment::Left | MAlignment::Center;
+    data->Paint(content, drawer, {rect.left + 2, rect.top, rect.right - 2, rect.bottom}, &alignment, 255);
+    drawer.SetControlState(previous);
+}
+
+// --- Cursor and help ---------------------------------------------------------------------------------------
+
+int MListBox::GetCursor(MVector2DT<int> position, MCursor** cursor)
+{
+    if (IsDraggingRow())
+        return MStdCursor::Move;
+    if (HasItemChecks()) {
+        const int row = GetItemAtPos(position);
+        MListBoxItem* item = GetItem(row);
+        if (item != nullptr && item->HasCheckBox()) {
+            const MRectT<int> r = GetCheckBoxRect(row);
+            if (position.x >= r.left && position.x <= r.right && position.y >= r.top &&
+                position.y <= r.bottom)
+                return item->IsEnabled() ? MStdCursor::Link : MStdCursor::No;
+        }
+    }
+    return MControl::GetCursor(position, cursor);
+}
+
+void MListBox::GetHelpInfo(MXmlItem& help)
+{
+    MControl::GetHelpInfo(help);
+    const bool multi = HasListFlag(MultiSelect);
+    MSetHelpInfoText(help, HelpInfoControlName, multi ? "Multi-selection listbox" : "Listbox");
+    MAddHelpInfoLine(help,
+                     "<control>Left mouse button</control> selects an item. If you click on a check-box, "
+                     "the item will be checked/unchecked.");
+    if (HasListFlag(ItemMovable))
+        MAddHelpInfoLine(help,
+                         "<control>Left mouse button drag</control> changes the order of items by moving "
+                         "the selected item(s).");
+    MAddHelpInfoLine(help, "<control>Mouse-wheel</control> scrolls the view.");
+    MAddHelpInfoLine(help, "<control>Arrow keys</control>, <control>Page Up</control> and <control> Page "
+                           "Down</control> move the selection.");
+    MAddHelpInfoLine(help, "<control>Space</control> checks or unchecks the selected item(s).");
+    MAddHelpInfoLine(help,
+                     "<control>Home</control> key selects the first item, <control>End</control> selects "
+                     "the last one.");
+    if (multi) {
+        MAddHelpInfoLine(help, "<control>Click with Ctrl</control> inverts the items selection state.");
+        MAddHelpInfoLine(help,
+                         "<control>Click with Shift</control> selects all items from the clicked one to the "
+                         "selected one.");
+    }
+}
+
+// --- Lists of definitions
+// ------------------------------------------------------------------------------------
+
+void MListBoxContent::LoadDefinition(MXmlItem& element)
+{
+    MListBox::LoadDefinition(element);
+    SetListFlag(OwnsProvider, true);
+    auto& list = GetList();
+    for (MXmlItem* child = element.GetChildren().GetFirst(); child != nullptr; child = child->GetNext()) {
+        if (MStringT<60>::CompareStrings(child->GetName(), 0, MStringT<60>("item"), 0, INT_MAX) != 0)
+            continue;
+        auto* item = new MListBoxContentItem();
+        list.Add(item);
+        item->LoadDefinition(*child);
+    }
+    ApplyDefinitionSelection(element);
+    if (const MVariant* v = MGuiDetail::FindValue(element, "checkboxes"))
+        SetItemChecks((v->GetInt32() & 1) != 0);
+}
+
+// --- The list window ---------------------------------------------------------------------------------------
+
+template <class ListBox>
+MListBoxWindowT<ListBox>::MListBoxWindowT(MControl& parent, const MStringT<60>& name,
+                                          const MStringT<60>& caption, char withCancel)
+    : MControl(parent.Module != nullptr ? parent.Module->GetDesktop() : parent, name)
+{
+    MakeWindow(&parent, caption, 0, {0, 0}, {1, 1}, 0, 0);
+    List = new ListBox(*this, "List");
+    List->MinVisibleRows = 16;
+    SetClientLayout(List);
+    List->OnDblClick.Add(this, &MListBoxWindowT::OnListDoubleClick);
+    if (withCancel != 0)
+        CreateOkCancelButtons(0, nullptr, MContent(), MContent());
+    else
+        CreateOkButton(MContent());
+}
+
+template <class ListBox>
+void MListBoxWindowT<ListBox>::OnListDoubleClick(MOnClickParams&)
+{
+    EndModal(MModalValue::Ok);
+}
+
+template class MListBoxWindowT<MListBoxStrings>;

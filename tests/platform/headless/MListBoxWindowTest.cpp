@@ -1,0 +1,103 @@
+#include "gui/controls/MListBox.h"
+
+#include "gui/controls/MScrollBar.h"
+#include "kernel/MException.h"
+#include "tests/platform/headless/ButtonFixture.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class ListWindows : public ButtonFixture
+{
+protected:
+    /// The check list of add-ons the add-ons page asks about before uninstalling.
+    MListBoxWindow& MakeCheckList(MWindow& owner, char withCancel)
+    {
+        auto* window = new MListBoxWindow(owner, "Uninstall", "Uninstall addons", withCancel);
+        MListBox& list = *window->List;
+        list.SetListFlag(MListBox::MultiSelect, true);
+        list.SetItemChecks(true);
+        for (const char* name : {"Drums", "Strings", "Pads", "Keys"})
+            window->List->GetList().Add(new MListBoxStringItem(name));
+        window->FirstInitialize();
+        return *window;
+    }
+    /// A press and release at the middle of a row's check box, as the window system sends them.
+    void ClickCheckBox(MListBox& list, int row)
+    {
+        const MRectT<int> box = list.GetCheckBoxRect(row);
+        ClickAt(list, {(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+    }
+    void ClickAt(MControl& control, MVector2DT<int> local)
+    {
+        system->MoveMouseTo(control, local);
+        system->Click();
+    }
+    static std::vector<std::string> Checked(MListBox& list)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (list.GetItem(i)->GetCheck() != 0)
+                names.push_back(list.GetItem(i)->GetItemID().GetSTDString());
+        return names;
+    }
+};
+
+TEST_F(ListWindows, ACheckListAnsweredByAScriptReturnsTheCheckedRows)
+{
+    try {
+        MWindow& owner = MakeDialog("owner");
+        MListBoxWindow& window = MakeCheckList(owner, 1);
+        MListBox& list = *window.List;
+        EXPECT_EQ(window.GetCaptionText().GetSTDString(), "Uninstall addons");
+        EXPECT_EQ(list.MinVisibleRows, 16);
+        ASSERT_GT(list.ItemHeight, 0);
+
+        system->DoInModal(
+            [&](MWindowSystemHeadless& s, MControl&) {
+                ClickCheckBox(list, 1);
+                ClickCheckBox(list, 3);
+                ClickCheckBox(list, 1);
+                ClickCheckBox(list, 0);
+                // Return inverts the current row's selection in a multiple selection: Ok is clicked.
+                (void)s;
+                ClickAt(*window.Layouts[0]->Controls[0], {2, 2});
+            },
+            "check Drums and Keys, Ok");
+        EXPECT_EQ(window.DoModal(), MModalValue::Ok);
+        EXPECT_EQ(Checked(list), (std::vector<std::string>{"Drums", "Keys"}));
+
+        // Cancel closes with cancel; a double-click on a row closes with ok.
+        MButton* cancel = static_cast<MButton*>(window.Layouts[0]->Controls[1]);
+        system->DoInModal([&](MWindowSystemHeadless&, MControl&) { ClickAt(*cancel, {2, 2}); }, "Cancel");
+        EXPECT_EQ(window.DoModal(), MModalValue::Cancel);
+        system->DoInModal(
+            [&](MWindowSystemHeadless& s, MControl&) {
+                const MRectT<int> row = list.GetItemRect(2);
+                s.MoveMouseTo(list, {row.right - 2, row.top + 2});
+                s.DoubleClick();
+            },
+            "double-click Pads");
+        EXPECT_EQ(window.DoModal(), MModalValue::Ok);
+        EXPECT_EQ(list.GetCurrent(), 2);
+        delete &window;
+    } catch (const MException& e) {
+        ADD_FAILURE() << e.title.GetSTDString() << ": " << e.message.GetSTDString();
+    }
+}
+
+TEST_F(ListWindows, AnOkOnlyWindowHasOneButton)
+{
+    MWindow& owner = MakeDialog("owner");
+    MListBoxWindow& window = MakeCheckList(owner, 0);
+    EXPECT_EQ(window.Layouts[0]->Controls.GetCount(), 1);
+    window.List->SetListFlag(MListBox::MultiSelect, false);
+    window.List->SetItemChecks(false);
+    system->DoInModal([&](MWindowSystemHeadless& s, MControl&) { s.PressKey(13); }, "Return");
+    EXPECT_EQ(window.DoModal(), MModalValue::Ok);
+    delete &window;
+}
+
+} // namespace
