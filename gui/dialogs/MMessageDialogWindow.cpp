@@ -97,7 +97,7 @@ MModalValue::Enum RunBox(MControl* parent, const MContent& text, const MStringT<
     return static_cast<MModalValue::Enum>(box.DoModal());
 }
 
-BoxButton Standard(const char* text, MStdIcon::Enum icon, MModalValue::Enum value, bool coloured = true)
+BoxButton StandardButton(const char* text, MStdIcon::Enum icon, MModalValue::Enum value, bool coloured = true)
 {
     return {MContent(MStringT<60>(text), icon, MSide::Right), value, coloured};
 }
@@ -107,20 +107,27 @@ BoxPlan ReportPlan(const char* title, MStdBitmap::Enum picture, const char* butt
     BoxPlan plan;
     plan.DefaultTitle = title;
     plan.Picture = picture;
-    plan.Buttons[0] = Standard(button, icon, MModalValue::Ok);
+    plan.Buttons[0] = StandardButton(button, icon, MModalValue::Ok);
+    return plan;
+}
+
+// A question of count buttons, the first two Yes and No.
+BoxPlan QuestionPlan(int count)
+{
+    BoxPlan plan;
+    plan.DefaultTitle = "Question";
+    plan.Picture = MStdBitmap::Question;
+    plan.Count = count;
+    plan.Buttons[0] = StandardButton("Yes", MStdIcon::Ok, MModalValue::Yes);
+    plan.Buttons[1] = StandardButton("No", MStdIcon::Cancel, MModalValue::No);
+    plan.Question = true;
     return plan;
 }
 
 BoxPlan YesNoPlan(char yesIsDefault, char cancelOnDeactivate)
 {
-    BoxPlan plan;
-    plan.DefaultTitle = "Question";
-    plan.Picture = MStdBitmap::Question;
-    plan.Count = 2;
-    plan.Buttons[0] = Standard("Yes", MStdIcon::Ok, MModalValue::Yes);
-    plan.Buttons[1] = Standard("No", MStdIcon::Cancel, MModalValue::No);
+    BoxPlan plan = QuestionPlan(2);
     plan.Default = yesIsDefault ? 0 : 1;
-    plan.Question = true;
     plan.EscapeCloses = false;
     plan.CancelOnDeactivate = cancelOnDeactivate;
     return plan;
@@ -128,16 +135,10 @@ BoxPlan YesNoPlan(char yesIsDefault, char cancelOnDeactivate)
 
 BoxPlan YesNoIgnorePlan(int defaultAnswer)
 {
-    BoxPlan plan;
-    plan.DefaultTitle = "Question";
-    plan.Picture = MStdBitmap::Question;
-    plan.Count = 3;
-    plan.Buttons[0] = Standard("Yes", MStdIcon::Ok, MModalValue::Yes);
-    plan.Buttons[1] = Standard("No", MStdIcon::Cancel, MModalValue::No);
+    BoxPlan plan = QuestionPlan(3);
     // Ignore keeps the button's own colour.
-    plan.Buttons[2] = Standard("Ignore", MStdIcon::Help, MModalValue::Ok, false);
+    plan.Buttons[2] = StandardButton("Ignore", MStdIcon::Help, MModalValue::Ok, false);
     plan.Default = defaultAnswer == 0 ? 0 : defaultAnswer == 1 ? 1 : 2;
-    plan.Question = true;
     plan.EscapeCloses = false;
     return plan;
 }
@@ -258,15 +259,9 @@ int MShowYesNoIgnore(MControl& parent, const MContent& text, int defaultAnswer, 
 int MShowYesNoCancel(MControl& parent, const MContent& text, int defaultIndex, const MStringT<60>& title,
                      MSilentAnswer silent)
 {
-    BoxPlan plan;
-    plan.DefaultTitle = "Question";
-    plan.Picture = MStdBitmap::Question;
-    plan.Count = 3;
-    plan.Buttons[0] = Standard("Yes", MStdIcon::Ok, MModalValue::Yes);
-    plan.Buttons[1] = Standard("No", MStdIcon::Cancel, MModalValue::No);
-    plan.Buttons[2] = Standard("Cancel", MStdIcon::Cancel, MModalValue::Cancel);
+    BoxPlan plan = QuestionPlan(3);
+    plan.Buttons[2] = StandardButton("Cancel", MStdIcon::Cancel, MModalValue::Cancel);
     plan.Default = defaultIndex;
-    plan.Question = true;
     return RunBox(&parent, text, title, plan, silent);
 }
 
@@ -274,15 +269,11 @@ int MShowWindowWith3Buttons(MControl& parent, const MContent& text, const MConte
                             const MContent& second, const MContent& third, int defaultIndex,
                             const MStringT<60>& title, MSilentAnswer silent)
 {
-    BoxPlan plan;
-    plan.DefaultTitle = "Question";
-    plan.Picture = MStdBitmap::Question;
-    plan.Count = 3;
+    BoxPlan plan = QuestionPlan(3);
     plan.Buttons[0] = {first, MModalValue::Ok, true};
     plan.Buttons[1] = {second, MModalValue::Cancel, true};
     plan.Buttons[2] = {third, MModalValue::Yes, true};
     plan.Default = defaultIndex;
-    plan.Question = true;
     return RunBox(&parent, text, title, plan, silent);
 }
 

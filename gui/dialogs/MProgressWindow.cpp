@@ -145,6 +145,20 @@ void MProgressWindow::QueueApply()
     }
 }
 
+template <class Note>
+bool MProgressWindow::Defer(char force, Note note)
+{
+    if (!OffGuiThread())
+        return false;
+    {
+        const MLockerT<1> locker(mPendingLock);
+        note(mPending);
+        mPending.Force = mPending.Force || force != 0;
+    }
+    QueueApply();
+    return true;
+}
+
 void MProgressWindow::OnQueuedApply(MOnNotifyParams&)
 {
     mApplyQueued.store(false);
@@ -175,17 +189,12 @@ void MProgressWindow::OnQueuedApply(MOnNotifyParams&)
 void MProgressWindow::Set(double value, int bar, char force)
 {
     TestCancelledState();
-    if (OffGuiThread()) {
-        {
-            const MLockerT<1> locker(mPendingLock);
-            mPending.HasValue[bar] = true;
-            mPending.Value[bar] = value;
-            mPending.Delta[bar] = 0;
-            mPending.Force = mPending.Force || force != 0;
-        }
-        QueueApply();
+    if (Defer(force, [&](Pending& pending) {
+            pending.HasValue[bar] = true;
+            pending.Value[bar] = value;
+            pending.Delta[bar] = 0;
+        }))
         return;
-    }
     MProgressBar& target = *Bars[bar];
     value = std::max(std::min(value, target.RangeMax), target.RangeMin);
     if (value == target.RangeMin && mShowStatistics)
@@ -201,15 +210,8 @@ void MProgressWindow::Set(double value, int bar, char force)
 void MProgressWindow::Increase(double amount, int bar, char force)
 {
     TestCancelledState();
-    if (OffGuiThread()) {
-        {
-            const MLockerT<1> locker(mPendingLock);
-            mPending.Delta[bar] += amount;
-            mPending.Force = mPending.Force || force != 0;
-        }
-        QueueApply();
+    if (Defer(force, [&](Pending& pending) { pending.Delta[bar] += amount; }))
         return;
-    }
     Set(mValues[bar] + amount, bar, force);
 }
 
@@ -226,16 +228,11 @@ void MProgressWindow::RepaintLine(int line, char force)
 void MProgressWindow::SetText(MContent text, int line, char force)
 {
     TestCancelledState();
-    if (OffGuiThread()) {
-        {
-            const MLockerT<1> locker(mPendingLock);
-            mPending.HasText[line] = true;
-            mPending.Text[line] = text;
-            mPending.Force = mPending.Force || force != 0;
-        }
-        QueueApply();
+    if (Defer(force, [&](Pending& pending) {
+            pending.HasText[line] = true;
+            pending.Text[line] = text;
+        }))
         return;
-    }
     Lines[line]->SetContent(text);
     RepaintLine(line, force);
 }
@@ -243,22 +240,17 @@ void MProgressWindow::SetText(MContent text, int line, char force)
 void MProgressWindow::SetAll(MContent text, double min, double max, double value, int bar, char force)
 {
     TestCancelledState();
-    if (OffGuiThread()) {
-        {
-            const MLockerT<1> locker(mPendingLock);
-            mPending.HasText[bar] = true;
-            mPending.Text[bar] = text;
-            mPending.HasRange[bar] = true;
-            mPending.Min[bar] = min;
-            mPending.Max[bar] = max;
-            mPending.HasValue[bar] = true;
-            mPending.Value[bar] = value;
-            mPending.Delta[bar] = 0;
-            mPending.Force = mPending.Force || force != 0;
-        }
-        QueueApply();
+    if (Defer(force, [&](Pending& pending) {
+            pending.HasText[bar] = true;
+            pending.Text[bar] = text;
+            pending.HasRange[bar] = true;
+            pending.Min[bar] = min;
+            pending.Max[bar] = max;
+            pending.HasValue[bar] = true;
+            pending.Value[bar] = value;
+            pending.Delta[bar] = 0;
+        }))
         return;
-    }
     if (bar == 0 && std::fabs(min - value) < kProgressEpsilon && mShowStatistics)
         mStartSeconds = NowMs() / 1000;
     TestCancelledState();
@@ -280,14 +272,8 @@ void MProgressWindow::SetAll(MContent text, double min, double max, double value
 void MProgressWindow::UpdateValues(char force)
 {
     TestCancelledState();
-    if (OffGuiThread()) {
-        {
-            const MLockerT<1> locker(mPendingLock);
-            mPending.Force = mPending.Force || force != 0;
-        }
-        QueueApply();
+    if (Defer(force, [](Pending&) {}))
         return;
-    }
     double below = mValues[mBarCount - 1];
     Bars[mBarCount - 1]->SetValue(below, force);
     for (int i = mBarCount - 2; i >= 0; --i) {

@@ -80,6 +80,10 @@ private:
     };
     bool OffGuiThread() const;
     void QueueApply();
+    // Off the GUI thread: notes the call in the pending record under its lock and queues the
+    // application; false on the GUI thread.
+    template <class Note>
+    bool Defer(char force, Note note);
     void OnQueuedApply(MOnNotifyParams& params);
 
     MLock mPendingLock;
