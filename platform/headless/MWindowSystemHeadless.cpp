@@ -80,7 +80,7 @@ void MWindowSystemHeadless::AdvanceClock(int64_t ms)
         if (best < 0)
             break;
         Timer& timer = mTimers[best];
-        mNowMs = std::max(mNowMs, timer.DueMs);
+        mNowMs = std::max(mNowMs.load(), timer.DueMs);
         timer.DueMs += std::max(1, timer.IntervalMs);
         // The callback may add or remove timers, itself included.
         const TimerCallback callback = timer.Callback;
@@ -88,7 +88,7 @@ void MWindowSystemHeadless::AdvanceClock(int64_t ms)
         ProcessQueued();
     }
     // A nested call (a scripted wait inside a dialog a timer opened) may have gone further.
-    mNowMs = std::max(mNowMs, target);
+    mNowMs = std::max(mNowMs.load(), target);
     // The loop comes round once more: what the last tick (or the test) queued runs and paints.
     ProcessQueued();
 }
@@ -304,7 +304,7 @@ void MWindowSystemHeadless::PressButton(MEventTranslator::Button button)
         if (!watch.IsAlive() || FindRecord(*window) == nullptr || !FindRecord(*window)->Visible)
             return;
     }
-    mTranslator.ButtonDown(*window, button, ToWindow(*window, mMouse), mNowMs);
+    mTranslator.ButtonDown(*window, button, ToWindow(*window, mMouse), mNowMs.load());
 }
 
 void MWindowSystemHeadless::ReleaseButton(MEventTranslator::Button button)

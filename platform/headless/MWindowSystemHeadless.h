@@ -7,6 +7,7 @@
 #include "gui/core/MWindowSystem.h"
 #include "kernel/MString.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -235,7 +236,7 @@ public:
     int AddTimer(int intervalMs, TimerCallback callback) override;
     void RemoveTimer(int id) override;
     void Wake() override {}
-    int64_t GetTimeMs() override { return mNowMs; }
+    int64_t GetTimeMs() override { return mNowMs.load(); }
 
 private:
     struct Timer
@@ -270,7 +271,8 @@ private:
     MControl* mHoverWindow = nullptr;
     MEventTranslator mTranslator;
     MVector2DT<int> mMouse;
-    int64_t mNowMs = 0;
+    // Read from any thread (progress reported by a worker), moved by the GUI thread only.
+    std::atomic<int64_t> mNowMs{0};
     std::vector<Timer> mTimers;
     int mNextTimerId = 1;
     std::deque<ScriptStep> mScript;
