@@ -169,16 +169,28 @@ MEditTextDialog* MEditTextDialog::Make(MControl& parent, const MStringT<60>& id,
     return new MEditTextDialog(parent, id, title, text, 1, filter, 0, 0, 0);
 }
 
-bool MShowEditText(MControl& parent, const MStringT<60>& title, MStringT<60>& text, char withCancel,
-                   const MCharFilter::Interface& filter, char password, MSilentAnswer silent)
+namespace {
+
+// The modal one-editor forms: text replaced and true on Ok.
+bool AskForText(MControl& parent, const char* name, int mode, const MStringT<60>& title, MStringT<60>& text,
+                char withCancel, const MCharFilter::Interface& filter, char password,
+                const MSilentAnswer& silent)
 {
     if (!MQuestionRules::CanShowWindows())
         return EnterByRule(title, text, withCancel, silent);
-    MEditTextDialog dialog(parent, "EditDialog", title, text, withCancel, filter, password, 0, 0);
+    MEditTextDialog dialog(parent, name, title, text, withCancel, filter, password, mode, 0);
     if (!RunEditDialog(dialog))
         return false;
     text = dialog.GetEditText();
     return true;
+}
+
+} // namespace
+
+bool MShowEditText(MControl& parent, const MStringT<60>& title, MStringT<60>& text, char withCancel,
+                   const MCharFilter::Interface& filter, char password, MSilentAnswer silent)
+{
+    return AskForText(parent, "EditDialog", 0, title, text, withCancel, filter, password, silent);
 }
 
 MEditTextDialog* MShowEditText(MControl& parent, const MStringT<60>& title, MStringT<60> text,
@@ -203,13 +215,7 @@ MEditTextDialog* MShowEditText(MControl& parent, const MStringT<60>& title, MStr
 bool MShowEditTextMultiLine(MControl& parent, const MStringT<60>& title, MStringT<60>& text, char withCancel,
                             const MCharFilter::Interface& filter, char password, MSilentAnswer silent)
 {
-    if (!MQuestionRules::CanShowWindows())
-        return EnterByRule(title, text, withCancel, silent);
-    MEditTextDialog dialog(parent, "EditDialogMultiLine", title, text, withCancel, filter, password, 1, 0);
-    if (!RunEditDialog(dialog))
-        return false;
-    text = dialog.GetEditText();
-    return true;
+    return AskForText(parent, "EditDialogMultiLine", 1, title, text, withCancel, filter, password, silent);
 }
 
 void MShowEditTextMultiLineReadOnly(MControl& parent, const MStringT<60>& title, MStringT<60> text)
