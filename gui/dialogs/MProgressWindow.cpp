@@ -280,11 +280,12 @@ void MProgressWindow::UpdateValues(char force)
         below = mValues[i] + Bars[i + 1]->GetRatio(below);
         Bars[i]->SetValue(below, force);
     }
-    UpdateStatistics();
     const int64_t now = NowMs();
     if (!force && now - mLastBarRepaint < kProgressRepaintMs)
         return;
     mLastBarRepaint = now;
+    // The texts change by whole seconds: they are made for the repaints, not for every call.
+    UpdateStatistics();
     Update();
     FlushMessagesOfThisWindow();
 }
@@ -307,7 +308,8 @@ void MProgressWindow::UpdateStatistics()
                                   .arg(locale.SecondsToStringLong(elapsed))
                                   .arg(estimatedText)
                                   .arg(remainingText);
-    Statistics->SetContent(MContent(text, MSet<char>(8)));
+    if (Statistics->Content.GetText().GetSTDString() != text.GetSTDString())
+        Statistics->SetContent(MContent(text, MSet<char>(8)));
     if (!mCustomStatistics.IsEmpty())
         CustomStatistics->SetContent(MContent(mCustomStatistics, MSet<char>(8)));
 }
