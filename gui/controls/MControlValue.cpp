@@ -252,10 +252,10 @@ void MControlValue::ShowEditText(char onMax)
     }
     mEditDialog = std::make_unique<MControlWatch>(dialog);
     if (onMax) {
-        dialog->OnText.Add(this, &MControlValue::OnEditTextMax);
+        dialog->OnTextEntered.Add(this, &MControlValue::OnEditTextMax);
     } else {
         Value->CustomizeTextEditor(*dialog);
-        dialog->OnText.Add(this, &MControlValue::OnEditText);
+        dialog->OnTextEntered.Add(this, &MControlValue::OnEditText);
     }
     if (dialog->IsTopLevel())
         dialog->PlaceWindowOverControl(*this, 1);

@@ -5,11 +5,15 @@
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
+#include "kernel/MEventProcessor.h"
 #include "kernel/MException.h"
+#include "kernel/MLockerT.h"
+#include "kernel/MThreadId.h"
 #include "xml/MXmlItem.h"
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 constexpr double kEpsilon = 1e-10;
@@ -53,8 +57,9 @@ private:
 
 MProgressBar::MProgressBar(MControl& parent, const MStringT<60>& id, double minimum, double maximum)
     : MControl(parent, id), RangeMin(minimum), RangeMax(maximum), ProgressValue(minimum),
-      LastRepaint(MWindows::GetTimeMs())
+      LastRepaint(MWindows::GetTimeMs()), mGuiThread(MCurrentThreadId())
 {
+    mApplyEvent.Add(this, &MProgressBar::OnQueuedValues);
     ControlType = MControlType::ProgressBar;
     LayoutRatio.y = 0;
     SetFlag(MControlFlags::TabStop, false);
@@ -71,8 +76,60 @@ void MProgressBar::LoadDefinition(MXmlItem& element)
     ReadDouble(element, "value", ProgressValue);
 }
 
+bool MProgressBar::DeferToGuiThread(double minimum, double maximum, double position, double delta, int what)
+{
+    if (MCurrentThreadId() == mGuiThread)
+        return false;
+    {
+        const MLockerT<1> locker(mPendingLock);
+        if ((what & 1) != 0) {
+            mPendingMin = minimum;
+            mPendingMax = maximum;
+        }
+        if ((what & 2) != 0) {
+            mPendingValue = position;
+            mPendingDelta = 0;
+            mPendingWhat &= ~4;
+        }
+        if ((what & 4) != 0)
+            mPendingDelta += delta;
+        mPendingWhat |= what;
+    }
+    if (!mApplyQueued.exchange(true)) {
+        mApplyEvent.Execute(MEventProcessor::Global(), MOnNotifyParams());
+        if (MWindowSystem* system = MWindows::GetSystem())
+            system->Wake();
+    }
+    return true;
+}
+
+void MProgressBar::OnQueuedValues(MOnNotifyParams&)
+{
+    mApplyQueued.store(false);
+    double minimum = 0, maximum = 0, position = 0, delta = 0;
+    int what = 0;
+    {
+        const MLockerT<1> locker(mPendingLock);
+        std::swap(what, mPendingWhat);
+        minimum = mPendingMin;
+        maximum = mPendingMax;
+        position = mPendingValue;
+        delta = mPendingDelta;
+        mPendingDelta = 0;
+    }
+    MControlWatch alive(this);
+    if ((what & 1) != 0)
+        SetAll(minimum, maximum, (what & 2) != 0 ? position : ProgressValue, 0);
+    else if ((what & 2) != 0)
+        SetValue(position, 0);
+    if ((what & 4) != 0 && alive.IsAlive())
+        Increase(delta, 0);
+}
+
 void MProgressBar::SetValue(double position, char force)
 {
+    if (DeferToGuiThread(0, 0, position, 0, 2))
+        return;
     if (!std::isfinite(position) || std::fabs(position - ProgressValue) < kEpsilon)
         return;
     ProgressValue = position;
@@ -81,6 +138,8 @@ void MProgressBar::SetValue(double position, char force)
 
 void MProgressBar::Increase(double delta, char force)
 {
+    if (DeferToGuiThread(0, 0, 0, delta, 4))
+        return;
     if (!std::isfinite(delta) || std::fabs(delta) < kEpsilon)
         return;
     ProgressValue += delta;
@@ -89,6 +148,8 @@ void MProgressBar::Increase(double delta, char force)
 
 void MProgressBar::SetAll(double minimum, double maximum, double position, char force)
 {
+    if (DeferToGuiThread(minimum, maximum, position, 0, 3))
+        return;
     RangeMin = minimum;
     RangeMax = maximum;
     MControlWatch alive(this);

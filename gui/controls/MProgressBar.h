@@ -1,13 +1,18 @@
 #pragma once
 
 #include "gui/core/MControl.h"
+#include "kernel/MEvent.h"
+#include "kernel/MLock.h"
 
 #include <atomic>
 #include <cstdint>
 
 /// A bar with its percentage, driven from a long operation's own loop on the GUI thread: a
 /// change of the position repaints the bar and lets the GUI run its pending events, at most once
-/// every 100 ms unless forced, so a fast loop is not slowed down by painting.
+/// every 100 ms unless forced, so a fast loop is not slowed down by painting. SetValue, Increase
+/// and SetAll may also come from another thread (the download thread reporting into the main
+/// window): there they only note the newest values and queue one event that applies them on the
+/// GUI thread, which paints them.
 class MProgressBar : public MControl
 {
 public:
@@ -45,4 +50,18 @@ public:
 
 private:
     void ThrottledRepaint(char force);
+    // Off the GUI thread: keeps the newest values and queues their application once.
+    bool DeferToGuiThread(double minimum, double maximum, double position, double delta, int what);
+    void OnQueuedValues(MOnNotifyParams& params);
+
+    MLock mPendingLock;
+    double mPendingMin = 0;
+    double mPendingMax = 0;
+    double mPendingValue = 0;
+    double mPendingDelta = 0;
+    // Bits: 1 range, 2 position, 4 delta.
+    int mPendingWhat = 0;
+    MEvent<MOnNotifyParams> mApplyEvent;
+    std::atomic<bool> mApplyQueued{false};
+    uint32_t mGuiThread;
 };

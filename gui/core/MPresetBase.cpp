@@ -1,6 +1,6 @@
 #include "gui/core/MPresetBase.h"
 
-#include "kernel/MShowMessageBox.h"
+#include "gui/dialogs/MEditTextDialog.h"
 #include "kernel/MStringFormatter.h"
 #include "xml/MXmlItem.h"
 
@@ -11,19 +11,26 @@ bool MPresetBase::IsPresetContentNeedData()
     return false;
 }
 
-bool MPresetBase::SavePreset(MXmlItem& preset, int index, MControl*, char silent, const MStringT<60>& name)
+bool MPresetBase::SavePreset(MXmlItem& preset, int index, MControl* control, char silent,
+                             const MStringT<60>& name)
 {
     if (silent != 0)
         return true;
-    const MStringT<60> proposed =
+    MStringT<60> chosen =
         name.IsEmpty() ? MStringT<60>(MStringT<60>::Format("Preset {0}").arg(index + 1)) : name;
-    const MStringT<60> info = preset.GetAttribute(MStringAndHashT<24>("info"), MStringT<60>());
-    // The message box cannot take an answer: the proposal stands as if confirmed unchanged.
-    MShowMessageBox(MStringT<60>::Format("Enter the name of the new preset\n\n{0}\n\nInformation\n{1}")
-                        .arg(proposed)
-                        .arg(info));
+    MStringT<60> info = preset.GetAttribute(MStringAndHashT<24>("info"), MStringT<60>());
+    for (;;) {
+        // Without a control there is nothing to open the dialog over: the proposal stands.
+        const bool confirmed =
+            control == nullptr || MShowEditTextAndInfo(*control, "Enter the name of the new preset", chosen,
+                                                       "Information", info, 1, MCharFilter::All, 0);
+        if (!confirmed)
+            return false;
+        if (!chosen.IsEmpty())
+            break;
+    }
     MVariant text;
-    text.SetString(proposed);
+    text.SetString(chosen);
     preset.SetAttribute(MStringAndHashT<24>("name"), text);
     text.SetString(info);
     preset.SetAttribute(MStringAndHashT<24>("info"), text);

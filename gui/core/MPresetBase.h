@@ -18,9 +18,9 @@ public:
     /// True when the preset list must unpack a preset before showing it; false by default.
     virtual bool IsPresetContentNeedData();
     /// Asks for the name and information of a preset being created or replaced and writes them
-    /// to preset as text; silent returns true at once. Until the dialogs exist the question goes
-    /// through the message box and the proposed name and information are taken. False when the
-    /// user cancelled.
+    /// to preset as text (MShowEditTextAndInfo over control; an empty name asks again); silent
+    /// returns true at once, and without a control the proposal is taken. False when the user
+    /// cancelled.
     virtual bool SavePreset(MXmlItem& preset, int index, MControl* control, char silent,
                             const MStringT<60>& name);
     /// Loads the object's settings from preset; false (nothing loaded) by default.

@@ -5,6 +5,7 @@
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/detail/PointerLists.h"
+#include "gui/dialogs/MMessageDialogWindow.h"
 #include "kernel/MEventProcessor.h"
 #include "kernel/MException.h"
 #include "kernel/MGlobals.h"
@@ -131,6 +132,7 @@ MWindows::MWindows()
     Instance = this;
     mGUIThread = MCurrentThreadId();
     LoadGPUSettings();
+    MInstallDialogQuestionPresenter(true);
 }
 
 MWindows::MWindows(std::unique_ptr<MWindowSystem> windowSystem) : MWindows()
@@ -142,8 +144,10 @@ MWindows::~MWindows()
 {
     Stop();
     mWindowSystem.reset();
-    if (Instance == this)
+    if (Instance == this) {
         Instance = nullptr;
+        MInstallDialogQuestionPresenter(false);
+    }
 }
 
 void MWindows::Initialize(std::unique_ptr<MWindowSystem> windowSystem)

@@ -1,17 +1,21 @@
 #pragma once
 
 #include "gui/core/MControl.h"
+#include "gui/dialogs/MQuestionRules.h"
 #include "kernel/MCharFilter.h"
 #include "kernel/MEvent.h"
 #include "kernel/MEventParams.h"
 
 #include <functional>
 
-/// The least of the text-entry dialog that the value model needs until the dialogs exist: the
-/// text of its edit, read and written, its add-on panel, an initially empty container into
-/// which a value's text-editor add-ons put themselves (they are deleted with the dialog), and
-/// the text event raised when the user confirms. The dialogs install the maker that builds the
-/// real dialog (SetMaker); without one no dialog opens.
+class MButton;
+class MEdit;
+
+/// The toolkit's dialog for entering or showing a text: a one-line editor (mode 0), a one-line
+/// name above a multi-line info editor (mode 2) or a multi-line editor (any other mode), the
+/// on-screen keyboard, an add-on panel that value text editors and subclasses fill, Ok and
+/// optionally Cancel. The window's id is the dialog's name, which keys its saved position.
+/// OnTextEntered fires with the main editor's text when the dialog closes with Ok.
 class MEditTextDialog : public MControl
 {
 public:
@@ -21,37 +25,43 @@ public:
         std::function<MEditTextDialog*(MControl& parent, const MStringT<60>& id, const MStringT<60>& title,
                                        const MStringT<60>& text, const MCharFilter::Interface& filter)>;
 
-    /// The dialog under parent with its empty add-on panel.
-    MEditTextDialog(MControl& parent, const MStringT<60>& id) : MControl(parent, id)
-    {
-        mAddOnPanel = new MControl(*this, MStringT<60>());
-    }
+    MEditTextDialog(MControl& parent, const MStringT<60>& name, const MStringT<60>& title,
+                    const MStringT<60>& text, char withCancel, const MCharFilter::Interface& filter,
+                    char password, int mode, char readOnly);
+    ~MEditTextDialog() override;
 
-    /// The text of the dialog's edit.
-    virtual MStringT<60> GetEditText() const = 0;
-    /// Replaces the edit's text when it differs; fires no event.
-    virtual void SetEditText(const MStringT<60>& text) = 0;
+    /// Closing: the close event, then OnTextEntered at once when the result is Ok.
+    int ExecuteOnClose() override;
+
+    /// The text of the main editor.
+    virtual MStringT<60> GetEditText() const;
+    /// Replaces the main editor's text when it differs; fires no event.
+    virtual void SetEditText(const MStringT<60>& text);
     /// The panel the add-ons go into (owned by the dialog).
     MControl& GetAddOnPanel() { return *mAddOnPanel; }
-    /// The user confirmed: raises OnText with the edit's text at once.
-    void Confirm()
-    {
-        MOnStringParams params;
-        params.text = GetEditText();
-        OnText.ExecuteImmediately(params);
-    }
+    /// Fires OnTextEntered with the main editor's text at once.
+    void Confirm();
 
-    /// Raised with the confirmed text.
-    MEvent<MOnStringParams> OnText;
+    /// Raised with the entered text when the dialog closes with Ok.
+    MEvent<MOnStringParams> OnTextEntered;
 
-    /// Installs the maker of text-entry dialogs (null: none).
+    MEdit* Editor = nullptr;
+    /// The info editor of mode 2; null otherwise.
+    MEdit* InfoEditor = nullptr;
+    MButton* OkButton = nullptr;
+    MButton* CancelButton = nullptr;
+
+    /// Installs the maker of the value controls' text dialogs (null: the standard dialog).
     static void SetMaker(Maker maker) { MakerSlot() = std::move(maker); }
-    /// A new dialog from the installed maker; null without one.
+    /// A new dialog from the installed maker, else the standard one-line dialog with Cancel;
+    /// null where no window may be shown.
     static MEditTextDialog* Make(MControl& parent, const MStringT<60>& id, const MStringT<60>& title,
-                                 const MStringT<60>& text, const MCharFilter::Interface& filter)
-    {
-        return MakerSlot() ? MakerSlot()(parent, id, title, text, filter) : nullptr;
-    }
+                                 const MStringT<60>& text, const MCharFilter::Interface& filter);
+
+protected:
+    /// A bare dialog under parent with only its empty add-on panel (for dialogs that bring their
+    /// own editor).
+    MEditTextDialog(MControl& parent, const MStringT<60>& id);
 
 private:
     static Maker& MakerSlot()
@@ -62,3 +72,26 @@ private:
 
     MControl* mAddOnPanel = nullptr;
 };
+
+/// Asks for a one-line text; true and text replaced on Ok, else false and text unchanged.
+bool MShowEditText(MControl& parent, const MStringT<60>& title, MStringT<60>& text, char withCancel = 1,
+                   const MCharFilter::Interface& filter = MCharFilter::All, char password = 0,
+                   MSilentAnswer silent = MSilentAnswer::Default());
+/// The handler form: a new dialog on the heap, shown without a nested loop, handler added to
+/// OnTextEntered; the caller owns it. Null where no window may be shown (the rule answers:
+/// the handler runs at once with the text when the rule takes Ok).
+MEditTextDialog* MShowEditText(MControl& parent, const MStringT<60>& title, MStringT<60> text,
+                               MHandler<MOnStringParams, MEventTarget, MHandlerNoAdditionals> handler,
+                               char withCancel = 1, const MCharFilter::Interface& filter = MCharFilter::All,
+                               char password = 0, MSilentAnswer silent = MSilentAnswer::Default());
+/// Asks for a multi-line text, as MShowEditText.
+bool MShowEditTextMultiLine(MControl& parent, const MStringT<60>& title, MStringT<60>& text,
+                            char withCancel = 1, const MCharFilter::Interface& filter = MCharFilter::All,
+                            char password = 0, MSilentAnswer silent = MSilentAnswer::Default());
+/// Shows a text read-only.
+void MShowEditTextMultiLineReadOnly(MControl& parent, const MStringT<60>& title, MStringT<60> text);
+/// Asks for a name and a description (under infoCaption); true and both replaced on Ok.
+bool MShowEditTextAndInfo(MControl& parent, const MStringT<60>& title, MStringT<60>& name,
+                          MStringT<60> infoCaption, MStringT<60>& info, char withCancel = 1,
+                          const MCharFilter::Interface& filter = MCharFilter::All, char password = 0,
+                          MSilentAnswer silent = MSilentAnswer::Default());

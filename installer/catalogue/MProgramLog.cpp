@@ -1,5 +1,6 @@
 #include "installer/catalogue/MProgramLog.h"
 
+#include "gui/dialogs/MQuestionRules.h"
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
 #include "kernel/MDateTime.h"
@@ -24,6 +25,12 @@ ProgramLog& TheLog()
 
 // A fatal error's text goes into the log before its box is shown.
 void LogFatalError(const MStringT<60>& text)
+{
+    WriteToLog(text);
+}
+
+// What a question answered without asking, or a report nobody saw, leaves in the log.
+void LogDialogLine(const MStringT<60>& text)
 {
     WriteToLog(text);
 }
@@ -60,8 +67,10 @@ void MProgramLog::Open(const MStringT<60>& path)
     log.file.Close();
     MSet<unsigned char> mode = MFileMode::Write;
     log.file.Open(path, mode.With(MFileMode::Create));
-    if (log.file.IsOpen())
+    if (log.file.IsOpen()) {
         MSetFatalErrorLog(&LogFatalError);
+        MQuestionRules::SetLog(&LogDialogLine);
+    }
 }
 
 void MProgramLog::Close()
@@ -72,6 +81,8 @@ void MProgramLog::Close()
     // Only ours is removed: a test or a later layer may have put its own in place.
     if (MFatalErrorLog previous = MSetFatalErrorLog(nullptr); previous != &LogFatalError)
         MSetFatalErrorLog(previous);
+    if (MQuestionRules::LogSink previous = MQuestionRules::SetLog(nullptr); previous != &LogDialogLine)
+        MQuestionRules::SetLog(previous);
 }
 
 bool MProgramLog::IsOpen()

@@ -1,5 +1,6 @@
 #include "installer/catalogue/Vantreel.h"
 
+#include "gui/dialogs/MMessageDialogWindow.h"
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/catalogue/Vantreel_MItem.h"
@@ -14,7 +15,6 @@
 #include "io/MMemoryStream.h"
 #include "io/MPathFormat.h"
 #include "kernel/MException.h"
-#include "kernel/MShowMessageBox.h"
 #include "kernel/MStringFormatter.h"
 #include "kernel/MSystemInformation.h"
 
@@ -169,7 +169,7 @@ void Vantreel::ReadDownloadOverride()
         tree.Load(file);
         DownloadOverridePath = tree.GetValue().GetString();
     } catch (const MException& e) {
-        MShowMessageBox(e.message);
+        MShowError(FileInfoText, MContent(e.message, MSet<char>(8)));
     }
 }
 

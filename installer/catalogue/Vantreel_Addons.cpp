@@ -5,6 +5,7 @@
 // path is outside input: it must follow the relative-path rule below its section's folder, only
 // plain files are deleted and only empty folders removed, each reached without following links.
 #include "gui/core/MWindows.h"
+#include "gui/dialogs/MMessageDialogWindow.h"
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/Vantreel_Queue.h"
@@ -16,7 +17,6 @@
 #include "io/MRelativePath.h"
 #include "io/MTargetFolder.h"
 #include "kernel/MException.h"
-#include "kernel/MShowMessageBox.h"
 #include "kernel/MStringFormatter.h"
 #include "xml/MLargeResourceLibrary.h"
 #include "xml/MXmlItemIterators.h"
@@ -47,11 +47,12 @@ MStringList SplitRequirements(const MStringT<60>& text)
 void Vantreel::ReportError(const MStringT<60>& text)
 {
     auto show = ShowError;
-    PostToGui([show, text] {
+    MControl* parent = FileInfoText;
+    PostToGui([show, parent, text] {
         if (show)
             show(text);
         else
-            MShowMessageBox(text);
+            MShowError(parent, MContent(text, MSet<char>(8)));
     });
 }
 

@@ -1,8 +1,8 @@
+#include "gui/dialogs/MMessageDialogWindow.h"
 #include "installer/catalogue/Vantreel.h"
 #include "installer/catalogue/detail/Attributes.h"
 #include "io/MFile.h"
 #include "kernel/MException.h"
-#include "kernel/MShowMessageBox.h"
 #include "kernel/MStringFormatter.h"
 #include "xml/MXmlItemIterators.h"
 
@@ -42,7 +42,7 @@ void Vantreel::InitPathMacros()
             AddPathMacro(entry.GetExistingAttribute("id").GetString(),
                          entry.GetExistingAttribute("defaultmac").GetString());
         } catch (const MException& e) {
-            MShowMessageBox(e.message);
+            MShowError(FileInfoText, MContent(e.message, MSet<char>(8)));
         }
     }
 }

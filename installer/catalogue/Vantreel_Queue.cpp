@@ -27,6 +27,7 @@
 // waits for its download, whatever the order the downloads ended in.
 #include "installer/catalogue/Vantreel_Queue.h"
 
+#include "gui/dialogs/MMessageDialogWindow.h"
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/catalogue/Vantreel_MItem.h"
@@ -41,8 +42,6 @@
 #include "io/MPathFormat.h"
 #include "kernel/MException.h"
 #include "kernel/MLockerT.h"
-#include "kernel/MShowMessageBox.h"
-#include "kernel/MShowQuestion.h"
 #include "kernel/MStringFormatter.h"
 
 #include <algorithm>
@@ -99,8 +98,9 @@ bool Vantreel::Ask(const MStringT<60>& text, bool defaultYes)
 {
     if (AskYesNo)
         return AskYesNo(text, defaultYes);
-    const MAnswer answer = MShowYesNoIgnore(nullptr, text);
-    return answer == MAnswer::Ignore ? defaultYes : answer == MAnswer::Yes;
+    // Where nobody can be asked (a silent run, no window yet) the default answer stands.
+    return MShowYesNo(FileInfoText, MContent(text, MSet<char>(8)), defaultYes ? 1 : 0, {}, 0,
+                      MSilentAnswer::Take(defaultYes ? 0 : 1, false));
 }
 
 void Vantreel::Inform(const MStringT<60>& text)
@@ -108,7 +108,7 @@ void Vantreel::Inform(const MStringT<60>& text)
     if (ShowInfo)
         ShowInfo(text);
     else
-        MShowMessageBox(text);
+        MShowInfo(FileInfoText, MContent(text, MSet<char>(8)));
 }
 
 void Vantreel::EnableInstallControls(bool enable)

@@ -1,4 +1,5 @@
 // The entry walk: folders, files and their removal below one target folder.
+#include "gui/dialogs/MQuestionRules.h"
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/detail/Attributes.h"
 #include "installer/engine/MInstallProcessing.h"
@@ -642,6 +643,8 @@ int MInstallProcessing::AskAboutFailure(const MStringT<60>& path, const MStringT
             return TryAgain;
         }
         ++FailedFiles; // nobody to ask: the run goes on and fails at its end
+        MQuestionRules::Answered("Rewrite", MStringT<60>::Format(RewriteErrorMessage).arg(path).arg(error),
+                                 "Ignore", MSilentAnswer::Take(2, true), false);
         return Ignore;
     }
     return AskRewrite(FileInfoText, MStringT<60>::Format(RewriteErrorMessage).arg(path).arg(error));

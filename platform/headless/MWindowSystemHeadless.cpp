@@ -1,8 +1,10 @@
 #include "platform/headless/MWindowSystemHeadless.h"
 
 #include "gui/controls/MButton.h"
+#include "gui/controls/MStatic.h"
 #include "gui/core/MControl.h"
 #include "gui/core/MWindows.h"
+#include "gui/dialogs/MMessageDialogWindow.h"
 #include "kernel/MException.h"
 #include "kernel/MShowMessageBox.h"
 #include "kernel/MStringFormatter.h"
@@ -81,7 +83,7 @@ void MWindowSystemHeadless::AdvanceClock(int64_t ms)
         if (best < 0)
             break;
         Timer& timer = mTimers[best];
-        mNowMs = std::max(mNowMs, timer.DueMs);
+        mNowMs = std::max(mNowMs.load(), timer.DueMs);
         timer.DueMs += std::max(1, timer.IntervalMs);
         // The callback may add or remove timers, itself included.
         const TimerCallback callback = timer.Callback;
@@ -89,7 +91,7 @@ void MWindowSystemHeadless::AdvanceClock(int64_t ms)
         ProcessQueued();
     }
     // A nested call (a scripted wait inside a dialog a timer opened) may have gone further.
-    mNowMs = std::max(mNowMs, target);
+    mNowMs = std::max(mNowMs.load(), target);
     // The loop comes round once more: what the last tick (or the test) queued runs and paints.
     ProcessQueued();
 }
@@ -134,13 +136,63 @@ void MWindowSystemHeadless::PresentMessageBox(const MStringT<60>& text)
     MWindowSystemHeadless* self = sInstance;
     if (self == nullptr)
         return;
-    self->Log(MStringT<60>::Format("message box: {0}").arg(text));
-    if (!self->mScripted)
-        return;
-    if (self->mScript.empty() || self->mScript.front().StepKind != ScriptStep::MessageBox)
+    const MStringT<60> line = MStringT<60>::Format("message box: {0}").arg(text);
+    if (self->mScripted &&
+        (self->mScript.empty() || self->mScript.front().StepKind != ScriptStep::MessageBox)) {
+        self->Log(line);
         throw MException(
             "", MStringT<60>::Format("The modal script ran dry at the message box \"{0}\".").arg(text), 0);
-    self->mScript.pop_front();
+    }
+    // The box is the toolkit's own, over the active window, when one can be shown here; its loop
+    // takes the step. Elsewhere (another thread, no window to show it over) the step is taken here.
+    MControl* over = self->mActiveWindow;
+    if (over == nullptr && self->mRoot != nullptr && self->mRoot->Windows.GetCount() > 0)
+        over = self->mRoot->Windows[0];
+    bool shown = false;
+    if (over != nullptr && self->mRoot->IsGUIThread() && MQuestionRules::CanShowWindows()) {
+        // A box that cannot be built (a style without fonts) must not turn a report into a
+        // second failure: the step is taken here then, as without a window.
+        const size_t steps = self->mScript.size();
+        try {
+            MShowInfo(*over, MContent(text, MSet<char>(8)));
+            shown = true;
+        } catch (const MException&) {
+            shown = self->mScript.size() != steps;
+        }
+    }
+    if (!shown) {
+        if (!MQuestionRules::CanShowWindows())
+            MQuestionRules::Report("Information", text);
+        if (self->mScripted)
+            self->mScript.pop_front();
+    }
+    self->Log(line);
+}
+
+bool MWindowSystemHeadless::TakeMessageBoxStep(MControl& window)
+{
+    auto* box = dynamic_cast<MMessageDialogWindow*>(&window);
+    if (box == nullptr)
+        return false;
+    mScript.pop_front();
+    MButton* button = box->GetRuleButton();
+    EndModal(window,
+             button != nullptr ? static_cast<MModalValue::Enum>(button->ModalValue) : MModalValue::Cancel);
+    return true;
+}
+
+MModalValue::Enum MWindowSystemHeadless::AnswerUnscripted(MControl& window)
+{
+    auto* box = dynamic_cast<MMessageDialogWindow*>(&window);
+    if (box == nullptr || !box->Question)
+        return mDefaultAnswer ? mDefaultAnswer(window) : GetDefaultButtonAnswer(window);
+    MButton* button = box->GetRuleButton();
+    const auto answer =
+        button != nullptr ? static_cast<MModalValue::Enum>(button->ModalValue) : MModalValue::Cancel;
+    MQuestionRules::Answered(window.CaptionText, box->Info->Content.GetText(),
+                             button != nullptr ? button->Content.GetText() : MStringT<60>("closed"),
+                             box->Rule, answer == MModalValue::Cancel);
+    return answer;
 }
 
 const MWindowSystemHeadless::WindowRecord* MWindowSystemHeadless::GetRecord(const MControl& window) const
@@ -255,7 +307,7 @@ void MWindowSystemHeadless::PressButton(MEventTranslator::Button button)
         if (!watch.IsAlive() || FindRecord(*window) == nullptr || !FindRecord(*window)->Visible)
             return;
     }
-    mTranslator.ButtonDown(*window, button, ToWindow(*window, mMouse), mNowMs);
+    mTranslator.ButtonDown(*window, button, ToWindow(*window, mMouse), mNowMs.load());
 }
 
 void MWindowSystemHeadless::ReleaseButton(MEventTranslator::Button button)
@@ -587,12 +639,17 @@ void MWindowSystemHeadless::DoModal(MControl& window)
         if (!mScript.empty()) {
             ScriptStep step = std::move(mScript.front());
             mScript.pop_front();
-            if (step.StepKind != ScriptStep::Modal)
+            if (step.StepKind != ScriptStep::Modal) {
+                mScript.push_front(std::move(step));
+                if (TakeMessageBoxStep(window))
+                    continue;
+                mScript.pop_front();
                 throw MException(
                     "",
                     MStringT<60>::Format("The modal script gives a message-box answer to the window \"{0}\".")
                         .arg(window.ID),
                     0);
+            }
             if (step.Action)
                 step.Action(*this, window);
             continue;
@@ -601,8 +658,7 @@ void MWindowSystemHeadless::DoModal(MControl& window)
             throw MException(
                 "", MStringT<60>::Format("The modal script ran dry in the window \"{0}\".").arg(window.ID),
                 0);
-        const MModalValue::Enum answer =
-            mDefaultAnswer ? mDefaultAnswer(window) : GetDefaultButtonAnswer(window);
+        const MModalValue::Enum answer = AnswerUnscripted(window);
         Log(MStringT<60>::Format("modal {0} answered by default with {1}")
                 .arg(window.ID)
                 .arg(static_cast<int>(answer)));

@@ -7,6 +7,7 @@
 #include "gui/core/MWindowSystem.h"
 #include "kernel/MString.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -22,8 +23,11 @@
 /// presenter. Nothing in it sleeps or reads the real clock, except in run mode (below).
 ///
 /// Modal loops: with no script ever given (a silent run) a modal loop answers with its default
-/// button (cancel without one) and logs it; once a script is given, a loop or message box that finds it empty
-/// raises MException ("The modal script ran dry ...") instead of waiting. GUI thread only.
+/// button (cancel without one) and logs it; a message box answers by the rule its call site
+/// declared (MQuestionRules). Once a script is given, a loop or message box that finds it empty
+/// raises MException ("The modal script ran dry ...") instead of waiting; a message-box step
+/// answers a message box with its rule's button. Message boxes are the toolkit's own windows
+/// (MShowInfo) over the active window. GUI thread only.
 class MWindowSystemHeadless : public MWindowSystem
 {
 public:
@@ -258,6 +262,11 @@ private:
     };
 
     static void PresentMessageBox(const MStringT<60>& text);
+    // The answer of a loop no script answers: a message box takes its declared rule (logged
+    // through MQuestionRules), other windows the default rule.
+    MModalValue::Enum AnswerUnscripted(MControl& window);
+    // A message-box step given to a message box's own loop: its default answer.
+    bool TakeMessageBoxStep(MControl& window);
     WindowRecord* FindRecord(const MControl& window);
     void SetFrame(WindowRecord& record, const MRectT<int>& frame);
     MControl* GetWindowUnderMouse();
@@ -283,7 +292,8 @@ private:
     MControl* mHoverWindow = nullptr;
     MEventTranslator mTranslator;
     MVector2DT<int> mMouse;
-    int64_t mNowMs = 0;
+    // Read from any thread (progress reported by a worker), moved by the GUI thread only.
+    std::atomic<int64_t> mNowMs{0};
     std::vector<Timer> mTimers;
     int mNextTimerId = 1;
     std::deque<ScriptStep> mScript;

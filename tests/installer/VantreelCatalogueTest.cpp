@@ -1,9 +1,9 @@
+#include "gui/dialogs/MQuestionRules.h"
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/catalogue/Vantreel.h"
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/Vantreel_MPluginItem.h"
 #include "io/MFile.h"
-#include "kernel/MShowMessageBox.h"
 #include "tests/installer/TestInstaller.h"
 #include "xml/MXmlItemIterators.h"
 
@@ -101,11 +101,12 @@ TEST_F(VantreelCatalogue, ADirectoryWithoutIdShowsOneErrorAndTheOthersFollow)
     LoadXmlText(mVantreel->InstallerDefinition,
                 "<c><directory defaultmac=\"/nowhere\"/><directory id=\"Kept\" defaultmac=\"/kept\"/></c>");
     gMessages.clear();
-    const MMessageBoxPresenter previous = MSetMessageBoxPresenter(CaptureMessage);
+    // No window exists: the error is reported by rule, to the log.
+    const MQuestionRules::LogSink previous = MQuestionRules::SetLog(CaptureMessage);
     mVantreel->InitPathMacros();
-    MSetMessageBoxPresenter(previous);
+    MQuestionRules::SetLog(previous);
     ASSERT_EQ(gMessages.size(), 1u);
-    EXPECT_EQ(gMessages[0], "Could not find required attribute (id).");
+    EXPECT_EQ(gMessages[0], "Error: Could not find required attribute (id).");
     EXPECT_EQ(Macro("{Kept}"), "/kept");
 }
 
@@ -285,9 +286,9 @@ TEST_F(VantreelCatalogue, TheOverrideFileNamesALocalServerFolder)
     Vantreel broken(Utf8(mSettings));
     WriteBytes(file, ""); // nothing to load
     gMessages.clear();
-    const MMessageBoxPresenter previous = MSetMessageBoxPresenter(CaptureMessage);
+    const MQuestionRules::LogSink previous = MQuestionRules::SetLog(CaptureMessage);
     broken.ReadDownloadOverride();
-    MSetMessageBoxPresenter(previous);
+    MQuestionRules::SetLog(previous);
     std::filesystem::remove(file);
     EXPECT_EQ(gMessages.size(), 1u);
     EXPECT_EQ(Std(broken.DownloadOverridePath), "");

@@ -1,8 +1,6 @@
 #include "gui/core/MPresetBase.h"
 #include "presets/MPresetManager.h"
 
-#include "kernel/MShowMessageBox.h"
-
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/presets/TestPresets.h"
 
@@ -174,13 +172,7 @@ TEST(MPresetManagerIdentity, ALoadedPresetLaysTheManagersControlOutAgain)
     EXPECT_EQ(grown->Size, (MVector2DT<int>{50, 30}));
 }
 
-std::string sShown;
-void Show(const MStringT<60>& text)
-{
-    sShown = ToUTF8(text);
-}
-
-TEST(MPresetManagerIdentity, SavePresetAsksThroughTheMessageBox)
+TEST(MPresetManagerIdentity, SavePresetWithoutAControlTakesTheProposal)
 {
     MPresetBase base;
     MXmlItem preset(MStringT<60>("preset"));
@@ -189,12 +181,9 @@ TEST(MPresetManagerIdentity, SavePresetAsksThroughTheMessageBox)
     EXPECT_FALSE(base.IsPresetContentNeedData());
     EXPECT_FALSE(base.LoadPreset(preset, nullptr));
 
-    const MMessageBoxPresenter previous = MSetMessageBoxPresenter(&Show);
     preset.SetAttribute(MStringAndHashT<24>("info"), Text(MStringT<60>("warm")));
     EXPECT_TRUE(base.SavePreset(preset, 4, nullptr, 0, MStringT<60>()));
-    EXPECT_EQ(sShown, "Enter the name of the new preset\n\nPreset 5\n\nInformation\nwarm");
     EXPECT_EQ(Dump(preset, false), "preset[info=warm;name=Preset 5;](){}");
-    MSetMessageBoxPresenter(previous);
 }
 
 } // namespace

@@ -1,0 +1,89 @@
+#include "gui/controls/MProgressBar.h"
+#include "gui/controls/MStatic.h"
+#include "gui/dialogs/MMessageDialogWindow.h"
+#include "gui/dialogs/MProgressWindow.h"
+#include "gui/dialogs/MProgressWindowOrBar.h"
+#include "kernel/MException.h"
+#include "kernel/MStringFormatter.h"
+
+#include "tests/platform/headless/DialogFixture.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using ProgressThreads = DialogFixture;
+
+// The GUI thread's loop while a worker reports: queued events run, nothing else.
+void PumpUntil(MWindowSystemHeadless& system, const std::atomic<bool>& done)
+{
+    while (!done.load()) {
+        system.AdvanceClock(25);
+        std::this_thread::yield();
+    }
+    system.AdvanceClock(25);
+}
+
+TEST_F(ProgressThreads, TheBarFormIsDrivenFromAWorkerAndPaintedByTheGuiThread)
+{
+    auto* status = new MStatic(*owner, "status", MContent("", 24), 1);
+    auto* bar = new MProgressBar(*owner, "bar", 0, 1);
+    MProgressWindowOrBar progress;
+    progress.StatusText = status;
+    progress.Bar = bar;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        MProgressReporter& reporter = progress;
+        reporter.SetAll("Installing", 0, 1000, 0);
+        for (int i = 0; i < 1000; ++i) {
+            reporter.Increase(1);
+            if (i % 100 == 0)
+                reporter.SetText(MStringT<60>::Format("file {0}").arg(i));
+        }
+        reporter.SetText("done");
+        done.store(true);
+    });
+    PumpUntil(*system, done);
+    worker.join();
+    system->AdvanceClock(25);
+    EXPECT_DOUBLE_EQ(bar->RangeMax, 1000);
+    EXPECT_DOUBLE_EQ(bar->ProgressValue, 1000);
+    EXPECT_EQ(status->Content.GetText().GetSTDString(), "done");
+}
+
+TEST_F(ProgressThreads, ACancelEndsTheWorkersJobNeverTheGuiLoop)
+{
+    MProgressWindow window(*owner, MContent("Copying", 24), 0, 1e9, 0, 1, 2, "Copy");
+    window.Show();
+    std::atomic<bool> started{false};
+    std::atomic<bool> done{false};
+    std::string caught;
+    std::thread worker([&] {
+        try {
+            for (double i = 0;; ++i) {
+                window.Set(i, 0, 0);
+                window.SetText(MContent("step", 24), 1, 0);
+                window.Increase(1, 1, 0);
+                started.store(true);
+            }
+        } catch (const MException& e) {
+            caught = e.message.GetSTDString();
+        }
+        done.store(true);
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    InModal<MMessageDialogWindow>(
+        [this](MWindowSystemHeadless&, MMessageDialogWindow& box) { ClickOn(*box.Buttons[0]); });
+    // The GUI loop runs the worker's queued values and the click; nothing escapes from it.
+    EXPECT_NO_THROW({
+        ClickOn(*window.CancelButton);
+        PumpUntil(*system, done);
+    });
+    worker.join();
+    EXPECT_EQ(caught, "Processing has been cancelled.");
+    EXPECT_TRUE(window.IsCancelled());
+}
+
+} // namespace
