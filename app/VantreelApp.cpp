@@ -2,6 +2,7 @@
 
 #include "app/MQuitCallback.h"
 #include "gui/core/MControl.h"
+#include "gui/dialogs/MQuestionRules.h"
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/catalogue/Vantreel.h"
@@ -166,6 +167,8 @@ int VantreelApp::Run()
         auto vantreel = std::make_unique<Vantreel>(SettingsPath);
         QuitCallbackScope quitScope;
         vantreel->SilentInstall = CommandLine.SilentInstall;
+        // Nobody can answer a question in a silent run: every box takes its declared answer.
+        MQuestionRules::SetSilent(CommandLine.SilentInstall);
         vantreel->SilentUninstall = CommandLine.SilentUninstall;
         vantreel->DAZurevUdevev = CommandLine.DAZurevUdevev;
         vantreel->SilentInstallList = CommandLine.SilentInstallList;
