@@ -40,7 +40,7 @@ void MWindowSystemHeadless::EnableRunMode()
 
 int64_t MWindowSystemHeadless::GetTimeMs()
 {
-    return IsRunMode() ? MonotonicMs() : mNowMs;
+    return IsRunMode() ? MonotonicMs() : mNowMs.load();
 }
 
 void MWindowSystemHeadless::Wake()
