@@ -5,24 +5,15 @@
 // Test-only.
 
 #include "graphics/MBitmap.h"
+#include "tests/platform/XvfbServer.h"
 
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <string>
-
-extern char** environ;
 
 // SDL's input-method support leaves one buffer of the session bus library behind at exit.
 extern "C" inline const char* __lsan_default_suppressions()
@@ -85,40 +76,13 @@ private:
             made->mContext = SDL_GL_CreateContext(made->mWindow);
         if (made->mContext == nullptr)
             return nullptr;
-        std::atexit([] {
-            if (sServer > 0) {
-                kill(sServer, SIGTERM);
-                waitpid(sServer, nullptr, 0);
-            }
-        });
+        std::atexit([] { StopXvfbServer(sServer); });
         return made;
     }
-    // Xvfb picks a free display itself and writes its number to the descriptor.
     static bool StartServer()
     {
-        int ends[2];
-        if (pipe(ends) != 0)
-            return false;
-        const std::string fd = std::to_string(ends[1]);
-        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                              "1280x1024x24", "-nolisten",  "tcp",      nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&sServer, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-            sServer = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(ends[1]);
-        std::string number;
-        pollfd wait{ends[0], POLLIN, 0};
-        char c = 0;
-        while (sServer > 0 && poll(&wait, 1, 10000) > 0 && read(ends[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(ends[0]);
-        if (number.empty())
-            return false;
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        return true;
+        sServer = StartXvfbServer();
+        return sServer > 0;
     }
 
     static inline pid_t sServer = -1;
