@@ -133,6 +133,8 @@ public:
 private:
     // The common start of a shape: scissor, colour, blend function.
     void Prologue(MColor colour, MColorOp::Enum op);
+    // Opens the line strip, or only sets the colour of its next vertex.
+    void StripStep(const MLineParams& params);
     // Makes the float vertex array hold count pairs.
     float* Vertices(size_t count);
     uint32_t* Colours(size_t count);

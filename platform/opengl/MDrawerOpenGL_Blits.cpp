@@ -47,40 +47,68 @@ int ArcOctant(double angle)
 }
 } // namespace
 
-void MDrawerOpenGL::PaintGLTexture(MRectT<int> dest, MRectT<int> source, MOpenGLTexture* texture,
-                                   MColorOp::Enum op)
+namespace {
+// One textured quad over dest; larger tells whether the destination grows on both axes.
+template <class Dest>
+void PaintTextureQuad(MDrawerOpenGL& drawer, const Dest& dest, const MRectT<int>& source,
+                      MOpenGLTexture* texture, MColorOp::Enum op, bool larger)
 {
     RunDrawGuarded("MDrawerOpenGL::PaintGLTexture", [&] {
         if (texture == nullptr)
             return;
-        UpdateBeforeDrawing();
-        SetGLOp(op);
+        drawer.UpdateBeforeDrawing();
+        MDrawerOpenGL::SetGLOp(op);
         const double su = texture->ScaleX / texture->ImageWidth;
         const double sv = texture->ScaleY / texture->ImageHeight;
         glBindTexture(GL_TEXTURE_2D, texture->Name);
-        SetTextureFilter(*texture, dest.right - dest.left > source.right - source.left &&
-                                       dest.bottom - dest.top > source.bottom - source.top);
+        SetTextureFilter(*texture, larger);
         QuadVertices(dest.left, dest.top, dest.right, dest.bottom, source, su, sv);
         glBindTexture(GL_TEXTURE_2D, 0);
     });
 }
 
+// A blit of a rectangle of a bitmap from the texture cache, mapped as given (or as returned).
+template <class Dest>
+void CachedBlit(MDrawerOpenGL& drawer, const char* label, const Dest& dest, MBitmap& source,
+                MRectT<int> sourceRect, const MRectT<int>* mapped, char repeat, unsigned char opacity,
+                MColorOp::Enum op)
+{
+    RunDrawGuarded(label, [&] {
+        OpacityColour(opacity);
+        MOpenGLTexture* texture = MOpenGLTexture::Get(source, sourceRect, drawer, repeat);
+        drawer.PaintGLTexture(dest, mapped != nullptr ? *mapped : sourceRect, texture, op);
+    });
+}
+
+// The texture of a rectangle of the bitmap, with the colour, the scissor and the blend set; null
+// when there is none.
+MOpenGLTexture* PrepareBlit(MDrawerOpenGL& drawer, MBitmap& source, MRectT<int>& rect, unsigned char opacity,
+                            MColorOp::Enum op)
+{
+    OpacityColour(opacity);
+    MOpenGLTexture* texture = MOpenGLTexture::Get(source, rect, drawer, 0);
+    if (texture != nullptr) {
+        drawer.UpdateBeforeDrawing();
+        MDrawerOpenGL::SetGLOp(op);
+    }
+    return texture;
+}
+} // namespace
+
+void MDrawerOpenGL::PaintGLTexture(MRectT<int> dest, MRectT<int> source, MOpenGLTexture* texture,
+                                   MColorOp::Enum op)
+{
+    PaintTextureQuad(*this, dest, source, texture, op,
+                     dest.right - dest.left > source.right - source.left &&
+                         dest.bottom - dest.top > source.bottom - source.top);
+}
+
 void MDrawerOpenGL::PaintGLTexture(MRectT<double> dest, MRectT<int> source, MOpenGLTexture* texture,
                                    MColorOp::Enum op)
 {
-    RunDrawGuarded("MDrawerOpenGL::PaintGLTexture", [&] {
-        if (texture == nullptr)
-            return;
-        UpdateBeforeDrawing();
-        SetGLOp(op);
-        const double su = texture->ScaleX / texture->ImageWidth;
-        const double sv = texture->ScaleY / texture->ImageHeight;
-        glBindTexture(GL_TEXTURE_2D, texture->Name);
-        SetTextureFilter(*texture, dest.right - dest.left > source.right - source.left + 1 &&
-                                       dest.bottom - dest.top > source.bottom - source.top + 1);
-        QuadVertices(dest.left, dest.top, dest.right, dest.bottom, source, su, sv);
-        glBindTexture(GL_TEXTURE_2D, 0);
-    });
+    PaintTextureQuad(*this, dest, source, texture, op,
+                     dest.right - dest.left > source.right - source.left + 1 &&
+                         dest.bottom - dest.top > source.bottom - source.top + 1);
 }
 
 void MDrawerOpenGL::BitBlt(MRectT<int> dest, MBitmap& source, MVector2DT<int> sourcePos,
@@ -122,66 +150,44 @@ void MDrawerOpenGL::AlphaMask(MRectT<int> dest, MAlphaMask& mask, MVector2DT<int
 void MDrawerOpenGL::StretchBlt(MRectT<int> dest, MBitmap& source, MRectT<int> sourceRect,
                                unsigned char opacity, MColorOp::Enum op)
 {
-    RunDrawGuarded("MDrawerOpenGL::StretchBlt", [&] {
-        OpacityColour(opacity);
-        MOpenGLTexture* texture = MOpenGLTexture::Get(source, sourceRect, *this, 0);
-        PaintGLTexture(dest, sourceRect, texture, op);
-    });
+    CachedBlit(*this, "MDrawerOpenGL::StretchBlt", dest, source, sourceRect, nullptr, 0, opacity, op);
 }
 
 void MDrawerOpenGL::StretchBltF(MRectT<double> dest, MBitmap& source, MRectT<int> sourceRect,
                                 unsigned char opacity, MColorOp::Enum op)
 {
-    RunDrawGuarded("MDrawerOpenGL::StretchBlt", [&] {
-        OpacityColour(opacity);
-        MOpenGLTexture* texture = MOpenGLTexture::Get(source, sourceRect, *this, 0);
-        PaintGLTexture(dest, sourceRect, texture, op);
-    });
+    CachedBlit(*this, "MDrawerOpenGL::StretchBlt", dest, source, sourceRect, nullptr, 0, opacity, op);
 }
 
 void MDrawerOpenGL::PatBltFromRect(MRectT<int> dest, MBitmap& source, MRectT<int> sourceRect,
                                    unsigned char opacity, MColorOp::Enum op)
 {
-    RunDrawGuarded("MDrawerOpenGL::PatBlt", [&] {
-        OpacityColour(opacity);
-        // A repeating texture of just the rectangle, mapped as large as the destination.
-        MOpenGLTexture* texture = MOpenGLTexture::Get(source, sourceRect, *this, 1);
-        PaintGLTexture(dest, {0, 0, dest.right - dest.left, dest.bottom - dest.top}, texture, op);
-    });
+    // A repeating texture of just the rectangle, mapped as large as the destination.
+    const MRectT<int> mapped{0, 0, dest.right - dest.left, dest.bottom - dest.top};
+    CachedBlit(*this, "MDrawerOpenGL::PatBlt", dest, source, sourceRect, &mapped, 1, opacity, op);
 }
 
 void MDrawerOpenGL::StretchBltH(MRectT<int> dest, MBitmap& source, MRectT<int> sourceRect,
                                 unsigned char opacity, MColorOp::Enum op)
 {
-    RunDrawGuarded("MDrawerOpenGL::StretchBltH", [&] {
-        OpacityColour(opacity);
-        const MRectT<int> mapped{0, 0, sourceRect.right - sourceRect.left, dest.bottom - dest.top};
-        MOpenGLTexture* texture = MOpenGLTexture::Get(source, sourceRect, *this, 1);
-        PaintGLTexture(dest, mapped, texture, op);
-    });
+    const MRectT<int> mapped{0, 0, sourceRect.right - sourceRect.left, dest.bottom - dest.top};
+    CachedBlit(*this, "MDrawerOpenGL::StretchBltH", dest, source, sourceRect, &mapped, 1, opacity, op);
 }
 
 void MDrawerOpenGL::StretchBltV(MRectT<int> dest, MBitmap& source, MRectT<int> sourceRect,
                                 unsigned char opacity, MColorOp::Enum op)
 {
-    RunDrawGuarded("MDrawerOpenGL::StretchBltV", [&] {
-        OpacityColour(opacity);
-        const MRectT<int> mapped{0, 0, dest.right - dest.left, sourceRect.bottom - sourceRect.top};
-        MOpenGLTexture* texture = MOpenGLTexture::Get(source, sourceRect, *this, 1);
-        PaintGLTexture(dest, mapped, texture, op);
-    });
+    const MRectT<int> mapped{0, 0, dest.right - dest.left, sourceRect.bottom - sourceRect.top};
+    CachedBlit(*this, "MDrawerOpenGL::StretchBltV", dest, source, sourceRect, &mapped, 1, opacity, op);
 }
 
 void MDrawerOpenGL::RotatedBlt(MRectT<int> dest, MBitmap& source, MRectT<int> sourceRect, float angle,
                                unsigned char opacity, MColorOp::Enum op)
 {
     RunDrawGuarded("MDrawerOpenGL::RotatedBlt", [&] {
-        OpacityColour(opacity);
-        MOpenGLTexture* texture = MOpenGLTexture::Get(source, sourceRect, *this, 0);
+        MOpenGLTexture* texture = PrepareBlit(*this, source, sourceRect, opacity, op);
         if (texture == nullptr)
             return;
-        UpdateBeforeDrawing();
-        SetGLOp(op);
         const double su = texture->ScaleX / texture->ImageWidth;
         const double sv = texture->ScaleY / texture->ImageHeight;
         glBindTexture(GL_TEXTURE_2D, texture->Name);
@@ -213,12 +219,9 @@ void MDrawerOpenGL::StretchBltArc(MRectT<int> dest, MBitmap& source, MRectT<int>
                                   double angle2, unsigned char opacity, MColorOp::Enum op)
 {
     RunDrawGuarded("MDrawerOpenGL::StretchBltArc", [&] {
-        OpacityColour(opacity);
-        MOpenGLTexture* texture = MOpenGLTexture::Get(source, sourceRect, *this, 0);
+        MOpenGLTexture* texture = PrepareBlit(*this, source, sourceRect, opacity, op);
         if (texture == nullptr)
             return;
-        UpdateBeforeDrawing();
-        SetGLOp(op);
         const double a0 = std::min(angle1, angle2);
         const double a1 = std::max(angle1, angle2);
         if (std::fabs(a1 - a0) < 1e-10)

@@ -118,34 +118,32 @@ void MDrawerOpenGL::LineF(const MVector2DT<double>& a, const MVector2DT<double>&
     });
 }
 
+void MDrawerOpenGL::StripStep(const MLineParams& params)
+{
+    if (mLineStripCount == 0) {
+        Prologue(params.Color, params.Op);
+        glLineWidth(static_cast<float>(params.Width));
+        glBegin(GL_LINE_STRIP);
+    } else {
+        // The strip keeps its first call's width and operation; colours blend along it.
+        glColor4ub(params.Color.Red, params.Color.Green, params.Color.Blue, params.Color.Alpha);
+    }
+    ++mLineStripCount;
+}
+
 void MDrawerOpenGL::LineTo(const MVector2DT<int>& point, const MLineParams& params)
 {
     RunDrawGuarded("MDrawerOpenGL::LineTo", [&] {
-        if (mLineStripCount == 0) {
-            Prologue(params.Color, params.Op);
-            glLineWidth(static_cast<float>(params.Width));
-            glBegin(GL_LINE_STRIP);
-        } else {
-            // The strip keeps its first call's width and operation; colours blend along it.
-            glColor4ub(params.Color.Red, params.Color.Green, params.Color.Blue, params.Color.Alpha);
-        }
+        StripStep(params);
         glVertex2i(point.x, point.y);
-        ++mLineStripCount;
     });
 }
 
 void MDrawerOpenGL::LineToF(const MVector2DT<double>& point, const MLineParams& params)
 {
     RunDrawGuarded("MDrawerOpenGL::LineToF", [&] {
-        if (mLineStripCount == 0) {
-            Prologue(params.Color, params.Op);
-            glLineWidth(static_cast<float>(params.Width));
-            glBegin(GL_LINE_STRIP);
-        } else {
-            glColor4ub(params.Color.Red, params.Color.Green, params.Color.Blue, params.Color.Alpha);
-        }
+        StripStep(params);
         glVertex2f(static_cast<float>(point.x), static_cast<float>(point.y));
-        ++mLineStripCount;
     });
 }
 
@@ -408,6 +406,28 @@ void MDrawerOpenGL::FillTriangle(MVector2DT<int> a, MVector2DT<int> b, MVector2D
     });
 }
 
+namespace {
+void EmitVertex(const MVector2DT<int>& p, const MVector2DT<int>& offset)
+{
+    glVertex2i(p.x + offset.x, p.y + offset.y);
+}
+
+void EmitVertex(const MVector2DT<double>& p, const MVector2DT<int>& offset)
+{
+    glVertex2f(static_cast<float>(p.x + offset.x), static_cast<float>(p.y + offset.y));
+}
+
+// One OpenGL primitive through every point plus the offset.
+template <class Point>
+void EmitPoints(const MPolygonT<Point>& points, const MVector2DT<int>& offset, GLenum mode)
+{
+    glBegin(mode);
+    for (int i = 0; i < points.GetCount(); ++i)
+        EmitVertex(points[i], offset);
+    glEnd();
+}
+} // namespace
+
 void MDrawerOpenGL::PolyLine(MPolygonT<MVector2DT<int>>& points, const MLineParams& params,
                              const MVector2DT<int>& offset)
 {
@@ -416,10 +436,7 @@ void MDrawerOpenGL::PolyLine(MPolygonT<MVector2DT<int>>& points, const MLinePara
             return;
         Prologue(params.Color, params.Op);
         glLineWidth(static_cast<float>(params.Width));
-        glBegin(GL_LINE_STRIP);
-        for (int i = 0; i < points.GetCount(); ++i)
-            glVertex2i(points[i].x + offset.x, points[i].y + offset.y);
-        glEnd();
+        EmitPoints(points, offset, GL_LINE_STRIP);
     });
 }
 
@@ -483,10 +500,7 @@ void MDrawerOpenGL::FillPolygon(MPolygonT<MVector2DT<int>>& points, MColor colou
         if (points.GetCount() < 3)
             return;
         Prologue(colour, op);
-        glBegin(GL_POLYGON);
-        for (int i = 0; i < points.GetCount(); ++i)
-            glVertex2i(points[i].x + offset.x, points[i].y + offset.y);
-        glEnd();
+        EmitPoints(points, offset, GL_POLYGON);
     });
 }
 
@@ -497,11 +511,7 @@ void MDrawerOpenGL::FillPolygonF(MPolygonT<MVector2DT<double>>& points, MColor c
         if (points.GetCount() < 3)
             return;
         Prologue(colour, op);
-        glBegin(GL_POLYGON);
-        for (int i = 0; i < points.GetCount(); ++i)
-            glVertex2f(static_cast<float>(points[i].x + offset.x),
-                       static_cast<float>(points[i].y + offset.y));
-        glEnd();
+        EmitPoints(points, offset, GL_POLYGON);
     });
 }
 

@@ -117,6 +117,8 @@ MOpenGLTexture* MOpenGLTexture::Get(MBitmap& bitmap, MRectT<int>& rect, MDrawerO
         CreateDescriptor(bitmap, drawer, &texture);
         if (texture == nullptr)
             return nullptr;
+        // Known to its picture even before anything is uploaded into it (see ReleaseGlobals).
+        texture->OwnerBitmap = &bitmap;
         auto& list = texture->SubTextures;
         const auto at = std::lower_bound(list.begin(), list.end(), rect,
                                          [](const std::unique_ptr<MOpenGLTexture>& t, const MRectT<int>& r) {

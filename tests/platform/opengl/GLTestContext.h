@@ -5,6 +5,7 @@
 // Test-only.
 
 #include "graphics/MBitmap.h"
+#include "tests/platform/OpenGLDriverPin.h"
 #include "tests/platform/XvfbServer.h"
 
 #include <GL/gl.h>
@@ -14,12 +15,6 @@
 
 #include <cstring>
 #include <string>
-
-// SDL's input-method support leaves one buffer of the session bus library behind at exit.
-extern "C" inline const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
 
 /// The frame every test draws into: a hidden window of kFrameSize pixels with its context.
 class GLTestContext
@@ -76,6 +71,7 @@ private:
             made->mContext = SDL_GL_CreateContext(made->mWindow);
         if (made->mContext == nullptr)
             return nullptr;
+        PinOpenGLDrivers();
         std::atexit([] { StopXvfbServer(sServer); });
         return made;
     }

@@ -12,6 +12,11 @@
 
 #include <cstdlib>
 
+extern "C" const char* __lsan_default_suppressions()
+{
+    return kOpenGLLeakSuppressions;
+}
+
 namespace {
 class DrawerFrame : public ::testing::Test
 {

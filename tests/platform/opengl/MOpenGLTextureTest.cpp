@@ -177,7 +177,10 @@ TEST_F(TextureCache, ReleasingTheGlobalsFreesEveryTextureOfTheProcess)
     mask.Create({3, 3});
     mask.Fill(9);
     MRectT<int> rect{1, 1, 2, 2};
+    // A pattern's sub-texture under a texture of the bitmap that was never uploaded.
     ASSERT_NE(MOpenGLTexture::Get(bitmap, rect, drawer, 1), nullptr);
+    ASSERT_NE(bitmap.GetTexture(), nullptr);
+    EXPECT_EQ(bitmap.GetTexture()->Flags & MOpenGLTexture::Uploaded, 0);
     ASSERT_NE(MOpenGLTexture::Get(mask, drawer), nullptr);
     MDrawerOpenGL::ReleaseGlobals();
     EXPECT_EQ(MOpenGLTexture::GetRegisteredCount(), 0);

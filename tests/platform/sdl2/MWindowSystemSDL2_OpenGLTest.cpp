@@ -18,6 +18,7 @@
 #include "gui/values/MValueNumber.h"
 #include "platform/sdl2/MWindowSystemSDL2.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/platform/OpenGLDriverPin.h"
 #include "tests/platform/XvfbServer.h"
 #include "xml/MResourceLibrary.h"
 
@@ -29,6 +30,16 @@
 #include <cstdlib>
 
 namespace {
+// Every window test of the program may load the OpenGL drivers: they stay loaded once it has.
+class PinDriversAfterEachTest : public ::testing::EmptyTestEventListener
+{
+    void OnTestEnd(const ::testing::TestInfo&) override { PinOpenGLDrivers(); }
+};
+const bool gDriversPinned = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PinDriversAfterEachTest);
+    return true;
+}();
+
 class OpenGLWindows : public ::testing::Test
 {
 protected:
@@ -91,6 +102,7 @@ protected:
                 system->Pump(10);
             EXPECT_TRUE(system->GetScreenshot(w, picture));
             usedOpenGL = system->UsesOpenGL();
+            PinOpenGLDrivers();
             glErrors.clear();
             if (usedOpenGL)
                 for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
