@@ -27,6 +27,7 @@ namespace F = MControlFlags;
 namespace F2 = MControlFlags2;
 
 MWindowSystemSDL2* MWindowSystemSDL2::sInstance = nullptr;
+bool MWindowSystemSDL2::AcceptSoftwareOpenGL = false;
 
 namespace {
 std::string gInstanceName = "vantreel";
@@ -183,7 +184,15 @@ void MWindowSystemSDL2::ChooseDrawing()
             version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
             renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         }
-        if (version != nullptr) {
+        const std::string name = renderer != nullptr ? renderer : "";
+        const bool rasterisedByProcessor = name.find("llvmpipe") != std::string::npos ||
+                                           name.find("softpipe") != std::string::npos ||
+                                           name.find("swrast") != std::string::npos;
+        if (version != nullptr && rasterisedByProcessor && !AcceptSoftwareOpenGL) {
+            ReleaseOpenGL();
+            mDrawingReport = "OpenGL is rasterised by the processor (" + name +
+                             "): windows are painted by the software drawer.";
+        } else if (version != nullptr) {
             mDrawing = Drawing::OpenGL;
             mDrawingReport = std::string("Windows are painted with OpenGL (") +
                              (renderer != nullptr ? renderer : "") + ", " + version + ").";

@@ -54,6 +54,10 @@ public:
     SDL_Window* GetSDLWindow(const MControl& window) const;
     /// The X11 window id of a window control; 0 without one.
     unsigned long GetX11Window(const MControl& window) const;
+    /// Whether OpenGL that the processor rasterises (Mesa's llvmpipe, softpipe, swrast) may
+    /// paint windows; off by default, since there a frame costs far more than the software
+    /// drawer's. Read at the first window.
+    static bool AcceptSoftwareOpenGL;
     /// Whether windows paint with OpenGL; decided at the first window (false before).
     bool UsesOpenGL() const { return mDrawing == Drawing::OpenGL; }
     /// The line that told how windows are painted (empty before the first window); also

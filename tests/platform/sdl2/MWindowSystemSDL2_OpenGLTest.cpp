@@ -54,6 +54,8 @@ protected:
         if (server <= 0)
             GTEST_SKIP() << "Xvfb is missing";
         savedGPU = MWindows::EnableGPU;
+        // Under Xvfb OpenGL is Mesa's llvmpipe, which windows take only when told to.
+        MWindowSystemSDL2::AcceptSoftwareOpenGL = true;
         MBuiltInStyle::Embed();
         auto* library = new MResourceLibrary;
         MBaseStyle::LoadBuiltInLibrary(*library);
@@ -65,11 +67,12 @@ protected:
     {
         if (server > 0)
             MWindows::EnableGPU = savedGPU;
+        MWindowSystemSDL2::AcceptSoftwareOpenGL = false;
         gui.Module.SetDefaultStyle(&gui.Style);
     }
 
     // The gallery painted by a new window system, with GPU drawing on or off.
-    MBitmap PaintGallery(int gpu, bool& usedOpenGL, std::string& glErrors)
+    MBitmap PaintGallery(int gpu, bool& usedOpenGL, std::string& glErrors, std::string* report = nullptr)
     {
         MWindows::EnableGPU = gpu;
         auto owned = std::make_unique<MWindowSystemSDL2>("x11");
@@ -102,6 +105,8 @@ protected:
                 system->Pump(10);
             EXPECT_TRUE(system->GetScreenshot(w, picture));
             usedOpenGL = system->UsesOpenGL();
+            if (report != nullptr)
+                *report = system->GetDrawingReport();
             PinOpenGLDrivers();
             glErrors.clear();
             if (usedOpenGL)
@@ -163,13 +168,19 @@ TEST_F(OpenGLWindows, TheGalleryWithOpenGLMatchesTheSoftwareDrawerWithinAToleran
     EXPECT_LT(total / pixels, 2.0);
 }
 
-TEST_F(OpenGLWindows, AnOpenGLLibraryThatCannotBeLoadedLeavesTheSoftwareDrawer)
+TEST_F(OpenGLWindows, WithoutUsableOpenGLTheSoftwareDrawerPaintsAndSaysWhy)
 {
-    setenv("SDL_OPENGL_LIBRARY", "/nonexistent/libGL.so.1", 1);
     bool openGL = true;
-    std::string errors;
-    const MBitmap picture = PaintGallery(2, openGL, errors);
+    std::string errors, report;
+    setenv("SDL_OPENGL_LIBRARY", "/nonexistent/libGL.so.1", 1);
+    MBitmap picture = PaintGallery(2, openGL, errors, &report);
     unsetenv("SDL_OPENGL_LIBRARY");
     EXPECT_FALSE(openGL);
     EXPECT_GT(picture.GetWidth(), 40);
+    EXPECT_EQ(report.rfind("OpenGL is not available (", 0), 0u) << report;
+    // OpenGL rasterised by the processor is declined unless asked for.
+    MWindowSystemSDL2::AcceptSoftwareOpenGL = false;
+    picture = PaintGallery(2, openGL, errors, &report);
+    EXPECT_FALSE(openGL);
+    EXPECT_EQ(report.rfind("OpenGL is rasterised by the processor (llvmpipe", 0), 0u) << report;
 }
