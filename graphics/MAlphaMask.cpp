@@ -8,6 +8,7 @@
 #include "kernel/MGeometry2D.h"
 #include "kernel/MStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -290,6 +291,64 @@ void MAlphaMask::FillCircle(const MVector2DT<int>& centre, int radius, Op op)
 }
 
 template <class Op>
+void MAlphaMask::FillRoundRectangle(const MRectT<int>& rect, int radius, Op op)
+{
+    const int l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
+    const int level = op.opacity;
+    const auto full = static_cast<uint8_t>((level * 255 + 255) >> 8);
+    const auto put = [&](int x, int y, uint8_t value) {
+        if (x >= mClip.left && x <= mClip.right && y >= mClip.top && y <= mClip.bottom)
+            GetRow(y)[x] = value;
+    };
+    const auto fill = [&](int x1, int x2, int y) {
+        for (int x = x1; x <= x2; ++x)
+            put(x, y, full);
+    };
+    const int g = std::min({(r - l) / 2, (b - t) / 2, radius});
+    const int cl = l + g, cr = r - g, ct = t + g, cb = b - g;
+    for (int y = t; y < ct; ++y)
+        fill(cl, cr - 1, y);
+    for (int y = cb; y <= b; ++y)
+        fill(cl, cr - 1, y);
+    for (int y = ct; y < cb; ++y)
+        fill(l, r, y);
+    if (g <= 0) {
+        put(r, b, full);
+        return;
+    }
+    const auto covered = [&](int x, int y, int dx, int dy) {
+        const float distance = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+        const int k = RoundToInt(std::clamp(static_cast<float>(g + 1) - distance, 0.0f, 1.0f) * 255.0f);
+        put(x, y, static_cast<uint8_t>(((level + 1) * k) >> 8));
+    };
+    const auto extent = [g](int dy) {
+        const double edge = std::abs(dy) - 0.5;
+        return static_cast<int>(std::sqrt(static_cast<double>(g) * g - edge * edge) + 0.99);
+    };
+    // The top and bottom rows: every arc pixel its own coverage.
+    for (const int dy : {-g, g}) {
+        const int y = dy < 0 ? t : b;
+        const int e = extent(dy);
+        for (int x = cl - e; x < cl; ++x)
+            covered(x, y, x - cl, dy);
+        for (int x = cr; x <= cr + e; ++x)
+            covered(x, y, x - cr, dy);
+    }
+    // The rows between: the outermost pixel of each arc, full pixels inside it.
+    const auto side = [&](int y, int dy) {
+        const int e = extent(dy);
+        covered(cl - e, y, -e, dy);
+        covered(cr + e, y, e, dy);
+        fill(cl - e + 1, cl - 1, y);
+        fill(cr, cr + e - 1, y);
+    };
+    for (int y = t + 1; y < ct; ++y)
+        side(y, y - ct);
+    for (int y = cb; y < b; ++y)
+        side(y, y - cb);
+}
+
+template <class Op>
 void MAlphaMask::LineF(MVector2DT<double> a, MVector2DT<double> b, Op op)
 {
     // The bitmap's fractional walk: the same samples and weights, added to the coverage.
@@ -308,4 +367,6 @@ template void MAlphaMask::StretchBlt<MAlphaOp::Set, MAlphaMask>(MRectT<int>, con
 template void MAlphaMask::StretchBlt<MAlphaOp::Add, MAlphaMask>(MRectT<int>, const MAlphaMask&, float, float,
                                                                 float, float, MAlphaOp::Add, int);
 template void MAlphaMask::FillCircle<MAlphaOp::Add>(const MVector2DT<int>&, int, MAlphaOp::Add);
+template void MAlphaMask::FillCircle<MAlphaOp::Set>(const MVector2DT<int>&, int, MAlphaOp::Set);
+template void MAlphaMask::FillRoundRectangle<MAlphaOp::Set>(const MRectT<int>&, int, MAlphaOp::Set);
 template void MAlphaMask::LineF<MAlphaOp::Add>(MVector2DT<double>, MVector2DT<double>, MAlphaOp::Add);

@@ -89,6 +89,10 @@ public:
     /// Combines an anti-aliased disc of the radius (at least 1) around centre.
     template <class Op>
     void FillCircle(const MVector2DT<int>& centre, int radius, Op op);
+    /// Writes a rounded rectangle of the radius (limited to half the smaller side) at the op's
+    /// opacity: full inside, each arc pixel its own coverage. Instantiated for MAlphaOp::Set.
+    template <class Op>
+    void FillRoundRectangle(const MRectT<int>& rect, int radius, Op op);
     /// Combines an anti-aliased line from a to b, clipped to the clip rectangle.
     template <class Op>
     void LineF(MVector2DT<double> a, MVector2DT<double> b, Op op);

@@ -30,6 +30,7 @@ class MControlWatch;
 class MCursor;
 class MFont;
 class MDrawer;
+class MDrawerOpenGL;
 class MLayout;
 class MRenderer;
 class MStyle;
@@ -475,6 +476,10 @@ public:
     void Update();
     /// A paint pass of the window, called by the window system when it paints.
     void PerformPaintDispatch();
+    /// Switches the window to painting straight into the OpenGL drawer (binds it to this window,
+    /// reads the context's texture limits, renders through MRenderer_ToWindow). The OpenGL
+    /// context must be current. Defined by the OpenGL library, which such window systems link.
+    void InitializeOpenGL(MDrawerOpenGL& drawer);
     /// Moves pending areas into paint areas for the control and its subtree; rect is the area
     /// the parent passes down (null: none).
     void AcquireRepaintRectangle(MRectT<int>* rect);

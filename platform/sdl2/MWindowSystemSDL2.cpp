@@ -2,6 +2,7 @@
 
 #include "gui/core/MControl.h"
 #include "gui/core/MCursor.h"
+#include "gui/core/MRenderer.h"
 #include "gui/core/MWindows.h"
 #include "kernel/MBuffer.h"
 #include "kernel/MException.h"
@@ -13,9 +14,11 @@
 
 #include "platform/sdl2/MSDL2X11.h"
 
+#include <GL/gl.h>
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
@@ -24,6 +27,7 @@ namespace F = MControlFlags;
 namespace F2 = MControlFlags2;
 
 MWindowSystemSDL2* MWindowSystemSDL2::sInstance = nullptr;
+bool MWindowSystemSDL2::AcceptSoftwareOpenGL = false;
 
 namespace {
 std::string gInstanceName = "vantreel";
@@ -109,9 +113,16 @@ MWindowSystemSDL2::~MWindowSystemSDL2()
     MSetMessageBoxPresenter(mPreviousPresenter);
     if (sInstance == this)
         sInstance = nullptr;
-    for (auto& [control, record] : mWindows)
+    for (auto& [control, record] : mWindows) {
+        // The drawer's cached masks only queue their texture names; the shared context gives
+        // them back below.
+        record.GLDrawer.reset();
+        if (record.GLContext != nullptr)
+            SDL_GL_DeleteContext(record.GLContext);
         SDL_DestroyWindow(record.Window);
+    }
     mWindows.clear();
+    ReleaseOpenGL();
     for (SDL_Cursor* cursor : mSystemCursors)
         if (cursor != nullptr)
             SDL_FreeCursor(cursor);
@@ -154,6 +165,114 @@ double MWindowSystemSDL2::GetDPIFactorOfCurrentScreen(MControl&)
 void MWindowSystemSDL2::Initialize(MWindows& root)
 {
     mRoot = &root;
+}
+
+// --- OpenGL ----------------------------------------------------------------------------------------
+
+void MWindowSystemSDL2::ChooseDrawing()
+{
+    if (mDrawing != Drawing::Undecided)
+        return;
+    mDrawing = Drawing::Software;
+    if (MWindows::EnableGPU == 0) {
+        mDrawingReport = "Windows are painted by the software drawer (GPU drawing is off).";
+    } else {
+        // The drawer is fixed-function: a compatibility context. The hidden window's context
+        // holds the textures every window's context shares.
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+        mGLHiddenWindow =
+            SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+        if (mGLHiddenWindow != nullptr)
+            mGLSharedContext = SDL_GL_CreateContext(mGLHiddenWindow);
+        const char* version = nullptr;
+        const char* renderer = nullptr;
+        if (mGLSharedContext != nullptr && SDL_GL_MakeCurrent(mGLHiddenWindow, mGLSharedContext) == 0) {
+            version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+            renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        }
+        const std::string name = renderer != nullptr ? renderer : "";
+        const bool rasterisedByProcessor = name.find("llvmpipe") != std::string::npos ||
+                                           name.find("softpipe") != std::string::npos ||
+                                           name.find("swrast") != std::string::npos;
+        if (version != nullptr && rasterisedByProcessor && !AcceptSoftwareOpenGL) {
+            ReleaseOpenGL();
+            mDrawingReport = "OpenGL is rasterised by the processor (" + name +
+                             "): windows are painted by the software drawer.";
+        } else if (version != nullptr) {
+            mDrawing = Drawing::OpenGL;
+            mDrawingReport = std::string("Windows are painted with OpenGL (") +
+                             (renderer != nullptr ? renderer : "") + ", " + version + ").";
+        } else {
+            const std::string why = SDL_GetError();
+            ReleaseOpenGL();
+            mDrawingReport =
+                "OpenGL is not available (" + why + "): windows are painted by the software drawer.";
+        }
+    }
+    std::fprintf(stderr, "%s\n", mDrawingReport.c_str());
+}
+
+void MWindowSystemSDL2::ReleaseOpenGL()
+{
+    if (mGLSharedContext != nullptr) {
+        if (SDL_GL_MakeCurrent(mGLHiddenWindow, mGLSharedContext) == 0)
+            MDrawerOpenGL::ReleaseGlobals();
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+        SDL_GL_DeleteContext(mGLSharedContext);
+        mGLSharedContext = nullptr;
+    }
+    if (mGLHiddenWindow != nullptr) {
+        SDL_DestroyWindow(mGLHiddenWindow);
+        mGLHiddenWindow = nullptr;
+    }
+}
+
+MDrawerOpenGL* MWindowSystemSDL2::GetOpenGLDrawer(const MControl& window)
+{
+    Record* record = FindRecord(window);
+    return record != nullptr ? record->GLDrawer.get() : nullptr;
+}
+
+void MWindowSystemSDL2::PaintOpenGL(MControl& window, Record& record, MBitmap* capture)
+{
+    if (SDL_GL_MakeCurrent(record.Window, record.GLContext) != 0)
+        return;
+    const int width = record.BackBuffer.GetWidth();
+    const int height = record.BackBuffer.GetHeight();
+    MDrawerOpenGL& drawer = *record.GLDrawer;
+    if (!record.GLInitialized) {
+        record.GLInitialized = true;
+        window.InitializeOpenGL(drawer);
+    }
+    // Each frame clears the window: every control paints again.
+    window.InvalidateControl();
+    MControlWatch alive(&window);
+    drawer.StartPainting({width, height}, {1.0, 1.0});
+    window.PerformPaintDispatch();
+    Record* still = alive.IsAlive() ? FindRecord(window) : nullptr;
+    if (still == nullptr)
+        return;
+    drawer.FinishPainting();
+    if (capture != nullptr) {
+        capture->Clear();
+        capture->Create({width, height});
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, capture->GetPixels());
+        // OpenGL's rows run from the bottom.
+        std::vector<MColor> row(static_cast<size_t>(width));
+        for (int y = 0; y < height / 2; ++y) {
+            std::memcpy(row.data(), capture->GetRow(y), row.size() * sizeof(MColor));
+            std::memcpy(capture->GetRow(y), capture->GetRow(height - 1 - y), row.size() * sizeof(MColor));
+            std::memcpy(capture->GetRow(height - 1 - y), row.data(), row.size() * sizeof(MColor));
+        }
+    }
+    if (still->Visible)
+        SDL_GL_SwapWindow(still->Window);
 }
 
 // --- Screens ---------------------------------------------------------------------------------------
@@ -221,9 +340,11 @@ void MWindowSystemSDL2::CreateWindowControl(MControl& window, const MStringT<60>
     const int width = std::max(1, size.x);
     const int height = std::max(1, size.y);
     // The toolkit draws its own caption and frame; the window stays an ordinary one.
-    SDL_Window* sdlWindow =
-        SDL_CreateWindow(caption.GetSTDString().c_str(), position.x, position.y, width, height,
-                         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE);
+    ChooseDrawing();
+    const bool openGL = mDrawing == Drawing::OpenGL;
+    SDL_Window* sdlWindow = SDL_CreateWindow(
+        caption.GetSTDString().c_str(), position.x, position.y, width, height,
+        SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | (openGL ? SDL_WINDOW_OPENGL : 0));
     if (sdlWindow == nullptr)
         throw MException(
             "", MStringT<60>::Format("Could not create a window ({0}).").arg(FromUTF8(SDL_GetError())), 0);
@@ -240,6 +361,24 @@ void MWindowSystemSDL2::CreateWindowControl(MControl& window, const MStringT<60>
     record.Drawer = std::make_unique<MDrawerToMBitmap>(&record.BackBuffer);
     record.Drawer->SetOption(1);
     ResizeBackBuffer(record, width, height);
+    if (openGL && SDL_GL_MakeCurrent(mGLHiddenWindow, mGLSharedContext) == 0) {
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+        record.GLContext = SDL_GL_CreateContext(sdlWindow);
+        if (record.GLContext != nullptr) {
+            // Frames are paced by the frame timer; a swap that waited for the screen would hold
+            // the GUI thread once per window.
+            SDL_GL_SetSwapInterval(0);
+            record.GLDrawer = std::make_unique<MDrawerOpenGL>();
+            // Controls paint straight into the window's drawer.
+            window.Renderer = std::make_unique<MRenderer_ToWindow>();
+            if (window.Module != nullptr)
+                window.Renderer->Initialize(*window.Module);
+        } else {
+            std::fprintf(stderr,
+                         "No OpenGL context for a window (%s): it is painted by the software drawer.\n",
+                         SDL_GetError());
+        }
+    }
     window.SetFlag(F::Active, true);
 }
 
@@ -248,6 +387,9 @@ void MWindowSystemSDL2::DestroyWindowControl(MControl& window)
     Record* record = FindRecord(window);
     if (record == nullptr)
         return;
+    record->GLDrawer.reset();
+    if (record->GLContext != nullptr)
+        SDL_GL_DeleteContext(record->GLContext);
     SDL_DestroyWindow(record->Window);
     mWindows.erase(&window);
     if (mActiveWindow == &window)
@@ -570,6 +712,10 @@ void MWindowSystemSDL2::Update(MControl& window)
         return;
     const MRectT<int> area = record->Dirty;
     record->Dirty = {0, 0, -1, -1};
+    if (record->GLContext != nullptr) {
+        PaintOpenGL(window, *record, nullptr);
+        return;
+    }
     MControlWatch alive(&window);
     window.PerformPaintDispatch();
     if (!alive.IsAlive() || (record = FindRecord(window)) == nullptr)
@@ -602,6 +748,11 @@ MDrawer* MWindowSystemSDL2::GetDrawer(MControl& window)
     Record* record = FindRecord(window);
     if (record == nullptr)
         return nullptr;
+    if (record->GLDrawer != nullptr) {
+        record->GLDrawer->SetClipRect(
+            {0, 0, record->BackBuffer.GetWidth() - 1, record->BackBuffer.GetHeight() - 1});
+        return record->GLDrawer.get();
+    }
     record->Drawer->SetClipRect(
         {0, 0, record->BackBuffer.GetWidth() - 1, record->BackBuffer.GetHeight() - 1});
     return record->Drawer.get();
@@ -610,12 +761,21 @@ MDrawer* MWindowSystemSDL2::GetDrawer(MControl& window)
 bool MWindowSystemSDL2::GetScreenshot(MControl& window, MBitmap& bitmap)
 {
     window.PerformInvalidate();
-    Update(window);
     Record* record = FindRecord(window);
-    if (record == nullptr || record->BackBuffer.GetPixels() == nullptr)
-        return false;
-    bitmap.Clear();
-    bitmap.Duplicate(record->BackBuffer);
+    if (record != nullptr && record->GLContext != nullptr) {
+        // The frame is read back before it is shown.
+        record->Dirty = {0, 0, -1, -1};
+        PaintOpenGL(window, *record, &bitmap);
+        if (bitmap.GetPixels() == nullptr)
+            return false;
+    } else {
+        Update(window);
+        record = FindRecord(window);
+        if (record == nullptr || record->BackBuffer.GetPixels() == nullptr)
+            return false;
+        bitmap.Clear();
+        bitmap.Duplicate(record->BackBuffer);
+    }
     MColor* pixels = bitmap.GetPixels();
     const int64_t count = int64_t{bitmap.GetWidth()} * bitmap.GetHeight();
     for (int64_t i = 0; i < count; ++i)

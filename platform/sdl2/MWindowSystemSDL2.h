@@ -4,6 +4,7 @@
 #include "graphics/MDrawerToMBitmap.h"
 #include "gui/core/MEventTranslator.h"
 #include "gui/core/MWindowSystem.h"
+#include "platform/opengl/MDrawerOpenGL.h"
 #include "platform/sdl2/MPrivilegedRun.h"
 
 #include <atomic>
@@ -18,11 +19,14 @@ struct SDL_Window;
 struct SDL_Cursor;
 
 /// The desktop window system: SDL2 on its X11 driver (Xlib on SDL's window handle for what SDL
-/// lacks: the window class, transient owners). Windows are painted by the software drawer into a
-/// back buffer and presented through the window surface; pixels are device pixels with a
-/// top-left origin, the scale factor is 1. The run loop waits in SDL_WaitEventTimeout until the
-/// next timer is due, so an idle program sleeps. Every SDL call is made on the GUI thread;
-/// only Wake may be called from elsewhere.
+/// lacks: the window class, transient owners). With GPU drawing enabled (MWindows::EnableGPU)
+/// windows are painted by the OpenGL drawer, each frame whole, in a compatibility context of
+/// their own that shares its textures with the context of a hidden 1 x 1 window; where OpenGL
+/// is missing or fails (decided once, at the first window, and logged) and without GPU drawing
+/// they are painted by the software drawer into a back buffer presented through the window
+/// surface. Pixels are device pixels with a top-left origin, the scale factor is 1. The run loop waits in
+/// SDL_WaitEventTimeout until the next timer is due, so an idle program sleeps. Every SDL call is made on the
+/// GUI thread; only Wake may be called from elsewhere.
 class MWindowSystemSDL2 : public MWindowSystem
 {
 public:
@@ -50,6 +54,17 @@ public:
     SDL_Window* GetSDLWindow(const MControl& window) const;
     /// The X11 window id of a window control; 0 without one.
     unsigned long GetX11Window(const MControl& window) const;
+    /// Whether OpenGL that the processor rasterises (Mesa's llvmpipe, softpipe, swrast) may
+    /// paint windows; off by default, since there a frame costs far more than the software
+    /// drawer's. Read at the first window.
+    static bool AcceptSoftwareOpenGL;
+    /// Whether windows paint with OpenGL; decided at the first window (false before).
+    bool UsesOpenGL() const { return mDrawing == Drawing::OpenGL; }
+    /// The line that told how windows are painted (empty before the first window); also
+    /// written to standard error, for the program to copy into its log.
+    const std::string& GetDrawingReport() const { return mDrawingReport; }
+    /// The OpenGL drawer of a window; null on the software path.
+    MDrawerOpenGL* GetOpenGLDrawer(const MControl& window);
     /// The privileged runner (tests point it at a helper and shorten its retry).
     MPrivilegedRun& GetPrivilegedRun() { return mPrivileged; }
 
@@ -122,6 +137,10 @@ private:
         uint32_t Id = 0;
         MBitmap BackBuffer;
         std::unique_ptr<MDrawerToMBitmap> Drawer;
+        /// The OpenGL path: the window's context (SDL_GLContext) and drawer.
+        void* GLContext = nullptr;
+        std::unique_ptr<MDrawerOpenGL> GLDrawer;
+        bool GLInitialized = false;
         MRectT<int> Dirty{0, 0, -1, -1};
         MRectT<int> Remembered{0, 0, -1, -1};
         bool Visible = false;
@@ -137,7 +156,18 @@ private:
         TimerCallback Callback;
     };
 
+    enum class Drawing
+    {
+        Undecided,
+        Software,
+        OpenGL
+    };
+
     static void PresentMessageBox(const MStringT<60>& text);
+    void ChooseDrawing();
+    void ReleaseOpenGL();
+    // Paints a whole OpenGL frame; captures it into capture (when given) before presenting.
+    void PaintOpenGL(MControl& window, Record& record, MBitmap* capture);
     Record* FindRecord(const MControl& window);
     MControl* FindWindow(uint32_t sdlWindowId);
     void ResizeBackBuffer(Record& record, int width, int height);
@@ -173,4 +203,8 @@ private:
     MStringList* mDropList = nullptr;
     std::unique_ptr<MBitmap> mIcon;
     MPrivilegedRun mPrivileged;
+    Drawing mDrawing = Drawing::Undecided;
+    std::string mDrawingReport;
+    SDL_Window* mGLHiddenWindow = nullptr;
+    void* mGLSharedContext = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "gui/controls/MButton.h"
 #include "gui/layouts/MLayoutSide.h"
 #include "tests/gui/controls/ContentTestSupport.h"
+#include "tests/platform/OpenGLDriverPin.h"
 #include "tests/platform/sdl2/SDL2Fixture.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +28,10 @@
 
 extern char** environ;
 
-// SDL's input-method support leaves one buffer of the session bus library behind at exit.
+// SDL's input-method support and the OpenGL drivers keep a few buffers until exit.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libdbus-1.so\n";
+    return kOpenGLLeakSuppressions;
 }
 
 namespace {

@@ -1,0 +1,59 @@
+#pragma once
+
+// An X server of a test program's own: Xvfb on a display it picks itself. Test-only.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+extern char** environ;
+
+/// Starts Xvfb and points DISPLAY at it; the server's process id, or -1 when none started.
+inline pid_t StartXvfbServer()
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return -1;
+    const std::string fd = std::to_string(ends[1]);
+    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
+                          "1280x1024x24", "-nolisten",  "tcp",      nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t server = -1;
+    if (posix_spawnp(&server, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+        server = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    // Xvfb writes its display number to the descriptor once it accepts clients.
+    std::string number;
+    pollfd wait{ends[0], POLLIN, 0};
+    char c = 0;
+    while (server > 0 && poll(&wait, 1, 10000) > 0 && read(ends[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(ends[0]);
+    if (number.empty()) {
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+        return -1;
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return server;
+}
+
+/// Ends a server StartXvfbServer started.
+inline void StopXvfbServer(pid_t server)
+{
+    if (server > 0) {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+    }
+}
