@@ -56,10 +56,11 @@ void MWindowSystemHeadless::RunDueTimers()
 {
     const int64_t now = MonotonicMs();
     // Each timer due now fires once per pass, earliest first; a late one is not fired again to
-    // catch up, it is rescheduled from now.
+    // catch up, it is rescheduled from now. The clock counts whole milliseconds, so a timer is
+    // due only once the millisecond after its due one has begun: never early.
     std::vector<int> due;
     for (const Timer& timer : mTimers)
-        if (timer.DueMs <= now)
+        if (timer.DueMs < now)
             due.push_back(timer.Id);
     std::sort(due.begin(), due.end(), [this](int a, int b) {
         const auto find = [this](int id) {
@@ -84,7 +85,7 @@ void MWindowSystemHeadless::WaitForWork(int64_t deadlineMs)
 {
     int64_t until = deadlineMs;
     for (const Timer& timer : mTimers)
-        until = std::min(until, timer.DueMs);
+        until = std::min(until, timer.DueMs + 1);
     const int64_t wait = std::max<int64_t>(0, until - MonotonicMs());
     pollfd descriptor{mWakeDescriptor, POLLIN, 0};
     if (poll(&descriptor, 1, static_cast<int>(std::min<int64_t>(wait, 60000))) > 0) {
