@@ -21,8 +21,10 @@ inline pid_t StartXvfbServer()
     if (pipe(ends) != 0)
         return -1;
     const std::string fd = std::to_string(ends[1]);
-    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                          "1280x1024x24", "-nolisten",  "tcp",      nullptr};
+    // -noreset: the server would otherwise reset when its last client goes, and a window system
+    // opened meanwhile finds no display.
+    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
+                          "1280x1024x24", "-nolisten",  "tcp",      "-noreset", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);

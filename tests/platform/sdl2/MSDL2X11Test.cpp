@@ -105,8 +105,9 @@ protected:
         if (pipe(ends) != 0)
             return;
         // Xvfb picks a free display itself and writes its number to the descriptor.
+        // -noreset: no reset when the last client goes, which a window system opened then would miss.
         server = Start({"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", "1280x1024x24",
-                        "-nolisten", "tcp"});
+                        "-nolisten", "tcp", "-noreset"});
         close(ends[1]);
         std::string number;
         pollfd wait{ends[0], POLLIN, 0};
