@@ -96,6 +96,7 @@ void MSTML::InitializeState()
     mParagraph = nullptr;
     mDefining = -1;
     mReplayDepth = 0;
+    mReplayedTags = 0;
     mAlignment = 0;
     mTagSets.clear();
 }
@@ -297,6 +298,8 @@ void MSTML::ReplayTagSets(const MStringT<60>& name, char closing)
         const std::vector<TagSet::Tag> tags = mTagSets[i].Tags;
         if (closing == 0) {
             for (const TagSet::Tag& tag : tags) {
+                if (++mReplayedTags > kMaxReplayedTags)
+                    break;
                 MAttributeList attributes(tag.Attributes);
                 ProcessTag(tag.Name, attributes, tag.Closing);
             }
@@ -305,6 +308,8 @@ void MSTML::ReplayTagSets(const MStringT<60>& name, char closing)
         for (auto tag = tags.rbegin(); tag != tags.rend(); ++tag) {
             if (tag->Closing != 0)
                 continue;
+            if (++mReplayedTags > kMaxReplayedTags)
+                break;
             MAttributeList attributes(tag->Attributes);
             ProcessTag(tag->Name, attributes, 1);
         }

@@ -41,6 +41,9 @@ public:
     static constexpr int kImageSlots = 64;
     /// Tag sets replayed inside tag sets deeper than this are ignored (a set may name itself).
     static constexpr int kMaxReplayDepth = 16;
+    /// Tags replayed from tag sets in one document at the most: sets that use each other grow
+    /// exponentially within the depth limit.
+    static constexpr int kMaxReplayedTags = 100000;
 
     MSTML() = default;
     /// Duplicates the items and copies the images and the single-line default; the parse state
@@ -130,6 +133,7 @@ private:
     std::vector<TagSet> mTagSets;
     int mDefining = -1;
     int mReplayDepth = 0;
+    int mReplayedTags = 0;
     LayoutKey mPrepared;
     LayoutKey mMeasured;
     int32_t mMeasuredHeight = 0;

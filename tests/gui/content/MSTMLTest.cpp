@@ -89,10 +89,12 @@ TEST(MSTMLParsing, BrokenNestingNeverCrashesNorLoops)
         Parse("<tr><td>a</td><li>b</li>c"),
         "\ntr\n  td 0% v0\n    p0: \"a\"\n  td 0% v0\n    tr\n      td 0% auto v1\n        img icon 90\n"
         "      td 0% v0\n        p0: \"b\"\n    p0: \"c\"\n");
-    // A tag set naming itself stops replaying at a fixed depth.
+    // A tag set naming itself stops replaying at a fixed depth and after a fixed number of tags.
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Parse("<tagset name=r><r><b></tagset><r>x</r>y"), "\np0: \"x\" f1 \"y\"\n");
     EXPECT_EQ(Parse("<tagset name=a><b1></tagset><tagset name=b1><a><a></tagset><a>x"), "\np0: \"x\"\n");
+    // Four uses a level would be 4^16 tags within the depth: a document replays at most so many.
+    EXPECT_EQ(Parse("<tagset name=q><q><q><q><q></tagset><q>x"), "\np0: \"x\"\n");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
