@@ -4,6 +4,7 @@
 // beside pango laying out that line; and opening a pop-up menu of 1,000 rows. DejaVu Sans at 12
 // pixels on both sides; the headless window system.
 
+#include "bench/gui/BenchFontStyle.h"
 #include "graphics/MFont.h"
 #include "gui/controls/MEditKinds.h"
 #include "gui/core/MMenu.h"
@@ -23,26 +24,6 @@
 #include <string>
 
 namespace {
-
-const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-class FontStyle : public MStyle
-{
-public:
-    FontStyle()
-    {
-        MFont::Init();
-        MFileStream file(MStringT<60>(kFont), MSet<unsigned char>(MFileMode::Read));
-        Font.LoadFile(file, 0, 0, 12, 0);
-    }
-    ~FontStyle() override
-    {
-        Font.Clear();
-        MFont::Close();
-    }
-    MFont& GetFont(MStdFont::Enum, MControl*, MControlState::Set) override { return Font; }
-    MFont Font;
-};
 
 /// Words of 1 to 12 letters, blanks, a line feed now and then: length characters.
 std::string MakeText(size_t length)
@@ -80,7 +61,7 @@ struct EditScene
         window.reset();
         MEventProcessor::Global().ExecuteEvents();
     }
-    FontStyle style;
+    BenchFontStyle style;
     MWindows root{std::make_unique<MWindowSystemHeadless>()};
     MWindowsModule module;
     std::unique_ptr<MWindow> window;

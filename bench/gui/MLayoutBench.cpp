@@ -19,8 +19,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace
-{
+namespace {
 constexpr int kRows = 100;
 constexpr int kCells = 10;
 constexpr int kLeaves = 9;

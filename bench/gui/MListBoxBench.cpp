@@ -3,6 +3,7 @@
 // drawing the same rows (the selection band, the check boxes, the texts), and loading a window
 // state of 10,000 checked ids. DejaVu Sans at 12 pixels on both sides.
 
+#include "bench/gui/BenchFontStyle.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/MFont.h"
@@ -34,27 +35,12 @@ std::string RowText(int i)
     return "Add-on " + std::to_string(i) + " - Grand piano, felt and soft pedal samples";
 }
 
-/// One face for every font request.
-class ListBenchStyle : public MStyle
+/// One face for every font request, black text.
+class ListBenchStyle : public BenchFontStyle
 {
 public:
-    ListBenchStyle()
-    {
-        MFont::Init();
-        MFileStream file{MStringT<60>("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
-                         MSet<unsigned char>(MFileMode::Read)};
-        mFace.LoadFile(file, 0, 0, -12, 0);
-    }
-    ~ListBenchStyle() override
-    {
-        mFace.Clear();
-        MFont::Close();
-    }
-    MFont& GetFont(MStdFont::Enum, MControl*, MControlState::Set) override { return mFace; }
+    ListBenchStyle() : BenchFontStyle(-12) {}
     MColor GetColor(MStdColor::Enum, MControl*, MControlState::Set) override { return MColor(0, 0, 0, 255); }
-
-private:
-    MFont mFace;
 };
 
 /// A checked, multiple-selection list of kRows rows under a plain control.

@@ -4,6 +4,7 @@
 // tool decompressing the same frames through pv into one file. DejaVu Sans at 12 pixels; the
 // headless window system with the real clock.
 
+#include "bench/gui/BenchFontStyle.h"
 #include "bench/xml/BenchPackage.h"
 #include "graphics/MFont.h"
 #include "gui/core/MStyle.h"
@@ -24,25 +25,6 @@
 #include <string>
 
 namespace {
-
-class ProgressFontStyle : public MStyle
-{
-public:
-    ProgressFontStyle()
-    {
-        MFont::Init();
-        MFileStream file(MStringT<60>("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
-                         MSet<unsigned char>(MFileMode::Read));
-        Font.LoadFile(file, 0, 0, 12, 0);
-    }
-    ~ProgressFontStyle() override
-    {
-        Font.Clear();
-        MFont::Close();
-    }
-    MFont& GetFont(MStdFont::Enum, MControl*, MControlState::Set) override { return Font; }
-    MFont Font;
-};
 
 // The headless system on the real clock, so the window's 100 ms throttles let repaints through
 // as a desktop run would.
@@ -76,7 +58,7 @@ void Extract(MProgressReporter* progress)
 void BM_ExtractWithProgressWindow(benchmark::State& state)
 {
     const BenchPackage::Package& package = BenchPackage::GetPackage();
-    ProgressFontStyle style;
+    BenchFontStyle style;
     MWindowsModule module;
     module.SetDefaultStyle(&style);
     auto owned = std::make_unique<RealClockHeadless>();

@@ -7,51 +7,10 @@
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindows.h"
 #include "gui/core/detail/XmlValues.h"
-#include "gui/style/MTexturedStyle.h"
 #include "xml/MXmlItem.h"
 
 #include <algorithm>
 #include <climits>
-
-namespace {
-
-// The textured style has painters for list rows; other styles get a plain look in the shape
-// colour.
-void PaintRowBackground(MListBox& list, MStyle& style, MDrawer& drawer, const MRectT<int>& rect,
-                        MListItemState::Set state, bool current)
-{
-    const bool selected = (state & MListItemState::Selected) != 0;
-    if (auto* textured = dynamic_cast<MTexturedStyle*>(&style)) {
-        textured->PaintControlItem(list, drawer, rect, 0, selected ? 1 : 0, current ? 1 : 0);
-        return;
-    }
-    if (!selected)
-        return;
-    MColor fill = drawer.GetColor(MStdColor::Shape);
-    fill.Alpha = static_cast<uint8_t>(fill.Alpha / 3);
-    drawer.FillRectangle(rect, fill, MColorOp::AlphaBlend);
-}
-
-void PaintRowCheck(MListBox& list, MStyle& style, MDrawer& drawer, MListItemState::Set state,
-                   const MRectT<int>& rect)
-{
-    const int check = state & MListItemState::CheckMask;
-    if (auto* textured = dynamic_cast<MTexturedStyle*>(&style)) {
-        textured->PaintControlCheck(list, drawer, rect, check);
-        return;
-    }
-    const MColor shape = drawer.GetColor(MStdColor::Shape);
-    drawer.Rectangle(rect, shape, MColorOp::AlphaBlend);
-    if (check == 0)
-        return;
-    MColor fill = shape;
-    if (check != 1)
-        fill.Alpha = static_cast<uint8_t>(shape.Alpha / 2);
-    drawer.FillRectangle({rect.left + 2, rect.top + 2, rect.right - 2, rect.bottom - 2}, fill,
-                         MColorOp::AlphaBlend);
-}
-
-} // namespace
 
 // --- Painting ---------------------------------------------------------------------------------------------
 
@@ -108,11 +67,12 @@ void MListBox::PaintItem(MDrawer& drawer, MRectT<int> rect, int index)
     if (frame.Alpha != 0)
         drawer.Rectangle(colours, frame, MColorOp::AlphaBlend);
     if (!own)
-        PaintRowBackground(*this, style, drawer, rect, state, index == Current.Get());
+        style.PaintControlItem(*this, drawer, rect, 0, (state & MListItemState::Selected) != 0 ? 1 : 0,
+                               index == Current.Get() ? 1 : 0);
     MRectT<int> contentRect = rect;
     if (HasItemChecks() && item->HasCheckBox()) {
         const MRectT<int> check = GetCheckBoxRect(index);
-        PaintRowCheck(*this, style, drawer, state, check);
+        style.PaintControlCheck(*this, drawer, check, state & MListItemState::CheckMask);
         contentRect.left = check.right + 1 + CheckBoxSpacing;
     }
     MContent content = item->GetContent(*this, state);

@@ -10,7 +10,6 @@
 #include "gui/core/MStdEnums.h"
 #include "gui/core/MStyle.h"
 #include "gui/layouts/MLayoutSide.h"
-#include "gui/style/MTexturedStyle.h"
 #include "io/MVariant.h"
 #include "kernel/MEventProcessor.h"
 #include "kernel/MException.h"
@@ -525,7 +524,7 @@ void MTreeControlT<Node>::PaintItem(MDrawer& drawer, MRectT<int> rect, const MRe
     Node* node = GetRowItem(index);
     if (node == nullptr)
         return;
-    MTexturedStyle* textured = dynamic_cast<MTexturedStyle*>(&GetWindowStyle());
+    MStyle& style = GetWindowStyle();
     MControlState::Set controlState = GetControlState();
     if (!node->IsEnabled())
         controlState = static_cast<MControlState::Set>(controlState & ~MControlState::Enabled);
@@ -535,35 +534,21 @@ void MTreeControlT<Node>::PaintItem(MDrawer& drawer, MRectT<int> rect, const MRe
     const bool selected = node == Selected && node->IsEnabled();
     if (selected)
         state |= MTreeNodeState::Selected;
-    if (textured != nullptr)
-        textured->PaintControlItem(*this, drawer, rect, 0, selected ? 1 : 0, 0);
-    else if (selected) {
-        MColor shade = drawer.GetColor(MStdColor::Shape);
-        shade.Alpha = 80;
-        drawer.FillRectangle(rect, shade, MColorOp::AlphaBlend);
-    }
+    style.PaintControlItem(*this, drawer, rect, 0, selected ? 1 : 0, 0);
     const int middle = rect.top + ItemHeight / 2;
     const int lineX = LineX(*node);
     const int contentX = ContentStartX(*node);
     const bool hasRow = node != Root || (TreeFlags & ShowRoot) != 0;
     if (DrawLines != 0 && hasRow && node->Depth + FirstLevelShift() > 0) {
         auto line = [&](MVector2DT<int> a, MVector2DT<int> b) {
-            if (textured != nullptr)
-                textured->PaintTreeControlLine(*this, drawer, a, b);
-            else
-                drawer.FillRectangle(
-                    {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)},
-                    drawer.GetColor(MStdColor::Shape), MColorOp::AlphaBlend);
+            style.PaintTreeControlLine(*this, drawer, a, b);
         };
         line({lineX, rect.top}, {lineX, node->Next != nullptr ? rect.bottom : middle});
         line({lineX, middle}, {contentX - LineGap, middle});
         if (node->HasChildren()) {
             const int left = lineX - CrossSize / 2, top = middle - CrossSize / 2;
             const MRectT<int> cross{left, top, left + CrossSize, top + CrossSize};
-            if (textured != nullptr)
-                textured->PaintTreeControlParentCross(*this, drawer, cross, node->IsOpen() ? 1 : 0);
-            else
-                drawer.Rectangle(cross, drawer.GetColor(MStdColor::Shape), MColorOp::AlphaBlend);
+            style.PaintTreeControlParentCross(*this, drawer, cross, node->IsOpen() ? 1 : 0);
         }
         int x = lineX;
         for (Node* a = node->Parent; a != nullptr; a = a->Parent) {
@@ -577,8 +562,7 @@ void MTreeControlT<Node>::PaintItem(MDrawer& drawer, MRectT<int> rect, const MRe
         // The first level of a shown root has no line to hang the cross on: draw it alone.
         const int left = lineX - CrossSize / 2, top = middle - CrossSize / 2;
         const MRectT<int> cross{left, top, left + CrossSize, top + CrossSize};
-        if (textured != nullptr)
-            textured->PaintTreeControlParentCross(*this, drawer, cross, node->IsOpen() ? 1 : 0);
+        style.PaintTreeControlParentCross(*this, drawer, cross, node->IsOpen() ? 1 : 0);
     }
     int contentLeft = contentX;
     MRectT<int> check{0, 0, -1, -1};
@@ -593,10 +577,7 @@ void MTreeControlT<Node>::PaintItem(MDrawer& drawer, MRectT<int> rect, const MRe
         data->Paint(content, drawer, {contentLeft, rect.top, rect.right, rect.bottom}, &alignment, 255);
     }
     if (check.right >= check.left) {
-        if (textured != nullptr)
-            textured->PaintControlCheck(*this, drawer, check, node->GetCheck());
-        else
-            drawer.Rectangle(check, drawer.GetColor(MStdColor::Shape), MColorOp::AlphaBlend);
+        style.PaintControlCheck(*this, drawer, check, node->GetCheck());
     }
     drawer.SetControlState(savedState);
     (void)client;

@@ -150,6 +150,39 @@ void MStyle::PaintSplitter(MControl&, MDrawer& drawer, MRectT<int> rect, int, ch
     drawer.FillRectangle(rect, shape, MColorOp::AlphaBlend);
 }
 
+void MStyle::PaintControlItem(MControl&, MDrawer& drawer, MRectT<int> rect, char, char selected, char)
+{
+    if (selected == 0)
+        return;
+    MColor fill = drawer.GetColor(MStdColor::Shape);
+    fill.Alpha = static_cast<uint8_t>(fill.Alpha / 3);
+    drawer.FillRectangle(rect, fill, MColorOp::AlphaBlend);
+}
+
+void MStyle::PaintControlCheck(MControl&, MDrawer& drawer, MRectT<int> rect, int check)
+{
+    const MColor shape = drawer.GetColor(MStdColor::Shape);
+    drawer.Rectangle(rect, shape, MColorOp::AlphaBlend);
+    if (check == 0)
+        return;
+    MColor fill = shape;
+    if (check != 1)
+        fill.Alpha = static_cast<uint8_t>(shape.Alpha / 2);
+    drawer.FillRectangle({rect.left + 2, rect.top + 2, rect.right - 2, rect.bottom - 2}, fill,
+                         MColorOp::AlphaBlend);
+}
+
+void MStyle::PaintTreeControlParentCross(MControl&, MDrawer& drawer, MRectT<int> rect, char)
+{
+    drawer.Rectangle(rect, drawer.GetColor(MStdColor::Shape), MColorOp::AlphaBlend);
+}
+
+void MStyle::PaintTreeControlLine(MControl&, MDrawer& drawer, MVector2DT<int> a, MVector2DT<int> b)
+{
+    drawer.FillRectangle({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)},
+                         drawer.GetColor(MStdColor::Shape), MColorOp::AlphaBlend);
+}
+
 MColor MStyle::GetSelectorColor(MControl& selector)
 {
     return GetColor(MStdColor::Shape, &selector, selector.GetControlState());
@@ -252,12 +285,14 @@ void MStyle::PaintScrollBar(MScrollBar& bar, MDrawer& drawer)
         const int middle = (across - 1) / 2;
         for (int end = 0; end < 2; ++end) {
             const int first = end == 0 ? 0 : length - arrow;
-            drawer.Rectangle(oriented(first, 0, first + arrow - 1, across - 1), faded(2), MColorOp::AlphaBlend);
+            drawer.Rectangle(oriented(first, 0, first + arrow - 1, across - 1), faded(2),
+                             MColorOp::AlphaBlend);
             const int tip = end == 0 ? first + inset : first + arrow - 1 - inset;
             const int base = end == 0 ? first + arrow - 1 - inset : first + inset;
-            drawer.FillTriangle(point(tip, middle), point(base, inset), point(base, across - 1 - inset), colour,
-                                MColorOp::AlphaBlend);
+            drawer.FillTriangle(point(tip, middle), point(base, inset), point(base, across - 1 - inset),
+                                colour, MColorOp::AlphaBlend);
         }
     }
-    drawer.FillRectangle(oriented(bar.LocatorStart, 0, bar.LocatorEnd, across - 1), colour, MColorOp::AlphaBlend);
+    drawer.FillRectangle(oriented(bar.LocatorStart, 0, bar.LocatorEnd, across - 1), colour,
+                         MColorOp::AlphaBlend);
 }

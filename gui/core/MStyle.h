@@ -150,6 +150,18 @@ public:
     /// The base fills it with the shape colour, at half strength unless pressed.
     virtual void PaintSplitter(MControl& control, MDrawer& drawer, MRectT<int> rect, int orientation,
                                char pressed);
+    /// A list, tree or menu item's background (menu: a menu's row; underCursor: the row with the
+    /// focus or the mouse). The base fills a selected row with the shape colour at a third.
+    virtual void PaintControlItem(MControl& control, MDrawer& drawer, MRectT<int> rect, char menu,
+                                  char selected, char underCursor);
+    /// A list or tree item's check box (0 off, 1 on, else grayed) over rect. The base frames it
+    /// in the shape colour and fills its inside inset by 2, at half alpha for grayed.
+    virtual void PaintControlCheck(MControl& control, MDrawer& drawer, MRectT<int> rect, int check);
+    /// A tree node's open or closed mark over rect; the base frames rect in the shape colour.
+    virtual void PaintTreeControlParentCross(MControl& control, MDrawer& drawer, MRectT<int> rect, char open);
+    /// One tree line from a to b (horizontal or vertical); the base fills it in the shape colour.
+    virtual void PaintTreeControlLine(MControl& control, MDrawer& drawer, MVector2DT<int> a,
+                                      MVector2DT<int> b);
     /// The colour of a selector's selected item; the base gives the shape colour.
     virtual MColor GetSelectorColor(MControl& selector);
     /// Size of a check box's mark column: its width holds the box and the space before the

@@ -432,13 +432,15 @@ public:
     /// A list or menu item's background: the selector under the item with the focus or the
     /// mouse, the selected-item painter under a selected one.
     void PaintControlItem(MControl& control, MDrawer& drawer, MRectT<int> rect, char menu, char selected,
-                          char underCursor);
+                          char underCursor) override;
     /// A list or tree item's check mark (0 off, 1 on, else grayed), centred in rect.
-    void PaintControlCheck(MControl& control, MDrawer& drawer, MRectT<int> rect, int check);
+    void PaintControlCheck(MControl& control, MDrawer& drawer, MRectT<int> rect, int check) override;
     /// A tree node's open or closed mark centred in rect, drawn in the line colour.
-    void PaintTreeControlParentCross(MControl& control, MDrawer& drawer, MRectT<int> rect, char open);
+    void PaintTreeControlParentCross(MControl& control, MDrawer& drawer, MRectT<int> rect,
+                                     char open) override;
     /// One tree line from a to b (horizontal or vertical), dotted in the line colour.
-    void PaintTreeControlLine(MControl& control, MDrawer& drawer, MVector2DT<int> a, MVector2DT<int> b);
+    void PaintTreeControlLine(MControl& control, MDrawer& drawer, MVector2DT<int> a,
+                              MVector2DT<int> b) override;
     void PaintMenuBarItem(MControl& control, MDrawer& drawer, MRectT<int> rect, char selected, char open);
 
     // --- State ---------------------------------------------------------------------------------

@@ -21,6 +21,14 @@
 
 namespace {
 
+/// "Failed: ", the path and the reason errno holds.
+void LogFailure(const std::string& path)
+{
+    WriteToLog(MStringT<60>::Format("    Failed: {0}: {1}")
+                   .arg(NativePath::FromNative(path.c_str()))
+                   .arg(MStringT<60>(std::strerror(errno))));
+}
+
 /// Root's owner and modes for one entry, given its status; false (with the reason logged) when
 /// it could not be set.
 bool SetRootOwnership(int folder, const char* name, const struct stat& info, const std::string& path)
@@ -28,9 +36,7 @@ bool SetRootOwnership(int folder, const char* name, const struct stat& info, con
     const mode_t mode = S_ISDIR(info.st_mode) || (info.st_mode & 0111) != 0 ? 0755 : 0644;
     if (fchownat(folder, name, 0, 0, AT_SYMLINK_NOFOLLOW) == 0 && fchmodat(folder, name, mode, 0) == 0)
         return true;
-    WriteToLog(MStringT<60>::Format("    Failed: {0}: {1}")
-                   .arg(NativePath::FromNative(path.c_str()))
-                   .arg(MStringT<60>(std::strerror(errno))));
+    LogFailure(path);
     return false;
 }
 
@@ -43,18 +49,14 @@ int FixTree(int parent, const char* name, const std::string& path, bool recursiv
     const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat info;
     if (fd < 0 || fstat(fd, &info) != 0) {
-        WriteToLog(MStringT<60>::Format("    Failed: {0}: {1}")
-                       .arg(NativePath::FromNative(path.c_str()))
-                       .arg(MStringT<60>(std::strerror(errno))));
+        LogFailure(path);
         if (fd >= 0)
             close(fd);
         return 1;
     }
     int failures = 0;
     if (fchown(fd, 0, 0) != 0 || fchmod(fd, 0755) != 0) {
-        WriteToLog(MStringT<60>::Format("    Failed: {0}: {1}")
-                       .arg(NativePath::FromNative(path.c_str()))
-                       .arg(MStringT<60>(std::strerror(errno))));
+        LogFailure(path);
         close(fd);
         return 1;
     }

@@ -133,6 +133,10 @@ public:
 private:
     // The common start of a shape: scissor, colour, blend function.
     void Prologue(MColor colour, MColorOp::Enum op);
+    // One filled polygon of int or double points.
+    template <class Point>
+    void FillPoints(const MPolygonT<Point>& points, MColor colour, MColorOp::Enum op,
+                    const MVector2DT<int>& offset);
     // Opens the line strip, or only sets the colour of its next vertex.
     void StripStep(const MLineParams& params);
     // Makes the float vertex array hold count pairs.

@@ -493,8 +493,9 @@ void MDrawerOpenGL::PolyLineF(MPolygonT<MVector2DT<double>>& points, const MLine
     });
 }
 
-void MDrawerOpenGL::FillPolygon(MPolygonT<MVector2DT<int>>& points, MColor colour, MColorOp::Enum op,
-                                const MVector2DT<int>& offset)
+template <class Point>
+void MDrawerOpenGL::FillPoints(const MPolygonT<Point>& points, MColor colour, MColorOp::Enum op,
+                               const MVector2DT<int>& offset)
 {
     RunDrawGuarded("MDrawerOpenGL::FillPolygon", [&] {
         if (points.GetCount() < 3)
@@ -504,15 +505,16 @@ void MDrawerOpenGL::FillPolygon(MPolygonT<MVector2DT<int>>& points, MColor colou
     });
 }
 
+void MDrawerOpenGL::FillPolygon(MPolygonT<MVector2DT<int>>& points, MColor colour, MColorOp::Enum op,
+                                const MVector2DT<int>& offset)
+{
+    FillPoints(points, colour, op, offset);
+}
+
 void MDrawerOpenGL::FillPolygonF(MPolygonT<MVector2DT<double>>& points, MColor colour, MColorOp::Enum op,
                                  const MVector2DT<int>& offset)
 {
-    RunDrawGuarded("MDrawerOpenGL::FillPolygon", [&] {
-        if (points.GetCount() < 3)
-            return;
-        Prologue(colour, op);
-        EmitPoints(points, offset, GL_POLYGON);
-    });
+    FillPoints(points, colour, op, offset);
 }
 
 // --- Graphs ----------------------------------------------------------------------------------------
