@@ -98,6 +98,7 @@ void MCaptionButton::SetupButtonControl(MButton& button)
     button.LayoutRatio.x = LayoutRatioX;
     button.Colorize = Colorize;
     button.SetHelpMessage(HelpText);
+    button.SetFlag(F::UseParentHelp, has(UseOwnerHelp));
     button.OnSystemEvent.AddAvoidDuplicates(&OnSystemEvent, &MEvent<MOnSystemEventParams>::OnEvent);
     if (Owner != nullptr)
         button.OnButtonClick.AddAvoidDuplicates(Owner, &MControl::OnCaptionButtonClickHandler);

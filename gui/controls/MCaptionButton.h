@@ -31,6 +31,8 @@ public:
     {
         Visible = 1 << 0,
         Enabled = 1 << 1,
+        /// The button control shows its owner's help (UseParentHelp), also over a help text.
+        UseOwnerHelp = 1 << 2,
         NoBackground = 1 << 3,
         FollowsSubControlsEnabled = 1 << 4,
         Switch = 1 << 5,

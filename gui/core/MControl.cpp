@@ -78,8 +78,8 @@ void MControl::SetupStateDefaults()
 {
     Flags = F::Enabled | F::Visible | F::TabStop | F::CloseOnEscape | F::AutoDetectMinimalSize |
             F::ResetSizeOnReinitialize | F::MinimalSizeFromChildren | F::UseClientControlMinimalSize |
-            F::StyleContentOption | F::ShowsPressed | F::TextShadow | F::HelpKey | F::HelpToParent |
-            F::InDocumentation | F::InControlStructure;
+            F::StyleContentOption | F::CaptionUpperCase | F::ShowsPressed | F::TextShadow | F::HelpKey |
+            F::HelpToParent | F::InDocumentation | F::InControlStructure;
     Flags2 = F2::MouseEnabled | F2::SubControlsEnabled | F2::ResizableX | F2::ResizableY | F2::AutoDetectResizability |
              F2::MoveByMouse | F2::MoveByCaptionOnly | F2::MoveToScreenCenter | F2::ShowResizeGrip | F2::AutoSaveState |
              F2::SaveWindowPos | F2::SaveWindowSize | F2::EnableSaveState | F2::SaveSubControlState;

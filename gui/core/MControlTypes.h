@@ -45,6 +45,9 @@ enum : uint64_t
     TakesRest = 1ull << 38,
     RoundShape = 1ull << 40,
     StyleContentOption = 1ull << 41,
+    /// The upper-case flag a caption's text and content are painted with, in place of
+    /// StyleContentOption.
+    CaptionUpperCase = 1ull << 42,
     Inert = 1ull << 43,
     HoverSensitive = 1ull << 45,
     ShowsPressed = 1ull << 46,

@@ -32,6 +32,21 @@ const uint8_t MStyleMetrics::ConvertStandard[50] = {
 
 void (*MBaseStyle::LoadColorScheme)(const MStringT<60>&, int, MXmlItem&) = nullptr;
 
+MBaseStyle::UpperCaseScope::UpperCaseScope(MBaseStyle& style, MControl& control, bool upper)
+    : mStyle(style), mControl(control), mStyleUpper(style.UpperCase),
+      mControlUpper(control.HasFlag(MControlFlags::StyleContentOption))
+{
+    control.SetFlag(MControlFlags::StyleContentOption, upper);
+    if (!upper)
+        style.UpperCase = 0;
+}
+
+MBaseStyle::UpperCaseScope::~UpperCaseScope()
+{
+    mStyle.UpperCase = mStyleUpper;
+    mControl.SetFlag(MControlFlags::StyleContentOption, mControlUpper);
+}
+
 namespace {
 
 const MStringT<60> kNotLoaded("Style resources have not been loaded.");

@@ -30,6 +30,24 @@ extern const uint8_t ConvertStandard[50];
 class MBaseStyle : public MStyle
 {
 public:
+    /// While it lives, the control's upper-case flag is upper, and the fonts the style hands out
+    /// have capitals only when it is set: fonts asked for by name through a drawer know no
+    /// control, so a caption's own upper-case flag reaches its content this way. GUI thread only.
+    class UpperCaseScope
+    {
+    public:
+        UpperCaseScope(MBaseStyle& style, MControl& control, bool upper);
+        ~UpperCaseScope();
+        UpperCaseScope(const UpperCaseScope&) = delete;
+        UpperCaseScope& operator=(const UpperCaseScope&) = delete;
+
+    private:
+        MBaseStyle& mStyle;
+        MControl& mControl;
+        uint8_t mStyleUpper;
+        bool mControlUpper;
+    };
+
     /// The text-shadow alpha of one control type.
     struct ContentRenderParams
     {

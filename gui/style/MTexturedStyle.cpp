@@ -504,7 +504,7 @@ void MTexturedStyle::PaintCaptionContent(MControl& control, MDrawer& drawer)
 {
     CaptionDescriptor* d = GetCaptionDescriptor(static_cast<MControlType::Enum>(control.ControlType),
                                                 static_cast<MCaptionType::Enum>(control.CaptionType));
-    if (d == nullptr || control.GetCaptionText().IsEmpty())
+    if (d == nullptr || (control.CaptionContent == nullptr && control.GetCaptionText().IsEmpty()))
         return;
     // The text goes into the bar's room for it; without a bar, into the band inside its borders.
     const ControlCaptionInstance* bar = GetCaptionInstance(control);
@@ -529,6 +529,11 @@ void MTexturedStyle::PaintCaptionContent(MControl& control, MDrawer& drawer)
         return;
     drawer.SetClipRect(cut);
     const bool inverted = panel->HasFlag(MControlFlags::Inverted);
+    // The caption has an upper-case flag of its own; the control's and its font come back after.
+    const UpperCaseScope upper(*this, control, control.HasFlag(MControlFlags::CaptionUpperCase));
+    const int32_t controlFont = control.Font;
+    const MStdFont::Enum captionFont = d->Font >= 0 && d->Font < 8 ? d->Font : MStdFont::Normal;
+    control.Font = captionFont;
     try {
         const MControlState::Set state = control.GetControlState();
         uint8_t alpha = 255;
@@ -544,22 +549,45 @@ void MTexturedStyle::PaintCaptionContent(MControl& control, MDrawer& drawer)
         if ((state & MControlState::Pressed) != 0)
             m *= StateAlphas[3];
         colour.Alpha = static_cast<uint8_t>(std::clamp(m * factor, 0.0f, 255.0f));
-        MFont& font = GetFont(d->Font, &control, state);
-        const MStringT<60> text = control.GetCaptionText();
-        if (d->CenterText != 0) {
-            const int textWidth = font.GetTextWidth(text);
-            if (textWidth < rect.right - rect.left + 1) {
-                const int left = (rect.left + rect.right + 1 - textWidth) / 2;
-                rect = {left, rect.top, left + textWidth - 1, rect.bottom};
+        if (control.CaptionContent != nullptr) {
+            MContent copy = *control.CaptionContent;
+            MContentData& data = copy.MakeWritable();
+            data.Font = captionFont;
+            data.TextColor = -1;
+            data.CustomColor = colour;
+            int w = 0, h = 0;
+            data.GetSize(copy, drawer, w, h);
+            // Taller content grows the room around its middle (the clip stays); narrower is
+            // centred when the caption centres its text.
+            if (h > rect.bottom - rect.top + 1) {
+                const int top = (rect.top + rect.bottom + 1 - h) / 2;
+                rect = {rect.left, top, rect.right, top + h - 1};
             }
+            if (d->CenterText != 0 && w < rect.right - rect.left + 1) {
+                const int left = (rect.left + rect.right + 1 - w) / 2;
+                rect = {left, rect.top, left + w - 1, rect.bottom};
+            }
+            data.Paint(copy, drawer, rect, nullptr, 255);
+        } else {
+            MFont& font = GetFont(captionFont, &control, state);
+            const MStringT<60> text = control.GetCaptionText();
+            if (d->CenterText != 0) {
+                const int textWidth = font.GetTextWidth(text);
+                if (textWidth < rect.right - rect.left + 1) {
+                    const int left = (rect.left + rect.right + 1 - textWidth) / 2;
+                    rect = {left, rect.top, left + textWidth - 1, rect.bottom};
+                }
+            }
+            drawer.AlignedTextOut(
+                font, rect, text,
+                MSet<char>(MRenderingLineDrawer::kSingleLine | MRenderingLineDrawer::kVCenter), colour,
+                MColorOp::AlphaBlend);
         }
-        drawer.AlignedTextOut(font, rect, text,
-                              MSet<char>(MRenderingLineDrawer::kSingleLine | MRenderingLineDrawer::kVCenter),
-                              colour, MColorOp::AlphaBlend);
     } catch (const MException&) {
     } catch (...) {
         MReportUnexpectedException("PaintCaption");
     }
+    control.Font = controlFont;
     panel->SetFlag(MControlFlags::Inverted, inverted);
     drawer.SetClipRect(clip);
 }

@@ -8,6 +8,7 @@
 #include "kernel/MEventProcessor.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -114,6 +115,10 @@ void CCI::MCaptionContentDummy::GetMinimalClientAreaSize(int& width, int&)
     MContentData* data = content.GetData();
     int w = 0;
     if (data != nullptr && control->CaptionContent != nullptr) {
+        // Measured with the caption's own upper-case flag, as it is painted.
+        std::optional<MBaseStyle::UpperCaseScope> upper;
+        if (auto* base = dynamic_cast<MBaseStyle*>(&style))
+            upper.emplace(*base, *this, control->HasFlag(CF::CaptionUpperCase));
         MMeasuringDrawer drawer(*this);
         MContent copy = content;
         copy.MakeWritable().Font = font;

@@ -2,13 +2,16 @@
 #include "gui/style/MBuiltInStyle.h"
 
 #include "graphics/MDrawer.h"
+#include "graphics/MDrawerToMBitmap.h"
 #include "graphics/MFont.h"
 #include "gui/controls/MControlValueVerticalDragging.h"
 #include "gui/core/MControl.h"
+#include "gui/core/MDrawerUsingStyle.h"
 #include "gui/core/MWindows.h"
 #include "gui/values/MValueNumber.h"
 #include "io/MMemoryStream.h"
 #include "kernel/MException.h"
+#include "tests/graphics/PixelGrid.h"
 #include "tests/gui/style/StyleTestSupport.h"
 #include "xml/MResourceLibrary.h"
 #include "xml/MXmlStore.h"
@@ -650,6 +653,125 @@ TEST_F(Textured, CaptionDescriptorScaling)
     d.Load(item, *style, 1);
     EXPECT_EQ(d.CaptionImageHeight, 3 + 4 + 46);
     EXPECT_EQ(d.CaptionHeight, 53);
+}
+
+/// The small panel caption as a 10-pixel band over the whole width, no borders.
+TS::CaptionDescriptor& PlainPanelCaption(TS& style, uint8_t centre)
+{
+    TS::CaptionDescriptor& d = style.PanelPainter.Captions[0];
+    d.CaptionHeight = d.CaptionImageHeight = 10;
+    d.ContentLeftBorder = d.ContentRightBorder = d.ContentTopBorder = d.ContentBottomBorder = 0;
+    d.TextOffset = 0;
+    d.CenterText = centre;
+    return d;
+}
+
+TEST_F(Textured, ACaptionGivenAsContentIsPaintedInPlaceOfTheText)
+{
+    auto style = Made(1.0);
+    StateControl panel(desktop);
+    panel.ControlType = MControlType::Panel;
+    panel.SetCaption("Never shown", MCaptionType::Small);
+    panel.Size = {20, 12};
+    MBitmap red({4, 4});
+    red.Fill(MColor(255, 0, 0, 255));
+    MContent content(red, MSet<unsigned char>(1)); // at the left of its room
+    content.MakeWritable().SetBorderSize({0, 0});
+    panel.SetCaptionContent(content);
+    const std::map<char, MColor> legend{{'.', MColor(0, 0, 0, 255)}, {'R', MColor(255, 0, 0, 255)}};
+    struct Case
+    {
+        uint8_t Centre;
+        MControlState::Set State;
+        std::vector<std::string> Rows;
+    };
+    // Centred, the room narrows to the content around the band's middle; otherwise the content
+    // keeps its own placement in the whole band. The state alphas that dim the caption text do
+    // not reach it: it is painted at full opacity.
+    const std::vector<Case> cases{
+        {1,
+         MControlState::Enabled,
+         {"....................", "....................", "....................", "........RRRR........",
+          "........RRRR........", "........RRRR........", "........RRRR........", "....................",
+          "....................", "....................", "....................", "...................."}},
+        {1,
+         static_cast<MControlState::Set>(MControlState::Enabled | MControlState::Hot |
+                                         MControlState::Pressed),
+         {"....................", "....................", "....................", "........RRRR........",
+          "........RRRR........", "........RRRR........", "........RRRR........", "....................",
+          "....................", "....................", "....................", "...................."}},
+        {0,
+         MControlState::Enabled,
+         {"....................", "....................", "....................", "RRRR................",
+          "RRRR................", "RRRR................", "RRRR................", "....................",
+          "....................", "....................", "....................", "...................."}},
+    };
+    for (const Case& c : cases) {
+        PlainPanelCaption(*style, c.Centre);
+        panel.State = c.State;
+        MBitmap canvas({20, 12});
+        canvas.Fill(MColor(0, 0, 0, 255));
+        MDrawerUsingStyle<MDrawerToMBitmap> drawer{&panel, c.State, style.get(), &canvas};
+        style->PaintCaptionContent(panel, drawer);
+        EXPECT_EQ(BitmapToGrid(canvas, legend), JoinRows(c.Rows)) << int(c.Centre) << " " << int(c.State);
+    }
+
+    // Taller content grows its room around the middle but stays inside the band's clip.
+    MBitmap tall({2, 14});
+    tall.Fill(MColor(255, 0, 0, 255));
+    MContent high(tall, MSet<unsigned char>(0));
+    high.MakeWritable().SetBorderSize({0, 0});
+    panel.SetCaptionContent(high);
+    PlainPanelCaption(*style, 1);
+    MBitmap canvas({20, 12});
+    canvas.Fill(MColor(0, 0, 0, 255));
+    MDrawerUsingStyle<MDrawerToMBitmap> drawer{&panel, MControlState::Enabled, style.get(), &canvas};
+    style->PaintCaptionContent(panel, drawer);
+    std::vector<std::string> rows(12, "....................");
+    for (int y = 0; y < 10; ++y)
+        rows[static_cast<size_t>(y)] = ".........RR.........";
+    EXPECT_EQ(BitmapToGrid(canvas, legend), JoinRows(rows));
+}
+
+TEST_F(Textured, CaptionsHaveTheirOwnUpperCaseFlagAndTheTextColour)
+{
+    auto style = Made(1.0);
+    StateControl panel(desktop);
+    panel.ControlType = MControlType::Panel;
+    panel.Size = {120, 12};
+    PlainPanelCaption(*style, 0).TextBW = 1;
+    struct Case
+    {
+        bool Content, StyleUpper, CaptionUpper;
+    };
+    for (const Case c : {Case{false, true, true}, Case{false, true, false}, Case{false, false, true},
+                         Case{true, true, true}, Case{true, true, false}, Case{true, false, true}}) {
+        panel.SetCaption("Title", MCaptionType::Small);
+        if (c.Content)
+            panel.SetCaptionContent(MContent("Title", 24));
+        style->UpperCase = c.StyleUpper ? 1 : 0;
+        panel.SetFlag(MControlFlags::CaptionUpperCase, c.CaptionUpper);
+        // The control's own flag says the opposite; the caption's wins and the control's returns.
+        panel.SetFlag(MControlFlags::StyleContentOption, !c.CaptionUpper);
+        panel.Font = MStdFont::Bold;
+        MDrawerUsingStyle<RecordingDrawer> drawer{&panel, MControlState::Enabled, style.get()};
+        style->PaintCaptionContent(panel, drawer);
+        ASSERT_EQ(drawer.Texts.size(), 1u);
+        const RecordingDrawer::Text& text = drawer.Texts[0];
+        EXPECT_EQ(text.Shown, "Title");
+        EXPECT_EQ(text.Capitals, c.StyleUpper && c.CaptionUpper)
+            << c.Content << c.StyleUpper << c.CaptionUpper;
+        // White on a panel that is not inverted, at the enabled state's full alpha.
+        EXPECT_EQ(text.Colour, MColor(255, 255, 255, 255));
+        EXPECT_EQ(panel.HasFlag(MControlFlags::StyleContentOption), !c.CaptionUpper);
+        EXPECT_EQ(style->UpperCase, c.StyleUpper ? 1 : 0);
+        EXPECT_EQ(panel.Font, MStdFont::Bold);
+    }
+    // A caption type of none paints nothing, content or not.
+    panel.SetCaptionType(MCaptionType::None);
+    MDrawerUsingStyle<RecordingDrawer> drawer{&panel, MControlState::Enabled, style.get()};
+    style->PaintCaptionContent(panel, drawer);
+    EXPECT_TRUE(drawer.Texts.empty());
 }
 
 TEST_F(Textured, VerticalTrackerFromTheTrackerAndKnobVariants)

@@ -68,13 +68,16 @@ TEST_F(CaptionButtonControl, TheFlagsShapeTheButtonControl)
     EXPECT_EQ(p.MaximalSize.x, 90);
     EXPECT_EQ(p.LayoutRatio.x, 7);
     EXPECT_EQ(p.HelpMessage.GetSTDString(), "Plain help");
+    EXPECT_FALSE(p.HasFlag(F::UseParentHelp));
 
     char on = 1;
     MCaptionButton* other = new MCaptionButton("other", Text("O"), 1, Storage::Binding(&on));
-    other->CaptionFlags |=
-        MCaptionButton::NoBackground | MCaptionButton::FullOpacity | MCaptionButton::Unswitchable;
+    other->CaptionFlags |= MCaptionButton::NoBackground | MCaptionButton::FullOpacity |
+                           MCaptionButton::Unswitchable | MCaptionButton::UseOwnerHelp;
     other->CaptionFlags &= static_cast<uint16_t>(~(MCaptionButton::AutoSize | MCaptionButton::Visible));
+    other->HelpText = "Its own help, which the owner's replaces";
     MButton& o = Attach(w, other);
+    EXPECT_TRUE(o.HasFlag(F::UseParentHelp));
     EXPECT_EQ(o.ControlType, MControlType::NoBackground);
     EXPECT_EQ(o.HighlightOpacity, 0);
     EXPECT_EQ(o.ContentOpacity, 255);
