@@ -316,17 +316,11 @@ void MListBox::EnsureVisible(int index)
     }
     const long long row = index / GetColumnCount();
     const long long top = row * ItemHeight;
-    const long long bottom = top + ItemHeight - 1;
     const long long p = ScrollBar->Position;
-    const long long g = ScrollBar->PageSize;
-    // Visible means the whole row lies in p .. p + g - 1; the row's last pixel is kept inside.
-    if (top < p || p + g - 1 < bottom) {
-        long long wanted = (top < p || g < ItemHeight) ? top : bottom - g + 1;
-        wanted = std::max<long long>(
-            std::min<long long>(wanted, static_cast<long long>(ScrollBar->Max) - g + 1), ScrollBar->Min);
-        if (wanted != p)
-            ScrollBar->SetPosition(static_cast<int>(wanted), 1);
-    }
+    const long long wanted =
+        ScrollToShow(top, top + ItemHeight - 1, p, ScrollBar->PageSize, ScrollBar->Min, ScrollBar->Max);
+    if (wanted != p)
+        ScrollBar->SetPosition(static_cast<int>(wanted), 1);
     Invalidate();
 }
 
@@ -377,13 +371,32 @@ MRectT<int> MListBox::GetItemRect(int index)
 
 MRectT<int> MListBox::GetCheckBoxRect(int index)
 {
-    const MRectT<int> row = GetItemRect(index);
+    return CheckBoxRect(GetItemRect(index), ItemHeight, CheckBoxSize, CheckBoxSpacing);
+}
+
+MRectT<int> MListBoxBase::CheckBoxRect(const MRectT<int>& row, int rowHeight, int size, int spacing)
+{
     MRectT<int> r;
-    r.left = row.left + CheckBoxSpacing;
-    r.right = r.left + CheckBoxSize - 1;
-    r.top = row.top + ItemHeight / 2 - CheckBoxSize / 2;
-    r.bottom = r.top + CheckBoxSize - 1;
+    r.left = row.left + spacing;
+    r.right = r.left + size - 1;
+    r.top = row.top + rowHeight / 2 - size / 2;
+    r.bottom = r.top + size - 1;
     return r;
+}
+
+int MListBoxBase::StyleCheckBoxSize(MStyle& style)
+{
+    return style.ConvertStandardX(style.GetMetrics(MStyleMetrics::ListBoxItemCheckBoxSize));
+}
+
+long long MListBoxBase::ScrollToShow(long long top, long long bottom, long long position, long long page,
+                                     long long first, long long last)
+{
+    // Visible means the whole row lies in position .. position + page - 1.
+    if (top >= position && position + page - 1 >= bottom)
+        return position;
+    const long long wanted = (top < position || page < bottom - top + 1) ? top : bottom - page + 1;
+    return std::max(std::min(wanted, last - page + 1), first);
 }
 
 // --- Layout ---------------------------------------------------------------------------------------------
@@ -413,7 +426,7 @@ void MListBox::ActualiseItemHeight()
     }
     ItemHeight = std::max(ItemHeight,
                           style.ConvertStandardY(style.GetMetrics(MStyleMetrics::DefaultListBoxItemHeight)));
-    CheckBoxSize = style.ConvertStandardX(style.GetMetrics(MStyleMetrics::ListBoxItemCheckBoxSize));
+    CheckBoxSize = StyleCheckBoxSize(style);
 }
 
 void MListBox::GetMinimalClientAreaSize(int& width, int& height)

@@ -10,6 +10,7 @@
 
 class MMeasuringDrawer;
 class MScrollBar;
+class MStyle;
 
 /// What list boxes and trees share: the vertical scroll bar (a child in a right-side layout), the
 /// row height and check-box metrics, and the queued notifications. GUI thread only.
@@ -29,6 +30,17 @@ public:
     void CalculateItemHeight();
     bool HasItemChecks() const { return (BaseFlags & ItemChecks) != 0; }
     void SetItemChecks(bool on) { BaseFlags = on ? (BaseFlags | ItemChecks) : (BaseFlags & ~ItemChecks); }
+
+    /// The check box of a row: spacing in from its left, centred on a row rowHeight high. The
+    /// pop-up menus place their check rows by it too.
+    static MRectT<int> CheckBoxRect(const MRectT<int>& row, int rowHeight, int size, int spacing);
+    /// The style's check-box size in pixels.
+    static int StyleCheckBoxSize(MStyle& style);
+    /// The scroll position from position that shows the pixels top to bottom whole in a view of
+    /// page pixels, kept within first .. last - page + 1 (last: the last pixel); a row higher
+    /// than the view shows its top.
+    static long long ScrollToShow(long long top, long long bottom, long long position, long long page,
+                                  long long first, long long last);
 
     void LoadDefinition(MXmlItem& element) override;
     uint8_t DetectResizability() override { return 3; }

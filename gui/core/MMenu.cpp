@@ -1,9 +1,11 @@
 #include "gui/core/MMenu.h"
 
 #include "graphics/MAlphaMask.h"
+#include "graphics/MClipRect.h"
 #include "graphics/MDrawer.h"
 #include "gui/content/MSTML.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MListBox.h"
 #include "gui/core/MMeasuringDrawer.h"
 #include "gui/core/MStdEnums.h"
 #include "gui/core/MStyle.h"
@@ -195,6 +197,7 @@ void MMenuBase::PrepareForDisplay(MControl* styleSource)
     DetectMinimalSize();
     SetSize(MinimalSize);
     PlaceAt(p);
+    ScrollTop = 0;
     ChosenItem = nullptr;
     ChosenId = -1;
     OpenSubMenu = nullptr;
@@ -226,6 +229,7 @@ void MMenuBase::ShowMenu(int x, int y, MControl* owner)
     DetectMinimalSize();
     SetSize(MinimalSize);
     PlaceAt({x, y});
+    ScrollTop = 0;
     ChosenItem = nullptr;
     ChosenId = -1;
     ParentMenu = nullptr;
@@ -259,6 +263,7 @@ void MMenuBase::ShowSubMenu(MMenuBase* subMenu, int row)
     subMenu->SetStyle(static_cast<MControl*>(this));
     subMenu->DetectMinimalSize();
     subMenu->SetSize(subMenu->MinimalSize);
+    subMenu->ScrollTop = 0;
     const MRectT<int> rowRect = GetItemRect(row);
     subMenu->PlaceAt({Position.x + GetEffectiveSize().x, Position.y + AbsolutePosition.y + rowRect.top});
     subMenu->ChosenItem = nullptr;
@@ -357,6 +362,8 @@ void MMenuBase::SetCurrentRow(int row)
     if (row == CurrentRow)
         return;
     CurrentRow = row;
+    if (row >= 0)
+        EnsureVisible(row);
     Invalidate();
     MOnNotifyParams params;
     params.control = this;
@@ -369,8 +376,33 @@ MRectT<int> MMenuBase::GetItemRect(int row) const
     const int columns = std::max(ColumnCount, 1);
     const int cellWidth = (ClientRect.right - ClientRect.left + 1) / columns;
     const int x = ClientRect.left + (row % columns) * cellWidth;
-    const int y = ClientRect.top + (row / columns) * RowHeight;
+    const int y = ClientRect.top + (row / columns) * RowHeight - ScrollTop;
     return {x, y, x + cellWidth - 1, y + RowHeight - 1};
+}
+
+int MMenuBase::GetRowsHeight() const
+{
+    const int columns = std::max(ColumnCount, 1);
+    return (GetItemCount() + columns - 1) / columns * RowHeight;
+}
+
+void MMenuBase::EnsureVisible(int row)
+{
+    if (RowHeight <= 0 || ClientRect.bottom < ClientRect.top)
+        return;
+    const int top = (row / std::max(ColumnCount, 1)) * RowHeight;
+    ScrollTop = static_cast<int>(MListBoxBase::ScrollToShow(
+        top, top + RowHeight - 1, ScrollTop, ClientRect.bottom - ClientRect.top + 1, 0, GetRowsHeight() - 1));
+}
+
+void MMenuBase::ScrollBy(int pixels)
+{
+    const int page = ClientRect.bottom - ClientRect.top + 1;
+    const int top = std::clamp(ScrollTop + pixels, 0, std::max(GetRowsHeight() - page, 0));
+    if (top == ScrollTop)
+        return;
+    ScrollTop = top;
+    Invalidate();
 }
 
 int MMenuBase::SelectRowAt(MVector2DT<int> windowPoint)
@@ -388,7 +420,7 @@ int MMenuBase::GetRowAt(MVector2DT<int> point)
     const int columns = std::max(ColumnCount, 1);
     const int cellWidth = std::max((ClientRect.right - ClientRect.left + 1) / columns, 1);
     const int column = (point.x - ClientRect.left) / cellWidth;
-    const int row = ((point.y - ClientRect.top) / RowHeight) * columns + column;
+    const int row = ((point.y - ClientRect.top + ScrollTop) / RowHeight) * columns + column;
     return column < columns && row >= 0 && row < GetItemCount() ? row : -1;
 }
 
@@ -428,12 +460,14 @@ void MMenuBase::GetMinimalClientAreaSize(int& width, int& height)
     for (int i = 0; i < count; ++i)
         if (GetItem(i)->SubMenu != nullptr)
             HasSubMenus = 1;
-    const int extra = HasSubMenus ? ArrowSpacing + drawer.GetIcon(MStdIcon::Right).GetWidth() : 0;
+    MStyle& style = GetWindowStyle();
+    CheckBoxSize = MListBoxBase::StyleCheckBoxSize(style);
+    const int extra = (HasSubMenus ? ArrowSpacing + drawer.GetIcon(MStdIcon::Right).GetWidth() : 0) +
+                      (ItemChecks ? CheckBoxSize + 2 * CheckBoxSpacing : 0);
 
     int h0 = 0;
     for (int i = 0; i < count; ++i)
         h0 = std::max(h0, GetItem(i)->GetItemHeight(*this, 0));
-    MStyle& style = GetWindowStyle();
     const int hmin = style.ConvertStandardY(style.GetMetrics(MStyleMetrics::DefaultListBoxItemHeight));
     int maxW = extra + 1;
 
@@ -449,7 +483,8 @@ void MMenuBase::GetMinimalClientAreaSize(int& width, int& height)
         RowHeight = std::max(h0, 1);
         ColumnCount = 1;
         width = maxW;
-        height = count * RowHeight;
+        // More rows than the screen holds scroll.
+        height = std::min(count, std::max(screenHeight / RowHeight, 1)) * RowHeight;
         return;
     }
 
@@ -489,7 +524,8 @@ void MMenuBase::GetMinimalClientAreaSize(int& width, int& height)
     columns = std::min(columns, screenWidth / cellWidth);
     ColumnCount = std::max(columns, 1);
     width = cellWidth * ColumnCount;
-    height = (count + ColumnCount - 1) / ColumnCount * RowHeight;
+    // Rows beyond what the columns beside each other hold scroll.
+    height = std::min((count + ColumnCount - 1) / ColumnCount, rowsPerScreen) * RowHeight;
 }
 
 // --- Painting ------------------------------------------------------------------------------------------
@@ -522,14 +558,27 @@ void MMenuBase::PaintItemContent(MDrawer& drawer, MContent& content, MRectT<int>
 
 void MMenuBase::Paint(MDrawer& drawer)
 {
+    const MClipRect clip(drawer, ClientRect, 1);
+    if (clip.IsEmpty())
+        return;
+    MStyle& style = GetWindowStyle();
     const int count = GetItemCount();
     for (int i = 0; i < count; ++i) {
         MMenuItem* item = GetItem(i);
-        const MRectT<int> rect = GetItemRect(i);
+        MRectT<int> rect = GetItemRect(i);
+        if (rect.bottom < ClientRect.top || rect.top > ClientRect.bottom)
+            continue;
         if (i == CurrentRow && item->IsEnabled()) {
             MColor highlight = drawer.GetColor(MStdColor::Shape);
             highlight.Alpha = 80;
             drawer.FillRectangle(rect, highlight, MColorOp::AlphaBlend);
+        }
+        // The check box as a list box with item checks paints it.
+        if (ItemChecks && item->CheckBox) {
+            const MRectT<int> check =
+                MListBoxBase::CheckBoxRect(rect, RowHeight, CheckBoxSize, CheckBoxSpacing);
+            style.PaintControlCheck(*this, drawer, check, item->Check);
+            rect.left = check.right + 1 + CheckBoxSpacing;
         }
         MContent content = item->GetContent();
         PaintItemContent(drawer, content, rect, i == CurrentRow, i);
@@ -641,6 +690,11 @@ int MMenuBase::Event(const MSystemEventParams& params)
         }
         break;
     case MSystemEventType::MouseMove:
+        SelectRowAt(params.Position);
+        return 1;
+    case MSystemEventType::MouseWheel:
+        // Three rows a notch (up for a positive delta), as far as the rows go.
+        ScrollBy(-params.WheelDelta * 3 * std::max(RowHeight, 1) / 120);
         SelectRowAt(params.Position);
         return 1;
     case MSystemEventType::LMouseButtonDown:

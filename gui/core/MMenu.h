@@ -55,6 +55,10 @@ public:
     MEvent<MOnNotifyParams> OnChosen;
     MTagSet<8> Tags;
     bool Enabled = true;
+    /// Shown only while the menu's ItemChecks is on: 0 off, 1 on, 2 grayed.
+    uint8_t Check = 0;
+    /// The row shows a check box while the menu's ItemChecks is on.
+    bool CheckBox = true;
 };
 
 /// A pop-up menu: rows of menu items in a top-level window of its own, laid out in columns that
@@ -104,8 +108,14 @@ public:
     int SelectRowAt(MVector2DT<int> windowPoint);
     /// The row under a point in control coordinates; -1 when none.
     int GetRowAt(MVector2DT<int> point);
-    /// The rectangle of a row in control coordinates.
+    /// The rectangle of a row in control coordinates, moved up by the scrolled pixels.
     MRectT<int> GetItemRect(int row) const;
+    /// Scrolls so that row is whole in view.
+    void EnsureVisible(int row);
+    /// Scrolls by pixels (positive: down), kept within the rows.
+    void ScrollBy(int pixels);
+    /// The height of all rows of the columns, in pixels.
+    int GetRowsHeight() const;
     /// Paints a row's content (and its sub-menu arrow) into rect.
     void PaintItemContent(MDrawer& drawer, MContent& content, MRectT<int> rect, bool selected, int row);
     void OnSelectMenuItem(MOnNotifyParams& params);
@@ -133,6 +143,13 @@ public:
     int32_t ColumnCount = 1;
     int32_t RowHeight = 0;
     int32_t CurrentRow = -1;
+    /// Rows show their check boxes, as a list box's with item checks; off by default.
+    uint8_t ItemChecks = 0;
+    int32_t CheckBoxSize = 0;
+    int32_t CheckBoxSpacing = 4;
+    /// Pixels scrolled off the top: a menu with more rows than fit on the screen in the columns
+    /// that fit beside each other scrolls to the current row, and with the wheel.
+    int32_t ScrollTop = 0;
     /// Queued when the chain closed with a choice; the value is the chosen id.
     MEvent<MOnNotifyParams> OnItemChosen;
     /// Queued when the current row changed.

@@ -4,6 +4,7 @@
 
 #include "gui/core/MMenu.h"
 #include "gui/content/MSTML.h"
+#include "gui/controls/MListBox.h"
 #include "tests/gui/DefinitionTestSupport.h"
 #include "tests/gui/content/STMLTestSupport.h"
 #include "tests/platform/headless/ButtonFixture.h"
@@ -159,6 +160,87 @@ TEST_F(MenuTest, ARowTallerThanTheScreenStillGetsAColumn)
     EXPECT_EQ(menu.RowHeight, 80);
     EXPECT_GE(menu.ColumnCount, 1);
     EXPECT_LE(menu.ColumnCount, 4);
+}
+
+TEST_F(MenuTest, ItemChecksArePaintedAsAListBoxPaintsThem)
+{
+    // Rows wider than the Close button, so that they decide the width.
+    const auto widen = [](MMenu& m) {
+        for (int i = 0; i < 2; ++i)
+            m.Items[i]->Content = MContent(MStringT<60>("a row wider than the button below"),
+                                           MSet<char>(MContent::kValueTextFlags));
+    };
+    MMenu& plain = Make(3);
+    widen(plain);
+    Open(plain, {300, 300});
+    const int plainWidth = plain.GetEffectiveSize().x;
+    Press(MKeyCode::Escape);
+
+    MMenu& menu = Make(3);
+    widen(menu);
+    menu.ItemChecks = 1;
+    menu.Items[0]->Check = 1;
+    // Without a check box and with nothing to show, the row leaves the box's place empty.
+    menu.Items[2]->CheckBox = false;
+    menu.Items[2]->Content = MContent();
+    Open(menu, {300, 300});
+    ASSERT_GT(menu.CheckBoxSize, 4);
+    // Every row makes room for the box and its spacing on both sides.
+    EXPECT_EQ(menu.GetEffectiveSize().x, plainWidth + menu.CheckBoxSize + 2 * menu.CheckBoxSpacing);
+    MBitmap shot;
+    ASSERT_TRUE(system->GetScreenshot(menu, shot));
+    const auto box = [&](int row) {
+        return MListBoxBase::CheckBoxRect(menu.GetItemRect(row), menu.RowHeight, menu.CheckBoxSize,
+                                          menu.CheckBoxSpacing);
+    };
+    const auto at = [&](int x, int y) { return shot.GetItem(x, y); };
+    for (int row = 0; row < 3; ++row) {
+        const MRectT<int> r = box(row);
+        const int middle = (r.top + r.bottom) / 2;
+        const MColor outside = at(r.left - 1, middle);
+        // The frame where the row has a check box, the fill only where it is on.
+        EXPECT_EQ(at(r.left, middle) != outside, row != 2) << row;
+        EXPECT_EQ(at((r.left + r.right) / 2, middle) != outside, row == 0) << row;
+    }
+    Press(MKeyCode::Escape);
+}
+
+TEST_F(MenuTest, RowsBeyondTheScreenScrollToTheCurrentRowAndWithTheWheel)
+{
+    system->SetScreenSize(200, 200);
+    MMenu& menu = Make(100);
+    Open(menu, {0, 0});
+    // The columns that fit side by side hold fewer rows than there are: the rest scroll.
+    const int page = menu.ClientRect.bottom - menu.ClientRect.top + 1;
+    ASSERT_GT(menu.GetRowsHeight(), page);
+    EXPECT_LE(Frame(menu).bottom, 199);
+    EXPECT_EQ(menu.ScrollTop, 0);
+    const auto shown = [&](int row) {
+        const MRectT<int> r = menu.GetItemRect(row);
+        return r.top >= menu.ClientRect.top && r.bottom <= menu.ClientRect.bottom;
+    };
+    Press(MKeyCode::End);
+    EXPECT_EQ(menu.CurrentRow, 99);
+    EXPECT_TRUE(shown(99));
+    EXPECT_EQ(menu.ScrollTop, menu.GetRowsHeight() - page);
+    // The row under the mouse is found through the scroll.
+    const MRectT<int> last = menu.GetItemRect(99);
+    EXPECT_EQ(menu.GetRowAt({last.left + 1, last.top + 1}), 99);
+    Press(MKeyCode::Home);
+    EXPECT_EQ(menu.ScrollTop, 0);
+    EXPECT_TRUE(shown(0));
+
+    system->MoveMouse({Frame(menu).left + 5, Frame(menu).top + 5});
+    system->TurnWheel(-1);
+    Drain();
+    EXPECT_EQ(menu.ScrollTop, 3 * menu.RowHeight);
+    system->TurnWheel(100);
+    Drain();
+    EXPECT_EQ(menu.ScrollTop, 0);
+    // Choosing a scrolled row still reports its id.
+    Press(MKeyCode::End);
+    Press(13);
+    EXPECT_EQ(choices.Values, (std::vector<int64_t>{199}));
 }
 
 TEST_F(MenuTest, KeysMoveChooseAndCancel)
