@@ -374,3 +374,12 @@ void MInstallDialogQuestionPresenter(bool install)
     if (MQuestionPresenter previous = MSetQuestionPresenter(nullptr); previous != &PresentQuestion)
         MSetQuestionPresenter(previous);
 }
+
+MControl* MMessageBoxOwner(MWindows& root, MControl* active)
+{
+    if (!root.IsGUIThread() || !MQuestionRules::CanShowWindows())
+        return nullptr;
+    if (active != nullptr)
+        return active;
+    return root.Windows.GetCount() > 0 ? root.Windows[0] : nullptr;
+}

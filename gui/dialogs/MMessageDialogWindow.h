@@ -5,6 +5,7 @@
 #include "gui/dialogs/MQuestionRules.h"
 
 class MButton;
+class MWindows;
 class MStatic;
 
 /// The toolkit's own message box: a picture at the left, a text that wraps at 800 standard
@@ -74,6 +75,11 @@ int MShowYesNoIgnore(MControl* parent, const MContent& text, int defaultAnswer =
 /// (MShowQuestion.h); the GUI root installs it while it lives. Ignore is the default answer and
 /// fails a run where nobody can be asked.
 void MInstallDialogQuestionPresenter(bool install);
+
+/// The window a plain message box (MShowMessageBox) is shown over while root runs: the active
+/// window, else root's first window. Null off the GUI thread, where no window may be shown (a
+/// silent run) or without a window: the window system's presenter reports the text its own way.
+MControl* MMessageBoxOwner(MWindows& root, MControl* active);
 
 /// A long content in the viewer window, with Ok and Cancel or one close button. True for Ok.
 bool MShowDetails(MControl& parent, const MContent& content, const MStringT<60>& title = {},

@@ -145,11 +145,9 @@ void MWindowSystemHeadless::PresentMessageBox(const MStringT<60>& text)
     }
     // The box is the toolkit's own, over the active window, when one can be shown here; its loop
     // takes the step. Elsewhere (another thread, no window to show it over) the step is taken here.
-    MControl* over = self->mActiveWindow;
-    if (over == nullptr && self->mRoot != nullptr && self->mRoot->Windows.GetCount() > 0)
-        over = self->mRoot->Windows[0];
+    MControl* over = self->mRoot != nullptr ? MMessageBoxOwner(*self->mRoot, self->mActiveWindow) : nullptr;
     bool shown = false;
-    if (over != nullptr && self->mRoot->IsGUIThread() && MQuestionRules::CanShowWindows()) {
+    if (over != nullptr) {
         // A box that cannot be built (a style without fonts) must not turn a report into a
         // second failure: the step is taken here then, as without a window.
         const size_t steps = self->mScript.size();

@@ -4,6 +4,7 @@
 #include "gui/core/MCursor.h"
 #include "gui/core/MRenderer.h"
 #include "gui/core/MWindows.h"
+#include "gui/dialogs/MMessageDialogWindow.h"
 #include "kernel/MBuffer.h"
 #include "kernel/MException.h"
 #include "kernel/MShowMessageBox.h"
@@ -1153,12 +1154,14 @@ int MWindowSystemSDL2::RunScriptWithPrivileges(const std::vector<std::string>& a
 void MWindowSystemSDL2::PresentMessageBox(const MStringT<60>& text)
 {
     MWindowSystemSDL2* self = sInstance;
-    SDL_Window* owner = nullptr;
-    if (self != nullptr && self->mActiveWindow != nullptr)
-        owner = self->GetSDLWindow(*self->mActiveWindow);
-    // SDL makes the box transient for its owner.
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, gClassName.c_str(), text.GetSTDString().c_str(),
-                                 owner) != 0 &&
-        self != nullptr && self->mPreviousPresenter != nullptr)
+    if (self == nullptr)
+        return;
+    // The toolkit's own box, transient for the window it is shown over like every dialog.
+    // Without a GUI root here, off its thread or without a window, the text goes where it went
+    // before this window system came (standard error).
+    MControl* over = self->mRoot != nullptr ? MMessageBoxOwner(*self->mRoot, self->mActiveWindow) : nullptr;
+    if (over != nullptr)
+        MShowInfo(*over, MContent(text, MSet<char>(8)));
+    else if (self->mPreviousPresenter != nullptr)
         self->mPreviousPresenter(text);
 }

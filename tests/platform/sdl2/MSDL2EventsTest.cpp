@@ -4,8 +4,14 @@
 
 #include "tests/platform/sdl2/SDL2Fixture.h"
 
+#include "kernel/MShowMessageBox.h"
+
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 class SDL2Events : public ::testing::Test
@@ -269,5 +275,27 @@ TEST_F(SDL2Events, WindowShownModallyTwiceEndsBothTimes)
     EXPECT_EQ(dialog.DoModal(), MModalValue::Ok);
     EXPECT_EQ(dialog.DoModal(), MModalValue::No);
     system->RemoveTimer(timer);
+}
+
+TEST(SDL2WithoutGUIRoot, AMessageBoxGoesToStandardError)
+{
+    // A window system that no GUI root runs shows no box of SDL's: the text goes where it went
+    // before the window system came.
+    MWindowSystemSDL2 alone("dummy");
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(ends[1], 2);
+    MShowMessageBox("No window to show this in.");
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(ends[1]);
+    std::string text(256, '\0');
+    const ssize_t got = read(ends[0], text.data(), text.size());
+    close(ends[0]);
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    EXPECT_EQ(text, "No window to show this in.\n");
 }
 } // namespace

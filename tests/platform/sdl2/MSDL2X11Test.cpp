@@ -4,7 +4,9 @@
 // of the window, and an idle loop that sleeps.
 
 #include "gui/controls/MButton.h"
+#include "gui/dialogs/MMessageDialogWindow.h"
 #include "gui/layouts/MLayoutSide.h"
+#include "kernel/MShowMessageBox.h"
 #include "tests/gui/controls/ContentTestSupport.h"
 #include "tests/platform/OpenGLDriverPin.h"
 #include "tests/platform/sdl2/SDL2Fixture.h"
@@ -271,6 +273,29 @@ protected:
         PumpFor(20);
     }
 
+    void MessageBoxIsTransientForTheWindow()
+    {
+        // The box runs its own loop; a timer there reads what the window manager sees and ends it.
+        std::string transient;
+        int boxes = 0;
+        const int timer = system->AddTimer(100, [&] {
+            for (MControl* shown : root->Windows)
+                if (auto* box = dynamic_cast<MMessageDialogWindow*>(shown)) {
+                    char boxId[32];
+                    std::snprintf(boxId, sizeof(boxId), "0x%lx", system->GetX11Window(*box));
+                    transient = XProp(boxId, "WM_TRANSIENT_FOR");
+                    ++boxes;
+                    box->EndModal(MModalValue::Ok);
+                }
+        });
+        MShowMessageBox("The plug-in folder was repaired.");
+        system->RemoveTimer(timer);
+        PumpFor(20);
+        EXPECT_EQ(boxes, 1);
+        EXPECT_NE(transient.find("window id # " + XId()), std::string::npos)
+            << transient << " owner " << XId();
+    }
+
     void ScreenshotEqualsImport()
     {
         MBitmap shot;
@@ -358,6 +383,11 @@ TEST_F(X11Bare, DialogIsTransientForItsOwner)
 {
     DialogIsTransientForItsOwner();
 }
+TEST_F(X11Bare, MessageBoxIsTransientForTheWindow)
+{
+    MessageBoxIsTransientForTheWindow();
+}
+
 TEST_F(X11Bare, ScreenshotEqualsImport)
 {
     ScreenshotEqualsImport();
@@ -379,6 +409,11 @@ TEST_F(X11Openbox, DialogIsTransientForItsOwner)
 {
     DialogIsTransientForItsOwner();
 }
+TEST_F(X11Openbox, MessageBoxIsTransientForTheWindow)
+{
+    MessageBoxIsTransientForTheWindow();
+}
+
 TEST_F(X11Openbox, ScreenshotEqualsImport)
 {
     ScreenshotEqualsImport();
