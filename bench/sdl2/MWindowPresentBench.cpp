@@ -98,8 +98,10 @@ public:
             grid->Add(*c);
         }
         w.MakeWindow(nullptr, "Vantreel", 0, {20, 20}, {1, 1}, 0, 1);
-        System->SetPositionAndSize(w, {20, 20, 20 + kWidth - 1, 20 + kHeight - 1});
         w.Show();
+        // Sized through the control, not the platform window: the first initialisation gives a
+        // window its smallest size, and only the control's size outlasts it.
+        w.SetSize({kWidth, kHeight});
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
         while (std::chrono::steady_clock::now() < end)
             System->Pump(10);
@@ -140,6 +142,10 @@ void Repaint(benchmark::State& state, int gpu)
         PaintedWindow window(gpu);
         if ((gpu != 0) != window.System->UsesOpenGL()) {
             state.SkipWithError("no OpenGL on this X server");
+            return;
+        }
+        if (window.Window->GetEffectiveSize() != MVector2DT<int>{kWidth, kHeight}) {
+            state.SkipWithError("the window did not take its size");
             return;
         }
         if (gpu == 0 && Display().picture.GetPixels() == nullptr)

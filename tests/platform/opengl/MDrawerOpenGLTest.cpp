@@ -6,6 +6,8 @@
 
 #include "graphics/MGraphColors.h"
 #include "graphics/MPolygon.h"
+#include "gui/core/MControl.h"
+#include "tests/gui/GuiTestSupport.h"
 #include "tests/platform/opengl/GLTestContext.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +95,50 @@ TEST(MDrawerOpenGLFrame, ScissorBoxOfTheClipAtScaleOneAndTwo)
         EXPECT_FALSE(drawer.IsClipChanged());
     }
     EXPECT_EQ(GLTestContext::TakeErrors(), "");
+}
+
+TEST_F(DrawerFrame, AnInactiveWindowOrOneWithAModalChildGetsTheInactiveColourOverIt)
+{
+    struct OverlayStyle : TestStyle
+    {
+        MColor GetInactiveColor(MControl*) override { return Inactive; }
+        MColor Inactive;
+    };
+    GuiTestModule gui;
+    OverlayStyle style;
+    gui.Module.SetDefaultStyle(&style);
+    MControl window(gui.Desktop(), "window");
+    // A shown modal window the window owns; it goes first, leaving the owner's list.
+    MControl dialog(gui.Desktop(), "dialog");
+    dialog.Size = {10, 10};
+    dialog.OwnerWindow = &window;
+    window.OwnedWindows.Add(&dialog);
+    drawer.SetWindow(&window);
+    const MColor blue(0, 0, 255, 128);
+    const struct
+    {
+        bool Active, ModalChild;
+        MColor Shade, Expected;
+    } cases[] = {
+        {true, false, blue, MColor(0, 0, 0)},
+        {false, false, blue, MColor(0, 0, 128)},
+        {true, true, blue, MColor(0, 0, 128)},
+        {false, true, MColor(0, 0, 255, 0), MColor(0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Active) + std::to_string(c.ModalChild));
+        drawer.StartPainting({GLTestContext::kFrameSize, GLTestContext::kFrameSize}, {1.0, 1.0});
+        window.SetFlag(MControlFlags::Active, c.Active);
+        dialog.SetFlag(MControlFlags::Modal, c.ModalChild);
+        style.Inactive = c.Shade;
+        drawer.FinishPainting();
+        const MBitmap frame = GLTestContext::Read();
+        for (const auto& [x, y] :
+             {std::pair{0, 0}, std::pair{63, 0}, std::pair{30, 30}, std::pair{0, 63}, std::pair{63, 63}})
+            EXPECT_TRUE(Near(frame.GetRow(y)[x], c.Expected, 1))
+                << x << "," << y << " " << int(frame.GetRow(y)[x].Blue);
+    }
+    drawer.SetWindow(nullptr);
 }
 
 TEST_F(DrawerFrame, FilledRectanglesCoverExactlyTheirPixelsAndTheClipReachesOnePixelFurther)
