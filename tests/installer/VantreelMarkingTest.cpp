@@ -627,6 +627,9 @@ TEST_F(VantreelMarking, EssentialAddOnsAreOfferedInInteractiveRunsOnly)
     Vantreel::MItem& kit = *v->AddonItems[0];
     SetInt8(kit.Entry, "essential", 1);
     mAnswer = true;
+    // The instrument folders are set and differ: the pack may be queued.
+    v->BeatwrightFactoryPath = "/srv/Beatwright";
+    MWindows::SampleRoot = "/srv/Samples";
     v->InstallEssentialAddOn("Zyxt");
     EXPECT_TRUE(mQuestions.empty());
     v->SilentInstall = true;
