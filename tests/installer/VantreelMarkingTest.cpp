@@ -1,5 +1,6 @@
 // Package needs, marking, versions, version modes, the update check, progress slices, clean-ups
 // and the checks before installing: tables over the demo catalogue and small synthetic items.
+#include "gui/core/MWindows.h"
 #include "installer/catalogue/MCompareVersions.h"
 #include "installer/catalogue/detail/Attributes.h"
 #include "io/MFile.h"
