@@ -197,8 +197,8 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
     label->SetFont(MStdFont::Large1);
     top->Add(*label);
 
-    auto* scroller = new MScroller(*page, "AddOnsScroller", MSet<char>(MScroller::kVertical),
-                                   MControlType::Display);
+    auto* scroller =
+        new MScroller(*page, "AddOnsScroller", MSet<char>(MScroller::kVertical), MControlType::Display);
     pages.AddonsScroller = scroller;
     page->SetClientLayout(scroller);
     MLayoutGrid* grid = nullptr;
@@ -213,7 +213,8 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
         const MStringT<60> plugin = AddonPluginName(item);
         bool known = false;
         for (const auto& entry : AddonFilter)
-            known = known || EqualsExact(entry->PluginName, plugin) || EqualsFolded(entry->PluginName, plugin);
+            known =
+                known || EqualsExact(entry->PluginName, plugin) || EqualsFolded(entry->PluginName, plugin);
         if (!known) {
             auto entry = std::make_unique<MAddonFilterEntry>();
             entry->PluginName = plugin;
@@ -242,8 +243,8 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
         picture->LayoutPlacement = 0;
         tileTop->Add(*picture);
         const MStringT<60> imagePath = AddonImagePath(item);
-        const MStringT<60> cacheName =
-            imagePath.GetSubString(imagePath.SearchFromEndT("/", imagePath.GetLength()) + 1, imagePath.GetLength());
+        const MStringT<60> cacheName = imagePath.GetSubString(
+            imagePath.SearchFromEndT("/", imagePath.GetLength()) + 1, imagePath.GetLength());
         if (IsPlainCacheName(cacheName)) {
             const MStringT<60> cacheFile = MPathFormat<0>::AppendPath(SettingsPath, cacheName);
             if (!MFile::Exists(cacheFile)) {
@@ -269,7 +270,8 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
                         MFile::Delete(cacheFile);
                 } catch (const MException&) {
                 } catch (...) {
-                    MFATALEXCEPTION(MStringT<60>::Format("SYSTEM EXCEPTION! {0}").arg(MStringT<60>("Delete image")));
+                    MFATALEXCEPTION(
+                        MStringT<60>::Format("SYSTEM EXCEPTION! {0}").arg(MStringT<60>("Delete image")));
                 }
             }
         } else {
@@ -325,7 +327,8 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
         web->Tags.Set(0).SetNumber(static_cast<intptr_t>(n));
         web->SetHelpMessage(
             "<name>Download & Install</name> button puts the addon to the download queue. The engine then "
-            "downloads the addons one by one and after on has been downloaded, it is also immediately installed.");
+            "downloads the addons one by one and after on has been downloaded, it is also immediately "
+            "installed.");
         web->OnButtonClick.Add(&pages, &MPages::OnAddOnWWW);
         tileBottom->Add(*web);
         row->WebButton = web;
@@ -358,10 +361,10 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
         (void)page;
         return made;
     };
-    pages.InstallAllButton = button(
-        new MButton(*page, "", MContent("Install all", MSet<char>(1 | 8))), 80,
-        "<name>Install all addons</name> lets you install all Orbisynth or Beatwright addons at once. They will "
-        "be put into donwload queue and after download will be installed.");
+    pages.InstallAllButton = button(new MButton(*page, "", MContent("Install all", MSet<char>(1 | 8))), 80,
+                                    "<name>Install all addons</name> lets you install all Orbisynth or "
+                                    "Beatwright addons at once. They will "
+                                    "be put into donwload queue and after download will be installed.");
     pages.InstallAllButton->OnButtonClick.Add(&pages, &MPages::OnInstallAll);
     auto* manual = new MControlAcceptFilesT<MButton>(*page, "");
     manual->SetContent(MContent("Install manually/3rd party addons", MSet<char>(1 | 8)));
@@ -370,14 +373,15 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
         "<name>Install manually downloaded addons</name> lets you install multiple Orbisynth or Beatwright "
         "addons you have already downloaded. This gets handy if you download some 3rd party addons, download "
         "Quorvane addons manually, or if you backup the downloaded files and want to use them again. Simply "
-        "select all the files you want to install and let the engine do the magic.\n\nIMPORTANT: On macOS you "
+        "select all the files you want to install and let the engine do the magic.\n\nIMPORTANT: On macOS "
+        "you "
         "need due to permissions install the addon from folder where you have access.");
     manual->OnButtonClick.Add(&pages, &MPages::OnManualInstall);
     manual->OnAcceptFiles.Add(&pages, &MPages::OnDrop);
-    pages.UninstallAddonsButton =
-        button(new MButton(*page, "", MContent("Uninstall addons", MSet<char>(1 | 8))), 100,
-               "<name>Uninstall addons</name> button displays all installed addons including 3rd party stuff and "
-               "lets you uninstall them.");
+    pages.UninstallAddonsButton = button(
+        new MButton(*page, "", MContent("Uninstall addons", MSet<char>(1 | 8))), 100,
+        "<name>Uninstall addons</name> button displays all installed addons including 3rd party stuff and "
+        "lets you uninstall them.");
     pages.UninstallAddonsButton->SetFont(MStdFont::Normal);
     pages.UninstallAddonsButton->OnButtonClick.Add(&pages, &MPages::OnUninstallAddOns);
 
@@ -409,8 +413,9 @@ void Vantreel::OnAddonDownload(int row)
         return;
     MItem& item = *AddonItems[static_cast<size_t>(row)];
     if (!item.IsAddonCompatible()) {
-        Inform(MStringT<60>::Format("To download and install this addon, you need to install at least version {0} "
-                                    "of Quorvane plugins.")
+        Inform(MStringT<60>::Format(
+                   "To download and install this addon, you need to install at least version {0} "
+                   "of Quorvane plugins.")
                    .arg(item.GetMinVersionString()));
         return;
     }
@@ -433,7 +438,8 @@ void Vantreel::OnStatusClick(int row)
     MItem& item = *AddonItems[static_cast<size_t>(row)];
     if (!item.Installed)
         return;
-    if (!Ask("Do you want to mark this addon \"not installed\", so the engine can redownload and reinstall it?",
+    if (!Ask("Do you want to mark this addon \"not installed\", so the engine can redownload and reinstall "
+             "it?",
              false))
         return;
     item.SetNotInstalled();
@@ -551,9 +557,10 @@ void Vantreel::OnUninstallAddOns()
         UninstallAddonLogs.push_back(std::move(log));
     }
     if (UninstallAddonLogs.empty()) {
-        Inform("<b>There are no addons, that could be uninstalled.</b><p><p>Note that addon installed prior to "
-               "version 14.09 could not be uninstalled. Please remove these manually or install them again to "
-               "enable this option.");
+        Inform(
+            "<b>There are no addons, that could be uninstalled.</b><p><p>Note that addon installed prior to "
+            "version 14.09 could not be uninstalled. Please remove these manually or install them again to "
+            "enable this option.");
         return;
     }
     window->List->SetListFlag(MListBox::MultiSelect, true);

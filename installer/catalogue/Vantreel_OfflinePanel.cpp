@@ -72,14 +72,17 @@ void Vantreel::CreateOfflinePanel(MControl& page)
     folder->SetPath(OfflineFolderPath);
     folder->PathEdit->SetReadOnly(1);
     folder->SetButtonContent();
-    folder->SetHelpMessage(
-        "<name>Download offline install data to</name> Specifies the folder where all downloaded offline data "
-        "are saved. By default, this folder is set to the same location as the 'Download to' folder. This allows "
-        "addons to share the same location when transferred to another machine, saving disk space. If you set "
-        "this folder to a different location than the 'Download to' folder, a copy of all selected addons will "
-        "be made during the download of offline installation data.");
+    folder->SetHelpMessage("<name>Download offline install data to</name> Specifies the folder where all "
+                           "downloaded offline data "
+                           "are saved. By default, this folder is set to the same location as the 'Download "
+                           "to' folder. This allows "
+                           "addons to share the same location when transferred to another machine, saving "
+                           "disk space. If you set "
+                           "this folder to a different location than the 'Download to' folder, a copy of all "
+                           "selected addons will "
+                           "be made during the download of offline installation data.");
     panel->CreateLabelForControl<MLabel>(MContent("Download offline installation data to", MSet<char>(8)),
-                                          *folder);
+                                         *folder);
     folder->OnChange.Add(&pages, &MPages::OnOfflineFolderChange);
     pages.OfflineFolderEdit = folder;
 
@@ -88,10 +91,14 @@ void Vantreel::CreateOfflinePanel(MControl& page)
     download->LayoutRatio.x = 0;
     download->LayoutBorder.y = 8;
     download->SetHelpMessage(
-        "<name>Download offline installation data</name> creates, on a computer with an internet connection, a "
-        "complete offline installation folder for another machine: the packages of the plugins and addons and "
-        "the installers of Vantreel. The packages follow the current version mode: the fixed version in Manual "
-        "mode, the latest stable packages in Latest mode and also beta packages in Latest + beta mode. Choose "
+        "<name>Download offline installation data</name> creates, on a computer with an internet connection, "
+        "a "
+        "complete offline installation folder for another machine: the packages of the plugins and addons "
+        "and "
+        "the installers of Vantreel. The packages follow the current version mode: the fixed version in "
+        "Manual "
+        "mode, the latest stable packages in Latest mode and also beta packages in Latest + beta mode. "
+        "Choose "
         "the addons to include with the Addons button first. Copy the finished folder, i.e. to an external "
         "drive, and load it on the target computer.");
     download->OnButtonClick.Add(&pages, &MPages::OnOfflineDownload);
@@ -102,10 +109,11 @@ void Vantreel::CreateOfflinePanel(MControl& page)
     load->LayoutRatio.x = 0;
     load->MinClientSize.y = 24;
     load->LayoutBorder = MVector2DT<int>(8, 8);
-    load->SetHelpMessage(
-        "<name>Load offline installation data</name> loads (copies) a prepared offline installation folder with "
-        "the packages for effects, instruments and addons. The folder has to be prepared on a computer with an "
-        "internet connection first.");
+    load->SetHelpMessage("<name>Load offline installation data</name> loads (copies) a prepared offline "
+                         "installation folder with "
+                         "the packages for effects, instruments and addons. The folder has to be prepared on "
+                         "a computer with an "
+                         "internet connection first.");
     load->OnButtonClick.Add(&pages, &MPages::OnOfflineLoad);
     buttons->Add(*load);
     pages.OfflineLoadButton = load;
@@ -114,10 +122,8 @@ void Vantreel::CreateOfflinePanel(MControl& page)
     auto* text = new MStatic(*panel, "", MContent("Include in offline installation data", MSet<char>(8)), 0);
     text->LayoutRatio.x = 0;
     include->Add(*text);
-    PCInstallerBox = static_cast<char>(
-        GetInt(PackageSettings, "CheckOffInstallerPC", PCInstallerBox) & 0xFF);
-    MacInstallerBox = static_cast<char>(
-        GetInt(PackageSettings, "CheckOffInstallerMac", 1) & 0xFF);
+    PCInstallerBox = static_cast<char>(GetInt(PackageSettings, "CheckOffInstallerPC", PCInstallerBox) & 0xFF);
+    MacInstallerBox = static_cast<char>(GetInt(PackageSettings, "CheckOffInstallerMac", 1) & 0xFF);
     const auto installerBox = [panel, include](const char* name, const char* caption, char* state,
                                                const char* help) {
         auto* box = new MCheckBox(*panel, name, MContent(MStringT<60>(caption), MSet<char>(8)),
@@ -127,19 +133,22 @@ void Vantreel::CreateOfflinePanel(MControl& page)
         include->Add(*box);
         return box;
     };
-    pages.InstallerPCBox = installerBox("InstallerPC", "PC installer", &PCInstallerBox,
-                                        "Include the Vantreel installer for PC (MS Windows). If not checked, you "
-                                        "can alternatively download the installer for each platform from our "
-                                        "website.");
-    pages.InstallerMacBox = installerBox("InstallerMac", "macOS installer", &MacInstallerBox,
-                                         "Include the Vantreel installer for Apple macOS. If not checked, you can "
-                                         "alternatively download the installer for each platform from our "
-                                         "website.");
+    pages.InstallerPCBox =
+        installerBox("InstallerPC", "PC installer", &PCInstallerBox,
+                     "Include the Vantreel installer for PC (MS Windows). If not checked, you "
+                     "can alternatively download the installer for each platform from our "
+                     "website.");
+    pages.InstallerMacBox =
+        installerBox("InstallerMac", "macOS installer", &MacInstallerBox,
+                     "Include the Vantreel installer for Apple macOS. If not checked, you can "
+                     "alternatively download the installer for each platform from our "
+                     "website.");
     auto* addons = new MButton(*panel, "", OfflineButtonText("Addons"));
     addons->LayoutRatio.x = 0;
-    addons->SetHelpMessage("Here you can select which addons will be included in the offline installation data.\n "
-                           "Pay attention to Orbisynth and Beatwright instruments, as these require the essential "
-                           "addons (Orbisynth essentials and Beatwright essentials).");
+    addons->SetHelpMessage(
+        "Here you can select which addons will be included in the offline installation data.\n "
+        "Pay attention to Orbisynth and Beatwright instruments, as these require the essential "
+        "addons (Orbisynth essentials and Beatwright essentials).");
     addons->OnButtonClick.Add(&pages, &MPages::OnOfflineAddons);
     include->Add(*addons);
     pages.OfflineAddonsButton = addons;
@@ -218,7 +227,8 @@ void Vantreel::MPages::RestoreOfflineButton()
 bool Vantreel::EnsureOfflineFolder()
 {
     if (OfflineFolderPath.IsEmpty()) {
-        ShowPageError("No target folder for offline installation data is set. Please set correct folder first!");
+        ShowPageError(
+            "No target folder for offline installation data is set. Please set correct folder first!");
         return false;
     }
     try {
@@ -228,10 +238,11 @@ bool Vantreel::EnsureOfflineFolder()
         MFile::CreatePath(OfflineFolderPath);
         return true;
     } catch (const MException& error) {
-        ShowPageError(MStringT<60>("Cannot create target folder: ")
-                      << OfflineFolderPath
-                      << MStringT<60>(" Please set folder with offline installation data in different location.\n ")
-                      << error.message);
+        ShowPageError(
+            MStringT<60>("Cannot create target folder: ")
+            << OfflineFolderPath
+            << MStringT<60>(" Please set folder with offline installation data in different location.\n ")
+            << error.message);
         return false;
     }
 }
@@ -280,7 +291,8 @@ void Vantreel::OnDownloadOfflineInstallData()
         }
         return;
     }
-    if (!Ask("This process takes some time. Do you really want to prepare the folder with offline installation "
+    if (!Ask("This process takes some time. Do you really want to prepare the folder with offline "
+             "installation "
              "data for another machine? Once it's done, you will be notified.",
              false))
         return;
@@ -387,7 +399,8 @@ void Vantreel::OnLoadOfflineInstallData()
         MControl* owner = Pages && Pages->Window != nullptr ? Pages->Window : GetMainWindow();
         if (owner == nullptr)
             return;
-        MDirectoryDialog dialog(*owner, "LoadOfflineFolder", "Select path with offline installation data", "/", 1);
+        MDirectoryDialog dialog(*owner, "LoadOfflineFolder", "Select path with offline installation data",
+                                "/", 1);
         if (dialog.DoModal() != MModalValue::Ok)
             return;
         folder = dialog.GetChosenPath();
@@ -398,12 +411,14 @@ void Vantreel::OnLoadOfflineInstallData()
 void Vantreel::FinalizeOfflineDataDownload()
 {
     OfflineDataReady.exchange(0);
-    SetDownloadInfo(MStringT<60>::Format("Folder '{0}' containing offline installation data is successfully created!")
-                        .arg(OfflineFolderPath),
-                    1, 0.0);
-    Inform(MStringT<60>::Format("Offline installation data successfully created at: <p><p singleline=1><b>{0}</b><p><p>"
-                                "Copy this folder i.e. to an external drive, and on the target computer, click the "
-                                "<cgreen>Load offline installatin data</cgreen> button ")
+    SetDownloadInfo(
+        MStringT<60>::Format("Folder '{0}' containing offline installation data is successfully created!")
+            .arg(OfflineFolderPath),
+        1, 0.0);
+    Inform(MStringT<60>::Format(
+               "Offline installation data successfully created at: <p><p singleline=1><b>{0}</b><p><p>"
+               "Copy this folder i.e. to an external drive, and on the target computer, click the "
+               "<cgreen>Load offline installatin data</cgreen> button ")
                .arg(OfflineFolderPath));
     WriteToLog("Offline folder successfully created!");
     WriteToLog(MStringT<60>(std::string(289, '=').c_str()));

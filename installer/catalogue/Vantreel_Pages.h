@@ -92,7 +92,7 @@ public:
     MControl* SettingsPage = nullptr;
     MCheckBox* FormatBoxes[4] = {}; // VST, VST3, AU, AAX
     MCheckBox* ORXInstrBox = nullptr;
-    MCheckBox* AutoBoxes[3] = {};   // AutoPkgUpdate, AutoSelfUpdate, AutoClearPkgs
+    MCheckBox* AutoBoxes[3] = {}; // AutoPkgUpdate, AutoSelfUpdate, AutoClearPkgs
     MButton* ClearPluginPackagesButton = nullptr;
     MButton* ClearAddonPackagesButton = nullptr;
     MDirectoryEdit* DownloadPathEdit = nullptr;

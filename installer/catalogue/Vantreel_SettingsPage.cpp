@@ -39,9 +39,11 @@ struct SettingsTick
 
 constexpr SettingsTick kFormatTicks[] = {
     {"VST", "VST", "CheckVST", &Vantreel::CheckVSTBox,
-     "Installs all VST plugins. You can disable this if you do not need VST plugins.<p>VST is supported by: "},
+     "Installs all VST plugins. You can disable this if you do not need VST plugins.<p>VST is supported "
+     "by: "},
     {"VST3", "VST3", "CheckVST3", &Vantreel::CheckVST3Box,
-     "Installs all VST3 plugins. You can disable this if you do not need VST3 plugins.<p>VST3 is supported by: "},
+     "Installs all VST3 plugins. You can disable this if you do not need VST3 plugins.<p>VST3 is supported "
+     "by: "},
     {"AU", "AU", "CheckAU", &Vantreel::CheckAUBox,
      "Installs all AU plugins. You can disable this if you do not need AU plugins.<p>AU is supported by: "},
     {"AAX", "AAX", "CheckAAX", &Vantreel::CheckAAXBox,
@@ -55,8 +57,10 @@ constexpr SettingsTick kBehaviourTicks[] = {
      "only want to install the free OrbisynthPlayer, you won't need this."},
     {"AutoPkgUpdate", "Auto plugin updates", "CheckAutoPkgUpdate", &Vantreel::CheckAutoPkgUpdateBox,
      "This option applies only to 'Latest' or 'Latest + beta' modes. It has no effect in Manual mode (when a "
-     "specific plugin version is used). In either automatic mode, this option acts as a safeguard : If enabled, "
-     "updates will be installed automatically without prompting you. If disabled, you will be asked whether to "
+     "specific plugin version is used). In either automatic mode, this option acts as a safeguard : If "
+     "enabled, "
+     "updates will be installed automatically without prompting you. If disabled, you will be asked whether "
+     "to "
      "proceed with the update."},
     {"AutoSelfUpdate", "Auto installer updates", "CheckAutoSelfUpdate", &Vantreel::CheckAutoSelfUpdateBox,
      "Will the Vantreel itself be updated automatically without your prompt?<p>If automatic update is "
@@ -65,7 +69,8 @@ constexpr SettingsTick kBehaviourTicks[] = {
      "updates to Vantreel."},
     {"AutoClearPkgs", "Auto clear packages", "CheckAutoClearPkgs", &Vantreel::CheckAutoClearPkgsBox,
      "Automatic delete of installation packages<p>If enabled Vantreel will automatically manage to clear "
-     "unused installation packages - older or other versions packages.Disabling it is usefull in case you want "
+     "unused installation packages - older or other versions packages.Disabling it is usefull in case you "
+     "want "
      "to compare (performing installation) of some older plugin version behaviour with the current plugin "
      "version behaviour and did not want to download all the packages again on each version change. Note: It "
      "is recommended to keep this option set to ON unless you test different plugin versions, which can save "
@@ -179,16 +184,20 @@ void Vantreel::CreateSettingsPage(MContainerWithTabSet& tabs)
         "Clear plugin packages",
         "<name>Clear plugin installation packages</name> allows you to delete ALL installation package files "
         "(package cache). While it is generally not recommended, as the installer maintains this cache with "
-        "minimal size, it can be helpful for users with very limited disk space. You can use this option after "
-        "completing the plugin or instrument installation. In other words, it\u2019s best to clear the cache only "
-        "when no further installations or updates are expected. Please note that clearing the cache can free up "
+        "minimal size, it can be helpful for users with very limited disk space. You can use this option "
+        "after "
+        "completing the plugin or instrument installation. In other words, it\u2019s best to clear the cache "
+        "only "
+        "when no further installations or updates are expected. Please note that clearing the cache can free "
+        "up "
         "to 700MB of disk space, but future plugin installations will require re-downloading the necessary "
         "packages");
     pages.ClearPluginPackagesButton->OnButtonClick.Add(&pages, &MPages::OnClearPluginPackages);
     pages.ClearAddonPackagesButton = clearButton(
         "Clear addon packages",
         "<name>Clear addon installation packages</name> this allows you to delete ALL installation files of "
-        "addons. Once your addons are installed, you no longer need their installation files in your download "
+        "addons. Once your addons are installed, you no longer need their installation files in your "
+        "download "
         "folder. Performing this action can free up a significant amount of disk space.");
     pages.ClearAddonPackagesButton->OnButtonClick.Add(&pages, &MPages::OnClearAddonPackages);
 
@@ -198,21 +207,26 @@ void Vantreel::CreateSettingsPage(MContainerWithTabSet& tabs)
     (new MLayoutTop(*page))->Add(*addonPanel);
     pages.DownloadPathEdit = MakeFolderEdit(
         *addonPanel, "Download to", DownloadPath,
-        "<name>Download path</name> Specifies the folder to download the addons to. All downloaded addons are "
+        "<name>Download path</name> Specifies the folder to download the addons to. All downloaded addons "
+        "are "
         "stored in this folder, with a subfolder named Quorvane always created by Vantreel for better "
-        "organization. For this reason, it is only possible to set this folder via the browse button. An addon "
-        "is just a huge file containing all the resources in highly compressed form. Once the engine downloads "
+        "organization. For this reason, it is only possible to set this folder via the browse button. An "
+        "addon "
+        "is just a huge file containing all the resources in highly compressed form. Once the engine "
+        "downloads "
         "it, it will install all the resources it holds into proper folders. After that you can delete the "
         "addon file, but it is recommended to keep it, just in case you want to use them in the future");
     pages.DownloadPathEdit->OnChange.Add(&pages, &MPages::OnDownloadPathChange);
 
     BeatwrightFactoryPath = MAudioPlugin::GetBeatwrightFactoryPath();
-    pages.FactoryPathEdit = MakeFolderEdit(
-        *addonPanel, "Beatwright factory path", BeatwrightFactoryPath,
-        "<name>Beatwright factory path</name> controls the location of all the Beatwright data, from samples to "
-        "rhythms. However note that some of the Beatwright addons may require dozens of gigabytes of space. Note "
-        "for macOS: you need to spefify folder with sufficient permissions, i.e. "
-        "/users/your_username/Documents/Beatwright ");
+    pages.FactoryPathEdit =
+        MakeFolderEdit(*addonPanel, "Beatwright factory path", BeatwrightFactoryPath,
+                       "<name>Beatwright factory path</name> controls the location of all the Beatwright "
+                       "data, from samples to "
+                       "rhythms. However note that some of the Beatwright addons may require dozens of "
+                       "gigabytes of space. Note "
+                       "for macOS: you need to spefify folder with sufficient permissions, i.e. "
+                       "/users/your_username/Documents/Beatwright ");
     pages.FactoryPathEdit->OnChange.Add(&pages, &MPages::OnFactoryPathChange);
 
     if (MWindows::SampleRootDefault.IsEmpty())
@@ -232,7 +246,8 @@ void Vantreel::CreateSettingsPage(MContainerWithTabSet& tabs)
     pages.SamplePathEdit = MakeFolderEdit(
         *addonPanel, "Orbisynth sample path", MWindows::SampleRoot,
         "<name>Orbisynth sample path</name> controls the location of all samples for Orbisynth. It is highly "
-        "recommended to use a fast SSD drive, so that the streaming is quick enough. However note that some of "
+        "recommended to use a fast SSD drive, so that the streaming is quick enough. However note that some "
+        "of "
         "the Orbisynth addons may require dozens of gigabytes of space. Note for macOS: you need to spefify "
         "folder with sufficient permissions, i.e. /users/your_username/Documents/Samples ");
     pages.SamplePathEdit->OnChange.Add(&pages, &MPages::OnSamplePathChange);
@@ -261,11 +276,12 @@ void Vantreel::OnClearPluginPackages()
         return;
     }
     const MStringT<60> question =
-        OfflineMode ? "Are you sure you want to delete all <b>plugin</b> installation packages?<p><p>Since you are "
-                      "in offline mode, this operation will prevent any further plugin installations.<p><p>Note: "
-                      "To install plugins again, you will need to load the offline installation data."
-                    : "Are you sure you want to delete all <b>plugin</b> installation packages?<p><p>Future plugin "
-                      "installations or updates will require re-downloading these files.";
+        OfflineMode
+            ? "Are you sure you want to delete all <b>plugin</b> installation packages?<p><p>Since you are "
+              "in offline mode, this operation will prevent any further plugin installations.<p><p>Note: "
+              "To install plugins again, you will need to load the offline installation data."
+            : "Are you sure you want to delete all <b>plugin</b> installation packages?<p><p>Future plugin "
+              "installations or updates will require re-downloading these files.";
     if (!Ask(question, true))
         return;
     try {
@@ -280,7 +296,8 @@ void Vantreel::OnClearPluginPackages()
             UpdateControlsInOfflineMode();
         }
     } catch (const MException& error) {
-        ShowPageError(MStringT<60>("Unable to delete plugin installation packages, error: ") << error.message);
+        ShowPageError(MStringT<60>("Unable to delete plugin installation packages, error: ")
+                      << error.message);
     }
 }
 
@@ -305,15 +322,17 @@ void Vantreel::OnClearAddonPackages()
             return;
         }
         MStringT<60> question =
-            MStringT<60>::Format("<p singleline=1>Are you sure you want to delete all <b>addon</b> installation "
-                                 "packages from your download path: <b>{0}</b> ?<p><p singleline=1>This action will "
-                                 "free <b>{1.2}</b> GB of disk space.")
+            MStringT<60>::Format(
+                "<p singleline=1>Are you sure you want to delete all <b>addon</b> installation "
+                "packages from your download path: <b>{0}</b> ?<p><p singleline=1>This action will "
+                "free <b>{1.2}</b> GB of disk space.")
                 .arg(DownloadPath)
                 .arg(gib);
         if (OfflineMode)
-            question << MStringT<60>("<p><p>Since you are in offline mode, this operation will prevent any further "
-                                     "addon installations. Note: To install addons again, you will need to load the "
-                                     "offline installation data.");
+            question << MStringT<60>(
+                "<p><p>Since you are in offline mode, this operation will prevent any further "
+                "addon installations. Note: To install addons again, you will need to load the "
+                "offline installation data.");
         if (!Ask(question, true))
             return;
         bool all = true;
@@ -321,7 +340,8 @@ void Vantreel::OnClearAddonPackages()
             try {
                 MFile::Delete(files[i]);
             } catch (const MException& error) {
-                ShowPageError(MStringT<60>("Unable to delete addon installation packages, error: ") << error.message);
+                ShowPageError(MStringT<60>("Unable to delete addon installation packages, error: ")
+                              << error.message);
                 all = false;
                 break;
             }
@@ -344,8 +364,9 @@ void Vantreel::OnChangeDownloadPath()
     if (Pages && Pages->DownloadPathEdit != nullptr)
         DownloadPath = Pages->DownloadPathEdit->GetPath();
     if (OfflineMode)
-        Inform("You have changed addon download folder in offline mode, which is used as source for all "
-               "addons.\nIf you are going to install addons, you need to load offline installation data again.");
+        Inform(
+            "You have changed addon download folder in offline mode, which is used as source for all "
+            "addons.\nIf you are going to install addons, you need to load offline installation data again.");
     if (!EndsWithMakerFolder(DownloadPath))
         DownloadPath = MPathFormat<0>::AppendPath(DownloadPath, MCompany);
     if (Pages && Pages->DownloadPathEdit != nullptr)
@@ -382,14 +403,17 @@ bool Vantreel::EnsureFolders(int row)
 {
     MStringT<60> error;
     if (BeatwrightFactoryPath.IsEmpty())
-        error = "Please specify the Beatwright factory path first. Even if you are not using Beatwright, some of "
-                "our plugins still require its resources.";
+        error =
+            "Please specify the Beatwright factory path first. Even if you are not using Beatwright, some of "
+            "our plugins still require its resources.";
     else if (MWindows::SampleRoot.IsEmpty())
-        error = "Please specify the Orbisynth sample path first. Even if you are not using Orbisynth, some of our "
+        error = "Please specify the Orbisynth sample path first. Even if you are not using Orbisynth, some "
+                "of our "
                 "plugins still require its resources.";
     else if (MStringT<60>::CompareStrings(BeatwrightFactoryPath, 0, MWindows::SampleRoot, 0, 2147483647) == 0)
-        error = "Please make sure the <cgreen>Orbisynth sample path</cgreen> and <cgreen>Beatwright factory "
-                "path</cgreen> are different. Keeping them identical could make things very messy and chaotic.";
+        error =
+            "Please make sure the <cgreen>Orbisynth sample path</cgreen> and <cgreen>Beatwright factory "
+            "path</cgreen> are different. Keeping them identical could make things very messy and chaotic.";
     else
         return true;
     if (row >= 0 && row < static_cast<int>(AddonItems.size())) {

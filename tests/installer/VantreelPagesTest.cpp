@@ -98,7 +98,10 @@ protected:
         MEventProcessor::Global().ExecuteEvents();
     }
 
-    std::string Text(MControl* control) { return Std(static_cast<MControlContent*>(control)->Content.GetText()); }
+    std::string Text(MControl* control)
+    {
+        return Std(static_cast<MControlContent*>(control)->Content.GetText());
+    }
 
     ContentStyle style;
     MWindowsModule module;
@@ -190,8 +193,9 @@ TEST_F(VantreelPages, InstallAllAnsweredNoChangesAndSavesNothingYesQueuesTheComp
     Build(true, false);
     mAnswer = false;
     v->OnInstallAllAddOns();
-    EXPECT_EQ(mQuestions, (std::vector<std::string>{"Do you really want to download and install all available "
-                                                    "addons?"}));
+    EXPECT_EQ(mQuestions,
+              (std::vector<std::string>{"Do you really want to download and install all available "
+                                        "addons?"}));
     for (const auto& item : v->AddonItems)
         EXPECT_EQ(item->Download, 0);
     EXPECT_FALSE(fs::exists(mSettings + "/Settings.xml"));
@@ -229,19 +233,21 @@ TEST_F(VantreelPages, TheRowButtonTogglesTheRequestAndStopsItsRunningTransfer)
     v->KernelVersion = "17.04.00";
     v->OnAddonDownload(1);
     EXPECT_EQ(v->AddonItems[1]->Download, 0);
-    EXPECT_EQ(mInfos.back(),
-              "To download and install this addon, you need to install at least version 17.05 of Quorvane plugins.");
+    EXPECT_EQ(mInfos.back(), "To download and install this addon, you need to install at least version 17.05 "
+                             "of Quorvane plugins.");
 }
 
 TEST_F(VantreelPages, TheInstrumentFoldersMustBeSetAndDiffer)
 {
     Build(true, false);
     Vantreel::MItem& kit = *v->AddonItems[0];
-    const std::string factoryError = "Please specify the Beatwright factory path first. Even if you are not using "
-                                     "Beatwright, some of our plugins still require its resources.";
-    const std::string sameError = "Please make sure the <cgreen>Orbisynth sample path</cgreen> and <cgreen>Beatwright "
-                                  "factory path</cgreen> are different. Keeping them identical could make things "
-                                  "very messy and chaotic.";
+    const std::string factoryError =
+        "Please specify the Beatwright factory path first. Even if you are not using "
+        "Beatwright, some of our plugins still require its resources.";
+    const std::string sameError =
+        "Please make sure the <cgreen>Orbisynth sample path</cgreen> and <cgreen>Beatwright "
+        "factory path</cgreen> are different. Keeping them identical could make things "
+        "very messy and chaotic.";
     struct Case
     {
         const char* factory;
@@ -392,8 +398,9 @@ TEST_F(VantreelPages, AtLeastOneFormatStaysTicked)
     MOnNotifyParams params;
     params.control = boxes[3];
     boxes[3]->OnChange.ExecuteImmediately(params);
-    EXPECT_EQ(mInfos, (std::vector<std::string>{"Invalid plugin interface configuration detected. At least one "
-                                                "interface must be selected."}));
+    EXPECT_EQ(mInfos,
+              (std::vector<std::string>{"Invalid plugin interface configuration detected. At least one "
+                                        "interface must be selected."}));
     EXPECT_EQ(boxes[3]->GetCheck(), 1);
     EXPECT_EQ(v->CheckAAXBox, 1);
 }
@@ -412,7 +419,8 @@ TEST_F(VantreelPages, ClearingAddonPackagesCountsOnlyTheTopLevelAddonFiles)
     std::ofstream(downloads + "/old/deep.beatwrightpack") << "kept";
     v->OnClearAddonPackages();
     ASSERT_EQ(mInfos.size(), 1u);
-    EXPECT_EQ(mInfos[0], "Nothing to delete in path: " + downloads + "\n\nAddon installation packages folder is empty.");
+    EXPECT_EQ(mInfos[0],
+              "Nothing to delete in path: " + downloads + "\n\nAddon installation packages folder is empty.");
     EXPECT_TRUE(mQuestions.empty());
 
     // 1.5 GiB in two sparse files.
@@ -443,8 +451,9 @@ TEST_F(VantreelPages, ClearingPluginPackagesOfflineAsksForTheOfflineDataAgain)
     v->OfflineMode = true;
     Build(false, true);
     v->OnClearPluginPackages();
-    EXPECT_EQ(mErrors, (std::vector<std::string>{"Nothing to delete, plugin installation packages have already "
-                                                 "been cleared."}));
+    EXPECT_EQ(mErrors,
+              (std::vector<std::string>{"Nothing to delete, plugin installation packages have already "
+                                        "been cleared."}));
     fs::create_directories(mSettings + "/PKG/Kernel");
     std::ofstream(mSettings + "/PKG/Kernel/k.pkg") << "k";
     v->OfflineDataLoaded = true;
@@ -540,8 +549,9 @@ TEST_F(VantreelPages, TheOfflineFolderIsCheckedAndCreated)
     Build(false, true);
     v->OfflineFolderPath = "";
     EXPECT_FALSE(v->EnsureOfflineFolder());
-    EXPECT_EQ(mErrors, (std::vector<std::string>{"No target folder for offline installation data is set. Please set "
-                                                 "correct folder first!"}));
+    EXPECT_EQ(mErrors,
+              (std::vector<std::string>{"No target folder for offline installation data is set. Please set "
+                                        "correct folder first!"}));
     const std::string file = FreshFolder("-plain") + "/file";
     std::ofstream(file) << "x";
     v->OfflineFolderPath = Utf8(file);
