@@ -119,7 +119,7 @@ bool Vantreel::IsAddonEnabled(const MItem& item) const
     const MStringT<60> plugin = AddonPluginName(item);
     const MAddonFilterEntry* own = nullptr;
     for (const auto& entry : AddonFilter)
-        if (EqualsFolded(entry->PluginName, plugin) && entry->PluginName.GetLength() == plugin.GetLength())
+        if (EqualsFolded(entry->PluginName, plugin))
             own = entry.get();
     if (own == nullptr || own->Ticked)
         return true;
@@ -305,6 +305,8 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
         auto* tileBottom = new MLayoutBottom(*tile);
         auto* status = MakeStatic(*tile, "Status", MContent("Status", MSet<char>(1 | 8)));
         status->LayoutRatio.x = 80;
+        // The status takes clicks: it offers to mark an installed add-on for a new installation.
+        status->SetFlag(MControlFlags::Inert, false);
         status->Tags.Set(0).SetNumber(static_cast<intptr_t>(n));
         status->OnClick.Add(&pages, &MPages::OnStatusClick);
         tileBottom->Add(*status);
@@ -325,10 +327,9 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
         web->LayoutPlacement = 2;
         web->LayoutRatio.x = 15;
         web->Tags.Set(0).SetNumber(static_cast<intptr_t>(n));
-        web->SetHelpMessage(
-            "<name>Download & Install</name> button puts the addon to the download queue. The engine then "
-            "downloads the addons one by one and after on has been downloaded, it is also immediately "
-            "installed.");
+        web->SetHelpMessage("<name>Download & Install</name> button puts the addon to the download queue. "
+                            "The engine then downloads the addons one by one and after on has been "
+                            "downloaded, it is also immediately installed.");
         web->OnButtonClick.Add(&pages, &MPages::OnAddOnWWW);
         tileBottom->Add(*web);
         row->WebButton = web;
@@ -361,10 +362,10 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
         (void)page;
         return made;
     };
-    pages.InstallAllButton = button(new MButton(*page, "", MContent("Install all", MSet<char>(1 | 8))), 80,
-                                    "<name>Install all addons</name> lets you install all Orbisynth or "
-                                    "Beatwright addons at once. They will "
-                                    "be put into donwload queue and after download will be installed.");
+    pages.InstallAllButton =
+        button(new MButton(*page, "", MContent("Install all", MSet<char>(1 | 8))), 80,
+               "<name>Install all addons</name> lets you install all Orbisynth or Beatwright addons at once. "
+               "They will be put into donwload queue and after download will be installed.");
     pages.InstallAllButton->OnButtonClick.Add(&pages, &MPages::OnInstallAll);
     auto* manual = new MControlAcceptFilesT<MButton>(*page, "");
     manual->SetContent(MContent("Install manually/3rd party addons", MSet<char>(1 | 8)));
@@ -374,14 +375,13 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
         "addons you have already downloaded. This gets handy if you download some 3rd party addons, download "
         "Quorvane addons manually, or if you backup the downloaded files and want to use them again. Simply "
         "select all the files you want to install and let the engine do the magic.\n\nIMPORTANT: On macOS "
-        "you "
-        "need due to permissions install the addon from folder where you have access.");
+        "you need due to permissions install the addon from folder where you have access.");
     manual->OnButtonClick.Add(&pages, &MPages::OnManualInstall);
     manual->OnAcceptFiles.Add(&pages, &MPages::OnDrop);
-    pages.UninstallAddonsButton = button(
-        new MButton(*page, "", MContent("Uninstall addons", MSet<char>(1 | 8))), 100,
-        "<name>Uninstall addons</name> button displays all installed addons including 3rd party stuff and "
-        "lets you uninstall them.");
+    pages.UninstallAddonsButton =
+        button(new MButton(*page, "", MContent("Uninstall addons", MSet<char>(1 | 8))), 100,
+               "<name>Uninstall addons</name> button displays all installed addons including 3rd party stuff "
+               "and lets you uninstall them.");
     pages.UninstallAddonsButton->SetFont(MStdFont::Normal);
     pages.UninstallAddonsButton->OnButtonClick.Add(&pages, &MPages::OnUninstallAddOns);
 
@@ -413,9 +413,8 @@ void Vantreel::OnAddonDownload(int row)
         return;
     MItem& item = *AddonItems[static_cast<size_t>(row)];
     if (!item.IsAddonCompatible()) {
-        Inform(MStringT<60>::Format(
-                   "To download and install this addon, you need to install at least version {0} "
-                   "of Quorvane plugins.")
+        Inform(MStringT<60>::Format("To download and install this addon, you need to install at least "
+                                    "version {0} of Quorvane plugins.")
                    .arg(item.GetMinVersionString()));
         return;
     }
@@ -557,10 +556,9 @@ void Vantreel::OnUninstallAddOns()
         UninstallAddonLogs.push_back(std::move(log));
     }
     if (UninstallAddonLogs.empty()) {
-        Inform(
-            "<b>There are no addons, that could be uninstalled.</b><p><p>Note that addon installed prior to "
-            "version 14.09 could not be uninstalled. Please remove these manually or install them again to "
-            "enable this option.");
+        Inform("<b>There are no addons, that could be uninstalled.</b><p><p>Note that addon installed prior "
+               "to version 14.09 could not be uninstalled. Please remove these manually or install them "
+               "again to enable this option.");
         return;
     }
     window->List->SetListFlag(MListBox::MultiSelect, true);

@@ -72,15 +72,12 @@ void Vantreel::CreateOfflinePanel(MControl& page)
     folder->SetPath(OfflineFolderPath);
     folder->PathEdit->SetReadOnly(1);
     folder->SetButtonContent();
-    folder->SetHelpMessage("<name>Download offline install data to</name> Specifies the folder where all "
-                           "downloaded offline data "
-                           "are saved. By default, this folder is set to the same location as the 'Download "
-                           "to' folder. This allows "
-                           "addons to share the same location when transferred to another machine, saving "
-                           "disk space. If you set "
-                           "this folder to a different location than the 'Download to' folder, a copy of all "
-                           "selected addons will "
-                           "be made during the download of offline installation data.");
+    folder->SetHelpMessage(
+        "<name>Download offline install data to</name> Specifies the folder where all downloaded offline "
+        "data are saved. By default, this folder is set to the same location as the 'Download to' folder. "
+        "This allows addons to share the same location when transferred to another machine, saving disk "
+        "space. If you set this folder to a different location than the 'Download to' folder, a copy of all "
+        "selected addons will be made during the download of offline installation data.");
     panel->CreateLabelForControl<MLabel>(MContent("Download offline installation data to", MSet<char>(8)),
                                          *folder);
     folder->OnChange.Add(&pages, &MPages::OnOfflineFolderChange);
@@ -92,15 +89,11 @@ void Vantreel::CreateOfflinePanel(MControl& page)
     download->LayoutBorder.y = 8;
     download->SetHelpMessage(
         "<name>Download offline installation data</name> creates, on a computer with an internet connection, "
-        "a "
-        "complete offline installation folder for another machine: the packages of the plugins and addons "
-        "and "
-        "the installers of Vantreel. The packages follow the current version mode: the fixed version in "
-        "Manual "
-        "mode, the latest stable packages in Latest mode and also beta packages in Latest + beta mode. "
-        "Choose "
-        "the addons to include with the Addons button first. Copy the finished folder, i.e. to an external "
-        "drive, and load it on the target computer.");
+        "a complete offline installation folder for another machine: the packages of the plugins and addons "
+        "and the installers of Vantreel. The packages follow the current version mode: the fixed version in "
+        "Manual mode, the latest stable packages in Latest mode and also beta packages in Latest + beta "
+        "mode. Choose the addons to include with the Addons button first. Copy the finished folder, i.e. to "
+        "an external drive, and load it on the target computer.");
     download->OnButtonClick.Add(&pages, &MPages::OnOfflineDownload);
     buttons->Add(*download);
     pages.OfflineDownloadButton = download;
@@ -110,10 +103,8 @@ void Vantreel::CreateOfflinePanel(MControl& page)
     load->MinClientSize.y = 24;
     load->LayoutBorder = MVector2DT<int>(8, 8);
     load->SetHelpMessage("<name>Load offline installation data</name> loads (copies) a prepared offline "
-                         "installation folder with "
-                         "the packages for effects, instruments and addons. The folder has to be prepared on "
-                         "a computer with an "
-                         "internet connection first.");
+                         "installation folder with the packages for effects, instruments and addons. The "
+                         "folder has to be prepared on a computer with an internet connection first.");
     load->OnButtonClick.Add(&pages, &MPages::OnOfflineLoad);
     buttons->Add(*load);
     pages.OfflineLoadButton = load;
@@ -122,7 +113,7 @@ void Vantreel::CreateOfflinePanel(MControl& page)
     auto* text = new MStatic(*panel, "", MContent("Include in offline installation data", MSet<char>(8)), 0);
     text->LayoutRatio.x = 0;
     include->Add(*text);
-    PCInstallerBox = static_cast<char>(GetInt(PackageSettings, "CheckOffInstallerPC", PCInstallerBox) & 0xFF);
+    PCInstallerBox = static_cast<char>(GetInt(PackageSettings, "CheckOffInstallerPC", 0) & 0xFF);
     MacInstallerBox = static_cast<char>(GetInt(PackageSettings, "CheckOffInstallerMac", 1) & 0xFF);
     const auto installerBox = [panel, include](const char* name, const char* caption, char* state,
                                                const char* help) {
@@ -135,20 +126,17 @@ void Vantreel::CreateOfflinePanel(MControl& page)
     };
     pages.InstallerPCBox =
         installerBox("InstallerPC", "PC installer", &PCInstallerBox,
-                     "Include the Vantreel installer for PC (MS Windows). If not checked, you "
-                     "can alternatively download the installer for each platform from our "
-                     "website.");
+                     "Include the Vantreel installer for PC (MS Windows). If not checked, you can "
+                     "alternatively download the installer for each platform from our website.");
     pages.InstallerMacBox =
         installerBox("InstallerMac", "macOS installer", &MacInstallerBox,
-                     "Include the Vantreel installer for Apple macOS. If not checked, you can "
-                     "alternatively download the installer for each platform from our "
-                     "website.");
+                     "Include the Vantreel installer for Apple macOS. If not checked, you can alternatively "
+                     "download the installer for each platform from our website.");
     auto* addons = new MButton(*panel, "", OfflineButtonText("Addons"));
     addons->LayoutRatio.x = 0;
-    addons->SetHelpMessage(
-        "Here you can select which addons will be included in the offline installation data.\n "
-        "Pay attention to Orbisynth and Beatwright instruments, as these require the essential "
-        "addons (Orbisynth essentials and Beatwright essentials).");
+    addons->SetHelpMessage("Here you can select which addons will be included in the offline installation "
+                           "data.\n Pay attention to Orbisynth and Beatwright instruments, as these require "
+                           "the essential addons (Orbisynth essentials and Beatwright essentials).");
     addons->OnButtonClick.Add(&pages, &MPages::OnOfflineAddons);
     include->Add(*addons);
     pages.OfflineAddonsButton = addons;
@@ -292,8 +280,7 @@ void Vantreel::OnDownloadOfflineInstallData()
         return;
     }
     if (!Ask("This process takes some time. Do you really want to prepare the folder with offline "
-             "installation "
-             "data for another machine? Once it's done, you will be notified.",
+             "installation data for another machine? Once it's done, you will be notified.",
              false))
         return;
     if (!EnsureOfflineFolder())
@@ -416,9 +403,9 @@ void Vantreel::FinalizeOfflineDataDownload()
             .arg(OfflineFolderPath),
         1, 0.0);
     Inform(MStringT<60>::Format(
-               "Offline installation data successfully created at: <p><p singleline=1><b>{0}</b><p><p>"
-               "Copy this folder i.e. to an external drive, and on the target computer, click the "
-               "<cgreen>Load offline installatin data</cgreen> button ")
+               "Offline installation data successfully created at: <p><p singleline=1><b>{0}</b><p><p>Copy "
+               "this folder i.e. to an external drive, and on the target computer, click the <cgreen>Load "
+               "offline installatin data</cgreen> button ")
                .arg(OfflineFolderPath));
     WriteToLog("Offline folder successfully created!");
     WriteToLog(MStringT<60>(std::string(289, '=').c_str()));

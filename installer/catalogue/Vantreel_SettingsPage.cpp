@@ -58,10 +58,8 @@ constexpr SettingsTick kBehaviourTicks[] = {
     {"AutoPkgUpdate", "Auto plugin updates", "CheckAutoPkgUpdate", &Vantreel::CheckAutoPkgUpdateBox,
      "This option applies only to 'Latest' or 'Latest + beta' modes. It has no effect in Manual mode (when a "
      "specific plugin version is used). In either automatic mode, this option acts as a safeguard : If "
-     "enabled, "
-     "updates will be installed automatically without prompting you. If disabled, you will be asked whether "
-     "to "
-     "proceed with the update."},
+     "enabled, updates will be installed automatically without prompting you. If disabled, you will be asked "
+     "whether to proceed with the update."},
     {"AutoSelfUpdate", "Auto installer updates", "CheckAutoSelfUpdate", &Vantreel::CheckAutoSelfUpdateBox,
      "Will the Vantreel itself be updated automatically without your prompt?<p>If automatic update is "
      "disabled, you can choose whether to update the Vantreel to the newest version or not. Note: It is "
@@ -70,11 +68,10 @@ constexpr SettingsTick kBehaviourTicks[] = {
     {"AutoClearPkgs", "Auto clear packages", "CheckAutoClearPkgs", &Vantreel::CheckAutoClearPkgsBox,
      "Automatic delete of installation packages<p>If enabled Vantreel will automatically manage to clear "
      "unused installation packages - older or other versions packages.Disabling it is usefull in case you "
-     "want "
-     "to compare (performing installation) of some older plugin version behaviour with the current plugin "
-     "version behaviour and did not want to download all the packages again on each version change. Note: It "
-     "is recommended to keep this option set to ON unless you test different plugin versions, which can save "
-     "a lot of disc space. "},
+     "want to compare (performing installation) of some older plugin version behaviour with the current "
+     "plugin version behaviour and did not want to download all the packages again on each version change. "
+     "Note: It is recommended to keep this option set to ON unless you test different plugin versions, which "
+     "can save a lot of disc space. "},
 };
 
 /// The key's low byte; 1 when it is missing.
@@ -185,20 +182,16 @@ void Vantreel::CreateSettingsPage(MContainerWithTabSet& tabs)
         "<name>Clear plugin installation packages</name> allows you to delete ALL installation package files "
         "(package cache). While it is generally not recommended, as the installer maintains this cache with "
         "minimal size, it can be helpful for users with very limited disk space. You can use this option "
-        "after "
-        "completing the plugin or instrument installation. In other words, it\u2019s best to clear the cache "
-        "only "
-        "when no further installations or updates are expected. Please note that clearing the cache can free "
-        "up "
-        "to 700MB of disk space, but future plugin installations will require re-downloading the necessary "
-        "packages");
+        "after completing the plugin or instrument installation. In other words, it\u2019s best to clear the "
+        "cache only when no further installations or updates are expected. Please note that clearing the "
+        "cache can free up to 700MB of disk space, but future plugin installations will require "
+        "re-downloading the necessary packages");
     pages.ClearPluginPackagesButton->OnButtonClick.Add(&pages, &MPages::OnClearPluginPackages);
     pages.ClearAddonPackagesButton = clearButton(
         "Clear addon packages",
         "<name>Clear addon installation packages</name> this allows you to delete ALL installation files of "
         "addons. Once your addons are installed, you no longer need their installation files in your "
-        "download "
-        "folder. Performing this action can free up a significant amount of disk space.");
+        "download folder. Performing this action can free up a significant amount of disk space.");
     pages.ClearAddonPackagesButton->OnButtonClick.Add(&pages, &MPages::OnClearAddonPackages);
 
     auto* addonPanel = new MPanel(*page, "AddonSettingsPanel", 1);
@@ -208,25 +201,21 @@ void Vantreel::CreateSettingsPage(MContainerWithTabSet& tabs)
     pages.DownloadPathEdit = MakeFolderEdit(
         *addonPanel, "Download to", DownloadPath,
         "<name>Download path</name> Specifies the folder to download the addons to. All downloaded addons "
-        "are "
-        "stored in this folder, with a subfolder named Quorvane always created by Vantreel for better "
+        "are stored in this folder, with a subfolder named Quorvane always created by Vantreel for better "
         "organization. For this reason, it is only possible to set this folder via the browse button. An "
-        "addon "
-        "is just a huge file containing all the resources in highly compressed form. Once the engine "
-        "downloads "
-        "it, it will install all the resources it holds into proper folders. After that you can delete the "
-        "addon file, but it is recommended to keep it, just in case you want to use them in the future");
+        "addon is just a huge file containing all the resources in highly compressed form. Once the engine "
+        "downloads it, it will install all the resources it holds into proper folders. After that you can "
+        "delete the addon file, but it is recommended to keep it, just in case you want to use them in the "
+        "future");
     pages.DownloadPathEdit->OnChange.Add(&pages, &MPages::OnDownloadPathChange);
 
     BeatwrightFactoryPath = MAudioPlugin::GetBeatwrightFactoryPath();
     pages.FactoryPathEdit =
         MakeFolderEdit(*addonPanel, "Beatwright factory path", BeatwrightFactoryPath,
                        "<name>Beatwright factory path</name> controls the location of all the Beatwright "
-                       "data, from samples to "
-                       "rhythms. However note that some of the Beatwright addons may require dozens of "
-                       "gigabytes of space. Note "
-                       "for macOS: you need to spefify folder with sufficient permissions, i.e. "
-                       "/users/your_username/Documents/Beatwright ");
+                       "data, from samples to rhythms. However note that some of the Beatwright addons may "
+                       "require dozens of gigabytes of space. Note for macOS: you need to spefify folder "
+                       "with sufficient permissions, i.e. /users/your_username/Documents/Beatwright ");
     pages.FactoryPathEdit->OnChange.Add(&pages, &MPages::OnFactoryPathChange);
 
     if (MWindows::SampleRootDefault.IsEmpty())
@@ -247,9 +236,8 @@ void Vantreel::CreateSettingsPage(MContainerWithTabSet& tabs)
         *addonPanel, "Orbisynth sample path", MWindows::SampleRoot,
         "<name>Orbisynth sample path</name> controls the location of all samples for Orbisynth. It is highly "
         "recommended to use a fast SSD drive, so that the streaming is quick enough. However note that some "
-        "of "
-        "the Orbisynth addons may require dozens of gigabytes of space. Note for macOS: you need to spefify "
-        "folder with sufficient permissions, i.e. /users/your_username/Documents/Samples ");
+        "of the Orbisynth addons may require dozens of gigabytes of space. Note for macOS: you need to "
+        "spefify folder with sufficient permissions, i.e. /users/your_username/Documents/Samples ");
     pages.SamplePathEdit->OnChange.Add(&pages, &MPages::OnSamplePathChange);
 
     CreateOfflinePanel(*page);
@@ -278,8 +266,8 @@ void Vantreel::OnClearPluginPackages()
     const MStringT<60> question =
         OfflineMode
             ? "Are you sure you want to delete all <b>plugin</b> installation packages?<p><p>Since you are "
-              "in offline mode, this operation will prevent any further plugin installations.<p><p>Note: "
-              "To install plugins again, you will need to load the offline installation data."
+              "in offline mode, this operation will prevent any further plugin installations.<p><p>Note: To "
+              "install plugins again, you will need to load the offline installation data."
             : "Are you sure you want to delete all <b>plugin</b> installation packages?<p><p>Future plugin "
               "installations or updates will require re-downloading these files.";
     if (!Ask(question, true))
@@ -322,17 +310,15 @@ void Vantreel::OnClearAddonPackages()
             return;
         }
         MStringT<60> question =
-            MStringT<60>::Format(
-                "<p singleline=1>Are you sure you want to delete all <b>addon</b> installation "
-                "packages from your download path: <b>{0}</b> ?<p><p singleline=1>This action will "
-                "free <b>{1.2}</b> GB of disk space.")
+            MStringT<60>::Format("<p singleline=1>Are you sure you want to delete all <b>addon</b> "
+                                 "installation packages from your download path: <b>{0}</b> ?<p><p "
+                                 "singleline=1>This action will free <b>{1.2}</b> GB of disk space.")
                 .arg(DownloadPath)
                 .arg(gib);
         if (OfflineMode)
-            question << MStringT<60>(
-                "<p><p>Since you are in offline mode, this operation will prevent any further "
-                "addon installations. Note: To install addons again, you will need to load the "
-                "offline installation data.");
+            question << MStringT<60>("<p><p>Since you are in offline mode, this operation will prevent any "
+                                     "further addon installations. Note: To install addons again, you will "
+                                     "need to load the offline installation data.");
         if (!Ask(question, true))
             return;
         bool all = true;
@@ -403,13 +389,11 @@ bool Vantreel::EnsureFolders(int row)
 {
     MStringT<60> error;
     if (BeatwrightFactoryPath.IsEmpty())
-        error =
-            "Please specify the Beatwright factory path first. Even if you are not using Beatwright, some of "
-            "our plugins still require its resources.";
+        error = "Please specify the Beatwright factory path first. Even if you are not using Beatwright, "
+                "some of our plugins still require its resources.";
     else if (MWindows::SampleRoot.IsEmpty())
         error = "Please specify the Orbisynth sample path first. Even if you are not using Orbisynth, some "
-                "of our "
-                "plugins still require its resources.";
+                "of our plugins still require its resources.";
     else if (MStringT<60>::CompareStrings(BeatwrightFactoryPath, 0, MWindows::SampleRoot, 0, 2147483647) == 0)
         error =
             "Please make sure the <cgreen>Orbisynth sample path</cgreen> and <cgreen>Beatwright factory "

@@ -194,8 +194,7 @@ TEST_F(VantreelPages, InstallAllAnsweredNoChangesAndSavesNothingYesQueuesTheComp
     mAnswer = false;
     v->OnInstallAllAddOns();
     EXPECT_EQ(mQuestions,
-              (std::vector<std::string>{"Do you really want to download and install all available "
-                                        "addons?"}));
+              (std::vector<std::string>{"Do you really want to download and install all available addons?"}));
     for (const auto& item : v->AddonItems)
         EXPECT_EQ(item->Download, 0);
     EXPECT_FALSE(fs::exists(mSettings + "/Settings.xml"));
@@ -241,13 +240,11 @@ TEST_F(VantreelPages, TheInstrumentFoldersMustBeSetAndDiffer)
 {
     Build(true, false);
     Vantreel::MItem& kit = *v->AddonItems[0];
-    const std::string factoryError =
-        "Please specify the Beatwright factory path first. Even if you are not using "
-        "Beatwright, some of our plugins still require its resources.";
+    const std::string factoryError = "Please specify the Beatwright factory path first. Even if you are not "
+                                     "using Beatwright, some of our plugins still require its resources.";
     const std::string sameError =
-        "Please make sure the <cgreen>Orbisynth sample path</cgreen> and <cgreen>Beatwright "
-        "factory path</cgreen> are different. Keeping them identical could make things "
-        "very messy and chaotic.";
+        "Please make sure the <cgreen>Orbisynth sample path</cgreen> and <cgreen>Beatwright factory "
+        "path</cgreen> are different. Keeping them identical could make things very messy and chaotic.";
     struct Case
     {
         const char* factory;
@@ -398,9 +395,10 @@ TEST_F(VantreelPages, AtLeastOneFormatStaysTicked)
     MOnNotifyParams params;
     params.control = boxes[3];
     boxes[3]->OnChange.ExecuteImmediately(params);
-    EXPECT_EQ(mInfos,
-              (std::vector<std::string>{"Invalid plugin interface configuration detected. At least one "
-                                        "interface must be selected."}));
+    EXPECT_EQ(
+        mInfos,
+        (std::vector<std::string>{
+            "Invalid plugin interface configuration detected. At least one interface must be selected."}));
     EXPECT_EQ(boxes[3]->GetCheck(), 1);
     EXPECT_EQ(v->CheckAAXBox, 1);
 }
@@ -451,9 +449,8 @@ TEST_F(VantreelPages, ClearingPluginPackagesOfflineAsksForTheOfflineDataAgain)
     v->OfflineMode = true;
     Build(false, true);
     v->OnClearPluginPackages();
-    EXPECT_EQ(mErrors,
-              (std::vector<std::string>{"Nothing to delete, plugin installation packages have already "
-                                        "been cleared."}));
+    EXPECT_EQ(mErrors, (std::vector<std::string>{
+                           "Nothing to delete, plugin installation packages have already been cleared."}));
     fs::create_directories(mSettings + "/PKG/Kernel");
     std::ofstream(mSettings + "/PKG/Kernel/k.pkg") << "k";
     v->OfflineDataLoaded = true;
@@ -549,9 +546,10 @@ TEST_F(VantreelPages, TheOfflineFolderIsCheckedAndCreated)
     Build(false, true);
     v->OfflineFolderPath = "";
     EXPECT_FALSE(v->EnsureOfflineFolder());
-    EXPECT_EQ(mErrors,
-              (std::vector<std::string>{"No target folder for offline installation data is set. Please set "
-                                        "correct folder first!"}));
+    EXPECT_EQ(
+        mErrors,
+        (std::vector<std::string>{
+            "No target folder for offline installation data is set. Please set correct folder first!"}));
     const std::string file = FreshFolder("-plain") + "/file";
     std::ofstream(file) << "x";
     v->OfflineFolderPath = Utf8(file);
@@ -668,6 +666,36 @@ TEST_F(VantreelPages, GoldenPagesLookRight)
     ASSERT_TRUE(system->GetScreenshot(*window, shot));
     shot.Crop({0, 0, window->Size.x - 1, window->Size.y - 1});
     ExpectGoldenBitmap(shot, "tests/installer/golden", "settings_page");
+}
+
+} // namespace
+
+namespace {
+
+class VantreelFinalisation : public QueueTestBase
+{};
+
+TEST_F(VantreelFinalisation, TheClosingMessageComesAfterThePackageListIsReleased)
+{
+    LoadController(DemoTree() + "/download");
+    bool lockFree = false;
+    int shown = 0;
+    v->ShowInfo = [this, &lockFree, &shown](const MStringT<60>&) {
+        ++shown;
+        std::thread other([this, &lockFree] {
+            try {
+                MLockerT<1> held(v->PackageListLock, false);
+                lockFree = true;
+            } catch (const MException&) {
+            }
+        });
+        other.join();
+    };
+    v->RunKind = 1;
+    v->FinalizePluginInstallation();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(lockFree);
+    EXPECT_EQ(v->RunKind.load(), 0);
 }
 
 } // namespace
