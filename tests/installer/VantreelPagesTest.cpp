@@ -236,6 +236,36 @@ TEST_F(VantreelPages, TheRowButtonTogglesTheRequestAndStopsItsRunningTransfer)
                              "of Quorvane plugins.");
 }
 
+TEST_F(VantreelPages, AClickOnAnInstalledAddonsStatusOffersToInstallItAgain)
+{
+    Vantreel::MItem& kit = *v->AddonItems[0];
+    kit.Installed = 1;
+    kit.Version = 2;
+    v->BeatwrightFactoryPath = "/srv/Beatwright";
+    MWindows::SampleRoot = "/srv/Samples";
+    Build(true, false);
+    Show(900, 560);
+    MStatic& status = *pages->Rows[0]->StatusText;
+    ASSERT_TRUE(status.IsVisible());
+    EXPECT_EQ(Text(&status), "Installed version 2");
+    EXPECT_FALSE(pages->Rows[0]->ActionButton->HasFlag(MControlFlags::Visible));
+    mAnswer = false;
+    system->MoveMouseTo(status);
+    system->Click();
+    MEventProcessor::Global().ExecuteEvents();
+    ASSERT_EQ(mQuestions.size(), 1u);
+    EXPECT_EQ(mQuestions[0],
+              "Do you want to mark this addon \"not installed\", so the engine can redownload and "
+              "reinstall it?");
+    EXPECT_EQ(kit.Installed, 1);
+    mAnswer = true;
+    system->Click();
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(kit.Installed, 0);
+    EXPECT_TRUE(pages->Rows[0]->ActionButton->HasFlag(MControlFlags::Visible));
+    EXPECT_EQ(GetInt(kit.Settings, "Installed", 9), 0);
+}
+
 TEST_F(VantreelPages, TheInstrumentFoldersMustBeSetAndDiffer)
 {
     Build(true, false);
@@ -564,7 +594,7 @@ TEST_F(VantreelPages, TheOfflineFolderIsCheckedAndCreated)
     fs::remove_all(home + "/Offline Data");
 }
 
-TEST_F(VantreelPages, StartingAndCancellingThePreparationAsksWithoutHoldingTheListLock)
+TEST_F(VantreelPages, StartingAndCancellingThePreparationAsksWithoutHoldingTheListLockAgainstOtherThreads)
 {
     Build(true, true);
     v->OfflineFolderPath = Utf8(FreshFolder("-offline"));
@@ -675,7 +705,7 @@ namespace {
 class VantreelFinalisation : public QueueTestBase
 {};
 
-TEST_F(VantreelFinalisation, TheClosingMessageComesAfterThePackageListIsReleased)
+TEST_F(VantreelFinalisation, TheClosingMessageComesAfterThePackageListIsReleasedToOtherThreads)
 {
     LoadController(DemoTree() + "/download");
     bool lockFree = false;
