@@ -18,6 +18,7 @@
 #include "installer/catalogue/detail/Attributes.h"
 #include "installer/engine/MAudioPlugin.h"
 #include "io/MFile.h"
+#include "io/MModule.h"
 #include "io/MPathFormat.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "tests/graphics/GoldenBitmap.h"
@@ -515,6 +516,30 @@ TEST_F(VantreelPages, TheDownloadFolderGetsTheMakersFolderUnlessItEndsWithIt)
         saved.Load(Utf8(mSettings + "/SettingsPackage.xml"));
         EXPECT_EQ(Std(saved.GetAttribute("DownloadPath", "")), c.stored);
     }
+}
+
+TEST_F(VantreelPages, TheInstrumentFolderEditsStoreNormalisedPaths)
+{
+    const MStringT<60> gpu = MModule::GetDataPath_File_User_RootLevel("GPU.xml", 0);
+    fs::remove(Std(gpu));
+    const MStringT<60> defaultSamples = MWindows::SampleRootDefault;
+    Build(false, true);
+    EXPECT_EQ(Std(pages->SamplePathEdit->GetPath()), Std(MWindows::SampleRootDefault));
+
+    pages->SamplePathEdit->SetPath("/srv/Sounds/Orbisynth/");
+    v->OnChangeSamplePath();
+    EXPECT_EQ(Std(MWindows::SampleRoot), "/srv/Sounds/Orbisynth");
+    MXmlItem stored;
+    stored.Load(gpu);
+    EXPECT_EQ(Std(stored.GetAttribute("SampleRoot", "")), "/srv/Sounds/Orbisynth");
+
+    pages->FactoryPathEdit->SetPath("/srv/Drums/Beatwright/");
+    v->OnChangeBeatwrightFactoryPath();
+    EXPECT_EQ(Std(v->BeatwrightFactoryPath), "/srv/Drums/Beatwright/");
+    EXPECT_EQ(Std(MAudioPlugin::GetBeatwrightFactoryPath()), "/srv/Drums/Beatwright");
+    EXPECT_TRUE(mErrors.empty());
+    fs::remove(Std(gpu));
+    MWindows::SampleRoot = defaultSamples;
 }
 
 // --- Offline panel -------------------------------------------------------------------------------------
