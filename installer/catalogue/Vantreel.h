@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+class MContainerWithTabSet;
 class MControl;
 class MMemoryStream;
 class MProgressReporter;
@@ -382,6 +383,85 @@ public:
     /// The status line and progress bar of the window; null: none.
     std::function<void(const MStringT<60>& text, double progress)> ShowStatus;
 
+    // --- Add-ons page, settings page and offline panel ---------------------------------------------
+    // (Vantreel_AddonsPage.cpp, Vantreel_SettingsPage.cpp, Vantreel_OfflinePanel.cpp)
+
+    class MPages;
+    class MAddonRow;
+
+    /// The add-ons page "ORXBeatwrightInstallation" (tab "Orbisynth & Beatwright Addons") with a
+    /// tile per add-on, then the status line and progress bar at the bottom of the tab set's
+    /// window. Binds the rows to the add-on items and the window side of the queue (View).
+    void CreateAddonsPage(MContainerWithTabSet& tabs);
+    /// The settings page "Settings" with its format and behaviour ticks, the two clear buttons,
+    /// the three folder edits and the offline installation panel.
+    void CreateSettingsPage(MContainerWithTabSet& tabs);
+    /// Whether the add-on filter shows the add-on: its own plug-in ticked (or not in the filter),
+    /// or its entry naming a ticked plug-in.
+    [[nodiscard]] bool IsAddonEnabled(const MItem& item) const;
+    /// Both instrument folders set and different (ignoring case and diacritics); otherwise the
+    /// add-on of row (when row >= 0) is taken off the queue, the window repainted and the reason
+    /// shown. GUI thread.
+    bool EnsureFolders(int row);
+    /// The offline folder exists or was created (normalised); errors are shown. GUI thread.
+    bool EnsureOfflineFolder();
+    /// Sets or clears the offline preparation's stop request; setting it also moves the
+    /// preparation to its package phase and stops the running transfer.
+    void SetStopAllOfflineDownloads(bool stop);
+    /// The offline panel's installer ticks, "Addons" and folder edit, and the add-on page's
+    /// three buttons. GUI thread.
+    void EnableOfflineControls(char enable);
+    /// Offline mode: the offline download, the installer ticks and "Addons" off, loading on.
+    void UpdateControlsInOfflineMode();
+    /// The timer's report of a finished offline folder (once per folder).
+    void FinalizeOfflineDataDownload();
+
+    // Handlers of the pages (GUI thread); a row handler takes the add-on's index.
+    void OnUpdateORXBeatwrightList();
+    void OnAddonDownload(int row);
+    void OnStatusClick(int row);
+    void OnAddOnWWW(int row);
+    void OnInstallAllAddOns();
+    void OnManualInstallORXBeatwrightAddOn();
+    void OnOfflineInstallDrop(const MStringList& files);
+    void OnUninstallAddOns();
+    void OnCheckBoxPluginInterfaceChange(MControl* changed);
+    void OnClearPluginPackages();
+    void OnClearAddonPackages();
+    void OnChangeDownloadPath();
+    void OnChangeBeatwrightFactoryPath();
+    void OnChangeSamplePath();
+    void OnDownloadOfflineInstallData();
+    void OnSelectOfflineAddons();
+    void OnChangeOfflineFolderPath();
+    void OnLoadOfflineInstallData();
+
+    /// The offline installation panel, the settings page's third panel.
+    void CreateOfflinePanel(MControl& page);
+    /// An error box of the pages: ShowError when set, else the message box.
+    void ShowPageError(const MStringT<60>& text);
+
+    /// One plug-in of the add-on filter and its tick, in the order first met.
+    struct MAddonFilterEntry
+    {
+        MStringT<60> PluginName;
+        char Ticked = 1;
+    };
+    std::vector<std::unique_ptr<MAddonFilterEntry>> AddonFilter;
+    /// The drum instrument's factory folder as the settings page shows it.
+    MStringT<60> BeatwrightFactoryPath;
+    /// Beta add-ons keep their tiles.
+    char ShowBetaAddons = 1;
+    /// The file dialog of the manual add-on installation: fills the chosen paths, false when
+    /// cancelled; null: nothing to choose with.
+    std::function<bool(MStringList& files)> ChooseAddonFiles;
+    /// The folder chooser of "Load offline installation data"; null: the toolkit's chooser.
+    std::function<bool(MStringT<60>& folder)> ChooseOfflineFolder;
+    /// The web button's browser; null: the system's.
+    std::function<void(const MStringT<60>& address)> OpenAddress;
+    /// The pages' controls and rows; null until a page is built.
+    std::shared_ptr<MPages> Pages;
+
     // --- Data --------------------------------------------------------------------------------
 
     MStringT<60> SettingsPath;
@@ -503,9 +583,6 @@ public:
     MQueueView* View = nullptr;
     /// The drum-pack and product installers; null: add-on files cannot be installed.
     MAddonInstaller* AddonInstaller = nullptr;
-    /// The drum factory path and sample path check before an essential add-on is queued;
-    /// null: fine.
-    std::function<bool(int index)> EnsureFolders;
     /// The add-on removal request: the install logs and their file names (MainLock).
     std::vector<std::unique_ptr<MXmlItem>> UninstallAddonLogs;
     MStringList UninstallAddonLogNames;

@@ -404,4 +404,6 @@ void Vantreel::OnTimer()
         FinalizePluginInstallation();
     if (RunFailed.load())
         FinalizeFailedRun();
+    if (OfflineDataReady.load())
+        FinalizeOfflineDataDownload();
 }

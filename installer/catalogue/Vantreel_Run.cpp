@@ -144,7 +144,10 @@ void Vantreel::FinalizePluginInstallation()
             stopThread = true;
         }
     } else {
-        MLockerT<1> locker(PackageListLock);
+        // Released before the closing message: the download thread's queue step takes the lock
+        // and must not wait behind a dialog.
+        auto locker = std::make_unique<MLockerT<1>>(PackageListLock);
+        bool announce = false;
         for (MPluginItem& plugin : PluginItems) {
             if (plugin.Tile != nullptr && plugin.Install) {
                 plugin.Installed = 1;
@@ -176,11 +179,14 @@ void Vantreel::FinalizePluginInstallation()
             SetDownloadInfo(MStringT<60>("Install/change of selected plugins finished successfully. ")
                                 << MStringT<60>(hint),
                             1, 0.0);
-            Inform("Install/change of selected plugins finished successfully.");
+            announce = true;
         }
         RunKind = 0;
         InstallingPackages = 0;
         SaveSettings(All);
+        locker.reset();
+        if (announce)
+            Inform("Install/change of selected plugins finished successfully.");
     }
     bool anyInstalled = false;
     for (const MPluginItem& plugin : PluginItems)

@@ -172,7 +172,7 @@ void Vantreel::InstallEssentialAddOn(MStringT<60> pluginName)
                      .arg(item.GetName()),
                  false))
             continue;
-        if (EnsureFolders && !EnsureFolders(static_cast<int>(index)))
+        if (!EnsureFolders(static_cast<int>(index)))
             return;
         item.Download = 1;
         item.Install = 1;

@@ -1,5 +1,6 @@
 // Package needs, marking, versions, version modes, the update check, progress slices, clean-ups
 // and the checks before installing: tables over the demo catalogue and small synthetic items.
+#include "gui/core/MWindows.h"
 #include "installer/catalogue/MCompareVersions.h"
 #include "installer/catalogue/detail/Attributes.h"
 #include "io/MFile.h"
@@ -627,6 +628,9 @@ TEST_F(VantreelMarking, EssentialAddOnsAreOfferedInInteractiveRunsOnly)
     Vantreel::MItem& kit = *v->AddonItems[0];
     SetInt8(kit.Entry, "essential", 1);
     mAnswer = true;
+    // The instrument folders are set and differ: the pack may be queued.
+    v->BeatwrightFactoryPath = "/srv/Beatwright";
+    MWindows::SampleRoot = "/srv/Samples";
     v->InstallEssentialAddOn("Zyxt");
     EXPECT_TRUE(mQuestions.empty());
     v->SilentInstall = true;

@@ -1,0 +1,646 @@
+// The add-ons page: a tile per add-on of the add-on list, the instrument filter, "Install all",
+// the manual installation of add-on files and the "Uninstall addons" check list; then the
+// status line at the bottom of the window.
+//
+// Picture names come from the server: a name that is not one plain file name is refused, so
+// the cache only ever writes or deletes files directly in the settings folder.
+#include "gui/content/MSTML.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MCheckBox.h"
+#include "gui/controls/MContainerWithTabSet.h"
+#include "gui/controls/MListBox.h"
+#include "gui/controls/MPanel.h"
+#include "gui/controls/MProgressBar.h"
+#include "gui/controls/MScroller.h"
+#include "gui/controls/MStatic.h"
+#include "gui/controls/MTabSet.h"
+#include "gui/layouts/MContainers.h"
+#include "gui/layouts/MLayoutCorner.h"
+#include "gui/layouts/MLayoutGrid.h"
+#include "gui/layouts/MLayoutSide.h"
+#include "installer/catalogue/MProgramLog.h"
+#include "installer/catalogue/Vantreel_Pages.h"
+#include "installer/catalogue/detail/Attributes.h"
+#include "io/MFile.h"
+#include "io/MMemoryStream.h"
+#include "io/MPathFormat.h"
+#include "kernel/MException.h"
+#include "kernel/MLockerT.h"
+#include "kernel/MStringFormatter.h"
+#include "xml/MLargeResourceLibrary.h"
+#include "xml/MXmlItemIterators.h"
+
+using namespace CatalogueAttributes;
+
+namespace {
+
+constexpr char kAddonDownloadHelp[] =
+    "<name>Download & Install</name> button puts the addon to the download queue. The engine then downloads "
+    "the addons one by one and after on has been downloaded, it is also immediately installed.\nYou can also "
+    "stop/pause the addon download if you need to. When you click on this button again, it will resume "
+    "previous download. ";
+
+// The add-on list entry's display data.
+MStringT<60> AddonPluginName(const Vantreel::MItem& item)
+{
+    return item.Entry.GetAttribute("type", "Orbisynth");
+}
+
+bool AddonIsEssential(const Vantreel::MItem& item)
+{
+    return GetInt(item.Entry, "essential", 0) != 0;
+}
+
+bool AddonIsBeta(const Vantreel::MItem& item)
+{
+    return GetInt(item.Entry, "beta", 0) != 0;
+}
+
+MStringT<60> AddonImagePath(const Vantreel::MItem& item)
+{
+    if (item.Entry.HasAttribute("image"))
+        return item.Entry.GetAttribute("image", "");
+    return MPathFormat<0>::ChangeExtension(item.Entry.GetAttribute("url", ""), "jpg");
+}
+
+MStringT<60> AddonPriceText(const Vantreel::MItem& item)
+{
+    if (AddonIsEssential(item))
+        return "Essential!";
+    return item.Entry.HasAttribute("price") ? item.Entry.GetAttribute("price", "") : MStringT<60>("FREE");
+}
+
+/// A plain file name: not empty, no folder separators, no "..", no control characters.
+bool IsPlainCacheName(const MStringT<60>& name)
+{
+    if (name.IsEmpty() || name.SearchT("..", 0) >= 0)
+        return false;
+    for (int i = 0; i < name.GetLength(); ++i) {
+        const auto c = name[i];
+        if (c == u'/' || c == u'\\' || c < 32 || c == 127)
+            return false;
+    }
+    return true;
+}
+
+int RowOf(const MOnNotifyParams& params)
+{
+    MControl* control = params.GetControl();
+    const MAttachedValue* tag = control != nullptr ? control->Tags.Find(0) : nullptr;
+    return tag != nullptr ? static_cast<int>(tag->GetNumber()) : -1;
+}
+
+MStatic* MakeStatic(MControl& parent, const MStringT<60>& name, const MContent& content)
+{
+    return new MStatic(parent, name, content, 0);
+}
+
+MContent StmlContent(const MStringT<60>& markup)
+{
+    auto document = std::make_unique<MSTML>();
+    document->Load(markup);
+    return MContent(std::move(document));
+}
+
+/// Replaces every "[p]" by "<p>".
+MStringT<60> WithParagraphs(MStringT<60> text)
+{
+    for (int at = text.SearchT("[p]", 0); at >= 0; at = text.SearchT("[p]", at + 3))
+        text = text.GetSubString(0, at) << MStringT<60>("<p>") << text.GetSubString(at + 3, text.GetLength());
+    return text;
+}
+
+} // namespace
+
+// --- Filter -----------------------------------------------------------------------------------------
+
+bool Vantreel::IsAddonEnabled(const MItem& item) const
+{
+    const MStringT<60> plugin = AddonPluginName(item);
+    const MAddonFilterEntry* own = nullptr;
+    for (const auto& entry : AddonFilter)
+        if (EqualsFolded(entry->PluginName, plugin))
+            own = entry.get();
+    if (own == nullptr || own->Ticked)
+        return true;
+    for (const auto& entry : AddonFilter)
+        if (entry->Ticked && item.IsForPlugin(entry->PluginName))
+            return true;
+    return false;
+}
+
+void Vantreel::OnUpdateORXBeatwrightList()
+{
+    if (!Pages)
+        return;
+    for (size_t i = 0; i < Pages->Rows.size() && i < AddonItems.size(); ++i) {
+        MAddonRow& row = *Pages->Rows[i];
+        if (row.Tile == nullptr)
+            continue;
+        row.Tile->SetEnabled(IsAddonEnabled(*AddonItems[i]) ? 1 : 0);
+        row.Tile->SetVisible(ShowBetaAddons || !AddonIsBeta(*AddonItems[i]) ? 1 : 0);
+    }
+    if (Pages->Window != nullptr)
+        Pages->Window->Initialize();
+}
+
+// --- Rows -------------------------------------------------------------------------------------------
+
+void Vantreel::MAddonRow::Show(const MItemStatus& status)
+{
+    MAddonRow* row = this;
+    mOwner.PostToGui([row, status] { row->Apply(status); });
+}
+
+void Vantreel::MAddonRow::Apply(const MItemStatus& status)
+{
+    if (StatusText != nullptr) {
+        StatusText->SetVisible(status.textVisible ? 1 : 0);
+        MContent text(status.text, MSet<char>(1 | 8));
+        text.MakeWritable().Alignment = MAlignment::Center;
+        if (status.blue)
+            text.MakeWritable().TextColor = MStdColor::Blue;
+        StatusText->SetContent(text);
+    }
+    if (ActionButton == nullptr)
+        return;
+    if (status.stopCaption)
+        ActionButton->SetContent(MContent("Stop download", MSet<char>(1 | 8)));
+    ActionButton->SetVisible(status.buttonVisible ? 1 : 0);
+    if (StatusText == nullptr)
+        return;
+    if (ActionButton->IsVisibleButMayBeEmpty(1) && StatusText->IsVisibleButMayBeEmpty(1)) {
+        ActionButton->LayoutRatio.x = 50;
+        StatusText->LayoutRatio.x = 30;
+    } else {
+        ActionButton->LayoutRatio.x = 80;
+        StatusText->LayoutRatio.x = 80;
+        if (!status.downloadPending)
+            ActionButton->SetContent(MContent("Download & Install", MSet<char>(1 | 8)));
+    }
+}
+
+// --- Building ---------------------------------------------------------------------------------------
+
+void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
+{
+    if (!Pages)
+        Pages = std::make_shared<MPages>(*this);
+    MPages& pages = *Pages;
+    pages.Window = tabs.Window;
+    auto* page = new MPanel(*tabs.Pages, "ORXBeatwrightInstallation", 0);
+    pages.AddonsPage = page;
+    tabs.AddPage(MContent("Orbisynth & Beatwright Addons", MSet<char>(1 | 8)), *page);
+
+    auto* top = new MLayoutTop(*page);
+    auto* label = MakeStatic(*page, "", MContent("Filter addons by plugin: ", MSet<char>(8)));
+    label->SetFont(MStdFont::Large1);
+    top->Add(*label);
+
+    auto* scroller =
+        new MScroller(*page, "AddOnsScroller", MSet<char>(MScroller::kVertical), MControlType::Display);
+    pages.AddonsScroller = scroller;
+    page->SetClientLayout(scroller);
+    MLayoutGrid* grid = nullptr;
+    if (!AddonItems.empty()) {
+        scroller->MinClientSize.y = 200;
+        grid = new MLayoutGrid(*scroller->Container, 4);
+    }
+
+    pages.Rows.clear();
+    for (size_t n = 0; n < AddonItems.size(); ++n) {
+        MItem& item = *AddonItems[n];
+        const MStringT<60> plugin = AddonPluginName(item);
+        bool known = false;
+        for (const auto& entry : AddonFilter)
+            known =
+                known || EqualsExact(entry->PluginName, plugin) || EqualsFolded(entry->PluginName, plugin);
+        if (!known) {
+            auto entry = std::make_unique<MAddonFilterEntry>();
+            entry->PluginName = plugin;
+            AddonFilter.push_back(std::move(entry));
+        }
+
+        auto row = std::make_unique<MAddonRow>(*this, item);
+        const MStringT<60> name = item.GetName();
+        auto* tile = new MContainerColored(*scroller->Container, name, 0);
+        row->Tile = tile;
+        grid->Add(*tile);
+        tile->MinClientSize.y = 260;
+        new MLayoutOccupyBorder(*tile, 8, 8, 8, 8);
+        if (AddonIsEssential(item)) {
+            tile->FillColor = MColor{127, 0, 0, 255};
+            tile->FillOpacity = 20;
+        } else {
+            tile->FillStdColor = 1;
+            tile->FillOpacity = 16;
+        }
+
+        auto* tileTop = new MLayoutTop(*tile);
+        row->Image = std::make_unique<MBitmap>();
+        auto* picture = MakeStatic(*tile, "", MContent());
+        picture->MinClientSize.x = 280;
+        picture->LayoutPlacement = 0;
+        tileTop->Add(*picture);
+        const MStringT<60> imagePath = AddonImagePath(item);
+        const MStringT<60> cacheName = imagePath.GetSubString(
+            imagePath.SearchFromEndT("/", imagePath.GetLength()) + 1, imagePath.GetLength());
+        if (IsPlainCacheName(cacheName)) {
+            const MStringT<60> cacheFile = MPathFormat<0>::AppendPath(SettingsPath, cacheName);
+            if (!MFile::Exists(cacheFile)) {
+                MMemoryStream fetched;
+                if (DownloadFile(imagePath, fetched, 1, nullptr, -1, -1).IsEmpty() && fetched.GetSize() > 0) {
+                    try {
+                        MFile::SaveThroughTemporaryFile(cacheFile, [&fetched](MStream& out) {
+                            out.Write(fetched.GetData(), fetched.GetSize());
+                        });
+                    } catch (const MException&) {
+                        // No picture this time; the next start fetches it again.
+                    }
+                }
+            }
+            try {
+                row->Image->Load(cacheFile);
+                row->Image->SetScale(2);
+                picture->SetContent(MContent(*row->Image, MSet<unsigned char>()));
+            } catch (const MException&) {
+                row->Image = std::make_unique<MBitmap>();
+                try {
+                    if (MFile::IsFile(cacheFile))
+                        MFile::Delete(cacheFile);
+                } catch (const MException&) {
+                } catch (...) {
+                    MFATALEXCEPTION(
+                        MStringT<60>::Format("SYSTEM EXCEPTION! {0}").arg(MStringT<60>("Delete image")));
+                }
+            }
+        } else {
+            WriteToLog(MStringT<60>("Addon picture refused, not a plain file name: ") << imagePath);
+        }
+
+        MContent sizeText(item.Entry.GetAttribute("size", ""), MSet<char>(1 | 8));
+        sizeText.MakeWritable().Alignment = MAlignment::Center;
+        auto* size = MakeStatic(*tile, "", sizeText);
+        size->SetFont(MStdFont::Large1);
+        size->MinClientSize.x = 64;
+        size->LayoutPlacement = 0;
+        tileTop->Add(*size);
+
+        const MStringT<60> price = AddonPriceText(item);
+        const MStringT<60> priceText = AddonIsEssential(item)
+                                           ? MStringT<60>("<cgreen>") << price << MStringT<60>("</cgreen>")
+                                           : MStringT<60>("<cred>") << price << MStringT<60>("</cred>");
+        auto* description = MakeStatic(
+            *tile, "",
+            StmlContent(MStringT<60>::Format("<center><l1>{0}</l1><i>{1}</i><spacer><spacer><i>{2}</i><p>{3}")
+                            .arg(name)
+                            .arg(MStringT<60>(AddonIsBeta(item) ? "<cblue> (beta) </cblue>" : ""))
+                            .arg(priceText)
+                            .arg(WithParagraphs(item.Entry.GetValue().GetString()))));
+        description->LayoutRatio.x = 100;
+        description->LayoutPlacement = 1;
+        description->SetFlag(MControlFlags::Plastic, true);
+        tile->SetClientLayout(description);
+
+        auto* tileBottom = new MLayoutBottom(*tile);
+        auto* status = MakeStatic(*tile, "Status", MContent("Status", MSet<char>(1 | 8)));
+        status->LayoutRatio.x = 80;
+        // The status takes clicks: it offers to mark an installed add-on for a new installation.
+        status->SetFlag(MControlFlags::Inert, false);
+        status->Tags.Set(0).SetNumber(static_cast<intptr_t>(n));
+        status->OnClick.Add(&pages, &MPages::OnStatusClick);
+        tileBottom->Add(*status);
+        row->StatusText = status;
+
+        auto* download = new MButton(*tile, "", MContent("Download & Install", MSet<char>(1 | 8)));
+        download->MinClientSize.y = 20;
+        download->LayoutRatio.x = 80;
+        download->LayoutBorder = MVector2DT<int>(4, 0);
+        download->Tags.Set(0).SetNumber(static_cast<intptr_t>(n));
+        download->SetHelpMessage(kAddonDownloadHelp);
+        download->OnButtonClick.Add(&pages, &MPages::OnAddonDownload);
+        tileBottom->Add(*download);
+        row->ActionButton = download;
+
+        auto* web = new MButton(*tile, "Addonwww", MContent(MStdIcon::Www, MSet<unsigned char>()));
+        web->MinClientSize.y = 20;
+        web->LayoutPlacement = 2;
+        web->LayoutRatio.x = 15;
+        web->Tags.Set(0).SetNumber(static_cast<intptr_t>(n));
+        web->SetHelpMessage("<name>Download & Install</name> button puts the addon to the download queue. "
+                            "The engine then downloads the addons one by one and after on has been "
+                            "downloaded, it is also immediately installed.");
+        web->OnButtonClick.Add(&pages, &MPages::OnAddOnWWW);
+        tileBottom->Add(*web);
+        row->WebButton = web;
+        new MLayoutOccupyBorder(*tile, 0, 0, 0, 8);
+
+        item.Row = row.get();
+        pages.Rows.push_back(std::move(row));
+        item.UpdateStatus();
+    }
+
+    pages.FilterBoxes.clear();
+    for (const auto& entry : AddonFilter) {
+        auto* box = new MCheckBox(*page, entry->PluginName, MContent(entry->PluginName, MSet<char>(8)),
+                                  MTypeStorage<char, char>::Binding(&entry->Ticked));
+        box->SetFont(MStdFont::Large1);
+        box->LayoutRatio.x = 0;
+        box->OnChange.Add(&pages, &MPages::OnFilterChange);
+        top->Add(*box);
+        pages.FilterBoxes.push_back(box);
+    }
+
+    top->Add(*new MPanel(*page, "ORXSpacer", 0));
+    const auto button = [page, top](MButton* made, int width, const char* help) {
+        made->SetFont(MStdFont::Large1);
+        made->LayoutRatio.x = 0;
+        made->MinClientSize = MVector2DT<int>(width, 24);
+        made->LayoutBorder = MVector2DT<int>(8, 8);
+        made->SetHelpMessage(help);
+        top->Add(*made);
+        (void)page;
+        return made;
+    };
+    pages.InstallAllButton =
+        button(new MButton(*page, "", MContent("Install all", MSet<char>(1 | 8))), 80,
+               "<name>Install all addons</name> lets you install all Orbisynth or Beatwright addons at once. "
+               "They will be put into donwload queue and after download will be installed.");
+    pages.InstallAllButton->OnButtonClick.Add(&pages, &MPages::OnInstallAll);
+    auto* manual = new MControlAcceptFilesT<MButton>(*page, "");
+    manual->SetContent(MContent("Install manually/3rd party addons", MSet<char>(1 | 8)));
+    pages.ManualInstallButton = button(
+        manual, 260,
+        "<name>Install manually downloaded addons</name> lets you install multiple Orbisynth or Beatwright "
+        "addons you have already downloaded. This gets handy if you download some 3rd party addons, download "
+        "Quorvane addons manually, or if you backup the downloaded files and want to use them again. Simply "
+        "select all the files you want to install and let the engine do the magic.\n\nIMPORTANT: On macOS "
+        "you need due to permissions install the addon from folder where you have access.");
+    manual->OnButtonClick.Add(&pages, &MPages::OnManualInstall);
+    manual->OnAcceptFiles.Add(&pages, &MPages::OnDrop);
+    pages.UninstallAddonsButton =
+        button(new MButton(*page, "", MContent("Uninstall addons", MSet<char>(1 | 8))), 100,
+               "<name>Uninstall addons</name> button displays all installed addons including 3rd party stuff "
+               "and lets you uninstall them.");
+    pages.UninstallAddonsButton->SetFont(MStdFont::Normal);
+    pages.UninstallAddonsButton->OnButtonClick.Add(&pages, &MPages::OnUninstallAddOns);
+
+    // The status line at the bottom of the window.
+    MControl& window = *tabs.Window;
+    auto* statusPanel = new MPanel(window, "", 1);
+    (new MLayoutBottom(window))->Add(*statusPanel);
+    auto* statusGrid = new MLayoutGrid(*statusPanel, 1);
+    pages.StatusText = MakeStatic(*statusPanel, "", MContent("Waiting...", MSet<char>(8)));
+    pages.StatusText->LayoutRatio.x = 100;
+    statusGrid->Add(*pages.StatusText);
+    pages.DownloadProgressBar = new MProgressBar(*statusPanel, "", 0.0, 1.0);
+    pages.DownloadProgressBar->SetEnabled(0);
+    statusGrid->Add(*pages.DownloadProgressBar);
+    MPages* view = &pages;
+    ShowStatus = [view](const MStringT<60>& text, double progress) {
+        view->StatusText->SetContent(MContent(text, MSet<char>(8)));
+        view->DownloadProgressBar->SetValue(progress, 0);
+    };
+    View = &pages;
+    OnUpdateORXBeatwrightList();
+}
+
+// --- Row actions ------------------------------------------------------------------------------------
+
+void Vantreel::OnAddonDownload(int row)
+{
+    if (row < 0 || row >= static_cast<int>(AddonItems.size()))
+        return;
+    MItem& item = *AddonItems[static_cast<size_t>(row)];
+    if (!item.IsAddonCompatible()) {
+        Inform(MStringT<60>::Format("To download and install this addon, you need to install at least "
+                                    "version {0} of Quorvane plugins.")
+                   .arg(item.GetMinVersionString()));
+        return;
+    }
+    if (!EnsureFolders(row))
+        return;
+    item.Download = item.Download ? 0 : 1;
+    item.UpdateStatus();
+    {
+        MLockerT<1> locker(CurrentDownload.lock);
+        if (CurrentItem.load() == &item && item.Downloading)
+            CurrentDownload.abortRequest = true;
+    }
+    SaveSettings(Addons);
+}
+
+void Vantreel::OnStatusClick(int row)
+{
+    if (row < 0 || row >= static_cast<int>(AddonItems.size()) || !EnsureFolders(row))
+        return;
+    MItem& item = *AddonItems[static_cast<size_t>(row)];
+    if (!item.Installed)
+        return;
+    if (!Ask("Do you want to mark this addon \"not installed\", so the engine can redownload and reinstall "
+             "it?",
+             false))
+        return;
+    item.SetNotInstalled();
+    SaveSettings(Addons);
+}
+
+void Vantreel::OnAddOnWWW(int row)
+{
+    if (row < 0 || row >= static_cast<int>(AddonItems.size()))
+        return;
+    try {
+        const MStringT<60> address = MStringT<60>(WebSite) << AddonItems[static_cast<size_t>(row)]->GetWWW();
+        if (OpenAddress)
+            OpenAddress(address);
+        else
+            MFile::ExecuteWWW(address);
+    } catch (const MException& error) {
+        WriteToLog(MStringT<60>("Addon web page: ") << error.message);
+    }
+}
+
+void Vantreel::OnInstallAllAddOns()
+{
+    if (!Ask("Do you really want to download and install all available addons?", false))
+        return;
+    for (size_t i = 0; i < AddonItems.size(); ++i) {
+        MItem& item = *AddonItems[i];
+        const bool hasTile = Pages && i < Pages->Rows.size() && Pages->Rows[i]->Tile != nullptr;
+        if (!hasTile || !IsAddonEnabled(item) || !item.IsAddonCompatible())
+            continue;
+        item.Download = 1;
+        item.Install = 1;
+        item.UpdateStatus();
+    }
+    if (Pages && Pages->Window != nullptr)
+        Pages->Window->Initialize();
+    SaveSettings(Addons);
+}
+
+// --- Manual installation ------------------------------------------------------------------------------
+
+void Vantreel::OnManualInstallORXBeatwrightAddOn()
+{
+    try {
+        if (!EnsureFolders(-1))
+            return;
+        MStringList chosen;
+        if (!ChooseAddonFiles || !ChooseAddonFiles(chosen))
+            return;
+        MLockerT<1> locker(MainLock);
+        for (int i = 0; i < chosen.GetCount(); ++i)
+            ManualAddonFiles.Add(chosen[i]);
+    } catch (const MException& error) {
+        if (ShowError)
+            ShowError(error.message);
+        else
+            ReportError(error.message);
+    }
+}
+
+void Vantreel::OnOfflineInstallDrop(const MStringList& files)
+{
+    try {
+        MLockerT<1> locker(MainLock);
+        for (int i = 0; i < files.GetCount(); ++i) {
+            const MStringT<60> extension = MPathFormat<0>::ExtractExtension(files[i]);
+            if (EqualsFolded(extension, "mproduct") || EqualsFolded(extension, "beatwrightpack"))
+                ManualAddonFiles.Add(files[i]);
+        }
+    } catch (const MException&) {
+        // A drop that cannot be taken is dropped.
+    }
+}
+
+// --- Uninstallation -----------------------------------------------------------------------------------
+
+void Vantreel::OnUninstallAddOns()
+{
+    if (UninstallAddonsRequest.load()) {
+        Inform("Addon(s) uninstallation already in progress, please wait until it's finished and try again.");
+        return;
+    }
+    UninstallAddonLogNames.Clear();
+    UninstallAddonLogs.clear();
+    MControl* owner = Pages && Pages->Window != nullptr ? Pages->Window : GetMainWindow();
+    if (owner == nullptr)
+        return;
+    auto window = std::make_unique<MListBoxWindow>(*owner, "Uninstall", "Uninstall addons", 1);
+    const MStringT<60> folder = MLargeResourceLibrary::GetInstallLogPath();
+    MStringList files;
+    MFile::GetFileList(0, 1, folder, folder, 0, files, nullptr, nullptr);
+    std::vector<MStringT<60>> listed;
+    for (int i = 0; i < files.GetCount(); ++i) {
+        auto log = std::make_unique<MXmlItem>();
+        try {
+            log->Load(MPathFormat<0>::AppendPath(folder, files[i]));
+        } catch (const MException&) {
+            continue;
+        }
+        const MStringT<60> name = log->GetAttribute("name", "");
+        MStringT<60> shown = name;
+        if (shown.IsEmpty()) {
+            shown = MPathFormat<0>::ExtractFileNameNoExt(files[i]);
+            SetText(*log, "name", shown);
+        }
+        bool seen = false;
+        for (const MStringT<60>& earlier : listed)
+            seen = seen || (!name.IsEmpty() && EqualsFolded(earlier, name));
+        if (!seen)
+            window->List->GetList().Add(new MListBoxStringItem(shown));
+        // Only named logs hide later ones; the fallback name of a log without one does not.
+        if (!name.IsEmpty())
+            listed.push_back(name);
+        UninstallAddonLogNames.Add(files[i]);
+        UninstallAddonLogs.push_back(std::move(log));
+    }
+    if (UninstallAddonLogs.empty()) {
+        Inform("<b>There are no addons, that could be uninstalled.</b><p><p>Note that addon installed prior "
+               "to version 14.09 could not be uninstalled. Please remove these manually or install them "
+               "again to enable this option.");
+        return;
+    }
+    window->List->SetListFlag(MListBox::MultiSelect, true);
+    window->List->SetItemChecks(true);
+    window->FirstInitialize();
+    if (window->DoModal() != MModalValue::Ok)
+        return;
+
+    MLockerT<1> locker(MainLock);
+    int flagged = 0;
+    MListBox& list = *window->List;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        MListBoxItem* entry = list.GetItem(i);
+        if (entry == nullptr || (entry->GetCheck() == 0 && !entry->IsSelected()))
+            continue;
+        const MStringT<60> text = entry->GetItemID();
+        for (const auto& log : UninstallAddonLogs) {
+            if (EqualsExact(log->GetAttribute("name", ""), text)) {
+                SetInt32(*log, "uninstallflag", 1);
+                ++flagged;
+            }
+        }
+    }
+    if (flagged > 0) {
+        UninstallAddonsRequest.exchange(1);
+        MLockerT<1> transfer(CurrentDownload.lock);
+        CurrentDownload.abortRequest = true;
+    }
+}
+
+// --- Event target -------------------------------------------------------------------------------------
+
+void Vantreel::MPages::OnFilterChange(MOnNotifyParams&)
+{
+    mOwner.OnUpdateORXBeatwrightList();
+}
+
+void Vantreel::MPages::OnStatusClick(MOnClickParams& params)
+{
+    mOwner.OnStatusClick(RowOf(params));
+}
+
+void Vantreel::MPages::OnAddonDownload(MOnClickParams& params)
+{
+    mOwner.OnAddonDownload(RowOf(params));
+}
+
+void Vantreel::MPages::OnAddOnWWW(MOnClickParams& params)
+{
+    mOwner.OnAddOnWWW(RowOf(params));
+}
+
+void Vantreel::MPages::OnInstallAll(MOnClickParams&)
+{
+    mOwner.OnInstallAllAddOns();
+}
+
+void Vantreel::MPages::OnManualInstall(MOnClickParams&)
+{
+    mOwner.OnManualInstallORXBeatwrightAddOn();
+}
+
+void Vantreel::MPages::OnDrop(MOnItemParams<MStringList*>& params)
+{
+    if (params.item != nullptr)
+        mOwner.OnOfflineInstallDrop(*params.item);
+}
+
+void Vantreel::MPages::OnUninstallAddOns(MOnClickParams&)
+{
+    mOwner.OnUninstallAddOns();
+}
+
+void Vantreel::MPages::EnableMainProgress(bool enable)
+{
+    if (DownloadProgressBar != nullptr)
+        DownloadProgressBar->SetEnabled(enable ? 1 : 0);
+}
+
+void Vantreel::MPages::EnableRowButton(MItem& item)
+{
+    for (const auto& row : Rows)
+        if (row->ActionButton != nullptr && item.Row == row.get())
+            row->ActionButton->SetEnabled(1);
+}

@@ -1,0 +1,112 @@
+#pragma once
+// The window side of the add-ons page, the settings page and the offline panel: the controls
+// other code enables or changes, the add-on rows, and the event handlers that hand each event
+// to the controller.
+#include "installer/catalogue/Vantreel.h"
+#include "installer/catalogue/Vantreel_MItem.h"
+#include "installer/catalogue/Vantreel_Queue.h"
+#include "kernel/MEvent.h"
+
+#include <memory>
+#include <vector>
+
+class MButton;
+class MCheckBox;
+class MContainerColored;
+class MDirectoryEdit;
+class MPanel;
+class MProgressBar;
+class MStatic;
+
+/// One add-on's tile: its status text and buttons. Show may come from the download thread; the
+/// change reaches the controls on the GUI thread.
+class Vantreel::MAddonRow final : public Vantreel::MItemRow
+{
+public:
+    MAddonRow(Vantreel& owner, MItem& item) : mOwner(owner), mItem(item) {}
+    void Show(const MItemStatus& status) override;
+    /// Applies the status to the controls (GUI thread).
+    void Apply(const MItemStatus& status);
+
+    MContainerColored* Tile = nullptr;
+    MStatic* StatusText = nullptr;
+    MButton* ActionButton = nullptr;
+    MButton* WebButton = nullptr;
+    /// The add-on's picture; pixel scale 2.
+    std::unique_ptr<MBitmap> Image;
+
+private:
+    Vantreel& mOwner;
+    MItem& mItem;
+};
+
+/// The controls of the two pages the controller and the queue reach, and the pages' event
+/// target. Controls belong to the window; this object only points at them.
+class Vantreel::MPages final : public MEventTarget, public Vantreel::MQueueView
+{
+public:
+    explicit MPages(Vantreel& owner) : mOwner(owner) {}
+
+    // MQueueView (GUI thread).
+    void EnableMainProgress(bool enable) override;
+    void EnableInstallControls(bool enable) override;
+    void RestoreOfflineButton() override;
+    void EnableRowButton(MItem& item) override;
+
+    /// The window's control named name (or, for buttons without a name, captioned name); null
+    /// when there is none.
+    [[nodiscard]] MControl* FindInWindow(const MStringT<60>& name) const;
+
+    // Event handlers.
+    void OnFilterChange(MOnNotifyParams& params);
+    void OnStatusClick(MOnClickParams& params);
+    void OnAddonDownload(MOnClickParams& params);
+    void OnAddOnWWW(MOnClickParams& params);
+    void OnInstallAll(MOnClickParams& params);
+    void OnManualInstall(MOnClickParams& params);
+    void OnDrop(MOnItemParams<MStringList*>& params);
+    void OnUninstallAddOns(MOnClickParams& params);
+    void OnFormatChange(MOnNotifyParams& params);
+    void OnClearPluginPackages(MOnClickParams& params);
+    void OnClearAddonPackages(MOnClickParams& params);
+    void OnDownloadPathChange(MOnNotifyParams& params);
+    void OnFactoryPathChange(MOnNotifyParams& params);
+    void OnSamplePathChange(MOnNotifyParams& params);
+    void OnOfflineDownload(MOnClickParams& params);
+    void OnOfflineLoad(MOnClickParams& params);
+    void OnOfflineAddons(MOnClickParams& params);
+    void OnOfflineFolderChange(MOnNotifyParams& params);
+
+    MControl* Window = nullptr;
+    // Add-ons page.
+    MPanel* AddonsPage = nullptr;
+    MControl* AddonsScroller = nullptr;
+    std::vector<std::unique_ptr<MAddonRow>> Rows;
+    std::vector<MCheckBox*> FilterBoxes;
+    MButton* InstallAllButton = nullptr;
+    MButton* ManualInstallButton = nullptr;
+    MButton* UninstallAddonsButton = nullptr;
+    MStatic* StatusText = nullptr;
+    MProgressBar* DownloadProgressBar = nullptr;
+    // Settings page.
+    MControl* SettingsPage = nullptr;
+    MCheckBox* FormatBoxes[4] = {}; // VST, VST3, AU, AAX
+    MCheckBox* ORXInstrBox = nullptr;
+    MCheckBox* AutoBoxes[3] = {}; // AutoPkgUpdate, AutoSelfUpdate, AutoClearPkgs
+    MButton* ClearPluginPackagesButton = nullptr;
+    MButton* ClearAddonPackagesButton = nullptr;
+    MDirectoryEdit* DownloadPathEdit = nullptr;
+    MDirectoryEdit* FactoryPathEdit = nullptr;
+    MDirectoryEdit* SamplePathEdit = nullptr;
+    // Offline panel.
+    MPanel* OfflinePanel = nullptr;
+    MDirectoryEdit* OfflineFolderEdit = nullptr;
+    MButton* OfflineDownloadButton = nullptr;
+    MButton* OfflineLoadButton = nullptr;
+    MCheckBox* InstallerPCBox = nullptr;
+    MCheckBox* InstallerMacBox = nullptr;
+    MButton* OfflineAddonsButton = nullptr;
+
+private:
+    Vantreel& mOwner;
+};

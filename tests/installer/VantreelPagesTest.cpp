@@ -1,0 +1,756 @@
+// The add-ons page, the settings page and the offline panel on the headless window system, over
+// the demo catalogue: a window holding the tab set, the pages built into it, and the handlers
+// driven as the controls drive them.
+#include "graphics/MBitmap.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MCheckBox.h"
+#include "gui/controls/MContainerWithTabSet.h"
+#include "gui/controls/MListBox.h"
+#include "gui/controls/MPanel.h"
+#include "gui/controls/MProgressBar.h"
+#include "gui/controls/MScroller.h"
+#include "gui/controls/MStatic.h"
+#include "gui/controls/MTabSet.h"
+#include "gui/core/MWindow.h"
+#include "gui/core/MWindows.h"
+#include "gui/dialogs/MDirectoryDialog.h"
+#include "installer/catalogue/Vantreel_Pages.h"
+#include "installer/catalogue/detail/Attributes.h"
+#include "installer/engine/MAudioPlugin.h"
+#include "io/MFile.h"
+#include "io/MModule.h"
+#include "io/MPathFormat.h"
+#include "platform/headless/MWindowSystemHeadless.h"
+#include "tests/graphics/GoldenBitmap.h"
+#include "tests/gui/controls/ContentTestSupport.h"
+#include "tests/installer/QueueTestSupport.h"
+#include "xml/MLargeResourceLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using namespace CatalogueAttributes;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class VantreelPages : public QueueTestBase
+{
+protected:
+    void SetUp() override
+    {
+        style.Backgrounds[MControlType::Window] = MColor(236, 236, 232, 255);
+        style.Backgrounds[MControlType::Panel] = MColor(250, 250, 246, 255);
+        style.Backgrounds[MControlType::Button] = MColor(196, 206, 222, 255);
+        style.ShapeColour = MColor(40, 70, 120, 255);
+        module.SetDefaultStyle(&style);
+        ClearWindowStates(module);
+        auto owned = std::make_unique<MWindowSystemHeadless>();
+        system = owned.get();
+        root = std::make_unique<MWindows>(std::move(owned));
+        LoadController(DemoTree() + "/download");
+        v->ShowError = [this](const MStringT<60>& text) { mErrors.push_back(Std(text)); };
+        v->KernelVersion = "17.05.00";
+        // Both add-on pictures are cached: the page fetches nothing.
+        WritePicture(mSettings + "/VintageKit.png", MColor(200, 60, 40, 255));
+        WritePicture(mSettings + "/OrbisynthChoirs.png", MColor(40, 120, 200, 255));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        MEventProcessor::Global().ExecuteEvents();
+        QueueTestBase::TearDown();
+        v.reset();
+        root.reset();
+    }
+
+    static void WritePicture(const std::string& path, MColor colour)
+    {
+        MBitmap picture;
+        picture.Create({40, 20});
+        picture.FillRectangleFast({0, 0, 39, 19}, colour);
+        picture.SavePNG(Utf8(path));
+    }
+
+    /// The window with the tab set, the pages built into it (addons, settings or both).
+    void Build(bool addons = true, bool settings = true)
+    {
+        window = std::make_unique<MWindow>(module.GetDesktop(), "Vantreel");
+        tabs = new MContainerWithTabSet(*window, "VantreelTabs");
+        window->SetClientLayout(tabs);
+        window->MakeWindow();
+        if (addons)
+            v->CreateAddonsPage(*tabs);
+        if (settings)
+            v->CreateSettingsPage(*tabs);
+        pages = v->Pages.get();
+    }
+
+    void Show(int width, int height)
+    {
+        window->Position = {0, 0};
+        window->Size = {width, height};
+        window->FirstInitialize();
+        window->Show();
+        MEventProcessor::Global().ExecuteEvents();
+    }
+
+    std::string Text(MControl* control)
+    {
+        return Std(static_cast<MControlContent*>(control)->Content.GetText());
+    }
+
+    ContentStyle style;
+    MWindowsModule module;
+    MWindowSystemHeadless* system = nullptr;
+    std::unique_ptr<MWindows> root;
+    std::unique_ptr<MWindow> window;
+    MContainerWithTabSet* tabs = nullptr;
+    Vantreel::MPages* pages = nullptr;
+    std::vector<std::string> mErrors;
+};
+
+// --- Add-ons page --------------------------------------------------------------------------------------
+
+TEST_F(VantreelPages, AddonsPageShowsATileAndAFilterBoxPerPluginAndTheStatusLine)
+{
+    // A broken cached picture is deleted; a picture name that is not a plain file name is
+    // neither fetched nor written.
+    std::ofstream(mSettings + "/OrbisynthChoirs.png") << "not a picture";
+    SetText(v->AddonItems[0]->Entry, "image", "pics\\..\\VintageKit.png");
+    Build(true, false);
+    EXPECT_EQ(tabs->TabSet->GetCount(), 1);
+    ASSERT_EQ(pages->Rows.size(), 2u);
+    EXPECT_EQ(Std(pages->Rows[0]->Tile->ID), "Vintage Kit");
+    EXPECT_TRUE(pages->Rows[0]->Image->IsEmpty());
+    EXPECT_TRUE(pages->Rows[1]->Image->IsEmpty());
+    EXPECT_FALSE(fs::exists(mSettings + "/OrbisynthChoirs.png"));
+    EXPECT_TRUE(fs::exists(mSettings + "/VintageKit.png"));
+    ASSERT_EQ(pages->FilterBoxes.size(), 2u);
+    EXPECT_EQ(Std(pages->FilterBoxes[0]->ID), "Beatwright");
+    EXPECT_EQ(Std(pages->FilterBoxes[1]->ID), "Orbisynth");
+    EXPECT_EQ(Text(pages->InstallAllButton), "Install all");
+    EXPECT_EQ(Text(pages->ManualInstallButton), "Install manually/3rd party addons");
+    EXPECT_EQ(Text(pages->UninstallAddonsButton), "Uninstall addons");
+    EXPECT_EQ(Text(pages->StatusText), "Waiting...");
+    EXPECT_FALSE(pages->DownloadProgressBar->IsEnabled());
+    EXPECT_EQ(pages->StatusText->Window, window.get());
+    EXPECT_EQ(v->View, pages);
+    // The row shows the item's flags; the timer's text reaches the status line.
+    EXPECT_EQ(Text(pages->Rows[0]->ActionButton), "Download & Install");
+    EXPECT_FALSE(pages->Rows[0]->StatusText->IsVisible());
+    v->SetDownloadInfo("Downloading Vintage Kit", 1, 0.25);
+    v->UpdateDownloadInfo();
+    EXPECT_EQ(Text(pages->StatusText), "Downloading Vintage Kit");
+}
+
+TEST_F(VantreelPages, APictureOfTheCacheLoadsWithPixelScaleTwo)
+{
+    Build(true, false);
+    ASSERT_FALSE(pages->Rows[0]->Image->IsEmpty());
+    EXPECT_EQ(pages->Rows[0]->Image->GetScale(), 2);
+    EXPECT_EQ(pages->Rows[0]->Image->GetItem(3, 3).Red, 200);
+}
+
+TEST_F(VantreelPages, AnEmptyAddonListGivesTheTopLineAndAnEmptyScroller)
+{
+    v->AddonItems.clear();
+    Build(true, false);
+    EXPECT_TRUE(pages->Rows.empty());
+    EXPECT_TRUE(pages->FilterBoxes.empty());
+    EXPECT_EQ(static_cast<MScroller*>(pages->AddonsScroller)->Container->Layouts.GetCount(), 0);
+    EXPECT_NE(pages->InstallAllButton, nullptr);
+    EXPECT_NE(pages->UninstallAddonsButton, nullptr);
+}
+
+TEST_F(VantreelPages, TheFilterDisablesTilesOfUntickedPluginsUnlessTheyNameATickedOne)
+{
+    // Plug-in names compare ignoring case: both add-ons share one box.
+    SetText(v->AddonItems[1]->Entry, "type", "beatwright");
+    Build(true, false);
+    ASSERT_EQ(pages->FilterBoxes.size(), 1u);
+    v->AddonFilter[0]->Ticked = 0;
+    v->OnUpdateORXBeatwrightList();
+    for (const auto& row : pages->Rows) {
+        EXPECT_FALSE(row->Tile->IsEnabled());
+        EXPECT_TRUE(row->Tile->HasFlag(MControlFlags::Visible));
+    }
+    // An add-on whose entry names another, ticked plug-in stays enabled.
+    auto other = std::make_unique<Vantreel::MAddonFilterEntry>();
+    other->PluginName = "Orbisynth";
+    v->AddonFilter.push_back(std::move(other));
+    SetInt32(v->AddonItems[1]->Entry, "Orbisynth", 1);
+    v->OnUpdateORXBeatwrightList();
+    EXPECT_FALSE(pages->Rows[0]->Tile->IsEnabled());
+    EXPECT_TRUE(pages->Rows[1]->Tile->IsEnabled());
+}
+
+TEST_F(VantreelPages, InstallAllAnsweredNoChangesAndSavesNothingYesQueuesTheCompatibleShownAddons)
+{
+    Build(true, false);
+    mAnswer = false;
+    v->OnInstallAllAddOns();
+    EXPECT_EQ(mQuestions,
+              (std::vector<std::string>{"Do you really want to download and install all available addons?"}));
+    for (const auto& item : v->AddonItems)
+        EXPECT_EQ(item->Download, 0);
+    EXPECT_FALSE(fs::exists(mSettings + "/Settings.xml"));
+
+    // The choirs need 17.05; the kernel is 17.04.
+    v->KernelVersion = "17.04.00";
+    mAnswer = true;
+    v->OnInstallAllAddOns();
+    EXPECT_EQ(v->AddonItems[0]->Download + v->AddonItems[0]->Install, 2);
+    EXPECT_EQ(v->AddonItems[1]->Download, 0);
+    EXPECT_TRUE(fs::exists(mSettings + "/Settings.xml"));
+    EXPECT_EQ(Text(pages->Rows[0]->StatusText), "Queued");
+    EXPECT_EQ(Text(pages->Rows[0]->ActionButton), "Stop download");
+}
+
+TEST_F(VantreelPages, TheRowButtonTogglesTheRequestAndStopsItsRunningTransfer)
+{
+    Build(true, false);
+    v->BeatwrightFactoryPath = "/srv/Beatwright";
+    MWindows::SampleRoot = "/srv/Samples";
+    Vantreel::MItem& kit = *v->AddonItems[0];
+    v->OnAddonDownload(0);
+    EXPECT_EQ(kit.Download, 1);
+    v->OnAddonDownload(0);
+    EXPECT_EQ(kit.Download, 0);
+    EXPECT_FALSE(v->CurrentDownload.abortRequest);
+    // While its file is transferred a click stops the transfer; the next queues it again.
+    v->OnAddonDownload(0);
+    kit.Downloading = 1;
+    v->CurrentItem = &kit;
+    v->OnAddonDownload(0);
+    EXPECT_TRUE(v->CurrentDownload.abortRequest);
+    v->CurrentItem = nullptr;
+    // An incompatible add-on is not queued.
+    v->KernelVersion = "17.04.00";
+    v->OnAddonDownload(1);
+    EXPECT_EQ(v->AddonItems[1]->Download, 0);
+    EXPECT_EQ(mInfos.back(), "To download and install this addon, you need to install at least version 17.05 "
+                             "of Quorvane plugins.");
+}
+
+TEST_F(VantreelPages, AClickOnAnInstalledAddonsStatusOffersToInstallItAgain)
+{
+    Vantreel::MItem& kit = *v->AddonItems[0];
+    kit.Installed = 1;
+    kit.Version = 2;
+    v->BeatwrightFactoryPath = "/srv/Beatwright";
+    MWindows::SampleRoot = "/srv/Samples";
+    Build(true, false);
+    Show(900, 560);
+    MStatic& status = *pages->Rows[0]->StatusText;
+    ASSERT_TRUE(status.IsVisible());
+    EXPECT_EQ(Text(&status), "Installed version 2");
+    EXPECT_FALSE(pages->Rows[0]->ActionButton->HasFlag(MControlFlags::Visible));
+    mAnswer = false;
+    system->MoveMouseTo(status);
+    system->Click();
+    MEventProcessor::Global().ExecuteEvents();
+    ASSERT_EQ(mQuestions.size(), 1u);
+    EXPECT_EQ(mQuestions[0],
+              "Do you want to mark this addon \"not installed\", so the engine can redownload and "
+              "reinstall it?");
+    EXPECT_EQ(kit.Installed, 1);
+    mAnswer = true;
+    system->Click();
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(kit.Installed, 0);
+    EXPECT_TRUE(pages->Rows[0]->ActionButton->HasFlag(MControlFlags::Visible));
+    EXPECT_EQ(GetInt(kit.Settings, "Installed", 9), 0);
+}
+
+TEST_F(VantreelPages, TheInstrumentFoldersMustBeSetAndDiffer)
+{
+    Build(true, false);
+    Vantreel::MItem& kit = *v->AddonItems[0];
+    const std::string factoryError = "Please specify the Beatwright factory path first. Even if you are not "
+                                     "using Beatwright, some of our plugins still require its resources.";
+    const std::string sameError =
+        "Please make sure the <cgreen>Orbisynth sample path</cgreen> and <cgreen>Beatwright factory "
+        "path</cgreen> are different. Keeping them identical could make things very messy and chaotic.";
+    struct Case
+    {
+        const char* factory;
+        const char* samples;
+        bool fine;
+        std::string error;
+    } cases[] = {
+        {"", "", false, factoryError},
+        {"/srv/X", "", false,
+         "Please specify the Orbisynth sample path first. Even if you are not using Orbisynth, some of our "
+         "plugins still require its resources."},
+        {"/srv/Samples", "/SRV/samples", false, sameError},
+        {"/srv/Samples", "/srv/Samples/", true, ""},
+        {"/srv/Samples", "/srv/Samples/Drums", true, ""},
+    };
+    for (const Case& c : cases) {
+        v->BeatwrightFactoryPath = c.factory;
+        MWindows::SampleRoot = c.samples;
+        kit.Download = 1;
+        kit.Install = 0;
+        mErrors.clear();
+        EXPECT_EQ(v->EnsureFolders(0), c.fine) << c.factory << " | " << c.samples;
+        EXPECT_EQ(mErrors, c.fine ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+        EXPECT_EQ(kit.Download, c.fine ? 1 : 0);
+        EXPECT_EQ(kit.Install, c.fine ? 0 : 1);
+    }
+    // Without a row nothing changes but the message.
+    v->BeatwrightFactoryPath = "";
+    kit.Download = 1;
+    EXPECT_FALSE(v->EnsureFolders(-1));
+    EXPECT_EQ(kit.Download, 1);
+}
+
+TEST_F(VantreelPages, ADropKeepsTheAddonFilesInTheirOrderAndTheDialogAddsItsChoice)
+{
+    Build(true, false);
+    MStringList dropped;
+    for (const char* path : {"/in/a.mproduct", "/in/b.zip", "/in/c.BEATWRIGHTPACK", "/in/mproduct"})
+        dropped.Add(path);
+    EXPECT_TRUE(pages->ManualInstallButton->AcceptFiles(dropped));
+    ASSERT_EQ(v->ManualAddonFiles.GetCount(), 2);
+    EXPECT_EQ(Std(v->ManualAddonFiles[0]), "/in/a.mproduct");
+    EXPECT_EQ(Std(v->ManualAddonFiles[1]), "/in/c.BEATWRIGHTPACK");
+
+    // The dialog is asked only once the instrument folders are fine.
+    int asked = 0;
+    v->ChooseAddonFiles = [&asked](MStringList& files) {
+        ++asked;
+        files.Add("/in/d.mproduct");
+        return true;
+    };
+    v->OnManualInstallORXBeatwrightAddOn();
+    EXPECT_EQ(asked, 0);
+    v->BeatwrightFactoryPath = "/srv/Beatwright";
+    MWindows::SampleRoot = "/srv/Samples";
+    v->OnManualInstallORXBeatwrightAddOn();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Std(v->ManualAddonFiles[2]), "/in/d.mproduct");
+}
+
+TEST_F(VantreelPages, UninstallAddonsListsLogsOncePerNameIgnoringCaseAndFlagsExactMatches)
+{
+    Build(true, false);
+    const std::string logs = Std(MLargeResourceLibrary::GetInstallLogPath());
+    fs::remove_all(logs);
+    // Nothing logged: the note, no list.
+    v->OnUninstallAddOns();
+    ASSERT_EQ(mInfos.size(), 1u);
+    EXPECT_EQ(mInfos[0].rfind("<b>There are no addons, that could be uninstalled.</b><p><p>Note", 0), 0u);
+
+    fs::create_directories(logs);
+    std::ofstream(logs + "/a.xml") << "<log name=\"Drums\"/>";
+    std::ofstream(logs + "/b.xml") << "<log name=\"Drums\"/>";
+    std::ofstream(logs + "/c.xml") << "<log name=\"drums\"/>";
+    std::ofstream(logs + "/d Pads.xml") << "<log/>";
+    std::ofstream(logs + "/e.xml"); // empty: does not load
+    std::vector<std::string> listed;
+    system->DoInModal(
+        [&](MWindowSystemHeadless& s, MControl& shown) {
+            auto& list = *static_cast<MListBoxWindow&>(shown).List;
+            for (int i = 0; i < list.GetCount(); ++i)
+                listed.push_back(Std(list.GetItem(i)->GetItemID()));
+            list.SetItemCheck(0, 1, 0);
+            s.EndModal(shown, MModalValue::Ok);
+        },
+        "tick Drums, Ok");
+    v->OnUninstallAddOns();
+    EXPECT_EQ(listed, (std::vector<std::string>{"Drums", "d Pads"}));
+    ASSERT_EQ(v->UninstallAddonLogs.size(), 4u);
+    std::vector<int> flags;
+    for (const auto& log : v->UninstallAddonLogs)
+        flags.push_back(static_cast<int>(GetInt(*log, "uninstallflag", 0)));
+    EXPECT_EQ(flags, (std::vector<int>{1, 1, 0, 0}));
+    EXPECT_EQ(Std(v->UninstallAddonLogs[3]->GetAttribute("name", "")), "d Pads");
+    EXPECT_EQ(v->UninstallAddonsRequest.load(), 1);
+    EXPECT_TRUE(v->CurrentDownload.abortRequest);
+
+    // Pressed again while the removal runs: the note, no list.
+    v->OnUninstallAddOns();
+    EXPECT_EQ(mInfos.back(),
+              "Addon(s) uninstallation already in progress, please wait until it's finished and try again.");
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    fs::remove_all(logs);
+}
+
+// --- Settings page --------------------------------------------------------------------------------------
+
+TEST_F(VantreelPages, SettingsTicksComeFromTheirKeysMissingMeansTicked)
+{
+    SetInt32(v->PackageSettings, "CheckAU", 0);
+    SetInt32(v->PackageSettings, "CheckAutoClearPkgs", 256); // only the low byte counts
+    v->InstalledFormatAU = 1;
+    Build(false, true);
+    std::vector<int> ticks;
+    for (MCheckBox* box : pages->FormatBoxes)
+        ticks.push_back(box->GetCheck());
+    ticks.push_back(pages->ORXInstrBox->GetCheck());
+    for (MCheckBox* box : pages->AutoBoxes)
+        ticks.push_back(box->GetCheck());
+    EXPECT_EQ(ticks, (std::vector<int>{1, 1, 0, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(v->InstalledFormatAU, 0);
+    EXPECT_EQ(v->CheckAutoClearPkgsBox, 0);
+    EXPECT_EQ(tabs->TabSet->GetCount(), 1);
+
+    // A silent installation keeps the snapshot.
+    TearDown();
+    SetUp();
+    SetInt32(v->PackageSettings, "CheckVST", 0);
+    v->SilentInstall = true;
+    v->InstalledFormatVST = 1;
+    Build(false, true);
+    EXPECT_EQ(v->InstalledFormatVST, 1);
+}
+
+TEST_F(VantreelPages, AtLeastOneFormatStaysTicked)
+{
+    Build(false, true);
+    MCheckBox** boxes = pages->FormatBoxes;
+    for (int i : {0, 1, 2}) {
+        boxes[i]->SetCheck(MTypeStorage<char, char>::Value(0));
+        MOnNotifyParams params;
+        params.control = boxes[i];
+        boxes[i]->OnChange.ExecuteImmediately(params);
+    }
+    EXPECT_TRUE(mInfos.empty());
+    EXPECT_EQ(v->CheckAAXBox, 1);
+    boxes[3]->SetCheck(MTypeStorage<char, char>::Value(0));
+    MOnNotifyParams params;
+    params.control = boxes[3];
+    boxes[3]->OnChange.ExecuteImmediately(params);
+    EXPECT_EQ(
+        mInfos,
+        (std::vector<std::string>{
+            "Invalid plugin interface configuration detected. At least one interface must be selected."}));
+    EXPECT_EQ(boxes[3]->GetCheck(), 1);
+    EXPECT_EQ(v->CheckAAXBox, 1);
+}
+
+TEST_F(VantreelPages, ClearingAddonPackagesCountsOnlyTheTopLevelAddonFiles)
+{
+    Build(true, true);
+    const std::string downloads = Std(v->DownloadPath);
+    fs::remove_all(downloads);
+    v->OnClearAddonPackages();
+    EXPECT_EQ(mErrors, (std::vector<std::string>{"Nothing to delete in path: " + downloads}));
+
+    fs::create_directories(downloads + "/old");
+    std::ofstream(downloads + "/notes.txt") << "x";
+    std::ofstream(downloads + "/empty.mproduct");
+    std::ofstream(downloads + "/old/deep.beatwrightpack") << "kept";
+    v->OnClearAddonPackages();
+    ASSERT_EQ(mInfos.size(), 1u);
+    EXPECT_EQ(mInfos[0],
+              "Nothing to delete in path: " + downloads + "\n\nAddon installation packages folder is empty.");
+    EXPECT_TRUE(mQuestions.empty());
+
+    // 1.5 GiB in two sparse files.
+    fs::resize_file(downloads + "/empty.mproduct", 1LL << 30);
+    std::ofstream(downloads + "/b.BeatwrightPack");
+    fs::resize_file(downloads + "/b.BeatwrightPack", 1LL << 29);
+    v->AddonItems[0]->Downloaded = 1;
+    mAnswer = false;
+    v->OnClearAddonPackages();
+    ASSERT_EQ(mQuestions.size(), 1u);
+    EXPECT_NE(mQuestions[0].find("This action will free <b>1.50</b> GB of disk space."), std::string::npos);
+    EXPECT_NE(mQuestions[0].find("<b>" + downloads + "</b>"), std::string::npos);
+    EXPECT_TRUE(fs::exists(downloads + "/empty.mproduct"));
+    EXPECT_EQ(v->AddonItems[0]->Downloaded, 1);
+
+    mAnswer = true;
+    v->OnClearAddonPackages();
+    EXPECT_FALSE(fs::exists(downloads + "/empty.mproduct"));
+    EXPECT_FALSE(fs::exists(downloads + "/b.BeatwrightPack"));
+    EXPECT_TRUE(fs::exists(downloads + "/old/deep.beatwrightpack"));
+    EXPECT_TRUE(fs::exists(downloads + "/notes.txt"));
+    EXPECT_EQ(mInfos.back(), "All addon packages have been successfully deleted.");
+    EXPECT_EQ(v->AddonItems[0]->Downloaded, 0);
+}
+
+TEST_F(VantreelPages, ClearingPluginPackagesOfflineAsksForTheOfflineDataAgain)
+{
+    v->OfflineMode = true;
+    Build(false, true);
+    v->OnClearPluginPackages();
+    EXPECT_EQ(mErrors, (std::vector<std::string>{
+                           "Nothing to delete, plugin installation packages have already been cleared."}));
+    fs::create_directories(mSettings + "/PKG/Kernel");
+    std::ofstream(mSettings + "/PKG/Kernel/k.pkg") << "k";
+    v->OfflineDataLoaded = true;
+    pages->OfflineLoadButton->SetEnabled(0);
+    v->OnClearPluginPackages();
+    ASSERT_EQ(mQuestions.size(), 1u);
+    EXPECT_NE(mQuestions[0].find("Since you are in offline mode"), std::string::npos);
+    EXPECT_FALSE(fs::exists(mSettings + "/PKG"));
+    EXPECT_FALSE(v->OfflineDataLoaded);
+    EXPECT_TRUE(pages->OfflineLoadButton->IsEnabled());
+    EXPECT_EQ(mInfos.back(), "All packages have been successfully deleted.");
+}
+
+TEST_F(VantreelPages, TheDownloadFolderGetsTheMakersFolderUnlessItEndsWithIt)
+{
+    Build(false, true);
+    const struct
+    {
+        const char* chosen;
+        const char* stored;
+    } cases[] = {
+        {"/home/u/Quorvane", "/home/u/Quorvane"},
+        {"/Volumes/X", "/Volumes/X/Quorvane"},
+        {"/a/Quorvane/b", "/a/Quorvane/b/Quorvane"},
+        {"/a/quorvane", "/a/quorvane/Quorvane"},
+    };
+    for (const auto& c : cases) {
+        pages->DownloadPathEdit->SetPath(c.chosen);
+        v->OnChangeDownloadPath();
+        EXPECT_EQ(Std(v->DownloadPath), c.stored);
+        MXmlItem saved;
+        saved.Load(Utf8(mSettings + "/SettingsPackage.xml"));
+        EXPECT_EQ(Std(saved.GetAttribute("DownloadPath", "")), c.stored);
+    }
+}
+
+TEST_F(VantreelPages, TheInstrumentFolderEditsStoreNormalisedPaths)
+{
+    const MStringT<60> gpu = MModule::GetDataPath_File_User_RootLevel("GPU.xml", 0);
+    fs::remove(Std(gpu));
+    const MStringT<60> defaultSamples = MWindows::SampleRootDefault;
+    Build(false, true);
+    EXPECT_EQ(Std(pages->SamplePathEdit->GetPath()), Std(MWindows::SampleRootDefault));
+
+    pages->SamplePathEdit->SetPath("/srv/Sounds/Orbisynth/");
+    v->OnChangeSamplePath();
+    EXPECT_EQ(Std(MWindows::SampleRoot), "/srv/Sounds/Orbisynth");
+    MXmlItem stored;
+    stored.Load(gpu);
+    EXPECT_EQ(Std(stored.GetAttribute("SampleRoot", "")), "/srv/Sounds/Orbisynth");
+
+    pages->FactoryPathEdit->SetPath("/srv/Drums/Beatwright/");
+    v->OnChangeBeatwrightFactoryPath();
+    EXPECT_EQ(Std(v->BeatwrightFactoryPath), "/srv/Drums/Beatwright/");
+    EXPECT_EQ(Std(MAudioPlugin::GetBeatwrightFactoryPath()), "/srv/Drums/Beatwright");
+    EXPECT_TRUE(mErrors.empty());
+    fs::remove(Std(gpu));
+    MWindows::SampleRoot = defaultSamples;
+}
+
+// --- Offline panel -------------------------------------------------------------------------------------
+
+TEST_F(VantreelPages, TheOfflinePanelStartsCollapsedWithLoadingDisabledOnline)
+{
+    Build(true, true);
+    EXPECT_TRUE(pages->OfflinePanel->IsCollapsed());
+    EXPECT_TRUE(pages->OfflinePanel->HasFlag(MControlFlags::Collapsable));
+    EXPECT_FALSE(pages->OfflineLoadButton->IsEnabled());
+    EXPECT_TRUE(pages->OfflineDownloadButton->IsEnabled());
+    EXPECT_EQ(pages->InstallerPCBox->GetCheck(), 0);
+    EXPECT_EQ(pages->InstallerMacBox->GetCheck(), 1);
+    EXPECT_EQ(Std(pages->OfflineFolderEdit->GetPath()), Std(v->OfflineFolderPath));
+
+    v->OfflineMode = true;
+    v->UpdateControlsInOfflineMode();
+    EXPECT_TRUE(pages->OfflineLoadButton->IsEnabled());
+    EXPECT_FALSE(pages->OfflineDownloadButton->IsEnabled());
+    EXPECT_FALSE(pages->InstallerPCBox->IsEnabled());
+    EXPECT_FALSE(pages->OfflineAddonsButton->IsEnabled());
+}
+
+TEST_F(VantreelPages, InstallControlsFollowTheRunAndThePreparation)
+{
+    Build(true, true);
+    // The plug-ins page's action buttons, where that page exists.
+    auto* install = new MButton(*window, "", MContent("INSTALL / CHANGE", 8));
+    auto* switcher = new MPanel(*window, "VersionMode", 0);
+    pages->EnableInstallControls(false);
+    EXPECT_FALSE(install->IsEnabled());
+    EXPECT_FALSE(switcher->IsEnabled());
+    EXPECT_FALSE(pages->ClearAddonPackagesButton->IsEnabled());
+    EXPECT_FALSE(pages->OfflineDownloadButton->IsEnabled());
+    EXPECT_FALSE(pages->FormatBoxes[2]->IsEnabled());
+    EXPECT_TRUE(pages->InstallAllButton->IsEnabled());
+    pages->EnableInstallControls(true);
+
+    // While a preparation runs: the offline and add-on controls, the formats left alone.
+    v->OfflinePhase = 1;
+    pages->EnableInstallControls(false);
+    EXPECT_FALSE(pages->InstallAllButton->IsEnabled());
+    EXPECT_FALSE(pages->OfflineFolderEdit->IsEnabled());
+    EXPECT_FALSE(pages->InstallerMacBox->IsEnabled());
+    EXPECT_TRUE(pages->FormatBoxes[0]->IsEnabled());
+    EXPECT_TRUE(pages->OfflineDownloadButton->IsEnabled());
+    v->OfflinePhase = 0;
+
+    // Offline: loading comes back, the download stays off.
+    v->OfflineMode = true;
+    pages->EnableInstallControls(false);
+    pages->EnableInstallControls(true);
+    EXPECT_TRUE(pages->OfflineLoadButton->IsEnabled());
+    EXPECT_FALSE(pages->OfflineDownloadButton->IsEnabled());
+}
+
+TEST_F(VantreelPages, TheOfflineFolderIsCheckedAndCreated)
+{
+    Build(false, true);
+    v->OfflineFolderPath = "";
+    EXPECT_FALSE(v->EnsureOfflineFolder());
+    EXPECT_EQ(
+        mErrors,
+        (std::vector<std::string>{
+            "No target folder for offline installation data is set. Please set correct folder first!"}));
+    const std::string file = FreshFolder("-plain") + "/file";
+    std::ofstream(file) << "x";
+    v->OfflineFolderPath = Utf8(file);
+    EXPECT_TRUE(v->EnsureOfflineFolder());
+
+    const std::string home = std::getenv("HOME");
+    fs::remove_all(home + "/Offline Data");
+    v->OfflineFolderPath = "~/Offline Data/Quorvane/";
+    EXPECT_TRUE(v->EnsureOfflineFolder());
+    EXPECT_EQ(Std(v->OfflineFolderPath), home + "/Offline Data/Quorvane");
+    EXPECT_TRUE(fs::is_directory(home + "/Offline Data/Quorvane"));
+    fs::remove_all(home + "/Offline Data");
+}
+
+TEST_F(VantreelPages, StartingAndCancellingThePreparationAsksWithoutHoldingTheListLockAgainstOtherThreads)
+{
+    Build(true, true);
+    v->OfflineFolderPath = Utf8(FreshFolder("-offline"));
+    v->AddonItems[0]->Download = 1;
+    bool lockFree = true;
+    v->AskYesNo = [this, &lockFree](const MStringT<60>& text, bool) {
+        mQuestions.push_back(Std(text));
+        std::thread other([this, &lockFree] {
+            try {
+                MLockerT<1> held(v->PackageListLock, false);
+            } catch (const MException&) {
+                lockFree = false;
+            }
+        });
+        other.join();
+        return mAnswer;
+    };
+    v->OnDownloadOfflineInstallData();
+    EXPECT_EQ(v->OfflinePhase.load(), 2); // no add-on chosen: the packages at once
+    EXPECT_EQ(Text(pages->OfflineDownloadButton), "Stop download");
+    EXPECT_EQ(v->AddonItems[0]->RequeueAfterOffline, 1);
+    EXPECT_EQ(v->AddonItems[0]->Download, 0);
+    EXPECT_FALSE(pages->Rows[0]->ActionButton->IsEnabled());
+
+    v->OnDownloadOfflineInstallData();
+    ASSERT_EQ(mQuestions.size(), 2u);
+    EXPECT_EQ(mQuestions[1], "Do you really want to cancel the download of the offline installation data?");
+    EXPECT_EQ(v->StopAllOfflineDownloads.load(), 1);
+    EXPECT_EQ(v->AddonItems[0]->Download, 1);
+    EXPECT_TRUE(pages->Rows[0]->ActionButton->IsEnabled());
+    EXPECT_TRUE(lockFree);
+
+    // The queue's ending gives the caption back.
+    pages->RestoreOfflineButton();
+    EXPECT_EQ(Text(pages->OfflineDownloadButton), "Download offline installation data");
+}
+
+TEST_F(VantreelPages, TheAddonChoiceTakesTheTickedRowsWhateverEndsTheWindow)
+{
+    Build(true, true);
+    v->OfflineAddonNames.Add("stale");
+    system->DoInModal(
+        [](MWindowSystemHeadless& s, MControl& shown) {
+            auto& list = *static_cast<MListBoxWindow&>(shown).List;
+            list.SetItemCheck(1, 1, 0);
+            s.EndModal(shown, MModalValue::Cancel);
+        },
+        "tick the choirs, Cancel");
+    v->OnSelectOfflineAddons();
+    ASSERT_EQ(v->OfflineAddonNames.GetCount(), 1);
+    EXPECT_EQ(Std(v->OfflineAddonNames[0]), "Orbisynth Choirs");
+}
+
+TEST_F(VantreelPages, AFinishedFolderIsReportedOnce)
+{
+    Build(true, true);
+    v->OfflineFolderPath = "/media/usb/Offline";
+    v->OfflineDataReady = 1;
+    v->OnTimer();
+    v->OnTimer();
+    ASSERT_EQ(mInfos.size(), 1u);
+    EXPECT_NE(mInfos[0].find("<b>/media/usb/Offline</b>"), std::string::npos);
+    v->UpdateDownloadInfo();
+    EXPECT_EQ(Text(pages->StatusText),
+              "Folder '/media/usb/Offline' containing offline installation data is successfully created!");
+    const std::string log = Log();
+    const size_t done = log.find(" Offline folder successfully created!");
+    ASSERT_NE(done, std::string::npos);
+    const size_t next = log.find('\n', done) + 1;
+    std::string separator = log.substr(next, log.find('\n', next) - next);
+    if (!separator.empty() && separator.back() == '\r')
+        separator.pop_back();
+    ASSERT_GT(separator.size(), 290u);
+    EXPECT_EQ(separator.substr(separator.size() - 290), " " + std::string(289, '='));
+}
+
+// --- Pictures -------------------------------------------------------------------------------------------
+
+TEST_F(VantreelPages, GoldenPagesLookRight)
+{
+    // Folders that do not depend on the sandbox's path.
+    v->DownloadPath = "/srv/Downloads/Quorvane";
+    v->OfflineFolderPath = "/srv/Offline";
+    MAudioPlugin::SetBeatwrightFactoryPath("/srv/Beatwright");
+    const MStringT<60> defaultSamples = MWindows::SampleRootDefault;
+    MWindows::SampleRootDefault = "/srv/Samples";
+    Build(true, true);
+    MWindows::SampleRootDefault = defaultSamples;
+    Show(900, 560);
+    MBitmap shot;
+    ASSERT_TRUE(system->GetScreenshot(*window, shot));
+    shot.Crop({0, 0, window->Size.x - 1, window->Size.y - 1});
+    ExpectGoldenBitmap(shot, "tests/installer/golden", "addons_page");
+    tabs->TabSet->SetSelected(MTypeStorage<int, int>::Value(1), 1);
+    MEventProcessor::Global().ExecuteEvents();
+    pages->OfflinePanel->SetCollapsed(MTypeStorage<char, char>::Value(0));
+    window->Initialize();
+    MEventProcessor::Global().ExecuteEvents();
+    ASSERT_TRUE(system->GetScreenshot(*window, shot));
+    shot.Crop({0, 0, window->Size.x - 1, window->Size.y - 1});
+    ExpectGoldenBitmap(shot, "tests/installer/golden", "settings_page");
+}
+
+} // namespace
+
+namespace {
+
+class VantreelFinalisation : public QueueTestBase
+{};
+
+TEST_F(VantreelFinalisation, TheClosingMessageComesAfterThePackageListIsReleasedToOtherThreads)
+{
+    LoadController(DemoTree() + "/download");
+    bool lockFree = false;
+    int shown = 0;
+    v->ShowInfo = [this, &lockFree, &shown](const MStringT<60>&) {
+        ++shown;
+        std::thread other([this, &lockFree] {
+            try {
+                MLockerT<1> held(v->PackageListLock, false);
+                lockFree = true;
+            } catch (const MException&) {
+            }
+        });
+        other.join();
+    };
+    v->RunKind = 1;
+    v->FinalizePluginInstallation();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(lockFree);
+    EXPECT_EQ(v->RunKind.load(), 0);
+}
+
+} // namespace
