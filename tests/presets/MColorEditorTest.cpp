@@ -11,6 +11,7 @@
 #include "kernel/MRand.h"
 #include "presets/MColorSelectButton.h"
 
+#include "tests/graphics/GoldenBitmap.h"
 #include "tests/platform/headless/ButtonFixture.h"
 #include "tests/presets/TestPresets.h"
 
@@ -366,6 +367,25 @@ TEST_F(ColorEditorTest, DefinitionElementsMakeTheEditorAndTheSelectButton)
     LoadTree(plain, "<panel><colorselectbutton id='white'/></panel>");
     MCreateControlXmlLoader().CreateChildren(w, plain, 0);
     EXPECT_EQ(Hex(static_cast<MColorSelectButton*>(ChildWithID(w, "white"))->GetColorValue()), "FFFFFFFF");
+}
+
+TEST_F(ColorEditorTest, LooksAsItsGoldenPicture)
+{
+    style.Backgrounds = {{MControlType::Window, MColor(235, 235, 235, 255)},
+                         {MControlType::Panel, MColor(220, 225, 230, 255)},
+                         {MControlType::Edit, MColor(255, 255, 255, 255)}};
+    MWindow& w = MakeDialog("picture");
+    auto* editor = new MColorEditor(w, "editor", Storage());
+    w.Layouts[0]->Add(*editor);
+    w.SetCaption("Select a color", MCaptionType::Normal);
+    editor->SetColorEdited(Storage::Value(MColor(40, 120, 200, 255)), 1, 1);
+    editor->SetColorEdited(Storage::Value(MColor(230, 140, 30, 255)), 1, 0);
+    w.Show();
+    w.Update();
+    MBitmap shot;
+    ASSERT_TRUE(system->GetScreenshot(w, shot));
+    shot.Crop({0, 0, w.Size.x - 1, w.Size.y - 1});
+    ExpectGoldenBitmap(shot, "tests/presets/golden", "color_editor");
 }
 
 } // namespace
