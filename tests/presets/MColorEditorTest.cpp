@@ -19,10 +19,10 @@
 
 namespace {
 
-using Storage = MColorEditor::Storage;
+using EditedColor = MColorEditor::Storage;
 
 /// The drand48 recurrence written out: the component after each step is bits 16 to 23.
-struct ReferenceGenerator
+struct ColourReferenceGenerator
 {
     uint64_t State;
     uint8_t Next()
@@ -32,12 +32,12 @@ struct ReferenceGenerator
     }
 };
 
-std::string Hex(MColor c)
+std::string ColourHex(MColor c)
 {
     return c.GetString().GetSTDString();
 }
 
-MControl* ChildWithID(MControl& parent, const char* id)
+MControl* ColourTestChild(MControl& parent, const char* id)
 {
     for (MControl* child : parent.Children)
         if (child->ID.GetSTDString() == id)
@@ -52,9 +52,9 @@ protected:
     MColorEditor& MakeEditor(MColor colour)
     {
         MWindow& w = MakeDialog("colors");
-        auto* editor = new MColorEditor(w, "editor", Storage::Value(colour));
+        auto* editor = new MColorEditor(w, "editor", EditedColor::Value(colour));
         w.Layouts[0]->Add(*editor);
-        editor->SetColorEdited(Storage::Value(colour), 1, 1);
+        editor->SetColorEdited(EditedColor::Value(colour), 1, 1);
         w.Show();
         editor->OnChange.Add(&log, &ButtonLog::OnChange);
         return *editor;
@@ -63,11 +63,11 @@ protected:
     /// field when it follows the values.
     static void ExpectViews(MColorEditor& e, MColor colour, bool fieldFollows = true)
     {
-        SCOPED_TRACE(Hex(colour));
-        EXPECT_EQ(Hex(e.GetComponentsColor()), Hex(colour));
-        EXPECT_EQ(Hex(e.Color.Get()), Hex(colour));
-        EXPECT_EQ(e.HexEdit->GetText().GetSTDString(), Hex(colour));
-        EXPECT_EQ(Hex(e.ColorBox->Color), Hex(colour));
+        SCOPED_TRACE(ColourHex(colour));
+        EXPECT_EQ(ColourHex(e.GetComponentsColor()), ColourHex(colour));
+        EXPECT_EQ(ColourHex(e.Color.Get()), ColourHex(colour));
+        EXPECT_EQ(e.HexEdit->GetText().GetSTDString(), ColourHex(colour));
+        EXPECT_EQ(ColourHex(e.ColorBox->Color), ColourHex(colour));
         unsigned char h = 0, s = 0, v = 0;
         colour.GetHSV(h, s, v);
         EXPECT_EQ(e.Value.Get(), v);
@@ -83,15 +83,20 @@ protected:
             EXPECT_EQ(e.Field->Value, e.Value.Get());
         }
     }
-    /// The palette button showing colour.
-    static MColorButton& PaletteButton(MColorEditor& e, MColor colour)
+    /// The palette button showing colour; null (and a failure) when none.
+    static MColorButton* PaletteButton(MColorEditor& e, MColor colour)
     {
         for (MControl* child : e.Children)
             if (auto* button = dynamic_cast<MColorButton*>(child);
                 button && button->GetColorValue() == colour)
-                return *button;
-        ADD_FAILURE() << "no palette button " << Hex(colour);
-        return *static_cast<MColorButton*>(nullptr);
+                return button;
+        ADD_FAILURE() << "no palette button " << ColourHex(colour);
+        return nullptr;
+    }
+    void ClickPalette(MColorEditor& e, MColor colour)
+    {
+        if (MColorButton* button = PaletteButton(e, colour))
+            ClickOn(*button);
     }
     /// Runs queued events, and those they queue, until none is left.
     static void Settle()
@@ -115,8 +120,8 @@ TEST_F(ColorEditorTest, BuildsThePaletteSlidersAndSwatches)
     for (MControl* child : e.Children)
         buttons += dynamic_cast<MColorButton*>(child) != nullptr;
     EXPECT_EQ(buttons, 9 + 4 * 20);
-    PaletteButton(e, MColor(127, 127, 127, 255));
-    PaletteButton(e, MColor(255, 0, 0, 255));
+    EXPECT_NE(PaletteButton(e, MColor(127, 127, 127, 255)), nullptr);
+    EXPECT_NE(PaletteButton(e, MColor(255, 0, 0, 255)), nullptr);
     ASSERT_EQ(e.Sliders.GetCount(), 7);
     const char* const names[] = {"Red", "Green", "Blue", "Alpha", "Hue", "Saturation", "Value"};
     for (int i = 0; i < 7; ++i)
@@ -127,7 +132,7 @@ TEST_F(ColorEditorTest, BuildsThePaletteSlidersAndSwatches)
     EXPECT_EQ(e.FixedGroup.Checked->ID.GetSTDString(), "Huelabel");
     EXPECT_EQ(e.HexEdit->Companion->ID.GetSTDString(), "hexLabel");
     ExpectViews(e, MColor(10, 20, 30, 40));
-    EXPECT_EQ(Hex(e.ColorBoxPrevious->Color), "0A141E28");
+    EXPECT_EQ(ColourHex(e.ColorBoxPrevious->Color), "0A141E28");
 }
 
 TEST_F(ColorEditorTest, EveryWayOfEditingEndsInTheSameColourOnEveryView)
@@ -136,10 +141,10 @@ TEST_F(ColorEditorTest, EveryWayOfEditingEndsInTheSameColourOnEveryView)
     const MColor start(10, 20, 30, 40);
 
     // A palette button: the swatch changes, the previous swatch does not.
-    ClickOn(PaletteButton(e, MColor(255, 0, 0, 255)));
+    ClickPalette(e, MColor(255, 0, 0, 255));
     Settle();
     ExpectViews(e, MColor(255, 0, 0, 255));
-    EXPECT_EQ(Hex(e.ColorBoxPrevious->Color), Hex(start));
+    EXPECT_EQ(ColourHex(e.ColorBoxPrevious->Color), ColourHex(start));
     EXPECT_EQ(Changes(), 1);
 
     // The field: hue is fixed, so the square sets saturation (x) and value (upward).
@@ -176,7 +181,7 @@ TEST_F(ColorEditorTest, EveryWayOfEditingEndsInTheSameColourOnEveryView)
 
     // The random buttons draw from the process's generator: alpha only with alpha.
     MRandT<MRandBase, unsigned int>::Global().SetState(0x123456789ABCULL);
-    ReferenceGenerator reference{0x123456789ABCULL};
+    ColourReferenceGenerator reference{0x123456789ABCULL};
     e.UserCaptionButtons[0]->OnClick.ExecuteImmediately(MOnItemParams<MCaptionButton*>());
     MColor random(0, 0, 0, 128);
     random.Red = reference.Next();
@@ -201,13 +206,13 @@ TEST_F(ColorEditorTest, EveryWayOfEditingEndsInTheSameColourOnEveryView)
     EXPECT_EQ(Changes(), 8);
 
     // The swatch shows the colour in the window's back buffer.
-    e.SetColorEdited(Storage::Value(MColor(30, 160, 90, 255)), 1, 0);
+    e.SetColorEdited(EditedColor::Value(MColor(30, 160, 90, 255)), 1, 0);
     e.Window->Update();
     const MBitmap* buffer = system->GetBackBuffer(*e.Window);
     ASSERT_NE(buffer, nullptr);
     const MVector2DT<int> at{e.ColorBox->AbsolutePosition.x + e.ColorBox->Size.x / 2,
                              e.ColorBox->AbsolutePosition.y + e.ColorBox->Size.y / 2};
-    EXPECT_EQ(Hex(buffer->GetPixels()[at.y * buffer->GetWidth() + at.x]), "1EA05AFF");
+    EXPECT_EQ(ColourHex(buffer->GetPixels()[at.y * buffer->GetWidth() + at.x]), "1EA05AFF");
 }
 
 TEST_F(ColorEditorTest, BlackAndGreysKeepHueAndSaturation)
@@ -215,25 +220,25 @@ TEST_F(ColorEditorTest, BlackAndGreysKeepHueAndSaturation)
     MColorEditor& e = MakeEditor(MColor(200, 50, 100, 255));
     unsigned char h = 0, s = 0, v = 0;
     MColor(200, 50, 100, 255).GetHSV(h, s, v);
-    e.SetColorEdited(Storage::Value(MColor(0, 0, 0, 255)), 1, 0);
+    e.SetColorEdited(EditedColor::Value(MColor(0, 0, 0, 255)), 1, 0);
     EXPECT_EQ(e.Hue.Get(), h);
     EXPECT_EQ(e.Saturation.Get(), s);
     EXPECT_EQ(e.Value.Get(), 0);
     EXPECT_EQ(e.Field->Hue, h);
     EXPECT_EQ(e.Field->Saturation, s);
-    e.SetColorEdited(Storage::Value(MColor(90, 90, 90, 255)), 1, 0);
+    e.SetColorEdited(EditedColor::Value(MColor(90, 90, 90, 255)), 1, 0);
     EXPECT_EQ(e.Hue.Get(), h);
     EXPECT_EQ(e.Saturation.Get(), 0);
     EXPECT_EQ(e.Value.Get(), 90);
 
     // The saturation slider keeps alpha.
-    e.SetColorEdited(Storage::Value(MColor(200, 50, 100, 77)), 1, 0);
+    e.SetColorEdited(EditedColor::Value(MColor(200, 50, 100, 77)), 1, 0);
     MTracker& saturation = *e.Sliders[5];
     system->MoveMouseTo(saturation, {saturation.ClientRect.left, saturation.Size.y / 2});
     system->Click();
     EXPECT_EQ(e.Alpha.Get(), 77);
     EXPECT_EQ(e.Saturation.Get(), 0);
-    EXPECT_EQ(Hex(e.GetComponentsColor()), Hex(MColor(200, 200, 200, 77)));
+    EXPECT_EQ(ColourHex(e.GetComponentsColor()), ColourHex(MColor(200, 200, 200, 77)));
 }
 
 TEST_F(ColorEditorTest, FixedComponentBoxesSwitchTheField)
@@ -254,13 +259,13 @@ TEST_F(ColorEditorTest, StateIsRestoredOnlyWithSubControlState)
     ASSERT_TRUE(e.SaveState(state));
     EXPECT_EQ(state.GetAttribute(MStringAndHashT<24>("color"), MStringT<60>()).GetSTDString(), "01020304");
 
-    e.SetColorEdited(Storage::Value(MColor(9, 9, 9, 9)), 1, 0);
+    e.SetColorEdited(EditedColor::Value(MColor(9, 9, 9, 9)), 1, 0);
     e.LoadState(state);
-    EXPECT_EQ(Hex(e.GetComponentsColor()), "09090909");
+    EXPECT_EQ(ColourHex(e.GetComponentsColor()), "09090909");
     e.SetFlag2(MControlFlags2::SaveSubControlState, true);
     e.LoadState(state);
     ExpectViews(e, MColor(1, 2, 3, 4));
-    EXPECT_EQ(Hex(e.ColorBoxPrevious->Color), "01020304");
+    EXPECT_EQ(ColourHex(e.ColorBoxPrevious->Color), "01020304");
 }
 
 TEST_F(ColorEditorTest, PresetsGoThroughThePresetFile)
@@ -282,7 +287,7 @@ TEST_F(ColorEditorTest, PresetsGoThroughThePresetFile)
     ASSERT_NE(read, nullptr);
     ASSERT_TRUE(loaded.Presets.LoadPreset(*read, nullptr));
     ExpectViews(loaded, MColor(0x12, 0x34, 0x56, 0x78));
-    EXPECT_EQ(Hex(loaded.ColorBoxPrevious->Color), "000000FF") << "a preset is no previous colour";
+    EXPECT_EQ(ColourHex(loaded.ColorBoxPrevious->Color), "000000FF") << "a preset is no previous colour";
     Settle();
     EXPECT_EQ(Changes(), 1) << "a loaded preset tells the editor's owner";
 
@@ -294,7 +299,7 @@ TEST_F(ColorEditorTest, PresetsGoThroughThePresetFile)
     ASSERT_EQ(bitmap->GetWidth(), 48);
     ASSERT_EQ(bitmap->GetHeight(), 24);
     for (const int i : {0, 47, 24 * 48 - 1})
-        EXPECT_EQ(Hex(bitmap->GetPixels()[i]), "12345678");
+        EXPECT_EQ(ColourHex(bitmap->GetPixels()[i]), "12345678");
 }
 
 TEST_F(ColorEditorTest, TheSelectButtonKeepsOkAndRestoresOnCancel)
@@ -312,19 +317,19 @@ TEST_F(ColorEditorTest, TheSelectButtonKeepsOkAndRestoresOnCancel)
             auto& editor = dynamic_cast<MColorEditor&>(window);
             EXPECT_EQ(editor.Window, &editor);
             EXPECT_EQ(window.CaptionText.GetSTDString(), "Select a color");
-            EXPECT_EQ(Hex(editor.ColorBoxPrevious->Color), "0A141EFF");
-            ClickOn(PaletteButton(editor, MColor(255, 0, 0, 255)));
+            EXPECT_EQ(ColourHex(editor.ColorBoxPrevious->Color), "0A141EFF");
+            ClickPalette(editor, MColor(255, 0, 0, 255));
             Settle();
-            EXPECT_EQ(Hex(variable), "FF0000FF") << "the button follows live";
-            ClickOn(PaletteButton(editor, MColor(0, 0, 0, 255)));
+            EXPECT_EQ(ColourHex(variable), "FF0000FF") << "the button follows live";
+            ClickPalette(editor, MColor(0, 0, 0, 255));
             Settle();
-            EXPECT_EQ(Hex(variable), "000000FF");
+            EXPECT_EQ(ColourHex(variable), "000000FF");
             window.Close();
         },
         "cancel");
     ClickOn(*button);
     Settle();
-    EXPECT_EQ(Hex(variable), "0A141EFF");
+    EXPECT_EQ(ColourHex(variable), "0A141EFF");
     int changes = 0;
     for (const std::string& line : log.Lines)
         changes += line == "select change";
@@ -334,14 +339,14 @@ TEST_F(ColorEditorTest, TheSelectButtonKeepsOkAndRestoresOnCancel)
     system->DoInModal(
         [&](MWindowSystemHeadless&, MControl& window) {
             auto& editor = dynamic_cast<MColorEditor&>(window);
-            editor.SetColorEdited(Storage::Value(MColor(1, 2, 3, 4)), 1, 0);
+            editor.SetColorEdited(EditedColor::Value(MColor(1, 2, 3, 4)), 1, 0);
             editor.EndModal(MModalValue::Ok);
         },
         "ok");
     ClickOn(*button);
     Settle();
-    EXPECT_EQ(Hex(variable), "01020304");
-    EXPECT_EQ(Hex(button->GetColorValue()), "01020304");
+    EXPECT_EQ(ColourHex(variable), "01020304");
+    EXPECT_EQ(ColourHex(button->GetColorValue()), "01020304");
 }
 
 TEST_F(ColorEditorTest, DefinitionElementsMakeTheEditorAndTheSelectButton)
@@ -353,20 +358,21 @@ TEST_F(ColorEditorTest, DefinitionElementsMakeTheEditorAndTheSelectButton)
     LoadTree(definition, "<panel><top><colorselectbutton id='pick' color='00FF00'/>"
                          "<coloreditor id='edit' color='11223344'/></top></panel>");
     MCreateControlXmlLoader().CreateChildren(w, definition, 0);
-    auto* pick = dynamic_cast<MColorSelectButton*>(ChildWithID(w, "pick"));
+    auto* pick = dynamic_cast<MColorSelectButton*>(ColourTestChild(w, "pick"));
     ASSERT_NE(pick, nullptr);
-    EXPECT_EQ(Hex(pick->GetColorValue()), "00FF00FF");
-    auto* edit = dynamic_cast<MColorEditor*>(ChildWithID(w, "edit"));
+    EXPECT_EQ(ColourHex(pick->GetColorValue()), "00FF00FF");
+    auto* edit = dynamic_cast<MColorEditor*>(ColourTestChild(w, "edit"));
     ASSERT_NE(edit, nullptr);
     ExpectViews(*edit, MColor(0x11, 0x22, 0x33, 0x44));
-    EXPECT_EQ(Hex(edit->ColorBoxPrevious->Color), "11223344");
+    EXPECT_EQ(ColourHex(edit->ColorBoxPrevious->Color), "11223344");
     EXPECT_EQ(w.Layouts[w.Layouts.GetCount() - 1]->Controls.GetCount(), 2);
 
     // Without "color" both stay opaque white.
     MXmlItem plain("panel");
     LoadTree(plain, "<panel><colorselectbutton id='white'/></panel>");
     MCreateControlXmlLoader().CreateChildren(w, plain, 0);
-    EXPECT_EQ(Hex(static_cast<MColorSelectButton*>(ChildWithID(w, "white"))->GetColorValue()), "FFFFFFFF");
+    EXPECT_EQ(ColourHex(static_cast<MColorSelectButton*>(ColourTestChild(w, "white"))->GetColorValue()),
+              "FFFFFFFF");
 }
 
 TEST_F(ColorEditorTest, LooksAsItsGoldenPicture)
@@ -375,11 +381,11 @@ TEST_F(ColorEditorTest, LooksAsItsGoldenPicture)
                          {MControlType::Panel, MColor(220, 225, 230, 255)},
                          {MControlType::Edit, MColor(255, 255, 255, 255)}};
     MWindow& w = MakeDialog("picture");
-    auto* editor = new MColorEditor(w, "editor", Storage());
+    auto* editor = new MColorEditor(w, "editor", EditedColor());
     w.Layouts[0]->Add(*editor);
     w.SetCaption("Select a color", MCaptionType::Normal);
-    editor->SetColorEdited(Storage::Value(MColor(40, 120, 200, 255)), 1, 1);
-    editor->SetColorEdited(Storage::Value(MColor(230, 140, 30, 255)), 1, 0);
+    editor->SetColorEdited(EditedColor::Value(MColor(40, 120, 200, 255)), 1, 1);
+    editor->SetColorEdited(EditedColor::Value(MColor(230, 140, 30, 255)), 1, 0);
     w.Show();
     w.Update();
     MBitmap shot;
