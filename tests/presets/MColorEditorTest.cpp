@@ -347,6 +347,7 @@ TEST_F(ColorEditorTest, TheSelectButtonKeepsOkAndRestoresOnCancel)
     Settle();
     EXPECT_EQ(ColourHex(variable), "01020304");
     EXPECT_EQ(ColourHex(button->GetColorValue()), "01020304");
+    windows.clear(); // before the variable the button is bound to
 }
 
 TEST_F(ColorEditorTest, DefinitionElementsMakeTheEditorAndTheSelectButton)
