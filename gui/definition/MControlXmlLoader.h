@@ -12,8 +12,8 @@ class MXmlItem;
 /// The registry that turns control-definition XML into objects: element names to creators of
 /// layouts and controls, value "type" names to creators of values. Names are looked up
 /// ignoring ASCII case in hash buckets kept sorted by name; the tables are filled by the
-/// constructor and read-only afterwards. One instance serves the process
-/// (MCreateControlXmlLoader). GUI thread only.
+/// constructor and the extensions of higher libraries (MAddControlXmlLoaderExtension). One
+/// instance serves the process (MCreateControlXmlLoader). GUI thread only.
 class MControlXmlLoader
 {
 public:
