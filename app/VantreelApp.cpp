@@ -15,6 +15,7 @@
 #include "kernel/MThread.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "platform/sdl2/MWindowSystemSDL2.h"
+#include "presets/MColorEditor.h"
 #include "xml/MXmlItem.h"
 
 #include <cstdlib>
@@ -119,6 +120,7 @@ int VantreelApp::Run()
         system = std::move(owned);
     }
     InitMWindows(nullptr, nullptr, std::move(system));
+    MColorEditor::Install();
 
     Log(MStringT<60>::Format("Log start, GPU enabled: {0}\n").arg(MWindows::EnableGPU));
     Log(MStringT<60>::Format("Argument count {0}").arg(Arguments.GetCount()));

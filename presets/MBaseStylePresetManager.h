@@ -17,7 +17,7 @@ public:
 
     bool IsPresetContentNeedData() override { return true; }
     /// Five cells of the cell size, each filled with one main colour of the preset as it stands.
-    bool GetPresetContent(MXmlItem& preset, MContent& content, MControl& control);
+    bool GetPresetContent(MXmlItem& preset, MContent& content, MControl& control) override;
     bool SavePreset(MXmlItem& preset, int index, MControl* control, char silent,
                     const MStringT<60>& name) override;
     /// Sets the style's colours and flags; the style is not initialised.

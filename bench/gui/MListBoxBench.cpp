@@ -80,7 +80,9 @@ void Layout_Ours(benchmark::State& state)
     state.counters["row height"] = scene.list->ItemHeight;
     state.SetLabel(state.range(0) != 0 ? "fixed height" : "measured heights");
 }
-BENCHMARK(Layout_Ours)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+// A fixed height lays out in constant time (nanoseconds), measuring every row in milliseconds.
+BENCHMARK(Layout_Ours)->Arg(1)->Unit(benchmark::kNanosecond);
+BENCHMARK(Layout_Ours)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void Paint_Ours(benchmark::State& state)
 {

@@ -19,9 +19,9 @@ MColor ParseColorText(const MStringT<60>& text)
 MColorButton::MColorButton(MControl& parent, const MStringT<60>& name, const Storage& colour)
     : MButton(parent, name, MContent())
 {
+    // A value or a binding replaces the own white; an empty argument keeps it.
     Color.Apply(Storage::Value(MColor(255, 255, 255, 255)));
-    if (colour.IsBound() || (colour.HoldsValue() && colour.IsSet()))
-        Color.Apply(colour);
+    Color.Apply(colour);
 }
 
 MColorButton::~MColorButton() = default;

@@ -12,8 +12,8 @@ class MColorButton : public MButton
 public:
     using Storage = MTypeStorage<MColor, MColor>;
 
-    /// An own colour takes the argument's value when set (white otherwise); a binding uses the
-    /// caller's variable.
+    /// An own colour takes the argument's value (white for an empty argument); a binding uses
+    /// the caller's variable.
     MColorButton(MControl& parent, const MStringT<60>& name, const Storage& colour);
     ~MColorButton() override;
 

@@ -29,10 +29,9 @@ void WriteVectorComponent(MXmlItem& item, const char* name, double value)
 MVector2DEditor::MVector2DEditor(MControl& parent, const MStringT<60>& name, const Storage& vector)
     : MControl(parent, name)
 {
-    // An own vector nobody set points right.
+    // An own vector nobody set points right; a value or a binding replaces it.
     Vector.Apply(Storage::Value({1.0, 0.0}));
-    if (vector.IsBound() || (vector.HoldsValue() && vector.IsSet()))
-        Vector.Apply(vector);
+    Vector.Apply(vector);
     ControlType = MControlType::Display;
     SetFlag(F::TabStop, true);
     LayoutRatio = {0, 0};

@@ -11,6 +11,11 @@ bool MPresetBase::IsPresetContentNeedData()
     return false;
 }
 
+bool MPresetBase::GetPresetContent(MXmlItem&, MContent&, MControl&)
+{
+    return false;
+}
+
 bool MPresetBase::SavePreset(MXmlItem& preset, int index, MControl* control, char silent,
                              const MStringT<60>& name)
 {

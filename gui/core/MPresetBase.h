@@ -4,12 +4,13 @@
 #include "kernel/MEventTarget.h"
 #include "kernel/MString.h"
 
+class MContent;
 class MControl;
 class MXmlItem;
 
 /// What the preset manager needs of the object whose presets it keeps: how a preset is
 /// written from the object and loaded back, and how it randomises itself. Controls and the
-/// oscillator model derive from it. The list entry content comes with the controls.
+/// oscillator model derive from it.
 class MPresetBase : public MEventTarget
 {
 public:
@@ -17,6 +18,8 @@ public:
 
     /// True when the preset list must unpack a preset before showing it; false by default.
     virtual bool IsPresetContentNeedData();
+    /// Fills content with the preset list's picture of preset; false (nothing shown) by default.
+    virtual bool GetPresetContent(MXmlItem& preset, MContent& content, MControl& control);
     /// Asks for the name and information of a preset being created or replaced and writes them
     /// to preset as text (MShowEditTextAndInfo over control; an empty name asks again); silent
     /// returns true at once, and without a control the proposal is taken. False when the user

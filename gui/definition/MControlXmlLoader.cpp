@@ -31,9 +31,11 @@
 #include "kernel/MGlobals.h"
 #include "xml/MXmlItem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 // --- Buckets ----------------------------------------------------------------------------------
 
@@ -62,6 +64,13 @@ T* FindInBucket(const MList<T>& bucket, const MStringT<N>& name)
             last = middle - 1;
     }
     return nullptr;
+}
+
+/// The extensions every new loader runs. Never destroyed: a loader may be made at exit.
+std::vector<void (*)(MControlXmlLoader&)>& Extensions()
+{
+    static auto* extensions = new std::vector<void (*)(MControlXmlLoader&)>;
+    return *extensions;
 }
 
 /// Counts the nesting of definition elements being built on this thread.
@@ -288,6 +297,17 @@ void MControlXmlLoader::RegisterValue(const MStringT<60>& name)
     bucket.InsertSorted(new Value<V>(name), typename MList<ValueCreator>::ComparatorMethodWithIndex(bucket));
 }
 
+void MControlXmlLoader::Register(std::unique_ptr<Creator> creator)
+{
+    auto& bucket = Creators[GetBucket(creator->Name, kCreatorBuckets)];
+    for (int i = 0; i < bucket.GetCount(); ++i)
+        if (MCompareItems(bucket[i]->Name, creator->Name) == 0) {
+            bucket.Delete(i);
+            break;
+        }
+    bucket.InsertSorted(creator.release(), MList<Creator>::ComparatorMethodWithIndex(bucket));
+}
+
 MControlXmlLoader::Creator* MControlXmlLoader::GetCreator(const MStringT<60>& name) const
 {
     return FindInBucket(Creators[GetBucket(name, kCreatorBuckets)], name);
@@ -328,16 +348,25 @@ void MControlXmlLoader::Layout<L>::Create(MControl& parent, MXmlItem& element, c
     MCreateControlXmlLoader().CreateChildren(parent, element, 1);
 }
 
+void MControlXmlLoader::PlaceControl(MControl& parent, MControl& control, MXmlItem& element, char addToLayout)
+{
+    control.LoadDefinition(element);
+    if (addToLayout == 0 || parent.ClientLayoutControl == &control || parent.Layouts.GetCount() == 0)
+        return;
+    MLayout& layout = *parent.Layouts[parent.Layouts.GetCount() - 1];
+    layout.Add(control);
+    layout.LoadControlDefinition(control, element);
+}
+
 template <class C>
 void MControlXmlLoader::Control<C>::Create(MControl& parent, MXmlItem& element, char addToLayout)
 {
-    MControl* control = MDefinitionConstruction::MakeControl<C>(parent);
-    control->LoadDefinition(element);
-    if (addToLayout == 0 || parent.ClientLayoutControl == control || parent.Layouts.GetCount() == 0)
-        return;
-    MLayout& layout = *parent.Layouts[parent.Layouts.GetCount() - 1];
-    layout.Add(*control);
-    layout.LoadControlDefinition(*control, element);
+    PlaceControl(parent, *MDefinitionConstruction::MakeControl<C>(parent), element, addToLayout);
+}
+
+void MControlXmlLoader::MadeControl::Create(MControl& parent, MXmlItem& element, char addToLayout)
+{
+    PlaceControl(parent, *mMaker(parent), element, addToLayout);
 }
 
 template <class V>
@@ -429,6 +458,8 @@ MControlXmlLoader::MControlXmlLoader()
     MControlValue::ValueMaker = [](MXmlItem& element) {
         return MCreateControlXmlLoader().CreateValue(element);
     };
+    for (const auto extension : Extensions())
+        extension(*this);
 }
 
 MControlXmlLoader::~MControlXmlLoader()
@@ -452,9 +483,7 @@ public:
     std::unique_ptr<MControlXmlLoader> loader;
 };
 
-} // namespace
-
-MControlXmlLoader& MCreateControlXmlLoader()
+LoaderSubsystem& ProcessLoader()
 {
     // Made once and never destroyed: the globals may end it at exit after other statics are gone.
     static LoaderSubsystem& subsystem = []() -> LoaderSubsystem& {
@@ -462,7 +491,25 @@ MControlXmlLoader& MCreateControlXmlLoader()
         MGlobalsInstance().AddSubsystem(*made);
         return *made;
     }();
+    return subsystem;
+}
+
+} // namespace
+
+MControlXmlLoader& MCreateControlXmlLoader()
+{
+    LoaderSubsystem& subsystem = ProcessLoader();
     if (subsystem.loader == nullptr)
         subsystem.loader = std::make_unique<MControlXmlLoader>();
     return *subsystem.loader;
+}
+
+void MAddControlXmlLoaderExtension(void (*extension)(MControlXmlLoader& loader))
+{
+    std::vector<void (*)(MControlXmlLoader&)>& extensions = Extensions();
+    if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end())
+        return;
+    extensions.push_back(extension);
+    if (const auto& loader = ProcessLoader().loader)
+        extension(*loader);
 }

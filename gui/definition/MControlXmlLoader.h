@@ -3,6 +3,8 @@
 #include "kernel/MList.h"
 #include "kernel/MString.h"
 
+#include <memory>
+
 class MControl;
 class MValue;
 class MXmlItem;
@@ -10,8 +12,8 @@ class MXmlItem;
 /// The registry that turns control-definition XML into objects: element names to creators of
 /// layouts and controls, value "type" names to creators of values. Names are looked up
 /// ignoring ASCII case in hash buckets kept sorted by name; the tables are filled by the
-/// constructor and read-only afterwards. One instance serves the process
-/// (MCreateControlXmlLoader). GUI thread only.
+/// constructor and the extensions of higher libraries (MAddControlXmlLoaderExtension). One
+/// instance serves the process (MCreateControlXmlLoader). GUI thread only.
 class MControlXmlLoader
 {
 public:
@@ -67,6 +69,19 @@ public:
         void Create(MControl& parent, MXmlItem& element, char addToLayout) override;
     };
 
+    /// Builds the control a function makes, then as Control does; how libraries above gui add
+    /// their elements.
+    class MadeControl final : public Creator
+    {
+    public:
+        using Maker = MControl* (*)(MControl& parent);
+        MadeControl(const MStringT<60>& name, Maker maker) : Creator(name), mMaker(maker) {}
+        void Create(MControl& parent, MXmlItem& element, char addToLayout) override;
+
+    private:
+        Maker mMaker;
+    };
+
     /// Builds value class V with its definition defaults and lets it read the element.
     template <class V>
     class Value final : public ValueCreator
@@ -93,6 +108,11 @@ public:
     void RegisterControl(const MStringT<60>& name);
     template <class V>
     void RegisterValue(const MStringT<60>& name);
+    /// Adds creator under its name, replacing one registered under that name.
+    void Register(std::unique_ptr<Creator> creator);
+    /// Lets control read element and puts it into parent's last layout when asked (unless it
+    /// is parent's client-layout control).
+    static void PlaceControl(MControl& parent, MControl& control, MXmlItem& element, char addToLayout);
 
     /// The creator registered under the element's name; null when none.
     Creator* GetCreator(MXmlItem& element) const;
@@ -119,3 +139,6 @@ public:
 
 /// The process's loader, made on first use and kept by the globals until they end.
 MControlXmlLoader& MCreateControlXmlLoader();
+/// Registers elements of a library above gui: extension runs at once on the process's loader
+/// when it exists, and on every loader made afterwards. A function added twice runs once.
+void MAddControlXmlLoaderExtension(void (*extension)(MControlXmlLoader& loader));

@@ -364,3 +364,32 @@ TEST_F(ControlXmlLoader, AMalformedValueElementFailsTheDefinition)
         }
     }
 }
+
+TEST_F(ControlXmlLoader, ARegisteredCreatorReplacesItsNameAndPlacesWhatItMakes)
+{
+    MControlXmlLoader own;
+    int before = 0;
+    for (const auto& bucket : own.Creators)
+        before += bucket.GetCount();
+    own.Register(std::make_unique<MControlXmlLoader::MadeControl>(
+        "panel", [](MControl& parent) -> MControl* { return new MContainer(parent, "made"); }));
+    int after = 0;
+    for (const auto& bucket : own.Creators)
+        after += bucket.GetCount();
+    EXPECT_EQ(after, before);
+    MControlXmlLoader::Creator* creator = own.GetCreator(MStringT<60>("PANEL"));
+    ASSERT_NE(dynamic_cast<MControlXmlLoader::MadeControl*>(creator), nullptr);
+
+    auto* row = new MLayoutTop(Root());
+    creator->Create(Root(), *Definition("<panel id=\"defined\" minclientsizex=\"30\"/>"), 1);
+    ASSERT_EQ(Root().Children.GetCount(), 1);
+    auto* made = dynamic_cast<MContainer*>(Root().Children[0]);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->ID.GetSTDString(), "defined");
+    EXPECT_EQ(made->MinClientSize.x, 30);
+    ASSERT_EQ(row->Controls.GetCount(), 1);
+    EXPECT_EQ(row->Controls[0], made);
+    // The process's loader keeps its own panel.
+    EXPECT_EQ(dynamic_cast<MControlXmlLoader::MadeControl*>(loader.GetCreator(MStringT<60>("panel"))),
+              nullptr);
+}

@@ -136,6 +136,12 @@ TEST_F(ColourFields, ColourButtonsDrawTheirSwatchWithTheShapeAlpha)
     EXPECT_EQ(state.GetAttribute(MStringAndHashT<24>(MStringT<60>("color")), "").GetSTDString(), "00FF00FF");
     button->LoadState(*Definition(R"(<swatch color="ff000080"/>)"));
     EXPECT_EQ(bound, MColor(255, 0, 0, 128));
+
+    // An own colour: the argument's value, else white.
+    const MColor grey(127, 127, 127, 255);
+    EXPECT_EQ(MColorButton(window, "own", MColorButton::Storage::Value(grey)).GetColorValue(), grey);
+    EXPECT_EQ(MColorButton(window, "white", MColorButton::Storage()).GetColorValue(),
+              MColor(255, 255, 255, 255));
 }
 
 } // namespace

@@ -63,6 +63,8 @@ TEST_F(VectorEditors, ValuesFromDefinitionsAreNormalised)
     MCreateControlXmlLoader().CreateChildren(parent, *Definition("<r><vector2deditor id=\"v\"/></r>"), 0);
     ASSERT_EQ(parent.Children.GetCount(), 1);
     EXPECT_EQ(static_cast<MVector2DEditor*>(parent.Children[0])->GetVector(), (MVector2DT<double>{1, 0}));
+    // An own vector given a value starts there.
+    EXPECT_EQ(Make(MVector2DEditor::Storage::Value({0, -1})).GetVector(), (MVector2DT<double>{0, -1}));
 }
 
 TEST_F(VectorEditors, PressesPointAtTheMouse)
