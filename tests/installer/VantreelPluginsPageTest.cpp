@@ -332,6 +332,17 @@ TEST_F(PluginsPage, SelectAllTakesShownCompatibleTilesAndSelectNoneClearsHiddenO
     v->OnSelectNoneBundles(none);
     EXPECT_EQ(Selected(), "");
     EXPECT_EQ(Counter(), "0");
+
+    // With Command, Option and Shift held it shows the hidden category instead of selecting.
+    Tile("Secret Tool").SetVisible(0);
+    v->CategoryTitles.back()->SetVisible(0);
+    MWindowSystemHeadless& system = *PagesGui::Get().system;
+    system.SetModifiers(true, true, true);
+    v->OnSelectAllBundles(none);
+    system.SetModifiers(false, false, false);
+    EXPECT_TRUE(Tile("Secret Tool").IsVisible());
+    EXPECT_TRUE(v->CategoryTitles.back()->IsVisible());
+    EXPECT_EQ(Selected(), "");
 }
 
 TEST_F(PluginsPage, BundleIdsMatchAsTextInsideTheList)
