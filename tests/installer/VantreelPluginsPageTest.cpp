@@ -433,17 +433,20 @@ TEST_F(PluginsPage, RepairAsksAsThePackagesAndTheModeSay)
         {true, true, false, MModalValue::Cancel, true, "", "", false},
         {true, true, false, MModalValue::No, true, "", "", true},
     };
+    Build();
+    const std::string kept = Std(v->SettingsPath) + "/PKG";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(&c - cases));
         errors.clear();
         questions.clear();
         infos.clear();
         answer = c.yes;
-        Build(kPageCatalogue, kPageDatabase, [&c](Vantreel& vantreel) { vantreel.OfflineMode = c.offline; });
+        v->OfflineMode = c.offline;
         Plugin("Ripple Delay").Installed = c.installed ? 1 : 0;
         Plugin("Ripple Delay").UpdateStatus();
+        std::filesystem::remove_all(kept);
         if (c.kept)
-            std::filesystem::create_directories(Std(v->SettingsPath) + "/PKG");
+            std::filesystem::create_directories(kept);
         if (c.kept && !c.offline && c.installed)
             PagesGui::Get().system->AnswerModal(c.modal);
         v->OnInstallationRepair(click);
@@ -455,7 +458,6 @@ TEST_F(PluginsPage, RepairAsksAsThePackagesAndTheModeSay)
                                  return text.rfind("Nothing to install or uninstall.", 0) == 0;
                              }) != infos.end();
         EXPECT_EQ(started, c.started);
-        v.reset();
     }
 }
 
@@ -486,8 +488,11 @@ TEST_F(PluginsPage, TheScaleStaysWithinItsBoundsAndIsStored)
     EXPECT_DOUBLE_EQ(v->Scale, 0.4);
     v->UpdateScale(-0.1);
     EXPECT_DOUBLE_EQ(v->Scale, 0.4);
-    for (int i = 0; i < 20; ++i)
-        v->UpdateScale(0.1);
+    // Each step re-initialises the style: the upper bound is reached from close by.
+    v->Scale = 1.95;
+    v->UpdateScale(0.1);
+    EXPECT_DOUBLE_EQ(v->Scale, 2.0);
+    v->UpdateScale(0.1);
     EXPECT_DOUBLE_EQ(v->Scale, 2.0);
     EXPECT_DOUBLE_EQ(v->PackageSettings.GetExistingAttribute("Scale").GetDouble(), 2.0);
     v->Scale = 5;
