@@ -5,8 +5,6 @@
 #include "gui/controls/MControlContent.h"
 #include "gui/controls/MEdit.h"
 #include "gui/core/MWindows.h"
-#include "gui/style/MBaseStyle.h"
-#include "gui/style/MBuiltInStyle.h"
 #include "gui/style/MTexturedStyle.h"
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/catalogue/Vantreel_MItem.h"
@@ -14,9 +12,9 @@
 #include "kernel/MEventProcessor.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "tests/graphics/GoldenBitmap.h"
+#include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/installer/TestInstaller.h"
 #include "tests/io/TestHTTPSServers.h"
-#include "xml/MResourceLibrary.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -69,12 +67,7 @@ public:
 private:
     PagesGui()
     {
-        MBuiltInStyle::Embed();
-        auto* library = new MResourceLibrary;
-        MBaseStyle::LoadBuiltInLibrary(*library);
-        textured.SetResourceLibrary(*library);
-        textured.Initialize(module);
-        module.SetDefaultStyle(&textured);
+        UseBuiltInTexturedStyle(textured, module);
         auto owned = std::make_unique<MWindowSystemHeadless>();
         system = owned.get();
         root = std::make_unique<MWindows>(std::move(owned));
