@@ -174,6 +174,7 @@ int VantreelApp::Run()
         vantreel->SilentUninstall = CommandLine.SilentUninstall;
         vantreel->DAZurevUdevev = CommandLine.DAZurevUdevev;
         vantreel->SilentInstallList = CommandLine.SilentInstallList;
+        vantreel->SilentProcessAll = CommandLine.SilentProcessAll;
         WriteToLog("\nVantreel()");
         vantreel->CreateMainWindow(GetDesktop());
         try {

@@ -187,12 +187,43 @@ void MHTTPStream::AddHeader(const MStringT<60>& name, const MStringT<60>& value)
     mHandle->headers = curl_slist_append(mHandle->headers, mHeaderTexts.back().c_str());
 }
 
+// --- Shared connections --------------------------------------------------------------------------
+
+MHTTPStream::MConnectionShare::MConnectionShare()
+{
+    InitializeLibraryOnce();
+    CURLSH* share = curl_share_init();
+    if (share == nullptr)
+        ThrowHTTP("Failed to initialize libcurl");
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    mShare = share;
+}
+
+MHTTPStream::MConnectionShare::~MConnectionShare()
+{
+    curl_share_cleanup(static_cast<CURLSH*>(mShare));
+}
+
+void MHTTPStream::SetConnectionShare(MConnectionShare* share)
+{
+    mShare = share;
+    curl_easy_setopt(mHandle->curl, CURLOPT_SHARE,
+                     share != nullptr ? static_cast<CURLSH*>(share->mShare) : nullptr);
+}
+
 // --- Performing ----------------------------------------------------------------------------------
 
 int MHTTPStream::Perform()
 {
     mCallbackFailure = nullptr;
     const CURLcode result = curl_easy_perform(mHandle->curl);
+    if (mShare != nullptr) {
+        long connects = 0;
+        curl_easy_getinfo(mHandle->curl, CURLINFO_NUM_CONNECTS, &connects);
+        mShare->mConnections += connects;
+    }
     long code = 0;
     curl_easy_getinfo(mHandle->curl, CURLINFO_RESPONSE_CODE, &code);
     mResponseCode = static_cast<int>(code);

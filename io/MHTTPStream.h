@@ -65,6 +65,26 @@ public:
     /// The settings every new object reads.
     static Settings& GetSettings();
 
+    /// Connections, TLS sessions and name look-ups shared by the streams that use it, so a run
+    /// of requests to one server opens one connection. One thread at a time; it must outlive
+    /// every stream that used it.
+    class MConnectionShare
+    {
+    public:
+        /// Throws "Failed to initialize libcurl" (code 513).
+        MConnectionShare();
+        MConnectionShare(const MConnectionShare&) = delete;
+        MConnectionShare& operator=(const MConnectionShare&) = delete;
+        ~MConnectionShare();
+        /// New connections the streams opened through the share.
+        [[nodiscard]] long GetConnectionCount() const { return mConnections; }
+
+    private:
+        friend class MHTTPStream;
+        void* mShare = nullptr;
+        long mConnections = 0;
+    };
+
     /// Size of a verified chunk: 1 MiB.
     static constexpr uint32_t kChunkSize = 1048576;
 
@@ -93,6 +113,8 @@ public:
     /// file {file} for writing." (code 513).
     void InitGET(const MStringT<60>& url, const MStringT<60>& file, unsigned long resumeOffset,
                  const MStringList& chunkDigests, MDownloadProgress* progress);
+    /// Makes the request use share (borrowed; null: a connection of its own).
+    void SetConnectionShare(MConnectionShare* share);
     /// Adds the request header "name: value".
     void AddHeader(const MStringT<60>& name, const MStringT<60>& value);
 
@@ -187,6 +209,7 @@ private:
     MStream* mLogStream = nullptr;
     MStringT<60> mURL;
     int mResponseCode = -1;
+    MConnectionShare* mShare = nullptr;
     // What a callback threw, rethrown by Process once the library has stopped.
     std::exception_ptr mCallbackFailure;
 };

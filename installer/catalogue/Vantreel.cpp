@@ -96,6 +96,13 @@ void Vantreel::SaveSettings(ItemType which)
 MStringT<60> Vantreel::DownloadFile(MStringT<60> path, MMemoryStream& target, char useServer,
                                     MProgressTarget* progress, long long first, long long last)
 {
+    return DownloadFileShared(path, target, useServer, progress, first, last, nullptr);
+}
+
+MStringT<60> Vantreel::DownloadFileShared(MStringT<60> path, MMemoryStream& target, char useServer,
+                                          MProgressTarget* progress, long long first, long long last,
+                                          MHTTPStream::MConnectionShare* share)
+{
     if (!IsSafeServerPath(path)) {
         const MStringT<60> refusal = MStringT<60>::Format("Unsafe server path \"{0}\" refused.").arg(path);
         WriteToLog(MStringT<60>("   ") << refusal);
@@ -119,6 +126,7 @@ MStringT<60> Vantreel::DownloadFile(MStringT<60> path, MMemoryStream& target, ch
     address << path;
     try {
         MHTTPStream http;
+        http.SetConnectionShare(share);
         if (address.SearchT("ConnectionTest.pkgm", 0) >= 0)
             WriteToLog(MStringT<60>("TLS available: ")
                        << MStringT<60>(http.IsCertificateVerified() ? "1" : "0"));

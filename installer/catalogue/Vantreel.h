@@ -1,6 +1,7 @@
 #pragma once
 
 #include "installer/engine/MInstallProcessing.h"
+#include "kernel/MHashMap.h"
 #include "io/MHTTPStream.h"
 #include "kernel/MLock.h"
 #include "kernel/MString.h"
@@ -14,11 +15,16 @@
 #include <thread>
 #include <vector>
 
+class MBitmap;
 class MContainerWithTabSet;
 class MControl;
+class MControlContent;
+class MEdit;
 class MMemoryStream;
 class MProgressReporter;
 class MProgressTarget;
+struct MOnClickParams;
+struct MOnNotifyParams;
 
 /// The installer's controller, its catalogue side: the server lists and the three settings
 /// trees, the add-on, package and plug-in items built from them, the path-macro table and the
@@ -336,8 +342,8 @@ public:
     /// download override, the connection test, the self-update check (interactive runs), the
     /// installer definition, add-on list and package database from the server or their saved
     /// copies, the mode announcement, the path macros, the "Uninstall" folder and the package
-    /// items. Throws MException when the construction cannot go on (no add-on list offline, a
-    /// broken fallback definition).
+    /// items, then the window's frame and plug-ins page (when there is a window). Throws MException
+    /// when the construction cannot go on (no add-on list offline, a broken fallback definition).
     void StartUp();
     /// The main window under parent, named "Vantreel", with its caption, caption buttons and help
     /// text; its caption's close button asks CanClose and calls Close.
@@ -382,6 +388,113 @@ public:
     char CheckAutoClearPkgsBox = 1;
     /// The status line and progress bar of the window; null: none.
     std::function<void(const MStringT<60>& text, double progress)> ShowStatus;
+
+    // --- Main window frame and plug-ins page (Vantreel_Frame.cpp, Vantreel_PluginsPage.cpp,
+    // Vantreel_PluginPictures.cpp, Vantreel_PluginSelection.cpp) ------------------------------------
+
+    class MPluginsPage;
+    class MPluginTileControl;
+    /// A bundle of the catalogue: its id and its button's caption.
+    struct MBundle
+    {
+        int Id = 0;
+        MStringT<60> Name;
+    };
+
+    /// Builds the main window's frame (caption, scale buttons, the tab set, the hidden simple
+    /// view), the plug-ins page and the "Close" button; nothing without a window or while a
+    /// newer program waits (UpToDate clear). Throws the catalogue's missing-attribute error.
+    void CreateFrame();
+    /// The plug-ins page in the tab set: categories, tiles, pictures, the folder write check,
+    /// the filter row, the "Bundles" column and the action row. Creates the plug-in items.
+    void CreatePluginsPage(MContainerWithTabSet& tabs);
+    /// The permission repair with administrator rights for the plug-ins named (startupForm: the
+    /// start-up's form); logs the outcome and tells of a cancelled prompt. 0 done, -128
+    /// cancelled, anything else failed.
+    int RepairFolderPermissions(MStringList& names, char startupForm);
+    /// Changes Scale by delta within 0.4 .. 2.0, applies it to the style and stores it as
+    /// "Scale"; 0 re-applies. Nothing while the window is maximized.
+    void UpdateScale(double delta);
+    void OnScaleDown(MOnNotifyParams& params);
+    /// Up a step; with Command, Option and Shift held, the style's configuration window.
+    void OnScaleUp(MOnNotifyParams& params);
+    /// The panel "SimpleView" with its two add-on buttons, shown as visible says.
+    void CreateSimpleView(char visible);
+
+    /// Shows the tiles of non-hidden categories as the category boxes say; lays out again.
+    void UpdatePluginsByFilter();
+    /// Hides the shown tiles whose name lacks the search text, and the titles left empty.
+    void UpdatePluginsBySearch();
+    void OnFilterPluginList(MOnNotifyParams& params);
+    void OnSearchPlugins(MOnNotifyParams& params);
+    void OnClearSearchPlugins(MOnNotifyParams& params);
+    /// The counter: selected tiles, hidden ones included.
+    void UpdatePluginCount();
+    /// Every tile's selection callback: UpdatePluginCount on the one controller.
+    static void UpdatePluginCountStatic();
+    /// Every tile's text callback: ShowInfoAboutIncompatibility on the one controller.
+    static void ShowInfoAboutIncompatibilityStatic(MStringT<60> name);
+
+    /// Toggles the clicked plug-in's selection, or explains why it cannot be chosen.
+    void OnPluginClick(MOnClickParams& params);
+    void OnExecutePluginWWW(MOnClickParams& params);
+    /// Selects every shown, compatible plug-in; with Command, Option and Shift held, shows the
+    /// hidden category instead.
+    void OnSelectAllBundles(MOnNotifyParams& params);
+    /// Deselects every compatible plug-in, hidden ones too.
+    void OnSelectNoneBundles(MOnNotifyParams& params);
+    void OnSelectBundle(MOnNotifyParams& params);
+    /// Selects the shown, compatible plug-ins whose "bundles" text holds id (a text search).
+    void OnSelectConcreteBundle(MStringT<60> id);
+    void OnPluginVersionChange(MOnNotifyParams& params);
+    /// The stable versions of the database, then "Latest", then "Latest + beta" (only that one
+    /// without a database).
+    void FillPluginVersionSwitcherList();
+    void OnInstallChangeSelectedPlugins(MOnClickParams& params);
+    /// Repairs what is installed, with kept or fetched packages as the user and the mode decide.
+    void OnInstallationRepair(MOnClickParams& params);
+    void OnUninstallAllPlugins(MOnClickParams& params);
+    /// "Uninstall all": hands every installed package to the download thread, or clears the
+    /// marks of plug-ins that no package backs.
+    void UninstallPlugins();
+
+    /// DownloadFile over the share's connections (null: a connection of its own).
+    MStringT<60> DownloadFileShared(MStringT<60> path, MMemoryStream& target, char useServer,
+                                    MProgressTarget* progress, long long first, long long last,
+                                    MHTTPStream::MConnectionShare* share);
+
+    /// The one controller the tiles' static callbacks reach; null when none has a page.
+    static Vantreel* VantreelStaticPtr;
+    /// The GUI scale, 0.4 .. 2.0.
+    double Scale = 1.0;
+    /// The caption icon ("ico.tga" of the settings folder, 44 x 44, pixel scale 2).
+    std::unique_ptr<MBitmap> WindowIcon;
+    MControl* RootContainer = nullptr;
+    MControl* ViewHost = nullptr;
+    MContainerWithTabSet* TabsContainer = nullptr;
+    MControl* SimpleView = nullptr;
+    MControl* StyleConfigurationWindow = nullptr;
+    /// The category titles in document order, hidden categories included.
+    std::vector<MControl*> CategoryTitles;
+    /// Category name (ASCII case ignored) to its box's shown byte; non-hidden categories only.
+    MHashMapStringT<char, MItemType::Plain> CategoryFilter;
+    /// Sorted by id once the page is built.
+    std::vector<MBundle> BundleList;
+    MEdit* SearchEdit = nullptr;
+    MControlContent* SelectedCountText = nullptr;
+    MControlContent* PluginVersionText = nullptr;
+    MControlContent* InstallerVersionText = nullptr;
+    MControl* InstallChangeButton = nullptr;
+    MControl* RepairButton = nullptr;
+    MControl* UninstallAllButton = nullptr;
+    /// The version-mode switcher; null until the page is built.
+    MControl* VersionSwitcher = nullptr;
+    /// A silent installation of every plug-in ("/silent" without names): the page names them all.
+    bool SilentProcessAll = false;
+    /// The fill alpha of a selected tile.
+    int SelectedTileIntensity = 55;
+    /// The page's event target, tiles' bridge and picture cache.
+    std::unique_ptr<MPluginsPage> PluginsPage;
 
     // --- Add-ons page, settings page and offline panel ---------------------------------------------
     // (Vantreel_AddonsPage.cpp, Vantreel_SettingsPage.cpp, Vantreel_OfflinePanel.cpp)

@@ -1,5 +1,6 @@
 // Installing and uninstalling one package: the target choice, the state record, the engine.
 #include "installer/catalogue/MProgramLog.h"
+#include "gui/controls/MControlContent.h"
 #include "installer/catalogue/Vantreel.h"
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/detail/Attributes.h"
@@ -199,6 +200,11 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
                                                  ? static_cast<MPackageItem*>(item)->VersionText
                                                  : item->Settings.GetAttribute("Version", MStringT<60>());
                 InstalledVersion = version.GetSubString(0, 5);
+                const MStringT<60> label = MStringT<60>("Plugin v") << InstalledVersion;
+                PostToGui([this, label] {
+                    if (PluginVersionText != nullptr)
+                        PluginVersionText->SetContent(MContent(label, MSet<char>(MContent::kValueTextFlags)));
+                });
             }
         }
         item->UpdateStatus();

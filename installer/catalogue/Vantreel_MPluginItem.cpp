@@ -108,7 +108,13 @@ void Vantreel::MPluginItem::AddDetectItemsToPackage(MPackageItem& package, char 
 
 bool Vantreel::MPluginItem::IsCompatibleWithCurrentKernel() const
 {
-    const MStringT<60> kernel =
-        Owner->KernelVersion.IsEmpty() ? MStringT<60>("17.00.00") : Owner->KernelVersion;
-    return !MIsNewerVersion(GetPluginMinKernelVersion(), kernel);
+    if (Owner->KernelVersion.IsEmpty())
+        Owner->KernelVersion = "17.00.00";
+    bool compatible = !MIsNewerVersion(GetPluginMinKernelVersion(), Owner->KernelVersion);
+    // A beta plug-in exists only in the beta mode: the switcher's last entry.
+    if (compatible && Beta)
+        compatible = Owner->MSwitcherPluginVersion == Owner->PluginVersionList.GetCount() - 1;
+    if (Tile != nullptr)
+        Tile->SetCompatible(compatible);
+    return compatible;
 }

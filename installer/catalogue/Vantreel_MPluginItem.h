@@ -42,7 +42,9 @@ public:
     void AddDetectItemsToPackage(MPackageItem& package, char skipPerPluginData) const;
     /// Appends the detect items (the name when there are none) to list.
     void AppendDetectItems(MStringList& list) const;
-    /// Whether the plug-in's minimum kernel is met by the current KernelVersion.
+    /// Whether the plug-in can be chosen now: its minimum kernel met by KernelVersion ("17.00.00"
+    /// when empty, which it then becomes), and a beta one only in the switcher's last mode. Sets
+    /// the tile's switchable flag to the answer.
     [[nodiscard]] bool IsCompatibleWithCurrentKernel() const;
 
     Vantreel* Owner;
@@ -60,6 +62,10 @@ public:
     MStringT<60> Category;
     MStringT<60> Bundles;
     int CategoryIndex;
+    /// Its category carries "hidden": no filter box, exempt from the filter.
+    char Hidden = 0;
+    /// Its place in PluginItems, carried by its controls.
+    int Index = 0;
     /// The page's tile; null until the page binds it.
     MPluginTile* Tile = nullptr;
 };

@@ -7,7 +7,6 @@
 #include "installer/catalogue/Vantreel_MPluginItem.h"
 #include "installer/catalogue/Vantreel_Queue.h"
 #include "installer/catalogue/detail/Attributes.h"
-#include "installer/engine/MFixPermissions.h"
 #include "io/MConsoleStream.h"
 #include "io/MFile.h"
 #include "io/MMemoryStream.h"
@@ -179,19 +178,7 @@ void Vantreel::Close()
         for (const MPluginItem& plugin : PluginItems) {
             plugin.AppendDetectItems(names);
         }
-        const int result = static_cast<signed char>(FixPermissionsOSA(names, 0, mMainWindow.get()));
-        if (result == 0) {
-            WriteToLog("OSA script succeeded.");
-        } else if (result == -128) {
-            WriteToLog("User cancelled password input.");
-            Inform("The Vantreel was unable to obtain the administrator privileges: Cancelled by "
-                   "user.\nPlease try "
-                   "next time with the correct administrator password.");
-        } else {
-            WriteToLog(MStringT<60>::Format("OSA script failed with error code: {0}. Relying on existing 775 "
-                                            "permissions or terminal fallback.")
-                           .arg(result));
-        }
+        RepairFolderPermissions(names, 0);
     }
     if (mMainWindow)
         mMainWindow->CloseWindowNow();
@@ -490,4 +477,5 @@ void Vantreel::StartUp()
         MFile::CreatePrivatePath(UninstallStatePath);
     if (!IsEmptyTree(PackageDatabase))
         FillPackageItems();
+    CreateFrame();
 }

@@ -3,6 +3,7 @@
 #include "gui/core/MTimer.h"
 #include "gui/core/MWindow.h"
 #include "installer/catalogue/Vantreel.h"
+#include "installer/catalogue/Vantreel_PluginsPage.h"
 
 /// The main window: its close button and every other close request go through the controller.
 class Vantreel::MMainWindow : public MWindow

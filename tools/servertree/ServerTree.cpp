@@ -558,6 +558,7 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
             if (i % 20 == 0) {
                 category = &catalogue.AddSubItem("category");
                 SetAttribute(*category, "name", "Generated " + std::to_string(i / 20));
+                SetAttribute(*category, "columns", "4");
             }
             MXmlItem& item = category->AddSubItem("item");
             const std::string name = "Generated" + std::to_string(i);

@@ -17,6 +17,7 @@
 #include "gui/values/MValueNumber.h"
 #include "io/MFile.h"
 #include "kernel/MStringList.h"
+#include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/platform/headless/GoldenSupport.h"
 #include "xml/MResourceLibrary.h"
 #include "xml/MXmlItem.h"
@@ -31,12 +32,7 @@ class TexturedWindows : public HeadlessFixture
 protected:
     TexturedWindows()
     {
-        MBuiltInStyle::Embed();
-        auto* library = new MResourceLibrary;
-        MBaseStyle::LoadBuiltInLibrary(*library);
-        textured.SetResourceLibrary(*library);
-        textured.Initialize(module);
-        module.SetDefaultStyle(&textured);
+        UseBuiltInTexturedStyle(textured, module);
         system->SetScreens({{{0, 0, 1919, 1079}, {0, 30, 1919, 1079}, 1.0},
                             {{1920, 0, 3199, 1023}, {1920, 0, 3199, 1023}, 2.0}});
     }

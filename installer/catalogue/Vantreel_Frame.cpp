@@ -1,0 +1,194 @@
+// The main window's frame: caption, the scale buttons and the GUI scale, the tab set the pages
+// stand in, the hidden simple view and the "Close" button. GUI thread.
+#include "gui/content/MSTML.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MCaptionButton.h"
+#include "gui/controls/MContainerWithTabSet.h"
+#include "gui/controls/MStatic.h"
+#include "gui/controls/MTabSet.h"
+#include "gui/core/MWindowSystem.h"
+#include "gui/core/MWindows.h"
+#include "gui/layouts/MContainers.h"
+#include "gui/layouts/MLayoutSide.h"
+#include "gui/style/MBaseStyle.h"
+#include "installer/catalogue/MProgramLog.h"
+#include "installer/catalogue/Vantreel_Shell.h"
+#include "io/MPathFormat.h"
+#include "kernel/MException.h"
+#include "kernel/MStringFormatter.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+constexpr double kFrameMinScale = 0.4;
+constexpr double kFrameMaxScale = 2.0;
+
+MStringT<60> FourDecimals(double value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 4).ptr;
+    return MStringT<60>(std::string(text, end).c_str());
+}
+
+MCaptionButton* MakeScaleButton(const char* id, MStdIcon::Enum icon, const char* help)
+{
+    auto* button =
+        new MCaptionButton(id, MContent(icon, MSet<unsigned char>()), 1, MTypeStorage<char, char>::Value(0));
+    button->HelpText = help;
+    return button;
+}
+
+} // namespace
+
+Vantreel* Vantreel::VantreelStaticPtr = nullptr;
+
+void Vantreel::CreateFrame()
+{
+    MControl* window = GetMainWindow();
+    if (window == nullptr || !UpToDate)
+        return;
+    if (!PluginsPage)
+        PluginsPage = std::make_unique<MPluginsPage>(*this);
+    window->SetCaptionType(MCaptionType::Large);
+
+    WindowIcon = std::make_unique<MBitmap>();
+    try {
+        WindowIcon->LoadTGA(MPathFormat<0>::AppendPath(SettingsPath, "ico.tga"), 1);
+        WindowIcon->SetScale(2);
+        WindowIcon->ChangeSize({44, 44}, 1);
+    } catch (const MException&) {
+        // No icon: the caption shows the name alone.
+        WindowIcon = std::make_unique<MBitmap>();
+    }
+    MStringT<60> caption =
+        "<tr height=100%><td valign=center width=24><img number=0><td valign=fill>Vantreel";
+    if (OfflineMode)
+        caption << MStringT<60>(" - OFFLINE MODE");
+    auto document = MSTML::Create();
+    document->InsertImage(0, WindowIcon.get(), nullptr);
+    document->Load(caption);
+    window->SetCaptionContent(MContent(std::move(document)));
+    WriteToLog(MStringT<60>::Format("\nVantreel up to date: {0}").arg(UpToDate ? 1 : 0));
+
+    MCaptionButton* down = MakeScaleButton("ScaleDown", MStdIcon::ZoomOut,
+                                           "<name>Scale down</name> zooms the GUI out (scale down) .");
+    down->OnClick.Add(PluginsPage.get(), &MPluginsPage::OnScaleDown);
+    window->AddUserCaptionButton(down);
+    MCaptionButton* up =
+        MakeScaleButton("ScaleUp", MStdIcon::ZoomIn, "<name>Scale up</name> zooms the GUI in (scale up) .");
+    up->OnClick.Add(PluginsPage.get(), &MPluginsPage::OnScaleUp);
+    window->AddUserCaptionButton(up);
+
+    // The parent of the engine's questions: made here once, on the GUI thread, never shown.
+    if (FileInfoText == nullptr) {
+        auto* info =
+            new MStatic(*window, "FileInfo", MContent(" ", MSet<char>(MContent::kValueTextFlags)), 0);
+        info->SetVisible(0);
+        FileInfoText = info;
+    }
+
+    RootContainer = new MContainer(*window, "RootContainer");
+    window->SetClientLayout(RootContainer);
+    ViewHost = new MContainer(*RootContainer, "ViewHost");
+    RootContainer->SetClientLayout(ViewHost);
+    TabsContainer = new MContainerWithTabSet(*ViewHost, "VantreelTabs");
+    ViewHost->SetClientLayout(TabsContainer);
+    TabsContainer->TabSet->ID = "VantreelTabs";
+    TabsContainer->TabSet->Font = MStdFont::Large1;
+    TabsContainer->TabSet->SetHelpMessage("<name>Tab selector</name> switches between subsections.");
+    CreateSimpleView(0);
+
+    CreatePluginsPage(*TabsContainer);
+    auto* close =
+        new MButton(*window, MStringT<60>(), MContent("Close", MSet<char>(MContent::kValueTextFlags)));
+    close->SetCenteredLabel();
+    (new MLayoutBottom(*window))->Add(*close);
+    close->Font = MStdFont::Normal;
+    close->MinClientSize.y = 18;
+    close->LayoutBorder = {8, 8};
+    close->OnButtonClick.Add(PluginsPage.get(), &MPluginsPage::OnCloseVantreel);
+    close->SetHelpMessage(
+        "<name>Close</name> button closes the Vantreel. It makes any download and installation "
+        "stop. Addons downloads will be automatically resumed when you run the Vantreel later.");
+    PluginsPage->CloseButton = close;
+    CreateAddonsPage(*TabsContainer);
+    CreateSettingsPage(*TabsContainer);
+    SelectPage = [tabs = TabsContainer->TabSet](int page) {
+        tabs->SetSelected(MTypeStorage<int, int>::Value(page), 1);
+    };
+}
+
+void Vantreel::CreateSimpleView(char visible)
+{
+    SimpleView = new MContainer(*ViewHost, "SimpleView");
+    new MLayoutVertical(*SimpleView);
+    const char* const buttons[][2] = {
+        {"Install ORX", "1. Install Orbisynth player"},
+        {"Install3rdPartyAddons", "2. Install manually/3rd party addons from your computer"},
+    };
+    for (const auto& [name, text] : buttons) {
+        auto* button = new MButton(*SimpleView, name, MContent(text, MSet<char>(MContent::kValueTextFlags)));
+        SimpleView->Layouts[0]->Add(*button);
+        button->MinClientSize.y = 200;
+        button->Font = MStdFont::Large3;
+        button->LayoutRatio.y = 100;
+        button->LayoutPlacement = MAlignment::Center;
+        button->OnButtonClick.Add(PluginsPage.get(), &MPluginsPage::OnManualInstall);
+    }
+    SimpleView->SetVisible(visible);
+}
+
+void Vantreel::OnScaleDown(MOnNotifyParams&)
+{
+    UpdateScale(-0.1);
+}
+
+void Vantreel::OnScaleUp(MOnNotifyParams&)
+{
+    MControl* window = GetMainWindow();
+    const int all = MButtonBits::Command | MButtonBits::Option | MButtonBits::Shift;
+    if (window == nullptr || (window->GetButtons() & all) != all) {
+        UpdateScale(0.1);
+        return;
+    }
+    if (StyleConfigurationWindow != nullptr) {
+        StyleConfigurationWindow->BeforeDestruction();
+        delete StyleConfigurationWindow;
+        StyleConfigurationWindow = nullptr;
+    }
+    StyleConfigurationWindow = window->GetMainStyle().ShowConfiguration(*window);
+    if (StyleConfigurationWindow != nullptr)
+        StyleConfigurationWindow->Show();
+}
+
+void Vantreel::UpdateScale(double delta)
+{
+    MControl* window = GetMainWindow();
+    if (window == nullptr || window->IsMaximized())
+        return;
+    Scale = std::max(std::min(Scale + delta, kFrameMaxScale), kFrameMinScale);
+    try {
+        WriteToLog(MStringT<60>("\nUpdating scale to : ") << FourDecimals(Scale));
+        MWindowSystem* system = MWindows::GetSystem();
+        const double factor = system != nullptr ? system->GetDPIFactorOfCurrentScreen(*window) : 1.0;
+        const double main = MWindows::GetMainDPIFactor();
+        window->PrepareChangeStyle();
+        MStyle& style = window->GetMainStyle();
+        if (auto* base = dynamic_cast<MBaseStyle*>(&style)) {
+            base->Scale = Scale * factor / main;
+            base->WindowDPIFactor = factor;
+        }
+        if (window->Module != nullptr) {
+            style.Initialize(*window->Module);
+            window->Module->UpdateStyle(&style);
+        }
+        MVariant value;
+        value.SetDouble(Scale);
+        PackageSettings.SetAttribute("Scale", value);
+        WriteToLog(MStringT<60>("\nScale updated to : ") << FourDecimals(Scale));
+    } catch (const MException& e) {
+        WriteToLog(MStringT<60>("\nUpdateScale error: ") << e.message);
+    }
+}

@@ -1,0 +1,575 @@
+// The main window's frame and the plug-ins page on the headless window system, built from a
+// small catalogue: categories, filter and search, selection, bundles, the version switcher,
+// the repair choices, "Uninstall all", the scale and the picture cache (against nginx).
+#include "gui/controls/MContainerWithTabSet.h"
+#include "gui/controls/MControlContent.h"
+#include "gui/controls/MEdit.h"
+#include "gui/core/MWindows.h"
+#include "gui/style/MTexturedStyle.h"
+#include "installer/catalogue/MServerFetch.h"
+#include "installer/catalogue/Vantreel_MItem.h"
+#include "installer/catalogue/Vantreel_Shell.h"
+#include "kernel/MEventProcessor.h"
+#include "platform/headless/MWindowSystemHeadless.h"
+#include "tests/graphics/GoldenBitmap.h"
+#include "tests/gui/BuiltInLibrarySupport.h"
+#include "tests/installer/TestInstaller.h"
+#include "tests/io/TestHTTPSServers.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+namespace {
+
+// Two categories of one name, a hidden one (its value does not count), a title of its own, a
+// "(new)" mark in capitals, a plug-in that needs a newer kernel and a beta one.
+constexpr char kPageCatalogue[] = R"xml(<VantreelDefinition>
+ <category name="Effects" columns="3">
+  <item name="Ripple Delay" namevisual="Ripple Pro" postfix="(NEW)" bundles="1;3">RippleDelay</item>
+  <item name="Glass Verb" postfix="(alpha)" bundles="3" minkernel="17.10.00">GlassVerb</item>
+ </category>
+ <category name="Instruments" columns="2">
+  <item name="Orbisynth" bundles="3" beta="1">Orbisynth</item>
+ </category>
+ <category name="effects" columns="3">
+  <item name="Tape Echo" bundles="12">TapeEcho</item>
+ </category>
+ <category name="Internal" columns="1" hidden="0">
+  <item name="Secret Tool" bundles="2">SecretTool</item>
+ </category>
+ <bundle name="Mixing" id="3" highlight="1"/>
+ <bundle name="Starter" id="1"/>
+ <bundle name="Extra" id="12"/>
+</VantreelDefinition>)xml";
+
+constexpr char kPageDatabase[] = R"(<PackageDatabase><versions>
+ <version name="16.00" beta="0"/><version name="16.01" beta="1"/><version name="17.00"/>
+</versions></PackageDatabase>)";
+
+class PagesModule : public MWindowsModule
+{};
+
+/// One headless GUI root with the textured style for the whole program.
+class PagesGui
+{
+public:
+    static PagesGui& Get()
+    {
+        static PagesGui gui;
+        return gui;
+    }
+    PagesModule module;
+    MTexturedStyle textured;
+    MWindowSystemHeadless* system = nullptr;
+    std::unique_ptr<MWindows> root;
+
+private:
+    PagesGui()
+    {
+        UseBuiltInTexturedStyle(textured, module);
+        auto owned = std::make_unique<MWindowSystemHeadless>();
+        system = owned.get();
+        root = std::make_unique<MWindows>(std::move(owned));
+    }
+};
+
+class PluginsPage : public testing::Test
+{
+protected:
+    void SetUp() override { mLog = OpenTestLog(); }
+    void TearDown() override
+    {
+        v.reset();
+        MEventProcessor::Global().ExecuteEvents();
+        MProgramLog::Close();
+    }
+
+    /// A controller with the page built from the catalogue (and the database when given).
+    void Build(const char* catalogue = kPageCatalogue, const char* database = kPageDatabase,
+               const std::function<void(Vantreel&)>& before = {})
+    {
+        v = std::make_unique<Vantreel>(Utf8(settings.empty() ? FreshFolder("-settings") : settings));
+        v->LoadSettings();
+        LoadXmlText(v->InstallerDefinition, catalogue);
+        if (database != nullptr)
+            LoadXmlText(v->PackageDatabase, database);
+        v->ShowInfo = [this](const MStringT<60>& text) { infos.push_back(Std(text)); };
+        v->ShowError = [this](const MStringT<60>& text) { errors.push_back(Std(text)); };
+        v->AskYesNo = [this](const MStringT<60>& text, bool) {
+            questions.push_back(Std(text));
+            return answer;
+        };
+        // Pictures come from an empty local folder unless a test serves them.
+        if (!network)
+            v->DownloadOverridePath = Utf8(FreshFolder("-no-pictures"));
+        if (before)
+            before(*v);
+        v->CreateMainWindow(PagesGui::Get().module.GetDesktop());
+        v->CreateFrame();
+        Window().Show();
+        PagesGui::Get().system->SetPositionAndSize(Window(), {0, 0, 1279, 799});
+        Window().Initialize();
+    }
+    MControl& Window() { return *v->GetMainWindow(); }
+    Vantreel::MPluginTileControl& Tile(const std::string& name)
+    {
+        for (auto& plugin : v->PluginItems)
+            if (Std(plugin.Name) == name)
+                return *static_cast<Vantreel::MPluginTileControl*>(plugin.Tile);
+        ADD_FAILURE() << "no tile " << name;
+        return *static_cast<Vantreel::MPluginTileControl*>(v->PluginItems[0].Tile);
+    }
+    Vantreel::MPluginItem& Plugin(const std::string& name)
+    {
+        for (auto& plugin : v->PluginItems)
+            if (Std(plugin.Name) == name)
+                return plugin;
+        return v->PluginItems[0];
+    }
+    /// The names of the tiles shown, in page order.
+    std::string Shown()
+    {
+        std::string out;
+        for (auto& plugin : v->PluginItems)
+            if (plugin.Tile != nullptr && Tile(Std(plugin.Name)).IsVisible())
+                out += (out.empty() ? "" : ",") + Std(plugin.Name);
+        return out;
+    }
+    std::string Selected()
+    {
+        std::string out;
+        for (auto& plugin : v->PluginItems)
+            if (plugin.Tile != nullptr && plugin.Tile->IsSelected())
+                out += (out.empty() ? "" : ",") + Std(plugin.Name);
+        return out;
+    }
+    std::string Titles()
+    {
+        std::string out;
+        for (MControl* title : v->CategoryTitles)
+            out += title->IsVisible() ? "1" : "0";
+        return out;
+    }
+    std::string Counter() { return Std(v->SelectedCountText->GetContentRef().GetText()); }
+    MControl& Box(const std::string& name)
+    {
+        for (MControl* box : v->PluginsPage->FilterBoxes)
+            if (Std(box->ID) == name)
+                return *box;
+        ADD_FAILURE() << "no box " << name;
+        return *v->PluginsPage->FilterBoxes[0];
+    }
+    void ClickOn(MControl& control)
+    {
+        MWindowSystemHeadless& system = *PagesGui::Get().system;
+        system.AdvanceClock(600);
+        system.MoveMouseTo(control);
+        system.Click();
+        MEventProcessor::Global().ExecuteEvents();
+    }
+    std::string Log()
+    {
+        MProgramLog::Close();
+        return ReadBytes(mLog);
+    }
+    MOnNotifyParams From(MControl& control)
+    {
+        MOnNotifyParams params;
+        params.control = &control;
+        return params;
+    }
+
+    MOnNotifyParams none;
+    MOnClickParams click;
+    /// Reused by the next Build when set.
+    std::string settings;
+    /// Pictures are fetched from Server.
+    bool network = false;
+    std::unique_ptr<Vantreel> v;
+    std::vector<std::string> infos, errors, questions;
+    bool answer = true;
+    std::string mLog;
+};
+
+TEST_F(PluginsPage, CategoriesGiveTitlesTilesAndOneBoxPerDistinctShownName)
+{
+    Build();
+    ASSERT_EQ(v->PluginItems.size(), 5u);
+    EXPECT_EQ(v->CategoryTitles.size(), 4u);
+    // "Effects" and "effects" share a box; "Internal" is hidden and has none.
+    std::set<std::string> boxes;
+    for (MControl* box : v->PluginsPage->FilterBoxes)
+        boxes.insert(Std(box->ID));
+    EXPECT_EQ(boxes, (std::set<std::string>{"Effects", "Instruments"}));
+    EXPECT_EQ(Std(Tile("Ripple Delay").ID), "Ripple Pro");
+    EXPECT_EQ(Std(Tile("Glass Verb").ID), "Glass Verb");
+    EXPECT_TRUE(Plugin("Secret Tool").Hidden);
+    // Buttons in document order, the list by id.
+    std::string buttons;
+    for (MControl* button : v->PluginsPage->BundleButtons)
+        buttons += Std(button->ID) + " ";
+    EXPECT_EQ(buttons, "SelectMixing SelectStarter SelectExtra ");
+    ASSERT_EQ(v->BundleList.size(), 3u);
+    EXPECT_EQ(v->BundleList[0].Id, 1);
+    EXPECT_EQ(v->BundleList[2].Id, 12);
+    EXPECT_EQ(Counter(), "0");
+    EXPECT_EQ(Std(v->InstallerVersionText->GetContentRef().GetText()), "Installer v02.30");
+}
+
+TEST_F(PluginsPage, AnEmptyCatalogueGivesAnEmptyPage)
+{
+    Build("<VantreelDefinition/>", nullptr);
+    EXPECT_TRUE(v->PluginItems.empty());
+    EXPECT_TRUE(v->CategoryTitles.empty());
+    EXPECT_TRUE(v->PluginsPage->FilterBoxes.empty());
+    // Without a database the switcher offers the beta mode only.
+    ASSERT_EQ(v->PluginVersionList.GetCount(), 1);
+    EXPECT_EQ(Std(v->PluginVersionList[0]), "Latest + beta");
+    EXPECT_EQ(v->MSwitcherPluginVersion, 0);
+}
+
+TEST_F(PluginsPage, TheVersionListAndTheSwitchersChoiceFollowTheSettings)
+{
+    struct Case
+    {
+        const char* settings; // attributes of the package settings
+        bool offline;
+        int chosen;
+    };
+    const Case cases[] = {
+        {"", false, 3},                // no setting: "Latest + beta"
+        {"CheckBeta=\"0\"", false, 2}, // the old key: "Latest"
+        {"CheckBeta=\"1\"", false, 3},
+        {"MSwitcherPluginVersion=\"17.00\"", false, 1},  // a fixed version
+        {"MSwitcherPluginVersion=\"latest\"", false, 2}, // case ignored
+        {"MSwitcherPluginVersion=\"15.00\"", false, 3},  // no such entry: the last
+        {"MSwitcherPluginVersion=\"16.00\"", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        Build(kPageCatalogue, kPageDatabase, [&c](Vantreel& vantreel) {
+            LoadXmlText(vantreel.PackageSettings, std::string("<Settings ") + c.settings + "/>");
+            vantreel.OfflineMode = c.offline;
+        });
+        std::string list;
+        for (int i = 0; i < v->PluginVersionList.GetCount(); ++i)
+            list += Std(v->PluginVersionList[i]) + ";";
+        EXPECT_EQ(list, "16.00;17.00;Latest;Latest + beta;");
+        EXPECT_EQ(v->MSwitcherPluginVersion, c.chosen);
+        EXPECT_EQ(v->PreviousMSwitcherPluginVersion, c.chosen);
+        EXPECT_FALSE(v->PackageSettings.HasAttribute("CheckBeta"));
+        EXPECT_EQ(v->VersionSwitcher->IsEnabled(), !c.offline);
+        v.reset();
+    }
+}
+
+TEST_F(PluginsPage, BoxesHideTheirCategoriesAndSearchNarrowsByName)
+{
+    Build();
+    EXPECT_EQ(Shown(), "Ripple Delay,Glass Verb,Orbisynth,Tape Echo,Secret Tool");
+    ClickOn(Box("Effects"));
+    // Both "Effects" categories go, titles with them; the hidden category is left alone.
+    EXPECT_EQ(Shown(), "Orbisynth,Secret Tool");
+    EXPECT_EQ(Titles(), "0101");
+
+    ClickOn(Box("Effects"));
+    EXPECT_EQ(Shown(), "Ripple Delay,Glass Verb,Orbisynth,Tape Echo,Secret Tool");
+    EXPECT_EQ(Titles(), "1111");
+
+    struct Search
+    {
+        const char* text;
+        const char* shown;
+        const char* titles;
+    };
+    const Search searches[] = {
+        {"ECHO", "Tape Echo", "0010"}, // capitals find lower case; the hidden one's title goes
+        {"Pro", "", "0000"},           // the shown title holds it, the name does not
+        {"delay", "Ripple Delay", "1000"},
+        {"Tool", "", "0000"}, // a hidden category's tile, once hidden, stays so
+    };
+    for (const Search& s : searches) {
+        SCOPED_TRACE(s.text);
+        v->SearchEdit->SetText(Utf8(s.text));
+        MOnNotifyParams params = From(*v->SearchEdit);
+        v->OnSearchPlugins(params);
+        EXPECT_EQ(Shown(), s.shown);
+        EXPECT_EQ(Titles(), s.titles);
+    }
+    // With the box unticked a matching name stays hidden.
+    ClickOn(Box("Effects"));
+    v->SearchEdit->SetText("Echo");
+    MOnNotifyParams params = From(*v->SearchEdit);
+    v->OnSearchPlugins(params);
+    EXPECT_EQ(Shown(), "");
+    // "Clear" brings back what the filter allows.
+    v->OnClearSearchPlugins(params);
+    EXPECT_EQ(Std(v->SearchEdit->GetText()), "");
+    EXPECT_EQ(Shown(), "Orbisynth");
+}
+
+TEST_F(PluginsPage, SelectAllTakesShownCompatibleTilesAndSelectNoneClearsHiddenOnes)
+{
+    Build();
+    ClickOn(Box("Instruments"));
+    v->OnSelectAllBundles(none);
+    // Glass Verb needs kernel 17.10; Orbisynth is filtered away.
+    EXPECT_EQ(Selected(), "Ripple Delay,Tape Echo,Secret Tool");
+    EXPECT_EQ(Counter(), "3");
+
+    ClickOn(Box("Instruments"));
+    Tile("Orbisynth").SetSelected(true);
+    ClickOn(Box("Instruments"));
+    EXPECT_EQ(Counter(), "4"); // hidden tiles count
+    v->OnSelectNoneBundles(none);
+    EXPECT_EQ(Selected(), "");
+    EXPECT_EQ(Counter(), "0");
+
+    // With Command, Option and Shift held it shows the hidden category instead of selecting.
+    Tile("Secret Tool").SetVisible(0);
+    v->CategoryTitles.back()->SetVisible(0);
+    MWindowSystemHeadless& system = *PagesGui::Get().system;
+    system.SetModifiers(true, true, true);
+    v->OnSelectAllBundles(none);
+    system.SetModifiers(false, false, false);
+    EXPECT_TRUE(Tile("Secret Tool").IsVisible());
+    EXPECT_TRUE(v->CategoryTitles.back()->IsVisible());
+    EXPECT_EQ(Selected(), "");
+}
+
+TEST_F(PluginsPage, BundleIdsMatchAsTextInsideTheList)
+{
+    Build();
+    MControl& starter = *v->PluginsPage->BundleButtons[1];
+    ClickOn(starter);
+    // Id 1 is found in "1;3" and in "12".
+    EXPECT_EQ(Selected(), "Ripple Delay,Tape Echo");
+    ClickOn(*v->PluginsPage->BundleButtons[0]);
+    // Id 3 adds Orbisynth (beta, allowed in the beta mode) but never the incompatible Glass Verb.
+    EXPECT_EQ(Selected(), "Ripple Delay,Orbisynth,Tape Echo");
+    EXPECT_EQ(Counter(), "3");
+}
+
+TEST_F(PluginsPage, ClicksToggleCompatiblePlugInsAndExplainTheOthers)
+{
+    Build();
+    MControl& title = *Tile("Ripple Delay").Children[1];
+    ClickOn(title);
+    EXPECT_EQ(Selected(), "Ripple Delay");
+    ClickOn(*Tile("Ripple Delay").StatusText);
+    EXPECT_EQ(Selected(), "");
+
+    struct Case
+    {
+        const char* plugin;
+        bool installed;
+        int mode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Glass Verb", false, 3,
+         "The Glass Verb plugin is not compatible with current version: 17.00.00. It requires minimum "
+         "version: "
+         "17.10.00.\n\nTo install this plugin, update your plugins to a newer version by setting the version "
+         "mode to 'Latest' or 'Latest + beta'."},
+        {"Glass Verb", true, 3, "To uninstall this plugin"},
+        {"Orbisynth", false, 2,
+         "The Orbisynth plugin is currently in beta, and its installation requires the Vantreel version mode "
+         "to "
+         "be set to 'Latest + Beta'!"},
+        {"Orbisynth", true, 2, "its uninstallation requires"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plugin);
+        infos.clear();
+        Plugin(c.plugin).Installed = c.installed ? 1 : 0;
+        v->MSwitcherPluginVersion = c.mode;
+        const std::string before = Selected();
+        ClickOn(*Tile(c.plugin).Children[1]);
+        ASSERT_EQ(infos.size(), 1u);
+        EXPECT_NE(infos[0].find(c.message), std::string::npos) << infos[0];
+        EXPECT_EQ(Selected(), before);
+    }
+    // Back in the beta mode the same click selects it.
+    v->MSwitcherPluginVersion = 3;
+    infos.clear();
+    ClickOn(*Tile("Orbisynth").Children[1]);
+    EXPECT_TRUE(infos.empty());
+    EXPECT_NE(Selected().find("Orbisynth"), std::string::npos);
+}
+
+TEST_F(PluginsPage, RepairAsksAsThePackagesAndTheModeSay)
+{
+    struct Case
+    {
+        bool installed, kept, offline;
+        MModalValue::Enum modal; // the three-button box's answer
+        bool yes;                // the Yes/No question's answer
+        const char* error;
+        const char* question;
+        bool started;
+    };
+    const Case cases[] = {
+        {false, true, false, MModalValue::Yes, true,
+         "No plugins or instruments are installed; there is nothing to repair in this installation!", "",
+         false},
+        {true, true, true, MModalValue::Yes, true, "", "", true},
+        {true, false, true, MModalValue::Yes, true,
+         "No installation packages were found, please load the offline installation data again!", "", false},
+        {true, false, false, MModalValue::Yes, false, "",
+         "No installation packages were found. All packages must be re-downloaded. Do you want to continue "
+         "with "
+         "the repair?",
+         false},
+        {true, false, false, MModalValue::Yes, true, "", "No installation packages were found.", true},
+        {true, true, false, MModalValue::Cancel, true, "", "", false},
+        {true, true, false, MModalValue::No, true, "", "", true},
+    };
+    Build();
+    const std::string kept = Std(v->SettingsPath) + "/PKG";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(&c - cases));
+        errors.clear();
+        questions.clear();
+        infos.clear();
+        answer = c.yes;
+        v->OfflineMode = c.offline;
+        Plugin("Ripple Delay").Installed = c.installed ? 1 : 0;
+        Plugin("Ripple Delay").UpdateStatus();
+        std::filesystem::remove_all(kept);
+        if (c.kept)
+            std::filesystem::create_directories(kept);
+        if (c.kept && !c.offline && c.installed)
+            PagesGui::Get().system->AnswerModal(c.modal);
+        v->OnInstallationRepair(click);
+        EXPECT_EQ(errors.empty() ? "" : errors[0], c.error);
+        EXPECT_EQ(questions.empty() ? "" : questions[0].substr(0, std::string(c.question).size()),
+                  c.question);
+        // A started repair finds nothing to do here (no packages) and says so.
+        const bool started = std::find_if(infos.begin(), infos.end(), [](const std::string& text) {
+                                 return text.rfind("Nothing to install or uninstall.", 0) == 0;
+                             }) != infos.end();
+        EXPECT_EQ(started, c.started);
+    }
+}
+
+TEST_F(PluginsPage, UninstallAllClearsMarksNoPackageBacks)
+{
+    Build();
+    Plugin("Tape Echo").Installed = 1;
+    Plugin("Tape Echo").UpdateStatus();
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(Selected(), "Tape Echo");
+    v->OnUninstallAllPlugins(click);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(questions.empty());
+    EXPECT_FALSE(Plugin("Tape Echo").Installed);
+    EXPECT_NE(ReadBytes(Std(v->PluginSettingsPath)).find("name=\"Tape Echo\""), std::string::npos);
+    EXPECT_NE(ReadBytes(Std(v->PluginSettingsPath)).find("Installed=\"0\""), std::string::npos);
+
+    v->OnUninstallAllPlugins(click);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Nothing to uninstall, you have to install some plugin first!");
+}
+
+TEST_F(PluginsPage, TheScaleStaysWithinItsBoundsAndIsStored)
+{
+    Build();
+    for (int i = 0; i < 7; ++i)
+        v->UpdateScale(-0.1);
+    EXPECT_DOUBLE_EQ(v->Scale, 0.4);
+    v->UpdateScale(-0.1);
+    EXPECT_DOUBLE_EQ(v->Scale, 0.4);
+    // Each step re-initialises the style: the upper bound is reached from close by.
+    v->Scale = 1.95;
+    v->UpdateScale(0.1);
+    EXPECT_DOUBLE_EQ(v->Scale, 2.0);
+    v->UpdateScale(0.1);
+    EXPECT_DOUBLE_EQ(v->Scale, 2.0);
+    EXPECT_DOUBLE_EQ(v->PackageSettings.GetExistingAttribute("Scale").GetDouble(), 2.0);
+    v->Scale = 5;
+    v->UpdateScale(0);
+    EXPECT_DOUBLE_EQ(v->Scale, 2.0);
+    v->Scale = 0.1;
+    v->UpdateScale(0);
+    EXPECT_DOUBLE_EQ(v->Scale, 0.4);
+    v->UpdateScale(0.6);
+    EXPECT_NEAR(v->Scale, 1.0, 1e-9);
+    EXPECT_NE(Log().find("Scale updated to : 1.0000"), std::string::npos);
+    EXPECT_FALSE(v->SimpleView->IsVisible());
+}
+
+TEST_F(PluginsPage, PicturesComeOnceOverOneConnectionAndBrokenOnesAreDeleted)
+{
+    HTTPSServers& servers = HTTPSServers::Get();
+    if (!servers.IsRunning())
+        GTEST_FAIL() << "the test servers did not start";
+    const std::string served = servers.FilePath("pages/download/PluginPictures/");
+    std::filesystem::create_directories(served);
+    // Real PNG files, made by ImageMagick; one file that is no picture; none for two plug-ins.
+    for (const char* name : {"Ripple Delay00.png", "Orbisynth00.png", "Glass Verb00.png"}) {
+        int status = 0;
+        RunWithStatus("convert -size 12x8 xc:'#3060C0' " + ShellQuote("png:" + served + name), status);
+        ASSERT_EQ(status, 0);
+    }
+    WriteBytes(served + "Tape Echo00.png", "not a picture");
+    MHTTPStream::GetSettings().extraCABundle = Utf8(servers.ca);
+    const MStringT<60> savedServer = Server;
+    Server = Utf8("https://127.0.0.1:" + std::to_string(servers.port) + "/pages");
+
+    settings = FreshFolder("-settings");
+    network = true;
+    Build();
+    const std::string cache = settings + "/PluginPictures/";
+    EXPECT_EQ(v->PluginsPage->GetPictureConnectionCount(), 1);
+    EXPECT_EQ(Tile("Ripple Delay").Picture.GetSize(), (MVector2DT<int>{12, 8}));
+    EXPECT_EQ(Tile("Ripple Delay").Picture.GetScale(), 2);
+    EXPECT_EQ(ReadBytes(cache + "Ripple Delay00.png"), ReadBytes(served + "Ripple Delay00.png"));
+    // What did not decode is gone, for the next start to fetch again.
+    EXPECT_TRUE(Tile("Tape Echo").Picture.GetSize().x == 0);
+    EXPECT_FALSE(std::filesystem::exists(cache + "Tape Echo00.png"));
+    EXPECT_FALSE(std::filesystem::exists(cache + "Secret Tool00.png"));
+
+    // The next start reads the cache and fetches only what is missing.
+    v.reset();
+    Build();
+    EXPECT_EQ(Tile("Orbisynth").Picture.GetSize(), (MVector2DT<int>{12, 8}));
+    EXPECT_EQ(v->PluginsPage->GetPictureConnectionCount(), 1);
+    const std::string log = Log();
+    EXPECT_EQ(log.rfind("Downloading file /download/PluginPictures/Ripple%20Delay00.png"),
+              log.find("Downloading file /download/PluginPictures/Ripple%20Delay00.png"));
+    Server = savedServer;
+}
+
+TEST_F(PluginsPage, ThePageLooksAsDesigned)
+{
+    Build();
+    Tile("Ripple Delay").SetSelected(true);
+    Window().Show();
+    Window().Initialize();
+    MWindowSystemHeadless& system = *PagesGui::Get().system;
+    system.AdvanceClock(100);
+    MBitmap shot;
+    ASSERT_TRUE(system.GetScreenshot(Window(), shot));
+    shot.Crop({0, 0, Window().Size.x - 1, Window().Size.y - 1});
+    ExpectGoldenBitmap(shot, "tests/installer/golden", "plugins_page");
+}
+
+TEST(PluginPictures, NamesThatCouldLeaveTheCacheAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"Ripple Delay", true}, {"Glass-Verb 2", true}, {"", false},   {"../x", false},
+        {"a/b", false},         {"a\\b", false},        {"..", false}, {"tab\there", false},
+        {"x..y", false},        {"Ünïcode", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSafePictureName(Utf8(c.name)), c.safe) << c.name;
+}
+
+} // namespace
