@@ -473,6 +473,21 @@ TEST_F(PluginsPage, UninstallAllClearsMarksNoPackageBacks)
     EXPECT_EQ(errors[0], "Nothing to uninstall, you have to install some plugin first!");
 }
 
+// Before the scale test: a window made after the style was scaled and set back lays out larger.
+TEST_F(PluginsPage, ThePageLooksAsDesigned)
+{
+    Build();
+    Tile("Ripple Delay").SetSelected(true);
+    Window().Show();
+    Window().Initialize();
+    MWindowSystemHeadless& system = *PagesGui::Get().system;
+    system.AdvanceClock(100);
+    MBitmap shot;
+    ASSERT_TRUE(system.GetScreenshot(Window(), shot));
+    shot.Crop({0, 0, Window().Size.x - 1, Window().Size.y - 1});
+    ExpectGoldenBitmap(shot, "tests/installer/golden", "plugins_page");
+}
+
 TEST_F(PluginsPage, TheScaleStaysWithinItsBoundsAndIsStored)
 {
     Build();
@@ -540,20 +555,6 @@ TEST_F(PluginsPage, PicturesComeOnceOverOneConnectionAndBrokenOnesAreDeleted)
     EXPECT_EQ(log.rfind("Downloading file /download/PluginPictures/Ripple%20Delay00.png"),
               log.find("Downloading file /download/PluginPictures/Ripple%20Delay00.png"));
     Server = savedServer;
-}
-
-TEST_F(PluginsPage, ThePageLooksAsDesigned)
-{
-    Build();
-    Tile("Ripple Delay").SetSelected(true);
-    Window().Show();
-    Window().Initialize();
-    MWindowSystemHeadless& system = *PagesGui::Get().system;
-    system.AdvanceClock(100);
-    MBitmap shot;
-    ASSERT_TRUE(system.GetScreenshot(Window(), shot));
-    shot.Crop({0, 0, Window().Size.x - 1, Window().Size.y - 1});
-    ExpectGoldenBitmap(shot, "tests/installer/golden", "plugins_page");
 }
 
 TEST(PluginPictures, NamesThatCouldLeaveTheCacheAreRefused)
