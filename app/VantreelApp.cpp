@@ -17,6 +17,7 @@
 #include "platform/sdl2/MWindowSystemSDL2.h"
 #include "xml/MXmlItem.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <unistd.h>
@@ -172,6 +173,7 @@ int VantreelApp::Run()
         vantreel->SilentUninstall = CommandLine.SilentUninstall;
         vantreel->DAZurevUdevev = CommandLine.DAZurevUdevev;
         vantreel->SilentInstallList = CommandLine.SilentInstallList;
+        vantreel->SilentProcessAll = CommandLine.SilentProcessAll;
         WriteToLog("\nVantreel()");
         vantreel->CreateMainWindow(GetDesktop());
         try {
@@ -180,6 +182,10 @@ int VantreelApp::Run()
             // A start that failed has nothing to save, and the log stays open for the reason.
             vantreel->StartedUp = false;
             throw;
+        }
+        if (vantreel->UpToDate) {
+            vantreel->StartTimer();
+            vantreel->CompleteStartUp();
         }
 
         if (CommandLine.SilentInstall) {
@@ -222,8 +228,14 @@ int VantreelApp::Run()
 int VantreelApp::WaitForSilentRun(Vantreel& vantreel)
 {
     auto* headless = dynamic_cast<MWindowSystemHeadless*>(MWindows::GetSystem());
-    // 18,000 waits of 100 ms: 30 minutes.
-    for (int i = 0; i < 18000; ++i) {
+    // The limit counts time without progress: a slow download that moves is never cut off.
+    const int64_t limitMs = static_cast<int64_t>(vantreel.GetSilentIdleLimitSeconds()) * 1000;
+    long long mark = vantreel.GetProgressMark();
+    auto lastProgress = std::chrono::steady_clock::now();
+    MStringT<60> failure;
+    for (;;) {
+        // One loop turn: queued events (control changes from the download thread), timers and
+        // repaints, then a wait of up to 100 ms.
         if (headless != nullptr && headless->IsRunMode())
             headless->RunFor(100);
         else
@@ -234,10 +246,28 @@ int VantreelApp::WaitForSilentRun(Vantreel& vantreel)
             // The stopped run did not finish its work.
             return 1;
         }
-        if (!vantreel.IsDownloadThreadRunning()) {
-            vantreel.Close();
-            return 0;
+        if (MQuestionRules::HasRunFailed() && vantreel.GetSilentRunError().IsEmpty())
+            vantreel.FailSilentRun("A question could not be answered in a silent run (see the log).");
+        if (!vantreel.IsDownloadThreadRunning())
+            break;
+        const auto now = std::chrono::steady_clock::now();
+        if (const long long next = vantreel.GetProgressMark(); next != mark) {
+            mark = next;
+            lastProgress = now;
+        } else if (std::chrono::duration_cast<std::chrono::milliseconds>(now - lastProgress).count() >=
+                       limitMs &&
+                   vantreel.GetSilentRunError().IsEmpty()) {
+            vantreel.FailSilentRun(MStringT<60>::Format("No progress for {0} seconds (the setting "
+                                                        "\"SilentIdleLimit\").")
+                                       .arg(vantreel.GetSilentIdleLimitSeconds()));
         }
     }
-    return 1;
+    vantreel.Close();
+    failure = vantreel.GetSilentRunError();
+    if (failure.IsEmpty())
+        return 0;
+    if (!CommandLine.DAZurevUdevev)
+        ModuleConsole.WriteLine(MStringT<60>("Error: ") << failure, 1);
+    WriteToLog(MStringT<60>::Format("\nClosing Vantreel, error code: {0}").arg(Vantreel::kSilentRunFailed));
+    return Vantreel::kSilentRunFailed;
 }

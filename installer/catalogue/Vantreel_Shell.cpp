@@ -8,8 +8,10 @@
 #include "installer/catalogue/Vantreel_Queue.h"
 #include "installer/catalogue/detail/Attributes.h"
 #include "installer/engine/MFixPermissions.h"
+#include "installer/engine/MFixPermissionsSilent.h"
 #include "io/MConsoleStream.h"
 #include "io/MFile.h"
+#include "io/MHTTPStream.h"
 #include "io/MMemoryStream.h"
 #include "io/MPathFormat.h"
 #include "kernel/MCompany.h"
@@ -174,6 +176,13 @@ bool Vantreel::CanClose()
 
 void Vantreel::Close()
 {
+    if (SilentInstall) {
+        MStringList names;
+        for (const MPluginItem& plugin : PluginItems)
+            plugin.AppendDetectItems(names);
+        if (!FixPermissionsSilent(names))
+            FailSilentRun("The plugin folders' permissions could not be repaired (see the log).");
+    }
     if (!SilentInstall && UpToDate && RunOsaScriptToFixPermissions) {
         MStringList names;
         for (const MPluginItem& plugin : PluginItems) {
