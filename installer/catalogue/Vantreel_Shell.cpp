@@ -96,6 +96,9 @@ void Vantreel::CreateMainWindow(MControl& parent)
                             MVector2DT<int>(-1, -1), MVector2DT<int>(-1, -1), 0, 1);
     // Close, Maximize and Help; no Minimize, no Collapse.
     mMainWindow->CaptionButtons = 11;
+    // Escape must not end a run by accident; the saved state keeps only the window's place.
+    mMainWindow->SetFlag(MControlFlags::CloseOnEscape, false);
+    mMainWindow->SetFlag2(MControlFlags2::SaveSubControlState, false);
     mMainWindow->SetHelpMessage(
         "<name>Download & Install</name> feature on addons tab lets you easily download and install various "
         "addons from our servers. Simply select which addons you want and let it run, and it will do all the "
