@@ -47,7 +47,31 @@ const char* GetAllowedProtocols()
     return MHTTPStream::GetSettings().allowPlainHTTP ? "http,https" : "https";
 }
 
+thread_local MHTTPStream::MConnectionReuse* tConnectionReuse = nullptr;
+
 } // namespace
+
+MHTTPStream::MConnectionReuse::MConnectionReuse() : mOuter(tConnectionReuse)
+{
+    InitializeLibraryOnce();
+    CURLSH* share = curl_share_init();
+    if (share == nullptr)
+        return;
+    // One thread only: libcurl needs no lock callbacks for it.
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    mShare = share;
+    tConnectionReuse = this;
+}
+
+MHTTPStream::MConnectionReuse::~MConnectionReuse()
+{
+    if (mShare == nullptr)
+        return;
+    tConnectionReuse = mOuter;
+    // A stream still attached keeps the share in use: leaving it is safer than freeing it.
+    curl_share_cleanup(static_cast<CURLSH*>(mShare));
+}
 
 MHTTPStream::Settings& MHTTPStream::GetSettings()
 {
@@ -99,6 +123,8 @@ MHTTPStream::MHTTPStream() : mHandle(std::make_unique<Handle>())
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 100L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, GetSettings().lowSpeedSeconds);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    if (tConnectionReuse != nullptr)
+        curl_easy_setopt(curl, CURLOPT_SHARE, static_cast<CURLSH*>(tConnectionReuse->mShare));
 }
 
 MHTTPStream::~MHTTPStream()

@@ -65,6 +65,23 @@ public:
     /// The settings every new object reads.
     static Settings& GetSettings();
 
+    /// While one lives, the streams made on its thread share one connection cache and their TLS
+    /// sessions, so a run of requests to one server (the start-up's lists) pays one handshake.
+    /// Scopes nest; the innermost counts. Streams made under it must die before it.
+    class MConnectionReuse
+    {
+    public:
+        MConnectionReuse();
+        MConnectionReuse(const MConnectionReuse&) = delete;
+        MConnectionReuse& operator=(const MConnectionReuse&) = delete;
+        ~MConnectionReuse();
+
+    private:
+        void* mShare = nullptr;
+        MConnectionReuse* mOuter = nullptr;
+        friend class MHTTPStream;
+    };
+
     /// Size of a verified chunk: 1 MiB.
     static constexpr uint32_t kChunkSize = 1048576;
 

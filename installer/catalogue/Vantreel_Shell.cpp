@@ -321,6 +321,8 @@ void Vantreel::StartUp()
         this->*key.box = static_cast<char>(
             GetInt(PackageSettings, MStringAndHashT<24>(MStringT<60>(key.name)), key.fallback) != 0);
 
+    // The connection test and the lists go to one server: one connection carries them all.
+    const MHTTPStream::MConnectionReuse oneConnection;
     // Connection test.
     try {
         MMemoryStream probe;

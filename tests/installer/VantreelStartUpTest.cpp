@@ -128,6 +128,25 @@ TEST_F(VantreelStartUp, OnlineLoadsTheListsAndSavesThemForAnOfflineStart)
     EXPECT_TRUE(mErrors.empty() && mInfos.empty()); // silent: no boxes
 }
 
+TEST_F(VantreelStartUp, TheStartUpsRequestsShareOneTLSConnection)
+{
+    MakeDemoSite("startup-one", {});
+    UseSite("startup-one");
+    Make(false)->StartUp();
+    // nginx numbers its connections: one number means one handshake for every request.
+    std::ifstream log(HTTPSServers::Get().work + "/access.log");
+    std::set<std::string> connections;
+    int requests = 0;
+    for (std::string line; std::getline(log, line);) {
+        if (!Has(line, "/startup-one/download/"))
+            continue;
+        ++requests;
+        connections.insert(line.substr(line.rfind(' ') + 1));
+    }
+    EXPECT_GE(requests, 4);
+    EXPECT_EQ(connections.size(), 1u);
+}
+
 TEST_F(VantreelStartUp, AFailedListTellsWhyAndGoesOffline)
 {
     struct Case
