@@ -533,6 +533,9 @@ public:
     /// requests cleared, the silent permission repair, the queued work of the command line and
     /// the update check, the download thread, the closing log lines and the offline folder.
     void CompleteStartUp();
+    /// Cancels every package request and the plug-ins' "Install" and "Uninstall" requests, and
+    /// saves the three settings files.
+    void CancelAllRequests();
     /// "Uninstall all": marks everything installed for removal (asking first unless silent); a
     /// silent uninstallation with nothing installed sets EndWithoutGui.
     void UninstallPlugins();

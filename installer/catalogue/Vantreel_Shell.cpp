@@ -163,17 +163,7 @@ bool Vantreel::CanClose()
         return true;
     if (ask && !Ask(question, false))
         return false;
-    {
-        const MLockerT<1> locker(PackageListLock);
-        for (auto& package : PackageItems)
-            package->CancelInstall();
-        for (MPluginItem& plugin : PluginItems) {
-            plugin.Install = 0;
-            plugin.Uninstall = 0;
-            plugin.UpdateStatus();
-        }
-    }
-    SaveSettings(All);
+    CancelAllRequests();
     return true;
 }
 

@@ -112,6 +112,21 @@ long long Vantreel::GetProgressMark()
     return mProgressMark;
 }
 
+void Vantreel::CancelAllRequests()
+{
+    {
+        const MLockerT<1> locker(PackageListLock);
+        for (const auto& package : PackageItems)
+            package->CancelInstall();
+        for (MPluginItem& plugin : PluginItems) {
+            plugin.Install = 0;
+            plugin.Uninstall = 0;
+            plugin.UpdateStatus();
+        }
+    }
+    SaveSettings(All);
+}
+
 void Vantreel::UninstallPlugins()
 {
     MLockerT<1> locker(PackageListLock);
@@ -167,17 +182,7 @@ void Vantreel::CompleteStartUp()
     }
 
     // Requests of an earlier run that did not end are cleared.
-    {
-        MLockerT<1> locker(PackageListLock);
-        for (const auto& package : PackageItems)
-            package->CancelInstall();
-        for (MPluginItem& plugin : PluginItems) {
-            plugin.Install = 0;
-            plugin.Uninstall = 0;
-            plugin.UpdateStatus();
-        }
-    }
-    SaveSettings(All);
+    CancelAllRequests();
 
     if (SilentInstall && SilentReturnErrCode == 0) {
         // A mistyped name must not turn into a run that installs something else or nothing.

@@ -85,6 +85,16 @@ TEST_F(SilentRun, NamedPluginsInstallAndASecondRunRewritesNothing)
     for (const char* part : {"vst/Quorvane/Orbisynth.vst/", "vst3/Quorvane/Orbisynth.vst3/",
                              "vst/Quorvane/Beatwright.vst/", "vst3/Quorvane/Beatwright.vst3/"})
         EXPECT_TRUE(Holds(plugins, part)) << part << "\n" << plugins;
+    // Run by root, the permission repair leaves root's folders at 0755 and files at 0644 (0755
+    // for programs).
+    if (geteuid() == 0) {
+        std::istringstream lines(plugins);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string mode = line.substr(line.rfind(' ') + 1);
+            const bool folder = Holds(line, " d ");
+            EXPECT_TRUE(folder ? mode == "755" : mode == "644" || mode == "755") << line;
+        }
+    }
     const std::string settings = ReadBytes(mSettings + "/SettingsPlugins.xml");
     EXPECT_TRUE(Holds(settings, "name=\"Beatwright\" Install=\"0\" Installed=\"1\"")) << settings;
     EXPECT_TRUE(Holds(settings, "name=\"Zyxt\" Install=\"0\" Installed=\"0\"")) << settings;
