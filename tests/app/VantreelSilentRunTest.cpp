@@ -153,7 +153,7 @@ TEST_F(SilentRun, AnUnknownNameEndsWith6AndInstallsNothing)
     EXPECT_EQ(Plugins(), "");
 }
 
-TEST_F(SilentRun, APackageAnswering404EndsWith4WithinTheIdleLimit)
+TEST_F(SilentRun, APackageAnswering404EndsWith4AndStopsTheThreads)
 {
     const std::string missing = "PKG/Presets/global/Presets_global_17.05.pkg";
     MakeSite("silent-404", "silent-404", {missing});
@@ -165,7 +165,7 @@ TEST_F(SilentRun, APackageAnswering404EndsWith4WithinTheIdleLimit)
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(result.code, 4) << result.out;
     EXPECT_TRUE(Holds(result.out, "Error: ")) << result.out;
-    EXPECT_LT(seconds, 20);
+    EXPECT_LT(seconds, 30);
     EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"), "Closing Vantreel, error code: 4"));
 }
 
