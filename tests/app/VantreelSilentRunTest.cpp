@@ -174,6 +174,9 @@ TEST_F(SilentRun, StartsNoProgram)
     if (std::system("strace -V >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "strace is not installed";
     const std::string trace = FreshFolder("-trace") + "/trace.txt";
+    // LeakSanitizer cannot work under ptrace.
+    if (const char* options = std::getenv("ASAN_OPTIONS"))
+        mEnvironment["ASAN_OPTIONS"] = std::string(options) + ":detect_leaks=0";
     int out = -1;
     const pid_t child = StartWith({"strace", "-f", "-qq", "-e", "trace=execve", "-e", "signal=none", "-o",
                                    trace, VANTREEL_PROGRAM, "/silent", "Beatwright"},
