@@ -552,7 +552,8 @@ public:
     /// package settings, 600 when absent).
     [[nodiscard]] int GetSilentIdleLimitSeconds() const;
     /// A number that changes whenever the running work makes progress (bytes, the bar or the
-    /// run state); the silent wait compares it between turns.
+    /// run's phase); the silent wait compares it between turns. GUI thread, while the download
+    /// thread runs.
     [[nodiscard]] long long GetProgressMark();
     /// A silent run without names: every plug-in.
     bool SilentProcessAll = false;

@@ -101,10 +101,12 @@ long long Vantreel::GetProgressMark()
         progress = CurrentDownload.progress;
         position = CurrentDownload.lastReportedPosition;
     }
-    // New bytes, a new share of the bar or a new run state are progress; a failed attempt that
-    // only changes the status text is not.
-    const long long signature = static_cast<long long>(progress * 1e9) ^ (position << 20) ^
-                                static_cast<long long>(GetRunState()) << 8;
+    // New bytes, a new share of the bar or a new phase of the run are progress; a failed attempt
+    // that only changes the status text is not. Only the atomics are read: the items' flags
+    // belong to the download thread.
+    const long long phase = static_cast<long long>(RunKind.load()) << 4 | InstallingPackages.load() << 2 |
+                            FinalizePending.load() << 1 | RunFailed.load();
+    const long long signature = static_cast<long long>(progress * 1e9) ^ (position << 20) ^ phase << 8;
     if (signature != mProgressSignature) {
         mProgressSignature = signature;
         ++mProgressMark;
