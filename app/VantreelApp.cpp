@@ -18,6 +18,7 @@
 #include "presets/MColorEditor.h"
 #include "xml/MXmlItem.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <unistd.h>
@@ -184,6 +185,10 @@ int VantreelApp::Run()
             vantreel->StartedUp = false;
             throw;
         }
+        if (vantreel->UpToDate) {
+            vantreel->StartTimer();
+            vantreel->CompleteStartUp();
+        }
 
         if (CommandLine.SilentInstall) {
             if (vantreel->SilentReturnErrCode > 0)
@@ -225,8 +230,14 @@ int VantreelApp::Run()
 int VantreelApp::WaitForSilentRun(Vantreel& vantreel)
 {
     auto* headless = dynamic_cast<MWindowSystemHeadless*>(MWindows::GetSystem());
-    // 18,000 waits of 100 ms: 30 minutes.
-    for (int i = 0; i < 18000; ++i) {
+    // The limit counts time without progress: a slow download that moves is never cut off.
+    const int64_t limitMs = static_cast<int64_t>(vantreel.GetSilentIdleLimitSeconds()) * 1000;
+    long long mark = vantreel.GetProgressMark();
+    auto lastProgress = std::chrono::steady_clock::now();
+    MStringT<60> failure;
+    for (;;) {
+        // One loop turn: queued events (control changes from the download thread), timers and
+        // repaints, then a wait of up to 100 ms.
         if (headless != nullptr && headless->IsRunMode())
             headless->RunFor(100);
         else
@@ -237,10 +248,28 @@ int VantreelApp::WaitForSilentRun(Vantreel& vantreel)
             // The stopped run did not finish its work.
             return 1;
         }
-        if (!vantreel.IsDownloadThreadRunning()) {
-            vantreel.Close();
-            return 0;
+        if (MQuestionRules::HasRunFailed() && vantreel.GetSilentRunError().IsEmpty())
+            vantreel.FailSilentRun("A question could not be answered in a silent run (see the log).");
+        if (!vantreel.IsDownloadThreadRunning())
+            break;
+        const auto now = std::chrono::steady_clock::now();
+        if (const long long next = vantreel.GetProgressMark(); next != mark) {
+            mark = next;
+            lastProgress = now;
+        } else if (std::chrono::duration_cast<std::chrono::milliseconds>(now - lastProgress).count() >=
+                       limitMs &&
+                   vantreel.GetSilentRunError().IsEmpty()) {
+            vantreel.FailSilentRun(MStringT<60>::Format("No progress for {0} seconds (the setting "
+                                                        "\"SilentIdleLimit\").")
+                                       .arg(vantreel.GetSilentIdleLimitSeconds()));
         }
     }
-    return 1;
+    vantreel.Close();
+    failure = vantreel.GetSilentRunError();
+    if (failure.IsEmpty())
+        return 0;
+    if (!CommandLine.DAZurevUdevev)
+        ModuleConsole.WriteLine(MStringT<60>("Error: ") << failure, 1);
+    WriteToLog(MStringT<60>::Format("\nClosing Vantreel, error code: {0}").arg(Vantreel::kSilentRunFailed));
+    return Vantreel::kSilentRunFailed;
 }

@@ -16,9 +16,10 @@ class VantreelApp : public MWindowsModule
 public:
     VantreelApp() = default;
 
-    /// The whole run; the process exit code: 0 done, 1 another copy runs or a silent run did not
-    /// finish, 2 a silent installation without server connection, 3 "/help", 5 an error after
-    /// the command line was read, 255 a window run without a display.
+    /// The whole run; the process exit code: 0 done, 1 another copy runs or a silent run was
+    /// ended by a signal, 2 a silent installation without server connection, 3 "/help", 4 a
+    /// silent run failed (its reason on the console), 5 an error after the command line was read,
+    /// 6 a silent name matches no plug-in, 255 a window run without a display.
     int32_t Main() override;
     /// Prints the end of a silent run ("All finished." and a fresh prompt) and returns code.
     int ExitApp(int code);
@@ -32,7 +33,8 @@ public:
 private:
     // Main without the lock's release, which follows the controller's destruction.
     int Run();
-    // The silent wait for the download thread; the exit code.
+    // The silent wait for the download thread, a loop turn every 100 ms; the exit code (4 after
+    // the run's first unrecoverable error or the idle limit).
     int WaitForSilentRun(Vantreel& vantreel);
     // Until the log is open (after the lock), its lines wait here.
     void Log(const MStringT<60>& line);

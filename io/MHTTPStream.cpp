@@ -47,7 +47,20 @@ const char* GetAllowedProtocols()
     return MHTTPStream::GetSettings().allowPlainHTTP ? "http,https" : "https";
 }
 
+// The share of the innermost connection-reuse scope of this thread.
+thread_local MHTTPStream::MConnectionShare* tThreadShare = nullptr;
+
 } // namespace
+
+MHTTPStream::MConnectionReuse::MConnectionReuse() : mOuter(tThreadShare)
+{
+    tThreadShare = &mShare;
+}
+
+MHTTPStream::MConnectionReuse::~MConnectionReuse()
+{
+    tThreadShare = mOuter;
+}
 
 MHTTPStream::Settings& MHTTPStream::GetSettings()
 {
@@ -99,6 +112,8 @@ MHTTPStream::MHTTPStream() : mHandle(std::make_unique<Handle>())
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 100L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, GetSettings().lowSpeedSeconds);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    if (tThreadShare != nullptr)
+        SetConnectionShare(tThreadShare);
 }
 
 MHTTPStream::~MHTTPStream()

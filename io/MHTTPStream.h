@@ -85,6 +85,24 @@ public:
         long mConnections = 0;
     };
 
+    /// While one lives, the streams made on its thread use its share, so a run of requests to
+    /// one server (the start-up's lists) pays one handshake. Scopes nest; the innermost counts.
+    /// Streams made under it must die before it.
+    class MConnectionReuse
+    {
+    public:
+        MConnectionReuse();
+        MConnectionReuse(const MConnectionReuse&) = delete;
+        MConnectionReuse& operator=(const MConnectionReuse&) = delete;
+        ~MConnectionReuse();
+        /// The share the scope's streams use.
+        [[nodiscard]] MConnectionShare& GetShare() { return mShare; }
+
+    private:
+        MConnectionShare mShare;
+        MConnectionShare* mOuter = nullptr;
+    };
+
     /// Size of a verified chunk: 1 MiB.
     static constexpr uint32_t kChunkSize = 1048576;
 

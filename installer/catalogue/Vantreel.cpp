@@ -126,7 +126,9 @@ MStringT<60> Vantreel::DownloadFileShared(MStringT<60> path, MMemoryStream& targ
     address << path;
     try {
         MHTTPStream http;
-        http.SetConnectionShare(share);
+        // Without a share of its own the stream keeps the thread's (the start-up's scope).
+        if (share != nullptr)
+            http.SetConnectionShare(share);
         if (address.SearchT("ConnectionTest.pkgm", 0) >= 0)
             WriteToLog(MStringT<60>("TLS available: ")
                        << MStringT<60>(http.IsCertificateVerified() ? "1" : "0"));

@@ -711,6 +711,48 @@ public:
     std::function<bool(const MStringT<60>& text, bool defaultYes)> AskYesNo;
     std::function<void(const MStringT<60>& text)> ShowInfo;
 
+    // --- Silent run result (Vantreel_Silent.cpp) -------------------------------------------------
+
+    /// Exit codes of a silent run beyond the module's own: the run failed (an item out of
+    /// attempts, an engine error, a question no rule could answer, the permission repair, no
+    /// progress within the limit), and a name on the command line that matches no plug-in.
+    static constexpr int kSilentRunFailed = 4;
+    static constexpr int kSilentUnknownPlugin = 6;
+    /// The start-up after the package items, as far as it needs no page: the items (and, for
+    /// plug-ins that no page shows, a tile chosen by the command line alone), the left-over
+    /// requests cleared, the silent permission repair, the queued work of the command line and
+    /// the update check, the download thread, the closing log lines and the offline folder.
+    void CompleteStartUp();
+    /// Cancels every package request and the plug-ins' "Install" and "Uninstall" requests, and
+    /// saves the three settings files.
+    void CancelAllRequests();
+    /// The names of the silent list that name no plug-in (empty pieces are no names).
+    [[nodiscard]] MStringList GetUnmatchedSilentNames() const;
+    /// Records the first unrecoverable error of a silent run and stops the download thread;
+    /// later errors are only logged. Any thread.
+    void FailSilentRun(const MStringT<60>& reason);
+    /// The first error's reason; empty while the run has none.
+    [[nodiscard]] MStringT<60> GetSilentRunError() const;
+    /// Stops the download thread, or keeps it from starting when it has not started yet.
+    void RequestDownloadThreadStop();
+    /// The longest a silent run may go without progress, in seconds ("SilentIdleLimit" of the
+    /// package settings, 600 when absent).
+    [[nodiscard]] int GetSilentIdleLimitSeconds() const;
+    /// A number that changes whenever the running work makes progress (bytes, the bar or the
+    /// run's phase); the silent wait compares it between turns. GUI thread, while the download
+    /// thread runs.
+    [[nodiscard]] long long GetProgressMark();
+
+private:
+    mutable MLock mSilentErrorLock;
+    MStringT<60> mSilentError;
+    std::atomic<bool> mStopBeforeStart{false};
+    long long mProgressSignature = 0;
+    long long mProgressMark = 0;
+
+public:
+    // --- End of the silent run result --------------------------------------------------------
+
 private:
     /// Counts a failed attempt of the item; after AttemptLimit the item gives up (a package
     /// ends its run failed). True when it gave up.

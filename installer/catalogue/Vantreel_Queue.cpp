@@ -185,6 +185,9 @@ int32_t Vantreel::MDownloadThread::Thread()
             mOwner.ProcessOne();
         } catch (const MException& error) {
             WriteToLog(MStringT<60>("  Exception ") << error.message);
+            // Nobody can retry a silent run's engine error: the run ends with it.
+            if (mOwner.SilentInstall || mOwner.SilentUninstall)
+                mOwner.FailSilentRun(error.message);
         } catch (...) {
             MReportUnexpectedException("Vantreel::MDownloadThread::Thread");
         }
@@ -372,8 +375,10 @@ void Vantreel::FailRun(const MStringT<60>& reason)
     SetDownloadInfo(MStringT<60>("Package run failed. ") << reason, 1, 0);
     WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(RunState::Failed)));
     RunFailed = 1;
-    if (SilentInstall || SilentUninstall)
+    if (SilentInstall || SilentUninstall) {
+        FailSilentRun(reason);
         FinalizeFailedRun();
+    }
 }
 
 void Vantreel::FinalizeFailedRun()
@@ -394,12 +399,15 @@ void Vantreel::FinalizeFailedRun()
     EnableInstallControls(true);
     SaveSettings(All);
     WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(RunState::Idle)));
-    if ((SilentInstall || SilentUninstall) && mDownloadThread)
-        mDownloadThread->Stop();
+    if (SilentInstall || SilentUninstall)
+        RequestDownloadThreadStop();
 }
 
 void Vantreel::OnTimer()
 {
+    // A silent run finalises on the download thread itself.
+    if (SilentInstall || SilentUninstall)
+        return;
     if (FinalizePending.load())
         FinalizePluginInstallation();
     if (RunFailed.load())

@@ -194,6 +194,6 @@ void Vantreel::FinalizePluginInstallation()
     if (!anyInstalled)
         InstalledVersion = "17";
     WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(RunState::Idle)));
-    if (stopThread && mDownloadThread)
-        mDownloadThread->Stop();
+    if (stopThread)
+        RequestDownloadThreadStop();
 }

@@ -7,8 +7,11 @@
 #include "installer/catalogue/Vantreel_MPluginItem.h"
 #include "installer/catalogue/Vantreel_Queue.h"
 #include "installer/catalogue/detail/Attributes.h"
+#include "installer/engine/MFixPermissions.h"
+#include "installer/engine/MFixPermissionsSilent.h"
 #include "io/MConsoleStream.h"
 #include "io/MFile.h"
+#include "io/MHTTPStream.h"
 #include "io/MMemoryStream.h"
 #include "io/MPathFormat.h"
 #include "kernel/MCompany.h"
@@ -93,6 +96,9 @@ void Vantreel::CreateMainWindow(MControl& parent)
                             MVector2DT<int>(-1, -1), MVector2DT<int>(-1, -1), 0, 1);
     // Close, Maximize and Help; no Minimize, no Collapse.
     mMainWindow->CaptionButtons = 11;
+    // Escape must not end a run by accident; the saved state keeps only the window's place.
+    mMainWindow->SetFlag(MControlFlags::CloseOnEscape, false);
+    mMainWindow->SetFlag2(MControlFlags2::SaveSubControlState, false);
     mMainWindow->SetHelpMessage(
         "<name>Download & Install</name> feature on addons tab lets you easily download and install various "
         "addons from our servers. Simply select which addons you want and let it run, and it will do all the "
@@ -157,22 +163,19 @@ bool Vantreel::CanClose()
         return true;
     if (ask && !Ask(question, false))
         return false;
-    {
-        const MLockerT<1> locker(PackageListLock);
-        for (auto& package : PackageItems)
-            package->CancelInstall();
-        for (MPluginItem& plugin : PluginItems) {
-            plugin.Install = 0;
-            plugin.Uninstall = 0;
-            plugin.UpdateStatus();
-        }
-    }
-    SaveSettings(All);
+    CancelAllRequests();
     return true;
 }
 
 void Vantreel::Close()
 {
+    if (SilentInstall) {
+        MStringList names;
+        for (const MPluginItem& plugin : PluginItems)
+            plugin.AppendDetectItems(names);
+        if (!FixPermissionsSilent(names))
+            FailSilentRun("The plugin folders' permissions could not be repaired (see the log).");
+    }
     if (!SilentInstall && UpToDate && RunOsaScriptToFixPermissions) {
         MStringList names;
         for (const MPluginItem& plugin : PluginItems) {
@@ -296,6 +299,8 @@ void Vantreel::StartUp()
         this->*key.box = static_cast<char>(
             GetInt(PackageSettings, MStringAndHashT<24>(MStringT<60>(key.name)), key.fallback) != 0);
 
+    // The connection test and the lists go to one server: one connection carries them all.
+    const MHTTPStream::MConnectionReuse oneConnection;
     // Connection test.
     try {
         MMemoryStream probe;

@@ -822,6 +822,16 @@ void MWindowSystemSDL2::HandleKey(MControl& window, const SDL_Event& event)
     if (window.GetModalChild() != nullptr)
         return;
     const int32_t sdlKey = event.key.keysym.sym;
+    // Ctrl+Q is the application's Quit, as the application menu's is elsewhere; its release
+    // and its text (none, with Ctrl held) go nowhere.
+    const uint16_t held = event.key.keysym.mod;
+    if (down && sdlKey == SDLK_q && (held & KMOD_CTRL) != 0 &&
+        (held & (KMOD_ALT | KMOD_SHIFT | KMOD_GUI)) == 0 && mQuitCallback) {
+        mHeldKeys[sdlKey] = 0;
+        if (event.key.repeat == 0)
+            mQuitCallback();
+        return;
+    }
     const MSDL2Key key = MTranslateSDL2Key(sdlKey);
     if (key.KeyKind == MSDL2Key::None)
         return;

@@ -1,8 +1,7 @@
 // The whole program as a process: its command line and exit codes, the single-instance lock held
 // by flock(1), silent starts against nginx serving the demo tree and without a server, and a
 // window run on an X server of the test's own ended by SIGTERM.
-#include "tests/installer/TestInstaller.h"
-#include "tests/io/TestHTTPSServers.h"
+#include "tests/app/ProgramTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,118 +9,14 @@
 #include <csignal>
 #include <map>
 #include <poll.h>
-#include <spawn.h>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramResult
-{
-    int code = -1;
-    std::string out;
-};
-
-// Starts argv with the environment changed by changes (an empty value removes the variable);
-// its standard output goes to *out (a pipe's read end).
-pid_t StartWith(const std::vector<std::string>& argv, const std::map<std::string, std::string>& changes,
-                int* out)
-{
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        if (changes.count(text.substr(0, text.find('='))) == 0)
-            environment.push_back(text);
-    }
-    for (const auto& [name, value] : changes)
-        if (!value.empty())
-            environment.push_back(name + "=" + value);
-    std::vector<char*> env, args;
-    for (std::string& text : environment)
-        env.push_back(text.data());
-    env.push_back(nullptr);
-    std::vector<std::string> words = argv;
-    for (std::string& word : words)
-        args.push_back(word.data());
-    args.push_back(nullptr);
-    int ends[2];
-    if (pipe(ends) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-    posix_spawn_file_actions_addclose(&actions, ends[0]);
-    pid_t child = -1;
-    if (posix_spawnp(&child, args[0], &actions, nullptr, args.data(), env.data()) != 0)
-        child = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(ends[1]);
-    *out = ends[0];
-    return child;
-}
-
-ProgramResult Finish(pid_t child, int out)
-{
-    ProgramResult result;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out, buffer, sizeof buffer)) > 0;)
-        result.out.append(buffer, static_cast<size_t>(n));
-    close(out);
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-        result.code = WEXITSTATUS(status);
-    return result;
-}
-
-class VantreelProgram : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        mData = FreshFolder("-data");
-        mRuntime = FreshFolder("-runtime");
-        chmod(mRuntime.c_str(), 0700);
-        mSettings = mData + "/Quorvane/Fetchkin";
-        HTTPSServers& servers = HTTPSServers::Get();
-        if (servers.IsRunning()) {
-            const std::string files = servers.FilePath("");
-            std::error_code ignored;
-            if (!fs::exists(files + "download"))
-                fs::create_directory_symlink(DemoTree() + "/download", files + "download", ignored);
-            mEnvironment["VANTREEL_SERVER"] = "https://127.0.0.1:" + std::to_string(servers.port);
-            mEnvironment["VANTREEL_CA_BUNDLE"] = servers.ca;
-        }
-        mEnvironment["XDG_DATA_HOME"] = mData;
-        mEnvironment["XDG_RUNTIME_DIR"] = mRuntime;
-        mEnvironment["VANTREEL_LOCK_PATH"] = "";
-        mEnvironment["DISPLAY"] = "";
-    }
-
-    ProgramResult Run(std::vector<std::string> words)
-    {
-        words.insert(words.begin(), VANTREEL_PROGRAM);
-        int out = -1;
-        const pid_t child = StartWith(words, mEnvironment, &out);
-        return Finish(child, out);
-    }
-
-    void NoServer()
-    {
-        mEnvironment["VANTREEL_SERVER"] =
-            "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().wrongPort);
-    }
-
-    std::map<std::string, std::string> mEnvironment;
-    std::string mData, mRuntime, mSettings;
-};
-
-bool Holds(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
+class VantreelProgram : public ProgramTest
+{};
 
 TEST_F(VantreelProgram, HelpPrintsTheUsageAndEndsWith3)
 {

@@ -6,36 +6,21 @@
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "io/MFile.h"
 #include "io/MHTTPStream.h"
+#include "tests/installer/DemoSite.h"
 #include "tests/installer/TestInstaller.h"
 #include "tests/io/TestHTTPSServers.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A site under the test server's files: the demo tree's download folder, each file linked,
-// with the named files replaced by the given bytes.
-std::string MakeSite(const std::string& name,
-                     const std::vector<std::pair<std::string, std::string>>& replaced)
-{
-    const std::string site = HTTPSServers::Get().FilePath(name);
-    std::error_code ignored;
-    fs::remove_all(site, ignored);
-    fs::create_directories(site + "/download");
-    for (const fs::directory_entry& entry : fs::directory_iterator(DemoTree() + "/download"))
-        fs::create_symlink(entry.path(), site + "/download/" + entry.path().filename().string());
-    for (const auto& [file, bytes] : replaced) {
-        fs::remove(site + "/download/" + file);
-        WriteBytes(site + "/download/" + file, bytes);
-    }
-    return site;
-}
 
 class VantreelStartUp : public testing::Test
 {
@@ -47,7 +32,7 @@ protected:
             GTEST_FAIL() << "the test servers did not start (nginx, openssl, python3)";
         mAddress = "https://127.0.0.1:" + std::to_string(servers.port);
         MHTTPStream::GetSettings().extraCABundle = Utf8(servers.ca);
-        MakeSite("startup-demo", {});
+        MakeDemoSite("startup-demo", {});
         UseSite("startup-demo");
         mSettings = FreshFolder("-settings");
         mLog = OpenTestLog();
@@ -143,6 +128,25 @@ TEST_F(VantreelStartUp, OnlineLoadsTheListsAndSavesThemForAnOfflineStart)
     EXPECT_TRUE(mErrors.empty() && mInfos.empty()); // silent: no boxes
 }
 
+TEST_F(VantreelStartUp, TheStartUpsRequestsShareOneTLSConnection)
+{
+    MakeDemoSite("startup-one", {});
+    UseSite("startup-one");
+    Make(false)->StartUp();
+    // nginx numbers its connections: one number means one handshake for every request.
+    std::ifstream log(HTTPSServers::Get().work + "/access.log");
+    std::set<std::string> connections;
+    int requests = 0;
+    for (std::string line; std::getline(log, line);) {
+        if (!Has(line, "/startup-one/download/"))
+            continue;
+        ++requests;
+        connections.insert(line.substr(line.rfind(' ') + 1));
+    }
+    EXPECT_GE(requests, 4);
+    EXPECT_EQ(connections.size(), 1u);
+}
+
 TEST_F(VantreelStartUp, AFailedListTellsWhyAndGoesOffline)
 {
     struct Case
@@ -173,7 +177,7 @@ TEST_F(VantreelStartUp, AFailedListTellsWhyAndGoesOffline)
     fs::copy_file(DemoFile("PRODUCTSX.xml"), mSettings + "/PRODUCTSX.xml");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MakeSite(c.name, c.replaced);
+        MakeDemoSite(c.name, c.replaced);
         UseSite(c.name);
         mErrors.clear();
         {
@@ -203,7 +207,7 @@ TEST_F(VantreelStartUp, AnEmptyOrMissingConnectionTestMeansOffline)
     for (const char* site : {"startup-empty", "startup-noserver"}) {
         SCOPED_TRACE(site);
         if (std::string(site) == "startup-empty") {
-            MakeSite(site, {{"ConnectionTest.pkgm", ""}});
+            MakeDemoSite(site, {{"ConnectionTest.pkgm", ""}});
             UseSite(site);
         } else {
             UseNoServer();
@@ -238,7 +242,7 @@ TEST_F(VantreelStartUp, AnOfflineStartWithoutSavedAddonListFails)
 
 TEST_F(VantreelStartUp, TheOverrideFolderServesOnlyWhenItIsTheUsersOwn)
 {
-    const std::string site = MakeSite("startup-override", {}) + "/download";
+    const std::string site = MakeDemoSite("startup-override", {}) + "/download";
     // Copies, not links: the folder itself is checked.
     const std::string folder = FreshFolder("-override");
     for (const fs::directory_entry& entry : fs::directory_iterator(site))

@@ -69,7 +69,7 @@ worker_processes 1;
 events {{ worker_connections 256; }}
 http {{
     access_log off;
-    log_format ranges '$uri $status "$http_range" $body_bytes_sent';
+    log_format ranges '$uri $status "$http_range" $body_bytes_sent $connection';
     client_body_temp_path {work}/tmp;
     proxy_temp_path {work}/tmp;
     fastcgi_temp_path {work}/tmp;

@@ -189,6 +189,25 @@ TEST_F(SDL2Events, TextWithoutAKeySendsUnusedCharactersAgainAsKeys)
     }
 }
 
+TEST_F(SDL2Events, CtrlQRunsTheQuitCallbackOnce)
+{
+    int quits = 0;
+    system->SetQuitCallback([&quits] { ++quits; });
+    Key(SDL_KEYDOWN, SDLK_q, KMOD_LCTRL);
+    Key(SDL_KEYUP, SDLK_q, KMOD_LCTRL);
+    EXPECT_EQ(Pump(), Lines{});
+    EXPECT_EQ(quits, 1);
+    // Ctrl+Shift+Q and a plain q are ordinary keys.
+    Key(SDL_KEYDOWN, SDLK_q, KMOD_LCTRL | KMOD_LSHIFT);
+    Key(SDL_KEYUP, SDLK_q, KMOD_LCTRL | KMOD_LSHIFT);
+    Key(SDL_KEYDOWN, SDLK_q);
+    Text("q");
+    Key(SDL_KEYUP, SDLK_q);
+    EXPECT_EQ(Pump(), (Lines{"keydown 81 b80", "keyup 81 b80", "char 113", "keydown 81", "keyup 81"}));
+    EXPECT_EQ(quits, 1);
+    system->SetQuitCallback(nullptr);
+}
+
 TEST_F(SDL2Events, WheelStepsBecome120ths)
 {
     struct Case

@@ -1,0 +1,220 @@
+// The start-up after the package items (as far as it needs no page), "Uninstall all", and the
+// result of a silent run: its first unrecoverable error and the progress its wait watches.
+#include "installer/catalogue/MProgramLog.h"
+#include "installer/catalogue/MServerFetch.h"
+#include "installer/catalogue/Vantreel_MItem.h"
+#include "installer/catalogue/Vantreel_MPluginItem.h"
+#include "installer/catalogue/Vantreel_Queue.h"
+#include "installer/catalogue/detail/Attributes.h"
+#include "installer/engine/MFixPermissionsSilent.h"
+#include "io/MConsoleStream.h"
+#include "kernel/MException.h"
+#include "kernel/MLockerT.h"
+#include "kernel/MStringFormatter.h"
+
+#include <algorithm>
+
+using namespace CatalogueAttributes;
+
+namespace {
+
+// The tile of a plug-in that no page shows: never selected, so only the command line's names
+// choose it (the catalogue chooses a silent run's plug-ins by name anyway).
+class MCommandLineTile final : public Vantreel::MPluginTile
+{
+public:
+    bool IsSelected() const override { return false; }
+    void Refresh(const Vantreel::MPluginItem&) override {}
+};
+
+MCommandLineTile gCommandLineTile;
+
+bool SilentListHolds(const MStringList& list, const MStringT<60>& name)
+{
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (EqualsFolded(list[i], name))
+            return true;
+    return false;
+}
+
+} // namespace
+
+MStringList Vantreel::GetUnmatchedSilentNames() const
+{
+    MStringList unmatched;
+    for (int i = 0; i < SilentInstallList.GetCount(); ++i) {
+        const MStringT<60>& name = SilentInstallList[i];
+        if (name.IsEmpty())
+            continue;
+        bool found = false;
+        for (const MPluginItem& plugin : PluginItems)
+            found = found || EqualsFolded(plugin.Name, name);
+        if (!found)
+            unmatched.Add(name);
+    }
+    return unmatched;
+}
+
+void Vantreel::FailSilentRun(const MStringT<60>& reason)
+{
+    {
+        MLockerT<1> locker(mSilentErrorLock);
+        if (!mSilentError.IsEmpty()) {
+            WriteToLog(MStringT<60>("Silent run: a further error: ") << reason);
+            return;
+        }
+        mSilentError = reason.IsEmpty() ? MStringT<60>("An unknown error ended the run.") : reason;
+    }
+    WriteToLog(MStringT<60>("Silent run failed: ") << reason);
+    {
+        MLockerT<1> locker(CurrentDownload.lock);
+        CurrentDownload.abortRequest = true;
+    }
+    RequestDownloadThreadStop();
+}
+
+MStringT<60> Vantreel::GetSilentRunError() const
+{
+    MLockerT<1> locker(mSilentErrorLock);
+    return mSilentError;
+}
+
+void Vantreel::RequestDownloadThreadStop()
+{
+    // Starting the thread clears a stop asked before: the start looks at this flag instead.
+    mStopBeforeStart = true;
+    if (mDownloadThread)
+        mDownloadThread->Stop();
+}
+
+int Vantreel::GetSilentIdleLimitSeconds() const
+{
+    return static_cast<int>(std::clamp<long long>(GetInt(PackageSettings, "SilentIdleLimit", 600), 1, 86400));
+}
+
+long long Vantreel::GetProgressMark()
+{
+    double progress = 0;
+    int64_t position = 0;
+    {
+        MLockerT<1> locker(CurrentDownload.lock);
+        progress = CurrentDownload.progress;
+        position = CurrentDownload.lastReportedPosition;
+    }
+    // New bytes, a new share of the bar or a new phase of the run are progress; a failed attempt
+    // that only changes the status text is not. Only the atomics are read: the items' flags
+    // belong to the download thread.
+    const long long phase = static_cast<long long>(RunKind.load()) << 4 | InstallingPackages.load() << 2 |
+                            FinalizePending.load() << 1 | RunFailed.load();
+    const long long signature = static_cast<long long>(progress * 1e9) ^ (position << 20) ^ phase << 8;
+    if (signature != mProgressSignature) {
+        mProgressSignature = signature;
+        ++mProgressMark;
+    }
+    return mProgressMark;
+}
+
+void Vantreel::CancelAllRequests()
+{
+    {
+        const MLockerT<1> locker(PackageListLock);
+        for (const auto& package : PackageItems)
+            package->CancelInstall();
+        for (MPluginItem& plugin : PluginItems) {
+            plugin.Install = 0;
+            plugin.Uninstall = 0;
+            plugin.UpdateStatus();
+        }
+    }
+    SaveSettings(All);
+}
+
+void Vantreel::CompleteStartUp()
+{
+    // The pages build the items and bind their tiles; what no page built is built here.
+    if (PluginItems.empty() &&
+        !(InstallerDefinition.GetAttributes().IsEmpty() && InstallerDefinition.GetChildren().IsEmpty()))
+        BuildPluginItems();
+    if (AddonItems.empty() && !AddonList.GetChildren().IsEmpty())
+        BuildAddonItems();
+    for (MPluginItem& plugin : PluginItems) {
+        if (plugin.Tile == nullptr)
+            plugin.Tile = &gCommandLineTile;
+        if (SilentInstall && SilentProcessAll && !SilentListHolds(SilentInstallList, plugin.Name))
+            SilentInstallList.Add(plugin.Name);
+    }
+
+    // Requests of an earlier run that did not end are cleared.
+    CancelAllRequests();
+
+    if (SilentInstall && SilentReturnErrCode == 0) {
+        // A mistyped name must not turn into a run that installs something else or nothing.
+        const MStringList unmatched = GetUnmatchedSilentNames();
+        if (unmatched.GetCount() > 0) {
+            MStringT<60> names;
+            for (int i = 0; i < unmatched.GetCount(); ++i)
+                names << (i > 0 ? MStringT<60>(", ") : MStringT<60>()) << unmatched[i];
+            const MStringT<60> text = MStringT<60>("Error: No plugin is named ")
+                                      << names << MStringT<60>(".");
+            WriteToLog(text);
+            if (!DAZurevUdevev)
+                MConsoleStream().WriteLine(text, 1);
+            SilentReturnErrCode = kSilentUnknownPlugin;
+        }
+    }
+    if (SilentInstall && SilentReturnErrCode == 0) {
+        MStringList names;
+        for (const MPluginItem& plugin : PluginItems)
+            plugin.AppendDetectItems(names);
+        if (!FixPermissionsSilent(names)) {
+            const MStringT<60> text =
+                "Error: The plugin folders are not writable and their permissions could not be repaired "
+                "(see the log).";
+            if (!DAZurevUdevev)
+                MConsoleStream().WriteLine(text, 1);
+            SilentReturnErrCode = kSilentRunFailed;
+        }
+    }
+
+    // The thread object exists before the work is queued: finishing a run during start-up may
+    // already ask it to stop.
+    mDownloadThread = std::make_unique<MDownloadThread>(*this);
+    if (SilentReturnErrCode == 0) {
+        if (SilentUninstall) {
+            UninstallPlugins();
+        } else if (!(PackageDatabase.GetAttributes().IsEmpty() && PackageDatabase.GetChildren().IsEmpty())) {
+            const bool queued = CheckForUpdates(0);
+            if (CheckAutoClearPkgsBox)
+                CleanUpPKGAndMD5Files();
+            if (SilentInstall && !queued)
+                InstallChangeSelectedPlugins(0, 0);
+        }
+        InstallAddonsFromXML();
+    }
+
+    if (!EndWithoutGui && SilentReturnErrCode == 0) {
+        if (!mStopBeforeStart.load()) {
+            WriteToLog("\nStarting download thread ...");
+            mDownloadThread->Run();
+            // A stop asked while the thread was being started is not lost.
+            if (mStopBeforeStart.load())
+                mDownloadThread->Stop();
+            WriteToLog("Download thread started.");
+        } else {
+            WriteToLog("No need to start download thread. Exiting.");
+        }
+    }
+
+    if (SilentInstall) {
+        WriteToLog("All Vantreel controls were created successfully.");
+        if (SilentReturnErrCode > 0) {
+            WriteToLog(MStringT<60>::Format("\nClosing Vantreel, error code: {0}").arg(SilentReturnErrCode));
+            return;
+        }
+    } else {
+        WriteToLog("\nVantreel GUI created successfully.");
+    }
+    const MStringT<60> offline = PackageSettings.GetAttribute("OfflineDataStartupPath", MStringT<60>());
+    if (OfflineMode && !offline.IsEmpty())
+        LoadOfflineInstallationData(offline);
+}

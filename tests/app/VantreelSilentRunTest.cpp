@@ -1,0 +1,283 @@
+// Silent installations and uninstallations as whole processes against nginx serving the demo
+// tree, into a sandbox root: what lands on disk (compared by find listings), what a second run
+// leaves alone, what an uninstallation leaves, and the exit codes of the failures.
+#include "tests/app/ProgramTestSupport.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+// `find` over folder: relative path, type, size, modification time and mode, sorted.
+std::string FindListing(const std::string& folder)
+{
+    if (!std::filesystem::exists(folder))
+        return {};
+    const std::string command =
+        "cd " + ShellQuote(folder) + " && find . -mindepth 1 -printf '%P %y %s %T@ %m\\n' | sort";
+    std::string listing;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            listing.append(buffer, n);
+        pclose(pipe);
+    }
+    return listing;
+}
+
+// The paths of a listing, without the four columns after them.
+std::vector<std::string> Paths(const std::string& listing)
+{
+    std::vector<std::string> paths;
+    std::istringstream in(listing);
+    for (std::string line; std::getline(in, line);) {
+        size_t end = line.size();
+        for (int column = 0; column < 4 && end != std::string::npos && end > 0; ++column)
+            end = line.rfind(' ', end - 1);
+        paths.push_back(line.substr(0, end));
+    }
+    return paths;
+}
+
+class SilentRun : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (!HTTPSServers::Get().IsRunning())
+            GTEST_FAIL() << "the test servers did not start";
+    }
+
+    // The settings a run starts with (SettingsPackage.xml attributes).
+    void Settings(const std::string& attributes)
+    {
+        std::filesystem::create_directories(mSettings);
+        WriteBytes(mSettings + "/SettingsPackage.xml", "<SettingsPackage " + attributes + "/>");
+    }
+    // What the runs installed and fetched: the sandbox, the user's data without the settings
+    // folder, the package cache, and the bytes of the ".state" records (a silent run installs
+    // the named plug-ins' packages again, so their records are written again, unchanged).
+    std::string Installed()
+    {
+        std::string listing = FindListing(mRoot) + "--- data\n" + FindListing(mData + "/Quorvane") +
+                              "--- cache\n" + FindListing(mSettings + "/PKG");
+        std::string kept;
+        std::istringstream lines(listing);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.starts_with("Fetchkin"))
+                kept += line + "\n";
+        for (const auto& entry : std::filesystem::directory_iterator(mSettings + "/Uninstall"))
+            kept += entry.path().filename().string() + ": " + ReadBytes(entry.path().string()) + "\n";
+        return kept;
+    }
+    std::string Plugins() { return FindListing(mRoot + "/usr/local/lib"); }
+};
+
+TEST_F(SilentRun, NamedPluginsInstallAndASecondRunRewritesNothing)
+{
+    ProgramResult result = Run({"/silent", "Orbisynth;beatwright"});
+    ASSERT_EQ(result.code, 0) << result.out << ReadBytes(mSettings + "/log.txt");
+    const std::string plugins = Plugins();
+    for (const char* part : {"vst/Quorvane/Orbisynth.vst/", "vst3/Quorvane/Orbisynth.vst3/",
+                             "vst/Quorvane/Beatwright.vst/", "vst3/Quorvane/Beatwright.vst3/"})
+        EXPECT_TRUE(Holds(plugins, part)) << part << "\n" << plugins;
+    // Run by root, the permission repair leaves root's folders at 0755 and files at 0644 (0755
+    // for programs).
+    if (geteuid() == 0) {
+        std::istringstream lines(plugins);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string mode = line.substr(line.rfind(' ') + 1);
+            const bool folder = Holds(line, " d ");
+            EXPECT_TRUE(folder ? mode == "755" : mode == "644" || mode == "755") << line;
+        }
+    }
+    const std::string settings = ReadBytes(mSettings + "/SettingsPlugins.xml");
+    EXPECT_TRUE(Holds(settings, "name=\"Beatwright\" Install=\"0\" Installed=\"1\"")) << settings;
+    EXPECT_TRUE(Holds(settings, "name=\"Zyxt\" Install=\"0\" Installed=\"0\"")) << settings;
+
+    const std::string first = Installed();
+    result = Run({"/silent", "Orbisynth;Beatwright"});
+    EXPECT_EQ(result.code, 0) << result.out;
+    EXPECT_EQ(Installed(), first);
+    mEnvironment["TZ"] = "America/New_York";
+    result = Run({"/silent", "Orbisynth;Beatwright"});
+    EXPECT_EQ(result.code, 0) << result.out;
+    EXPECT_EQ(Installed(), first);
+}
+
+TEST_F(SilentRun, AllPluginsThenUninstallLeavesTheDocumentedResidue)
+{
+    ProgramResult result = Run({"/silent"});
+    ASSERT_EQ(result.code, 0) << result.out << ReadBytes(mSettings + "/log.txt");
+    const std::string plugins = Plugins();
+    for (const char* name : {"Orbisynth", "Beatwright", "Zyxt"})
+        EXPECT_TRUE(Holds(plugins, std::string("vst3/Quorvane/") + name + ".vst3/")) << name << "\n"
+                                                                                     << plugins;
+    const std::string installed = FindListing(mRoot);
+    const std::string settings = FindListing(mSettings);
+
+    result = Run({"/silent", "/uninstall"});
+    ASSERT_EQ(result.code, 0) << result.out << ReadBytes(mSettings + "/log.txt");
+    // The plug-ins go, with every file the plug-ins package installed; what other packages
+    // installed stays (the shared presets, the kernel, the samples).
+    std::vector<std::string> expected;
+    for (const std::string& path : Paths(installed))
+        if (!(path.find(".vst/") != std::string::npos || path.find(".vst3/") != std::string::npos ||
+              path.find(".aaxplugin") != std::string::npos || path.find(".component") != std::string::npos ||
+              path.ends_with(".vst") || path.ends_with(".vst3")))
+            expected.push_back(path);
+    EXPECT_EQ(Paths(FindListing(mRoot)), expected) << FindListing(mRoot);
+    // The settings folder keeps the package cache, the ".state" records and the settings.
+    const std::vector<std::string> before = Paths(settings);
+    for (const std::string& path : before) {
+        if (path.starts_with("PKG/") || path.ends_with(".state") || path.starts_with("Settings")) {
+            EXPECT_TRUE(std::filesystem::exists(mSettings + "/" + path)) << path;
+        }
+    }
+    EXPECT_FALSE(Holds(ReadBytes(mSettings + "/SettingsPlugins.xml"), "Installed=\"1\""));
+
+    // Nothing installed: the next uninstallation ends at once.
+    result = Run({"/silent", "/uninstall"});
+    EXPECT_EQ(result.code, 0) << result.out;
+}
+
+TEST_F(SilentRun, AnUnknownNameEndsWith6AndInstallsNothing)
+{
+    const ProgramResult result = Run({"/silent", "Orbisynth;Nosuch;;Other"});
+    EXPECT_EQ(result.code, 6) << result.out;
+    EXPECT_TRUE(Holds(result.out, "Error: No plugin is named Nosuch, Other.\n")) << result.out;
+    // The plug-ins page's write check may have made the empty plug-in folders; no file is there.
+    const std::string plugins = Plugins();
+    EXPECT_FALSE(Holds(plugins, " f ")) << plugins;
+}
+
+TEST_F(SilentRun, APackageAnswering404EndsWith4AndStopsTheThreads)
+{
+    // The version mode starts at "Latest + beta": the beta package is the one fetched.
+    const std::string missing = "PKG/Presets/global/Presets_global_17.06b.pkg";
+    MakeSite("silent-404", "silent-404", {missing});
+    UseSite("silent-404");
+    Settings("SilentIdleLimit=\"2\"");
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramResult result = Run({"/silent", "Beatwright"});
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(result.code, 4) << result.out;
+    EXPECT_TRUE(Holds(result.out, "Error: ")) << result.out;
+    EXPECT_LT(seconds, 30);
+    EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"), "Closing Vantreel, error code: 4"));
+}
+
+TEST_F(SilentRun, StartsNoProgram)
+{
+    if (std::system("strace -V >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed";
+    const std::string trace = FreshFolder("-trace") + "/trace.txt";
+    // LeakSanitizer cannot work under ptrace.
+    if (const char* options = std::getenv("ASAN_OPTIONS"))
+        mEnvironment["ASAN_OPTIONS"] = std::string(options) + ":detect_leaks=0";
+    int out = -1;
+    const pid_t child = StartWith({"strace", "-f", "-qq", "-e", "trace=execve", "-e", "signal=none", "-o",
+                                   trace, VANTREEL_PROGRAM, "/silent", "Beatwright"},
+                                  mEnvironment, &out);
+    const ProgramResult result = Finish(child, out);
+    const std::string calls = ReadBytes(trace);
+    if (result.code != 0 && Holds(calls, "PTRACE"))
+        GTEST_SKIP() << "strace may not trace here";
+    EXPECT_EQ(result.code, 0) << result.out;
+    std::istringstream lines(calls);
+    int programs = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (!Holds(line, "execve("))
+            continue;
+        ++programs;
+        EXPECT_TRUE(Holds(line, std::string("execve(\"") + VANTREEL_PROGRAM + "\"")) << line;
+    }
+    EXPECT_EQ(programs, 1) << calls;
+}
+
+} // namespace
+
+namespace {
+
+// The nginx master of the test servers and its workers, by the ids in /proc.
+std::vector<pid_t> NginxProcesses()
+{
+    std::vector<pid_t> found;
+    const pid_t master = std::atoi(ReadBytes(HTTPSServers::Get().work + "/nginx.pid").c_str());
+    if (master <= 0)
+        return found;
+    found.push_back(master);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string stat = ReadBytes(entry.path().string() + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        // "pid (name) state ppid ..."
+        std::istringstream fields(stat.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        if (parent == master)
+            found.push_back(std::atoi(entry.path().filename().c_str()));
+    }
+    return found;
+}
+
+bool PortAnswers(int port)
+{
+    const std::string probe = "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(port);
+    return std::system(("bash -c " + ShellQuote(probe) + " 2>/dev/null").c_str()) == 0;
+}
+
+// A suite of its own (a process with its own servers): it kills their nginx.
+class SilentRunInterrupted : public SilentRun
+{};
+
+TEST_F(SilentRunInterrupted, NginxKilledMidDownloadEndsWith4AndTheNextRunResumes)
+{
+    const std::string samples = "PKG/Samples/Orbisynth/Samples_Orbisynth_17.05.pkg";
+    // The slow location sends 4 MB/s: the 3 MiB samples package takes most of a second.
+    MakeSite("silent-cut", "slow/silent-cut");
+    UseSite("silent-cut");
+    Settings("SilentIdleLimit=\"2\"");
+    int out = -1;
+    const pid_t child = StartWith({VANTREEL_PROGRAM, "/silent", "Orbisynth"}, mEnvironment, &out);
+    const std::string partial = mSettings + "/" + samples;
+    std::error_code error;
+    for (int i = 0; i < 4000; ++i) {
+        const auto size = std::filesystem::file_size(partial, error);
+        if (!error && size >= 1048576)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (const pid_t process : NginxProcesses())
+        kill(process, SIGKILL);
+    const ProgramResult cut = Finish(child, out);
+    EXPECT_EQ(cut.code, 4) << cut.out;
+    const auto kept = std::filesystem::file_size(partial, error);
+    ASSERT_FALSE(error) << "the partial package was not kept";
+    EXPECT_GT(kept, 0u);
+    EXPECT_EQ(kept % 1048576, 0u) << "only verified whole MiB stay";
+
+    // nginx again on the same configuration; the next run fetches only the rest.
+    const std::string work = HTTPSServers::Get().work;
+    int nginxOut = -1;
+    const pid_t nginx = StartWith({"/usr/sbin/nginx", "-c", work + "/nginx.conf", "-p", work}, {}, &nginxOut);
+    for (int i = 0; i < 500 && !PortAnswers(HTTPSServers::Get().port); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const ProgramResult resumed = Run({"/silent", "Orbisynth"});
+    kill(nginx, SIGTERM);
+    Finish(nginx, nginxOut);
+    EXPECT_EQ(resumed.code, 0) << resumed.out;
+    EXPECT_TRUE(Holds(ReadBytes(work + "/access.log"),
+                      "/silent-cut/download/" + samples + " 206 \"bytes=" + std::to_string(kept) + "-"))
+        << ReadBytes(work + "/access.log");
+    EXPECT_TRUE(Holds(Plugins(), "Orbisynth.vst3/"));
+}
+
+} // namespace
