@@ -103,7 +103,7 @@ protected:
 
     ProgramResult Run(std::vector<std::string> words)
     {
-        words.insert(words.begin(), VANTREEL_PROGRAM);
+        words.insert(words.begin(), BuiltProgram(VANTREEL_PROGRAM));
         int out = -1;
         const pid_t child = StartWith(words, mEnvironment, &out);
         return Finish(child, out);

@@ -50,8 +50,9 @@ TEST_F(VantreelProgram, ASecondInstanceEndsWith1AndLeavesTheLogAlone)
     WriteBytes(mSettings + "/log.txt", "the running copy's log\n");
     const ProgramResult result = [&] {
         int out = -1;
-        const pid_t child = StartWith({"flock", mRuntime + "/vantreel.lock", VANTREEL_PROGRAM, "/silent"},
-                                      mEnvironment, &out);
+        const pid_t child =
+            StartWith({"flock", mRuntime + "/vantreel.lock", BuiltProgram(VANTREEL_PROGRAM), "/silent"},
+                      mEnvironment, &out);
         return Finish(child, out);
     }();
     EXPECT_EQ(result.code, 1);
@@ -133,7 +134,7 @@ TEST_F(VantreelProgram, SIGTERMClosesAWindowRun)
     ASSERT_GT(server, 0);
     mEnvironment["DISPLAY"] = ":" + display;
     int out = -1;
-    const pid_t child = StartWith({VANTREEL_PROGRAM}, mEnvironment, &out);
+    const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM)}, mEnvironment, &out);
     bool started = false;
     for (int i = 0; i < 400 && !started; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

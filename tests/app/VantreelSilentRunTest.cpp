@@ -182,7 +182,7 @@ TEST_F(SilentRun, StartsNoProgram)
         mEnvironment["ASAN_OPTIONS"] = std::string(options) + ":detect_leaks=0";
     int out = -1;
     const pid_t child = StartWith({"strace", "-f", "-qq", "-e", "trace=execve", "-e", "signal=none", "-o",
-                                   trace, VANTREEL_PROGRAM, "/silent", "Beatwright"},
+                                   trace, BuiltProgram(VANTREEL_PROGRAM), "/silent", "Beatwright"},
                                   mEnvironment, &out);
     const ProgramResult result = Finish(child, out);
     const std::string calls = ReadBytes(trace);
@@ -195,7 +195,7 @@ TEST_F(SilentRun, StartsNoProgram)
         if (!Holds(line, "execve("))
             continue;
         ++programs;
-        EXPECT_TRUE(Holds(line, std::string("execve(\"") + VANTREEL_PROGRAM + "\"")) << line;
+        EXPECT_TRUE(Holds(line, std::string("execve(\"") + BuiltProgram(VANTREEL_PROGRAM) + "\"")) << line;
     }
     EXPECT_EQ(programs, 1) << calls;
 }
@@ -246,7 +246,8 @@ TEST_F(SilentRunInterrupted, NginxKilledMidDownloadEndsWith4AndTheNextRunResumes
     UseSite("silent-cut");
     Settings("SilentIdleLimit=\"2\"");
     int out = -1;
-    const pid_t child = StartWith({VANTREEL_PROGRAM, "/silent", "Orbisynth"}, mEnvironment, &out);
+    const pid_t child =
+        StartWith({BuiltProgram(VANTREEL_PROGRAM), "/silent", "Orbisynth"}, mEnvironment, &out);
     const std::string partial = mSettings + "/" + samples;
     std::error_code error;
     for (int i = 0; i < 4000; ++i) {

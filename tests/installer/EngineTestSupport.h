@@ -15,11 +15,7 @@
 /// The engine program built beside the test program.
 inline std::string EngineProgram()
 {
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
-    path = path.substr(0, path.rfind('/'));
-    return path.substr(0, path.rfind('/')) + "/tools/vantreel_install_package";
+    return BuiltProgram("tools/vantreel_install_package");
 }
 
 /// The variant of a UTF-8 text.

@@ -30,11 +30,7 @@ constexpr char kSetupName[] = "Vantreel_02.31_setup_linux.zip";
 
 std::string ToolsFolder()
 {
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
-    path = path.substr(0, path.rfind('/'));
-    return path.substr(0, path.rfind('/')) + "/tools";
+    return BuiltProgram("tools");
 }
 
 std::string RunCommand(const std::string& command)

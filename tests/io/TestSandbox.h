@@ -23,6 +23,18 @@ inline MStringT<60> Utf8(const std::string& bytes)
     return text;
 }
 
+/// A program of this build by its path below the build folder, whose "tests" folder holds the
+/// test programs. Paths of the build folder stay out of the compiled tests, so the compiler cache
+/// hits from a build in any folder.
+inline std::string BuiltProgram(const std::string& relative)
+{
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
+    path = path.substr(0, path.rfind('/'));
+    return path.substr(0, path.rfind('/') + 1) + relative;
+}
+
 /// The sandbox's top folder; sets HOME, XDG_* and VANTREEL_ROOT on first call.
 inline const std::string& SandboxRoot()
 {

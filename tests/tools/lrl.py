@@ -22,10 +22,22 @@ import struct
 import subprocess
 import sys
 import zlib
-from xml.sax.saxutils import quoteattr
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mbx  # noqa: E402
+
+
+def quoteattr(text):
+    """An XML attribute value with its quotes, as xml.sax.saxutils.quoteattr makes it (that module
+    pulls in urllib and http, a fifth of a second at every start)."""
+    text = text.replace("&", "&amp;").replace(">", "&gt;").replace("<", "&lt;")
+    text = text.replace("\n", "&#10;").replace("\r", "&#13;").replace("\t", "&#9;")
+    if '"' not in text:
+        return '"%s"' % text
+    if "'" not in text:
+        return "'%s'" % text
+    return '"%s"' % text.replace('"', "&quot;")
+
 
 TAIL = struct.Struct("<16sqI")
 

@@ -26,6 +26,17 @@ std::string Document(int count)
     return text + "</r>";
 }
 
+/// Orders neighbours the other way round (1 before 0, 3 before 2, ...): every link of the chain
+/// moves, in two passes of the bubble sort, where ordering by the ids' texts took thousands.
+class ArenaPairSwapper
+{
+public:
+    int Compare(const MXmlItem& a, const MXmlItem& b) const { return Key(a) - Key(b); }
+
+private:
+    static int Key(const MXmlItem& item) { return std::stoi(ToUTF8(item.GetAttribute("id", ""))) ^ 1; }
+};
+
 struct Loaded
 {
     long long blocksBefore = MXmlArena::GetLiveBlockCount();
@@ -62,7 +73,8 @@ TEST(MXmlArena, AnUntouchedLoadIsFreedWholeWithItsHeapTexts)
         loaded.Child(11).GetValue().AppendString(" and more of it");
         loaded.Child(12).GetValue().AppendText8(" and more of it", 15);
         loaded.Child(15).GetAttributes().GetFirst()->GetValue().SetInt32(15);
-        loaded.root->GetChildren().BubbleSort(*std::make_unique<MXmlItemComparatorByAttribute>("id"));
+        ArenaPairSwapper swapper;
+        loaded.root->GetChildren().BubbleSort(swapper);
         const MXmlItem copy(*loaded.root);
         const std::string dump = Dump(*loaded.root);
         if (clear)
@@ -73,7 +85,7 @@ TEST(MXmlArena, AnUntouchedLoadIsFreedWholeWithItsHeapTexts)
         EXPECT_EQ(MXmlArena::GetLiveBlockCount(), loaded.blocksBefore);
         EXPECT_EQ(copy.GetChildren().GetCount(), 6000);
         EXPECT_EQ(Dump(copy), dump);
-        EXPECT_EQ(Dump(*copy.GetChildren().GetFirst()->GetChildren().GetFirst(), false), "sub[k=0;](){}");
+        EXPECT_EQ(Dump(*copy.GetChildren().GetFirst()->GetChildren().GetFirst(), false), "sub[k=1;](){}");
     }
 }
 

@@ -3,6 +3,7 @@
 // its argument vector, and the real helper repairs a sandbox root.
 
 #include "platform/sdl2/MPrivilegedRun.h"
+#include "tests/io/TestSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ protected:
                     "#!/bin/sh\nprintf '%s|' \"$@\" > \"" + (folder / "terminal").string() + "\"\n");
         savedPath = std::getenv("PATH");
         setenv("PATH", ((folder / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
-        run.HelperPath = VANTREEL_FIX_PERMISSIONS_HELPER;
+        run.HelperPath = BuiltProgram(VANTREEL_FIX_PERMISSIONS_HELPER);
         run.RetryDelayMs = 10;
         log = (folder / "vantreel_sh_log.txt").string();
     }
