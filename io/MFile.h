@@ -38,6 +38,8 @@ public:
     static bool IsDirectory(const MStringT<60>& path, char flag = 0);
     /// The same as IsDirectory.
     static bool IsPathAccessible(const MStringT<60>& path, char flag = 0);
+    /// True when the path itself is a symbolic link (not followed).
+    static bool IsLink(const MStringT<60>& path);
     /// Always false on this platform.
     static bool IsSlow(const MStringT<60>& path);
     /// True when the entry name is not empty and begins with "."; the path is not looked at.

@@ -22,26 +22,26 @@ MFileDescriptor RootDescriptor(const MStringT<60>& rootPath)
     return descriptor;
 }
 
-int CompareNatural(const MStringT<60>& left, const MStringT<60>& right)
-{
-    return left.VisitText([&](const auto* l) {
-        return right.VisitText(
-            [&](const auto* r) { return MStringT<60>::CompareStringsAlphaNumTemplate(l, r, INT_MAX); });
-    });
-}
-
 int CompareDirectoryNodes(const MDirectoryTreeDynamic& a, const MDirectoryTreeDynamic& b)
 {
     if (a.priority != b.priority)
         return a.priority < b.priority ? -1 : 1;
     if (a.folder != b.folder)
         return a.folder ? 1 : -1; // files first: only listings with files mix the two
-    return CompareNatural(a.path, b.path);
+    return MDirectoryTreeDynamic::CompareNatural(a.path, b.path);
 }
 
 constexpr uint8_t kNewNodeState = MTreeNodeState::Enabled | MTreeNodeState::HasCheckBox;
 
 } // namespace
+
+int MDirectoryTreeDynamic::CompareNatural(const MStringT<60>& left, const MStringT<60>& right)
+{
+    return left.VisitText([&](const auto* l) {
+        return right.VisitText(
+            [&](const auto* r) { return MStringT<60>::CompareStringsAlphaNumTemplate(l, r, INT_MAX); });
+    });
+}
 
 MDirectoryTreeDynamic::MDirectoryTreeDynamic(const MStringT<60>& rootPath, char listFiles, char withIcons,
                                              char priority)

@@ -47,6 +47,9 @@ public:
     /// display name with the icon and the folder's font.
     MContent GetContent(MControl* control, uint8_t state);
 
+    /// Natural order of names: runs of digits by value, letters without ASCII case.
+    static int CompareNatural(const MStringT<60>& left, const MStringT<60>& right);
+
     bool Loaded = false;
     bool EmptinessKnown = false;
     bool Empty = false;
