@@ -5,6 +5,7 @@
 #include "gui/dialogs/MFileSystemPrompts.h"
 #include "gui/layouts/MLayoutSide.h"
 #include "io/MFile.h"
+#include "io/MFileDescriptor.h"
 #include "io/MFileFilter.h"
 #include "io/MPathFormat.h"
 #include "kernel/MException.h"
@@ -94,6 +95,14 @@ void MFileListBox::SetPath(const MStringT<60>& folder, const MFileFilter* filter
     Filter = filter;
     auto& items = GetList();
     items.Clear();
+    // The rows share the look-ups of the folder's icons; each entry looks at itself only.
+    MFile::IconContext icons;
+    auto iconOf = [&](const MStringT<60>& name, bool isFolder) {
+        MFileDescriptor entry;
+        entry.text = name;
+        entry.folder = isFolder;
+        return MFile::GetListedFileIcon(folder, entry, icons);
+    };
     if (ShowFolders != 0) {
         MStringList names;
         MFile::GetFileList(1, 0, folder, folder, 0, names, nullptr, nullptr);
@@ -102,7 +111,7 @@ void MFileListBox::SetPath(const MStringT<60>& folder, const MFileFilter* filter
                 continue;
             auto* item = new MFileListBoxItem(names[i], true);
             // Folder rows always carry their icon.
-            item->Icon = MFile::GetFileIcon(MPathFormat<0>::AppendPath(folder, names[i]), item->OwnIcon);
+            item->Icon = iconOf(names[i], true);
             items.Add(item);
         }
     }
@@ -112,7 +121,7 @@ void MFileListBox::SetPath(const MStringT<60>& folder, const MFileFilter* filter
         auto* item = new MFileListBoxItem(names[i], false);
         item->ShowName = GenerateShowName(*item);
         if (ShowIcons != 0)
-            item->Icon = MFile::GetFileIcon(MPathFormat<0>::AppendPath(folder, names[i]), item->OwnIcon);
+            item->Icon = iconOf(names[i], false);
         items.Add(item);
     }
     SortItems();
