@@ -17,20 +17,9 @@
 namespace F = MControlFlags;
 namespace F2 = MControlFlags2;
 
-namespace {
-
-MStringT<60> WindowName(const MStringT<60>& name)
-{
-    MStringT<60> id("Directory_");
-    id << name;
-    return id;
-}
-
-} // namespace
-
 MDirectoryDialog::MDirectoryDialog(MControl& parent, const MStringT<60>& name, const MStringT<60>& title,
                                    const MStringT<60>& path, char withOkCancel)
-    : MWindow(MDialogSupport::ModuleRootOf(parent), WindowName(name))
+    : MWindow(MDialogSupport::ModuleRootOf(parent), MDialogSupport::WindowId("Directory_", name))
 {
     MakeWindow(MDialogSupport::OwnerWindowOf(parent), title, 1, {0, 0}, {1, 1}, 0, 0);
     Tree = new MDirectoryTreeControl(*this, "tree", path, 0, 1);

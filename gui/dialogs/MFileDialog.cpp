@@ -26,13 +26,6 @@ namespace F2 = MControlFlags2;
 
 namespace {
 
-MStringT<60> FileDialogWindowName(const MStringT<60>& name)
-{
-    MStringT<60> id("File_");
-    id << name;
-    return id;
-}
-
 MContent OneLine(const char* text)
 {
     return MContent(MStringT<60>(text), MSet<char>(MContent::kValueTextFlags));
@@ -73,7 +66,7 @@ bool ParseDecimal(const MStringT<60>& text, int& value)
 
 MFileDialog::MFileDialog(MControl& parent, const MStringT<60>& name, char saveMode, const MStringT<60>& title,
                          const MFileFilter* filter, const MStringT<60>& rootPath, MSet<short> options)
-    : MWindow(MDialogSupport::ModuleRootOf(parent), FileDialogWindowName(name))
+    : MWindow(MDialogSupport::ModuleRootOf(parent), MDialogSupport::WindowId("File_", name))
 {
     MakeWindow(MDialogSupport::OwnerWindowOf(parent), title, 1, {0, 0}, {1, 1}, 0, 0);
     Init(saveMode, rootPath, filter, options);

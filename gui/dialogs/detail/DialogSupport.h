@@ -25,6 +25,14 @@ inline MControl* OwnerWindowOf(MControl& parent)
     return parent.Window != nullptr ? parent.Window : &parent;
 }
 
+/// The window id of a dialog that remembers its state per name: prefix and name.
+inline MStringT<60> WindowId(const char* prefix, const MStringT<60>& name)
+{
+    MStringT<60> id(prefix);
+    id << name;
+    return id;
+}
+
 /// A text attribute; present tells whether it exists.
 inline MStringT<60> TextAttribute(const MXmlItem& state, const char* name, bool& present)
 {

@@ -16,6 +16,7 @@
 
 #include "tests/io/TestSandbox.h"
 #include "tests/platform/headless/DialogFixture.h"
+#include "tests/platform/headless/ScriptedPrompts.h"
 
 #include <filesystem>
 #include <fstream>
@@ -45,33 +46,7 @@ struct EventCounter : MEventTarget
 class FileControlsTest : public DialogFixture
 {
 protected:
-    FileControlsTest() : folder(FreshFolder())
-    {
-        MFileSystemPrompts scripted;
-        scripted.EditText = [this](MControl&, const MStringT<60>& title, MStringT<60>& text) {
-            prompts.push_back("edit " + title.GetSTDString() + " [" + text.GetSTDString() + "]");
-            if (typed.empty())
-                return false;
-            text = Utf8(typed.front());
-            typed.erase(typed.begin());
-            return true;
-        };
-        scripted.ShowError = [this](MControl&, const MStringT<60>& text) {
-            prompts.push_back("error " + text.GetSTDString());
-        };
-        scripted.ShowInfo = [this](MControl&, const MStringT<60>& text) {
-            prompts.push_back("info " + text.GetSTDString());
-        };
-        scripted.YesNo = [this](MControl&, const MStringT<60>& text, bool yesIsDefault) {
-            prompts.push_back(std::string("ask ") + (yesIsDefault ? "yes " : "no ") + text.GetSTDString());
-            const bool yes = !answers.empty() && answers.front();
-            if (!answers.empty())
-                answers.erase(answers.begin());
-            return yes;
-        };
-        previous = MFileSystemPrompts::Install(scripted);
-    }
-    ~FileControlsTest() override { MFileSystemPrompts::Install(previous); }
+    FileControlsTest() : folder(FreshFolder()) {}
 
     void Files(std::initializer_list<const char*> names)
     {
@@ -134,11 +109,24 @@ protected:
     }
 
     std::string folder;
-    MFileSystemPrompts previous;
     std::vector<std::string> prompts;
     std::vector<std::string> typed;
     std::vector<bool> answers;
     std::string chosen;
+    ScriptedPrompts scripted{prompts,
+                             [this](std::string& text) {
+                                 if (typed.empty())
+                                     return false;
+                                 text = typed.front();
+                                 typed.erase(typed.begin());
+                                 return true;
+                             },
+                             [this] {
+                                 const bool yes = !answers.empty() && answers.front();
+                                 if (!answers.empty())
+                                     answers.erase(answers.begin());
+                                 return yes;
+                             }};
 };
 
 // --- File list -------------------------------------------------------------------------------------
