@@ -3,6 +3,7 @@
 
 #include "graphics/MBitmap.h"
 #include "graphics/MFileIcons.h"
+#include "io/MFileDescriptor.h"
 #include "io/MPathFormat.h"
 #include "kernel/MException.h"
 
@@ -100,28 +101,41 @@ MBitmap* FolderOwnIcon(const MStringT<60>& path, bool& failed)
 
 } // namespace
 
-MBitmap* MFile::GetFileIcon(const MStringT<60>& path, MBitmap& /*bitmap*/)
+namespace {
+
+// The user's folders that have pictures of their own, in the order of the pictures below.
+constexpr MFile::SystemPath::Enum kSpecialFolders[] = {
+    MFile::SystemPath::user, MFile::SystemPath::userdocuments, MFile::SystemPath::download,
+    MFile::SystemPath::userdesktop};
+
+// A folder's icon once its own and enclosing icon files are known to give none; special holds
+// the paths of kSpecialFolders.
+MBitmap* StandardFolderIcon(const MStringT<60>& path, const MStringList& special)
 {
-    if (IsDirectory(path)) {
-        bool failed = false;
-        if (MBitmap* own = FolderOwnIcon(path, failed))
-            return own;
-        if (failed)
-            return nullptr;
-        const struct
-        {
-            SystemPath::Enum folder;
-            const unsigned char* data;
-            const int& size;
-        } special[] = {{SystemPath::user, MFileIcon_home, MFileIcon_homeSize},
-                       {SystemPath::userdocuments, MFileIcon_documents, MFileIcon_documentsSize},
-                       {SystemPath::download, MFileIcon_downloads, MFileIcon_downloadsSize},
-                       {SystemPath::userdesktop, MFileIcon_desktop, MFileIcon_desktopSize}};
-        for (const auto& entry : special)
-            if (SameName(path, SystemPath::Get(entry.folder)))
-                return BuiltIn(entry.data, entry.size);
-        return BuiltIn(MFileIcon_folder, MFileIcon_folderSize);
-    }
+    const struct
+    {
+        const unsigned char* data;
+        const int& size;
+    } pictures[] = {{MFileIcon_home, MFileIcon_homeSize},
+                    {MFileIcon_documents, MFileIcon_documentsSize},
+                    {MFileIcon_downloads, MFileIcon_downloadsSize},
+                    {MFileIcon_desktop, MFileIcon_desktopSize}};
+    for (int i = 0; i < special.GetCount(); ++i)
+        if (SameName(path, special[i]))
+            return BuiltIn(pictures[i].data, pictures[i].size);
+    return BuiltIn(MFileIcon_folder, MFileIcon_folderSize);
+}
+
+MStringList SpecialFolderPaths()
+{
+    MStringList paths;
+    for (MFile::SystemPath::Enum folder : kSpecialFolders)
+        paths.Add(MFile::SystemPath::Get(folder));
+    return paths;
+}
+
+MBitmap* FileIconByExtension(const MStringT<60>& path)
+{
     const MStringT<60> extension = MPathFormat<0>::ExtractExtension(path);
     if (Holds(kAudioExtensions, extension))
         return BuiltIn(MFileIcon_fileaudio, MFileIcon_fileaudioSize);
@@ -130,4 +144,46 @@ MBitmap* MFile::GetFileIcon(const MStringT<60>& path, MBitmap& /*bitmap*/)
     if (Holds(kTextExtensions, extension))
         return BuiltIn(MFileIcon_filetext, MFileIcon_filetextSize);
     return BuiltIn(MFileIcon_file, MFileIcon_fileSize);
+}
+
+} // namespace
+
+MBitmap* MFile::GetFileIcon(const MStringT<60>& path, MBitmap& /*bitmap*/)
+{
+    if (!IsDirectory(path))
+        return FileIconByExtension(path);
+    bool failed = false;
+    if (MBitmap* own = FolderOwnIcon(path, failed))
+        return own;
+    return failed ? nullptr : StandardFolderIcon(path, SpecialFolderPaths());
+}
+
+MBitmap* MFile::GetListedFileIcon(const MStringT<60>& folder, const MFileDescriptor& entry,
+                                  IconContext& context)
+{
+    // The special entries of "/" carry full paths: they are few, and looked up whole.
+    if (entry.nameOnly) {
+        MBitmap unused;
+        return GetFileIcon(entry.text, unused);
+    }
+    const MStringT<60> path = MPathFormat<0>::AppendPath(folder, entry.text);
+    if (!entry.folder)
+        return FileIconByExtension(path);
+    const MStringT<60> own = MPathFormat<0>::AppendPath(path, MStringT<60>(MFile::DirectoryIconFileName));
+    if (MFile::Exists(own)) {
+        bool failed = false;
+        MBitmap* icon = FolderOwnIcon(path, failed);
+        return failed ? nullptr : icon;
+    }
+    if (!context.Known) {
+        context.Known = true;
+        context.Inherited = FolderOwnIcon(folder, context.Failed);
+    }
+    if (context.Inherited != nullptr)
+        return context.Inherited;
+    if (context.Failed)
+        return nullptr;
+    if (context.SpecialFolders.GetCount() == 0)
+        context.SpecialFolders = SpecialFolderPaths();
+    return StandardFolderIcon(path, context.SpecialFolders);
 }

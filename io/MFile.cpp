@@ -85,6 +85,12 @@ bool MFile::Exists(const MStringT<60>& path, char /*flag*/)
     return stat(native.c_str(), &info) == 0 || lstat(native.c_str(), &info) == 0;
 }
 
+bool MFile::IsLink(const MStringT<60>& path)
+{
+    struct stat info;
+    return lstat(Native(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 bool MFile::IsFile(const MStringT<60>& path, char /*flag*/)
 {
     struct stat info;

@@ -38,6 +38,8 @@ public:
     static bool IsDirectory(const MStringT<60>& path, char flag = 0);
     /// The same as IsDirectory.
     static bool IsPathAccessible(const MStringT<60>& path, char flag = 0);
+    /// True when the path itself is a symbolic link (not followed).
+    static bool IsLink(const MStringT<60>& path);
     /// Always false on this platform.
     static bool IsSlow(const MStringT<60>& path);
     /// True when the entry name is not empty and begins with "."; the path is not looked at.
@@ -93,6 +95,22 @@ public:
     /// text or plain by extension). Cached for the process and owned by the cache; null when a
     /// folder's icon file is no valid PNG. The bitmap argument is not written. GUI thread only.
     static MBitmap* GetFileIcon(const MStringT<60>& path, MBitmap& bitmap);
+    /// What the icons of one folder's entries share: the icon that the folder and its
+    /// enclosing folders hand down, looked up on first use. One per listing.
+    struct IconContext
+    {
+        bool Known = false;
+        /// The inherited icon file is no valid PNG: folders without their own icon get none.
+        bool Failed = false;
+        MBitmap* Inherited = nullptr;
+        /// The user's folders with pictures of their own, read on first use.
+        MStringList SpecialFolders;
+    };
+    /// GetFileIcon's answer for an entry of a listing of folder, looking only at the entry
+    /// itself (a folder's own ".directoryicon", a file's extension); the folder's share is
+    /// looked up once in context. GUI thread only.
+    static MBitmap* GetListedFileIcon(const MStringT<60>& folder, const MFileDescriptor& entry,
+                                      IconContext& context);
 
     // --- Well-known folders and temporary files ---------------------------------------------------
 

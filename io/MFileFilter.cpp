@@ -61,6 +61,21 @@ void MFileFilter::Add(const MStringT<60>& description, const MStringT<60>& exten
     mTypes.Add(new MFileType(description, extensions));
 }
 
+void MFileFilter::Add(const MFileType& type)
+{
+    auto* copy = new MFileType(type.Description, MStringT<60>());
+    copy->Extensions = type.Extensions;
+    mTypes.Add(copy);
+}
+
+int MFileFilter::GetExtensionCount() const
+{
+    int count = 0;
+    for (int i = 0; i < mTypes.GetCount(); ++i)
+        count += mTypes[i]->Extensions.GetCount();
+    return count;
+}
+
 const MFileType* MFileFilter::GetByExtension(const MStringT<60>& extension) const
 {
     for (int i = 0; i < mTypes.GetCount(); ++i) {

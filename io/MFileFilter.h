@@ -21,8 +21,9 @@ public:
     MStringList Extensions;
 };
 
-/// An ordered list of file types, asked about every file name a listing meets. Filled once
-/// with Add, then only read; the static filters are built at start-up and never changed.
+/// An ordered list of file types, asked about every file name a listing meets. Filled with Add
+/// (a dialog's own filter may be cleared and refilled), then only read; the static filters are
+/// built at start-up and never changed.
 class MFileFilter final : public MFileFilterBase
 {
 public:
@@ -32,6 +33,12 @@ public:
 
     /// Appends a type made of a description and a ';'-separated extension list.
     void Add(const MStringT<60>& description, const MStringT<60>& extensions);
+    /// Appends a copy of a type.
+    void Add(const MFileType& type);
+    /// Removes every type.
+    void Clear() { mTypes.Clear(); }
+    /// The sum of the types' extension counts; 1 makes a single-extension filter.
+    [[nodiscard]] int GetExtensionCount() const;
     /// The first type, in the order added, that accepts the extension (without the dot); null
     /// when none does.
     [[nodiscard]] const MFileType* GetByExtension(const MStringT<60>& extension) const;

@@ -12,15 +12,15 @@ int CompareWholeTexts(const MStringT<60>& a, const MStringT<60>& b)
     return MStringT<60>::CompareStrings(a, 0, b, 0, INT_MAX);
 }
 
-int MeasureContentHeight(MListBox& list, MContent& content, int width)
+} // namespace
+
+int MListBoxItem::MeasureContentHeight(MListBox& list, MContent& content, int width)
 {
     MContentData* data = content.GetData();
     if (data == nullptr)
         return 0;
     return data->GetHeight(content, list.GetMeasuringDrawer(), width, nullptr);
 }
-
-} // namespace
 
 MListItemState::Set MListBoxItemWithFeatures::GetState() const
 {

@@ -127,6 +127,10 @@ public:
     /// Order against a text or another item of the same list (negative, 0, positive).
     virtual int Compare(const MStringT<60>&) const { return 0; }
     virtual int Compare(const MListBoxItem&) const { return 0; }
+
+    /// The height of content in the list's style: at a width, or its least height for a width
+    /// below 1. The measure of text and content rows.
+    static int MeasureContentHeight(MListBox& list, MContent& content, int width);
 };
 
 /// An item that stores its state fields itself.

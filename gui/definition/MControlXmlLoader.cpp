@@ -21,6 +21,8 @@
 #include "gui/controls/MZoomer.h"
 #include "gui/core/MControl.h"
 #include "gui/dialogs/MDirectoryTreeControl.h"
+#include "gui/dialogs/MFileListBox.h"
+#include "gui/dialogs/MFileSelector.h"
 #include "gui/layouts/MContainers.h"
 #include "gui/layouts/MLayoutCorner.h"
 #include "gui/layouts/MLayoutGrid.h"
@@ -120,6 +122,17 @@ template <>
 MDirectoryTreeControl* MakeControl<MDirectoryTreeControl>(MControl& parent)
 {
     return new MDirectoryTreeControl(parent, MStringT<60>(), MStringT<60>("/"), 0, 1);
+}
+template <>
+MFileListBox* MakeControl<MFileListBox>(MControl& parent)
+{
+    return new MFileListBox(parent, MStringT<60>(), 0, 1);
+}
+template <>
+MFileSelector* MakeControl<MFileSelector>(MControl& parent)
+{
+    return new MFileSelector(parent, MStringT<60>(), MStringT<60>("/"), nullptr,
+                             MFileSelectorOption::Standard);
 }
 template <>
 MPanel* MakeControl<MPanel>(MControl& parent)
@@ -419,6 +432,8 @@ MControlXmlLoader::MControlXmlLoader()
     RegisterControl<MComboEdit>("comboedit");
     RegisterControl<MTreeControl>("treecontrol");
     RegisterControl<MDirectoryTreeControl>("directorytree");
+    RegisterControl<MFileListBox>("filelistbox");
+    RegisterControl<MFileSelector>("fileselector");
     RegisterControl<MListBoxContent>("listbox");
     RegisterControl<MSwitcher>("switcher");
     RegisterControl<MVector2DEditor>("vector2deditor");

@@ -4,6 +4,7 @@
 #include "gui/controls/MEdit.h"
 #include "gui/core/MWindows.h"
 #include "gui/dialogs/MDirectoryTreeControl.h"
+#include "gui/dialogs/detail/DialogSupport.h"
 #include "gui/layouts/MContainers.h"
 #include "gui/layouts/MLayoutSide.h"
 #include "io/MPathFormat.h"
@@ -16,38 +17,11 @@
 namespace F = MControlFlags;
 namespace F2 = MControlFlags2;
 
-namespace {
-
-MControl& ModuleRootOf(MControl& control)
-{
-    MControl* window = control.Window != nullptr ? control.Window : &control;
-    MWindowsModule* module = window->Module != nullptr ? window->Module : control.Module;
-    return module != nullptr ? module->GetDesktop() : control;
-}
-
-MStringT<60> TextAttribute(const MXmlItem& state, const char* name, bool& present)
-{
-    const MStringAndHashT<24> key{MStringT<60>(name)};
-    present = state.HasAttribute(key);
-    return present ? state.GetAttribute(key, MStringT<60>()) : MStringT<60>();
-}
-
-MStringT<60> WindowName(const MStringT<60>& name)
-{
-    MStringT<60> id("Directory_");
-    id << name;
-    return id;
-}
-
-} // namespace
-
 MDirectoryDialog::MDirectoryDialog(MControl& parent, const MStringT<60>& name, const MStringT<60>& title,
                                    const MStringT<60>& path, char withOkCancel)
-    : MWindow(ModuleRootOf(parent), WindowName(name))
+    : MWindow(MDialogSupport::ModuleRootOf(parent), MDialogSupport::WindowId("Directory_", name))
 {
-    MControl& root = ModuleRootOf(parent);
-    MControl* owner = &parent == &root ? nullptr : (parent.Window != nullptr ? parent.Window : &parent);
-    MakeWindow(owner, title, 1, {0, 0}, {1, 1}, 0, 0);
+    MakeWindow(MDialogSupport::OwnerWindowOf(parent), title, 1, {0, 0}, {1, 1}, 0, 0);
     Tree = new MDirectoryTreeControl(*this, "tree", path, 0, 1);
     Tree->MinClientSize = {300, 300};
     Tree->CreateButtons(nullptr, 0);
@@ -80,10 +54,10 @@ void MDirectoryDialog::LoadState(MXmlItem& state)
     if (!Tree->HasFlag2(F2::EnableSaveState))
         return;
     bool present = false;
-    const MStringT<60> root = TextAttribute(state, "Root", present);
+    const MStringT<60> root = MDialogSupport::TextAttribute(state, "Root", present);
     if (present)
         Tree->SetRootPath(root, 0, 0);
-    const MStringT<60> selected = TextAttribute(state, "Path", present);
+    const MStringT<60> selected = MDialogSupport::TextAttribute(state, "Path", present);
     if (present) {
         Tree->SetSelectedPath(selected, 0);
         Tree->SetFlag2(F2::EnableSaveState, false);

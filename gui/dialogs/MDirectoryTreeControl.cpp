@@ -11,8 +11,6 @@
 #include "io/MPathFormat.h"
 #include "kernel/MStringFormatter.h"
 
-#include <sys/stat.h>
-
 template class MTreeControlT<MDirectoryTreeDynamic>;
 
 namespace {
@@ -29,10 +27,7 @@ MContent MakeRootLabel(const MStringT<60>& text)
 
 bool SameNaturalName(const MStringT<60>& a, const MStringT<60>& b)
 {
-    return a.VisitText([&](const auto* l) {
-        return b.VisitText(
-            [&](const auto* r) { return MStringT<60>::CompareStringsAlphaNumTemplate(l, r, INT_MAX) == 0; });
-    });
+    return MDirectoryTreeDynamic::CompareNatural(a, b) == 0;
 }
 
 bool SamePath(const MStringT<60>& a, const MStringT<60>& b)
@@ -93,13 +88,6 @@ int CompareFolded(const MStringT<60>& a, const MStringT<60>& b)
 MStringT<60> OrFileSystemRoot(const MStringT<60>& path)
 {
     return path.IsEmpty() ? MStringT<60>("/") : path;
-}
-
-/// A path that is a symbolic link, checked without following it.
-bool IsLink(const MStringT<60>& path)
-{
-    struct stat info;
-    return lstat(path.GetSTDString().c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 } // namespace
@@ -321,7 +309,7 @@ void MDirectoryTreeControl::OnDirectoryRename(MOnClickParams&)
     name = WithoutOuterBlanks(name);
     const MStringT<60> from = node->GetPath();
     const MStringT<60> to = MPathFormat<0>::AppendPath(MPathFormat<0>::ExtractPath(from), name);
-    if (!IsSingleComponent(name) || IsLink(from)) {
+    if (!IsSingleComponent(name) || MFile::IsLink(from)) {
         prompts.ShowError(*this, Formatted("Could not rename file \"{0}\" to \"{1}\".", from, to));
     } else {
         try {

@@ -7,8 +7,10 @@
 #include "io/MPathFormat.h"
 #include "io/MVariant.h"
 #include "kernel/MException.h"
+#include "kernel/MStringCompare.h"
 #include "xml/MXmlItem.h"
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -22,7 +24,11 @@ MFileDescriptor RootDescriptor(const MStringT<60>& rootPath)
     return descriptor;
 }
 
-int CompareNatural(const MStringT<60>& left, const MStringT<60>& right)
+constexpr uint8_t kNewNodeState = MTreeNodeState::Enabled | MTreeNodeState::HasCheckBox;
+
+} // namespace
+
+int MDirectoryTreeDynamic::CompareNatural(const MStringT<60>& left, const MStringT<60>& right)
 {
     return left.VisitText([&](const auto* l) {
         return right.VisitText(
@@ -30,23 +36,10 @@ int CompareNatural(const MStringT<60>& left, const MStringT<60>& right)
     });
 }
 
-int CompareDirectoryNodes(const MDirectoryTreeDynamic& a, const MDirectoryTreeDynamic& b)
-{
-    if (a.priority != b.priority)
-        return a.priority < b.priority ? -1 : 1;
-    if (a.folder != b.folder)
-        return a.folder ? 1 : -1; // files first: only listings with files mix the two
-    return CompareNatural(a.path, b.path);
-}
-
-constexpr uint8_t kNewNodeState = MTreeNodeState::Enabled | MTreeNodeState::HasCheckBox;
-
-} // namespace
-
 MDirectoryTreeDynamic::MDirectoryTreeDynamic(const MStringT<60>& rootPath, char listFiles, char withIcons,
                                              char priority)
     : MDirectoryTreeBase(RootDescriptor(rootPath)), ListFiles(listFiles != 0), WithIcons(withIcons != 0),
-      RootPath(rootPath)
+      RootPath(std::make_unique<MStringT<60>>(rootPath))
 {
     displayName = MStringT<60>();
     this->priority = static_cast<int8_t>(priority);
@@ -60,11 +53,13 @@ MDirectoryTreeDynamic::MDirectoryTreeDynamic(const MStringT<60>& parentPath, cha
     State = kNewNodeState;
     if (!WithIcons)
         return;
-    const MStringT<60> full = MPathFormat<0>::AppendPath(parentPath, descriptor.text);
-    Icon = MFile::GetFileIcon(full, OwnBitmap);
-    if (MFile::IsSlow(full) || !MFile::IsPathAccessible(full))
+    // Settings belong to folders; a folder that cannot be entered has none to read.
+    if (!descriptor.folder)
         return;
-    ReadSettings(full);
+    const MStringT<60> full =
+        descriptor.nameOnly ? descriptor.text : MPathFormat<0>::AppendPath(parentPath, descriptor.text);
+    if (!MFile::IsSlow(full))
+        ReadSettings(full);
 }
 
 void MDirectoryTreeDynamic::ReadSettings(const MStringT<60>& folder)
@@ -100,29 +95,60 @@ void MDirectoryTreeDynamic::LoadSubItems()
     if (!folder)
         return;
     const MStringT<60> full = GetPath();
+    // One pass over the folder, folders and (when listed) files together.
     try {
         MFileDescriptor entry;
-        {
-            MFile::Iterator folders(full, 1, 0, nullptr);
-            while (folders.GetNext(entry))
-                if (!MFile::IsHidden(full, entry.text))
-                    AppendChild(new MDirectoryTreeDynamic(full, WithIcons, ListFiles, entry));
-        }
-        if (ListFiles) {
-            MFile::Iterator files(full, 0, 1, nullptr);
-            while (files.GetNext(entry))
+        MFile::Iterator entries(full, 1, ListFiles ? 1 : 0, nullptr);
+        while (entries.GetNext(entry))
+            if (!entry.folder || !MFile::IsHidden(full, entry.text))
                 AppendChild(new MDirectoryTreeDynamic(full, WithIcons, ListFiles, entry));
-        }
     } catch (const MException&) {
         return; // what was listed stays, unsorted
     }
-    Children.MergeSort(MList<MDirectoryTreeDynamic, 0>::ComparatorUserFunction{&CompareDirectoryNodes});
+    SortChildren();
+}
+
+void MDirectoryTreeDynamic::SortChildren()
+{
+    // The names are copied side by side, so the comparisons of a large folder read one small
+    // block instead of a node each; the merge sort keeps equal names in listing order.
+    struct Key
+    {
+        int8_t priority;
+        bool folder;
+        size_t text;
+        MDirectoryTreeDynamic* node;
+    };
+    const int count = Children.GetCount();
+    std::vector<Key> keys;
+    keys.reserve(static_cast<size_t>(count));
+    std::vector<char16_t> names;
+    for (int i = 0; i < count; ++i) {
+        MDirectoryTreeDynamic* child = Children[i];
+        keys.push_back({child->priority, child->folder, names.size(), child});
+        child->path.VisitText([&](const auto* chars) {
+            for (int c = 0; c < child->path.GetLength(); ++c)
+                names.push_back(MCharCode(chars[c]));
+        });
+        names.push_back(0);
+    }
+    std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.priority != b.priority)
+            return a.priority < b.priority;
+        if (a.folder != b.folder)
+            return !a.folder; // files first: only listings with files mix the two
+        return MStringCompare::AlphaNum(names.data() + a.text, names.data() + b.text, INT_MAX) < 0;
+    });
+    auto* items = Children.GetItems();
+    for (int i = 0; i < count; ++i)
+        items[i] = keys[static_cast<size_t>(i)].node;
     RelinkChildren();
 }
 
 void MDirectoryTreeDynamic::ForgetChildren()
 {
     Children.Clear();
+    ChildIcons = MFile::IconContext();
     Loaded = false;
 }
 
@@ -149,11 +175,11 @@ MStringT<60> MDirectoryTreeDynamic::GetPath() const
     for (const MDirectoryTreeDynamic* n = this; n->Parent != nullptr; n = n->Parent)
         chain.push_back(n);
     if (chain.empty())
-        return RootPath;
+        return *RootPath;
     // The user's folders listed under "/" carry full paths as names: they stand for themselves.
     const MDirectoryTreeDynamic* top = chain.back();
     MStringT<60> full =
-        top->nameOnly ? top->path : MPathFormat<0>::AppendPath(top->Parent->RootPath, top->path);
+        top->nameOnly ? top->path : MPathFormat<0>::AppendPath(*top->Parent->RootPath, top->path);
     for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it)
         full = MPathFormat<0>::AppendPath(full, (*it)->path);
     return full;
@@ -188,17 +214,32 @@ bool MDirectoryTreeDynamic::IsEmpty()
     return Empty;
 }
 
+MBitmap* MDirectoryTreeDynamic::GetIcon()
+{
+    if (!WithIcons || Parent == nullptr || IconKnown)
+        return Icon;
+    IconKnown = true;
+    MFileDescriptor entry;
+    entry.text = path;
+    entry.folder = folder;
+    entry.nameOnly = nameOnly;
+    Icon = MFile::GetListedFileIcon(Parent->GetPath(), entry, Parent->ChildIcons);
+    return Icon;
+}
+
 MContent MDirectoryTreeDynamic::GetContent(MControl* control, uint8_t)
 {
     if (Parent == nullptr) {
         if (auto* tree = dynamic_cast<MDirectoryTreeControl*>(control))
             return tree->RootLabel;
-        return MContent(RootPath, MSet<char>(MContent::kValueTextFlags));
+        return MContent(*RootPath, MSet<char>(MContent::kValueTextFlags));
     }
     MContent content(displayName, MSet<char>(MContent::kValueTextFlags));
-    MBitmap* image = Icon != nullptr                                           ? Icon
-                     : OwnBitmap.GetWidth() != 0 && OwnBitmap.GetHeight() != 0 ? &OwnBitmap
-                                                                               : nullptr;
+    MBitmap* icon = GetIcon();
+    MBitmap* image = icon != nullptr ? icon
+                     : OwnBitmap && OwnBitmap->GetWidth() != 0 && OwnBitmap->GetHeight() != 0
+                         ? OwnBitmap.get()
+                         : nullptr;
     MContentData& data = content.MakeWritable();
     if (image != nullptr) {
         data.Set(*image);

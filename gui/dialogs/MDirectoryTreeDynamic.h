@@ -3,6 +3,9 @@
 #include "graphics/MBitmap.h"
 #include "gui/controls/MTreeControlT.h"
 #include "io/MDirectoryTreeBase.h"
+#include "io/MFile.h"
+
+#include <memory>
 
 class MControl;
 
@@ -20,7 +23,9 @@ public:
 
     /// A root node for rootPath: no display name, no icon, never reads settings.
     MDirectoryTreeDynamic(const MStringT<60>& rootPath, char listFiles, char withIcons, char priority);
-    /// A child from one listing entry of the folder parentPath (note the option order).
+    /// A child from one listing entry of the folder parentPath (note the option order). With
+    /// icons a folder reads its ".dirsettings" (its priority orders the listing); the icon is
+    /// looked up when the row is first shown.
     MDirectoryTreeDynamic(const MStringT<60>& parentPath, char withIcons, char listFiles,
                           MFileDescriptor& descriptor);
 
@@ -28,6 +33,8 @@ public:
     MList<MDirectoryTreeDynamic, 0>& GetChildren();
     /// Reads the folder into the children; callers go through GetChildren.
     void LoadSubItems();
+    /// Orders the children by priority, files before folders, then natural name order.
+    void SortChildren();
     /// Frees the children; the next access lists the folder again.
     void ForgetChildren();
     /// ForgetChildren and forget the emptiness answer (after a folder was made inside).
@@ -43,9 +50,15 @@ public:
     MStringT<60> GetSubPath() const;
     /// True when the folder has no visible sub-folder; looks at most for one, and remembers it.
     bool IsEmpty();
+    /// The icon of the row (with icons on), looked up once; null when none. The children of one
+    /// listing share the look-ups of their folder.
+    MBitmap* GetIcon();
     /// The row: the root label of control (a directory tree control) for the root, else the
     /// display name with the icon and the folder's font.
     MContent GetContent(MControl* control, uint8_t state);
+
+    /// Natural order of names: runs of digits by value, letters without ASCII case.
+    static int CompareNatural(const MStringT<60>& left, const MStringT<60>& right);
 
     bool Loaded = false;
     bool EmptinessKnown = false;
@@ -54,11 +67,16 @@ public:
     bool WithIcons = false;
     /// An MStdFont from ".dirsettings"; -1 keeps the tree's font.
     int32_t Font = -1;
-    /// The folder the tree is rooted at; only the root's is used.
-    MStringT<60> RootPath;
-    MBitmap OwnBitmap;
-    /// A shared icon of the icon cache; null when none.
+    /// The folder the tree is rooted at; only the root has one (nodes stay small: a listing
+    /// makes one per entry).
+    std::unique_ptr<MStringT<60>> RootPath;
+    /// A picture of the node's own; none unless something sets it.
+    std::unique_ptr<MBitmap> OwnBitmap;
+    /// A shared icon of the icon cache; null when none or not looked up yet.
     MBitmap* Icon = nullptr;
+    bool IconKnown = false;
+    /// What this folder's children share of their icon look-ups.
+    MFile::IconContext ChildIcons;
 
 private:
     void ReadSettings(const MStringT<60>& folder);

@@ -2,11 +2,8 @@
 
 #include "gui/core/MControl.h"
 #include "gui/dialogs/MEditTextDialog.h"
+#include "gui/dialogs/MMessageDialogWindow.h"
 #include "kernel/MCharFilter.h"
-#include "kernel/MShowMessageBox.h"
-#include "kernel/MShowQuestion.h"
-
-#include <memory>
 
 namespace {
 
@@ -14,18 +11,20 @@ MFileSystemPrompts DefaultPrompts()
 {
     MFileSystemPrompts prompts;
     prompts.EditText = [](MControl& parent, const MStringT<60>& title, MStringT<60>& text) {
-        std::unique_ptr<MEditTextDialog> dialog(
-            MEditTextDialog::Make(parent, MStringT<60>("EditText"), title, text, MCharFilter::All));
-        if (!dialog || dialog->DoModal() != MModalValue::Ok)
-            return false;
-        text = dialog->GetEditText();
-        return true;
+        return MShowEditText(parent, title, text, 1, MCharFilter::All, 0);
     };
-    prompts.ShowError = [](MControl&, const MStringT<60>& text) { MShowMessageBox(text); };
-    prompts.ShowInfo = [](MControl&, const MStringT<60>& text) { MShowMessageBox(text); };
-    // A question nobody answers (a silent run) is never taken as yes.
-    prompts.YesNo = [](MControl& parent, const MStringT<60>& text, bool) {
-        return MShowYesNoIgnore(&parent, text) == MAnswer::Yes;
+    prompts.ShowError = [](MControl& parent, const MStringT<60>& text) {
+        MShowError(parent, MContent(text, MSet<char>(MContent::kValueTextFlags)));
+    };
+    prompts.ShowInfo = [](MControl& parent, const MStringT<60>& text) {
+        MShowInfo(parent, MContent(text, MSet<char>(MContent::kValueTextFlags)));
+    };
+    // The questions carry mark-up (the name in red); where nobody can be asked, the default
+    // button answers, which is No for every destructive question.
+    prompts.YesNo = [](MControl& parent, const MStringT<60>& text, bool yesIsDefault) {
+        MContent content;
+        content.MakeWritable().SetSTML(text);
+        return MShowYesNo(parent, content, yesIsDefault ? 1 : 0);
     };
     return prompts;
 }

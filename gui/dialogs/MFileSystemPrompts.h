@@ -7,8 +7,9 @@
 class MControl;
 
 /// What the folder and file controls ask the user: a text to type (a new folder's name), an
-/// error or a notice to show, a yes/no question. The defaults open the program's text-entry
-/// dialog (MEditTextDialog's maker) and message boxes; tests and silent runs install their own.
+/// error or a notice to show, a yes/no question (its text is mark-up). The defaults are the
+/// toolkit's text-entry dialog and message boxes, which answer by their rules where nobody can
+/// be asked; tests may install their own.
 /// GUI thread only.
 struct MFileSystemPrompts
 {

@@ -1,6 +1,7 @@
 #include "io/MFile.h"
 
 #include "graphics/MBitmap.h"
+#include "io/MFileDescriptor.h"
 #include "tests/graphics/ImageFiles.h"
 #include "tests/io/TestSandbox.h"
 
@@ -77,4 +78,42 @@ TEST(MFileIcon, BuiltInPicturesByFolderAndExtension)
         EXPECT_NE(one, file);
     EXPECT_NE(audio, image);
     EXPECT_NE(image, text);
+}
+
+TEST(MFileIcon, ListedEntriesGetWhatTheWholeLookUpGives)
+{
+    const std::string folder = FreshFolder();
+    for (const char* sub : {"big/own", "big/plain", "big/broken", "plain/a", "bad/a"})
+        std::filesystem::create_directories(folder + "/" + sub);
+    WriteBytes(folder + "/big/.directoryicon", ReadFileBytes(ImageFolder() + "rgba8.png"));
+    WriteBytes(folder + "/big/own/.directoryicon", ReadFileBytes(ImageFolder() + "rgba8.png"));
+    WriteBytes(folder + "/big/broken/.directoryicon", "not a picture");
+    WriteBytes(folder + "/bad/.directoryicon", "not a picture");
+    const std::string home = MFile::SystemPath::Get(MFile::SystemPath::user).GetSTDString();
+    const std::string parentOfHome = std::filesystem::path(home).parent_path().string();
+    struct Case
+    {
+        std::string folder;
+        std::string name;
+        bool isFolder;
+    };
+    const Case cases[] = {
+        {folder + "/big", "own", true},
+        {folder + "/big", "plain", true},
+        {folder + "/big", "broken", true},
+        {folder + "/big", "song.wav", false},
+        {folder + "/plain", "a", true},
+        {folder + "/bad", "a", true},
+        {parentOfHome, std::filesystem::path(home).filename().string(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder + " " + c.name);
+        MFile::IconContext context;
+        MFileDescriptor entry;
+        entry.text = Utf8(c.name);
+        entry.folder = c.isFolder;
+        // Twice through one context: the shared look-up is kept.
+        EXPECT_EQ(MFile::GetListedFileIcon(Utf8(c.folder), entry, context), Icon(c.folder + "/" + c.name));
+        EXPECT_EQ(MFile::GetListedFileIcon(Utf8(c.folder), entry, context), Icon(c.folder + "/" + c.name));
+    }
 }

@@ -35,11 +35,12 @@ const char* const kLayoutNames[] = {"grid",   "top",      "left",       "right",
                                     "corner", "vertical", "horizontal", "overlay", "occupyborder"};
 // The control elements whose classes exist.
 const char* const kControlNames[] = {
-    "control",   "panel",           "display",       "editor",         "container",   "static",
-    "label",     "multilinestatic", "button",        "repeaterbutton", "checkbox",    "progressbar",
-    "tracker",   "vtracker",        "rotator",       "knob",           "valuebutton", "tabset",
-    "splitter",  "selector",        "scrollbar",     "zoomer",         "edit",        "multilineedit",
-    "comboedit", "treecontrol",     "directorytree", "listbox",        "switcher",    "vector2deditor"};
+    "control",     "panel",           "display",       "editor",         "container",   "static",
+    "label",       "multilinestatic", "button",        "repeaterbutton", "checkbox",    "progressbar",
+    "tracker",     "vtracker",        "rotator",       "knob",           "valuebutton", "tabset",
+    "splitter",    "selector",        "scrollbar",     "zoomer",         "edit",        "multilineedit",
+    "comboedit",   "treecontrol",     "directorytree", "listbox",        "switcher",    "vector2deditor",
+    "filelistbox", "fileselector"};
 const char* const kValueNames[] = {"int",
                                    "int32",
                                    "int64",

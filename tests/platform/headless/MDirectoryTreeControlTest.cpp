@@ -11,6 +11,7 @@
 
 #include "tests/io/TestSandbox.h"
 #include "tests/platform/headless/HeadlessFixture.h"
+#include "tests/platform/headless/ScriptedPrompts.h"
 
 #include <filesystem>
 #include <string>
@@ -54,31 +55,11 @@ protected:
         WriteBytes(folder + "/files/only/data.bin", "x");
         fs::create_directory_symlink(folder + "/deep", folder + "/link");
 
-        MFileSystemPrompts scripted;
-        scripted.EditText = [this](MControl&, const MStringT<60>& title, MStringT<60>& text) {
-            prompts.push_back("edit " + title.GetSTDString() + " [" + text.GetSTDString() + "]");
-            if (typed.empty())
-                return false;
-            text = MStringT<60>(typed.c_str());
-            return true;
-        };
-        scripted.ShowError = [this](MControl&, const MStringT<60>& text) {
-            prompts.push_back("error " + text.GetSTDString());
-        };
-        scripted.ShowInfo = [this](MControl&, const MStringT<60>& text) {
-            prompts.push_back("info " + text.GetSTDString());
-        };
-        scripted.YesNo = [this](MControl&, const MStringT<60>& text, bool yesIsDefault) {
-            prompts.push_back(std::string("ask ") + (yesIsDefault ? "yes " : "no ") + text.GetSTDString());
-            return answerYes;
-        };
-        previous = MFileSystemPrompts::Install(scripted);
         std::error_code ignored;
         fs::remove(MModule::GetDataPath_File_User_RootLevel(MDirectoryTreeControl::kFavouritesFileName, 0)
                        .GetSTDString(),
                    ignored);
     }
-    ~DirectoryTreeTest() override { MFileSystemPrompts::Install(previous); }
 
     /// A shown window 300 x 200 filled by a tree rooted at root.
     MDirectoryTreeControl& Show(const std::string& root, char withIcons = 0, bool buttons = false,
@@ -109,10 +90,15 @@ protected:
     }
 
     std::string folder;
-    MFileSystemPrompts previous;
     std::vector<std::string> prompts;
     std::string typed;
     bool answerYes = false;
+    ScriptedPrompts scripted{prompts,
+                             [this](std::string& text) {
+                                 text = typed;
+                                 return !typed.empty();
+                             },
+                             [this] { return answerYes; }};
 };
 
 TEST_F(DirectoryTreeTest, ListingHidesDotFoldersAndSortsByPriorityThenNaturalName)

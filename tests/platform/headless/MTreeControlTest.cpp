@@ -7,6 +7,7 @@
 
 #include "tests/gui/DefinitionTestSupport.h"
 
+#include "tests/platform/headless/ButtonFixture.h"
 #include "tests/platform/headless/HeadlessFixture.h"
 
 #include <string>
@@ -337,6 +338,120 @@ TEST_F(TreeControlTest, HelpListsTheTreeUsage)
     for (MXmlItem* line = help.GetChildren().GetFirst(); line != nullptr; line = line->GetNext())
         ++lines;
     EXPECT_EQ(lines, 5);
+}
+
+// The tree painted by the plain style on a tiny white window, black shapes: rows, lines, the
+// open marks, check boxes and the selection, pixel by pixel.
+class TreePainting : public ButtonFixture
+{
+protected:
+    TreePainting()
+    {
+        style.Backgrounds[MControlType::Window] = MColor(255, 255, 255, 255);
+        style.ShapeColour = MColor(0, 0, 0, 255);
+    }
+};
+
+TEST_F(TreePainting, LinesCrossesChecksAndTheSelection)
+{
+    windows.push_back(std::make_unique<MControl>(module.GetDesktop(), MStringT<60>("paintedtree")));
+    MControl& w = *windows.back();
+    w.SetFlag2(MControlFlags2::MoveToScreenCenter, false);
+    w.SetFlag(MControlFlags::AutoDetectMinimalSize, false);
+    w.Size = {40, 62};
+    auto* tree = new MTreeControl(w, "tree");
+    // a (open: b closed holding c), d checked, e grayed and last; b selected. The texts are
+    // empty, so only lines, crosses, checks and the selection paint.
+    tree->LoadDefinition(*Definition(R"(<treecontrol showroot="0" itemheight="10" itemchecks="1">
+  <item text="">
+    <item text=""><item text="" open="0" selected="1"><item text=""/></item></item>
+    <item text="" check="1"/>
+    <item text="" check="2"/>
+  </item>
+</treecontrol>)"));
+    w.SetClientLayout(tree);
+    w.MakeWindow();
+    w.Show();
+    system->AdvanceClock(1);
+    ASSERT_EQ(tree->GetRowCount(), 4);
+    MBitmap shot;
+    ASSERT_TRUE(system->GetScreenshot(w, shot));
+    std::string grid;
+    for (int y = 0; y < 62; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const int red = shot.GetItem(x, y).Red;
+            grid += red < 100 ? '#' : red < 255 ? '+' : '.';
+        }
+        grid += '\n';
+    }
+    // Rows of 15 pixels (the font's line); lines one pixel wide at 7 + 14 per level, an open
+    // mark a 10-pixel frame around the line (open and closed look alike in the plain style),
+    // check boxes of 6 pixels at the content's start (checked filled, grayed half), the
+    // selected row's band 2 pixels in from both sides.
+    ASSERT_EQ(tree->ItemHeight, 15);
+    const std::string expected = ".......#................................\n"
+                                 ".......#................................\n"
+                                 ".......#................................\n"
+                                 "...##########...........................\n"
+                                 "...#...#....#...######..................\n"
+                                 "...#...#....#...#....#..................\n"
+                                 "...#...#....#...#....#..................\n"
+                                 "...#...########.#....#..................\n"
+                                 "...#...#....#...#....#..................\n"
+                                 "...#...#....#...######..................\n"
+                                 "...#...#....#...........................\n"
+                                 "...#...#....#...........................\n"
+                                 "...##########...........................\n"
+                                 ".......#................................\n"
+                                 ".......#................................\n"
+                                 "..+++++#+++++++++++++#++++++++++++++++..\n"
+                                 "..+++++#+++++++++++++#++++++++++++++++..\n"
+                                 "..+++++#+++++++++++++#++++++++++++++++..\n"
+                                 "..+++++#+++++++++##########+++++++++++..\n"
+                                 "..+++++#+++++++++#+++#++++#+++######++..\n"
+                                 "..+++++#+++++++++#+++#++++#+++#++++#++..\n"
+                                 "..+++++#+++++++++#+++#++++#+++#++++#++..\n"
+                                 "..+++++#+++++++++#+++########+#++++#++..\n"
+                                 "..+++++#+++++++++#++++++++#+++#++++#++..\n"
+                                 "..+++++#+++++++++#++++++++#+++######++..\n"
+                                 "..+++++#+++++++++#++++++++#+++++++++++..\n"
+                                 "..+++++#+++++++++#++++++++#+++++++++++..\n"
+                                 "..+++++#+++++++++##########+++++++++++..\n"
+                                 "..+++++#++++++++++++++++++++++++++++++..\n"
+                                 "..+++++#++++++++++++++++++++++++++++++..\n"
+                                 ".......#................................\n"
+                                 ".......#................................\n"
+                                 ".......#................................\n"
+                                 ".......#................................\n"
+                                 ".......#........######..................\n"
+                                 ".......#........#....#..................\n"
+                                 ".......#........#.##.#..................\n"
+                                 ".......########.#.##.#..................\n"
+                                 ".......#........#....#..................\n"
+                                 ".......#........######..................\n"
+                                 ".......#................................\n"
+                                 ".......#................................\n"
+                                 ".......#................................\n"
+                                 ".......#................................\n"
+                                 ".......#................................\n"
+                                 ".......#................................\n"
+                                 ".......#................................\n"
+                                 ".......#................................\n"
+                                 ".......#................................\n"
+                                 ".......#........######..................\n"
+                                 ".......#........#....#..................\n"
+                                 ".......#........#.++.#..................\n"
+                                 ".......########.#.++.#..................\n"
+                                 "................#....#..................\n"
+                                 "................######..................\n"
+                                 "........................................\n"
+                                 "........................................\n"
+                                 "........................................\n"
+                                 "........................................\n"
+                                 "........................................\n"
+                                 "........................................\n"
+                                 "........................................\n";
+    EXPECT_EQ(grid, expected);
 }
 
 } // namespace
