@@ -176,6 +176,7 @@ int VantreelApp::Run()
         vantreel->DAZurevUdevev = CommandLine.DAZurevUdevev;
         vantreel->SilentInstallList = CommandLine.SilentInstallList;
         vantreel->SilentProcessAll = CommandLine.SilentProcessAll;
+        vantreel->LaunchFromPlugin = CommandLine.LaunchFromPlugin;
         WriteToLog("\nVantreel()");
         vantreel->CreateMainWindow(GetDesktop());
         try {

@@ -213,6 +213,9 @@ public:
     /// Writes the file through a temporary file beside it, renamed over the old one when
     /// complete; indented unless compressed.
     void SaveXML(const MStringT<60>& path, char compressed) const;
+    /// SaveXML(path, compressed) unless the file already holds exactly these bytes, so settings
+    /// written back at every start keep their time; true when written.
+    bool SaveXMLIfChanged(const MStringT<60>& path, char compressed) const;
     /// One element and its subtree, indented.
     void SaveXML_(MStreamTextWriter& writer, MEscapeConvertor& convertor, int depth) const;
     /// One element and its subtree, minimal; raises "XML entity cannot have empty name.".

@@ -2,6 +2,8 @@
 #include "xml/MXmlItem.h"
 
 #include "io/MFile.h"
+#include "io/MFileStream.h"
+#include "io/MMemoryStream.h"
 #include "kernel/MEncoding.h"
 #include "kernel/MEscapeConvertor.h"
 #include "kernel/MException.h"
@@ -117,6 +119,24 @@ void MXmlItem::SaveXML(MStream& stream, char compressed, char minimal) const
 void MXmlItem::SaveXML(const MStringT<60>& path, char compressed) const
 {
     MFile::SaveThroughTemporaryFile(path, [&](MStream& file) { SaveXML(file, compressed, 0); });
+}
+
+bool MXmlItem::SaveXMLIfChanged(const MStringT<60>& path, char compressed) const
+{
+    MMemoryStream text;
+    SaveXML(text, compressed, 0);
+    try {
+        MFileStream file(path, MFileMode::Read);
+        MMemoryStream current;
+        file.CopyTo(current, 0x7FFFFFFFFFFFFFFFLL);
+        if (current.GetSize() == text.GetSize() &&
+            std::equal(text.GetData(), text.GetData() + text.GetSize(), current.GetData()))
+            return false;
+    } catch (const MException&) {
+        // No file, or one that cannot be read: written below.
+    }
+    SaveXML(path, compressed);
+    return true;
 }
 
 void MXmlItem::SaveXML_(MStreamTextWriter& writer, MEscapeConvertor& convertor, int depth) const

@@ -172,6 +172,6 @@ void MWindows::StoreGPUSettings()
     }
     MXmlStore store(element, 1);
     StoreGPUSettings(store);
-    element.SaveXML(path, 0);
+    element.SaveXMLIfChanged(path, 0);
     Start(GetTimerPeriod());
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "installer/engine/MInstallProcessing.h"
-#include "kernel/MHashMap.h"
 #include "io/MHTTPStream.h"
+#include "kernel/MHashMap.h"
 #include "kernel/MLock.h"
 #include "kernel/MString.h"
 #include "kernel/MStringList.h"
@@ -566,7 +566,7 @@ public:
     /// Beta add-ons keep their tiles.
     char ShowBetaAddons = 1;
     /// The file dialog of the manual add-on installation: fills the chosen paths, false when
-    /// cancelled; null: nothing to choose with.
+    /// cancelled; null: the toolkit's file dialog "Install addons".
     std::function<bool(MStringList& files)> ChooseAddonFiles;
     /// The folder chooser of "Load offline installation data"; null: the toolkit's chooser.
     std::function<bool(MStringT<60>& folder)> ChooseOfflineFolder;
@@ -723,6 +723,12 @@ public:
     /// requests cleared, the silent permission repair, the queued work of the command line and
     /// the update check, the download thread, the closing log lines and the offline folder.
     void CompleteStartUp();
+    /// The pages' first state: the settings other modules keep written back, the filter applied,
+    /// hidden categories' tiles and the last title hidden, the counter, the add-on tiles, the
+    /// version label.
+    void ShowFirstPageState();
+    /// Started from one of the maker's plug-ins: the window opens on the add-ons page.
+    bool LaunchFromPlugin = false;
     /// Cancels every package request and the plug-ins' "Install" and "Uninstall" requests, and
     /// saves the three settings files.
     void CancelAllRequests();

@@ -14,6 +14,7 @@
 #include "gui/controls/MScroller.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MTabSet.h"
+#include "gui/dialogs/MFileDialog.h"
 #include "gui/layouts/MContainers.h"
 #include "gui/layouts/MLayoutCorner.h"
 #include "gui/layouts/MLayoutGrid.h"
@@ -22,6 +23,7 @@
 #include "installer/catalogue/Vantreel_Pages.h"
 #include "installer/catalogue/detail/Attributes.h"
 #include "io/MFile.h"
+#include "io/MFileFilter.h"
 #include "io/MMemoryStream.h"
 #include "io/MPathFormat.h"
 #include "kernel/MException.h"
@@ -486,8 +488,21 @@ void Vantreel::OnManualInstallORXBeatwrightAddOn()
         if (!EnsureFolders(-1))
             return;
         MStringList chosen;
-        if (!ChooseAddonFiles || !ChooseAddonFiles(chosen))
-            return;
+        if (ChooseAddonFiles) {
+            if (!ChooseAddonFiles(chosen))
+                return;
+        } else {
+            // The dialog belongs to the window that shows the button.
+            MControl* window = Pages && Pages->ManualInstallButton != nullptr
+                                   ? Pages->ManualInstallButton->Window
+                                   : GetMainWindow();
+            if (window == nullptr)
+                return;
+            MFileFilter filter;
+            filter.Add(MStringT<60>(), "mproduct;beatwrightpack");
+            chosen =
+                MFileDialog::ChooseFilesToOpen(*window, "Install addons", "Install addon(s)", &filter, true);
+        }
         MLockerT<1> locker(MainLock);
         for (int i = 0; i < chosen.GetCount(); ++i)
             ManualAddonFiles.Add(chosen[i]);

@@ -1,11 +1,15 @@
 // The start-up after the package items (as far as it needs no page), "Uninstall all", and the
 // result of a silent run: its first unrecoverable error and the progress its wait watches.
+#include "gui/controls/MControlContent.h"
+#include "gui/core/MWindows.h"
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/Vantreel_MPluginItem.h"
+#include "installer/catalogue/Vantreel_PluginsPage.h"
 #include "installer/catalogue/Vantreel_Queue.h"
 #include "installer/catalogue/detail/Attributes.h"
+#include "installer/engine/MAudioPlugin.h"
 #include "installer/engine/MFixPermissionsSilent.h"
 #include "io/MConsoleStream.h"
 #include "kernel/MException.h"
@@ -129,6 +133,42 @@ void Vantreel::CancelAllRequests()
     SaveSettings(All);
 }
 
+void Vantreel::ShowFirstPageState()
+{
+    // Settings other modules own are written back; a failure does not stop the start.
+    try {
+        MAudioPlugin::SetBeatwrightFactoryPath(BeatwrightFactoryPath);
+    } catch (const MException&) {
+    }
+    if (MWindows::Instance != nullptr) {
+        try {
+            MWindows::Instance->StoreGPUSettings();
+        } catch (const MException&) {
+        }
+    }
+    if (!PluginsPage)
+        return;
+    UpdatePluginsByFilter();
+    for (MPluginItem& plugin : PluginItems)
+        if (plugin.Tile != nullptr && plugin.Hidden && plugin.Tile->IsEnabled())
+            static_cast<MControl*>(static_cast<MPluginTileControl*>(plugin.Tile))->SetVisible(0);
+    if (!CategoryTitles.empty())
+        CategoryTitles.back()->SetVisible(0);
+    UpdatePluginCount();
+    OnUpdateORXBeatwrightList();
+    if (MControl* window = GetMainWindow())
+        window->Initialize();
+    if (PluginVersionText != nullptr) {
+        const bool noDatabase =
+            PackageDatabase.GetAttributes().IsEmpty() && PackageDatabase.GetChildren().IsEmpty();
+        const MStringT<60> label = OfflineMode && noDatabase ? MStringT<60>("Plugin v17")
+                                                             : MStringT<60>("Plugin v") << InstalledVersion;
+        MContent content(label, MSet<char>(MContent::kValueTextFlags));
+        content.MakeWritable().Alignment = MAlignment::Center; // "center,center"
+        PluginVersionText->SetContent(content);
+    }
+}
+
 void Vantreel::CompleteStartUp()
 {
     // The pages build the items and bind their tiles; what no page built is built here.
@@ -144,8 +184,16 @@ void Vantreel::CompleteStartUp()
             SilentInstallList.Add(plugin.Name);
     }
 
+    ShowFirstPageState();
+
     // Requests of an earlier run that did not end are cleared.
     CancelAllRequests();
+
+    // The stored scale; a silent run shows nothing to scale.
+    const MStringT<60> storedScale = PackageSettings.GetAttribute("Scale", MStringT<60>());
+    Scale = storedScale.IsEmpty() ? 1.0 : storedScale.GetDouble();
+    if (!SilentInstall && Scale != 1.0)
+        UpdateScale(0);
 
     if (SilentInstall && SilentReturnErrCode == 0) {
         // A mistyped name must not turn into a run that installs something else or nothing.
@@ -189,8 +237,14 @@ void Vantreel::CompleteStartUp()
             if (SilentInstall && !queued)
                 InstallChangeSelectedPlugins(0, 0);
         }
-        InstallAddonsFromXML();
     }
+    if (!SilentInstall)
+        for (MPluginItem& plugin : PluginItems)
+            if (plugin.Tile != nullptr && plugin.Tile != &gCommandLineTile)
+                plugin.Tile->SetCompatible(plugin.IsCompatibleWithCurrentKernel());
+    if (LaunchFromPlugin && SelectPage)
+        SelectPage(1);
+    InstallAddonsFromXML();
 
     if (!EndWithoutGui && SilentReturnErrCode == 0) {
         if (!mStopBeforeStart.load()) {
@@ -204,6 +258,9 @@ void Vantreel::CompleteStartUp()
             WriteToLog("No need to start download thread. Exiting.");
         }
     }
+
+    if (OfflineMode)
+        UpdateControlsInOfflineMode();
 
     if (SilentInstall) {
         WriteToLog("All Vantreel controls were created successfully.");

@@ -97,7 +97,7 @@ void MAudioPlugin::SetBeatwrightFactoryPath(const MStringT<60>& path)
     MVariant value;
     value.SetString(MPathFormat<0>::GetCorrectPath(path));
     config.SetAttribute("Path", value);
-    config.SaveXML(ConfigPath(), 0);
+    config.SaveXMLIfChanged(ConfigPath(), 0);
 }
 
 void MAudioPlugin::InstallBeatwrightPack(MProgressReporter* progress, const MStringT<60>& packPath,

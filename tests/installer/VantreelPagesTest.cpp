@@ -14,6 +14,8 @@
 #include "gui/core/MWindow.h"
 #include "gui/core/MWindows.h"
 #include "gui/dialogs/MDirectoryDialog.h"
+#include "gui/dialogs/MFileDialog.h"
+#include "gui/dialogs/MFileSelector.h"
 #include "installer/catalogue/Vantreel_Pages.h"
 #include "installer/catalogue/detail/Attributes.h"
 #include "installer/engine/MAudioPlugin.h"
@@ -334,6 +336,25 @@ TEST_F(VantreelPages, ADropKeepsTheAddonFilesInTheirOrderAndTheDialogAddsItsChoi
     v->OnManualInstallORXBeatwrightAddOn();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(Std(v->ManualAddonFiles[2]), "/in/d.mproduct");
+
+    // Without a chooser of its own the page opens the toolkit's file dialog "Install addons"
+    // over its window, for add-on files; cancelled, it adds nothing.
+    v->ChooseAddonFiles = nullptr;
+    std::string caption;
+    int extensions = 0;
+    system->DoInModal(
+        [&](MWindowSystemHeadless& s, MControl& shown) {
+            auto& dialog = static_cast<MFileDialog&>(shown);
+            caption = Std(dialog.GetCaptionText());
+            extensions =
+                dialog.Selector->Filter != nullptr ? dialog.Selector->Filter->GetExtensionCount() : 0;
+            s.EndModal(shown, MModalValue::Cancel);
+        },
+        "look, Cancel");
+    v->OnManualInstallORXBeatwrightAddOn();
+    EXPECT_EQ(caption, "Install addon(s)");
+    EXPECT_EQ(extensions, 2);
+    EXPECT_EQ(v->ManualAddonFiles.GetCount(), 3);
 }
 
 TEST_F(VantreelPages, UninstallAddonsListsLogsOncePerNameIgnoringCaseAndFlagsExactMatches)

@@ -217,6 +217,23 @@ TEST_F(PluginsPage, CategoriesGiveTitlesTilesAndOneBoxPerDistinctShownName)
     EXPECT_EQ(Std(v->InstallerVersionText->GetContentRef().GetText()), "Installer v02.30");
 }
 
+TEST_F(PluginsPage, TheStartUpsFirstStateHidesTheHiddenCategoryAndLabelsTheVersion)
+{
+    Build();
+    v->InstalledVersion = "17.05";
+    v->ShowFirstPageState();
+    EXPECT_EQ(Titles().back(), '0');
+    EXPECT_FALSE(static_cast<MControl&>(Tile("Secret Tool")).IsVisible());
+    EXPECT_EQ(Counter(), "0");
+    EXPECT_EQ(Std(v->PluginVersionText->GetContentRef().GetText()), "Plugin v17.05");
+
+    // Offline without a package database the label names the first version.
+    v->OfflineMode = true;
+    v->PackageDatabase.Clear();
+    v->ShowFirstPageState();
+    EXPECT_EQ(Std(v->PluginVersionText->GetContentRef().GetText()), "Plugin v17");
+}
+
 TEST_F(PluginsPage, AnEmptyCatalogueGivesAnEmptyPage)
 {
     Build("<VantreelDefinition/>", nullptr);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -95,6 +96,28 @@ TEST(MXmlItemFile, AFailedSaveLeavesTheOldFileWhole)
     MXmlItem item;
     EXPECT_THROW(item.Load(folder.File("missing/settings.mbx")), MException);
     EXPECT_THROW(MakeSettings().SaveMBX(folder.File("missing/settings.mbx"), 0), MException);
+}
+
+TEST(MXmlItemFile, SavingUnchangedSettingsLeavesTheFileAlone)
+{
+    const Folder folder;
+    const MStringT<60> path = folder.File("settings.xml");
+    MXmlItem settings = MakeSettings();
+    EXPECT_TRUE(settings.SaveXMLIfChanged(path, 0));
+    const std::string path8 = path.GetSTDString();
+    struct stat first
+    {};
+    ASSERT_EQ(stat(path8.c_str(), &first), 0);
+    EXPECT_FALSE(settings.SaveXMLIfChanged(path, 0));
+    struct stat second
+    {};
+    ASSERT_EQ(stat(path8.c_str(), &second), 0);
+    EXPECT_EQ(first.st_ino, second.st_ino); // not replaced through a temporary file
+    settings.SetName("changed");
+    EXPECT_TRUE(settings.SaveXMLIfChanged(path, 0));
+    MXmlItem back;
+    back.Load(path);
+    EXPECT_EQ(back.GetName().GetSTDString(), "changed");
 }
 
 TEST(MXmlItemFile, DisabledMbxSavesIndentedText)
