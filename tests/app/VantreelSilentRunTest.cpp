@@ -3,11 +3,13 @@
 // leaves alone, what an uninstallation leaves, and the exit codes of the failures.
 #include "tests/app/ProgramTestSupport.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -70,8 +72,13 @@ protected:
         for (std::string line; std::getline(lines, line);)
             if (!line.starts_with("Fetchkin"))
                 kept += line + "\n";
+        // In name order: a rewritten record may come back at another place in the folder.
+        std::vector<std::string> records;
         for (const auto& entry : std::filesystem::directory_iterator(mSettings + "/Uninstall"))
-            kept += entry.path().filename().string() + ": " + ReadBytes(entry.path().string()) + "\n";
+            records.push_back(entry.path().string());
+        std::sort(records.begin(), records.end());
+        for (const std::string& record : records)
+            kept += std::filesystem::path(record).filename().string() + ": " + ReadBytes(record) + "\n";
         return kept;
     }
     std::string Plugins() { return FindListing(mRoot + "/usr/local/lib"); }
