@@ -718,10 +718,9 @@ public:
     /// progress within the limit), and a name on the command line that matches no plug-in.
     static constexpr int kSilentRunFailed = 4;
     static constexpr int kSilentUnknownPlugin = 6;
-    /// The start-up after the package items, as far as it needs no page: the items (and, for
-    /// plug-ins that no page shows, a tile chosen by the command line alone), the left-over
-    /// requests cleared, the silent permission repair, the queued work of the command line and
-    /// the update check, the download thread, the closing log lines and the offline folder.
+    /// The start-up after the pages: their first state, the left-over requests cleared, the
+    /// stored scale, the silent permission repair, the queued work of the command line and the
+    /// update check, the download thread, the closing log lines and the offline folder.
     void CompleteStartUp();
     /// The pages' first state: the settings other modules keep written back, the filter applied,
     /// hidden categories' tiles and the last title hidden, the counter, the add-on tiles, the

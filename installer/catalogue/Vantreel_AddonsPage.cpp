@@ -186,6 +186,8 @@ void Vantreel::MAddonRow::Apply(const MItemStatus& status)
 
 void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
 {
+    // The page makes the add-on items, one per entry of the add-on list, as it makes their rows.
+    BuildAddonItems();
     if (!Pages)
         Pages = std::make_shared<MPages>(*this);
     MPages& pages = *Pages;

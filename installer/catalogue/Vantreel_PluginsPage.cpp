@@ -456,17 +456,17 @@ void Vantreel::CreatePluginsPage(MContainerWithTabSet& tabs)
         {&Vantreel::UninstallAllButton, "Uninstall all", MStdFont::Normal, 12, 0, kUninstallAllHelp,
          &MPluginsPage::OnUninstallAllPlugins},
     };
-    for (const ActionButton& spec : buttons) {
+    for (const ActionButton& action : buttons) {
         auto* button =
-            new MButton(*panel, MStringT<60>(), MContent(MStringT<60>(spec.caption), MSet<char>(25)));
-        button->Font = spec.font;
-        button->LayoutRatio.x = spec.ratio;
-        if (spec.height > 0)
-            button->MinClientSize.y = spec.height;
+            new MButton(*panel, MStringT<60>(), MContent(MStringT<60>(action.caption), MSet<char>(25)));
+        button->Font = action.font;
+        button->LayoutRatio.x = action.ratio;
+        if (action.height > 0)
+            button->MinClientSize.y = action.height;
         button->LayoutBorder = {8, 8};
-        button->SetHelpMessage(spec.help);
-        button->OnButtonClick.Add(&page, spec.handler);
+        button->SetHelpMessage(action.help);
+        button->OnButtonClick.Add(&page, action.handler);
         actions->Add(*button);
-        this->*spec.member = button;
+        this->*action.member = button;
     }
 }

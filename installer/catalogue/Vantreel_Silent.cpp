@@ -20,29 +20,6 @@
 
 using namespace CatalogueAttributes;
 
-namespace {
-
-// The tile of a plug-in that no page shows: never selected, so only the command line's names
-// choose it (the catalogue chooses a silent run's plug-ins by name anyway).
-class MCommandLineTile final : public Vantreel::MPluginTile
-{
-public:
-    bool IsSelected() const override { return false; }
-    void Refresh(const Vantreel::MPluginItem&) override {}
-};
-
-MCommandLineTile gCommandLineTile;
-
-bool SilentListHolds(const MStringList& list, const MStringT<60>& name)
-{
-    for (int i = 0; i < list.GetCount(); ++i)
-        if (EqualsFolded(list[i], name))
-            return true;
-    return false;
-}
-
-} // namespace
-
 MStringList Vantreel::GetUnmatchedSilentNames() const
 {
     MStringList unmatched;
@@ -171,19 +148,7 @@ void Vantreel::ShowFirstPageState()
 
 void Vantreel::CompleteStartUp()
 {
-    // The pages build the items and bind their tiles; what no page built is built here.
-    if (PluginItems.empty() &&
-        !(InstallerDefinition.GetAttributes().IsEmpty() && InstallerDefinition.GetChildren().IsEmpty()))
-        BuildPluginItems();
-    if (AddonItems.empty() && !AddonList.GetChildren().IsEmpty())
-        BuildAddonItems();
-    for (MPluginItem& plugin : PluginItems) {
-        if (plugin.Tile == nullptr)
-            plugin.Tile = &gCommandLineTile;
-        if (SilentInstall && SilentProcessAll && !SilentListHolds(SilentInstallList, plugin.Name))
-            SilentInstallList.Add(plugin.Name);
-    }
-
+    // The pages have made the items and their tiles (and named every plug-in for "/silent" alone).
     ShowFirstPageState();
 
     // Requests of an earlier run that did not end are cleared.
@@ -240,7 +205,7 @@ void Vantreel::CompleteStartUp()
     }
     if (!SilentInstall)
         for (MPluginItem& plugin : PluginItems)
-            if (plugin.Tile != nullptr && plugin.Tile != &gCommandLineTile)
+            if (plugin.Tile != nullptr)
                 plugin.Tile->SetCompatible(plugin.IsCompatibleWithCurrentKernel());
     if (LaunchFromPlugin && SelectPage)
         SelectPage(1);

@@ -160,7 +160,7 @@ TEST_F(VantreelPages, APictureOfTheCacheLoadsWithPixelScaleTwo)
 
 TEST_F(VantreelPages, AnEmptyAddonListGivesTheTopLineAndAnEmptyScroller)
 {
-    v->AddonItems.clear();
+    v->AddonList.Clear();
     Build(true, false);
     EXPECT_TRUE(pages->Rows.empty());
     EXPECT_TRUE(pages->FilterBoxes.empty());
@@ -241,12 +241,13 @@ TEST_F(VantreelPages, TheRowButtonTogglesTheRequestAndStopsItsRunningTransfer)
 
 TEST_F(VantreelPages, AClickOnAnInstalledAddonsStatusOffersToInstallItAgain)
 {
-    Vantreel::MItem& kit = *v->AddonItems[0];
-    kit.Installed = 1;
-    kit.Version = 2;
     v->BeatwrightFactoryPath = "/srv/Beatwright";
     MWindows::SampleRoot = "/srv/Samples";
     Build(true, false);
+    Vantreel::MItem& kit = *v->AddonItems[0];
+    kit.Installed = 1;
+    kit.Version = 2;
+    kit.UpdateStatus();
     Show(900, 560);
     MStatic& status = *pages->Rows[0]->StatusText;
     ASSERT_TRUE(status.IsVisible());
