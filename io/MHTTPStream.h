@@ -95,8 +95,6 @@ public:
         MConnectionReuse(const MConnectionReuse&) = delete;
         MConnectionReuse& operator=(const MConnectionReuse&) = delete;
         ~MConnectionReuse();
-        /// The share the scope's streams use.
-        [[nodiscard]] MConnectionShare& GetShare() { return mShare; }
 
     private:
         MConnectionShare mShare;

@@ -135,7 +135,7 @@ bool MXmlItem::SaveXMLIfChanged(const MStringT<60>& path, char compressed) const
     } catch (const MException&) {
         // No file, or one that cannot be read: written below.
     }
-    SaveXML(path, compressed);
+    MFile::SaveThroughTemporaryFile(path, [&](MStream& file) { file.Write(text.GetData(), text.GetSize()); });
     return true;
 }
 

@@ -137,6 +137,9 @@ public:
     /// One plug-in item per "item" of each "category" of the catalogue, categories numbered
     /// from 0, with its settings element.
     void BuildPluginItems();
+    /// The names the plug-ins install under in the plug-in folders (their detect items), which
+    /// the folder write checks and permission repairs walk.
+    [[nodiscard]] MStringList GetPluginFolderNames() const;
     /// Rebuilds the package items from the catalogue's "files" entries, choosing the kernel
     /// variant for this processor. An entry whose path breaks the relative-path rule is refused
     /// with a log line and gets no item.
@@ -752,7 +755,15 @@ private:
     mutable MLock mSilentErrorLock;
     MStringT<60> mSilentError;
     std::atomic<bool> mStopBeforeStart{false};
-    long long mProgressSignature = 0;
+    // What GetProgressMark saw last: a change of any part is progress.
+    struct MProgressState
+    {
+        double progress = 0;
+        int64_t position = 0;
+        int phase = 0;
+        bool operator==(const MProgressState&) const = default;
+    };
+    MProgressState mProgressState;
     long long mProgressMark = 0;
 
 public:

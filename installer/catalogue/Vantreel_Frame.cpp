@@ -112,7 +112,6 @@ void Vantreel::CreateFrame()
     close->SetHelpMessage(
         "<name>Close</name> button closes the Vantreel. It makes any download and installation "
         "stop. Addons downloads will be automatically resumed when you run the Vantreel later.");
-    PluginsPage->CloseButton = close;
     CreateAddonsPage(*TabsContainer);
     CreateSettingsPage(*TabsContainer);
     SelectPage = [tabs = TabsContainer->TabSet](int page) {
@@ -148,8 +147,7 @@ void Vantreel::OnScaleDown(MOnNotifyParams&)
 void Vantreel::OnScaleUp(MOnNotifyParams&)
 {
     MControl* window = GetMainWindow();
-    const int all = MButtonBits::Command | MButtonBits::Option | MButtonBits::Shift;
-    if (window == nullptr || (window->GetButtons() & all) != all) {
+    if (!AreAllModifiersHeld(window)) {
         UpdateScale(0.1);
         return;
     }

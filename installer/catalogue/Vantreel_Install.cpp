@@ -1,6 +1,6 @@
 // Installing and uninstalling one package: the target choice, the state record, the engine.
-#include "installer/catalogue/MProgramLog.h"
 #include "gui/controls/MControlContent.h"
+#include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/Vantreel.h"
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/detail/Attributes.h"

@@ -51,6 +51,14 @@ void Vantreel::BuildAddonItems()
     }
 }
 
+MStringList Vantreel::GetPluginFolderNames() const
+{
+    MStringList names;
+    for (const MPluginItem& plugin : PluginItems)
+        plugin.AppendDetectItems(names);
+    return names;
+}
+
 void Vantreel::BuildPluginItems()
 {
     PluginItems.clear();

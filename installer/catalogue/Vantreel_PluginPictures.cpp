@@ -79,18 +79,20 @@ void Vantreel::MPluginsPage::LoadPicture(const MStringT<60>& name, MBitmap& pict
             const MStringT<60> error = mOwner.DownloadFileShared(
                 MStringT<60>("/download/PluginPictures/") << EncodePathSegment(file), fetched, 1, nullptr, -1,
                 -1, mConnections.get());
-            MFileStream out;
-            cache->CreateFile(file, out);
-            if (error.IsEmpty() && fetched.GetSize() > 0) {
-                out.Write(fetched.GetData(), fetched.GetSize());
-                out.Close();
-                // Decoded from the bytes in hand: the file is not read back.
-                fetched.Seek(0, MStream::SeekOrigin::Start);
-                picture.LoadPNG(fetched);
-                picture.SetScale(2);
+            if (!error.IsEmpty() || fetched.GetSize() == 0) {
+                // Nothing arrived: no file, and the next start asks again.
+                picture.Clear();
                 return;
             }
+            MFileStream out;
+            cache->CreateFile(file, out);
+            out.Write(fetched.GetData(), fetched.GetSize());
             out.Close();
+            // Decoded from the bytes in hand: the file is not read back.
+            fetched.Seek(0, MStream::SeekOrigin::Start);
+            picture.LoadPNG(fetched);
+            picture.SetScale(2);
+            return;
         }
     } catch (const MException&) {
         // What arrived, if anything, is judged by loading it below.

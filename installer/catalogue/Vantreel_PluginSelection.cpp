@@ -31,12 +31,6 @@ bool IsShown(const MControl& control)
     return control.IsVisibleButMayBeEmpty(1) && control.Size.x > 0 && control.Size.y > 0;
 }
 
-bool AllModifiersHeld(const MControl* window)
-{
-    const int all = MButtonBits::Command | MButtonBits::Option | MButtonBits::Shift;
-    return window != nullptr && (window->GetButtons() & all) == all;
-}
-
 } // namespace
 
 // --- Filter, search and counter ---------------------------------------------------------------------
@@ -179,7 +173,7 @@ void Vantreel::OnExecutePluginWWW(MOnClickParams& params)
 void Vantreel::OnSelectAllBundles(MOnNotifyParams&)
 {
     MControl* window = GetMainWindow();
-    if (AllModifiersHeld(window)) {
+    if (AreAllModifiersHeld(window)) {
         for (MPluginItem& plugin : PluginItems) {
             auto* tile = static_cast<MPluginTileControl*>(plugin.Tile);
             if (tile != nullptr && tile->IsEnabled() && plugin.Hidden)
@@ -236,7 +230,7 @@ void Vantreel::OnSelectConcreteBundle(MStringT<60> id)
 void Vantreel::FillPluginVersionSwitcherList()
 {
     PluginVersionList.Clear();
-    if (!PackageDatabase.GetAttributes().IsEmpty() || !PackageDatabase.GetChildren().IsEmpty()) {
+    if (!IsEmptyTree(PackageDatabase)) {
         MXmlItem::IteratorName versions;
         versions.Reset(PackageDatabase, "versions");
         if (++versions) {

@@ -20,7 +20,6 @@
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/detail/Attributes.h"
 #include "installer/engine/MFixPermissions.h"
-#include "installer/engine/MFixPermissionsSilent.h"
 #include "installer/engine/MFolderWriteCheck.h"
 #include "kernel/MStringFormatter.h"
 #include "xml/MXmlItemIterators.h"
@@ -81,11 +80,6 @@ void OnTileToggle(MContainerColored&, char)
 void OnTileText(MStringT<60>& name)
 {
     Vantreel::ShowInfoAboutIncompatibilityStatic(name);
-}
-
-bool HasContent(const MXmlItem& tree)
-{
-    return !tree.GetAttributes().IsEmpty() || !tree.GetChildren().IsEmpty();
 }
 
 MLabel* AddLabel(MControl& parent, MLayout& layout, const MStringT<60>& text, int font)
@@ -232,9 +226,8 @@ void Vantreel::CreatePluginsPage(MContainerWithTabSet& tabs)
 
     // B. Categories and tiles.
     BuildPluginItems();
-    page.Tiles.assign(PluginItems.size(), nullptr);
     size_t index = 0;
-    if (HasContent(InstallerDefinition)) {
+    if (!IsEmptyTree(InstallerDefinition)) {
         MXmlItem::IteratorName categories;
         categories.Reset(InstallerDefinition, "category");
         while (++categories) {
@@ -301,7 +294,6 @@ void Vantreel::CreatePluginsPage(MContainerWithTabSet& tabs)
                 www->Tags.Set(0).SetNumber(static_cast<intptr_t>(index));
                 www->OnButtonClick.Add(&page, &MPluginsPage::OnExecutePluginWWW);
 
-                page.Tiles[index] = tile;
                 plugin.Tile = tile;
                 plugin.UpdateStatus();
                 ++index;
@@ -309,13 +301,10 @@ void Vantreel::CreatePluginsPage(MContainerWithTabSet& tabs)
         }
     }
 
-    // D. Write access to the plug-in folders.
-    MStringList names;
-    for (const MPluginItem& plugin : PluginItems)
-        plugin.AppendDetectItems(names);
-    if (SilentInstall) {
-        (void)FixPermissionsSilent(names);
-    } else {
+    // D. Write access to the plug-in folders. A silent run repairs them in the start-up's
+    // completion, once its names are known to be right, and its failure ends the run.
+    if (!SilentInstall) {
+        MStringList names = GetPluginFolderNames();
         // Closing repairs again only when this repair failed or was cancelled.
         RunOsaScriptToFixPermissions =
             !AreAllRequiredFoldersWritable(names) && RepairFolderPermissions(names, 1) != 0;
@@ -413,7 +402,7 @@ void Vantreel::CreatePluginsPage(MContainerWithTabSet& tabs)
         PackageSettings.DeleteAttribute("CheckBeta");
     }
     MStringT<60> chosen = PackageSettings.GetAttribute("MSwitcherPluginVersion", fallback);
-    if (!HasContent(PackageDatabase))
+    if (IsEmptyTree(PackageDatabase))
         chosen = "0";
     const int count = PluginVersionList.GetCount();
     int position = count - 1;

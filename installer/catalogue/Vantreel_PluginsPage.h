@@ -2,6 +2,7 @@
 
 #include "graphics/MBitmap.h"
 #include "gui/controls/MPanel.h"
+#include "gui/core/MSystemEventParams.h"
 #include "installer/catalogue/Vantreel.h"
 #include "installer/catalogue/Vantreel_MPluginItem.h"
 #include "io/MHTTPStream.h"
@@ -79,19 +80,22 @@ public:
     /// New connections the picture fetches opened so far.
     [[nodiscard]] long GetPictureConnectionCount() const;
 
-    /// The tiles, one per plug-in item (null for none), in item order.
-    std::vector<MPluginTileControl*> Tiles;
     /// The category check boxes, in the map's order.
     std::vector<MControl*> FilterBoxes;
     /// The bundle buttons, in document order.
     std::vector<MControl*> BundleButtons;
-    /// The close button of the window.
-    MControl* CloseButton = nullptr;
 
 private:
     Vantreel& mOwner;
     std::unique_ptr<MHTTPStream::MConnectionShare> mConnections;
 };
+
+/// Command, Option and Shift all held on the window: the gesture for the page's hidden extras.
+inline bool AreAllModifiersHeld(const MControl* window)
+{
+    const int all = MButtonBits::Command | MButtonBits::Option | MButtonBits::Shift;
+    return window != nullptr && (window->GetButtons() & all) == all;
+}
 
 /// Whether a plug-in name from the server may become a file name in the picture cache: not
 /// empty, no "/", backslash, control character or "..".

@@ -62,11 +62,6 @@ bool IsPrivateToUser(const MStringT<60>& path, bool noFollow, bool directory)
     return info.st_uid == geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool IsEmptyTree(const MXmlItem& tree)
-{
-    return tree.GetAttributes().IsEmpty() && tree.GetChildren().IsEmpty();
-}
-
 void ShowShellError(Vantreel& vantreel, const MStringT<60>& text)
 {
     if (vantreel.ShowError)
@@ -170,17 +165,10 @@ bool Vantreel::CanClose()
 void Vantreel::Close()
 {
     if (SilentInstall) {
-        MStringList names;
-        for (const MPluginItem& plugin : PluginItems)
-            plugin.AppendDetectItems(names);
-        if (!FixPermissionsSilent(names))
+        if (!FixPermissionsSilent(GetPluginFolderNames()))
             FailSilentRun("The plugin folders' permissions could not be repaired (see the log).");
-    }
-    if (!SilentInstall && UpToDate && RunOsaScriptToFixPermissions) {
-        MStringList names;
-        for (const MPluginItem& plugin : PluginItems) {
-            plugin.AppendDetectItems(names);
-        }
+    } else if (UpToDate && RunOsaScriptToFixPermissions) {
+        MStringList names = GetPluginFolderNames();
         RepairFolderPermissions(names, 0);
     }
     if (mMainWindow)

@@ -27,10 +27,8 @@ MStringList Vantreel::GetUnmatchedSilentNames() const
         const MStringT<60>& name = SilentInstallList[i];
         if (name.IsEmpty())
             continue;
-        bool found = false;
-        for (const MPluginItem& plugin : PluginItems)
-            found = found || EqualsFolded(plugin.Name, name);
-        if (!found)
+        if (std::none_of(PluginItems.begin(), PluginItems.end(),
+                         [&](const MPluginItem& plugin) { return EqualsFolded(plugin.Name, name); }))
             unmatched.Add(name);
     }
     return unmatched;
@@ -85,11 +83,11 @@ long long Vantreel::GetProgressMark()
     // New bytes, a new share of the bar or a new phase of the run are progress; a failed attempt
     // that only changes the status text is not. Only the atomics are read: the items' flags
     // belong to the download thread.
-    const long long phase = static_cast<long long>(RunKind.load()) << 4 | InstallingPackages.load() << 2 |
-                            FinalizePending.load() << 1 | RunFailed.load();
-    const long long signature = static_cast<long long>(progress * 1e9) ^ (position << 20) ^ phase << 8;
-    if (signature != mProgressSignature) {
-        mProgressSignature = signature;
+    const int phase =
+        RunKind.load() << 4 | InstallingPackages.load() << 2 | FinalizePending.load() << 1 | RunFailed.load();
+    const MProgressState state{progress, position, phase};
+    if (!(state == mProgressState)) {
+        mProgressState = state;
         ++mProgressMark;
     }
     return mProgressMark;
@@ -136,10 +134,9 @@ void Vantreel::ShowFirstPageState()
     if (MControl* window = GetMainWindow())
         window->Initialize();
     if (PluginVersionText != nullptr) {
-        const bool noDatabase =
-            PackageDatabase.GetAttributes().IsEmpty() && PackageDatabase.GetChildren().IsEmpty();
-        const MStringT<60> label = OfflineMode && noDatabase ? MStringT<60>("Plugin v17")
-                                                             : MStringT<60>("Plugin v") << InstalledVersion;
+        const MStringT<60> label = OfflineMode && IsEmptyTree(PackageDatabase)
+                                       ? MStringT<60>("Plugin v17")
+                                       : MStringT<60>("Plugin v") << InstalledVersion;
         MContent content(label, MSet<char>(MContent::kValueTextFlags));
         content.MakeWritable().Alignment = MAlignment::Center; // "center,center"
         PluginVersionText->SetContent(content);
@@ -176,10 +173,7 @@ void Vantreel::CompleteStartUp()
         }
     }
     if (SilentInstall && SilentReturnErrCode == 0) {
-        MStringList names;
-        for (const MPluginItem& plugin : PluginItems)
-            plugin.AppendDetectItems(names);
-        if (!FixPermissionsSilent(names)) {
+        if (!FixPermissionsSilent(GetPluginFolderNames())) {
             const MStringT<60> text =
                 "Error: The plugin folders are not writable and their permissions could not be repaired "
                 "(see the log).";
@@ -195,7 +189,7 @@ void Vantreel::CompleteStartUp()
     if (SilentReturnErrCode == 0) {
         if (SilentUninstall) {
             UninstallPlugins();
-        } else if (!(PackageDatabase.GetAttributes().IsEmpty() && PackageDatabase.GetChildren().IsEmpty())) {
+        } else if (!IsEmptyTree(PackageDatabase)) {
             const bool queued = CheckForUpdates(0);
             if (CheckAutoClearPkgsBox)
                 CleanUpPKGAndMD5Files();

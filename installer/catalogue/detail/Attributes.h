@@ -6,6 +6,12 @@
 
 namespace CatalogueAttributes {
 
+/// A tree without attributes and children: a list or database that was not loaded.
+inline bool IsEmptyTree(const MXmlItem& tree)
+{
+    return tree.GetAttributes().IsEmpty() && tree.GetChildren().IsEmpty();
+}
+
 /// The attribute as a 64-bit integer (a text's leading integer); fallback when absent.
 inline long long GetInt(const MXmlItem& item, const MStringAndHashT<24>& name, long long fallback)
 {
