@@ -107,8 +107,7 @@ MContent StmlContent(const MStringT<60>& markup)
 /// Replaces every "[p]" by "<p>".
 MStringT<60> WithParagraphs(MStringT<60> text)
 {
-    for (int at = text.SearchT("[p]", 0); at >= 0; at = text.SearchT("[p]", at + 3))
-        text = text.GetSubString(0, at) << MStringT<60>("<p>") << text.GetSubString(at + 3, text.GetLength());
+    text.ReplaceAllT("[p]", "<p>", 1);
     return text;
 }
 
@@ -217,8 +216,7 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
         const MStringT<60> plugin = AddonPluginName(item);
         bool known = false;
         for (const auto& entry : AddonFilter)
-            known =
-                known || EqualsExact(entry->PluginName, plugin) || EqualsFolded(entry->PluginName, plugin);
+            known = known || EqualsFolded(entry->PluginName, plugin);
         if (!known) {
             auto entry = std::make_unique<MAddonFilterEntry>();
             entry->PluginName = plugin;
@@ -509,10 +507,7 @@ void Vantreel::OnManualInstallORXBeatwrightAddOn()
         for (int i = 0; i < chosen.GetCount(); ++i)
             ManualAddonFiles.Add(chosen[i]);
     } catch (const MException& error) {
-        if (ShowError)
-            ShowError(error.message);
-        else
-            ReportError(error.message);
+        ShowPageError(error.message);
     }
 }
 

@@ -36,20 +36,6 @@ MContent OfflineButtonText(const char* text)
     return MContent(MStringT<60>(text), MSet<char>(1 | 8));
 }
 
-/// A window control found by name, or a button by its caption; the plug-ins page may be absent.
-MControl* FindPageControl(MControl& control, const MStringT<60>& name)
-{
-    if (EqualsExact(control.ID, name))
-        return &control;
-    if (auto* button = dynamic_cast<MButton*>(&control))
-        if (EqualsExact(button->Content.GetText(), name))
-            return button;
-    for (int i = 0; i < control.Children.GetCount(); ++i)
-        if (MControl* found = FindPageControl(*control.Children[i], name))
-            return found;
-    return nullptr;
-}
-
 void EnableIfPresent(MControl* control, bool enable)
 {
     if (control != nullptr)
@@ -172,19 +158,15 @@ void Vantreel::EnableOfflineControls(char enable)
         EnableIfPresent(control, enable != 0);
 }
 
-MControl* Vantreel::MPages::FindInWindow(const MStringT<60>& name) const
-{
-    return Window != nullptr ? FindPageControl(*Window, name) : nullptr;
-}
-
 void Vantreel::MPages::EnableInstallControls(bool enable)
 {
-    for (const char* name : {"INSTALL / CHANGE", "Uninstall all", "Repair installation"})
-        EnableIfPresent(FindInWindow(name), enable);
+    // The plug-ins page's controls; absent while that page is not built.
+    for (MControl* control : {mOwner.InstallChangeButton, mOwner.UninstallAllButton, mOwner.RepairButton})
+        EnableIfPresent(control, enable);
     EnableIfPresent(ClearPluginPackagesButton, enable);
     EnableIfPresent(ClearAddonPackagesButton, enable);
     if (!mOwner.OfflineMode)
-        EnableIfPresent(FindInWindow("VersionMode"), enable);
+        EnableIfPresent(mOwner.VersionSwitcher, enable);
     if (mOwner.OfflinePhase.load() != 0) {
         mOwner.EnableOfflineControls(enable ? 1 : 0);
         return;
@@ -346,9 +328,16 @@ void Vantreel::OnSelectOfflineAddons()
         MListBoxWindow window(*owner, "AddonsSelection", "Select which addons to download", 1);
         window.List->SetListFlag(MListBox::MultiSelect, true);
         window.List->SetItemChecks(true);
+        // The list opens with the current choice ticked: whatever button closes it, the ticks
+        // become the choice, so a window closed unchanged keeps it.
+        for (const auto& addon : AddonItems) {
+            const MStringT<60> name = addon->GetName();
+            window.List->GetList().Add(new MListBoxStringItem(name));
+            for (int i = 0; i < OfflineAddonNames.GetCount(); ++i)
+                if (EqualsExact(OfflineAddonNames[i], name))
+                    window.List->SetItemCheck(window.List->GetCount() - 1, 1, 0);
+        }
         OfflineAddonNames.Clear();
-        for (const auto& addon : AddonItems)
-            window.List->GetList().Add(new MListBoxStringItem(addon->GetName()));
         window.FirstInitialize();
         window.DoModal();
         for (int i = 0; i < window.List->GetCount(); ++i) {

@@ -53,10 +53,6 @@ public:
     void RestoreOfflineButton() override;
     void EnableRowButton(MItem& item) override;
 
-    /// The window's control named name (or, for buttons without a name, captioned name); null
-    /// when there is none.
-    [[nodiscard]] MControl* FindInWindow(const MStringT<60>& name) const;
-
     // Event handlers.
     void OnFilterChange(MOnNotifyParams& params);
     void OnStatusClick(MOnClickParams& params);

@@ -591,6 +591,8 @@ TEST_F(VantreelPages, InstallControlsFollowTheRunAndThePreparation)
     // The plug-ins page's action buttons, where that page exists.
     auto* install = new MButton(*window, "", MContent("INSTALL / CHANGE", 8));
     auto* switcher = new MPanel(*window, "VersionMode", 0);
+    v->InstallChangeButton = install;
+    v->VersionSwitcher = switcher;
     pages->EnableInstallControls(false);
     EXPECT_FALSE(install->IsEnabled());
     EXPECT_FALSE(switcher->IsEnabled());
@@ -691,6 +693,21 @@ TEST_F(VantreelPages, TheAddonChoiceTakesTheTickedRowsWhateverEndsTheWindow)
         },
         "tick the choirs, Cancel");
     v->OnSelectOfflineAddons();
+    ASSERT_EQ(v->OfflineAddonNames.GetCount(), 1);
+    EXPECT_EQ(Std(v->OfflineAddonNames[0]), "Orbisynth Choirs");
+
+    // Opened again, the list shows the choice; closed unchanged, the choice stays.
+    std::vector<int> checks;
+    system->DoInModal(
+        [&](MWindowSystemHeadless& s, MControl& shown) {
+            auto& list = *static_cast<MListBoxWindow&>(shown).List;
+            for (int i = 0; i < list.GetCount(); ++i)
+                checks.push_back(list.GetItem(i)->GetCheck());
+            s.EndModal(shown, MModalValue::Cancel);
+        },
+        "look, Cancel");
+    v->OnSelectOfflineAddons();
+    EXPECT_EQ(checks, (std::vector<int>{0, 1}));
     ASSERT_EQ(v->OfflineAddonNames.GetCount(), 1);
     EXPECT_EQ(Std(v->OfflineAddonNames[0]), "Orbisynth Choirs");
 }
