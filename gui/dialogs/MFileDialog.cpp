@@ -122,7 +122,7 @@ void MFileDialog::Init(char saveMode, const MStringT<60>& rootPath, const MFileF
     SetClientLayout(Selector);
     Selector->OnFolderChange.Add(this, &MFileDialog::OnPathChange);
     Selector->OnFileSelect.Add(this, &MFileDialog::OnFileClick);
-    Selector->OnFileChosen.Add(this, &MFileDialog::OnFileDblClick);
+    Selector->OnFileActivated.Add(this, &MFileDialog::OnFileDblClick);
 
     // The file-name row (save mode).
     MStatic* nameLabel = nullptr;
@@ -344,13 +344,7 @@ void MFileDialog::OnFileDblClick(MOnNotifyParams&)
     const int index = list.GetCurrent();
     if (index < 0 || index >= list.GetCount())
         return;
-    auto* item = static_cast<MFileListBoxItem*>(list.GetItem(index));
-    if (item->IsFolder()) {
-        MDirectoryTreeDynamic* selected = Selector->Tree->Selected;
-        const MStringT<60> below = selected != nullptr ? selected->GetSubPath() : MStringT<60>();
-        SetSubPath(below.IsEmpty() ? item->FileName : MPathFormat<0>::AppendPath(below, item->FileName), 0);
-        return;
-    }
+    // The selector opens a double-clicked folder itself and activates only files.
     FillFileName();
     MOnNotifyParams params;
     params.control = this;

@@ -295,9 +295,10 @@ void MFileSelector::OnFileDblClickHandler(MOnClickParams&)
                    MStringT<60>());
         return;
     }
+    QueueChosen();
     MOnNotifyParams params;
     params.control = this;
-    OnFileChosen.Execute(MEventProcessor::Global(), params);
+    OnFileActivated.Execute(MEventProcessor::Global(), params);
 }
 
 void MFileSelector::OnNextFile(MOnClickParams& params)

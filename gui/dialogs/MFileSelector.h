@@ -78,6 +78,9 @@ public:
     MEvent<MOnNotifyParams> OnFileSelect;
     /// A file was chosen (double click, a step, a drop); queued.
     MEvent<MOnNotifyParams> OnFileChosen;
+    /// A file was double-clicked (after OnFileChosen); queued. A dialog ends on it, not on a
+    /// step or a drop.
+    MEvent<MOnNotifyParams> OnFileActivated;
 
 private:
     void ForwardFolderChange(MOnNotifyParams& params);

@@ -288,6 +288,31 @@ TEST_F(FileControlsTest, SelectorStepsWithoutWrappingAndRandomStaysInTheList)
     EXPECT_EQ(chosen.Fired, 0);
 }
 
+TEST_F(FileControlsTest, ADialogEndsOnADoubleClickedFileNotOnAStep)
+{
+    for (const char* name : {"a.txt", "b.txt"})
+        WriteBytes(folder + "/" + name, "x");
+    int afterStep = -1;
+    InModal<MFileDialog>([&](MWindowSystemHeadless&, MFileDialog& dialog) {
+        MFileSelector& selector = *dialog.Selector;
+        selector.FileList->SetSelectedOnly(0, 0);
+        MOnClickParams click;
+        for (MControl* child : selector.FileList->Children)
+            if (child->ID.GetSTDString() == "Next")
+                click.control = child;
+        selector.OnNextFile(click);
+        Drain();
+        afterStep = dialog.ModalResult;
+        selector.OnFileDblClickHandler(click);
+        Drain();
+    });
+    MFileDialog dialog(*owner, "Steps", 0, "Choose", nullptr, Utf8(folder),
+                       MFileSelectorOption::Standard | MFileSelectorOption::BrowseButtons);
+    EXPECT_EQ(dialog.DoModal(), MModalValue::Ok);
+    EXPECT_EQ(afterStep, MModalValue::None);
+    EXPECT_EQ(dialog.GetFilePath().GetSTDString(), folder + "/b.txt");
+}
+
 TEST_F(FileControlsTest, DroppedFilesAreFilteredByTypeAndTheFirstThatPassesIsSelected)
 {
     Files({"top.csv", "sub/b.csv", "sub/a.txt", "sub/c.csv"});
