@@ -31,11 +31,6 @@ MContent OneLine(const char* text)
     return MContent(MStringT<60>(text), MSet<char>(MContent::kValueTextFlags));
 }
 
-bool EqualFolded(const MStringT<60>& a, const MStringT<60>& b)
-{
-    return MStringT<60>::CompareStrings(a, 0, b, 0, INT_MAX) == 0 && a.GetLength() == b.GetLength();
-}
-
 void SetTextAttribute(MXmlItem& state, const char* name, const MStringT<60>& text)
 {
     MVariant value;
@@ -231,7 +226,8 @@ void MFileDialog::FillFileName()
     const MFileListBoxItem* item = Selector->FileList->GetSelectedFileItem();
     MStringT<60> name = item != nullptr ? item->FileName : MStringT<60>();
     const MStringT<60> extension = SingleExtension();
-    if (!extension.IsEmpty() && EqualFolded(MPathFormat<0>::ExtractExtension(name), extension))
+    if (!extension.IsEmpty() &&
+        MDialogSupport::EqualsFolded(MPathFormat<0>::ExtractExtension(name), extension))
         name = MPathFormat<0>::ExtractFilePathNoExt(name);
     FileNameEdit->SetText(name);
     FileNameEdit->SetSelection(0, name.GetLength());
@@ -254,7 +250,8 @@ void MFileDialog::SetFileName(MStringT<60> name, char keep)
     if (!SaveMode)
         return;
     const MStringT<60> extension = SingleExtension();
-    if (!extension.IsEmpty() && EqualFolded(MPathFormat<0>::ExtractExtension(name), extension))
+    if (!extension.IsEmpty() &&
+        MDialogSupport::EqualsFolded(MPathFormat<0>::ExtractExtension(name), extension))
         name = MPathFormat<0>::ExtractFilePathNoExt(name);
     FileNameEdit->SetText(name);
     FileNameEdit->SetSelection(0, name.GetLength());

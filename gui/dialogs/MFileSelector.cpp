@@ -5,6 +5,7 @@
 #include "gui/core/MHelpInfoText.h"
 #include "gui/dialogs/MDirectoryTreeControl.h"
 #include "gui/dialogs/MFileListBox.h"
+#include "gui/dialogs/detail/DialogSupport.h"
 #include "gui/layouts/MLayoutCorner.h"
 #include "gui/layouts/MLayoutSide.h"
 #include "io/MFile.h"
@@ -16,19 +17,12 @@
 #include "kernel/MStringFormatter.h"
 #include "kernel/MStringList.h"
 
-#include <climits>
-
 namespace F2 = MControlFlags2;
 
 namespace {
 
 /// The tag under which Previous and Next carry their step.
 constexpr int32_t kStepTag = 0;
-
-bool SameFolderText(const MStringT<60>& a, const MStringT<60>& b)
-{
-    return MStringT<60>::CompareStrings(a, 0, b, 0, INT_MAX) == 0 && a.GetLength() == b.GetLength();
-}
 
 } // namespace
 
@@ -141,7 +135,7 @@ void MFileSelector::ReloadFileList(const MStringT<60>& name)
 
 void MFileSelector::SetRootPath(const MStringT<60>& path, char pathAsRootLabel)
 {
-    if (SameFolderText(path, Tree->GetPath(nullptr)))
+    if (MDialogSupport::EqualsFolded(path, Tree->GetPath(nullptr)))
         return;
     Tree->SetRootPath(path, 0, pathAsRootLabel);
     ReloadFileList(MStringT<60>());
@@ -150,7 +144,7 @@ void MFileSelector::SetRootPath(const MStringT<60>& path, char pathAsRootLabel)
 void MFileSelector::SetSubPath(const MStringT<60>& subPath, const MStringT<60>& name)
 {
     const MStringT<60> selected = Tree->Selected != nullptr ? Tree->Selected->GetSubPath() : MStringT<60>();
-    if (SameFolderText(subPath, selected)) {
+    if (MDialogSupport::EqualsFolded(subPath, selected)) {
         FileList->SelectName(name);
         return;
     }
