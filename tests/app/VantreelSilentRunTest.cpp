@@ -92,6 +92,16 @@ TEST_F(SilentRun, NamedPluginsInstallAndASecondRunRewritesNothing)
     for (const char* part : {"vst/Quorvane/Orbisynth.vst/", "vst3/Quorvane/Orbisynth.vst3/",
                              "vst/Quorvane/Beatwright.vst/", "vst3/Quorvane/Beatwright.vst3/"})
         EXPECT_TRUE(Holds(plugins, part)) << part << "\n" << plugins;
+    // Each format's folder holds its own kind of bundle, of the named plug-ins only.
+    for (const std::string format : {"vst", "vst3"}) {
+        std::vector<std::string> bundles;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(mRoot + "/usr/local/lib/" + format + "/Quorvane"))
+            bundles.push_back(entry.path().filename().string());
+        std::sort(bundles.begin(), bundles.end());
+        EXPECT_EQ(bundles, (std::vector<std::string>{"Beatwright." + format, "Orbisynth." + format}))
+            << plugins;
+    }
     // Run by root, the permission repair leaves root's folders at 0755 and files at 0644 (0755
     // for programs).
     if (geteuid() == 0) {

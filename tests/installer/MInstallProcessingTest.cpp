@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <random>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -151,20 +153,28 @@ TEST_F(EngineTest, PluginsInstallPerFormatRewriteNothingTwiceAndUninstallToTheRe
 }
 
 // The demo server's plug-in package names the system's plug-in folders, which this system
-// keeps below its root; nothing goes to the home folder.
+// keeps below its root; nothing goes to the home folder. Each format's folder gets its own kind
+// of bundle, and only those of the plug-ins the package is installed for.
 TEST_F(EngineTest, TheDemoPluginPackageInstallsIntoTheSystemPluginFolders)
 {
     std::string output;
     ASSERT_EQ(RunEngine("install " + Quote(DemoFile("PKG/ROREradozo/binx64/ROREradozo_binx64_17.05.pkg")) +
                             " " + Quote(mFolder + "/plugins.state"),
-                        &output),
+                        &output, "VANTREEL_ITEMS='Orbisynth;OrbisynthMB;Beatwright' "),
               0)
         << output << ReadBytes(mLog);
     for (const char* format : {"vst", "vst3"}) {
         SCOPED_TRACE(format);
-        const std::string bundle = Root() + "/usr/local/lib/" + format + "/Quorvane/Orbisynth." + format;
+        const std::string folder = Root() + "/usr/local/lib/" + format + "/Quorvane";
+        const std::string bundle = folder + "/Orbisynth." + format;
         EXPECT_NE(ReadBytes(bundle + "/Contents/x86_64-linux/Orbisynth.so").find("Orbisynth"),
                   std::string::npos);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{std::string("Beatwright.") + format,
+                                                   std::string("Orbisynth.") + format}));
     }
     EXPECT_FALSE(std::filesystem::exists(Root() + "/usr/local/lib/components")); // formats not chosen
     EXPECT_FALSE(std::filesystem::exists(Root() + "/usr/local/lib/aax"));

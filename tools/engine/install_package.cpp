@@ -1,7 +1,8 @@
 // Installs a package, or uninstalls it from its state record, the way the controller does:
 //   vantreel_install_package install PACKAGE STATE
 //   vantreel_install_package uninstall STATE
-// VANTREEL_FORMATS ("vst,vst3,au,aax") chooses the plug-in formats, all four by default.
+// VANTREEL_FORMATS ("vst,vst3,au,aax") chooses the plug-in formats, all four by default;
+// VANTREEL_ITEMS ("Orbisynth;Zyxt") names the plug-ins a package with item detection is for.
 // The folders come from VANTREEL_ROOT, HOME and the XDG variables; the program log goes to the
 // file VANTREEL_LOG names, when set. The crash and process tests and the benchmarks run it.
 #include "installer/catalogue/MProgramLog.h"
@@ -55,6 +56,8 @@ int main(int argc, char** argv)
             engine.AUEnabled = chosen.find(",au,") != std::string::npos;
             engine.AAXEnabled = chosen.find(",aax,") != std::string::npos;
         }
+        if (const char* items = std::getenv("VANTREEL_ITEMS"))
+            Utf8(items).Split(MChar(';'), controller.InstallProcessing.EnabledItems);
         MLargeResourceLibrary package;
         MXmlItem state;
         MXmlItem* definition = &state;

@@ -32,7 +32,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr char kFileTime[] = "2026-11-02 10:00:00";
-constexpr const char* kFormats[] = {"vst", "vst3", "component", "aaxplugin"};
 
 MStringT<60> Text(const std::string& text)
 {
@@ -227,10 +226,9 @@ Staged StageContent(const std::string& kind, const std::string& package, const s
     Staged files;
     const std::string label = package + " " + version + " ";
     if (kind == "plugins") {
+        // One bundle per plug-in; the copy targets rename it for the other formats.
         for (const std::string& plugin : plugins)
-            for (const char* format : kFormats)
-                files[plugin + "." + format + "/Contents/x86_64-linux/" + plugin + ".so"] =
-                    Labelled(label + plugin + "." + format, 4096);
+            files[plugin + ".vst/Contents/x86_64-linux/" + plugin + ".so"] = Labelled(label + plugin, 4096);
     } else if (kind == "kernel") {
         files["Kernel/libquorvanekernel.so"] = Labelled(label + "kernel", 65536);
     } else if (kind == "presets") {
@@ -389,14 +387,21 @@ void SetPackageRoot(MXmlItem& definition, const std::string& kind, const std::st
         // The system's plug-in folders as the maker names them; the installer reads them below
         // its root (VST in usr/local/lib/vst, VST3 in usr/local/lib/vst3, and so on).
         SetAttribute(definition, "destinationmac", "/Library/Audio/Plug-Ins/VST/Quorvane");
-        const char* copies[][3] = {
-            {"Plugins (VST3)", "destinationmac", "/Library/Audio/Plug-Ins/VST3/Quorvane"},
-            {"Plugins (AU)", "destination", "/Library/Audio/Plug-Ins/Components"},
-            {"Plugins (AAX)", "destinationmac", "/Library/Application Support/Avid/Audio/Plug-Ins/Quorvane"}};
+        // The package holds every plug-in: only the bundles of the plug-ins it is installed for
+        // (their names in the target path) are wanted.
+        SetAttribute(definition, "detectitems", "1");
+        const char* copies[][4] = {
+            {"Plugins (VST3)", "destinationmac", "/Library/Audio/Plug-Ins/VST3/Quorvane", "vst3"},
+            {"Plugins (AU)", "destination", "/Library/Audio/Plug-Ins/Components", "component"},
+            {"Plugins (AAX)", "destinationmac", "/Library/Application Support/Avid/Audio/Plug-Ins/Quorvane",
+             "aaxplugin"}};
         for (const auto& copy : copies) {
             MXmlItem& target = definition.AddSubItem("copy");
             SetAttribute(target, "name", copy[0]);
             SetAttribute(target, copy[1], copy[2]);
+            MXmlItem& extension = target.AddSubItem("extension");
+            SetAttribute(extension, "src", "vst");
+            SetAttribute(extension, "dst", copy[3]);
         }
         return;
     }
