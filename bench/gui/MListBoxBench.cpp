@@ -4,6 +4,7 @@
 // state of 10,000 checked ids. DejaVu Sans at 12 pixels on both sides.
 
 #include "bench/gui/BenchFontStyle.h"
+#include "bench/tools/CairoPeer.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/MFont.h"
@@ -18,7 +19,6 @@
 #include "xml/MXmlItem.h"
 
 #include <benchmark/benchmark.h>
-#include <pango/pangocairo.h>
 
 #include <memory>
 #include <string>
@@ -107,11 +107,8 @@ void Paint_CairoPango(benchmark::State& state)
 {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kListWidth, kListHeight);
     cairo_t* cr = cairo_create(surface);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* description = pango_font_description_from_string("DejaVu Sans");
-    pango_font_description_set_absolute_size(description, 12 * PANGO_SCALE);
-    pango_layout_set_font_description(layout, description);
-    pango_font_description_free(description);
+    PangoLayouts layouts(cr, "DejaVu Sans");
+    PangoLayout* layout = layouts.At(12);
     pango_layout_set_width(layout, (kListWidth - 20) * PANGO_SCALE);
     pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     const int first = kRows / 2;
@@ -144,7 +141,6 @@ void Paint_CairoPango(benchmark::State& state)
         rows += kListHeight / kRowHeight;
     }
     state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
-    g_object_unref(layout);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }

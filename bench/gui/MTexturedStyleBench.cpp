@@ -4,6 +4,7 @@
 // text runs (recorded once from our paint) into an image surface of the same size. And the
 // textured style's Initialize at 1.0 with the variant a window on a screen of factor 2 gets.
 
+#include "bench/tools/CairoPeer.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/MFont.h"
@@ -25,9 +26,7 @@
 #include "tests/gui/BuiltInLibrarySupport.h"
 
 #include <benchmark/benchmark.h>
-#include <cairo.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,97 +35,6 @@ namespace {
 
 constexpr int kGalleryWidth = 1280;
 constexpr int kGalleryHeight = 800;
-
-/// What the recording pass saw, in order.
-struct GalleryOp
-{
-    enum Kind
-    {
-        Fill,
-        Image,
-        Text
-    } What;
-    MRectT<int> Dest;
-    MRectT<int> Source;
-    MColor Colour;
-    const MBitmap* Picture = nullptr;
-    std::string Run;
-    int Pixels = 0;
-};
-
-/// Our software drawer, logging what it draws (the timed runs use the plain one).
-class GalleryRecorder : public MDrawerToMBitmap
-{
-public:
-    using MDrawerToMBitmap::MDrawerToMBitmap;
-    std::vector<GalleryOp> Ops;
-
-    void Image(MRectT<int> d, MBitmap& b, MRectT<int> s)
-    {
-        Ops.push_back({GalleryOp::Image, d, s, {}, &b, {}, 0});
-    }
-    void Fill(MRectT<int> d, MColor c) { Ops.push_back({GalleryOp::Fill, d, {}, c, nullptr, {}, 0}); }
-
-    void StretchBlt(MRectT<int> d, MBitmap& b, MRectT<int> s, unsigned char o, MColorOp::Enum op) override
-    {
-        Image(d, b, s);
-        MDrawerToMBitmap::StretchBlt(d, b, s, o, op);
-    }
-    void BitBlt(MRectT<int> d, MBitmap& b, MVector2DT<int> p, unsigned char o, MColorOp::Enum op) override
-    {
-        Image(d, b, {p.x, p.y, p.x + d.right - d.left, p.y + d.bottom - d.top});
-        MDrawerToMBitmap::BitBlt(d, b, p, o, op);
-    }
-    void PatBltFromRect(MRectT<int> d, MBitmap& b, MRectT<int> s, unsigned char o, MColorOp::Enum op) override
-    {
-        Image(d, b, s);
-        MDrawerToMBitmap::PatBltFromRect(d, b, s, o, op);
-    }
-    void StretchBltH(MRectT<int> d, MBitmap& b, MRectT<int> s, unsigned char o, MColorOp::Enum op) override
-    {
-        Image(d, b, s);
-        MDrawerToMBitmap::StretchBltH(d, b, s, o, op);
-    }
-    void StretchBltV(MRectT<int> d, MBitmap& b, MRectT<int> s, unsigned char o, MColorOp::Enum op) override
-    {
-        Image(d, b, s);
-        MDrawerToMBitmap::StretchBltV(d, b, s, o, op);
-    }
-    void RotatedBlt(MRectT<int> d, MBitmap& b, MRectT<int> s, float a, unsigned char o,
-                    MColorOp::Enum op) override
-    {
-        Image(d, b, s);
-        MDrawerToMBitmap::RotatedBlt(d, b, s, a, o, op);
-    }
-    void StretchBltArc(MRectT<int> d, MBitmap& b, MRectT<int> s, double a1, double a2, unsigned char o,
-                       MColorOp::Enum op) override
-    {
-        Image(d, b, s);
-        MDrawerToMBitmap::StretchBltArc(d, b, s, a1, a2, o, op);
-    }
-    void FillRectangle(MRectT<int> r, MColor c, MColorOp::Enum op) override
-    {
-        Fill(r, c);
-        MDrawerToMBitmap::FillRectangle(r, c, op);
-    }
-    void FillRoundRectangle(MRectT<int> r, int radius, MColor c, MColorOp::Enum op) override
-    {
-        Fill(r, c);
-        MDrawerToMBitmap::FillRoundRectangle(r, radius, c, op);
-    }
-    void FillRectangleGradient(MRectT<int> r, MColor a, MColor b, MOrientation::Enum o,
-                               MColorOp::Enum op) override
-    {
-        Fill(r, a);
-        MDrawerToMBitmap::FillRectangleGradient(r, a, b, o, op);
-    }
-    void AlignedTextOutCore(MFont& font, MRectT<int> r, const MStringT<60>& text, MSet<char> flags, MColor c,
-                            MColorOp::Enum op) override
-    {
-        Ops.push_back({GalleryOp::Text, r, {}, c, nullptr, text.GetSTDString(), font.GetLineHeight()});
-        MDrawerToMBitmap::AlignedTextOutCore(font, r, text, flags, c, op);
-    }
-};
 
 /// The headless root, the textured style and the gallery: rows of panels of the three caption
 /// sizes holding every kind of control, until the window is full.
@@ -182,23 +90,7 @@ struct Gallery
         module.SetDefaultStyle(nullptr);
     }
     /// Every visible control in tree order, as the direct renderer paints them.
-    void Paint(MDrawer& target)
-    {
-        const auto walk = [&target](auto& self, MControl& control) -> void {
-            if (!control.HasFlag(MControlFlags::Visible) || control.VisibleRect.IsEmpty())
-                return;
-            if (control.ControlType != MControlType::Empty) {
-                MDrawerUsingStyle<MDrawer> drawer(control, &target, control.AbsolutePosition, control.Size);
-                target.SetClipRect(control.VisibleRect.Offset(control.AbsolutePosition));
-                control.GetWindowStyle().PreparePainting(control);
-                if (control.PaintBackground(drawer) && !control.IsCollapsed())
-                    control.Paint(drawer);
-            }
-            for (MControl* child : control.Children)
-                self(self, *child);
-        };
-        walk(walk, *window);
-    }
+    void Paint(MDrawer& target) { PaintControlTree(*window, target); }
 
     MWindowSystemHeadless* system;
     std::unique_ptr<MWindows> root;
@@ -221,83 +113,34 @@ void TexturedGalleryRepaint(benchmark::State& state)
 }
 BENCHMARK(TexturedGalleryRepaint)->Unit(benchmark::kMillisecond);
 
-/// A premultiplied copy of a picture for cairo.
-cairo_surface_t* ToCairo(const MBitmap& picture)
-{
-    const int w = picture.GetWidth(), h = picture.GetHeight();
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    unsigned char* out = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const MColor c = picture.GetItem(x, y);
-            auto* p = reinterpret_cast<uint32_t*>(out + y * stride) + x;
-            const auto pre = [&c](int v) { return static_cast<uint32_t>(v * c.Alpha / 255); };
-            *p = static_cast<uint32_t>(c.Alpha) << 24 | pre(c.Red) << 16 | pre(c.Green) << 8 | pre(c.Blue);
-        }
-    cairo_surface_mark_dirty(surface);
-    return surface;
-}
-
 void CairoGalleryRepaint(benchmark::State& state)
 {
-    std::vector<GalleryOp> ops;
+    std::vector<RecordedOp> ops;
     int width = 0, height = 0;
-    std::map<const MBitmap*, cairo_surface_t*> pictures;
+    std::unique_ptr<CairoPictures> pictures;
     {
         Gallery gallery;
-        GalleryRecorder recorder(&gallery.picture);
+        PaintRecorder recorder(&gallery.picture);
         gallery.Paint(recorder);
         ops = recorder.Ops;
         width = gallery.picture.GetWidth();
         height = gallery.picture.GetHeight();
         // The pictures live in the style; cairo gets its copies before the style goes.
-        for (const GalleryOp& op : ops)
-            if (op.Picture != nullptr && pictures.count(op.Picture) == 0)
-                pictures[op.Picture] = ToCairo(*op.Picture);
+        pictures = std::make_unique<CairoPictures>(ops);
     }
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     int images = 0, fills = 0, texts = 0;
-    for (const GalleryOp& op : ops)
-        (op.What == GalleryOp::Image ? images : op.What == GalleryOp::Fill ? fills : texts)++;
+    for (const RecordedOp& op : ops)
+        (op.What == RecordedOp::Image ? images : op.What == RecordedOp::Fill ? fills : texts)++;
     for (auto _ : state) {
         cairo_t* cr = cairo_create(target);
         cairo_select_font_face(cr, "Roboto", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-        for (const GalleryOp& op : ops) {
-            const double w = op.Dest.right - op.Dest.left + 1, h = op.Dest.bottom - op.Dest.top + 1;
-            if (w <= 0 || h <= 0)
-                continue;
-            switch (op.What) {
-            case GalleryOp::Fill:
-                cairo_set_source_rgba(cr, op.Colour.Red / 255.0, op.Colour.Green / 255.0,
-                                      op.Colour.Blue / 255.0, op.Colour.Alpha / 255.0);
-                cairo_rectangle(cr, op.Dest.left, op.Dest.top, w, h);
-                cairo_fill(cr);
-                break;
-            case GalleryOp::Image: {
-                const double sw = op.Source.right - op.Source.left + 1,
-                             sh = op.Source.bottom - op.Source.top + 1;
-                if (sw <= 0 || sh <= 0)
-                    break;
-                cairo_save(cr);
-                cairo_rectangle(cr, op.Dest.left, op.Dest.top, w, h);
-                cairo_clip(cr);
-                cairo_translate(cr, op.Dest.left, op.Dest.top);
-                cairo_scale(cr, w / sw, h / sh);
-                cairo_set_source_surface(cr, pictures[op.Picture], -op.Source.left, -op.Source.top);
-                cairo_paint(cr);
-                cairo_restore(cr);
-                break;
-            }
-            case GalleryOp::Text:
-                cairo_set_source_rgba(cr, op.Colour.Red / 255.0, op.Colour.Green / 255.0,
-                                      op.Colour.Blue / 255.0, op.Colour.Alpha / 255.0);
-                cairo_set_font_size(cr, op.Pixels);
-                cairo_move_to(cr, op.Dest.left, op.Dest.top + op.Pixels);
-                cairo_show_text(cr, op.Run.c_str());
-                break;
-            }
-        }
+        ReplayOnCairo(cr, ops, *pictures, [cr](const RecordedOp& op) {
+            SetCairoColour(cr, op.Colour);
+            cairo_set_font_size(cr, op.Pixels);
+            cairo_move_to(cr, op.Dest.left, op.Dest.top + op.Pixels);
+            cairo_show_text(cr, op.Run.c_str());
+        });
         cairo_destroy(cr);
         cairo_surface_flush(target);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
@@ -306,8 +149,6 @@ void CairoGalleryRepaint(benchmark::State& state)
     state.counters["fills"] = fills;
     state.counters["texts"] = texts;
     cairo_surface_destroy(target);
-    for (auto& [picture, surface] : pictures)
-        cairo_surface_destroy(surface);
 }
 BENCHMARK(CairoGalleryRepaint)->Unit(benchmark::kMillisecond);
 
