@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <openssl/evp.h>
@@ -220,8 +221,12 @@ Bytes MakePresetFile(const std::string& plugin, const std::string& version)
 // The files of one package version, by their paths inside the package.
 using Staged = std::map<std::string, Bytes>;
 
+// Size of one file of a large sample set.
+constexpr long long kLargeSamplePart = 64 * 1048576;
+
+// sampleMiB, when not 0, makes a samples package a large set of that many MiB (for measurements).
 Staged StageContent(const std::string& kind, const std::string& package, const std::string& version,
-                    const std::vector<std::string>& plugins)
+                    const std::vector<std::string>& plugins, long long sampleMiB = 0)
 {
     Staged files;
     const std::string label = package + " " + version + " ";
@@ -237,7 +242,12 @@ Staged StageContent(const std::string& kind, const std::string& package, const s
     } else if (kind == "samples") {
         const std::string plugin = plugins.empty() ? "Samples" : plugins.front();
         // Over 3 MiB and not a whole number of MiB: the last side-file chunk is short.
-        files["Samples/" + plugin + "/Big.wav"] = Labelled(label + "big", 3 * 1048576 + 123457);
+        if (sampleMiB <= 0)
+            files["Samples/" + plugin + "/Big.wav"] = Labelled(label + "big", 3 * 1048576 + 123457);
+        for (long long part = 0, left = sampleMiB * 1048576; left > 0; ++part, left -= kLargeSamplePart)
+            files["Samples/" + plugin + "/Large" + std::to_string(part) + ".wav"] =
+                Labelled(label + "large " + std::to_string(part),
+                         static_cast<size_t>(std::min(left, kLargeSamplePart)));
         files["Samples/" + plugin + "/Loops/Deep/Loop1.wav"] = Labelled(label + "loop", 20000);
         files["^" + plugin + "Extras.zip"] =
             MakeZip({{"Extras/readme.txt", Labelled(label + "readme", 300)},
@@ -613,6 +623,7 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
         files.DeleteAttribute("content");
         files.DeleteAttribute("versions");
         files.DeleteAttribute("plugins");
+        files.DeleteAttribute("size");
         std::string path, name;
         PackagePathAndName(GetAttribute(package, "path"), path, name);
         const std::string kind = GetAttribute(package, "content");
@@ -630,8 +641,9 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
             MXmlItem definition("component");
             SetPackageRoot(definition, kind, name);
             const MStringT<60> target = Join(download, path + "/" + name + "_" + version + ".pkg");
-            const long long size = CompilePackage(StageContent(kind, name, version, owners), definition,
-                                                  target, staging, kind != "samples");
+            const long long sampleMiB = std::atoll(GetAttribute(package, "size", "0").c_str());
+            const long long size = CompilePackage(StageContent(kind, name, version, owners, sampleMiB),
+                                                  definition, target, staging, kind != "samples");
             sizes.emplace_back(version, size);
         }
         addVersions(name, sizes);
