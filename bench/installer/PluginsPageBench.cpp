@@ -20,7 +20,7 @@
 #include "io/MHTTPStream.h"
 #include "kernel/MEventProcessor.h"
 #include "platform/headless/MWindowSystemHeadless.h"
-#include "tests/gui/BuiltInLibrarySupport.h"
+#include "tests/platform/headless/TexturedHeadlessGui.h"
 
 #include "../../tests/io/TestHTTPSServers.h"
 #include "BenchText.h"
@@ -87,31 +87,6 @@ void WritePagePicture(const std::string& path, int seed)
     picture.SavePNG(Text(path));
 }
 
-/// The headless GUI root with the textured style over the built-in library, for the process.
-struct PageGui
-{
-    static PageGui& Get()
-    {
-        static PageGui gui;
-        return gui;
-    }
-    MWindowsModule module;
-    MTexturedStyle textured;
-    MWindowSystemHeadless* system = nullptr;
-    std::unique_ptr<MWindows> root;
-
-private:
-    PageGui()
-    {
-        UseBuiltInTexturedStyle(textured, module);
-        auto owned = std::make_unique<MWindowSystemHeadless>();
-        system = owned.get();
-        root = std::make_unique<MWindows>(std::move(owned));
-        // Room for a window that shows the whole page.
-        system->SetScreenSize(1280, 16384);
-    }
-};
-
 /// The page of the 100 plug-ins with their pictures in the cache, in a window that shows all
 /// their tiles.
 struct PluginsPageScene
@@ -132,7 +107,9 @@ struct PluginsPageScene
         v->ShowInfo = [](const MStringT<60>&) {};
         v->ShowError = [](const MStringT<60>&) {};
         v->AskYesNo = [](const MStringT<60>&, bool) { return false; };
-        PageGui& gui = PageGui::Get();
+        TexturedHeadlessGui& gui = TexturedHeadlessGui::Get();
+        // Room for a window that shows the whole page.
+        gui.system->SetScreenSize(1280, 16384);
         v->CreateMainWindow(gui.module.GetDesktop());
         v->CreateFrame();
         MControl& window = *v->GetMainWindow();
@@ -202,9 +179,10 @@ void PluginsPageRepaint_CairoPango(benchmark::State& state)
         PluginsPageScene scene;
         PaintRecorder recorder(&scene.picture);
         const MColor titleColour =
-            PageGui::Get().textured.GetColor(MStdColor::Text, nullptr, MControlState::Set());
-        const int titlePixels =
-            PageGui::Get().textured.GetFont(MStdFont::Large1, nullptr, MControlState::Set()).GetLineHeight();
+            TexturedHeadlessGui::Get().textured.GetColor(MStdColor::Text, nullptr, MControlState::Set());
+        const int titlePixels = TexturedHeadlessGui::Get()
+                                    .textured.GetFont(MStdFont::Large1, nullptr, MControlState::Set())
+                                    .GetLineHeight();
         PaintControlTree(*scene.v->GetMainWindow(), recorder, [&](MControl& control) {
             const auto title = scene.titles.find(&control);
             recorder.RecordMasks = title == scene.titles.end();
@@ -269,10 +247,13 @@ struct ServedPictures
     bool ready = false;
     std::string server, ca, work, curl, names;
 
-    static ServedPictures& Get()
+    /// The served pictures; null, the benchmark marked failed, when the servers did not start.
+    static ServedPictures* For(benchmark::State& state)
     {
         static ServedPictures served;
-        return served;
+        if (!served.ready)
+            state.SkipWithError("the loopback servers did not start");
+        return served.ready ? &served : nullptr;
     }
 
 private:
@@ -299,12 +280,10 @@ private:
 
 void ColdPictureCache_Ours(benchmark::State& state)
 {
-    ServedPictures& served = ServedPictures::Get();
-    if (!served.ready) {
-        state.SkipWithError("the loopback servers did not start");
+    const ServedPictures* served = ServedPictures::For(state);
+    if (served == nullptr)
         return;
-    }
-    const std::string settings = served.work + "/settings";
+    const std::string settings = served->work + "/settings";
     Vantreel v(Text(settings));
     int decoded = 0;
     long connections = 0;
@@ -334,26 +313,23 @@ BENCHMARK(ColdPictureCache_Ours)->Unit(benchmark::kMillisecond);
 // curl, one process over one connection, into an emptied folder.
 void ColdPictureCache_CurlProcess(benchmark::State& state)
 {
-    ServedPictures& served = ServedPictures::Get();
-    if (!served.ready) {
-        state.SkipWithError("the loopback servers did not start");
+    const ServedPictures* served = ServedPictures::For(state);
+    if (served == nullptr)
         return;
-    }
-    TimeProcess(state, "rm -rf " + served.work + "/curl && mkdir " + served.work + "/curl && " + served.curl);
+    TimeProcess(state,
+                "rm -rf " + served->work + "/curl && mkdir " + served->work + "/curl && " + served->curl);
 }
 BENCHMARK(ColdPictureCache_CurlProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Ours as a whole process: the page's picture cache emptied, then filled by picture_cache_ours.
 void ColdPictureCache_OursProcess(benchmark::State& state)
 {
-    ServedPictures& served = ServedPictures::Get();
-    if (!served.ready) {
-        state.SkipWithError("the loopback servers did not start");
+    const ServedPictures* served = ServedPictures::For(state);
+    if (served == nullptr)
         return;
-    }
-    const std::string settings = served.work + "/process";
-    TimeProcess(state, "rm -rf " + settings + " && " + VANTREEL_PICTURE_CACHE + " " + served.server + " " +
-                           served.ca + " " + settings + served.names);
+    const std::string settings = served->work + "/process";
+    TimeProcess(state, "rm -rf " + settings + " && " + VANTREEL_PICTURE_CACHE + " " + served->server + " " +
+                           served->ca + " " + settings + served->names);
 }
 BENCHMARK(ColdPictureCache_OursProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
 

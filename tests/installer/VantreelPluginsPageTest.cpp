@@ -15,6 +15,7 @@
 #include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/installer/TestInstaller.h"
 #include "tests/io/TestHTTPSServers.h"
+#include "tests/platform/headless/TexturedHeadlessGui.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -47,32 +48,7 @@ constexpr char kPageDatabase[] = R"(<PackageDatabase><versions>
  <version name="16.00" beta="0"/><version name="16.01" beta="1"/><version name="17.00"/>
 </versions></PackageDatabase>)";
 
-class PagesModule : public MWindowsModule
-{};
-
-/// One headless GUI root with the textured style for the whole program.
-class PagesGui
-{
-public:
-    static PagesGui& Get()
-    {
-        static PagesGui gui;
-        return gui;
-    }
-    PagesModule module;
-    MTexturedStyle textured;
-    MWindowSystemHeadless* system = nullptr;
-    std::unique_ptr<MWindows> root;
-
-private:
-    PagesGui()
-    {
-        UseBuiltInTexturedStyle(textured, module);
-        auto owned = std::make_unique<MWindowSystemHeadless>();
-        system = owned.get();
-        root = std::make_unique<MWindows>(std::move(owned));
-    }
-};
+using PagesGui = TexturedHeadlessGui;
 
 class PluginsPage : public testing::Test
 {
