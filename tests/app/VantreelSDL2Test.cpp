@@ -419,12 +419,18 @@ TEST_F(VantreelMainWindowSDL2, TwoPluginsInstallByClicks)
 {
     // Each box the run opens is answered with Return, as a user would; its text is kept.
     std::vector<std::string> boxes;
-    const int watcher = system->AddTimer(200, [&boxes] {
+    // A box answered stays up until the key arrives: it is answered once.
+    MControl* answered = nullptr;
+    const int watcher = system->AddTimer(200, [&boxes, &answered] {
+        MControl* open = nullptr;
         for (MControl* shown : MWindows::Instance->Windows)
-            if (auto* box = dynamic_cast<MMessageDialogWindow*>(shown); box != nullptr && box->IsVisible()) {
-                boxes.push_back(box->GetCaptionText().GetSTDString());
-                Output({"xdotool", "key", "Return"});
-            }
+            if (auto* box = dynamic_cast<MMessageDialogWindow*>(shown); box != nullptr && box->IsVisible())
+                open = box;
+        if (open != nullptr && open != answered) {
+            boxes.push_back(open->GetCaptionText().GetSTDString());
+            Output({"xdotool", "key", "Return"});
+        }
+        answered = open;
     });
     // What the status line shows.
     std::string status;
