@@ -210,8 +210,12 @@ int VantreelApp::Run()
         if (vantreel->EndWithoutGui)
             return ExitApp(0);
         SetMacQuitCallback([&vantreel] { vantreel->OnCloseVantreel(); });
-        if (desktop != nullptr)
+        if (desktop != nullptr) {
             desktop->SetQuitCallback([] { RunMacQuitCallback(); });
+            // The window manager's icon (task bar, switcher) is the caption's.
+            if (vantreel->WindowIcon && vantreel->WindowIcon->GetPixels() != nullptr)
+                desktop->SetApplicationIcon(*vantreel->WindowIcon);
+        }
         vantreel->GetMainWindow()->DoModal();
         if (desktop != nullptr)
             desktop->SetQuitCallback(nullptr);

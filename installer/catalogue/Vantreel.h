@@ -765,6 +765,12 @@ private:
     };
     MProgressState mProgressState;
     long long mProgressMark = 0;
+    // What UpdateDownloadInfo showed last, and whether the download thread worked at its last
+    // full repaint.
+    std::string mShownStatus;
+    double mShownProgress = 0;
+    bool mStatusShown = false;
+    bool mRepaintAfterWork = false;
 
 public:
     // --- End of the silent run result --------------------------------------------------------

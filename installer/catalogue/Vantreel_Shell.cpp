@@ -114,10 +114,17 @@ void Vantreel::StartTimer()
 
 void Vantreel::UpdateDownloadInfo()
 {
+    // An idle window is left alone: repainting it whole three times a second, and the status
+    // line ten times, kept the processor busy with nothing to show. The whole window is
+    // repainted while the download thread works, and once after.
+    const bool working = RunKind.load() != 0 || InstallingPackages.load() != 0 ||
+                         InstallationRunning.load() != 0 || AddonInstallationRunning.load() != 0 ||
+                         OfflinePhase.load() != 0 || CurrentItem.load() != nullptr;
     if (++TimerTicks >= 3) {
         TimerTicks = 0;
-        if (mMainWindow)
+        if (mMainWindow && (working || mRepaintAfterWork))
             mMainWindow->Invalidate();
+        mRepaintAfterWork = working;
     }
     if (InstallationRunning.load())
         return;
@@ -128,8 +135,12 @@ void Vantreel::UpdateDownloadInfo()
         text = CurrentDownload.statusText;
         progress = CurrentDownload.progress;
     }
-    if (ShowStatus)
+    if (ShowStatus && (!mStatusShown || progress != mShownProgress || text.GetSTDString() != mShownStatus)) {
+        mStatusShown = true;
+        mShownStatus = text.GetSTDString();
+        mShownProgress = progress;
         ShowStatus(text, progress);
+    }
     if (MItem* item = CurrentItem.load())
         item->UpdateStatus();
 }

@@ -328,6 +328,12 @@ SDL_Window* MWindowSystemSDL2::GetSDLWindow(const MControl& window) const
     return found != mWindows.end() ? found->second.Window : nullptr;
 }
 
+int MWindowSystemSDL2::GetPaintCount(const MControl& window) const
+{
+    const auto found = mWindows.find(&window);
+    return found != mWindows.end() ? found->second.PaintCount : 0;
+}
+
 unsigned long MWindowSystemSDL2::GetX11Window(const MControl& window) const
 {
     return MGetX11Window(GetSDLWindow(window));
@@ -713,6 +719,7 @@ void MWindowSystemSDL2::Update(MControl& window)
         return;
     const MRectT<int> area = record->Dirty;
     record->Dirty = {0, 0, -1, -1};
+    ++record->PaintCount;
     if (record->GLContext != nullptr) {
         PaintOpenGL(window, *record, nullptr);
         return;

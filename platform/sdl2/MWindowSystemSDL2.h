@@ -65,6 +65,8 @@ public:
     const std::string& GetDrawingReport() const { return mDrawingReport; }
     /// The OpenGL drawer of a window; null on the software path.
     MDrawerOpenGL* GetOpenGLDrawer(const MControl& window);
+    /// The paint passes a window has had (tests check that an idle window is left alone).
+    int GetPaintCount(const MControl& window) const;
     /// The privileged runner (tests point it at a helper and shorten its retry).
     MPrivilegedRun& GetPrivilegedRun() { return mPrivileged; }
 
@@ -147,6 +149,7 @@ private:
         bool Maximized = false;
         bool MainWindow = false;
         bool LoopEnded = false;
+        int PaintCount = 0;
     };
     struct Timer
     {
