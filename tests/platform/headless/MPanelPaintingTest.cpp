@@ -41,6 +41,16 @@ protected:
         system->AdvanceClock(1);
         return *c;
     }
+    /// The window of Make with a 20 x 10 colour box at (10, 10) in place of the container.
+    MColorBox* MakeBox()
+    {
+        MContainerColored& container = Make();
+        container.SetVisible(0);
+        auto* box = new MColorBox(*container.Parent, "box");
+        box->Position = {10, 10};
+        box->Size = {20, 10};
+        return box;
+    }
     MColor PixelAt(int x, int y)
     {
         MBitmap shot;
@@ -85,12 +95,8 @@ TEST_F(PanelPainting, OwnColoursAreScaledByTheShapeAlpha)
 
 TEST_F(PanelPainting, AColorBoxPaintsItsSwatchInsideItsInset)
 {
-    MContainerColored& container = Make();
-    MControl& w = *container.Parent;
-    container.SetVisible(0);
-    auto* box = new MColorBox(w, "box");
-    box->Position = {10, 10};
-    box->Size = {20, 10};
+    MColorBox* box = MakeBox();
+    MControl& w = *box->Parent;
     box->Inset = 3;
     box->Color = MColor(255, 0, 0, 255);
     int width = 0, height = 0;
@@ -110,12 +116,8 @@ TEST_F(PanelPainting, AColorBoxPaintsItsSwatchInsideItsInset)
 
 TEST_F(PanelPainting, ATransparentColourShowsTheStandardColourUnlessTheBoxShowsItsOwn)
 {
-    MContainerColored& container = Make();
-    MControl& w = *container.Parent;
-    container.SetVisible(0);
-    auto* box = new MColorBox(w, "box");
-    box->Position = {10, 10};
-    box->Size = {20, 10};
+    MColorBox* box = MakeBox();
+    MControl& w = *box->Parent;
     const struct
     {
         MColor colour;
