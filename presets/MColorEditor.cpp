@@ -117,6 +117,8 @@ MColorEditor::MColorEditor(MControl& parent, const MStringT<60>& name, const Sto
     ColorBoxPrevious = new MColorBox(*this, "ColorBoxPrevious");
     for (MColorBox* box : {ColorBox, ColorBoxPrevious}) {
         box->Color = Color.Get();
+        // A transparent colour shows as transparent, not as the style's shape colour.
+        box->ShowsOwnColor = 1;
         box->LayoutBorder = {0, 0};
         box->MinClientSize = {24, 24};
         swatches->Add(*box);

@@ -13,9 +13,6 @@ MColorSelectButton::~MColorSelectButton() = default;
 void MColorSelectButton::Click(const MVector2DT<int>& position)
 {
     MColorButton::Click(position);
-    // The press that clicked still holds the mouse: let go, or the dialog's first click would
-    // come back here.
-    ReleaseCapture();
     const MColor remembered = Color.Get();
     MControlWatch alive(this);
     int result = MModalValue::None;

@@ -92,9 +92,22 @@ bool IsLink(const MStringT<60>& path)
 MStringList MPresetBackup::Backup(const MStringT<60>& backupPath, const MStringT<60>& dataFolder,
                                   MProgressReporter* progress)
 {
+    MStringList paths = ListPresetFiles(dataFolder);
+    Backup(backupPath, dataFolder, paths, progress);
+    return paths;
+}
+
+MStringList MPresetBackup::ListPresetFiles(const MStringT<60>& dataFolder)
+{
     MStringList paths;
     PresetFileFilter filter;
     MFile::GetFileList(0, 1, dataFolder, dataFolder, 1, paths, &filter, nullptr);
+    return paths;
+}
+
+void MPresetBackup::Backup(const MStringT<60>& backupPath, const MStringT<60>& dataFolder,
+                           const MStringList& paths, MProgressReporter* progress)
+{
     MXmlItem definition(MStringT<60>("PresetBackup"));
     MLargeResourceLibrary::CreateDefinitionFromPath(paths, definition);
     MFileStream file(backupPath, MSet<unsigned char>(MFileMode::Write).With(MFileMode::Create));
@@ -102,7 +115,6 @@ MStringList MPresetBackup::Backup(const MStringT<60>& backupPath, const MStringT
     MLargeResourceLibrary::Compile(dataFolder, definition, file, resolver, progress, kBackupFlags,
                                    kBackupQuality);
     file.Close();
-    return paths;
 }
 
 MStringT<60> MPresetBackup::GetBackupText(const MStringList& paths)

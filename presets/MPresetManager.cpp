@@ -172,6 +172,12 @@ void MPresetManager::SaveXML()
 {
     if (!IsBound())
         return;
+    // Only LoadXML names the file; a tree saved before it would replace the user's presets.
+    if (FilePath.IsEmpty())
+        throw MException("",
+                         MStringT<60>::Format("The preset file \"{0}\" cannot be saved before it is loaded.")
+                             .arg(GetPresetFileName()),
+                         0);
     Compress(FileTree);
     FileTree.SaveMBX(FilePath, 0);
     UpdateXMLTime();

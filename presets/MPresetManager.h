@@ -81,7 +81,8 @@ public:
     /// Takes the file's size and time into the cache; never throws.
     void UpdateXMLTime();
     /// The one save: packs the tree, writes it as plain MBX to FilePath, takes its size and
-    /// time. Raises the file errors; an unbound manager does nothing.
+    /// time. Raises the file errors, and an error before LoadXML set FilePath (nothing written);
+    /// an unbound manager does nothing.
     void SaveXML();
 
     // --- Packing and the exchange index ---------------------------------------------------------

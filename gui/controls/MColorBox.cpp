@@ -39,7 +39,7 @@ void MColorBox::Paint(MDrawer& drawer)
                              ControlRect.bottom - Inset};
     const int shape = drawer.GetColor(MStdColor::Shape).Alpha;
     MColor colour = Color;
-    if (Color.Alpha == 0)
+    if (Color.Alpha == 0 && ShowsOwnColor == 0)
         colour = drawer.GetColor(static_cast<MStdColor::Enum>(std::clamp(StdColor, 0, 4)));
     colour.Alpha = static_cast<uint8_t>(((((colour.Alpha + 1) * Opacity) >> 8) + 1) * shape >> 8);
     if (CornerRadius == 0)

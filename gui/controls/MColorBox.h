@@ -2,8 +2,9 @@
 
 #include "gui/controls/MControlContent.h"
 
-/// A colour swatch under an optional content: its own colour when that has alpha, else a
-/// standard colour of the style, with an opacity, inset and rounded corners.
+/// A colour swatch under an optional content: its own colour when that has alpha (or always,
+/// with ShowsOwnColor), else a standard colour of the style, with an opacity, inset and rounded
+/// corners.
 class MColorBox : public MControlContent
 {
 public:
@@ -22,4 +23,7 @@ public:
     int32_t CornerRadius = 0;
     int32_t Inset = 0;
     uint8_t LinkCursor = 0;
+    /// Set by swatches that show a chosen colour: the own colour is painted whatever its alpha,
+    /// so a transparent one leaves the background, never the standard colour.
+    uint8_t ShowsOwnColor = 0;
 };

@@ -34,6 +34,24 @@ void ForEachOwned(MControl& window, Action action)
             action(*w);
 }
 
+// A click handled inside its own dispatch (a button whose click runs a dialog) still holds the
+// mouse when a modal loop starts: every window lets go, or the loop's first click would go back
+// to the window that held it.
+void ReleaseMouseCaptures(MWindowSystem& system)
+{
+    MWindows* root = MWindows::Instance;
+    if (root == nullptr)
+        return;
+    for (MControl* window : root->Windows) {
+        for (MControl* c = window; c != nullptr;) {
+            MControl* next = c->CaptureChild;
+            c->CaptureChild = nullptr;
+            c = next;
+        }
+        system.SetMouseCapture(*window, 0);
+    }
+}
+
 } // namespace
 
 // --- Making windows -----------------------------------------------------------------------------------
@@ -153,6 +171,7 @@ int MControl::DoModal()
         }
     } restore{module, flushing};
 
+    ReleaseMouseCaptures(*system);
     MControlWatch self(this);
     SetFlag(F::Modal, true);
     SetFlag2(F2::ShownModal, false);

@@ -562,6 +562,8 @@ void MWindowSystemHeadless::Show(MControl& window)
     record->LoopEnded = false;
     record->ShownAtMs = mNowMs;
     mActiveWindow = &window;
+    if (mShowObserver)
+        mShowObserver(window);
 }
 
 void MWindowSystemHeadless::Hide(MControl& window)

@@ -136,6 +136,12 @@ public:
     {
         mDefaultAnswer = std::move(rule);
     }
+    /// Runs observer (may be empty) each time a window is shown, after it became visible: tests
+    /// look at windows that live only inside the call under test, such as a progress window.
+    void SetShowObserver(std::function<void(MControl& window)> observer)
+    {
+        mShowObserver = std::move(observer);
+    }
     /// The modal value of the window's first visible, enabled default button that has one (what
     /// Return would give); MModalValue::Cancel without one, as closing the window gives.
     static MModalValue::Enum GetDefaultButtonAnswer(MControl& window);
@@ -299,6 +305,7 @@ private:
     std::deque<ScriptStep> mScript;
     bool mScripted = false;
     std::function<MModalValue::Enum(MControl&)> mDefaultAnswer;
+    std::function<void(MControl&)> mShowObserver;
     std::vector<MStringT<60>> mLog;
     int mModalDepth = 0;
     bool mEndMain = false;

@@ -133,6 +133,8 @@ TEST_F(ColorEditorTest, BuildsThePaletteSlidersAndSwatches)
     EXPECT_EQ(e.HexEdit->Companion->ID.GetSTDString(), "hexLabel");
     ExpectViews(e, MColor(10, 20, 30, 40));
     EXPECT_EQ(ColourHex(e.ColorBoxPrevious->Color), "0A141E28");
+    // Both swatches show a transparent colour as transparent.
+    EXPECT_TRUE(e.ColorBox->ShowsOwnColor && e.ColorBoxPrevious->ShowsOwnColor);
 }
 
 TEST_F(ColorEditorTest, EveryWayOfEditingEndsInTheSameColourOnEveryView)

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace {
 
 MPresetBase sOwner;
@@ -101,6 +103,26 @@ TEST(MPresetManager, FileLocationsAndFallbacks)
     EXPECT_EQ(ToUTF8(own.GetPresetFileNamePrev()), "kindpresets.xml");
     EXPECT_TRUE(own.GetPresetFilePathPrev().IsEmpty());
     EXPECT_EQ(ToUTF8(own.GetPresetFilePath(1)), custom);
+}
+
+TEST(MPresetManager, ASaveBeforeAnyLoadFailsAndWritesNothing)
+{
+    MPresetManager manager;
+    manager.Initialize(sOwner, MStringT<60>("kEarly"), nullptr, MStringT<60>());
+    manager.FileTree.AddSubItem(MStringT<60>("preset"))
+        .SetAttribute(MStringAndHashT<24>("name"), Text(MStringT<60>("A")));
+    try {
+        manager.SaveXML();
+        ADD_FAILURE() << "saved before loading";
+    } catch (const MException& error) {
+        EXPECT_EQ(ToUTF8(error.message),
+                  "The preset file \"kEarly.presets\" cannot be saved before it is loaded.");
+    }
+    EXPECT_FALSE(std::filesystem::exists(UserFile("kEarly.presets")));
+    // Not even a temporary file beside an empty path, in the root folder.
+    const std::string stray = ".vantreel-tmp-" + std::to_string(getpid()) + "-";
+    for (const auto& entry : std::filesystem::directory_iterator("/"))
+        EXPECT_NE(entry.path().filename().string().rfind(stray, 0), 0u) << entry.path();
 }
 
 TEST(MPresetManager, TheCacheReloadsOnlyAChangedFile)

@@ -256,6 +256,62 @@ TEST_F(Buttons, AModalButtonsHandlerMayDeleteTheButtonOrTheWindow)
     EXPECT_EQ(doomed.DoModal(), MModalValue::Cancel);
 }
 
+/// Runs a dialog from inside its own click, while the press that clicked it still holds the mouse.
+struct DialogOpeningButton : MButton
+{
+    using MButton::MButton;
+    void Click(const MVector2DT<int>& position) override
+    {
+        MButton::Click(position);
+        ++Opens;
+        // A click that went back here from inside the dialog: nothing to open again.
+        if (Dialog->HasFlag(F::Modal))
+            return;
+        Result = Dialog->DoModal();
+    }
+    MControl* Dialog = nullptr;
+    int Result = MModalValue::None;
+    int Opens = 0;
+};
+
+TEST_F(Buttons, ADialogRunFromAClickGetsItsFirstClick)
+{
+    MWindow& w = MakeDialog("opener");
+    auto* open = new DialogOpeningButton(w, "open", MContent("Open", 24));
+    w.Layouts[0]->Add(*open);
+    w.Show();
+    MWindow& dialog = MakeDialog("dialog");
+    MButton& ok = AddButton(dialog, "ok", MContent("Ok", 24));
+    ok.ModalValue = MModalValue::Ok;
+    open->Dialog = &dialog;
+
+    int clicksNeeded = 0;
+    system->DoInModal(
+        [&](MWindowSystemHeadless& s, MControl& shown) {
+            EXPECT_EQ(&shown, &dialog);
+            while (shown.ModalResult == MModalValue::None && clicksNeeded < 2) {
+                ClickOn(ok);
+                ++clicksNeeded;
+            }
+            if (shown.ModalResult == MModalValue::None)
+                s.EndModal(shown, MModalValue::Cancel);
+        },
+        "ok");
+    ClickOn(*open);
+    EXPECT_EQ(clicksNeeded, 1);
+    EXPECT_EQ(open->Opens, 1) << "the dialog's click went back to the button";
+    EXPECT_EQ(open->Result, MModalValue::Ok);
+
+    // The opener still takes its next click as usual.
+    Drain();
+    log.Lines.clear();
+    system->DoInModal(
+        [](MWindowSystemHeadless& s, MControl& shown) { s.EndModal(shown, MModalValue::Cancel); }, "cancel");
+    ClickOn(*open);
+    EXPECT_EQ(open->Opens, 2);
+    EXPECT_EQ(open->Result, MModalValue::Cancel);
+}
+
 TEST_F(Buttons, AFramelessButtonPaintsOnlyItsHighlight)
 {
     MWindow& w = MakeDialog("frameless");

@@ -41,6 +41,16 @@ protected:
         system->AdvanceClock(1);
         return *c;
     }
+    /// The window of Make with a 20 x 10 colour box at (10, 10) in place of the container.
+    MColorBox* MakeBox()
+    {
+        MContainerColored& container = Make();
+        container.SetVisible(0);
+        auto* box = new MColorBox(*container.Parent, "box");
+        box->Position = {10, 10};
+        box->Size = {20, 10};
+        return box;
+    }
     MColor PixelAt(int x, int y)
     {
         MBitmap shot;
@@ -85,12 +95,8 @@ TEST_F(PanelPainting, OwnColoursAreScaledByTheShapeAlpha)
 
 TEST_F(PanelPainting, AColorBoxPaintsItsSwatchInsideItsInset)
 {
-    MContainerColored& container = Make();
-    MControl& w = *container.Parent;
-    container.SetVisible(0);
-    auto* box = new MColorBox(w, "box");
-    box->Position = {10, 10};
-    box->Size = {20, 10};
+    MColorBox* box = MakeBox();
+    MControl& w = *box->Parent;
     box->Inset = 3;
     box->Color = MColor(255, 0, 0, 255);
     int width = 0, height = 0;
@@ -106,4 +112,30 @@ TEST_F(PanelPainting, AColorBoxPaintsItsSwatchInsideItsInset)
             const bool inside = x >= 13 && x <= 26 && y >= 13 && y <= 16;
             EXPECT_TRUE(Near(PixelAt(x, y), inside ? MColor(128, 0, 0) : MColor(0, 0, 0))) << x << ", " << y;
         }
+}
+
+TEST_F(PanelPainting, ATransparentColourShowsTheStandardColourUnlessTheBoxShowsItsOwn)
+{
+    MColorBox* box = MakeBox();
+    MControl& w = *box->Parent;
+    const struct
+    {
+        MColor colour;
+        uint8_t ownColour;
+        MColor painted;
+    } cases[] = {
+        {MColor(0, 0, 255, 0), 0, MColor(50, 10, 5)}, // the shape colour, its alpha scaled by itself: 64
+        {MColor(0, 0, 255, 0), 1, MColor(0, 0, 0)},   // nothing over the black window
+        {MColor(0, 0, 255, 255), 1, MColor(0, 0, 128)},
+    };
+    for (const auto& c : cases) {
+        box->Color = c.colour;
+        box->ShowsOwnColor = c.ownColour;
+        w.FirstInitialize();
+        system->AdvanceClock(1);
+        const MColor inside = PixelAt(20, 15);
+        EXPECT_TRUE(Near(inside, c.painted)) << int(c.ownColour) << ": " << int(inside.Red) << " "
+                                             << int(inside.Green) << " " << int(inside.Blue);
+        EXPECT_TRUE(Near(PixelAt(9, 15), MColor(0, 0, 0)));
+    }
 }
