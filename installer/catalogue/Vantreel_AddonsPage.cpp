@@ -320,6 +320,8 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
         download->LayoutBorder = MVector2DT<int>(4, 0);
         download->Tags.Set(0).SetNumber(static_cast<intptr_t>(n));
         download->SetHelpMessage(kAddonDownloadHelp);
+        // The page's help and documentation list the button once, from the first row.
+        download->SetFlag(MControlFlags::HelpToParent, n == 0);
         download->OnButtonClick.Add(&pages, &MPages::OnAddonDownload);
         tileBottom->Add(*download);
         row->ActionButton = download;

@@ -150,6 +150,16 @@ TEST_F(VantreelPages, AddonsPageShowsATileAndAFilterBoxPerPluginAndTheStatusLine
     EXPECT_EQ(Text(pages->StatusText), "Downloading Vintage Kit");
 }
 
+TEST_F(VantreelPages, OnlyTheFirstRowsDownloadButtonJoinsThePagesHelp)
+{
+    Build(true, false);
+    ASSERT_EQ(pages->Rows.size(), 2u);
+    EXPECT_TRUE(pages->Rows[0]->ActionButton->HasFlag(MControlFlags::HelpToParent));
+    EXPECT_FALSE(pages->Rows[1]->ActionButton->HasFlag(MControlFlags::HelpToParent));
+    // Each button still has its own help.
+    EXPECT_TRUE(pages->Rows[1]->ActionButton->IsHelpAvailable(0));
+}
+
 TEST_F(VantreelPages, APictureOfTheCacheLoadsWithPixelScaleTwo)
 {
     Build(true, false);
