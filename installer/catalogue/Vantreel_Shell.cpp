@@ -213,6 +213,7 @@ Vantreel::~Vantreel()
     }
     // The thread uses everything below: it ends before anything is freed.
     StopDownloadThread();
+    RouteQuestionsToGuiThread(false);
     if (StartedUp)
         MProgramLog::Close();
     mTimer.reset();

@@ -16,12 +16,14 @@
 #include "gui/dialogs/MDirectoryDialog.h"
 #include "gui/dialogs/MFileDialog.h"
 #include "gui/dialogs/MFileSelector.h"
+#include "gui/dialogs/MMessageDialogWindow.h"
 #include "installer/catalogue/Vantreel_Pages.h"
 #include "installer/catalogue/detail/Attributes.h"
 #include "installer/engine/MAudioPlugin.h"
 #include "io/MFile.h"
 #include "io/MModule.h"
 #include "io/MPathFormat.h"
+#include "kernel/MShowQuestion.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "tests/graphics/GoldenBitmap.h"
 #include "tests/gui/controls/ContentTestSupport.h"
@@ -30,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -743,6 +746,51 @@ TEST_F(VantreelPages, AFinishedFolderIsReportedOnce)
         separator.pop_back();
     ASSERT_GT(separator.size(), 290u);
     EXPECT_EQ(separator.substr(separator.size() - 290), " " + std::string(289, '='));
+}
+
+// --- Questions of other threads ------------------------------------------------------------------------
+
+TEST_F(VantreelPages, QuestionsFromOtherThreadsAreAskedOnTheGuiThread)
+{
+    Build(true, false);
+    Show(900, 560);
+    v->FileInfoText = pages->StatusText;
+    v->RouteQuestionsToGuiThread(true);
+    std::thread::id shownOn;
+    std::string asked;
+    system->DoInModal(
+        [&shownOn, &asked](MWindowSystemHeadless& s, MControl& shown) {
+            shownOn = std::this_thread::get_id();
+            auto* box = dynamic_cast<MMessageDialogWindow*>(&shown);
+            asked = box != nullptr ? Std(box->Info->GetContentRef().GetText()) : "not a box";
+            s.EndModal(shown, MModalValue::Yes);
+        },
+        "Yes");
+    // The engine's preset merge asks on the download thread.
+    std::atomic<bool> finished{false};
+    MAnswer answer = MAnswer::Ignore;
+    std::thread worker([&] {
+        answer = MShowYesNoIgnore(v->FileInfoText, "Rewrite the preset file?");
+        finished = true;
+    });
+    while (!finished.load()) {
+        MEventProcessor::Global().ExecuteEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    worker.join();
+    EXPECT_EQ(shownOn, std::this_thread::get_id());
+    EXPECT_EQ(asked, "Rewrite the preset file?");
+    EXPECT_EQ(answer, MAnswer::Yes);
+
+    // Asked while the thread is being stopped, before the GUI thread took it up: its rule
+    // answers, and the queued question shows nothing later.
+    v->RequestDownloadThreadStop();
+    std::thread late([&] { answer = MShowYesNoIgnore(v->FileInfoText, "Rewrite the preset file?"); });
+    late.join();
+    EXPECT_EQ(answer, MAnswer::Ignore);
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    v->RouteQuestionsToGuiThread(false);
 }
 
 // --- Pictures -------------------------------------------------------------------------------------------
