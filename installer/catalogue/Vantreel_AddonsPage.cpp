@@ -149,12 +149,17 @@ void Vantreel::OnUpdateORXBeatwrightList()
 
 void Vantreel::MAddonRow::Show(const MItemStatus& status)
 {
-    MAddonRow* row = this;
-    mOwner.PostToGui([row, status] { row->Apply(status); });
+    // The row, or its tile with the window, may be gone before the GUI thread gets to it.
+    mOwner.PostToGui([row = weak_from_this(), status] {
+        if (const std::shared_ptr<MAddonRow> alive = row.lock())
+            alive->Apply(status);
+    });
 }
 
 void Vantreel::MAddonRow::Apply(const MItemStatus& status)
 {
+    if (!TileWatch.IsAlive())
+        return;
     if (StatusText != nullptr) {
         StatusText->SetVisible(status.textVisible ? 1 : 0);
         MContent text(status.text, MSet<char>(1 | 8));
@@ -223,10 +228,11 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
             AddonFilter.push_back(std::move(entry));
         }
 
-        auto row = std::make_unique<MAddonRow>(*this, item);
+        auto row = std::make_shared<MAddonRow>(*this, item);
         const MStringT<60> name = item.GetName();
         auto* tile = new MContainerColored(*scroller->Container, name, 0);
         row->Tile = tile;
+        row->TileWatch = tile;
         grid->Add(*tile);
         tile->MinClientSize.y = 260;
         new MLayoutOccupyBorder(*tile, 8, 8, 8, 8);

@@ -2,6 +2,7 @@
 // The window side of the add-ons page, the settings page and the offline panel: the controls
 // other code enables or changes, the add-on rows, and the event handlers that hand each event
 // to the controller.
+#include "gui/core/MControl.h"
 #include "installer/catalogue/Vantreel.h"
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/Vantreel_Queue.h"
@@ -19,16 +20,19 @@ class MProgressBar;
 class MStatic;
 
 /// One add-on's tile: its status text and buttons. Show may come from the download thread; the
-/// change reaches the controls on the GUI thread.
-class Vantreel::MAddonRow final : public Vantreel::MItemRow
+/// change reaches the controls on the GUI thread, and only while the row and its tile still
+/// exist. Owned through a shared pointer (the posted change holds a weak one).
+class Vantreel::MAddonRow final : public Vantreel::MItemRow, public std::enable_shared_from_this<MAddonRow>
 {
 public:
     MAddonRow(Vantreel& owner, MItem& item) : mOwner(owner), mItem(item) {}
     void Show(const MItemStatus& status) override;
-    /// Applies the status to the controls (GUI thread).
+    /// Applies the status to the controls (GUI thread); nothing once the tile is gone.
     void Apply(const MItemStatus& status);
 
     MContainerColored* Tile = nullptr;
+    /// The tile, cleared when the tile (and with it the row's controls) is deleted. GUI thread.
+    MControlWatch TileWatch;
     MStatic* StatusText = nullptr;
     MButton* ActionButton = nullptr;
     MButton* WebButton = nullptr;
@@ -77,7 +81,7 @@ public:
     // Add-ons page.
     MPanel* AddonsPage = nullptr;
     MControl* AddonsScroller = nullptr;
-    std::vector<std::unique_ptr<MAddonRow>> Rows;
+    std::vector<std::shared_ptr<MAddonRow>> Rows;
     std::vector<MCheckBox*> FilterBoxes;
     MButton* InstallAllButton = nullptr;
     MButton* ManualInstallButton = nullptr;

@@ -153,6 +153,30 @@ TEST_F(VantreelPages, AddonsPageShowsATileAndAFilterBoxPerPluginAndTheStatusLine
     EXPECT_EQ(Text(pages->StatusText), "Downloading Vintage Kit");
 }
 
+TEST_F(VantreelPages, ARowChangeFromTheDownloadThreadIsDroppedOnceTheRowOrItsTileIsGone)
+{
+    Build(true, false);
+    Vantreel::MItemStatus status;
+    status.text = "Queued";
+    status.textVisible = true;
+    const auto showFromWorker = [&status](Vantreel::MAddonRow& row) {
+        std::thread([&row, &status] { row.Show(status); }).join();
+    };
+    showFromWorker(*pages->Rows[0]);
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(Text(pages->Rows[0]->StatusText), "Queued");
+    // The row goes before the GUI thread runs its change.
+    showFromWorker(*pages->Rows[1]);
+    pages->Rows.pop_back();
+    MEventProcessor::Global().ExecuteEvents();
+    // The tile goes with its window.
+    status.text = "Downloading";
+    showFromWorker(*pages->Rows[0]);
+    window.reset();
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_FALSE(pages->Rows[0]->TileWatch.IsAlive());
+}
+
 TEST_F(VantreelPages, OnlyTheFirstRowsDownloadButtonJoinsThePagesHelp)
 {
     Build(true, false);
