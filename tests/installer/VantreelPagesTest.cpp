@@ -54,6 +54,8 @@ protected:
         style.ShapeColour = MColor(40, 70, 120, 255);
         module.SetDefaultStyle(&style);
         ClearWindowStates(module);
+        // As at a program's start: the GUI root reads the sample folder, if "GPU.xml" names one.
+        MWindows::SampleRoot = MStringT<60>();
         auto owned = std::make_unique<MWindowSystemHeadless>();
         system = owned.get();
         root = std::make_unique<MWindows>(std::move(owned));
@@ -599,6 +601,26 @@ TEST_F(VantreelPages, TheInstrumentFolderEditsStoreNormalisedPaths)
     EXPECT_TRUE(mErrors.empty());
     fs::remove(Std(gpu));
     MWindows::SampleRoot = defaultSamples;
+}
+
+TEST_F(VantreelPages, TheSampleFolderIsTheOneTheGuiRootRead)
+{
+    const std::string gpu = Std(MModule::GetDataPath_File_User_RootLevel("GPU.xml", 0));
+    const std::string read = FreshFolder("-read samples");
+    const std::string later = FreshFolder("-later samples");
+    const auto write = [&gpu](const std::string& folder) {
+        MXmlItem settings("GPU");
+        SetText(settings, "SampleRoot", Utf8(folder));
+        settings.SaveXML(Utf8(gpu), 0);
+    };
+    write(read);
+    MWindows::LoadGPUSettings();
+    // Changed on disk after the start: the page keeps what the root read.
+    write(later);
+    Build(false, true);
+    EXPECT_EQ(Std(pages->SamplePathEdit->GetPath()), read);
+    fs::remove(gpu);
+    MWindows::SampleRoot = MStringT<60>();
 }
 
 // --- Offline panel -------------------------------------------------------------------------------------
