@@ -17,7 +17,6 @@
 #include "installer/engine/MAudioPlugin.h"
 #include "io/MFile.h"
 #include "io/MFileFilter.h"
-#include "io/MModule.h"
 #include "io/MPathFormat.h"
 #include "kernel/MCompany.h"
 #include "kernel/MException.h"
