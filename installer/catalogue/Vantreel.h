@@ -782,6 +782,9 @@ public:
     /// reach the dialogs' presenter through AskOnGuiThread; the frame sets it in a window run and
     /// the destructor clears it. One controller routes at a time.
     void RouteQuestionsToGuiThread(bool route);
+    /// How long a silent run waits for the download thread once it was asked to stop, in
+    /// seconds ("SilentStopLimit" of the package settings, 30 when absent).
+    [[nodiscard]] int GetSilentStopLimitSeconds() const;
 
 private:
     /// Counts a failed attempt of the item; after AttemptLimit the item gives up (a package
