@@ -8,7 +8,9 @@
 #include "installer/catalogue/Vantreel_Queue.h"
 #include "kernel/MEvent.h"
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class MButton;
@@ -38,6 +40,11 @@ public:
     MButton* WebButton = nullptr;
     /// The add-on's picture; pixel scale 2.
     std::unique_ptr<MBitmap> Image;
+    /// The control showing Image.
+    MStatic* Picture = nullptr;
+    /// Shows a picture fetched after the page was built (GUI thread); nothing once the tile is
+    /// gone.
+    void ShowPicture(std::unique_ptr<MBitmap> picture);
 
 private:
     Vantreel& mOwner;
@@ -77,6 +84,24 @@ public:
     void OnOfflineAddons(MOnClickParams& params);
     void OnOfflineFolderChange(MOnNotifyParams& params);
 
+    /// One add-on picture missing from the cache: its row, the server path and the cache file.
+    struct MPictureRequest
+    {
+        std::weak_ptr<MAddonRow> Row;
+        MStringT<60> ServerPath;
+        MStringT<60> CacheFile;
+    };
+    ~MPages() override;
+    /// Fetches the pictures on a thread of its own, one after another over one connection; each
+    /// is saved into the cache, decoded there once and handed to its row through the GUI
+    /// thread's queue. A picture that does not decode is deleted from the cache.
+    void FetchPictures(std::vector<MPictureRequest> requests);
+    /// Stops the fetch after the picture in transfer and waits for its thread; the controller
+    /// calls it before its members go.
+    void StopPictureFetch();
+    /// New connections the picture fetch opened (0 before it ends).
+    [[nodiscard]] long GetPictureConnectionCount() const { return mPictureConnections.load(); }
+
     MControl* Window = nullptr;
     // Add-ons page.
     MPanel* AddonsPage = nullptr;
@@ -109,4 +134,7 @@ public:
 
 private:
     Vantreel& mOwner;
+    std::thread mPictureFetch;
+    std::atomic<bool> mStopPictures{false};
+    std::atomic<long> mPictureConnections{0};
 };

@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -195,6 +196,35 @@ TEST_F(VantreelPages, APictureOfTheCacheLoadsWithPixelScaleTwo)
     ASSERT_FALSE(pages->Rows[0]->Image->IsEmpty());
     EXPECT_EQ(pages->Rows[0]->Image->GetScale(), 2);
     EXPECT_EQ(pages->Rows[0]->Image->GetItem(3, 3).Red, 200);
+}
+
+TEST_F(VantreelPages, MissingPicturesArriveThroughTheGuiQueueAfterThePageIsBuilt)
+{
+    // Served from the download override folder: one file that is no picture, then a picture.
+    const std::string served = FreshFolder("-served");
+    fs::create_directories(served + "/pics");
+    WriteBytes(served + "/pics/VintageKit.png", "not a picture");
+    WritePicture(served + "/pics/OrbisynthChoirs.png", MColor(10, 200, 30, 255));
+    v->DownloadOverridePath = Utf8(served);
+    fs::remove(mSettings + "/VintageKit.png");
+    fs::remove(mSettings + "/OrbisynthChoirs.png");
+    SetText(v->AddonItems[0]->Entry, "image", "/download/pics/VintageKit.png");
+    SetText(v->AddonItems[1]->Entry, "image", "/download/pics/OrbisynthChoirs.png");
+    Build(true, false);
+    // Nothing reached a tile while the page was built.
+    EXPECT_TRUE(pages->Rows[1]->Image->IsEmpty());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (pages->Rows[1]->Image->IsEmpty() && std::chrono::steady_clock::now() < end) {
+        MEventProcessor::Global().ExecuteEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(pages->Rows[1]->Image->IsEmpty());
+    EXPECT_EQ(pages->Rows[1]->Image->GetScale(), 2);
+    EXPECT_EQ(pages->Rows[1]->Image->GetItem(3, 3).Green, 200);
+    EXPECT_TRUE(fs::exists(mSettings + "/OrbisynthChoirs.png"));
+    // What did not decode is gone from the cache, for the next start to fetch again.
+    EXPECT_TRUE(pages->Rows[0]->Image->IsEmpty());
+    EXPECT_FALSE(fs::exists(mSettings + "/VintageKit.png"));
 }
 
 TEST_F(VantreelPages, AnEmptyAddonListGivesTheTopLineAndAnEmptyScroller)
