@@ -185,17 +185,15 @@ bool Vantreel::Ask(const MStringT<60>& text, bool defaultYes)
     // Where nobody can be asked (a silent run, no window yet) the default answer stands, on any
     // thread; a box is only ever made on the GUI thread.
     MControl* parent = FileInfoText;
-    if (!MQuestionRules::CanShowWindows())
+    const auto ask = [parent, text, defaultYes] {
         return MShowYesNo(parent, MContent(text, MSet<char>(8)), defaultYes ? 1 : 0, {}, 0,
-                          MSilentAnswer::Take(defaultYes ? 0 : 1, false));
-    return AskOnGuiThread(
-               [parent, text, defaultYes] {
-                   return MShowYesNo(parent, MContent(text, MSet<char>(8)), defaultYes ? 1 : 0, {}, 0,
-                                     MSilentAnswer::Take(defaultYes ? 0 : 1, false))
-                              ? 1
-                              : 0;
-               },
-               defaultYes ? 1 : 0) != 0;
+                          MSilentAnswer::Take(defaultYes ? 0 : 1, false))
+                   ? 1
+                   : 0;
+    };
+    if (!MQuestionRules::CanShowWindows())
+        return ask() != 0;
+    return AskOnGuiThread(ask, defaultYes ? 1 : 0) != 0;
 }
 
 void Vantreel::Inform(const MStringT<60>& text)
@@ -205,10 +203,11 @@ void Vantreel::Inform(const MStringT<60>& text)
         return;
     }
     MControl* parent = FileInfoText;
+    const auto show = [parent, text] { MShowInfo(parent, MContent(text, MSet<char>(8))); };
     if (!MQuestionRules::CanShowWindows())
-        MShowInfo(parent, MContent(text, MSet<char>(8)));
+        show();
     else
-        PostToGui([parent, text] { MShowInfo(parent, MContent(text, MSet<char>(8))); });
+        PostToGui(show);
 }
 
 void Vantreel::EnableInstallControls(bool enable)

@@ -106,7 +106,8 @@ protected:
     std::string Status() { return Std(v->Pages->StatusText->GetContentRef().GetText()); }
     double Bar() { return v->Pages->DownloadProgressBar->ProgressValue; }
 
-    /// Plays the window's timer until the run is over; the status texts seen, in order.
+    /// Plays the window's timer until the run is over; the status texts seen, in order. A turn
+    /// every 20 ms keeps the repaints (every third tick) few.
     std::vector<std::string> RunToEnd()
     {
         std::vector<std::string> texts;
@@ -118,7 +119,7 @@ protected:
             barMoved = barMoved || (Bar() > 0.0 && Bar() < 1.0);
             if (v->RunKind.load() == 0 && !v->FinalizePending.load() && !v->RunFailed.load())
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         // The finished run's last report reaches the status line with the next tick.
         system->AdvanceClock(100);
