@@ -156,7 +156,7 @@ TEST_F(VantreelPages, AddonsPageShowsATileAndAFilterBoxPerPluginAndTheStatusLine
     EXPECT_EQ(Text(pages->StatusText), "Downloading Vintage Kit");
 }
 
-TEST_F(VantreelPages, ARowChangeFromTheDownloadThreadIsDroppedOnceTheRowOrItsTileIsGone)
+TEST_F(VantreelPages, RowChangesFromOtherThreadsAreDroppedOnceTheRowOrItsTileIsGone)
 {
     Build(true, false);
     Vantreel::MItemStatus status;
@@ -198,7 +198,7 @@ TEST_F(VantreelPages, APictureOfTheCacheLoadsWithPixelScaleTwo)
     EXPECT_EQ(pages->Rows[0]->Image->GetItem(3, 3).Red, 200);
 }
 
-TEST_F(VantreelPages, MissingPicturesArriveThroughTheGuiQueueAfterThePageIsBuilt)
+TEST_F(VantreelPages, MissingPicturesArriveFromOtherThreadsThroughTheGuiQueue)
 {
     // Served from the download override folder: one file that is no picture, then a picture.
     const std::string served = FreshFolder("-served");
