@@ -188,7 +188,6 @@ void Vantreel::MAddonRow::ShowPicture(std::unique_ptr<MBitmap> picture)
         return;
     }
     Picture->SetContent(MContent(*Image, MSet<unsigned char>()));
-    Picture->Initialize();
     if (Picture->Window != nullptr)
         Picture->Window->Initialize();
 }
@@ -198,31 +197,42 @@ void Vantreel::MPages::FetchPictures(std::vector<MPictureRequest> requests)
     StopPictureFetch();
     mStopPictures = false;
     mPictureFetch = std::thread([this, requests = std::move(requests)] {
-        MHTTPStream::MConnectionShare connections;
-        for (const MPictureRequest& request : requests) {
-            if (mStopPictures.load())
-                break;
-            MMemoryStream fetched;
-            if (!mOwner.DownloadFileShared(request.ServerPath, fetched, 1, nullptr, -1, -1, &connections)
-                     .IsEmpty() ||
-                fetched.GetSize() == 0)
-                continue;
-            try {
-                MFile::SaveThroughTemporaryFile(request.CacheFile, [&fetched](MStream& out) {
-                    out.Write(fetched.GetData(), fetched.GetSize());
-                });
-            } catch (const MException&) {
-                // No picture this time; the next start fetches it again.
-                continue;
-            }
-            std::shared_ptr<MBitmap> picture = LoadAddonPicture(request.CacheFile);
-            mOwner.PostToGui([row = request.Row, picture] {
-                if (const std::shared_ptr<MAddonRow> alive = row.lock())
-                    alive->ShowPicture(std::make_unique<MBitmap>(std::move(*picture)));
-            });
+        try {
+            FetchPicturesNow(requests);
+        } catch (const MException& error) {
+            WriteToLog(MStringT<60>("Addon pictures: ") << error.message);
+        } catch (...) {
+            MReportUnexpectedException("Vantreel::MPages::FetchPictures");
         }
-        mPictureConnections = connections.GetConnectionCount();
     });
+}
+
+void Vantreel::MPages::FetchPicturesNow(const std::vector<MPictureRequest>& requests)
+{
+    MHTTPStream::MConnectionShare connections;
+    for (const MPictureRequest& request : requests) {
+        if (mStopPictures.load())
+            break;
+        MMemoryStream fetched;
+        if (!mOwner.DownloadFileShared(request.ServerPath, fetched, 1, nullptr, -1, -1, &connections)
+                 .IsEmpty() ||
+            fetched.GetSize() == 0)
+            continue;
+        try {
+            MFile::SaveThroughTemporaryFile(request.CacheFile, [&fetched](MStream& out) {
+                out.Write(fetched.GetData(), fetched.GetSize());
+            });
+        } catch (const MException&) {
+            // No picture this time; the next start fetches it again.
+            continue;
+        }
+        std::shared_ptr<MBitmap> picture = LoadAddonPicture(request.CacheFile);
+        mOwner.PostToGui([row = request.Row, picture] {
+            if (const std::shared_ptr<MAddonRow> alive = row.lock())
+                alive->ShowPicture(std::make_unique<MBitmap>(std::move(*picture)));
+        });
+    }
+    mPictureConnections = connections.GetConnectionCount();
 }
 
 void Vantreel::MPages::StopPictureFetch()

@@ -133,6 +133,9 @@ public:
     MButton* OfflineAddonsButton = nullptr;
 
 private:
+    // The fetch thread's body.
+    void FetchPicturesNow(const std::vector<MPictureRequest>& requests);
+
     Vantreel& mOwner;
     std::thread mPictureFetch;
     std::atomic<bool> mStopPictures{false};
