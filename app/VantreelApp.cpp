@@ -19,8 +19,10 @@
 #include "xml/MXmlItem.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -232,6 +234,24 @@ int VantreelApp::Run()
     }
 }
 
+void VantreelApp::AbandonStuckRun(Vantreel& vantreel)
+{
+    const MStringT<60> reason =
+        MStringT<60>::Format("The download thread did not stop within {0} seconds of being asked to (the "
+                             "setting \"SilentStopLimit\"); the run is ended without it.")
+            .arg(vantreel.GetSilentStopLimitSeconds());
+    vantreel.FailSilentRun(reason);
+    if (!CommandLine.DAZurevUdevev)
+        ModuleConsole.WriteLine(MStringT<60>("Error: ") << reason, 1);
+    WriteToLog(MStringT<60>::Format("\nClosing Vantreel, error code: {0}").arg(Vantreel::kSilentRunFailed));
+    ExitApp(Vantreel::kSilentRunFailed);
+    // A thread that ignores its stop request cannot be joined, and the settings it may be
+    // changing are not written: the process ends here.
+    MProgramLog::Close();
+    std::fflush(nullptr);
+    std::_Exit(Vantreel::kSilentRunFailed);
+}
+
 int VantreelApp::WaitForSilentRun(Vantreel& vantreel)
 {
     auto* headless = dynamic_cast<MWindowSystemHeadless*>(MWindows::GetSystem());
@@ -239,6 +259,9 @@ int VantreelApp::WaitForSilentRun(Vantreel& vantreel)
     const int64_t limitMs = static_cast<int64_t>(vantreel.GetSilentIdleLimitSeconds()) * 1000;
     long long mark = vantreel.GetProgressMark();
     auto lastProgress = std::chrono::steady_clock::now();
+    // When the thread was first seen asked to stop; the wait for it to end is bounded.
+    std::optional<std::chrono::steady_clock::time_point> stopAsked;
+    const int64_t stopLimitMs = static_cast<int64_t>(vantreel.GetSilentStopLimitSeconds()) * 1000;
     MStringT<60> failure;
     for (;;) {
         // One loop turn: queued events (control changes from the download thread), timers and
@@ -258,6 +281,13 @@ int VantreelApp::WaitForSilentRun(Vantreel& vantreel)
         if (!vantreel.IsDownloadThreadRunning())
             break;
         const auto now = std::chrono::steady_clock::now();
+        if (vantreel.IsStopRequested()) {
+            if (!stopAsked)
+                stopAsked = now;
+            else if (std::chrono::duration_cast<std::chrono::milliseconds>(now - *stopAsked).count() >=
+                     stopLimitMs)
+                AbandonStuckRun(vantreel);
+        }
         if (const long long next = vantreel.GetProgressMark(); next != mark) {
             mark = next;
             lastProgress = now;

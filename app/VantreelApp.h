@@ -30,12 +30,18 @@ public:
     /// The settings folder ("Fetchkin" in the user's data folder).
     MStringT<60> SettingsPath;
 
+    /// The silent wait for the download thread, a loop turn every 100 ms; the exit code (4 after
+    /// the run's first unrecoverable error or the idle limit). A thread still running
+    /// "SilentStopLimit" seconds after it was asked to stop is not waited for: the process ends
+    /// at once with 4 and an "Error: " line, leaving the thread and the unsaved settings.
+    int WaitForSilentRun(Vantreel& vantreel);
+
 private:
     // Main without the lock's release, which follows the controller's destruction.
     int Run();
-    // The silent wait for the download thread, a loop turn every 100 ms; the exit code (4 after
-    // the run's first unrecoverable error or the idle limit).
-    int WaitForSilentRun(Vantreel& vantreel);
+    // Ends the process with 4 when the download thread ignored its stop request (see
+    // WaitForSilentRun).
+    [[noreturn]] void AbandonStuckRun(Vantreel& vantreel);
     // Until the log is open (after the lock), its lines wait here.
     void Log(const MStringT<60>& line);
     std::vector<MStringT<60>> mPendingLog;

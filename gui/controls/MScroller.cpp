@@ -31,6 +31,9 @@ MScroller::MScroller(MControl& parent, const MStringT<60>& name, MSet<char> orie
     HorizontalBar->OnChange.Add(this, &MScroller::OnScrollBarMove);
     VerticalBar->OnChange.Add(this, &MScroller::OnScrollBarMove);
     Container = new MContainer(*this, "ScrollerContainer");
+    // The scroller sizes its container itself (GetMinimalClientAreaSize): the container's size of
+    // the last layout would otherwise keep a grown scroller from ever shrinking again.
+    SetFlag(F::MinimalSizeFromChildren, false);
 }
 
 void MScroller::InitializeState()

@@ -775,6 +775,23 @@ private:
 public:
     // --- End of the silent run result --------------------------------------------------------
 
+    // --- Page run (Vantreel_Queue.cpp) -----------------------------------------------------------
+
+    /// Runs a question (a modal box and its answer) on the GUI thread: at once there; from any
+    /// other thread it is handed to the GUI thread's queue and waited for, holding no lock. When
+    /// the download thread is asked to stop before the GUI thread took the question up (a
+    /// closing window runs no more queued work), ruleAnswer stands, as where nobody can be asked.
+    int AskOnGuiThread(std::function<int()> question, int ruleAnswer);
+    /// The download thread was asked to stop, or not to start.
+    [[nodiscard]] bool IsStopRequested() const;
+    /// While route is set, the lower layers' Yes/No/Ignore questions (the engine's preset merge)
+    /// reach the dialogs' presenter through AskOnGuiThread; the frame sets it in a window run and
+    /// the destructor clears it. One controller routes at a time.
+    void RouteQuestionsToGuiThread(bool route);
+    /// How long a silent run waits for the download thread once it was asked to stop, in
+    /// seconds ("SilentStopLimit" of the package settings, 30 when absent).
+    [[nodiscard]] int GetSilentStopLimitSeconds() const;
+
 private:
     /// Counts a failed attempt of the item; after AttemptLimit the item gives up (a package
     /// ends its run failed). True when it gave up.

@@ -24,6 +24,7 @@
 #include "installer/catalogue/detail/Attributes.h"
 #include "io/MFile.h"
 #include "io/MFileFilter.h"
+#include "io/MHTTPStream.h"
 #include "io/MMemoryStream.h"
 #include "io/MPathFormat.h"
 #include "kernel/MException.h"
@@ -104,6 +105,27 @@ MContent StmlContent(const MStringT<60>& markup)
     return MContent(std::move(document));
 }
 
+/// The cached picture at pixel scale 2; empty when it does not decode, and the file is then
+/// deleted, so the next start fetches it again.
+std::unique_ptr<MBitmap> LoadAddonPicture(const MStringT<60>& cacheFile)
+{
+    auto picture = std::make_unique<MBitmap>();
+    try {
+        picture->Load(cacheFile);
+        picture->SetScale(2);
+        return picture;
+    } catch (const MException&) {
+    }
+    try {
+        if (MFile::IsFile(cacheFile))
+            MFile::Delete(cacheFile);
+    } catch (const MException&) {
+    } catch (...) {
+        MFATALEXCEPTION(MStringT<60>::Format("SYSTEM EXCEPTION! {0}").arg(MStringT<60>("Delete image")));
+    }
+    return std::make_unique<MBitmap>();
+}
+
 /// Replaces every "[p]" by "<p>".
 MStringT<60> WithParagraphs(MStringT<60> text)
 {
@@ -149,12 +171,86 @@ void Vantreel::OnUpdateORXBeatwrightList()
 
 void Vantreel::MAddonRow::Show(const MItemStatus& status)
 {
-    MAddonRow* row = this;
-    mOwner.PostToGui([row, status] { row->Apply(status); });
+    // The row, or its tile with the window, may be gone before the GUI thread gets to it.
+    mOwner.PostToGui([row = weak_from_this(), status] {
+        if (const std::shared_ptr<MAddonRow> alive = row.lock())
+            alive->Apply(status);
+    });
+}
+
+void Vantreel::MAddonRow::ShowPicture(std::unique_ptr<MBitmap> picture)
+{
+    if (!TileWatch.IsAlive())
+        return;
+    Image = std::move(picture);
+    if (Image->IsEmpty()) {
+        Picture->SetContent(MContent());
+        return;
+    }
+    Picture->SetContent(MContent(*Image, MSet<unsigned char>()));
+    if (Picture->Window != nullptr)
+        Picture->Window->Initialize();
+}
+
+void Vantreel::MPages::FetchPictures(std::vector<MPictureRequest> requests)
+{
+    StopPictureFetch();
+    mStopPictures = false;
+    mPictureFetch = std::thread([this, requests = std::move(requests)] {
+        try {
+            FetchPicturesNow(requests);
+        } catch (const MException& error) {
+            WriteToLog(MStringT<60>("Addon pictures: ") << error.message);
+        } catch (...) {
+            MReportUnexpectedException("Vantreel::MPages::FetchPictures");
+        }
+    });
+}
+
+void Vantreel::MPages::FetchPicturesNow(const std::vector<MPictureRequest>& requests)
+{
+    MHTTPStream::MConnectionShare connections;
+    for (const MPictureRequest& request : requests) {
+        if (mStopPictures.load())
+            break;
+        MMemoryStream fetched;
+        if (!mOwner.DownloadFileShared(request.ServerPath, fetched, 1, nullptr, -1, -1, &connections)
+                 .IsEmpty() ||
+            fetched.GetSize() == 0)
+            continue;
+        try {
+            MFile::SaveThroughTemporaryFile(request.CacheFile, [&fetched](MStream& out) {
+                out.Write(fetched.GetData(), fetched.GetSize());
+            });
+        } catch (const MException&) {
+            // No picture this time; the next start fetches it again.
+            continue;
+        }
+        std::shared_ptr<MBitmap> picture = LoadAddonPicture(request.CacheFile);
+        mOwner.PostToGui([row = request.Row, picture] {
+            if (const std::shared_ptr<MAddonRow> alive = row.lock())
+                alive->ShowPicture(std::make_unique<MBitmap>(std::move(*picture)));
+        });
+    }
+    mPictureConnections = connections.GetConnectionCount();
+}
+
+void Vantreel::MPages::StopPictureFetch()
+{
+    mStopPictures = true;
+    if (mPictureFetch.joinable())
+        mPictureFetch.join();
+}
+
+Vantreel::MPages::~MPages()
+{
+    StopPictureFetch();
 }
 
 void Vantreel::MAddonRow::Apply(const MItemStatus& status)
 {
+    if (!TileWatch.IsAlive())
+        return;
     if (StatusText != nullptr) {
         StatusText->SetVisible(status.textVisible ? 1 : 0);
         MContent text(status.text, MSet<char>(1 | 8));
@@ -210,7 +306,9 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
         grid = new MLayoutGrid(*scroller->Container, 4);
     }
 
+    pages.StopPictureFetch();
     pages.Rows.clear();
+    std::vector<MPages::MPictureRequest> missing;
     for (size_t n = 0; n < AddonItems.size(); ++n) {
         MItem& item = *AddonItems[n];
         const MStringT<60> plugin = AddonPluginName(item);
@@ -223,10 +321,11 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
             AddonFilter.push_back(std::move(entry));
         }
 
-        auto row = std::make_unique<MAddonRow>(*this, item);
+        auto row = std::make_shared<MAddonRow>(*this, item);
         const MStringT<60> name = item.GetName();
         auto* tile = new MContainerColored(*scroller->Container, name, 0);
         row->Tile = tile;
+        row->TileWatch = tile;
         grid->Add(*tile);
         tile->MinClientSize.y = 260;
         new MLayoutOccupyBorder(*tile, 8, 8, 8, 8);
@@ -244,38 +343,17 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
         picture->MinClientSize.x = 280;
         picture->LayoutPlacement = 0;
         tileTop->Add(*picture);
+        row->Picture = picture;
         const MStringT<60> imagePath = AddonImagePath(item);
         const MStringT<60> cacheName = imagePath.GetSubString(
             imagePath.SearchFromEndT("/", imagePath.GetLength()) + 1, imagePath.GetLength());
         if (IsPlainCacheName(cacheName)) {
             const MStringT<60> cacheFile = MPathFormat<0>::AppendPath(SettingsPath, cacheName);
-            if (!MFile::Exists(cacheFile)) {
-                MMemoryStream fetched;
-                if (DownloadFile(imagePath, fetched, 1, nullptr, -1, -1).IsEmpty() && fetched.GetSize() > 0) {
-                    try {
-                        MFile::SaveThroughTemporaryFile(cacheFile, [&fetched](MStream& out) {
-                            out.Write(fetched.GetData(), fetched.GetSize());
-                        });
-                    } catch (const MException&) {
-                        // No picture this time; the next start fetches it again.
-                    }
-                }
-            }
-            try {
-                row->Image->Load(cacheFile);
-                row->Image->SetScale(2);
-                picture->SetContent(MContent(*row->Image, MSet<unsigned char>()));
-            } catch (const MException&) {
-                row->Image = std::make_unique<MBitmap>();
-                try {
-                    if (MFile::IsFile(cacheFile))
-                        MFile::Delete(cacheFile);
-                } catch (const MException&) {
-                } catch (...) {
-                    MFATALEXCEPTION(
-                        MStringT<60>::Format("SYSTEM EXCEPTION! {0}").arg(MStringT<60>("Delete image")));
-                }
-            }
+            // A missing picture is fetched after the page is built, off the GUI thread.
+            if (MFile::Exists(cacheFile))
+                row->ShowPicture(LoadAddonPicture(cacheFile));
+            else
+                missing.push_back({row, imagePath, cacheFile});
         } else {
             WriteToLog(MStringT<60>("Addon picture refused, not a plain file name: ") << imagePath);
         }
@@ -320,6 +398,8 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
         download->LayoutBorder = MVector2DT<int>(4, 0);
         download->Tags.Set(0).SetNumber(static_cast<intptr_t>(n));
         download->SetHelpMessage(kAddonDownloadHelp);
+        // The page's help and documentation list the button once, from the first row.
+        download->SetFlag(MControlFlags::HelpToParent, n == 0);
         download->OnButtonClick.Add(&pages, &MPages::OnAddonDownload);
         tileBottom->Add(*download);
         row->ActionButton = download;
@@ -405,6 +485,8 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
     };
     View = &pages;
     OnUpdateORXBeatwrightList();
+    if (!missing.empty())
+        pages.FetchPictures(std::move(missing));
 }
 
 // --- Row actions ------------------------------------------------------------------------------------

@@ -88,6 +88,8 @@ void Vantreel::CreateFrame()
         info->SetVisible(0);
         FileInfoText = info;
     }
+    if (!SilentInstall)
+        RouteQuestionsToGuiThread(true);
 
     RootContainer = new MContainer(*window, "RootContainer");
     window->SetClientLayout(RootContainer);

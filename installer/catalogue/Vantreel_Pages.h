@@ -2,12 +2,15 @@
 // The window side of the add-ons page, the settings page and the offline panel: the controls
 // other code enables or changes, the add-on rows, and the event handlers that hand each event
 // to the controller.
+#include "gui/core/MControl.h"
 #include "installer/catalogue/Vantreel.h"
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/Vantreel_Queue.h"
 #include "kernel/MEvent.h"
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class MButton;
@@ -19,21 +22,29 @@ class MProgressBar;
 class MStatic;
 
 /// One add-on's tile: its status text and buttons. Show may come from the download thread; the
-/// change reaches the controls on the GUI thread.
-class Vantreel::MAddonRow final : public Vantreel::MItemRow
+/// change reaches the controls on the GUI thread, and only while the row and its tile still
+/// exist. Owned through a shared pointer (the posted change holds a weak one).
+class Vantreel::MAddonRow final : public Vantreel::MItemRow, public std::enable_shared_from_this<MAddonRow>
 {
 public:
     MAddonRow(Vantreel& owner, MItem& item) : mOwner(owner), mItem(item) {}
     void Show(const MItemStatus& status) override;
-    /// Applies the status to the controls (GUI thread).
+    /// Applies the status to the controls (GUI thread); nothing once the tile is gone.
     void Apply(const MItemStatus& status);
 
     MContainerColored* Tile = nullptr;
+    /// The tile, cleared when the tile (and with it the row's controls) is deleted. GUI thread.
+    MControlWatch TileWatch;
     MStatic* StatusText = nullptr;
     MButton* ActionButton = nullptr;
     MButton* WebButton = nullptr;
     /// The add-on's picture; pixel scale 2.
     std::unique_ptr<MBitmap> Image;
+    /// The control showing Image.
+    MStatic* Picture = nullptr;
+    /// Shows a picture fetched after the page was built (GUI thread); nothing once the tile is
+    /// gone.
+    void ShowPicture(std::unique_ptr<MBitmap> picture);
 
 private:
     Vantreel& mOwner;
@@ -73,11 +84,29 @@ public:
     void OnOfflineAddons(MOnClickParams& params);
     void OnOfflineFolderChange(MOnNotifyParams& params);
 
+    /// One add-on picture missing from the cache: its row, the server path and the cache file.
+    struct MPictureRequest
+    {
+        std::weak_ptr<MAddonRow> Row;
+        MStringT<60> ServerPath;
+        MStringT<60> CacheFile;
+    };
+    ~MPages() override;
+    /// Fetches the pictures on a thread of its own, one after another over one connection; each
+    /// is saved into the cache, decoded there once and handed to its row through the GUI
+    /// thread's queue. A picture that does not decode is deleted from the cache.
+    void FetchPictures(std::vector<MPictureRequest> requests);
+    /// Stops the fetch after the picture in transfer and waits for its thread; the controller
+    /// calls it before its members go.
+    void StopPictureFetch();
+    /// New connections the picture fetch opened (0 before it ends).
+    [[nodiscard]] long GetPictureConnectionCount() const { return mPictureConnections.load(); }
+
     MControl* Window = nullptr;
     // Add-ons page.
     MPanel* AddonsPage = nullptr;
     MControl* AddonsScroller = nullptr;
-    std::vector<std::unique_ptr<MAddonRow>> Rows;
+    std::vector<std::shared_ptr<MAddonRow>> Rows;
     std::vector<MCheckBox*> FilterBoxes;
     MButton* InstallAllButton = nullptr;
     MButton* ManualInstallButton = nullptr;
@@ -104,5 +133,11 @@ public:
     MButton* OfflineAddonsButton = nullptr;
 
 private:
+    // The fetch thread's body.
+    void FetchPicturesNow(const std::vector<MPictureRequest>& requests);
+
     Vantreel& mOwner;
+    std::thread mPictureFetch;
+    std::atomic<bool> mStopPictures{false};
+    std::atomic<long> mPictureConnections{0};
 };

@@ -42,11 +42,14 @@
 #include "io/MPathFormat.h"
 #include "kernel/MException.h"
 #include "kernel/MLockerT.h"
+#include "kernel/MShowQuestion.h"
 #include "kernel/MStringFormatter.h"
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 using namespace CatalogueAttributes;
@@ -54,6 +57,23 @@ using namespace CatalogueAttributes;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The lower layers' Yes/No/Ignore questions (the engine's preset merge asks one on the download
+// thread) reach the dialogs' presenter on the GUI thread, through the controller that routes them.
+std::atomic<Vantreel*> gQuestionRouter{nullptr};
+std::atomic<MQuestionPresenter> gGuiQuestionPresenter{nullptr};
+
+MAnswer PresentOnGuiThread(MControl* parent, const MStringT<60>& text)
+{
+    const MQuestionPresenter gui = gGuiQuestionPresenter.load();
+    Vantreel* router = gQuestionRouter.load();
+    if (gui == nullptr || router == nullptr)
+        return MAnswer::Ignore;
+    const int answer =
+        router->AskOnGuiThread([gui, parent, text] { return static_cast<int>(gui(parent, text)); },
+                               static_cast<int>(MAnswer::Ignore));
+    return static_cast<MAnswer>(answer);
+}
 
 } // namespace
 
@@ -94,21 +114,100 @@ void Vantreel::PostToGui(std::function<void()> call)
         mGuiPost->Post(std::move(call));
 }
 
+int Vantreel::AskOnGuiThread(std::function<int()> question, int ruleAnswer)
+{
+    if (std::this_thread::get_id() == mGuiThread)
+        return question();
+    struct Pending
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool taken = false;
+        bool abandoned = false;
+        bool answered = false;
+        int answer = 0;
+    };
+    auto pending = std::make_shared<Pending>();
+    PostToGui([pending, question = std::move(question)] {
+        {
+            std::lock_guard<std::mutex> hold(pending->mutex);
+            if (pending->abandoned)
+                return;
+            pending->taken = true;
+        }
+        const int answer = question();
+        {
+            std::lock_guard<std::mutex> hold(pending->mutex);
+            pending->answer = answer;
+            pending->answered = true;
+        }
+        pending->done.notify_all();
+    });
+    std::unique_lock<std::mutex> hold(pending->mutex);
+    while (!pending->answered) {
+        pending->done.wait_for(hold, std::chrono::milliseconds(20));
+        // A window that closes stops the thread and runs no more queued work: a question not
+        // taken up by then is answered by its rule. One being shown is waited for.
+        if (!pending->answered && !pending->taken && IsStopRequested()) {
+            pending->abandoned = true;
+            WriteToLog("A question of the download thread was answered by its rule: the thread is stopping.");
+            return ruleAnswer;
+        }
+    }
+    return pending->answer;
+}
+
+bool Vantreel::IsStopRequested() const
+{
+    return mStopBeforeStart.load() || (mDownloadThread && mDownloadThread->GetStopCounter() > 0);
+}
+
+void Vantreel::RouteQuestionsToGuiThread(bool route)
+{
+    if (route) {
+        if (gQuestionRouter.exchange(this) == nullptr)
+            gGuiQuestionPresenter = MSetQuestionPresenter(&PresentOnGuiThread);
+        return;
+    }
+    Vantreel* self = this;
+    if (!gQuestionRouter.compare_exchange_strong(self, nullptr))
+        return;
+    // Only ours is taken down: whatever replaced it stays.
+    if (const MQuestionPresenter current = MSetQuestionPresenter(gGuiQuestionPresenter.exchange(nullptr));
+        current != &PresentOnGuiThread)
+        MSetQuestionPresenter(current);
+}
+
 bool Vantreel::Ask(const MStringT<60>& text, bool defaultYes)
 {
     if (AskYesNo)
         return AskYesNo(text, defaultYes);
-    // Where nobody can be asked (a silent run, no window yet) the default answer stands.
-    return MShowYesNo(FileInfoText, MContent(text, MSet<char>(8)), defaultYes ? 1 : 0, {}, 0,
-                      MSilentAnswer::Take(defaultYes ? 0 : 1, false));
+    // Where nobody can be asked (a silent run, no window yet) the default answer stands, on any
+    // thread; a box is only ever made on the GUI thread.
+    MControl* parent = FileInfoText;
+    const auto ask = [parent, text, defaultYes] {
+        return MShowYesNo(parent, MContent(text, MSet<char>(8)), defaultYes ? 1 : 0, {}, 0,
+                          MSilentAnswer::Take(defaultYes ? 0 : 1, false))
+                   ? 1
+                   : 0;
+    };
+    if (!MQuestionRules::CanShowWindows())
+        return ask() != 0;
+    return AskOnGuiThread(ask, defaultYes ? 1 : 0) != 0;
 }
 
 void Vantreel::Inform(const MStringT<60>& text)
 {
-    if (ShowInfo)
+    if (ShowInfo) {
         ShowInfo(text);
+        return;
+    }
+    MControl* parent = FileInfoText;
+    const auto show = [parent, text] { MShowInfo(parent, MContent(text, MSet<char>(8))); };
+    if (!MQuestionRules::CanShowWindows())
+        show();
     else
-        MShowInfo(FileInfoText, MContent(text, MSet<char>(8)));
+        PostToGui(show);
 }
 
 void Vantreel::EnableInstallControls(bool enable)

@@ -17,7 +17,6 @@
 #include "installer/engine/MAudioPlugin.h"
 #include "io/MFile.h"
 #include "io/MFileFilter.h"
-#include "io/MModule.h"
 #include "io/MPathFormat.h"
 #include "kernel/MCompany.h"
 #include "kernel/MException.h"
@@ -221,17 +220,10 @@ void Vantreel::CreateSettingsPage(MContainerWithTabSet& tabs)
     if (MWindows::SampleRootDefault.IsEmpty())
         MWindows::SampleRootDefault = MPathFormat<0>::AppendPath(
             MFile::SystemPath::Get(MFile::SystemPath::userdocuments), MStringT<60>("Samples"));
-    const MStringT<60> gpu = MModule::GetDataPath_File_User_RootLevel("GPU.xml", 0);
-    MWindows::SampleRoot = MWindows::SampleRootDefault;
-    if (MFile::Exists(gpu)) {
-        try {
-            MXmlItem settings;
-            settings.Load(gpu);
-            MWindows::SampleRoot = settings.GetAttribute("SampleRoot", MWindows::SampleRootDefault);
-        } catch (const MException&) {
-            // A broken file leaves the default.
-        }
-    }
+    // The GUI root read the sample folder from "GPU.xml" when it started; without one the
+    // default stands.
+    if (MWindows::SampleRoot.IsEmpty())
+        MWindows::SampleRoot = MWindows::SampleRootDefault;
     pages.SamplePathEdit = MakeFolderEdit(
         *addonPanel, "Orbisynth sample path", MWindows::SampleRoot,
         "<name>Orbisynth sample path</name> controls the location of all samples for Orbisynth. It is highly "

@@ -5,6 +5,7 @@
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/Vantreel_MPluginItem.h"
+#include "installer/catalogue/Vantreel_Pages.h"
 #include "installer/catalogue/Vantreel_Queue.h"
 #include "installer/catalogue/detail/Attributes.h"
 #include "installer/engine/MFixPermissions.h"
@@ -224,6 +225,9 @@ Vantreel::~Vantreel()
     }
     // The thread uses everything below: it ends before anything is freed.
     StopDownloadThread();
+    if (Pages)
+        Pages->StopPictureFetch();
+    RouteQuestionsToGuiThread(false);
     if (StartedUp)
         MProgramLog::Close();
     mTimer.reset();

@@ -71,6 +71,11 @@ int Vantreel::GetSilentIdleLimitSeconds() const
     return static_cast<int>(std::clamp<long long>(GetInt(PackageSettings, "SilentIdleLimit", 600), 1, 86400));
 }
 
+int Vantreel::GetSilentStopLimitSeconds() const
+{
+    return static_cast<int>(std::clamp<long long>(GetInt(PackageSettings, "SilentStopLimit", 30), 1, 86400));
+}
+
 long long Vantreel::GetProgressMark()
 {
     double progress = 0;

@@ -16,12 +16,14 @@
 #include "gui/dialogs/MDirectoryDialog.h"
 #include "gui/dialogs/MFileDialog.h"
 #include "gui/dialogs/MFileSelector.h"
+#include "gui/dialogs/MMessageDialogWindow.h"
 #include "installer/catalogue/Vantreel_Pages.h"
 #include "installer/catalogue/detail/Attributes.h"
 #include "installer/engine/MAudioPlugin.h"
 #include "io/MFile.h"
 #include "io/MModule.h"
 #include "io/MPathFormat.h"
+#include "kernel/MShowQuestion.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "tests/graphics/GoldenBitmap.h"
 #include "tests/gui/controls/ContentTestSupport.h"
@@ -30,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -51,6 +55,8 @@ protected:
         style.ShapeColour = MColor(40, 70, 120, 255);
         module.SetDefaultStyle(&style);
         ClearWindowStates(module);
+        // As at a program's start: the GUI root reads the sample folder, if "GPU.xml" names one.
+        MWindows::SampleRoot = MStringT<60>();
         auto owned = std::make_unique<MWindowSystemHeadless>();
         system = owned.get();
         root = std::make_unique<MWindows>(std::move(owned));
@@ -150,12 +156,75 @@ TEST_F(VantreelPages, AddonsPageShowsATileAndAFilterBoxPerPluginAndTheStatusLine
     EXPECT_EQ(Text(pages->StatusText), "Downloading Vintage Kit");
 }
 
+TEST_F(VantreelPages, RowChangesFromOtherThreadsAreDroppedOnceTheRowOrItsTileIsGone)
+{
+    Build(true, false);
+    Vantreel::MItemStatus status;
+    status.text = "Queued";
+    status.textVisible = true;
+    const auto showFromWorker = [&status](Vantreel::MAddonRow& row) {
+        std::thread([&row, &status] { row.Show(status); }).join();
+    };
+    showFromWorker(*pages->Rows[0]);
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(Text(pages->Rows[0]->StatusText), "Queued");
+    // The row goes before the GUI thread runs its change.
+    showFromWorker(*pages->Rows[1]);
+    pages->Rows.pop_back();
+    MEventProcessor::Global().ExecuteEvents();
+    // The tile goes with its window.
+    status.text = "Downloading";
+    showFromWorker(*pages->Rows[0]);
+    window.reset();
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_FALSE(pages->Rows[0]->TileWatch.IsAlive());
+}
+
+TEST_F(VantreelPages, OnlyTheFirstRowsDownloadButtonJoinsThePagesHelp)
+{
+    Build(true, false);
+    ASSERT_EQ(pages->Rows.size(), 2u);
+    EXPECT_TRUE(pages->Rows[0]->ActionButton->HasFlag(MControlFlags::HelpToParent));
+    EXPECT_FALSE(pages->Rows[1]->ActionButton->HasFlag(MControlFlags::HelpToParent));
+    // Each button still has its own help.
+    EXPECT_TRUE(pages->Rows[1]->ActionButton->IsHelpAvailable(0));
+}
+
 TEST_F(VantreelPages, APictureOfTheCacheLoadsWithPixelScaleTwo)
 {
     Build(true, false);
     ASSERT_FALSE(pages->Rows[0]->Image->IsEmpty());
     EXPECT_EQ(pages->Rows[0]->Image->GetScale(), 2);
     EXPECT_EQ(pages->Rows[0]->Image->GetItem(3, 3).Red, 200);
+}
+
+TEST_F(VantreelPages, MissingPicturesArriveFromOtherThreadsThroughTheGuiQueue)
+{
+    // Served from the download override folder: one file that is no picture, then a picture.
+    const std::string served = FreshFolder("-served");
+    fs::create_directories(served + "/pics");
+    WriteBytes(served + "/pics/VintageKit.png", "not a picture");
+    WritePicture(served + "/pics/OrbisynthChoirs.png", MColor(10, 200, 30, 255));
+    v->DownloadOverridePath = Utf8(served);
+    fs::remove(mSettings + "/VintageKit.png");
+    fs::remove(mSettings + "/OrbisynthChoirs.png");
+    SetText(v->AddonItems[0]->Entry, "image", "/download/pics/VintageKit.png");
+    SetText(v->AddonItems[1]->Entry, "image", "/download/pics/OrbisynthChoirs.png");
+    Build(true, false);
+    // Nothing reached a tile while the page was built.
+    EXPECT_TRUE(pages->Rows[1]->Image->IsEmpty());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (pages->Rows[1]->Image->IsEmpty() && std::chrono::steady_clock::now() < end) {
+        MEventProcessor::Global().ExecuteEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(pages->Rows[1]->Image->IsEmpty());
+    EXPECT_EQ(pages->Rows[1]->Image->GetScale(), 2);
+    EXPECT_EQ(pages->Rows[1]->Image->GetItem(3, 3).Green, 200);
+    EXPECT_TRUE(fs::exists(mSettings + "/OrbisynthChoirs.png"));
+    // What did not decode is gone from the cache, for the next start to fetch again.
+    EXPECT_TRUE(pages->Rows[0]->Image->IsEmpty());
+    EXPECT_FALSE(fs::exists(mSettings + "/VintageKit.png"));
 }
 
 TEST_F(VantreelPages, AnEmptyAddonListGivesTheTopLineAndAnEmptyScroller)
@@ -564,6 +633,26 @@ TEST_F(VantreelPages, TheInstrumentFolderEditsStoreNormalisedPaths)
     MWindows::SampleRoot = defaultSamples;
 }
 
+TEST_F(VantreelPages, TheSampleFolderIsTheOneTheGuiRootRead)
+{
+    const std::string gpu = Std(MModule::GetDataPath_File_User_RootLevel("GPU.xml", 0));
+    const std::string read = FreshFolder("-read samples");
+    const std::string later = FreshFolder("-later samples");
+    const auto write = [&gpu](const std::string& folder) {
+        MXmlItem settings("GPU");
+        SetText(settings, "SampleRoot", Utf8(folder));
+        settings.SaveXML(Utf8(gpu), 0);
+    };
+    write(read);
+    MWindows::LoadGPUSettings();
+    // Changed on disk after the start: the page keeps what the root read.
+    write(later);
+    Build(false, true);
+    EXPECT_EQ(Std(pages->SamplePathEdit->GetPath()), read);
+    fs::remove(gpu);
+    MWindows::SampleRoot = MStringT<60>();
+}
+
 // --- Offline panel -------------------------------------------------------------------------------------
 
 TEST_F(VantreelPages, TheOfflinePanelStartsCollapsedWithLoadingDisabledOnline)
@@ -733,6 +822,51 @@ TEST_F(VantreelPages, AFinishedFolderIsReportedOnce)
         separator.pop_back();
     ASSERT_GT(separator.size(), 290u);
     EXPECT_EQ(separator.substr(separator.size() - 290), " " + std::string(289, '='));
+}
+
+// --- Questions of other threads ------------------------------------------------------------------------
+
+TEST_F(VantreelPages, QuestionsFromOtherThreadsAreAskedOnTheGuiThread)
+{
+    Build(true, false);
+    Show(900, 560);
+    v->FileInfoText = pages->StatusText;
+    v->RouteQuestionsToGuiThread(true);
+    std::thread::id shownOn;
+    std::string asked;
+    system->DoInModal(
+        [&shownOn, &asked](MWindowSystemHeadless& s, MControl& shown) {
+            shownOn = std::this_thread::get_id();
+            auto* box = dynamic_cast<MMessageDialogWindow*>(&shown);
+            asked = box != nullptr ? Std(box->Info->GetContentRef().GetText()) : "not a box";
+            s.EndModal(shown, MModalValue::Yes);
+        },
+        "Yes");
+    // The engine's preset merge asks on the download thread.
+    std::atomic<bool> finished{false};
+    MAnswer answer = MAnswer::Ignore;
+    std::thread worker([&] {
+        answer = MShowYesNoIgnore(v->FileInfoText, "Rewrite the preset file?");
+        finished = true;
+    });
+    while (!finished.load()) {
+        MEventProcessor::Global().ExecuteEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    worker.join();
+    EXPECT_EQ(shownOn, std::this_thread::get_id());
+    EXPECT_EQ(asked, "Rewrite the preset file?");
+    EXPECT_EQ(answer, MAnswer::Yes);
+
+    // Asked while the thread is being stopped, before the GUI thread took it up: its rule
+    // answers, and the queued question shows nothing later.
+    v->RequestDownloadThreadStop();
+    std::thread late([&] { answer = MShowYesNoIgnore(v->FileInfoText, "Rewrite the preset file?"); });
+    late.join();
+    EXPECT_EQ(answer, MAnswer::Ignore);
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    v->RouteQuestionsToGuiThread(false);
 }
 
 // --- Pictures -------------------------------------------------------------------------------------------

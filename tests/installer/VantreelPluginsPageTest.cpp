@@ -466,21 +466,6 @@ TEST_F(PluginsPage, UninstallAllClearsMarksNoPackageBacks)
     EXPECT_EQ(errors[0], "Nothing to uninstall, you have to install some plugin first!");
 }
 
-// Before the scale test: a window made after the style was scaled and set back lays out larger.
-TEST_F(PluginsPage, ThePageLooksAsDesigned)
-{
-    Build();
-    Tile("Ripple Delay").SetSelected(true);
-    Window().Show();
-    Window().Initialize();
-    MWindowSystemHeadless& system = *PagesGui::Get().system;
-    system.AdvanceClock(100);
-    MBitmap shot;
-    ASSERT_TRUE(system.GetScreenshot(Window(), shot));
-    shot.Crop({0, 0, Window().Size.x - 1, Window().Size.y - 1});
-    ExpectGoldenBitmap(shot, "tests/installer/golden", "plugins_page");
-}
-
 TEST_F(PluginsPage, TheScaleStaysWithinItsBoundsAndIsStored)
 {
     Build();
@@ -506,6 +491,43 @@ TEST_F(PluginsPage, TheScaleStaysWithinItsBoundsAndIsStored)
     EXPECT_NEAR(v->Scale, 1.0, 1e-9);
     EXPECT_NE(Log().find("Scale updated to : 1.0000"), std::string::npos);
     EXPECT_FALSE(v->SimpleView->IsVisible());
+}
+
+TEST_F(PluginsPage, ThePageLooksAsDesigned)
+{
+    Build();
+    Tile("Ripple Delay").SetSelected(true);
+    Window().Show();
+    Window().Initialize();
+    MWindowSystemHeadless& system = *PagesGui::Get().system;
+    system.AdvanceClock(100);
+    MBitmap shot;
+    ASSERT_TRUE(system.GetScreenshot(Window(), shot));
+    shot.Crop({0, 0, Window().Size.x - 1, Window().Size.y - 1});
+    ExpectGoldenBitmap(shot, "tests/installer/golden", "plugins_page");
+}
+
+// A scaled window set back to 1.0, and the next window, lay out as the first did.
+TEST_F(PluginsPage, AWindowScaledAndSetBackLaysOutAsBefore)
+{
+    Build();
+    const auto sizes = [this] {
+        MControl& tile = Tile("Ripple Delay");
+        // The tile stands in the scroller's container.
+        std::vector<int> out;
+        for (const MVector2DT<int>& size :
+             {Window().MinimalSize, Window().Size, tile.Parent->Parent->MinimalSize, tile.Size})
+            out.insert(out.end(), {size.x, size.y});
+        return out;
+    };
+    const std::vector<int> first = sizes();
+    v->UpdateScale(0.5);
+    EXPECT_GT(Window().MinimalSize.x, first[0]);
+    v->UpdateScale(-0.5);
+    EXPECT_EQ(sizes(), first);
+    v.reset();
+    Build();
+    EXPECT_EQ(sizes(), first);
 }
 
 TEST_F(PluginsPage, PicturesComeOnceOverOneConnectionAndBrokenOnesAreDeleted)

@@ -66,6 +66,17 @@ TEST_F(ScrollerTest, BarsCoverTheContainerAndEndExactlyAtItsEnd)
     EXPECT_EQ(s.Container->Position.y, 0);
 }
 
+TEST_F(ScrollerTest, AScrollerThatGrewWithItsWindowShrinksAgain)
+{
+    MScroller& s = Show({200, 150}, {300, 500});
+    const MVector2DT<int> first = s.MinimalSize;
+    windows.back()->SetSize({500, 400});
+    ASSERT_GT(s.Container->Size.x, 400);
+    // The container's laid-out size is no part of the scroller's minimal size.
+    s.DetectMinimalSize();
+    EXPECT_EQ(s.MinimalSize, first);
+}
+
 TEST_F(ScrollerTest, AFittingContainerShowsFullBarsAtOffsetZero)
 {
     MScroller& s = Show({300, 300}, {40, 30});
