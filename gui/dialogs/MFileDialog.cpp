@@ -16,6 +16,7 @@
 #include "io/MPathFormat.h"
 #include "io/MVariant.h"
 #include "kernel/MEventProcessor.h"
+#include "kernel/MStringFolded.h"
 #include "kernel/MStringFormatter.h"
 #include "kernel/MStringList.h"
 #include "xml/MXmlItem.h"
@@ -227,7 +228,7 @@ void MFileDialog::FillFileName()
     MStringT<60> name = item != nullptr ? item->FileName : MStringT<60>();
     const MStringT<60> extension = SingleExtension();
     if (!extension.IsEmpty() &&
-        MDialogSupport::EqualsFolded(MPathFormat<0>::ExtractExtension(name), extension))
+        MStringCompare::EqualsFolded(MPathFormat<0>::ExtractExtension(name), extension))
         name = MPathFormat<0>::ExtractFilePathNoExt(name);
     FileNameEdit->SetText(name);
     FileNameEdit->SetSelection(0, name.GetLength());
@@ -251,7 +252,7 @@ void MFileDialog::SetFileName(MStringT<60> name, char keep)
         return;
     const MStringT<60> extension = SingleExtension();
     if (!extension.IsEmpty() &&
-        MDialogSupport::EqualsFolded(MPathFormat<0>::ExtractExtension(name), extension))
+        MStringCompare::EqualsFolded(MPathFormat<0>::ExtractExtension(name), extension))
         name = MPathFormat<0>::ExtractFilePathNoExt(name);
     FileNameEdit->SetText(name);
     FileNameEdit->SetSelection(0, name.GetLength());

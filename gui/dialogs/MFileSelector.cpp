@@ -5,7 +5,6 @@
 #include "gui/core/MHelpInfoText.h"
 #include "gui/dialogs/MDirectoryTreeControl.h"
 #include "gui/dialogs/MFileListBox.h"
-#include "gui/dialogs/detail/DialogSupport.h"
 #include "gui/layouts/MLayoutCorner.h"
 #include "gui/layouts/MLayoutSide.h"
 #include "io/MFile.h"
@@ -14,6 +13,7 @@
 #include "kernel/MEventProcessor.h"
 #include "kernel/MException.h"
 #include "kernel/MRand.h"
+#include "kernel/MStringFolded.h"
 #include "kernel/MStringFormatter.h"
 #include "kernel/MStringList.h"
 
@@ -135,7 +135,7 @@ void MFileSelector::ReloadFileList(const MStringT<60>& name)
 
 void MFileSelector::SetRootPath(const MStringT<60>& path, char pathAsRootLabel)
 {
-    if (MDialogSupport::EqualsFolded(path, Tree->GetPath(nullptr)))
+    if (MStringCompare::EqualsFolded(path, Tree->GetPath(nullptr)))
         return;
     Tree->SetRootPath(path, 0, pathAsRootLabel);
     ReloadFileList(MStringT<60>());
@@ -144,7 +144,7 @@ void MFileSelector::SetRootPath(const MStringT<60>& path, char pathAsRootLabel)
 void MFileSelector::SetSubPath(const MStringT<60>& subPath, const MStringT<60>& name)
 {
     const MStringT<60> selected = Tree->Selected != nullptr ? Tree->Selected->GetSubPath() : MStringT<60>();
-    if (MDialogSupport::EqualsFolded(subPath, selected)) {
+    if (MStringCompare::EqualsFolded(subPath, selected)) {
         FileList->SelectName(name);
         return;
     }
