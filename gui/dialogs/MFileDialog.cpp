@@ -339,8 +339,9 @@ void MFileDialog::OnFileClick(MOnNotifyParams&)
 void MFileDialog::OnFileDblClick(MOnNotifyParams&)
 {
     MFileListBox& list = *Selector->FileList;
+    const int count = list.GetCount(); // first: a due folder is read
     const int index = list.GetCurrent();
-    if (index < 0 || index >= list.GetCount())
+    if (index < 0 || index >= count)
         return;
     // The selector opens a double-clicked folder itself and activates only files.
     FillFileName();
@@ -418,6 +419,17 @@ bool MFileDialog::SaveState(MXmlItem& state)
 void MFileDialog::LoadState(MXmlItem& state)
 {
     MControl::LoadState(state);
+    // The type before the folder: the list then reads its folder once, for the final pair.
+    bool present = false;
+    if (HasFilterMenu()) {
+        const MStringT<60> text = MDialogSupport::TextAttribute(state, "filterindex", present);
+        int index = 0;
+        // A remembered type this filter does not have (the caller's filter changed) is ignored.
+        if (present && ParseDecimal(text, index) && index >= 0 && index < Filter->GetTypes().GetCount()) {
+            FilterIndex = index;
+            SetupFilter();
+        }
+    }
     if (Selector->HasFlag2(F2::EnableSaveState))
         if (MXmlItem* selector = state.GetExistingSubItem(MStringT<60>("Selector"))) {
             // A folder the program set with keep wins over the tree's remembered selection too.
@@ -429,16 +441,6 @@ void MFileDialog::LoadState(MXmlItem& state)
         }
     if (MXmlItem* custom = state.GetExistingSubItem(MStringT<60>("Custom")))
         Custom->LoadState(*custom);
-    bool present = false;
-    if (HasFilterMenu()) {
-        const MStringT<60> text = MDialogSupport::TextAttribute(state, "filterindex", present);
-        int index = 0;
-        // A remembered type this filter does not have (the caller's filter changed) is ignored.
-        if (present && ParseDecimal(text, index) && index >= 0 && index < Filter->GetTypes().GetCount()) {
-            FilterIndex = index;
-            SetupFilter();
-        }
-    }
     if (SaveMode)
         Selector->FileList->SelectName(GetFileName());
     if (PathEdit->HasFlag2(F2::EnableSaveState)) {

@@ -50,6 +50,7 @@ MFileSelector::MFileSelector(MControl& parent, const MStringT<60>& id, const MSt
     if (options.Has(MFileSelectorOption::Captions))
         Tree->SetCaption("Directory tree", MCaptionType::Small);
     Tree->OnSelect.Add(this, &MFileSelector::OnTreeSelChange);
+    StateLoaded.Add(this, &MFileSelector::OnStateLoaded);
     Tree->OnSelect.AddAvoidDuplicates(this, &MFileSelector::ForwardFolderChange);
     Tree->OnSelect.Add(static_cast<MControl*>(this), &MControl::OnChangeForward);
     Tree->SetFlag(MControlFlags::UseParentHelp, true);
@@ -129,7 +130,7 @@ void MFileSelector::ReloadFileList(const MStringT<60>& name)
             FileList->SelectName(name);
     } else {
         FileList->SetEnabled(0);
-        FileList->GetList().Clear();
+        FileList->ClearRows();
     }
 }
 
@@ -170,6 +171,12 @@ void MFileSelector::SetFilePath(const MStringT<60>& path)
 void MFileSelector::SetFilter(const MFileFilter* filter)
 {
     Filter = filter;
+    // A folder not read yet keeps the name it is to select; reading it under the old filter
+    // only to learn that would read it twice.
+    if (FileList->IsListingDue()) {
+        ReloadFileList(FileList->PendingName);
+        return;
+    }
     const MFileListBoxItem* item = FileList->GetSelectedFileItem();
     ReloadFileList(item != nullptr ? item->FileName : MStringT<60>());
 }
@@ -248,12 +255,25 @@ void MFileSelector::LoadState(MXmlItem& state)
     Tree->SetFlag2(F2::EnableSaveState, false);
     MControl::LoadState(state);
     Tree->SetFlag2(F2::EnableSaveState, treeSaves);
+    // The tree queued its selection change while it loaded; the list shows that folder already.
+    // The marker queued behind it ends the skip, also when the tree queued nothing.
+    SkipStateReload = true;
+    MOnNotifyParams params;
+    params.control = this;
+    StateLoaded.Execute(MEventProcessor::Global(), params);
+}
+
+void MFileSelector::OnStateLoaded(MOnNotifyParams&)
+{
+    SkipStateReload = false;
 }
 
 // --- Events ----------------------------------------------------------------------------------------
 
 void MFileSelector::OnTreeSelChange(MOnNotifyParams&)
 {
+    if (SkipStateReload && MStringCompare::EqualsFolded(GetCurrentPath(), FileList->Path))
+        return;
     ReloadFileList(MStringT<60>());
 }
 
@@ -279,8 +299,9 @@ void MFileSelector::QueueChosen()
 
 void MFileSelector::OnFileDblClickHandler(MOnClickParams&)
 {
+    const int count = FileList->GetCount(); // first: a due folder is read
     const int index = FileList->GetCurrent();
-    if (index < 0 || index >= FileList->GetCount())
+    if (index < 0 || index >= count)
         return;
     auto* item = static_cast<MFileListBoxItem*>(FileList->GetItem(index));
     if (item->IsFolder()) {
