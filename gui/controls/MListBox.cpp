@@ -7,6 +7,7 @@
 #include "gui/core/detail/XmlValues.h"
 #include "gui/layouts/MLayoutSide.h"
 #include "kernel/MEventProcessor.h"
+#include "kernel/MException.h"
 #include "xml/MXmlItem.h"
 
 #include <algorithm>
@@ -84,13 +85,24 @@ void SetIntAttribute(MXmlItem& item, const char* name, int32_t value)
 MListBoxBase::MListBoxBase(MControl& parent, const MStringT<60>& name) : MControl(parent, name)
 {
     ScrollBar = new MScrollBar(*this, "VScrollBar", MOrientation::Vertical, 0, 1, 0, 1);
+    ScrollBar->OnChange.Add(this, &MListBoxBase::OnScrollBarChange);
     auto* side = new MLayoutRight(*this);
     side->Add(*ScrollBar);
 }
 
+void MListBoxBase::OnScrollBarChange(MOnNotifyParams&)
+{
+    Invalidate();
+}
+
 void MListBoxBase::CalculateItemHeight()
 {
-    const int font = GetFontObject().GetLineHeight();
+    int font = 0;
+    try {
+        font = GetFontObject().GetLineHeight();
+    } catch (const MException&) {
+        font = 0; // a style without fonts: the request alone decides
+    }
     int request = ItemHeightRequest;
     if ((BaseFlags & ItemHeightInPixels) == 0)
         request = GetWindowStyle().ConvertStandardY(request);
@@ -118,7 +130,6 @@ void MListBoxBase::QueueSelect()
 MListBox::MListBox(MControl& parent, const MStringT<60>& name) : MListBoxBase(parent, name)
 {
     ControlType = MControlType::Control;
-    ScrollBar->OnChange.Add(this, &MListBox::OnScrollBarChange);
 }
 
 MListBox::~MListBox()
@@ -146,11 +157,6 @@ MDrawer& MListBox::GetMeasuringDrawer()
     if (!mMeasuring)
         mMeasuring = std::make_unique<MMeasuringDrawer>(*this);
     return mMeasuring->Get();
-}
-
-void MListBox::OnScrollBarChange(MOnNotifyParams&)
-{
-    Invalidate();
 }
 
 void MListBox::QueueItemCheck(MListBoxItem* item)

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "gui/controls/MListBoxBase.h"
 #include "gui/controls/MListBoxItem.h"
-#include "gui/core/MControl.h"
 #include "kernel/MEvent.h"
 #include "kernel/MEventParams.h"
 
@@ -9,60 +9,6 @@
 #include <memory>
 
 class MMeasuringDrawer;
-class MScrollBar;
-class MStyle;
-
-/// What list boxes and trees share: the vertical scroll bar (a child in a right-side layout), the
-/// row height and check-box metrics, and the queued notifications. GUI thread only.
-class MListBoxBase : public MControl
-{
-public:
-    /// Bits of BaseFlags.
-    enum : uint8_t
-    {
-        ItemChecks = 1 << 0,
-        ItemHeightInPixels = 1 << 1
-    };
-
-    MListBoxBase(MControl& parent, const MStringT<60>& name);
-
-    /// The larger of the font's line height and the request (converted unless already pixels).
-    void CalculateItemHeight();
-    bool HasItemChecks() const { return (BaseFlags & ItemChecks) != 0; }
-    void SetItemChecks(bool on) { BaseFlags = on ? (BaseFlags | ItemChecks) : (BaseFlags & ~ItemChecks); }
-
-    /// The check box of a row: spacing in from its left, centred on a row rowHeight high. The
-    /// pop-up menus place their check rows by it too.
-    static MRectT<int> CheckBoxRect(const MRectT<int>& row, int rowHeight, int size, int spacing);
-    /// The style's check-box size in pixels.
-    static int StyleCheckBoxSize(MStyle& style);
-    /// The scroll position from position that shows the pixels top to bottom whole in a view of
-    /// page pixels, kept within first .. last - page + 1 (last: the last pixel); a row higher
-    /// than the view shows its top.
-    static long long ScrollToShow(long long top, long long bottom, long long position, long long page,
-                                  long long first, long long last);
-
-    void LoadDefinition(MXmlItem& element) override;
-    uint8_t DetectResizability() override { return 3; }
-    bool HasHelpInfo() override { return true; }
-
-    int32_t ItemHeight = 0;
-    MScrollBar* ScrollBar = nullptr;
-    /// The selection changed; queued.
-    MEvent<MOnNotifyParams> OnSelect;
-    /// Enter in a single-selection list where it toggled no check box; queued.
-    MEvent<MOnNotifyParams> OnEnter;
-    uint8_t BaseFlags = 0;
-    int32_t CheckBoxSize = 0;
-    int32_t CheckBoxSpacing = 4;
-    int32_t MinVisibleRows = 2;
-    /// "itemheight": 0 measures the items.
-    int32_t ItemHeightRequest = 0;
-
-protected:
-    /// Queues OnSelect with this control as the sender.
-    void QueueSelect();
-};
 
 /// The scrolling list: rows from a provider, single or multiple selection, check boxes, columns,
 /// drag reordering, keys, and its selection and checks in the window state. Row heights below 1
@@ -208,7 +154,6 @@ protected:
     bool IsDraggingRow() const { return HasListFlag(ItemMovable) && Pressed != 0 && GrabOffset.x >= 0; }
 
 private:
-    void OnScrollBarChange(MOnNotifyParams& params);
     void QueueItemCheck(MListBoxItem* item);
     std::unique_ptr<MMeasuringDrawer> mMeasuring;
 };

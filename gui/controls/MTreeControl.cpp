@@ -61,7 +61,7 @@ void MTreeControl::LoadDefinition(MXmlItem& element)
         Invalidate();
     }
     if (element.HasAttribute("checkboxes"))
-        ItemChecks = static_cast<uint8_t>(IntAttribute(element, "checkboxes", 0) != 0 ? 1 : 0);
+        SetItemChecks(IntAttribute(element, "checkboxes", 0) != 0);
     if (element.HasAttribute("open")) {
         const bool open = static_cast<int8_t>(IntAttribute(element, "open", 0)) != 0;
         std::vector<MTreeControlItem*> stack(root.Children.begin(), root.Children.end());

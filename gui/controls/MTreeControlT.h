@@ -1,8 +1,8 @@
 #pragma once
 
 #include "gui/content/MContent.h"
+#include "gui/controls/MListBoxBase.h"
 #include "gui/controls/MScrollBar.h"
-#include "gui/core/MControl.h"
 #include "kernel/MEvent.h"
 #include "kernel/MEventParams.h"
 #include "kernel/MList.h"
@@ -88,12 +88,13 @@ public:
 
 /// A control showing a tree of nodes as rows: every node whose ancestors are all open gets a
 /// row, indented by its depth, with connecting lines, an open cross for nodes with children, an
-/// optional check box and the node's content. Open, checked and selected state is kept in the
-/// window state by node ids. The rows are a flat list rebuilt by ActualiseState; painting and
-/// hit tests touch only the rows in view. GUI thread only; the events are queued on the global
-/// processor.
+/// optional check box and the node's content. The scroll bar, row height, check-box metrics and
+/// OnSelect (queued also when a node opens or closes) are the list boxes' own. Open, checked
+/// and selected state is kept in the window state by node ids. The rows are a flat list rebuilt
+/// by ActualiseState; painting and hit tests touch only the rows in view. GUI thread only; the
+/// events are queued on the global processor.
 template <class Node>
-class MTreeControlT : public MControl
+class MTreeControlT : public MListBoxBase
 {
 public:
     using ItemParams = MOnItemParams<Node*>;
@@ -176,7 +177,6 @@ public:
     void Paint(MDrawer& drawer) override;
     void Actualise() override;
     void GetHelpInfo(MXmlItem& item) override;
-    bool HasHelpInfo() override { return true; }
     int Event(const MSystemEventParams& params) override;
     int GetCursor(MVector2DT<int> position, MCursor** cursor) override;
     bool SaveState(MXmlItem& state) override;
@@ -196,19 +196,8 @@ public:
     Node* PendingScroll = nullptr;
     MEvent<ItemParams> OnItemCheck;
     MEvent<ItemParams> OnItemOpen;
-    /// Queued when the selection changes (in trees also when the tree changes).
-    MEvent<MOnNotifyParams> OnSelect;
     uint8_t TreeFlags = OwnsRoot | ShowRoot | CloseOthers;
     std::atomic<int32_t> ScrollGuard{0};
-
-    MScrollBar* VScrollBar = nullptr;
-    /// The row height in pixels (0 until laid out) and what the definition asks for.
-    int32_t ItemHeight = 0;
-    int32_t BaseItemHeight = 0;
-    int32_t CheckBoxSize = 8;
-    int32_t CheckBoxSpacing = 3;
-    uint8_t ItemChecks = 0;
-    int32_t MinVisibleRows = 4;
 
 protected:
     /// Where a row's content starts (client coordinates) and its check box, for row index i.
@@ -219,12 +208,10 @@ protected:
     int RowAtY(int y) const;
     /// The node's row rectangle while it has one.
     MRectT<int> RowRect(int row) const;
-    void QueueSelect();
     void QueueItem(MEvent<ItemParams>& event, Node& node);
     void ScrollRowIntoView(int row);
     bool OpenAncestors(Node& node);
     void WalkRows(Node& node);
-    void OnScrollBarMove(MOnNotifyParams& params);
     bool WindowReady() const
     {
         return Window != nullptr && Window->HasFlag(MControlFlags::WindowInitialized);

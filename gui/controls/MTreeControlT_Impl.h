@@ -51,16 +51,13 @@ inline void SetTextAttribute(MXmlItem& element, const char* name, const MStringT
 } // namespace MTreeControlDetail
 
 template <class Node>
-MTreeControlT<Node>::MTreeControlT(MControl& parent, const MStringT<60>& id) : MControl(parent, id)
+MTreeControlT<Node>::MTreeControlT(MControl& parent, const MStringT<60>& id) : MListBoxBase(parent, id)
 {
     ControlType = MControlType::Control;
     SetFlag(MControlFlags::TabStop | MControlFlags::HoverSensitive, true);
-    BaseItemHeight = GetWindowStyle().GetMetrics(MStyleMetrics::DefaultTreeItemHeight);
-    VScrollBar = new MScrollBar(*this, "VScrollBar", MOrientation::Vertical, 0, 0, 0, 1);
-    VScrollBar->LayoutRatio = {0, 100};
-    VScrollBar->SetFlag(MControlFlags::TabStop, false);
-    VScrollBar->OnChange.Add(this, &MTreeControlT::OnScrollBarMove);
-    (new MLayoutRight(*this))->Add(*VScrollBar);
+    ItemHeightRequest = GetWindowStyle().GetMetrics(MStyleMetrics::DefaultTreeItemHeight);
+    ScrollBar->LayoutRatio = {0, 100};
+    ScrollBar->SetFlag(MControlFlags::TabStop, false);
 }
 
 template <class Node>
@@ -69,12 +66,6 @@ MTreeControlT<Node>::~MTreeControlT()
     if ((TreeFlags & OwnsRoot) != 0)
         delete Root;
     Root = nullptr;
-}
-
-template <class Node>
-void MTreeControlT<Node>::OnScrollBarMove(MOnNotifyParams&)
-{
-    Invalidate();
 }
 
 template <class Node>
@@ -119,17 +110,9 @@ template <class Node>
 MRectT<int> MTreeControlT<Node>::GetRowsArea() const
 {
     MRectT<int> area = ClientRect;
-    if (VScrollBar != nullptr && VScrollBar->HasFlag(MControlFlags::Visible))
-        area.right -= VScrollBar->Size.x;
+    if (ScrollBar != nullptr && ScrollBar->HasFlag(MControlFlags::Visible))
+        area.right -= ScrollBar->Size.x;
     return area;
-}
-
-template <class Node>
-void MTreeControlT<Node>::QueueSelect()
-{
-    MOnNotifyParams params;
-    params.control = this;
-    OnSelect.Execute(MEventProcessor::Global(), params);
 }
 
 template <class Node>
@@ -159,7 +142,7 @@ template <class Node>
 MRectT<int> MTreeControlT<Node>::RowRect(int row) const
 {
     const MRectT<int> area = GetRowsArea();
-    const int top = area.top + row * ItemHeight - VScrollBar->Position;
+    const int top = area.top + row * ItemHeight - ScrollBar->Position;
     return {area.left, top, area.right, top + ItemHeight - 1};
 }
 
@@ -169,7 +152,7 @@ int MTreeControlT<Node>::RowAtY(int y) const
     // Before the first layout the row height is 0: no row can be hit.
     if (ItemHeight <= 0 || Rows.GetCount() == 0)
         return -1;
-    const long long offset = static_cast<long long>(y) - GetRowsArea().top + VScrollBar->Position;
+    const long long offset = static_cast<long long>(y) - GetRowsArea().top + ScrollBar->Position;
     if (offset < 0)
         return -1;
     const long long row = offset / ItemHeight;
@@ -182,15 +165,9 @@ template <class Node>
 void MTreeControlT<Node>::ActualiseItemHeight()
 {
     MStyle& style = GetWindowStyle();
-    int fontHeight = 0;
-    try {
-        fontHeight = GetFontObject().GetLineHeight();
-    } catch (const MException&) {
-        fontHeight = 0; // a style without fonts: the metric alone decides
-    }
-    const int requested = style.ConvertStandardY(BaseItemHeight);
-    const int least = style.ConvertStandardY(style.GetMetrics(MStyleMetrics::DefaultTreeItemHeight));
-    ItemHeight = std::max({fontHeight, requested, least});
+    CalculateItemHeight();
+    ItemHeight =
+        std::max(ItemHeight, style.ConvertStandardY(style.GetMetrics(MStyleMetrics::DefaultTreeItemHeight)));
     const int box = style.ConvertStandardX(style.GetMetrics(MStyleMetrics::TreeItemCheckBoxSize));
     if (box > 0)
         CheckBoxSize = box;
@@ -241,8 +218,8 @@ void MTreeControlT<Node>::ActualiseState()
     const int clientHeight = std::max(area.bottom - area.top + 1, 0);
     const int page = static_cast<int>(std::max<long long>(std::min<long long>(total, clientHeight), 1));
     const int maximum = static_cast<int>(std::min<long long>(std::max<long long>(total - 1, 0), INT_MAX));
-    VScrollBar->SetAll(0, maximum, VScrollBar->Position, page, 0);
-    VScrollBar->SetEnabled(page < total ? 1 : 0);
+    ScrollBar->SetAll(0, maximum, ScrollBar->Position, page, 0);
+    ScrollBar->SetEnabled(page < total ? 1 : 0);
     if (!WindowReady() || picked) {
         int32_t expected = 0;
         if (ScrollGuard.compare_exchange_strong(expected, 1)) {
@@ -287,8 +264,8 @@ void MTreeControlT<Node>::ScrollRowIntoView(int row)
     if (row < 0 || ItemHeight <= 0)
         return;
     const long long top = static_cast<long long>(row) * ItemHeight;
-    VScrollBar->EnsureVisible(static_cast<int>(std::min<long long>(top, INT_MAX)),
-                              static_cast<int>(std::min<long long>(top + ItemHeight, INT_MAX)), 0);
+    ScrollBar->EnsureVisible(static_cast<int>(std::min<long long>(top, INT_MAX)),
+                             static_cast<int>(std::min<long long>(top + ItemHeight, INT_MAX)), 0);
 }
 
 template <class Node>
@@ -505,7 +482,7 @@ void MTreeControlT<Node>::Paint(MDrawer& drawer)
     const MRectT<int> client = GetRowsArea();
     const MRectT<int> clip = saved.Intersect(client);
     drawer.SetClipRect(clip);
-    for (int i = VScrollBar->Position / ItemHeight; i < Rows.GetCount(); ++i) {
+    for (int i = ScrollBar->Position / ItemHeight; i < Rows.GetCount(); ++i) {
         const MRectT<int> row = RowRect(i);
         if (row.top > clip.bottom)
             break;
@@ -566,7 +543,7 @@ void MTreeControlT<Node>::PaintItem(MDrawer& drawer, MRectT<int> rect, const MRe
     }
     int contentLeft = contentX;
     MRectT<int> check{0, 0, -1, -1};
-    if (ItemChecks != 0 && node->HasCheckBox()) {
+    if (HasItemChecks() && node->HasCheckBox()) {
         const int top = rect.top + ItemHeight / 2 - CheckBoxSize / 2;
         check = {contentX, top, contentX + CheckBoxSize - 1, top + CheckBoxSize - 1};
         contentLeft = check.right + CheckBoxSpacing;
@@ -590,7 +567,7 @@ void MTreeControlT<Node>::ClickRow(int row, const MVector2DT<int>& local, bool d
 {
     Node* node = Rows[row];
     const int contentX = ContentStartX(*node);
-    if (ItemChecks != 0 && node->HasCheckBox() && local.x >= contentX && local.x <= contentX + CheckBoxSize) {
+    if (HasItemChecks() && node->HasCheckBox() && local.x >= contentX && local.x <= contentX + CheckBoxSize) {
         ToggleCheck(*node);
         return;
     }
@@ -622,7 +599,7 @@ int MTreeControlT<Node>::KeyDown(int keyCode)
 {
     const int last = Rows.GetCount() - 1;
     const int current = GetRowOf(Selected);
-    const int pageRows = ItemHeight > 0 ? VScrollBar->PageSize / ItemHeight : 0;
+    const int pageRows = ItemHeight > 0 ? ScrollBar->PageSize / ItemHeight : 0;
     switch (keyCode) {
     case MKeyCode::Home:
         SetSelectedItem(0, 1);
@@ -650,7 +627,7 @@ int MTreeControlT<Node>::KeyDown(int keyCode)
             SetSelectedItem(current + 1, 1);
         return 1;
     case 32:
-        if (ItemChecks != 0 && Selected->HasCheckBox())
+        if (HasItemChecks() && Selected->HasCheckBox())
             ToggleCheck(*Selected);
         else
             ToggleOpenItem(*Selected);
@@ -682,7 +659,7 @@ int MTreeControlT<Node>::Event(const MSystemEventParams& params)
     case T::MouseWheel:
         if ((params.Buttons & 0x70) != 0)
             return MControl::Event(params);
-        return VScrollBar->Event(params);
+        return ScrollBar->Event(params);
     case T::KeyDown:
         if (Selected == nullptr)
             return MControl::Event(params);
@@ -713,7 +690,7 @@ int MTreeControlT<Node>::GetCursor(MVector2DT<int> position, MCursor** cursor)
     if (row >= 0 && GetRowsArea().Contains(position)) {
         Node* node = Rows[row];
         const int contentX = ContentStartX(*node);
-        if (ItemChecks != 0 && node->HasCheckBox() && position.x >= contentX &&
+        if (HasItemChecks() && node->HasCheckBox() && position.x >= contentX &&
             position.x <= contentX + CheckBoxSize)
             return MStdCursor::Link;
         if (node->HasChildren() && position.x >= contentX - Indent && position.x <= contentX)
@@ -743,11 +720,8 @@ void MTreeControlT<Node>::GetHelpInfo(MXmlItem& item)
 template <class Node>
 void MTreeControlT<Node>::LoadDefinition(MXmlItem& element)
 {
-    MControl::LoadDefinition(element);
+    MListBoxBase::LoadDefinition(element);
     using namespace MTreeControlDetail;
-    ItemChecks = static_cast<uint8_t>(IntAttribute(element, "itemchecks", ItemChecks));
-    BaseItemHeight = IntAttribute(element, "itemheight", BaseItemHeight);
-    MinVisibleRows = std::max(IntAttribute(element, "minvisiblerows", MinVisibleRows), 0);
     if (element.HasAttribute("showroot")) {
         const bool show = static_cast<uint8_t>(IntAttribute(element, "showroot", 1)) != 0;
         TreeFlags = static_cast<uint8_t>(show ? (TreeFlags | ShowRoot) : (TreeFlags & ~ShowRoot));
@@ -771,7 +745,7 @@ int MTreeControlT<Node>::GetItemByID(Node& node, const MStringT<60>& id)
 template <class Node>
 bool MTreeControlT<Node>::SaveTreeCheckState(Node& node, MXmlItem& element)
 {
-    if (ItemChecks == 0 || node.GetCheck() == 0)
+    if (!HasItemChecks() || node.GetCheck() == 0)
         return false;
     MTreeControlDetail::SetInt8Attribute(element, "check", 1);
     return true;
@@ -784,7 +758,7 @@ bool MTreeControlT<Node>::SaveTreeState(Node& node, MXmlItem& element)
     if (node.IsOpen()) {
         MTreeControlDetail::SetInt8Attribute(element, "open", 1);
         written = true;
-    } else if (ItemChecks == 0) {
+    } else if (!HasItemChecks()) {
         return written;
     }
     // A closed node's children are only visited for their checks, and only where they are
@@ -813,7 +787,7 @@ template <class Node>
 void MTreeControlT<Node>::LoadTreeState(Node& node, MXmlItem& element)
 {
     using namespace MTreeControlDetail;
-    if (ItemChecks != 0)
+    if (HasItemChecks())
         node.SetCheck(IntAttribute(element, "check", 0) & 3);
     const bool open = element.HasAttribute("open") && (IntAttribute(element, "open", 0) & 0xFF) != 0;
     node.SetOpen(open);

@@ -100,8 +100,8 @@ MDirectoryTreeControl::MDirectoryTreeControl(MControl& parent, const MStringT<60
     auto* root = new MDirectoryTreeDynamic(OrFileSystemRoot(rootPath), listFiles, withIcons, 0);
     SetRoot(root);
     root->SetOpen(true);
-    if (withIcons != 0 && BaseItemHeight <= 17) {
-        BaseItemHeight = 18;
+    if (withIcons != 0 && ItemHeightRequest <= 17) {
+        ItemHeightRequest = 18;
         if (WindowReady()) {
             Selected = nullptr;
             Actualise();

@@ -148,7 +148,7 @@ void MDirectoryTreeDynamic::SortChildren()
 void MDirectoryTreeDynamic::ForgetChildren()
 {
     Children.Clear();
-    ChildIcons = MFile::IconContext();
+    ChildIcons.reset();
     Loaded = false;
 }
 
@@ -223,7 +223,9 @@ MBitmap* MDirectoryTreeDynamic::GetIcon()
     entry.text = path;
     entry.folder = folder;
     entry.nameOnly = nameOnly;
-    Icon = MFile::GetListedFileIcon(Parent->GetPath(), entry, Parent->ChildIcons);
+    if (!Parent->ChildIcons)
+        Parent->ChildIcons = std::make_unique<MFile::IconContext>();
+    Icon = MFile::GetListedFileIcon(Parent->GetPath(), entry, *Parent->ChildIcons);
     return Icon;
 }
 
@@ -236,13 +238,9 @@ MContent MDirectoryTreeDynamic::GetContent(MControl* control, uint8_t)
     }
     MContent content(displayName, MSet<char>(MContent::kValueTextFlags));
     MBitmap* icon = GetIcon();
-    MBitmap* image = icon != nullptr ? icon
-                     : OwnBitmap && OwnBitmap->GetWidth() != 0 && OwnBitmap->GetHeight() != 0
-                         ? OwnBitmap.get()
-                         : nullptr;
     MContentData& data = content.MakeWritable();
-    if (image != nullptr) {
-        data.Set(*image);
+    if (icon != nullptr) {
+        data.Set(*icon);
         data.TextSide = MSide::Right;
         data.SpaceBetweenTextAndBitmap = 3;
     }

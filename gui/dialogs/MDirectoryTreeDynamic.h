@@ -1,6 +1,5 @@
 #pragma once
 
-#include "graphics/MBitmap.h"
 #include "gui/controls/MTreeControlT.h"
 #include "io/MDirectoryTreeBase.h"
 #include "io/MFile.h"
@@ -51,7 +50,7 @@ public:
     /// True when the folder has no visible sub-folder; looks at most for one, and remembers it.
     bool IsEmpty();
     /// The icon of the row (with icons on), looked up once; null when none. The children of one
-    /// listing share the look-ups of their folder.
+    /// listing share the look-ups of their folder, kept by the folder while they are listed.
     MBitmap* GetIcon();
     /// The row: the root label of control (a directory tree control) for the root, else the
     /// display name with the icon and the folder's font.
@@ -70,13 +69,13 @@ public:
     /// The folder the tree is rooted at; only the root has one (nodes stay small: a listing
     /// makes one per entry).
     std::unique_ptr<MStringT<60>> RootPath;
-    /// A picture of the node's own; none unless something sets it.
-    std::unique_ptr<MBitmap> OwnBitmap;
-    /// A shared icon of the icon cache; null when none or not looked up yet.
+    /// A shared icon of the icon cache (which owns every icon); null when none or not looked up
+    /// yet.
     MBitmap* Icon = nullptr;
     bool IconKnown = false;
-    /// What this folder's children share of their icon look-ups.
-    MFile::IconContext ChildIcons;
+    /// What this folder's children share of their icon look-ups; made when the first child's
+    /// icon is looked up, so folders whose rows were never shown carry none.
+    std::unique_ptr<MFile::IconContext> ChildIcons;
 
 private:
     void ReadSettings(const MStringT<60>& folder);

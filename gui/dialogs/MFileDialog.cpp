@@ -16,6 +16,7 @@
 #include "io/MPathFormat.h"
 #include "io/MVariant.h"
 #include "kernel/MEventProcessor.h"
+#include "kernel/MStringFolded.h"
 #include "kernel/MStringFormatter.h"
 #include "kernel/MStringList.h"
 #include "xml/MXmlItem.h"
@@ -227,7 +228,7 @@ void MFileDialog::FillFileName()
     MStringT<60> name = item != nullptr ? item->FileName : MStringT<60>();
     const MStringT<60> extension = SingleExtension();
     if (!extension.IsEmpty() &&
-        MDialogSupport::EqualsFolded(MPathFormat<0>::ExtractExtension(name), extension))
+        MStringCompare::EqualsFolded(MPathFormat<0>::ExtractExtension(name), extension))
         name = MPathFormat<0>::ExtractFilePathNoExt(name);
     FileNameEdit->SetText(name);
     FileNameEdit->SetSelection(0, name.GetLength());
@@ -251,7 +252,7 @@ void MFileDialog::SetFileName(MStringT<60> name, char keep)
         return;
     const MStringT<60> extension = SingleExtension();
     if (!extension.IsEmpty() &&
-        MDialogSupport::EqualsFolded(MPathFormat<0>::ExtractExtension(name), extension))
+        MStringCompare::EqualsFolded(MPathFormat<0>::ExtractExtension(name), extension))
         name = MPathFormat<0>::ExtractFilePathNoExt(name);
     FileNameEdit->SetText(name);
     FileNameEdit->SetSelection(0, name.GetLength());
@@ -338,8 +339,9 @@ void MFileDialog::OnFileClick(MOnNotifyParams&)
 void MFileDialog::OnFileDblClick(MOnNotifyParams&)
 {
     MFileListBox& list = *Selector->FileList;
+    const int count = list.GetCount(); // first: a due folder is read
     const int index = list.GetCurrent();
-    if (index < 0 || index >= list.GetCount())
+    if (index < 0 || index >= count)
         return;
     // The selector opens a double-clicked folder itself and activates only files.
     FillFileName();
@@ -417,6 +419,17 @@ bool MFileDialog::SaveState(MXmlItem& state)
 void MFileDialog::LoadState(MXmlItem& state)
 {
     MControl::LoadState(state);
+    // The type before the folder: the list then reads its folder once, for the final pair.
+    bool present = false;
+    if (HasFilterMenu()) {
+        const MStringT<60> text = MDialogSupport::TextAttribute(state, "filterindex", present);
+        int index = 0;
+        // A remembered type this filter does not have (the caller's filter changed) is ignored.
+        if (present && ParseDecimal(text, index) && index >= 0 && index < Filter->GetTypes().GetCount()) {
+            FilterIndex = index;
+            SetupFilter();
+        }
+    }
     if (Selector->HasFlag2(F2::EnableSaveState))
         if (MXmlItem* selector = state.GetExistingSubItem(MStringT<60>("Selector"))) {
             // A folder the program set with keep wins over the tree's remembered selection too.
@@ -428,16 +441,6 @@ void MFileDialog::LoadState(MXmlItem& state)
         }
     if (MXmlItem* custom = state.GetExistingSubItem(MStringT<60>("Custom")))
         Custom->LoadState(*custom);
-    bool present = false;
-    if (HasFilterMenu()) {
-        const MStringT<60> text = MDialogSupport::TextAttribute(state, "filterindex", present);
-        int index = 0;
-        // A remembered type this filter does not have (the caller's filter changed) is ignored.
-        if (present && ParseDecimal(text, index) && index >= 0 && index < Filter->GetTypes().GetCount()) {
-            FilterIndex = index;
-            SetupFilter();
-        }
-    }
     if (SaveMode)
         Selector->FileList->SelectName(GetFileName());
     if (PathEdit->HasFlag2(F2::EnableSaveState)) {

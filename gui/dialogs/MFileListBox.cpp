@@ -8,9 +8,11 @@
 #include "io/MFileDescriptor.h"
 #include "io/MFileFilter.h"
 #include "io/MPathFormat.h"
+#include "io/MVariant.h"
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
 #include "kernel/MStringList.h"
+#include "xml/MXmlItem.h"
 
 namespace {
 
@@ -45,11 +47,8 @@ MContent MFileListBoxItem::GetContent(MListBox&, MListItemState::Set)
 {
     MContent content(ShowName, MSet<char>(MContent::kValueTextFlags));
     MContentData& data = content.MakeWritable();
-    MBitmap* image = Icon != nullptr                                     ? Icon
-                     : OwnIcon.GetWidth() > 0 && OwnIcon.GetHeight() > 0 ? &OwnIcon
-                                                                         : nullptr;
-    if (image != nullptr) {
-        data.Set(*image);
+    if (Icon != nullptr) {
+        data.Set(*Icon);
         data.TextFlags = MSet<char>(MContent::kValueTextFlags);
         data.Alignment = MAlignment::Left;
     } else if (IsFolder()) {
@@ -66,9 +65,23 @@ int MFileListBoxItem::Compare(const MStringT<60>& text) const
 
 // --- The list --------------------------------------------------------------------------------------
 
+void MFileListBoxRows::UpdateProvider()
+{
+    if (Owner != nullptr)
+        Owner->EnsureListed();
+}
+
+int MFileListBoxRows::GetCount()
+{
+    if (Owner != nullptr)
+        Owner->EnsureListed();
+    return MListBoxItemProvider_FromList::GetCount();
+}
+
 MFileListBox::MFileListBox(MControl& parent, const MStringT<60>& id, char showFolders, char showIcons)
     : MListBoxWithListT(parent, id), ShowFolders(showFolders), ShowIcons(showIcons)
 {
+    Items->Owner = this;
     SetListFlag(ComputeColumnCount, true);
     if (showIcons != 0 && ItemHeightRequest <= 17) {
         ItemHeightRequest = 18;
@@ -93,6 +106,70 @@ void MFileListBox::SetPath(const MStringT<60>& folder, const MFileFilter* filter
 {
     Path = folder;
     Filter = filter;
+    ListingDue = true;
+    PendingName = MStringT<60>();
+    // A shown list reads at once, as its callers expect; before its window is first shown the
+    // reading waits for a look at the rows, so a dialog that sets its folder, type and state in
+    // turn while it opens reads once.
+    if (Window != nullptr && Window->HasFlag(MControlFlags::WindowInitialized))
+        EnsureListed();
+    else
+        Invalidate();
+}
+
+int MFileListBox::Event(const MSystemEventParams& params)
+{
+    // Hiding (also a window that closes before it was shown) reads no folder.
+    if (ListingDue && params.Type == MSystemEventType::Hide)
+        return MControl::Event(params);
+    return MListBox::Event(params);
+}
+
+void MFileListBox::ClearRows()
+{
+    ListingDue = false;
+    PendingName = MStringT<60>();
+    GetList().Clear();
+}
+
+void MFileListBox::Actualise()
+{
+    // A layout asks the provider first, which reads a folder that is due; that reading then
+    // needs no layout of its own.
+    const bool outer = LayingOut;
+    LayingOut = true;
+    try {
+        MListBox::Actualise();
+    } catch (...) {
+        LayingOut = outer;
+        throw;
+    }
+    LayingOut = outer;
+}
+
+bool MFileListBox::SaveState(MXmlItem& state)
+{
+    if (!ListingDue)
+        return MListBox::SaveState(state);
+    // Closing a window must not read a folder (whose filter may be gone by then).
+    bool written = MControl::SaveState(state);
+    state.DeleteSubItems("item");
+    if (!PendingName.IsEmpty()) {
+        MVariant id;
+        id.SetString(PendingName);
+        state.SetAttribute(MStringAndHashT<24>(MStringT<60>("selected")), id);
+        written = true;
+    }
+    return written;
+}
+
+void MFileListBox::EnsureListed()
+{
+    if (!ListingDue || Listing)
+        return;
+    ListingDue = false;
+    Listing = true;
+    const MStringT<60>& folder = Path;
     auto& items = GetList();
     items.Clear();
     // The rows share the look-ups of the folder's icons; each entry looks at itself only.
@@ -103,29 +180,42 @@ void MFileListBox::SetPath(const MStringT<60>& folder, const MFileFilter* filter
         entry.folder = isFolder;
         return MFile::GetListedFileIcon(folder, entry, icons);
     };
-    if (ShowFolders != 0) {
+    try {
+        if (ShowFolders != 0) {
+            MStringList names;
+            MFile::GetFileList(1, 0, folder, folder, 0, names, nullptr, nullptr);
+            for (int i = 0; i < names.GetCount(); ++i) {
+                if (MFile::IsHidden(folder, names[i]))
+                    continue;
+                auto* item = new MFileListBoxItem(names[i], true);
+                // Folder rows always carry their icon.
+                item->Icon = iconOf(names[i], true);
+                items.Add(item);
+            }
+        }
         MStringList names;
-        MFile::GetFileList(1, 0, folder, folder, 0, names, nullptr, nullptr);
+        MFile::GetFileList(0, 1, folder, folder, 0, names, Filter, nullptr);
         for (int i = 0; i < names.GetCount(); ++i) {
-            if (MFile::IsHidden(folder, names[i]))
-                continue;
-            auto* item = new MFileListBoxItem(names[i], true);
-            // Folder rows always carry their icon.
-            item->Icon = iconOf(names[i], true);
+            auto* item = new MFileListBoxItem(names[i], false);
+            item->ShowName = GenerateShowName(*item);
+            if (ShowIcons != 0)
+                item->Icon = iconOf(names[i], false);
             items.Add(item);
         }
+    } catch (...) {
+        Listing = false;
+        throw;
     }
-    MStringList names;
-    MFile::GetFileList(0, 1, folder, folder, 0, names, filter, nullptr);
-    for (int i = 0; i < names.GetCount(); ++i) {
-        auto* item = new MFileListBoxItem(names[i], false);
-        item->ShowName = GenerateShowName(*item);
-        if (ShowIcons != 0)
-            item->Icon = iconOf(names[i], false);
-        items.Add(item);
-    }
+    ++Listings;
     SortItems();
-    Actualise();
+    Listing = false;
+    if (!PendingName.IsEmpty()) {
+        const MStringT<60> name = PendingName;
+        PendingName = MStringT<60>();
+        SelectName(name);
+    }
+    if (!LayingOut)
+        Actualise();
 }
 
 void MFileListBox::SortItems()
@@ -135,8 +225,10 @@ void MFileListBox::SortItems()
 
 MFileListBoxItem* MFileListBox::GetSelectedFileItem() const
 {
+    // The count first: it reads a folder that is due, which may select a waiting name.
+    const int count = GetCount();
     const int index = GetCurrent();
-    if (Provider == nullptr || index < 0 || index >= GetCount())
+    if (Provider == nullptr || index < 0 || index >= count)
         return nullptr;
     auto* item = static_cast<MFileListBoxItem*>(GetItem(index));
     return item != nullptr && !item->IsFolder() ? item : nullptr;
@@ -161,6 +253,11 @@ int MFileListBox::FindItem(const MStringT<60>& name) const
 
 void MFileListBox::SelectName(const MStringT<60>& name)
 {
+    if (ListingDue) {
+        if (!name.IsEmpty())
+            PendingName = name;
+        return;
+    }
     const int index = FindItem(name);
     if (index >= 0)
         SetSelectedOnly(index, 0);

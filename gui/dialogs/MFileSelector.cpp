@@ -5,7 +5,6 @@
 #include "gui/core/MHelpInfoText.h"
 #include "gui/dialogs/MDirectoryTreeControl.h"
 #include "gui/dialogs/MFileListBox.h"
-#include "gui/dialogs/detail/DialogSupport.h"
 #include "gui/layouts/MLayoutCorner.h"
 #include "gui/layouts/MLayoutSide.h"
 #include "io/MFile.h"
@@ -14,6 +13,7 @@
 #include "kernel/MEventProcessor.h"
 #include "kernel/MException.h"
 #include "kernel/MRand.h"
+#include "kernel/MStringFolded.h"
 #include "kernel/MStringFormatter.h"
 #include "kernel/MStringList.h"
 
@@ -50,6 +50,7 @@ MFileSelector::MFileSelector(MControl& parent, const MStringT<60>& id, const MSt
     if (options.Has(MFileSelectorOption::Captions))
         Tree->SetCaption("Directory tree", MCaptionType::Small);
     Tree->OnSelect.Add(this, &MFileSelector::OnTreeSelChange);
+    StateLoaded.Add(this, &MFileSelector::OnStateLoaded);
     Tree->OnSelect.AddAvoidDuplicates(this, &MFileSelector::ForwardFolderChange);
     Tree->OnSelect.Add(static_cast<MControl*>(this), &MControl::OnChangeForward);
     Tree->SetFlag(MControlFlags::UseParentHelp, true);
@@ -129,13 +130,13 @@ void MFileSelector::ReloadFileList(const MStringT<60>& name)
             FileList->SelectName(name);
     } else {
         FileList->SetEnabled(0);
-        FileList->GetList().Clear();
+        FileList->ClearRows();
     }
 }
 
 void MFileSelector::SetRootPath(const MStringT<60>& path, char pathAsRootLabel)
 {
-    if (MDialogSupport::EqualsFolded(path, Tree->GetPath(nullptr)))
+    if (MStringCompare::EqualsFolded(path, Tree->GetPath(nullptr)))
         return;
     Tree->SetRootPath(path, 0, pathAsRootLabel);
     ReloadFileList(MStringT<60>());
@@ -144,7 +145,7 @@ void MFileSelector::SetRootPath(const MStringT<60>& path, char pathAsRootLabel)
 void MFileSelector::SetSubPath(const MStringT<60>& subPath, const MStringT<60>& name)
 {
     const MStringT<60> selected = Tree->Selected != nullptr ? Tree->Selected->GetSubPath() : MStringT<60>();
-    if (MDialogSupport::EqualsFolded(subPath, selected)) {
+    if (MStringCompare::EqualsFolded(subPath, selected)) {
         FileList->SelectName(name);
         return;
     }
@@ -170,6 +171,12 @@ void MFileSelector::SetFilePath(const MStringT<60>& path)
 void MFileSelector::SetFilter(const MFileFilter* filter)
 {
     Filter = filter;
+    // A folder not read yet keeps the name it is to select; reading it under the old filter
+    // only to learn that would read it twice.
+    if (FileList->IsListingDue()) {
+        ReloadFileList(FileList->PendingName);
+        return;
+    }
     const MFileListBoxItem* item = FileList->GetSelectedFileItem();
     ReloadFileList(item != nullptr ? item->FileName : MStringT<60>());
 }
@@ -248,12 +255,25 @@ void MFileSelector::LoadState(MXmlItem& state)
     Tree->SetFlag2(F2::EnableSaveState, false);
     MControl::LoadState(state);
     Tree->SetFlag2(F2::EnableSaveState, treeSaves);
+    // The tree queued its selection change while it loaded; the list shows that folder already.
+    // The marker queued behind it ends the skip, also when the tree queued nothing.
+    SkipStateReload = true;
+    MOnNotifyParams params;
+    params.control = this;
+    StateLoaded.Execute(MEventProcessor::Global(), params);
+}
+
+void MFileSelector::OnStateLoaded(MOnNotifyParams&)
+{
+    SkipStateReload = false;
 }
 
 // --- Events ----------------------------------------------------------------------------------------
 
 void MFileSelector::OnTreeSelChange(MOnNotifyParams&)
 {
+    if (SkipStateReload && MStringCompare::EqualsFolded(GetCurrentPath(), FileList->Path))
+        return;
     ReloadFileList(MStringT<60>());
 }
 
@@ -279,8 +299,9 @@ void MFileSelector::QueueChosen()
 
 void MFileSelector::OnFileDblClickHandler(MOnClickParams&)
 {
+    const int count = FileList->GetCount(); // first: a due folder is read
     const int index = FileList->GetCurrent();
-    if (index < 0 || index >= FileList->GetCount())
+    if (index < 0 || index >= count)
         return;
     auto* item = static_cast<MFileListBoxItem*>(FileList->GetItem(index));
     if (item->IsFolder()) {

@@ -83,10 +83,17 @@ public:
     MEvent<MOnNotifyParams> OnFileActivated;
 
 private:
+    void OnStateLoaded(MOnNotifyParams& params);
     void ForwardFolderChange(MOnNotifyParams& params);
     void ForwardFileSelect(MOnClickParams& params);
     /// Queues OnChange and then OnFileChosen.
     void QueueChosen();
     /// Passes a dropped path: folders always, files when the filter takes them.
     bool PassesFilter(const MStringT<60>& path) const;
+
+    /// Queued at the end of LoadState, behind the tree's own selection change.
+    MEvent<MOnNotifyParams> StateLoaded;
+    /// Set from LoadState until StateLoaded runs: the tree's selection change of the load
+    /// reloads no list that shows its folder already.
+    bool SkipStateReload = false;
 };

@@ -1,4 +1,5 @@
 #include "kernel/MStringCompare.h"
+#include "kernel/MStringFolded.h"
 
 #include "kernel/MString.h"
 
@@ -125,6 +126,44 @@ TEST(MStringCompare, MixesEightAndSixteenBitText)
     // The difference is that of the folded characters as unsigned 16-bit values; the end counts as 0.
     EXPECT_EQ(MStringT<60>::CompareStringsTemplate("ab", "abc", kWhole), -'c');
     EXPECT_EQ(MStringT<60>::CompareStringsTemplate("\xFF", "a", kWhole), 'y' - 'a');
+}
+
+// Folded equality as the string library defines it: diacritics fold to their base, then only
+// ASCII letters lose their case. So it answers differently from Python's str.casefold (which
+// folds every script's case and expands U+00DF to "ss") wherever those rules differ.
+TEST(MStringCompare, EqualsFoldedTakesWholeTextsAndFoldsOnlyDiacriticsAndASCIICase)
+{
+    using namespace std::string_literals;
+    const struct
+    {
+        std::u16string left;
+        std::u16string right;
+        bool equal;
+    } cases[] = {
+        {u"R\u00E9sum\u00E9"s, u"RESUME"s, true}, // casefold: "résumé" != "resume"
+        {u"\u0130stanbul"s, u"istanbul"s, true},  // I with dot above folds to I
+        {u"\u1F02"s, u"\u03B1"s, true},           // alpha with psili and varia
+        {u"\u00C6ON"s, u"\u00E6on"s, false},      // casefold: equal
+        {u"\u0416"s, u"\u0436"s, false},          // Cyrillic keeps its case; casefold: equal
+        {u"stra\u00DFe"s, u"STRASSE"s, false},    // no expansion; casefold: equal
+        {u"plug"s, u"plugin"s, false},            // a prefix is not equal
+        {u"a\0b"s, u"A\0C"s, false},              // characters after a code 0 count
+        {u"a\0b"s, u"A\0B"s, true},
+        {u""s, u""s, true},
+    };
+    for (const auto& c : cases) {
+        const MStringT<60> left = FromU16(c.left);
+        const MStringT<60> right = FromU16(c.right);
+        SCOPED_TRACE(ToUTF8(left) + " | " + ToUTF8(right));
+        EXPECT_EQ(MStringCompare::EqualsFolded(left, right), c.equal);
+        EXPECT_EQ(MStringCompare::EqualsFolded(right, left), c.equal);
+    }
+    // 8-bit text (Latin-1) against 16-bit text.
+    EXPECT_TRUE(
+        MStringCompare::EqualsFolded(MStringT<60>("R\xE9sum\xE9"), MStringT<60>::CreateUTF16(u"resume")));
+    EXPECT_TRUE(
+        MStringCompare::EqualsFolded(MStringT<60>("Quorvane"), MStringT<60>::CreateUTF16(u"QUORVANE")));
+    EXPECT_FALSE(MStringCompare::EqualsFolded(MStringT<60>("Quorvane"), MStringT<60>("Quorvana")));
 }
 
 TEST(MStringCompare, StopsAfterNCharacters)

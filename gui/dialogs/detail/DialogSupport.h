@@ -9,12 +9,6 @@
 
 namespace MDialogSupport {
 
-/// Equal ignoring ASCII case and diacritics: how the dialogs compare folder texts and extensions.
-inline bool EqualsFolded(const MStringT<60>& a, const MStringT<60>& b)
-{
-    return a.GetLength() == b.GetLength() && MStringT<60>::CompareStrings(a, 0, b, 0, 2147483647) == 0;
-}
-
 /// The GUI root control of the module of control's window; control itself without a module.
 inline MControl& ModuleRootOf(MControl& control)
 {

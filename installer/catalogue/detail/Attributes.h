@@ -2,6 +2,7 @@
 // Reading and writing the integer, flag and text attributes of catalogue and settings elements.
 #include "io/MVariant.h"
 #include "kernel/MString.h"
+#include "kernel/MStringFolded.h"
 #include "xml/MXmlItem.h"
 
 namespace CatalogueAttributes {
@@ -51,10 +52,11 @@ inline bool EqualsExact(const MStringT<60>& a, const MStringT<60>& b)
     return a.GetSTDString() == b.GetSTDString();
 }
 
-/// Equal ignoring ASCII case and diacritics.
+/// Equal ignoring ASCII case and diacritics (the string's own test, under the name the
+/// catalogue's sources use).
 inline bool EqualsFolded(const MStringT<60>& a, const MStringT<60>& b)
 {
-    return a.GetLength() == b.GetLength() && MStringT<60>::CompareStrings(a, 0, b, 0, 2147483647) == 0;
+    return MStringCompare::EqualsFolded(a, b);
 }
 
 /// Begins with prefix, ignoring ASCII case and diacritics.

@@ -72,7 +72,7 @@ protected:
         w.Position = {10, 10};
         w.Size = {300, 200};
         auto* tree = new MDirectoryTreeControl(w, "tree", Utf8(root), listFiles, withIcons);
-        tree->BaseItemHeight = 10;
+        tree->ItemHeightRequest = 10;
         if (buttons)
             tree->CreateButtons(nullptr, 0);
         w.SetClientLayout(tree);

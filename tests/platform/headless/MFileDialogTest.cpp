@@ -501,6 +501,55 @@ TEST_F(FileControlsTest, StateIsRememberedPerNameOnlyAfterOkAndAStaleFilterIndex
     });
 }
 
+TEST_F(FileControlsTest, OpeningReadsTheFolderOnceAlsoWithARememberedFolderAndType)
+{
+    Files({"a.csv", "b.txt", "sub/c.txt", "sub/d.csv", "sub/e.txt"});
+    MFileFilter two;
+    two.Add("CSV files", "csv");
+    two.Add("Text files", "txt");
+    int listings = 0;
+    std::string rows;
+    std::string selected;
+    auto look = [&](MFileDialog& d) {
+        Drain(); // what the tree queued while the state loaded
+        listings = d.Selector->FileList->Listings;
+        rows = Rows(*d.Selector->FileList);
+        selected = d.GetFileName().GetSTDString();
+    };
+    RunDialog("once", 0, &two, [&](MFileDialog& d) {
+        look(d);
+        MOnNotifyParams choice;
+        choice.value = 1;
+        d.OnFilterButtonHandler(choice);
+        d.SetSubPath("sub", 0);
+        d.Selector->FileList->SelectName("e.txt");
+        Ok(d);
+    });
+    EXPECT_EQ(listings, 1);
+    EXPECT_EQ(rows, "a"); // one extension per type: names are shown without it
+    EXPECT_EQ(chosen, folder + "/sub/e.txt");
+
+    // The remembered folder, type and file come back after one reading.
+    RunDialog("once", 0, &two, [&](MFileDialog& d) {
+        look(d);
+        d.EndModal(MModalValue::Cancel);
+    });
+    EXPECT_EQ(listings, 1);
+    EXPECT_EQ(rows, "c|e");
+    EXPECT_EQ(selected, "e.txt");
+
+    // A folder the program sets with keep is the one read.
+    RunDialog(
+        "once", 0, &two,
+        [&](MFileDialog& d) {
+            look(d);
+            d.EndModal(MModalValue::Cancel);
+        },
+        "", [](MFileDialog& d) { d.SetSubPath("", 1); });
+    EXPECT_EQ(listings, 1);
+    EXPECT_EQ(rows, "b");
+}
+
 TEST_F(FileControlsTest, RealBoxesAnswerThroughTheScriptAndLocateOpensTheLauncher)
 {
     MFileSystemPrompts::Install(MFileSystemPrompts{}); // the toolkit's own boxes

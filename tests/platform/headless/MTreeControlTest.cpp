@@ -97,7 +97,7 @@ protected:
         const MRectT<int> area = tree.GetRowsArea();
         p.Position = {tree.AbsolutePosition.x + x, tree.AbsolutePosition.y + area.top +
                                                        row * tree.ItemHeight + tree.ItemHeight / 2 -
-                                                       tree.VScrollBar->Position};
+                                                       tree.ScrollBar->Position};
         return tree.Event(p);
     }
     /// x of a row's content start and of its cross column (control coordinates).
@@ -169,7 +169,7 @@ TEST_F(TreeControlTest, KeysMoveTheSelectionOpenAndCheck)
         EXPECT_EQ(Rows(tree), s.rows);
     }
     // With item checks on, Space checks a node that has a check box.
-    tree.ItemChecks = 1;
+    tree.SetItemChecks(true);
     Key(tree, 32);
     EXPECT_EQ(tree.GetSelected()->GetCheck(), 1);
     Drain();
@@ -194,7 +194,7 @@ TEST_F(TreeControlTest, ClosingAnAncestorMovesTheSelectionToItAndQueuesSelect)
 TEST_F(TreeControlTest, MouseOnCrossCheckBoxAndRow)
 {
     MTreeControl& tree = Show();
-    tree.ItemChecks = 1;
+    tree.SetItemChecks(true);
     tree.Actualise();
     // The cross column of "a" is the indent left of its content.
     Press(tree, 0, ContentX(tree, 0) - 4);
@@ -249,7 +249,7 @@ TEST_F(TreeControlTest, ATreeWithoutRowHeightIgnoresClicksAndRemembersTheScroll)
 TEST_F(TreeControlTest, StateKeepsOpenCheckedAndSelectedNodesByText)
 {
     MTreeControl& tree = Show();
-    tree.ItemChecks = 1;
+    tree.SetItemChecks(true);
     tree.GetRowItem(1)->SetCheck(2); // b1 grayed
     MTreeControlItem* c1 = tree.GetRowItem(2)->Children[0];
     c1->SetCheck(1);            // inside the closed b2
@@ -272,7 +272,7 @@ TEST_F(TreeControlTest, StateKeepsOpenCheckedAndSelectedNodesByText)
     EXPECT_EQ(c1->GetCheck(), 1);
 
     // Without item checks a closed unchecked subtree writes nothing.
-    tree.ItemChecks = 0;
+    tree.SetItemChecks(false);
     MXmlItem plain("tree");
     tree.SaveState(plain);
     const MXmlItem* pa = plain.GetExistingSubItem("item", "id", Text("a"));
