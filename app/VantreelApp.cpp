@@ -77,7 +77,9 @@ int32_t VantreelApp::Main()
 int VantreelApp::ExitApp(int code)
 {
     if (CommandLine.SilentInstall && !CommandLine.DAZurevUdevev) {
-        ModuleConsole.WriteLine("\nAll finished.", 1);
+        // A failed run has said "Error: ..." and must not claim to be finished.
+        if (code != Vantreel::kSilentRunFailed)
+            ModuleConsole.WriteLine("\nAll finished.", 1);
         ModuleConsole.WriteText(MStringT<60>("\n") << MPathFormat<0>::GetCurrentPath() << MStringT<60>("> "));
     }
     return code;

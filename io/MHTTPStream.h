@@ -1,6 +1,7 @@
 #pragma once
 
 #include "io/MFileStream.h"
+#include "io/MMD5Stream.h"
 #include "io/MMemoryStream.h"
 #include "io/MProgressTarget.h"
 #include "kernel/MLock.h"
@@ -159,6 +160,11 @@ public:
     bool IsCertificateVerified() const { return mCertificateVerified; }
     /// Bytes of the file verified and written so far (from the resume offset on).
     uint64_t GetVerifiedCount() const { return mVerifiedCount.load(std::memory_order_acquire); }
+    /// After a file download that Process completed: the MD5 of the whole file as 32
+    /// upper-case hexadecimal digits, computed from the verified bytes as they were written (a
+    /// resumed file's part on disk is read once, when the first new chunk is written). Throws
+    /// the file errors of reading that part.
+    MStringT<60> GetFileDigest();
     /// The address the request goes to.
     const MStringT<60>& GetURL() const { return mURL; }
     /// Where progress lines of file downloads go (borrowed; null: nowhere).
@@ -199,6 +205,7 @@ private:
     [[noreturn]] void ThrowFailure(int result);
     void ReceiveChunks(const unsigned char* data, size_t count);
     void WriteVerified(const std::vector<unsigned char>& chunk, const char* mismatch);
+    void HashResumedPart();
     int ReportProgress(double total, double now);
 
     static size_t WriteCallback(void* data, size_t size, size_t count, void* owner);
@@ -217,6 +224,11 @@ private:
     size_t mReadPosition = 0;
     std::atomic<uint64_t> mVerifiedCount{0};
     MStringList mChunkDigests;
+    // The whole file's digest, fed with every verified chunk in order; the bytes of a resumed
+    // file before the resume offset go in first (mUnhashedPart of them, 0 once done).
+    MMD5Stream mFileDigest;
+    uint64_t mUnhashedPart = 0;
+    MStringT<60> mFileDigestText;
     std::vector<unsigned char> mPending;
     // Verifies and writes whole chunks beside the transfer; file downloads only.
     std::unique_ptr<ChunkWriter> mWriter;

@@ -25,6 +25,9 @@ void MHTTPStream::InitGET(const MStringT<60>& url, const MStringT<60>& file, uns
 {
     mChunkDigests = chunkDigests;
     mVerifiedCount.store(resumeOffset, std::memory_order_release);
+    mFileDigest.Reset();
+    mFileDigestText = MStringT<60>();
+    mUnhashedPart = resumeOffset;
     mURL = url;
     mFileName = file;
     mPending.clear();
@@ -108,13 +111,43 @@ void MHTTPStream::WriteVerified(const std::vector<unsigned char>& chunk, const c
     const unsigned long index = static_cast<unsigned long>(GetVerifiedCount() / kChunkSize);
     if (!VerifyChunk(index, chunk))
         ThrowHTTP(mismatch);
+    HashResumedPart();
     try {
         mFile.Write(chunk.data(), static_cast<long long>(chunk.size()));
     } catch (const MException& e) {
         // A chunk that did not reach the disk is not verified data.
         throw MException("", e.message, kHTTPError);
     }
+    mFileDigest.Write(chunk.data(), static_cast<long long>(chunk.size()));
     mVerifiedCount.fetch_add(chunk.size(), std::memory_order_acq_rel);
+}
+
+void MHTTPStream::HashResumedPart()
+{
+    // Read once, when the transfer first brings data: an attempt that cannot connect reads
+    // nothing.
+    if (mUnhashedPart == 0)
+        return;
+    MFileStream part(mFileName, MFileMode::Read);
+    std::vector<unsigned char> buffer(std::min<uint64_t>(mUnhashedPart, uint64_t{4} << 20));
+    while (mUnhashedPart > 0) {
+        const long long want = static_cast<long long>(std::min<uint64_t>(mUnhashedPart, buffer.size()));
+        if (part.ReadFully(buffer.data(), want) != want)
+            throw MException("", MStringT<60>::Format("Error reading from file \"{0}\".").arg(mFileName),
+                             kHTTPError);
+        mFileDigest.Write(buffer.data(), want);
+        mUnhashedPart -= static_cast<uint64_t>(want);
+    }
+}
+
+MStringT<60> MHTTPStream::GetFileDigest()
+{
+    if (mFileDigestText.IsEmpty()) {
+        HashResumedPart();
+        mFileDigest.Finalize();
+        mFileDigestText = mFileDigest.GetHashString();
+    }
+    return mFileDigestText;
 }
 
 bool MHTTPStream::VerifyChunk(unsigned long index, const std::vector<unsigned char>& chunk) const

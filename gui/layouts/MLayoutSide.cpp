@@ -6,6 +6,7 @@
 #include "xml/MXmlItem.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace F = MControlFlags;
 namespace F2 = MControlFlags2;
@@ -312,6 +313,57 @@ uint8_t MLayoutSide::DetectResizability()
             return 2;
     }
     return 0;
+}
+
+// --- Wrapping top row ---------------------------------------------------------------------------------
+
+MRectT<int> MLayoutTopWrapping::ExecuteLayout(MControl& owner, MRectT<int> r)
+{
+    CurrentSizeComputer computer;
+    const int s = GetLayoutSpacing();
+    const int width = r.GetWidth();
+    std::vector<std::vector<MControl*>> lines(1);
+    int used = 0;
+    for (MControl* c : Controls) {
+        if (!IsShown(*c))
+            continue;
+        const int w = computer.GetW(*c) + c->LayoutSpan;
+        if (!lines.back().empty() && used + w > width) {
+            lines.emplace_back();
+            used = 0;
+        }
+        lines.back().push_back(c);
+        used += w + s;
+    }
+    if (lines.size() == 1)
+        return MLayoutSide::ExecuteLayout(owner, r);
+
+    int top = r.top;
+    for (const std::vector<MControl*>& line : lines) {
+        int height = 0;
+        int taken = 0;
+        int ratioSum = 0;
+        for (MControl* c : line) {
+            height = std::max(height, computer.GetH(*c));
+            taken += computer.GetW(*c) + c->LayoutSpan;
+            ratioSum += RatioAlong(*c, true);
+        }
+        taken += s * static_cast<int>(line.size() - 1);
+        // What the line leaves goes to its sharing children, as in one row.
+        int extra = std::max(0, width - taken);
+        int x = r.left;
+        for (MControl* c : line) {
+            const int ratio = RatioAlong(*c, true);
+            const int share = Share(extra, ratio, ratioSum);
+            extra -= share;
+            ratioSum -= ratio;
+            const int n = computer.GetW(*c) + share;
+            c->LayoutItself({x, top, x + n - 1, top + height - 1});
+            x += n + s + c->LayoutSpan;
+        }
+        top += height + s;
+    }
+    return {r.left, top, r.right, r.bottom};
 }
 
 // --- Client layouts ----------------------------------------------------------------------------------

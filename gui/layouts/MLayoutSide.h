@@ -84,6 +84,18 @@ public:
     explicit MLayoutBottom(MControl& control) : MLayoutSide(control, MSide::Bottom) {}
 };
 
+/// A row at the top that wraps: where its children do not fit in the width one after another,
+/// they stand in order on as many lines as needed, each as high as its tallest child, and the
+/// children with a layout ratio share what is left of their line. Where they fit it is an
+/// MLayoutTop. Its measured size stays that of one line.
+class MLayoutTopWrapping : public MLayoutSide
+{
+public:
+    explicit MLayoutTopWrapping(MControl& control) : MLayoutSide(control, MSide::Top) {}
+
+    MRectT<int> ExecuteLayout(MControl& owner, MRectT<int> r) override;
+};
+
 /// Fills the whole rectangle with one column or one row and leaves nothing behind.
 class MLayoutClient : public MLayoutSideBase
 {

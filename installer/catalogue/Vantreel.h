@@ -671,10 +671,12 @@ public:
     std::atomic<int> SleepInterval{500};
     /// The idle step's interval (500 ms; tests shorten it).
     int IdleInterval = 500;
-    /// A failed download waits RetryBaseMs, doubling up to RetryMaxMs, before the next attempt;
-    /// after AttemptLimit failed attempts the item fails and the run ends failed.
-    int RetryBaseMs = 1000;
-    int RetryMaxMs = 60000;
+    /// A failed item is taken again at the next queue step (the sleep interval: 1 ms after a
+    /// package) plus RetryBaseMs, doubling up to RetryMaxMs (none by default; tests space their
+    /// attempts); after AttemptLimit failed attempts the item fails and the run ends failed. With
+    /// the transfer's own second try 100 ms later, a server that refuses ends a run in seconds.
+    int RetryBaseMs = 0;
+    int RetryMaxMs = 0;
     int AttemptLimit = 8;
     /// The plug-in names of a silent run.
     MStringList SilentInstallList;

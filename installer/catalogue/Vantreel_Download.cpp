@@ -206,6 +206,9 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
             }
         }
 
+        // The whole file's digest: taken from the transfer as its verified bytes were written, or
+        // read from the cache when the file was already complete.
+        MStringT<60> digest;
         if (!complete) {
             WriteToLog(MStringT<60>("\nDownloading file ") << address << MStringT<60>(": ") << local);
             MHTTPStream http;
@@ -229,12 +232,15 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                 throw MException("", "Download manager is being closed.", 0);
             if (item->CurrentUpdate == nullptr && !item->Download && item->GetFirstUpdate() == nullptr)
                 throw MException("", "Download has been stopped.", 0);
+            if (package && !sums.whole.IsEmpty())
+                digest = http.GetFileDigest();
         }
 
         // Every MiB was checked as it arrived; the whole-file digest also catches a cached file
         // of the right size but the wrong content before anything of it is installed.
         if (package && !sums.whole.IsEmpty()) {
-            const MStringT<60> digest = SideFiles::Digest(local);
+            if (complete)
+                digest = SideFiles::Digest(local);
             if (!EqualsFolded(digest, sums.whole)) {
                 WriteToLog(MStringT<60>::Format("   whole-file MD5 {0} of {1} does not match {2}")
                                .arg(digest)

@@ -215,7 +215,8 @@ void Vantreel::CreatePluginsPage(MContainerWithTabSet& tabs)
     column->LayoutPlacement = MAlignment::Center;
     (new MLayoutTop(*bundlesPanel))->Add(*column);
 
-    auto* filterRow = new MLayoutTop(*panel);
+    // Many categories wrap onto further lines instead of running under the Bundles panel.
+    auto* filterRow = new MLayoutTopWrapping(*panel);
     AddLabel(*panel, *filterRow, "Filter plugins: ", MStdFont::Large1)->LayoutBorder = {8, 8};
 
     auto* scroller = new MScroller(*panel, "AddOns", MSet<char>(MScroller::kVertical), MControlType::Display);

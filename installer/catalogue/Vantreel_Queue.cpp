@@ -22,9 +22,9 @@
 //
 // Events: Finalising -> Idle when the timer (GUI) sees FinalizePending; Failed -> Idle when it
 // sees RunFailed; a silent run finalises at once on the download thread. A failed download
-// leaves its item requested with a back-off time (1 s doubling to 60 s); after AttemptLimit
-// failures the run fails. The installation phase begins when no package of the run still
-// waits for its download, whatever the order the downloads ended in.
+// leaves its item requested for the next queue step (a back-off only where RetryBaseMs asks for
+// one); after AttemptLimit failures the run fails. The installation phase begins when no package of the run
+// still waits for its download, whatever the order the downloads ended in.
 #include "installer/catalogue/Vantreel_Queue.h"
 
 #include "gui/dialogs/MMessageDialogWindow.h"

@@ -114,10 +114,16 @@ protected:
     static void MakeSite(const std::string& name, const std::string& packages,
                          const std::vector<std::string>& removed = {})
     {
+        MakeSiteServing(
+            name, "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().port) + "/" + packages, removed);
+    }
+    // The same with any address as the packages' server.
+    static void MakeSiteServing(const std::string& name, const std::string& packageServer,
+                                const std::vector<std::string>& removed = {})
+    {
         std::string list = ReadBytes(DemoTree() + "/download/PRODUCTSX.xml");
         const std::string demo = "https://addons.example.invalid";
-        list.replace(list.find(demo), demo.size(),
-                     "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().port) + "/" + packages);
+        list.replace(list.find(demo), demo.size(), packageServer);
         MakeDemoSite(name, {{"PRODUCTSX.xml", list}}, removed);
     }
     void UseSite(const std::string& site)

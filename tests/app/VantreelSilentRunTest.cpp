@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 namespace {
 
 // `find` over folder: relative path, type, size, modification time and mode, sorted.
@@ -82,6 +86,20 @@ protected:
         return kept;
     }
     std::string Plugins() { return FindListing(mRoot + "/usr/local/lib"); }
+    // A run expected to fail with 4 and its reason, not claiming to be finished; its seconds.
+    long long RunFailingWith4(std::vector<std::string> words)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const ProgramResult result = Run(std::move(words));
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+                .count();
+        EXPECT_EQ(result.code, 4) << result.out;
+        EXPECT_TRUE(Holds(result.out, "Error: ")) << result.out;
+        EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
+        EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"), "Closing Vantreel, error code: 4"));
+        return seconds;
+    }
 };
 
 TEST_F(SilentRun, NamedPluginsInstallAndASecondRunRewritesNothing)
@@ -179,14 +197,38 @@ TEST_F(SilentRun, APackageAnswering404EndsWith4AndStopsTheThreads)
     MakeSite("silent-404", "silent-404", {missing});
     UseSite("silent-404");
     Settings("SilentIdleLimit=\"2\"");
-    const auto start = std::chrono::steady_clock::now();
-    const ProgramResult result = Run({"/silent", "Beatwright"});
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(result.code, 4) << result.out;
-    EXPECT_TRUE(Holds(result.out, "Error: ")) << result.out;
-    EXPECT_LT(seconds, 30);
-    EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"), "Closing Vantreel, error code: 4"));
+    EXPECT_LT(RunFailingWith4({"/silent", "Beatwright"}), 30);
+}
+
+// A loopback port that nothing listens on: bound, read and closed again.
+int ClosedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return 0;
+    }
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+TEST_F(SilentRun, APackageServerRefusingConnectionsEndsWith4WithinItsAttempts)
+{
+    // The lists load; every package and side file is asked of a port that refuses. The default
+    // idle limit stays: the attempts alone must end the run.
+    const int port = ClosedPort();
+    ASSERT_NE(port, 0);
+    MakeSiteServing("silent-refused", "https://127.0.0.1:" + std::to_string(port));
+    UseSite("silent-refused");
+    // Eight attempts, each a connection tried twice 100 ms apart (README: exit codes).
+    EXPECT_LT(RunFailingWith4({"/silent", "Beatwright"}), 15) << ReadBytes(mSettings + "/log.txt");
+    EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"), "failed 8 times, giving up"));
 }
 
 TEST_F(SilentRun, StartsNoProgram)

@@ -466,6 +466,59 @@ TEST_F(PluginsPage, UninstallAllClearsMarksNoPackageBacks)
     EXPECT_EQ(errors[0], "Nothing to uninstall, you have to install some plugin first!");
 }
 
+TEST_F(PluginsPage, TenCategoryBoxesWrapLeftOfTheBundlesPanel)
+{
+    std::string catalogue = "<VantreelDefinition>";
+    for (int c = 0; c < 10; ++c)
+        catalogue += "<category name=\"Category " + std::to_string(c) + "\" columns=\"4\"><item name=\"P" +
+                     std::to_string(c) + "\">P" + std::to_string(c) + "</item></category>";
+    catalogue += "</VantreelDefinition>";
+    // A screen as wide as the window: it cannot grow to the row's length.
+    struct ScreenScope
+    {
+        ScreenScope() { PagesGui::Get().system->SetScreenSize(1280, 800); }
+        ~ScreenScope() { PagesGui::Get().system->SetScreenSize(1920, 1080); }
+    } screen;
+    Build(catalogue.c_str());
+    ASSERT_EQ(Window().Size.x, 1280);
+    ASSERT_EQ(v->PluginsPage->FilterBoxes.size(), 10u);
+    MControl& page = *v->PluginsPage->FilterBoxes[0]->Parent;
+    MControl* bundles = nullptr;
+    MControl* search = nullptr;
+    for (MControl* child : page.Children) {
+        if (Std(child->ID) == "PluginBundlesPanel")
+            bundles = child;
+        if (Std(child->ID) == "Search")
+            search = child;
+    }
+    ASSERT_NE(bundles, nullptr);
+    ASSERT_NE(search, nullptr);
+    // Rectangles in the page's coordinates, as the layout placed them.
+    const auto rect = [](const MControl& c) {
+        return MRectT<int>{c.Position.x, c.Position.y, c.Position.x + c.Size.x - 1,
+                           c.Position.y + c.Size.y - 1};
+    };
+    const auto meet = [](const MRectT<int>& a, const MRectT<int>& b) {
+        return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+    };
+    const MRectT<int> panel = rect(*bundles);
+    std::vector<MRectT<int>> placed;
+    for (MControl* box : v->PluginsPage->FilterBoxes) {
+        const MRectT<int> r = rect(*box);
+        SCOPED_TRACE(Std(box->ID));
+        EXPECT_TRUE(box->IsVisible());
+        EXPECT_GT(r.GetWidth(), 20);
+        EXPECT_FALSE(meet(r, panel)) << r.left << ".." << r.right << " against " << panel.left;
+        for (const MRectT<int>& other : placed)
+            EXPECT_FALSE(meet(r, other));
+        placed.push_back(r);
+    }
+    EXPECT_FALSE(meet(rect(*search), panel));
+    // The tiles' scroller starts below the filter row's last line.
+    MControl& firstTile = Tile("P0");
+    EXPECT_GT(firstTile.AbsolutePosition.y, v->PluginsPage->FilterBoxes.back()->AbsolutePosition.y);
+}
+
 TEST_F(PluginsPage, TheScaleStaysWithinItsBoundsAndIsStored)
 {
     Build();

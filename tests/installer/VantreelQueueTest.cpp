@@ -250,6 +250,29 @@ TEST_F(VantreelQueue, ACachedFileOfTheRightSizeButWrongContentIsDownloadedAgain)
     EXPECT_NE(Log().find("whole-file MD5"), std::string::npos);
 }
 
+TEST_F(VantreelQueue, AFreshDownloadWhoseWholeFileDigestDiffersIsNotInstalled)
+{
+    // Every MiB matches its line; only the whole file's digest (line 1) is wrong.
+    const std::string side = Served(std::string(kPresets) + ".md5");
+    std::string sums = ReadBytes(side);
+    sums.replace(0, 32, std::string(32, '0'));
+    WriteBytes(side, sums);
+    v->AttemptLimit = 2;
+    Select("Zyxt");
+    v->InstallChangeSelectedPlugins(0, 0);
+    ASSERT_TRUE(RunToEnd());
+
+    EXPECT_EQ(Plugin("Zyxt").Installed, 0);
+    const std::vector<Request> requests = Requests(kPresets);
+    ASSERT_EQ(requests.size(), 2u);
+    for (const Request& r : requests)
+        EXPECT_EQ(r.status, 200);
+    EXPECT_FALSE(fs::exists(Local(kPresets)));
+    const std::string log = Log();
+    EXPECT_NE(log.find("whole-file MD5"), std::string::npos);
+    EXPECT_NE(log.find("Run state: Failed"), std::string::npos);
+}
+
 TEST_F(VantreelQueue, AMissingFileIsRequestedABoundedNumberOfTimesAndTheRunFails)
 {
     fs::remove(Served(kKernel));

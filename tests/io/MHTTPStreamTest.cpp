@@ -94,8 +94,11 @@ protected:
             http.InitGET(MStringT<60>(url.c_str()), MStringT<60>(target.c_str()), resume, digests, progress);
             http.SetLogStream(log);
             verified = http.GetVerifiedCount();
+            fileDigest.clear();
             const bool done = http.Process(5);
             verified = http.GetVerifiedCount();
+            if (done)
+                fileDigest = http.GetFileDigest().GetSTDString();
             return done ? "" : "false";
         } catch (const MException& e) {
             EXPECT_EQ(e.code, 513);
@@ -105,7 +108,18 @@ protected:
 
     std::string target;
     uint64_t verified = 0;
+    // The whole-file digest of the last completed download.
+    std::string fileDigest;
 };
+
+// What md5sum says of the file, upper case as the stream gives it.
+std::string Md5Sum(const std::string& path)
+{
+    std::string sum = RunCommand("md5sum '" + path + "'").substr(0, 32);
+    std::transform(sum.begin(), sum.end(), sum.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+    return sum;
+}
 
 TEST(MHTTPStream, ParseURLSplitsHostPathAndPort)
 {
@@ -123,7 +137,11 @@ TEST(MHTTPStream, ParseURLSplitsHostPathAndPort)
         {"http://server:/x", "server", "/x", 443},
         {"server/a?q=1", "server", "/a?q=1", 443},
         {"ftp://h:21", "h", "/", 21},
-        {"https://b\xC3\xBC" "cher.de:8080/a/b", "b\xC3\xBC" "cher.de", "/a/b", 8080},
+        {"https://b\xC3\xBC"
+         "cher.de:8080/a/b",
+         "b\xC3\xBC"
+         "cher.de",
+         "/a/b", 8080},
         {"https://\xE6\x97\xA5\xE6\x9C\xAC.jp/\xC3\xA9t\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC.jp",
          "/\xC3\xA9t\xC3\xA9", 443},
     };
@@ -155,6 +173,7 @@ TEST_F(MHTTPStreamServer, FreshDownloadsVerifyEveryChunkAndTheTail)
         EXPECT_EQ(Download(HTTPSServers::Get().Url(name), digests), "");
         EXPECT_EQ(verified, static_cast<uint64_t>(size));
         EXPECT_TRUE(SameFile(target, HTTPSServers::Get().FilePath(name)));
+        EXPECT_EQ(fileDigest, Md5Sum(HTTPSServers::Get().FilePath(name)));
     }
 }
 
@@ -170,6 +189,8 @@ TEST_F(MHTTPStreamServer, CutTransfersKeepOnlyVerifiedBytesAndResumeToTheEnd)
     EXPECT_EQ(std::filesystem::file_size(target), static_cast<uintmax_t>(3 * kMiB));
     EXPECT_EQ(Download(servers.Url("cut.bin"), digests, static_cast<unsigned long>(3 * kMiB)), "");
     EXPECT_TRUE(SameFile(target, servers.FilePath("cut.bin")));
+    // The part on disk before the resume is in the whole file's digest.
+    EXPECT_EQ(fileDigest, Md5Sum(servers.FilePath("cut.bin")));
 }
 
 TEST_F(MHTTPStreamServer, ChunkFailuresAreNeverWritten)
@@ -277,6 +298,8 @@ TEST_F(MHTTPStreamServer, ARetryAfterAStallResumesFromTheVerifiedChunks)
     const std::string token = std::to_string(getpid());
     EXPECT_EQ(Download(servers.Url("stallonce/" + token + "/stall.bin", servers.faultPort), digests), "");
     EXPECT_TRUE(SameFile(target, servers.FilePath("stall.bin")));
+    // The cut attempt's unverified bytes never reached the digest.
+    EXPECT_EQ(fileDigest, Md5Sum(servers.FilePath("stall.bin")));
 }
 
 TEST_F(MHTTPStreamServer, ARetryAfterAStalledHTTP2ConnectionOpensAFreshOne)
