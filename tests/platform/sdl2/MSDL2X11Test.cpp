@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -87,6 +88,18 @@ std::string Capture(const std::vector<std::string>& words)
         waitpid(pid, nullptr, 0);
     return text;
 }
+
+// Notes when a queued event runs on the GUI thread and ends the main loop.
+class X11WakeTarget : public MEventTarget
+{
+public:
+    void OnPosted(MOnNotifyParams&)
+    {
+        HandledAt = std::chrono::steady_clock::now();
+        MWindows::GetSystem()->EndMWindows();
+    }
+    std::chrono::steady_clock::time_point HandledAt{};
+};
 
 double ProcessCpuMs()
 {
@@ -347,6 +360,34 @@ protected:
         EXPECT_LT(cpuMs, wallMs / 20.0) << cpuMs << " ms of processor time in " << wallMs << " ms";
     }
 
+    void WakeFromAWorkerEndsTheWaitAtOnce()
+    {
+        // The frame timer slowed to a second: only the wake can end the wait before then.
+        root->Start(1000);
+        X11WakeTarget target;
+        MEvent<MOnNotifyParams> posted;
+        posted.Add(&target, &X11WakeTarget::OnPosted);
+        std::atomic<std::chrono::steady_clock::rep> sent{0};
+        std::thread worker([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            sent = std::chrono::steady_clock::now().time_since_epoch().count();
+            posted.Execute(MEventProcessor::Global(), MOnNotifyParams());
+            root->ProcessEvents(); // off the GUI thread: only wakes the loop
+        });
+        const int guard = system->AddTimer(3000, [] { MWindows::GetSystem()->EndMWindows(); });
+        system->DoMWindows();
+        system->RemoveTimer(guard);
+        worker.join();
+        root->Start(MWindows::GetTimerPeriod());
+        const std::chrono::steady_clock::time_point sentAt{std::chrono::steady_clock::duration(sent.load())};
+        const double latencyMs = std::chrono::duration<double, std::milli>(target.HandledAt - sentAt).count();
+        RecordProperty("wake_latency_ms", std::to_string(latencyMs));
+        EXPECT_GE(latencyMs, 0.0);
+        // Well under a millisecond when quiet; a loop that sees it only after its 100 ms wait
+        // (the next timer being a second away) takes about 70.
+        EXPECT_LT(latencyMs, 20.0);
+    }
+
     static inline GuiTestModule* gui = nullptr;
     static inline MWindowSystemSDL2* system = nullptr;
     static inline MWindows* root = nullptr;
@@ -395,6 +436,10 @@ TEST_F(X11Bare, ScreenshotEqualsImport)
 TEST_F(X11Bare, IdleLoopSleeps)
 {
     IdleLoopSleeps();
+}
+TEST_F(X11Bare, WakeFromAWorkerEndsTheWaitAtOnce)
+{
+    WakeFromAWorkerEndsTheWaitAtOnce();
 }
 
 TEST_F(X11Openbox, WindowManagerSeesNameClassAndIcon)
