@@ -353,10 +353,9 @@ protected:
 
         EXPECT_GE(wallMs, 990.0);
         RecordProperty("idle_cpu_ms", std::to_string(cpuMs));
-        // The aim is 1 % for the frame timer's 40 passes a second, which on a quiet virtual machine
-        // cost 0.6 to 1.4 % (mostly entering and leaving the kernel), and 2.4 % under
-        // AddressSanitizer beside seven other test programs. The check allows 5 %: a loop that
-        // spins instead of sleeping takes nearly all of it.
+        // The frame timer idles once nothing is queued, so the loop sleeps until the second's
+        // timer: 0.1 to 1.7 % of it here on a loaded machine, mostly the start-up's last frames.
+        // The check allows 5 % (sanitizers too): a loop that spins instead of sleeping takes nearly all.
         EXPECT_LT(cpuMs, wallMs / 20.0) << cpuMs << " ms of processor time in " << wallMs << " ms";
     }
 
