@@ -1,4 +1,5 @@
 #include "kernel/MEventProcessor.h"
+#include "kernel/MEventQueuedHook.h"
 
 #include "kernel/MEvent.h"
 #include "kernel/MEventSynchronizer.h"
@@ -38,10 +39,16 @@ MEventProcessor::~MEventProcessor()
     mQueue.Clear();
 }
 
+void (*MOnGlobalEventQueued)() = nullptr;
+
 void MEventProcessor::ExecuteEvent(MEventBase& event)
 {
-    const MEventSynchronizer lock;
-    mQueue.PushBack(&event);
+    {
+        const MEventSynchronizer lock;
+        mQueue.PushBack(&event);
+    }
+    if (MOnGlobalEventQueued != nullptr && this == &Global())
+        MOnGlobalEventQueued();
 }
 
 void MEventProcessor::UnRegisterEvent(MEventBase& event)

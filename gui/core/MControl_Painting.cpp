@@ -1,4 +1,5 @@
 #include "gui/core/MControl.h"
+#include "gui/core/MFrameTimerIdle.h"
 #include "gui/core/MRenderer.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
@@ -43,24 +44,30 @@ void MControl::Invalidate(MRectT<int> rect)
         !IsPaintable(*this))
         return;
     if (window->HasFlag(F::SuspendInvalidation)) {
-        const MLockerT<1> locker(MPaintingInfo::Lock);
-        window->WindowRepaintPending = 1;
+        {
+            const MLockerT<1> locker(MPaintingInfo::Lock);
+            window->WindowRepaintPending = 1;
+        }
+        MWantFrame();
         return;
     }
     const MRectT<int> r = rect.Intersect(VisibleRect);
     InvalidateControl(r);
-    const MLockerT<1> locker(MPaintingInfo::Lock);
-    // The window area reaches one pixel beyond the last invalid one.
-    const MRectT<int> w{r.left + AbsolutePosition.x, r.top + AbsolutePosition.y,
-                        r.right + AbsolutePosition.x + 1, r.bottom + AbsolutePosition.y + 1};
-    if (window->WindowRepaintPending && !window->WindowRepaintRect.IsEmpty()) {
-        const bool emptyArea = w.left > w.right + 1 || w.top > w.bottom + 1;
-        if (!emptyArea)
-            window->WindowRepaintRect = BoundingBox(window->WindowRepaintRect, w);
-    } else {
-        window->WindowRepaintRect = w;
+    {
+        const MLockerT<1> locker(MPaintingInfo::Lock);
+        // The window area reaches one pixel beyond the last invalid one.
+        const MRectT<int> w{r.left + AbsolutePosition.x, r.top + AbsolutePosition.y,
+                            r.right + AbsolutePosition.x + 1, r.bottom + AbsolutePosition.y + 1};
+        if (window->WindowRepaintPending && !window->WindowRepaintRect.IsEmpty()) {
+            const bool emptyArea = w.left > w.right + 1 || w.top > w.bottom + 1;
+            if (!emptyArea)
+                window->WindowRepaintRect = BoundingBox(window->WindowRepaintRect, w);
+        } else {
+            window->WindowRepaintRect = w;
+        }
+        window->WindowRepaintPending = 1;
     }
-    window->WindowRepaintPending = 1;
+    MWantFrame();
 }
 
 char MControl::InvalidateControl(const MRectT<int>& rect)

@@ -1,12 +1,14 @@
 #include "gui/core/MWindows.h"
 
 #include "gui/core/MControl.h"
+#include "gui/core/MFrameTimerIdle.h"
 #include "gui/core/MMenu.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/detail/PointerLists.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
 #include "kernel/MEventProcessor.h"
+#include "kernel/MEventQueuedHook.h"
 #include "kernel/MException.h"
 #include "kernel/MGlobals.h"
 #include "kernel/MLockerT.h"
@@ -16,6 +18,14 @@
 #include <xmmintrin.h>
 
 MWindows* MWindows::Instance = nullptr;
+
+namespace {
+// Set while the root's frame timer is stopped for want of work (one root per process).
+std::atomic<bool> sFrameTimerIdle{false};
+// Set by a wake for work queued off the GUI thread: the pass it makes restarts the timer, so a
+// busy worker costs the frame rate, not a pass per queued item.
+std::atomic<bool> sRestartAtPass{false};
+} // namespace
 int MWindows::sDispatchDepth = 0;
 MPointerList<MControl, 0> MWindows::sPendingDestroy;
 bool MWindows::AllowWindowsBiggerThanScreen = false;
@@ -133,6 +143,8 @@ MWindows::MWindows()
     mGUIThread = MCurrentThreadId();
     LoadGPUSettings();
     MInstallDialogQuestionPresenter(true);
+    sFrameTimerIdle = false;
+    MOnGlobalEventQueued = &MWantFrame;
 }
 
 MWindows::MWindows(std::unique_ptr<MWindowSystem> windowSystem) : MWindows()
@@ -145,6 +157,8 @@ MWindows::~MWindows()
     Stop();
     mWindowSystem.reset();
     if (Instance == this) {
+        MOnGlobalEventQueued = nullptr;
+        sFrameTimerIdle = false;
         Instance = nullptr;
         MInstallDialogQuestionPresenter(false);
     }
@@ -203,6 +217,8 @@ void MWindows::ProcessEvents()
             mWindowSystem->Wake();
         return;
     }
+    if (sRestartAtPass.exchange(false) && sFrameTimerIdle.exchange(false))
+        Start(GetTimerPeriod());
     MLockerT<1> pass(MGlobalsInstance().EventProcessingLock);
     try {
         // Denormals flush to zero and read as zero in every handler of the pass.
@@ -241,6 +257,47 @@ void MWindows::OnTimer()
 {
     ProcessEvents();
     MTimer::OnTimer();
+    // Forty empty passes a second are most of an idle program's processor time. With nobody on
+    // the tick's event the timer stops once a pass leaves nothing behind. The flag goes up before
+    // the check, and queuing threads read it after queuing: one side always sees the other.
+    if (TimerEvent.GetHandlerCount() != 0 || StopProcessingEvents || InstalledTimer == 0)
+        return;
+    sFrameTimerIdle.store(true);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    bool pending = MEventProcessor::Global().GetQueueCount() != 0;
+    {
+        MLockerT<1> locker(mRepaintQueueLock);
+        pending = pending || mRepaintQueue.GetCount() != 0;
+    }
+    {
+        const MLockerT<1> locker(MControl::MPaintingInfo::Lock);
+        for (int i = 0; i < Windows.GetCount() && !pending; ++i)
+            pending = Windows[i]->WindowRepaintPending != 0;
+    }
+    if (pending)
+        sFrameTimerIdle.store(false);
+    else
+        Stop();
+}
+
+void MWantFrame()
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    MWindows* root = MWindows::Instance;
+    if (!sFrameTimerIdle.load() || root == nullptr)
+        return;
+    if (!root->IsGUIThread()) {
+        sRestartAtPass = true;
+        if (MWindowSystem* system = MWindows::GetSystem())
+            system->Wake();
+    } else if (sFrameTimerIdle.exchange(false)) {
+        root->Start(MWindows::GetTimerPeriod());
+    }
+}
+
+bool MIsFrameTimerIdle()
+{
+    return sFrameTimerIdle.load();
 }
 
 void MWindows::OnTimerHandler()
@@ -250,8 +307,11 @@ void MWindows::OnTimerHandler()
 
 void MWindows::QueueRepaint(MControl& control)
 {
-    MLockerT<1> locker(mRepaintQueueLock);
-    mRepaintQueue.Add(&control);
+    {
+        MLockerT<1> locker(mRepaintQueueLock);
+        mRepaintQueue.Add(&control);
+    }
+    MWantFrame();
 }
 
 void MWindows::NotifyDestroyControl(MControl& control)

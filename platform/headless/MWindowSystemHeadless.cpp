@@ -69,6 +69,8 @@ void MWindowSystemHeadless::ProcessQueued()
 void MWindowSystemHeadless::AdvanceClock(int64_t ms)
 {
     const int64_t target = mNowMs + std::max<int64_t>(ms, 0);
+    if (mWokenInTestMode.exchange(false))
+        ProcessQueued();
     for (;;) {
         // The earliest due timer; ties go to the one added first (smaller id).
         int best = -1;

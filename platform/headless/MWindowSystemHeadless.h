@@ -311,4 +311,6 @@ private:
     bool mEndMain = false;
     Clipboard mClipboard;
     int mWakeDescriptor = -1;
+    // Test mode: a Wake since the last AdvanceClock, whose next call makes a pass for it.
+    std::atomic<bool> mWokenInTestMode{false};
 };

@@ -45,8 +45,12 @@ int64_t MWindowSystemHeadless::GetTimeMs()
 
 void MWindowSystemHeadless::Wake()
 {
-    if (mWakeDescriptor < 0)
+    if (mWakeDescriptor < 0) {
+        // The test clock moves only in AdvanceClock: the pass waits for that, as an idle frame
+        // timer would not fire there.
+        mWokenInTestMode.store(true);
         return;
+    }
     const uint64_t one = 1;
     // A full counter still wakes the loop; nothing more to do.
     [[maybe_unused]] const ssize_t written = write(mWakeDescriptor, &one, sizeof one);

@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace F = MControlFlags;
 namespace F2 = MControlFlags2;
@@ -105,6 +107,7 @@ MWindowSystemSDL2::MWindowSystemSDL2(const char* driver)
             "", MStringT<60>::Format("Could not open the display ({0}).").arg(FromUTF8(SDL_GetError())), 0);
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_StartTextInput();
+    mWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     sInstance = this;
     mPreviousPresenter = MSetMessageBoxPresenter(&MWindowSystemSDL2::PresentMessageBox);
 }
@@ -130,6 +133,8 @@ MWindowSystemSDL2::~MWindowSystemSDL2()
     for (auto& [key, cursor] : mBitmapCursors)
         SDL_FreeCursor(cursor);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (mWakeFd >= 0)
+        close(mWakeFd);
 }
 
 void MWindowSystemSDL2::SetApplicationName(const MStringT<60>& instanceName, const MStringT<60>& className)
@@ -613,12 +618,24 @@ int MWindowSystemSDL2::NextTimerWaitMs(int limitMs)
     return static_cast<int>(wait);
 }
 
+void MWindowSystemSDL2::Wake()
+{
+    // The flag first: the loop clears the counter before it reads the flag, so no wake is lost.
+    mWakeRequested.store(true, std::memory_order_release);
+    if (mWakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(mWakeFd, &one, sizeof(one));
+    }
+}
+
 void MWindowSystemSDL2::Pump(int timeoutMs)
 {
     SDL_Event event;
     SDL_Window* any = mWindows.empty() ? nullptr : mWindows.begin()->second.Window;
     const int fd = any != nullptr ? MGetX11ConnectionFd(any) : -1;
     if (fd < 0) {
+        if (mWakeRequested.load(std::memory_order_acquire))
+            timeoutMs = 0;
         if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
             HandleEvent(event);
             while (SDL_PollEvent(&event) != 0)
@@ -631,13 +648,18 @@ void MWindowSystemSDL2::Pump(int timeoutMs)
             timeoutMs <= 0 || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
         if (MFlushX11AndCheckQueued(any))
             pending = true;
-        if (!pending) {
-            pollfd wait{fd, POLLIN, 0};
-            pending = poll(&wait, 1, timeoutMs) != 0;
+        if (!pending && !mWakeRequested.load(std::memory_order_acquire)) {
+            pollfd wait[2] = {{fd, POLLIN, 0}, {mWakeFd, POLLIN, 0}};
+            if (poll(wait, mWakeFd >= 0 ? 2 : 1, timeoutMs) > 0)
+                pending = (wait[0].revents & ~POLLNVAL) != 0;
         }
         if (pending)
             while (SDL_PollEvent(&event) != 0)
                 HandleEvent(event);
+    }
+    if (mWakeFd >= 0) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t drained = read(mWakeFd, &count, sizeof(count));
     }
     FireDueTimers();
     if (mWakeRequested.exchange(false, std::memory_order_acq_rel) && mRoot != nullptr)
@@ -654,8 +676,8 @@ void MWindowSystemSDL2::Pump(int timeoutMs)
 void MWindowSystemSDL2::RunLoop(const std::function<bool()>& done)
 {
     while (!done()) {
-        // Wakes from another thread are seen at the next frame tick at the latest.
-        Pump(NextTimerWaitMs(mWakeRequested.load(std::memory_order_acquire) ? 0 : 100));
+        // A wake from another thread interrupts the wait through the eventfd.
+        Pump(NextTimerWaitMs(100));
     }
 }
 

@@ -129,7 +129,8 @@ public:
     int GetButtons() override;
     int AddTimer(int intervalMs, TimerCallback callback) override;
     void RemoveTimer(int id) override;
-    void Wake() override { mWakeRequested.store(true, std::memory_order_release); }
+    /// Safe from any thread: makes no SDL call, only interrupts the GUI loop's poll.
+    void Wake() override;
     int64_t GetTimeMs() override;
 
 private:
@@ -197,6 +198,8 @@ private:
     std::vector<Timer> mTimers;
     int mNextTimerId = 1;
     std::atomic<bool> mWakeRequested{false};
+    /// An eventfd polled beside the X connection, so a wake from another thread ends the wait at once.
+    int mWakeFd = -1;
     bool mEndMain = false;
     std::function<void()> mQuitCallback;
     std::vector<SDL_Cursor*> mSystemCursors;

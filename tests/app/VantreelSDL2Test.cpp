@@ -178,11 +178,11 @@ protected:
         const double busyMs = static_cast<double>(ProcessTicks(child) - before) * tickMs;
         const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         RecordProperty("idle_cpu_ms", std::to_string(busyMs));
-        // What is left is the frame timer's 40 wakes a second, nearly all of it entering and
-        // leaving the kernel: 0.6 to 1 % on a quiet machine, up to 2 % beside a dozen busy
-        // processes. The check allows 2.5 % and one tick (the kernel counts whole ticks), 5 %
-        // under sanitizers; the window repainted three times a second took 3 % on a quiet one.
-        EXPECT_LT(busyMs, wallMs / (kSanitized ? 20.0 : 40.0) + tickMs)
+        // The frame timer idles with nothing to do: what is left is the main window's 100 ms
+        // timer, 0.2 to 0.6 % beside a dozen busy processes (1.2 to 2 % while the frame timer woke
+        // the loop 40 times a second). The check allows 1 % and one tick (the kernel counts whole
+        // ticks), 5 % under sanitizers.
+        EXPECT_LT(busyMs, wallMs / (kSanitized ? 20.0 : 100.0) + tickMs)
             << busyMs << " ms of processor time in " << wallMs << " ms";
 
         Output({"xdotool", "windowfocus", "--sync", id, "key", "ctrl+q"});

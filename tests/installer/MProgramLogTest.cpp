@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -61,6 +62,30 @@ TEST(MProgramLog, EachRunStartsAnEmptyLog)
     const std::string text = ReadBytes(path);
     EXPECT_EQ(text.find("first run"), std::string::npos);
     EXPECT_NE(text.find("second run"), std::string::npos);
+}
+
+// The test support works before any test runs: a suite opens one log for all its tests.
+class ProgramLogOpenedForSuite : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        sLog = OpenTestLog();
+        sFolder = FreshFolder("-shared");
+        WriteToLog("suite set up");
+    }
+    static void TearDownTestSuite() { MProgramLog::Close(); }
+    static inline std::string sLog, sFolder;
+};
+
+TEST_F(ProgramLogOpenedForSuite, LogAndFolderMadeInSuiteSetUpAreNamedAfterTheSuite)
+{
+    EXPECT_NE(sLog.find("/ProgramLogOpenedForSuite.suite ß-log/log.txt"), std::string::npos) << sLog;
+    EXPECT_NE(sFolder.find("/ProgramLogOpenedForSuite.suite ß-shared"), std::string::npos) << sFolder;
+    EXPECT_TRUE(std::filesystem::is_directory(sFolder));
+    WriteToLog("in the test");
+    MProgramLog::Close();
+    ExpectStampedLines(ReadBytes(sLog), {"suite set up", "in the test"});
 }
 
 TEST(MProgramLog, AnOpenLogTakesFatalErrorsBeforeTheirBox)

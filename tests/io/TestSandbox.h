@@ -68,12 +68,18 @@ inline const std::string& SandboxRoot()
     return root;
 }
 
-/// A new empty folder inside the sandbox named after the running test, plus suffix.
+/// A new empty folder inside the sandbox named after the running test, plus suffix. Outside a
+/// test (a suite's SetUpTestSuite or TearDownTestSuite, a global environment) it is named after
+/// the running suite, or "global".
 inline std::string FreshFolder(const std::string& suffix = "")
 {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string folder =
-        SandboxRoot() + "/work/" + info->test_suite_name() + "." + info->name() + " ß" + suffix;
+    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+    std::string name = "global";
+    if (const testing::TestInfo* info = unit.current_test_info())
+        name = std::string(info->test_suite_name()) + "." + info->name();
+    else if (const testing::TestSuite* suite = unit.current_test_suite())
+        name = std::string(suite->name()) + ".suite";
+    const std::string folder = SandboxRoot() + "/work/" + name + " ß" + suffix;
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     std::filesystem::create_directories(folder);

@@ -1,4 +1,5 @@
 #include "gui/core/MCursor.h"
+#include "gui/core/MFrameTimerIdle.h"
 #include "gui/core/MWindows.h"
 #include "gui/style/MBaseStyle.h"
 #include "gui/style/MBuiltInStyle.h"
@@ -26,6 +27,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -306,6 +308,48 @@ TEST_F(RootFixture, AWorkerPassOnlyWakesTheGUIThread)
     EXPECT_EQ(ran.load(), 200);
     EXPECT_FALSE(offThread);
     EXPECT_GE(control.Count, 1);
+}
+
+TEST_F(RootFixture, TheFrameTimerIdlesUntilWorkIsQueuedOrSomebodyListens)
+{
+    MWindows root(std::make_unique<MWindowSystemHeadless>());
+    MWindowsModule module;
+    Counted control(module.GetDesktop(), "c");
+    int ran = 0;
+    Queued queued([&ran](MOnNotifyParams&) { ++ran; });
+    // A tick that leaves nothing behind stops the timer.
+    System().AdvanceClock(25);
+    EXPECT_TRUE(MIsFrameTimerIdle());
+    EXPECT_EQ(root.InstalledTimer, 0);
+    // Work queued on the GUI thread restarts it; the next tick does the work and idles again.
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"event", [&] { queued.Post(); }},
+        {"repaint", [&] { root.QueueRepaint(control); }},
+    };
+    for (const auto& [name, queue] : cases) {
+        queue();
+        EXPECT_FALSE(MIsFrameTimerIdle()) << name;
+        EXPECT_NE(root.InstalledTimer, 0) << name;
+        System().AdvanceClock(25);
+        EXPECT_TRUE(MIsFrameTimerIdle()) << name;
+    }
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(control.Count, 1);
+    // Another thread only wakes the loop; the pass the wake makes restarts the timer.
+    std::thread([&queued] { queued.Post(); }).join();
+    EXPECT_TRUE(MIsFrameTimerIdle());
+    root.ProcessEvents();
+    EXPECT_EQ(ran, 2);
+    EXPECT_FALSE(MIsFrameTimerIdle());
+    EXPECT_NE(root.InstalledTimer, 0);
+    // A handler on the tick's own event keeps it at the frame rate.
+    int ticks = 0;
+    Sink counter;
+    counter.Run = [&ticks](MOnNotifyParams&) { ++ticks; };
+    root.TimerEvent.Add(&counter, &Sink::On);
+    System().AdvanceClock(100);
+    EXPECT_EQ(ticks, 4);
+    EXPECT_FALSE(MIsFrameTimerIdle());
 }
 
 // --- Styles ---------------------------------------------------------------------------------------------

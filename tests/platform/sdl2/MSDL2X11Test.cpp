@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -87,6 +88,18 @@ std::string Capture(const std::vector<std::string>& words)
         waitpid(pid, nullptr, 0);
     return text;
 }
+
+// Notes when a queued event runs on the GUI thread and ends the main loop.
+class X11WakeTarget : public MEventTarget
+{
+public:
+    void OnPosted(MOnNotifyParams&)
+    {
+        HandledAt = std::chrono::steady_clock::now();
+        MWindows::GetSystem()->EndMWindows();
+    }
+    std::chrono::steady_clock::time_point HandledAt{};
+};
 
 double ProcessCpuMs()
 {
@@ -340,11 +353,38 @@ protected:
 
         EXPECT_GE(wallMs, 990.0);
         RecordProperty("idle_cpu_ms", std::to_string(cpuMs));
-        // The aim is 1 % for the frame timer's 40 passes a second, which on a quiet virtual machine
-        // cost 0.6 to 1.4 % (mostly entering and leaving the kernel), and 2.4 % under
-        // AddressSanitizer beside seven other test programs. The check allows 5 %: a loop that
-        // spins instead of sleeping takes nearly all of it.
+        // The frame timer idles once nothing is queued, so the loop sleeps until the second's
+        // timer: 0.1 to 1.7 % of it here on a loaded machine, mostly the start-up's last frames.
+        // The check allows 5 % (sanitizers too): a loop that spins instead of sleeping takes nearly all.
         EXPECT_LT(cpuMs, wallMs / 20.0) << cpuMs << " ms of processor time in " << wallMs << " ms";
+    }
+
+    void WakeFromAWorkerEndsTheWaitAtOnce()
+    {
+        // The frame timer slowed to a second: only the wake can end the wait before then.
+        root->Start(1000);
+        X11WakeTarget target;
+        MEvent<MOnNotifyParams> posted;
+        posted.Add(&target, &X11WakeTarget::OnPosted);
+        std::atomic<std::chrono::steady_clock::rep> sent{0};
+        std::thread worker([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            sent = std::chrono::steady_clock::now().time_since_epoch().count();
+            posted.Execute(MEventProcessor::Global(), MOnNotifyParams());
+            root->ProcessEvents(); // off the GUI thread: only wakes the loop
+        });
+        const int guard = system->AddTimer(3000, [] { MWindows::GetSystem()->EndMWindows(); });
+        system->DoMWindows();
+        system->RemoveTimer(guard);
+        worker.join();
+        root->Start(MWindows::GetTimerPeriod());
+        const std::chrono::steady_clock::time_point sentAt{std::chrono::steady_clock::duration(sent.load())};
+        const double latencyMs = std::chrono::duration<double, std::milli>(target.HandledAt - sentAt).count();
+        RecordProperty("wake_latency_ms", std::to_string(latencyMs));
+        EXPECT_GE(latencyMs, 0.0);
+        // Well under a millisecond when quiet; a loop that sees it only after its 100 ms wait
+        // (the next timer being a second away) takes about 70.
+        EXPECT_LT(latencyMs, 20.0);
     }
 
     static inline GuiTestModule* gui = nullptr;
@@ -395,6 +435,10 @@ TEST_F(X11Bare, ScreenshotEqualsImport)
 TEST_F(X11Bare, IdleLoopSleeps)
 {
     IdleLoopSleeps();
+}
+TEST_F(X11Bare, WakeFromAWorkerEndsTheWaitAtOnce)
+{
+    WakeFromAWorkerEndsTheWaitAtOnce();
 }
 
 TEST_F(X11Openbox, WindowManagerSeesNameClassAndIcon)
