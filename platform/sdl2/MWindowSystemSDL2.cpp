@@ -19,6 +19,9 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +38,22 @@ bool MWindowSystemSDL2::AcceptSoftwareOpenGL = false;
 namespace {
 std::string gInstanceName = "vantreel";
 std::string gClassName = "Vantreel";
+
+// SIGINT and SIGTERM are ours, not SDL's: SDL only turns them into a quit event at its next look
+// at the queue, which an idle loop sleeping on the X connection would not take for minutes.
+std::atomic<bool> gQuitSignalled{false};
+std::atomic<int> gQuitWakeFd{-1};
+
+extern "C" void OnSDL2QuitSignal(int)
+{
+    const int saved = errno;
+    gQuitSignalled.store(true);
+    if (const int fd = gQuitWakeFd.load(); fd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof(one));
+    }
+    errno = saved;
+}
 
 MStringT<60> FromUTF8(const char* text)
 {
@@ -102,6 +121,7 @@ MWindowSystemSDL2::MWindowSystemSDL2(const char* driver)
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw MException(
             "", MStringT<60>::Format("Could not open the display ({0}).").arg(FromUTF8(SDL_GetError())), 0);
@@ -109,6 +129,14 @@ MWindowSystemSDL2::MWindowSystemSDL2(const char* driver)
     SDL_StartTextInput();
     mWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     sInstance = this;
+    gQuitWakeFd.store(mWakeFd);
+    struct sigaction action
+    {};
+    action.sa_handler = OnSDL2QuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
     mPreviousPresenter = MSetMessageBoxPresenter(&MWindowSystemSDL2::PresentMessageBox);
 }
 
@@ -133,6 +161,9 @@ MWindowSystemSDL2::~MWindowSystemSDL2()
     for (auto& [key, cursor] : mBitmapCursors)
         SDL_FreeCursor(cursor);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    gQuitWakeFd.store(-1);
     if (mWakeFd >= 0)
         close(mWakeFd);
 }
@@ -634,7 +665,7 @@ void MWindowSystemSDL2::Pump(int timeoutMs)
     SDL_Window* any = mWindows.empty() ? nullptr : mWindows.begin()->second.Window;
     const int fd = any != nullptr ? MGetX11ConnectionFd(any) : -1;
     if (fd < 0) {
-        if (mWakeRequested.load(std::memory_order_acquire))
+        if (mWakeRequested.load(std::memory_order_acquire) || gQuitSignalled.load())
             timeoutMs = 0;
         if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
             HandleEvent(event);
@@ -660,6 +691,11 @@ void MWindowSystemSDL2::Pump(int timeoutMs)
     if (mWakeFd >= 0) {
         uint64_t count = 0;
         [[maybe_unused]] const ssize_t drained = read(mWakeFd, &count, sizeof(count));
+    }
+    if (gQuitSignalled.exchange(false)) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        HandleEvent(quit);
     }
     FireDueTimers();
     if (mWakeRequested.exchange(false, std::memory_order_acq_rel) && mRoot != nullptr)

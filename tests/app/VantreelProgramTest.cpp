@@ -142,8 +142,11 @@ TEST_F(VantreelProgram, SIGTERMClosesAWindowRun)
     }
     EXPECT_TRUE(started);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // At once, though the idle loop sleeps on the X connection with its frame timer stopped.
+    const auto signalled = std::chrono::steady_clock::now();
     kill(child, SIGTERM);
     const ProgramResult result = Finish(child, out);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(10));
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
     EXPECT_EQ(result.code, 0) << result.out;
