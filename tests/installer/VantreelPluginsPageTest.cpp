@@ -18,8 +18,10 @@
 #include "tests/platform/headless/TexturedHeadlessGui.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -88,6 +90,17 @@ protected:
         Window().Initialize();
     }
     MControl& Window() { return *v->GetMainWindow(); }
+    /// Runs the GUI thread's queue until the page's picture fetch has ended and handed over all.
+    void WaitForPictures()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!v->PluginsPage->Pictures.IsDone() && std::chrono::steady_clock::now() < end) {
+            MEventProcessor::Global().ExecuteEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(v->PluginsPage->Pictures.IsDone());
+        MEventProcessor::Global().ExecuteEvents();
+    }
     Vantreel::MPluginTileControl& Tile(const std::string& name)
     {
         for (auto& plugin : v->PluginItems)
@@ -530,7 +543,7 @@ TEST_F(PluginsPage, AWindowScaledAndSetBackLaysOutAsBefore)
     EXPECT_EQ(sizes(), first);
 }
 
-TEST_F(PluginsPage, PicturesComeOnceOverOneConnectionAndBrokenOnesAreDeleted)
+TEST_F(PluginsPage, PicturesComeFromOtherThreadsOnceOverOneConnectionAndBrokenOnesAreDeleted)
 {
     HTTPSServers& servers = HTTPSServers::Get();
     if (!servers.IsRunning())
@@ -551,24 +564,39 @@ TEST_F(PluginsPage, PicturesComeOnceOverOneConnectionAndBrokenOnesAreDeleted)
     settings = FreshFolder("-settings");
     network = true;
     Build();
+    // The page is up before any picture: they come off the GUI thread, through its queue.
+    EXPECT_EQ(Tile("Ripple Delay").Picture.GetSize().x, 0);
+    WaitForPictures();
     const std::string cache = settings + "/PluginPictures/";
-    EXPECT_EQ(v->PluginsPage->GetPictureConnectionCount(), 1);
+    EXPECT_EQ(v->PluginsPage->Pictures.GetConnectionCount(), 1);
     EXPECT_EQ(Tile("Ripple Delay").Picture.GetSize(), (MVector2DT<int>{12, 8}));
     EXPECT_EQ(Tile("Ripple Delay").Picture.GetScale(), 2);
     EXPECT_EQ(ReadBytes(cache + "Ripple Delay00.png"), ReadBytes(served + "Ripple Delay00.png"));
+    // The picture's control shows it once the window lays out again.
+    MControl& picture = *Tile("Ripple Delay").Children[0];
+    EXPECT_EQ(picture.MinimalSize.y, 4);
     // What did not decode is gone, for the next start to fetch again.
     EXPECT_TRUE(Tile("Tape Echo").Picture.GetSize().x == 0);
     EXPECT_FALSE(std::filesystem::exists(cache + "Tape Echo00.png"));
     EXPECT_FALSE(std::filesystem::exists(cache + "Secret Tool00.png"));
 
-    // The next start reads the cache and fetches only what is missing.
+    // The next start reads the cache at once and fetches only what is missing.
     v.reset();
     Build();
     EXPECT_EQ(Tile("Orbisynth").Picture.GetSize(), (MVector2DT<int>{12, 8}));
-    EXPECT_EQ(v->PluginsPage->GetPictureConnectionCount(), 1);
+    WaitForPictures();
+    EXPECT_EQ(v->PluginsPage->Pictures.GetConnectionCount(), 1);
     const std::string log = Log();
     EXPECT_EQ(log.rfind("Downloading file /download/PluginPictures/Ripple%20Delay00.png"),
               log.find("Downloading file /download/PluginPictures/Ripple%20Delay00.png"));
+
+    // Closing while pictures are on their way: the fetch ends before the controller's members
+    // go, and nothing reaches the deleted tiles.
+    std::filesystem::remove_all(cache);
+    v.reset();
+    Build();
+    v.reset();
+    MEventProcessor::Global().ExecuteEvents();
     Server = savedServer;
 }
 
