@@ -1,23 +1,30 @@
 // The main window's frame and the plug-ins page on the headless window system, built from a
 // small catalogue: categories, filter and search, selection, bundles, the version switcher,
-// the repair choices, "Uninstall all", the scale and the picture cache (against nginx).
+// the repair choices, "Uninstall all", the scale, the picture cache (against nginx) and the
+// engine's rewrite question.
+#include "gui/controls/MButton.h"
 #include "gui/controls/MContainerWithTabSet.h"
 #include "gui/controls/MControlContent.h"
 #include "gui/controls/MEdit.h"
+#include "gui/controls/MStatic.h"
 #include "gui/core/MWindows.h"
+#include "gui/dialogs/MMessageDialogWindow.h"
 #include "gui/style/MTexturedStyle.h"
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/Vantreel_Shell.h"
 #include "kernel/MEventProcessor.h"
+#include "kernel/MStringFormatter.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "tests/graphics/GoldenBitmap.h"
 #include "tests/gui/BuiltInLibrarySupport.h"
+#include "tests/gui/content/STMLTestSupport.h"
 #include "tests/installer/TestInstaller.h"
 #include "tests/io/TestHTTPSServers.h"
 #include "tests/platform/headless/TexturedHeadlessGui.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -541,6 +548,82 @@ TEST_F(PluginsPage, AWindowScaledAndSetBackLaysOutAsBefore)
     v.reset();
     Build();
     EXPECT_EQ(sizes(), first);
+}
+
+// The engine asks its rewrite question on the download thread: a window run shows the
+// three-button box on the GUI thread, and each button is the engine's answer; a silent run keeps
+// the engine's own rule.
+TEST_F(PluginsPage, RewriteQuestionsFromOtherThreadsAreTheThreeButtonBoxOnTheGuiThread)
+{
+    Build();
+    ASSERT_TRUE(v->InstallProcessing.AskRewrite);
+    MWindowSystemHeadless& system = *PagesGui::Get().system;
+    const MStringT<60> text = MStringT<60>::Format(MInstallProcessing::RewriteErrorMessage)
+                                  .arg(MStringT<60>("/plugins/Ripple Delay.vst3"))
+                                  .arg(MStringT<60>("Permission denied"));
+    const auto ask = [&] {
+        std::atomic<bool> finished{false};
+        int answer = 0;
+        std::thread worker([&] {
+            answer = v->InstallProcessing.AskRewrite(v->FileInfoText, text);
+            finished = true;
+        });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!finished.load() && std::chrono::steady_clock::now() < end) {
+            MEventProcessor::Global().ExecuteEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        worker.join();
+        return answer;
+    };
+    const std::pair<const char*, int> cases[] = {{"Try again", 1}, {"Ignore", 2}, {"Cancel", 3}};
+    for (const auto& [caption, expected] : cases) {
+        std::thread::id shownOn;
+        std::vector<std::string> captions;
+        std::string title;
+        std::string shownText;
+        system.DoInModal(
+            [&, caption = std::string(caption)](MWindowSystemHeadless& s, MControl& shown) {
+                shownOn = std::this_thread::get_id();
+                auto* box = dynamic_cast<MMessageDialogWindow*>(&shown);
+                if (box == nullptr) {
+                    s.EndModal(shown, MModalValue::Cancel);
+                    return;
+                }
+                title = Std(box->CaptionText);
+                const MSTML* document = box->Info->GetContentRef().GetData()->STML.get();
+                shownText = document != nullptr ? STMLDump::Of(*document) : "no document";
+                for (int i = 0; i < box->ButtonCount; ++i)
+                    captions.push_back(Std(box->Buttons[i]->GetContentRef().GetText()));
+                for (int i = 0; i < box->ButtonCount; ++i)
+                    if (captions[static_cast<size_t>(i)] == caption)
+                        s.EndModal(shown, static_cast<MModalValue::Enum>(box->Buttons[i]->ModalValue));
+            },
+            "answer the rewrite question");
+        EXPECT_EQ(ask(), expected) << caption;
+        EXPECT_EQ(shownOn, std::this_thread::get_id());
+        EXPECT_EQ(captions, (std::vector<std::string>{"Try again", "Ignore", "Cancel"}));
+        EXPECT_EQ(title, "Question");
+        // The mark-up, parsed: the path on its own line, the error in italics.
+        EXPECT_NE(shownText.find("\np0: \"Could not rewrite file\" f1\n"), std::string::npos) << shownText;
+        EXPECT_NE(shownText.find("\np16: \"/plugins/Ripple Delay.vst3\"\n"), std::string::npos) << shownText;
+        EXPECT_NE(shownText.find("\np0: \"Error: Permission denied\" f2\n"), std::string::npos) << shownText;
+        EXPECT_EQ(system.GetScriptStepCount(), 0);
+    }
+
+    // Asked once the thread is being stopped, before the GUI thread took it up: the run is
+    // cancelled, and no box comes later.
+    v->RequestDownloadThreadStop();
+    int late = 0;
+    std::thread stopping([&] { late = v->InstallProcessing.AskRewrite(v->FileInfoText, text); });
+    stopping.join();
+    EXPECT_EQ(late, MInstallProcessing::Cancel);
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(system.GetScriptStepCount(), 0);
+
+    v.reset();
+    Build(kPageCatalogue, kPageDatabase, [](Vantreel& silent) { silent.SilentInstall = true; });
+    EXPECT_FALSE(v->InstallProcessing.AskRewrite);
 }
 
 TEST_F(PluginsPage, PicturesComeFromOtherThreadsOnceOverOneConnectionAndBrokenOnesAreDeleted)
