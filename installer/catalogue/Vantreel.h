@@ -790,6 +790,10 @@ public:
     /// reach the dialogs' presenter through AskOnGuiThread; the frame sets it in a window run and
     /// the destructor clears it. One controller routes at a time.
     void RouteQuestionsToGuiThread(bool route);
+    /// The engine's rewrite question in a window run (the frame installs it): the box "Try
+    /// again", "Ignore", "Cancel" (1, 2, 3) over parent, asked on the GUI thread from any thread.
+    /// One the stopping download thread could no longer have answered cancels the run.
+    int AskRewriteQuestion(MControl* parent, const MStringT<60>& text);
     /// How long a silent run waits for the download thread once it was asked to stop, in
     /// seconds ("SilentStopLimit" of the package settings, 30 when absent).
     [[nodiscard]] int GetSilentStopLimitSeconds() const;

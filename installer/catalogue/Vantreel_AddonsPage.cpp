@@ -24,7 +24,6 @@
 #include "installer/catalogue/detail/Attributes.h"
 #include "io/MFile.h"
 #include "io/MFileFilter.h"
-#include "io/MHTTPStream.h"
 #include "io/MMemoryStream.h"
 #include "io/MPathFormat.h"
 #include "kernel/MException.h"
@@ -192,61 +191,6 @@ void Vantreel::MAddonRow::ShowPicture(std::unique_ptr<MBitmap> picture)
         Picture->Window->Initialize();
 }
 
-void Vantreel::MPages::FetchPictures(std::vector<MPictureRequest> requests)
-{
-    StopPictureFetch();
-    mStopPictures = false;
-    mPictureFetch = std::thread([this, requests = std::move(requests)] {
-        try {
-            FetchPicturesNow(requests);
-        } catch (const MException& error) {
-            WriteToLog(MStringT<60>("Addon pictures: ") << error.message);
-        } catch (...) {
-            MReportUnexpectedException("Vantreel::MPages::FetchPictures");
-        }
-    });
-}
-
-void Vantreel::MPages::FetchPicturesNow(const std::vector<MPictureRequest>& requests)
-{
-    MHTTPStream::MConnectionShare connections;
-    for (const MPictureRequest& request : requests) {
-        if (mStopPictures.load())
-            break;
-        MMemoryStream fetched;
-        if (!mOwner.DownloadFileShared(request.ServerPath, fetched, 1, nullptr, -1, -1, &connections)
-                 .IsEmpty() ||
-            fetched.GetSize() == 0)
-            continue;
-        try {
-            MFile::SaveThroughTemporaryFile(request.CacheFile, [&fetched](MStream& out) {
-                out.Write(fetched.GetData(), fetched.GetSize());
-            });
-        } catch (const MException&) {
-            // No picture this time; the next start fetches it again.
-            continue;
-        }
-        std::shared_ptr<MBitmap> picture = LoadAddonPicture(request.CacheFile);
-        mOwner.PostToGui([row = request.Row, picture] {
-            if (const std::shared_ptr<MAddonRow> alive = row.lock())
-                alive->ShowPicture(std::make_unique<MBitmap>(std::move(*picture)));
-        });
-    }
-    mPictureConnections = connections.GetConnectionCount();
-}
-
-void Vantreel::MPages::StopPictureFetch()
-{
-    mStopPictures = true;
-    if (mPictureFetch.joinable())
-        mPictureFetch.join();
-}
-
-Vantreel::MPages::~MPages()
-{
-    StopPictureFetch();
-}
-
 void Vantreel::MAddonRow::Apply(const MItemStatus& status)
 {
     if (!TileWatch.IsAlive())
@@ -306,9 +250,9 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
         grid = new MLayoutGrid(*scroller->Container, 4);
     }
 
-    pages.StopPictureFetch();
+    pages.Pictures.Stop();
     pages.Rows.clear();
-    std::vector<MPages::MPictureRequest> missing;
+    std::vector<MPictureFetch::MRequest> missing;
     for (size_t n = 0; n < AddonItems.size(); ++n) {
         MItem& item = *AddonItems[n];
         const MStringT<60> plugin = AddonPluginName(item);
@@ -353,7 +297,18 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
             if (MFile::Exists(cacheFile))
                 row->ShowPicture(LoadAddonPicture(cacheFile));
             else
-                missing.push_back({row, imagePath, cacheFile});
+                missing.push_back({imagePath,
+                                   [cacheFile](MMemoryStream& fetched) -> std::unique_ptr<MBitmap> {
+                                       MFile::SaveThroughTemporaryFile(cacheFile, [&fetched](MStream& out) {
+                                           out.Write(fetched.GetData(), fetched.GetSize());
+                                       });
+                                       std::unique_ptr<MBitmap> picture = LoadAddonPicture(cacheFile);
+                                       return picture->IsEmpty() ? nullptr : std::move(picture);
+                                   },
+                                   [weak = std::weak_ptr<MAddonRow>(row)](std::unique_ptr<MBitmap> picture) {
+                                       if (const std::shared_ptr<MAddonRow> alive = weak.lock())
+                                           alive->ShowPicture(std::move(picture));
+                                   }});
         } else {
             WriteToLog(MStringT<60>("Addon picture refused, not a plain file name: ") << imagePath);
         }
@@ -486,7 +441,7 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
     View = &pages;
     OnUpdateORXBeatwrightList();
     if (!missing.empty())
-        pages.FetchPictures(std::move(missing));
+        pages.Pictures.Start(std::move(missing));
 }
 
 // --- Row actions ------------------------------------------------------------------------------------

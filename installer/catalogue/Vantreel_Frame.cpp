@@ -8,6 +8,7 @@
 #include "gui/controls/MTabSet.h"
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
+#include "gui/dialogs/MMessageDialogWindow.h"
 #include "gui/layouts/MContainers.h"
 #include "gui/layouts/MLayoutSide.h"
 #include "gui/style/MBaseStyle.h"
@@ -88,8 +89,13 @@ void Vantreel::CreateFrame()
         info->SetVisible(0);
         FileInfoText = info;
     }
-    if (!SilentInstall)
+    if (!SilentInstall) {
         RouteQuestionsToGuiThread(true);
+        // A silent run keeps the engine's rule: retries, then Ignore, and the run fails.
+        InstallProcessing.AskRewrite = [this](MControl* parent, const MStringT<60>& text) {
+            return AskRewriteQuestion(parent, text);
+        };
+    }
 
     RootContainer = new MContainer(*window, "RootContainer");
     window->SetClientLayout(RootContainer);
@@ -119,6 +125,23 @@ void Vantreel::CreateFrame()
     SelectPage = [tabs = TabsContainer->TabSet](int page) {
         tabs->SetSelected(MTypeStorage<int, int>::Value(page), 1);
     };
+}
+
+int Vantreel::AskRewriteQuestion(MControl* parent, const MStringT<60>& text)
+{
+    if (parent == nullptr)
+        return MInstallProcessing::Cancel;
+    return AskOnGuiThread(
+        [parent, text] {
+            auto document = MSTML::Create();
+            document->Load(text);
+            // Escape answers Ignore, as the box's middle button; where no box can be shown the
+            // rule takes Ignore too and fails the run.
+            return MShowWindowWith3Buttons(*parent, MContent(std::move(document)), MContent("Try again", 24),
+                                           MContent("Ignore", 24), MContent("Cancel", 24), 0, {},
+                                           MSilentAnswer::Take(1, true));
+        },
+        MInstallProcessing::Cancel);
 }
 
 void Vantreel::CreateSimpleView(char visible)

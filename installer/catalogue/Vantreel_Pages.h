@@ -3,14 +3,13 @@
 // other code enables or changes, the add-on rows, and the event handlers that hand each event
 // to the controller.
 #include "gui/core/MControl.h"
+#include "installer/catalogue/MPictureFetch.h"
 #include "installer/catalogue/Vantreel.h"
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/Vantreel_Queue.h"
 #include "kernel/MEvent.h"
 
-#include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 class MButton;
@@ -56,7 +55,7 @@ private:
 class Vantreel::MPages final : public MEventTarget, public Vantreel::MQueueView
 {
 public:
-    explicit MPages(Vantreel& owner) : mOwner(owner) {}
+    explicit MPages(Vantreel& owner) : Pictures(owner, "Addon pictures"), mOwner(owner) {}
 
     // MQueueView (GUI thread).
     void EnableMainProgress(bool enable) override;
@@ -84,23 +83,8 @@ public:
     void OnOfflineAddons(MOnClickParams& params);
     void OnOfflineFolderChange(MOnNotifyParams& params);
 
-    /// One add-on picture missing from the cache: its row, the server path and the cache file.
-    struct MPictureRequest
-    {
-        std::weak_ptr<MAddonRow> Row;
-        MStringT<60> ServerPath;
-        MStringT<60> CacheFile;
-    };
-    ~MPages() override;
-    /// Fetches the pictures on a thread of its own, one after another over one connection; each
-    /// is saved into the cache, decoded there once and handed to its row through the GUI
-    /// thread's queue. A picture that does not decode is deleted from the cache.
-    void FetchPictures(std::vector<MPictureRequest> requests);
-    /// Stops the fetch after the picture in transfer and waits for its thread; the controller
-    /// calls it before its members go.
-    void StopPictureFetch();
-    /// New connections the picture fetch opened (0 before it ends).
-    [[nodiscard]] long GetPictureConnectionCount() const { return mPictureConnections.load(); }
+    /// The add-on pictures missing from the cache, fetched after the page is built.
+    MPictureFetch Pictures;
 
     MControl* Window = nullptr;
     // Add-ons page.
@@ -133,11 +117,5 @@ public:
     MButton* OfflineAddonsButton = nullptr;
 
 private:
-    // The fetch thread's body.
-    void FetchPicturesNow(const std::vector<MPictureRequest>& requests);
-
     Vantreel& mOwner;
-    std::thread mPictureFetch;
-    std::atomic<bool> mStopPictures{false};
-    std::atomic<long> mPictureConnections{0};
 };

@@ -1,7 +1,9 @@
 // The plug-in picture cache: "PluginPictures" in the settings folder, a file per plug-in,
-// fetched once from the download server over one shared connection and decoded once.
+// fetched once from the download server over one shared connection and decoded once. Pictures
+// missing when the page is built are fetched after it, on the fetch's own thread.
 #include "installer/catalogue/Vantreel_PluginsPage.h"
 
+#include "gui/controls/MStatic.h"
 #include "installer/catalogue/MProgramLog.h"
 #include "io/MFileStream.h"
 #include "io/MMemoryStream.h"
@@ -37,6 +39,27 @@ MStringT<60> EncodePathSegment(const MStringT<60>& name)
     return MStringT<60>(out.c_str());
 }
 
+std::unique_ptr<MTargetFolder> OpenPictureCache(const MStringT<60>& settingsPath)
+{
+    try {
+        return std::make_unique<MTargetFolder>(settingsPath, kPictureFolder, true);
+    } catch (const MException& e) {
+        WriteToLog(MStringT<60>("   ") << e.message);
+        return nullptr;
+    }
+}
+
+// Deleted so that the next start fetches it again; only a plain file inside the cache goes.
+void ForgetPicture(MTargetFolder& cache, const MStringT<60>& file)
+{
+    try {
+        cache.RemoveFile(file);
+    } catch (const MException&) {
+    } catch (...) {
+        MReportUnexpectedException("Delete image");
+    }
+}
+
 } // namespace
 
 bool IsSafePictureName(const MStringT<60>& name)
@@ -51,64 +74,120 @@ bool IsSafePictureName(const MStringT<60>& name)
     return true;
 }
 
+// A tile whose picture is being fetched; the watch turns null when the window deletes the tile.
+struct Vantreel::MPluginsPage::MPictureSlot
+{
+    MControlWatch Tile;
+    MStatic* Control = nullptr;
+};
+
 long Vantreel::MPluginsPage::GetPictureConnectionCount() const
 {
     return mConnections ? mConnections->GetConnectionCount() : 0;
 }
 
-void Vantreel::MPluginsPage::LoadPicture(const MStringT<60>& name, MBitmap& picture)
+bool Vantreel::MPluginsPage::LoadCachedPicture(const MStringT<60>& name, MBitmap& picture)
 {
+    picture.Clear();
     // The name comes from the server and becomes a path: one that could leave the cache is refused.
     if (!IsSafePictureName(name)) {
         WriteToLog(MStringT<60>::Format("   Picture name \"{0}\" refused.").arg(name));
-        return;
+        return false;
     }
     const MStringT<60> file = PictureFileName(name);
-    std::unique_ptr<MTargetFolder> cache;
+    std::unique_ptr<MTargetFolder> cache = OpenPictureCache(mOwner.SettingsPath);
+    if (!cache)
+        return false;
     try {
-        cache = std::make_unique<MTargetFolder>(mOwner.SettingsPath, kPictureFolder, true);
-    } catch (const MException& e) {
-        WriteToLog(MStringT<60>("   ") << e.message);
-        return;
-    }
-    try {
-        if (!cache->Exists(file)) {
-            if (!mConnections)
-                mConnections = std::make_unique<MHTTPStream::MConnectionShare>();
-            MMemoryStream fetched;
-            const MStringT<60> error = mOwner.DownloadFileShared(
-                MStringT<60>("/download/PluginPictures/") << EncodePathSegment(file), fetched, 1, nullptr, -1,
-                -1, mConnections.get());
-            if (!error.IsEmpty() || fetched.GetSize() == 0) {
-                // Nothing arrived: no file, and the next start asks again.
-                picture.Clear();
-                return;
-            }
-            MFileStream out;
-            cache->CreateFile(file, out);
-            out.Write(fetched.GetData(), fetched.GetSize());
-            out.Close();
-            // Decoded from the bytes in hand: the file is not read back.
-            fetched.Seek(0, MStream::SeekOrigin::Start);
-            picture.LoadPNG(fetched);
-            picture.SetScale(2);
-            return;
-        }
-    } catch (const MException&) {
-        // What arrived, if anything, is judged by loading it below.
-    }
-    try {
+        if (!cache->Exists(file))
+            return true;
         picture.Load(MPathFormat<0>::AppendPath(cache->GetPath(), file));
         picture.SetScale(2);
-        return;
+        return false;
     } catch (const MException&) {
     }
     picture.Clear();
-    // Deleted so that the next start fetches it again; only a plain file inside the cache goes.
+    ForgetPicture(*cache, file);
+    return false;
+}
+
+std::unique_ptr<MBitmap> Vantreel::MPluginsPage::StorePicture(const MStringT<60>& name,
+                                                              MMemoryStream& fetched)
+{
+    const MStringT<60> file = PictureFileName(name);
+    std::unique_ptr<MTargetFolder> cache = OpenPictureCache(mOwner.SettingsPath);
+    if (!cache)
+        return nullptr;
+    MFileStream out;
+    cache->CreateFile(file, out);
+    out.Write(fetched.GetData(), fetched.GetSize());
+    out.Close();
+    // Decoded from the bytes in hand: the file is not read back.
+    auto picture = std::make_unique<MBitmap>();
     try {
-        cache->RemoveFile(file);
+        fetched.Seek(0, MStream::SeekOrigin::Start);
+        picture->LoadPNG(fetched);
+        picture->SetScale(2);
+        return picture;
     } catch (const MException&) {
-    } catch (...) {
-        MReportUnexpectedException("Delete image");
     }
+    ForgetPicture(*cache, file);
+    return nullptr;
+}
+
+void Vantreel::MPluginsPage::LoadPicture(const MStringT<60>& name, MBitmap& picture)
+{
+    if (!LoadCachedPicture(name, picture))
+        return;
+    if (!mConnections)
+        mConnections = std::make_unique<MHTTPStream::MConnectionShare>();
+    MMemoryStream fetched;
+    const MStringT<60> error =
+        mOwner.DownloadFileShared(GetPicturePath(name), fetched, 1, nullptr, -1, -1, mConnections.get());
+    // Nothing arrived: no file, and the next start asks again.
+    if (!error.IsEmpty() || fetched.GetSize() == 0)
+        return;
+    try {
+        if (std::unique_ptr<MBitmap> stored = StorePicture(name, fetched))
+            picture = std::move(*stored);
+    } catch (const MException&) {
+        // Not kept this time; a partial file fails to load at the next start and goes.
+    }
+}
+
+MStringT<60> Vantreel::MPluginsPage::GetPicturePath(const MStringT<60>& name)
+{
+    return MStringT<60>("/download/PluginPictures/") << EncodePathSegment(PictureFileName(name));
+}
+
+MPictureFetch::MRequest Vantreel::MPluginsPage::MakePictureRequest(const MStringT<60>& name,
+                                                                   MPluginTileControl& tile, MStatic& control)
+{
+    auto slot = std::make_shared<MPictureSlot>();
+    slot->Tile = &tile;
+    slot->Control = &control;
+    mPictureSlots.push_back(slot);
+    return {GetPicturePath(name),
+            [this, name](MMemoryStream& fetched) { return StorePicture(name, fetched); },
+            [weak = std::weak_ptr<MPictureSlot>(slot)](std::unique_ptr<MBitmap> picture) {
+                const std::shared_ptr<MPictureSlot> alive = weak.lock();
+                if (!alive || !alive->Tile.IsAlive())
+                    return;
+                auto& shown = static_cast<MPluginTileControl&>(*alive->Tile.Get());
+                shown.Picture = std::move(*picture);
+                alive->Control->SetContent(MContent(shown.Picture, MSet<unsigned char>()));
+                if (alive->Control->Window != nullptr)
+                    alive->Control->Window->Initialize();
+            }};
+}
+
+void Vantreel::MPluginsPage::FetchPictures(std::vector<MPictureFetch::MRequest> requests)
+{
+    Pictures.Start(std::move(requests));
+}
+
+void Vantreel::MPluginsPage::StopPictureFetch()
+{
+    Pictures.Stop();
+    mPictureSlots.clear();
 }

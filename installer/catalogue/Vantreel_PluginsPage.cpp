@@ -189,13 +189,14 @@ int Vantreel::RepairFolderPermissions(MStringList& names, char startupForm)
     return result;
 }
 
-Vantreel::MPluginsPage::MPluginsPage(Vantreel& owner) : mOwner(owner)
+Vantreel::MPluginsPage::MPluginsPage(Vantreel& owner) : Pictures(owner, "Plugin pictures"), mOwner(owner)
 {
     VantreelStaticPtr = &owner;
 }
 
 Vantreel::MPluginsPage::~MPluginsPage()
 {
+    StopPictureFetch();
     if (VantreelStaticPtr == &mOwner)
         VantreelStaticPtr = nullptr;
 }
@@ -205,6 +206,7 @@ void Vantreel::CreatePluginsPage(MContainerWithTabSet& tabs)
     if (!PluginsPage)
         PluginsPage = std::make_unique<MPluginsPage>(*this);
     MPluginsPage& page = *PluginsPage;
+    page.StopPictureFetch();
     auto* panel = new MContainer(*tabs.Pages, "Plugin installation");
     tabs.AddPage(MContent("Plugins", MSet<char>(25)), *panel);
 
@@ -227,6 +229,7 @@ void Vantreel::CreatePluginsPage(MContainerWithTabSet& tabs)
 
     // B. Categories and tiles.
     BuildPluginItems();
+    std::vector<MPictureFetch::MRequest> missingPictures;
     size_t index = 0;
     if (!IsEmptyTree(InstallerDefinition)) {
         MXmlItem::IteratorName categories;
@@ -259,13 +262,15 @@ void Vantreel::CreatePluginsPage(MContainerWithTabSet& tabs)
                 tile->WebAddress << MStringT<60>("/") << name;
                 plugin.Hidden = hidden ? 1 : 0;
                 plugin.Index = static_cast<int>(index);
-                if (!SilentInstall)
-                    page.LoadPicture(name, tile->Picture);
-
+                // A silent run shows nothing; a picture missing from the cache is fetched after
+                // the page is built, off the GUI thread.
+                const bool fetch = !SilentInstall && page.LoadCachedPicture(name, tile->Picture);
                 auto* picture =
                     new MStatic(*tile, MStringT<60>(), MContent(tile->Picture, MSet<unsigned char>()), 0);
                 picture->LayoutPlacement = MAlignment::Center | MAlignment::Top;
                 (new MLayoutTop(*tile))->Add(*picture);
+                if (fetch)
+                    missingPictures.push_back(page.MakePictureRequest(name, *tile, *picture));
 
                 const MStringT<60> postfix = entry.GetAttribute("postfix", "");
                 const bool isNew = EqualsFolded(postfix, "(new)");
@@ -459,4 +464,5 @@ void Vantreel::CreatePluginsPage(MContainerWithTabSet& tabs)
         actions->Add(*button);
         this->*action.member = button;
     }
+    page.FetchPictures(std::move(missingPictures));
 }

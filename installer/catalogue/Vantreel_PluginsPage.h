@@ -3,6 +3,7 @@
 #include "graphics/MBitmap.h"
 #include "gui/controls/MPanel.h"
 #include "gui/core/MSystemEventParams.h"
+#include "installer/catalogue/MPictureFetch.h"
 #include "installer/catalogue/Vantreel.h"
 #include "installer/catalogue/Vantreel_MPluginItem.h"
 #include "io/MHTTPStream.h"
@@ -10,6 +11,8 @@
 
 #include <memory>
 #include <vector>
+
+class MStatic;
 
 /// A plug-in's tile on the plug-ins page: a coloured container in toggle mode while its plug-in
 /// is compatible (the switchable flag), selected when green. It shows the item's state and keeps
@@ -75,10 +78,31 @@ public:
 
     /// The plug-in's picture from the cache folder, fetched into it first when missing (over
     /// the page's one connection), decoded once; empty when the name cannot be a file name,
-    /// nothing arrived or it does not decode (the cached file is then deleted).
+    /// nothing arrived or it does not decode (the cached file is then deleted). Waits for the
+    /// server: the page itself fetches after it is built (MakePictureRequest).
     void LoadPicture(const MStringT<60>& name, MBitmap& picture);
-    /// New connections the picture fetches opened so far.
+    /// The plug-in's picture from the cache folder alone (empty when the name is refused or the
+    /// file does not decode, which is then deleted). True when the cache has no file for it.
+    bool LoadCachedPicture(const MStringT<60>& name, MBitmap& picture);
+    /// Keeps fetched bytes as the plug-in's cached picture and decodes them; null (the file
+    /// deleted) when they do not decode. Any thread; throws MException when the cache cannot
+    /// be written.
+    std::unique_ptr<MBitmap> StorePicture(const MStringT<60>& name, MMemoryStream& fetched);
+    /// The server path of the plug-in's picture.
+    [[nodiscard]] static MStringT<60> GetPicturePath(const MStringT<60>& name);
+    /// A fetch request whose picture goes to the tile and its picture control, while the tile
+    /// exists. GUI thread; kept until StopPictureFetch.
+    MPictureFetch::MRequest MakePictureRequest(const MStringT<60>& name, MPluginTileControl& tile,
+                                               MStatic& control);
+    /// Fetches the requested pictures after the page is built, off the GUI thread.
+    void FetchPictures(std::vector<MPictureFetch::MRequest> requests);
+    /// Stops the fetch (after the picture in transfer) and forgets its tiles; the controller
+    /// calls it before its members go.
+    void StopPictureFetch();
+    /// New connections LoadPicture opened so far.
     [[nodiscard]] long GetPictureConnectionCount() const;
+    /// The pictures missing when the page was built.
+    MPictureFetch Pictures;
 
     /// The category check boxes, in the map's order.
     std::vector<MControl*> FilterBoxes;
@@ -86,8 +110,11 @@ public:
     std::vector<MControl*> BundleButtons;
 
 private:
+    struct MPictureSlot;
+
     Vantreel& mOwner;
     std::unique_ptr<MHTTPStream::MConnectionShare> mConnections;
+    std::vector<std::shared_ptr<MPictureSlot>> mPictureSlots;
 };
 
 /// Command, Option and Shift all held on the window: the gesture for the page's hidden extras.

@@ -226,7 +226,9 @@ Vantreel::~Vantreel()
     // The thread uses everything below: it ends before anything is freed.
     StopDownloadThread();
     if (Pages)
-        Pages->StopPictureFetch();
+        Pages->Pictures.Stop();
+    if (PluginsPage)
+        PluginsPage->StopPictureFetch();
     RouteQuestionsToGuiThread(false);
     if (StartedUp)
         MProgramLog::Close();

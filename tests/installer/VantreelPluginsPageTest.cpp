@@ -1,25 +1,34 @@
 // The main window's frame and the plug-ins page on the headless window system, built from a
 // small catalogue: categories, filter and search, selection, bundles, the version switcher,
-// the repair choices, "Uninstall all", the scale and the picture cache (against nginx).
+// the repair choices, "Uninstall all", the scale, the picture cache (against nginx) and the
+// engine's rewrite question.
+#include "gui/controls/MButton.h"
 #include "gui/controls/MContainerWithTabSet.h"
 #include "gui/controls/MControlContent.h"
 #include "gui/controls/MEdit.h"
+#include "gui/controls/MStatic.h"
 #include "gui/core/MWindows.h"
+#include "gui/dialogs/MMessageDialogWindow.h"
 #include "gui/style/MTexturedStyle.h"
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/Vantreel_Shell.h"
 #include "kernel/MEventProcessor.h"
+#include "kernel/MStringFormatter.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "tests/graphics/GoldenBitmap.h"
 #include "tests/gui/BuiltInLibrarySupport.h"
+#include "tests/gui/content/STMLTestSupport.h"
 #include "tests/installer/TestInstaller.h"
 #include "tests/io/TestHTTPSServers.h"
 #include "tests/platform/headless/TexturedHeadlessGui.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -88,6 +97,17 @@ protected:
         Window().Initialize();
     }
     MControl& Window() { return *v->GetMainWindow(); }
+    /// Runs the GUI thread's queue until the page's picture fetch has ended and handed over all.
+    void WaitForPictures()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!v->PluginsPage->Pictures.IsDone() && std::chrono::steady_clock::now() < end) {
+            MEventProcessor::Global().ExecuteEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(v->PluginsPage->Pictures.IsDone());
+        MEventProcessor::Global().ExecuteEvents();
+    }
     Vantreel::MPluginTileControl& Tile(const std::string& name)
     {
         for (auto& plugin : v->PluginItems)
@@ -583,7 +603,83 @@ TEST_F(PluginsPage, AWindowScaledAndSetBackLaysOutAsBefore)
     EXPECT_EQ(sizes(), first);
 }
 
-TEST_F(PluginsPage, PicturesComeOnceOverOneConnectionAndBrokenOnesAreDeleted)
+// The engine asks its rewrite question on the download thread: a window run shows the
+// three-button box on the GUI thread, and each button is the engine's answer; a silent run keeps
+// the engine's own rule.
+TEST_F(PluginsPage, RewriteQuestionsFromOtherThreadsAreTheThreeButtonBoxOnTheGuiThread)
+{
+    Build();
+    ASSERT_TRUE(v->InstallProcessing.AskRewrite);
+    MWindowSystemHeadless& system = *PagesGui::Get().system;
+    const MStringT<60> text = MStringT<60>::Format(MInstallProcessing::RewriteErrorMessage)
+                                  .arg(MStringT<60>("/plugins/Ripple Delay.vst3"))
+                                  .arg(MStringT<60>("Permission denied"));
+    const auto ask = [&] {
+        std::atomic<bool> finished{false};
+        int answer = 0;
+        std::thread worker([&] {
+            answer = v->InstallProcessing.AskRewrite(v->FileInfoText, text);
+            finished = true;
+        });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!finished.load() && std::chrono::steady_clock::now() < end) {
+            MEventProcessor::Global().ExecuteEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        worker.join();
+        return answer;
+    };
+    const std::pair<const char*, int> cases[] = {{"Try again", 1}, {"Ignore", 2}, {"Cancel", 3}};
+    for (const auto& [caption, expected] : cases) {
+        std::thread::id shownOn;
+        std::vector<std::string> captions;
+        std::string title;
+        std::string shownText;
+        system.DoInModal(
+            [&, caption = std::string(caption)](MWindowSystemHeadless& s, MControl& shown) {
+                shownOn = std::this_thread::get_id();
+                auto* box = dynamic_cast<MMessageDialogWindow*>(&shown);
+                if (box == nullptr) {
+                    s.EndModal(shown, MModalValue::Cancel);
+                    return;
+                }
+                title = Std(box->CaptionText);
+                const MSTML* document = box->Info->GetContentRef().GetData()->STML.get();
+                shownText = document != nullptr ? STMLDump::Of(*document) : "no document";
+                for (int i = 0; i < box->ButtonCount; ++i)
+                    captions.push_back(Std(box->Buttons[i]->GetContentRef().GetText()));
+                for (int i = 0; i < box->ButtonCount; ++i)
+                    if (captions[static_cast<size_t>(i)] == caption)
+                        s.EndModal(shown, static_cast<MModalValue::Enum>(box->Buttons[i]->ModalValue));
+            },
+            "answer the rewrite question");
+        EXPECT_EQ(ask(), expected) << caption;
+        EXPECT_EQ(shownOn, std::this_thread::get_id());
+        EXPECT_EQ(captions, (std::vector<std::string>{"Try again", "Ignore", "Cancel"}));
+        EXPECT_EQ(title, "Question");
+        // The mark-up, parsed: the path on its own line, the error in italics.
+        EXPECT_NE(shownText.find("\np0: \"Could not rewrite file\" f1\n"), std::string::npos) << shownText;
+        EXPECT_NE(shownText.find("\np16: \"/plugins/Ripple Delay.vst3\"\n"), std::string::npos) << shownText;
+        EXPECT_NE(shownText.find("\np0: \"Error: Permission denied\" f2\n"), std::string::npos) << shownText;
+        EXPECT_EQ(system.GetScriptStepCount(), 0);
+    }
+
+    // Asked once the thread is being stopped, before the GUI thread took it up: the run is
+    // cancelled, and no box comes later.
+    v->RequestDownloadThreadStop();
+    int late = 0;
+    std::thread stopping([&] { late = v->InstallProcessing.AskRewrite(v->FileInfoText, text); });
+    stopping.join();
+    EXPECT_EQ(late, MInstallProcessing::Cancel);
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(system.GetScriptStepCount(), 0);
+
+    v.reset();
+    Build(kPageCatalogue, kPageDatabase, [](Vantreel& silent) { silent.SilentInstall = true; });
+    EXPECT_FALSE(v->InstallProcessing.AskRewrite);
+}
+
+TEST_F(PluginsPage, PicturesComeFromOtherThreadsOnceOverOneConnectionAndBrokenOnesAreDeleted)
 {
     HTTPSServers& servers = HTTPSServers::Get();
     if (!servers.IsRunning())
@@ -604,24 +700,39 @@ TEST_F(PluginsPage, PicturesComeOnceOverOneConnectionAndBrokenOnesAreDeleted)
     settings = FreshFolder("-settings");
     network = true;
     Build();
+    // The page is up before any picture: they come off the GUI thread, through its queue.
+    EXPECT_EQ(Tile("Ripple Delay").Picture.GetSize().x, 0);
+    WaitForPictures();
     const std::string cache = settings + "/PluginPictures/";
-    EXPECT_EQ(v->PluginsPage->GetPictureConnectionCount(), 1);
+    EXPECT_EQ(v->PluginsPage->Pictures.GetConnectionCount(), 1);
     EXPECT_EQ(Tile("Ripple Delay").Picture.GetSize(), (MVector2DT<int>{12, 8}));
     EXPECT_EQ(Tile("Ripple Delay").Picture.GetScale(), 2);
     EXPECT_EQ(ReadBytes(cache + "Ripple Delay00.png"), ReadBytes(served + "Ripple Delay00.png"));
+    // The picture's control shows it once the window lays out again.
+    MControl& picture = *Tile("Ripple Delay").Children[0];
+    EXPECT_EQ(picture.MinimalSize.y, 4);
     // What did not decode is gone, for the next start to fetch again.
     EXPECT_TRUE(Tile("Tape Echo").Picture.GetSize().x == 0);
     EXPECT_FALSE(std::filesystem::exists(cache + "Tape Echo00.png"));
     EXPECT_FALSE(std::filesystem::exists(cache + "Secret Tool00.png"));
 
-    // The next start reads the cache and fetches only what is missing.
+    // The next start reads the cache at once and fetches only what is missing.
     v.reset();
     Build();
     EXPECT_EQ(Tile("Orbisynth").Picture.GetSize(), (MVector2DT<int>{12, 8}));
-    EXPECT_EQ(v->PluginsPage->GetPictureConnectionCount(), 1);
+    WaitForPictures();
+    EXPECT_EQ(v->PluginsPage->Pictures.GetConnectionCount(), 1);
     const std::string log = Log();
     EXPECT_EQ(log.rfind("Downloading file /download/PluginPictures/Ripple%20Delay00.png"),
               log.find("Downloading file /download/PluginPictures/Ripple%20Delay00.png"));
+
+    // Closing while pictures are on their way: the fetch ends before the controller's members
+    // go, and nothing reaches the deleted tiles.
+    std::filesystem::remove_all(cache);
+    v.reset();
+    Build();
+    v.reset();
+    MEventProcessor::Global().ExecuteEvents();
     Server = savedServer;
 }
 
