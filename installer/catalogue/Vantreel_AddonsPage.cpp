@@ -265,7 +265,7 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
             AddonFilter.push_back(std::move(entry));
         }
 
-        auto row = std::make_shared<MAddonRow>(*this, item);
+        auto row = std::make_shared<MAddonRow>(*this);
         const MStringT<60> name = item.GetName();
         auto* tile = new MContainerColored(*scroller->Container, name, 0);
         row->Tile = tile;

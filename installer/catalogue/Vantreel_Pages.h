@@ -26,7 +26,7 @@ class MStatic;
 class Vantreel::MAddonRow final : public Vantreel::MItemRow, public std::enable_shared_from_this<MAddonRow>
 {
 public:
-    MAddonRow(Vantreel& owner, MItem& item) : mOwner(owner), mItem(item) {}
+    explicit MAddonRow(Vantreel& owner) : mOwner(owner) {}
     void Show(const MItemStatus& status) override;
     /// Applies the status to the controls (GUI thread); nothing once the tile is gone.
     void Apply(const MItemStatus& status);
@@ -47,7 +47,6 @@ public:
 
 private:
     Vantreel& mOwner;
-    MItem& mItem;
 };
 
 /// The controls of the two pages the controller and the queue reach, and the pages' event
