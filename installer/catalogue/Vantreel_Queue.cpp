@@ -128,14 +128,20 @@ int Vantreel::AskOnGuiThread(std::function<int()> question, int ruleAnswer)
         int answer = 0;
     };
     auto pending = std::make_shared<Pending>();
-    PostToGui([pending, question = std::move(question)] {
+    PostToGui([pending, ruleAnswer, question = std::move(question)] {
         {
             std::lock_guard<std::mutex> hold(pending->mutex);
             if (pending->abandoned)
                 return;
             pending->taken = true;
         }
-        const int answer = question();
+        // A box that cannot be shown still answers, by its rule: the asking thread waits for it.
+        int answer = ruleAnswer;
+        try {
+            answer = question();
+        } catch (const MException& error) {
+            WriteToLog(error.message);
+        }
         {
             std::lock_guard<std::mutex> hold(pending->mutex);
             pending->answer = answer;

@@ -23,6 +23,7 @@
 #include "io/MFile.h"
 #include "io/MModule.h"
 #include "io/MPathFormat.h"
+#include "kernel/MException.h"
 #include "kernel/MShowQuestion.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "tests/graphics/GoldenBitmap.h"
@@ -857,6 +858,20 @@ TEST_F(VantreelPages, QuestionsFromOtherThreadsAreAskedOnTheGuiThread)
     EXPECT_EQ(shownOn, std::this_thread::get_id());
     EXPECT_EQ(asked, "Rewrite the preset file?");
     EXPECT_EQ(answer, MAnswer::Yes);
+
+    // A box that fails on the GUI thread still answers, by its rule, and the asker goes on.
+    finished = false;
+    int ruled = -1;
+    std::thread failing([&] {
+        ruled = v->AskOnGuiThread([]() -> int { throw MException("", "No box could be made.", 0); }, 2);
+        finished = true;
+    });
+    while (!finished.load()) {
+        MEventProcessor::Global().ExecuteEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    failing.join();
+    EXPECT_EQ(ruled, 2);
 
     // Asked while the thread is being stopped, before the GUI thread took it up: its rule
     // answers, and the queued question shows nothing later.
