@@ -225,7 +225,11 @@ void MFileDialog::FillFileName()
     if (!SaveMode)
         return;
     const MFileListBoxItem* item = Selector->FileList->GetSelectedFileItem();
-    MStringT<60> name = item != nullptr ? item->FileName : MStringT<60>();
+    ShowFileName(item != nullptr ? item->FileName : MStringT<60>());
+}
+
+void MFileDialog::ShowFileName(MStringT<60> name)
+{
     const MStringT<60> extension = SingleExtension();
     if (!extension.IsEmpty() &&
         MStringCompare::EqualsFolded(MPathFormat<0>::ExtractExtension(name), extension))
@@ -248,14 +252,8 @@ void MFileDialog::SetFileName(MStringT<60> name, char keep)
 {
     Selector->FileList->SelectName(name);
     Selector->SetFlag2(F2::EnableSaveState, keep == 0);
-    if (!SaveMode)
-        return;
-    const MStringT<60> extension = SingleExtension();
-    if (!extension.IsEmpty() &&
-        MStringCompare::EqualsFolded(MPathFormat<0>::ExtractExtension(name), extension))
-        name = MPathFormat<0>::ExtractFilePathNoExt(name);
-    FileNameEdit->SetText(name);
-    FileNameEdit->SetSelection(0, name.GetLength());
+    if (SaveMode)
+        ShowFileName(name);
 }
 
 // --- Filter ----------------------------------------------------------------------------------------

@@ -90,5 +90,7 @@ private:
     const MFileType* SelectedType() const;
     /// The selected type's single extension; empty unless it has exactly one.
     MStringT<60> SingleExtension() const;
+    /// Shows name in the name field, without the filter's single extension, selected.
+    void ShowFileName(MStringT<60> name);
     bool HasFilterMenu() const { return Filter != nullptr && Filter->GetTypes().GetCount() > 1; }
 };
