@@ -50,17 +50,19 @@ void MBitmap::PatBltFromRect(MRectT<int> rect, Source& source, MRectT<int> sourc
     // The only divisions of a call: the phase of the first column and row, in 0 to width - 1.
     const auto phase = [](int64_t offset, int64_t period) { return ((offset % period) + period) % period; };
     const int firstColumn = sourceRect.left + static_cast<int>(phase(rect.left - ox, width));
-    int column = 0;
     int row = sourceRect.top + static_cast<int>(phase(rect.top - oy, height));
     for (int y = rect.top; y <= rect.bottom; ++y, ++row) {
         if (row > sourceRect.bottom)
             row = sourceRect.top;
         MColor* target = GetRow(y);
         const MColor* pattern = source.GetRow(row);
-        column = firstColumn;
-        for (int x = rect.left; x <= rect.right; ++x) {
-            op.Blit(target[x], pattern[column]);
-            column = column == sourceRect.right ? sourceRect.left : column + 1;
+        // Whole runs of the pattern's row at a time, so the operation's span form does the work.
+        int column = firstColumn;
+        for (int x = rect.left; x <= rect.right;) {
+            const int count = std::min(rect.right - x + 1, sourceRect.right - column + 1);
+            op.BlitSpan(target + x, pattern + column, count);
+            x += count;
+            column = sourceRect.left;
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "bench/tools/CairoPeer.h"
 #include "bench/tools/ProcessTiming.h"
 #include "gui/controls/MControlContent.h"
+#include "gui/controls/MScroller.h"
 #include "gui/core/MWindows.h"
 #include "gui/style/MTexturedStyle.h"
 #include "installer/catalogue/MProgramLog.h"
@@ -87,6 +88,17 @@ void WritePagePicture(const std::string& path, int seed)
     picture.SavePNG(Text(path));
 }
 
+/// The page's scroller: the first one below `control`, depth first.
+MScroller* FindScroller(MControl& control)
+{
+    if (auto* scroller = dynamic_cast<MScroller*>(&control))
+        return scroller;
+    for (MControl* child : control.Children)
+        if (MScroller* found = FindScroller(*child))
+            return found;
+    return nullptr;
+}
+
 /// The page of the 100 plug-ins with their pictures in the cache, in a window that shows all
 /// their tiles.
 struct PluginsPageScene
@@ -97,8 +109,12 @@ struct PluginsPageScene
         // The page's write check looks at the plug-in folders: below the work folder here.
         setenv("VANTREEL_ROOT", (work + "/root").c_str(), 1);
         const std::string settings = work + "/settings";
+        // Written once per process: the pictures are the same each time, and saving them at
+        // PNG level 9 takes seconds.
         for (int i = 0; i < kPagePlugins; ++i)
-            WritePagePicture(settings + "/PluginPictures/" + PagePluginName(i) + "00.png", i);
+            if (const std::string path = settings + "/PluginPictures/" + PagePluginName(i) + "00.png";
+                !std::filesystem::exists(path))
+                WritePagePicture(path, i);
         std::ofstream(work + "/catalogue.xml") << PageCatalogueText();
         v = std::make_unique<Vantreel>(Text(settings));
         v->LoadSettings();
@@ -115,10 +131,19 @@ struct PluginsPageScene
         MControl& window = *v->GetMainWindow();
         window.Show();
         gui.system->SetPositionAndSize(window, {0, 0, 1279, 799});
-        // On a screen this tall the window takes the page's whole height: every tile shows.
         window.Initialize();
         gui.system->AdvanceClock(100);
         MEventProcessor::Global().ExecuteEvents();
+        // The page scrolls inside the window: grow the window by what its scroller hides, so
+        // every tile shows.
+        if (MScroller* scroller = FindScroller(window)) {
+            const int hidden = scroller->Container->MinimalSize.y - scroller->ClientRect.GetHeight();
+            if (hidden > 0) {
+                window.SetSize({window.Size.x, window.Size.y + hidden});
+                window.Initialize();
+                MEventProcessor::Global().ExecuteEvents();
+            }
+        }
         picture.Create({window.Size.x, window.Size.y});
         for (auto& plugin : v->PluginItems) {
             auto* shown = static_cast<Vantreel::MPluginTileControl*>(plugin.Tile);
@@ -158,6 +183,8 @@ struct PluginsPageScene
 void PluginsPageRepaint_Ours(benchmark::State& state)
 {
     PluginsPageScene scene;
+    if (scene.tilesShown != kPagePlugins)
+        state.SkipWithError("the window does not show every tile");
     MDrawerToMBitmap drawer(&scene.picture);
     for (auto _ : state) {
         scene.Paint(drawer);

@@ -2,6 +2,7 @@
 
 #include "graphics/MAlphaMask.h"
 #include "graphics/MBitmap.h"
+#include "graphics/MColorOp.h"
 #include "graphics/detail/DrawGuard.h"
 #include "tests/graphics/ChannelGrid.h"
 #include "tests/graphics/TestColors.h"
@@ -90,6 +91,45 @@ TEST(MDrawerToMBitmap, PatternKeepsItsPhaseWhereTheClipCutsTheRectangle)
     EXPECT_EQ(ChannelGrid::Of(small, ChannelGrid::Alpha),
               ChannelGrid::Rows({"255 . . 255 255", "255 255 255 255 255"}));
     EXPECT_EQ(small.GetRow(0)[2].Red, 2);
+}
+
+// A pattern blit runs whole stretches of the pattern's rows through the operation's span form;
+// every pixel must still equal the rule applied to it alone.
+TEST(MDrawerToMBitmap, PatternBlitEqualsTheRulePixelByPixel)
+{
+    std::mt19937 random(7);
+    const auto noise = [&](int width, int height) {
+        MBitmap bitmap({width, height});
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint32_t v = random();
+                const int alpha = x % 3 == 0 ? 255 : x % 3 == 1 ? static_cast<int>(v >> 24) : 0;
+                bitmap.GetRow(y)[x] = MColor(v & 255, (v >> 8) & 255, (v >> 16) & 255, alpha);
+            }
+        return bitmap;
+    };
+    MBitmap pattern = noise(13, 5);
+    const MBitmap background = noise(45, 7);
+    const MRectT<int> area{2, 1, 44, 6};
+    const MRectT<int> cell{1, 1, 11, 3}; // 11 x 3 of the pattern's 13 x 5
+    for (const MColorOp::Enum op : {MColorOp::AlphaBlend, MColorOp::Copy, MColorOp::Add, MColorOp::Screen})
+        for (const int opacity : {255, 200}) {
+            SCOPED_TRACE(std::string(MColorOp::Names[op]) + " at " + std::to_string(opacity));
+            MBitmap blitted = background;
+            MDrawerToMBitmap(&blitted).PatBltFromRect(area, pattern, cell,
+                                                      static_cast<unsigned char>(opacity), op);
+            MBitmap expected = background;
+            MColorOp::Dispatch(op, MColor(255, 255, 255, static_cast<uint8_t>(opacity)), [&](auto rule) {
+                for (int y = area.top; y <= area.bottom; ++y)
+                    for (int x = area.left; x <= area.right; ++x)
+                        rule.Blit(
+                            expected.GetRow(y)[x],
+                            pattern.GetRow(cell.top + (y - area.top) % 3)[cell.left + (x - area.left) % 11]);
+            });
+            for (int y = 0; y < 7; ++y)
+                for (int x = 0; x < 45; ++x)
+                    ASSERT_EQ(blitted.GetRow(y)[x], expected.GetRow(y)[x]) << x << ", " << y;
+        }
 }
 
 TEST(MDrawerToMBitmap, AlphaMaskPaintsEveryPixelOfTheBlockIncludingZeroCoverage)
