@@ -77,6 +77,8 @@ __attribute__((target("avx2"))) int BlitWide(MColor* pixels, const MColor* sourc
     const __m256i o = _mm256_set1_epi32(static_cast<int>(opacity));
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi32(255);
+    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sources + i));
@@ -84,9 +86,14 @@ __attribute__((target("avx2"))) int BlitWide(MColor* pixels, const MColor* sourc
             _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_add_epi32(_mm256_srli_epi32(s, 24), one), o), 8);
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(k, zero)) == -1)
             continue;
+        auto* target = reinterpret_cast<__m256i*>(pixels + i);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(k, full)) == -1) {
+            // Opaque sources at full opacity: their colours with the targets' alphas.
+            _mm256_storeu_si256(target, _mm256_blendv_epi8(s, _mm256_loadu_si256(target), alphas));
+            continue;
+        }
         const __m256i spread =
             _mm256_or_si256(k, _mm256_or_si256(_mm256_slli_epi32(k, 8), _mm256_slli_epi32(k, 16)));
-        auto* target = reinterpret_cast<__m256i*>(pixels + i);
         const __m256i d = _mm256_loadu_si256(target);
         const __m256i low = Half(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero),
                                  _mm256_unpacklo_epi8(spread, zero));

@@ -87,6 +87,8 @@ inline int BlitNarrow(MColor* pixels, const MColor* sources, int count, unsigned
     const __m128i o = _mm_set1_epi32(static_cast<int>(opacity));
     const __m128i one = _mm_set1_epi32(1);
     const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi32(255);
+    const __m128i alphas = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     int i = first;
     for (; i + 4 <= count; i += 4) {
         const __m128i s = Load(sources + i);
@@ -94,8 +96,13 @@ inline int BlitNarrow(MColor* pixels, const MColor* sources, int count, unsigned
         const __m128i k = _mm_srli_epi32(_mm_mullo_epi16(_mm_add_epi32(_mm_srli_epi32(s, 24), one), o), 8);
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(k, zero)) == 0xFFFF)
             continue; // four sources that change nothing
-        const __m128i spread = _mm_or_si128(k, _mm_or_si128(_mm_slli_epi32(k, 8), _mm_slli_epi32(k, 16)));
         const __m128i d = Load(pixels + i);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(k, full)) == 0xFFFF) {
+            // Opaque sources at full opacity: their colours with the targets' alphas.
+            Store(pixels + i, _mm_or_si128(_mm_andnot_si128(alphas, s), _mm_and_si128(alphas, d)));
+            continue;
+        }
+        const __m128i spread = _mm_or_si128(k, _mm_or_si128(_mm_slli_epi32(k, 8), _mm_slli_epi32(k, 16)));
         const __m128i low =
             BlitHalf(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(spread, zero));
         const __m128i high =
