@@ -69,6 +69,31 @@ void FillSolid(MColor* pixels, size_t count, MColor colour, bool wide)
 // from another file's initialiser), it is false and the four-pixel forms run.
 const bool kWide = MSystemInformationBase::GetInstructionSet() >= 8;
 
+// FillNarrow's steps, eight pixels at a time.
+__attribute__((target("avx2"))) int FillWide(MColor* pixels, int count, MColor source, unsigned a)
+{
+    const auto inverse = static_cast<short>(255 - a);
+    const auto w = static_cast<short>(a);
+    const auto r = static_cast<short>(source.Red * w);
+    const auto g = static_cast<short>(source.Green * w);
+    const auto b = static_cast<short>(source.Blue * w);
+    const __m256i factor = _mm256_setr_epi16(inverse, inverse, inverse, 256, inverse, inverse, inverse, 256,
+                                             inverse, inverse, inverse, 256, inverse, inverse, inverse, 256);
+    const __m256i added = _mm256_setr_epi16(r, g, b, 0, r, g, b, 0, r, g, b, 0, r, g, b, 0);
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        auto* target = reinterpret_cast<__m256i*>(pixels + i);
+        const __m256i d = _mm256_loadu_si256(target);
+        const __m256i low = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), factor), added), 8);
+        const __m256i high = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), factor), added), 8);
+        _mm256_storeu_si256(target, _mm256_packus_epi16(low, high));
+    }
+    return i;
+}
+
 // The same steps as the four-pixel loop, eight pixels at a time. Unpacking and packing work
 // within each 128-bit half, so the pixels come back in their places.
 __attribute__((target("avx2"))) int BlitWide(MColor* pixels, const MColor* sources, int count,

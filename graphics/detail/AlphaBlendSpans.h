@@ -21,9 +21,12 @@ inline void Store(MColor* p, __m128i v)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
-/// One colour mixed into the pixels by the weight a (1 to 254), alpha kept, four at a time;
-/// returns how many it did (the caller does the rest, fewer than four).
-inline int Fill(MColor* pixels, int count, MColor source, unsigned a)
+/// Fill's steps eight pixels at a time in AVX2; call only where kWide holds.
+int FillWide(MColor* pixels, int count, MColor source, unsigned a);
+
+/// One colour mixed into the pixels by the weight a (1 to 254), alpha kept, four at a time
+/// from first on; returns how many it did in all (the caller does the rest, fewer than four).
+inline int FillNarrow(MColor* pixels, int count, MColor source, unsigned a, int first = 0)
 {
     const auto inverse = static_cast<short>(255 - a);
     const auto w = static_cast<short>(a);
@@ -33,7 +36,7 @@ inline int Fill(MColor* pixels, int count, MColor source, unsigned a)
                        static_cast<short>(source.Blue * w), 0, static_cast<short>(source.Red * w),
                        static_cast<short>(source.Green * w), static_cast<short>(source.Blue * w), 0);
     const __m128i zero = _mm_setzero_si128();
-    int i = 0;
+    int i = first;
     for (; i + 4 <= count; i += 4) {
         const __m128i d = Load(pixels + i);
         // Unsigned 16-bit lanes: the sums reach 65280, so the shift must be logical.
@@ -72,6 +75,13 @@ inline __m128i BlitHalf(__m128i d, __m128i s, __m128i k)
 
 /// Whether this processor has AVX2, found once at start-up.
 extern const bool kWide;
+
+/// One colour mixed into the pixels by the weight a (1 to 254), alpha kept, as wide as the
+/// processor allows; returns how many it did (the caller does the rest, fewer than four).
+inline int Fill(MColor* pixels, int count, MColor source, unsigned a)
+{
+    return FillNarrow(pixels, count, source, a, kWide ? FillWide(pixels, count, source, a) : 0);
+}
 
 /// Every pixel becomes the colour, alpha included: aligned stores of 32 bytes where wide (16
 /// otherwise), four per step, after the pixels up to the first aligned one.

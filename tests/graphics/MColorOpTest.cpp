@@ -254,6 +254,17 @@ TEST(MColorOp, SpansEqualThePixelRule)
                 for (MColor& p : single)
                     decltype(o)::Blend(p, colour, weight);
                 EXPECT_TRUE(span == single) << "fill at " << weight;
+                if constexpr (decltype(o)::Value == AlphaBlend) {
+                    if (weight > 0 && weight < 255) {
+                        // The four-pixel form, which processors without AVX2 run whole.
+                        span = start;
+                        const int done = AlphaBlendSpans::FillNarrow(
+                            span.data(), static_cast<int>(span.size()), colour, weight);
+                        EXPECT_EQ(done, 260);
+                        span.resize(done);
+                        EXPECT_TRUE(span == std::vector<MColor>(single.begin(), single.begin() + done));
+                    }
+                }
                 span = start;
                 single = start;
                 for (const std::vector<MColor>* from : {&sources, &runs}) {
