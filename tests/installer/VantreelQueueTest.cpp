@@ -305,7 +305,7 @@ TEST_F(VantreelQueue, AnUnreadableSideFileIsDeletedAndFetchedAgainAfterAPauseOf5
     EXPECT_NE(again, std::string::npos);
 }
 
-TEST(VantreelDownloadPause, LastsItsTimeAndEndsAtAStopRequest)
+TEST(VantreelDownloadPause, LastsItsTimeAndEndsAtAStopRequestFromOtherThreads)
 {
     const std::string log = OpenTestLog();
     Vantreel v(Utf8(FreshFolder("-settings")));
