@@ -265,6 +265,7 @@ int VantreelApp::WaitForSilentRun(Vantreel& vantreel)
     std::optional<std::chrono::steady_clock::time_point> stopAsked;
     const int64_t stopLimitMs = static_cast<int64_t>(vantreel.GetSilentStopLimitSeconds()) * 1000;
     MStringT<60> failure;
+    bool quitting = false;
     for (;;) {
         // One loop turn: queued events (control changes from the download thread), timers and
         // repaints, then a wait of up to 100 ms.
@@ -272,16 +273,21 @@ int VantreelApp::WaitForSilentRun(Vantreel& vantreel)
             headless->RunFor(100);
         else
             MThread::Sleep(100);
-        if (TakeQuitRequest()) {
+        if (!quitting && TakeQuitRequest()) {
             WriteToLog("Quit requested: closing the silent run.");
             RunMacQuitCallback();
-            // The stopped run did not finish its work.
-            return 1;
+            // A process a user or a service manager asked to end must end: the thread gets the
+            // same bounded wait as one the run itself stopped, not the destructor's unbounded one.
+            vantreel.RequestDownloadThreadStop();
+            quitting = true;
         }
-        if (MQuestionRules::HasRunFailed() && vantreel.GetSilentRunError().IsEmpty())
+        if (!quitting && MQuestionRules::HasRunFailed() && vantreel.GetSilentRunError().IsEmpty())
             vantreel.FailSilentRun("A question could not be answered in a silent run (see the log).");
-        if (!vantreel.IsDownloadThreadRunning())
+        if (!vantreel.IsDownloadThreadRunning()) {
+            if (quitting)
+                return 1; // the stopped run did not finish its work
             break;
+        }
         const auto now = std::chrono::steady_clock::now();
         if (vantreel.IsStopRequested()) {
             if (!stopAsked)
@@ -290,6 +296,8 @@ int VantreelApp::WaitForSilentRun(Vantreel& vantreel)
                      stopLimitMs)
                 AbandonStuckRun(vantreel);
         }
+        if (quitting)
+            continue;
         if (const long long next = vantreel.GetProgressMark(); next != mark) {
             mark = next;
             lastProgress = now;

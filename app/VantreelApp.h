@@ -32,9 +32,10 @@ public:
     MStringT<60> SettingsPath;
 
     /// The silent wait for the download thread, a loop turn every 100 ms; the exit code (4 after
-    /// the run's first unrecoverable error or the idle limit). A thread still running
-    /// "SilentStopLimit" seconds after it was asked to stop is not waited for: the process ends
-    /// at once with 4 and an "Error: " line, leaving the thread and the unsaved settings.
+    /// the run's first unrecoverable error or the idle limit, 1 after a quit request, which also
+    /// stops the thread). A thread still running "SilentStopLimit" seconds after it was asked to
+    /// stop (by the run or by a quit request) is not waited for: the process ends at once with 4
+    /// and an "Error: " line, leaving the thread and the unsaved settings.
     int WaitForSilentRun(Vantreel& vantreel);
 
 private:

@@ -228,6 +228,9 @@ public:
     void ProcessOne();
     /// Fetches the item's side file and file (resuming verified whole MiB) and hands it on.
     void DownloadAndInstallItem(MItem* item);
+    /// Sleeps the download thread for milliseconds, ending early once it is asked to stop
+    /// (PauseHook instead when set).
+    void PauseDownloadThread(int milliseconds);
     /// Installs an add-on file (the item may be null: it is looked up by the file's name).
     void InstallItem(MItem* item, MStringT<60> path);
     /// Removes one package marked for removal and advances the uninstall run.
@@ -671,6 +674,9 @@ public:
     std::atomic<int> SleepInterval{500};
     /// The idle step's interval (500 ms; tests shorten it).
     int IdleInterval = 500;
+    /// A wait of the download thread inside a step (milliseconds); null: PauseDownloadThread's
+    /// own sleep. Tests record the waits instead of sleeping them.
+    std::function<void(int milliseconds)> PauseHook;
     /// A failed item is taken again at the next queue step (the sleep interval: 1 ms after a
     /// package) plus RetryBaseMs, doubling up to RetryMaxMs (none by default; tests space their
     /// attempts); after AttemptLimit failed attempts the item fails and the run ends failed. With

@@ -25,6 +25,7 @@ using namespace CatalogueAttributes;
 namespace {
 
 constexpr long long kChunk = MHTTPStream::kChunkSize;
+constexpr int kCorruptSideFileWaitMs = 500;
 
 using SideFiles::SideFile;
 
@@ -153,6 +154,9 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                 MStringT<60>::Format("Corrupt security info for {0}, trying to re-download!").arg(name);
             SetDownloadInfo(text, !package, 0);
             WriteToLog(MStringT<60>("   ") << text);
+            // The fetch again comes no sooner than this, so a side file broken on every read
+            // does not spin the thread through its attempts.
+            PauseDownloadThread(kCorruptSideFileWaitMs);
             endStep(text);
             return;
         }

@@ -21,6 +21,7 @@
 #include "io/MFile.h"
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
+#include "io/MMD5Stream.h"
 #include "io/MPathFormat.h"
 #include "io/MRelativePath.h"
 #include "io/MTargetFolder.h"
@@ -35,6 +36,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,20 +66,55 @@ void OpenPlainFile(const MStringT<60>& path, MFileStream& stream)
     stream.Adopt(descriptor, path);
 }
 
-/// Copies the plain file source to the relative path of folder.
-void CopyInto(const MStringT<60>& source, MTargetFolder& folder, const MStringT<60>& relative)
+/// Copies the plain file source to the relative path of folder; with digest, every byte copied
+/// is fed to it too, so the one read of the source serves both.
+void CopyInto(const MStringT<60>& source, MTargetFolder& folder, const MStringT<60>& relative,
+              MMD5Stream* digest = nullptr)
 {
     MFileStream input;
     OpenPlainFile(source, input);
     MFileStream output;
     folder.CreateFile(relative, output);
-    if (output.CopyFrom(input) >= 0)
+    if (digest == nullptr && output.CopyFrom(input) >= 0)
         return;
-    std::vector<unsigned char> block(1 << 20);
+    std::vector<unsigned char> block(static_cast<size_t>(4) << 20);
     long long count;
-    while ((count = input.Read(block.data(), static_cast<long long>(block.size()))) > 0)
+    while ((count = input.Read(block.data(), static_cast<long long>(block.size()))) > 0) {
+        if (digest != nullptr)
+            digest->Write(block.data(), count);
         output.Write(block.data(), count);
+    }
 }
+
+/// A folder for files on their way into place, removed with whatever is left in it when it
+/// goes; inside the folder it moves files into, so a move is a rename. Its making sweeps what
+/// killed runs left there.
+class StagingFolder
+{
+public:
+    explicit StagingFolder(MTargetFolder& parent)
+        : mParent(parent), mName(MTargetFolder::GetTemporaryName().c_str()),
+          mFolder(parent.GetPath(), mName, true)
+    {
+        MTargetFolder::SweepTemporaries(parent.GetDescriptor());
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+    ~StagingFolder()
+    {
+        try {
+            MTargetFolder::DeleteChild(mParent.GetDescriptor(), mName, mParent.GetFullPath(mName));
+        } catch (const MException&) {
+            // Left behind, it is swept at the next staging.
+        }
+    }
+    MTargetFolder& Get() { return mFolder; }
+
+private:
+    MTargetFolder& mParent;
+    MStringT<60> mName;
+    MTargetFolder mFolder;
+};
 
 /// The paths a manifest lists that follow the relative-path rule; empty when there is none.
 MStringList ReadManifest(const MStringT<60>& path)
@@ -356,8 +393,12 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
         return;
     }
 
-    // Everything is checked before anything is copied: the database must load, and every file
+    // Everything is checked before anything is loaded: the database must load, and every file
     // below "PKG" must be a plain file under a safe path, each package matching its side file.
+    // The packages are checked as they are copied into a staging folder, so each is read from
+    // the folder once and the digest is that of the very bytes that go into place.
+    MTargetFolder settings(SettingsPath);
+    std::optional<StagingFolder> staging;
     MStringList packageFiles;
     try {
         MXmlItem candidate;
@@ -381,20 +422,31 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
         }
         if (error)
             throw MException("", MStringT<60>::Format("Could not read folder \"{0}\".").arg(packages), 0);
+        staging.emplace(settings);
+        MTargetFolder& staged = staging->Get();
         const int packageCount = packageFiles.GetCount();
         for (int i = 0; i < packageCount; ++i) {
             const MStringT<60> relative = packageFiles[i];
-            packageFiles.Add(MStringT<60>(relative) << MStringT<60>(".md5"));
+            const MStringT<60> sideRelative = MStringT<60>(relative) << MStringT<60>(".md5");
+            packageFiles.Add(sideRelative);
             const MStringT<60> file = MPathFormat<0>::AppendPath(path, relative);
             const MStringT<60> sidePath = MStringT<60>(file) << MStringT<60>(".md5");
             if (!MFile::IsFile(sidePath))
                 throw MException("", MStringT<60>::Format("Package {0} has no security info.").arg(relative),
                                  0);
-            const SideFiles::SideFile side = SideFiles::Read(sidePath);
-            if (MFile::GetFileSize(file) != side.size || !EqualsFolded(SideFiles::Digest(file), side.whole))
-                throw MException(
-                    "", MStringT<60>::Format("Package {0} does not match its security info.").arg(relative),
-                    0);
+            CopyInto(sidePath, staged, sideRelative);
+            const SideFiles::SideFile side = SideFiles::Read(staged.GetFullPath(sideRelative));
+            const MException mismatch(
+                "", MStringT<60>::Format("Package {0} does not match its security info.").arg(relative), 0);
+            // A package of the wrong size is refused before it is copied.
+            if (MFile::GetFileSize(file) != side.size)
+                throw mismatch;
+            MMD5Stream digest;
+            CopyInto(file, staged, relative, &digest);
+            digest.Finalize();
+            if (MFile::GetFileSize(staged.GetFullPath(relative)) != side.size ||
+                !EqualsFolded(digest.GetHashString(), side.whole))
+                throw mismatch;
         }
     } catch (const MException& error) {
         ReportError(
@@ -404,7 +456,6 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
         return;
     }
 
-    MTargetFolder settings(SettingsPath);
     try {
         WriteToLog(MStringT<60>("\nCopying file : ") << database << MStringT<60>("to user data..."));
         CopyInto(database, settings, kDatabaseName);
@@ -457,8 +508,9 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
     try {
         WriteToLog(MStringT<60>("\nCopying folder '(UP)PKG' from : ")
                    << path << MStringT<60>("to user data folder: ") << SettingsPath);
+        // Checked and copied above: into place by renaming.
         for (int i = 0; i < packageFiles.GetCount(); ++i)
-            CopyInto(MPathFormat<0>::AppendPath(path, packageFiles[i]), settings, packageFiles[i]);
+            settings.MoveFileFrom(staging->Get(), packageFiles[i]);
     } catch (const MException& error) {
         ReportError(MStringT<60>("Cannot copy folder with packages from offline installation folder to:  ")
                     << SettingsPath << MStringT<60>(" Try to delete the target folder: ") << SettingsPath

@@ -300,6 +300,23 @@ int32_t Vantreel::MDownloadThread::Thread()
     return 0;
 }
 
+void Vantreel::PauseDownloadThread(int milliseconds)
+{
+    if (PauseHook) {
+        PauseHook(milliseconds);
+        return;
+    }
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    // Short slices: a closing program waits for one of them at most, not the whole pause.
+    constexpr int kSliceMs = 10;
+    while (!IsStopRequested()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0)
+            return;
+        MThread::Sleep(static_cast<int>(std::min<long long>(left, kSliceMs)));
+    }
+}
+
 void Vantreel::StartDownloadThread()
 {
     if (mDownloadThread)

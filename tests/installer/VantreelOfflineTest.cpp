@@ -4,8 +4,10 @@
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/engine/MAudioPlugin.h"
 #include "io/MHTTPStream.h"
+#include "io/MTargetFolder.h"
 #include "tests/installer/QueueTestSupport.h"
 #include "tests/io/TestHTTPSServers.h"
+#include "tests/kernel/TestCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +219,88 @@ TEST_F(VantreelOffline, AFolderThatIsNotOursOrIsTamperedWithIsRefused)
     v->LoadOfflineInstallationData(Utf8(foreign));
     ASSERT_EQ(mErrors.size(), 1u);
     EXPECT_NE(mErrors[0].find("the file PACKAGEDATABASE.mbx is missing"), std::string::npos);
+}
+
+/// The bytes this process has read so far through read-like calls, the page cache included
+/// ("rchar" of /proc/self/io).
+long long BytesReadByThisProcess()
+{
+    std::istringstream in(ReadBytes("/proc/self/io"));
+    std::string key;
+    long long value = 0;
+    while (in >> key >> value)
+        if (key == "rchar:")
+            return value;
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+struct TamperCase
+{
+    const char* name;
+    bool cutLastByte;  // else one byte flipped
+    bool sideByMd5sum; // the side file's first line made anew by md5sum over the changed bytes
+    bool loads;
+};
+
+TEST_F(VantreelOffline, EachPackageIsCheckedAsItIsCopiedAgreeingWithMd5sum)
+{
+    constexpr TamperCase kCases[] = {
+        {"a flipped byte", false, false, false},
+        {"a flipped byte its side file states", false, true, true},
+        {"one byte short", true, false, false},
+    };
+    StageDownloads({});
+    const std::string folder = FreshFolder("-offline");
+    v->OfflineFolderPath = Utf8(folder);
+    ASSERT_TRUE(v->CopyOfflineDataToDestinationFolder());
+    const std::string relative = Std(v->PackageItems.front()->GetLocalRelativePath());
+    const std::string package = folder + "/" + relative;
+    const std::string original = ReadBytes(package), originalSide = ReadBytes(package + ".md5");
+    long long packageBytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder + "/PKG"))
+        if (entry.is_regular_file() && entry.path().extension() == ".pkg")
+            packageBytes += static_cast<long long>(entry.file_size());
+    for (const TamperCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = original;
+        if (c.cutLastByte)
+            bytes.pop_back();
+        else
+            bytes[bytes.size() / 3] = static_cast<char>(bytes[bytes.size() / 3] ^ 0x20);
+        WriteBytes(package, bytes);
+        std::string side = originalSide;
+        if (c.sideByMd5sum)
+            side.replace(0, 32, RunCommand("md5sum < " + ShellQuote(package)).substr(0, 32));
+        WriteBytes(package + ".md5", side);
+
+        mErrors.clear();
+        LoadController(DemoTree() + "/download");
+        v->ShowError = [this](const MStringT<60>& text) { mErrors.push_back(Std(text)); };
+        v->OfflineMode = true;
+        const long long readBefore = BytesReadByThisProcess();
+        v->LoadOfflineInstallationData(Utf8(folder));
+        const long long read = BytesReadByThisProcess() - readBefore;
+        EXPECT_EQ(v->OfflineDataLoaded, c.loads);
+        if (c.loads) {
+            EXPECT_TRUE(mErrors.empty()) << mErrors[0];
+            // Each package is read once, for its check and its copy alike (twice would be
+            // twice the folder's packages, their side files and the database aside).
+            EXPECT_LT(read, packageBytes * 3 / 2) << "of " << packageBytes;
+            EXPECT_EQ(ReadBytes(Local(relative)), bytes);
+            EXPECT_EQ(ReadBytes(Local(relative + ".md5")), side);
+        } else {
+            ASSERT_EQ(mErrors.size(), 1u);
+            EXPECT_NE(mErrors[0].find("Package " + relative + " does not match its security info."),
+                      std::string::npos)
+                << mErrors[0];
+            EXPECT_FALSE(fs::exists(Local("PKG")));
+        }
+        // Nothing but what was loaded: no staging folder stays.
+        for (const auto& entry : fs::directory_iterator(mSettings))
+            EXPECT_NE(entry.path().filename().string().rfind(MTargetFolder::kTemporaryPrefix, 0), 0u)
+                << entry.path();
+    }
 }
 
 struct OfflineFailureCase

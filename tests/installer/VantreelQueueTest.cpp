@@ -1,5 +1,6 @@
 // Package runs from start to finish against nginx on loopback serving a copy of the demo tree.
 #include "io/MHTTPStream.h"
+#include "kernel/MStringFormatter.h"
 #include "tests/installer/QueueTestSupport.h"
 #include "tests/io/TestHTTPSServers.h"
 
@@ -271,6 +272,57 @@ TEST_F(VantreelQueue, AFreshDownloadWhoseWholeFileDigestDiffersIsNotInstalled)
     const std::string log = Log();
     EXPECT_NE(log.find("whole-file MD5"), std::string::npos);
     EXPECT_NE(log.find("Run state: Failed"), std::string::npos);
+}
+
+TEST_F(VantreelQueue, AnUnreadableSideFileIsDeletedAndFetchedAgainAfterAPauseOf500Ms)
+{
+    // A folder where the side file should be: it exists, so it is read instead of fetched.
+    const std::string side = Local(std::string(kPresets) + ".md5");
+    fs::create_directories(side);
+    std::vector<int> pauses;
+    v->PauseHook = [&pauses](int milliseconds) {
+        pauses.push_back(milliseconds);
+        WriteToLog(MStringT<60>::Format("test pause {0}").arg(milliseconds));
+    };
+    Select("Zyxt");
+    v->InstallChangeSelectedPlugins(0, 0);
+    ASSERT_TRUE(RunToEnd());
+
+    EXPECT_EQ(Plugin("Zyxt").Installed, 1);
+    EXPECT_EQ(pauses, std::vector<int>{500});
+    EXPECT_EQ(Requests(std::string(kPresets) + ".md5").size(), 1u);
+    EXPECT_EQ(ReadBytes(side), ReadBytes(Served(std::string(kPresets) + ".md5")));
+    // Shown and logged, then the pause, then the step ends; the next attempt comes after it.
+    const std::string log = Log();
+    const size_t corrupt = log.find("   Corrupt security info for Presets_global, trying to re-download!");
+    const size_t pause = log.find("test pause 500");
+    const size_t attempt = log.find("attempt 1 of");
+    const size_t again = log.find("STARTING DOWNLOAD FOR ITEM Presets_global", corrupt);
+    ASSERT_NE(corrupt, std::string::npos) << log;
+    EXPECT_LT(corrupt, pause);
+    EXPECT_LT(pause, attempt);
+    EXPECT_LT(attempt, again);
+    EXPECT_NE(again, std::string::npos);
+}
+
+TEST(VantreelDownloadPause, LastsItsTimeAndEndsAtAStopRequestFromOtherThreads)
+{
+    const std::string log = OpenTestLog();
+    Vantreel v(Utf8(FreshFolder("-settings")));
+    auto start = std::chrono::steady_clock::now();
+    v.PauseDownloadThread(30);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+
+    start = std::chrono::steady_clock::now();
+    std::thread closing([&v] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        v.RequestDownloadThreadStop();
+    });
+    v.PauseDownloadThread(500);
+    const auto took = std::chrono::steady_clock::now() - start;
+    closing.join();
+    EXPECT_LT(took, std::chrono::milliseconds(250)); // the stop, not the pause's end
+    MProgramLog::Close();
 }
 
 TEST_F(VantreelQueue, AMissingFileIsRequestedABoundedNumberOfTimesAndTheRunFails)
