@@ -740,7 +740,7 @@ TEST_F(PluginsPage, PicturesComeFromOtherThreadsOnceOverOneConnectionAndBrokenOn
 // A first start fetches every picture after the page is up. Those the GUI thread finds waiting
 // reach their tiles with one layout of the window, not one each, and the page then looks as one
 // built with the cache full.
-TEST_F(PluginsPage, PicturesArrivingTogetherCostOneLayout)
+TEST_F(PluginsPage, PicturesArrivingTogetherFromOtherThreadsCostOneLayout)
 {
     HTTPSServers& servers = HTTPSServers::Get();
     if (!servers.IsRunning())
