@@ -30,6 +30,9 @@ public:
 
 protected:
     MEventBase() = default;
+    /// A handler was bound; called on the binding thread after the event lock is left, so an
+    /// owner that stops work while nobody listens (the GUI root's frame timer) can start again.
+    virtual void OnHandlerAdded() {}
 
 private:
     friend class MEventProcessor;
@@ -152,6 +155,7 @@ public:
 private:
     using HandlerList = MListT<Handler, MItemType::Object, 0, 2>;
 
+    void AddHandlerLocked(const Handler& handler);
     void TakeAndExecutePendingEvent(std::optional<MEventSynchronizer>& held) override;
 
     bool RunHandlers(P& params, const char* place);
@@ -198,16 +202,29 @@ template <class X, class Y, class Q>
 void MEvent<P, A>::AddAvoidDuplicates(X* target, void (Y::*member)(Q&), const A& additionals)
 {
     const Handler handler(target, member, additionals);
-    const MEventSynchronizer lock;
-    if (FindBinding(handler) < 0)
-        AddHandler(handler);
+    {
+        const MEventSynchronizer lock;
+        if (FindBinding(handler) >= 0)
+            return;
+        AddHandlerLocked(handler);
+    }
+    OnHandlerAdded();
 }
 
 template <class P, class A>
 void MEvent<P, A>::AddHandler(const Handler& handler)
 {
+    {
+        const MEventSynchronizer lock;
+        AddHandlerLocked(handler);
+    }
+    OnHandlerAdded();
+}
+
+template <class P, class A>
+void MEvent<P, A>::AddHandlerLocked(const Handler& handler)
+{
     assert(handler.target != nullptr && "a handler needs a target");
-    const MEventSynchronizer lock;
     mHandlers.Add(handler);
     try {
         handler.target->RegisterEvent(*this);

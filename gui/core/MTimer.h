@@ -27,8 +27,26 @@ public:
     /// One tick: raises TimerEvent at once with empty notify parameters.
     virtual void OnTimer();
 
+    /// The tick's event: binding a handler tells the timer (OnTimerHandlerAdded).
+    class MTickEvent : public MEvent<MOnNotifyParams>
+    {
+    public:
+        explicit MTickEvent(MTimer& owner) : mOwner(owner) {}
+
+    protected:
+        void OnHandlerAdded() override { mOwner.OnTimerHandlerAdded(); }
+
+    private:
+        MTimer& mOwner;
+    };
+
     /// The installed run-loop timer's id; 0 while stopped.
     int InstalledTimer = 0;
     /// Raised by the default OnTimer.
-    MEvent<MOnNotifyParams> TimerEvent;
+    MTickEvent TimerEvent{*this};
+
+protected:
+    /// A handler was bound to TimerEvent, on the binding thread; nothing by default. A timer that
+    /// stops while nobody listens starts again here.
+    virtual void OnTimerHandlerAdded() {}
 };

@@ -300,6 +300,13 @@ bool MIsFrameTimerIdle()
     return sFrameTimerIdle.load();
 }
 
+void MWindows::OnTimerHandlerAdded()
+{
+    // The tick idles only while nobody listens: a new listener is work for the next pass.
+    if (Instance == this)
+        MWantFrame();
+}
+
 void MWindows::OnTimerHandler()
 {
     ProcessEvents();

@@ -299,6 +299,10 @@ public:
     /// Swaps reset and menu in a default request (a plain right click resets).
     static bool RightClickDefault;
 
+protected:
+    /// A listener on the tick restarts an idle frame timer.
+    void OnTimerHandlerAdded() override;
+
 private:
     std::unique_ptr<MWindowSystem> mWindowSystem;
     MPointerList<MControl, 0> mRepaintQueue;

@@ -177,18 +177,17 @@ void Vantreel::MAddonRow::Show(const MItemStatus& status)
     });
 }
 
-void Vantreel::MAddonRow::ShowPicture(std::unique_ptr<MBitmap> picture)
+MControl* Vantreel::MAddonRow::ShowPicture(std::unique_ptr<MBitmap> picture)
 {
     if (!TileWatch.IsAlive())
-        return;
+        return nullptr;
     Image = std::move(picture);
     if (Image->IsEmpty()) {
         Picture->SetContent(MContent());
-        return;
+        return nullptr;
     }
     Picture->SetContent(MContent(*Image, MSet<unsigned char>()));
-    if (Picture->Window != nullptr)
-        Picture->Window->Initialize();
+    return Tile;
 }
 
 void Vantreel::MAddonRow::Apply(const MItemStatus& status)
@@ -306,8 +305,8 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
                                        return picture->IsEmpty() ? nullptr : std::move(picture);
                                    },
                                    [weak = std::weak_ptr<MAddonRow>(row)](std::unique_ptr<MBitmap> picture) {
-                                       if (const std::shared_ptr<MAddonRow> alive = weak.lock())
-                                           alive->ShowPicture(std::move(picture));
+                                       const std::shared_ptr<MAddonRow> alive = weak.lock();
+                                       return alive ? alive->ShowPicture(std::move(picture)) : nullptr;
                                    }});
         } else {
             WriteToLog(MStringT<60>("Addon picture refused, not a plain file name: ") << imagePath);

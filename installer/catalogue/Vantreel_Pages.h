@@ -41,9 +41,9 @@ public:
     std::unique_ptr<MBitmap> Image;
     /// The control showing Image.
     MStatic* Picture = nullptr;
-    /// Shows a picture fetched after the page was built (GUI thread); nothing once the tile is
-    /// gone.
-    void ShowPicture(std::unique_ptr<MBitmap> picture);
+    /// Shows the picture (GUI thread) without laying anything out; returns the tile when it
+    /// shows something new, null when it is gone or the picture is empty.
+    MControl* ShowPicture(std::unique_ptr<MBitmap> picture);
 
 private:
     Vantreel& mOwner;

@@ -169,15 +169,14 @@ MPictureFetch::MRequest Vantreel::MPluginsPage::MakePictureRequest(const MString
     mPictureSlots.push_back(slot);
     return {GetPicturePath(name),
             [this, name](MMemoryStream& fetched) { return StorePicture(name, fetched); },
-            [weak = std::weak_ptr<MPictureSlot>(slot)](std::unique_ptr<MBitmap> picture) {
+            [weak = std::weak_ptr<MPictureSlot>(slot)](std::unique_ptr<MBitmap> picture) -> MControl* {
                 const std::shared_ptr<MPictureSlot> alive = weak.lock();
                 if (!alive || !alive->Tile.IsAlive())
-                    return;
+                    return nullptr;
                 auto& shown = static_cast<MPluginTileControl&>(*alive->Tile.Get());
                 shown.Picture = std::move(*picture);
                 alive->Control->SetContent(MContent(shown.Picture, MSet<unsigned char>()));
-                if (alive->Control->Window != nullptr)
-                    alive->Control->Window->Initialize();
+                return &shown;
             }};
 }
 

@@ -28,6 +28,7 @@
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "tests/graphics/GoldenBitmap.h"
 #include "tests/gui/controls/ContentTestSupport.h"
+#include "tests/installer/PageLayoutSupport.h"
 #include "tests/installer/QueueTestSupport.h"
 #include "xml/MLargeResourceLibrary.h"
 
@@ -37,6 +38,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 using namespace CatalogueAttributes;
@@ -886,16 +888,21 @@ TEST_F(VantreelPages, QuestionsFromOtherThreadsAreAskedOnTheGuiThread)
 
 // --- Pictures -------------------------------------------------------------------------------------------
 
-TEST_F(VantreelPages, GoldenPagesLookRight)
+// Both pages with folders that do not depend on the sandbox's path.
+void BuildGoldenPages(Vantreel& v, const std::function<void()>& build)
 {
-    // Folders that do not depend on the sandbox's path.
-    v->DownloadPath = "/srv/Downloads/Quorvane";
-    v->OfflineFolderPath = "/srv/Offline";
+    v.DownloadPath = "/srv/Downloads/Quorvane";
+    v.OfflineFolderPath = "/srv/Offline";
     MAudioPlugin::SetBeatwrightFactoryPath("/srv/Beatwright");
     const MStringT<60> defaultSamples = MWindows::SampleRootDefault;
     MWindows::SampleRootDefault = "/srv/Samples";
-    Build(true, true);
+    build();
     MWindows::SampleRootDefault = defaultSamples;
+}
+
+TEST_F(VantreelPages, GoldenPagesLookRight)
+{
+    BuildGoldenPages(*v, [this] { Build(true, true); });
     Show(900, 560);
     MBitmap shot;
     ASSERT_TRUE(system->GetScreenshot(*window, shot));
@@ -909,6 +916,39 @@ TEST_F(VantreelPages, GoldenPagesLookRight)
     ASSERT_TRUE(system->GetScreenshot(*window, shot));
     shot.Crop({0, 0, window->Size.x - 1, window->Size.y - 1});
     ExpectGoldenBitmap(shot, "tests/installer/golden", "settings_page");
+}
+
+// The golden page again, its pictures arriving after the window is up. Neither tile changes its
+// size for its picture: the window is not laid out again, only each tile's own controls.
+TEST_F(VantreelPages, PicturesThatKeepTheirTilesSizesLayOutOnlyTheirTiles)
+{
+    const std::string served = FreshFolder("-served");
+    fs::create_directories(served + "/pics");
+    for (const char* name : {"VintageKit.png", "OrbisynthChoirs.png"})
+        fs::rename(mSettings + "/" + name, served + "/pics/" + name);
+    v->DownloadOverridePath = Utf8(served);
+    SetText(v->AddonItems[0]->Entry, "image", "/download/pics/VintageKit.png");
+    SetText(v->AddonItems[1]->Entry, "image", "/download/pics/OrbisynthChoirs.png");
+    BuildGoldenPages(*v, [this] { Build(true, true); });
+    auto* probe = new WindowLayoutProbe(*window, "probe");
+    window->Position = {0, 0};
+    window->Size = {900, 560};
+    window->FirstInitialize();
+    window->Show();
+    const int shown = probe->Count;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!pages->Pictures.IsDone() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(pages->Pictures.IsDone());
+    ASSERT_TRUE(pages->Rows[0]->Image->IsEmpty());
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_FALSE(pages->Rows[0]->Image->IsEmpty());
+    EXPECT_FALSE(pages->Rows[1]->Image->IsEmpty());
+    EXPECT_EQ(probe->Count, shown);
+    MBitmap shot;
+    ASSERT_TRUE(system->GetScreenshot(*window, shot));
+    shot.Crop({0, 0, window->Size.x - 1, window->Size.y - 1});
+    ExpectGoldenBitmap(shot, "tests/installer/golden", "addons_page");
 }
 
 } // namespace

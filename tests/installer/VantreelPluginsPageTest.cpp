@@ -19,6 +19,7 @@
 #include "tests/graphics/GoldenBitmap.h"
 #include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/gui/content/STMLTestSupport.h"
+#include "tests/installer/PageLayoutSupport.h"
 #include "tests/installer/TestInstaller.h"
 #include "tests/io/TestHTTPSServers.h"
 #include "tests/platform/headless/TexturedHeadlessGui.h"
@@ -733,6 +734,62 @@ TEST_F(PluginsPage, PicturesComeFromOtherThreadsOnceOverOneConnectionAndBrokenOn
     Build();
     v.reset();
     MEventProcessor::Global().ExecuteEvents();
+    Server = savedServer;
+}
+
+// A first start fetches every picture after the page is up. Those the GUI thread finds waiting
+// reach their tiles with one layout of the window, not one each, and the page then looks as one
+// built with the cache full.
+TEST_F(PluginsPage, PicturesArrivingTogetherFromOtherThreadsCostOneLayout)
+{
+    HTTPSServers& servers = HTTPSServers::Get();
+    if (!servers.IsRunning())
+        GTEST_FAIL() << "the test servers did not start";
+    constexpr int kPlugins = 24;
+    const std::string served = servers.FilePath("together/download/PluginPictures/");
+    std::filesystem::create_directories(served);
+    int status = 0;
+    RunWithStatus("convert -size 40x24 xc:'#C03060' " + ShellQuote("png:" + served + "one.png"), status);
+    ASSERT_EQ(status, 0);
+    std::string catalogue = "<VantreelDefinition><category name=\"Effects\" columns=\"4\">";
+    for (int i = 0; i < kPlugins; ++i) {
+        const std::string name = "Plugin " + std::to_string(i);
+        catalogue += "<item name=\"" + name + "\">P" + std::to_string(i) + "</item>";
+        std::filesystem::copy_file(served + "one.png", served + name + "00.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    catalogue += "</category></VantreelDefinition>";
+    MHTTPStream::GetSettings().extraCABundle = Utf8(servers.ca);
+    const MStringT<60> savedServer = Server;
+    Server = Utf8("https://127.0.0.1:" + std::to_string(servers.port) + "/together");
+    settings = FreshFolder("-settings");
+    network = true;
+    Build(catalogue.c_str());
+    auto* probe = new WindowLayoutProbe(Window(), "probe");
+    // Every picture waits for the GUI thread, which then takes them in one pass.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!v->PluginsPage->Pictures.IsDone() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(v->PluginsPage->Pictures.IsDone());
+    EXPECT_EQ(Tile("Plugin 0").Picture.GetSize().x, 0);
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(probe->Count, 1);
+    for (int i = 0; i < kPlugins; ++i)
+        EXPECT_EQ(Tile("Plugin " + std::to_string(i)).Picture.GetSize(), (MVector2DT<int>{40, 24})) << i;
+    MWindowSystemHeadless& system = *PagesGui::Get().system;
+    const auto screenshot = [&] {
+        system.AdvanceClock(100);
+        MBitmap shot;
+        EXPECT_TRUE(system.GetScreenshot(Window(), shot));
+        return shot;
+    };
+    const MBitmap arrived = screenshot();
+
+    // The next start finds them all in the cache.
+    v.reset();
+    Build(catalogue.c_str());
+    EXPECT_EQ(Tile("Plugin 0").Picture.GetSize(), (MVector2DT<int>{40, 24}));
+    EXPECT_EQ(DifferingPixels(arrived, screenshot()), 0);
     Server = savedServer;
 }
 

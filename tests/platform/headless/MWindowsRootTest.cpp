@@ -352,6 +352,33 @@ TEST_F(RootFixture, TheFrameTimerIdlesUntilWorkIsQueuedOrSomebodyListens)
     EXPECT_FALSE(MIsFrameTimerIdle());
 }
 
+// A listener bound while the timer idles is heard at the next tick, however it is bound; once the
+// last one goes the timer idles again.
+TEST_F(RootFixture, BindingToTheTickWhileTheFrameTimerIdlesRestartsIt)
+{
+    MWindows root(std::make_unique<MWindowSystemHeadless>());
+    int ticks = 0;
+    Sink counter;
+    counter.Run = [&ticks](MOnNotifyParams&) { ++ticks; };
+    const std::pair<const char*, std::function<void()>> binds[] = {
+        {"Add", [&] { root.TimerEvent.Add(&counter, &Sink::On); }},
+        {"AddAvoidDuplicates", [&] { root.TimerEvent.AddAvoidDuplicates(&counter, &Sink::On); }},
+    };
+    for (const auto& [name, bind] : binds) {
+        System().AdvanceClock(25);
+        ASSERT_TRUE(MIsFrameTimerIdle()) << name;
+        ticks = 0;
+        bind();
+        EXPECT_FALSE(MIsFrameTimerIdle()) << name;
+        System().AdvanceClock(50);
+        EXPECT_EQ(ticks, 2) << name;
+        root.TimerEvent.Delete(&counter);
+        System().AdvanceClock(25);
+        EXPECT_TRUE(MIsFrameTimerIdle()) << name;
+        EXPECT_EQ(root.InstalledTimer, 0) << name;
+    }
+}
+
 // --- Styles ---------------------------------------------------------------------------------------------
 
 TEST_F(RootFixture, InitMWindowsTakesTheBuiltInStyleAndSharesTheRoot)
