@@ -50,7 +50,7 @@ template <class Block>
     return i;
 }
 
-__attribute__((target("avx2"))) size_t FillWide(MColor* pixels, size_t count, MColor colour)
+__attribute__((target("avx2"))) size_t FillSolidWide(MColor* pixels, size_t count, MColor colour)
 {
     return FillBlocks<WideBlock>(pixels, count, colour);
 }
@@ -60,7 +60,7 @@ __attribute__((target("avx2"))) size_t FillWide(MColor* pixels, size_t count, MC
 void FillSolid(MColor* pixels, size_t count, MColor colour, bool wide)
 {
     size_t i =
-        wide && kWide ? FillWide(pixels, count, colour) : FillBlocks<NarrowBlock>(pixels, count, colour);
+        wide && kWide ? FillSolidWide(pixels, count, colour) : FillBlocks<NarrowBlock>(pixels, count, colour);
     for (; i < count; ++i)
         pixels[i] = colour;
 }
