@@ -24,6 +24,10 @@ void MBitmap::BitBlt(MRectT<int> rect, Source& source, MVector2DT<int> sourcePos
     }
 }
 
+// The narrowest pattern whose rows go to the operation's span form: below a vector step a
+// call per run costs more than the pixels.
+inline constexpr int64_t kMinPatternRun = 8;
+
 template <class Op, class Source>
 void MBitmap::PatBltFromRect(MRectT<int> rect, Source& source, MRectT<int> sourceRect, Op op, int originX,
                              int originY)
@@ -56,8 +60,16 @@ void MBitmap::PatBltFromRect(MRectT<int> rect, Source& source, MRectT<int> sourc
             row = sourceRect.top;
         MColor* target = GetRow(y);
         const MColor* pattern = source.GetRow(row);
-        // Whole runs of the pattern's row at a time, so the operation's span form does the work.
         int column = firstColumn;
+        if (width < kMinPatternRun) {
+            // A narrow pattern (a one-pixel gradient strip) repeats too often for spans to pay.
+            for (int x = rect.left; x <= rect.right; ++x) {
+                op.Blit(target[x], pattern[column]);
+                column = column == sourceRect.right ? sourceRect.left : column + 1;
+            }
+            continue;
+        }
+        // Whole runs of the pattern's row at a time, so the operation's span form does the work.
         for (int x = rect.left; x <= rect.right;) {
             const int count = std::min(rect.right - x + 1, sourceRect.right - column + 1);
             op.BlitSpan(target + x, pattern + column, count);

@@ -111,25 +111,31 @@ TEST(MDrawerToMBitmap, PatternBlitEqualsTheRulePixelByPixel)
     MBitmap pattern = noise(13, 5);
     const MBitmap background = noise(45, 7);
     const MRectT<int> area{2, 1, 44, 6};
-    const MRectT<int> cell{1, 1, 11, 3}; // 11 x 3 of the pattern's 13 x 5
-    for (const MColorOp::Enum op : {MColorOp::AlphaBlend, MColorOp::Copy, MColorOp::Add, MColorOp::Screen})
-        for (const int opacity : {255, 200}) {
-            SCOPED_TRACE(std::string(MColorOp::Names[op]) + " at " + std::to_string(opacity));
-            MBitmap blitted = background;
-            MDrawerToMBitmap(&blitted).PatBltFromRect(area, pattern, cell,
-                                                      static_cast<unsigned char>(opacity), op);
-            MBitmap expected = background;
-            MColorOp::Dispatch(op, MColor(255, 255, 255, static_cast<uint8_t>(opacity)), [&](auto rule) {
-                for (int y = area.top; y <= area.bottom; ++y)
-                    for (int x = area.left; x <= area.right; ++x)
-                        rule.Blit(
-                            expected.GetRow(y)[x],
-                            pattern.GetRow(cell.top + (y - area.top) % 3)[cell.left + (x - area.left) % 11]);
-            });
-            for (int y = 0; y < 7; ++y)
-                for (int x = 0; x < 45; ++x)
-                    ASSERT_EQ(blitted.GetRow(y)[x], expected.GetRow(y)[x]) << x << ", " << y;
-        }
+    // Cells of the pattern's 13 x 5: one wide enough for runs, one narrow strip blitted per pixel.
+    for (const MRectT<int> cell : {MRectT<int>{1, 1, 11, 3}, MRectT<int>{4, 0, 6, 2}})
+        for (const MColorOp::Enum op :
+             {MColorOp::AlphaBlend, MColorOp::Copy, MColorOp::Add, MColorOp::Screen})
+            for (const int opacity : {255, 200}) {
+                SCOPED_TRACE(std::string(MColorOp::Names[op]) + " at " + std::to_string(opacity) + ", cell " +
+                             std::to_string(cell.GetWidth()) + " wide");
+                MBitmap blitted = background;
+                MDrawerToMBitmap(&blitted).PatBltFromRect(area, pattern, cell,
+                                                          static_cast<unsigned char>(opacity), op);
+                MBitmap expected = background;
+                MColorOp::Dispatch(op, MColor(255, 255, 255, static_cast<uint8_t>(opacity)), [&](auto rule) {
+                    for (int y = area.top; y <= area.bottom; ++y)
+                        for (int x = area.left; x <= area.right; ++x)
+                            rule.Blit(
+                                expected.GetRow(y)[x],
+                                pattern.GetRow(
+                                    cell.top +
+                                    (y - area.top) %
+                                        cell.GetHeight())[cell.left + (x - area.left) % cell.GetWidth()]);
+                });
+                for (int y = 0; y < 7; ++y)
+                    for (int x = 0; x < 45; ++x)
+                        ASSERT_EQ(blitted.GetRow(y)[x], expected.GetRow(y)[x]) << x << ", " << y;
+            }
 }
 
 TEST(MDrawerToMBitmap, AlphaMaskPaintsEveryPixelOfTheBlockIncludingZeroCoverage)
