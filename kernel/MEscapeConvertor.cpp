@@ -6,8 +6,8 @@
 namespace {
 
 /// Writes the character of a decimal ("&#233;") or hexadecimal ("&#xE9;") reference at text
-/// to out (two units beyond U+FFFF) and returns their count; 0 when text holds none. The
-/// carriage return's reference stays as written, since the reader drops carriage returns.
+/// to out (two units beyond U+FFFF) and returns their count; 0 when text holds none. A raw
+/// carriage return is dropped by the reader, so its reference is the only way one travels.
 int DecodeNumericReference(const MChar* text, int length, MChar* out)
 {
     if (length < 4 || text[1] != u'#')
@@ -31,7 +31,7 @@ int DecodeNumericReference(const MChar* text, int length, MChar* out)
     }
     if (i == first || i >= length || text[i] != u';')
         return 0;
-    if (code == 0 || code == u'\r' || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         return 0;
     if (code < 0x10000) {
         out[0] = MChar(static_cast<char16_t>(code));

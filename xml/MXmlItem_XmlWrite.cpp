@@ -57,6 +57,16 @@ bool IsShort(const MXmlItem& item)
     return item.GetChildren().IsEmpty() && item.GetValue().IsEmpty();
 }
 
+/// The text escaped, with its carriage returns as references: a raw one is dropped by our reader
+/// and read as a line end (or a blank) by others.
+MStringT<60> EscapeText(const MEscapeConvertor& convertor, const MStringT<60>& text)
+{
+    static const MStringT<60> kCarriageReturnReference("&#13;");
+    MStringT<60> escaped = convertor.ConvertSpecialChars(WithoutControls(text));
+    escaped.ReplaceAllT(MChar(u'\r'), kCarriageReturnReference);
+    return escaped;
+}
+
 /// " name="value"" for each attribute, values escaped. A raw tab (like a raw line feed, which
 /// the convertor already writes as a reference) reads back as a blank in other readers.
 void WriteAttributes(MStreamTextWriter& writer, MEscapeConvertor& convertor, const MAttributeList& attributes)
@@ -66,8 +76,7 @@ void WriteAttributes(MStreamTextWriter& writer, MEscapeConvertor& convertor, con
         WriteASCII(writer, " ");
         writer.WriteText(attribute->GetName().GetString());
         WriteASCII(writer, "=\"");
-        MStringT<60> value =
-            convertor.ConvertSpecialChars(WithoutControls(attribute->GetValue().GetString()));
+        MStringT<60> value = EscapeText(convertor, attribute->GetValue().GetString());
         value.ReplaceAllT(MChar(u'\t'), kTabReference);
         writer.WriteText(value);
         WriteASCII(writer, "\"");
@@ -155,8 +164,7 @@ void MXmlItem::SaveXML_(MStreamTextWriter& writer, MEscapeConvertor& convertor, 
                 return;
             }
             WriteASCII(writer, ">\n");
-            const MStringT<60> value =
-                convertor.ConvertSpecialChars(WithoutControls(item.mValue.GetString()));
+            const MStringT<60> value = EscapeText(convertor, item.mValue.GetString());
             if (!value.IsEmpty())
                 WriteWrappedValue(writer, value, indent + 1);
         },
@@ -188,7 +196,7 @@ void MXmlItem::SaveXMLMinimalistic_(MStreamTextWriter& writer, MEscapeConvertor&
                 return;
             }
             WriteASCII(writer, ">");
-            writer.WriteText(convertor.ConvertSpecialChars(WithoutControls(item.mValue.GetString())));
+            writer.WriteText(EscapeText(convertor, item.mValue.GetString()));
         },
         [&](const MXmlItem& item, int level) {
             if (IsShort(item))

@@ -79,8 +79,8 @@ TEST(MEscapeConvertor, DecodesKnownReferencesOnly)
         {"&", u"&"},
         {"&&&gt;&", u"&&>&"},
         {"&#10;", u"\n"},
-        {"&#13;", u"&#13;"},
-        {"&#xD;", u"&#xD;"},
+        {"&#13;", u"\r"},
+        {"&#xD;", u"\r"},
         // Numeric references: decimal and hexadecimal, beyond U+FFFF as a pair; a reference
         // without its ";" or out of range stays, and "&#10" still matches as a table entry.
         {"&#1046;&#100;&#233;", u"\u0416d\u00e9"},

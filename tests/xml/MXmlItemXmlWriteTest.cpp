@@ -128,7 +128,8 @@ TEST(MXmlItemXmlWrite, ValuesSurviveAReadBack)
     const Case kCases[] = {
         {u"plain words", u"plain words", u"plain words"},
         {u"line\nfeed", u"line\nfeed", u"line\nfeed"},
-        {u"a\r\nb", u"a\nb", u"a\nb"}, // carriage returns vanish
+        {u"a\r\nb", u"a\r\nb", u"a\r\nb"},
+        {u"cr\rhere", u"cr\rhere", u"cr\rhere"},
         {u"tab\there", u"tab here", u"tab\there"},
         {u"  padded  ", u"padded", u"  padded  "},
         {u"<&>\"'", u"<&>\"'", u"<&>\"'"},

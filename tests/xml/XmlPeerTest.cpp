@@ -132,28 +132,33 @@ TEST(XmlPeer, EveryWrittenFormPassesXmllint)
     }
 }
 
-// A conforming reader turns a raw tab or line break in an attribute into a blank: both are
-// written as references, so other readers and ours give the value back as it was.
-TEST(XmlPeer, TabsAndLineFeedsInAttributesSurviveEtree)
+// A conforming reader turns a raw tab or line break in an attribute into a blank, and a raw
+// carriage return anywhere into a line end; ours drops it. All three are written as references,
+// so other readers and ours give the value back as it was.
+TEST(XmlPeer, TabsLineFeedsAndCarriageReturnsSurviveEtree)
 {
     if (!HasPython3())
         GTEST_SKIP() << "python3 is not installed";
     MXmlItem root("root");
-    root.SetAttribute("value", Text("a\tb\nc\t\td \n"));
-    root.AddSubItem("item").SetAttribute("value", Text("\t\n"));
+    root.SetAttribute("value", Text("a\tb\nc\t\td \r\n"));
+    MXmlItem& item = root.AddSubItem("item");
+    item.SetAttribute("value", Text("\t\n\r"));
+    item.GetValue().SetString("cr\rhere");
     for (const char minimal : {0, 1}) {
         SCOPED_TRACE(static_cast<int>(minimal));
         const std::string text = Saved([&](MStream& stream) { root.SaveXML(stream, 0, minimal); });
         EXPECT_EQ(RunPython("import sys, xml.etree.ElementTree as ET\n"
-                            "sys.stdout.write(repr([e.get('value') for e in "
-                            "ET.fromstring(sys.stdin.buffer.read()).iter()]))\n",
+                            "root = ET.fromstring(sys.stdin.buffer.read())\n"
+                            "sys.stdout.write(repr([e.get('value') for e in root.iter()] + "
+                            "[root.find('item').text.strip(' \\t\\n')]))\n",
                             text, "etree_attributes"),
-                  "['a\\tb\\nc\\t\\td \\n', '\\t\\n']");
+                  "['a\\tb\\nc\\t\\td \\r\\n', '\\t\\n\\r', 'cr\\rhere']");
         BytesStream stream(text);
         MXmlItem back;
         back.LoadXML(stream);
-        EXPECT_EQ(ToUTF8(back.GetAttribute("value", "")), "a\tb\nc\t\td \n");
-        EXPECT_EQ(ToUTF8(back.GetExistingSubItem("item")->GetAttribute("value", "")), "\t\n");
+        EXPECT_EQ(ToUTF8(back.GetAttribute("value", "")), "a\tb\nc\t\td \r\n");
+        EXPECT_EQ(ToUTF8(back.GetExistingSubItem("item")->GetAttribute("value", "")), "\t\n\r");
+        EXPECT_EQ(ToUTF8(back.GetExistingSubItem("item")->GetValue().GetString()), "cr\rhere");
     }
 }
 
