@@ -32,7 +32,7 @@ int OpenDescriptor(const std::string& name, MSet<unsigned char> mode)
     const int access = GetAccessFlags(mode) | O_CLOEXEC;
     if (mode.Has(MFileMode::Create)) {
         unlink(name.c_str());
-        return open(name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+        return open(name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
     }
     const int descriptor = open(name.c_str(), access);
     struct stat info;

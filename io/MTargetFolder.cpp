@@ -130,7 +130,7 @@ void MTargetFolder::CreateFile(const MStringT<60>& relative, MFileStream& stream
     // is made exclusively, so a link planted in between makes the creation fail.
     unlinkat(folder.Get(), name.c_str(), 0);
     const int descriptor =
-        openat(folder.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        openat(folder.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (descriptor < 0)
         FileError::Throw("File \"{0}\" could not be created. Make sure there is no write-protected file "
                          "already existing.",

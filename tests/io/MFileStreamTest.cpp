@@ -1,6 +1,8 @@
 #include "io/MFileStream.h"
 
+#include "io/MFile.h"
 #include "io/MMemoryStream.h"
+#include "io/MTargetFolder.h"
 #include "tests/io/TestSandbox.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +77,38 @@ TEST(MFileStream, CreateNeverWritesThroughAPlantedLink)
     struct stat info;
     ASSERT_EQ(lstat((folder + "/name").c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode)) << "a regular file, not a link";
+}
+
+// Files we write are the user's to change and everyone's to read, even where the umask is 0 (a
+// root run); a narrower umask still narrows them.
+TEST(MFileStream, NewFilesAreNeverWritableByOthers)
+{
+    const std::string folder = FreshFolder();
+    struct Case
+    {
+        mode_t umask;
+        int mode;
+    };
+    constexpr Case kCases[] = {{0, 0644}, {022, 0644}, {077, 0600}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.umask);
+        const std::string prefix = folder + "/" + std::to_string(c.umask);
+        const mode_t previous = umask(c.umask);
+        {
+            MFileStream stream(Utf8(prefix + "-stream"), kCreate);
+            Put(stream, "x");
+        }
+        MFile::SaveThroughTemporaryFile(Utf8(prefix + "-saved"), [](MStream& stream) { Put(stream, "x"); });
+        {
+            MTargetFolder target(Utf8(folder));
+            MFileStream stream;
+            target.CreateFile(Utf8(std::to_string(c.umask) + "-target"), stream);
+            Put(stream, "x");
+        }
+        umask(previous);
+        for (const char* kind : {"-stream", "-saved", "-target"})
+            EXPECT_EQ(GetMode(prefix + kind), c.mode) << kind;
+    }
 }
 
 TEST(MFileStream, AppendCreatesOrContinues)
