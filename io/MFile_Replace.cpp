@@ -59,11 +59,25 @@ private:
     bool mCommitted = false;
 };
 
+/// Removes what saves killed before their rename left in the target's folder: the next save
+/// into a folder is the next run of the same kind. Nothing to sweep, or no folder yet, is fine.
+void SweepBeside(const MStringT<60>& target)
+{
+    const std::string folder =
+        MPathFormat<0>::ExtractPath(MPathFormat<0>::GetCorrectPath(target)).GetSTDString();
+    const int descriptor = folder.empty() ? -1 : open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    MTargetFolder::SweepTemporaries(descriptor);
+    close(descriptor);
+}
+
 } // namespace
 
 void MFile::SaveThroughTemporaryFile(const MStringT<60>& path, const std::function<void(MStream&)>& save,
                                      const std::function<void(const MStringT<60>&)>& prepare)
 {
+    SweepBeside(path);
     TemporaryFile temporary(path);
     {
         MFileStream file;

@@ -131,6 +131,8 @@ void MAudioPlugin::InstallBeatwrightPack(MProgressReporter* progress, const MStr
             progress->SetAll(MStringT<60>::Format("Installing pack {0}").arg(fileName), 0, 1, 0);
 
         MTargetFolder factory(GetBeatwrightFactoryPath());
+        // Partial content of a pack installation that was killed before its move into place.
+        MTargetFolder::SweepTemporaries(factory.GetDescriptor());
         MLargeResourceLibrary pack;
         pack.Load(packPath);
         MXmlItem log("Installation");

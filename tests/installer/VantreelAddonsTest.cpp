@@ -9,12 +9,17 @@
 #include "kernel/MException.h"
 #include "tests/installer/TestInstaller.h"
 #include "xml/MLargeResourceLibrary.h"
+#include "xml/MProgressReporter.h"
 #include "xml/MXmlItemIterators.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -188,6 +193,60 @@ TEST_F(VantreelAddons, ConcurrentDigestRefusesACorruptPackLeavingNothingBehind)
     EXPECT_EQ(FilesBelow(mFactory), std::vector<std::string>{"Kits/Other.wav"});
     EXPECT_EQ(std::distance(fs::directory_iterator(mFactory), fs::directory_iterator()), 1); // no temporary
     EXPECT_FALSE(fs::exists(InstallLog("VintageKit.beatwrightpack")));
+}
+
+// Stops the process for good at the first written piece of a pack, once the parent was told.
+class StopInsideExtraction final : public MProgressReporter
+{
+public:
+    explicit StopInsideExtraction(int signal) : mSignal(signal) {}
+    void SetAll(const MStringT<60>&, double, double, double) override {}
+    void SetText(const MStringT<60>&) override {}
+    void Increase(double) override
+    {
+        const char byte = 1;
+        if (write(mSignal, &byte, 1) == 1)
+            for (;;)
+                pause();
+    }
+
+private:
+    int mSignal;
+};
+
+// A pack installation killed halfway leaves its partial folder in the factory folder; the
+// next installation sweeps it.
+TEST_F(VantreelAddons, APackInstallationKilledHalfwayIsSweptByTheNext)
+{
+    const std::string pack = CopyAddon("VintageKit.beatwrightpack");
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        StopInsideExtraction stop(ends[1]);
+        try {
+            MAudioPlugin::InstallBeatwrightPack(&stop, Utf8(pack), "Vintage Kit");
+        } catch (...) {
+        }
+        _exit(1);
+    }
+    close(ends[1]);
+    pollfd ready{ends[0], POLLIN, 0};
+    const bool stopped = poll(&ready, 1, 60000) == 1;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ends[0]);
+    ASSERT_TRUE(stopped);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(mFactory))
+        left.push_back(entry.path().filename().string());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".vantreel-tmp-" + std::to_string(child) + "-", 0), 0u) << left[0];
+    EXPECT_FALSE(FilesBelow(mFactory + "/" + left[0]).empty());
+
+    MAudioPlugin::InstallBeatwrightPack(nullptr, Utf8(pack), "Vintage Kit");
+    EXPECT_EQ(FilesBelow(mFactory), kKitFiles);
 }
 
 TEST_F(VantreelAddons, HostilePackEntriesAreRefused)

@@ -1,10 +1,14 @@
 #include "installer/catalogue/Vantreel.h"
+#include "io/MFile.h"
+#include "io/MTargetFolder.h"
 #include "tests/installer/TestInstaller.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -114,6 +118,69 @@ TEST(VantreelSettings, AKillDuringASaveNeverLosesTheSettings)
         Vantreel reader(Utf8(folder));
         reader.LoadSettings();
         ASSERT_EQ(reader.PackageSettings.GetSubItemCountRecursive("item"), kItems);
+    }
+}
+
+/// The names in folder that begin as every temporary of ours does.
+std::vector<std::string> Temporaries(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(MTargetFolder::kTemporaryPrefix, 0) == 0)
+            found.push_back(entry.path().filename().string());
+    return found;
+}
+
+// A save killed between writing its temporary file and the rename leaves that file; the next save
+// into the same folder (the settings, the state records) removes it, and leaves a live one's.
+TEST(VantreelSettings, ASaveKilledBeforeItsRenameIsSweptByTheNextSave)
+{
+    const std::string folder = FreshFolder();
+    Vantreel vantreel(Utf8(folder));
+    vantreel.LoadSettings();
+    struct Case
+    {
+        const char* killed; // the file the killed process was saving
+        std::function<void()> next;
+    };
+    const Case cases[] = {
+        {"SettingsPackage.xml", [&] { vantreel.SaveSettings(Vantreel::Packages); }},
+        {"Uninstall/Orbisynth.state",
+         [&] { MXmlItem("state").SaveXML(Utf8(folder + "/Uninstall/Tape Echo.state"), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.killed);
+        const std::string target = folder + "/" + c.killed;
+        const std::string place = std::filesystem::path(target).parent_path().string();
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            MFile::SaveThroughTemporaryFile(Utf8(target), [&](MStream& file) {
+                file.Write("<partial", 8);
+                const char byte = 1;
+                if (write(ends[1], &byte, 1) == 1)
+                    for (;;)
+                        pause();
+            });
+            _exit(1);
+        }
+        close(ends[1]);
+        char byte = 0;
+        const bool stopped = read(ends[0], &byte, 1) == 1;
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        close(ends[0]);
+        ASSERT_TRUE(stopped);
+        ASSERT_EQ(Temporaries(place).size(), 1u);
+        // One a live writer is still making.
+        const std::string live = MTargetFolder::GetTemporaryName();
+        WriteBytes(place + "/" + live, "in the making");
+
+        c.next();
+        EXPECT_EQ(Temporaries(place), std::vector<std::string>{live});
+        std::filesystem::remove(place + "/" + live);
     }
 }
 
