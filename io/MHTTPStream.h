@@ -158,6 +158,9 @@ public:
     int GetResponseCode() const { return mResponseCode; }
     /// True when the maker's certificate bundle is trusted (false: the system's store).
     bool IsCertificateVerified() const { return mCertificateVerified; }
+    /// True when the last file download ended because a chunk did not match its digest or the
+    /// digests listed more chunks than came (a stale or cut digest list, or damaged data).
+    [[nodiscard]] bool HasChunkMismatch() const { return mChunkMismatch.load(std::memory_order_acquire); }
     /// Bytes of the file verified and written so far (from the resume offset on).
     uint64_t GetVerifiedCount() const { return mVerifiedCount.load(std::memory_order_acquire); }
     /// After a file download that Process completed: the MD5 of the whole file as 32
@@ -200,7 +203,7 @@ private:
     int Perform();
     void PrepareRetry();
     void FlushRemainingBuffer();
-    void CheckComplete() const;
+    void CheckComplete();
     void CloseFile();
     [[noreturn]] void ThrowFailure(int result);
     void ReceiveChunks(const unsigned char* data, size_t count);
@@ -223,6 +226,8 @@ private:
     MStringT<60> mFileName;
     size_t mReadPosition = 0;
     std::atomic<uint64_t> mVerifiedCount{0};
+    // Set by the writer's thread or the transfer's end when a chunk is refused.
+    std::atomic<bool> mChunkMismatch{false};
     MStringList mChunkDigests;
     // The whole file's digest, fed with every verified chunk in order; the bytes of a resumed
     // file before the resume offset go in first (mUnhashedPart of them, 0 once done).

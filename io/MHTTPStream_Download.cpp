@@ -24,6 +24,7 @@ void MHTTPStream::InitGET(const MStringT<60>& url, const MStringT<60>& file, uns
                           const MStringList& chunkDigests, MDownloadProgress* progress)
 {
     mChunkDigests = chunkDigests;
+    mChunkMismatch.store(false, std::memory_order_release);
     mVerifiedCount.store(resumeOffset, std::memory_order_release);
     mFileDigest.Reset();
     mFileDigestText = MStringT<60>();
@@ -109,8 +110,10 @@ void MHTTPStream::WriteVerified(const std::vector<unsigned char>& chunk, const c
 {
     // Chunks are written in order, so the count names this chunk's index.
     const unsigned long index = static_cast<unsigned long>(GetVerifiedCount() / kChunkSize);
-    if (!VerifyChunk(index, chunk))
+    if (!VerifyChunk(index, chunk)) {
+        mChunkMismatch.store(true, std::memory_order_release);
         ThrowHTTP(mismatch);
+    }
     HashResumedPart();
     try {
         mFile.Write(chunk.data(), static_cast<long long>(chunk.size()));
@@ -176,14 +179,16 @@ void MHTTPStream::FlushRemainingBuffer()
     mPending.clear();
 }
 
-void MHTTPStream::CheckComplete() const
+void MHTTPStream::CheckComplete()
 {
     if (!mIntoFile)
         return;
     // A transfer cut at a chunk boundary ends without error: every listed chunk must be there.
     const uint64_t chunks = (GetVerifiedCount() + kChunkSize - 1) / kChunkSize;
-    if (chunks != static_cast<uint64_t>(mChunkDigests.GetCount()))
+    if (chunks != static_cast<uint64_t>(mChunkDigests.GetCount())) {
+        mChunkMismatch.store(true, std::memory_order_release);
         ThrowHTTP("MD5 mismatch detected after retries.");
+    }
 }
 
 // --- Progress ------------------------------------------------------------------------------------

@@ -51,6 +51,17 @@ MStringT<60> FileNameOf(const MStringT<60>& path)
     return path.GetSubString(path.SearchFromEndT("/", path.GetLength()) + 1, path.GetLength());
 }
 
+bool SameSums(const SideFile& first, const SideFile& second)
+{
+    if (!EqualsFolded(first.whole, second.whole) || first.size != second.size ||
+        first.chunks.GetCount() != second.chunks.GetCount())
+        return false;
+    for (int i = 0; i < first.chunks.GetCount(); ++i)
+        if (!EqualsFolded(first.chunks[i], second.chunks[i]))
+            return false;
+    return true;
+}
+
 /// Raised inside the download step when the installation after it failed: the run ends.
 struct InstallFailure
 {
@@ -116,12 +127,9 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
         WriteToLog(MStringT<60>("  url ") << address);
         WriteToLog(MStringT<60>("  md5 path ") << side);
 
-        const bool fresh = item->RefreshSecurityInfo != 0;
-        if (fresh || !MFile::Exists(side)) {
-            if (OfflineMode && !package && !MFile::Exists(side)) {
-                offlineFailure(true);
-                return;
-            }
+        // Fetches the side file; false (the step ended) when it cannot be had. It is written
+        // through a temporary file, so a killed run never leaves a cut one that reads as valid.
+        const auto fetchSide = [&]() {
             SetDownloadInfo(MStringT<60>::Format("Downloading security info for {0}...").arg(name), !package,
                             0);
             MMemoryStream fetched;
@@ -129,20 +137,33 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
             if (error.IsEmpty() && fetched.GetSize() == 0)
                 error = "Security info is empty.";
             if (error.IsEmpty()) {
-                MSet<unsigned char> mode = MFileMode::Write;
-                MFileStream out(side, mode.With(MFileMode::Create));
-                out.Write(fetched.GetData(), fetched.GetSize());
-                out.Close();
+                try {
+                    MFile::SaveThroughTemporaryFile(
+                        side, [&](MStream& out) { out.Write(fetched.GetData(), fetched.GetSize()); });
+                } catch (const MException& e) {
+                    error = e.message;
+                }
             }
-            if (!error.IsEmpty()) {
-                DeleteQuietly(side);
-                const MStringT<60> text =
-                    MStringT<60>::Format("Cannot download security info for {0} ({1})").arg(name).arg(error);
-                SetDownloadInfo(text, !package, 0);
-                WriteToLog(MStringT<60>("   ") << text);
-                endStep(text);
+            if (error.IsEmpty())
+                return true;
+            DeleteQuietly(side);
+            const MStringT<60> text =
+                MStringT<60>::Format("Cannot download security info for {0} ({1})").arg(name).arg(error);
+            SetDownloadInfo(text, !package, 0);
+            WriteToLog(MStringT<60>("   ") << text);
+            endStep(text);
+            return false;
+        };
+
+        const bool fresh = item->RefreshSecurityInfo != 0;
+        const bool sideFetched = fresh || !MFile::Exists(side);
+        if (sideFetched) {
+            if (OfflineMode && !package && !MFile::Exists(side)) {
+                offlineFailure(true);
                 return;
             }
+            if (!fetchSide())
+                return;
         }
 
         SideFile sums;
@@ -169,7 +190,8 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
             return;
         }
 
-        if (!DownloadOverridePath.IsEmpty() && !package) {
+        const bool overridden = !DownloadOverridePath.IsEmpty() && !package;
+        if (overridden) {
             const int at = address.SearchT(MStringT<60>("/download/"), 0);
             if (at < 0)
                 throw MException("", MStringT<60>::Format("Weird non-local url {0}!").arg(address), 0);
@@ -182,7 +204,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
             item->LocalFile = local;
         }
 
-        const long long expected = sums.size;
+        long long expected = sums.size;
         long long start = 0;
         bool complete = false;
         if (fresh || !MFile::Exists(local)) {
@@ -213,7 +235,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
         // The whole file's digest: taken from the transfer as its verified bytes were written, or
         // read from the cache when the file was already complete.
         MStringT<60> digest;
-        if (!complete) {
+        for (bool sideFresh = sideFetched; !complete;) {
             WriteToLog(MStringT<60>("\nDownloading file ") << address << MStringT<60>(": ") << local);
             MHTTPStream http;
             http.SetLogStream(MProgramLog::GetStream());
@@ -230,19 +252,46 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                     CurrentDownload.rangeHigh = item->GetMaxProgress();
                 }
             }
-            if (!http.Process(5))
-                throw MException("", MStringT<60>(), 513);
+            try {
+                if (!http.Process(5))
+                    throw MException("", MStringT<60>(), 513);
+            } catch (const MException& error) {
+                // A side file kept from an earlier run may be stale (the file changed on the
+                // server) or cut: fetched afresh once, and the file with it, before the attempt
+                // counts as failed.
+                if (sideFresh || !http.HasChunkMismatch())
+                    throw;
+                WriteToLog(MStringT<60>::Format("   {0} The kept security info may be out of date; fetching "
+                                                "it again.")
+                               .arg(error.message));
+                sideFresh = true;
+                if (!fetchSide())
+                    return;
+                const SideFile kept = sums;
+                sums = SideFiles::Read(side);
+                if (sums.size <= 0)
+                    throw MException("", MStringT<60>::Format("Corrupt security info for {0}.").arg(name), 0);
+                // The same sums: the data itself was wrong, and the attempt counts.
+                if (SameSums(kept, sums))
+                    throw;
+                expected = sums.size;
+                start = 0;
+                DeleteQuietly(local);
+                continue;
+            }
             if (mDownloadThread && mDownloadThread->GetStopCounter() > 0)
                 throw MException("", "Download manager is being closed.", 0);
             if (item->CurrentUpdate == nullptr && !item->Download && item->GetFirstUpdate() == nullptr)
                 throw MException("", "Download has been stopped.", 0);
-            if (package && !sums.whole.IsEmpty())
+            if (!sums.whole.IsEmpty())
                 digest = http.GetFileDigest();
+            break;
         }
 
         // Every MiB was checked as it arrived; the whole-file digest also catches a cached file
-        // of the right size but the wrong content before anything of it is installed.
-        if (package && !sums.whole.IsEmpty()) {
+        // of the right size but the wrong content before anything of it is installed, be it a
+        // package, a drum pack or a product.
+        if (!sums.whole.IsEmpty()) {
             if (complete)
                 digest = SideFiles::Digest(local);
             if (!EqualsFolded(digest, sums.whole)) {
@@ -250,11 +299,14 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                                .arg(digest)
                                .arg(local)
                                .arg(sums.whole));
-                DeleteQuietly(local);
+                // A file of the download override folder is the user's: only our copies go.
+                if (!overridden)
+                    DeleteQuietly(local);
                 DeleteQuietly(side);
                 item->RefreshSecurityInfo = 1;
-                throw MException(
-                    "", MStringT<60>::Format("Package {0} is damaged, downloading it again.").arg(name), 0);
+                const char* damaged = package ? "Package {0} is damaged, downloading it again."
+                                              : "Addon {0} is damaged, downloading it again.";
+                throw MException("", MStringT<60>::Format(damaged).arg(name), 0);
             }
         }
 

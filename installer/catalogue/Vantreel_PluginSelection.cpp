@@ -261,10 +261,14 @@ void Vantreel::OnInstallChangeSelectedPlugins(MOnClickParams&)
 
 void Vantreel::OnInstallationRepair(MOnClickParams&)
 {
-    bool anyInstalled = false;
-    for (const MPluginItem& plugin : PluginItems)
+    // A first installation that never completed (a damaged package or side file in the cache)
+    // leaves nothing installed: the repair then takes the selection, fetching afresh what it needs.
+    bool anyInstalled = false, anySelected = false;
+    for (const MPluginItem& plugin : PluginItems) {
         anyInstalled = anyInstalled || plugin.Installed;
-    if (!anyInstalled) {
+        anySelected = anySelected || (plugin.Tile != nullptr && plugin.Tile->IsSelected());
+    }
+    if (!anyInstalled && !anySelected) {
         ReportError(
             "No plugins or instruments are installed; there is nothing to repair in this installation!");
         return;

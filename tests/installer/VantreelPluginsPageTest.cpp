@@ -415,9 +415,16 @@ TEST_F(PluginsPage, ClicksToggleCompatiblePlugInsAndExplainTheOthers)
 
 TEST_F(PluginsPage, RepairAsksAsThePackagesAndTheModeSay)
 {
+    enum Plugins
+    {
+        None,
+        SelectedOnly, // a first installation that never completed
+        Installed,
+    };
     struct Case
     {
-        bool installed, kept, offline;
+        Plugins plugins;
+        bool kept, offline;
         MModalValue::Enum modal; // the three-button box's answer
         bool yes;                // the Yes/No question's answer
         const char* error;
@@ -425,20 +432,23 @@ TEST_F(PluginsPage, RepairAsksAsThePackagesAndTheModeSay)
         bool started;
     };
     const Case cases[] = {
-        {false, true, false, MModalValue::Yes, true,
+        {None, true, false, MModalValue::Yes, true,
          "No plugins or instruments are installed; there is nothing to repair in this installation!", "",
          false},
-        {true, true, true, MModalValue::Yes, true, "", "", true},
-        {true, false, true, MModalValue::Yes, true,
+        {SelectedOnly, true, false, MModalValue::Yes, true, "", "", true},
+        {SelectedOnly, false, false, MModalValue::Yes, true, "", "No installation packages were found.",
+         true},
+        {Installed, true, true, MModalValue::Yes, true, "", "", true},
+        {Installed, false, true, MModalValue::Yes, true,
          "No installation packages were found, please load the offline installation data again!", "", false},
-        {true, false, false, MModalValue::Yes, false, "",
+        {Installed, false, false, MModalValue::Yes, false, "",
          "No installation packages were found. All packages must be re-downloaded. Do you want to continue "
          "with "
          "the repair?",
          false},
-        {true, false, false, MModalValue::Yes, true, "", "No installation packages were found.", true},
-        {true, true, false, MModalValue::Cancel, true, "", "", false},
-        {true, true, false, MModalValue::No, true, "", "", true},
+        {Installed, false, false, MModalValue::Yes, true, "", "No installation packages were found.", true},
+        {Installed, true, false, MModalValue::Cancel, true, "", "", false},
+        {Installed, true, false, MModalValue::No, true, "", "", true},
     };
     Build();
     const std::string kept = Std(v->SettingsPath) + "/PKG";
@@ -449,12 +459,14 @@ TEST_F(PluginsPage, RepairAsksAsThePackagesAndTheModeSay)
         infos.clear();
         answer = c.yes;
         v->OfflineMode = c.offline;
-        Plugin("Ripple Delay").Installed = c.installed ? 1 : 0;
+        Plugin("Ripple Delay").Installed = c.plugins == Installed ? 1 : 0;
         Plugin("Ripple Delay").UpdateStatus();
+        if (c.plugins == SelectedOnly)
+            Tile("Ripple Delay").SetSelected(true);
         std::filesystem::remove_all(kept);
         if (c.kept)
             std::filesystem::create_directories(kept);
-        if (c.kept && !c.offline && c.installed)
+        if (c.kept && !c.offline && c.plugins != None)
             PagesGui::Get().system->AnswerModal(c.modal);
         v->OnInstallationRepair(click);
         EXPECT_EQ(errors.empty() ? "" : errors[0], c.error);

@@ -251,6 +251,96 @@ TEST_F(VantreelQueue, ACachedFileOfTheRightSizeButWrongContentIsDownloadedAgain)
     EXPECT_NE(Log().find("whole-file MD5"), std::string::npos);
 }
 
+// A side file kept from an earlier run that no longer fits the served file (stale) or that was
+// cut short fails at a MiB: it is fetched afresh once, and the attempt does not count as failed.
+TEST_F(VantreelQueue, AStaleOrCutKeptSideFileIsFetchedAgainBeforeTheAttemptCounts)
+{
+    const std::string side = std::string(kSamples) + ".md5";
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(ReadBytes(Served(side)));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), 6u); // digest, size, MiB, then a line per MiB
+    std::string stale, cut;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        stale += (i == 4 ? std::string(32, '0') : lines[i]) + "\n";
+        cut += i < 4 ? lines[i] + "\n" : "";
+    }
+    for (const std::string& kept : {stale, cut}) {
+        SCOPED_TRACE(kept == stale ? "stale" : "cut");
+        TearDown();
+        SetUp();
+        const size_t sideRequests = Requests(side).size(); // nginx's log runs on over the rows
+        fs::create_directories(fs::path(Local(side)).parent_path());
+        WriteBytes(Local(side), kept);
+        v->AttemptLimit = 1;
+        v->CheckORXInstrBox = 1;
+        Select("Orbisynth");
+        v->InstallChangeSelectedPlugins(0, 0);
+        ASSERT_TRUE(RunToEnd());
+
+        EXPECT_EQ(Plugin("Orbisynth").Installed, 1);
+        EXPECT_EQ(ReadBytes(Local(kSamples)), ReadBytes(Served(kSamples)));
+        EXPECT_EQ(ReadBytes(Local(side)), ReadBytes(Served(side)));
+        EXPECT_EQ(Requests(side).size(), sideRequests + 1);
+        const std::string log = Log();
+        EXPECT_NE(log.find("The kept security info may be out of date; fetching it again."),
+                  std::string::npos);
+        EXPECT_EQ(log.find("giving up"), std::string::npos);
+    }
+}
+
+// An add-on file kept in the download folder is checked whole before it is installed, as a
+// package is: one of the right size with a damaged byte is fetched again.
+TEST_F(VantreelQueue, AKeptAddonOfTheRightSizeButWrongContentIsFetchedAgain)
+{
+    struct Recorder final : Vantreel::MAddonInstaller
+    {
+        void InstallBeatwrightPack(const MStringT<60>& path, const MStringT<60>&) override
+        {
+            installed.push_back(ReadBytes(Std(path)));
+        }
+        void InstallProduct(const MStringT<60>& path, const MStringT<60>&) override
+        {
+            installed.push_back(ReadBytes(Std(path)));
+        }
+        std::vector<std::string> installed;
+    } recorder;
+    v->AddonInstaller = &recorder;
+    if (v->AddonItems.empty())
+        v->BuildAddonItems();
+    for (const char* name : {"Orbisynth Choirs", "Vintage Kit"}) {
+        SCOPED_TRACE(name);
+        recorder.installed.clear();
+        Vantreel::MItem* item = nullptr;
+        for (const auto& addon : v->AddonItems)
+            if (Std(addon->GetName()) == name)
+                item = addon.get();
+        ASSERT_NE(item, nullptr);
+        const std::string url = Std(item->GetUrl());
+        const std::string served = Served(url.substr(sizeof("/download/") - 1));
+        const std::string local = Std(v->DownloadPath) + "/" + Std(item->GetLocalRelativePath());
+        std::string damaged = ReadBytes(served);
+        damaged[damaged.size() / 2] ^= 1;
+        fs::create_directories(fs::path(local).parent_path());
+        WriteBytes(local, damaged);
+        fs::copy_file(served + ".md5", local + ".md5", fs::copy_options::overwrite_existing);
+
+        for (int attempt = 0; attempt < 3 && recorder.installed.empty(); ++attempt) {
+            item->Download = item->Install = 1;
+            v->DownloadAndInstallItem(item);
+        }
+        ASSERT_EQ(recorder.installed.size(), 1u);
+        EXPECT_TRUE(recorder.installed[0] == ReadBytes(served)) << "the damaged copy was installed";
+        const std::vector<Request> requests = Requests(url.substr(url.rfind('/')));
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].range, "-");
+    }
+    EXPECT_NE(Log().find("whole-file MD5"), std::string::npos);
+}
+
 TEST_F(VantreelQueue, AFreshDownloadWhoseWholeFileDigestDiffersIsNotInstalled)
 {
     // Every MiB matches its line; only the whole file's digest (line 1) is wrong.
