@@ -192,14 +192,17 @@ void Vantreel::FinalizeOfflineItemsDownloads(MItem* item)
             return;
         }
         // The next newer update, not the newest: the loading machine fetches its updates one
-        // at a time and asks the folder for each of them.
-        const MVariant& current = item->OfflineUpdate->GetExistingAttribute("version");
+        // at a time and asks the folder for each of them. Compared as numbers, as that machine
+        // does: as texts "10" would come before "9".
+        const long long current = GetInt(*item->OfflineUpdate, "version", 1);
         MXmlItem* next = nullptr;
+        long long nextVersion = 0;
         for (MXmlItem* update : item->Updates) {
-            const MVariant& version = update->GetExistingAttribute("version");
-            if (version.Compare(current) > 0 &&
-                (next == nullptr || version.Compare(next->GetExistingAttribute("version")) < 0))
+            const long long version = GetInt(*update, "version", 1);
+            if (version > current && (next == nullptr || version < nextVersion)) {
                 next = update;
+                nextVersion = version;
+            }
         }
         if (next != nullptr) {
             item->OfflineUpdate = next;

@@ -123,6 +123,32 @@ TEST_F(VantreelOffline, EachUpdateFileIsFetchedBeforeTheLastAddonStartsThePackag
     }
 }
 
+TEST_F(VantreelOffline, UpdatesAreTakenInTheOrderOfTheirNumbers)
+{
+    v->OfflineAddonNames.Add("Vintage Kit");
+    Vantreel::MItem& kit = Addon("Vintage Kit"); // updates 2 and 3, then these
+    for (const char* version : {"11", "9", "10"}) {
+        MXmlItem& update = kit.Entry.AddSubItem("update");
+        MVariant text;
+        text.SetString(version);
+        update.SetAttribute("version", text);
+        text.SetString(Utf8(std::string("/download/addons/VintageKit_") + version + ".beatwrightpack"));
+        update.SetAttribute("url", text);
+        kit.Updates.push_back(&update);
+    }
+    kit.Install = 0;
+    std::vector<std::string> urls;
+    for (int i = 0; i < 6 && kit.Install == 0; ++i) {
+        v->FinalizeOfflineItemsDownloads(&kit);
+        if (kit.OfflineUpdate != nullptr)
+            urls.push_back(Std(kit.GetUrl()).substr(sizeof("/download/addons/") - 1));
+    }
+    EXPECT_EQ(urls, (std::vector<std::string>{"VintageKit_2.beatwrightpack", "VintageKit_3.beatwrightpack",
+                                              "VintageKit_9.beatwrightpack", "VintageKit_10.beatwrightpack",
+                                              "VintageKit_11.beatwrightpack"}));
+    EXPECT_EQ(kit.Install, 1);
+}
+
 TEST_F(VantreelOffline, TheWrittenFolderHoldsExactlyItsManifestAndLoadsOnAFreshMachine)
 {
     StageDownloads(
