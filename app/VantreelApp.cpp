@@ -181,6 +181,9 @@ int VantreelApp::Run()
         vantreel->SilentInstallList = CommandLine.SilentInstallList;
         vantreel->SilentProcessAll = CommandLine.SilentProcessAll;
         vantreel->LaunchFromPlugin = CommandLine.LaunchFromPlugin;
+        // A setup from the offline folder starts the new program while this one runs.
+        vantreel->ReleaseInstanceLock = [this] { SingleInstanceLock.Release(); };
+        vantreel->RetakeInstanceLock = [this] { return SingleInstanceLock.Acquire(SingleInstanceLockPath); };
         WriteToLog("\nVantreel()");
         vantreel->CreateMainWindow(GetDesktop());
         try {

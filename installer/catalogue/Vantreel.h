@@ -278,8 +278,8 @@ public:
     /// Fetches the setup and its signature into OfflineFolderPath unless the setup is there;
     /// failures of the download are logged, of saving shown.
     void DownloadInstaller(MStringT<60> fileName);
-    /// The trusted public key of setups: SetupKeyPath, else the settings' "SetupSigningKey",
-    /// else "Vantreel/SetupSigningKey.pem" in the global data folder.
+    /// The trusted public key of setups: SetupKeyPath, else "Vantreel/SetupSigningKey.pem" in
+    /// the global data folder (placed by the installation); no user setting changes it.
     [[nodiscard]] MStringT<60> GetSetupKeyPath() const;
     /// Raises unless the setup's signature file verifies with the trusted key (SetupKeyPath).
     void VerifySetup(const MStringT<60>& setupPath) const;
@@ -299,7 +299,8 @@ public:
     /// The current version the list names; empty when it was not read.
     MStringT<60> LatestVersion;
     MStringT<60> SelfUpdateSetupPath;
-    /// The trusted public key of setups (PEM); empty: see GetSetupKeyPath.
+    /// The trusted public key of setups (PEM), set by the program, never from the settings;
+    /// empty: see GetSetupKeyPath.
     MStringT<60> SetupKeyPath;
     /// Where PerformSelfUpdate installs (GetInstalledProgramsFolder unless set) and the program
     /// file in each program folder.
@@ -721,6 +722,12 @@ public:
     /// Yes/No questions and information boxes; null: the presenter and the message box.
     std::function<bool(const MStringT<60>& text, bool defaultYes)> AskYesNo;
     std::function<void(const MStringT<60>& text)> ShowInfo;
+    /// Lets the application's single-instance lock go before a setup from the offline folder
+    /// starts the new program, which takes the lock at its start; null: none is held.
+    std::function<void()> ReleaseInstanceLock;
+    /// Takes the lock again after that setup failed; false when another copy took it
+    /// meanwhile. Null: none is held.
+    std::function<bool()> RetakeInstanceLock;
 
     // --- Silent run result (Vantreel_Silent.cpp) -------------------------------------------------
 
@@ -821,6 +828,9 @@ private:
     /// Offers the newer program setup a loaded offline folder carries; true when the program is
     /// being updated and nothing is to be loaded now.
     bool OfferOfflineSetup(const MStringT<60>& folder);
+    /// The self-update check's last step: a setup at SelfUpdateSetupPath that holds an older
+    /// program than this one is not run (logged and shown; UpToDate becomes true).
+    void StopOlderSetup();
 
     std::atomic<char> mMainProgressShown{-1};
     std::unique_ptr<MDownloadThread> mDownloadThread;

@@ -626,6 +626,11 @@ bool Vantreel::OfferOfflineSetup(const MStringT<60>& folder)
         MVariant startup;
         startup.SetString(folder);
         PackageSettings.SetAttribute("OfflineDataStartupPath", startup);
+        // The new program reads the folder from the settings file at its start, and takes the
+        // single-instance lock there: held by this run, it would refuse to start and be rolled back.
+        SaveSettings(Packages);
+        if (ReleaseInstanceLock)
+            ReleaseInstanceLock();
         try {
             PerformSelfUpdate(MPathFormat<0>::AppendPath(folder, MStringT<60>(name.c_str())));
         } catch (const MException& e) {
@@ -633,13 +638,23 @@ bool Vantreel::OfferOfflineSetup(const MStringT<60>& folder)
             MVariant empty;
             empty.SetString(MStringT<60>());
             PackageSettings.SetAttribute("OfflineDataStartupPath", empty);
+            SaveSettings(Packages);
             WriteToLog(MStringT<60>("  offline setup not run: ") << e.message);
+            if (RetakeInstanceLock && !RetakeInstanceLock()) {
+                // Another copy started meanwhile: this one gives way.
+                WriteToLog("  another instance took the single-instance lock; closing");
+                Close();
+                return true;
+            }
             ReportError(MStringT<60>("The program setup in the offline folder cannot be used: ")
                         << e.message);
             return false;
         }
         UpToDate = false;
         SelfUpdateSetupPath = MStringT<60>();
+        // The new program runs now: this window closes, and with UpToDate false nothing of this
+        // run is saved over the new program's settings.
+        Close();
         return true;
     }
     return false;

@@ -61,6 +61,55 @@ bool IsProgramFolderName(const std::string& name)
     return true;
 }
 
+/// The one program folder "Vantreel-<version>" the setup holds, with the program file in it and
+/// nothing beside it. Raises "The setup {0} holds no program folder of Vantreel.".
+std::string FindProgramFolder(const MZipArchive& archive, const MStringT<60>& programFile,
+                              const MStringT<60>& setupPath)
+{
+    const std::vector<MZipArchive::Member>& members = archive.GetMembers();
+    const std::string folderName =
+        members.empty() ? std::string() : members[0].path.substr(0, members[0].path.find('/'));
+    const std::string programMember = folderName + '/' + programFile.GetSTDString();
+    bool oneFolder = true, hasProgram = false;
+    for (const MZipArchive::Member& member : members) {
+        const bool inside =
+            member.path.compare(0, folderName.size(), folderName) == 0 &&
+            (member.path.size() == folderName.size() ? member.folder : member.path[folderName.size()] == '/');
+        oneFolder = oneFolder && inside;
+        hasProgram = hasProgram || (!member.folder && member.path == programMember);
+    }
+    if (!oneFolder || !IsProgramFolderName(folderName) || !hasProgram)
+        throw MException(
+            "", MStringFormatter("The setup {0} holds no program folder of Vantreel.").arg(setupPath), 0);
+    return folderName;
+}
+
+/// Raises when the program folder holds an older program than this one: an old setup keeps a
+/// valid signature for ever, and its faults with it.
+void RefuseOlderProgram(const std::string& folderName, const MStringT<60>& setupPath)
+{
+    const MStringT<60> version(folderName.substr(sizeof(kProgramFolderPrefix) - 1).c_str());
+    if (!MIsNewerVersion(MStringT<60>(VANTREELVERSION), version))
+        return;
+    throw MException("",
+                     MStringFormatter("The setup {0} holds Vantreel {1}, which is older than this Vantreel "
+                                      "{2}; it was not installed.")
+                         .arg(setupPath)
+                         .arg(version)
+                         .arg(MStringT<60>(VANTREELVERSION)),
+                     0);
+}
+
+/// Raises unless the stored setup (its signature already checked) holds a program folder of a
+/// version no older than this one.
+void CheckSetupProgram(const MStringT<60>& setupPath, const MStringT<60>& programFile)
+{
+    MFileMapping mapping;
+    mapping.Open(setupPath);
+    const MZipArchive archive(mapping.GetDescriptor(), setupPath);
+    RefuseOlderProgram(FindProgramFolder(archive, programFile, setupPath), setupPath);
+}
+
 /// Writes the bytes to path, replacing a file there.
 void StoreBytes(const void* bytes, long long count, const MStringT<60>& path)
 {
@@ -174,10 +223,7 @@ MStringT<60> Vantreel::GetSetupKeyPath() const
 {
     if (!SetupKeyPath.IsEmpty())
         return SetupKeyPath;
-    const MStringT<60> setting =
-        PackageSettings.GetAttribute(MStringAndHashT<24>(MStringT<60>("SetupSigningKey")), MStringT<60>());
-    if (!setting.IsEmpty())
-        return setting;
+    // Never from the user's settings: whoever can write them could make any setup trusted.
     return MPathFormat<0>::AppendPath(MFile::SystemPath::Get(MFile::SystemPath::data),
                                       "Vantreel/SetupSigningKey.pem");
 }
@@ -250,17 +296,22 @@ void Vantreel::CheckForSelfUpdates()
     try {
         if (MFile::Exists(SelfUpdateSetupPath)) {
             // Run only what verifies; anything else there is fetched again.
+            bool verified = false;
             try {
                 VerifySetup(SelfUpdateSetupPath);
+                verified = true;
+            } catch (const MException& e) {
+                WriteToLog(MStringT<60>("\nSetup in Downloads does not verify, fetching it again: ")
+                           << e.message);
+            }
+            if (verified) {
                 WriteToLog(
                     MStringT<60>::Format("\nSetup: {0} for self update already exists! User probably "
                                          "downloaded the latest setup manually before and did not run it "
                                          "yet.")
                         .arg(setupName));
+                StopOlderSetup();
                 return;
-            } catch (const MException& e) {
-                WriteToLog(MStringT<60>("\nSetup in Downloads does not verify, fetching it again: ")
-                           << e.message);
             }
         }
     } catch (const MException&) {
@@ -321,8 +372,21 @@ void Vantreel::CheckForSelfUpdates()
             }
         }
     }
+    if (!UpToDate)
+        StopOlderSetup();
     window->SetFraction(1.0);
     window.reset();
+}
+
+void Vantreel::StopOlderSetup()
+{
+    try {
+        CheckSetupProgram(SelfUpdateSetupPath, ProgramFileName);
+    } catch (const MException& e) {
+        WriteToLog(MStringT<60>("Self update stopped: ") << e.message);
+        Inform(MStringT<60>("Cannot perform Vantreel self update, error: ") << e.message);
+        UpToDate = true;
+    }
 }
 
 // --- Running a setup --------------------------------------------------------------------------------
@@ -362,22 +426,8 @@ void Vantreel::PerformSelfUpdate(MStringT<60> setupPath)
                             setupPath, GetSetupKeyPath());
     MZipArchive archive(mapping.GetDescriptor(), setupPath);
 
-    // One program folder "Vantreel-<version>" holding the program, and nothing beside it.
-    const std::vector<MZipArchive::Member>& members = archive.GetMembers();
-    const std::string folderName =
-        members.empty() ? std::string() : members[0].path.substr(0, members[0].path.find('/'));
-    const std::string programMember = folderName + '/' + ProgramFileName.GetSTDString();
-    bool oneFolder = true, hasProgram = false;
-    for (const MZipArchive::Member& member : members) {
-        const bool inside =
-            member.path.compare(0, folderName.size(), folderName) == 0 &&
-            (member.path.size() == folderName.size() ? member.folder : member.path[folderName.size()] == '/');
-        oneFolder = oneFolder && inside;
-        hasProgram = hasProgram || (!member.folder && member.path == programMember);
-    }
-    if (!oneFolder || !IsProgramFolderName(folderName) || !hasProgram)
-        throw MException(
-            "", MStringFormatter("The setup {0} holds no program folder of Vantreel.").arg(setupPath), 0);
+    const std::string folderName = FindProgramFolder(archive, ProgramFileName, setupPath);
+    RefuseOlderProgram(folderName, setupPath);
     const MStringT<60> folderPath = MPathFormat<0>::AppendPath(programs, Text(folderName));
 
     MTargetFolder target(programs);

@@ -18,8 +18,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
+#include <sys/file.h>
 
 namespace fs = std::filesystem;
 
@@ -172,6 +174,7 @@ TEST_F(VantreelSelfUpdate, DecisionTable)
         SetupMissing,
         SignatureMissing,
         SignedByOther,
+        OlderInside, // validly signed, listed as 02.31, holding 02.29
         HtmlList,
         NoList,
     };
@@ -227,6 +230,8 @@ TEST_F(VantreelSelfUpdate, DecisionTable)
          "Self update stopped: The setup unsigned.zip is not signed.", "is not signed"},
         {"signed by another key", false, kNewVersion, -1, true, SignedByOther, true, 0, 1, 1, None,
          "Self update stopped: The signature of the setup", "does not match"},
+        {"older program inside", false, kNewVersion, -1, true, OlderInside, true, 0, 1, 1, None,
+         "Self update stopped: The setup ", "holds Vantreel 02.29, which is older than this Vantreel 02.30"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,7 +252,11 @@ TEST_F(VantreelSelfUpdate, DecisionTable)
                        VersionList(c.listVersion, c.prepare == SetupMissing       ? "missing.zip"
                                                   : c.prepare == SignatureMissing ? "unsigned.zip"
                                                   : c.prepare == SignedByOther    ? "other.zip"
+                                                  : c.prepare == OlderInside      ? "older.zip"
                                                                                   : kSetupName));
+        if (c.prepare == OlderInside)
+            ServerTree::WriteProgramSetup(Utf8(mServed + "/vantreel/older.zip"), "02.29", Utf8(fixture.stub),
+                                          Utf8(fixture.key));
         if (c.prepare == SignatureMissing)
             WriteBytes(mServed + "/vantreel/unsigned.zip", setupBytes);
         if (c.prepare == SignedByOther) {
@@ -306,6 +315,8 @@ TEST_F(VantreelSelfUpdate, DecisionTable)
         if (c.prepare == SignedByOther || c.prepare == SignatureMissing) {
             EXPECT_FALSE(fs::exists(mDownloads + "/other.zip") || fs::exists(mDownloads + "/unsigned.zip"));
         }
+        for (const char* name : {"/older.zip", "/older.zip.sig"})
+            fs::remove(mDownloads + name);
         const std::string log = Log();
         if (c.offline) {
             EXPECT_EQ(log, "");
@@ -583,6 +594,20 @@ TEST_F(SelfUpdateInstall, NothingUnverifiedOrUnsafeIsInstalled)
              return path;
          },
          "The setup "},
+        {"older program, validly signed", [&] { return WriteSetup({}, "02.29"); }, "The setup "},
+        {"key named in the user's settings",
+         [&] {
+             // Anyone who can write the settings file could name their own key there.
+             mVantreel.SetupKeyPath = MStringT<60>();
+             MVariant key;
+             key.SetString(Utf8(mFixture->wrongPublicKey));
+             mVantreel.PackageSettings.SetAttribute("SetupSigningKey", key);
+             const std::string path = FreshFolder("-setup") + "/" + kSetupName;
+             ServerTree::WriteProgramSetup(Utf8(path), kNewVersion, Utf8(mFixture->stub),
+                                           Utf8(mFixture->wrongKey));
+             return path;
+         },
+         "The setup "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -598,6 +623,80 @@ TEST_F(SelfUpdateInstall, NothingUnverifiedOrUnsafeIsInstalled)
         EXPECT_EQ(VersionOf(mPrograms), "Vantreel 02.30\n");
     }
     EXPECT_FALSE(fs::exists(mStubLog));
+}
+
+// The lock a running copy holds, taken as the program takes it (flock on VANTREEL_LOCK_PATH).
+class HeldLock
+{
+public:
+    explicit HeldLock(const std::string& path) : mPath(path)
+    {
+        setenv("VANTREEL_LOCK_PATH", path.c_str(), 1);
+        Take();
+    }
+    ~HeldLock()
+    {
+        Release();
+        unsetenv("VANTREEL_LOCK_PATH");
+    }
+    bool Take()
+    {
+        Release();
+        mDescriptor = open(mPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        return mDescriptor >= 0 && flock(mDescriptor, LOCK_EX | LOCK_NB) == 0;
+    }
+    void Release()
+    {
+        if (mDescriptor >= 0)
+            close(mDescriptor);
+        mDescriptor = -1;
+    }
+    bool IsHeld() const { return mDescriptor >= 0; }
+
+private:
+    std::string mPath;
+    int mDescriptor = -1;
+};
+
+// A newer setup in a loaded offline folder: the running copy lets its single-instance lock go
+// before the new program starts, or that program refuses to start and the update is rolled back.
+TEST_F(SelfUpdateInstall, TheOfflineFolderSetupStartsOnceTheLockIsReleased)
+{
+    const std::string folder = FreshFolder("-offline");
+    HeldLock lock(folder + "/vantreel.lock");
+    mVantreel.LoadSettings();
+    mVantreel.ReleaseInstanceLock = [&] { lock.Release(); };
+    mVantreel.RetakeInstanceLock = [&] { return lock.Take(); };
+    std::vector<std::string> shown;
+    mVantreel.ShowInfo = [&](const MStringT<60>& text) { shown.push_back(Std(text)); };
+    mVantreel.ShowError = [&](const MStringT<60>& text) { shown.push_back(Std(text)); };
+
+    // One that cannot start: the lock is taken again and this copy goes on.
+    const std::string broken = WriteSetup({{"broken", {'1'}}});
+    for (const std::string suffix : {"", ".sig"})
+        fs::copy_file(broken + suffix, folder + "/Vantreel_02_31_setup_linux.zip" + suffix);
+    mVantreel.LoadOfflineInstallationData(Utf8(folder));
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[1].rfind("The program setup in the offline folder cannot be used: The new version", 0),
+              0u)
+        << shown[1];
+    EXPECT_TRUE(lock.IsHeld());
+    EXPECT_EQ(VersionOf(mPrograms), "Vantreel 02.30\n");
+
+    const std::string setup = WriteSetup();
+    for (const std::string suffix : {"", ".sig"})
+        fs::copy_file(setup + suffix, folder + "/Vantreel_02_31_setup_linux.zip" + suffix,
+                      fs::copy_options::overwrite_existing);
+    shown.clear();
+    mVantreel.LoadOfflineInstallationData(Utf8(folder));
+    EXPECT_EQ(shown, std::vector<std::string>{"A new version 02.31 of Vantreel is available. Updating now."});
+    EXPECT_EQ(VersionOf(mPrograms), "Vantreel 02.31\n");
+    EXPECT_EQ(ReadBytes(mStubLog), "started 02.31 Vantreel-02.30\n");
+    EXPECT_FALSE(mVantreel.UpToDate);
+    // The new program finds the folder to load in the settings file.
+    Vantreel next(mVantreel.SettingsPath);
+    next.LoadSettings();
+    EXPECT_EQ(Std(next.PackageSettings.GetAttribute("OfflineDataStartupPath", "")), folder);
 }
 
 TEST_F(SelfUpdateInstall, ProgramThatDoesNotStartIsRolledBack)
