@@ -282,7 +282,7 @@ TEST_F(VantreelQueue, AStaleOrCutKeptSideFileIsFetchedAgainBeforeTheAttemptCount
         ASSERT_TRUE(RunToEnd());
 
         EXPECT_EQ(Plugin("Orbisynth").Installed, 1);
-        EXPECT_EQ(ReadBytes(Local(kSamples)), ReadBytes(Served(kSamples)));
+        EXPECT_TRUE(ReadBytes(Local(kSamples)) == ReadBytes(Served(kSamples)));
         EXPECT_EQ(ReadBytes(Local(side)), ReadBytes(Served(side)));
         EXPECT_EQ(Requests(side).size(), sideRequests + 1);
         const std::string log = Log();
