@@ -334,7 +334,13 @@ TEST_F(VantreelQueue, AKeptAddonOfTheRightSizeButWrongContentIsFetchedAgain)
         }
         ASSERT_EQ(recorder.installed.size(), 1u);
         EXPECT_TRUE(recorder.installed[0] == ReadBytes(served)) << "the damaged copy was installed";
-        const std::vector<Request> requests = Requests(url.substr(url.rfind('/')));
+        // nginx logs a request once it has finished it, which may come after the client's end.
+        std::vector<Request> requests;
+        for (int wait = 0; wait < 500 && requests.empty(); ++wait) {
+            if (wait > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            requests = Requests(url.substr(url.rfind('/')));
+        }
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].range, "-");
     }
