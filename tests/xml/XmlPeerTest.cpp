@@ -104,7 +104,7 @@ TEST(XmlPeer, EveryWrittenFormPassesXmllint)
     if (!HasXmllint())
         GTEST_SKIP() << "xmllint is not installed (package libxml2-utils)";
     MXmlItem root("root");
-    root.SetAttribute("text", Text("1 < 2 & \"3\" > 'x'\nnext"));
+    root.SetAttribute("text", Text("1 < 2 & \"3\" > 'x'\r\nnext"));
     root.SetAttribute("wide", Text(MStringT<60>::CreateUTF16(u"\u4e2d \U0001F600")));
     root.GetValue().SetString(std::string(200, 'w').c_str());
     MVariant number;
@@ -127,6 +127,7 @@ TEST(XmlPeer, EveryWrittenFormPassesXmllint)
         BytesStream stream(text);
         MXmlItem back;
         back.LoadXML(stream);
+        EXPECT_EQ(ToUTF8(back.GetAttribute("text", "")), "1 < 2 & \"3\" > 'x'\r\nnext");
         EXPECT_EQ(ToUTF8(back.GetAttribute("controls", "")), "a b  \tc");
         EXPECT_EQ(ToUTF8(back.GetExistingSubItem("controls")->GetValue().GetString()), "x y z");
     }
