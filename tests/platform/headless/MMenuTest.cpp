@@ -70,9 +70,9 @@ protected:
         auto* menu = new MMenu(*main, "Menu");
         module.SetCurrentPopup(menu);
         for (int i = 0; i < rows; ++i)
-            menu->Items.Add(new MMenuItem(MContent(MStringT<60>(("row " + std::to_string(i)).c_str()),
-                                                   MSet<char>(MContent::kValueTextFlags)),
-                                          100 + i));
+            menu->GetList().Add(new MMenuItem(MContent(MStringT<60>(("row " + std::to_string(i)).c_str()),
+                                                       MSet<char>(MContent::kValueTextFlags)),
+                                              100 + i));
         menu->OnItemChosen.Add(&choices, &ChoiceLog::OnChosen);
         return *menu;
     }
@@ -116,8 +116,8 @@ TEST_F(MenuTest, OpensAtTheMouseAndIsShiftedIntoTheScreen)
     // The rows, at least 8 pixels, then the Close button at the bottom.
     const MVector2DT<int> size = menu.GetEffectiveSize();
     ASSERT_NE(menu.CloseButton, nullptr);
-    EXPECT_EQ(menu.GetItemRect(2).bottom, 3 * menu.RowHeight - 1);
-    EXPECT_GE(menu.CloseButton->Position.y, 3 * menu.RowHeight + 8);
+    EXPECT_EQ(menu.GetItemRect(2).bottom, 3 * menu.ItemHeight - 1);
+    EXPECT_GE(menu.CloseButton->Position.y, 3 * menu.ItemHeight + 8);
     EXPECT_EQ(menu.CloseButton->Position.y + menu.CloseButton->Size.y, size.y);
     Press(MKeyCode::Escape);
 
@@ -134,13 +134,13 @@ TEST_F(MenuTest, AMenuTallerThanTheScreenTakesColumns)
     MMenu& menu = Make(100);
     Open(menu, {0, 0});
     // The rows' columns leave room for the Close button below them.
-    const int perColumn = (200 - 8 - menu.CloseButton->Size.y) / menu.RowHeight;
+    const int perColumn = (200 - 8 - menu.CloseButton->Size.y) / menu.ItemHeight;
     EXPECT_EQ(menu.ColumnCount, (100 + perColumn - 1) / perColumn);
     EXPECT_LE(Frame(menu).bottom, 199);
     EXPECT_LE(menu.GetEffectiveSize().x, 900);
     // Rows run left to right across the columns, then down.
     EXPECT_GT(menu.GetItemRect(1).left, menu.GetItemRect(0).left);
-    EXPECT_EQ(menu.GetItemRect(menu.ColumnCount).top, menu.GetItemRect(0).top + menu.RowHeight);
+    EXPECT_EQ(menu.GetItemRect(menu.ColumnCount).top, menu.GetItemRect(0).top + menu.ItemHeight);
     Press(MKeyCode::Escape);
 
     // A preset column count is kept even when the rows need fewer.
@@ -148,7 +148,7 @@ TEST_F(MenuTest, AMenuTallerThanTheScreenTakesColumns)
     preset.ColumnCount = 3;
     Open(preset, {0, 0});
     EXPECT_EQ(preset.ColumnCount, 3);
-    EXPECT_EQ(preset.GetItemRect(5).bottom, 2 * preset.RowHeight - 1);
+    EXPECT_EQ(preset.GetItemRect(5).bottom, 2 * preset.ItemHeight - 1);
 }
 
 TEST_F(MenuTest, ARowTallerThanTheScreenStillGetsAColumn)
@@ -157,7 +157,7 @@ TEST_F(MenuTest, ARowTallerThanTheScreenStillGetsAColumn)
     style.Metrics[MStyleMetrics::DefaultListBoxItemHeight] = 80;
     MMenu& menu = Make(4);
     Open(menu, {0, 0});
-    EXPECT_EQ(menu.RowHeight, 80);
+    EXPECT_EQ(menu.ItemHeight, 80);
     EXPECT_GE(menu.ColumnCount, 1);
     EXPECT_LE(menu.ColumnCount, 4);
 }
@@ -167,8 +167,8 @@ TEST_F(MenuTest, ItemChecksArePaintedAsAListBoxPaintsThem)
     // Rows wider than the Close button, so that they decide the width.
     const auto widen = [](MMenu& m) {
         for (int i = 0; i < 2; ++i)
-            m.Items[i]->Content = MContent(MStringT<60>("a row wider than the button below"),
-                                           MSet<char>(MContent::kValueTextFlags));
+            m.GetList()[i]->Content = MContent(MStringT<60>("a row wider than the button below"),
+                                               MSet<char>(MContent::kValueTextFlags));
     };
     MMenu& plain = Make(3);
     widen(plain);
@@ -178,11 +178,11 @@ TEST_F(MenuTest, ItemChecksArePaintedAsAListBoxPaintsThem)
 
     MMenu& menu = Make(3);
     widen(menu);
-    menu.ItemChecks = 1;
-    menu.Items[0]->Check = 1;
+    menu.SetItemChecks(true);
+    menu.GetList()[0]->Check = 1;
     // Without a check box and with nothing to show, the row leaves the box's place empty.
-    menu.Items[2]->CheckBox = false;
-    menu.Items[2]->Content = MContent();
+    menu.GetList()[2]->HasCheckBoxFlag = 0;
+    menu.GetList()[2]->Content = MContent();
     Open(menu, {300, 300});
     ASSERT_GT(menu.CheckBoxSize, 4);
     // Every row makes room for the box and its spacing on both sides.
@@ -190,7 +190,7 @@ TEST_F(MenuTest, ItemChecksArePaintedAsAListBoxPaintsThem)
     MBitmap shot;
     ASSERT_TRUE(system->GetScreenshot(menu, shot));
     const auto box = [&](int row) {
-        return MListBoxBase::CheckBoxRect(menu.GetItemRect(row), menu.RowHeight, menu.CheckBoxSize,
+        return MListBoxBase::CheckBoxRect(menu.GetItemRect(row), menu.ItemHeight, menu.CheckBoxSize,
                                           menu.CheckBoxSpacing);
     };
     const auto at = [&](int x, int y) { return shot.GetItem(x, y); };
@@ -212,31 +212,31 @@ TEST_F(MenuTest, RowsBeyondTheScreenScrollToTheCurrentRowAndWithTheWheel)
     Open(menu, {0, 0});
     // The columns that fit side by side hold fewer rows than there are: the rest scroll.
     const int page = menu.ClientRect.bottom - menu.ClientRect.top + 1;
-    ASSERT_GT(menu.GetRowsHeight(), page);
+    ASSERT_GT((menu.ScrollBar->Max + 1), page);
     EXPECT_LE(Frame(menu).bottom, 199);
-    EXPECT_EQ(menu.ScrollTop, 0);
+    EXPECT_EQ(menu.ScrollBar->Position, 0);
     const auto shown = [&](int row) {
         const MRectT<int> r = menu.GetItemRect(row);
         return r.top >= menu.ClientRect.top && r.bottom <= menu.ClientRect.bottom;
     };
     Press(MKeyCode::End);
-    EXPECT_EQ(menu.CurrentRow, 99);
+    EXPECT_EQ(menu.GetCurrent(), 99);
     EXPECT_TRUE(shown(99));
-    EXPECT_EQ(menu.ScrollTop, menu.GetRowsHeight() - page);
+    EXPECT_EQ(menu.ScrollBar->Position, (menu.ScrollBar->Max + 1) - page);
     // The row under the mouse is found through the scroll.
     const MRectT<int> last = menu.GetItemRect(99);
-    EXPECT_EQ(menu.GetRowAt({last.left + 1, last.top + 1}), 99);
+    EXPECT_EQ(menu.GetItemAtPos({last.left + 1, last.top + 1}), 99);
     Press(MKeyCode::Home);
-    EXPECT_EQ(menu.ScrollTop, 0);
+    EXPECT_EQ(menu.ScrollBar->Position, 0);
     EXPECT_TRUE(shown(0));
 
     system->MoveMouse({Frame(menu).left + 5, Frame(menu).top + 5});
     system->TurnWheel(-1);
     Drain();
-    EXPECT_EQ(menu.ScrollTop, 3 * menu.RowHeight);
+    EXPECT_EQ(menu.ScrollBar->Position, 3 * menu.ItemHeight);
     system->TurnWheel(100);
     Drain();
-    EXPECT_EQ(menu.ScrollTop, 0);
+    EXPECT_EQ(menu.ScrollBar->Position, 0);
     // Choosing a scrolled row still reports its id.
     Press(MKeyCode::End);
     Press(13);
@@ -248,10 +248,11 @@ TEST_F(MenuTest, KeysMoveChooseAndCancel)
     MMenu& menu = Make(4);
     menu.GetItem(2)->SetEnabled(false);
     Open(menu, {300, 300});
+    // The menu opens on its first row; the keys may land on a disabled one.
+    EXPECT_EQ(menu.GetCurrent(), 0);
     Press(MKeyCode::Down);
     Press(MKeyCode::Down);
-    Press(MKeyCode::Down);
-    EXPECT_EQ(menu.CurrentRow, 2);
+    EXPECT_EQ(menu.GetCurrent(), 2);
     // A disabled row does nothing.
     Press(13);
     EXPECT_TRUE(menu.IsWindowVisible());
@@ -274,13 +275,12 @@ TEST_F(MenuTest, KeysMoveChooseAndCancel)
 TEST_F(MenuTest, SubMenuChainsTheKeyboardAndTheChoiceGoesToTheRoot)
 {
     MMenu* menu = &MakeNested();
-    ASSERT_EQ(menu->GetItemCount(), 3);
+    ASSERT_EQ(menu->GetCount(), 3);
     MMenuBase* sub = menu->GetItem(1)->SubMenu;
     ASSERT_NE(sub, nullptr);
     Open(*menu, {200, 200});
     EXPECT_EQ(menu->HasSubMenus, 1);
     // Moving onto the row opens its sub-menu beside it; the keyboard stays with the root.
-    Press(MKeyCode::Down);
     Press(MKeyCode::Down);
     ASSERT_TRUE(sub->IsWindowVisible());
     EXPECT_EQ(Frame(*sub).left, Frame(*menu).right + 1);
@@ -303,7 +303,7 @@ TEST_F(MenuTest, SubMenuChainsTheKeyboardAndTheChoiceGoesToTheRoot)
     EXPECT_EQ(choices.Values, std::vector<int64_t>{22});
     // Escape in a sub-menu closes the whole chain.
     Open(*menu, {200, 200});
-    Press(MKeyCode::Down);
+    Press(MKeyCode::Home);
     Press(MKeyCode::Down);
     Press(MKeyCode::Right);
     Press(MKeyCode::Escape);
@@ -358,7 +358,7 @@ TEST_F(MenuTest, AnOwnerIsNotifiedWithTheResultAndActivationNotifiesTheWindow)
     for (const int key : {13, static_cast<int>(MKeyCode::Escape)}) {
         menu.ShowMenu(300, 300, owner);
         menu.Activate();
-        Press(MKeyCode::Down);
+        Press(MKeyCode::Home);
         Press(key);
     }
     // A menu with an owner leaves its window to the owner.
@@ -386,7 +386,7 @@ TEST_F(MenuTest, DefinitionIconsAndSeparators)
     auto* menu = new MMenu(*main, "Menu");
     module.SetCurrentPopup(menu);
     menu->AddSeparator();
-    EXPECT_EQ(menu->GetItemCount(), 0);
+    EXPECT_EQ(menu->GetCount(), 0);
     const auto definition = Definition(kNested);
     menu->LoadDefinition(*definition);
     // The rows' parsed mark-up: an icon only where the definition names one.
@@ -395,7 +395,7 @@ TEST_F(MenuTest, DefinitionIconsAndSeparators)
     EXPECT_NE(tree(2).find("img icon " + std::to_string(MStdIcon::Left)), std::string::npos) << tree(2);
     EXPECT_EQ(menu->GetItem(1)->Id, 2);
     menu->AddSeparator();
-    ASSERT_EQ(menu->GetItemCount(), 4);
+    ASSERT_EQ(menu->GetCount(), 4);
     EXPECT_FALSE(menu->GetItem(3)->IsEnabled());
     EXPECT_NE(STMLDump::Of(*menu->GetItem(3)->Content.GetData()->STML).find("hline"), std::string::npos);
 }
@@ -412,7 +412,7 @@ TEST_F(MenuTest, MouseChoosesAndDisabledRowsIgnoreClicks)
     EXPECT_TRUE(menu.IsWindowVisible());
     const MRectT<int> row1 = menu.GetItemRect(1);
     system->MoveMouseTo(menu, {row1.left + 5, row1.top + 2});
-    EXPECT_EQ(menu.CurrentRow, 1);
+    EXPECT_EQ(menu.GetCurrent(), 1);
     system->Click();
     Drain();
     EXPECT_FALSE(menu.IsWindowVisible());
@@ -424,7 +424,6 @@ TEST_F(MenuTest, AClickElsewhereCancelsButActivationInsideTheChainDoesNot)
     MMenu* menu = &MakeNested();
     Open(*menu, {200, 200});
     MMenuBase* sub = menu->GetItem(1)->SubMenu;
-    Press(MKeyCode::Down);
     Press(MKeyCode::Down);
     ASSERT_TRUE(sub->IsWindowVisible());
     // Activating the sub-menu moves the activation inside the chain only.
@@ -477,7 +476,7 @@ TEST_F(MenuTest, HelpMenuOfAControl)
     module.ShowHelpMenu(*main);
     auto* menu = dynamic_cast<MMenu*>(module.GetCurrentPopup());
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->GetItemCount(), 1);
+    ASSERT_EQ(menu->GetCount(), 1);
     EXPECT_EQ(menu->GetItem(0)->Id, 2);
     EXPECT_NE(STMLDump::Of(*menu->GetItem(0)->Content.GetData()->STML)
                   .find("img icon " + std::to_string(MStdIcon::Help)),
