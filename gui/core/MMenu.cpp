@@ -491,6 +491,7 @@ void MMenuBase::PaintItemContent(MDrawer& drawer, MContent& content, MRectT<int>
                                  int index)
 {
     if (HasSubMenus) {
+        // The arrow at its own size, centred in the room every row leaves for it.
         MAlphaMask& arrow = drawer.GetIcon(MStdIcon::Right);
         const int room = ArrowSpacing + arrow.GetWidth();
         MMenuItem* item = GetItem(index);
@@ -498,7 +499,7 @@ void MMenuBase::PaintItemContent(MDrawer& drawer, MContent& content, MRectT<int>
             drawer.AlignedBlt(MRectT<int>{rect.right - room + 1, rect.top, rect.right, rect.bottom}, arrow,
                               MRectT<int>{0, 0, arrow.GetWidth() - 1, arrow.GetHeight() - 1},
                               MSet<unsigned char>(), drawer.GetColor(MStdColor::Shape), MColorOp::AlphaBlend,
-                              MVector2DT<int>{});
+                              MVector2DT<int>{-1, -1});
         rect.right -= room;
     }
     MListBox::PaintItemContent(drawer, content, rect, controlState, index);
