@@ -432,13 +432,12 @@ void MMenuBase::GetMinimalClientAreaSize(int& width, int& height)
             h0 = std::max(h0, h);
         }
         h0 = std::max(h0, 1);
-        ItemHeightRequest = h0;
-        BaseFlags |= ItemHeightInPixels;
+        // The list box measures the rows again, down to the default height.
+        ItemHeightRequest = 0;
         ColumnCount = 1;
-        ActualiseItemHeight();
         width = std::max(width, maxW);
         // More rows than the screen holds scroll.
-        height = std::max(height, std::min(count, std::max(screenHeight / ItemHeight, 1)) * ItemHeight);
+        height = std::max(height, std::min(count, std::max(screenHeight / h0, 1)) * h0);
         return;
     }
 

@@ -656,13 +656,14 @@ TEST_F(MenuTest, DefinitionsReadTheListBoxAttributes)
     MBitmap shot;
     ASSERT_TRUE(system->GetScreenshot(*menu, shot));
     EXPECT_EQ(counting.Checks, std::vector<int>(5, 0));
-    // A click on a check box ticks it; the menu stays open.
+    // A click on a check box ticks it, and the release chooses its row as on the rest of the row.
+    menu->OnItemChosen.Add(&choices, &ChoiceLog::OnChosen);
     const MRectT<int> box = menu->GetCheckBoxRect(4);
     system->MoveMouseTo(*menu, {(box.left + box.right) / 2, (box.top + box.bottom) / 2});
     system->Click();
     Drain();
     EXPECT_EQ(menu->GetItem(4)->GetCheck(), 1);
-    Press(MKeyCode::Escape);
+    EXPECT_EQ(choices.Values, std::vector<int64_t>{5});
     module.SetCurrentPopup(nullptr);
     Drain();
 }
