@@ -9,6 +9,7 @@
 #include "gui/core/MMeasuringDrawer.h"
 #include "gui/core/MStdEnums.h"
 #include "gui/core/MStyle.h"
+#include "gui/core/MWindow.h"
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
 #include "gui/layouts/MLayoutCorner.h"
@@ -119,7 +120,7 @@ int MMenuItem::GetItemHeight(MListBox& list, int, MListItemState::Set)
 // --- Menu --------------------------------------------------------------------------------------------
 
 MMenuBase::MMenuBase(MControl& parent, const MStringT<60>& name)
-    : MListBox(parent.Module != nullptr ? parent.Module->GetDesktop() : parent, name)
+    : MListBox(MWindowMenu::GetMenuParent(parent), name)
 {
     // The row under the mouse becomes current; a disabled row never does, and clicks on it are
     // ignored.
@@ -127,16 +128,10 @@ MMenuBase::MMenuBase(MControl& parent, const MStringT<60>& name)
     MinVisibleRows = 0;
     // A long menu scrolls with the keys and the wheel, without a bar.
     ScrollBar->SetFlag(F::Visible, false);
-    MakeWindow(parent.HasFlag(F::Desktop) ? nullptr : &parent, MStringT<60>(), 1, {0, 0}, {1, 1}, 0, 0);
-    SetFlag2(F2::MoveToScreenCenter | F2::AutoSaveState | F2::MoveByCaptionOnly, false);
-    CaptionType = MCaptionType::None;
-    Initialize();
-    ControlType = MControlType::Menu;
+    MWindowMenu::MakeMenuWindow(*this, parent);
     MinClientSize.x = 100;
     SetFlag2(F2::ResizableX | F2::ResizableY | F2::AutoDetectResizability | F2::MoveByMouse, false);
     SetFlag(F::HelpKey, false);
-    // A menu closes when the activation leaves its chain, whatever the global default says.
-    SetFlag2(F2::CloseOnDeactivation, true);
     OnSelect.Add(this, &MMenuBase::OnSelectMenuItem);
     OnItemChosen.Add(this, &MMenuBase::OnChoiceHandler);
     // Below the rows, for screens without Escape: closes the chain without a choice.
