@@ -142,8 +142,6 @@ private:
     bool IsBelow(const MControl* window) const;
     bool IsAbove(const MControl* window) const;
     int KeyDown(const MSystemEventParams& params);
-    /// The screen the menu measures against, less what its layouts keep below the rows.
-    MRectT<int> GetRowsScreen();
 };
 
 /// A pop-up menu over an owned list L of rows (MMenuItem or a kind of it): the menu owns its
