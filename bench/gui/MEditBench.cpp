@@ -182,9 +182,9 @@ void OpenMenuOf1000Rows(benchmark::State& state)
     auto* menu = new MMenu(*scene.window, "Menu");
     scene.module.SetCurrentPopup(menu);
     for (int i = 0; i < 1000; ++i)
-        menu->Items.Add(new MMenuItem(MContent(MStringT<60>(("entry " + std::to_string(i)).c_str()),
-                                               MSet<char>(MContent::kValueTextFlags)),
-                                      i));
+        menu->GetList().Add(new MMenuItem(MContent(MStringT<60>(("entry " + std::to_string(i)).c_str()),
+                                                   MSet<char>(MContent::kValueTextFlags)),
+                                          i));
     for (auto _ : state) {
         menu->Popup();
         state.PauseTiming();

@@ -14,7 +14,7 @@ MComboEdit::MenuItem::MenuItem(const MStringT<60>& text)
 MComboEdit::MComboEdit(MControl& parent, const MStringT<60>& name, const MStringT<60>& text)
     : MEdit(parent, name, text, 1)
 {
-    Menu = new MMenuT<MenuItem>(parent, MStringT<60>());
+    Menu = new MMenuT<MList<MenuItem, 0>>(parent, MStringT<60>());
     mMenuWatch = Menu;
     InitMenuButton();
 }
@@ -40,10 +40,11 @@ void MComboEdit::InitMenuButton()
 
 void MComboEdit::SetList(const MStringList& texts)
 {
-    Menu->Items.Clear();
-    Menu->CurrentRow = -1;
+    // The chosen row goes with the old rows.
+    Menu->ChosenItem = nullptr;
+    Menu->GetList().Clear();
     for (int i = 0; i < texts.GetCount(); ++i)
-        Menu->Items.Add(new MenuItem(texts[i]));
+        Menu->GetList().Add(new MenuItem(texts[i]));
 }
 
 void MComboEdit::OpenMenu()

@@ -33,7 +33,7 @@ public:
     int Event(const MSystemEventParams& params) override;
 
     /// The drop-down; its window lives under the GUI root.
-    MMenuT<MenuItem>* Menu = nullptr;
+    MMenuT<MList<MenuItem, 0>>* Menu = nullptr;
     MButton* MenuButton = nullptr;
 
 private:

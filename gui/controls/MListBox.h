@@ -158,15 +158,16 @@ private:
     std::unique_ptr<MMeasuringDrawer> mMeasuring;
 };
 
-/// A list box that owns an item list through a provider of type P it makes itself.
-template <class P>
-class MListBoxWithListT : public MListBox
+/// A list box (Base: MListBox or a kind of it) that owns an item list through a provider of type
+/// P it makes itself.
+template <class P, class Base = MListBox>
+class MListBoxWithListT : public Base
 {
 public:
-    MListBoxWithListT(MControl& parent, const MStringT<60>& name) : MListBox(parent, name)
+    MListBoxWithListT(MControl& parent, const MStringT<60>& name) : Base(parent, name)
     {
         Items = new P(new typename std::remove_pointer_t<decltype(P::List)>(), 1);
-        SetProvider(Items, 1);
+        this->SetProvider(Items, 1);
     }
 
     /// The owned list the rows come from.

@@ -66,8 +66,10 @@ void MListBox::PaintItem(MDrawer& drawer, MRectT<int> rect, int index)
         drawer.FillRectangle(colours, fill, MColorOp::AlphaBlend);
     if (frame.Alpha != 0)
         drawer.Rectangle(colours, frame, MColorOp::AlphaBlend);
+    // A pop-up menu's rows take the style's menu painters.
     if (!own)
-        style.PaintControlItem(*this, drawer, rect, 0, (state & MListItemState::Selected) != 0 ? 1 : 0,
+        style.PaintControlItem(*this, drawer, rect, ControlType == MControlType::Menu ? 1 : 0,
+                               (state & MListItemState::Selected) != 0 ? 1 : 0,
                                index == Current.Get() ? 1 : 0);
     MRectT<int> contentRect = rect;
     if (HasItemChecks() && item->HasCheckBox()) {

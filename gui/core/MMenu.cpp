@@ -5,10 +5,11 @@
 #include "graphics/MDrawer.h"
 #include "gui/content/MSTML.h"
 #include "gui/controls/MButton.h"
-#include "gui/controls/MListBox.h"
+#include "gui/controls/MScrollBar.h"
 #include "gui/core/MMeasuringDrawer.h"
 #include "gui/core/MStdEnums.h"
 #include "gui/core/MStyle.h"
+#include "gui/core/MWindow.h"
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
 #include "gui/layouts/MLayoutCorner.h"
@@ -107,7 +108,7 @@ void MMenuItem::SetSubMenu(MMenuBase* menu, bool owns)
     OwnsSubMenu = owns ? 1 : 0;
 }
 
-int MMenuItem::GetItemHeight(MControl& list, int)
+int MMenuItem::GetItemHeight(MListBox& list, int, MListItemState::Set)
 {
     MContentData* data = Content.GetData();
     if (data == nullptr)
@@ -118,13 +119,19 @@ int MMenuItem::GetItemHeight(MControl& list, int)
 
 // --- Menu --------------------------------------------------------------------------------------------
 
-MMenuBase::MMenuBase(MControl& parent, const MStringT<60>& name) : MWindowMenu(parent, name)
+MMenuBase::MMenuBase(MControl& parent, const MStringT<60>& name)
+    : MListBox(MWindowMenu::GetMenuParent(parent), name)
 {
+    // The row under the mouse becomes current; a disabled row never does, and clicks on it are
+    // ignored.
+    SetListFlag(SelectOnMove | SkipDisabled, true);
+    MinVisibleRows = 0;
+    // A long menu scrolls with the keys and the wheel, without a bar.
+    ScrollBar->SetFlag(F::Visible, false);
+    MWindowMenu::MakeMenuWindow(*this, parent);
     MinClientSize.x = 100;
     SetFlag2(F2::ResizableX | F2::ResizableY | F2::AutoDetectResizability | F2::MoveByMouse, false);
     SetFlag(F::HelpKey, false);
-    // A menu closes when the activation leaves its chain, whatever the global default says.
-    SetFlag2(F2::CloseOnDeactivation, true);
     OnSelect.Add(this, &MMenuBase::OnSelectMenuItem);
     OnItemChosen.Add(this, &MMenuBase::OnChoiceHandler);
     // Below the rows, for screens without Escape: closes the chain without a choice.
@@ -142,6 +149,12 @@ MMenuBase::~MMenuBase()
     // A parent that still shows this menu beside a row forgets it.
     if (ParentMenu != nullptr && ParentMenu->OpenSubMenu == this)
         ParentMenu->OpenSubMenu = nullptr;
+    // The rows, and the sub-menus they own, go with the list box after this part: the sub-menus
+    // must not look back at it.
+    const int count = GetCount();
+    for (int i = 0; i < count; ++i)
+        if (MMenuBase* sub = GetItem(i)->SubMenu; sub != nullptr && sub->ParentMenu == this)
+            sub->ParentMenu = nullptr;
     if (OpenSubMenu != nullptr && OpenSubMenu->ParentMenu == this)
         OpenSubMenu->ParentMenu = nullptr;
 }
@@ -197,7 +210,7 @@ void MMenuBase::PrepareForDisplay(MControl* styleSource)
     DetectMinimalSize();
     SetSize(MinimalSize);
     PlaceAt(p);
-    ScrollTop = 0;
+    ScrollBar->SetPosition(0, 0);
     ChosenItem = nullptr;
     ChosenId = -1;
     OpenSubMenu = nullptr;
@@ -229,7 +242,7 @@ void MMenuBase::ShowMenu(int x, int y, MControl* owner)
     DetectMinimalSize();
     SetSize(MinimalSize);
     PlaceAt({x, y});
-    ScrollTop = 0;
+    ScrollBar->SetPosition(0, 0);
     ChosenItem = nullptr;
     ChosenId = -1;
     ParentMenu = nullptr;
@@ -263,7 +276,7 @@ void MMenuBase::ShowSubMenu(MMenuBase* subMenu, int row)
     subMenu->SetStyle(static_cast<MControl*>(this));
     subMenu->DetectMinimalSize();
     subMenu->SetSize(subMenu->MinimalSize);
-    subMenu->ScrollTop = 0;
+    subMenu->ScrollBar->SetPosition(0, 0);
     const MRectT<int> rowRect = GetItemRect(row);
     subMenu->PlaceAt({Position.x + GetEffectiveSize().x, Position.y + AbsolutePosition.y + rowRect.top});
     subMenu->ChosenItem = nullptr;
@@ -288,11 +301,12 @@ void MMenuBase::ShowSubMenuByIndex(int row)
 
 void MMenuBase::ExecuteSelected()
 {
-    MMenuItem* item = GetItem(CurrentRow);
+    const int row = GetCurrent();
+    MMenuItem* item = GetItem(row);
     if (item == nullptr)
         return;
     if (item->SubMenu != nullptr) {
-        ShowSubMenu(item->IsEnabled() ? item->SubMenu : nullptr, CurrentRow);
+        ShowSubMenuByIndex(row);
         return;
     }
     if (!item->IsEnabled())
@@ -353,92 +367,26 @@ void MMenuBase::OnDeactivate(MControl* activated)
     CancelChain();
 }
 
-// --- Rows --------------------------------------------------------------------------------------------
-
-void MMenuBase::SetCurrentRow(int row)
-{
-    const int count = GetItemCount();
-    row = count == 0 ? -1 : std::clamp(row, -1, count - 1);
-    if (row == CurrentRow)
-        return;
-    CurrentRow = row;
-    if (row >= 0)
-        EnsureVisible(row);
-    Invalidate();
-    MOnNotifyParams params;
-    params.control = this;
-    params.value = row;
-    OnSelect.Execute(MEventProcessor::Global(), params);
-}
-
-MRectT<int> MMenuBase::GetItemRect(int row) const
-{
-    const int columns = std::max(ColumnCount, 1);
-    const int cellWidth = (ClientRect.right - ClientRect.left + 1) / columns;
-    const int x = ClientRect.left + (row % columns) * cellWidth;
-    const int y = ClientRect.top + (row / columns) * RowHeight - ScrollTop;
-    return {x, y, x + cellWidth - 1, y + RowHeight - 1};
-}
-
-int MMenuBase::GetRowsHeight() const
-{
-    const int columns = std::max(ColumnCount, 1);
-    return (GetItemCount() + columns - 1) / columns * RowHeight;
-}
-
-void MMenuBase::EnsureVisible(int row)
-{
-    if (RowHeight <= 0 || ClientRect.bottom < ClientRect.top)
-        return;
-    const int top = (row / std::max(ColumnCount, 1)) * RowHeight;
-    ScrollTop = static_cast<int>(MListBoxBase::ScrollToShow(
-        top, top + RowHeight - 1, ScrollTop, ClientRect.bottom - ClientRect.top + 1, 0, GetRowsHeight() - 1));
-}
-
-void MMenuBase::ScrollBy(int pixels)
-{
-    const int page = ClientRect.bottom - ClientRect.top + 1;
-    const int top = std::clamp(ScrollTop + pixels, 0, std::max(GetRowsHeight() - page, 0));
-    if (top == ScrollTop)
-        return;
-    ScrollTop = top;
-    Invalidate();
-}
-
-int MMenuBase::SelectRowAt(MVector2DT<int> windowPoint)
-{
-    const int row = GetRowAt({windowPoint.x - AbsolutePosition.x, windowPoint.y - AbsolutePosition.y});
-    if (row >= 0)
-        SetCurrentRow(row);
-    return row;
-}
-
-int MMenuBase::GetRowAt(MVector2DT<int> point)
-{
-    if (RowHeight <= 0 || !ClientRect.Contains(point))
-        return -1;
-    const int columns = std::max(ColumnCount, 1);
-    const int cellWidth = std::max((ClientRect.right - ClientRect.left + 1) / columns, 1);
-    const int column = (point.x - ClientRect.left) / cellWidth;
-    const int row = ((point.y - ClientRect.top + ScrollTop) / RowHeight) * columns + column;
-    return column < columns && row >= 0 && row < GetItemCount() ? row : -1;
-}
-
 void MMenuBase::OnSelectMenuItem(MOnNotifyParams&)
 {
-    MMenuItem* item = GetItem(CurrentRow);
-    if (item == nullptr || !IsWindowVisible())
+    if (GetItem(GetCurrent()) == nullptr || !IsWindowVisible())
         return;
-    ShowSubMenu(item->IsEnabled() ? item->SubMenu : nullptr, CurrentRow);
+    ShowSubMenuByIndex(GetCurrent());
+}
+
+void MMenuBase::OnItemClick(const MSystemEventParams& params, int index)
+{
+    MListBox::OnItemClick(params, index);
+    if (params.Type == MSystemEventType::LMouseButtonUp)
+        ExecuteSelected();
 }
 
 // --- Size ----------------------------------------------------------------------------------------------
 
 void MMenuBase::GetMinimalClientAreaSize(int& width, int& height)
 {
-    width = 0;
-    height = 0;
-    const int count = GetItemCount();
+    MListBox::GetMinimalClientAreaSize(width, height);
+    const int count = GetCount();
     if (count == 0)
         return;
     MWindowSystem* system = GetWindowSystem();
@@ -460,38 +408,38 @@ void MMenuBase::GetMinimalClientAreaSize(int& width, int& height)
     for (int i = 0; i < count; ++i)
         if (GetItem(i)->SubMenu != nullptr)
             HasSubMenus = 1;
-    MStyle& style = GetWindowStyle();
-    CheckBoxSize = MListBoxBase::StyleCheckBoxSize(style);
     const int extra = (HasSubMenus ? ArrowSpacing + drawer.GetIcon(MStdIcon::Right).GetWidth() : 0) +
-                      (ItemChecks ? CheckBoxSize + 2 * CheckBoxSpacing : 0);
+                      (HasItemChecks() ? CheckBoxSize + 2 * CheckBoxSpacing : 0);
 
-    int h0 = 0;
-    for (int i = 0; i < count; ++i)
-        h0 = std::max(h0, GetItem(i)->GetItemHeight(*this, 0));
+    // The list box's row height already holds the style's default row height.
+    int h0 = ItemHeight;
+    MStyle& style = GetWindowStyle();
     const int hmin = style.ConvertStandardY(style.GetMetrics(MStyleMetrics::DefaultListBoxItemHeight));
     int maxW = extra + 1;
 
     if (OneColumn) {
         for (int i = 0; i < count; ++i) {
-            MContent content = GetItem(i)->GetContent();
+            MContent content = GetItem(i)->Content;
             int w = 0, h = 0;
             if (MContentData* data = content.GetData())
                 data->GetSize(content, drawer, w, h);
             maxW = std::max(maxW, extra + w);
             h0 = std::max(h0, h);
         }
-        RowHeight = std::max(h0, 1);
+        h0 = std::max(h0, 1);
+        // The list box measures the rows again, down to the default height.
+        ItemHeightRequest = 0;
         ColumnCount = 1;
-        width = maxW;
+        width = std::max(width, maxW);
         // More rows than the screen holds scroll.
-        height = std::min(count, std::max(screenHeight / RowHeight, 1)) * RowHeight;
+        height = std::max(height, std::min(count, std::max(screenHeight / h0, 1)) * h0);
         return;
     }
 
     int heightMax = 1;
     bool complete = true;
     for (int i = 0; i < count; ++i) {
-        MContent content = GetItem(i)->GetContent();
+        MContent content = GetItem(i)->Content;
         MContentData* data = content.GetData();
         const int cw = (data != nullptr ? data->GetWidth(content, drawer, h0 - 2) : 0) + extra;
         if (cw > screenWidth) {
@@ -506,7 +454,7 @@ void MMenuBase::GetMinimalClientAreaSize(int& width, int& height)
     if (complete)
         heightMax = h0 - 2;
     for (int i = 0; i < count; ++i) {
-        MContent content = GetItem(i)->GetContent();
+        MContent content = GetItem(i)->Content;
         MContentData* data = content.GetData();
         if (data == nullptr)
             continue;
@@ -515,87 +463,51 @@ void MMenuBase::GetMinimalClientAreaSize(int& width, int& height)
         maxW = std::max(maxW, used + extra);
         heightMax = std::max(heightMax, h);
     }
-    RowHeight = std::max({heightMax + 2, hmin, h0, 1});
+    ItemHeightRequest = std::max({heightMax + 2, hmin, h0, 1});
+    BaseFlags |= ItemHeightInPixels;
+    ActualiseItemHeight();
+    const int rowHeight = ItemHeight;
     const int cellWidth = maxW + 4;
     // A row taller than the screen still leaves one row per column.
-    const int rowsPerScreen = std::max(screenHeight / RowHeight, 1);
+    const int rowsPerScreen = std::max(screenHeight / rowHeight, 1);
     int columns = (count + rowsPerScreen - 1) / rowsPerScreen;
     columns = std::max(columns, ColumnCount);
     columns = std::min(columns, screenWidth / cellWidth);
     ColumnCount = std::max(columns, 1);
-    width = cellWidth * ColumnCount;
+    width = std::max(width, cellWidth * ColumnCount);
     // Rows beyond what the columns beside each other hold scroll.
-    height = std::min((count + ColumnCount - 1) / ColumnCount, rowsPerScreen) * RowHeight;
+    height = std::max(height, std::min((count + ColumnCount - 1) / ColumnCount, rowsPerScreen) * rowHeight);
 }
 
 // --- Painting ------------------------------------------------------------------------------------------
 
-void MMenuBase::PaintItemContent(MDrawer& drawer, MContent& content, MRectT<int> rect, bool selected, int row)
+void MMenuBase::PaintItemContent(MDrawer& drawer, MContent& content, MRectT<int> rect, uint8_t controlState,
+                                 int index)
 {
     if (HasSubMenus) {
+        // The arrow at its own size, centred in the room every row leaves for it.
         MAlphaMask& arrow = drawer.GetIcon(MStdIcon::Right);
         const int room = ArrowSpacing + arrow.GetWidth();
-        MMenuItem* item = GetItem(row);
+        MMenuItem* item = GetItem(index);
         if (item != nullptr && item->SubMenu != nullptr)
             drawer.AlignedBlt(MRectT<int>{rect.right - room + 1, rect.top, rect.right, rect.bottom}, arrow,
                               MRectT<int>{0, 0, arrow.GetWidth() - 1, arrow.GetHeight() - 1},
                               MSet<unsigned char>(), drawer.GetColor(MStdColor::Shape), MColorOp::AlphaBlend,
-                              MVector2DT<int>{});
+                              MVector2DT<int>{-1, -1});
         rect.right -= room;
     }
-    MContentData* data = content.GetData();
-    if (data == nullptr)
-        return;
-    const MControlState::Set previous = drawer.GetControlState();
-    MControlState::Set state = previous;
-    if (selected)
-        state = static_cast<MControlState::Set>(state | MControlState::Hot);
-    drawer.SetControlState(state);
-    MAlignment::Set alignment = MAlignment::Left | MAlignment::Center;
-    data->Paint(content, drawer, {rect.left + 2, rect.top, rect.right - 2, rect.bottom}, &alignment, 255);
-    drawer.SetControlState(previous);
-}
-
-void MMenuBase::Paint(MDrawer& drawer)
-{
-    const MClipRect clip(drawer, ClientRect, 1);
-    if (clip.IsEmpty())
-        return;
-    MStyle& style = GetWindowStyle();
-    const int count = GetItemCount();
-    for (int i = 0; i < count; ++i) {
-        MMenuItem* item = GetItem(i);
-        MRectT<int> rect = GetItemRect(i);
-        if (rect.bottom < ClientRect.top || rect.top > ClientRect.bottom)
-            continue;
-        if (i == CurrentRow && item->IsEnabled()) {
-            MColor highlight = drawer.GetColor(MStdColor::Shape);
-            highlight.Alpha = 80;
-            drawer.FillRectangle(rect, highlight, MColorOp::AlphaBlend);
-        }
-        // The check box as a list box with item checks paints it.
-        if (ItemChecks && item->CheckBox) {
-            const MRectT<int> check =
-                MListBoxBase::CheckBoxRect(rect, RowHeight, CheckBoxSize, CheckBoxSpacing);
-            style.PaintControlCheck(*this, drawer, check, item->Check);
-            rect.left = check.right + 1 + CheckBoxSpacing;
-        }
-        MContent content = item->GetContent();
-        PaintItemContent(drawer, content, rect, i == CurrentRow, i);
-    }
+    MListBox::PaintItemContent(drawer, content, rect, controlState, index);
 }
 
 int MMenuBase::GetCursor(MVector2DT<int> position, MCursor**)
 {
-    return GetRowAt(position) >= 0 ? MStdCursor::Link : MStdCursor::No;
+    return GetItemAtPos(position) >= 0 ? MStdCursor::Link : MStdCursor::No;
 }
 
 // --- Events ----------------------------------------------------------------------------------------------
 
 int MMenuBase::KeyDown(const MSystemEventParams& params)
 {
-    const int count = GetItemCount();
-    const int columns = std::max(ColumnCount, 1);
     switch (params.KeyCode) {
     case 13:
     case 32:
@@ -619,41 +531,19 @@ int MMenuBase::KeyDown(const MSystemEventParams& params)
         }
         return 1;
     case MKeyCode::Right: {
-        MMenuItem* item = GetItem(CurrentRow);
+        MMenuItem* item = GetItem(GetCurrent());
         if (item != nullptr && item->SubMenu != nullptr) {
-            ShowSubMenuByIndex(CurrentRow);
-            if (OpenSubMenu != nullptr) {
-                if (OpenSubMenu->CurrentRow < 0)
-                    OpenSubMenu->SetCurrentRow(0);
+            ShowSubMenuByIndex(GetCurrent());
+            if (OpenSubMenu != nullptr)
                 OpenSubMenu->Activate();
-            }
         } else if (Owner != nullptr) {
             ResendEvent(*Owner, params);
         }
         return 1;
     }
-    case MKeyCode::Up:
-        SetCurrentRow(CurrentRow < 0 ? count - 1 : std::max(CurrentRow - columns, 0));
-        return 1;
-    case MKeyCode::Down:
-        SetCurrentRow(CurrentRow < 0 ? 0 : std::min(CurrentRow + columns, count - 1));
-        return 1;
-    case MKeyCode::Home:
-        SetCurrentRow(0);
-        return 1;
-    case MKeyCode::End:
-        SetCurrentRow(count - 1);
-        return 1;
-    case MKeyCode::PageUp:
-    case MKeyCode::PageDown: {
-        const int page =
-            std::max((ClientRect.bottom - ClientRect.top + 1) / std::max(RowHeight, 1), 1) * columns;
-        SetCurrentRow(params.KeyCode == MKeyCode::PageUp ? std::max(CurrentRow - page, 0)
-                                                         : std::min(CurrentRow + page, count - 1));
-        return 1;
-    }
     default:
-        return 0;
+        // The list box moves the current row.
+        return MListBox::Event(params);
     }
 }
 
@@ -661,9 +551,7 @@ int MMenuBase::Event(const MSystemEventParams& params)
 {
     switch (params.Type) {
     case MSystemEventType::KeyDown:
-        if (const int used = KeyDown(params); used != 0)
-            return used;
-        break;
+        return KeyDown(params);
     case MSystemEventType::KeyUp:
         switch (params.KeyCode) {
         case 13:
@@ -671,12 +559,6 @@ int MMenuBase::Event(const MSystemEventParams& params)
         case MKeyCode::Escape:
         case MKeyCode::Left:
         case MKeyCode::Right:
-        case MKeyCode::Up:
-        case MKeyCode::Down:
-        case MKeyCode::Home:
-        case MKeyCode::End:
-        case MKeyCode::PageUp:
-        case MKeyCode::PageDown:
             return 1;
         default:
             break;
@@ -689,14 +571,15 @@ int MMenuBase::Event(const MSystemEventParams& params)
             return 1;
         }
         break;
-    case MSystemEventType::MouseMove:
-        SelectRowAt(params.Position);
-        return 1;
-    case MSystemEventType::MouseWheel:
-        // Three rows a notch (up for a positive delta), as far as the rows go.
-        ScrollBy(-params.WheelDelta * 3 * std::max(RowHeight, 1) / 120);
-        SelectRowAt(params.Position);
-        return 1;
+    case MSystemEventType::MouseWheel: {
+        // Three rows a notch (up for a positive delta), as far as the rows go; then the row under
+        // the mouse is current, as after a move.
+        const long long step = static_cast<long long>(params.WheelDelta) * 3 * std::max(ItemHeight, 1) / 120;
+        ScrollBar->SetPosition(ScrollBar->ClampPosition(ScrollBar->Position - step), 1);
+        MSystemEventParams move = params;
+        move.Type = MSystemEventType::MouseMove;
+        return MListBox::Event(move);
+    }
     case MSystemEventType::LMouseButtonDown:
     case MSystemEventType::RMouseButtonDown:
     case MSystemEventType::MMouseButtonDown: {
@@ -708,27 +591,12 @@ int MMenuBase::Event(const MSystemEventParams& params)
             OnDeactivate(nullptr);
             return 1;
         }
-        SelectRowAt(params.Position);
-        return 1;
-    }
-    case MSystemEventType::LMouseButtonUp: {
-        const MVector2DT<int> local{params.Position.x - AbsolutePosition.x,
-                                    params.Position.y - AbsolutePosition.y};
-        const int row = GetRowAt(local);
-        if (row < 0)
-            return 1;
-        MMenuItem* item = GetItem(row);
-        // Clicks on disabled rows are ignored.
-        if (item == nullptr || !item->IsEnabled())
-            return 1;
-        SetCurrentRow(row);
-        ExecuteSelected();
-        return 1;
+        break;
     }
     default:
         break;
     }
-    return MWindowMenu::Event(params);
+    return MListBox::Event(params);
 }
 
 // --- Definitions and separators ---------------------------------------------------------------------
@@ -736,24 +604,24 @@ int MMenuBase::Event(const MSystemEventParams& params)
 MMenuItem& MMenu::AddItem(const MStringT<60>& title, MStdIcon::Enum icon, long long id)
 {
     auto* item = new MMenuItem(title, icon, id, 0);
-    Items.Add(item);
+    GetList().Add(item);
     return *item;
 }
 
 void MMenu::AddSeparator()
 {
-    if (Items.GetCount() == 0)
+    if (GetCount() == 0)
         return;
     MContent content = MakeSTMLContent("<hline>");
     content.MakeWritable().Alignment = MAlignment::Left | MAlignment::Center;
     auto* item = new MMenuItem(content, 0);
-    item->SetEnabled(false);
-    Items.Add(item);
+    item->SetEnabled(0);
+    GetList().Add(item);
 }
 
 void MMenu::LoadDefinition(MXmlItem& element)
 {
-    MControl::LoadDefinition(element);
+    MListBox::LoadDefinition(element);
     for (MXmlItem* child = element.GetChildren().GetFirst(); child != nullptr; child = child->GetNext()) {
         if (MStringT<60>::CompareStrings(child->GetName(), 0, MStringT<60>("item"), 0, INT_MAX) != 0)
             continue;
@@ -766,7 +634,7 @@ void MMenu::LoadDefinition(MXmlItem& element)
         if (child->HasAttribute(MStringAndHashT<24>(MStringT<60>("id"))))
             id = child->GetAttribute().GetInt32();
         auto* item = new MMenuItem(text, static_cast<MStdIcon::Enum>(icon), id, 0);
-        Items.Add(item);
+        GetList().Add(item);
         bool nested = false;
         for (MXmlItem* sub = child->GetChildren().GetFirst(); sub != nullptr && !nested; sub = sub->GetNext())
             nested = MStringT<60>::CompareStrings(sub->GetName(), 0, MStringT<60>("item"), 0, INT_MAX) == 0;

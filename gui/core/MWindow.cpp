@@ -43,12 +43,22 @@ void ResetRecords(MControl* window)
 
 MWindowMenu::MWindowMenu(MControl& owner, const MStringT<60>& id) : MWindow(RootOf(owner), id)
 {
-    MakeWindow(OwnerFor(owner), MStringT<60>(), 1, {0, 0}, {1, 1}, 0, 0);
-    SetFlag2(F2::MoveToScreenCenter | F2::AutoSaveState | F2::MoveByCaptionOnly, false);
-    SetFlag2(F2::CloseOnDeactivation, true);
-    CaptionType = MCaptionType::None;
-    Initialize();
-    ControlType = MControlType::Menu;
+    MakeMenuWindow(*this, owner);
+}
+
+MControl& MWindowMenu::GetMenuParent(MControl& owner)
+{
+    return RootOf(owner);
+}
+
+void MWindowMenu::MakeMenuWindow(MControl& menu, MControl& owner)
+{
+    menu.MakeWindow(OwnerFor(owner), MStringT<60>(), 1, {0, 0}, {1, 1}, 0, 0);
+    menu.SetFlag2(F2::MoveToScreenCenter | F2::AutoSaveState | F2::MoveByCaptionOnly, false);
+    menu.SetFlag2(F2::CloseOnDeactivation, true);
+    menu.CaptionType = MCaptionType::None;
+    menu.Initialize();
+    menu.ControlType = MControlType::Menu;
 }
 
 void MWindowMenu::ShowMenu()

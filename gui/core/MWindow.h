@@ -22,6 +22,12 @@ public:
     /// A menu window owned by owner's window.
     MWindowMenu(MControl& owner, const MStringT<60>& id);
 
+    /// The control a menu window is made under: the GUI module's root control.
+    static MControl& GetMenuParent(MControl& owner);
+    /// Turns menu, made under GetMenuParent(owner), into a captionless menu window owned by
+    /// owner's window that closes when it loses the activation, and initialises it.
+    static void MakeMenuWindow(MControl& menu, MControl& owner);
+
     /// Places the menu at the mouse, kept on its screen, and shows it modally without a loop.
     void ShowMenu();
     /// The click handler of the items.

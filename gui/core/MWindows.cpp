@@ -104,7 +104,7 @@ void MWindowsModule::ShowPopupMenu(MControl& owner, const std::vector<MPopupMenu
     auto* menu = new MMenu(owner, "Menu");
     SetCurrentPopup(menu);
     for (const MPopupMenuItem& entry : items)
-        menu->Items.Add(new MMenuItem(entry.Content, entry.Id));
+        menu->GetList().Add(new MMenuItem(entry.Content, entry.Id));
     menu->ColumnCount = std::max(columns, 1);
     menu->ChoiceHandler = std::move(onItem);
     menu->Popup();
@@ -114,7 +114,7 @@ void MWindowsModule::ShowHelpMenu(MControl& control)
 {
     auto* menu = new MMenu(control, "Menu");
     SetCurrentPopup(menu);
-    menu->Items.Add(new MMenuItem("Help", "Displays information about the control.", MStdIcon::Help, 2));
+    menu->GetList().Add(new MMenuItem("Help", "Displays information about the control.", MStdIcon::Help, 2));
     auto alive = std::make_shared<MControlWatch>(&control);
     menu->ChoiceHandler = [alive](int64_t id) {
         if (MControl* target = alive->Get()) {

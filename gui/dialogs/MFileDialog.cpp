@@ -285,7 +285,7 @@ void MFileDialog::OnFilterButton(MOnClickParams&)
     if (module != nullptr)
         module->SetCurrentPopup(menu);
     for (int i = 0; i < Filter->GetTypes().GetCount(); ++i)
-        menu->Items.Add(new MMenuItem(
+        menu->GetList().Add(new MMenuItem(
             MContent(Filter->GetTypes()[i]->GetDisplayText(), MSet<char>(MContent::kValueTextFlags)), i));
     menu->OnItemChosen.Add(this, &MFileDialog::OnFilterButtonHandler);
     menu->Popup();

@@ -324,7 +324,7 @@ TEST_F(EditTest, RightClickMenuAndSelectAllKeepTheCaretInside)
     system->Click(MEventTranslator::RightButton);
     auto* menu = dynamic_cast<MMenu*>(module.GetCurrentPopup());
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->GetItemCount(), 5);
+    ASSERT_EQ(menu->GetCount(), 5);
     EXPECT_FALSE(menu->GetItem(0)->IsEnabled()); // Copy without a selection
     EXPECT_TRUE(menu->GetItem(3)->IsEnabled());  // Clear with a text
     // Choose "Select all" with the keys: End, Return.
@@ -349,7 +349,7 @@ TEST_F(EditTest, RightClickMenuAndSelectAllKeepTheCaretInside)
     auto* second = dynamic_cast<MMenu*>(module.GetCurrentPopup());
     ASSERT_NE(second, nullptr);
     ASSERT_NE(second, menu);
-    EXPECT_EQ(second->GetItemCount(), 2);
+    EXPECT_EQ(second->GetCount(), 2);
     EXPECT_EQ(second->GetItem(1)->Id, MEdit::MenuSelectAll);
     Press(MKeyCode::Escape);
     Drain();
@@ -540,11 +540,11 @@ TEST_F(EditTest, ComboListFromDefinitionAndChoosing)
     MXmlItem& def = *defTree;
     c.LoadDefinition(def);
     Show({&c});
-    ASSERT_EQ(c.Menu->GetItemCount(), 3);
+    ASSERT_EQ(c.Menu->GetCount(), 3);
     c.SetSelection(0, 2);
     Press(MKeyCode::Down); // opens the menu
     ASSERT_TRUE(c.Menu->IsWindowVisible());
-    Press(MKeyCode::Down);
+    // The drop-down opens on its first row.
     Press(MKeyCode::Down);
     Drain();
     Press(13);

@@ -5,9 +5,12 @@
 #include "gui/core/MMenu.h"
 #include "gui/content/MSTML.h"
 #include "gui/controls/MListBox.h"
+#include "gui/style/MTexturedStyle.h"
+#include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/gui/DefinitionTestSupport.h"
 #include "tests/gui/content/STMLTestSupport.h"
 #include "tests/platform/headless/ButtonFixture.h"
+#include "tests/platform/headless/GoldenSupport.h"
 
 #include <string>
 #include <vector>
@@ -43,6 +46,57 @@ private:
     const MControl* mMenu;
 };
 
+/// The test style that records the rows' backgrounds and check boxes the list box asks for, and
+/// paints disabled text in a colour of its own.
+class MenuCountingStyle : public ContentStyle
+{
+public:
+    struct Row
+    {
+        int top;
+        int menu;
+        int selected;
+        int current;
+        bool operator==(const Row&) const = default;
+    };
+    void PaintControlItem(MControl& control, MDrawer& drawer, MRectT<int> rect, char menu, char selected,
+                          char current) override
+    {
+        Rows.push_back({rect.top, menu, selected, current});
+        ContentStyle::PaintControlItem(control, drawer, rect, menu, selected, current);
+    }
+    void PaintControlCheck(MControl& control, MDrawer& drawer, MRectT<int> rect, int check) override
+    {
+        Checks.push_back(check);
+        ContentStyle::PaintControlCheck(control, drawer, rect, check);
+    }
+    MColor GetColor(MStdColor::Enum colour, MControl* control, MControlState::Set state) override
+    {
+        if (colour != MStdColor::Shape && (state & MControlState::Enabled) == 0)
+            return DisabledColour;
+        return ContentStyle::GetColor(colour, control, state);
+    }
+    void Clear()
+    {
+        Rows.clear();
+        Checks.clear();
+    }
+
+    MColor DisabledColour{200, 120, 0, 255};
+    std::vector<Row> Rows;
+    std::vector<int> Checks;
+};
+
+/// Pixels of a row's rectangle (inset from its edges) that have exactly the colour.
+int CountMenuPixels(const MBitmap& shot, const MRectT<int>& row, MColor colour)
+{
+    int count = 0;
+    for (int y = row.top + 1; y < row.bottom; ++y)
+        for (int x = row.left + 1; x < row.right; ++x)
+            count += shot.GetItem(x, y) == colour;
+    return count;
+}
+
 const char* const kNested = R"(<menu>
   <item text="first" id="1"/>
   <item text="more" id="2">
@@ -70,9 +124,9 @@ protected:
         auto* menu = new MMenu(*main, "Menu");
         module.SetCurrentPopup(menu);
         for (int i = 0; i < rows; ++i)
-            menu->Items.Add(new MMenuItem(MContent(MStringT<60>(("row " + std::to_string(i)).c_str()),
-                                                   MSet<char>(MContent::kValueTextFlags)),
-                                          100 + i));
+            menu->GetList().Add(new MMenuItem(MContent(MStringT<60>(("row " + std::to_string(i)).c_str()),
+                                                       MSet<char>(MContent::kValueTextFlags)),
+                                              100 + i));
         menu->OnItemChosen.Add(&choices, &ChoiceLog::OnChosen);
         return *menu;
     }
@@ -116,8 +170,8 @@ TEST_F(MenuTest, OpensAtTheMouseAndIsShiftedIntoTheScreen)
     // The rows, at least 8 pixels, then the Close button at the bottom.
     const MVector2DT<int> size = menu.GetEffectiveSize();
     ASSERT_NE(menu.CloseButton, nullptr);
-    EXPECT_EQ(menu.GetItemRect(2).bottom, 3 * menu.RowHeight - 1);
-    EXPECT_GE(menu.CloseButton->Position.y, 3 * menu.RowHeight + 8);
+    EXPECT_EQ(menu.GetItemRect(2).bottom, 3 * menu.ItemHeight - 1);
+    EXPECT_GE(menu.CloseButton->Position.y, 3 * menu.ItemHeight + 8);
     EXPECT_EQ(menu.CloseButton->Position.y + menu.CloseButton->Size.y, size.y);
     Press(MKeyCode::Escape);
 
@@ -134,13 +188,13 @@ TEST_F(MenuTest, AMenuTallerThanTheScreenTakesColumns)
     MMenu& menu = Make(100);
     Open(menu, {0, 0});
     // The rows' columns leave room for the Close button below them.
-    const int perColumn = (200 - 8 - menu.CloseButton->Size.y) / menu.RowHeight;
+    const int perColumn = (200 - 8 - menu.CloseButton->Size.y) / menu.ItemHeight;
     EXPECT_EQ(menu.ColumnCount, (100 + perColumn - 1) / perColumn);
     EXPECT_LE(Frame(menu).bottom, 199);
     EXPECT_LE(menu.GetEffectiveSize().x, 900);
     // Rows run left to right across the columns, then down.
     EXPECT_GT(menu.GetItemRect(1).left, menu.GetItemRect(0).left);
-    EXPECT_EQ(menu.GetItemRect(menu.ColumnCount).top, menu.GetItemRect(0).top + menu.RowHeight);
+    EXPECT_EQ(menu.GetItemRect(menu.ColumnCount).top, menu.GetItemRect(0).top + menu.ItemHeight);
     Press(MKeyCode::Escape);
 
     // A preset column count is kept even when the rows need fewer.
@@ -148,7 +202,7 @@ TEST_F(MenuTest, AMenuTallerThanTheScreenTakesColumns)
     preset.ColumnCount = 3;
     Open(preset, {0, 0});
     EXPECT_EQ(preset.ColumnCount, 3);
-    EXPECT_EQ(preset.GetItemRect(5).bottom, 2 * preset.RowHeight - 1);
+    EXPECT_EQ(preset.GetItemRect(5).bottom, 2 * preset.ItemHeight - 1);
 }
 
 TEST_F(MenuTest, ARowTallerThanTheScreenStillGetsAColumn)
@@ -157,7 +211,7 @@ TEST_F(MenuTest, ARowTallerThanTheScreenStillGetsAColumn)
     style.Metrics[MStyleMetrics::DefaultListBoxItemHeight] = 80;
     MMenu& menu = Make(4);
     Open(menu, {0, 0});
-    EXPECT_EQ(menu.RowHeight, 80);
+    EXPECT_EQ(menu.ItemHeight, 80);
     EXPECT_GE(menu.ColumnCount, 1);
     EXPECT_LE(menu.ColumnCount, 4);
 }
@@ -167,8 +221,8 @@ TEST_F(MenuTest, ItemChecksArePaintedAsAListBoxPaintsThem)
     // Rows wider than the Close button, so that they decide the width.
     const auto widen = [](MMenu& m) {
         for (int i = 0; i < 2; ++i)
-            m.Items[i]->Content = MContent(MStringT<60>("a row wider than the button below"),
-                                           MSet<char>(MContent::kValueTextFlags));
+            m.GetList()[i]->Content = MContent(MStringT<60>("a row wider than the button below"),
+                                               MSet<char>(MContent::kValueTextFlags));
     };
     MMenu& plain = Make(3);
     widen(plain);
@@ -178,11 +232,11 @@ TEST_F(MenuTest, ItemChecksArePaintedAsAListBoxPaintsThem)
 
     MMenu& menu = Make(3);
     widen(menu);
-    menu.ItemChecks = 1;
-    menu.Items[0]->Check = 1;
+    menu.SetItemChecks(true);
+    menu.GetList()[0]->Check = 1;
     // Without a check box and with nothing to show, the row leaves the box's place empty.
-    menu.Items[2]->CheckBox = false;
-    menu.Items[2]->Content = MContent();
+    menu.GetList()[2]->HasCheckBoxFlag = 0;
+    menu.GetList()[2]->Content = MContent();
     Open(menu, {300, 300});
     ASSERT_GT(menu.CheckBoxSize, 4);
     // Every row makes room for the box and its spacing on both sides.
@@ -190,7 +244,7 @@ TEST_F(MenuTest, ItemChecksArePaintedAsAListBoxPaintsThem)
     MBitmap shot;
     ASSERT_TRUE(system->GetScreenshot(menu, shot));
     const auto box = [&](int row) {
-        return MListBoxBase::CheckBoxRect(menu.GetItemRect(row), menu.RowHeight, menu.CheckBoxSize,
+        return MListBoxBase::CheckBoxRect(menu.GetItemRect(row), menu.ItemHeight, menu.CheckBoxSize,
                                           menu.CheckBoxSpacing);
     };
     const auto at = [&](int x, int y) { return shot.GetItem(x, y); };
@@ -212,31 +266,40 @@ TEST_F(MenuTest, RowsBeyondTheScreenScrollToTheCurrentRowAndWithTheWheel)
     Open(menu, {0, 0});
     // The columns that fit side by side hold fewer rows than there are: the rest scroll.
     const int page = menu.ClientRect.bottom - menu.ClientRect.top + 1;
-    ASSERT_GT(menu.GetRowsHeight(), page);
+    ASSERT_GT((menu.ScrollBar->Max + 1), page);
     EXPECT_LE(Frame(menu).bottom, 199);
-    EXPECT_EQ(menu.ScrollTop, 0);
+    EXPECT_EQ(menu.ScrollBar->Position, 0);
     const auto shown = [&](int row) {
         const MRectT<int> r = menu.GetItemRect(row);
         return r.top >= menu.ClientRect.top && r.bottom <= menu.ClientRect.bottom;
     };
     Press(MKeyCode::End);
-    EXPECT_EQ(menu.CurrentRow, 99);
+    EXPECT_EQ(menu.GetCurrent(), 99);
     EXPECT_TRUE(shown(99));
-    EXPECT_EQ(menu.ScrollTop, menu.GetRowsHeight() - page);
+    EXPECT_EQ(menu.ScrollBar->Position, (menu.ScrollBar->Max + 1) - page);
     // The row under the mouse is found through the scroll.
     const MRectT<int> last = menu.GetItemRect(99);
-    EXPECT_EQ(menu.GetRowAt({last.left + 1, last.top + 1}), 99);
+    EXPECT_EQ(menu.GetItemAtPos({last.left + 1, last.top + 1}), 99);
     Press(MKeyCode::Home);
-    EXPECT_EQ(menu.ScrollTop, 0);
+    EXPECT_EQ(menu.ScrollBar->Position, 0);
+    EXPECT_TRUE(shown(0));
+    // A page down moves by the rows of a page in every column, and shows the row at the bottom.
+    const int pageRows = page / menu.ItemHeight * menu.ColumnCount;
+    Press(MKeyCode::PageDown);
+    EXPECT_EQ(menu.GetCurrent(), pageRows);
+    EXPECT_TRUE(shown(pageRows));
+    EXPECT_GT(menu.ScrollBar->Position, 0);
+    Press(MKeyCode::PageUp);
+    EXPECT_EQ(menu.GetCurrent(), 0);
     EXPECT_TRUE(shown(0));
 
     system->MoveMouse({Frame(menu).left + 5, Frame(menu).top + 5});
     system->TurnWheel(-1);
     Drain();
-    EXPECT_EQ(menu.ScrollTop, 3 * menu.RowHeight);
+    EXPECT_EQ(menu.ScrollBar->Position, 3 * menu.ItemHeight);
     system->TurnWheel(100);
     Drain();
-    EXPECT_EQ(menu.ScrollTop, 0);
+    EXPECT_EQ(menu.ScrollBar->Position, 0);
     // Choosing a scrolled row still reports its id.
     Press(MKeyCode::End);
     Press(13);
@@ -248,10 +311,11 @@ TEST_F(MenuTest, KeysMoveChooseAndCancel)
     MMenu& menu = Make(4);
     menu.GetItem(2)->SetEnabled(false);
     Open(menu, {300, 300});
+    // The menu opens on its first row; the keys may land on a disabled one.
+    EXPECT_EQ(menu.GetCurrent(), 0);
     Press(MKeyCode::Down);
     Press(MKeyCode::Down);
-    Press(MKeyCode::Down);
-    EXPECT_EQ(menu.CurrentRow, 2);
+    EXPECT_EQ(menu.GetCurrent(), 2);
     // A disabled row does nothing.
     Press(13);
     EXPECT_TRUE(menu.IsWindowVisible());
@@ -274,13 +338,22 @@ TEST_F(MenuTest, KeysMoveChooseAndCancel)
 TEST_F(MenuTest, SubMenuChainsTheKeyboardAndTheChoiceGoesToTheRoot)
 {
     MMenu* menu = &MakeNested();
-    ASSERT_EQ(menu->GetItemCount(), 3);
+    ASSERT_EQ(menu->GetCount(), 3);
     MMenuBase* sub = menu->GetItem(1)->SubMenu;
     ASSERT_NE(sub, nullptr);
     Open(*menu, {200, 200});
     EXPECT_EQ(menu->HasSubMenus, 1);
+    {
+        // Only the row with a sub-menu shows the arrow, at its right end, in the shape colour.
+        MBitmap shot;
+        ASSERT_TRUE(system->GetScreenshot(*menu, shot));
+        for (int row = 0; row < 3; ++row) {
+            MRectT<int> arrowRoom = menu->GetItemRect(row);
+            arrowRoom.left = arrowRoom.right - menu->ArrowSpacing - style.Icon.GetWidth() + 1;
+            EXPECT_EQ(CountMenuPixels(shot, arrowRoom, style.ShapeColour) > 0, row == 1) << row;
+        }
+    }
     // Moving onto the row opens its sub-menu beside it; the keyboard stays with the root.
-    Press(MKeyCode::Down);
     Press(MKeyCode::Down);
     ASSERT_TRUE(sub->IsWindowVisible());
     EXPECT_EQ(Frame(*sub).left, Frame(*menu).right + 1);
@@ -303,7 +376,7 @@ TEST_F(MenuTest, SubMenuChainsTheKeyboardAndTheChoiceGoesToTheRoot)
     EXPECT_EQ(choices.Values, std::vector<int64_t>{22});
     // Escape in a sub-menu closes the whole chain.
     Open(*menu, {200, 200});
-    Press(MKeyCode::Down);
+    Press(MKeyCode::Home);
     Press(MKeyCode::Down);
     Press(MKeyCode::Right);
     Press(MKeyCode::Escape);
@@ -358,7 +431,7 @@ TEST_F(MenuTest, AnOwnerIsNotifiedWithTheResultAndActivationNotifiesTheWindow)
     for (const int key : {13, static_cast<int>(MKeyCode::Escape)}) {
         menu.ShowMenu(300, 300, owner);
         menu.Activate();
-        Press(MKeyCode::Down);
+        Press(MKeyCode::Home);
         Press(key);
     }
     // A menu with an owner leaves its window to the owner.
@@ -386,7 +459,7 @@ TEST_F(MenuTest, DefinitionIconsAndSeparators)
     auto* menu = new MMenu(*main, "Menu");
     module.SetCurrentPopup(menu);
     menu->AddSeparator();
-    EXPECT_EQ(menu->GetItemCount(), 0);
+    EXPECT_EQ(menu->GetCount(), 0);
     const auto definition = Definition(kNested);
     menu->LoadDefinition(*definition);
     // The rows' parsed mark-up: an icon only where the definition names one.
@@ -395,7 +468,7 @@ TEST_F(MenuTest, DefinitionIconsAndSeparators)
     EXPECT_NE(tree(2).find("img icon " + std::to_string(MStdIcon::Left)), std::string::npos) << tree(2);
     EXPECT_EQ(menu->GetItem(1)->Id, 2);
     menu->AddSeparator();
-    ASSERT_EQ(menu->GetItemCount(), 4);
+    ASSERT_EQ(menu->GetCount(), 4);
     EXPECT_FALSE(menu->GetItem(3)->IsEnabled());
     EXPECT_NE(STMLDump::Of(*menu->GetItem(3)->Content.GetData()->STML).find("hline"), std::string::npos);
 }
@@ -412,7 +485,7 @@ TEST_F(MenuTest, MouseChoosesAndDisabledRowsIgnoreClicks)
     EXPECT_TRUE(menu.IsWindowVisible());
     const MRectT<int> row1 = menu.GetItemRect(1);
     system->MoveMouseTo(menu, {row1.left + 5, row1.top + 2});
-    EXPECT_EQ(menu.CurrentRow, 1);
+    EXPECT_EQ(menu.GetCurrent(), 1);
     system->Click();
     Drain();
     EXPECT_FALSE(menu.IsWindowVisible());
@@ -424,7 +497,6 @@ TEST_F(MenuTest, AClickElsewhereCancelsButActivationInsideTheChainDoesNot)
     MMenu* menu = &MakeNested();
     Open(*menu, {200, 200});
     MMenuBase* sub = menu->GetItem(1)->SubMenu;
-    Press(MKeyCode::Down);
     Press(MKeyCode::Down);
     ASSERT_TRUE(sub->IsWindowVisible());
     // Activating the sub-menu moves the activation inside the chain only.
@@ -477,9 +549,172 @@ TEST_F(MenuTest, HelpMenuOfAControl)
     module.ShowHelpMenu(*main);
     auto* menu = dynamic_cast<MMenu*>(module.GetCurrentPopup());
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->GetItemCount(), 1);
+    ASSERT_EQ(menu->GetCount(), 1);
     EXPECT_EQ(menu->GetItem(0)->Id, 2);
     EXPECT_NE(STMLDump::Of(*menu->GetItem(0)->Content.GetData()->STML)
                   .find("img icon " + std::to_string(MStdIcon::Help)),
               std::string::npos);
+}
+
+TEST_F(MenuTest, RowsArePaintedByTheStylesItemPainterDisabledCheckedAndCurrent)
+{
+    MenuCountingStyle counting;
+    MMenu& menu = Make(4);
+    menu.SetStyle(&counting);
+    menu.SetItemChecks(true);
+    menu.GetItem(1)->SetEnabled(0);
+    menu.GetItem(2)->SetCheck(1);
+    menu.GetItem(3)->SetHasCheckBox(0);
+    Open(menu, {300, 300});
+    Press(MKeyCode::End);
+    counting.Clear();
+    menu.Invalidate();
+    MBitmap shot;
+    ASSERT_TRUE(system->GetScreenshot(menu, shot));
+
+    // Every row's background goes through the menu painters; only the current row is selected.
+    const int h = menu.ItemHeight;
+    const int top = menu.GetItemRect(0).top;
+    EXPECT_EQ(counting.Rows,
+              (std::vector<MenuCountingStyle::Row>{
+                  {top, 1, 0, 0}, {top + h, 1, 0, 0}, {top + 2 * h, 1, 0, 0}, {top + 3 * h, 1, 1, 1}}));
+    // Check boxes where the rows have them, in their state.
+    EXPECT_EQ(counting.Checks, (std::vector<int>{0, 0, 1}));
+
+    // The disabled row's text is drawn in the style's disabled colour, the others' in the text
+    // colour.
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        const MRectT<int> r = menu.GetItemRect(row);
+        EXPECT_EQ(CountMenuPixels(shot, r, counting.DisabledColour) > 0, row == 1);
+        if (row != 3) {
+            EXPECT_EQ(CountMenuPixels(shot, r, counting.TextColour) > 0, row != 1);
+        }
+    }
+    // The current row lies under the selection fill, beside its text.
+    const MRectT<int> last = menu.GetItemRect(3);
+    const MRectT<int> first = menu.GetItemRect(0);
+    EXPECT_NE(shot.GetItem(last.right - 2, last.top + 1), shot.GetItem(first.right - 2, first.top + 1));
+    Press(MKeyCode::Escape);
+    // The menu goes before the style it uses.
+    module.SetCurrentPopup(nullptr);
+    Drain();
+}
+
+TEST_F(MenuTest, HoveringASeparatorKeepsTheCurrentRowAndTheOpenSubMenu)
+{
+    MMenu& menu = MakeNested();
+    static_cast<MMenu&>(menu).AddSeparator();
+    menu.AddItem("after", static_cast<MStdIcon::Enum>(-1), 9);
+    Open(menu, {200, 200});
+    MMenuBase* sub = menu.GetItem(1)->SubMenu;
+    const auto hover = [&](int row) {
+        const MRectT<int> r = menu.GetItemRect(row);
+        system->MoveMouseTo(menu, {r.left + 5, (r.top + r.bottom) / 2});
+        Drain();
+    };
+    hover(1);
+    ASSERT_TRUE(sub->IsWindowVisible());
+    hover(3);
+    EXPECT_EQ(menu.GetCurrent(), 1);
+    EXPECT_TRUE(sub->IsWindowVisible());
+    // A click on the separator chooses nothing.
+    system->Click();
+    Drain();
+    EXPECT_TRUE(menu.IsWindowVisible());
+    EXPECT_TRUE(choices.Values.empty());
+    // Moving on to a command row closes the sub-menu.
+    hover(4);
+    EXPECT_EQ(menu.GetCurrent(), 4);
+    EXPECT_FALSE(sub->IsWindowVisible());
+    system->Click();
+    Drain();
+    EXPECT_EQ(choices.Values, std::vector<int64_t>{9});
+}
+
+TEST_F(MenuTest, DefinitionsReadTheListBoxAttributes)
+{
+    MenuCountingStyle counting;
+    auto* menu = new MMenu(*main, "Menu");
+    module.SetCurrentPopup(menu);
+    menu->SetStyle(&counting);
+    const auto definition = Definition(R"(<menu columncount="3" itemchecks="1">
+  <item text="a" id="1"/><item text="b" id="2"/><item text="c" id="3"/>
+  <item text="d" id="4"/><item text="e" id="5"/>
+</menu>)");
+    menu->LoadDefinition(*definition);
+    Open(*menu, {200, 200});
+    EXPECT_TRUE(menu->HasItemChecks());
+    EXPECT_EQ(menu->ColumnCount, 3);
+    // Left to right across the columns, then down; each row with its check box.
+    EXPECT_EQ(menu->GetItemRect(1).top, menu->GetItemRect(0).top);
+    EXPECT_GT(menu->GetItemRect(2).left, menu->GetItemRect(1).left);
+    EXPECT_EQ(menu->GetItemRect(3).top, menu->GetItemRect(0).top + menu->ItemHeight);
+    EXPECT_EQ(menu->GetItemRect(4).bottom, 2 * menu->ItemHeight - 1);
+    counting.Clear();
+    menu->Invalidate();
+    MBitmap shot;
+    ASSERT_TRUE(system->GetScreenshot(*menu, shot));
+    EXPECT_EQ(counting.Checks, std::vector<int>(5, 0));
+    // A click on a check box ticks it, and the release chooses its row as on the rest of the row.
+    menu->OnItemChosen.Add(&choices, &ChoiceLog::OnChosen);
+    const MRectT<int> box = menu->GetCheckBoxRect(4);
+    system->MoveMouseTo(*menu, {(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+    system->Click();
+    Drain();
+    EXPECT_EQ(menu->GetItem(4)->GetCheck(), 1);
+    EXPECT_EQ(choices.Values, std::vector<int64_t>{5});
+    module.SetCurrentPopup(nullptr);
+    Drain();
+}
+
+TEST_F(MenuTest, AOneColumnMenuKeepsTheDefaultRowHeight)
+{
+    style.Metrics[MStyleMetrics::DefaultListBoxItemHeight] = 40;
+    MMenu& menu = Make(3);
+    menu.OneColumn = 1;
+    Open(menu, {200, 200});
+    EXPECT_EQ(menu.ItemHeight, 40);
+    EXPECT_EQ(menu.GetItemRect(2).bottom, 3 * 40 - 1);
+    EXPECT_GE(menu.CloseButton->Position.y, 3 * 40);
+    // The mouse finds the rows where they are painted.
+    system->MoveMouseTo(menu, {10, 40 + 35});
+    EXPECT_EQ(menu.GetCurrent(), 1);
+}
+
+/// The menu of a text edit with the textured style: a disabled row, checked and unchecked rows,
+/// a separator, a row with a sub-menu, and the current row highlighted by the menu painters.
+TEST_F(MenuTest, GoldenTexturedMenu)
+{
+    MTexturedStyle textured;
+    UseBuiltInTexturedStyle(textured, module);
+    module.SetDefaultStyle(&style);
+    MMenu& menu = *new MMenu(*main, "Menu");
+    module.SetCurrentPopup(&menu);
+    menu.SetStyle(&textured);
+    menu.AddItem("Cut", MStdIcon::Delete, 1).SetEnabled(0);
+    menu.AddItem("Copy", MStdIcon::ClipboardCopy, 2);
+    menu.AddSeparator();
+    menu.AddItem("Word wrap", static_cast<MStdIcon::Enum>(-1), 3).SetCheck(1);
+    menu.AddItem("Ruler", static_cast<MStdIcon::Enum>(-1), 4);
+    MMenuItem& more = menu.AddItem("More", static_cast<MStdIcon::Enum>(-1), 5);
+    auto* sub = new MMenu(menu, MStringT<60>());
+    sub->AddItem("Inner", static_cast<MStdIcon::Enum>(-1), 51);
+    more.SetSubMenu(sub, true);
+    for (int row = 0; row < 3; ++row)
+        menu.GetItem(row)->SetHasCheckBox(0);
+    menu.SetItemChecks(true);
+    // The library's menus have no highlight of their own: the current row's painter is given
+    // here, and a list's that must not be used.
+    const auto highlight = Definition(R"(<selecteditem color="2A5D8CFF" gradient="0"/>)");
+    textured.MenuSelectedItem.Load(*highlight, textured, 0);
+    const auto wrong = Definition(R"(<selecteditem color="C01010FF" gradient="0"/>)");
+    textured.ListSelectedItem.Load(*wrong, textured, 0);
+    Open(menu, {100, 100});
+    // The first enabled row is current.
+    ASSERT_EQ(menu.GetCurrent(), 1);
+    ExpectGoldenPicture(*system, menu, "menu_textured");
+    Press(MKeyCode::Escape);
+    module.SetCurrentPopup(nullptr);
+    Drain();
 }
