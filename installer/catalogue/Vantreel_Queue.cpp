@@ -189,10 +189,11 @@ void Vantreel::RouteQuestionsToGuiThread(bool route)
 
 namespace {
 
-// A styled text is parsed into its document here, on the GUI thread that shows it.
-MContent MakeBoxTextContent(const MStringT<60>& text, Vantreel::BoxText kind)
+// A styled text becomes its document only for a box that is shown (on the GUI thread); where the
+// rule answers, the rule logs the mark-up's plain text.
+MContent MakeBoxTextContent(const MStringT<60>& text, Vantreel::BoxText kind, const MControl* parent)
 {
-    if (kind == Vantreel::BoxText::Plain)
+    if (kind == Vantreel::BoxText::Plain || parent == nullptr)
         return MContent(text, MSet<char>(8));
     auto document = MSTML::Create();
     document->Load(text);
@@ -226,7 +227,8 @@ bool Vantreel::Ask(const MStringT<60>& text, bool defaultYes, BoxText kind)
     // Where nobody can be asked (a silent run, no window) the default answer stands, on any
     // thread; a box is only ever made on the GUI thread.
     const auto ask = [this, text, defaultYes, kind] {
-        return MShowYesNo(GetBoxParent(), MakeBoxTextContent(text, kind), defaultYes ? 1 : 0, {}, 0,
+        MControl* parent = GetBoxParent();
+        return MShowYesNo(parent, MakeBoxTextContent(text, kind, parent), defaultYes ? 1 : 0, {}, 0,
                           MSilentAnswer::Take(defaultYes ? 0 : 1, false))
                    ? 1
                    : 0;
@@ -242,7 +244,10 @@ void Vantreel::Inform(const MStringT<60>& text, BoxText kind)
         ShowInfo(text);
         return;
     }
-    const auto show = [this, text, kind] { MShowInfo(GetBoxParent(), MakeBoxTextContent(text, kind)); };
+    const auto show = [this, text, kind] {
+        MControl* parent = GetBoxParent();
+        MShowInfo(parent, MakeBoxTextContent(text, kind, parent));
+    };
     if (!MQuestionRules::CanShowWindows())
         show();
     else
@@ -253,10 +258,12 @@ void Vantreel::ReportError(const MStringT<60>& text, BoxText kind)
 {
     auto hook = ShowError;
     PostToGui([this, hook, text, kind] {
-        if (hook)
+        if (hook) {
             hook(text);
-        else
-            MShowError(GetBoxParent(), MakeBoxTextContent(text, kind));
+            return;
+        }
+        MControl* parent = GetBoxParent();
+        MShowError(parent, MakeBoxTextContent(text, kind, parent));
     });
 }
 
