@@ -523,7 +523,8 @@ TEST_F(VantreelPages, StyledTextsShowInTheirBoxesAsStyleNotAsMarkUp)
          [this] { v->EnsureFolders(0); },
          "Error",
          MStdBitmap::Exclamation,
-         {"\"Orbisynth sample path\" c", "\"Beatwright factory path\" c"}},
+         {"\"Orbisynth sample path\" c" + std::to_string(MStdColor::Green),
+          "\"Beatwright factory path\" c" + std::to_string(MStdColor::Green)}},
         {"no-addons",
          [this] { v->OnUninstallAddOns(); },
          "Information",
@@ -533,7 +534,7 @@ TEST_F(VantreelPages, StyledTextsShowInTheirBoxesAsStyleNotAsMarkUp)
          [this] { v->FinalizeOfflineDataDownload(); },
          "Information",
          MStdBitmap::Notice,
-         {"\"" + folder + "\" f", "\"Load offline installatin data\" c"}},
+         {"\"" + folder + "\" f", "\"Load offline installatin data\" c" + std::to_string(MStdColor::Green)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
