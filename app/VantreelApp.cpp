@@ -2,6 +2,7 @@
 
 #include "app/MQuitCallback.h"
 #include "gui/core/MControl.h"
+#include "gui/dialogs/MMessageDialogWindow.h"
 #include "gui/dialogs/MQuestionRules.h"
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/MServerFetch.h"
@@ -154,7 +155,7 @@ int VantreelApp::Run()
             if (CommandLine.SilentInstall)
                 ModuleConsole.WriteLine(refusal, 1);
             else
-                MShowMessageBox(refusal);
+                MShowInfo(GetDesktop(), MContent(refusal, MSet<char>(8))); // a top-level box
             return ExitApp(1);
         }
         MProgramLog::Open(MPathFormat<0>::AppendPath(SettingsPath, "log.txt"));
@@ -230,10 +231,9 @@ int VantreelApp::Run()
         vantreel.reset();
         return ExitApp(0);
     } catch (const MException& e) {
-        if (CommandLine.SilentInstall)
-            WriteToLog(e.message);
-        else
-            MShowMessageBox(e.message);
+        WriteToLog(e.message);
+        if (!CommandLine.SilentInstall)
+            MShowError(GetDesktop(), MContent(e.message, MSet<char>(8))); // no window is left
         WriteToLog("\nClosing the Vantreel, error code: 5");
         return ExitApp(5);
     }

@@ -1,6 +1,5 @@
 #include "installer/catalogue/Vantreel.h"
 
-#include "gui/dialogs/MMessageDialogWindow.h"
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/catalogue/Vantreel_MItem.h"
@@ -40,6 +39,23 @@ constexpr SettingsFile kSettingsFiles[] = {
     {"SettingsPlugins.xml", "VantreelPluginsSettings", &Vantreel::PluginSettingsPath,
      &Vantreel::PluginSettings},
 };
+
+// The connection test's line: every https request verifies the server, and the line names the
+// certificates it is verified against ("0" only for plain http, which local tests may allow).
+MStringT<60> DescribeTransportSecurity(const MStringT<60>& address, const MHTTPStream& http)
+{
+    if (address.SearchT("https://", 0) != 0)
+        return "TLS available: 0 (plain http)";
+    MStringT<60> line("TLS available: 1, the server's certificate is verified against ");
+    const MStringT<60>& extra = MHTTPStream::GetSettings().extraCABundle;
+    if (http.IsCertificateVerified())
+        line << MStringT<60>("the maker's certificate bundle");
+    else if (!extra.IsEmpty())
+        line << MStringT<60>("the CA bundle ") << extra;
+    else
+        line << MStringT<60>("the system's certificate store");
+    return line;
+}
 
 } // namespace
 
@@ -130,8 +146,7 @@ MStringT<60> Vantreel::DownloadFileShared(MStringT<60> path, MMemoryStream& targ
         if (share != nullptr)
             http.SetConnectionShare(share);
         if (address.SearchT("ConnectionTest.pkgm", 0) >= 0)
-            WriteToLog(MStringT<60>("TLS available: ")
-                       << MStringT<60>(http.IsCertificateVerified() ? "1" : "0"));
+            WriteToLog(DescribeTransportSecurity(address, http));
         try {
             http.InitGET(address, progress);
             if (first != -1) {
@@ -179,7 +194,7 @@ void Vantreel::ReadDownloadOverride()
         tree.Load(file);
         DownloadOverridePath = tree.GetValue().GetString();
     } catch (const MException& e) {
-        MShowError(FileInfoText, MContent(e.message, MSet<char>(8)));
+        ReportError(e.message);
     }
 }
 

@@ -255,11 +255,24 @@ public:
     /// Runs the call on the GUI thread: queued on the global event processor from any other
     /// thread, at once on the GUI thread.
     void PostToGui(std::function<void()> call);
-    /// Asks a Yes/No question: AskYesNo when set, else the question presenter (no answer gives
-    /// defaultYes).
-    bool Ask(const MStringT<60>& text, bool defaultYes);
-    /// Shows an information text: ShowInfo when set, else the message box.
-    void Inform(const MStringT<60>& text);
+    /// How a box reads its text: as it stands, or as styled mark-up ("<b>", "<p>", "<cgreen>").
+    enum class BoxText
+    {
+        Plain,
+        Styled
+    };
+    /// Asks a Yes/No question: AskYesNo when set, else a box over GetBoxParent (where nobody can
+    /// be asked, defaultYes).
+    bool Ask(const MStringT<60>& text, bool defaultYes, BoxText kind = BoxText::Plain);
+    /// Shows an information text: ShowInfo when set, else an information box over GetBoxParent.
+    void Inform(const MStringT<60>& text, BoxText kind = BoxText::Plain);
+    /// Shows an error text: ShowError when set, else an error box over GetBoxParent; handed to
+    /// the GUI thread from any other.
+    void ReportError(const MStringT<60>& text, BoxText kind = BoxText::Plain);
+    /// What the controller's boxes are shown over: the status line once the main window is
+    /// shown; before that the desktop, so a start-up box is a top-level box; null without a
+    /// main window (the rule answers). GUI thread.
+    [[nodiscard]] MControl* GetBoxParent() const;
 
     // --- Self-update (Vantreel_SelfUpdate.cpp) ---------------------------------------------------
 
@@ -483,6 +496,8 @@ public:
     MControl* StyleConfigurationWindow = nullptr;
     /// The category titles in document order, hidden categories included.
     std::vector<MControl*> CategoryTitles;
+    /// Shows or hides the titles of the hidden categories (theirs alone). GUI thread.
+    void SetHiddenCategoryTitlesVisible(bool visible);
     /// Category name (ASCII case ignored) to its box's shown byte; non-hidden categories only.
     MHashMapStringT<char, MItemType::Plain> CategoryFilter;
     /// Sorted by id once the page is built.
@@ -490,6 +505,8 @@ public:
     MEdit* SearchEdit = nullptr;
     MControlContent* SelectedCountText = nullptr;
     MControlContent* PluginVersionText = nullptr;
+    /// Shows label ("Plugin v…") in PluginVersionText, centred both ways; GUI thread.
+    void ShowPluginVersion(const MStringT<60>& label);
     MControlContent* InstallerVersionText = nullptr;
     MControl* InstallChangeButton = nullptr;
     MControl* RepairButton = nullptr;
@@ -558,8 +575,8 @@ public:
 
     /// The offline installation panel, the settings page's third panel.
     void CreateOfflinePanel(MControl& page);
-    /// An error box of the pages: ShowError when set, else the message box.
-    void ShowPageError(const MStringT<60>& text);
+    /// An error box of the pages: ShowError when set, else the error box.
+    void ShowPageError(const MStringT<60>& text, BoxText kind = BoxText::Plain);
 
     /// One plug-in of the add-on filter and its tick, in the order first met.
     struct MAddonFilterEntry
@@ -820,8 +837,6 @@ private:
     void FailRun(const MStringT<60>& reason);
     /// Shows the main progress bar enabled or not (posted only on a change).
     void ShowMainProgress(bool enable);
-    /// An error box through ShowError, on the GUI thread.
-    void ReportError(const MStringT<60>& text);
     /// The program setups of the offline folder (the self-update's part); adds what it wrote
     /// to written. False when stopped.
     bool WriteOfflineSetups(const MStringT<60>& folder, MStringList& written);

@@ -44,18 +44,6 @@ MStringList SplitRequirements(const MStringT<60>& text)
 
 } // namespace
 
-void Vantreel::ReportError(const MStringT<60>& text)
-{
-    auto show = ShowError;
-    MControl* parent = FileInfoText;
-    PostToGui([show, parent, text] {
-        if (show)
-            show(text);
-        else
-            MShowError(parent, MContent(text, MSet<char>(8)));
-    });
-}
-
 // --- Requests from plug-ins -----------------------------------------------------------------------
 
 void Vantreel::InstallAddonsFromXML()

@@ -606,7 +606,8 @@ void Vantreel::OnUninstallAddOns()
     if (UninstallAddonLogs.empty()) {
         Inform("<b>There are no addons, that could be uninstalled.</b><p><p>Note that addon installed prior "
                "to version 14.09 could not be uninstalled. Please remove these manually or install them "
-               "again to enable this option.");
+               "again to enable this option.",
+               BoxText::Styled);
         return;
     }
     window->List->SetListFlag(MListBox::MultiSelect, true);

@@ -201,10 +201,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
                                                  : item->Settings.GetAttribute("Version", MStringT<60>());
                 InstalledVersion = version.GetSubString(0, 5);
                 const MStringT<60> label = MStringT<60>("Plugin v") << InstalledVersion;
-                PostToGui([this, label] {
-                    if (PluginVersionText != nullptr)
-                        PluginVersionText->SetContent(MContent(label, MSet<char>(MContent::kValueTextFlags)));
-                });
+                PostToGui([this, label] { ShowPluginVersion(label); });
             }
         }
         item->UpdateStatus();

@@ -19,6 +19,7 @@
 #include "installer/catalogue/detail/Attributes.h"
 #include "io/MFile.h"
 #include "io/MPathFormat.h"
+#include "kernel/MEscapeConvertor.h"
 #include "kernel/MException.h"
 #include "kernel/MLockerT.h"
 #include "kernel/MStringFormatter.h"
@@ -395,7 +396,8 @@ void Vantreel::FinalizeOfflineDataDownload()
                "Offline installation data successfully created at: <p><p singleline=1><b>{0}</b><p><p>Copy "
                "this folder i.e. to an external drive, and on the target computer, click the <cgreen>Load "
                "offline installatin data</cgreen> button ")
-               .arg(OfflineFolderPath));
+               .arg(MEscapeConvertor::ConvertToXML(OfflineFolderPath)),
+           BoxText::Styled);
     WriteToLog("Offline folder successfully created!");
     WriteToLog(MStringT<60>(std::string(289, '=').c_str()));
 }

@@ -1,4 +1,3 @@
-#include "gui/dialogs/MMessageDialogWindow.h"
 #include "installer/catalogue/Vantreel.h"
 #include "installer/catalogue/detail/Attributes.h"
 #include "io/MFile.h"
@@ -42,7 +41,7 @@ void Vantreel::InitPathMacros()
             AddPathMacro(entry.GetExistingAttribute("id").GetString(),
                          entry.GetExistingAttribute("defaultmac").GetString());
         } catch (const MException& e) {
-            MShowError(FileInfoText, MContent(e.message, MSet<char>(8)));
+            ReportError(e.message);
         }
     }
 }

@@ -51,9 +51,21 @@ void Vantreel::UpdatePluginsByFilter()
 void Vantreel::UpdatePluginsBySearch()
 {
     const MStringT<60> text = SearchEdit != nullptr ? SearchEdit->GetText() : MStringT<60>();
-    if (!text.IsEmpty()) {
-        for (size_t i = 0; i + 1 < CategoryTitles.size(); ++i)
-            CategoryTitles[i]->SetVisible(0);
+    if (text.IsEmpty()) {
+        // A search taken back gives the shown categories their titles again.
+        MXmlItem::IteratorName categories;
+        categories.Reset(InstallerDefinition, "category");
+        for (size_t k = 0; ++categories && k < CategoryTitles.size(); ++k) {
+            const MXmlItem& category = *categories.GetCurrent();
+            if (category.HasAttribute("hidden"))
+                continue;
+            const char* shown = CategoryFilter.Get(category.GetAttribute("name", ""));
+            CategoryTitles[k]->SetVisible(shown == nullptr || *shown != 0);
+        }
+    } else {
+        // A title stays only above tiles that match.
+        for (MControl* title : CategoryTitles)
+            title->SetVisible(0);
         for (MPluginItem& plugin : PluginItems) {
             auto* tile = static_cast<MPluginTileControl*>(plugin.Tile);
             if (tile == nullptr)
@@ -63,8 +75,6 @@ void Vantreel::UpdatePluginsBySearch()
             if (match && plugin.CategoryIndex >= 0 &&
                 plugin.CategoryIndex < static_cast<int>(CategoryTitles.size()))
                 CategoryTitles[static_cast<size_t>(plugin.CategoryIndex)]->SetVisible(1);
-            if (plugin.Hidden && !match && !CategoryTitles.empty())
-                CategoryTitles.back()->SetVisible(0);
         }
     }
     if (MControl* window = GetMainWindow())
@@ -89,6 +99,15 @@ void Vantreel::OnFilterPluginList(MOnNotifyParams& params)
     }
     UpdatePluginsByFilter();
     UpdatePluginsBySearch();
+}
+
+void Vantreel::SetHiddenCategoryTitlesVisible(bool visible)
+{
+    MXmlItem::IteratorName categories;
+    categories.Reset(InstallerDefinition, "category");
+    for (size_t k = 0; ++categories && k < CategoryTitles.size(); ++k)
+        if (categories.GetCurrent()->HasAttribute("hidden"))
+            CategoryTitles[k]->SetVisible(visible);
 }
 
 void Vantreel::OnSearchPlugins(MOnNotifyParams&)
@@ -179,8 +198,7 @@ void Vantreel::OnSelectAllBundles(MOnNotifyParams&)
             if (tile != nullptr && tile->IsEnabled() && plugin.Hidden)
                 tile->SetVisible(1);
         }
-        if (!CategoryTitles.empty())
-            CategoryTitles.back()->SetVisible(1);
+        SetHiddenCategoryTitlesVisible(true);
     } else {
         for (MPluginItem& plugin : PluginItems) {
             auto* tile = static_cast<MPluginTileControl*>(plugin.Tile);

@@ -27,11 +27,14 @@
 // still waits for its download, whatever the order the downloads ended in.
 #include "installer/catalogue/Vantreel_Queue.h"
 
+#include "gui/content/MSTML.h"
+#include "gui/core/MWindows.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/Vantreel_MPluginItem.h"
+#include "installer/catalogue/Vantreel_Pages.h"
 #include "installer/catalogue/detail/Attributes.h"
 #include "io/MFile.h"
 #include "io/MFileMode.h"
@@ -184,15 +187,48 @@ void Vantreel::RouteQuestionsToGuiThread(bool route)
         MSetQuestionPresenter(current);
 }
 
-bool Vantreel::Ask(const MStringT<60>& text, bool defaultYes)
+namespace {
+
+// A styled text becomes its document only for a box that is shown (on the GUI thread); where the
+// rule answers, the rule logs the mark-up's plain text.
+MContent MakeBoxTextContent(const MStringT<60>& text, Vantreel::BoxText kind, const MControl* parent)
+{
+    if (kind == Vantreel::BoxText::Plain || parent == nullptr)
+        return MContent(text, MSet<char>(8));
+    auto document = MSTML::Create();
+    document->Load(text);
+    return MContent(std::move(document));
+}
+
+} // namespace
+
+MControl* Vantreel::GetBoxParent() const
+{
+    // Off the GUI thread, or where no window may be shown, the rule answers.
+    if (!MQuestionRules::CanShowWindows() || std::this_thread::get_id() != mGuiThread)
+        return nullptr;
+    MControl* window = GetMainWindow();
+    if (window == nullptr && Pages)
+        window = Pages->Window;
+    if (window == nullptr)
+        return nullptr;
+    if (window->IsVisible())
+        return FileInfoText != nullptr ? FileInfoText : window;
+    // Before the window is shown (the start-up) a box stands on its own on the screen.
+    if (window->Module != nullptr)
+        return &window->Module->GetDesktop();
+    return window->Parent;
+}
+
+bool Vantreel::Ask(const MStringT<60>& text, bool defaultYes, BoxText kind)
 {
     if (AskYesNo)
         return AskYesNo(text, defaultYes);
-    // Where nobody can be asked (a silent run, no window yet) the default answer stands, on any
+    // Where nobody can be asked (a silent run, no window) the default answer stands, on any
     // thread; a box is only ever made on the GUI thread.
-    MControl* parent = FileInfoText;
-    const auto ask = [parent, text, defaultYes] {
-        return MShowYesNo(parent, MContent(text, MSet<char>(8)), defaultYes ? 1 : 0, {}, 0,
+    const auto ask = [this, text, defaultYes, kind] {
+        MControl* parent = GetBoxParent();
+        return MShowYesNo(parent, MakeBoxTextContent(text, kind, parent), defaultYes ? 1 : 0, {}, 0,
                           MSilentAnswer::Take(defaultYes ? 0 : 1, false))
                    ? 1
                    : 0;
@@ -202,18 +238,33 @@ bool Vantreel::Ask(const MStringT<60>& text, bool defaultYes)
     return AskOnGuiThread(ask, defaultYes ? 1 : 0) != 0;
 }
 
-void Vantreel::Inform(const MStringT<60>& text)
+void Vantreel::Inform(const MStringT<60>& text, BoxText kind)
 {
     if (ShowInfo) {
         ShowInfo(text);
         return;
     }
-    MControl* parent = FileInfoText;
-    const auto show = [parent, text] { MShowInfo(parent, MContent(text, MSet<char>(8))); };
+    const auto show = [this, text, kind] {
+        MControl* parent = GetBoxParent();
+        MShowInfo(parent, MakeBoxTextContent(text, kind, parent));
+    };
     if (!MQuestionRules::CanShowWindows())
         show();
     else
         PostToGui(show);
+}
+
+void Vantreel::ReportError(const MStringT<60>& text, BoxText kind)
+{
+    auto hook = ShowError;
+    PostToGui([this, hook, text, kind] {
+        if (hook) {
+            hook(text);
+            return;
+        }
+        MControl* parent = GetBoxParent();
+        MShowError(parent, MakeBoxTextContent(text, kind, parent));
+    });
 }
 
 void Vantreel::EnableInstallControls(bool enable)

@@ -171,14 +171,9 @@ void Vantreel::FinalizePluginInstallation()
         InstalledFormatAU = CheckAUBox;
         EnableInstallControls(true);
         if (RunKind == 1) {
-            const char* hint = CheckAUBox
-                                   ? "AU plugins need to integrate with the core audio system of macOS. "
-                                     "Restarting macOS ensures that all components are properly loaded and "
-                                     "that the plugin is registered with the system."
-                                   : "";
-            SetDownloadInfo(MStringT<60>("Install/change of selected plugins finished successfully. ")
-                                << MStringT<60>(hint),
-                            1, 0.0);
+            // The hint to restart macOS so that AU plug-ins register with Core Audio has no meaning
+            // on Linux.
+            SetDownloadInfo("Install/change of selected plugins finished successfully.", 1, 0.0);
             announce = true;
         }
         RunKind = 0;

@@ -19,6 +19,7 @@
 #include "io/MFileFilter.h"
 #include "io/MPathFormat.h"
 #include "kernel/MCompany.h"
+#include "kernel/MEscapeConvertor.h"
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
 
@@ -262,7 +263,7 @@ void Vantreel::OnClearPluginPackages()
               "install plugins again, you will need to load the offline installation data."
             : "Are you sure you want to delete all <b>plugin</b> installation packages?<p><p>Future plugin "
               "installations or updates will require re-downloading these files.";
-    if (!Ask(question, true))
+    if (!Ask(question, true, BoxText::Styled))
         return;
     try {
         MFile::Delete(cache);
@@ -305,13 +306,13 @@ void Vantreel::OnClearAddonPackages()
             MStringT<60>::Format("<p singleline=1>Are you sure you want to delete all <b>addon</b> "
                                  "installation packages from your download path: <b>{0}</b> ?<p><p "
                                  "singleline=1>This action will free <b>{1.2}</b> GB of disk space.")
-                .arg(DownloadPath)
+                .arg(MEscapeConvertor::ConvertToXML(DownloadPath))
                 .arg(gib);
         if (OfflineMode)
             question << MStringT<60>("<p><p>Since you are in offline mode, this operation will prevent any "
                                      "further addon installations. Note: To install addons again, you will "
                                      "need to load the offline installation data.");
-        if (!Ask(question, true))
+        if (!Ask(question, true, BoxText::Styled))
             return;
         bool all = true;
         for (int i = 0; i < files.GetCount(); ++i) {
@@ -380,17 +381,20 @@ void Vantreel::OnChangeSamplePath()
 bool Vantreel::EnsureFolders(int row)
 {
     MStringT<60> error;
+    BoxText kind = BoxText::Plain;
+    const MStringT<60>& samples = MWindows::SampleRoot;
     if (BeatwrightFactoryPath.IsEmpty())
         error = "Please specify the Beatwright factory path first. Even if you are not using Beatwright, "
                 "some of our plugins still require its resources.";
-    else if (MWindows::SampleRoot.IsEmpty())
+    else if (samples.IsEmpty())
         error = "Please specify the Orbisynth sample path first. Even if you are not using Orbisynth, some "
                 "of our plugins still require its resources.";
-    else if (MStringT<60>::CompareStrings(BeatwrightFactoryPath, 0, MWindows::SampleRoot, 0, 2147483647) == 0)
+    else if (MStringT<60>::CompareStrings(BeatwrightFactoryPath, 0, samples, 0, 2147483647) == 0) {
         error =
             "Please make sure the <cgreen>Orbisynth sample path</cgreen> and <cgreen>Beatwright factory "
             "path</cgreen> are different. Keeping them identical could make things very messy and chaotic.";
-    else
+        kind = BoxText::Styled;
+    } else
         return true;
     if (row >= 0 && row < static_cast<int>(AddonItems.size())) {
         MItem& item = *AddonItems[static_cast<size_t>(row)];
@@ -403,16 +407,13 @@ bool Vantreel::EnsureFolders(int row)
         window->Invalidate();
     else if (Pages && Pages->Window != nullptr)
         Pages->Window->Invalidate();
-    ShowPageError(error);
+    ShowPageError(error, kind);
     return false;
 }
 
-void Vantreel::ShowPageError(const MStringT<60>& text)
+void Vantreel::ShowPageError(const MStringT<60>& text, BoxText kind)
 {
-    if (ShowError)
-        ShowError(text);
-    else
-        ReportError(text);
+    ReportError(text, kind);
 }
 
 // --- Event target -------------------------------------------------------------------------------------

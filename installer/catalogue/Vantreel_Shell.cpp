@@ -18,7 +18,6 @@
 #include "kernel/MCompany.h"
 #include "kernel/MException.h"
 #include "kernel/MLockerT.h"
-#include "kernel/MShowMessageBox.h"
 #include "kernel/MStringFormatter.h"
 
 #include <sys/stat.h>
@@ -61,14 +60,6 @@ bool IsPrivateToUser(const MStringT<60>& path, bool noFollow, bool directory)
     if (directory ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))
         return false;
     return info.st_uid == geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-void ShowShellError(Vantreel& vantreel, const MStringT<60>& text)
-{
-    if (vantreel.ShowError)
-        vantreel.ShowError(text);
-    else
-        MShowMessageBox(text);
 }
 
 } // namespace
@@ -352,7 +343,7 @@ void Vantreel::StartUp()
         }
         WriteToLog(line << MStringT<60>("\n\n"));
         if (!SilentInstall)
-            ShowShellError(*this, dialog);
+            ReportError(dialog);
         OfflineMode = true;
         WriteToLog("Switching to offline mode...\n\n");
     };
@@ -390,7 +381,7 @@ void Vantreel::StartUp()
                     "Could not download the file InstallerDefinition.install.\nPlease check "
                     "your internet connection.\n\n";
                 if (!SilentInstall)
-                    ShowShellError(*this, MStringT<60>(text) << error);
+                    ReportError(MStringT<60>(text) << error);
                 WriteToLog(text);
             } else {
                 try {
@@ -402,7 +393,7 @@ void Vantreel::StartUp()
                                      "Please reinstall the application.\n\nError: ")
                         << e.message;
                     if (!SilentInstall)
-                        ShowShellError(*this, text);
+                        ReportError(text);
                     WriteToLog(text);
                     throw MException(
                         "", "InstallerDefinition.mbx is likely corrupted. Please reinstall the application.",

@@ -132,20 +132,23 @@ void Vantreel::ShowFirstPageState()
     for (MPluginItem& plugin : PluginItems)
         if (plugin.Tile != nullptr && plugin.Hidden && plugin.Tile->IsEnabled())
             static_cast<MControl*>(static_cast<MPluginTileControl*>(plugin.Tile))->SetVisible(0);
-    if (!CategoryTitles.empty())
-        CategoryTitles.back()->SetVisible(0);
+    SetHiddenCategoryTitlesVisible(false);
     UpdatePluginCount();
     OnUpdateORXBeatwrightList();
     if (MControl* window = GetMainWindow())
         window->Initialize();
-    if (PluginVersionText != nullptr) {
-        const MStringT<60> label = OfflineMode && IsEmptyTree(PackageDatabase)
-                                       ? MStringT<60>("Plugin v17")
-                                       : MStringT<60>("Plugin v") << InstalledVersion;
-        MContent content(label, MSet<char>(MContent::kValueTextFlags));
-        content.MakeWritable().Alignment = MAlignment::Center; // "center,center"
-        PluginVersionText->SetContent(content);
-    }
+    ShowPluginVersion(OfflineMode && IsEmptyTree(PackageDatabase)
+                          ? MStringT<60>("Plugin v17")
+                          : MStringT<60>("Plugin v") << InstalledVersion);
+}
+
+void Vantreel::ShowPluginVersion(const MStringT<60>& label)
+{
+    if (PluginVersionText == nullptr)
+        return;
+    MContent content(label, MSet<char>(MContent::kValueTextFlags));
+    content.MakeWritable().Alignment = MAlignment::Center;
+    PluginVersionText->SetContent(content);
 }
 
 void Vantreel::CompleteStartUp()

@@ -15,6 +15,7 @@
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "tests/app/ProgramTestSupport.h"
 #include "tests/gui/BuiltInLibrarySupport.h"
+#include "tests/platform/headless/ShownBox.h"
 
 #include <chrono>
 #include <set>
@@ -56,13 +57,18 @@ protected:
         MProgramLog::Close();
     }
 
-    /// The controller as the program makes it for a window run, its window shown.
-    void Start()
+    /// The controller as the program makes it for a window run, its window shown; settings are
+    /// further attributes of the package settings. The settings folder is kept when told
+    /// (the lists an earlier start saved).
+    void Start(const std::string& settings = "", bool keepFolder = false)
     {
-        const std::string settings = FreshFolder("-settings");
+        if (!keepFolder || mFolder.empty())
+            mFolder = FreshFolder("-settings");
+        const std::string& folder = mFolder;
         // Without the optional instrument data: the samples package is the one large package.
-        WriteBytes(settings + "/SettingsPackage.xml", "<SettingsPackage CheckORXInstr=\"0\"/>");
-        v = std::make_unique<Vantreel>(Utf8(settings));
+        WriteBytes(folder + "/SettingsPackage.xml",
+                   "<SettingsPackage CheckORXInstr=\"0\" " + settings + "/>");
+        v = std::make_unique<Vantreel>(Utf8(folder));
         // The download thread's pauses between steps, short for a test.
         v->SleepInterval = 5;
         v->IdleInterval = 5;
@@ -104,6 +110,32 @@ protected:
             "answer a box");
     }
     std::string Status() { return Std(v->Pages->StatusText->GetContentRef().GetText()); }
+    /// In the window's picture, the blank columns left of the control's ink minus those right of
+    /// it (0 for centred text); a pixel far from the control's corner colour is ink.
+    int InkMarginDifference(MControl& control)
+    {
+        MControl& window = *v->GetMainWindow();
+        window.Invalidate();
+        MEventProcessor::Global().ExecuteEvents();
+        MBitmap shot;
+        EXPECT_TRUE(system->GetScreenshot(window, shot));
+        const MVector2DT<int> at = control.AbsolutePosition;
+        const MVector2DT<int> size = control.GetEffectiveSize();
+        const MColor blank = shot.GetRow(at.y)[at.x];
+        int first = size.x, last = -1;
+        for (int y = at.y; y < at.y + size.y; ++y)
+            for (int x = 0; x < size.x; ++x) {
+                const MColor c = shot.GetRow(y)[at.x + x];
+                if (std::abs(c.Red - blank.Red) + std::abs(c.Green - blank.Green) +
+                        std::abs(c.Blue - blank.Blue) >
+                    120) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+        EXPECT_LE(first, last) << "no ink";
+        return first - (size.x - 1 - last);
+    }
     double Bar() { return v->Pages->DownloadProgressBar->ProgressValue; }
 
     /// Plays the window's timer until the run is over; the status texts seen, in order. A turn
@@ -159,7 +191,7 @@ protected:
     std::vector<std::string> boxes;
     bool barMoved = false;
     MStringT<60> mSavedMain, mSavedServer;
-    std::string mLog;
+    std::string mLog, mFolder;
 };
 
 TEST_F(PageRun, TwoPluginsInstallChangeTheirVersionAndUninstallThroughTheWindow)
@@ -167,6 +199,18 @@ TEST_F(PageRun, TwoPluginsInstallChangeTheirVersionAndUninstallThroughTheWindow)
     Start();
     ASSERT_EQ(v->SilentReturnErrCode, 0);
     EXPECT_TRUE(Bundles().empty());
+    // Both categories of the demo catalogue show their titles, the last ("Drums") too.
+    std::string titles;
+    for (MControl* title : v->CategoryTitles)
+        titles += Std(static_cast<MControlContent*>(title)->GetContentRef().GetText()) +
+                  (title->IsVisible() ? "+" : "-");
+    EXPECT_EQ(titles, "Synths+Drums+");
+    {
+        MBitmap page;
+        ASSERT_TRUE(system->GetScreenshot(*v->GetMainWindow(), page));
+        fs::create_directories(fs::current_path() / "screenshots");
+        page.SavePNG(Utf8((fs::current_path() / "screenshots" / "plugins-page.png").string()));
+    }
     ClickOn(*Tile("Zyxt").Children[1]);
     ClickOn(*Tile("Beatwright").Children[1]);
     EXPECT_EQ(Std(v->SelectedCountText->GetContentRef().GetText()), "2");
@@ -180,7 +224,8 @@ TEST_F(PageRun, TwoPluginsInstallChangeTheirVersionAndUninstallThroughTheWindow)
         return text.starts_with("Downloading");
     })) << testing::PrintToString(texts);
     EXPECT_TRUE(barMoved);
-    EXPECT_TRUE(texts.back().starts_with("Install/change of selected plugins finished successfully."));
+    // Nothing about macOS, AU or Core Audio follows on Linux.
+    EXPECT_EQ(texts.back(), "Install/change of selected plugins finished successfully.");
     EXPECT_EQ(Bar(), 0.0);
     EXPECT_FALSE(v->Pages->DownloadProgressBar->IsEnabled());
     EXPECT_TRUE(v->InstallChangeButton->IsEnabled());
@@ -191,6 +236,12 @@ TEST_F(PageRun, TwoPluginsInstallChangeTheirVersionAndUninstallThroughTheWindow)
                                "vst/Quorvane/Beatwright.vst", "vst3/Quorvane/Beatwright.vst3"})
         EXPECT_TRUE(Holds(installed, bundle)) << bundle << testing::PrintToString(installed);
     EXPECT_EQ(KernelVersion(), "17.06b");
+    // The kernel's version is in the label, which keeps its centring: the ink stands in the
+    // middle of the label's width.
+    MControl& label = *static_cast<MControl*>(v->PluginVersionText);
+    EXPECT_EQ(Std(v->PluginVersionText->GetContentRef().GetText()), "Plugin v17.06");
+    const int gap = InkMarginDifference(label);
+    EXPECT_LE(std::abs(gap), 2) << "left margin minus right margin: " << gap;
 
     // The version mode, a wheel step down the switcher to "Latest": the question explains the
     // mode; No restores the choice, Yes re-installs the installed packages in their stable
@@ -227,6 +278,73 @@ TEST_F(PageRun, TwoPluginsInstallChangeTheirVersionAndUninstallThroughTheWindow)
     EXPECT_EQ(Bundles(), std::set<std::string>{});
     EXPECT_EQ(Std(v->SelectedCountText->GetContentRef().GetText()), "0");
     EXPECT_EQ(system->GetScriptStepCount(), 0);
+}
+
+// Before the window is shown a box stands on its own on the screen: the start-up's question and
+// messages are real boxes, read back here as a user sees them.
+TEST_F(PageRun, StartUpQuestionsAndMessagesAreBoxesOfTheirOwn)
+{
+    MakeDemoSite("page-newer",
+                 {{"VANTREELDATABASE.xml",
+                   "<VANTREELDATABASE><vantreel_installers name=\"AVAILABLE_VERSIONS_LINUX\"><vantreel "
+                   "version=\"02.31\" setupname=\"newer.zip\"/></vantreel_installers></VANTREELDATABASE>"}});
+    MakeDemoSite("page-no-addons", {}, {"PRODUCTSX.xml"});
+    const std::string site = "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().port) + "/";
+    const std::string offline = "Could not establish a connection to the Quorvane servers. You might not be "
+                                "connected to the internet, or a firewall may be blocking the connection. "
+                                "Vantreel is now running in OFFLINE mode.";
+    const struct
+    {
+        const char* name;
+        std::string server;
+        const char* settings;
+        // title: start of the text, in the order shown
+        std::vector<std::pair<std::string, std::string>> shown;
+        int picture;
+    } cases[] = {
+        {"update-question",
+         site + "page-newer",
+         "CheckAutoSelfUpdate=\"0\"",
+         {{"Question", "A new version 02.31 of Vantreel is available. Would you like to update now? "}},
+         MStdBitmap::Question},
+        {"offline",
+         "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().wrongPort),
+         "",
+         {{"Information", offline}},
+         MStdBitmap::Notice},
+        {"list-failed",
+         site + "page-no-addons",
+         "",
+         {{"Error", "Could not download the list of available addons.\n\nReason: Connection failed."},
+          {"Information", offline}},
+         MStdBitmap::Exclamation},
+    };
+    const std::string shots = fs::current_path().string() + "/screenshots";
+    fs::create_directories(shots);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainServer = Utf8(c.server);
+        Server = MainServer;
+        std::vector<ShownBox> shown;
+        for (size_t i = 0; i < c.shown.size(); ++i)
+            AnswerShownBox(*system, shown, MModalValue::No,
+                           shots + "/startup-" + c.name + "-" + std::to_string(i) + ".png");
+        // The offline starts load the lists the first, online, start saved.
+        Start(c.settings, /*keepFolder=*/true);
+        ASSERT_EQ(shown.size(), c.shown.size());
+        for (size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].title, c.shown[i].first);
+            EXPECT_TRUE(shown[i].text.starts_with(c.shown[i].second)) << shown[i].text;
+            EXPECT_TRUE(shown[i].topLevel);
+            EXPECT_FALSE(shown[i].styled);
+        }
+        EXPECT_EQ(shown[0].picture, c.picture);
+        EXPECT_EQ(system->GetScriptStepCount(), 0);
+        // The question answered No, the start goes on with this version.
+        EXPECT_TRUE(v->UpToDate);
+        v.reset();
+        MEventProcessor::Global().ExecuteEvents();
+    }
 }
 
 } // namespace

@@ -217,6 +217,149 @@ TEST_F(VantreelDesktopOpenbox, NameClassIconIdleAndCtrlQ)
     NameClassIconIdleAndCtrlQ();
 }
 
+// --- Boxes of the program's start, before its window ---------------------------------------------
+
+class VantreelStartBoxes : public VantreelDesktop
+{
+protected:
+    static void SetUpTestSuite() { desktop.Start(false); }
+
+    // The visible window of the process named exactly name, waited for up to ten seconds.
+    static std::string FindWindowNamed(pid_t pid, const std::string& name)
+    {
+        for (int i = 0; i < 200; ++i) {
+            const std::string found = Output({"xdotool", "search", "--onlyvisible", "--pid",
+                                              std::to_string(pid), "--name", "^" + name + "$"});
+            if (!found.empty())
+                return found.substr(0, found.find('\n'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return {};
+    }
+    // The window's picture as the X server has it, kept in the build folder to be looked at.
+    static void Shoot(const std::string& id, const std::string& name)
+    {
+        const fs::path folder = fs::current_path() / "screenshots";
+        fs::create_directories(folder);
+        Output({"import", "-window", id, "png24:" + (folder / (name + ".png")).string()});
+    }
+    // A click at a point of the window given as fractions of its size (and pixels from there).
+    static void ClickIn(const std::string& id, double fx, double fy, int dy)
+    {
+        const std::string shell = Output({"xdotool", "getwindowgeometry", "--shell", id});
+        const auto value = [&shell](const std::string& key) {
+            const size_t at = shell.find(key + "=");
+            return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + key.size() + 1);
+        };
+        const int x = value("X") + static_cast<int>(value("WIDTH") * fx);
+        const int y = value("Y") + static_cast<int>(value("HEIGHT") * fy) + dy;
+        Output({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    }
+    // Ends a program whose main window is up with Ctrl+Q; its result.
+    static ProgramResult Quit(pid_t child, int out)
+    {
+        const std::string id =
+            FindWindowNamed(child, "Download & Install plugins and addons for Quorvane plugins");
+        if (id.empty()) {
+            kill(child, SIGKILL);
+            ADD_FAILURE() << "no main window";
+        } else {
+            Output({"xdotool", "windowfocus", "--sync", id, "key", "ctrl+q"});
+        }
+        return Finish(child, out);
+    }
+    pid_t Launch(int* out)
+    {
+        const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM)}, mEnvironment, out);
+        EXPECT_GT(child, 0);
+        return child;
+    }
+};
+
+TEST_F(VantreelStartBoxes, ANewerVersionIsAskedForWhenUpdatesAreNotAutomatic)
+{
+    MakeDemoSite("sdl2-newer",
+                 {{"VANTREELDATABASE.xml",
+                   "<VANTREELDATABASE><vantreel_installers name=\"AVAILABLE_VERSIONS_LINUX\"><vantreel "
+                   "version=\"02.31\" setupname=\"newer.zip\"/></vantreel_installers></VANTREELDATABASE>"}});
+    UseSite("sdl2-newer");
+    fs::create_directories(mSettings);
+    WriteBytes(mSettings + "/SettingsPackage.xml", "<SettingsPackage CheckAutoSelfUpdate=\"0\"/>");
+    int out = -1;
+    const pid_t child = Launch(&out);
+    const std::string box = FindWindowNamed(child, "Question");
+    ASSERT_FALSE(box.empty()) << "no question";
+    Shoot(box, "sdl2-update-question");
+    // "No", the right one of the two buttons along the bottom: the start goes on.
+    ClickIn(box, 0.75, 1.0, -14);
+    const ProgramResult result = Quit(child, out);
+    EXPECT_EQ(result.code, 0) << result.out;
+    const std::string log = ReadBytes(mSettings + "/log.txt");
+    EXPECT_TRUE(Holds(log, "is this version up to date? : 0")) << log;
+    EXPECT_FALSE(Holds(log, "Performing Vantreel self update...")) << log;
+    EXPECT_TRUE(Holds(log, "Vantreel is in ONLINE mode.")) << log;
+}
+
+TEST_F(VantreelStartBoxes, AnOfflineStartShowsItsAnnouncement)
+{
+    // An online start saves the lists the offline one loads.
+    int out = -1;
+    ProgramResult result = Quit(Launch(&out), out);
+    ASSERT_EQ(result.code, 0) << result.out;
+    NoServer();
+    const pid_t child = Launch(&out);
+    const std::string box = FindWindowNamed(child, "Information");
+    ASSERT_FALSE(box.empty()) << "no announcement";
+    Shoot(box, "sdl2-offline");
+    Output({"xdotool", "windowfocus", "--sync", box, "key", "Return"});
+    result = Quit(child, out);
+    EXPECT_EQ(result.code, 0) << result.out;
+    // Shown, not printed.
+    EXPECT_FALSE(Holds(result.out, "OFFLINE mode")) << result.out;
+    EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"), "Vantreel is in OFFLINE mode."));
+}
+
+TEST_F(VantreelStartBoxes, AFailedStartShowsItsReason)
+{
+    // Offline with a saved add-on list that does not parse.
+    fs::create_directories(mSettings);
+    WriteBytes(mSettings + "/PRODUCTSX.xml", "<broken");
+    NoServer();
+    int out = -1;
+    const pid_t child = Launch(&out);
+    const std::string box = FindWindowNamed(child, "Error");
+    if (box.empty())
+        kill(child, SIGKILL);
+    EXPECT_FALSE(box.empty()) << "no box";
+    if (!box.empty()) {
+        Shoot(box, "sdl2-failed-start");
+        Output({"xdotool", "windowfocus", "--sync", box, "key", "Return"});
+    }
+    EXPECT_EQ(Finish(child, out).code, 5);
+    EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"),
+                      "The list of available addons is corrupted. Please reinstall the Vantreel."));
+}
+
+TEST_F(VantreelStartBoxes, ASecondStartShowsWhyItEnds)
+{
+    int firstOut = -1, secondOut = -1;
+    const pid_t first = Launch(&firstOut);
+    ASSERT_FALSE(
+        FindWindowNamed(first, "Download & Install plugins and addons for Quorvane plugins").empty());
+    const pid_t second = Launch(&secondOut);
+    const std::string box = FindWindowNamed(second, "Information");
+    if (box.empty())
+        kill(second, SIGKILL);
+    EXPECT_FALSE(box.empty()) << "no box";
+    if (!box.empty()) {
+        Shoot(box, "sdl2-second-start");
+        Output({"xdotool", "windowfocus", "--sync", box, "key", "Return"});
+    }
+    EXPECT_EQ(Finish(second, secondOut).code, 1);
+    const ProgramResult result = Quit(first, firstOut);
+    EXPECT_EQ(result.code, 0) << result.out;
+}
+
 // --- The controller in this process ------------------------------------------------------------
 
 class VantreelMainWindowSDL2 : public ProgramTest

@@ -69,9 +69,13 @@ TEST_F(VantreelFetch, ConnectionTestAndRangesComeOverTLS)
     EXPECT_EQ(Bytes(tail), package.substr(3145000));
 
     const std::string log = Log();
-    // The maker's bundle is not installed here: the test CA is trusted through the settings.
+    // The maker's bundle is not installed here: the test CA is trusted through the settings, and
+    // the line says so instead of "0".
     EXPECT_NE(log.find(" \nDownloading file /download/ConnectionTest.pkgm\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find(" TLS available: 0\r\n"), std::string::npos);
+    EXPECT_NE(log.find(" TLS available: 1, the server's certificate is verified against the CA bundle " +
+                       HTTPSServers::Get().ca + "\r\n"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("   range 0 to 99\r\n"), std::string::npos);
     EXPECT_NE(log.find("   range 3145000 to -1\r\n"), std::string::npos);
     EXPECT_NE(log.find("   success\r\n"), std::string::npos);

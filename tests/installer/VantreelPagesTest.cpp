@@ -23,6 +23,7 @@
 #include "io/MFile.h"
 #include "io/MModule.h"
 #include "io/MPathFormat.h"
+#include "kernel/MEscapeConvertor.h"
 #include "kernel/MException.h"
 #include "kernel/MShowQuestion.h"
 #include "platform/headless/MWindowSystemHeadless.h"
@@ -30,6 +31,7 @@
 #include "tests/gui/controls/ContentTestSupport.h"
 #include "tests/installer/PageLayoutSupport.h"
 #include "tests/installer/QueueTestSupport.h"
+#include "tests/platform/headless/ShownBox.h"
 #include "xml/MLargeResourceLibrary.h"
 
 #include <gtest/gtest.h>
@@ -475,6 +477,98 @@ TEST_F(VantreelPages, UninstallAddonsListsLogsOncePerNameIgnoringCaseAndFlagsExa
     fs::remove_all(logs);
 }
 
+TEST_F(VantreelPages, StyledTextsShowInTheirBoxesAsStyleNotAsMarkUp)
+{
+    Build(true, true);
+    Show(1000, 700);
+    v->AskYesNo = nullptr;
+    v->ShowInfo = nullptr;
+    v->ShowError = nullptr;
+    // A folder name with quotes and an ampersand shows as it is, in bold.
+    const std::string downloads = Std(v->DownloadPath);
+    v->DownloadPath = Utf8(downloads + "/Tom & \"Jerry's\" <kit>");
+    v->OfflineFolderPath = v->DownloadPath;
+    const std::string folder = Std(v->DownloadPath);
+    fs::create_directories(folder);
+    std::ofstream(folder + "/a.mproduct") << "x";
+    fs::create_directories(mSettings + "/PKG");
+    fs::remove_all(Std(MLargeResourceLibrary::GetInstallLogPath()));
+    v->BeatwrightFactoryPath = "/srv/Same";
+    MWindows::SampleRoot = "/srv/same";
+
+    // Pictures to look at, in the build folder.
+    const std::string shots = fs::current_path().string() + "/screenshots";
+    fs::create_directories(shots);
+    std::vector<ShownBox> boxes;
+    const struct
+    {
+        const char* name;
+        std::function<void()> open;
+        const char* title;
+        int picture;
+        // Runs the box must show, in the STMLDump form.
+        std::vector<std::string> runs;
+    } cases[] = {
+        {"clear-plugins",
+         [this] { v->OnClearPluginPackages(); },
+         "Question",
+         MStdBitmap::Question,
+         {"\"plugin\" f", "\"Future plugin installations or updates"}},
+        {"clear-addons",
+         [this] { v->OnClearAddonPackages(); },
+         "Question",
+         MStdBitmap::Question,
+         {"\"" + folder + "\" f", "\"addon\" f"}},
+        {"same-folders",
+         [this] { v->EnsureFolders(0); },
+         "Error",
+         MStdBitmap::Exclamation,
+         {"\"Orbisynth sample path\" c" + std::to_string(MStdColor::Green),
+          "\"Beatwright factory path\" c" + std::to_string(MStdColor::Green)}},
+        {"no-addons",
+         [this] { v->OnUninstallAddOns(); },
+         "Information",
+         MStdBitmap::Notice,
+         {"\"There are no addons, that could be uninstalled.\" f"}},
+        {"offline-made",
+         [this] { v->FinalizeOfflineDataDownload(); },
+         "Information",
+         MStdBitmap::Notice,
+         {"\"" + folder + "\" f", "\"Load offline installatin data\" c" + std::to_string(MStdColor::Green)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        AnswerShownBox(*system, boxes, MModalValue::No, shots + "/" + c.name + ".png");
+        c.open();
+        ASSERT_EQ(boxes.size(), 1u);
+        const ShownBox& box = boxes[0];
+        EXPECT_EQ(box.title, c.title);
+        EXPECT_EQ(box.picture, c.picture);
+        EXPECT_FALSE(box.topLevel); // over the shown window
+        EXPECT_TRUE(box.styled) << box.text;
+        for (const std::string& run : c.runs)
+            EXPECT_NE(box.text.find(run), std::string::npos) << run << " in" << box.text;
+        // No tag is left as text.
+        for (const char* tag : {"<b>", "<p>", "<cgreen>", "</b>", "&amp;", "&quot;"})
+            EXPECT_EQ(box.text.find(tag), std::string::npos) << tag << " in" << box.text;
+    }
+    // The questions were answered No: nothing was deleted.
+    EXPECT_TRUE(fs::exists(folder + "/a.mproduct"));
+    EXPECT_TRUE(fs::exists(mSettings + "/PKG"));
+    // A plain text stays plain: its own quotes and brackets are letters.
+    boxes.clear();
+    AnswerShownBox(*system, boxes, MModalValue::Ok);
+    fs::remove_all(folder);
+    v->OnClearAddonPackages();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(boxes[0].styled);
+    EXPECT_EQ(boxes[0].text, "Nothing to delete in path: " + folder);
+    EXPECT_EQ(boxes[0].title, "Error");
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    MWindows::SampleRoot = MStringT<60>();
+}
+
 // --- Settings page --------------------------------------------------------------------------------------
 
 TEST_F(VantreelPages, SettingsTicksComeFromTheirKeysMissingMeansTicked)
@@ -555,7 +649,8 @@ TEST_F(VantreelPages, ClearingAddonPackagesCountsOnlyTheTopLevelAddonFiles)
     v->OnClearAddonPackages();
     ASSERT_EQ(mQuestions.size(), 1u);
     EXPECT_NE(mQuestions[0].find("This action will free <b>1.50</b> GB of disk space."), std::string::npos);
-    EXPECT_NE(mQuestions[0].find("<b>" + downloads + "</b>"), std::string::npos);
+    EXPECT_NE(mQuestions[0].find("<b>" + Std(MEscapeConvertor::ConvertToXML(Utf8(downloads))) + "</b>"),
+              std::string::npos);
     EXPECT_TRUE(fs::exists(downloads + "/empty.mproduct"));
     EXPECT_EQ(v->AddonItems[0]->Downloaded, 1);
 

@@ -229,6 +229,39 @@ TEST_F(PluginsPage, TheStartUpsFirstStateHidesTheHiddenCategoryAndLabelsTheVersi
     v->PackageDatabase.Clear();
     v->ShowFirstPageState();
     EXPECT_EQ(Std(v->PluginVersionText->GetContentRef().GetText()), "Plugin v17");
+    EXPECT_EQ(v->PluginVersionText->GetContentRef().GetData()->Alignment, MAlignment::Center);
+}
+
+TEST_F(PluginsPage, EveryShownCategoryKeepsItsTitleWhereverTheHiddenOneStands)
+{
+    // The last category is a shown one: its title stays, the hidden one's goes.
+    Build(R"xml(<VantreelDefinition>
+ <category name="Synths" columns="2"><item name="Orbisynth" bundles="1">Orbisynth</item></category>
+ <category name="Internal" columns="1" hidden="1"><item name="Secret Tool" bundles="1">SecretTool</item></category>
+ <category name="Drums" columns="2"><item name="Beatwright" bundles="1">Beatwright</item></category>
+</VantreelDefinition>)xml");
+    v->ShowFirstPageState();
+    EXPECT_EQ(Titles(), "101");
+    EXPECT_EQ(Shown(), "Orbisynth,Beatwright");
+    const struct
+    {
+        const char* text;
+        const char* titles;
+    } searches[] = {{"beat", "001"}, {"orbi", "100"}, {"none", "000"}, {"", "101"}};
+    for (const auto& search : searches) {
+        SCOPED_TRACE(search.text);
+        v->SearchEdit->SetText(Utf8(search.text));
+        MOnNotifyParams params = From(*v->SearchEdit);
+        v->OnSearchPlugins(params);
+        EXPECT_EQ(Titles(), search.titles);
+    }
+    // Command, Option and Shift with "Select all" bring the hidden category back, title and all.
+    MWindowSystemHeadless& system = *PagesGui::Get().system;
+    system.SetModifiers(true, true, true);
+    v->OnSelectAllBundles(none);
+    system.SetModifiers(false, false, false);
+    EXPECT_EQ(Titles()[1], '1');
+    EXPECT_TRUE(Tile("Secret Tool").IsVisible());
 }
 
 TEST_F(PluginsPage, AnEmptyCatalogueGivesAnEmptyPage)

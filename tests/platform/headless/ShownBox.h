@@ -1,0 +1,69 @@
+#pragma once
+
+// What a message box shows a user, read back from the real box on the headless window system:
+// its title, picture, buttons and text (a styled text as its runs). Test-only.
+
+#include "graphics/MBitmap.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MStatic.h"
+#include "gui/dialogs/MMessageDialogWindow.h"
+#include "platform/headless/MWindowSystemHeadless.h"
+#include "tests/gui/content/STMLTestSupport.h"
+
+#include <string>
+#include <vector>
+
+struct ShownBox
+{
+    std::string title;
+    /// An MStdBitmap value: Exclamation for errors, Notice for information, Question.
+    int picture = -1;
+    std::vector<std::string> buttons;
+    /// A plain text as it stands; a styled one as its runs (STMLDump), so "<b>" shows as a font
+    /// and "<cgreen>" as a colour, never as letters.
+    std::string text;
+    bool styled = false;
+    /// Whether the box stood on its own (no window it was shown over).
+    bool topLevel = false;
+};
+
+inline ShownBox ReadShownBox(MMessageDialogWindow& box)
+{
+    ShownBox shown;
+    shown.title = box.GetCaptionText().GetSTDString();
+    shown.topLevel = box.OwnerWindow == nullptr;
+    if (const MContentData* picture = box.Image->GetContentRef().GetData())
+        shown.picture = picture->ImageIndex;
+    for (int i = 0; i < box.ButtonCount; ++i)
+        shown.buttons.push_back(box.Buttons[i]->GetContentRef().GetText().GetSTDString());
+    const MContentData* data = box.Info->GetContentRef().GetData();
+    shown.styled = data != nullptr && data->STML != nullptr;
+    shown.text =
+        shown.styled ? STMLDump::Of(*data->STML) : box.Info->GetContentRef().GetText().GetSTDString();
+    return shown;
+}
+
+/// A script step for the next modal loop: the box is read into boxes (a window that is no box
+/// adds a title "not a box"), its picture saved as PNG when screenshot is given, and the loop
+/// ended with answer.
+inline void AnswerShownBox(MWindowSystemHeadless& system, std::vector<ShownBox>& boxes,
+                           MModalValue::Enum answer, const std::string& screenshot = {})
+{
+    system.DoInModal(
+        [&boxes, answer, screenshot](MWindowSystemHeadless& s, MControl& window) {
+            auto* box = dynamic_cast<MMessageDialogWindow*>(&window);
+            if (box == nullptr) {
+                boxes.emplace_back();
+                boxes.back().title = "not a box";
+            } else {
+                boxes.push_back(ReadShownBox(*box));
+                if (!screenshot.empty()) {
+                    MBitmap picture;
+                    if (s.GetScreenshot(window, picture))
+                        picture.SavePNG(MStringT<60>(screenshot.c_str()));
+                }
+            }
+            s.EndModal(window, answer);
+        },
+        "read a box");
+}
