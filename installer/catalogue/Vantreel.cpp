@@ -22,6 +22,8 @@ using namespace CatalogueAttributes;
 
 namespace {
 
+constexpr char kSettingsFolderName[] = "Fetchkin";
+
 constexpr char kDownloadFolder[] = "/download/";
 
 struct SettingsFile
@@ -46,11 +48,21 @@ constexpr SettingsFile kSettingsFiles[] = {
 Vantreel::Vantreel(const MStringT<60>& settingsPath)
     : SettingsPath(settingsPath), ArchitectureIndex(MSystemInformation::GetCurrentArchitectureIndex()),
       mGuiPost(std::make_unique<MGuiPost>())
-{}
+{
+    // Packages never reach the installer's own files: settings, state records, the package
+    // cache below them, logs and temporary files.
+    using S = MFile::SystemPath;
+    InstallProcessing.PrivateFolders.Add(MPathFormat<0>::GetCorrectPath(SettingsPath));
+    InstallProcessing.PrivateFolders.Add(
+        MPathFormat<0>::AppendPath(S::Locate(S::userdata), kSettingsFolderName));
+    InstallProcessing.PrivateFolders.Add(S::Locate(S::logs));
+    InstallProcessing.PrivateFolders.Add(S::Locate(S::temp));
+}
 
 MStringT<60> Vantreel::GetDefaultSettingsPath()
 {
-    return MPathFormat<0>::AppendPath(MFile::SystemPath::Get(MFile::SystemPath::userdata), "Fetchkin");
+    return MPathFormat<0>::AppendPath(MFile::SystemPath::Get(MFile::SystemPath::userdata),
+                                      kSettingsFolderName);
 }
 
 // --- Settings files -------------------------------------------------------------------------------

@@ -220,8 +220,9 @@ TEST_F(EngineTest, DataPackageUnpacksZipsMergesPresetsAndDeletes)
     EXPECT_EQ(Listing(data), installed);
     EXPECT_NE(ReadBytes(mLog).find("Component is up to date"), std::string::npos);
 
+    // The folder was there before the installation: it stays, emptied of the package.
     ASSERT_EQ(RunEngine("uninstall " + Quote(state), &output), 0) << output;
-    EXPECT_FALSE(std::filesystem::exists(data));
+    EXPECT_TRUE(std::filesystem::is_empty(data));
 }
 
 TEST_F(EngineTest, HostilePackagesWriteNothingOutsideAndFailClearly)
