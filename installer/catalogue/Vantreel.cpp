@@ -23,6 +23,7 @@ using namespace CatalogueAttributes;
 namespace {
 
 constexpr char kSettingsFolderName[] = "Fetchkin";
+constexpr char kStateFolderName[] = "Uninstall";
 
 constexpr char kDownloadFolder[] = "/download/";
 
@@ -67,6 +68,16 @@ MStringT<60> Vantreel::GetDefaultSettingsPath()
 
 // --- Settings files -------------------------------------------------------------------------------
 
+bool Vantreel::IsPrivateSettingsName(const MStringT<60>& name)
+{
+    if (EqualsFolded(name, kStateFolderName))
+        return true;
+    for (const SettingsFile& file : kSettingsFiles)
+        if (EqualsFolded(name, file.fileName))
+            return true;
+    return false;
+}
+
 void Vantreel::LoadSettings()
 {
     // Private: another user who could plant a ".state" record here would steer an uninstall.
@@ -82,7 +93,7 @@ void Vantreel::LoadSettings()
         }
         tree.SetName(file.rootName);
     }
-    UninstallStatePath = MPathFormat<0>::AppendPath(SettingsPath, "Uninstall");
+    UninstallStatePath = MPathFormat<0>::AppendPath(SettingsPath, kStateFolderName);
     MFile::CreatePrivatePath(UninstallStatePath);
     VST3CustomPath = PackageSettings.GetAttribute("VST3CustomPath", MStringT<60>());
     InstalledVersion = PackageSettings.GetAttribute("InstalledVersion", MStringT<60>("17"));
