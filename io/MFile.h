@@ -151,6 +151,9 @@ public:
         /// logs, which throws "Could not create path \"{0}\".". The temp folder is made private
         /// (mode 0700, owned by the user, not a link).
         static MStringT<60> Get(Enum value);
+        /// The folder's path as Get gives it, without creating anything (for checks that only
+        /// compare paths).
+        static MStringT<60> Locate(Enum value);
     };
 
     /// The executable postfix of this system: Linux programs have none.

@@ -165,19 +165,21 @@ const char* const MFile::SystemPath::Names[MFile::SystemPath::Count] = {
     "logs",
 };
 
-MStringT<60> MFile::SystemPath::Get(Enum value)
+MStringT<60> MFile::SystemPath::Locate(Enum value)
 {
     assert(value >= 0 && value < Count && "unknown folder");
-    Text path;
-    {
-        Table& table = GetTable();
-        MLockerT<1> locker(table.lock);
-        if (!table.filled) {
-            table.filled = true;
-            Fill(table.values);
-        }
-        path = table.values[value];
+    Table& table = GetTable();
+    MLockerT<1> locker(table.lock);
+    if (!table.filled) {
+        table.filled = true;
+        Fill(table.values);
     }
+    return table.values[value];
+}
+
+MStringT<60> MFile::SystemPath::Get(Enum value)
+{
+    const Text path = Locate(value);
     if (value == temp) {
         try {
             CreatePrivatePath(path);
@@ -251,7 +253,8 @@ MStringList MGetInstallFolders(MInstallFolderKind kind)
     const std::string home = GetHome().GetSTDString();
     for (const S::Enum folder : {S::data, S::userdata, S::fonts, S::documents, S::userdocuments, S::desktop,
                                  S::download, S::mymusic, S::myvideo, S::mypictures}) {
-        const Text path = S::Get(folder);
+        // Named only: a folder is made when a file is written into it.
+        const Text path = S::Locate(folder);
         // A user folder set to the home itself (or the top) would open all of it.
         const std::string native = path.GetSTDString();
         if (native != home && native != "/")

@@ -21,6 +21,9 @@ using namespace CatalogueAttributes;
 
 namespace {
 
+constexpr char kSettingsFolderName[] = "Fetchkin";
+constexpr char kStateFolderName[] = "Uninstall";
+
 constexpr char kDownloadFolder[] = "/download/";
 
 struct SettingsFile
@@ -62,14 +65,34 @@ MStringT<60> DescribeTransportSecurity(const MStringT<60>& address, const MHTTPS
 Vantreel::Vantreel(const MStringT<60>& settingsPath)
     : SettingsPath(settingsPath), ArchitectureIndex(MSystemInformation::GetCurrentArchitectureIndex()),
       mGuiPost(std::make_unique<MGuiPost>())
-{}
+{
+    // Packages never reach the installer's own files: settings, state records, the package
+    // cache below them, logs and temporary files.
+    using S = MFile::SystemPath;
+    InstallProcessing.PrivateFolders.Add(MPathFormat<0>::GetCorrectPath(SettingsPath));
+    InstallProcessing.PrivateFolders.Add(
+        MPathFormat<0>::AppendPath(S::Locate(S::userdata), kSettingsFolderName));
+    InstallProcessing.PrivateFolders.Add(S::Locate(S::logs));
+    InstallProcessing.PrivateFolders.Add(S::Locate(S::temp));
+}
 
 MStringT<60> Vantreel::GetDefaultSettingsPath()
 {
-    return MPathFormat<0>::AppendPath(MFile::SystemPath::Get(MFile::SystemPath::userdata), "Fetchkin");
+    return MPathFormat<0>::AppendPath(MFile::SystemPath::Get(MFile::SystemPath::userdata),
+                                      kSettingsFolderName);
 }
 
 // --- Settings files -------------------------------------------------------------------------------
+
+bool Vantreel::IsPrivateSettingsName(const MStringT<60>& name)
+{
+    if (EqualsFolded(name, kStateFolderName))
+        return true;
+    for (const SettingsFile& file : kSettingsFiles)
+        if (EqualsFolded(name, file.fileName))
+            return true;
+    return false;
+}
 
 void Vantreel::LoadSettings()
 {
@@ -86,7 +109,7 @@ void Vantreel::LoadSettings()
         }
         tree.SetName(file.rootName);
     }
-    UninstallStatePath = MPathFormat<0>::AppendPath(SettingsPath, "Uninstall");
+    UninstallStatePath = MPathFormat<0>::AppendPath(SettingsPath, kStateFolderName);
     MFile::CreatePrivatePath(UninstallStatePath);
     VST3CustomPath = PackageSettings.GetAttribute("VST3CustomPath", MStringT<60>());
     InstalledVersion = PackageSettings.GetAttribute("InstalledVersion", MStringT<60>("17"));

@@ -96,6 +96,9 @@ public:
 
     /// "Fetchkin" in the user's data folder.
     [[nodiscard]] static MStringT<60> GetDefaultSettingsPath();
+    /// True for a name the settings folder keeps for itself (the settings files, the state
+    /// records' "Uninstall" folder), compared ignoring case: no package folder may take one.
+    [[nodiscard]] static bool IsPrivateSettingsName(const MStringT<60>& name);
 
     // --- Settings files ----------------------------------------------------------------------
 

@@ -176,10 +176,30 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
                     SetInt32(*definition, "detectitems", 0);
                 }
             }
+            // The folders earlier installations made stay recorded; a package names none itself.
+            std::unique_ptr<MXmlItem> previous = std::make_unique<MXmlItem>();
+            try {
+                previous->LoadXML(statePath);
+            } catch (const MException&) {
+                previous.reset();
+            }
+            MInstallProcessing::CarryCreatedFolders(*definition, previous.get());
             definition->SaveXML(statePath, 0);
         }
 
-        InstallProcessing.Process(definition, package.get(), FileInfoText, InstallProgress, uninstall);
+        try {
+            InstallProcessing.Process(definition, package.get(), FileInfoText, InstallProgress, uninstall);
+        } catch (const MException&) {
+            try {
+                if (!uninstall)
+                    definition->SaveXML(statePath, 0); // with the folders made so far
+            } catch (const MException&) {
+                // the record written before the run stays
+            }
+            throw;
+        }
+        if (!uninstall)
+            definition->SaveXML(statePath, 0); // with the folders the run made
 
         SetDownloadInfo(MStringT<60>::Format(uninstall ? "Package {0} uninstalled sucessfully."
                                                        : "Package {0} installed sucessfully.")

@@ -100,6 +100,12 @@ void Vantreel::FillPackageItems()
                            .arg(path));
             continue;
         }
+        // Nor may its folder be one the settings folder keeps for itself (the state records).
+        if (IsPrivateSettingsName(MRelativePath::Split(path)[0])) {
+            WriteToLog(MStringT<60>::Format("   Package path \"{0}\" refused: the installer's own folder.")
+                           .arg(path));
+            continue;
+        }
         MStringT<60> name = path;
         name.ReplaceAllT("PKG/", "", 1);
         SetArchitectureToKernelPackage(entry, enabledCount);

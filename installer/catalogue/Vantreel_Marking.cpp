@@ -10,9 +10,12 @@
 #include "io/MFile.h"
 #include "io/MFileFilter.h"
 #include "io/MPathFormat.h"
+#include "io/MRelativePath.h"
 #include "kernel/MException.h"
 #include "kernel/MLockerT.h"
 #include "kernel/MStringFormatter.h"
+
+#include <cstring>
 
 using namespace CatalogueAttributes;
 
@@ -29,6 +32,21 @@ bool IsNamedIn(const MStringList& list, const MStringT<60>& name)
 bool IsChosen(const Vantreel::MPluginItem& plugin, const MStringList& silentList)
 {
     return plugin.Tile->IsSelected() || IsNamedIn(silentList, plugin.Name);
+}
+
+/// A name the download gives a package's files: "<name>_<version>.pkg", or that and ".md5"
+/// (ASCII case ignored).
+bool IsPackageFileName(const MStringT<60>& file, const MStringT<60>& package)
+{
+    const MStringT<60> prefix = MStringT<60>(package) << MStringT<60>("_");
+    for (const char* ending : {".pkg", ".pkg.md5"}) {
+        const int length = static_cast<int>(std::strlen(ending));
+        if (file.GetLength() > prefix.GetLength() + length &&
+            EqualsFolded(file.GetSubString(0, prefix.GetLength()), prefix) &&
+            EqualsFolded(file.GetSubString(file.GetLength() - length, length), ending))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -249,11 +267,15 @@ void Vantreel::CleanUpPKGAndMD5Files()
             const MStringT<60> name =
                 url.GetSubString(url.SearchFromEndT("/", url.GetLength()) + 1, url.GetLength());
             const MStringT<60> sideName = MStringT<60>(name) << MStringT<60>(".md5");
-            const MStringT<60> folder = MPathFormat<0>::AppendPath(SettingsPath, package->GetFolder(0));
+            const MStringT<60> relative = package->GetFolder(0);
+            if (!MRelativePath::IsSafe(relative) || IsPrivateSettingsName(MRelativePath::Split(relative)[0]))
+                continue; // only the package cache is cleaned
+            const MStringT<60> folder = MPathFormat<0>::AppendPath(SettingsPath, relative);
             MStringList files;
             MFile::GetFileList(0, 1, folder, folder, 0, files, nullptr, nullptr);
             for (int i = 0; i < files.GetCount(); ++i) {
-                if (EqualsFolded(files[i], name) || EqualsFolded(files[i], sideName))
+                if (EqualsFolded(files[i], name) || EqualsFolded(files[i], sideName) ||
+                    !IsPackageFileName(files[i], package->Name))
                     continue;
                 try {
                     MFile::Delete(MPathFormat<0>::AppendPath(folder, files[i]));

@@ -15,7 +15,8 @@ void Vantreel::InitPathMacros()
     for (int folder = 0; folder < MFile::SystemPath::Count - 1; ++folder) {
         try {
             const MStringT<60> name = MFile::SystemPath::Names[folder];
-            MStringT<60> path = MFile::SystemPath::Get(static_cast<MFile::SystemPath::Enum>(folder));
+            // Named, not made: a folder appears when something is written into it.
+            MStringT<60> path = MFile::SystemPath::Locate(static_cast<MFile::SystemPath::Enum>(folder));
             AddPathMacro(MStringT<60>(name) << MStringT<60>("32"), path);
             path.ReplaceAllT(" (x86)", "", 1);
             AddPathMacro(name, path);

@@ -18,6 +18,8 @@
 #include "xml/MXmlItem.h"
 #include "xml/MXmlItemIterators.h"
 
+#include <algorithm>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -34,6 +36,7 @@ const char* const MInstallProcessing::RewriteErrorMessage =
 
 namespace {
 
+constexpr char kComponentsRecordName[] = "InstallerComponents.xml";
 constexpr char kHyphens[] = "---------------------------------------------------------";
 
 MStringT<60> SizeText(int64_t bytes)
@@ -92,6 +95,72 @@ bool IsPluginDefinition(const MXmlItem& root)
     return root.GetAttribute("name", MStringT<60>()).SearchT(MStringT<60>("Plugins"), 0) >= 0;
 }
 
+/// The path as text compared with others: normalised, without doubled or trailing slashes.
+std::string NormalisedPath(const MStringT<60>& path)
+{
+    if (path.IsEmpty())
+        return std::string();
+    std::string text = MPathFormat<0>::GetCorrectPath(path).GetSTDString();
+    for (size_t twice = text.find("//"); twice != std::string::npos; twice = text.find("//"))
+        text.erase(twice, 1);
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+bool IsSameOrBelow(const std::string& path, const std::string& folder)
+{
+    if (folder.empty() || path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
+}
+
+/// The folders no uninstallation removes: every well-known folder, the install folders and the
+/// folders the user chose.
+std::vector<std::string> GetWellKnownFolders(const MStringList& userFolders)
+{
+    std::vector<std::string> folders;
+    for (int i = 0; i < MFile::SystemPath::Count; ++i)
+        folders.push_back(NormalisedPath(MFile::SystemPath::Locate(static_cast<MFile::SystemPath::Enum>(i))));
+    for (const MInstallFolderKind kind : {MInstallFolderKind::PlugIns, MInstallFolderKind::Content}) {
+        const MStringList install = MGetInstallFolders(kind);
+        for (int i = 0; i < install.GetCount(); ++i)
+            folders.push_back(NormalisedPath(install[i]));
+    }
+    for (int i = 0; i < userFolders.GetCount(); ++i)
+        folders.push_back(NormalisedPath(userFolders[i]));
+    return folders;
+}
+
+/// Raises the destination error for the first entry below container (placed at folder, file
+/// names mapped by the extensions) that isPrivate names.
+template <class IsPrivate>
+void CheckEntriesReach(MXmlItem& container, const MStringT<60>& folder, const MStringList& sources,
+                       const MStringList& results, const IsPrivate& isPrivate)
+{
+    MXmlItem::Iterator children;
+    for (children.Reset(container, 1); ++children;) {
+        MXmlItem& entry = *children.GetCurrent();
+        const bool isFile = entry.HasName("file");
+        if (!isFile && !entry.HasName("dir"))
+            continue;
+        MStringT<60> name = GetEntryName(entry);
+        for (int i = 0; i < sources.GetCount(); ++i) {
+            if (EqualsFolded(MPathFormat<0>::ExtractExtension(name), sources[i])) {
+                name = MPathFormat<0>::ChangeExtension(name, results[i]);
+                break;
+            }
+        }
+        if (!name.IsEmpty() && name[0] == u'^')
+            name = name.GetSubString(1, name.GetLength() - 1);
+        const MStringT<60> path = MPathFormat<0>::AppendPath(folder, name);
+        if (isPrivate(NormalisedPath(path)))
+            RefuseDestination(path);
+        if (!isFile)
+            CheckEntriesReach(entry, path, sources, results, isPrivate);
+    }
+}
+
 } // namespace
 
 MInstallProcessing::MInstallProcessing()
@@ -115,7 +184,7 @@ MLargeResourceLibraryLoader& MInstallProcessing::OpenEntry(MXmlItem& entry)
 
 MStringT<60> MInstallProcessing::GetComponentsRecordPath()
 {
-    return MModule::GetDataPath_File_User_RootLevel("InstallerComponents.xml", 0);
+    return MModule::GetDataPath_File_User_RootLevel(kComponentsRecordName, 0);
 }
 
 MStringT<60> MInstallProcessing::GetComponentKey(const MStringT<60>& name)
@@ -203,12 +272,9 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         }
     }
 
+    CheckPrivateReach(root);
+    // Targets are made by the walk, once a file is written into them.
     if (GetFlag(root, "enabled")) {
-        if (!uninstall) {
-            const MStringT<60> target = root.GetExistingAttribute("currentpath").GetString();
-            if (GetInt(root, "createpath", 1) != 0)
-                static_cast<void>(OpenTarget(target, true)); // made now, opened by the walk
-        }
         TotalFiles += count;
         TotalSize += bytes;
     }
@@ -220,11 +286,6 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
                        .arg(copy.GetAttribute("path", MStringT<60>())));
         if (!GetFlag(copy, "enabled"))
             continue;
-        if (!uninstall) {
-            const MStringT<60> target = copy.GetExistingAttribute("currentpath").GetString();
-            if (GetInt(copy, "createpath", 1) != 0)
-                static_cast<void>(OpenTarget(target, true)); // made now, opened by the walk
-        }
         WriteToLog("  copy enabled");
         TotalFiles += count;
         TotalSize += bytes;
@@ -237,6 +298,30 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
 
     if (uninstall && GetInt(root, "uninstall", 1) == 0)
         return;
+
+    // Folders are removed only when they are ours: listed in the record when it has a list.
+    mCreatedFolders.Clear();
+    mRecordedFolders.clear();
+    MXmlItem* record = root.GetExistingSubItem(kCreatedFolders);
+    mHasRecord = record != nullptr;
+    if (record != nullptr) {
+        MXmlItem::IteratorName folders;
+        for (folders.Reset(*record, "folder"); ++folders;)
+            mRecordedFolders.push_back(
+                NormalisedPath(folders.GetCurrent()->GetAttribute("path", MStringT<60>())));
+    }
+    mProtectedFolders = GetWellKnownFolders(UserFolders);
+    struct RecordOnExit
+    {
+        const MInstallProcessing& engine;
+        MXmlItem& definition;
+        bool install;
+        ~RecordOnExit()
+        {
+            if (install)
+                engine.RecordCreatedFolders(definition);
+        }
+    } recordOnExit{*this, root, uninstall == 0};
 
     ProcessingParams params;
     params.DetectItems = GetFlag(root, "detectitems") && !GetFlag(root, "allowall");
@@ -295,14 +380,8 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         ProcessObjects(target, root, 1, params);
         if (!uninstall)
             RunExecuteSteps(root, target);
-        if (uninstall && GetInt(root, "createpath", 1) != 0) {
-            WriteToLog(MStringT<60>("Deleting directory ") << target);
-            try {
-                MFile::DeleteDir(target);
-            } catch (const MException&) {
-                // still holds files that were kept
-            }
-        }
+        if (uninstall && GetInt(root, "createpath", 1) != 0)
+            RemoveTargetFolders(target);
         if (uninstall && onlyOnce)
             ForgetComponent(component);
     }
@@ -325,12 +404,8 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
             params.ExtensionTargets.Add(extensions.GetCurrent()->GetExistingAttribute("dst").GetString());
         }
         ProcessObjects(target, root, 1, params);
-        if (uninstall && GetInt(root, "createpath", 1) != 0) {
-            try {
-                MFile::DeleteDir(target);
-            } catch (const MException&) {
-            }
-        }
+        if (uninstall && GetInt(root, "createpath", 1) != 0)
+            RemoveTargetFolders(target);
     }
 
     if (FailedFiles > 0)
@@ -358,7 +433,8 @@ void MInstallProcessing::CheckTargets(MXmlItem& definition) const
     }
 }
 
-std::unique_ptr<MTargetFolder> MInstallProcessing::OpenTarget(const MStringT<60>& target, bool create) const
+void MInstallProcessing::FindTarget(const MStringT<60>& target, MStringT<60>& root,
+                                    MStringT<60>& relative) const
 {
     MStringList allowed = MGetInstallFolders(MInstallFolderKind::PlugIns);
     const MStringList content = MGetInstallFolders(MInstallFolderKind::Content);
@@ -366,11 +442,109 @@ std::unique_ptr<MTargetFolder> MInstallProcessing::OpenTarget(const MStringT<60>
         allowed.Add(content[i]);
     for (int i = 0; i < UserFolders.GetCount(); ++i)
         allowed.Add(UserFolders[i]);
-    MStringT<60> root;
-    MStringT<60> relative;
     if (!MFindInstallFolder(target, allowed, root, relative))
         RefuseDestination(target);
-    return std::make_unique<MTargetFolder>(root, relative, create);
+}
+
+void MInstallProcessing::CheckPrivateReach(MXmlItem& definition) const
+{
+    std::vector<std::string> privateFolders;
+    for (int i = 0; i < PrivateFolders.GetCount(); ++i)
+        if (!PrivateFolders[i].IsEmpty())
+            privateFolders.push_back(NormalisedPath(PrivateFolders[i]));
+    // The components record's place, named without making its folder.
+    privateFolders.push_back(NormalisedPath(MPathFormat<0>::AppendPath(
+        MFile::SystemPath::Locate(MFile::SystemPath::userdata), MStringT<60>(kComponentsRecordName))));
+    const auto isPrivate = [&privateFolders](const std::string& path) {
+        return std::any_of(privateFolders.begin(), privateFolders.end(),
+                           [&path](const std::string& folder) { return IsSameOrBelow(path, folder); });
+    };
+    std::vector<MXmlItem*> targets{&definition};
+    MXmlItem::IteratorName copies;
+    for (copies.Reset(definition, "copy"); ++copies;)
+        targets.push_back(copies.GetCurrent());
+    for (MXmlItem* target : targets) {
+        if (!GetFlag(*target, "enabled"))
+            continue;
+        const MStringT<60> path = target->GetAttribute("currentpath", MStringT<60>());
+        if (isPrivate(NormalisedPath(path)))
+            RefuseDestination(path);
+        MStringList sources, results;
+        MXmlItem::IteratorName extensions;
+        for (extensions.Reset(*target, "extension"); target != &definition && ++extensions;) {
+            sources.Add(extensions.GetCurrent()->GetAttribute("src", MStringT<60>()));
+            results.Add(extensions.GetCurrent()->GetAttribute("dst", MStringT<60>()));
+        }
+        CheckEntriesReach(definition, path, sources, results, isPrivate);
+    }
+}
+
+bool MInstallProcessing::MayRemoveFolder(const MStringT<60>& path) const
+{
+    const std::string folder = NormalisedPath(path);
+    if (folder.empty() || folder == "/")
+        return false;
+    for (const std::string& known : mProtectedFolders)
+        if (IsSameOrBelow(known, folder))
+            return false; // a well-known folder, or one that holds one
+    return !mHasRecord ||
+           std::find(mRecordedFolders.begin(), mRecordedFolders.end(), folder) != mRecordedFolders.end();
+}
+
+void MInstallProcessing::RemoveTargetFolders(const MStringT<60>& target)
+{
+    MStringT<60> root;
+    MStringT<60> relative;
+    FindTarget(target, root, relative);
+    if (relative.IsEmpty() || !MFile::IsDirectory(root))
+        return;
+    MStringList components = MRelativePath::Split(relative);
+    for (int count = components.GetCount(); count > 0; --count) {
+        MStringT<60> below = components[0];
+        for (int i = 1; i < count; ++i)
+            below = MPathFormat<0>::AppendPath(below, components[i]);
+        const MStringT<60> path = MPathFormat<0>::AppendPath(root, below);
+        if (!MayRemoveFolder(path)) {
+            WriteToLog(MStringT<60>("Keeping directory ") << path);
+            return;
+        }
+        WriteToLog(MStringT<60>("Deleting directory ") << path);
+        try {
+            MTargetFolder top(root, MStringT<60>(), false);
+            if (!top.RemoveEmptyFolder(below))
+                return; // still holds what is not the package's
+        } catch (const MException&) {
+            return;
+        }
+    }
+}
+
+void MInstallProcessing::RecordCreatedFolders(MXmlItem& definition) const
+{
+    MXmlItem* record = definition.GetExistingSubItem(kCreatedFolders);
+    if (record == nullptr)
+        return; // a record from before folders were recorded stays one
+    for (int i = 0; i < mCreatedFolders.GetCount(); ++i) {
+        const MStringT<60> path = MPathFormat<0>::GetCorrectPath(mCreatedFolders[i]);
+        bool known = false;
+        MXmlItem::IteratorName folders;
+        for (folders.Reset(*record, "folder"); !known && ++folders;)
+            known = NormalisedPath(folders.GetCurrent()->GetAttribute("path", MStringT<60>())) ==
+                    NormalisedPath(path);
+        if (!known)
+            SetText(record->AddSubItem("folder"), "path", path);
+    }
+}
+
+void MInstallProcessing::CarryCreatedFolders(MXmlItem& definition, const MXmlItem* previous)
+{
+    definition.DeleteSubItems(kCreatedFolders);
+    const MXmlItem* earlier = previous != nullptr ? previous->GetExistingSubItem(kCreatedFolders) : nullptr;
+    if (previous != nullptr && earlier == nullptr)
+        return;
+    MXmlItem& record = definition.AddSubItem(kCreatedFolders);
+    if (earlier != nullptr)
+        record = *earlier;
 }
 
 void MInstallProcessing::RunExecuteSteps(MXmlItem& definition, const MStringT<60>& target)

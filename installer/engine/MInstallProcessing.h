@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class MControl;
 class MLargeResourceLibrary;
@@ -28,6 +29,8 @@ class MXmlItem;
 /// folder, a rebuilt bundle and an unpacked "^" folder are built beside their place and renamed
 /// in whole, so a run cut at any point leaves each of them old or new, never half. No program
 /// is started: "execute" steps are logged and skipped, and zip archives are unpacked in-process.
+/// A folder is made only when a file goes into it; an uninstallation removes only folders the
+/// installations made (listed in the state record), once empty, and never a well-known one.
 class MInstallProcessing
 {
 public:
@@ -75,8 +78,9 @@ public:
     void Process(MXmlItem* definition, MLargeResourceLibrary* package, MControl* fileInfoText,
                  MProgressReporter* progress, char uninstall);
     /// Walks the "file" and "dir" entries of container into folder, which must be or lie in a
-    /// folder packages may install into (reached below it without following links; created when
-    /// installing). Raises "Destination \"{0}\" is outside the folders packages install into."
+    /// folder packages may install into (reached below it without following links; made only
+    /// when a file is written into it). Raises "Destination \"{0}\" is outside the folders
+    /// packages install into."
     void ProcessObjects(MStringT<60> folder, MXmlItem& container, char parentRewritable,
                         ProcessingParams& params);
 
@@ -86,6 +90,15 @@ public:
     [[nodiscard]] static MStringT<60> GetComponentKey(const MStringT<60>& name);
     /// Removes the component's entry from the record (after its uninstallation).
     static void ForgetComponent(const MStringT<60>& name);
+
+    /// The element of a state record that lists the folders the package's installations made
+    /// (did not exist before), each a "folder" child with its "path". A record without it was
+    /// written before folders were recorded.
+    static constexpr char kCreatedFolders[] = "createdfolders";
+    /// Prepares a definition from a package to become its state record: drops any list of made
+    /// folders the package brings and takes that of the previous record (an empty one when
+    /// there is none; none when the previous record has none).
+    static void CarryCreatedFolders(MXmlItem& definition, const MXmlItem* previous);
 
     MLargeResourceLibrary* Library = nullptr;
     MMemoryStream Buffer;
@@ -114,6 +127,9 @@ public:
     /// Folders the user chose (the VST3 custom folder) that targets may lie in besides those of
     /// the folder table (MGetInstallFolders).
     MStringList UserFolders;
+    /// The installer's own folders and files (settings, state records, package cache, logs):
+    /// no target or entry may be or lie in one. The components record is always one.
+    MStringList PrivateFolders;
 
 private:
     struct Folder;
@@ -122,8 +138,19 @@ private:
     /// Raises (and logs) the destination error unless every enabled target of the definition
     /// lies in a folder its kind may install into.
     void CheckTargets(MXmlItem& definition) const;
-    /// The target opened from the install folder it lies in (created when create is set).
-    [[nodiscard]] std::unique_ptr<MTargetFolder> OpenTarget(const MStringT<60>& target, bool create) const;
+    /// The install folder the target is or lies in and the path below it; raises the
+    /// destination error when there is none.
+    void FindTarget(const MStringT<60>& target, MStringT<60>& root, MStringT<60>& relative) const;
+    /// Raises the destination error when a target, or an entry below one, is or lies in a
+    /// private folder.
+    void CheckPrivateReach(MXmlItem& definition) const;
+    /// Whether an uninstallation may remove the (empty) folder: never a well-known folder or an
+    /// ancestor of one; with a record of made folders, only one it lists.
+    [[nodiscard]] bool MayRemoveFolder(const MStringT<60>& path) const;
+    /// Removes the target's own folders the installation made, deepest first, while empty.
+    void RemoveTargetFolders(const MStringT<60>& target);
+    /// Adds the folders this run made to the definition's record of them, when it keeps one.
+    void RecordCreatedFolders(MXmlItem& definition) const;
 
     void Walk(Folder& folder, MXmlItem& container, bool parentRewritable, ProcessingParams& params);
     void HandleDirectory(Folder& folder, MXmlItem& entry, const MStringT<60>& name, const MStringT<60>& path,
@@ -170,4 +197,11 @@ private:
     std::unique_ptr<MLargeResourceLibraryLoader> mLoader;
     /// Files written so far (a bundle that got any is touched).
     int32_t mWritten = 0;
+    /// Folders this run made.
+    MStringList mCreatedFolders;
+    /// The uninstalled record's made folders; mHasRecord is false for a record without them.
+    std::vector<std::string> mRecordedFolders;
+    bool mHasRecord = false;
+    /// Well-known folders (and the install folders), which no uninstallation removes.
+    std::vector<std::string> mProtectedFolders;
 };

@@ -6,6 +6,7 @@
 #include "installer/engine/detail/EngineFiles.h"
 #include "io/MConsoleStream.h"
 #include "io/MFile.h"
+#include "io/MRelativePath.h"
 #include "kernel/MThread.h"
 #include "xml/MLargeResourceLibrary.h"
 #include "xml/MLargeResourceLibraryLoader.h"
@@ -17,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace CatalogueAttributes;
 using namespace EngineFiles;
@@ -218,17 +220,24 @@ void MInstallProcessing::ProcessObjects(MStringT<60> folder, MXmlItem& container
                                         ProcessingParams& params)
 {
     // The target lies in a well-known folder (or one the user chose); what lies below that
-    // comes from the package and is reached without following links.
-    if (params.Uninstall && !MFile::IsDirectory(folder))
+    // comes from the package and is reached without following links. Nothing is made before a
+    // file is written into it.
+    MStringT<60> top;
+    MStringT<60> relative;
+    FindTarget(folder, top, relative);
+    std::vector<std::unique_ptr<Folder>> chain;
+    chain.push_back(std::make_unique<Folder>());
+    chain.back()->path = MPathFormat<0>::GetCorrectPath(top);
+    chain.back()->real = chain.back()->path;
+    chain.back()->created = &mCreatedFolders;
+    if (!relative.IsEmpty()) {
+        const MStringList components = MRelativePath::Split(relative);
+        for (int i = 0; i < components.GetCount(); ++i)
+            chain.push_back(std::make_unique<Folder>(*chain.back(), components[i]));
+    }
+    Folder& root = *chain.back();
+    if (params.Uninstall && !root.Open(false))
         return;
-    const std::unique_ptr<MTargetFolder> opened = OpenTarget(folder, !params.Uninstall);
-    const MTargetFolder& target = *opened;
-    Folder root;
-    root.path = target.GetPath();
-    root.real = root.path;
-    root.descriptor = dup(target.GetDescriptor());
-    if (root.descriptor < 0)
-        ThrowErrno("Could not create path \"{0}\".", root.path);
     if (!mBatch)
         mBatch = std::make_unique<Batch>();
     try {
@@ -252,9 +261,16 @@ void MInstallProcessing::Walk(Folder& folder, MXmlItem& container, bool parentRe
         rewritable = false;
     if (params.Uninstall && ((GetInt(container, "uninstall", 1) & 0xFF) == 0 || !rewritable))
         return;
-    if (!params.Uninstall && !folder.fresh && !folder.swept && folder.descriptor >= 0) {
+    if (!params.Uninstall && !folder.fresh && !folder.swept) {
         folder.swept = true;
-        MTargetFolder::SweepTemporaries(folder.descriptor);
+        bool open = false;
+        try {
+            open = folder.Open(false);
+        } catch (const MException&) {
+            // not a folder: the files meant for it meet that
+        }
+        if (open)
+            MTargetFolder::SweepTemporaries(folder.descriptor);
     }
 
     MXmlItem::Iterator children;
@@ -308,18 +324,8 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
             WriteToLog("    Omitting because disabled"); // a kept plug-in keeps its bundle
             return;
         }
-        // Only a bundle the package made goes whole: a hidden folder, or one the package merely
-        // filled, loses only the entries the package put there.
-        if (bundle && EqualsFolded(op, "create") && name[0] != u'.') {
-            WriteToLog(MStringT<60>("    Deleting bundle ") << path);
-            try {
-                if (folder.Open(false))
-                    MTargetFolder::DeleteChild(folder.descriptor, name, path);
-            } catch (const MException& error) {
-                WriteToLog(MStringT<60>("ERROR: ") << error.message);
-            }
-            return;
-        }
+        // A folder goes only once it holds nothing but what the package put there, and only
+        // when the installation made it: the user's own files, and folders, stay.
         WriteToLog(MStringT<60>("    processing subobjects of ") << path);
         {
             Folder child(folder, name);
@@ -354,9 +360,9 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
 
     WriteToLog(MStringT<60>("    Creating directory ") << path);
     bool aside = false;
-    if (!folder.fresh) {
-        if (!OpenWithRetries(folder))
-            folder.Open(true); // raises what keeps the folder from being made
+    // A folder whose parent is missing is made with its first file; one whose parent is there
+    // is built beside its place and appears whole, or not at all when nothing went into it.
+    if (!folder.fresh && folder.Open(false)) {
         struct stat info;
         if (!Stat(folder.descriptor, name, info)) {
             aside = true; // a new folder appears whole
@@ -379,6 +385,7 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
             child.real = MPathFormat<0>::AppendPath(folder.real, MStringT<60>(temporary.c_str()));
             child.descriptor = descriptor;
             child.fresh = true;
+            child.created = folder.created;
             WriteToLog(MStringT<60>("    processing subobjects of ") << path);
             Walk(child, entry, rewritable, params);
         } catch (...) {
@@ -389,14 +396,21 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
             }
             throw;
         }
+        if (unlinkat(folder.descriptor, temporary.c_str(), AT_REMOVEDIR) == 0) {
+            WriteToLog(MStringT<60>("    Nothing to write into ") << path);
+            return; // nothing went in: no folder
+        }
+        struct stat info;
+        if (!folder.fresh && folder.created != nullptr && !Stat(folder.descriptor, name, info))
+            folder.created->Add(path);
         Publish(folder, std::move(temporary), name, path, true);
     } else {
         struct stat info;
-        if (!folder.fresh && Stat(folder.descriptor, name, info) && !S_ISDIR(info.st_mode))
+        if (!folder.fresh && folder.descriptor >= 0 && Stat(folder.descriptor, name, info) &&
+            !S_ISDIR(info.st_mode))
             throw MException("", MStringT<60>::Format("Could not create path \"{0}\".").arg(path),
                              0); // a file or a link
         Folder child(folder, name);
-        OpenWithRetries(child);
         WriteToLog(MStringT<60>("    processing subobjects of ") << path);
         Walk(child, entry, rewritable, params);
     }
@@ -705,6 +719,10 @@ void MInstallProcessing::RemoveFile(Folder& folder, const MStringT<60>& name, co
 
 void MInstallProcessing::RemoveFolder(Folder& folder, const MStringT<60>& name, const MStringT<60>& path)
 {
+    if (!MayRemoveFolder(path)) {
+        WriteToLog(MStringT<60>("    Keeping directory ") << path);
+        return;
+    }
     WriteToLog(MStringT<60>("    Deleting directory ") << path);
     if (folder.Open(false))
         unlinkat(folder.descriptor, Native(name).c_str(), AT_REMOVEDIR); // only when empty

@@ -6,6 +6,7 @@
 #include "installer/catalogue/detail/Attributes.h"
 #include "io/MFile.h"
 #include "io/MPathFormat.h"
+#include "io/MRelativePath.h"
 #include "kernel/MCompany.h"
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
@@ -18,6 +19,18 @@ namespace {
 bool ContainsText(const MStringT<60>& text, const char* part)
 {
     return text.SearchT(MStringT<60>(part), 0) >= 0;
+}
+
+bool IsPlainComponent(const MStringT<60>& name)
+{
+    return MRelativePath::IsSafe(name) && name.SearchCST("/", 0) < 0;
+}
+
+/// An absolute path whose components are all plain: none climbs out of the folder it names.
+bool IsConfined(const MStringT<60>& path)
+{
+    return path.GetLength() > 1 && path[0] == u'/' &&
+           MRelativePath::IsSafe(path.GetSubString(1, path.GetLength() - 1));
 }
 
 MStringT<60> OldDataFolder()
@@ -42,11 +55,17 @@ bool Vantreel::CheckAnyOldInstallationExist(char& flag)
     MXmlItem::IteratorName entries;
     for (entries.Reset(InstallerDefinition, "uninstall"); ++entries;) {
         const MStringT<60> name = entries.GetCurrent()->GetValue().GetString();
+        // The name comes from the server and is joined to folders: one plain component only.
+        if (!IsPlainComponent(name)) {
+            WriteToLog(MStringT<60>::Format(" Old installation name \"{0}\" refused.").arg(name));
+            continue;
+        }
         try {
             // The lookup names the folder of the product's own record; only what stands under the
             // maker's old plug-in folder counts, and the folder is removed by its own name below.
             const MStringT<60> folder = MFile::GetSoftwareInstallationPath(name);
-            if (ContainsText(folder, "Audio Plugins") && ContainsText(folder, "Quorvane")) {
+            if (ContainsText(folder, "Audio Plugins") && ContainsText(folder, "Quorvane") &&
+                IsConfined(folder)) {
                 names.Add(name);
                 folders.Add(folder);
             }

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -46,57 +46,143 @@ bool IsSafeRoot(const std::string& root)
     return lstat(root.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-void Fix(const char* path, const struct stat& info)
+// Every entry is reached from its folder's descriptor and changed through its own descriptor,
+// opened without following links: an entry swapped for a link meanwhile is never followed.
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+class Descriptor
 {
-    // Links are never followed nor changed; a file with other names may be one outside the tree.
-    if (S_ISLNK(info.st_mode) || (!S_ISDIR(info.st_mode) && info.st_nlink > 1)) {
-        Report(std::string("skipped: ") + path);
+public:
+    explicit Descriptor(int descriptor) : mDescriptor(descriptor) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (mDescriptor >= 0)
+            close(mDescriptor);
+    }
+    int Get() const { return mDescriptor; }
+    int Release()
+    {
+        const int descriptor = mDescriptor;
+        mDescriptor = -1;
+        return descriptor;
+    }
+
+private:
+    int mDescriptor;
+};
+
+void Fail(const std::string& path)
+{
+    ++gFailures;
+    Report("failed: " + path + ": " + std::strerror(errno));
+}
+
+// Owner, group and mode of the open entry.
+void Fix(int descriptor, const std::string& path)
+{
+    if (fchown(descriptor, gOwner, gGroup) != 0 || fchmod(descriptor, 0775) != 0)
+        Fail(path);
+}
+
+void FixFolder(int folder, const std::string& path, dev_t device);
+
+// The entry name of the open folder: a folder is fixed with all it holds, a plain file with one
+// name alone; links, other kinds and files with other names (one may be a file outside the
+// tree) are skipped.
+void FixEntry(int folder, const char* name, const std::string& path, dev_t device)
+{
+    struct stat info
+    {};
+    if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        Fail(path);
         return;
     }
-    if (fchownat(AT_FDCWD, path, gOwner, gGroup, AT_SYMLINK_NOFOLLOW) != 0 ||
-        fchmodat(AT_FDCWD, path, 0775, 0) != 0) {
-        ++gFailures;
-        Report(std::string("failed: ") + path + ": " + std::strerror(errno));
+    if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) {
+        Report("skipped: " + path);
+        return;
     }
+    if (info.st_dev != device)
+        return; // another file system mounted here
+    Descriptor entry(openat(folder, name,
+                            (S_ISDIR(info.st_mode) ? kFolderFlags : O_RDONLY | O_NOFOLLOW | O_CLOEXEC) |
+                                O_NONBLOCK | O_NOCTTY));
+    struct stat opened
+    {};
+    if (entry.Get() < 0 || fstat(entry.Get(), &opened) != 0) {
+        if (errno == ELOOP || errno == ENOTDIR)
+            Report("skipped: " + path); // became a link or another kind meanwhile
+        else
+            Fail(path);
+        return;
+    }
+    if ((opened.st_mode & S_IFMT) != (info.st_mode & S_IFMT) ||
+        (S_ISREG(opened.st_mode) && opened.st_nlink > 1)) {
+        Report("skipped: " + path);
+        return;
+    }
+    if (S_ISDIR(opened.st_mode))
+        FixFolder(entry.Release(), path, device);
+    else
+        Fix(entry.Get(), path);
 }
 
-int FixEntry(const char* path, const struct stat* info, int, struct FTW*)
+// Fixes the open folder (taking its descriptor) before reading its entries, then each entry.
+void FixFolder(int folder, const std::string& path, dev_t device)
 {
-    Fix(path, *info);
-    return 0;
+    Fix(folder, path);
+    DIR* listing = fdopendir(folder);
+    if (listing == nullptr) {
+        close(folder);
+        Fail(path);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(listing))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    for (const std::string& name : names)
+        FixEntry(dirfd(listing), name.c_str(), path + "/" + name, device);
+    closedir(listing);
 }
 
-void FixTree(const std::string& path)
+void FixTree(int folder, const std::string& path)
 {
     Report("chown -R " + std::to_string(gOwner) + " and chmod -R 775 \"" + path + "\"");
-    if (nftw(path.c_str(), &FixEntry, 16, FTW_PHYS | FTW_MOUNT) != 0) {
-        ++gFailures;
-        Report("failed: " + path + ": " + std::strerror(errno));
+    struct stat info
+    {};
+    if (fstat(folder, &info) != 0) {
+        close(folder);
+        Fail(path);
+        return;
     }
+    FixFolder(folder, path, info.st_dev);
 }
 
-// mkdir -p that refuses to go through links.
-bool MakeFolders(const std::string& root, const std::string& relative)
+// The folder at the relative path below the open root, reached one component at a time without
+// following links and made (mkdir -p) when make is set; -1 when it cannot be had.
+int OpenFolders(int root, const std::string& rootPath, const std::string& relative, bool make)
 {
-    std::string path = root;
+    int current = dup(root);
+    std::string path = rootPath;
     size_t start = 0;
-    while (start < relative.size()) {
+    while (current >= 0 && start < relative.size()) {
+        const Descriptor folder(current);
         const size_t end = relative.find('/', start);
-        path += '/';
-        path.append(relative, start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string name =
+            relative.substr(start, end == std::string::npos ? std::string::npos : end - start);
         start = end == std::string::npos ? relative.size() : end + 1;
-        if (mkdir(path.c_str(), 0775) != 0 && errno != EEXIST) {
+        path += "/" + name;
+        if (make && mkdirat(folder.Get(), name.c_str(), 0775) != 0 && errno != EEXIST) {
             Report("failed: mkdir " + path + ": " + std::strerror(errno));
-            return false;
+            return -1;
         }
-        struct stat info
-        {};
-        if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        current = openat(folder.Get(), name.c_str(), kFolderFlags);
+        if (current < 0 && make)
             Report("skipped: " + path + " is not a folder");
-            return false;
-        }
     }
-    return true;
+    return current;
 }
 
 std::string UserName(uid_t uid)
@@ -158,33 +244,38 @@ int main(int argc, char** argv)
     Report("User: " + UserName(geteuid()));
     Report("Real User: " + UserName(caller));
 
+    // The root itself is the caller's choice and may be reached through links; nothing below it.
+    const Descriptor top(open(root.empty() ? "/" : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (top.Get() < 0) {
+        Report("refused: the target root is not an absolute folder");
+        return 2;
+    }
     std::vector<std::string> makerFolders = {"usr/local/lib/vst/Quorvane", "usr/local/lib/vst3/Quorvane",
                                              "usr/local/lib/aax/Quorvane"};
     if (startup)
         makerFolders.emplace_back("usr/local/share/Quorvane");
-    for (const std::string& folder : makerFolders)
-        if (MakeFolders(root, folder))
-            FixTree(root + "/" + folder);
+    for (const std::string& folder : makerFolders) {
+        const int opened = OpenFolders(top.Get(), root, folder, true);
+        if (opened >= 0)
+            FixTree(opened, root + "/" + folder);
         else
             ++gFailures;
+    }
 
     for (const std::string& name : names) {
-        const std::string bundle = root + "/usr/local/lib/components/" + name + ".component";
-        struct stat info
-        {};
-        if (lstat(bundle.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            FixTree(bundle);
+        const int bundle =
+            OpenFolders(top.Get(), root, "usr/local/lib/components/" + name + ".component", false);
+        if (bundle >= 0)
+            FixTree(bundle, root + "/usr/local/lib/components/" + name + ".component");
     }
 
     if (!startup)
         for (const char* folder :
              {"usr/local/lib/vst", "usr/local/lib/vst3", "usr/local/lib/aax", "usr/local/lib/components"}) {
-            const std::string path = root + "/" + folder;
-            struct stat info
-            {};
-            if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-                Report("chown and chmod 775 \"" + path + "\"");
-                Fix(path.c_str(), info);
+            const Descriptor opened(OpenFolders(top.Get(), root, folder, false));
+            if (opened.Get() >= 0) {
+                Report("chown and chmod 775 \"" + root + "/" + folder + "\"");
+                Fix(opened.Get(), root + "/" + folder);
             }
         }
 

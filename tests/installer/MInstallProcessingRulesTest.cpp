@@ -247,7 +247,7 @@ TEST_F(EngineRulesTest, TargetsFollowTheFormatsAndCopiesCountWithoutMac)
     Run(builder);
     EXPECT_EQ(mEngine.TotalFiles, 2);
     EXPECT_EQ(mEngine.DoneFiles, 1);
-    EXPECT_TRUE(std::filesystem::is_empty(mFolder + "/never"));
+    EXPECT_FALSE(std::filesystem::exists(mFolder + "/never")); // nothing was written into it
 }
 
 TEST_F(EngineRulesTest, AFileThatCannotBeWrittenFailsASilentRunAtItsEnd)

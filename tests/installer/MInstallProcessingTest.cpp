@@ -3,6 +3,7 @@
 #include "installer/catalogue/Vantreel.h"
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "tests/installer/EngineTestSupport.h"
+#include "xml/MXmlItemIterators.h"
 
 #include <gtest/gtest.h>
 
@@ -220,8 +221,9 @@ TEST_F(EngineTest, DataPackageUnpacksZipsMergesPresetsAndDeletes)
     EXPECT_EQ(Listing(data), installed);
     EXPECT_NE(ReadBytes(mLog).find("Component is up to date"), std::string::npos);
 
+    // The folder was there before the installation: it stays, emptied of the package.
     ASSERT_EQ(RunEngine("uninstall " + Quote(state), &output), 0) << output;
-    EXPECT_FALSE(std::filesystem::exists(data));
+    EXPECT_TRUE(std::filesystem::is_empty(data));
 }
 
 TEST_F(EngineTest, HostilePackagesWriteNothingOutsideAndFailClearly)
@@ -533,6 +535,16 @@ TEST_F(EngineTest, InstallPackageItemKeepsTheStateAndUninstallsTheTargetsItInsta
     saved.LoadXML(Utf8(settings + "/Uninstall/Plugins.state"));
     ASSERT_TRUE(saved.GetExistingSubItem("copy") != nullptr);
     EXPECT_EQ(Std(saved.GetExistingSubItem("copy")->GetAttribute("enabled", "")), "1");
+    // The record lists the folders the installation made, the format folders not among them.
+    const MXmlItem* made = saved.GetExistingSubItem(MInstallProcessing::kCreatedFolders);
+    ASSERT_NE(made, nullptr);
+    std::vector<std::string> madePaths;
+    MXmlItem::IteratorName madeFolders;
+    for (madeFolders.Reset(*const_cast<MXmlItem*>(made), "folder"); ++madeFolders;)
+        madePaths.push_back(Std(madeFolders.GetCurrent()->GetAttribute("path", "")));
+    EXPECT_NE(std::find(madePaths.begin(), madePaths.end(), Root() + "/usr/local/lib/vst3/Quorvane"),
+              madePaths.end());
+    EXPECT_EQ(std::find(madePaths.begin(), madePaths.end(), Root() + "/usr/local/lib/vst3"), madePaths.end());
 
     // VST3 is switched off today: its copy is removed all the same.
     controller.InstallProcessing.VST3Enabled = false;
@@ -540,6 +552,8 @@ TEST_F(EngineTest, InstallPackageItemKeepsTheStateAndUninstallsTheTargetsItInsta
     EXPECT_EQ(item.Installed, 0);
     EXPECT_FALSE(std::filesystem::exists(vst3));
     EXPECT_FALSE(std::filesystem::exists(Root() + "/usr/local/lib/vst/Quorvane/Orbisynth.vst"));
+    EXPECT_FALSE(std::filesystem::exists(Root() + "/usr/local/lib/vst3/Quorvane"));
+    EXPECT_TRUE(std::filesystem::is_directory(Root() + "/usr/local/lib/vst3"));
     MXmlItem packageSettings;
     packageSettings.LoadXML(Utf8(settings + "/SettingsPackage.xml"));
     EXPECT_NE(packageSettings.GetExistingSubItem("item", "name", TextValue("Plugins")), nullptr);

@@ -553,9 +553,11 @@ TEST_F(VantreelMarking, CleanUpsKeepTheCurrentPackageAndNeverThrow)
     v->CheckForUpdates();
     const std::string folder = mSettings + "/PKG/Presets/global";
     fs::create_directories(folder + "/sub");
-    for (const char* name :
-         {"Presets_global_17.05.pkg", "PRESETS_GLOBAL_17.05.PKG.MD5", "Presets_global_17.04.pkg",
-          "Presets_global_17.04.pkg.md5", "stray.txt", "sub/kept.md5"})
+    // Only the names the downloads of this package gave go: not a file of the user's, nor
+    // another package's sharing the folder.
+    for (const char* name : {"Presets_global_17.05.pkg", "PRESETS_GLOBAL_17.05.PKG.MD5",
+                             "Presets_global_17.04.pkg", "Presets_global_17.04.pkg.md5", "stray.txt",
+                             "Presets_global_.pkg", "Other_17.04.pkg", "sub/kept.md5"})
         WriteBytes(folder + "/" + name, "x");
     WriteBytes(mSettings + "/top.md5", "x");
     WriteBytes(mSettings + "/TOP2.MD5", "x");
@@ -565,7 +567,8 @@ TEST_F(VantreelMarking, CleanUpsKeepTheCurrentPackageAndNeverThrow)
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         left.push_back(fs::relative(entry.path(), folder).string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"PRESETS_GLOBAL_17.05.PKG.MD5", "Presets_global_17.05.pkg",
+    EXPECT_EQ(left, (std::vector<std::string>{"Other_17.04.pkg", "PRESETS_GLOBAL_17.05.PKG.MD5",
+                                              "Presets_global_.pkg", "Presets_global_17.05.pkg", "stray.txt",
                                               "sub", "sub/kept.md5"}));
     EXPECT_FALSE(fs::exists(mSettings + "/top.md5"));
     EXPECT_FALSE(fs::exists(mSettings + "/TOP2.MD5"));
@@ -587,8 +590,17 @@ TEST_F(VantreelMarking, OldInstallationsAreFoundThroughTheLookupAndRemovedByName
     SetText(registry.AddSubItem(MStringT<60>("oldsynth")), "path", Utf8(old));
     SetText(registry.AddSubItem(MStringT<60>("OldDrums")), "path", Utf8(elsewhere));
     registry.SaveMBX(MFile::GetSystemInstallationFile(), 1);
-    LoadXmlText(v->InstallerDefinition, "<c><uninstall>Old Synth</uninstall><uninstall>Old Drums</uninstall>"
-                                        "<uninstall>Never Installed</uninstall></c>");
+    // A name from the server that climbs out of the programs folder reaches nothing, even a
+    // folder that looks like the maker's.
+    ASSERT_EQ(Std(MFile::SystemPath::Get(MFile::SystemPath::programfiles)), SandboxRoot() + "/root/opt");
+    const std::string victim = SandboxRoot() + "/victim/Quorvane/Audio Plugins/Victim";
+    fs::create_directories(victim);
+    WriteBytes(victim + "/setup.state", "");
+    WriteBytes(victim + "/mine.txt", "mine");
+    LoadXmlText(v->InstallerDefinition,
+                "<c><uninstall>Old Synth</uninstall><uninstall>Old Drums</uninstall>"
+                "<uninstall>Never Installed</uninstall>"
+                "<uninstall>../../../victim/Quorvane/Audio Plugins/Victim</uninstall></c>");
     // The old shared data folder: only its known parts go.
     const std::string shared = data + "/" + MCompany;
     for (const char* folder : {"ReverbDevices", "Presets", "DATA", "LIB"})
@@ -610,6 +622,7 @@ TEST_F(VantreelMarking, OldInstallationsAreFoundThroughTheLookupAndRemovedByName
     EXPECT_FALSE(v->CheckAnyOldInstallationExist(flag));
     EXPECT_FALSE(fs::exists(old));
     EXPECT_TRUE(fs::exists(elsewhere)); // not below the maker's old plug-in folder
+    EXPECT_EQ(ReadBytes(victim + "/mine.txt"), "mine");
     std::vector<std::string> left;
     for (const auto& entry : fs::recursive_directory_iterator(shared))
         left.push_back(fs::relative(entry.path(), shared).string());

@@ -210,6 +210,28 @@ TEST_F(VantreelPackages, PackagePathsThatCouldLeaveTheirFolderAreRefused)
     EXPECT_NE(Log().find("refused: not a plain relative path"), std::string::npos);
 }
 
+TEST_F(VantreelPackages, PackageFoldersNeverTakeTheInstallersOwnNames)
+{
+    // The package cache lies below the settings folder: a package named after the state
+    // records' folder would have its start-up clean-up delete every record.
+    LoadXmlText(mVantreel->InstallerDefinition,
+                std::string("<c><files path=\"Uninstall\"/><files path=\"uninstall/x\"/>"
+                            "<files path=\"SettingsPackage.xml\"/><files path=\"PKG/Uninstall\"/></c>"));
+    WriteBytes(mSettings + "/Uninstall/Plugins.state", "<state/>");
+    WriteBytes(mSettings + "/Uninstall/Other_1.pkg", "not the cache's");
+    mVantreel->FillPackageItems();
+    ASSERT_EQ(mVantreel->PackageItems.size(), 1u);
+    EXPECT_EQ(Std(mVantreel->PackageItems[0]->GetFolder(0)), "PKG/Uninstall");
+    mVantreel->CleanUpPKGAndMD5Files();
+    EXPECT_EQ(ReadBytes(mSettings + "/Uninstall/Plugins.state"), "<state/>");
+    EXPECT_EQ(ReadBytes(mSettings + "/Uninstall/Other_1.pkg"), "not the cache's");
+    const std::string log = Log();
+    for (const char* path : {"Uninstall", "uninstall/x", "SettingsPackage.xml"})
+        EXPECT_NE(log.find(std::string("Package path \"") + path + "\" refused: the installer's own folder."),
+                  std::string::npos)
+            << path;
+}
+
 TEST_F(VantreelPackages, DownloadedMeansTheFileAndItsSideFile)
 {
     mVantreel->FillPackageItems();

@@ -65,12 +65,28 @@ int main(int argc, char** argv)
             package.Load(Utf8(argv[2]));
             definition = &package.GetDefinition();
             controller.UpdateSelectedComponentsAndPaths(definition);
+            MXmlItem previous;
+            bool hasPrevious = true;
+            try {
+                previous.LoadXML(Utf8(argv[3]));
+            } catch (const MException&) {
+                hasPrevious = false;
+            }
+            MInstallProcessing::CarryCreatedFolders(*definition, hasPrevious ? &previous : nullptr);
             definition->SaveXML(Utf8(argv[3]), 0);
         } else {
             state.LoadXML(Utf8(argv[2]));
             controller.UpdateSelectedComponentsAndPaths(definition);
         }
-        controller.InstallProcessing.Process(definition, &package, nullptr, nullptr, uninstall ? 1 : 0);
+        try {
+            controller.InstallProcessing.Process(definition, &package, nullptr, nullptr, uninstall ? 1 : 0);
+        } catch (const MException&) {
+            if (install)
+                definition->SaveXML(Utf8(argv[3]), 0); // with the folders made so far
+            throw;
+        }
+        if (install)
+            definition->SaveXML(Utf8(argv[3]), 0); // with the folders the run made
     } catch (const MException& e) {
         std::fprintf(stderr, "%s\n", e.message.GetSTDString().c_str());
         return 1;

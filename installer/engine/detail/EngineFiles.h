@@ -3,6 +3,7 @@
 // files written beside their name and renamed in, entry names and times. Included by the
 // engine's .cpp files only.
 #include "installer/engine/MInstallProcessing.h"
+#include "io/MFile.h"
 #include "io/MPathFormat.h"
 #include "io/MRelativePath.h"
 #include "io/MTargetFolder.h"
@@ -285,8 +286,10 @@ void SwapIn(int parent, const std::string& temporary, const std::string& name, c
 } // namespace EngineFiles
 
 /// An open folder of the walk, opened when first needed from its parent's descriptor without
-/// following links. A folder being built beside its place is fresh: its path is the place it
-/// will have, real the place it has now.
+/// following links, and made only when something is written into it. The top of a chain has no
+/// parent: it is the install folder at path (a link there is followed). A folder being built
+/// beside its place is fresh: its path is the place it will have, real the place it has now.
+/// The folders a walk makes are added to created, which every child shares with its parent.
 struct MInstallProcessing::Folder
 {
     Folder* parent = nullptr;
@@ -296,13 +299,15 @@ struct MInstallProcessing::Folder
     int descriptor = -1;
     bool fresh = false;
     bool swept = false;
+    MStringList* created = nullptr;
     EngineFiles::HandlePtr handle;
 
     Folder() = default;
     Folder(Folder& parentFolder, const MStringT<60>& childName)
         : parent(&parentFolder), name(childName),
           path(MPathFormat<0>::AppendPath(parentFolder.path, childName)),
-          real(MPathFormat<0>::AppendPath(parentFolder.real, childName)), fresh(parentFolder.fresh)
+          real(MPathFormat<0>::AppendPath(parentFolder.real, childName)), fresh(parentFolder.fresh),
+          created(parentFolder.created)
     {}
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
@@ -317,9 +322,16 @@ struct MInstallProcessing::Folder
     {
         if (descriptor >= 0)
             return true;
-        if (parent == nullptr || !parent->Open(create))
+        if (parent == nullptr)
+            return OpenTop(create);
+        if (!parent->Open(create))
             return false;
+        struct stat info;
+        const bool existed =
+            fstatat(parent->descriptor, EngineFiles::Native(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
         descriptor = MTargetFolder::OpenChild(parent->descriptor, name, create, path);
+        if (descriptor >= 0 && !existed && created != nullptr)
+            created->Add(path);
         return descriptor >= 0;
     }
     /// The open descriptor as a handle renames may keep after the walk has left the folder.
@@ -332,6 +344,18 @@ struct MInstallProcessing::Folder
             handle = std::make_shared<EngineFiles::Handle>(copy);
         }
         return handle;
+    }
+
+private:
+    bool OpenTop(bool create)
+    {
+        if (path.IsEmpty() || (!create && !MFile::IsDirectory(path)))
+            return false;
+        const MTargetFolder top(path); // made when missing
+        descriptor = dup(top.GetDescriptor());
+        if (descriptor < 0)
+            EngineFiles::ThrowErrno("Could not create path \"{0}\".", path);
+        return true;
     }
 };
 

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -175,6 +177,59 @@ TEST_F(PrivilegedRun, NothingToRunOrNowhereToLog)
     Answer(0);
     EXPECT_EQ(run.Run(Arguments(), (folder / "missing/log.txt").string()), 0);
     EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+TEST_F(PrivilegedRun, HelperNeverFollowsAnEntrySwappedForALink)
+{
+    // The start-up form hands the maker folders to the user before it goes through them: the
+    // user may swap any entry for a link to a file of root's meanwhile. A swapper flips entries
+    // between plain files and links to a file outside as fast as it can while the helper runs.
+    const fs::path tree = folder / "root/usr/local/lib/vst/Quorvane";
+    const fs::path staging = folder / "staging";
+    fs::create_directories(tree);
+    fs::create_directories(staging);
+    const fs::path outside = folder / "outside";
+    std::ofstream(outside) << "secret";
+    fs::permissions(outside, fs::perms::owner_read | fs::perms::owner_write);
+    constexpr int kEntries = 32;
+    for (int i = 0; i < kEntries; ++i)
+        std::ofstream(tree / ("f" + std::to_string(i))) << "x";
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const std::string link = (staging / "link").string();
+        const std::string plain = (staging / "plain").string();
+        while (!stop) {
+            for (int i = 0; i < kEntries; ++i) {
+                const std::string entry = (tree / ("f" + std::to_string(i))).string();
+                if (symlink(outside.c_str(), link.c_str()) == 0)
+                    rename(link.c_str(), entry.c_str());
+                const int file = open(plain.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                if (file >= 0) {
+                    close(file);
+                    rename(plain.c_str(), entry.c_str());
+                }
+            }
+        }
+    });
+    setenv("SUDO_UID", std::to_string(getuid()).c_str(), 1); // the helper may give us our own files
+    for (int run = 0; run < 60 && ModeOf(outside) == 0600; ++run) {
+        std::vector<char*> argv{this->run.HelperPath.data(), const_cast<char*>("startup"), nullptr, nullptr};
+        const std::string root = (folder / "root").string();
+        argv[2] = const_cast<char*>(root.c_str());
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&quiet);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    unsetenv("SUDO_UID");
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(ModeOf(outside), 0600);
+    EXPECT_EQ(ModeOf(tree), 0775);
 }
 
 TEST_F(PrivilegedRun, HelperRefusesNamesAndRootsThatAreNotPlain)

@@ -1,0 +1,232 @@
+// The folders an installation makes and an uninstallation removes, run through the engine
+// program as the controller runs it: the user's own files and folders, the well-known folders
+// and the installer's own files stay whatever a package names.
+#include "installer/engine/MInstallProcessing.h"
+#include "tests/installer/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+/// The user's music folder as the engine finds it (the sandbox's holds " (x86)").
+std::string MusicFolder()
+{
+    InstallerSandbox();
+    return Std(MFile::SystemPath::Locate(MFile::SystemPath::mymusic));
+}
+
+/// Every file below folder with its bytes' MD5 (md5sum), mode and time; folders by name.
+std::string Fingerprint(const std::string& folder)
+{
+    int status = 0;
+    return RunWithStatus("cd " + Quote(folder) +
+                             " && find . -mindepth 1 \\( -type d -printf 'dir %P\\n' \\) -o \\( -type f "
+                             "-printf '%P %m %T@ ' -exec sh -c 'md5sum < \"$1\"' sh {} \\; \\) | sort",
+                         status);
+}
+
+class EngineFoldersTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mFolder = FreshFolder("-folders");
+        setenv("VANTREEL_LOG", (mFolder + "/log.txt").c_str(), 1);
+    }
+    void TearDown() override { unsetenv("VANTREEL_LOG"); }
+
+    /// Installs the package, then uninstalls it from its state record (stripped of the
+    /// made-folders list when legacy is set, as records of earlier versions are).
+    void InstallAndUninstall(PackageBuilder& builder, bool legacy)
+    {
+        const std::string package = builder.Compile(mFolder + "/p.pkg");
+        const std::string state = mFolder + "/p.state";
+        std::filesystem::remove(state);
+        std::string output;
+        ASSERT_EQ(RunEngine("install " + Quote(package) + " " + Quote(state), &output), 0) << output;
+        if (legacy) {
+            MXmlItem record;
+            record.LoadXML(Utf8(state));
+            ASSERT_NE(record.GetExistingSubItem(MInstallProcessing::kCreatedFolders), nullptr);
+            record.DeleteSubItems(MInstallProcessing::kCreatedFolders);
+            record.SaveXML(Utf8(state), 0);
+        }
+        ASSERT_EQ(RunEngine("uninstall " + Quote(state), &output), 0) << output;
+    }
+
+    std::string mFolder;
+};
+
+TEST_F(EngineFoldersTest, UninstallLeavesEveryUserFileAndFolderAsItWas)
+{
+    // The user's music: an album the package also names, loose files, an empty folder.
+    const std::string music = MusicFolder();
+    for (const bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "record without made folders" : "record with made folders");
+        std::filesystem::remove_all(music);
+        WriteFileAt(music + "/Old.Album/01 Intro.flac", "intro");
+        WriteFileAt(music + "/Old.Album/cover.jpg", "cover");
+        WriteFileAt(music + "/Old.Album/Stems/bass.wav", "bass");
+        WriteFileAt(music + "/notes.txt", "notes");
+        if (!legacy) // an old record cannot tell the user's empty folder from one it made
+            std::filesystem::create_directories(music + "/Empty.Album");
+        const std::string before = Fingerprint(music);
+
+        PackageBuilder builder(mFolder + (legacy ? "/b2" : "/b1"));
+        PackageBuilder::Set(builder.Root(), "name", "Demo Songs");
+        PackageBuilder::Set(builder.Root(), "destination", "{mymusic32}");
+        MXmlItem& old = builder.Dir(nullptr, "Old.Album");
+        builder.File(&old, "bonus.wav", "bonus");
+        builder.File(&builder.Dir(&old, "Stems"), "drums.wav", "drums");
+        if (!legacy)
+            builder.Dir(nullptr, "Empty.Album");
+        MXmlItem& fresh = builder.Dir(nullptr, "New.Album");
+        builder.File(&builder.Dir(&fresh, "Stems"), "lead.wav", "lead");
+        builder.File(nullptr, "readme.txt", "readme");
+        InstallAndUninstall(builder, legacy);
+
+        EXPECT_EQ(Fingerprint(music), before);
+    }
+}
+
+TEST_F(EngineFoldersTest, UninstallRemovesTheFoldersItMadeOnlyWhenTheyHoldNothingElse)
+{
+    const std::string userdata = Std(MFile::SystemPath::Locate(MFile::SystemPath::userdata));
+    const std::string target = userdata + "/Made/Deep";
+    std::filesystem::remove_all(userdata + "/Made");
+    PackageBuilder builder(mFolder + "/b");
+    PackageBuilder::Set(builder.Root(), "name", "Data");
+    PackageBuilder::Set(builder.Root(), "destination", "{userdata}/Made/Deep");
+    builder.File(&builder.Dir(&builder.Dir(nullptr, "A"), "B"), "b.txt", "b");
+    builder.File(&builder.Dir(nullptr, "Kept"), "k.txt", "k");
+    const std::string package = builder.Compile(mFolder + "/p.pkg");
+    const std::string state = mFolder + "/p.state";
+    std::string output;
+    ASSERT_EQ(RunEngine("install " + Quote(package) + " " + Quote(state), &output), 0) << output;
+    // The user saves a file into a folder the package made.
+    WriteFileAt(target + "/Kept/mine.txt", "mine");
+    // A second installation keeps the record of what the first one made.
+    ASSERT_EQ(RunEngine("install " + Quote(package) + " " + Quote(state), &output), 0) << output;
+    ASSERT_EQ(RunEngine("uninstall " + Quote(state), &output), 0) << output;
+    EXPECT_FALSE(std::filesystem::exists(target + "/A"));
+    EXPECT_FALSE(std::filesystem::exists(target + "/Kept/k.txt"));
+    EXPECT_EQ(ReadBytes(target + "/Kept/mine.txt"), "mine");
+
+    std::filesystem::remove(target + "/Kept/mine.txt");
+    ASSERT_EQ(RunEngine("install " + Quote(package) + " " + Quote(state), &output), 0) << output;
+    ASSERT_EQ(RunEngine("uninstall " + Quote(state), &output), 0) << output;
+    EXPECT_FALSE(std::filesystem::exists(userdata + "/Made"));
+    EXPECT_TRUE(std::filesystem::is_directory(userdata));
+}
+
+TEST_F(EngineFoldersTest, APackageThatClaimsFoldersDoesNotGetThemRemoved)
+{
+    const std::string music = MusicFolder();
+    std::filesystem::remove_all(music);
+    std::filesystem::create_directories(music + "/Mine");
+    PackageBuilder builder(mFolder + "/b");
+    PackageBuilder::Set(builder.Root(), "name", "Claims");
+    PackageBuilder::Set(builder.Root(), "destination", "{mymusic32}");
+    MXmlItem& claimed = builder.Root().AddSubItem(MInstallProcessing::kCreatedFolders);
+    PackageBuilder::Set(claimed.AddSubItem("folder"), "path", music + "/Mine");
+    builder.File(nullptr, "a.txt", "a");
+    InstallAndUninstall(builder, false);
+    EXPECT_TRUE(std::filesystem::is_directory(music + "/Mine"));
+}
+
+TEST_F(EngineFoldersTest, NothingIsMadeBeforeAFileIsWrittenIntoIt)
+{
+    // A home and a root of their own, so folders other tests made do not hide any made here.
+    const std::string top = mFolder + "/fresh";
+    for (const char* folder : {"/home/.config", "/root"})
+        std::filesystem::create_directories(top + folder);
+    const std::string environment =
+        "HOME=" + Quote(top + "/home") + " XDG_DATA_HOME=" + Quote(top + "/home/data") +
+        " XDG_CACHE_HOME=" + Quote(top + "/home/cache") + " XDG_STATE_HOME=" + Quote(top + "/home/state") +
+        " XDG_CONFIG_HOME=" + Quote(top + "/home/.config") + " VANTREEL_ROOT=" + Quote(top + "/root") + " ";
+    const std::string before = Fingerprint(top);
+    struct Case
+    {
+        const char* what;
+        const char* destination;
+        std::function<void(PackageBuilder&)> define;
+        int status;
+    };
+    const Case cases[] = {
+        {"refused destination", "/elsewhere", [](PackageBuilder& p) { p.File(nullptr, "a.txt", "a"); }, 1},
+        {"empty folders", "{mymusic}/Album",
+         [](PackageBuilder& p) { p.Dir(&p.Dir(nullptr, "Empty.Album"), "Inner"); }, 0},
+        {"only files left alone", "{userdocuments}/Quorvane",
+         [](PackageBuilder& p) { p.File(&p.Dir(nullptr, "Kept"), "a.txt", "a", "", "leave"); }, 0},
+        {"only removals", "{userdata}/Quorvane Data",
+         [](PackageBuilder& p) { p.File(&p.Dir(nullptr, "Old.vst", "update"), "old.so", "", "", "delete"); },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PackageBuilder builder(mFolder + "/" + c.what);
+        PackageBuilder::Set(builder.Root(), "name", "Nothing");
+        PackageBuilder::Set(builder.Root(), "destination", c.destination);
+        c.define(builder);
+        const std::string package = builder.Compile(mFolder + "/nothing.pkg");
+        std::string output;
+        EXPECT_EQ(RunEngine("install " + Quote(package) + " " + Quote(mFolder + "/nothing.state"), &output,
+                            environment),
+                  c.status)
+            << output;
+        EXPECT_EQ(Fingerprint(top), before);
+    }
+}
+
+TEST_F(EngineFoldersTest, TheInstallersOwnFilesAreOutOfEveryPackagesReach)
+{
+    const std::string userdata = Std(MFile::SystemPath::Locate(MFile::SystemPath::userdata));
+    const std::string settings = userdata + "/Fetchkin";
+    WriteFileAt(settings + "/Uninstall/Other.state", "<other/>");
+    WriteFileAt(settings + "/PKG/Other/Other_1.pkg", "package");
+    WriteFileAt(userdata + "/InstallerComponents.xml", "<InstalledComponents/>");
+    const std::string before = Fingerprint(userdata);
+    struct Case
+    {
+        const char* what;
+        const char* destination;
+        std::function<void(PackageBuilder&)> define;
+    };
+    const Case cases[] = {
+        {"state folder", "{userdata}/Fetchkin/Uninstall",
+         [](PackageBuilder& p) { p.File(nullptr, "Other.state", "<evil/>"); }},
+        {"settings folder below the target", "{userdata}",
+         [](PackageBuilder& p) {
+             p.File(&p.Dir(&p.Dir(nullptr, "Fetchkin", "update"), "Uninstall"), "Other.state", "<evil/>");
+         }},
+        {"package cache", "{userdata}/Fetchkin/PKG/Other",
+         [](PackageBuilder& p) { p.File(nullptr, "x", "x"); }},
+        {"components record", "{userdata}",
+         [](PackageBuilder& p) { p.File(nullptr, "InstallerComponents.xml", "<evil/>"); }},
+        {"copy into the settings", "{userdata}/Safe",
+         [](PackageBuilder& p) {
+             MXmlItem& copy = p.Root().AddSubItem("copy");
+             PackageBuilder::Set(copy, "destination", "{userdata}/Fetchkin");
+             p.File(&p.Dir(nullptr, "Uninstall"), "Other.state", "<evil/>");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PackageBuilder builder(mFolder + "/" + c.what);
+        PackageBuilder::Set(builder.Root(), "name", "Reach");
+        PackageBuilder::Set(builder.Root(), "destination", c.destination);
+        c.define(builder);
+        const std::string package = builder.Compile(mFolder + "/reach.pkg");
+        const std::string state = mFolder + "/reach.state";
+        std::string output;
+        EXPECT_NE(RunEngine("install " + Quote(package) + " " + Quote(state), &output), 0);
+        EXPECT_NE(output.find("is outside the folders packages install into"), std::string::npos) << output;
+        // Nor can a record steer an uninstallation there.
+        EXPECT_NE(RunEngine("uninstall " + Quote(state), &output), 0);
+        EXPECT_EQ(Fingerprint(userdata), before);
+    }
+}
+
+} // namespace
