@@ -623,6 +623,9 @@ bool Vantreel::OfferOfflineSetup(const MStringT<60>& folder)
         MVariant startup;
         startup.SetString(folder);
         PackageSettings.SetAttribute("OfflineDataStartupPath", startup);
+        // The updated program reads the key at its first start: the settings are written as the
+        // closing window writes them, before it starts.
+        WriteClosingSettings();
         try {
             PerformSelfUpdate(MPathFormat<0>::AppendPath(folder, MStringT<60>(name.c_str())));
         } catch (const MException& e) {
@@ -630,13 +633,16 @@ bool Vantreel::OfferOfflineSetup(const MStringT<60>& folder)
             MVariant empty;
             empty.SetString(MStringT<60>());
             PackageSettings.SetAttribute("OfflineDataStartupPath", empty);
+            SaveSettings(Packages);
             WriteToLog(MStringT<60>("  offline setup not run: ") << e.message);
             ReportError(MStringT<60>("The program setup in the offline folder cannot be used: ")
                         << e.message);
             return false;
         }
+        // The new program has taken over: this one ends without writing the settings again.
         UpToDate = false;
         SelfUpdateSetupPath = MStringT<60>();
+        Close();
         return true;
     }
     return false;

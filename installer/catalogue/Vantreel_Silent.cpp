@@ -188,6 +188,9 @@ void Vantreel::CompleteStartUp()
         }
     }
 
+    if (AddonInstaller == nullptr)
+        UseInstrumentAddonInstallers();
+
     // The thread object exists before the work is queued: finishing a run during start-up may
     // already ask it to stop.
     mDownloadThread = std::make_unique<MDownloadThread>(*this);
@@ -211,6 +214,8 @@ void Vantreel::CompleteStartUp()
     InstallAddonsFromXML();
 
     if (!EndWithoutGui && SilentReturnErrCode == 0) {
+        // A back-off longer than the idle limit would only be cut short by it.
+        RetryCapMs = GetSilentIdleLimitSeconds() * 1000;
         if (!mStopBeforeStart.load()) {
             WriteToLog("\nStarting download thread ...");
             mDownloadThread->Run();

@@ -29,9 +29,10 @@ TEST_F(VantreelProgram, HelpPrintsTheUsageAndEndsWith3)
     // Nothing was started that needs the lock or the log.
     EXPECT_FALSE(fs::exists(mSettings + "/log.txt"));
 
+    // Only a run that did its work says it finished.
     result = Run({"/SILENT", "/help", "/uninstall"});
     EXPECT_EQ(result.code, 3);
-    EXPECT_TRUE(result.out.starts_with(usage + "\nAll finished.\n\n")) << result.out;
+    EXPECT_EQ(result.out, usage);
     result = Run({"/silent", "/help", "/flcloud"});
     EXPECT_EQ(result.out, usage);
 }
@@ -56,8 +57,8 @@ TEST_F(VantreelProgram, ASecondInstanceEndsWith1AndLeavesTheLogAlone)
         return Finish(child, out);
     }();
     EXPECT_EQ(result.code, 1);
-    EXPECT_TRUE(result.out.starts_with("Another instance of Vantreel is already running!\n\nAll finished.\n"))
-        << result.out;
+    EXPECT_TRUE(result.out.starts_with("Another instance of Vantreel is already running!\n")) << result.out;
+    EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
     EXPECT_EQ(ReadBytes(mSettings + "/log.txt"), "the running copy's log\n");
 }
 
@@ -67,7 +68,8 @@ TEST_F(VantreelProgram, SilentStartsOnlineThenOfflineFromTheSavedLists)
         GTEST_FAIL() << "the test servers did not start";
     ProgramResult result = Run({"/silent"});
     EXPECT_EQ(result.code, 0) << result.out;
-    EXPECT_TRUE(Holds(result.out, "\nAll finished.\n"));
+    // The last line; the shell prints its own prompt after it.
+    EXPECT_TRUE(result.out.ends_with("\nAll finished.\n")) << result.out;
     std::string log = ReadBytes(mSettings + "/log.txt");
     EXPECT_TRUE(Holds(log, " Log start, GPU enabled: 1\n\r\n")) << log;
     EXPECT_TRUE(Holds(log, " Argument 0: /silent\r\n"));
@@ -81,8 +83,7 @@ TEST_F(VantreelProgram, SilentStartsOnlineThenOfflineFromTheSavedLists)
         result.out,
         "\nPlugins to be installed:\n  - Orbisynth\nError: Could not establish a connection to the company "
         "servers. Please ensure you have an active internet connection or configure your firewall/VPN to "
-        "allow HTTP traffic on port 80 (TCP).\n\nAll finished.\n\n" +
-            fs::current_path().string() + "> ");
+        "allow HTTP traffic on port 80 (TCP).\n");
     log = ReadBytes(mSettings + "/log.txt");
     EXPECT_TRUE(Holds(log, "OFFLINE mode: PRODUCTSX.xml loaded successfully.")) << log;
 
@@ -94,15 +95,26 @@ TEST_F(VantreelProgram, SilentStartsOnlineThenOfflineFromTheSavedLists)
     EXPECT_EQ(result.code, 0);
 }
 
-TEST_F(VantreelProgram, AFirstStartWithoutAServerReportsTheMissingList)
+TEST_F(VantreelProgram, AFirstSilentStartWithoutAServerEndsWith2AndTheConnectionError)
 {
+    // No saved lists yet: the run still has no connection, not a broken installation.
     NoServer();
-    const ProgramResult result = Run({"/silent"});
-    EXPECT_EQ(result.code, 5);
+    ProgramResult result = Run({"/silent"});
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(
+        result.out,
+        "Error: Could not establish a connection to the company servers. Please ensure you have an active "
+        "internet connection or configure your firewall/VPN to allow HTTP traffic on port 80 (TCP).\n");
     const std::string log = ReadBytes(mSettings + "/log.txt");
-    EXPECT_TRUE(Holds(log, " The list of available addons is corrupted. Please reinstall the Vantreel.\r\n"))
-        << log;
-    EXPECT_TRUE(Holds(log, " \nClosing the Vantreel, error code: 5\r\n"));
+    EXPECT_TRUE(Holds(log, " Vantreel is in OFFLINE mode.\r\n")) << log;
+    EXPECT_TRUE(Holds(log, " \nClosing Vantreel, error code: 2\r\n")) << log;
+    EXPECT_FALSE(Holds(log, "error code: 5")) << log;
+
+    // An uninstallation without any list knows nothing it could remove.
+    result = Run({"/silent", "/uninstall"});
+    EXPECT_EQ(result.code, 5);
+    EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"),
+                      " The list of available addons is corrupted. Please reinstall the Vantreel.\r\n"));
 }
 
 // Xvfb picks a free display and tells its number on the descriptor.

@@ -124,6 +124,8 @@ protected:
         mVantreel = std::make_unique<Vantreel>(Utf8(FreshFolder("-settings")));
         mVantreel->LoadSettings();
         mVantreel->SetupKeyPath = Utf8(fixture.publicKey);
+        // As if installed by its setup (this test program is not).
+        mVantreel->ProgramsFolder = Utf8(FreshFolder("-programs"));
         mVantreel->AskYesNo = [this](const MStringT<60>& text, bool) {
             mQuestions.push_back(Std(text));
             return mAnswer;
@@ -174,6 +176,7 @@ TEST_F(VantreelSelfUpdate, DecisionTable)
         SignedByOther,
         HtmlList,
         NoList,
+        NotInstalledBySetup,
     };
     enum Where
     {
@@ -227,6 +230,9 @@ TEST_F(VantreelSelfUpdate, DecisionTable)
          "Self update stopped: The setup unsigned.zip is not signed.", "is not signed"},
         {"signed by another key", false, kNewVersion, -1, true, SignedByOther, true, 0, 1, 1, None,
          "Self update stopped: The signature of the setup", "does not match"},
+        // Neither asked nor fetched: the copy starts as it is.
+        {"newer, not installed by its setup", false, kNewVersion, 0, true, NotInstalledBySetup, true, 0, 0, 0,
+         None, "Version 02.31 is available. This copy of Vantreel was not installed by its setup", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,6 +277,8 @@ TEST_F(VantreelSelfUpdate, DecisionTable)
             fs::create_directories(mTemporary + "/" + kSetupName + "/blocked");
         if (c.prepare == NoList)
             MainServer = Utf8(mAddress + "/nothinghere");
+        if (c.prepare == NotInstalledBySetup)
+            mVantreel->ProgramsFolder = MStringT<60>();
 
         mVantreel->CheckForSelfUpdates();
 
