@@ -6,6 +6,7 @@
 #include "gui/controls/MListBox.h"
 #include "gui/controls/MProgressBar.h"
 #include "gui/controls/MStatic.h"
+#include "gui/dialogs/MDirectoryDialog.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
 #include "gui/style/MTexturedStyle.h"
 #include "installer/catalogue/MServerFetch.h"
@@ -384,6 +385,44 @@ TEST_F(PageRun, VintageKitIsRequestedInstalledListedAndUninstalledOnTheAddonsPag
         left.push_back(entry.path().string());
     EXPECT_EQ(left, std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(logs + "/VintageKit.beatwrightpack.xml"));
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    v.reset();
+    MWindows::SampleRoot = savedRoot;
+}
+
+// A product dropped on the page while no sample root is set: the information box (styled text)
+// and the folder chooser come up on the GUI thread; cancelled, the product is not installed.
+TEST_F(PageRun, AProductWithoutASampleRootAsksForItAndACancelInstallsNothing)
+{
+    const MStringT<60> savedRoot = MWindows::SampleRoot;
+    Start();
+    // The settings page fills in a default: none is chosen yet.
+    MWindows::SampleRoot = MStringT<60>();
+    const std::string product = DemoTree() + "/download/addons/OrbisynthChoirs.mproduct";
+    std::vector<std::string> shown;
+    system->DoInModal(
+        [&](MWindowSystemHeadless& s, MControl& window) {
+            auto* box = dynamic_cast<MMessageDialogWindow*>(&window);
+            const MContentData* data = box != nullptr ? box->Info->GetContentRef().GetData() : nullptr;
+            shown.push_back(data != nullptr && data->STML != nullptr && data->Text.IsEmpty() ? "styled box"
+                                                                                             : "other");
+            s.EndModal(window, MModalValue::Ok);
+        },
+        "the sample-root box");
+    system->DoInModal(
+        [&](MWindowSystemHeadless& s, MControl& window) {
+            shown.push_back(dynamic_cast<MDirectoryDialog*>(&window) != nullptr ? "folder chooser" : "other");
+            s.EndModal(window, MModalValue::Cancel);
+        },
+        "cancel the folder chooser");
+    MStringList files;
+    files.Add(Utf8(product));
+    v->OnOfflineInstallDrop(files);
+    const std::string failed =
+        "Installation of Orbisynth Choirs addon failed. Sample root folder needs to be specified first.";
+    EXPECT_TRUE(PlayUntil([&] { return Status() == failed; })) << Status();
+    EXPECT_EQ(shown, (std::vector<std::string>{"styled box", "folder chooser"}));
+    EXPECT_EQ(Std(MWindows::SampleRoot), "");
     EXPECT_EQ(system->GetScriptStepCount(), 0);
     v.reset();
     MWindows::SampleRoot = savedRoot;
