@@ -115,9 +115,11 @@ void Vantreel::CancelAllRequests()
 
 void Vantreel::ShowFirstPageState()
 {
-    // Settings other modules own are written back; a failure does not stop the start.
+    // Settings other modules own are written back; a failure does not stop the start. Without
+    // the settings page (a start that ended before its pages) there is no path to write back.
     try {
-        MAudioPlugin::SetBeatwrightFactoryPath(BeatwrightFactoryPath);
+        if (!BeatwrightFactoryPath.IsEmpty())
+            MAudioPlugin::SetBeatwrightFactoryPath(BeatwrightFactoryPath);
     } catch (const MException&) {
     }
     if (MWindows::Instance != nullptr) {

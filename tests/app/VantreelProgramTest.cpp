@@ -97,9 +97,14 @@ TEST_F(VantreelProgram, SilentStartsOnlineThenOfflineFromTheSavedLists)
 
 TEST_F(VantreelProgram, AFirstSilentStartWithoutAServerEndsWith2AndTheConnectionError)
 {
-    // No saved lists yet: the run still has no connection, not a broken installation.
+    // No saved lists yet: the run still has no connection, not a broken installation. The drum
+    // instrument's folder chosen earlier stays as it was.
     NoServer();
+    const std::string config = mData + "/Quorvane/BeatwrightConfig.xml";
+    fs::create_directories(mData + "/Quorvane");
+    WriteBytes(config, "<BeatwrightConfig Path=\"/srv/Beatwright\"/>");
     ProgramResult result = Run({"/silent"});
+    EXPECT_EQ(ReadBytes(config), "<BeatwrightConfig Path=\"/srv/Beatwright\"/>");
     EXPECT_EQ(result.code, 2);
     EXPECT_EQ(
         result.out,
