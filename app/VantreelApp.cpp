@@ -178,6 +178,12 @@ int VantreelApp::Run()
         vantreel->SilentInstallList = CommandLine.SilentInstallList;
         vantreel->SilentProcessAll = CommandLine.SilentProcessAll;
         vantreel->LaunchFromPlugin = CommandLine.LaunchFromPlugin;
+        vantreel->InstanceLock = [this](bool release) {
+            if (release)
+                SingleInstanceLock.Release();
+            else
+                SingleInstanceLock.Acquire(SingleInstanceLockPath);
+        };
         WriteToLog("\nVantreel()");
         vantreel->CreateMainWindow(GetDesktop());
         try {

@@ -307,6 +307,10 @@ public:
     MStringT<60> ProgramFileName = "vantreel";
     /// How long a started program may take to fail before the update counts as started.
     int SelfUpdateStartWaitMs = 1500;
+    /// Lets the program's single-instance lock go before a new program from an offline folder is
+    /// started (true: the new program takes it at its start) and takes it again when the update
+    /// failed (false); null: the controller holds no lock.
+    std::function<void(bool release)> InstanceLock;
     /// The maker's web site, named in the manual-download hint.
     MStringT<60> WebSite = "https://www.quorvane.com";
 

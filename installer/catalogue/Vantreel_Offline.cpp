@@ -626,9 +626,14 @@ bool Vantreel::OfferOfflineSetup(const MStringT<60>& folder)
         // The updated program reads the key at its first start: the settings are written as the
         // closing window writes them, before it starts.
         WriteClosingSettings();
+        // The new program is refused as a second copy while this one holds the lock.
+        if (InstanceLock)
+            InstanceLock(true);
         try {
             PerformSelfUpdate(MPathFormat<0>::AppendPath(folder, MStringT<60>(name.c_str())));
         } catch (const MException& e) {
+            if (InstanceLock)
+                InstanceLock(false);
             // Nothing unverified runs: the load goes on with this program.
             MVariant empty;
             empty.SetString(MStringT<60>());

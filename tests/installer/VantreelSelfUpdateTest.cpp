@@ -660,6 +660,12 @@ TEST_F(SelfUpdateInstall, AnOfflineFolderUpdateWritesTheSettingsAndClosesTheWind
         std::vector<std::string> infos;
         v.ShowInfo = [&infos](const MStringT<60>& text) { infos.push_back(Std(text)); };
         v.CheckVST3Box = 0; // a tick changed in this run reaches the disk too
+        // The lock goes before the new program starts, which would otherwise be refused.
+        std::vector<std::string> lock;
+        v.InstanceLock = [&](bool release) {
+            lock.push_back(std::string(release ? "released" : "taken") +
+                           (fs::exists(mStubLog) ? " late" : ""));
+        };
         v.CreateMainWindow(module.GetDesktop());
         MControl& window = *v.GetMainWindow();
         window.Show();
@@ -669,6 +675,7 @@ TEST_F(SelfUpdateInstall, AnOfflineFolderUpdateWritesTheSettingsAndClosesTheWind
         EXPECT_EQ(infos,
                   std::vector<std::string>{"A new version 02.31 of Vantreel is available. Updating now."});
         EXPECT_EQ(ReadBytes(mStubLog), "started 02.31 Vantreel-02.30\n");
+        EXPECT_EQ(lock, std::vector<std::string>{"released"});
         // Read back by Python's own XML parser.
         int status = -1;
         const std::string written = RunWithStatus(
