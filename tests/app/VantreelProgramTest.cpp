@@ -173,4 +173,48 @@ TEST_F(VantreelProgram, SIGTERMClosesAWindowRun)
     EXPECT_EQ(Run({"/silent", "/uninstall"}).code, 0);
 }
 
+TEST_F(VantreelProgram, ACopyNotInstalledByItsSetupStartsWithoutFetchingTheNewerSetup)
+{
+    if (std::system("command -v Xvfb >/dev/null") != 0)
+        GTEST_SKIP() << "Xvfb is not installed";
+    if (!HTTPSServers::Get().IsRunning())
+        GTEST_FAIL() << "the test servers did not start";
+    // The server lists a newer version for this system; the built program runs from the build
+    // folder, which no setup made.
+    std::string list = ReadBytes(DemoTree() + "/download/PRODUCTSX.xml");
+    const std::string demo = "https://addons.example.invalid";
+    list.replace(list.find(demo), demo.size(),
+                 "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().port) + "/newer-setup");
+    MakeDemoSite("newer-setup", {{"PRODUCTSX.xml", list},
+                                 {"VANTREELDATABASE.xml",
+                                  "<VANTREELDATABASE><vantreel_installers name=\"AVAILABLE_VERSIONS_LINUX\">"
+                                  "<vantreel version=\"99.00\" setupname=\"Vantreel_02.30_setup_linux.zip\"/>"
+                                  "</vantreel_installers></VANTREELDATABASE>"}});
+    UseSite("newer-setup");
+    std::string display;
+    const pid_t server = StartXServer(display);
+    ASSERT_GT(server, 0);
+    mEnvironment["DISPLAY"] = ":" + display;
+    int out = -1;
+    const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM)}, mEnvironment, &out);
+    bool started = false;
+    for (int i = 0; i < 400 && !started; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        started = Holds(ReadBytes(mSettings + "/log.txt"), "Vantreel GUI created successfully.");
+    }
+    kill(child, SIGTERM);
+    const ProgramResult result = Finish(child, out);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    const std::string log = ReadBytes(mSettings + "/log.txt");
+    EXPECT_TRUE(started) << log;
+    EXPECT_EQ(result.code, 0) << result.out;
+    EXPECT_TRUE(Holds(log,
+                      "Version 99.00 is available. This copy of Vantreel was not installed by its setup and "
+                      "cannot update itself."))
+        << log;
+    EXPECT_FALSE(
+        Holds(ReadBytes(HTTPSServers::Get().work + "/access.log"), "/newer-setup/download/vantreel/"));
+}
+
 } // namespace
