@@ -77,12 +77,9 @@ int32_t VantreelApp::Main()
 
 int VantreelApp::ExitApp(int code)
 {
-    if (CommandLine.SilentInstall && !CommandLine.DAZurevUdevev) {
-        // A failed run has said "Error: ..." and must not claim to be finished.
-        if (code != Vantreel::kSilentRunFailed)
-            ModuleConsole.WriteLine("\nAll finished.", 1);
-        ModuleConsole.WriteText(MStringT<60>("\n") << MPathFormat<0>::GetCurrentPath() << MStringT<60>("> "));
-    }
+    // Only a run that did what it was asked says so; the shell prints its own prompt after us.
+    if (CommandLine.SilentInstall && !CommandLine.DAZurevUdevev && code == 0)
+        ModuleConsole.WriteLine("\nAll finished.", 1);
     return code;
 }
 

@@ -21,8 +21,7 @@ public:
     /// silent run failed (its reason on the console), 5 an error after the command line was read,
     /// 6 a silent name matches no plug-in, 255 a window run without a display.
     int32_t Main() override;
-    /// Prints the end of a silent run ("All finished." unless it failed, and a fresh prompt) and
-    /// returns code.
+    /// Prints the end of a silent run ("All finished." only when code is 0) and returns code.
     int ExitApp(int code);
 
     MStringT<60> SingleInstanceLockPath;

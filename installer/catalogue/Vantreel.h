@@ -395,6 +395,12 @@ public:
     /// a temporary file renamed over the old one), so the next start without a connection has
     /// them; failures are logged.
     void SaveOfflineLists();
+    /// The settings as the window's closing writes them: the settings page's ticks, the installed
+    /// and chosen versions, then all three files.
+    void WriteClosingSettings();
+    /// A silent run without a server connection: the error line on the console and in the log,
+    /// and exit code 2 for an installation.
+    void ReportSilentConnectionError();
 
     /// Set by StartUp: the destructor then saves the settings and closes the program log.
     bool StartedUp = false;
@@ -698,13 +704,18 @@ public:
     /// A wait of the download thread inside a step (milliseconds); null: PauseDownloadThread's
     /// own sleep. Tests record the waits instead of sleeping them.
     std::function<void(int milliseconds)> PauseHook;
-    /// A failed item is taken again at the next queue step (the sleep interval: 1 ms after a
-    /// package) plus RetryBaseMs, doubling up to RetryMaxMs (none by default; tests space their
-    /// attempts); after AttemptLimit failed attempts the item fails and the run ends failed. With
-    /// the transfer's own second try 100 ms later, a server that refuses ends a run in seconds.
-    int RetryBaseMs = 0;
-    int RetryMaxMs = 0;
+    /// A failed item is taken again after a back-off: RetryBaseMs, doubling up to RetryMaxMs,
+    /// and never longer than RetryCapMs when that is set (the start-up sets it to
+    /// "SilentIdleLimit"); after AttemptLimit failed attempts the item fails and the run ends
+    /// failed. So a short outage (a server restart) is waited out, and a server that stays away
+    /// ends the run after about two minutes.
+    int RetryBaseMs = 1000;
+    int RetryMaxMs = 60000;
+    int RetryCapMs = 0;
     int AttemptLimit = 8;
+    /// Takes each back-off (milliseconds) in place of waiting it out; the item is then taken
+    /// again at the next step. Null: the item waits. Tests count the delays asked for.
+    std::function<void(int milliseconds)> RetryDelayHook;
     /// The plug-in names of a silent run.
     MStringList SilentInstallList;
     /// The format ticks of the settings page and the optional-data tick.
@@ -726,8 +737,16 @@ public:
     int PreviousMSwitcherPluginVersion = -1;
     /// The window's side of the queue (progress bar, install controls, rows); null: none.
     MQueueView* View = nullptr;
-    /// The drum-pack and product installers; null: add-on files cannot be installed.
+    /// The drum-pack and product installers; null: add-on files cannot be installed. The
+    /// start-up sets the instruments' own unless a test set others.
     MAddonInstaller* AddonInstaller = nullptr;
+    /// Makes AddonInstaller the instruments' installers (MAudioPlugin): their progress on the
+    /// status line; in a window run a missing sample root is asked for.
+    void UseInstrumentAddonInstallers();
+    /// The sample-root request of a product installation, asked on the GUI thread from any
+    /// thread: the information box, then the folder chooser; the chosen folder is stored with
+    /// the GUI settings. Empty when none was chosen.
+    MStringT<60> AskForSampleRoot();
     /// The add-on removal request: the install logs and their file names (MainLock).
     std::vector<std::unique_ptr<MXmlItem>> UninstallAddonLogs;
     MStringList UninstallAddonLogNames;
@@ -857,4 +876,6 @@ private:
     class MMainTimer;
     std::unique_ptr<MMainTimer> mTimer;
     std::thread::id mGuiThread = std::this_thread::get_id();
+    /// What UseInstrumentAddonInstallers made (the installers and their reporter).
+    std::shared_ptr<void> mAddonInstallers;
 };

@@ -464,7 +464,7 @@ void Vantreel::UninstallItem(MItem* item)
         SetDownloadInfo("Uninstallation of all plugins finished successfully.", 1, 0);
         FinalizePending = 1;
         WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(RunState::Finalising)));
-        if (SilentUninstall)
+        if (SilentInstall)
             FinalizePluginInstallation();
     }
 }

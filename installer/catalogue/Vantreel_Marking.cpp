@@ -168,7 +168,9 @@ void Vantreel::MarkAllPkgsandPluginsForUninstall()
         if (!package->Installed || (SilentUninstall && !package->IsContainsPlugins()))
             continue;
         for (MPluginItem& plugin : PluginItems) {
-            if (SilentUninstall && !IsNamedIn(SilentInstallList, plugin.Name))
+            // "/uninstall" without names means every plug-in ("/silent" alone has named them all).
+            if (SilentUninstall && SilentInstallList.GetCount() > 0 &&
+                !IsNamedIn(SilentInstallList, plugin.Name))
                 continue;
             plugin.AppendDetectItems(package->DetectItems);
             plugin.Uninstall = 1;

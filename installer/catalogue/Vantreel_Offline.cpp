@@ -626,9 +626,10 @@ bool Vantreel::OfferOfflineSetup(const MStringT<60>& folder)
         MVariant startup;
         startup.SetString(folder);
         PackageSettings.SetAttribute("OfflineDataStartupPath", startup);
-        // The new program reads the folder from the settings file at its start, and takes the
-        // single-instance lock there: held by this run, it would refuse to start and be rolled back.
-        SaveSettings(Packages);
+        // The new program reads the folder from the settings file at its start: they are written
+        // as the closing window writes them, before it starts. It takes the single-instance lock
+        // there: held by this run, it would refuse to start and be rolled back.
+        WriteClosingSettings();
         if (ReleaseInstanceLock)
             ReleaseInstanceLock();
         try {
@@ -650,10 +651,10 @@ bool Vantreel::OfferOfflineSetup(const MStringT<60>& folder)
                         << e.message);
             return false;
         }
+        // The new program has taken over: this one ends without writing the settings again.
         UpToDate = false;
         SelfUpdateSetupPath = MStringT<60>();
-        // The new program runs now: this window closes, and with UpToDate false nothing of this
-        // run is saved over the new program's settings.
+        // With UpToDate false nothing of this run is saved over the new program's settings.
         Close();
         return true;
     }

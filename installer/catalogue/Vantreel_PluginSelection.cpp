@@ -334,15 +334,25 @@ void Vantreel::UninstallPlugins()
         const MLockerT<1> locker(PackageListLock);
         if (RunKind != 0)
             return;
+        // "/uninstall" removes installed plug-ins from the packages holding them (which stay
+        // installed): with no plug-in installed it has nothing to do.
+        bool anyPlugin = !SilentUninstall;
+        for (const MPluginItem& plugin : PluginItems)
+            anyPlugin = anyPlugin || plugin.Installed;
         for (const auto& package : PackageItems)
-            anyPackage = anyPackage || package->Installed;
+            anyPackage =
+                anyPackage || (package->Installed && (!SilentUninstall || package->IsContainsPlugins()));
+        anyPackage = anyPackage && anyPlugin;
     }
     if (anyPackage) {
         if (!SilentUninstall && !Ask("Do you want to uninstall all plugins?", false))
             return;
         const MLockerT<1> locker(PackageListLock);
-        if (RunKind == 0)
+        if (RunKind == 0) {
             MarkAllPkgsandPluginsForUninstall();
+            // Busy from now on: closing asks before it cancels the queued removal.
+            InstallingPackages = 1;
+        }
         return;
     }
     WriteToLog("Error: No pkg is installed and attempting to uninstall some plugin!");
@@ -357,7 +367,7 @@ void Vantreel::UninstallPlugins()
             cleared = true;
         }
     }
-    if (SilentUninstall) {
+    if (SilentInstall && SilentUninstall) {
         WriteToLog(
             "Maybe the plugins have been completely uninstalled by Vantreel with GUI and later is someone "
             "attempting to uninstall plugin(s) silently, i.e. via FLCloud app. Exitting the app.");

@@ -22,8 +22,8 @@
 //
 // Events: Finalising -> Idle when the timer (GUI) sees FinalizePending; Failed -> Idle when it
 // sees RunFailed; a silent run finalises at once on the download thread. A failed download
-// leaves its item requested for the next queue step (a back-off only where RetryBaseMs asks for
-// one); after AttemptLimit failures the run fails. The installation phase begins when no package of the run
+// leaves its item requested with a back-off (1 s doubling to 60 s, within "SilentIdleLimit");
+// after AttemptLimit failures the run fails. The installation phase begins when no package of the run
 // still waits for its download, whatever the order the downloads ended in.
 #include "installer/catalogue/Vantreel_Queue.h"
 
@@ -291,7 +291,8 @@ Vantreel::RunState Vantreel::GetRunState() const
         return RunState::Failed;
     if (FinalizePending.load())
         return RunState::Finalising;
-    if (InstallingPackages.load())
+    // "Uninstall all" keeps the busy flag up for its whole run, which is no installation.
+    if (InstallingPackages.load() && RunKind != 2)
         return RunState::Installing;
     MLockerT<1> locker(const_cast<MLock&>(PackageListLock));
     bool uninstalling = false, waiting = false, fetched = false, inRun = false;
@@ -342,7 +343,7 @@ int32_t Vantreel::MDownloadThread::Thread()
         } catch (const MException& error) {
             WriteToLog(MStringT<60>("  Exception ") << error.message);
             // Nobody can retry a silent run's engine error: the run ends with it.
-            if (mOwner.SilentInstall || mOwner.SilentUninstall)
+            if (mOwner.SilentInstall)
                 mOwner.FailSilentRun(error.message);
         } catch (...) {
             MReportUnexpectedException("Vantreel::MDownloadThread::Thread");
@@ -506,9 +507,16 @@ bool Vantreel::NoteFailedAttempt(MItem& item, const MStringT<60>& reason)
 {
     ++item.Attempts;
     if (item.Attempts < AttemptLimit) {
-        const long long wait = std::min<long long>(
+        long long wait = std::min<long long>(
             static_cast<long long>(RetryBaseMs) << std::min(item.Attempts - 1, 20), RetryMaxMs);
-        item.NextAttempt = Clock::now() + std::chrono::milliseconds(wait);
+        if (RetryCapMs > 0)
+            wait = std::min<long long>(wait, RetryCapMs);
+        if (RetryDelayHook) {
+            RetryDelayHook(static_cast<int>(wait));
+            item.NextAttempt = Clock::now();
+        } else {
+            item.NextAttempt = Clock::now() + std::chrono::milliseconds(wait);
+        }
         WriteToLog(MStringT<60>::Format("   attempt {0} of {1} failed, next in {2} ms")
                        .arg(item.Attempts)
                        .arg(AttemptLimit)
@@ -548,7 +556,7 @@ void Vantreel::FailRun(const MStringT<60>& reason)
     SetDownloadInfo(MStringT<60>("Package run failed. ") << reason, 1, 0);
     WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(RunState::Failed)));
     RunFailed = 1;
-    if (SilentInstall || SilentUninstall) {
+    if (SilentInstall) {
         FailSilentRun(reason);
         FinalizeFailedRun();
     }
@@ -572,14 +580,14 @@ void Vantreel::FinalizeFailedRun()
     EnableInstallControls(true);
     SaveSettings(All);
     WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(RunState::Idle)));
-    if (SilentInstall || SilentUninstall)
+    if (SilentInstall)
         RequestDownloadThreadStop();
 }
 
 void Vantreel::OnTimer()
 {
     // A silent run finalises on the download thread itself.
-    if (SilentInstall || SilentUninstall)
+    if (SilentInstall)
         return;
     if (FinalizePending.load())
         FinalizePluginInstallation();

@@ -121,7 +121,8 @@ void Vantreel::FinalizePluginInstallation()
 {
     FinalizePending = 0;
     bool stopThread = false;
-    if (SilentInstall || SilentUninstall) {
+    // A window run with "/uninstall" finalises as any window run: its controls come back.
+    if (SilentInstall) {
         for (MPluginItem& plugin : PluginItems) {
             if (plugin.Tile == nullptr && !SilentUninstall)
                 continue;
@@ -141,6 +142,7 @@ void Vantreel::FinalizePluginInstallation()
             InstallChangeSelectedPlugins(0, 0);
         } else {
             RunKind = 0;
+            InstallingPackages = 0;
             stopThread = true;
         }
     } else {

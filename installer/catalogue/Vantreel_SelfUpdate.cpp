@@ -35,6 +35,9 @@ constexpr char kSetupFolder[] = "/download/vantreel/";
 constexpr char kProgramLink[] = "Vantreel";
 constexpr char kProgramFolderPrefix[] = "Vantreel-";
 constexpr char kSucceeded[] = "Vantreel  installer sucesfully copied to: ";
+constexpr char kNotBySetup[] =
+    "This copy of Vantreel was not installed by its setup and cannot update itself. "
+    "Please install the new version manually.";
 
 MStringT<60> Text(const std::string& bytes)
 {
@@ -280,6 +283,13 @@ void Vantreel::CheckForSelfUpdates()
                << LatestVersion);
     if (UpToDate)
         return;
+    // A copy that its setup did not install (a build, a copied folder) has no place to put the
+    // new version: it says so and starts as it is, every time, without fetching the setup.
+    if ((ProgramsFolder.IsEmpty() ? GetInstalledProgramsFolder() : ProgramsFolder).IsEmpty()) {
+        WriteToLog(MStringT<60>::Format("Version {0} is available. {1}").arg(LatestVersion).arg(kNotBySetup));
+        UpToDate = true;
+        return;
+    }
 
     if (!IsAutoSelfUpdate() &&
         !Ask(
@@ -412,10 +422,7 @@ void Vantreel::PerformSelfUpdate(MStringT<60> setupPath)
     const MStringT<60> link = MPathFormat<0>::AppendPath(programs, kProgramLink);
     WriteToLog(MStringT<60>("    Extracting file ") << setupPath << MStringT<60>(" into ") << programs);
     if (programs.IsEmpty())
-        throw MException("",
-                         "This copy of Vantreel was not installed by its setup and cannot update itself. "
-                         "Please install the new version manually.",
-                         0);
+        throw MException("", kNotBySetup, 0);
 
     // The bytes verified are the bytes unpacked: one open file serves both.
     const std::string signature = MSetupSignature::ReadSignature(setupPath);

@@ -189,6 +189,17 @@ void Vantreel::OnCloseVantreel()
     Close();
 }
 
+void Vantreel::WriteClosingSettings()
+{
+    SetText(PackageSettings, "InstalledVersion", InstalledVersion);
+    SetInt32(PackageSettings, "CheckORXInstr", CheckORXInstrBox);
+    if (MSwitcherPluginVersion >= 0 && MSwitcherPluginVersion < PluginVersionList.GetCount())
+        SetText(PackageSettings, "MSwitcherPluginVersion", PluginVersionList[MSwitcherPluginVersion]);
+    for (const ShellCheckKey& key : kShellCheckKeys)
+        SetInt32(PackageSettings, MStringAndHashT<24>(MStringT<60>(key.name)), this->*key.box != 0 ? 1 : 0);
+    SaveSettings(All);
+}
+
 Vantreel::~Vantreel()
 {
     {
@@ -198,15 +209,8 @@ Vantreel::~Vantreel()
     // A controller that never started has read no settings: writing would replace the user's.
     if (StartedUp && UpToDate) {
         StopDownloadThread();
-        SetText(PackageSettings, "InstalledVersion", InstalledVersion);
-        SetInt32(PackageSettings, "CheckORXInstr", CheckORXInstrBox);
-        if (MSwitcherPluginVersion >= 0 && MSwitcherPluginVersion < PluginVersionList.GetCount())
-            SetText(PackageSettings, "MSwitcherPluginVersion", PluginVersionList[MSwitcherPluginVersion]);
-        for (const ShellCheckKey& key : kShellCheckKeys)
-            SetInt32(PackageSettings, MStringAndHashT<24>(MStringT<60>(key.name)),
-                     this->*key.box != 0 ? 1 : 0);
         try {
-            SaveSettings(All);
+            WriteClosingSettings();
             if (CheckAutoClearPkgsBox)
                 CleanUpPKGAndMD5Files();
             CleanUpMD5Files();
@@ -269,6 +273,18 @@ void Vantreel::SaveOfflineLists()
     } catch (const MException& e) {
         WriteToLog(MStringT<60>("Could not save VantreelDefinition.mbx. Error: ") << e.message);
     }
+}
+
+void Vantreel::ReportSilentConnectionError()
+{
+    const MStringT<60> text =
+        "Error: Could not establish a connection to the company servers. Please ensure you have an active "
+        "internet connection or configure your firewall/VPN to allow HTTP traffic on port 80 (TCP).";
+    WriteToLog(text);
+    if (!DAZurevUdevev)
+        MConsoleStream().WriteLine(text, 1);
+    if (!SilentUninstall)
+        SilentReturnErrCode = 2;
 }
 
 void Vantreel::StartUp()
@@ -422,8 +438,20 @@ void Vantreel::StartUp()
             fail("Could not download the list of available addons", fetch);
         }
     }
-    if (OfflineMode && !addonsOnline)
-        LoadSavedAddonList(MPathFormat<0>::AppendPath(SettingsPath, "PRODUCTSX.xml"));
+    if (OfflineMode && !addonsOnline) {
+        try {
+            LoadSavedAddonList(MPathFormat<0>::AppendPath(SettingsPath, "PRODUCTSX.xml"));
+        } catch (const MException& e) {
+            // A silent installation without a connection ends with its connection error, whether
+            // or not an earlier run left the lists: there is nothing more to build.
+            if (!SilentInstall || SilentUninstall)
+                throw;
+            WriteToLog(e.message);
+            WriteToLog("Vantreel is in OFFLINE mode.");
+            ReportSilentConnectionError();
+            return;
+        }
+    }
 
     // Package database.
     bool databaseOnline = false;
@@ -450,15 +478,7 @@ void Vantreel::StartUp()
     if (OfflineMode) {
         WriteToLog("Vantreel is in OFFLINE mode.");
         if (SilentInstall) {
-            const MStringT<60> text =
-                "Error: Could not establish a connection to the company servers. Please ensure you have an "
-                "active "
-                "internet connection or configure your firewall/VPN to allow HTTP traffic on port 80 (TCP).";
-            WriteToLog(text);
-            if (!DAZurevUdevev)
-                MConsoleStream().WriteLine(text, 1);
-            if (!SilentUninstall)
-                SilentReturnErrCode = 2;
+            ReportSilentConnectionError();
         } else {
             Inform(
                 MStringT<60>("Could not establish a connection to the ")

@@ -115,9 +115,11 @@ void Vantreel::CancelAllRequests()
 
 void Vantreel::ShowFirstPageState()
 {
-    // Settings other modules own are written back; a failure does not stop the start.
+    // Settings other modules own are written back; a failure does not stop the start. Without
+    // the settings page (a start that ended before its pages) there is no path to write back.
     try {
-        MAudioPlugin::SetBeatwrightFactoryPath(BeatwrightFactoryPath);
+        if (!BeatwrightFactoryPath.IsEmpty())
+            MAudioPlugin::SetBeatwrightFactoryPath(BeatwrightFactoryPath);
     } catch (const MException&) {
     }
     if (MWindows::Instance != nullptr) {
@@ -191,6 +193,9 @@ void Vantreel::CompleteStartUp()
         }
     }
 
+    if (AddonInstaller == nullptr)
+        UseInstrumentAddonInstallers();
+
     // The thread object exists before the work is queued: finishing a run during start-up may
     // already ask it to stop.
     mDownloadThread = std::make_unique<MDownloadThread>(*this);
@@ -214,6 +219,8 @@ void Vantreel::CompleteStartUp()
     InstallAddonsFromXML();
 
     if (!EndWithoutGui && SilentReturnErrCode == 0) {
+        // A back-off longer than the idle limit would only be cut short by it.
+        RetryCapMs = GetSilentIdleLimitSeconds() * 1000;
         if (!mStopBeforeStart.load()) {
             WriteToLog("\nStarting download thread ...");
             mDownloadThread->Run();

@@ -2,22 +2,29 @@
 // as a person would: two plug-ins chosen by clicking their tiles, INSTALL, the status line and
 // the progress bar watched to the end of the run, the version mode changed with the switcher,
 // and "Uninstall all"; every question answered through the headless script.
+#include "gui/controls/MButton.h"
+#include "gui/controls/MListBox.h"
 #include "gui/controls/MProgressBar.h"
 #include "gui/controls/MStatic.h"
+#include "gui/dialogs/MDirectoryDialog.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
 #include "gui/style/MTexturedStyle.h"
 #include "installer/catalogue/MServerFetch.h"
+#include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/Vantreel_MPluginItem.h"
 #include "installer/catalogue/Vantreel_Pages.h"
 #include "installer/catalogue/Vantreel_PluginsPage.h"
+#include "installer/engine/MAudioPlugin.h"
 #include "io/MHTTPStream.h"
 #include "kernel/MEventProcessor.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "tests/app/ProgramTestSupport.h"
 #include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/platform/headless/ShownBox.h"
+#include "xml/MLargeResourceLibrary.h"
 
 #include <chrono>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -64,11 +71,22 @@ protected:
     {
         if (!keepFolder || mFolder.empty())
             mFolder = FreshFolder("-settings");
-        const std::string& folder = mFolder;
         // Without the optional instrument data: the samples package is the one large package.
-        WriteBytes(folder + "/SettingsPackage.xml",
+        WriteBytes(mFolder + "/SettingsPackage.xml",
                    "<SettingsPackage CheckORXInstr=\"0\" " + settings + "/>");
-        v = std::make_unique<Vantreel>(Utf8(folder));
+        Launch(/*uninstall=*/false);
+    }
+    /// Starts again in the last start's settings folder as that run left it; uninstall: started
+    /// with "/uninstall".
+    void StartAgain(bool uninstall)
+    {
+        ASSERT_FALSE(mFolder.empty());
+        Launch(uninstall);
+    }
+    void Launch(bool uninstall)
+    {
+        v = std::make_unique<Vantreel>(Utf8(mFolder));
+        v->SilentUninstall = uninstall;
         // The download thread's pauses between steps, short for a test.
         v->SleepInterval = 5;
         v->IdleInterval = 5;
@@ -135,6 +153,24 @@ protected:
             }
         EXPECT_LE(first, last) << "no ink";
         return first - (size.x - 1 - last);
+    }
+    /// Plays the window's timer until done says so (60 s at most).
+    bool PlayUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            system->AdvanceClock(100);
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    /// The install controls of the plug-ins page, enabled or not.
+    std::vector<bool> InstallControlsEnabled()
+    {
+        return {v->InstallChangeButton->IsEnabled(), v->RepairButton->IsEnabled(),
+                v->UninstallAllButton->IsEnabled()};
     }
     double Bar() { return v->Pages->DownloadProgressBar->ProgressValue; }
 
@@ -269,11 +305,19 @@ TEST_F(PageRun, TwoPluginsInstallChangeTheirVersionAndUninstallThroughTheWindow)
     EXPECT_EQ(KernelVersion(), "17.05");
     EXPECT_TRUE(Holds(Bundles(), "vst3/Quorvane/Beatwright.vst3"));
 
-    // "Uninstall all", answered Yes: the folders are empty again.
+    // "Uninstall all", answered Yes: the run is busy from the start, so closing asks first (No:
+    // the run goes on); then the folders are empty again.
     boxes.clear();
     Answer(MModalValue::Yes);
     ClickOn(*v->UninstallAllButton);
     EXPECT_EQ(boxes, std::vector<std::string>{"Do you want to uninstall all plugins?"});
+    Answer(MModalValue::No);
+    v->OnCloseVantreel();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[1].starts_with("An (un)installation is in progress. Exiting now may result in an "
+                                     "inconsistent data state."))
+        << boxes[1];
+    EXPECT_EQ(v->RunKind.load(), 2);
     RunToEnd();
     EXPECT_EQ(Bundles(), std::set<std::string>{});
     EXPECT_EQ(Std(v->SelectedCountText->GetContentRef().GetText()), "0");
@@ -345,6 +389,166 @@ TEST_F(PageRun, StartUpQuestionsAndMessagesAreBoxesOfTheirOwn)
         v.reset();
         MEventProcessor::Global().ExecuteEvents();
     }
+
+TEST_F(PageRun, TheUninstallSwitchOfAWindowRunRemovesWhatIsInstalledAndGivesTheControlsBack)
+{
+    Start();
+    ClickOn(*Tile("Zyxt").Children[1]);
+    Answer(MModalValue::Ok);
+    ClickOn(*v->InstallChangeButton);
+    RunToEnd();
+    ASSERT_TRUE(Holds(Bundles(), "vst3/Quorvane/Zyxt.vst3"));
+    const std::string settings = mFolder;
+    v.reset();
+
+    // "vantreel /uninstall": no question (the command line asked), every plug-in goes.
+    boxes.clear();
+    StartAgain(/*uninstall=*/true);
+    EXPECT_EQ(v->RunKind.load(), 2);
+    const std::vector<std::string> texts = RunToEnd();
+    EXPECT_EQ(Bundles(), std::set<std::string>{});
+    EXPECT_EQ(texts.back(), "Uninstallation of all plugins finished successfully.");
+    EXPECT_EQ(InstallControlsEnabled(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+    EXPECT_FALSE(::Holds(ReadBytes(settings + "/SettingsPlugins.xml"), "Installed=\"1\""));
+    v.reset();
+
+    // Nothing installed: the window says so and stays usable.
+    Answer(MModalValue::Ok);
+    StartAgain(/*uninstall=*/true);
+    EXPECT_EQ(boxes,
+              std::vector<std::string>{"Nothing to uninstall, you have to install some plugin first!"});
+    EXPECT_EQ(v->RunKind.load(), 0);
+    EXPECT_EQ(InstallControlsEnabled(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+}
+
+// The add-on as a person gets it: requested on its tile, fetched from nginx and checked against
+// its side file, extracted into the factory folder, listed by "Uninstall addons" and removed.
+TEST_F(PageRun, VintageKitIsRequestedInstalledListedAndUninstalledOnTheAddonsPage)
+{
+    const std::string factory = FreshFolder("-factory");
+    const MStringT<60> savedRoot = MWindows::SampleRoot;
+    MWindows::SampleRoot = Utf8(FreshFolder("-samples"));
+    MAudioPlugin::SetBeatwrightFactoryPath(Utf8(factory));
+    const std::string logs = Std(MLargeResourceLibrary::GetInstallLogPath());
+    fs::remove_all(logs);
+    Start();
+    v->SelectPage(1);
+    MEventProcessor::Global().ExecuteEvents();
+    size_t row = 0;
+    while (row < v->AddonItems.size() && Std(v->AddonItems[row]->GetName()) != "Vintage Kit")
+        ++row;
+    ASSERT_LT(row, v->AddonItems.size());
+    Vantreel::MItem& kit = *v->AddonItems[row];
+    Vantreel::MAddonRow& tile = *v->Pages->Rows[row];
+
+    ClickOn(*tile.ActionButton);
+    EXPECT_EQ(kit.Download, 1);
+    std::vector<std::string> texts;
+    EXPECT_TRUE(PlayUntil([&] {
+        if (texts.empty() || texts.back() != Status())
+            texts.push_back(Status());
+        // The pack, then its two updates.
+        return fs::exists(logs + "/VintageKit_3.beatwrightpack.xml") && !kit.ShouldDownload() &&
+               v->AddonInstallationRunning.load() == 0;
+    })) << testing::PrintToString(texts)
+        << ReadBytes(mLog);
+    system->AdvanceClock(100);
+    EXPECT_EQ(Status(), "Installation of Vintage Kit addon finished successfully.")
+        << testing::PrintToString(texts);
+
+    // What the pack and its updates hold, as an independent reader extracts them in turn, is what
+    // the factory folder holds.
+    const std::string expected = FreshFolder("-expected");
+    int status = -1;
+    for (const char* file : {"VintageKit", "VintageKit_2", "VintageKit_3"}) {
+        const std::string pack = DemoTree() + "/download/addons/" + file + ".beatwrightpack";
+        const std::string read = RunWithStatus(
+            "python3 " + ShellQuote(std::string(std::getenv("VANTREEL_SOURCE_DIR")) + "/tests/tools/lrl.py") +
+                " read " + ShellQuote(pack) + " " + ShellQuote(expected) + " 2>&1",
+            status);
+        ASSERT_EQ(status, 0) << read;
+    }
+    EXPECT_EQ(RunWithStatus("diff -r " + ShellQuote(expected) + " " + ShellQuote(factory) + " 2>&1", status),
+              "");
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(fs::is_empty(factory));
+    const std::string log = ReadBytes(logs + "/VintageKit.beatwrightpack.xml");
+    EXPECT_TRUE(::Holds(log, "name=\"Vintage Kit\"")) << log;
+    EXPECT_TRUE(::Holds(log, "type=\"Beatwright\"")) << log;
+
+    // The page after the installation, kept for a person to look at (VANTREEL_SHEET_DIR).
+    v->GetMainWindow()->Invalidate();
+    system->AdvanceClock(100);
+    MBitmap shot;
+    ASSERT_TRUE(system->GetScreenshot(*v->GetMainWindow(), shot));
+    if (const char* folder = std::getenv("VANTREEL_SHEET_DIR"))
+        shot.SavePNG(Utf8(std::string(folder) + "/addons-page-vintage-kit.png"));
+
+    // "Uninstall addons" lists it; ticked and confirmed, its files go.
+    std::vector<std::string> listed;
+    system->DoInModal(
+        [&](MWindowSystemHeadless& s, MControl& shown) {
+            auto& list = *static_cast<MListBoxWindow&>(shown).List;
+            for (int i = 0; i < list.GetCount(); ++i) {
+                listed.push_back(Std(list.GetItem(i)->GetItemID()));
+                if (listed.back() == "Vintage Kit")
+                    list.SetItemCheck(i, 1, 0);
+            }
+            s.EndModal(shown, MModalValue::Ok);
+        },
+        "tick Vintage Kit, Ok");
+    ClickOn(*v->Pages->UninstallAddonsButton);
+    EXPECT_EQ(listed, std::vector<std::string>{"Vintage Kit"});
+    EXPECT_TRUE(PlayUntil([&] { return v->UninstallAddonsRequest.load() == 0 && !kit.Installed; }))
+        << ReadBytes(mLog);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(factory))
+        left.push_back(entry.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(logs + "/VintageKit.beatwrightpack.xml"));
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    v.reset();
+    MWindows::SampleRoot = savedRoot;
+}
+
+// A product dropped on the page while no sample root is set: the information box (styled text)
+// and the folder chooser come up on the GUI thread; cancelled, the product is not installed.
+TEST_F(PageRun, AProductWithoutASampleRootAsksForItAndACancelInstallsNothing)
+{
+    const MStringT<60> savedRoot = MWindows::SampleRoot;
+    Start();
+    // The settings page fills in a default: none is chosen yet.
+    MWindows::SampleRoot = MStringT<60>();
+    const std::string product = DemoTree() + "/download/addons/OrbisynthChoirs.mproduct";
+    std::vector<std::string> shown;
+    system->DoInModal(
+        [&](MWindowSystemHeadless& s, MControl& window) {
+            auto* box = dynamic_cast<MMessageDialogWindow*>(&window);
+            const MContentData* data = box != nullptr ? box->Info->GetContentRef().GetData() : nullptr;
+            shown.push_back(data != nullptr && data->STML != nullptr && data->Text.IsEmpty() ? "styled box"
+                                                                                             : "other");
+            s.EndModal(window, MModalValue::Ok);
+        },
+        "the sample-root box");
+    system->DoInModal(
+        [&](MWindowSystemHeadless& s, MControl& window) {
+            shown.push_back(dynamic_cast<MDirectoryDialog*>(&window) != nullptr ? "folder chooser" : "other");
+            s.EndModal(window, MModalValue::Cancel);
+        },
+        "cancel the folder chooser");
+    MStringList files;
+    files.Add(Utf8(product));
+    v->OnOfflineInstallDrop(files);
+    const std::string failed =
+        "Installation of Orbisynth Choirs addon failed. Sample root folder needs to be specified first.";
+    EXPECT_TRUE(PlayUntil([&] { return Status() == failed; })) << Status();
+    EXPECT_EQ(shown, (std::vector<std::string>{"styled box", "folder chooser"}));
+    EXPECT_EQ(Std(MWindows::SampleRoot), "");
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    v.reset();
+    MWindows::SampleRoot = savedRoot;
 }
 
 } // namespace

@@ -29,9 +29,10 @@ TEST_F(VantreelProgram, HelpPrintsTheUsageAndEndsWith3)
     // Nothing was started that needs the lock or the log.
     EXPECT_FALSE(fs::exists(mSettings + "/log.txt"));
 
+    // Only a run that did its work says it finished.
     result = Run({"/SILENT", "/help", "/uninstall"});
     EXPECT_EQ(result.code, 3);
-    EXPECT_TRUE(result.out.starts_with(usage + "\nAll finished.\n\n")) << result.out;
+    EXPECT_EQ(result.out, usage);
     result = Run({"/silent", "/help", "/flcloud"});
     EXPECT_EQ(result.out, usage);
 }
@@ -56,8 +57,8 @@ TEST_F(VantreelProgram, ASecondInstanceEndsWith1AndLeavesTheLogAlone)
         return Finish(child, out);
     }();
     EXPECT_EQ(result.code, 1);
-    EXPECT_TRUE(result.out.starts_with("Another instance of Vantreel is already running!\n\nAll finished.\n"))
-        << result.out;
+    EXPECT_TRUE(result.out.starts_with("Another instance of Vantreel is already running!\n")) << result.out;
+    EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
     EXPECT_EQ(ReadBytes(mSettings + "/log.txt"), "the running copy's log\n");
 }
 
@@ -67,7 +68,8 @@ TEST_F(VantreelProgram, SilentStartsOnlineThenOfflineFromTheSavedLists)
         GTEST_FAIL() << "the test servers did not start";
     ProgramResult result = Run({"/silent"});
     EXPECT_EQ(result.code, 0) << result.out;
-    EXPECT_TRUE(Holds(result.out, "\nAll finished.\n"));
+    // The last line; the shell prints its own prompt after it.
+    EXPECT_TRUE(result.out.ends_with("\nAll finished.\n")) << result.out;
     std::string log = ReadBytes(mSettings + "/log.txt");
     EXPECT_TRUE(Holds(log, " Log start, GPU enabled: 1\n\r\n")) << log;
     EXPECT_TRUE(Holds(log, " Argument 0: /silent\r\n"));
@@ -81,8 +83,7 @@ TEST_F(VantreelProgram, SilentStartsOnlineThenOfflineFromTheSavedLists)
         result.out,
         "\nPlugins to be installed:\n  - Orbisynth\nError: Could not establish a connection to the company "
         "servers. Please ensure you have an active internet connection or configure your firewall/VPN to "
-        "allow HTTP traffic on port 80 (TCP).\n\nAll finished.\n\n" +
-            fs::current_path().string() + "> ");
+        "allow HTTP traffic on port 80 (TCP).\n");
     log = ReadBytes(mSettings + "/log.txt");
     EXPECT_TRUE(Holds(log, "OFFLINE mode: PRODUCTSX.xml loaded successfully.")) << log;
 
@@ -94,15 +95,31 @@ TEST_F(VantreelProgram, SilentStartsOnlineThenOfflineFromTheSavedLists)
     EXPECT_EQ(result.code, 0);
 }
 
-TEST_F(VantreelProgram, AFirstStartWithoutAServerReportsTheMissingList)
+TEST_F(VantreelProgram, AFirstSilentStartWithoutAServerEndsWith2AndTheConnectionError)
 {
+    // No saved lists yet: the run still has no connection, not a broken installation. The drum
+    // instrument's folder chosen earlier stays as it was.
     NoServer();
-    const ProgramResult result = Run({"/silent"});
-    EXPECT_EQ(result.code, 5);
+    const std::string config = mData + "/Quorvane/BeatwrightConfig.xml";
+    fs::create_directories(mData + "/Quorvane");
+    WriteBytes(config, "<BeatwrightConfig Path=\"/srv/Beatwright\"/>");
+    ProgramResult result = Run({"/silent"});
+    EXPECT_EQ(ReadBytes(config), "<BeatwrightConfig Path=\"/srv/Beatwright\"/>");
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(
+        result.out,
+        "Error: Could not establish a connection to the company servers. Please ensure you have an active "
+        "internet connection or configure your firewall/VPN to allow HTTP traffic on port 80 (TCP).\n");
     const std::string log = ReadBytes(mSettings + "/log.txt");
-    EXPECT_TRUE(Holds(log, " The list of available addons is corrupted. Please reinstall the Vantreel.\r\n"))
-        << log;
-    EXPECT_TRUE(Holds(log, " \nClosing the Vantreel, error code: 5\r\n"));
+    EXPECT_TRUE(Holds(log, " Vantreel is in OFFLINE mode.\r\n")) << log;
+    EXPECT_TRUE(Holds(log, " \nClosing Vantreel, error code: 2\r\n")) << log;
+    EXPECT_FALSE(Holds(log, "error code: 5")) << log;
+
+    // An uninstallation without any list knows nothing it could remove.
+    result = Run({"/silent", "/uninstall"});
+    EXPECT_EQ(result.code, 5);
+    EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"),
+                      " The list of available addons is corrupted. Please reinstall the Vantreel.\r\n"));
 }
 
 // Xvfb picks a free display and tells its number on the descriptor.
@@ -154,6 +171,50 @@ TEST_F(VantreelProgram, SIGTERMClosesAWindowRun)
     EXPECT_TRUE(Holds(ReadBytes(mSettings + "/SettingsPackage.xml"), "CheckAutoPkgUpdate=\"1\""));
     // And the lock is free again.
     EXPECT_EQ(Run({"/silent", "/uninstall"}).code, 0);
+}
+
+TEST_F(VantreelProgram, ACopyNotInstalledByItsSetupStartsWithoutFetchingTheNewerSetup)
+{
+    if (std::system("command -v Xvfb >/dev/null") != 0)
+        GTEST_SKIP() << "Xvfb is not installed";
+    if (!HTTPSServers::Get().IsRunning())
+        GTEST_FAIL() << "the test servers did not start";
+    // The server lists a newer version for this system; the built program runs from the build
+    // folder, which no setup made.
+    std::string list = ReadBytes(DemoTree() + "/download/PRODUCTSX.xml");
+    const std::string demo = "https://addons.example.invalid";
+    list.replace(list.find(demo), demo.size(),
+                 "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().port) + "/newer-setup");
+    MakeDemoSite("newer-setup", {{"PRODUCTSX.xml", list},
+                                 {"VANTREELDATABASE.xml",
+                                  "<VANTREELDATABASE><vantreel_installers name=\"AVAILABLE_VERSIONS_LINUX\">"
+                                  "<vantreel version=\"99.00\" setupname=\"Vantreel_02.30_setup_linux.zip\"/>"
+                                  "</vantreel_installers></VANTREELDATABASE>"}});
+    UseSite("newer-setup");
+    std::string display;
+    const pid_t server = StartXServer(display);
+    ASSERT_GT(server, 0);
+    mEnvironment["DISPLAY"] = ":" + display;
+    int out = -1;
+    const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM)}, mEnvironment, &out);
+    bool started = false;
+    for (int i = 0; i < 400 && !started; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        started = Holds(ReadBytes(mSettings + "/log.txt"), "Vantreel GUI created successfully.");
+    }
+    kill(child, SIGTERM);
+    const ProgramResult result = Finish(child, out);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    const std::string log = ReadBytes(mSettings + "/log.txt");
+    EXPECT_TRUE(started) << log;
+    EXPECT_EQ(result.code, 0) << result.out;
+    EXPECT_TRUE(Holds(log,
+                      "Version 99.00 is available. This copy of Vantreel was not installed by its setup and "
+                      "cannot update itself."))
+        << log;
+    EXPECT_FALSE(
+        Holds(ReadBytes(HTTPSServers::Get().work + "/access.log"), "/newer-setup/download/vantreel/"));
 }
 
 } // namespace

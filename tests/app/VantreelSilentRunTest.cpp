@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -190,6 +191,42 @@ TEST_F(SilentRun, AnUnknownNameEndsWith6AndInstallsNothing)
     EXPECT_FALSE(Holds(plugins, " f ")) << plugins;
 }
 
+TEST_F(SilentRun, OnlyARunThatDidItsWorkSaysAllFinished)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> prepare;
+        std::vector<std::string> words;
+        int code;
+    };
+    const Case cases[] = {
+        {"done", [] {}, {"/silent", "Zyxt"}, 0},
+        {"no server at the first start", [this] { NoServer(); }, {"/silent", "Zyxt"}, 2},
+        {"usage", [] {}, {"/silent", "/help"}, 3},
+        {"a package answering 404",
+         [this] {
+             MakeSite("finished-404", "finished-404", {"PKG/Presets/global/Presets_global_17.06b.pkg"});
+             UseSite("finished-404");
+             Settings("SilentIdleLimit=\"2\"");
+         },
+         {"/silent", "Beatwright"},
+         4},
+        {"no list to uninstall from", [this] { NoServer(); }, {"/silent", "/uninstall"}, 5},
+        {"an unknown name", [] {}, {"/silent", "Nosuch"}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp(); // fresh folders for each run
+        c.prepare();
+        const ProgramResult result = Run(c.words);
+        EXPECT_EQ(result.code, c.code) << result.out;
+        EXPECT_EQ(Holds(result.out, "All finished."), c.code == 0) << result.out;
+        // No prompt of our own: the shell prints its prompt after the program.
+        EXPECT_FALSE(result.out.ends_with("> ")) << result.out;
+    }
+}
+
 TEST_F(SilentRun, APackageAnswering404EndsWith4AndStopsTheThreads)
 {
     // The version mode starts at "Latest + beta": the beta package is the one fetched.
@@ -218,17 +255,20 @@ int ClosedPort()
     return ntohs(address.sin_port);
 }
 
-TEST_F(SilentRun, APackageServerRefusingConnectionsEndsWith4WithinItsAttempts)
+TEST_F(SilentRun, APackageServerRefusingConnectionsIsWaitedForThenEndsWith4)
 {
-    // The lists load; every package and side file is asked of a port that refuses. The default
-    // idle limit stays: the attempts alone must end the run.
+    // The lists load; every package and side file is asked of a port that refuses. The failed
+    // attempts back off (1 s, then 2 s, no longer than the idle limit) until the idle limit ends
+    // the run.
     const int port = ClosedPort();
     ASSERT_NE(port, 0);
     MakeSiteServing("silent-refused", "https://127.0.0.1:" + std::to_string(port));
     UseSite("silent-refused");
-    // Eight attempts, each a connection tried twice 100 ms apart (README: exit codes).
-    EXPECT_LT(RunFailingWith4({"/silent", "Beatwright"}), 15) << ReadBytes(mSettings + "/log.txt");
-    EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"), "failed 8 times, giving up"));
+    Settings("SilentIdleLimit=\"5\"");
+    RunFailingWith4({"/silent", "Beatwright"});
+    const std::string log = ReadBytes(mSettings + "/log.txt");
+    EXPECT_TRUE(Holds(log, "attempt 1 of 8 failed, next in 1000 ms")) << log;
+    EXPECT_TRUE(Holds(log, "attempt 2 of 8 failed, next in 2000 ms")) << log;
 }
 
 TEST_F(SilentRun, StartsNoProgram)

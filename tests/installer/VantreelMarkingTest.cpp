@@ -307,15 +307,22 @@ TEST_F(VantreelMarking, UninstallAllMarksInstalledPackagesWithEveryPluginsNames)
     for (const auto& plugin : v->PluginItems)
         EXPECT_EQ(plugin.Uninstall, 1);
 
-    // A silent removal with an empty list takes only the plug-ins package, with no names.
-    SetUp();
-    InstallAll("17.05", {"Zyxt"});
-    v->SilentUninstall = true;
-    MLockerT<1> locker(v->PackageListLock);
-    v->MarkAllPkgsandPluginsForUninstall();
-    EXPECT_EQ(Package("ROREradozo_binx64").Uninstall, 1);
-    EXPECT_EQ(Package("Kernel_x64").Uninstall, 0);
-    EXPECT_EQ(Join(Package("ROREradozo_binx64").DetectItems), "");
+    // "/uninstall" takes only the plug-ins package: without names (a window run) with every
+    // plug-in's, with names only theirs.
+    for (const char* names : {"", "Zyxt"}) {
+        SCOPED_TRACE(names);
+        SetUp();
+        InstallAll("17.05", {"Zyxt"});
+        v->SilentUninstall = true;
+        if (*names != 0)
+            v->SilentInstallList.Add(names);
+        MLockerT<1> locker(v->PackageListLock);
+        v->MarkAllPkgsandPluginsForUninstall();
+        EXPECT_EQ(Package("ROREradozo_binx64").Uninstall, 1);
+        EXPECT_EQ(Package("Kernel_x64").Uninstall, 0);
+        EXPECT_EQ(Join(Package("ROREradozo_binx64").DetectItems),
+                  *names != 0 ? "Zyxt" : "Orbisynth,OrbisynthMB,Zyxt,Beatwright");
+    }
 }
 
 // --- Versions ----------------------------------------------------------------------------------

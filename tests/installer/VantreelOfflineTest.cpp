@@ -405,8 +405,16 @@ TEST_F(VantreelOffline, ANewerSetupInALoadedFolderRunsOnlyWhenItVerifies)
     WriteBytes(folder + "/Vantreel_02_31_setup_linux.zip.sig", std::string(64, 'x'));
     std::vector<std::string> infos;
     v->ShowInfo = [&](const MStringT<60>& text) { infos.push_back(Std(text)); };
+    std::vector<bool> released;
+    v->ReleaseInstanceLock = [&] { released.push_back(true); };
+    v->RetakeInstanceLock = [&] {
+        released.push_back(false);
+        return true;
+    };
     v->LoadOfflineInstallationData(Utf8(folder));
     EXPECT_EQ(infos, std::vector<std::string>{"A new version 02.31 of Vantreel is available. Updating now."});
+    // Let go for the new program, taken again when it was refused.
+    EXPECT_EQ(released, (std::vector<bool>{true, false}));
     // Refused, and the load went on (to the database this folder lacks).
     ASSERT_EQ(mErrors.size(), 2u);
     EXPECT_EQ(mErrors[0].rfind("The program setup in the offline folder cannot be used: ", 0), 0u)

@@ -421,27 +421,51 @@ TEST(VantreelDownloadPause, LastsItsTimeAndEndsAtAStopRequestFromOtherThreads)
     MProgramLog::Close();
 }
 
-TEST_F(VantreelQueue, AMissingFileIsRequestedABoundedNumberOfTimesAndTheRunFails)
+TEST_F(VantreelQueue, AMissingFileIsRequestedABoundedNumberOfTimesWithABackOffAndTheRunFails)
 {
     fs::remove(Served(kKernel));
-    v->AttemptLimit = 4;
-    v->RetryBaseMs = 100;
-    v->RetryMaxMs = 200;
+    // The program's back-off (1 s doubling to 60 s), counted instead of waited for.
+    const Vantreel defaults(Utf8(FreshFolder("-defaults")));
+    v->RetryBaseMs = defaults.RetryBaseMs;
+    v->RetryMaxMs = defaults.RetryMaxMs;
+    v->AttemptLimit = defaults.AttemptLimit;
+    std::vector<int> delays;
+    v->RetryDelayHook = [&delays](int milliseconds) { delays.push_back(milliseconds); };
     Select("Zyxt");
     v->InstallChangeSelectedPlugins(0, 0);
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(RunToEnd());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     const std::vector<Request> requests = Requests(kKernel);
-    ASSERT_EQ(requests.size(), 4u);
+    ASSERT_EQ(requests.size(), 8u);
     for (const Request& r : requests)
         EXPECT_EQ(r.status, 404);
-    EXPECT_GE(seconds, 0.1 + 0.2 + 0.2); // the back-off between the attempts
+    EXPECT_EQ(delays, (std::vector<int>{1000, 2000, 4000, 8000, 16000, 32000, 60000}));
     EXPECT_EQ(Plugin("Zyxt").Installed, 0);
     for (const auto& item : v->PackageItems)
         EXPECT_EQ(item->Installed + item->Download + item->Install, 0) << Std(item->Name);
     EXPECT_NE(Log().find("Run state: Failed"), std::string::npos);
+}
+
+TEST_F(VantreelQueue, TheBackOffStaysWithinTheIdleLimit)
+{
+    // A server restart that outlasts the first attempts: the file comes back after the third.
+    const std::string kernel = ReadBytes(Served(kKernel));
+    fs::remove(Served(kKernel));
+    v->RetryBaseMs = 1000;
+    v->RetryMaxMs = 60000;
+    v->RetryCapMs = 3000; // "SilentIdleLimit" of 3 s
+    std::vector<int> delays;
+    v->RetryDelayHook = [&](int milliseconds) {
+        delays.push_back(milliseconds);
+        if (delays.size() == 3)
+            WriteBytes(Served(kKernel), kernel);
+    };
+    Select("Zyxt");
+    v->InstallChangeSelectedPlugins(0, 0);
+    ASSERT_TRUE(RunToEnd());
+
+    EXPECT_EQ(delays, (std::vector<int>{1000, 2000, 3000}));
+    EXPECT_EQ(Plugin("Zyxt").Installed, 1);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The self-update: the version check against nginx with scripted answers, setups for the offline
 // folder, the signature against OpenSSL's own tool, and running a setup (tampered setups, a
 // program that does not start, a killed update, no shell).
+#include "gui/core/MControl.h"
+#include "gui/core/MWindows.h"
 #include "installer/catalogue/MCompareVersions.h"
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/catalogue/MSetupSignature.h"
@@ -9,6 +11,9 @@
 #include "io/MFile.h"
 #include "io/MHTTPStream.h"
 #include "io/MProgressWindow.h"
+#include "kernel/MEventProcessor.h"
+#include "platform/headless/MWindowSystemHeadless.h"
+#include "tests/gui/controls/ContentTestSupport.h"
 #include "tests/installer/TestInstaller.h"
 #include "tests/io/TestHTTPSServers.h"
 
@@ -126,6 +131,8 @@ protected:
         mVantreel = std::make_unique<Vantreel>(Utf8(FreshFolder("-settings")));
         mVantreel->LoadSettings();
         mVantreel->SetupKeyPath = Utf8(fixture.publicKey);
+        // As if installed by its setup (this test program is not).
+        mVantreel->ProgramsFolder = Utf8(FreshFolder("-programs"));
         mVantreel->AskYesNo = [this](const MStringT<60>& text, bool) {
             mQuestions.push_back(Std(text));
             return mAnswer;
@@ -177,6 +184,7 @@ TEST_F(VantreelSelfUpdate, DecisionTable)
         OlderInside, // validly signed, listed as 02.31, holding 02.29
         HtmlList,
         NoList,
+        NotInstalledBySetup,
     };
     enum Where
     {
@@ -232,6 +240,9 @@ TEST_F(VantreelSelfUpdate, DecisionTable)
          "Self update stopped: The signature of the setup", "does not match"},
         {"older program inside", false, kNewVersion, -1, true, OlderInside, true, 0, 1, 1, None,
          "Self update stopped: The setup ", "holds Vantreel 02.29, which is older than this Vantreel 02.30"},
+        // Neither asked nor fetched: the copy starts as it is.
+        {"newer, not installed by its setup", false, kNewVersion, 0, true, NotInstalledBySetup, true, 0, 0, 0,
+         None, "Version 02.31 is available. This copy of Vantreel was not installed by its setup", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,6 +291,8 @@ TEST_F(VantreelSelfUpdate, DecisionTable)
             fs::create_directories(mTemporary + "/" + kSetupName + "/blocked");
         if (c.prepare == NoList)
             MainServer = Utf8(mAddress + "/nothinghere");
+        if (c.prepare == NotInstalledBySetup)
+            mVantreel->ProgramsFolder = MStringT<60>();
 
         mVantreel->CheckForSelfUpdates();
 
@@ -722,6 +735,60 @@ TEST_F(SelfUpdateInstall, ProgramThatDoesNotStartIsRolledBack)
                "install the new version manually.",
                0));
     EXPECT_EQ(Listing(mPrograms), before);
+}
+
+// A program update from a loaded offline folder: the settings (with the folder the new program
+// loads at its first start) are on disk when it starts, and this copy's window closes.
+TEST_F(SelfUpdateInstall, AnOfflineFolderUpdateWritesTheSettingsAndClosesTheWindow)
+{
+    ContentStyle style;
+    MWindowsModule module;
+    module.SetDefaultStyle(&style);
+    auto root = std::make_unique<MWindows>(std::make_unique<MWindowSystemHeadless>());
+    const std::string settings = FreshFolder("-offline-settings");
+    const std::string folder = FreshFolder("-offline-folder");
+    const std::string setup = WriteSetup();
+    fs::copy_file(setup, folder + "/" + kSetupName);
+    fs::copy_file(setup + ".sig", folder + "/" + kSetupName + ".sig");
+    {
+        Vantreel v(Utf8(settings));
+        v.LoadSettings();
+        v.ProgramsFolder = Utf8(mPrograms);
+        v.SetupKeyPath = Utf8(mFixture->publicKey);
+        v.SelfUpdateStartWaitMs = 5000;
+        std::vector<std::string> infos;
+        v.ShowInfo = [&infos](const MStringT<60>& text) { infos.push_back(Std(text)); };
+        v.CheckVST3Box = 0; // a tick changed in this run reaches the disk too
+        // The lock goes before the new program starts, which would otherwise be refused.
+        std::vector<std::string> lock;
+        v.ReleaseInstanceLock = [&] { lock.push_back(fs::exists(mStubLog) ? "released late" : "released"); };
+        v.RetakeInstanceLock = [&] {
+            lock.push_back("taken");
+            return true;
+        };
+        v.CreateMainWindow(module.GetDesktop());
+        MControl& window = *v.GetMainWindow();
+        window.Show();
+        ASSERT_TRUE(window.IsWindowVisible());
+
+        v.LoadOfflineInstallationData(Utf8(folder));
+        EXPECT_EQ(infos,
+                  std::vector<std::string>{"A new version 02.31 of Vantreel is available. Updating now."});
+        EXPECT_EQ(ReadBytes(mStubLog), "started 02.31 Vantreel-02.30\n");
+        EXPECT_EQ(lock, std::vector<std::string>{"released"});
+        // Read back by Python's own XML parser.
+        int status = -1;
+        const std::string written = RunWithStatus(
+            "python3 -c 'import sys, xml.etree.ElementTree as E; r = E.parse(sys.argv[1]).getroot(); "
+            "print(r.get(\"OfflineDataStartupPath\")); print(r.get(\"CheckVST3\"))' " +
+                ShellQuote(settings + "/SettingsPackage.xml"),
+            status);
+        EXPECT_EQ(written, folder + "\n0\n");
+        EXPECT_FALSE(window.IsWindowVisible());
+    }
+    // This copy wrote nothing after the new program started.
+    EXPECT_NE(ReadBytes(settings + "/SettingsPackage.xml").find("OfflineDataStartupPath"), std::string::npos);
+    MEventProcessor::Global().ExecuteEvents();
 }
 
 // Kills the update program at random points of its run; whatever it had done, the link names a

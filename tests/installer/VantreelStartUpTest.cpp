@@ -227,16 +227,26 @@ TEST_F(VantreelStartUp, AnEmptyOrMissingConnectionTestMeansOffline)
     EXPECT_EQ(v->SilentReturnErrCode, 0);
 }
 
-TEST_F(VantreelStartUp, AnOfflineStartWithoutSavedAddonListFails)
+TEST_F(VantreelStartUp, AnOfflineStartWithoutSavedAddonListFailsUnlessASilentInstallationEndsWith2)
 {
     UseNoServer();
-    auto v = Make(true);
-    try {
-        v->StartUp();
-        FAIL() << "the start-up went on";
-    } catch (const MException& e) {
-        EXPECT_EQ(Std(e.message),
-                  "The list of available addons is corrupted. Please reinstall the Vantreel.");
+    // A silent installation has no connection, whatever the saved lists: code 2, no exception.
+    {
+        auto v = Make(true);
+        EXPECT_NO_THROW(v->StartUp());
+        EXPECT_EQ(v->SilentReturnErrCode, 2);
+    }
+    // A window start and a silent uninstallation have nothing to show or remove from.
+    for (const bool silentUninstall : {false, true}) {
+        auto v = Make(silentUninstall);
+        v->SilentUninstall = silentUninstall;
+        try {
+            v->StartUp();
+            ADD_FAILURE() << "the start-up went on";
+        } catch (const MException& e) {
+            EXPECT_EQ(Std(e.message),
+                      "The list of available addons is corrupted. Please reinstall the Vantreel.");
+        }
     }
 }
 
