@@ -389,6 +389,7 @@ TEST_F(PageRun, StartUpQuestionsAndMessagesAreBoxesOfTheirOwn)
         v.reset();
         MEventProcessor::Global().ExecuteEvents();
     }
+}
 
 TEST_F(PageRun, TheUninstallSwitchOfAWindowRunRemovesWhatIsInstalledAndGivesTheControlsBack)
 {
