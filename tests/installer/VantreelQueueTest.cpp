@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iomanip>
+#include <sstream>
 
 namespace {
 
@@ -309,19 +311,16 @@ TEST(VantreelDownloadPause, LastsItsTimeAndEndsAtAStopRequestFromOtherThreads)
 {
     const std::string log = OpenTestLog();
     Vantreel v(Utf8(FreshFolder("-settings")));
-    auto start = std::chrono::steady_clock::now();
+    // Never shorter than asked.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
     v.PauseDownloadThread(30);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+    EXPECT_GE(std::chrono::steady_clock::now(), end);
 
-    start = std::chrono::steady_clock::now();
-    std::thread closing([&v] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        v.RequestDownloadThreadStop();
-    });
-    v.PauseDownloadThread(500);
-    const auto took = std::chrono::steady_clock::now() - start;
-    closing.join();
-    EXPECT_LT(took, std::chrono::milliseconds(250)); // the stop, not the pause's end
+    // A pause of an hour ends at the stop another thread asks for (a minute is the hang guard).
+    auto paused = std::async(std::launch::async, [&v] { v.PauseDownloadThread(3600 * 1000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    v.RequestDownloadThreadStop();
+    EXPECT_EQ(paused.wait_for(std::chrono::minutes(1)), std::future_status::ready);
     MProgramLog::Close();
 }
 
@@ -329,23 +328,31 @@ TEST_F(VantreelQueue, AMissingFileIsRequestedABoundedNumberOfTimesAndTheRunFails
 {
     fs::remove(Served(kKernel));
     v->AttemptLimit = 4;
-    v->RetryBaseMs = 100;
-    v->RetryMaxMs = 200;
+    v->RetryBaseMs = 20;
+    v->RetryMaxMs = 40;
     Select("Zyxt");
     v->InstallChangeSelectedPlugins(0, 0);
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(RunToEnd());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     const std::vector<Request> requests = Requests(kKernel);
     ASSERT_EQ(requests.size(), 4u);
     for (const Request& r : requests)
         EXPECT_EQ(r.status, 404);
-    EXPECT_GE(seconds, 0.1 + 0.2 + 0.2); // the back-off between the attempts
+    // The back-off the queue asked for between the attempts: doubling up to its ceiling.
+    const std::string log = Log();
+    std::vector<std::string> backOff;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" failed, next in ") != std::string::npos)
+            backOff.push_back(line.substr(line.find("attempt ")));
+    EXPECT_EQ(backOff, (std::vector<std::string>{"attempt 1 of 4 failed, next in 20 ms",
+                                                 "attempt 2 of 4 failed, next in 40 ms",
+                                                 "attempt 3 of 4 failed, next in 40 ms"}))
+        << log;
     EXPECT_EQ(Plugin("Zyxt").Installed, 0);
     for (const auto& item : v->PackageItems)
         EXPECT_EQ(item->Installed + item->Download + item->Install, 0) << Std(item->Name);
-    EXPECT_NE(Log().find("Run state: Failed"), std::string::npos);
+    EXPECT_NE(log.find("Run state: Failed"), std::string::npos);
 }
 
 } // namespace
