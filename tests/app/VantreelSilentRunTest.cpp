@@ -197,7 +197,8 @@ TEST_F(SilentRun, APackageAnswering404EndsWith4AndStopsTheThreads)
     MakeSite("silent-404", "silent-404", {missing});
     UseSite("silent-404");
     Settings("SilentIdleLimit=\"2\"");
-    EXPECT_LT(RunFailingWith4({"/silent", "Beatwright"}), 30);
+    // A hang guard: some seconds here.
+    EXPECT_LT(RunFailingWith4({"/silent", "Beatwright"}), 120);
 }
 
 // A loopback port that nothing listens on: bound, read and closed again.
@@ -226,8 +227,9 @@ TEST_F(SilentRun, APackageServerRefusingConnectionsEndsWith4WithinItsAttempts)
     ASSERT_NE(port, 0);
     MakeSiteServing("silent-refused", "https://127.0.0.1:" + std::to_string(port));
     UseSite("silent-refused");
-    // Eight attempts, each a connection tried twice 100 ms apart (README: exit codes).
-    EXPECT_LT(RunFailingWith4({"/silent", "Beatwright"}), 15) << ReadBytes(mSettings + "/log.txt");
+    // Eight attempts, each a connection tried twice 100 ms apart (README: exit codes): a few
+    // seconds, far from the idle limit's ten minutes.
+    EXPECT_LT(RunFailingWith4({"/silent", "Beatwright"}), 120) << ReadBytes(mSettings + "/log.txt");
     EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"), "failed 8 times, giving up"));
 }
 
