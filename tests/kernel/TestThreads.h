@@ -14,7 +14,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-/// What the kernel tells of a thread of this process: its state letter ('S' asleep in a wait,
+/// What the kernel tells of a thread: its state letter ('S' asleep in a wait,
 /// 'R' running or runnable; '?' once it is gone) and how often it has gone to sleep so far.
 struct ThreadSleeps
 {
@@ -22,10 +22,12 @@ struct ThreadSleeps
     long long sleeps = -1;
 };
 
-/// Reads the thread's state and its voluntary context switches from /proc.
-inline ThreadSleeps ReadThreadSleeps(pid_t thread)
+/// Reads the state and the voluntary context switches of a thread of this process, or of
+/// another process when given, from /proc.
+inline ThreadSleeps ReadThreadSleeps(pid_t thread, pid_t process = 0)
 {
-    const std::string folder = "/proc/self/task/" + std::to_string(thread);
+    const std::string folder = "/proc/" + (process > 0 ? std::to_string(process) : std::string("self")) +
+                               "/task/" + std::to_string(thread);
     ThreadSleeps found;
     std::ifstream statFile(folder + "/stat");
     std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
