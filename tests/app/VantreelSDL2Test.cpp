@@ -16,6 +16,7 @@
 #include "kernel/MEventProcessor.h"
 #include "platform/sdl2/MWindowSystemSDL2.h"
 #include "tests/app/ProgramTestSupport.h"
+#include "tests/kernel/TestThreads.h"
 #include "tests/platform/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -34,18 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 bool HaveDesktopTools(bool windowManager)
 {
@@ -97,22 +86,17 @@ struct Desktop
 
 // --- The program as a process -----------------------------------------------------------------
 
-// The processor time of a process in clock ticks, all its threads.
-long long ProcessTicks(pid_t pid)
+// The times a program's main thread went to sleep over the given seconds.
+long long MainThreadSleeps(pid_t pid, int seconds)
 {
-    const std::string stat = ReadBytes("/proc/" + std::to_string(pid) + "/stat");
-    // Fields 14 and 15 (user and system time) count from after the name, which may hold spaces.
-    const char* field = stat.c_str() + stat.rfind(')') + 2;
-    long long ticks = 0;
-    for (int i = 3; i <= 15 && *field != 0; ++i) {
-        char* end = nullptr;
-        const long long value = std::strtoll(field, &end, 10);
-        if (i >= 14)
-            ticks += value;
-        field = *end != 0 ? end + 1 : end;
-    }
-    return ticks;
+    const long long before = ReadThreadSleeps(pid, pid).sleeps;
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    return ReadThreadSleeps(pid, pid).sleeps - before;
 }
+
+// An idle main loop wakes for its waits of a tenth of a second at most and the main window's
+// timer of the same period: ten to twenty times a second. The frame timer would add forty.
+constexpr long long kIdleSleepsPerSecond = 30;
 
 class VantreelDesktop : public ProgramTest
 {
@@ -165,25 +149,19 @@ protected:
                   "WM_CLASS(STRING) = \"vantreel\", \"Vantreel\"\n");
         EXPECT_TRUE(Holds(Output({"xprop", "-id", id, "_NET_WM_ICON"}), "Icon (44 x 44)"));
 
-        // Idle once the start-up has settled: the pages are built and the pictures fetched.
+        // Idle once the start-up has settled (the pages built, the pictures fetched: a second
+        // at idle's rate, within half a minute), then for three seconds on end.
         for (int i = 0; i < 200 && !Holds(ReadBytes(mSettings + "/log.txt"), "Vantreel is in ONLINE mode.");
              ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        const long long ticksPerSecond = sysconf(_SC_CLK_TCK);
-        const long long before = ProcessTicks(child);
-        const auto start = Clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-        const double tickMs = 1000.0 / static_cast<double>(ticksPerSecond);
-        const double busyMs = static_cast<double>(ProcessTicks(child) - before) * tickMs;
-        const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        RecordProperty("idle_cpu_ms", std::to_string(busyMs));
-        // The frame timer idles with nothing to do: what is left is the main window's 100 ms
-        // timer, 0.2 to 0.6 % beside a dozen busy processes (1.2 to 2 % while the frame timer woke
-        // the loop 40 times a second). The check allows 1 % and one tick (the kernel counts whole
-        // ticks), 5 % under sanitizers.
-        EXPECT_LT(busyMs, wallMs / (kSanitized ? 20.0 : 100.0) + tickMs)
-            << busyMs << " ms of processor time in " << wallMs << " ms";
+        bool settled = false;
+        for (int i = 0; i < 30 && !settled; ++i)
+            settled = MainThreadSleeps(child, 1) < kIdleSleepsPerSecond;
+        EXPECT_TRUE(settled);
+        const long long slept = MainThreadSleeps(child, 3);
+        // Asleep between its waits (a spinning loop never sleeps), not woken by frames.
+        EXPECT_GE(slept, 1);
+        EXPECT_LT(slept, 3 * kIdleSleepsPerSecond);
 
         Output({"xdotool", "windowfocus", "--sync", id, "key", "ctrl+q"});
         const ProgramResult result = Finish(child, out);
