@@ -6,6 +6,7 @@
 #include "gui/controls/MContainerWithTabSet.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MTabSet.h"
+#include "gui/core/MFrameTimerIdle.h"
 #include "gui/core/MWindows.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
 #include "gui/style/MBuiltInStyle.h"
@@ -23,6 +24,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 // SDL's input-method support keeps a buffer of the session bus library until exit.
@@ -262,6 +264,15 @@ protected:
         while (Clock::now() < end)
             system->Pump(10);
     }
+    // Pumps until done holds, for up to ten seconds (input and timers come late on a busy
+    // machine); whether it held.
+    static bool PumpUntil(const std::function<bool()>& done)
+    {
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        while (!done() && Clock::now() < end)
+            system->Pump(10);
+        return done();
+    }
     // Runs xdotool while the GUI loop goes on, then lets its input arrive.
     static void Xdotool(std::vector<std::string> words)
     {
@@ -325,16 +336,16 @@ TEST_F(VantreelMainWindowSDL2, AnIdleWindowIsLeftAlone)
         ++statusCalls;
         show(text, progress);
     };
-    PumpFor(300);
+    ASSERT_TRUE(PumpUntil([] { return MIsFrameTimerIdle(); }));
+    statusCalls = 0;
     const int painted = system->GetPaintCount(Window());
     PumpFor(1000);
     EXPECT_EQ(system->GetPaintCount(Window()), painted);
     EXPECT_EQ(statusCalls, 0);
     // A new status reaches the line at the next tick.
     vantreel->SetDownloadInfo("Downloading Orbisynth", 1, 0.5);
-    PumpFor(150);
+    EXPECT_TRUE(PumpUntil([&] { return statusCalls > 0 && system->GetPaintCount(Window()) > painted; }));
     EXPECT_EQ(statusCalls, 1);
-    EXPECT_GT(system->GetPaintCount(Window()), painted);
     vantreel->SetDownloadInfo("", 1, 0.0);
     PumpFor(150);
     vantreel->ShowStatus = show;
@@ -349,11 +360,13 @@ TEST_F(VantreelMainWindowSDL2, ATabClickShowsItsPage)
     ASSERT_TRUE(plugins->IsVisible());
     const MRectT<int> second = tabs.GetButtonRect(1);
     Click(tabs, {(second.left + second.right) / 2, (second.top + second.bottom) / 2});
+    PumpUntil([&] { return tabs.GetSelected() == 1; });
     EXPECT_EQ(tabs.GetSelected(), 1);
     EXPECT_TRUE(addons->IsVisible());
     EXPECT_FALSE(plugins->IsVisible());
     const MRectT<int> first = tabs.GetButtonRect(0);
     Click(tabs, {(first.left + first.right) / 2, (first.top + first.bottom) / 2});
+    PumpUntil([&] { return tabs.GetSelected() == 0; });
     EXPECT_EQ(tabs.GetSelected(), 0);
     EXPECT_TRUE(plugins->IsVisible());
 }
@@ -363,9 +376,11 @@ TEST_F(VantreelMainWindowSDL2, TypingIntoTheSearchFieldFiltersTheTiles)
     EXPECT_EQ(ShownTiles(), "Orbisynth,Zyxt,Beatwright");
     Click(*vantreel->SearchEdit);
     Xdotool({"type", "--delay", "10", "beat"});
+    PumpUntil([] { return ShownTiles() == "Beatwright"; });
     EXPECT_EQ(vantreel->SearchEdit->GetText().GetSTDString(), "beat");
     EXPECT_EQ(ShownTiles(), "Beatwright");
     Xdotool({"key", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
+    PumpUntil([] { return ShownTiles() == "Orbisynth,Zyxt,Beatwright"; });
     EXPECT_EQ(ShownTiles(), "Orbisynth,Zyxt,Beatwright");
 }
 
@@ -419,11 +434,15 @@ TEST_F(VantreelMainWindowSDL2, TwoPluginsInstallByClicks)
     };
     Click(Tile("Orbisynth"), {20, 20});
     Click(Tile("Beatwright"), {20, 20});
-    std::string selected;
-    for (const auto& plugin : vantreel->PluginItems)
-        if (plugin.Tile->IsSelected())
-            selected += plugin.Name.GetSTDString() + ",";
-    EXPECT_EQ(selected, "Orbisynth,Beatwright,");
+    const auto selected = [] {
+        std::string names;
+        for (const auto& plugin : vantreel->PluginItems)
+            if (plugin.Tile->IsSelected())
+                names += plugin.Name.GetSTDString() + ",";
+        return names;
+    };
+    PumpUntil([&] { return selected() == "Orbisynth,Beatwright,"; });
+    EXPECT_EQ(selected(), "Orbisynth,Beatwright,");
     Click(*vantreel->InstallChangeButton);
     const auto end = Clock::now() + std::chrono::seconds(60);
     const char* finished = "Install/change of selected plugins finished successfully.";

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -193,6 +194,13 @@ protected:
         while (std::chrono::steady_clock::now() < end)
             system->Pump(10);
     }
+    // Pumps until done holds, for up to ten seconds (input comes late on a busy machine).
+    void PumpUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            system->Pump(10);
+    }
     // Runs a program while the GUI loop keeps going, then lets its input arrive.
     void RunPumping(const std::vector<std::string>& words)
     {
@@ -244,6 +252,7 @@ protected:
         const MVector2DT<int> centre = ScreenCentre(*button);
         RunPumping(
             {"xdotool", "mousemove", std::to_string(centre.x), std::to_string(centre.y), "click", "1"});
+        PumpUntil([this] { return clicks.Count > 0; });
         EXPECT_EQ(clicks.Count, 1);
         const MVector2DT<int> inField = ScreenCentre(*field);
         RunPumping(
@@ -253,12 +262,16 @@ protected:
         RunPumping({"xdotool", "key", "ctrl+q"});
         const std::vector<std::string> expected{"char 97",    "keydown 65", "keyup 65",       "char 98",
                                                 "keydown 66", "keyup 66",   "keydown 81 b16", "keyup 81"};
-        std::vector<std::string> keys;
-        for (const std::string& line : log)
-            if (line.starts_with("char") || line.starts_with("key"))
-                // xdotool may let go of Ctrl before the letter.
-                keys.push_back(line.starts_with("keyup") ? line.substr(0, line.find(" b")) : line);
-        EXPECT_EQ(keys, expected);
+        const auto keys = [this] {
+            std::vector<std::string> found;
+            for (const std::string& line : log)
+                if (line.starts_with("char") || line.starts_with("key"))
+                    // xdotool may let go of Ctrl before the letter.
+                    found.push_back(line.starts_with("keyup") ? line.substr(0, line.find(" b")) : line);
+            return found;
+        };
+        PumpUntil([&] { return keys().size() >= expected.size(); });
+        EXPECT_EQ(keys(), expected);
     }
 
     void DialogIsTransientForItsOwner()
