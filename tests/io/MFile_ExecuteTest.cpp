@@ -14,8 +14,10 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -177,7 +179,17 @@ TEST_F(MFileLaunching, StartProgramReportsAnEarlyEndOnlyWithinItsWait)
     auto started = std::async(std::launch::async,
                               [&] { return MFile::StartProgram(MStringT<60>("/bin/sh"), &reader, 30); });
     const bool returned = started.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
-    std::ofstream(gate) << "go\n"; // the program ends either way
+    // The program ends either way, once it has the pipe open: a writer's end opens only then
+    // (a minute at most, should it never start).
+    for (int i = 0; i < 60000; ++i) {
+        const int fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t written = write(fd, "go\n", 3);
+            close(fd);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_TRUE(returned);
     EXPECT_EQ(started.get(), -1);
     EXPECT_TRUE(Throws([] { MFile::StartProgram(Utf8(SandboxRoot() + "/missing program"), nullptr, 100); },
