@@ -6,107 +6,20 @@
 //
 // taskset -c 7 build/bench/bench/sdl2_bench
 
+#include "bench/sdl2/BenchMainWindow.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MProgressBar.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MTracker.h"
 #include "gui/core/MWindow.h"
-#include "gui/core/MWindows.h"
 #include "gui/layouts/MLayoutGrid.h"
-#include "gui/style/MBuiltInStyle.h"
-#include "gui/style/MTexturedStyle.h"
 #include "gui/values/MValueNumber.h"
-#include "installer/catalogue/Vantreel.h"
-#include "io/MMemoryStream.h"
-#include "platform/sdl2/MWindowSystemSDL2.h"
-#include "tests/platform/XvfbServer.h"
-#include "xml/MResourceLibrary.h"
 
-#include <GL/gl.h>
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
 namespace {
-constexpr int kWidth = 900;
-constexpr int kHeight = 600;
-
-// One X server for the whole run; the pixels the floor presents come from the first window.
-struct BenchDisplay
-{
-    BenchDisplay() { server = StartXvfbServer(); }
-    ~BenchDisplay() { StopXvfbServer(server); }
-    pid_t server = -1;
-    // The first frames of the two windows' software paths.
-    MBitmap picture, mainPicture;
-};
-
-BenchDisplay& Display()
-{
-    static BenchDisplay display;
-    return display;
-}
-
-// A GUI root of the textured style on a window system of its own, with GPU drawing on or off.
-class BenchGui
-{
-public:
-    explicit BenchGui(int gpu)
-    {
-        MWindows::EnableGPU = gpu;
-        // Under Xvfb OpenGL is Mesa's llvmpipe.
-        MWindowSystemSDL2::AcceptSoftwareOpenGL = true;
-        MBuiltInStyle::Embed();
-        auto* library = new MResourceLibrary;
-        MBaseStyle::LoadBuiltInLibrary(*library);
-        mStyle.SetResourceLibrary(*library);
-        mStyle.Initialize(Module);
-        Module.SetDefaultStyle(&mStyle);
-        auto owned = std::make_unique<MWindowSystemSDL2>("x11");
-        System = owned.get();
-        mRoot = std::make_unique<MWindows>(std::move(owned));
-    }
-    virtual ~BenchGui()
-    {
-        mRoot.reset();
-        Module.SetDefaultStyle(nullptr);
-    }
-    // Shows the window at the benchmark's size and lets it settle.
-    void ShowWindow()
-    {
-        Window->SetFlag2(MControlFlags2::MoveToScreenCenter, false);
-        Window->Show();
-        // Sized through the control, not the platform window: the first initialisation gives a
-        // window its smallest size, and only the control's size outlasts it.
-        Window->SetSize({kWidth, kHeight});
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        while (std::chrono::steady_clock::now() < end)
-            System->Pump(10);
-    }
-    // Repaints every control and presents the frame, waiting until it is drawn.
-    void RepaintAndPresent()
-    {
-        Window->InvalidateControl();
-        System->Invalidate(*Window, {0, 0, kWidth - 1, kHeight - 1});
-        System->Update(*Window);
-        if (System->UsesOpenGL())
-            glFinish();
-    }
-
-    MWindowSystemSDL2* System = nullptr;
-    MControl* Window = nullptr;
-    MWindowsModule Module;
-
-private:
-    MTexturedStyle mStyle;
-    std::unique_ptr<MWindows> mRoot;
-};
-
 // Rows of buttons, check boxes, trackers, progress bars and statics.
 class PaintedWindow : public BenchGui
 {
@@ -153,58 +66,6 @@ public:
 
 private:
     std::unique_ptr<MWindow> mWindow;
-};
-
-// The plug-ins page of the program's main window: two categories of three tiles (no pictures:
-// none is served), the filter row, the search field, the actions and the status line.
-constexpr char kMainWindowCatalogue[] = R"xml(<VantreelDefinition>
- <category name="Synths" columns="3">
-  <item name="Orbisynth" bundles="1">Orbisynth</item>
-  <item name="Zyxt" bundles="1" beta="1">Zyxt</item>
-  <item name="Quillon" postfix="(NEW)" bundles="1">Quillon</item>
- </category>
- <category name="Drums" columns="3">
-  <item name="Beatwright" bundles="1">Beatwright</item>
-  <item name="Tape Echo" bundles="1">TapeEcho</item>
-  <item name="Glass Verb" postfix="(alpha)" bundles="1">GlassVerb</item>
- </category>
- <bundle name="Complete" id="1" highlight="1"/>
-</VantreelDefinition>)xml";
-
-class MainWindow : public BenchGui
-{
-public:
-    explicit MainWindow(int gpu) : BenchGui(gpu)
-    {
-        char pattern[] = "/tmp/vantreel-sdl2-bench-XXXXXX";
-        mWork = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
-        // The page's write check looks at the plug-in folders: below the work folder here.
-        setenv("VANTREEL_ROOT", (mWork + "/root").c_str(), 1);
-        mVantreel = std::make_unique<Vantreel>(MStringT<60>((mWork + "/settings").c_str()));
-        mVantreel->LoadSettings();
-        MMemoryStream catalogue;
-        catalogue.Write(kMainWindowCatalogue, static_cast<long long>(sizeof(kMainWindowCatalogue) - 1));
-        catalogue.Seek(0, MStream::SeekOrigin::Start);
-        mVantreel->InstallerDefinition.LoadXML(catalogue);
-        mVantreel->DownloadOverridePath = MStringT<60>((mWork + "/nothing-served").c_str());
-        mVantreel->ShowInfo = [](const MStringT<60>&) {};
-        mVantreel->ShowError = [](const MStringT<60>&) {};
-        mVantreel->AskYesNo = [](const MStringT<60>&, bool) { return false; };
-        mVantreel->CreateMainWindow(Module.GetDesktop());
-        mVantreel->CreateFrame();
-        Window = mVantreel->GetMainWindow();
-        ShowWindow();
-    }
-    ~MainWindow() override
-    {
-        mVantreel.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(mWork, ignored);
-    }
-
-private:
-    std::string mWork;
-    std::unique_ptr<Vantreel> mVantreel;
 };
 
 template <class Scene>

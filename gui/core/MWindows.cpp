@@ -25,6 +25,8 @@ std::atomic<bool> sFrameTimerIdle{false};
 // Set by a wake for work queued off the GUI thread: the pass it makes restarts the timer, so a
 // busy worker costs the frame rate, not a pass per queued item.
 std::atomic<bool> sRestartAtPass{false};
+// Counted for tests and benchmarks of an idle program, which must see none.
+std::atomic<int64_t> sFrameTicks{0};
 } // namespace
 int MWindows::sDispatchDepth = 0;
 MPointerList<MControl, 0> MWindows::sPendingDestroy;
@@ -255,6 +257,7 @@ void MWindows::ProcessEvents()
 
 void MWindows::OnTimer()
 {
+    sFrameTicks.fetch_add(1, std::memory_order_relaxed);
     ProcessEvents();
     MTimer::OnTimer();
     // Forty empty passes a second are most of an idle program's processor time. With nobody on
@@ -298,6 +301,11 @@ void MWantFrame()
 bool MIsFrameTimerIdle()
 {
     return sFrameTimerIdle.load();
+}
+
+int64_t MGetFrameTickCount()
+{
+    return sFrameTicks.load(std::memory_order_relaxed);
 }
 
 void MWindows::OnTimerHandlerAdded()

@@ -6,6 +6,7 @@
 #include "gui/controls/MContainerWithTabSet.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MTabSet.h"
+#include "gui/core/MFrameTimerIdle.h"
 #include "gui/core/MWindows.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
 #include "gui/style/MBuiltInStyle.h"
@@ -16,12 +17,14 @@
 #include "kernel/MEventProcessor.h"
 #include "platform/sdl2/MWindowSystemSDL2.h"
 #include "tests/app/ProgramTestSupport.h"
+#include "tests/kernel/TestThreads.h"
 #include "tests/platform/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 // SDL's input-method support keeps a buffer of the session bus library until exit.
@@ -34,18 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 bool HaveDesktopTools(bool windowManager)
 {
@@ -97,22 +88,17 @@ struct Desktop
 
 // --- The program as a process -----------------------------------------------------------------
 
-// The processor time of a process in clock ticks, all its threads.
-long long ProcessTicks(pid_t pid)
+// The times a program's main thread went to sleep over the given seconds.
+long long MainThreadSleeps(pid_t pid, int seconds)
 {
-    const std::string stat = ReadBytes("/proc/" + std::to_string(pid) + "/stat");
-    // Fields 14 and 15 (user and system time) count from after the name, which may hold spaces.
-    const char* field = stat.c_str() + stat.rfind(')') + 2;
-    long long ticks = 0;
-    for (int i = 3; i <= 15 && *field != 0; ++i) {
-        char* end = nullptr;
-        const long long value = std::strtoll(field, &end, 10);
-        if (i >= 14)
-            ticks += value;
-        field = *end != 0 ? end + 1 : end;
-    }
-    return ticks;
+    const long long before = ReadThreadSleeps(pid, pid).sleeps;
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    return ReadThreadSleeps(pid, pid).sleeps - before;
 }
+
+// An idle main loop wakes for its waits of a tenth of a second at most and the main window's
+// timer of the same period: ten to twenty times a second. The frame timer would add forty.
+constexpr long long kIdleSleepsPerSecond = 30;
 
 class VantreelDesktop : public ProgramTest
 {
@@ -165,25 +151,19 @@ protected:
                   "WM_CLASS(STRING) = \"vantreel\", \"Vantreel\"\n");
         EXPECT_TRUE(Holds(Output({"xprop", "-id", id, "_NET_WM_ICON"}), "Icon (44 x 44)"));
 
-        // Idle once the start-up has settled: the pages are built and the pictures fetched.
+        // Idle once the start-up has settled (the pages built, the pictures fetched: a second
+        // at idle's rate, within half a minute), then for three seconds on end.
         for (int i = 0; i < 200 && !Holds(ReadBytes(mSettings + "/log.txt"), "Vantreel is in ONLINE mode.");
              ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        const long long ticksPerSecond = sysconf(_SC_CLK_TCK);
-        const long long before = ProcessTicks(child);
-        const auto start = Clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-        const double tickMs = 1000.0 / static_cast<double>(ticksPerSecond);
-        const double busyMs = static_cast<double>(ProcessTicks(child) - before) * tickMs;
-        const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        RecordProperty("idle_cpu_ms", std::to_string(busyMs));
-        // The frame timer idles with nothing to do: what is left is the main window's 100 ms
-        // timer, 0.2 to 0.6 % beside a dozen busy processes (1.2 to 2 % while the frame timer woke
-        // the loop 40 times a second). The check allows 1 % and one tick (the kernel counts whole
-        // ticks), 5 % under sanitizers.
-        EXPECT_LT(busyMs, wallMs / (kSanitized ? 20.0 : 100.0) + tickMs)
-            << busyMs << " ms of processor time in " << wallMs << " ms";
+        bool settled = false;
+        for (int i = 0; i < 30 && !settled; ++i)
+            settled = MainThreadSleeps(child, 1) < kIdleSleepsPerSecond;
+        EXPECT_TRUE(settled);
+        const long long slept = MainThreadSleeps(child, 3);
+        // Asleep between its waits (a spinning loop never sleeps), not woken by frames.
+        EXPECT_GE(slept, 1);
+        EXPECT_LT(slept, 3 * kIdleSleepsPerSecond);
 
         Output({"xdotool", "windowfocus", "--sync", id, "key", "ctrl+q"});
         const ProgramResult result = Finish(child, out);
@@ -427,6 +407,15 @@ protected:
         while (Clock::now() < end)
             system->Pump(10);
     }
+    // Pumps until done holds, for up to ten seconds (input and timers come late on a busy
+    // machine); whether it held.
+    static bool PumpUntil(const std::function<bool()>& done)
+    {
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        while (!done() && Clock::now() < end)
+            system->Pump(10);
+        return done();
+    }
     // Runs xdotool while the GUI loop goes on, then lets its input arrive.
     static void Xdotool(std::vector<std::string> words)
     {
@@ -490,16 +479,16 @@ TEST_F(VantreelMainWindowSDL2, AnIdleWindowIsLeftAlone)
         ++statusCalls;
         show(text, progress);
     };
-    PumpFor(300);
+    ASSERT_TRUE(PumpUntil([] { return MIsFrameTimerIdle(); }));
+    statusCalls = 0;
     const int painted = system->GetPaintCount(Window());
     PumpFor(1000);
     EXPECT_EQ(system->GetPaintCount(Window()), painted);
     EXPECT_EQ(statusCalls, 0);
     // A new status reaches the line at the next tick.
     vantreel->SetDownloadInfo("Downloading Orbisynth", 1, 0.5);
-    PumpFor(150);
+    EXPECT_TRUE(PumpUntil([&] { return statusCalls > 0 && system->GetPaintCount(Window()) > painted; }));
     EXPECT_EQ(statusCalls, 1);
-    EXPECT_GT(system->GetPaintCount(Window()), painted);
     vantreel->SetDownloadInfo("", 1, 0.0);
     PumpFor(150);
     vantreel->ShowStatus = show;
@@ -514,11 +503,13 @@ TEST_F(VantreelMainWindowSDL2, ATabClickShowsItsPage)
     ASSERT_TRUE(plugins->IsVisible());
     const MRectT<int> second = tabs.GetButtonRect(1);
     Click(tabs, {(second.left + second.right) / 2, (second.top + second.bottom) / 2});
+    PumpUntil([&] { return tabs.GetSelected() == 1; });
     EXPECT_EQ(tabs.GetSelected(), 1);
     EXPECT_TRUE(addons->IsVisible());
     EXPECT_FALSE(plugins->IsVisible());
     const MRectT<int> first = tabs.GetButtonRect(0);
     Click(tabs, {(first.left + first.right) / 2, (first.top + first.bottom) / 2});
+    PumpUntil([&] { return tabs.GetSelected() == 0; });
     EXPECT_EQ(tabs.GetSelected(), 0);
     EXPECT_TRUE(plugins->IsVisible());
 }
@@ -528,9 +519,11 @@ TEST_F(VantreelMainWindowSDL2, TypingIntoTheSearchFieldFiltersTheTiles)
     EXPECT_EQ(ShownTiles(), "Orbisynth,Zyxt,Beatwright");
     Click(*vantreel->SearchEdit);
     Xdotool({"type", "--delay", "10", "beat"});
+    PumpUntil([] { return ShownTiles() == "Beatwright"; });
     EXPECT_EQ(vantreel->SearchEdit->GetText().GetSTDString(), "beat");
     EXPECT_EQ(ShownTiles(), "Beatwright");
     Xdotool({"key", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
+    PumpUntil([] { return ShownTiles() == "Orbisynth,Zyxt,Beatwright"; });
     EXPECT_EQ(ShownTiles(), "Orbisynth,Zyxt,Beatwright");
 }
 
@@ -584,11 +577,15 @@ TEST_F(VantreelMainWindowSDL2, TwoPluginsInstallByClicks)
     };
     Click(Tile("Orbisynth"), {20, 20});
     Click(Tile("Beatwright"), {20, 20});
-    std::string selected;
-    for (const auto& plugin : vantreel->PluginItems)
-        if (plugin.Tile->IsSelected())
-            selected += plugin.Name.GetSTDString() + ",";
-    EXPECT_EQ(selected, "Orbisynth,Beatwright,");
+    const auto selected = [] {
+        std::string names;
+        for (const auto& plugin : vantreel->PluginItems)
+            if (plugin.Tile->IsSelected())
+                names += plugin.Name.GetSTDString() + ",";
+        return names;
+    };
+    PumpUntil([&] { return selected() == "Orbisynth,Beatwright,"; });
+    EXPECT_EQ(selected(), "Orbisynth,Beatwright,");
     Click(*vantreel->InstallChangeButton);
     const auto end = Clock::now() + std::chrono::seconds(60);
     const char* finished = "Install/change of selected plugins finished successfully.";

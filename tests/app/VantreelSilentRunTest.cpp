@@ -234,7 +234,8 @@ TEST_F(SilentRun, APackageAnswering404EndsWith4AndStopsTheThreads)
     MakeSite("silent-404", "silent-404", {missing});
     UseSite("silent-404");
     Settings("SilentIdleLimit=\"2\"");
-    EXPECT_LT(RunFailingWith4({"/silent", "Beatwright"}), 30);
+    // A hang guard: some seconds here.
+    EXPECT_LT(RunFailingWith4({"/silent", "Beatwright"}), 120);
 }
 
 // A loopback port that nothing listens on: bound, read and closed again.

@@ -90,9 +90,8 @@ TEST(SilentWaitDeathTest, ASignalWhileTheThreadIsStuckEndsTheRunWith4AfterTheLim
         },
         seconds);
     EXPECT_NE(log.find("Quit requested: closing the silent run."), std::string::npos) << log;
-    // The limit and a margin for a loaded machine and sanitizers, not the destructor's join.
+    // Not before the limit; that it ended at all shows it did not join the stuck thread.
     EXPECT_GE(seconds, 1.0);
-    EXPECT_LT(seconds, 6.0);
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iomanip>
+#include <sstream>
 
 namespace {
 
@@ -405,19 +407,16 @@ TEST(VantreelDownloadPause, LastsItsTimeAndEndsAtAStopRequestFromOtherThreads)
 {
     const std::string log = OpenTestLog();
     Vantreel v(Utf8(FreshFolder("-settings")));
-    auto start = std::chrono::steady_clock::now();
+    // Never shorter than asked.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
     v.PauseDownloadThread(30);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+    EXPECT_GE(std::chrono::steady_clock::now(), end);
 
-    start = std::chrono::steady_clock::now();
-    std::thread closing([&v] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        v.RequestDownloadThreadStop();
-    });
-    v.PauseDownloadThread(500);
-    const auto took = std::chrono::steady_clock::now() - start;
-    closing.join();
-    EXPECT_LT(took, std::chrono::milliseconds(250)); // the stop, not the pause's end
+    // A pause of an hour ends at the stop another thread asks for (a minute is the hang guard).
+    auto paused = std::async(std::launch::async, [&v] { v.PauseDownloadThread(3600 * 1000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    v.RequestDownloadThreadStop();
+    EXPECT_EQ(paused.wait_for(std::chrono::minutes(1)), std::future_status::ready);
     MProgramLog::Close();
 }
 

@@ -10,10 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -166,11 +170,28 @@ TEST_F(MFileLaunching, StartProgramReportsAnEarlyEndOnlyWithinItsWait)
     MStringList exit4{MStringT<60>("-c"), MStringT<60>("exit 4")};
     const int status = MFile::StartProgram(MStringT<60>("/bin/sh"), &exit4, 5000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4);
-    // Still running when the wait ends: started, reaped later.
-    MStringList sleeper{MStringT<60>("1")};
-    const auto begin = std::chrono::steady_clock::now();
-    EXPECT_EQ(MFile::StartProgram(MStringT<60>("/bin/sleep"), &sleeper, 30), -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(900));
+    // Still running when the wait ends: started, reaped later. The program reads a pipe that
+    // gets a writer only after the call has returned, so the call cannot wait for its end.
+    const std::string gate = SandboxRoot() + "/gate";
+    std::filesystem::remove(gate);
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    MStringList reader{MStringT<60>("-c"), MStringT<60>("read line < \"$0\""), Utf8(gate)};
+    auto started = std::async(std::launch::async,
+                              [&] { return MFile::StartProgram(MStringT<60>("/bin/sh"), &reader, 30); });
+    const bool returned = started.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    // The program ends either way, once it has the pipe open: a writer's end opens only then
+    // (a minute at most, should it never start).
+    for (int i = 0; i < 60000; ++i) {
+        const int fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t written = write(fd, "go\n", 3);
+            close(fd);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(started.get(), -1);
     EXPECT_TRUE(Throws([] { MFile::StartProgram(Utf8(SandboxRoot() + "/missing program"), nullptr, 100); },
                        "Could not execute file \"" + SandboxRoot() + "/missing program\".", 0));
 }

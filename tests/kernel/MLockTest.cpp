@@ -111,15 +111,18 @@ TEST(MLock, ConcurrentWaiterSleepsWhileTheHolderSleeps)
     MLock lock;
     ASSERT_TRUE(lock.Enter(true, 1, false));
     TestActor waiter;
-    auto cpuSeconds = waiter.Start([&] {
-        const double before = GetThreadCpuSeconds();
-        lock.Enter(true, 1, false);
+    std::atomic<pid_t> thread{0};
+    auto entered = waiter.Start([&] {
+        thread = gettid();
+        const bool result = lock.Enter(true, 1, false);
         lock.Exit(1);
-        return GetThreadCpuSeconds() - before;
+        return result;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    while (thread.load() == 0)
+        std::this_thread::yield();
+    EXPECT_TRUE(StaysAsleep(thread.load()));
     lock.Exit(1);
-    EXPECT_LT(cpuSeconds.get(), 0.05);
+    EXPECT_TRUE(entered.get());
 }
 
 } // namespace

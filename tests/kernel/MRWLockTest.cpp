@@ -262,17 +262,20 @@ TEST(MRWLock, ConcurrentWaitersSleepWhileTheHolderSleeps)
         MRWLock lock;
         ASSERT_TRUE(lock.Enter(true, heldMode, false));
         TestActor waiter;
-        auto cpuSeconds = waiter.Start([&] {
-            const double before = GetThreadCpuSeconds();
+        std::atomic<pid_t> thread{0};
+        auto entered = waiter.Start([&] {
+            thread = gettid();
             // A writer waits for the reader; a reader waits for the writer.
             const int mode = heldMode == kShared ? kExclusive : kShared;
-            lock.Enter(true, mode, true);
+            const bool result = lock.Enter(true, mode, true);
             lock.Exit(mode);
-            return GetThreadCpuSeconds() - before;
+            return result;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        while (thread.load() == 0)
+            std::this_thread::yield();
+        EXPECT_TRUE(StaysAsleep(thread.load()));
         lock.Exit(heldMode);
-        EXPECT_LT(cpuSeconds.get(), 0.05);
+        EXPECT_TRUE(entered.get());
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -50,18 +51,24 @@ TEST(MSpinLock, ConcurrentWaitersSleepWhileTheHolderSleeps)
     lock.Lock();
     TestActor first;
     TestActor second;
-    const auto wait = [&] {
-        const double before = GetThreadCpuSeconds();
-        lock.Lock();
-        lock.Unlock();
-        return GetThreadCpuSeconds() - before;
+    std::atomic<pid_t> threads[2] = {0, 0};
+    const auto wait = [&](int index) {
+        return [&, index] {
+            threads[index] = gettid();
+            lock.Lock();
+            lock.Unlock();
+        };
     };
-    auto firstSeconds = first.Start(wait);
-    auto secondSeconds = second.Start(wait);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto firstDone = first.Start(wait(0));
+    auto secondDone = second.Start(wait(1));
+    for (const auto& thread : threads) {
+        while (thread.load() == 0)
+            std::this_thread::yield();
+        EXPECT_TRUE(StaysAsleep(thread.load()));
+    }
     lock.Unlock();
-    EXPECT_LT(firstSeconds.get(), 0.05);
-    EXPECT_LT(secondSeconds.get(), 0.05);
+    firstDone.get();
+    secondDone.get();
 }
 
 } // namespace

@@ -313,16 +313,17 @@ TEST(MThreadPool, TaskWaitSleepsThroughALongTask)
     });
     pool.AddTask(slow, 2, false);
     TestActor waiter;
-    const double cpuBefore = waiter.Run([] { return GetThreadCpuSeconds(); });
+    std::atomic<pid_t> thread{0};
     auto waited = waiter.Start([&] {
+        thread = gettid();
         slow.TaskWait(true);
-        return GetThreadCpuSeconds();
     });
-    MThread::Sleep(200);
+    while (thread.load() == 0)
+        std::this_thread::yield();
+    EXPECT_TRUE(StaysAsleep(thread.load())); // asleep, not spinning
     EXPECT_TRUE(IsStillWaiting(waited));
     go = true;
-    const double cpuUsed = waited.get() - cpuBefore;
-    EXPECT_LT(cpuUsed, 0.1); // asleep, not spinning, for most of the 200 ms
+    waited.get();
     MEventProcessor::Global().ExecuteEvents();
 }
 

@@ -249,9 +249,10 @@ TEST(MThread, BaseBodyWithoutFunctionReturnsMinusOne)
 
 TEST(MThread, SleepSuspendsAtLeastTheGivenTime)
 {
-    const auto start = std::chrono::steady_clock::now();
+    // A lower bound, which no load can break.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
     MThread::Sleep(1);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1));
+    EXPECT_GE(std::chrono::steady_clock::now(), end);
 }
 
 TEST(MThread, PriorityNamesParseIgnoringCase)

@@ -3,20 +3,63 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
-#include <time.h>
+#include <sys/types.h>
+#include <unistd.h>
 
-/// Processor time the calling thread has used so far, in seconds.
-inline double GetThreadCpuSeconds()
+/// What the kernel tells of a thread: its state letter ('S' asleep in a wait,
+/// 'R' running or runnable; '?' once it is gone) and how often it has gone to sleep so far.
+struct ThreadSleeps
 {
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+    char state = '?';
+    long long sleeps = -1;
+};
+
+/// Reads the state and the voluntary context switches of a thread of this process, or of
+/// another process when given, from /proc.
+inline ThreadSleeps ReadThreadSleeps(pid_t thread, pid_t process = 0)
+{
+    const std::string folder = "/proc/" + (process > 0 ? std::to_string(process) : std::string("self")) +
+                               "/task/" + std::to_string(thread);
+    ThreadSleeps found;
+    std::ifstream statFile(folder + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    // The state follows the name, which may hold spaces and parentheses.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size())
+        return found;
+    std::ifstream status(folder + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("voluntary_ctxt_switches:"))
+            found.sleeps = std::stoll(line.substr(line.find(':') + 1));
+    found.state = stat[close + 2];
+    return found;
+}
+
+/// True when the thread, once asleep in the kernel (waited for up to 20 s), stays asleep for
+/// 300 ms without waking: blocked in its wait, neither spinning (it would be running) nor
+/// polling (every poll is a sleep of its own). One more sleep is allowed, for a thread seen
+/// between naming its state and leaving the processor.
+inline bool StaysAsleep(pid_t thread)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    ThreadSleeps before = ReadThreadSleeps(thread);
+    while (before.state != 'S') {
+        if (before.state == '?' || std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        before = ReadThreadSleeps(thread);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const ThreadSleeps after = ReadThreadSleeps(thread);
+    return after.state == 'S' && after.sleeps - before.sleeps <= 1;
 }
 
 /// True when the future is still unfinished after a grace period: the job is blocked.

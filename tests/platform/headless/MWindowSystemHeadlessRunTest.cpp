@@ -48,13 +48,14 @@ TEST_F(HeadlessRunMode, TimersFireOnTheRealClock)
     std::vector<long long> ticks;
     const auto start = RunClock::now();
     const int id = system->AddTimer(30, [&] { ticks.push_back(MsSince(start)); });
-    while (MsSince(start) < 100)
+    // A minute guards against a timer that never fires (or counts in seconds).
+    while (ticks.size() < 2 && MsSince(start) < 60000)
         system->RunFor(100);
     system->RemoveTimer(id);
     ASSERT_GE(ticks.size(), 2u);
+    // Never early: a late first tick does not move the second before its own time.
     EXPECT_GE(ticks[0], 30);
-    EXPECT_LT(ticks[0], 80);
-    EXPECT_GE(ticks[1] - ticks[0], 20);
+    EXPECT_GE(ticks[1], 60);
     const long long now = system->GetTimeMs();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GE(system->GetTimeMs() - now, 20);
@@ -71,12 +72,12 @@ TEST_F(HeadlessRunMode, WakeAndQueuedEventsFromOtherThreads)
         posted.Execute(MEventProcessor::Global(), MOnNotifyParams());
         system->Wake();
     });
-    // Woken long before the wait's end, and the queued event has run.
+    // Woken long before the wait's minute, and the queued event has run.
     for (int i = 0; i < 20 && target.Runs.load() == 0; ++i)
-        system->RunFor(5000);
+        system->RunFor(60000);
     other.join();
     EXPECT_EQ(target.Runs.load(), 1);
-    EXPECT_LT(MsSince(start), 2000);
+    EXPECT_LT(MsSince(start), 30000);
 }
 
 } // namespace

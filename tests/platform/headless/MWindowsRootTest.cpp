@@ -321,6 +321,10 @@ TEST_F(RootFixture, TheFrameTimerIdlesUntilWorkIsQueuedOrSomebodyListens)
     System().AdvanceClock(25);
     EXPECT_TRUE(MIsFrameTimerIdle());
     EXPECT_EQ(root.InstalledTimer, 0);
+    // An idle second then has no tick at all.
+    const int64_t idleTicks = MGetFrameTickCount();
+    System().AdvanceClock(1000);
+    EXPECT_EQ(MGetFrameTickCount(), idleTicks);
     // Work queued on the GUI thread restarts it; the next tick does the work and idles again.
     const std::pair<const char*, std::function<void()>> cases[] = {
         {"event", [&] { queued.Post(); }},
@@ -347,8 +351,10 @@ TEST_F(RootFixture, TheFrameTimerIdlesUntilWorkIsQueuedOrSomebodyListens)
     Sink counter;
     counter.Run = [&ticks](MOnNotifyParams&) { ++ticks; };
     root.TimerEvent.Add(&counter, &Sink::On);
+    const int64_t before = MGetFrameTickCount();
     System().AdvanceClock(100);
     EXPECT_EQ(ticks, 4);
+    EXPECT_EQ(MGetFrameTickCount() - before, 4);
     EXPECT_FALSE(MIsFrameTimerIdle());
 }
 

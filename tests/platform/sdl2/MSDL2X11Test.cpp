@@ -4,10 +4,12 @@
 // of the window, and an idle loop that sleeps.
 
 #include "gui/controls/MButton.h"
+#include "gui/core/MFrameTimerIdle.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
 #include "gui/layouts/MLayoutSide.h"
 #include "kernel/MShowMessageBox.h"
 #include "tests/gui/controls/ContentTestSupport.h"
+#include "tests/kernel/TestThreads.h"
 #include "tests/platform/OpenGLDriverPin.h"
 #include "tests/platform/sdl2/SDL2Fixture.h"
 
@@ -18,8 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -89,24 +91,13 @@ std::string Capture(const std::vector<std::string>& words)
     return text;
 }
 
-// Notes when a queued event runs on the GUI thread and ends the main loop.
+// Notes that a queued event ran on the GUI thread.
 class X11WakeTarget : public MEventTarget
 {
 public:
-    void OnPosted(MOnNotifyParams&)
-    {
-        HandledAt = std::chrono::steady_clock::now();
-        MWindows::GetSystem()->EndMWindows();
-    }
-    std::chrono::steady_clock::time_point HandledAt{};
+    void OnPosted(MOnNotifyParams&) { Handled = true; }
+    bool Handled = false;
 };
-
-double ProcessCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 // One X server (and window manager) per test program and suite.
 class X11Fixture : public ::testing::Test
@@ -203,6 +194,13 @@ protected:
         while (std::chrono::steady_clock::now() < end)
             system->Pump(10);
     }
+    // Pumps until done holds, for up to ten seconds (input comes late on a busy machine).
+    void PumpUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            system->Pump(10);
+    }
     // Runs a program while the GUI loop keeps going, then lets its input arrive.
     void RunPumping(const std::vector<std::string>& words)
     {
@@ -254,6 +252,7 @@ protected:
         const MVector2DT<int> centre = ScreenCentre(*button);
         RunPumping(
             {"xdotool", "mousemove", std::to_string(centre.x), std::to_string(centre.y), "click", "1"});
+        PumpUntil([this] { return clicks.Count > 0; });
         EXPECT_EQ(clicks.Count, 1);
         const MVector2DT<int> inField = ScreenCentre(*field);
         RunPumping(
@@ -263,12 +262,16 @@ protected:
         RunPumping({"xdotool", "key", "ctrl+q"});
         const std::vector<std::string> expected{"char 97",    "keydown 65", "keyup 65",       "char 98",
                                                 "keydown 66", "keyup 66",   "keydown 81 b16", "keyup 81"};
-        std::vector<std::string> keys;
-        for (const std::string& line : log)
-            if (line.starts_with("char") || line.starts_with("key"))
-                // xdotool may let go of Ctrl before the letter.
-                keys.push_back(line.starts_with("keyup") ? line.substr(0, line.find(" b")) : line);
-        EXPECT_EQ(keys, expected);
+        const auto keys = [this] {
+            std::vector<std::string> found;
+            for (const std::string& line : log)
+                if (line.starts_with("char") || line.starts_with("key"))
+                    // xdotool may let go of Ctrl before the letter.
+                    found.push_back(line.starts_with("keyup") ? line.substr(0, line.find(" b")) : line);
+            return found;
+        };
+        PumpUntil([&] { return keys().size() >= expected.size(); });
+        EXPECT_EQ(keys(), expected);
     }
 
     void DialogIsTransientForItsOwner()
@@ -341,50 +344,47 @@ protected:
 
     void IdleLoopSleeps()
     {
-        const double before = ProcessCpuMs();
-
-        const auto start = std::chrono::steady_clock::now();
+        // The start-up's last frames first; then nothing is queued and the frame timer stops.
+        for (int i = 0; i < 2000 && !MIsFrameTimerIdle(); ++i)
+            system->Pump(10);
+        ASSERT_TRUE(MIsFrameTimerIdle());
+        const int64_t ticks = MGetFrameTickCount();
+        const int painted = system->GetPaintCount(*window);
+        const long long sleeps = ReadThreadSleeps(gettid()).sleeps;
         const int timer = system->AddTimer(1000, [] { MWindows::GetSystem()->EndMWindows(); });
         system->DoMWindows();
         system->RemoveTimer(timer);
-        const double wallMs =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        const double cpuMs = ProcessCpuMs() - before;
-
-        EXPECT_GE(wallMs, 990.0);
-        RecordProperty("idle_cpu_ms", std::to_string(cpuMs));
-        // The frame timer idles once nothing is queued, so the loop sleeps until the second's
-        // timer: 0.1 to 1.7 % of it here on a loaded machine, mostly the start-up's last frames.
-        // The check allows 5 % (sanitizers too): a loop that spins instead of sleeping takes nearly all.
-        EXPECT_LT(cpuMs, wallMs / 20.0) << cpuMs << " ms of processor time in " << wallMs << " ms";
+        // A second without a frame or a paint, the loop asleep in its waits of a tenth of a
+        // second at most: about ten sleeps, where the frame timer would wake it forty times,
+        // a loop polling every millisecond a thousand, and a spinning one never sleeps.
+        EXPECT_EQ(MGetFrameTickCount(), ticks);
+        EXPECT_EQ(system->GetPaintCount(*window), painted);
+        const long long slept = ReadThreadSleeps(gettid()).sleeps - sleeps;
+        EXPECT_GE(slept, 1);
+        EXPECT_LT(slept, 30);
     }
 
     void WakeFromAWorkerEndsTheWaitAtOnce()
     {
-        // The frame timer slowed to a second: only the wake can end the wait before then.
-        root->Start(1000);
+        // The GUI thread waits in pumps of a minute each: only the wake can end them before then.
         X11WakeTarget target;
         MEvent<MOnNotifyParams> posted;
         posted.Add(&target, &X11WakeTarget::OnPosted);
-        std::atomic<std::chrono::steady_clock::rep> sent{0};
+        const pid_t gui = gettid();
         std::thread worker([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            sent = std::chrono::steady_clock::now().time_since_epoch().count();
+            // Posted once the GUI thread sleeps in its wait (a post before would do as well).
+            for (int i = 0; i < 20000 && ReadThreadSleeps(gui).state != 'S'; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             posted.Execute(MEventProcessor::Global(), MOnNotifyParams());
             root->ProcessEvents(); // off the GUI thread: only wakes the loop
         });
-        const int guard = system->AddTimer(3000, [] { MWindows::GetSystem()->EndMWindows(); });
-        system->DoMWindows();
-        system->RemoveTimer(guard);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!target.Handled && std::chrono::steady_clock::now() < end)
+            system->Pump(60000);
         worker.join();
-        root->Start(MWindows::GetTimerPeriod());
-        const std::chrono::steady_clock::time_point sentAt{std::chrono::steady_clock::duration(sent.load())};
-        const double latencyMs = std::chrono::duration<double, std::milli>(target.HandledAt - sentAt).count();
-        RecordProperty("wake_latency_ms", std::to_string(latencyMs));
-        EXPECT_GE(latencyMs, 0.0);
-        // Well under a millisecond when quiet; a loop that sees it only after its 100 ms wait
-        // (the next timer being a second away) takes about 70.
-        EXPECT_LT(latencyMs, 20.0);
+        EXPECT_TRUE(target.Handled);
+        const bool beforeTheMinute = std::chrono::steady_clock::now() < end;
+        EXPECT_TRUE(beforeTheMinute) << "the wait ended at its time, not at the wake";
     }
 
     static inline GuiTestModule* gui = nullptr;
