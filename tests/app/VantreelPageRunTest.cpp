@@ -87,6 +87,8 @@ protected:
     {
         v = std::make_unique<Vantreel>(Utf8(mFolder));
         v->SilentUninstall = uninstall;
+        if (!mPrograms.empty())
+            v->ProgramsFolder = Utf8(mPrograms);
         // The download thread's pauses between steps, short for a test.
         v->SleepInterval = 5;
         v->IdleInterval = 5;
@@ -228,6 +230,8 @@ protected:
     bool barMoved = false;
     MStringT<60> mSavedMain, mSavedServer;
     std::string mLog, mFolder;
+    // Where the setup installed this copy; empty: a copy no setup installed.
+    std::string mPrograms;
 };
 
 TEST_F(PageRun, TwoPluginsInstallChangeTheirVersionAndUninstallThroughTheWindow)
@@ -333,6 +337,8 @@ TEST_F(PageRun, StartUpQuestionsAndMessagesAreBoxesOfTheirOwn)
                    "<VANTREELDATABASE><vantreel_installers name=\"AVAILABLE_VERSIONS_LINUX\"><vantreel "
                    "version=\"02.31\" setupname=\"newer.zip\"/></vantreel_installers></VANTREELDATABASE>"}});
     MakeDemoSite("page-no-addons", {}, {"PRODUCTSX.xml"});
+    // Only a copy its setup installed is asked about a newer version.
+    mPrograms = FreshFolder("-programs");
     const std::string site = "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().port) + "/";
     const std::string offline = "Could not establish a connection to the Quorvane servers. You might not be "
                                 "connected to the internet, or a firewall may be blocking the connection. "

@@ -10,6 +10,7 @@
 #include "gui/core/MWindows.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
 #include "gui/style/MBuiltInStyle.h"
+#include "installer/catalogue/MCompareVersions.h"
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/catalogue/Vantreel_MPluginItem.h"
 #include "installer/catalogue/Vantreel_PluginsPage.h"
@@ -248,9 +249,9 @@ protected:
         }
         return Finish(child, out);
     }
-    pid_t Launch(int* out)
+    pid_t Launch(int* out, const std::string& program = BuiltProgram(VANTREEL_PROGRAM))
     {
-        const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM)}, mEnvironment, out);
+        const pid_t child = StartWith({program}, mEnvironment, out);
         EXPECT_GT(child, 0);
         return child;
     }
@@ -265,8 +266,13 @@ TEST_F(VantreelStartBoxes, ANewerVersionIsAskedForWhenUpdatesAreNotAutomatic)
     UseSite("sdl2-newer");
     fs::create_directories(mSettings);
     WriteBytes(mSettings + "/SettingsPackage.xml", "<SettingsPackage CheckAutoSelfUpdate=\"0\"/>");
+    // Only a copy its setup installed can update itself: the program runs from a folder laid out
+    // as the setup lays it out.
+    const std::string installed = FreshFolder("-programs") + "/Vantreel-" + VANTREELVERSION;
+    fs::create_directories(installed);
+    fs::copy_file(BuiltProgram(VANTREEL_PROGRAM), installed + "/vantreel");
     int out = -1;
-    const pid_t child = Launch(&out);
+    const pid_t child = Launch(&out, installed + "/vantreel");
     const std::string box = FindWindowNamed(child, "Question");
     ASSERT_FALSE(box.empty()) << "no question";
     Shoot(box, "sdl2-update-question");
