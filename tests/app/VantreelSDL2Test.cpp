@@ -16,6 +16,7 @@
 #include "kernel/MEventProcessor.h"
 #include "platform/sdl2/MWindowSystemSDL2.h"
 #include "tests/app/ProgramTestSupport.h"
+#include "tests/kernel/TestEnvironment.h"
 #include "tests/platform/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ struct Desktop
     {
         if (windowManager > 0) {
             kill(windowManager, SIGTERM);
-            waitpid(windowManager, nullptr, 0);
+            WaitTestChild(windowManager, 10000);
         }
         StopXvfbServer(server);
         windowManager = server = -1;
@@ -240,7 +241,7 @@ protected:
             return path;
         };
         root = folder("root");
-        setenv("VANTREEL_ROOT", root.c_str(), 1);
+        rootSetting = std::make_unique<ScopedEnvironment>("VANTREEL_ROOT", root.c_str());
         logPath = folder("log") + "/log.txt";
         MProgramLog::Open(Utf8(logPath));
 
@@ -267,6 +268,7 @@ protected:
         delete module;
         module = nullptr;
         MProgramLog::Close();
+        rootSetting.reset();
         desktop.Stop();
     }
     void SetUp() override
@@ -335,6 +337,7 @@ protected:
     static inline MWindowSystemSDL2* system = nullptr;
     static inline Vantreel* vantreel = nullptr;
     static inline std::string root, settings, logPath;
+    static inline std::unique_ptr<ScopedEnvironment> rootSetting;
 };
 
 TEST_F(VantreelMainWindowSDL2, AnIdleWindowIsLeftAlone)
