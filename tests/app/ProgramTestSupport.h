@@ -80,7 +80,7 @@ inline ProgramResult Finish(pid_t child, int out)
     char buffer[4096];
     pollfd ready{out, POLLIN, 0};
     bool hung = false;
-    for (;;) {
+    while (out >= 0) {
         const int got = poll(&ready, 1, kHangGuardMs);
         if (got == 0)
             hung = true;
@@ -91,7 +91,8 @@ inline ProgramResult Finish(pid_t child, int out)
             break;
         result.out.append(buffer, static_cast<size_t>(n));
     }
-    close(out);
+    if (out >= 0)
+        close(out);
     if (child <= 0)
         return result;
     const int status = WaitTestChild(child, hung ? 0 : kHangGuardMs);

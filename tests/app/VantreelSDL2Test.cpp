@@ -146,12 +146,11 @@ protected:
     {
         // The caption's icon, which the window manager shows too.
         fs::create_directories(mSettings);
+        // Started before its pipe is read: the order of a call's arguments is not fixed.
         int out = -1;
-        ASSERT_EQ(Finish(StartWith({"convert", "-size", "64x64", "gradient:red-blue", mSettings + "/ico.tga"},
-                                   {}, &out),
-                         out)
-                      .code,
-                  0);
+        const pid_t convert =
+            StartWith({"convert", "-size", "64x64", "gradient:red-blue", mSettings + "/ico.tga"}, {}, &out);
+        ASSERT_EQ(Finish(convert, out).code, 0);
         const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM)}, mEnvironment, &out);
         ASSERT_GT(child, 0);
         const std::string id = FindWindow(child);

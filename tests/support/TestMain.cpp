@@ -126,6 +126,9 @@ void EndChildrenOnFatalSignals()
         action.sa_flags = SA_SIGINFO | SA_NODEFER;
         sigemptyset(&action.sa_mask);
         sigaction(kFatalSignals[i], &action, &sPrevious[i]);
+        // A signal the caller ignores (a run in the background, under nohup) stays ignored.
+        if ((sPrevious[i].sa_flags & SA_SIGINFO) == 0 && sPrevious[i].sa_handler == SIG_IGN)
+            sigaction(kFatalSignals[i], &sPrevious[i], nullptr);
     }
 }
 
