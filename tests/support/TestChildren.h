@@ -3,8 +3,6 @@
 // what started them even when the test fails on the way: each is handed over here with its
 // lifetime, and the test entry ends what is still running when its test, its suite or the
 // program ends, and on a fatal signal. Test-only.
-#include <gtest/gtest.h>
-
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -32,17 +30,18 @@ struct Slot
 
 // Fixed slots, so a signal handler can read them.
 inline std::array<Slot, 256> sSlots;
+// Set by the test entry, which knows the running test and suite.
+inline TestChildLifetime (*sCurrentLifetime)() = nullptr;
 
 } // namespace testchildren
 
 /// The lifetime of what is started now: the running test's, else the running suite's (its
-/// SetUpTestSuite), else the program's.
+/// SetUpTestSuite), else the program's. The test entry tells; elsewhere (a benchmark starting a
+/// display) it is the program's.
 inline TestChildLifetime CurrentTestChildLifetime()
 {
-    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
-    if (unit.current_test_info() != nullptr)
-        return TestChildLifetime::Test;
-    return unit.current_test_suite() != nullptr ? TestChildLifetime::Suite : TestChildLifetime::Program;
+    return testchildren::sCurrentLifetime != nullptr ? testchildren::sCurrentLifetime()
+                                                     : TestChildLifetime::Program;
 }
 
 /// Hands a started child over; it is ended (SIGTERM, then SIGKILL) when its lifetime ends unless

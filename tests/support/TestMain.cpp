@@ -87,6 +87,14 @@ void EndProgramChildren()
         EndTestChildren(TestChildLifetime::Program);
 }
 
+TestChildLifetime RunningTestChildLifetime()
+{
+    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+    if (unit.current_test_info() != nullptr)
+        return TestChildLifetime::Test;
+    return unit.current_test_suite() != nullptr ? TestChildLifetime::Suite : TestChildLifetime::Program;
+}
+
 class EndChildrenListener : public testing::EmptyTestEventListener
 {
     void OnTestEnd(const testing::TestInfo&) override { EndTestChildren(TestChildLifetime::Test); }
@@ -140,6 +148,7 @@ int main(int argc, char** argv)
     FindFolders();
     std::atexit(EndProgramChildren);
     testing::InitGoogleTest(&argc, argv);
+    testchildren::sCurrentLifetime = RunningTestChildLifetime;
     testing::UnitTest::GetInstance()->listeners().Append(new EndChildrenListener);
     EndChildrenOnFatalSignals();
     return RUN_ALL_TESTS();
