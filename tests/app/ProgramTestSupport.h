@@ -4,6 +4,7 @@
 #include "tests/installer/DemoSite.h"
 #include "tests/installer/TestInstaller.h"
 #include "tests/io/TestHTTPSServers.h"
+#include "tests/support/TestChildren.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,11 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +31,8 @@ struct ProgramResult
 };
 
 // Starts argv with the environment changed by changes (an empty value removes the variable);
-// its standard output goes to *out (a pipe's read end).
+// its standard output goes to *out (a pipe's read end). The child ends with the test (or suite)
+// that started it, should that fail before Finish.
 inline pid_t StartWith(const std::vector<std::string>& argv,
                        const std::map<std::string, std::string>& changes, int* out)
 {
@@ -47,7 +54,7 @@ inline pid_t StartWith(const std::vector<std::string>& argv,
         args.push_back(word.data());
     args.push_back(nullptr);
     int ends[2];
-    if (pipe(ends) != 0)
+    if (pipe2(ends, O_CLOEXEC) != 0)
         return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -59,18 +66,39 @@ inline pid_t StartWith(const std::vector<std::string>& argv,
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
     *out = ends[0];
+    OwnTestChild(child);
     return child;
 }
 
+// Reads the child's output to its end and reaps it; code stays -1 unless it exited. A child
+// silent or running for five minutes hangs (a guard far above any run of the tests): it is
+// killed and the test fails.
 inline ProgramResult Finish(pid_t child, int out)
 {
+    constexpr int kHangGuardMs = 300000;
     ProgramResult result;
     char buffer[4096];
-    for (ssize_t n; (n = read(out, buffer, sizeof buffer)) > 0;)
+    pollfd ready{out, POLLIN, 0};
+    bool hung = false;
+    while (out >= 0) {
+        const int got = poll(&ready, 1, kHangGuardMs);
+        if (got == 0)
+            hung = true;
+        if (got < 0 && errno == EINTR)
+            continue;
+        const ssize_t n = got > 0 ? read(out, buffer, sizeof buffer) : 0;
+        if (n <= 0)
+            break;
         result.out.append(buffer, static_cast<size_t>(n));
-    close(out);
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+    }
+    if (out >= 0)
+        close(out);
+    if (child <= 0)
+        return result;
+    const int status = WaitTestChild(child, hung ? 0 : kHangGuardMs);
+    if (status == -1)
+        ADD_FAILURE() << "a child hung: killed after five minutes";
+    if (status != -1 && WIFEXITED(status))
         result.code = WEXITSTATUS(status);
     return result;
 }

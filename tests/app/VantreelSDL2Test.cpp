@@ -18,6 +18,7 @@
 #include "kernel/MEventProcessor.h"
 #include "platform/sdl2/MWindowSystemSDL2.h"
 #include "tests/app/ProgramTestSupport.h"
+#include "tests/kernel/TestEnvironment.h"
 #include "tests/kernel/TestThreads.h"
 #include "tests/platform/XvfbServer.h"
 
@@ -77,7 +78,7 @@ struct Desktop
     {
         if (windowManager > 0) {
             kill(windowManager, SIGTERM);
-            waitpid(windowManager, nullptr, 0);
+            WaitTestChild(windowManager, 10000);
         }
         StopXvfbServer(server);
         windowManager = server = -1;
@@ -132,12 +133,11 @@ protected:
     {
         // The caption's icon, which the window manager shows too.
         fs::create_directories(mSettings);
+        // Started before its pipe is read: the order of a call's arguments is not fixed.
         int out = -1;
-        ASSERT_EQ(Finish(StartWith({"convert", "-size", "64x64", "gradient:red-blue", mSettings + "/ico.tga"},
-                                   {}, &out),
-                         out)
-                      .code,
-                  0);
+        const pid_t convert =
+            StartWith({"convert", "-size", "64x64", "gradient:red-blue", mSettings + "/ico.tga"}, {}, &out);
+        ASSERT_EQ(Finish(convert, out).code, 0);
         const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM)}, mEnvironment, &out);
         ASSERT_GT(child, 0);
         const std::string id = FindWindow(child);
@@ -369,7 +369,7 @@ protected:
             return path;
         };
         root = folder("root");
-        setenv("VANTREEL_ROOT", root.c_str(), 1);
+        rootSetting = std::make_unique<ScopedEnvironment>("VANTREEL_ROOT", root.c_str());
         logPath = folder("log") + "/log.txt";
         MProgramLog::Open(Utf8(logPath));
 
@@ -396,6 +396,7 @@ protected:
         delete module;
         module = nullptr;
         MProgramLog::Close();
+        rootSetting.reset();
         desktop.Stop();
     }
     void SetUp() override
@@ -473,6 +474,7 @@ protected:
     static inline MWindowSystemSDL2* system = nullptr;
     static inline Vantreel* vantreel = nullptr;
     static inline std::string root, settings, logPath;
+    static inline std::unique_ptr<ScopedEnvironment> rootSetting;
 };
 
 TEST_F(VantreelMainWindowSDL2, AnIdleWindowIsLeftAlone)

@@ -1,13 +1,16 @@
 #pragma once
 
 // Golden pictures: VANTREEL_WRITE_GOLDEN=1 rewrites them (look at them before committing); a
-// failing comparison writes "<name>.actual.png" beside the golden. Test-only.
+// failing comparison writes "<name>.actual.png" into the build folder's "golden-actual", below
+// the golden's own folder name, and never into the source tree. Test-only.
 
 #include "graphics/MBitmap.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 // Compares the picture with the golden one at folder/name.png under the source tree: each
@@ -28,7 +31,11 @@ inline void ExpectGoldenBitmap(const MBitmap& shot, const char* folder, const ch
             differing += std::abs(a.Red - b.Red) > 2 || std::abs(a.Green - b.Green) > 2 ||
                          std::abs(a.Blue - b.Blue) > 2;
         }
-    EXPECT_EQ(differing, 0);
-    if (differing != 0)
-        shot.SavePNG(MStringT<60>((base + ".actual.png").c_str()));
+    if (differing == 0)
+        return;
+    const std::string actual = TestBuildFolder() + "/golden-actual/" + folder + "/" + name + ".actual.png";
+    std::error_code ignored;
+    std::filesystem::create_directories(actual.substr(0, actual.rfind('/')), ignored);
+    shot.SavePNG(MStringT<60>(actual.c_str()));
+    ADD_FAILURE() << differing << " pixels differ from " << base << ".png; the picture: " << actual;
 }

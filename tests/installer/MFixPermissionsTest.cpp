@@ -7,6 +7,7 @@
 #include "kernel/MStringList.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "tests/installer/TestInstaller.h"
+#include "tests/kernel/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +24,20 @@ MStringList Names(std::initializer_list<const char*> names)
 
 TEST(MFixPermissions, OnlyPlainNamesReachTheHelper)
 {
-    setenv("VANTREEL_ROOT", "/srv/plug-in root", 1);
     std::vector<std::string> refused;
-    const MStringList names =
-        Names({"Ripple Delay", "Bad\"Name", "$(reboot)", "Velvet+Verb_2.1-b", "a/b", ".."});
-    EXPECT_EQ(
-        MakePermissionHelperArguments(names, true, refused),
-        (std::vector<std::string>{"startup", "/srv/plug-in root", "Ripple Delay", "Velvet+Verb_2.1-b"}));
-    EXPECT_EQ(refused, (std::vector<std::string>{"Bad\"Name", "$(reboot)", "a/b", ".."}));
-    refused.clear();
-    EXPECT_EQ(MakePermissionHelperArguments(MStringList(), false, refused),
-              (std::vector<std::string>{"close", "/srv/plug-in root"}));
-    unsetenv("VANTREEL_ROOT");
+    {
+        const ScopedEnvironment root("VANTREEL_ROOT", "/srv/plug-in root");
+        const MStringList names =
+            Names({"Ripple Delay", "Bad\"Name", "$(reboot)", "Velvet+Verb_2.1-b", "a/b", ".."});
+        EXPECT_EQ(
+            MakePermissionHelperArguments(names, true, refused),
+            (std::vector<std::string>{"startup", "/srv/plug-in root", "Ripple Delay", "Velvet+Verb_2.1-b"}));
+        EXPECT_EQ(refused, (std::vector<std::string>{"Bad\"Name", "$(reboot)", "a/b", ".."}));
+        refused.clear();
+        EXPECT_EQ(MakePermissionHelperArguments(MStringList(), false, refused),
+                  (std::vector<std::string>{"close", "/srv/plug-in root"}));
+    }
+    const ScopedEnvironment noRoot("VANTREEL_ROOT", nullptr);
     EXPECT_EQ(MakePermissionHelperArguments(MStringList(), false, refused),
               (std::vector<std::string>{"close", "/"}));
 }
@@ -46,7 +49,7 @@ TEST(MFixPermissions, AFailedRunIsLoggedAndNeverReadsAsSuccess)
     auto owned = std::make_unique<MWindowSystemHeadless>();
     MWindowSystemHeadless* system = owned.get();
     MWindows root(std::move(owned));
-    setenv("VANTREEL_ROOT", "/", 1);
+    const ScopedEnvironment pluginRoot("VANTREEL_ROOT", "/");
     MStringList names = Names({"Ripple Delay", "x;y"});
     EXPECT_EQ(FixPermissionsOSA(names, 0, nullptr), static_cast<char>(-1));
     ASSERT_FALSE(system->GetLog().empty());
@@ -59,6 +62,5 @@ TEST(MFixPermissions, AFailedRunIsLoggedAndNeverReadsAsSuccess)
           "Permission helper: close / Ripple Delay", "Running the permission helper with privileges...",
           "Script results: -1", "Permission script failed via pkexec"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-    unsetenv("VANTREEL_ROOT");
 }
 } // namespace

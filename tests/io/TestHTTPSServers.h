@@ -1,9 +1,15 @@
 #pragma once
 // The loopback HTTPS servers of tests/tools/https_test_server.py (nginx and a fault-injecting
-// TLS server with a throwaway CA), started once per program and stopped at its end.
+// TLS server with a throwaway CA), started once per program and stopped at its end, also when the
+// program dies: the script stops when its standard input closes.
+#include "tests/support/TestChildren.h"
+
 #include <cstdlib>
 #include <string>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +40,8 @@ private:
     HTTPSServers()
     {
         int toServer[2], fromServer[2];
-        if (pipe(toServer) != 0 || pipe(fromServer) != 0)
+        // Not inherited by other children: the input must close when this program ends.
+        if (pipe2(toServer, O_CLOEXEC) != 0 || pipe2(fromServer, O_CLOEXEC) != 0)
             return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -52,9 +59,11 @@ private:
         mStdin = toServer[1];
         if (spawned != 0)
             return;
+        // The first line tells the ports once every server listens; a minute is a hang guard.
         std::string line;
         char c;
-        while (read(fromServer[0], &c, 1) == 1 && c != '\n')
+        pollfd ready{fromServer[0], POLLIN, 0};
+        while (poll(&ready, 1, 60000) > 0 && read(fromServer[0], &c, 1) == 1 && c != '\n')
             line += c;
         close(fromServer[0]);
         port = ReadNumber(line, "port");
@@ -71,7 +80,7 @@ private:
         // Closing its input stops the server, which removes its folder.
         close(mStdin);
         if (mPid > 0)
-            waitpid(mPid, nullptr, 0);
+            WaitTestChild(mPid, 30000);
     }
     static std::string ReadText(const std::string& json, const std::string& key)
     {

@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 /// The text of UTF-8 bytes.
 inline MStringT<60> Utf8(const std::string& bytes)
@@ -135,15 +136,33 @@ testing::AssertionResult Throws(F&& f, const std::string& message, int code)
 }
 
 /// Sets the sandbox up before any test of the program runs, so no test can reach the real
-/// home folder. A probe process started by a test (VANTREEL_PROBE set) keeps its own setting.
+/// home folder. A probe process started by a test (VANTREEL_PROBE set) keeps its own setting. At
+/// the end the sandbox's variables must be as set: a test that changed one and did not put it
+/// back would send the tests after it (in the same process) to the real folders.
 class SandboxEnvironment : public testing::Environment
 {
 public:
     void SetUp() override
     {
-        if (std::getenv("VANTREEL_PROBE") == nullptr)
-            SandboxRoot();
+        if (std::getenv("VANTREEL_PROBE") != nullptr)
+            return;
+        SandboxRoot();
+        for (const char* name : kVariables)
+            mValues.push_back(std::getenv(name));
     }
+    void TearDown() override
+    {
+        for (size_t i = 0; i < mValues.size(); ++i) {
+            const char* now = std::getenv(kVariables[i]);
+            EXPECT_EQ(now != nullptr ? now : "(unset)", mValues[i])
+                << kVariables[i] << " was changed by a test and not put back";
+        }
+    }
+
+private:
+    static constexpr const char* kVariables[] = {"HOME",           "XDG_DATA_HOME",   "XDG_CACHE_HOME",
+                                                 "XDG_STATE_HOME", "XDG_CONFIG_HOME", "VANTREEL_ROOT"};
+    std::vector<std::string> mValues;
 };
 
 inline const bool kSandboxRegistered = (testing::AddGlobalTestEnvironment(new SandboxEnvironment), true);

@@ -152,7 +152,8 @@ inline std::string RunTool(const std::string& command, const std::string& input)
 inline std::vector<std::string> RunToolOnEach(const std::string& command,
                                               const std::vector<std::string>& inputs)
 {
-    char folder[] = "/tmp/vantreel-io-test-XXXXXX";
+    std::string pattern = testing::TempDir() + "vantreel-io-test-XXXXXX";
+    char* folder = pattern.data();
     if (mkdtemp(folder) == nullptr)
         return {};
     const std::string base = folder;
@@ -178,7 +179,8 @@ inline std::vector<std::string> RunToolOnEach(const std::string& command,
 
 inline std::string RunTool(const std::string& command, const std::string& input)
 {
-    char path[] = "/tmp/vantreel-io-test-XXXXXX";
+    std::string pattern = testing::TempDir() + "vantreel-io-test-XXXXXX";
+    char* path = pattern.data();
     const int descriptor = mkstemp(path);
     if (descriptor < 0)
         return "<mkstemp failed>";

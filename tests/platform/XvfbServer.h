@@ -1,6 +1,9 @@
 #pragma once
 
-// An X server of a test program's own: Xvfb on a display it picks itself. Test-only.
+// An X server of a test program's own: Xvfb on a display it picks itself, ended with the test,
+// suite or program that started it even when that fails on the way. Test-only.
+
+#include "tests/support/TestChildren.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,8 +17,9 @@
 
 extern char** environ;
 
-/// Starts Xvfb and points DISPLAY at it; the server's process id, or -1 when none started.
-inline pid_t StartXvfbServer()
+/// Starts Xvfb and points DISPLAY at it; the server's process id, or -1 when none started. The
+/// server ends at the end of lifetime unless StopXvfbServer ended it before.
+inline pid_t StartXvfbServer(TestChildLifetime lifetime = CurrentTestChildLifetime())
 {
     int ends[2];
     if (pipe(ends) != 0)
@@ -47,6 +51,7 @@ inline pid_t StartXvfbServer()
         }
         return -1;
     }
+    OwnTestChild(server, lifetime);
     setenv("DISPLAY", (":" + number).c_str(), 1);
     return server;
 }
@@ -57,5 +62,6 @@ inline void StopXvfbServer(pid_t server)
     if (server > 0) {
         kill(server, SIGTERM);
         waitpid(server, nullptr, 0);
+        ForgetTestChild(server);
     }
 }

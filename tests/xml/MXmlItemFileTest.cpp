@@ -19,8 +19,8 @@ class Folder
 public:
     Folder()
     {
-        char pattern[] = "/tmp/vantreel-xml-test-XXXXXX";
-        mPath = mkdtemp(pattern);
+        std::string pattern = testing::TempDir() + "vantreel-xml-test-XXXXXX";
+        mPath = mkdtemp(pattern.data());
     }
     ~Folder() { std::system(("rm -rf '" + mPath + "'").c_str()); }
 

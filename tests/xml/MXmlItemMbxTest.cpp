@@ -91,7 +91,8 @@ void ExpectOutcomesAsThroughAStream(const std::vector<CompressedCase>& cases, bo
             return "error " + std::to_string(e.code) + ": " + ToUTF8(e.message);
         }
     };
-    char path[] = "/tmp/vantreel-mbx-test-XXXXXX";
+    std::string pattern = testing::TempDir() + "vantreel-mbx-test-XXXXXX";
+    char* path = pattern.data();
     const int descriptor = mkstemp(path);
     ASSERT_GE(descriptor, 0);
     close(descriptor);
@@ -387,7 +388,8 @@ TEST(MXmlItemMbx, ThreadsReadingAFileLoadAndFailAsBytesInPlace)
 {
     const MXmlItem root = MakeTreeWithLongRecords(30000); // more pieces than the ring holds
     const std::string mbx = Mbx(root);
-    char path[] = "/tmp/vantreel-mbx-test-XXXXXX";
+    std::string pattern = testing::TempDir() + "vantreel-mbx-test-XXXXXX";
+    char* path = pattern.data();
     const int descriptor = mkstemp(path);
     ASSERT_GE(descriptor, 0);
     close(descriptor);

@@ -77,7 +77,7 @@ private:
     }
     static bool StartServer()
     {
-        sServer = StartXvfbServer();
+        sServer = StartXvfbServer(TestChildLifetime::Program);
         return sServer > 0;
     }
 

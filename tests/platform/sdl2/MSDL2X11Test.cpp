@@ -11,6 +11,7 @@
 #include "tests/gui/controls/ContentTestSupport.h"
 #include "tests/kernel/TestThreads.h"
 #include "tests/platform/OpenGLDriverPin.h"
+#include "tests/platform/XvfbServer.h"
 #include "tests/platform/sdl2/SDL2Fixture.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,7 @@ pid_t Start(const std::vector<std::string>& words, int outputFd = -1)
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
+    OwnTestChild(pid);
     return pid;
 }
 
@@ -87,7 +89,7 @@ std::string Capture(const std::vector<std::string>& words)
         text.append(buffer, static_cast<size_t>(got));
     close(ends[0]);
     if (pid > 0)
-        waitpid(pid, nullptr, 0);
+        WaitTestChild(pid, 60000);
     return text;
 }
 
@@ -107,23 +109,9 @@ protected:
     {
         if (!OnPath("Xvfb") || !OnPath("xdotool") || !OnPath("xprop"))
             return;
-        int ends[2];
-        if (pipe(ends) != 0)
+        server = StartXvfbServer();
+        if (server <= 0)
             return;
-        // Xvfb picks a free display itself and writes its number to the descriptor.
-        // -noreset: no reset when the last client goes, which a window system opened then would miss.
-        server = Start({"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", "1280x1024x24",
-                        "-nolisten", "tcp", "-noreset"});
-        close(ends[1]);
-        std::string number;
-        pollfd wait{ends[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&wait, 1, 10000) > 0 && read(ends[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(ends[0]);
-        if (server <= 0 || number.empty())
-            return;
-        setenv("DISPLAY", (":" + number).c_str(), 1);
         if (withWindowManager) {
             windowManager = Start({"openbox", "--sm-disable"});
             for (int i = 0;
@@ -149,12 +137,12 @@ protected:
         root = nullptr;
         delete gui;
         gui = nullptr;
-        for (pid_t* pid : {&windowManager, &server})
-            if (*pid > 0) {
-                kill(*pid, SIGTERM);
-                waitpid(*pid, nullptr, 0);
-                *pid = 0;
-            }
+        if (windowManager > 0) {
+            kill(windowManager, SIGTERM);
+            WaitTestChild(windowManager, 10000);
+        }
+        StopXvfbServer(server);
+        windowManager = server = 0;
     }
     static ContentStyle& contentStyle()
     {
