@@ -244,15 +244,24 @@ TEST(MDateTime, FromUnixTimeLocalFollowsTheTimeZone)
     EXPECT_EQ(MDateTime::FromUnixTimeLocal(INT64_MIN).Date, MDate(-32768, 1, 1));
 }
 
+time_t RealtimeSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+}
+
 TEST(MDateTime, CurrentTimeFollowsTheSystemClock)
 {
     const ScopedTimeZone zone("XST-3");
     // Retried when a second boundary falls between the readings.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const time_t before = time(nullptr);
+        // The exact clock the type reads: time() reads a coarse one that may lag it by a tick,
+        // so both of its readings could fall before a boundary the type's reading is after.
+        const time_t before = RealtimeSeconds();
         const MDateTime utc = MDateTime::GetCurrentUTC();
         const MDateTime local = MDateTime::GetCurrent();
-        const time_t after = time(nullptr);
+        const time_t after = RealtimeSeconds();
         if (before != after)
             continue;
         EXPECT_EQ(utc.DateTimeToSeconds() - MDateTime::kUnixEpochSeconds, before);
