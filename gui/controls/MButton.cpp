@@ -90,7 +90,7 @@ void MButton::Init()
     ButtonFlags = ToggleOnClick;
     ControlType = MControlType::Button;
     SetFlag(F::HoverSensitive, true);
-    SetFlag(F::StyleContentOption, false);
+    SetFlag(F::UpperCase, false);
     const MLockerT<1> locker(ContentLock);
     InitContent(Content);
 }

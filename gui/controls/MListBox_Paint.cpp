@@ -67,12 +67,11 @@ void MListBox::PaintItem(MDrawer& drawer, MRectT<int> rect, int index)
     if (frame.Alpha != 0)
         drawer.Rectangle(colours, frame, MColorOp::AlphaBlend);
     if (!own)
-        style.PaintControlItem(*this, drawer, rect, 0, (state & MListItemState::Selected) != 0 ? 1 : 0,
-                               index == Current.Get() ? 1 : 0);
+        style.PaintControlItem(*this, drawer, rect, state, index == Current.Get() ? 1 : 0);
     MRectT<int> contentRect = rect;
     if (HasItemChecks() && item->HasCheckBox()) {
         const MRectT<int> check = GetCheckBoxRect(index);
-        style.PaintControlCheck(*this, drawer, check, state & MListItemState::CheckMask);
+        style.PaintControlCheck(*this, drawer, check, state);
         contentRect.left = check.right + 1 + CheckBoxSpacing;
     }
     MContent content = item->GetContent(*this, state);

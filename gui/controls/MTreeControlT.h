@@ -212,6 +212,8 @@ protected:
     void ScrollRowIntoView(int row);
     bool OpenAncestors(Node& node);
     void WalkRows(Node& node);
+    /// Frees a closed node's children; the selection, a pending scroll and the rows move off them.
+    void ForgetChildrenOf(Node& node);
     bool WindowReady() const
     {
         return Window != nullptr && Window->HasFlag(MControlFlags::WindowInitialized);

@@ -78,7 +78,7 @@ void MControl::SetupStateDefaults()
 {
     Flags = F::Enabled | F::Visible | F::TabStop | F::CloseOnEscape | F::AutoDetectMinimalSize |
             F::ResetSizeOnReinitialize | F::MinimalSizeFromChildren | F::UseClientControlMinimalSize |
-            F::StyleContentOption | F::CaptionUpperCase | F::ShowsPressed | F::TextShadow | F::HelpKey |
+            F::UpperCase | F::CaptionUpperCase | F::ShowsPressed | F::TextShadow | F::HelpKey |
             F::HelpToParent | F::InDocumentation | F::InControlStructure;
     Flags2 = F2::MouseEnabled | F2::SubControlsEnabled | F2::ResizableX | F2::ResizableY | F2::AutoDetectResizability |
              F2::MoveByMouse | F2::MoveByCaptionOnly | F2::MoveToScreenCenter | F2::ShowResizeGrip | F2::AutoSaveState |

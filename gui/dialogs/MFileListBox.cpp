@@ -83,6 +83,7 @@ MFileListBox::MFileListBox(MControl& parent, const MStringT<60>& id, char showFo
 {
     Items->Owner = this;
     SetListFlag(ComputeColumnCount, true);
+    SetFlag(MControlFlags::UpperCase, false); // file names show as written
     if (showIcons != 0 && ItemHeightRequest <= 17) {
         ItemHeightRequest = 18;
         if (Window != nullptr && Window->HasFlag(MControlFlags::WindowInitialized))

@@ -57,7 +57,7 @@ MProgressWindow::MProgressWindow(MControl& parent, MContent text, double min, do
     CaptionType = title.IsEmpty() ? MCaptionType::None : MCaptionType::Normal;
     CaptionButtons = 4;
     SetFlag(F::AutoDetectMinimalSize, true);
-    SetFlag(F::CloseOnEscape, false);
+    SetFlag(F::CloseOnEscape | F::UpperCase, false);
     SetFlag(F::LeftPressed, false);
     SetFlag2(F2::ResizableX | F2::ResizableY | F2::AutoDetectResizability | F2::CloseOnDeactivation |
                  F2::AutoSaveState,
