@@ -265,6 +265,54 @@ TEST_F(DirectoryTreeTest, CreateRenameAndDeleteWithScriptedPrompts)
     EXPECT_TRUE(fs::is_directory(folder + "/deep"));     // the link to it was never followed
 }
 
+TEST_F(DirectoryTreeTest, UnderTheFileSystemRootAUsersFolderIsRenamedByNameAndKeepsItsPath)
+{
+    const std::string home = MFile::SystemPath::Get(MFile::SystemPath::user).GetSTDString();
+    const std::string desktop = MFile::SystemPath::Get(MFile::SystemPath::userdesktop).GetSTDString();
+    fs::create_directories(desktop);
+    const std::string name = fs::path(desktop).filename().string();
+    MDirectoryTreeControl& tree = Show("/");
+    tree.SetSelectedPath(Utf8(desktop), 0);
+    ASSERT_EQ(Selected(tree), desktop);
+    ASSERT_TRUE(tree.GetSelected()->nameOnly); // listed by its full path
+    MOnClickParams p = Click();
+    typed = "Renamed desk";
+    tree.OnDirectoryRename(p);
+    ASSERT_FALSE(prompts.empty());
+    EXPECT_EQ(prompts[0], "edit Rename directory \"" + name + "\" to [" + name + "]");
+    EXPECT_TRUE(fs::is_directory(home + "/Renamed desk"));
+    EXPECT_EQ(Selected(tree), home + "/Renamed desk");
+    EXPECT_EQ(tree.GetSelected()->displayName.GetSTDString(), "Renamed desk");
+    // A folder made inside goes into it, not into the process's current folder.
+    typed = "inner";
+    tree.OnDirectoryCreate(p);
+    EXPECT_TRUE(fs::is_directory(home + "/Renamed desk/inner"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "Renamed desk"));
+    fs::rename(home + "/Renamed desk", desktop);
+}
+
+TEST_F(DirectoryTreeTest, CollapsingFreesNoRowTheTreeStillPointsAt)
+{
+    // Run under ASan: saving the state reads the selection, which must not be a freed node.
+    MDirectoryTreeControl& tree = Show(folder);
+    tree.SetSelectedPath(Utf8(folder + "/deep/x/y"), 0);
+    tree.ExpandTree(nullptr, 0, 1);
+    EXPECT_EQ(Selected(tree), folder + "/deep");
+    for (int i = 0; i < tree.GetRowCount(); ++i)
+        EXPECT_LE(tree.GetRowItem(i)->Depth, 1);
+    MXmlItem state("tree");
+    EXPECT_TRUE(tree.SaveState(state));
+    system->AdvanceClock(1); // a repaint walks the rows
+
+    tree.SetSelectedPath(Utf8(folder + "/deep/x/y"), 0);
+    tree.SetDefaultItemStates(*tree.Root);
+    EXPECT_EQ(Selected(tree), folder);
+    MXmlItem again("tree");
+    EXPECT_TRUE(tree.SaveState(again));
+    tree.Invalidate();
+    system->AdvanceClock(1);
+}
+
 TEST_F(DirectoryTreeTest, AFolderThatVanishedFailsToRenameAndKeepsItsName)
 {
     MDirectoryTreeControl& tree = Show(folder);
