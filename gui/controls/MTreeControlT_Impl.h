@@ -377,6 +377,8 @@ void MTreeControlT<Node>::ExpandTree(Node* node, char expand, char notify)
             stack.pop_back();
             MList<Node, 0>& children = n->GetChildren();
             for (int i = 0; i < children.GetCount(); ++i) {
+                if (children[i]->IsLink())
+                    continue; // it may lead back up: the expansion would never end
                 children[i]->SetOpen(true);
                 stack.push_back(children[i]);
             }

@@ -204,6 +204,23 @@ TEST_F(FileControlsTest, RenameUnderASingleExtensionFilterKeepsTheExtensionAndTa
     EXPECT_TRUE(fs::exists(folder + "/notes"));
 }
 
+TEST_F(FileControlsTest, ALinkToAFolderIsAFolderRow)
+{
+    Files({"a.txt", "music/take.wav"});
+    fs::create_directory_symlink(folder + "/music", folder + "/linked music");
+    fs::create_symlink(folder + "/a.txt", folder + "/link.txt");
+    MFileListBox& list = ShowList(1, 0);
+    list.SetPath(Utf8(folder), nullptr);
+    // Files first, then folders: the folder link with the folders, the file link with the files.
+    EXPECT_EQ(Rows(list), "a.txt|link.txt|linked music|music");
+    list.SetSelectedOnly(2, 0);
+    EXPECT_TRUE(list.GetSelectedFilePath().IsEmpty()); // a folder row is not a file
+    // Without folders it is not listed at all.
+    MFileListBox& files = ShowList(0, 0);
+    files.SetPath(Utf8(folder), nullptr);
+    EXPECT_EQ(Rows(files), "a.txt|link.txt");
+}
+
 TEST_F(FileControlsTest, DeleteAsksFirstAndRemovesALinkNotItsTarget)
 {
     Files({"a.txt", "keep/target.txt"});
