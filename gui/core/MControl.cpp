@@ -299,6 +299,8 @@ void MControl::SetParent(MControl* parent)
     window->NextInChain = window->PrevInChain = nullptr;
     window->FocusPathChild = window->MouseInsideChild = window->CaptureChild = nullptr;
     window->DefaultButtons.Clear();
+    // A control that takes dropped files makes its new window a drop target.
+    window->DetectAcceptFiles();
     // Controls of the moved subtree keep no chain links into the old ring.
     NextInChain = PrevInChain = nullptr;
 }
