@@ -162,9 +162,7 @@ MControl::~MControl()
     ClearLayouts();
 
     SetFlag(F::StyleInitialized, false);
-    GetWindowStyle().DestroyControl(*this);
-    if (window->Renderer != nullptr)
-        window->Renderer->DestroyControl(*this);
+    ForgetStyleData();
 
     UserCaptionButtons.Clear();
     while (Children.GetCount() > 0)
@@ -316,7 +314,7 @@ bool MControl::DestroyControls(int first)
     ClearLayouts();
     if (first == 0) {
         SetFlag(F::StyleInitialized, false);
-        GetWindowStyle().DestroyControl(*this);
+        ForgetStyleData();
     }
     bool focusDeleted = false;
     int index = first < 0 ? 0 : first;
@@ -537,12 +535,20 @@ void MControl::OnPerformInvalidate(MOnNotifyParams&)
     Invalidate();
 }
 
+void MControl::ForgetStyleData()
+{
+    // The renderer first: it may keep pictures the style made for the control.
+    if (Window != nullptr && Window->Renderer != nullptr)
+        Window->Renderer->DestroyControl(*this);
+    GetWindowStyle().DestroyControl(*this);
+}
+
 void MControl::DeInitializeStyle()
 {
     if (!HasFlag(F::StyleInitialized))
         return;
     SetFlag(F::StyleInitialized, false);
-    GetWindowStyle().DestroyControl(*this);
+    ForgetStyleData();
     for (MControl* child : Children)
         child->DeInitializeStyle();
 }
