@@ -5,7 +5,9 @@
 #include "gui/core/detail/PointerLists.h"
 #include "io/MVariant.h"
 #include "kernel/MEventProcessor.h"
+#include "kernel/MException.h"
 #include "kernel/MLockerT.h"
+#include "kernel/MStringFormatter.h"
 #include "xml/MXmlItem.h"
 
 #include <algorithm>
@@ -90,7 +92,7 @@ void MButton::Init()
     ButtonFlags = ToggleOnClick;
     ControlType = MControlType::Button;
     SetFlag(F::HoverSensitive, true);
-    SetFlag(F::StyleContentOption, false);
+    SetFlag(F::UpperCase, false);
     const MLockerT<1> locker(ContentLock);
     InitContent(Content);
 }
@@ -497,6 +499,21 @@ bool MControlAcceptFilesT<MButton>::AcceptFiles(MStringList& files)
     MOnItemParams<MStringList*> params;
     params.control = this;
     params.item = &files;
-    // The event drops a handler's MException and reports anything else; either gives false.
-    return OnAcceptFiles.GetHandlerCount() == 0 || OnAcceptFiles.ExecuteImmediately(params);
+    // Run here rather than through the event, whose answer is true as soon as one handler
+    // returned: a handler that threw means the files were not taken.
+    bool taken = true;
+    const int count = OnAcceptFiles.GetHandlerCount();
+    for (int i = 0; i < count && i < OnAcceptFiles.GetHandlerCount(); ++i) {
+        const auto handler = OnAcceptFiles.GetHandler(i);
+        try {
+            handler.Call(params);
+        } catch (const MException&) {
+            taken = false;
+        } catch (...) {
+            MFATALEXCEPTION(
+                MStringT<60>::Format("SYSTEM EXCEPTION! {0}").arg("MControlAcceptFilesT::AcceptFiles"));
+            taken = false;
+        }
+    }
+    return taken;
 }

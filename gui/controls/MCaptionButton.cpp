@@ -85,7 +85,7 @@ void MCaptionButton::SetupButtonControl(MButton& button)
     button.SetFlag(F::HelpToParent, has(HelpToParent));
     if (!has(AutoSize))
         button.SetFlag(F::AutoDetectMinimalSize | F::ResetSizeOnReinitialize, false);
-    button.SetFlag(F::StyleContentOption, has(StyleContentOption));
+    button.SetFlag(F::UpperCase, has(UpperCaseText));
     if (has(AdaptiveContentOn))
         button.SetAdaptiveContent(AdaptiveContent);
     button.ContentOpacity = has(FullOpacity) ? 255 : 180;

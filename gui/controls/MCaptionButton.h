@@ -39,7 +39,7 @@ public:
         ToggleOnClick = 1 << 6,
         HelpToParent = 1 << 7,
         AutoSize = 1 << 8,
-        StyleContentOption = 1 << 9,
+        UpperCaseText = 1 << 9,
         Separated = 1 << 10,
         Unswitchable = 1 << 11,
         SwitchedContentOn = 1 << 12,

@@ -47,7 +47,7 @@ MCheckBox::MCheckBox(MControl& parent, const MStringT<60>& id, MContent label, M
     ControlType = MControlType::CheckBox;
     LayoutRatio.y = 0;
     SetFlag(F::HoverSensitive, true);
-    SetFlag(F::StyleContentOption, false);
+    SetFlag(F::UpperCase, false);
     ContentOpacity = 180;
 }
 
@@ -250,15 +250,10 @@ void MCheckBox::Paint(MDrawer& drawer)
     const MClipRect clip(drawer, rect, 1);
     if (clip.IsEmpty())
         return;
-    const int columnWidth = GetWindowStyle().GetCheckBoxMarkSize(*this).x;
+    MStyle& style = GetWindowStyle();
+    const int columnWidth = style.GetCheckBoxMarkSize(*this).x;
     const MRectT<int> column{rect.left, rect.top, rect.left + columnWidth - 1, rect.bottom};
-    const int state = Check.Get();
-    if (MContent* image = GetImage(state < 0 || state > 2 ? 1 : state)) {
-        if (MContentData* data = image->GetData())
-            data->Paint(*image, drawer, column, nullptr, 255);
-    } else {
-        GetWindowStyle().PaintCheckBoxMark(*this, drawer, column, state);
-    }
+    style.PaintCheckBoxMark(*this, drawer, column, Check.Get());
     PaintContentInto(drawer, {column.right + 1, rect.top, rect.right, rect.bottom});
 }
 

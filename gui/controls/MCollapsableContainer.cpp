@@ -55,7 +55,7 @@ MCollapsableContainer::MCollapsableContainer(MControl& parent, const MStringT<60
     SetClientLayout(ClientContainer);
 
     CollapseButton = new MButton(*this, "Collapse", collapseContent);
-    CollapseButton->SetFlag(F::StyleContentOption, false);
+    CollapseButton->SetFlag(F::UpperCase, false);
     CollapseButton->OnButtonClick.Add(this, &MCollapsableContainer::OnButtonClick);
     CollapseButton->SetHelpMessage(kHelp);
     CollapseButton->LayoutRatio = {100, 100};
@@ -66,7 +66,7 @@ MCollapsableContainer::MCollapsableContainer(MControl& parent, const MStringT<60
 
     ExpandButtonElsewhere = expandParent != nullptr ? 1 : 0;
     ExpandButton = new MButton(expandParent != nullptr ? *expandParent : *this, "Expand", expandContent);
-    ExpandButton->SetFlag(F::StyleContentOption, false);
+    ExpandButton->SetFlag(F::UpperCase, false);
     ExpandButton->OnButtonClick.Add(this, &MCollapsableContainer::OnButtonClick);
     ExpandButton->SetHelpMessage(kHelp);
     if (ExpandButtonElsewhere != 0)

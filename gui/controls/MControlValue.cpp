@@ -344,15 +344,15 @@ void MControlValue::Paint(MDrawer& drawer)
         }
         drawer.FillRectangle(bar, GetWindowStyle().GetValueButtonColor(*this), MColorOp::AlphaBlend);
     }
-    const bool styleContent = HasFlag(F::StyleContentOption);
-    SetFlag(F::StyleContentOption, false);
+    const bool upperCase = HasFlag(F::UpperCase);
+    SetFlag(F::UpperCase, false);
     try {
         MControlContent::Paint(drawer);
     } catch (...) {
-        SetFlag(F::StyleContentOption, styleContent);
+        SetFlag(F::UpperCase, upperCase);
         throw;
     }
-    SetFlag(F::StyleContentOption, styleContent);
+    SetFlag(F::UpperCase, upperCase);
 }
 
 bool MControlValue::SaveState(MXmlItem& state)

@@ -88,10 +88,9 @@ void MEdit::PasteSelection()
     }
     if (pasted.GetLength() > kPasteLimit)
         pasted.SetLength(kPasteLimit);
-    // A full text takes nothing, also where a selection makes room: it is only deleted.
-    const bool full = Text().GetLength() >= MaxLength;
+    // The selection goes first: the room it leaves takes the pasted text, and the change is told.
     DeleteSelection();
-    if (full)
+    if (Text().GetLength() >= MaxLength)
         return;
     if (!IsMultiLine()) {
         MStringT<60> flat;

@@ -66,15 +66,13 @@ void MListBox::PaintItem(MDrawer& drawer, MRectT<int> rect, int index)
         drawer.FillRectangle(colours, fill, MColorOp::AlphaBlend);
     if (frame.Alpha != 0)
         drawer.Rectangle(colours, frame, MColorOp::AlphaBlend);
-    // A pop-up menu's rows take the style's menu painters.
+    // A pop-up menu's rows take the style's menu painters (the style tells by the control type).
     if (!own)
-        style.PaintControlItem(*this, drawer, rect, ControlType == MControlType::Menu ? 1 : 0,
-                               (state & MListItemState::Selected) != 0 ? 1 : 0,
-                               index == Current.Get() ? 1 : 0);
+        style.PaintControlItem(*this, drawer, rect, state, index == Current.Get() ? 1 : 0);
     MRectT<int> contentRect = rect;
     if (HasItemChecks() && item->HasCheckBox()) {
         const MRectT<int> check = GetCheckBoxRect(index);
-        style.PaintControlCheck(*this, drawer, check, state & MListItemState::CheckMask);
+        style.PaintControlCheck(*this, drawer, check, state);
         contentRect.left = check.right + 1 + CheckBoxSpacing;
     }
     MContent content = item->GetContent(*this, state);

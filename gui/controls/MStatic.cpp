@@ -9,7 +9,7 @@ namespace {
 // The look every static text shares.
 void MakeStatic(MControl& control, MControlContent& content)
 {
-    control.SetFlag(F::TabStop | F::StyleContentOption, false);
+    control.SetFlag(F::TabStop | F::UpperCase, false);
     control.SetFlag(F::Inert, true);
     control.ControlType = MControlType::Static;
     content.ContentOpacity = 180;
@@ -48,7 +48,7 @@ MStaticLink::MStaticLink(MControl& parent, const MStringT<60>& name, const MCont
                          const MStringT<60>& address)
     : MStatic(parent, name, content, 0), LinkAddress(address)
 {
-    SetFlag(F::Inert | F::StyleContentOption, false);
+    SetFlag(F::Inert | F::UpperCase, false);
 }
 
 int MStaticLink::Event(const MSystemEventParams& params)

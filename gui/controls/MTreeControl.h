@@ -15,6 +15,7 @@ public:
     MList<MTreeControlItem, 0>& GetChildren() { return Children; }
     bool HasChildren() const { return Children.GetCount() > 0; }
     void ForgetChildren() {}
+    bool IsLink() const { return false; }
     bool IsListed() const { return true; }
     MStringT<60> GetID() const { return Content.GetText(); }
     MContent GetContent(MControl*, uint8_t) const { return Content; }

@@ -27,7 +27,8 @@ enum : uint8_t
 /// The links of a tree node: parent, siblings, depth, owned children and the state byte. A
 /// node type derives from MTreeT<itself> and adds, for the tree control: GetChildren() (the
 /// children, listed first where a node lists lazily), HasChildren() (whether it gets an open
-/// cross), ForgetChildren() (what closing frees), IsListed(), GetID() (the key of saved states)
+/// cross), ForgetChildren() (what closing frees), IsListed(), IsLink() (never opened by a whole-tree
+/// expansion), GetID() (the key of saved states)
 /// and GetContent(control, state).
 template <class Node>
 class MTreeT
@@ -212,6 +213,8 @@ protected:
     void ScrollRowIntoView(int row);
     bool OpenAncestors(Node& node);
     void WalkRows(Node& node);
+    /// Frees a closed node's children; the selection, a pending scroll and the rows move off them.
+    void ForgetChildrenOf(Node& node);
     bool WindowReady() const
     {
         return Window != nullptr && Window->HasFlag(MControlFlags::WindowInitialized);

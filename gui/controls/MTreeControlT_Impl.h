@@ -336,10 +336,8 @@ void MTreeControlT<Node>::ToggleOpenItem(Node& node)
     if (!node.HasChildren())
         return;
     if (node.IsOpen()) {
-        if (Selected != nullptr && Selected->IsBelow(&node))
-            Selected = &node;
         node.SetOpen(false);
-        node.ForgetChildren();
+        ForgetChildrenOf(node);
     } else {
         node.SetOpen(true);
         MList<Node, 0>& children = node.GetChildren();
@@ -379,6 +377,8 @@ void MTreeControlT<Node>::ExpandTree(Node* node, char expand, char notify)
             stack.pop_back();
             MList<Node, 0>& children = n->GetChildren();
             for (int i = 0; i < children.GetCount(); ++i) {
+                if (children[i]->IsLink())
+                    continue; // it may lead back up: the expansion would never end
                 children[i]->SetOpen(true);
                 stack.push_back(children[i]);
             }
@@ -387,7 +387,7 @@ void MTreeControlT<Node>::ExpandTree(Node* node, char expand, char notify)
         MList<Node, 0>& children = node->GetChildren();
         for (int i = 0; i < children.GetCount(); ++i) {
             children[i]->SetOpen(false);
-            children[i]->ForgetChildren();
+            ForgetChildrenOf(*children[i]);
         }
     }
     bool changed = false;
@@ -398,6 +398,22 @@ void MTreeControlT<Node>::ExpandTree(Node* node, char expand, char notify)
         }
     if (changed && notify != 0)
         Actualise();
+    else if (expand == 0)
+        ActualiseState(); // the rows may hold nodes just freed
+}
+
+template <class Node>
+void MTreeControlT<Node>::ForgetChildrenOf(Node& node)
+{
+    // Closing frees the children of a lazily listed node: nothing may keep pointing at them.
+    if (Selected != nullptr && Selected->IsBelow(&node))
+        Selected = &node;
+    if (PendingScroll != nullptr && PendingScroll->IsBelow(&node))
+        PendingScroll = &node;
+    for (int i = Rows.GetCount() - 1; i >= 0; --i)
+        if (Rows[i]->IsBelow(&node))
+            Rows.Delete(i, /*keep=*/1);
+    node.ForgetChildren();
 }
 
 template <class Node>
@@ -406,7 +422,7 @@ void MTreeControlT<Node>::SetDefaultItemStates(Node& node)
     node.SetCheck(0);
     node.SetOpen(false);
     if constexpr (Node::kListsLazily) {
-        node.ForgetChildren();
+        ForgetChildrenOf(node);
         node.GetChildren();
     } else {
         std::vector<Node*> stack{&node};
@@ -511,7 +527,7 @@ void MTreeControlT<Node>::PaintItem(MDrawer& drawer, MRectT<int> rect, const MRe
     const bool selected = node == Selected && node->IsEnabled();
     if (selected)
         state |= MTreeNodeState::Selected;
-    style.PaintControlItem(*this, drawer, rect, 0, selected ? 1 : 0, 0);
+    style.PaintControlItem(*this, drawer, rect, state, selected ? 1 : 0);
     const int middle = rect.top + ItemHeight / 2;
     const int lineX = LineX(*node);
     const int contentX = ContentStartX(*node);
@@ -525,7 +541,7 @@ void MTreeControlT<Node>::PaintItem(MDrawer& drawer, MRectT<int> rect, const MRe
         if (node->HasChildren()) {
             const int left = lineX - CrossSize / 2, top = middle - CrossSize / 2;
             const MRectT<int> cross{left, top, left + CrossSize, top + CrossSize};
-            style.PaintTreeControlParentCross(*this, drawer, cross, node->IsOpen() ? 1 : 0);
+            style.PaintTreeControlParentCross(*this, drawer, cross, lineX, middle, node->IsOpen() ? 1 : 0);
         }
         int x = lineX;
         for (Node* a = node->Parent; a != nullptr; a = a->Parent) {
@@ -539,7 +555,7 @@ void MTreeControlT<Node>::PaintItem(MDrawer& drawer, MRectT<int> rect, const MRe
         // The first level of a shown root has no line to hang the cross on: draw it alone.
         const int left = lineX - CrossSize / 2, top = middle - CrossSize / 2;
         const MRectT<int> cross{left, top, left + CrossSize, top + CrossSize};
-        style.PaintTreeControlParentCross(*this, drawer, cross, node->IsOpen() ? 1 : 0);
+        style.PaintTreeControlParentCross(*this, drawer, cross, lineX, middle, node->IsOpen() ? 1 : 0);
     }
     int contentLeft = contentX;
     MRectT<int> check{0, 0, -1, -1};
@@ -554,7 +570,7 @@ void MTreeControlT<Node>::PaintItem(MDrawer& drawer, MRectT<int> rect, const MRe
         data->Paint(content, drawer, {contentLeft, rect.top, rect.right, rect.bottom}, &alignment, 255);
     }
     if (check.right >= check.left) {
-        style.PaintControlCheck(*this, drawer, check, node->GetCheck());
+        style.PaintControlCheck(*this, drawer, check, state);
     }
     drawer.SetControlState(savedState);
     (void)client;
@@ -792,7 +808,7 @@ void MTreeControlT<Node>::LoadTreeState(Node& node, MXmlItem& element)
     const bool open = element.HasAttribute("open") && (IntAttribute(element, "open", 0) & 0xFF) != 0;
     node.SetOpen(open);
     if (!open)
-        node.ForgetChildren();
+        ForgetChildrenOf(node);
     // One sorted index per node instead of a scan per "item": the first child of equal ids
     // wins, as a scan in order would give.
     std::vector<int> order;

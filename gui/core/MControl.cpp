@@ -78,7 +78,7 @@ void MControl::SetupStateDefaults()
 {
     Flags = F::Enabled | F::Visible | F::TabStop | F::CloseOnEscape | F::AutoDetectMinimalSize |
             F::ResetSizeOnReinitialize | F::MinimalSizeFromChildren | F::UseClientControlMinimalSize |
-            F::StyleContentOption | F::CaptionUpperCase | F::ShowsPressed | F::TextShadow | F::HelpKey |
+            F::UpperCase | F::CaptionUpperCase | F::ShowsPressed | F::TextShadow | F::HelpKey |
             F::HelpToParent | F::InDocumentation | F::InControlStructure;
     Flags2 = F2::MouseEnabled | F2::SubControlsEnabled | F2::ResizableX | F2::ResizableY | F2::AutoDetectResizability |
              F2::MoveByMouse | F2::MoveByCaptionOnly | F2::MoveToScreenCenter | F2::ShowResizeGrip | F2::AutoSaveState |
@@ -162,9 +162,7 @@ MControl::~MControl()
     ClearLayouts();
 
     SetFlag(F::StyleInitialized, false);
-    GetWindowStyle().DestroyControl(*this);
-    if (window->Renderer != nullptr)
-        window->Renderer->DestroyControl(*this);
+    ForgetStyleData();
 
     UserCaptionButtons.Clear();
     while (Children.GetCount() > 0)
@@ -299,6 +297,8 @@ void MControl::SetParent(MControl* parent)
     window->NextInChain = window->PrevInChain = nullptr;
     window->FocusPathChild = window->MouseInsideChild = window->CaptureChild = nullptr;
     window->DefaultButtons.Clear();
+    // A control that takes dropped files makes its new window a drop target.
+    window->DetectAcceptFiles();
     // Controls of the moved subtree keep no chain links into the old ring.
     NextInChain = PrevInChain = nullptr;
 }
@@ -314,7 +314,7 @@ bool MControl::DestroyControls(int first)
     ClearLayouts();
     if (first == 0) {
         SetFlag(F::StyleInitialized, false);
-        GetWindowStyle().DestroyControl(*this);
+        ForgetStyleData();
     }
     bool focusDeleted = false;
     int index = first < 0 ? 0 : first;
@@ -535,12 +535,20 @@ void MControl::OnPerformInvalidate(MOnNotifyParams&)
     Invalidate();
 }
 
+void MControl::ForgetStyleData()
+{
+    // The renderer first: it may keep pictures the style made for the control.
+    if (Window != nullptr && Window->Renderer != nullptr)
+        Window->Renderer->DestroyControl(*this);
+    GetWindowStyle().DestroyControl(*this);
+}
+
 void MControl::DeInitializeStyle()
 {
     if (!HasFlag(F::StyleInitialized))
         return;
     SetFlag(F::StyleInitialized, false);
-    GetWindowStyle().DestroyControl(*this);
+    ForgetStyleData();
     for (MControl* child : Children)
         child->DeInitializeStyle();
 }

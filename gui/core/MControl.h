@@ -608,6 +608,8 @@ public:
     static bool CloseModalWindowsOnDeactivation;
 
 private:
+    /// The window renderer's and the window style's DestroyControl for this control.
+    void ForgetStyleData();
     friend class MControlWatch;
     // Dispatch stops touching a control whose watch it holds once the control is deleted.
     MControlWatch* mWatches = nullptr;

@@ -44,9 +44,10 @@ enum : uint64_t
     PlasticAdaptSize = 1ull << 37,
     TakesRest = 1ull << 38,
     RoundShape = 1ull << 40,
-    StyleContentOption = 1ull << 41,
+    /// Texts in capitals when the style's "EnableUpperCase" is on; set by default.
+    UpperCase = 1ull << 41,
     /// The upper-case flag a caption's text and content are painted with, in place of
-    /// StyleContentOption.
+    /// UpperCase.
     CaptionUpperCase = 1ull << 42,
     Inert = 1ull << 43,
     HoverSensitive = 1ull << 45,

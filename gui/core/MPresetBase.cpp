@@ -11,9 +11,14 @@ bool MPresetBase::IsPresetContentNeedData()
     return false;
 }
 
-bool MPresetBase::GetPresetContent(MXmlItem&, MContent&, MControl&)
+bool MPresetBase::GetPresetContent(MXmlItem& preset, MContent& content, MControl&)
 {
-    return false;
+    const MStringAndHashT<24> key("name");
+    if (!preset.HasAttribute(key))
+        return false;
+    const MStringT<60> name = preset.GetAttribute(key, MStringT<60>());
+    content = MContent(name.IsEmpty() ? MStringT<60>("Unnamed preset") : name, MSet<char>(24));
+    return true;
 }
 
 bool MPresetBase::SavePreset(MXmlItem& preset, int index, MControl* control, char silent,

@@ -18,7 +18,8 @@ public:
 
     /// True when the preset list must unpack a preset before showing it; false by default.
     virtual bool IsPresetContentNeedData();
-    /// Fills content with the preset list's picture of preset; false (nothing shown) by default.
+    /// Fills content with the preset list's picture of preset: by default its "name" as text, or
+    /// "Unnamed preset" for an empty one; false (the list leaves it out) without a name.
     virtual bool GetPresetContent(MXmlItem& preset, MContent& content, MControl& control);
     /// Asks for the name and information of a preset being created or replaced and writes them
     /// to preset as text (MShowEditTextAndInfo over control; an empty name asks again); silent

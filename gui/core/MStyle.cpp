@@ -150,29 +150,30 @@ void MStyle::PaintSplitter(MControl&, MDrawer& drawer, MRectT<int> rect, int, ch
     drawer.FillRectangle(rect, shape, MColorOp::AlphaBlend);
 }
 
-void MStyle::PaintControlItem(MControl&, MDrawer& drawer, MRectT<int> rect, char, char selected, char)
+void MStyle::PaintControlItem(MControl&, MDrawer& drawer, MRectT<int> rect, uint8_t item, char)
 {
-    if (selected == 0)
+    if ((item & 8) == 0) // not selected
         return;
     MColor fill = drawer.GetColor(MStdColor::Shape);
     fill.Alpha = static_cast<uint8_t>(fill.Alpha / 3);
     drawer.FillRectangle(rect, fill, MColorOp::AlphaBlend);
 }
 
-void MStyle::PaintControlCheck(MControl&, MDrawer& drawer, MRectT<int> rect, int check)
+void MStyle::PaintControlCheck(MControl&, MDrawer& drawer, MRectT<int> rect, uint8_t item)
 {
+    const int check = item & 3;
     const MColor shape = drawer.GetColor(MStdColor::Shape);
     drawer.Rectangle(rect, shape, MColorOp::AlphaBlend);
     if (check == 0)
         return;
     MColor fill = shape;
-    if (check != 1)
+    if (check == 2)
         fill.Alpha = static_cast<uint8_t>(shape.Alpha / 2);
     drawer.FillRectangle({rect.left + 2, rect.top + 2, rect.right - 2, rect.bottom - 2}, fill,
                          MColorOp::AlphaBlend);
 }
 
-void MStyle::PaintTreeControlParentCross(MControl&, MDrawer& drawer, MRectT<int> rect, char)
+void MStyle::PaintTreeControlParentCross(MControl&, MDrawer& drawer, MRectT<int> rect, int, int, char)
 {
     drawer.Rectangle(rect, drawer.GetColor(MStdColor::Shape), MColorOp::AlphaBlend);
 }
@@ -195,6 +196,11 @@ MVector2DT<int> MStyle::GetCheckBoxMarkSize(MCheckBox&)
 
 void MStyle::PaintCheckBoxMark(MCheckBox& box, MDrawer& drawer, MRectT<int> column, int state)
 {
+    if (MContent* image = box.GetImage(state < 0 || state > 2 ? 1 : state)) {
+        if (MContentData* data = image->GetData())
+            data->Paint(*image, drawer, column, nullptr, 255);
+        return;
+    }
     MColor colour = drawer.GetColor(MStdColor::Shape);
     if ((box.GetControlState() & MControlState::Enabled) == 0)
         colour.Alpha = static_cast<uint8_t>(colour.Alpha / 2);

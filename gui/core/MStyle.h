@@ -142,7 +142,7 @@ public:
     /// The rectangle of a vertical tracker's handle; the base has none (empty).
     virtual MRectT<int> GetVTrackerButtonArea(MVTracker&) { return {0, 0, -1, -1}; }
     /// The text-shadow alpha of the control's type; 0 means none (the base's answer).
-    virtual uint8_t GetTextShadowAlpha(MControl&) { return 0; }
+    virtual uint8_t GetTextShadowAlpha(MControl&) { return 255; }
     /// Paints one tab of a tab set over rect (control coordinates); the base frames it in the
     /// drawer's shape colour and fills the selected one with that colour at a quarter.
     virtual void PaintTabSetButton(MControl& control, MDrawer& drawer, MRectT<int> rect, char selected);
@@ -150,28 +150,33 @@ public:
     /// The base fills it with the shape colour, at half strength unless pressed.
     virtual void PaintSplitter(MControl& control, MDrawer& drawer, MRectT<int> rect, int orientation,
                                char pressed);
-    /// A list, tree or menu item's background (menu: a menu's row; underCursor: the row with the
-    /// focus or the mouse). The base fills a selected row with the shape colour at a third.
-    virtual void PaintControlItem(MControl& control, MDrawer& drawer, MRectT<int> rect, char menu,
-                                  char selected, char underCursor);
-    /// A list or tree item's check box (0 off, 1 on, else grayed) over rect. The base frames it
-    /// in the shape colour and fills its inside inset by 2, at half alpha for grayed.
-    virtual void PaintControlCheck(MControl& control, MDrawer& drawer, MRectT<int> rect, int check);
-    /// A tree node's open or closed mark over rect; the base frames rect in the shape colour.
-    virtual void PaintTreeControlParentCross(MControl& control, MDrawer& drawer, MRectT<int> rect, char open);
+    /// A list, tree or menu item's background; item holds MListItemState bits (enabled, selected),
+    /// showSelector asks for the row-under-cursor look too. The base fills a selected row with the
+    /// shape colour at a third.
+    virtual void PaintControlItem(MControl& control, MDrawer& drawer, MRectT<int> rect, uint8_t item,
+                                  char showSelector);
+    /// A list or tree item's check box over rect, in the check state of item's MListItemState bits
+    /// (0 off, 1 or 3 on, 2 grayed) and the drawer's control state. The base frames it in the
+    /// shape colour and fills its inside inset by 2, at half alpha for grayed.
+    virtual void PaintControlCheck(MControl& control, MDrawer& drawer, MRectT<int> rect, uint8_t item);
+    /// A tree node's open or closed mark over rect, its cross lines through (x, y); the base
+    /// frames rect in the shape colour.
+    virtual void PaintTreeControlParentCross(MControl& control, MDrawer& drawer, MRectT<int> rect, int x,
+                                             int y, char open);
     /// One tree line from a to b (horizontal or vertical); the base fills it in the shape colour.
     virtual void PaintTreeControlLine(MControl& control, MDrawer& drawer, MVector2DT<int> a,
                                       MVector2DT<int> b);
     /// The colour of a selector's selected item; the base gives the shape colour.
     virtual MColor GetSelectorColor(MControl& selector);
-    /// Size of a check box's mark column: its width holds the box and the space before the
-    /// label, its height the box; the base: a 9-unit box and 3 units of space.
+    /// Size of the mark column a check box keeps inside its client area before the label (width)
+    /// and the mark's height; the base: a 9-unit box and 3 units of space. A style whose border
+    /// already holds the column answers width 0.
     virtual MVector2DT<int> GetCheckBoxMarkSize(MCheckBox& box);
-    /// Paints a check box's mark for a state (0 off, 1 on, else grayed) into its column: the
-    /// base frames a box at the column's left, centred vertically, in the shape colour, fills
-    /// its inside inset by 2 for on and a 3-row bar there for grayed, at half alpha while the
-    /// box is disabled. A radio button (in a group or marked as one) gets a ring and a disc
-    /// inside it for on instead.
+    /// Paints a check box's mark for a state (0 off, 1 on, else grayed) into its column, or the
+    /// box's own image for the state (MCheckBox::GetImage) when it has one: the base frames a box at the
+    /// column's left, centred vertically, in the shape colour, fills its inside inset by 2 for on and a 3-row
+    /// bar there for grayed, at half alpha while the box is disabled. A radio button (in a group or marked as
+    /// one) gets a ring and a disc inside it for on instead.
     virtual void PaintCheckBoxMark(MCheckBox& box, MDrawer& drawer, MRectT<int> column, int state);
 
     // --- Scroll bars ----------------------------------------------------------------------------

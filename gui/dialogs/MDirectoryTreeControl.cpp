@@ -97,6 +97,8 @@ MDirectoryTreeControl::MDirectoryTreeControl(MControl& parent, const MStringT<60
     : MTreeControlT(parent, id), RootLabel(MakeRootLabel("Root"))
 {
     TreeFlags = static_cast<uint8_t>((TreeFlags | OwnsRoot | ShowRoot) & ~CloseOthers);
+    // Folder names show in their own case; the buttons it makes clear the flag themselves.
+    SetFlag(MControlFlags::UpperCase, false);
     auto* root = new MDirectoryTreeDynamic(OrFileSystemRoot(rootPath), listFiles, withIcons, 0);
     SetRoot(root);
     root->SetOpen(true);
@@ -303,18 +305,20 @@ void MDirectoryTreeControl::OnDirectoryRename(MOnClickParams&)
     MDirectoryTreeDynamic* node = Selected;
     if (node == nullptr || node == Root)
         return;
-    MStringT<60> name = node->path;
-    if (!prompts.EditText(*this, Formatted("Rename directory \"{0}\" to", node->path), name))
+    const MStringT<60> from = node->GetPath();
+    // The user's folders listed under "/" carry their full path; the user edits the name alone.
+    const MStringT<60> current = MPathFormat<0>::ExtractFileName(from);
+    MStringT<60> name = current;
+    if (!prompts.EditText(*this, Formatted("Rename directory \"{0}\" to", current), name))
         return;
     name = WithoutOuterBlanks(name);
-    const MStringT<60> from = node->GetPath();
     const MStringT<60> to = MPathFormat<0>::AppendPath(MPathFormat<0>::ExtractPath(from), name);
     if (!IsSingleComponent(name) || MFile::IsLink(from)) {
         prompts.ShowError(*this, Formatted("Could not rename file \"{0}\" to \"{1}\".", from, to));
     } else {
         try {
             MFile::Rename(from, to);
-            node->path = name;
+            node->path = node->nameOnly ? to : name;
             node->displayName = name;
         } catch (const MException& e) {
             prompts.ShowError(*this, e.message);

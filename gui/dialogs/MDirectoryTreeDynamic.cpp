@@ -97,11 +97,22 @@ void MDirectoryTreeDynamic::LoadSubItems()
     const MStringT<60> full = GetPath();
     // One pass over the folder, folders and (when listed) files together.
     try {
+        // Links come as entries of their own: one that leads to a folder is a folder node.
         MFileDescriptor entry;
-        MFile::Iterator entries(full, 1, ListFiles ? 1 : 0, nullptr);
-        while (entries.GetNext(entry))
-            if (!entry.folder || !MFile::IsHidden(full, entry.text))
-                AppendChild(new MDirectoryTreeDynamic(full, WithIcons, ListFiles, entry));
+        MFile::Iterator entries(full, 1, 1, nullptr);
+        while (entries.GetNext(entry)) {
+            bool link = false;
+            if (!entry.folder && !entry.nameOnly) {
+                const MStringT<60> path = MPathFormat<0>::AppendPath(full, entry.text);
+                link = MFile::IsLink(path) && MFile::IsDirectory(path);
+                entry.folder = link;
+            }
+            if (entry.folder ? MFile::IsHidden(full, entry.text) : !ListFiles)
+                continue;
+            auto* child = new MDirectoryTreeDynamic(full, WithIcons, ListFiles, entry);
+            child->Link = link;
+            AppendChild(child);
+        }
     } catch (const MException&) {
         return; // what was listed stays, unsorted
     }

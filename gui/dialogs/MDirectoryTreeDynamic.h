@@ -39,6 +39,9 @@ public:
     /// ForgetChildren and forget the emptiness answer (after a folder was made inside).
     void Refresh();
     bool IsListed() const { return Loaded; }
+    /// A symbolic link to a folder: opened on request, never by a whole-tree expansion (it may
+    /// lead back up).
+    bool IsLink() const { return Link; }
     bool HasChildren() { return !IsEmpty(); }
     /// The key of saved states: the listed name.
     MStringT<60> GetID() const { return path; }
@@ -60,6 +63,7 @@ public:
     static int CompareNatural(const MStringT<60>& left, const MStringT<60>& right);
 
     bool Loaded = false;
+    bool Link = false;
     bool EmptinessKnown = false;
     bool Empty = false;
     bool ListFiles = false;

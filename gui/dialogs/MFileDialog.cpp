@@ -118,7 +118,8 @@ void MFileDialog::Init(char saveMode, const MStringT<60>& rootPath, const MFileF
     SetClientLayout(Selector);
     Selector->OnFolderChange.Add(this, &MFileDialog::OnPathChange);
     Selector->OnFileSelect.Add(this, &MFileDialog::OnFileClick);
-    Selector->OnFileActivated.Add(this, &MFileDialog::OnFileDblClick);
+    // A double click, a step (Previous, Next, Random) and a drop all choose a file and end the dialog.
+    Selector->OnFileChosen.Add(this, &MFileDialog::OnFileDblClick);
 
     // The file-name row (save mode).
     MStatic* nameLabel = nullptr;

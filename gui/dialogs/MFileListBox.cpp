@@ -29,6 +29,13 @@ MStringT<60> FormattedText(const char* format, const MStringT<60>& argument)
     return MStringT<60>(MStringT<60>::Format(MStringT<60>(format)).arg(argument));
 }
 
+/// A symbolic link in the folder that leads to a folder.
+bool IsFolderLink(const MStringT<60>& folder, const MStringT<60>& name)
+{
+    const MStringT<60> path = MPathFormat<0>::AppendPath(folder, name);
+    return MFile::IsLink(path) && MFile::IsDirectory(path);
+}
+
 } // namespace
 
 // --- Rows ----------------------------------------------------------------------------------------
@@ -83,6 +90,7 @@ MFileListBox::MFileListBox(MControl& parent, const MStringT<60>& id, char showFo
 {
     Items->Owner = this;
     SetListFlag(ComputeColumnCount, true);
+    SetFlag(MControlFlags::UpperCase, false); // file names show as written
     if (showIcons != 0 && ItemHeightRequest <= 17) {
         ItemHeightRequest = 18;
         if (Window != nullptr && Window->HasFlag(MControlFlags::WindowInitialized))
@@ -192,10 +200,23 @@ void MFileListBox::EnsureListed()
                 item->Icon = iconOf(names[i], true);
                 items.Add(item);
             }
+            // The listing gives links as entries of their own; one that leads to a folder is opened
+            // like a folder.
+            MStringList entries;
+            MFile::GetFileList(0, 1, folder, folder, 0, entries, nullptr, nullptr);
+            for (int i = 0; i < entries.GetCount(); ++i) {
+                if (MFile::IsHidden(folder, entries[i]) || !IsFolderLink(folder, entries[i]))
+                    continue;
+                auto* item = new MFileListBoxItem(entries[i], true);
+                item->Icon = iconOf(entries[i], true);
+                items.Add(item);
+            }
         }
         MStringList names;
         MFile::GetFileList(0, 1, folder, folder, 0, names, Filter, nullptr);
         for (int i = 0; i < names.GetCount(); ++i) {
+            if (IsFolderLink(folder, names[i]))
+                continue; // a folder row, with the folders
             auto* item = new MFileListBoxItem(names[i], false);
             item->ShowName = GenerateShowName(*item);
             if (ShowIcons != 0)

@@ -311,9 +311,6 @@ void MFileSelector::OnFileDblClickHandler(MOnClickParams&)
         return;
     }
     QueueChosen();
-    MOnNotifyParams params;
-    params.control = this;
-    OnFileActivated.Execute(MEventProcessor::Global(), params);
 }
 
 void MFileSelector::OnNextFile(MOnClickParams& params)

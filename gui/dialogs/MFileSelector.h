@@ -76,11 +76,8 @@ public:
     MEvent<MOnNotifyParams> OnFolderChange;
     /// The file list was clicked; at once.
     MEvent<MOnNotifyParams> OnFileSelect;
-    /// A file was chosen (double click, a step, a drop); queued.
+    /// A file was chosen (double click, a step, a drop); queued. A file dialog ends on it.
     MEvent<MOnNotifyParams> OnFileChosen;
-    /// A file was double-clicked (after OnFileChosen); queued. A dialog ends on it, not on a
-    /// step or a drop.
-    MEvent<MOnNotifyParams> OnFileActivated;
 
 private:
     void OnStateLoaded(MOnNotifyParams& params);

@@ -57,7 +57,7 @@ MProgressWindow::MProgressWindow(MControl& parent, MContent text, double min, do
     CaptionType = title.IsEmpty() ? MCaptionType::None : MCaptionType::Normal;
     CaptionButtons = 4;
     SetFlag(F::AutoDetectMinimalSize, true);
-    SetFlag(F::CloseOnEscape, false);
+    SetFlag(F::CloseOnEscape | F::UpperCase, false);
     SetFlag(F::LeftPressed, false);
     SetFlag2(F2::ResizableX | F2::ResizableY | F2::AutoDetectResizability | F2::CloseOnDeactivation |
                  F2::AutoSaveState,
@@ -145,15 +145,24 @@ void MProgressWindow::QueueApply()
     }
 }
 
-template <class Note>
-bool MProgressWindow::Defer(char force, Note note)
+bool MProgressWindow::Defer(char force, const PendingCall* call)
 {
     if (!OffGuiThread())
         return false;
     {
         const MLockerT<1> locker(mPendingLock);
-        note(mPending);
-        mPending.Force = mPending.Force || force != 0;
+        if (call != nullptr) {
+            PendingCall* last = mPending.empty() ? nullptr : &mPending.back();
+            const bool same =
+                last != nullptr && last->CallKind == call->CallKind && last->Index == call->Index;
+            if (same && call->CallKind == PendingCall::Value)
+                last->Amount = call->Amount;
+            else if (same && call->CallKind == PendingCall::Delta)
+                last->Amount += call->Amount;
+            else
+                mPending.push_back(*call);
+        }
+        mPendingForce = mPendingForce || force != 0;
     }
     QueueApply();
     return true;
@@ -162,25 +171,34 @@ bool MProgressWindow::Defer(char force, Note note)
 void MProgressWindow::OnQueuedApply(MOnNotifyParams&)
 {
     mApplyQueued.store(false);
-    Pending pending;
+    std::vector<PendingCall> pending;
+    bool force = false;
     {
         const MLockerT<1> locker(mPendingLock);
         std::swap(pending, mPending);
+        std::swap(force, mPendingForce);
     }
     // Runs inside the GUI loop: a cancel is the worker's to see, never thrown through the loop.
     try {
-        for (int i = 0; i < mBarCount; ++i) {
-            if (pending.HasText[i])
-                SetText(pending.Text[i], i, 0);
-            if (pending.HasRange[i])
-                SetAll(pending.HasText[i] ? pending.Text[i] : Lines[i]->Content, pending.Min[i],
-                       pending.Max[i], pending.HasValue[i] ? pending.Value[i] : mValues[i], i, 0);
-            else if (pending.HasValue[i])
-                Set(pending.Value[i], i, 0);
-            if (pending.Delta[i] != 0)
-                Increase(pending.Delta[i], i, 0);
+        for (const PendingCall& call : pending) {
+            if (call.Index >= mBarCount)
+                continue;
+            switch (call.CallKind) {
+            case PendingCall::Value:
+                Set(call.Amount, call.Index, 0);
+                break;
+            case PendingCall::Delta:
+                Increase(call.Amount, call.Index, 0);
+                break;
+            case PendingCall::Text:
+                SetText(call.Content, call.Index, 0);
+                break;
+            case PendingCall::All:
+                SetAll(call.Content, call.Min, call.Max, call.Amount, call.Index, 0);
+                break;
+            }
         }
-        if (pending.Force)
+        if (force)
             UpdateValues(1);
     } catch (const MException&) {
     }
@@ -189,11 +207,8 @@ void MProgressWindow::OnQueuedApply(MOnNotifyParams&)
 void MProgressWindow::Set(double value, int bar, char force)
 {
     TestCancelledState();
-    if (Defer(force, [&](Pending& pending) {
-            pending.HasValue[bar] = true;
-            pending.Value[bar] = value;
-            pending.Delta[bar] = 0;
-        }))
+    const PendingCall call{PendingCall::Value, bar, value, 0, 0, MContent()};
+    if (Defer(force, &call))
         return;
     MProgressBar& target = *Bars[bar];
     value = std::max(std::min(value, target.RangeMax), target.RangeMin);
@@ -210,7 +225,8 @@ void MProgressWindow::Set(double value, int bar, char force)
 void MProgressWindow::Increase(double amount, int bar, char force)
 {
     TestCancelledState();
-    if (Defer(force, [&](Pending& pending) { pending.Delta[bar] += amount; }))
+    const PendingCall call{PendingCall::Delta, bar, amount, 0, 0, MContent()};
+    if (Defer(force, &call))
         return;
     Set(mValues[bar] + amount, bar, force);
 }
@@ -228,10 +244,8 @@ void MProgressWindow::RepaintLine(int line, char force)
 void MProgressWindow::SetText(MContent text, int line, char force)
 {
     TestCancelledState();
-    if (Defer(force, [&](Pending& pending) {
-            pending.HasText[line] = true;
-            pending.Text[line] = text;
-        }))
+    const PendingCall call{PendingCall::Text, line, 0, 0, 0, text};
+    if (Defer(force, &call))
         return;
     Lines[line]->SetContent(text);
     RepaintLine(line, force);
@@ -240,16 +254,8 @@ void MProgressWindow::SetText(MContent text, int line, char force)
 void MProgressWindow::SetAll(MContent text, double min, double max, double value, int bar, char force)
 {
     TestCancelledState();
-    if (Defer(force, [&](Pending& pending) {
-            pending.HasText[bar] = true;
-            pending.Text[bar] = text;
-            pending.HasRange[bar] = true;
-            pending.Min[bar] = min;
-            pending.Max[bar] = max;
-            pending.HasValue[bar] = true;
-            pending.Value[bar] = value;
-            pending.Delta[bar] = 0;
-        }))
+    const PendingCall call{PendingCall::All, bar, value, min, max, text};
+    if (Defer(force, &call))
         return;
     if (bar == 0 && std::fabs(min - value) < kProgressEpsilon && mShowStatistics)
         mStartSeconds = NowMs() / 1000;
@@ -272,7 +278,7 @@ void MProgressWindow::SetAll(MContent text, double min, double max, double value
 void MProgressWindow::UpdateValues(char force)
 {
     TestCancelledState();
-    if (Defer(force, [](Pending&) {}))
+    if (Defer(force, nullptr))
         return;
     double below = mValues[mBarCount - 1];
     Bars[mBarCount - 1]->SetValue(below, force);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class MButton;
 class MContainer;
@@ -65,29 +66,33 @@ public:
     MStatic* CustomStatistics = nullptr;
 
 private:
-    // What another thread asked for, applied on the GUI thread.
-    struct Pending
+    // One call another thread made, applied on the GUI thread in the order of the calls: a
+    // reset of a deeper bar after a value of a higher one must stay after it.
+    struct PendingCall
     {
-        bool HasText[kMaxBars] = {};
-        MContent Text[kMaxBars];
-        bool HasRange[kMaxBars] = {};
-        double Min[kMaxBars] = {};
-        double Max[kMaxBars] = {};
-        bool HasValue[kMaxBars] = {};
-        double Value[kMaxBars] = {};
-        double Delta[kMaxBars] = {};
-        bool Force = false;
+        enum Kind : uint8_t
+        {
+            Value,
+            Delta,
+            Text,
+            All
+        };
+        Kind CallKind = Value;
+        int Index = 0;
+        double Amount = 0, Min = 0, Max = 0;
+        MContent Content;
     };
     bool OffGuiThread() const;
     void QueueApply();
-    // Off the GUI thread: notes the call in the pending record under its lock and queues the
-    // application; false on the GUI thread.
-    template <class Note>
-    bool Defer(char force, Note note);
+    // Off the GUI thread: queues the call (none for a bare update) under the pending lock and
+    // the application; false on the GUI thread. A value or a step right after one of its kind
+    // for the same bar merges with it, so a fast worker does not grow the queue.
+    bool Defer(char force, const PendingCall* call);
     void OnQueuedApply(MOnNotifyParams& params);
 
     MLock mPendingLock;
-    Pending mPending;
+    std::vector<PendingCall> mPending;
+    bool mPendingForce = false;
     MEvent<MOnNotifyParams> mApplyEvent;
     std::atomic<bool> mApplyQueued{false};
     uint32_t mGuiThread;

@@ -34,9 +34,9 @@ void (*MBaseStyle::LoadColorScheme)(const MStringT<60>&, int, MXmlItem&) = nullp
 
 MBaseStyle::UpperCaseScope::UpperCaseScope(MBaseStyle& style, MControl& control, bool upper)
     : mStyle(style), mControl(control), mStyleUpper(style.UpperCase),
-      mControlUpper(control.HasFlag(MControlFlags::StyleContentOption))
+      mControlUpper(control.HasFlag(MControlFlags::UpperCase))
 {
-    control.SetFlag(MControlFlags::StyleContentOption, upper);
+    control.SetFlag(MControlFlags::UpperCase, upper);
     if (!upper)
         style.UpperCase = 0;
 }
@@ -44,7 +44,7 @@ MBaseStyle::UpperCaseScope::UpperCaseScope(MBaseStyle& style, MControl& control,
 MBaseStyle::UpperCaseScope::~UpperCaseScope()
 {
     mStyle.UpperCase = mStyleUpper;
-    mControl.SetFlag(MControlFlags::StyleContentOption, mControlUpper);
+    mControl.SetFlag(MControlFlags::UpperCase, mControlUpper);
 }
 
 namespace {

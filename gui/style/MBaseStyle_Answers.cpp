@@ -57,11 +57,10 @@ MBitmap& MBaseStyle::GetBitmap(MStdBitmap::Enum bitmap, MControl*, MControlState
     return Bitmaps[static_cast<size_t>(bitmap >= 0 && bitmap < 5 ? bitmap : 0)];
 }
 
-MFont& MBaseStyle::GetFont(MStdFont::Enum font, MControl*, MControlState::Set)
+MFont& MBaseStyle::GetFont(MStdFont::Enum font, MControl* control, MControlState::Set)
 {
-    // Controls carry no upper-case switch of their own yet: the style's flag decides.
     MFont& chosen = Fonts[static_cast<size_t>(font >= 0 && font < 8 ? font : 0)];
-    chosen.Capitals = UpperCase != 0;
+    chosen.Capitals = UpperCase != 0 && (control == nullptr || control->HasFlag(MControlFlags::UpperCase));
     return chosen;
 }
 

@@ -36,11 +36,28 @@ MTexturedStyle::MTexturedStyle()
 
 MTexturedStyle::~MTexturedStyle()
 {
-    // Variants made over a shared library only borrow it.
+    DropWindowVariants();
+}
+
+void MTexturedStyle::DropWindowVariants()
+{
     if (LibraryShared != 0)
         for (auto& variant : WindowVariants)
             variant->ReleaseResources();
     WindowVariants.clear();
+}
+
+void MTexturedStyle::Load(MStream& stream)
+{
+    // The variants would keep reading the library about to be deleted until their next Initialize.
+    DropWindowVariants();
+    MBaseStyle::Load(stream);
+}
+
+void MTexturedStyle::SetResourceLibrary(MResourceLibrary& library)
+{
+    DropWindowVariants();
+    MBaseStyle::SetResourceLibrary(library);
 }
 
 // --- Configuration ---------------------------------------------------------------------------------------
@@ -194,10 +211,7 @@ void MTexturedStyle::Initialize(MWindowsModule& module)
     if (WindowDPIFactor > 0) {
         DPIFactor = WindowDPIFactor;
     } else {
-        if (LibraryShared != 0)
-            for (auto& variant : WindowVariants)
-                variant->ReleaseResources();
-        WindowVariants.clear();
+        DropWindowVariants();
         DPIFactor = MWindows::GetMainDPIFactor();
     }
     MBaseStyle::Initialize(module);

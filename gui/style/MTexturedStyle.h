@@ -3,6 +3,7 @@
 #include "graphics/MColorOp.h"
 #include "graphics/MRectangleDrawParams.h"
 #include "gui/content/MContent.h"
+#include "gui/controls/MListBoxItem.h"
 #include "gui/style/MBaseStyle.h"
 #include "kernel/MEventParams.h"
 #include "kernel/MTagSet.h"
@@ -58,7 +59,7 @@ public:
         int32_t ByColorize = 0;
         int32_t RectByColorize = 0;
         uint8_t WithSaturation = 1;
-        uint8_t WithSaturationControl = 1;
+        uint8_t WithSaturationControl = 0;
         uint8_t WithBrightness = 1;
         MColorizationBrightnessAlgorithm::Enum Algorithm = MColorizationBrightnessAlgorithm::FullBrightness;
 
@@ -279,12 +280,7 @@ public:
         int32_t ValueLightness = 0;
 
         /// What a descriptor's texts start from: no pull to the main colours, none by colourise.
-        static ColorizationSettings TextColorization()
-        {
-            ColorizationSettings c;
-            c.WithSaturationControl = 0;
-            return c;
-        }
+        static ColorizationSettings TextColorization() { return ColorizationSettings{}; }
 
         RotatorDescriptor() = default;
         RotatorDescriptor(const RotatorDescriptor&) = delete;
@@ -382,6 +378,10 @@ public:
 
     MStyle& GetStyleForWindow(MControl& window) override;
     void LoadConfiguration(MXmlItem& configuration) override;
+    /// As the base style's, after dropping the per-window variants built on the old library.
+    void Load(MStream& stream) override;
+    /// As the base style's, after dropping the per-window variants built on the old library.
+    void SetResourceLibrary(MResourceLibrary& library) override;
     void SaveConfiguration(MXmlItem& configuration) override;
     bool IsSameConfiguration(MXmlItem& configuration) override;
     MStyle* Duplicate() override { return new MTexturedStyle; }
@@ -424,24 +424,30 @@ public:
     MVector2DT<int> GetCheckBoxMarkSize(MCheckBox& box) override;
     void PaintCheckBoxMark(MCheckBox& box, MDrawer& drawer, MRectT<int> column, int state) override;
     void PaintTabSetButton(MControl& control, MDrawer& drawer, MRectT<int> rect, char selected) override;
+    /// A splitter bar, in the clicked look only while it is being dragged.
     void PaintSplitter(MControl& control, MDrawer& drawer, MRectT<int> rect, int orientation,
-                       char pressed) override;
+                       char dragging) override;
 
     // --- Items, tree lines and menu bars (for the list, tree and menu controls) -----------------
 
-    /// A list or menu item's background: the selector under the item with the focus or the
-    /// mouse, the selected-item painter under a selected one.
-    void PaintControlItem(MControl& control, MDrawer& drawer, MRectT<int> rect, char menu, char selected,
-                          char underCursor) override;
-    /// A list or tree item's check mark (0 off, 1 on, else grayed), centred in rect.
-    void PaintControlCheck(MControl& control, MDrawer& drawer, MRectT<int> rect, int check) override;
-    /// A tree node's open or closed mark centred in rect, drawn in the line colour.
-    void PaintTreeControlParentCross(MControl& control, MDrawer& drawer, MRectT<int> rect,
+    /// A list, tree or menu item's background in the drawer's state (without enabled for a
+    /// disabled item): the selected-item painter, then the selector when asked for; a menu uses
+    /// the "menu" painters. Leaves the control inverted as the selected-item painter says.
+    void PaintControlItem(MControl& control, MDrawer& drawer, MRectT<int> rect, MListItemState::Set item,
+                          char showSelector) override;
+    /// A list or tree item's check mark centred in rect, in the shape colour dimmed by the
+    /// drawer's state.
+    void PaintControlCheck(MControl& control, MDrawer& drawer, MRectT<int> rect,
+                           MListItemState::Set item) override;
+    /// A tree node's mark: open, a ring on a contrast disc; closed, a filled disc with a plus
+    /// sign in the contrast colour through (x, y).
+    void PaintTreeControlParentCross(MControl& control, MDrawer& drawer, MRectT<int> rect, int x, int y,
                                      char open) override;
-    /// One tree line from a to b (horizontal or vertical), dotted in the line colour.
+    /// One solid tree line from a to b in the line colour.
     void PaintTreeControlLine(MControl& control, MDrawer& drawer, MVector2DT<int> a,
                               MVector2DT<int> b) override;
-    void PaintMenuBarItem(MControl& control, MDrawer& drawer, MRectT<int> rect, char selected, char open);
+    /// One menu-bar item; a disabled one (enabled 0) in the disabled look.
+    void PaintMenuBarItem(MControl& control, MDrawer& drawer, MRectT<int> rect, char selected, char enabled);
 
     // --- State ---------------------------------------------------------------------------------
 
@@ -477,4 +483,13 @@ public:
 private:
     void LoadLibraryFile(const MStringT<60>& path);
     void BuildTypeTable();
+    /// Deletes the per-window variants; over a shared library they only borrow it.
+    void DropWindowVariants();
+    /// The check box's mark, or its own image for its value, in the column its border holds.
+    void PaintCheckColumn(MCheckBox& box, MDrawer& drawer, CheckBoxDescriptor& d, MControlState::Set state);
+    /// Paints a tab, menu-bar item or similar in state and sets the control's inversion by it.
+    void PaintItemPainter(MControl& control, MDrawer& drawer, MRectT<int> rect, ControlPainter& painter,
+                          MControlState::Set state);
+    /// Tree lines and marks: the shape colour, or its contrast grey with "invertlinecolor".
+    MColor TreeLineColor(MControl& control);
 };

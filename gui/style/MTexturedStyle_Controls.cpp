@@ -120,18 +120,19 @@ void TS::TrackerDescriptor::GetValuePositionRange(MControl& control, MRectT<int>
         int pw = Pointer.NormalPainter().FirstImageSize.x, ph = Pointer.NormalPainter().FirstImageSize.y;
         pointerSize = {pw, ph};
         if (Vertical != 0) {
-            if (ResizePointerX != 0 && pw <= track.right - track.left && pw > 0) {
+            // A zero-width pointer still takes the track's width, without the proportional height.
+            if (ResizePointerX != 0 && pw <= track.right - track.left) {
                 const int wt = track.right - track.left + 1;
-                if (ResizePointerY != 0)
+                if (ResizePointerY != 0 && pw > 0)
                     ph = ((ph + 1) * wt - 1) / pw;
                 pointerSize = {wt, ph};
             }
             a -= pointerSize.y / 2;
             b += pointerSize.y / 2;
         } else {
-            if (ResizePointerY != 0 && ph <= track.bottom - track.top && ph > 0) {
+            if (ResizePointerY != 0 && ph <= track.bottom - track.top) {
                 const int ht = track.bottom - track.top + 1;
-                if (ResizePointerX != 0)
+                if (ResizePointerX != 0 && ph > 0)
                     pw = ((pw + 1) * ht - 1) / ph;
                 pointerSize = {pw, ht};
             }
@@ -413,8 +414,8 @@ MColor KnobTextColour(MTexturedStyle& style, MKnob& knob, MColor x, const TS::Co
 /// Restores the knob's upper-case flag however the measuring or painting ends.
 struct KnobUpperCaseScope
 {
-    explicit KnobUpperCaseScope(MKnob& k) : knob(k), upper(k.HasFlag(MControlFlags::StyleContentOption)) {}
-    ~KnobUpperCaseScope() { knob.SetFlag(MControlFlags::StyleContentOption, upper); }
+    explicit KnobUpperCaseScope(MKnob& k) : knob(k), upper(k.HasFlag(MControlFlags::UpperCase)) {}
+    ~KnobUpperCaseScope() { knob.SetFlag(MControlFlags::UpperCase, upper); }
     MKnob& knob;
     bool upper;
 };
@@ -435,18 +436,18 @@ void TS::RotatorDescriptor::PaintTexts(MTexturedStyle& style, MDrawer& drawer, M
     const KnobUpperCaseScope scope(knob);
 
     if (UpperCaseName == 0)
-        knob.SetFlag(MControlFlags::StyleContentOption, false);
+        knob.SetFlag(MControlFlags::UpperCase, false);
     if (label != nullptr && !label->Text.IsEmpty()) {
         MFont& font = style.GetFont(LabelFont, &knob, state);
         const bool capitals = font.Capitals;
-        font.Capitals = capitals && knob.HasFlag(MControlFlags::StyleContentOption);
+        font.Capitals = capitals && knob.HasFlag(MControlFlags::UpperCase);
         drawer.AlignedTextOut(font, {c.left + bx, c.top, c.right - bx, m}, label->Text, flags,
                               KnobTextColour(style, knob, base, LabelColorization), MColorOp::AlphaBlend);
         font.Capitals = capitals;
     }
 
     // The value text is never in capitals.
-    knob.SetFlag(MControlFlags::StyleContentOption, false);
+    knob.SetFlag(MControlFlags::UpperCase, false);
     MContentData* value = knob.GetContentRef().GetData();
     if (value == nullptr || value->Text.IsEmpty())
         return;
@@ -486,7 +487,7 @@ void TS::RotatorDescriptor::GetMinimalClientAreaSize(MKnob& knob, int& width, in
         knob.MControlValue::GetMinimalClientAreaSize(width, height);
     }
     if (UpperCaseName == 0)
-        knob.SetFlag(MControlFlags::StyleContentOption, false);
+        knob.SetFlag(MControlFlags::UpperCase, false);
     // The knob keeps the label font: its content is drawn in it from here on.
     knob.Font = LabelFont;
     int lw = 0, lh = 0;
@@ -750,7 +751,8 @@ bool MTexturedStyle::PaintBackground(MControl& control, MDrawer& drawer)
         const bool radio =
             box != nullptr && (box->Group != nullptr || (box->CheckFlags & MCheckBox::RadioButton) != 0);
         (radio ? RadioButton : CheckBox).Image.Paint(control, drawer, r, state, 1);
-        // The mark is painted by the box through PaintCheckBoxMark, in the column it keeps.
+        if (box != nullptr)
+            PaintCheckColumn(*box, drawer, radio ? RadioButton : CheckBox, state);
         return true;
     }
     case MControlType::Tracker:
@@ -858,100 +860,161 @@ MVector2DT<int> MTexturedStyle::GetCheckBoxMarkSize(MCheckBox& box)
 {
     const CheckBoxDescriptor& d =
         box.Group != nullptr || (box.CheckFlags & MCheckBox::RadioButton) != 0 ? RadioButton : CheckBox;
-    return {CheckBox.On.NormalPainter().Width() + CheckBox.ContentSpace,
-            std::max(d.On.NormalPainter().Height(), CheckBox.On.NormalPainter().Height())};
+    // The control-type table's border and content offset already hold the column.
+    return {0, std::max(d.On.NormalPainter().Height(), CheckBox.On.NormalPainter().Height())};
 }
 
-void MTexturedStyle::PaintCheckBoxMark(MCheckBox& box, MDrawer& drawer, MRectT<int> column, int check)
+void MTexturedStyle::PaintCheckBoxMark(MCheckBox&, MDrawer&, MRectT<int>, int)
 {
-    const bool radio = box.Group != nullptr || (box.CheckFlags & MCheckBox::RadioButton) != 0;
-    CheckBoxDescriptor& d = radio ? RadioButton : CheckBox;
+    // Painted with the background (PaintCheckColumn): the column lies in the border, outside
+    // the client area the box paints in.
+}
+
+void MTexturedStyle::PaintCheckColumn(MCheckBox& box, MDrawer& drawer, CheckBoxDescriptor& d,
+                                      MControlState::Set state)
+{
+    // The column starts at the image painter's border and is as wide as the check box's "on"
+    // mark, for radio buttons too.
+    const int left = d.Image.BorderX;
+    const int w = CheckBox.On.NormalPainter().Width();
+    const int h = box.Size.y;
+    const int check = box.Check.Get();
+    if (MContent* image = box.GetImage(check < 0 || check > 2 ? 1 : check)) {
+        if (MContentData* data = image->GetData()) {
+            int cw = 0, ch = 0;
+            data->GetSize(*image, drawer, cw, ch);
+            data->Paint(*image, drawer, {left, 0, left + std::max(cw, w), h - 1}, nullptr, 255);
+        }
+        return;
+    }
     ControlPainter& mark = check == 0 ? d.Off : check == 2 ? d.Grayed : d.On;
     const Painter& n = mark.NormalPainter();
-    const int w = CheckBox.On.NormalPainter().Width();
     const int pw = n.Width();
     const int ph = n.ValueRatio != nullptr ? pw : n.Height();
-    const int left = column.left;
-    const int h = box.Size.y;
     const int x = (w - pw + 2 * left + 1) / 2;
     const int y = (h - ph) / 2;
-    mark.Paint(box, drawer, {x, y, x + pw - 1, y + ph - 1}, box.GetControlState(), 0);
+    mark.Paint(box, drawer, {x, y, x + pw - 1, y + ph - 1}, state, 0);
 }
+
+namespace {
+
+void RestoreInversion(MControl& control)
+{
+    control.SetFlag(MControlFlags::Inverted, control.HasFlag(MControlFlags::SavedInverted));
+}
+
+/// Black on a light colour, white on a dark one (luma 128 splits them); the alpha stays.
+MColor ContrastGrey(MColor c)
+{
+    const int luma = (19595 * c.Red + 38469 * c.Green + 7471 * c.Blue) >> 16;
+    const uint8_t v = luma >= 128 ? 0 : 255;
+    return MColor(v, v, v, c.Alpha);
+}
+
+} // namespace
 
 void MTexturedStyle::PaintTabSetButton(MControl& control, MDrawer& drawer, MRectT<int> rect, char selected)
 {
-    (selected != 0 ? TabSet.SelectedItem : TabSet.Item)
-        .Paint(control, drawer, rect, control.GetControlState(), 1);
+    PaintItemPainter(control, drawer, rect, selected != 0 ? TabSet.SelectedItem : TabSet.Item,
+                     drawer.GetControlState());
 }
 
 void MTexturedStyle::PaintMenuBarItem(MControl& control, MDrawer& drawer, MRectT<int> rect, char selected,
-                                      char open)
+                                      char enabled)
 {
-    MControlState::Set state = control.GetControlState();
-    if (open != 0)
-        state |= MControlState::Pressed;
-    (selected != 0 || open != 0 ? MenuBar.SelectedItem : MenuBar.Item).Paint(control, drawer, rect, state, 1);
+    MControlState::Set state = drawer.GetControlState();
+    if (enabled == 0)
+        state = static_cast<MControlState::Set>(state & ~MControlState::Enabled);
+    PaintItemPainter(control, drawer, rect, selected != 0 ? MenuBar.SelectedItem : MenuBar.Item, state);
+}
+
+void MTexturedStyle::PaintItemPainter(MControl& control, MDrawer& drawer, MRectT<int> rect,
+                                      ControlPainter& painter, MControlState::Set state)
+{
+    painter.Paint(control, drawer, rect, state, 1);
+    uint8_t alpha = 255;
+    if (painter.Choose(state, alpha).SetupInversion(control) == 1)
+        RestoreInversion(control);
 }
 
 void MTexturedStyle::PaintSplitter(MControl& control, MDrawer& drawer, MRectT<int> rect, int orientation,
-                                   char pressed)
+                                   char dragging)
 {
-    MControlState::Set state = control.GetControlState();
-    if (pressed != 0)
+    // Only the bar being dragged looks clicked, whatever the control's own pressed state.
+    MControlState::Set state = drawer.GetControlState() & ~MControlState::Pressed;
+    if (dragging != 0)
         state |= MControlState::Pressed;
     (orientation == 2 ? SplitterV : SplitterH).Paint(control, drawer, rect, state, 1);
 }
 
-void MTexturedStyle::PaintControlItem(MControl& control, MDrawer& drawer, MRectT<int> rect, char menu,
-                                      char selected, char underCursor)
+void MTexturedStyle::PaintControlItem(MControl& control, MDrawer& drawer, MRectT<int> rect,
+                                      MListItemState::Set item, char showSelector)
 {
-    ControlPainter& selector = menu != 0 ? MenuSelector : ListSelector;
-    ControlPainter& selectedItem = menu != 0 ? MenuSelectedItem : ListSelectedItem;
-    MControlState::Set state = control.GetControlState();
-    if (underCursor != 0)
-        state |= MControlState::Hot;
-    if (selected != 0)
+    MControlState::Set state = drawer.GetControlState();
+    if ((item & MListItemState::Enabled) == 0)
+        state = static_cast<MControlState::Set>(state & ~MControlState::Enabled);
+    const bool menu = control.ControlType == MControlType::Menu;
+    ControlPainter& selector = menu ? MenuSelector : ListSelector;
+    ControlPainter& selectedItem = menu ? MenuSelectedItem : ListSelectedItem;
+    if ((item & MListItemState::Selected) != 0) {
         selectedItem.Paint(control, drawer, rect, state, 1);
-    else if (underCursor != 0)
+        if (showSelector != 0)
+            selector.Paint(control, drawer, rect, state, 1);
+    } else if (showSelector != 0) {
         selector.Paint(control, drawer, rect, state, 1);
+    } else {
+        RestoreInversion(control);
+        return;
+    }
+    // The item's text, drawn next by the caller, follows the selected-item painter's inversion.
+    uint8_t alpha = 255;
+    if (selectedItem.Choose(control.GetControlState(), alpha).SetupInversion(control) == 1)
+        RestoreInversion(control);
 }
 
-void MTexturedStyle::PaintControlCheck(MControl& control, MDrawer& drawer, MRectT<int> rect, int check)
+void MTexturedStyle::PaintControlCheck(MControl&, MDrawer& drawer, MRectT<int> rect, MListItemState::Set item)
 {
-    MAlphaMask& mask = CheckMasks[check == 0 ? 0 : check == 1 ? 1 : 2];
+    const int check = item & MListItemState::CheckMask;
+    MAlphaMask& mask = CheckMasks[check == 0 ? 0 : check == 2 ? 2 : 1];
     if (mask.GetWidth() <= 0)
         return;
-    MColor colour = GetColor(MStdColor::Text, &control, control.GetControlState());
-    colour.Alpha = static_cast<uint8_t>(((colour.Alpha + 1) * CheckAlpha) >> 8);
+    const float f = StateFactor(drawer.GetControlState());
+    const int a = static_cast<int>(std::min(255.0f, static_cast<float>(CheckAlpha) * f));
+    MColor colour = drawer.GetColor(MStdColor::Shape);
+    colour.Alpha = static_cast<uint8_t>(((colour.Alpha + 1) * a) >> 8);
     const int x = (rect.left + rect.right + 1 - mask.GetWidth()) / 2;
     const int y = (rect.top + rect.bottom + 1 - mask.GetHeight()) / 2;
     drawer.AlphaMask({x, y, x + mask.GetWidth() - 1, y + mask.GetHeight() - 1}, mask, {0, 0}, colour,
                      MColorOp::AlphaBlend);
 }
 
-void MTexturedStyle::PaintTreeControlParentCross(MControl& control, MDrawer& drawer, MRectT<int> rect,
-                                                 char open)
+MColor MTexturedStyle::TreeLineColor(MControl& control)
 {
-    MColor colour = GetColor(MStdColor::Shape, &control, control.GetControlState());
-    if (TreeInvertLineColor != 0)
-        colour = MColor(static_cast<uint8_t>(255 - colour.Red), static_cast<uint8_t>(255 - colour.Green),
-                        static_cast<uint8_t>(255 - colour.Blue), colour.Alpha);
-    const int o = TreeParentCrossOffset;
-    const int cx = (rect.left + rect.right) / 2, cy = (rect.top + rect.bottom) / 2;
-    drawer.FillRectangle({rect.left + o, cy, rect.right - o, cy}, colour, MColorOp::AlphaBlend);
-    if (open == 0)
-        drawer.FillRectangle({cx, rect.top + o, cx, rect.bottom - o}, colour, MColorOp::AlphaBlend);
+    const MColor c = control.GetColor(MStdColor::Shape);
+    return TreeInvertLineColor != 0 ? ContrastGrey(c) : c;
+}
+
+void MTexturedStyle::PaintTreeControlParentCross(MControl& control, MDrawer& drawer, MRectT<int> rect, int x,
+                                                 int y, char open)
+{
+    const MColor c = TreeLineColor(control);
+    const MColor k = ContrastGrey(c);
+    const MVector2DT<int> centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    const int radius = (rect.right - rect.left + 1) / 2 - 2;
+    if (open != 0) {
+        drawer.FillCircle(centre, radius, k, MColorOp::AlphaBlend);
+        drawer.Circle(centre, radius, c, MColorOp::AlphaBlend);
+        return;
+    }
+    drawer.FillCircle(centre, radius, c, MColorOp::AlphaBlend);
+    drawer.Circle(centre, radius, c, MColorOp::AlphaBlend);
+    const int m = TreeParentCrossOffset;
+    drawer.Line({rect.left + m, y}, {rect.right - m, y}, MLineParams{k, 1, MColorOp::AlphaBlend});
+    drawer.Line({x, rect.top + m}, {x, rect.bottom - m}, MLineParams{k, 1, MColorOp::AlphaBlend});
 }
 
 void MTexturedStyle::PaintTreeControlLine(MControl& control, MDrawer& drawer, MVector2DT<int> a,
                                           MVector2DT<int> b)
 {
-    MColor colour = GetColor(MStdColor::Shape, &control, control.GetControlState());
-    colour.Alpha = static_cast<uint8_t>(colour.Alpha / 2);
-    if (a.y == b.y)
-        for (int x = std::min(a.x, b.x); x <= std::max(a.x, b.x); x += 2)
-            drawer.SetPixel({x, a.y}, colour);
-    else
-        for (int y = std::min(a.y, b.y); y <= std::max(a.y, b.y); y += 2)
-            drawer.SetPixel({a.x, y}, colour);
+    drawer.Line(a, b, MLineParams{TreeLineColor(control), 1, MColorOp::AlphaBlend});
 }

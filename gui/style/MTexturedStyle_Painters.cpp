@@ -1,11 +1,14 @@
+#include "graphics/MBitmapRepository.h"
 #include "graphics/MColorizationSettings.h"
 #include "graphics/MDrawer.h"
 #include "gui/core/MControl.h"
 #include "gui/core/detail/XmlValues.h"
 #include "gui/style/MTexturedStyle.h"
+#include "io/MZLibStream.h"
 #include "kernel/MException.h"
 #include "kernel/MKeywordResolver.h"
 #include "kernel/MStringFormatter.h"
+#include "xml/MResourceLibrary.h"
 #include "xml/MXmlItemIterators.h"
 
 #include <algorithm>
@@ -199,6 +202,22 @@ void TS::Painter::Image::Load(MXmlItem& item, MTexturedStyle& style, const Loadi
         Bitmap.GetHeight() > kMaxImageSide) {
         Bitmap.Create({1, 1});
         Bitmap.GetPixels()[0] = MColor(0, 0, 0, 0);
+    }
+    // Knob strips of square frames are stored as differences between frames.
+    const int compression = MGuiDetail::IntOf(item, "knobcompression", 0);
+    if (compression == 1) {
+        MBitmapRepository::DecompressKnobImage1(Bitmap, Bitmap.GetWidth());
+    } else if (compression == 2) {
+        const MStringT<60> alphaId = MStringFormatter("{0}alpha").arg(id).GetText();
+        MResourceLibrary& library = style.GetResources();
+        try {
+            MZLibStream alpha;
+            alpha.Reset(&library.Get(alphaId).GetStream(), 0, 0);
+            MBitmapRepository::DecompressKnobImage2(Bitmap, Bitmap.GetWidth(), alpha);
+        } catch (const MException&) {
+            Bitmap.Create({1, 1});
+            Bitmap.GetPixels()[0] = MColor(0, 0, 0, 0);
+        }
     }
     if (style.Inverted != 0)
         Bitmap.InvertBrightness();

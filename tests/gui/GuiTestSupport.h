@@ -34,7 +34,11 @@ public:
     /// 0 pixels tall, so the mouse never hits it and it cannot take the focus.
     int KnobSide = 24;
 
+    /// Plain pictures: no shadow under texts (the interface's default would draw one).
+    uint8_t TextShadowAlpha = 0;
+
     double GetResizeFactor() const override { return Factor; }
+    uint8_t GetTextShadowAlpha(MControl&) override { return TextShadowAlpha; }
     int GetMetrics(MStyleMetrics::Enum metric) override
     {
         return metric == MStyleMetrics::DefLayoutSpace ? LayoutSpace : GridSpace;

@@ -1,4 +1,5 @@
 #include "gui/core/MControl.h"
+#include "gui/core/MRenderer.h"
 #include "gui/core/MWindows.h"
 #include "gui/layouts/MLayoutCorner.h"
 #include "gui/layouts/MLayoutGrid.h"
@@ -101,6 +102,31 @@ TEST_F(ControlTree, PartialDestroyKeepsMarkedChildrenAndDeletesLayouts)
     // From 0 the mark does not protect.
     window->DestroyControls(0);
     EXPECT_EQ(window->Children.GetCount(), 0);
+}
+
+TEST_F(ControlTree, TheRendererForgetsEveryControlWhoseStyleDataGoes)
+{
+    struct CountingRenderer : MRenderer
+    {
+        bool InvalidateControl(MControl&, const MRectT<int>&) override { return false; }
+        void PaintControl(MControl&, const MRectT<int>&) override {}
+        MDrawer* GetControlDrawer(MControl&) override { return nullptr; }
+        void DestroyControl(MControl& control) override { Destroyed.push_back(control.ID.GetSTDString()); }
+        std::vector<std::string> Destroyed;
+    };
+    auto* renderer = new CountingRenderer;
+    window->Renderer.reset(renderer);
+    auto* panel = new MControl(*window, "Panel");
+    auto* inner = new MControl(*panel, "Inner");
+    for (MControl* c : {panel, inner})
+        c->SetFlag(F::StyleInitialized, true);
+    panel->DeInitializeStyle(); // a style change
+    EXPECT_EQ(renderer->Destroyed, (std::vector<std::string>{"Panel", "Inner"}));
+    renderer->Destroyed.clear();
+    panel->DestroyControls(0); // a rebuild of the panel's content
+    // The child once as it is emptied and once as it is deleted.
+    EXPECT_EQ(renderer->Destroyed, (std::vector<std::string>{"Panel", "Inner", "Inner"}));
+    window->Renderer.reset();
 }
 
 TEST_F(ControlTree, DestroyingTheFocusedControlClearsTheFocus)

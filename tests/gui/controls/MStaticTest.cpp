@@ -45,7 +45,7 @@ TEST_F(StaticControls, StaticsAreInertTextsAtOpacity180)
     for (MControlContent* c : std::vector<MControlContent*>{&fixed, &growing, &multi, &label}) {
         SCOPED_TRACE(c->ID.GetSTDString());
         EXPECT_FALSE(c->HasFlag(F::TabStop));
-        EXPECT_FALSE(c->HasFlag(F::StyleContentOption));
+        EXPECT_FALSE(c->HasFlag(F::UpperCase));
         EXPECT_TRUE(c->HasFlag(F::Inert));
         EXPECT_EQ(c->ControlType, MControlType::Static);
         EXPECT_EQ(c->ContentOpacity, 180);
@@ -139,7 +139,7 @@ TEST_F(Links, APressOpensTheAddressOrANewMailAndIsConsumed)
 {
     MStaticLink web(window, "web", MContent("site", 24), "https://example.com/a b");
     EXPECT_FALSE(web.HasFlag(F::Inert));
-    EXPECT_FALSE(web.HasFlag(F::StyleContentOption));
+    EXPECT_FALSE(web.HasFlag(F::UpperCase));
     EXPECT_EQ(web.GetCursor({0, 0}, nullptr), MStdCursor::Link);
     MSystemEventParams press;
     press.Type = MSystemEventType::LMouseButtonDown;

@@ -494,10 +494,33 @@ TEST_F(StyleFixture, ColourAnswersFollowStateAndReadability)
     module.SetDefaultStyle(nullptr);
 }
 
+TEST_F(StyleFixture, CapitalsNeedTheStylesFlagAndTheControlsOwn)
+{
+    auto style = Made(1.0);
+    MControl control(module.GetDesktop(), "c");
+    const struct
+    {
+        uint8_t styleUpper;
+        int controlUpper; // -1: no control
+        bool capitals;
+    } cases[] = {{1, -1, true}, {1, 1, true}, {1, 0, false}, {0, 1, false}, {0, -1, false}};
+    for (const auto& c : cases) {
+        style->UpperCase = c.styleUpper;
+        if (c.controlUpper >= 0)
+            control.SetFlag(MControlFlags::UpperCase, c.controlUpper != 0);
+        MControl* asking = c.controlUpper >= 0 ? &control : nullptr;
+        EXPECT_EQ(style->GetFont(MStdFont::Normal, asking, MControlState::Enabled).Capitals, c.capitals)
+            << int(c.styleUpper) << " " << c.controlUpper;
+    }
+}
+
 TEST(StyleInterface, TheDefaultsOfTheBase)
 {
     MStyle style;
     EXPECT_DOUBLE_EQ(style.GetResizeFactor(), 1.0);
+    MWindowsModule module;
+    MControl control(module.GetDesktop(), "c");
+    EXPECT_EQ(style.GetTextShadowAlpha(control), 255);
     EXPECT_EQ(style.ConvertStandardX(17), 17);
     MXmlItem any("x");
     EXPECT_FALSE(style.IsSameConfiguration(any));

@@ -4,6 +4,7 @@
 #include "graphics/MDrawer.h"
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/MFont.h"
+#include "gui/controls/MCheckBox.h"
 #include "gui/controls/MControlValueVerticalDragging.h"
 #include "gui/core/MControl.h"
 #include "gui/core/MDrawerUsingStyle.h"
@@ -21,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +153,9 @@ public:
     std::vector<Text> Texts;
     MRectT<int> Clip{0, 0, 999, 999};
 
+    MControlState::Set State = MControlState::Enabled;
+    MControlState::Set GetControlState() const override { return State; }
+    void SetControlState(MControlState::Set state) override { State = state; }
     MRectT<int> GetClipRect() const override { return Clip; }
     void SetClipRect(const MRectT<int>& rect) override { Clip = rect; }
     int GetWidth() override { return 1000; }
@@ -287,6 +293,23 @@ TEST_F(Textured, AttributesCascadeAndEnumerationsFallBack)
 TEST_F(Textured, SaturationFlagsAndMissingNormal)
 {
     auto style = Made(1.0);
+    const struct
+    {
+        const char* xml;
+        int withSaturation, forControlColour;
+    } cases[] = {
+        {"<x/>", 1, 0}, // a new painter: main colours with saturation, the control's colour without
+        {"<x colorizewithsaturation=\"0\"/>", 0, 0},
+        {"<x colorizewithsaturation=\"1\"/>", 1, 1},
+        {"<x colorizewithsaturation=\"0\" colorizewithsaturation2=\"1\"/>", 0, 1},
+    };
+    for (const auto& row : cases) {
+        TS::ControlPainter q;
+        LoadPainter(*style, q, row.xml);
+        const auto& c = q.NormalPainter().Defaults.Image.Colorization;
+        EXPECT_EQ(c.WithSaturation, row.withSaturation) << row.xml;
+        EXPECT_EQ(c.WithSaturationControl, row.forControlColour) << row.xml;
+    }
     TS::ControlPainter p;
     LoadPainter(*style, p, "<x colorizewithsaturation=\"1\" colorizewithsaturation2=\"1\" width=\"7\"/>");
     const auto& c = p.NormalPainter().Defaults.Image.Colorization;
@@ -557,7 +580,7 @@ TEST_F(Textured, KnobTextsTheirFlagsColoursAndCapitals)
         module.SetDefaultStyle(style.get());
         {
             MKnob knob(desktop, "knob", "Gain", new MValueDouble(MValueDouble::Storage::Value(0.5), 0, 1), 1);
-            knob.SetFlag(MControlFlags::StyleContentOption, true);
+            knob.SetFlag(MControlFlags::UpperCase, true);
             knob.Size = {200, 60};
             knob.ClientRect = {50, 10, 190, 49};
             RecordingDrawer drawer;
@@ -575,7 +598,7 @@ TEST_F(Textured, KnobTextsTheirFlagsColoursAndCapitals)
             EXPECT_FALSE(value.Capitals);
             const int a = style->GetColor(MStdColor::Shape, &knob, MControlState::Enabled).Alpha;
             EXPECT_EQ(value.Colour.Alpha, (((((a + 1) * 128) >> 8) + 1) * 180) >> 8);
-            EXPECT_TRUE(knob.HasFlag(MControlFlags::StyleContentOption)); // as before
+            EXPECT_TRUE(knob.HasFlag(MControlFlags::UpperCase)); // as before
 
             // Without the value-text flag the value is cut to its rectangle: here nothing shows.
             knob.ShowValueText = 0;
@@ -752,7 +775,7 @@ TEST_F(Textured, CaptionsHaveTheirOwnUpperCaseFlagAndTheTextColour)
         style->UpperCase = c.StyleUpper ? 1 : 0;
         panel.SetFlag(MControlFlags::CaptionUpperCase, c.CaptionUpper);
         // The control's own flag says the opposite; the caption's wins and the control's returns.
-        panel.SetFlag(MControlFlags::StyleContentOption, !c.CaptionUpper);
+        panel.SetFlag(MControlFlags::UpperCase, !c.CaptionUpper);
         panel.Font = MStdFont::Bold;
         MDrawerUsingStyle<RecordingDrawer> drawer{&panel, MControlState::Enabled, style.get()};
         style->PaintCaptionContent(panel, drawer);
@@ -763,7 +786,7 @@ TEST_F(Textured, CaptionsHaveTheirOwnUpperCaseFlagAndTheTextColour)
             << c.Content << c.StyleUpper << c.CaptionUpper;
         // White on a panel that is not inverted, at the enabled state's full alpha.
         EXPECT_EQ(text.Colour, MColor(255, 255, 255, 255));
-        EXPECT_EQ(panel.HasFlag(MControlFlags::StyleContentOption), !c.CaptionUpper);
+        EXPECT_EQ(panel.HasFlag(MControlFlags::UpperCase), !c.CaptionUpper);
         EXPECT_EQ(style->UpperCase, c.StyleUpper ? 1 : 0);
         EXPECT_EQ(panel.Font, MStdFont::Bold);
     }
@@ -823,9 +846,11 @@ TEST_F(Textured, TrackerValueRanges)
         EXPECT_EQ(b, c.B);
         EXPECT_EQ(button, c.Button);
     }
-    // Pointers on a vertical track 10 wide: 20 x 8 stays, 6 x 4 grows to 10 x 8.
+    // Pointers on a vertical track 10 wide: 20 x 8 stays, 6 x 4 grows to 10 x 8, and one of width
+    // 0 takes the track's width without a proportional height.
     for (const auto& [size, expected] : {std::pair{MVector2DT<int>{20, 8}, MVector2DT<int>{20, 8}},
-                                         {MVector2DT<int>{6, 4}, MVector2DT<int>{10, 8}}}) {
+                                         {MVector2DT<int>{6, 4}, MVector2DT<int>{10, 8}},
+                                         {MVector2DT<int>{0, 4}, MVector2DT<int>{10, 4}}}) {
         TS::TrackerDescriptor d;
         d.Vertical = 1;
         d.PointerEnabled = 1;
@@ -849,7 +874,7 @@ TEST_F(Textured, BorderStandardAndResizeGripInputs)
     EXPECT_EQ(style->GetBorderSize(MControlType::Static, 0), (MVector2DT<int>{0, 0}));
 }
 
-TEST_F(Textured, CheckColumnTabsSplittersAndItemsChooseTheirPainters)
+TEST_F(Textured, CheckColumnIsHeldByTheBorderAndContentOffset)
 {
     auto style = Made(1.0);
     // The check column: half of the 14-wide mark and its 2 of space, on the border and offset.
@@ -857,36 +882,212 @@ TEST_F(Textured, CheckColumnTabsSplittersAndItemsChooseTheirPainters)
     EXPECT_EQ(style->TypeTable[MControlType::CheckBox].Border.x, style->CheckBox.Image.BorderX + g);
     EXPECT_EQ(style->TypeTable[MControlType::CheckBox].ContentOffset.x,
               style->CheckBox.Image.ContentOffsetX + g);
-    // Tabs, menu-bar items and splitters: which painter, in which state. Each painter is given a
-    // fill colour of its own so the drawn colour names it.
-    static const char* const kColours[] = {"010000FF", "020000FF", "030000FF",
-                                           "040000FF", "050000FF", "060000FF"};
-    TS::ControlPainter* painters[] = {&style->TabSet.Item,  &style->TabSet.SelectedItem,
-                                      &style->MenuBar.Item, &style->MenuBar.SelectedItem,
-                                      &style->SplitterV,    &style->SplitterH};
-    for (int i = 0; i < 6; ++i)
-        LoadPainter(
-            *style, *painters[i],
-            (std::string("<x color=\"") + kColours[i] + "\" gradient=\"0\" cornertype=\"Normal\"/>").c_str());
-    StateControl control(desktop);
-    const auto drawn = [&](auto paint) {
+}
+
+TEST_F(Textured, TheCheckMarkStartsAtTheImagesBorderLeftOfTheLabel)
+{
+    auto style = Made(1.0);
+    MCheckBox box(desktop, "box", MContent("Check", 24), MTypeStorage<char, char>::Value(1));
+    box.Size = {80, 20};
+    const int w = style->CheckBox.On.NormalPainter().Width();
+    for (const int border : {0, 5}) {
+        SCOPED_TRACE(border);
+        style->CheckBox.Image.BorderX = border;
         RecordingDrawer drawer;
-        paint(drawer);
-        return drawer.Fills.empty() ? -1 : int(drawer.Fills.back().second.Red);
-    };
+        style->PaintBackground(box, drawer);
+        ASSERT_FALSE(drawer.Blits.empty());
+        // The "on" mark is the last picture: centred in the column [border, border + w).
+        const MRectT<int> mark = drawer.Blits.back().Dest;
+        EXPECT_EQ(mark.left, (w - (mark.right - mark.left + 1) + 2 * border + 1) / 2);
+        // The column lies in the border: the box keeps none of its own before the label.
+        EXPECT_EQ(style->GetCheckBoxMarkSize(box).x, 0);
+    }
+}
+
+// Each painter gets its own fill colours so the drawn colour names it: normal n, clicked n + 10,
+// disabled n + 20 (red channel).
+void LoadNamedPainter(TS& style, TS::ControlPainter& painter, int n, const char* inversion = "Not inverted")
+{
+    char xml[400];
+    std::snprintf(xml, sizeof xml,
+                  "<x gradient=\"0\" cornertype=\"Normal\" inversion=\"%s\"><normal color=\"%02X0000FF\"/>"
+                  "<clicked color=\"%02X0000FF\"/><disabled color=\"%02X0000FF\"/></x>",
+                  inversion, n, n + 10, n + 20);
+    Textured::LoadPainter(style, painter, xml);
+}
+
+TEST_F(Textured, ItemsTabsMenuBarsAndSplittersChooseTheirStatePainters)
+{
+    auto style = Made(1.0);
+    const struct
+    {
+        TS::ControlPainter* painter;
+        int n;
+    } named[] = {{&style->TabSet.Item, 1},   {&style->TabSet.SelectedItem, 2},
+                 {&style->MenuBar.Item, 3},  {&style->MenuBar.SelectedItem, 4},
+                 {&style->SplitterV, 5},     {&style->SplitterH, 6},
+                 {&style->ListSelector, 7},  {&style->ListSelectedItem, 8},
+                 {&style->MenuSelector, 41}, {&style->MenuSelectedItem, 42}};
+    for (const auto& p : named)
+        LoadNamedPainter(*style, *p.painter, p.n);
+    StateControl control(desktop);
+    constexpr MControlState::Set on = MControlState::Enabled;
+    constexpr MControlState::Set pressed = MControlState::Enabled | MControlState::Pressed;
+    constexpr uint8_t enabledItem = MListItemState::Enabled;
+    constexpr uint8_t selectedItem = MListItemState::Enabled | MListItemState::Selected;
+    using Paint = std::function<void(MDrawer&)>;
     const MRectT<int> r{0, 0, 19, 9};
-    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintTabSetButton(control, d, r, 0); }), 1);
-    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintTabSetButton(control, d, r, 1); }), 2);
-    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintMenuBarItem(control, d, r, 0, 0); }), 3);
-    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintMenuBarItem(control, d, r, 0, 1); }), 4);
-    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintSplitter(control, d, r, 2, 0); }), 5);
-    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintSplitter(control, d, r, 1, 1); }), 6);
-    // List and menu items: the selected-item painter, the selector under the mouse, else nothing.
-    LoadPainter(*style, style->ListSelector, "<x color=\"070000FF\" gradient=\"0\"/>");
-    LoadPainter(*style, style->ListSelectedItem, "<x color=\"080000FF\" gradient=\"0\"/>");
-    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintControlItem(control, d, r, 0, 1, 1); }), 8);
-    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintControlItem(control, d, r, 0, 0, 1); }), 7);
-    EXPECT_EQ(drawn([&](MDrawer& d) { style->PaintControlItem(control, d, r, 0, 0, 0); }), -1);
+    const struct
+    {
+        const char* what;
+        MControlState::Set drawerState;
+        int controlType;
+        Paint paint;
+        int colour; // red of the last fill; -1 for none
+    } cases[] = {
+        {"tab", on, 0, [&](MDrawer& d) { style->PaintTabSetButton(control, d, r, 0); }, 1},
+        {"selected tab", on, 0, [&](MDrawer& d) { style->PaintTabSetButton(control, d, r, 1); }, 2},
+        {"tab of a disabled set", 0, 0, [&](MDrawer& d) { style->PaintTabSetButton(control, d, r, 1); }, 22},
+        {"menu-bar item", on, 0, [&](MDrawer& d) { style->PaintMenuBarItem(control, d, r, 0, 1); }, 3},
+        {"selected menu-bar item", on, 0, [&](MDrawer& d) { style->PaintMenuBarItem(control, d, r, 1, 1); },
+         4},
+        {"disabled menu-bar item", on, 0, [&](MDrawer& d) { style->PaintMenuBarItem(control, d, r, 0, 0); },
+         23},
+        // Only the bar being dragged looks clicked, even while the control is pressed.
+        {"splitter not dragged", pressed, 0, [&](MDrawer& d) { style->PaintSplitter(control, d, r, 2, 0); },
+         5},
+        {"splitter dragged", on, 0, [&](MDrawer& d) { style->PaintSplitter(control, d, r, 1, 1); }, 16},
+        {"selected item", on, 0, [&](MDrawer& d) { style->PaintControlItem(control, d, r, selectedItem, 0); },
+         8},
+        {"selected current item", on, 0,
+         [&](MDrawer& d) { style->PaintControlItem(control, d, r, selectedItem, 1); }, 7},
+        {"current item", on, 0, [&](MDrawer& d) { style->PaintControlItem(control, d, r, enabledItem, 1); },
+         7},
+        {"plain item", on, 0, [&](MDrawer& d) { style->PaintControlItem(control, d, r, enabledItem, 0); },
+         -1},
+        // A disabled item in an enabled list: the disabled state painter.
+        {"disabled selected item", on, 0,
+         [&](MDrawer& d) { style->PaintControlItem(control, d, r, MListItemState::Selected, 0); }, 28},
+        {"menu row", on, MControlType::Menu,
+         [&](MDrawer& d) { style->PaintControlItem(control, d, r, selectedItem, 0); }, 42},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        control.ControlType = c.controlType;
+        control.State = c.drawerState;
+        RecordingDrawer drawer;
+        drawer.SetControlState(c.drawerState);
+        c.paint(drawer);
+        EXPECT_EQ(drawer.Fills.empty() ? -1 : int(drawer.Fills.back().second.Red), c.colour);
+    }
+}
+
+TEST_F(Textured, AnItemLeavesItsTextInTheSelectedItemPaintersInversion)
+{
+    auto style = Made(1.0);
+    LoadNamedPainter(*style, style->ListSelectedItem, 8, "Inverted");
+    LoadNamedPainter(*style, style->ListSelector, 7);
+    StateControl control(desktop);
+    const MRectT<int> r{0, 0, 19, 9};
+    const struct
+    {
+        uint8_t item;
+        char showSelector;
+        bool inverted;
+    } cases[] = {
+        {MListItemState::Enabled | MListItemState::Selected, 0, true},
+        {MListItemState::Enabled, 1, true},  // the selector alone still sets it
+        {MListItemState::Enabled, 0, false}, // nothing painted: back to the saved flag
+    };
+    for (const auto& c : cases) {
+        control.SetFlag(MControlFlags::SavedInverted, false);
+        control.SetFlag(MControlFlags::Inverted, true);
+        RecordingDrawer drawer;
+        drawer.SetControlState(MControlState::Enabled);
+        style->PaintControlItem(control, drawer, r, c.item, c.showSelector);
+        EXPECT_EQ(control.HasFlag(MControlFlags::Inverted), c.inverted) << int(c.item) << int(c.showSelector);
+    }
+}
+
+TEST_F(Textured, CheckMarksFollowTheCheckStateAndTheDrawersState)
+{
+    auto style = Made(1.0);
+    style->StateAlphas[0] = 0.5f; // disabled
+    style->CheckAlpha = 255;
+    StateControl control(desktop);
+    // White marks (the built-in shape colour) over black: a pixel's red is the mark's strength there.
+    const auto painted = [&](uint8_t item, MControlState::Set state) {
+        MBitmap target;
+        target.Create({10, 10});
+        for (int i = 0; i < 100; ++i)
+            target.GetPixels()[i] = MColor(0, 0, 0, 255);
+        MDrawerUsingStyle<MDrawerToMBitmap> drawer{&control, state, style.get(), &target};
+        style->PaintControlCheck(control, drawer, {0, 0, 9, 9}, item);
+        return target;
+    };
+    const auto brightest = [](const MBitmap& b) {
+        int most = 0;
+        for (int i = 0; i < b.GetWidth() * b.GetHeight(); ++i)
+            most = std::max<int>(most, b.GetPixels()[i].Red);
+        return most;
+    };
+    const auto same = [](const MBitmap& a, const MBitmap& b) {
+        for (int i = 0; i < a.GetWidth() * a.GetHeight(); ++i)
+            if (a.GetPixels()[i] != b.GetPixels()[i])
+                return false;
+        return true;
+    };
+    const MBitmap on = painted(1, MControlState::Enabled);
+    EXPECT_TRUE(same(painted(3, MControlState::Enabled), on)); // state 3 is on
+    EXPECT_FALSE(same(painted(2, MControlState::Enabled), on));
+    EXPECT_FALSE(same(painted(0, MControlState::Enabled), on));
+    // A disabled item (the list paints it with a drawer state without enabled): the shape colour
+    // comes dimmed to 127 and the mark's factor 127 applies on top: (127 + 1) x 127 >> 8 = 63.
+    EXPECT_NEAR(brightest(painted(1, 0)), brightest(on) * 63 / 255.0, 1);
+}
+
+TEST_F(Textured, TreeMarksAreDiscsAndLinesAreSolid)
+{
+    auto style = Made(1.0, [](MXmlItem& root) {
+        root.GetSubItem("treecontrol").SetAttribute(Key("invertlinecolor"), MXmlStore::ToVariant(1));
+        root.GetSubItem("treecontrol").SetAttribute(Key("parentcrossoffset"), MXmlStore::ToVariant(3));
+    });
+    StateControl control(desktop);
+    ASSERT_EQ(control.GetColor(MStdColor::Shape), MColor(0, 0, 0, 255));
+    // A black shape with "invertlinecolor": white lines ('#'), a white disc with a black plus ('o')
+    // when closed, a white ring round a black disc when open.
+    const auto paint = [&](auto draw) {
+        MBitmap target;
+        target.Create({13, 13});
+        for (int i = 0; i < 169; ++i)
+            target.GetPixels()[i] = MColor(128, 128, 128, 255);
+        MDrawerUsingStyle<MDrawerToMBitmap> drawer{&control, MControlState::Enabled, style.get(), &target};
+        draw(drawer);
+        return BitmapToGrid(target, {{'.', MColor(128, 128, 128, 255)},
+                                     {'#', MColor(255, 255, 255, 255)},
+                                     {'o', MColor(0, 0, 0, 255)}});
+    };
+    // The 13 x 13 mark: centre (6, 6), radius 13 / 2 - 2 = 4, plus arms from 0 + 3 to 12 - 3; '?'
+    // are the discs' blended rims.
+    EXPECT_EQ(paint([&](MDrawer& d) {
+                  style->PaintTreeControlParentCross(control, d, {0, 0, 12, 12}, 6, 6, 0);
+              }),
+              JoinRows({".............", ".............", "....??#??....", "...???o???...", "..??##o##??..",
+                        "..??##o##??..", "..#ooooooo#..", "..??##o##??..", "..??##o##??..", "...???o???...",
+                        "....??#??....", ".............", "............."}));
+    EXPECT_EQ(paint([&](MDrawer& d) {
+                  style->PaintTreeControlParentCross(control, d, {0, 0, 12, 12}, 6, 6, 1);
+              }),
+              JoinRows({".............", ".............", "....??#??....", "...???o???...", "..??ooooo??..",
+                        "..??ooooo??..", "..#ooooooo#..", "..??ooooo??..", "..??ooooo??..", "...???o???...",
+                        "....??#??....", ".............", "............."}));
+    EXPECT_EQ(paint([&](MDrawer& d) {
+                  style->PaintTreeControlLine(control, d, {1, 1}, {7, 1});
+                  style->PaintTreeControlLine(control, d, {1, 2}, {1, 7});
+              }),
+              JoinRows({".............", ".#######.....", ".#...........", ".#...........", ".#...........",
+                        ".#...........", ".#...........", ".#...........", ".............", ".............",
+                        ".............", ".............", "............."}));
 }
 
 // --- Outside input ------------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "tests/platform/headless/ButtonFixture.h"
 
+#include "gui/controls/MPanel.h"
 #include "io/MVariant.h"
+#include "kernel/MException.h"
 #include "xml/MXmlItem.h"
 
 namespace F = MControlFlags;
@@ -357,6 +359,22 @@ TEST_F(Buttons, FilesGoToAnEnabledButtonOnly)
     drop.SetEnabled(0);
     EXPECT_FALSE(drop.AcceptFiles(files));
     EXPECT_EQ(taker.Count, 1);
+    // A handler that throws means the files were not taken, though another took them.
+    struct Refuser : MEventTarget
+    {
+        void OnFiles(MOnItemParams<MStringList*>&) { throw MException("", "Cannot read the files.", 0); }
+    } refuser;
+    drop.SetEnabled(1);
+    drop.OnAcceptFiles.Add(&refuser, &Refuser::OnFiles);
+    EXPECT_FALSE(drop.AcceptFiles(files));
+    EXPECT_EQ(taker.Count, 2);
+    // Moved into another window, it makes that one a drop target too.
+    MWindow& other = MakeDialog("other");
+    ASSERT_FALSE(other.HasFlag2(MControlFlags2::AcceptsFiles));
+    auto* panel = new MPanel(other, "panel", 0);
+    drop.SetParent(panel);
+    EXPECT_TRUE(other.HasFlag2(MControlFlags2::AcceptsFiles));
+    drop.SetParent(&w); // back, so each window deletes only its own
 }
 
 TEST_F(Buttons, DefinitionsSetTheButtonUp)

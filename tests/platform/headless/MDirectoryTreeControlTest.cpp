@@ -105,18 +105,18 @@ TEST_F(DirectoryTreeTest, ListingHidesDotFoldersAndSortsByPriorityThenNaturalNam
 {
     MDirectoryTreeDynamic root(Utf8(folder), 0, 1, 0);
     MList<MDirectoryTreeDynamic, 0>& children = root.GetChildren();
-    // "link" points at a folder but is a link: never listed as a folder.
-    EXPECT_EQ(Names(children), "prio A 1 a 9 a 10 deep files onlyhidden p300");
+    // "link" leads to a folder: it is listed as one.
+    EXPECT_EQ(Names(children), "prio A 1 a 9 a 10 deep files link onlyhidden p300");
     EXPECT_EQ(children[0]->priority, -1);
-    EXPECT_EQ(children[7]->priority, 44); // 300 modulo 256
+    EXPECT_EQ(children[8]->priority, 44); // 300 modulo 256
     EXPECT_EQ(children[0]->Font, MStdFont::Bold);
     EXPECT_EQ(children[1]->Font, -1);               // a malformed file keeps the defaults
     EXPECT_EQ(children[2]->Font, MStdFont::Normal); // empty name
-    EXPECT_EQ(children[7]->Font, MStdFont::Normal); // a name outside the list
+    EXPECT_EQ(children[8]->Font, MStdFont::Normal); // a name outside the list
     // Every child shows a cross except the folder whose sub-folders are all hidden.
     EXPECT_FALSE(children[4]->IsEmpty());
-    EXPECT_TRUE(children[6]->IsEmpty());
-    EXPECT_EQ(children[6]->GetChildren().GetCount(), 0);
+    EXPECT_TRUE(children[7]->IsEmpty());
+    EXPECT_EQ(children[7]->GetChildren().GetCount(), 0);
     // Paths: the root's is its own, a child's joins the names below it.
     MDirectoryTreeDynamic& y = *children[4]->GetChildren()[0]->GetChildren()[0];
     EXPECT_EQ(y.GetSubPath().GetSTDString(), "deep/x/y");
@@ -129,9 +129,9 @@ TEST_F(DirectoryTreeTest, ListingHidesDotFoldersAndSortsByPriorityThenNaturalNam
 TEST_F(DirectoryTreeTest, WithFilesHiddenFilesShowAndFilesComeBeforeFolders)
 {
     MDirectoryTreeDynamic root(Utf8(folder), 1, 1, 0);
-    EXPECT_EQ(Names(root.GetChildren()), "prio .hf f.txt link A 1 a 9 a 10 deep files onlyhidden p300");
+    EXPECT_EQ(Names(root.GetChildren()), "prio .hf f.txt A 1 a 9 a 10 deep files link onlyhidden p300");
     // A folder holding only files reports empty until it is opened.
-    MDirectoryTreeDynamic& files = *root.GetChildren()[8];
+    MDirectoryTreeDynamic& files = *root.GetChildren()[7];
     MDirectoryTreeDynamic& only = *files.GetChildren()[0];
     EXPECT_TRUE(only.IsEmpty());
     EXPECT_EQ(Names(only.GetChildren()), "data.bin");
@@ -168,17 +168,17 @@ TEST_F(DirectoryTreeTest, EmptinessStopsAtTheFirstVisibleSubFolder)
 TEST_F(DirectoryTreeTest, OpeningListsClosingFreesAndReopeningSeesNewFolders)
 {
     MDirectoryTreeControl& tree = Show(folder);
-    EXPECT_EQ(tree.GetRowCount(), 9); // the root and its eight folders
+    EXPECT_EQ(tree.GetRowCount(), 10); // the root, its eight folders and the link to one
     MDirectoryTreeDynamic* deep = &Child(*tree.GetRoot(), "deep");
     EXPECT_FALSE(deep->Loaded);
     tree.ToggleOpenItem(*deep);
-    EXPECT_EQ(tree.GetRowCount(), 10);
+    EXPECT_EQ(tree.GetRowCount(), 11);
     fs::create_directory(folder + "/deep/x2");
     tree.Actualise();
-    EXPECT_EQ(tree.GetRowCount(), 10); // kept open: not listed again
+    EXPECT_EQ(tree.GetRowCount(), 11); // kept open: not listed again
     tree.ToggleOpenItem(*deep);
     tree.ToggleOpenItem(*deep);
-    EXPECT_EQ(tree.GetRowCount(), 11);
+    EXPECT_EQ(tree.GetRowCount(), 12);
     // Enter on a folder with only hidden sub-folders does nothing.
     MDirectoryTreeDynamic* onlyhidden = &Child(*tree.GetRoot(), "onlyhidden");
     tree.ToggleOpenItem(*onlyhidden);
@@ -263,6 +263,68 @@ TEST_F(DirectoryTreeTest, CreateRenameAndDeleteWithScriptedPrompts)
     EXPECT_FALSE(fs::exists(folder + "/deep/x"));
     EXPECT_EQ(Selected(tree), folder + "/deep/renamed"); // the row above
     EXPECT_TRUE(fs::is_directory(folder + "/deep"));     // the link to it was never followed
+}
+
+TEST_F(DirectoryTreeTest, ALinkToAFolderIsAFolderNodeAndAWholeExpansionDoesNotFollowIt)
+{
+    fs::create_directory_symlink(folder, folder + "/deep/x/back"); // leads back up
+    MDirectoryTreeControl& tree = Show(folder);
+    MDirectoryTreeDynamic& link = Child(*tree.Root, "link");
+    EXPECT_TRUE(link.folder);
+    EXPECT_EQ(Names(link.GetChildren()), "x"); // opened on request, it lists its target
+    EXPECT_EQ(Names(Child(Child(*tree.Root, "deep"), "x").GetChildren()), "back y");
+    tree.ExpandTree(nullptr, 1, 1);
+    EXPECT_TRUE(Child(*tree.Root, "deep").IsOpen());
+    EXPECT_FALSE(Child(Child(Child(*tree.Root, "deep"), "x"), "back").IsOpen());
+    EXPECT_LT(tree.GetRowCount(), 40);
+}
+
+TEST_F(DirectoryTreeTest, UnderTheFileSystemRootAUsersFolderIsRenamedByNameAndKeepsItsPath)
+{
+    const std::string home = MFile::SystemPath::Get(MFile::SystemPath::user).GetSTDString();
+    const std::string desktop = MFile::SystemPath::Get(MFile::SystemPath::userdesktop).GetSTDString();
+    fs::create_directories(desktop);
+    const std::string name = fs::path(desktop).filename().string();
+    MDirectoryTreeControl& tree = Show("/");
+    tree.SetSelectedPath(Utf8(desktop), 0);
+    ASSERT_EQ(Selected(tree), desktop);
+    ASSERT_TRUE(tree.GetSelected()->nameOnly); // listed by its full path
+    MOnClickParams p = Click();
+    typed = "Renamed desk";
+    tree.OnDirectoryRename(p);
+    ASSERT_FALSE(prompts.empty());
+    EXPECT_EQ(prompts[0], "edit Rename directory \"" + name + "\" to [" + name + "]");
+    EXPECT_TRUE(fs::is_directory(home + "/Renamed desk"));
+    EXPECT_EQ(Selected(tree), home + "/Renamed desk");
+    EXPECT_EQ(tree.GetSelected()->displayName.GetSTDString(), "Renamed desk");
+    // A folder made inside goes into it, not into the process's current folder.
+    typed = "inner";
+    tree.OnDirectoryCreate(p);
+    EXPECT_TRUE(fs::is_directory(home + "/Renamed desk/inner"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "Renamed desk"));
+    fs::rename(home + "/Renamed desk", desktop);
+}
+
+TEST_F(DirectoryTreeTest, CollapsingFreesNoRowTheTreeStillPointsAt)
+{
+    // Run under ASan: saving the state reads the selection, which must not be a freed node.
+    MDirectoryTreeControl& tree = Show(folder);
+    tree.SetSelectedPath(Utf8(folder + "/deep/x/y"), 0);
+    tree.ExpandTree(nullptr, 0, 1);
+    EXPECT_EQ(Selected(tree), folder + "/deep");
+    for (int i = 0; i < tree.GetRowCount(); ++i)
+        EXPECT_LE(tree.GetRowItem(i)->Depth, 1);
+    MXmlItem state("tree");
+    EXPECT_TRUE(tree.SaveState(state));
+    system->AdvanceClock(1); // a repaint walks the rows
+
+    tree.SetSelectedPath(Utf8(folder + "/deep/x/y"), 0);
+    tree.SetDefaultItemStates(*tree.Root);
+    EXPECT_EQ(Selected(tree), folder);
+    MXmlItem again("tree");
+    EXPECT_TRUE(tree.SaveState(again));
+    tree.Invalidate();
+    system->AdvanceClock(1);
 }
 
 TEST_F(DirectoryTreeTest, AFolderThatVanishedFailsToRenameAndKeepsItsName)

@@ -279,15 +279,25 @@ TEST_F(EditTest, PasteRules)
         e.PasteSelection();
         EXPECT_EQ(Str(e.GetText()), c.want);
     }
-    // At the limit a paste deletes the selection and inserts nothing.
+    // At the limit a selection makes room for the paste, and the change is told; without one
+    // nothing changes and nothing is told.
     e.SetEditFlag(MEdit::MultiLine, false);
     e.SetMaxLength(INT_MAX);
     e.SetText("abcd");
     e.SetMaxLength(4);
     e.SetSelection(1, 3);
     MClipboard::Set(MStringT<60>("xyz"));
+    Drain();
+    changes.Lines.clear();
     e.PasteSelection();
-    EXPECT_EQ(Str(e.GetText()), "ad");
+    Drain();
+    EXPECT_EQ(Str(e.GetText()), "axyd");
+    EXPECT_EQ(changes.Lines.size(), 1u);
+    changes.Lines.clear();
+    e.PasteSelection();
+    Drain();
+    EXPECT_EQ(Str(e.GetText()), "axyd");
+    EXPECT_TRUE(changes.Lines.empty());
 }
 
 TEST_F(EditTest, WordSelectionAndAnEmptySelectionStillCopies)

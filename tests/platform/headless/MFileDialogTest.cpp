@@ -204,6 +204,23 @@ TEST_F(FileControlsTest, RenameUnderASingleExtensionFilterKeepsTheExtensionAndTa
     EXPECT_TRUE(fs::exists(folder + "/notes"));
 }
 
+TEST_F(FileControlsTest, ALinkToAFolderIsAFolderRow)
+{
+    Files({"a.txt", "music/take.wav"});
+    fs::create_directory_symlink(folder + "/music", folder + "/linked music");
+    fs::create_symlink(folder + "/a.txt", folder + "/link.txt");
+    MFileListBox& list = ShowList(1, 0);
+    list.SetPath(Utf8(folder), nullptr);
+    // Files first, then folders: the folder link with the folders, the file link with the files.
+    EXPECT_EQ(Rows(list), "a.txt|link.txt|linked music|music");
+    list.SetSelectedOnly(2, 0);
+    EXPECT_TRUE(list.GetSelectedFilePath().IsEmpty()); // a folder row is not a file
+    // Without folders it is not listed at all.
+    MFileListBox& files = ShowList(0, 0);
+    files.SetPath(Utf8(folder), nullptr);
+    EXPECT_EQ(Rows(files), "a.txt|link.txt");
+}
+
 TEST_F(FileControlsTest, DeleteAsksFirstAndRemovesALinkNotItsTarget)
 {
     Files({"a.txt", "keep/target.txt"});
@@ -288,29 +305,42 @@ TEST_F(FileControlsTest, SelectorStepsWithoutWrappingAndRandomStaysInTheList)
     EXPECT_EQ(chosen.Fired, 0);
 }
 
-TEST_F(FileControlsTest, ADialogEndsOnADoubleClickedFileNotOnAStep)
+TEST_F(FileControlsTest, ADialogEndsOnAStepOfTheSelectorAsOnADoubleClick)
 {
     for (const char* name : {"a.txt", "b.txt"})
         WriteBytes(folder + "/" + name, "x");
-    int afterStep = -1;
-    InModal<MFileDialog>([&](MWindowSystemHeadless&, MFileDialog& dialog) {
-        MFileSelector& selector = *dialog.Selector;
-        selector.FileList->SetSelectedOnly(0, 0);
-        MOnClickParams click;
-        for (MControl* child : selector.FileList->Children)
-            if (child->ID.GetSTDString() == "Next")
-                click.control = child;
-        selector.OnNextFile(click);
+    const struct
+    {
+        const char* step;
+        int from;
+        const char* chosen;
+    } cases[] = {{"Next", 0, "b.txt"}, {"Previous", 1, "a.txt"}, {"Random", 0, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        InModal<MFileDialog>([&](MWindowSystemHeadless&, MFileDialog& dialog) {
+            MFileSelector& selector = *dialog.Selector;
+            selector.FileList->SetSelectedOnly(c.from, 0);
+            MOnClickParams click;
+            for (MControl* child : selector.FileList->Children)
+                if (child->ID.GetSTDString() == c.step)
+                    click.control = child;
+            ASSERT_NE(click.control, nullptr);
+            if (c.chosen == nullptr)
+                selector.OnRandomFile(click);
+            else
+                selector.OnNextFile(click);
+            Drain();
+        });
+        MFileDialog dialog(*owner, "Steps", 0, "Choose", nullptr, Utf8(folder),
+                           MFileSelectorOption::Standard | MFileSelectorOption::BrowseButtons);
+        EXPECT_EQ(dialog.DoModal(), MModalValue::Ok);
+        const std::string path = dialog.GetFilePath().GetSTDString();
+        if (c.chosen != nullptr)
+            EXPECT_EQ(path, folder + "/" + c.chosen);
+        else
+            EXPECT_TRUE(path == folder + "/a.txt" || path == folder + "/b.txt") << path;
         Drain();
-        afterStep = dialog.ModalResult;
-        selector.OnFileDblClickHandler(click);
-        Drain();
-    });
-    MFileDialog dialog(*owner, "Steps", 0, "Choose", nullptr, Utf8(folder),
-                       MFileSelectorOption::Standard | MFileSelectorOption::BrowseButtons);
-    EXPECT_EQ(dialog.DoModal(), MModalValue::Ok);
-    EXPECT_EQ(afterStep, MModalValue::None);
-    EXPECT_EQ(dialog.GetFilePath().GetSTDString(), folder + "/b.txt");
+    }
 }
 
 TEST_F(FileControlsTest, DroppedFilesAreFilteredByTypeAndTheFirstThatPassesIsSelected)

@@ -52,6 +52,48 @@ TEST_F(ProgressThreads, TheBarFormIsDrivenFromAWorkerAndPaintedByTheGuiThread)
     EXPECT_EQ(status->Content.GetText().GetSTDString(), "done");
 }
 
+TEST_F(ProgressThreads, AWorkersCallsApplyInTheirOrder)
+{
+    MProgressWindow window(*owner, MContent("Copying", 24), 0, 10, 0, 1, 2, "Copy");
+    window.Show();
+    // Every row: calls made from a worker before the GUI thread applies any of them.
+    const struct
+    {
+        const char* what;
+        void (*calls)(MProgressWindow&);
+        double top, deeper;
+    } cases[] = {
+        {"a higher bar resets the deeper one",
+         [](MProgressWindow& w) {
+             w.Set(5, 1, 0);
+             w.Set(3, 0, 0);
+         },
+         3, 0},
+        {"a deeper bar after the higher one",
+         [](MProgressWindow& w) {
+             w.Set(4, 0, 0);
+             w.Set(6, 1, 0);
+         },
+         4, 6},
+        {"steps add up",
+         [](MProgressWindow& w) {
+             w.Set(1, 0, 0);
+             w.Increase(2, 0, 0);
+             w.Increase(3, 0, 0);
+         },
+         6, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.Set(0, 0, 1);
+        std::thread worker([&] { c.calls(window); });
+        worker.join();
+        system->AdvanceClock(25);
+        EXPECT_DOUBLE_EQ(window.GetStoredValue(0), c.top);
+        EXPECT_DOUBLE_EQ(window.GetStoredValue(1), c.deeper);
+    }
+}
+
 TEST_F(ProgressThreads, ACancelEndsTheWorkersJobNeverTheGuiLoop)
 {
     MProgressWindow window(*owner, MContent("Copying", 24), 0, 1e9, 0, 1, 2, "Copy");

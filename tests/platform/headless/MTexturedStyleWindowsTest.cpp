@@ -357,6 +357,55 @@ TEST_F(TexturedWindows, NoStyleAnswerOutlivesInitialize)
     system->AdvanceClock(1);
 }
 
+TEST_F(TexturedWindows, ReplacingASharedLibraryDropsTheVariantsBuiltOnIt)
+{
+    Window("main", {100, 100});
+    MControl& second = Window("second", {2000, 10});
+    ASSERT_NE(&textured.GetStyleForWindow(second), &textured);
+    ASSERT_EQ(textured.WindowVariants.size(), 1u);
+    auto* library = new MResourceLibrary;
+    MBaseStyle::LoadBuiltInLibrary(*library);
+    textured.SetResourceLibrary(*library);
+    // The variant borrowed the library just deleted: it goes with it.
+    EXPECT_TRUE(textured.WindowVariants.empty());
+    textured.Initialize(module);
+    auto& variant = static_cast<MTexturedStyle&>(textured.GetStyleForWindow(second));
+    EXPECT_EQ(&variant.GetResources(), library);
+    second.Invalidate();
+    system->AdvanceClock(1);
+}
+
+TEST_F(TexturedWindows, CapitalsFollowEachControlsOwnFlag)
+{
+    ASSERT_NE(textured.UpperCase, 0);
+    windows.push_back(std::make_unique<MControl>(module.GetDesktop(), "texts"));
+    MControl& w = *windows.back();
+    w.SetFlag2(MControlFlags2::MoveToScreenCenter, false);
+    w.MinClientSize = {120, 30};
+    auto* text = new MStatic(w, "text", MContent("FOLDER", 24), 0);
+    (new MLayoutTop(w))->Add(*text);
+    w.MakeWindow();
+    w.Show();
+    const auto shoot = [&](const char* shown, bool upper) {
+        text->SetContent(MContent(shown, 24));
+        text->SetFlag(MControlFlags::UpperCase, upper);
+        w.Invalidate();
+        system->AdvanceClock(1);
+        MBitmap shot;
+        EXPECT_TRUE(system->GetScreenshot(w, shot));
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < w.Size.y; ++y)
+            for (int x = 0; x < w.Size.x; ++x)
+                pixels.push_back(shot.GetItem(x, y).GetValue());
+        return pixels;
+    };
+    // Statics clear the flag: their text shows as written; given the flag back, in capitals.
+    EXPECT_FALSE(text->HasFlag(MControlFlags::UpperCase));
+    const auto capitals = shoot("FOLDER", false);
+    EXPECT_EQ(shoot("Folder", true), capitals);
+    EXPECT_NE(shoot("Folder", false), capitals);
+}
+
 TEST_F(TexturedWindows, TheGalleryAtThreeSizesAndInverted)
 {
     const struct
