@@ -59,16 +59,17 @@ public:
         int current;
         bool operator==(const Row&) const = default;
     };
-    void PaintControlItem(MControl& control, MDrawer& drawer, MRectT<int> rect, char menu, char selected,
-                          char current) override
+    void PaintControlItem(MControl& control, MDrawer& drawer, MRectT<int> rect, uint8_t item,
+                          char showSelector) override
     {
-        Rows.push_back({rect.top, menu, selected, current});
-        ContentStyle::PaintControlItem(control, drawer, rect, menu, selected, current);
+        Rows.push_back({rect.top, control.ControlType == MControlType::Menu ? 1 : 0,
+                        (item & MListItemState::Selected) != 0 ? 1 : 0, showSelector});
+        ContentStyle::PaintControlItem(control, drawer, rect, item, showSelector);
     }
-    void PaintControlCheck(MControl& control, MDrawer& drawer, MRectT<int> rect, int check) override
+    void PaintControlCheck(MControl& control, MDrawer& drawer, MRectT<int> rect, uint8_t item) override
     {
-        Checks.push_back(check);
-        ContentStyle::PaintControlCheck(control, drawer, rect, check);
+        Checks.push_back(item & MListItemState::CheckMask);
+        ContentStyle::PaintControlCheck(control, drawer, rect, item);
     }
     MColor GetColor(MStdColor::Enum colour, MControl* control, MControlState::Set state) override
     {
