@@ -3,6 +3,7 @@
 // the progress bar watched to the end of the run, the version mode changed with the switcher,
 // and "Uninstall all"; every question answered through the headless script.
 #include "gui/controls/MButton.h"
+#include "gui/controls/MCheckBox.h"
 #include "gui/controls/MListBox.h"
 #include "gui/controls/MProgressBar.h"
 #include "gui/controls/MStatic.h"
@@ -492,6 +493,31 @@ TEST_F(PageRun, VintageKitIsRequestedInstalledListedAndUninstalledOnTheAddonsPag
     ASSERT_TRUE(system->GetScreenshot(*v->GetMainWindow(), shot));
     if (const char* folder = std::getenv("VANTREEL_SHEET_DIR"))
         shot.SavePNG(Utf8(std::string(folder) + "/addons-page-vintage-kit.png"));
+
+    // The tile's texts: the size is one a person reads, taken from the pack the server offers.
+    const std::string pack = DemoTree() + "/download/addons/VintageKit.beatwrightpack";
+    const std::string sizeText = std::to_string(fs::file_size(pack) / 1024) + " kB";
+    std::vector<std::string> tileTexts;
+    for (MControl* child : tile.Tile->Children)
+        if (auto* text = dynamic_cast<MStatic*>(child))
+            tileTexts.push_back(Std(text->GetContentRef().GetText()));
+    EXPECT_NE(std::find(tileTexts.begin(), tileTexts.end(), sizeText), tileTexts.end())
+        << testing::PrintToString(tileTexts);
+    EXPECT_EQ(std::find(tileTexts.begin(), tileTexts.end(), std::to_string(fs::file_size(pack))),
+              tileTexts.end());
+    // Both filter boxes are ticked and drawn so: the style's "on" mark fills with its accent.
+    ASSERT_EQ(v->Pages->FilterBoxes.size(), 2u);
+    for (MCheckBox* box : v->Pages->FilterBoxes) {
+        EXPECT_EQ(box->Check.Get(), 1) << Std(box->GetContentRef().GetText());
+        int accent = 0;
+        const MVector2DT<int> at = box->AbsolutePosition;
+        for (int y = at.y; y < at.y + box->GetEffectiveSize().y; ++y)
+            for (int x = at.x; x < at.x + 20; ++x) {
+                const MColor c = shot.GetRow(y)[x];
+                accent += std::abs(c.Red - 0x01) + std::abs(c.Green - 0x69) + std::abs(c.Blue - 0x89) < 12;
+            }
+        EXPECT_GT(accent, 20) << Std(box->GetContentRef().GetText());
+    }
 
     // "Uninstall addons" lists it; ticked and confirmed, its files go.
     std::vector<std::string> listed;

@@ -8,6 +8,7 @@
 #include "io/MPathFormat.h"
 #include "io/MVariant.h"
 #include "kernel/MException.h"
+#include "kernel/MLocale.h"
 #include "kernel/MStringFormatter.h"
 #include "kernel/MStringList.h"
 #include "xml/MLargeResourceLibrary.h"
@@ -683,7 +684,8 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
         SetAttribute(item, "www", "https://www.quorvane.com/addons/" + Lower(file));
         SetAttribute(item, "type", plugin);
         SetAttribute(item, "image", file + ".png");
-        SetAttribute(item, "size", std::to_string(size));
+        // The list's size is a text the add-on page shows as it stands.
+        SetAttribute(item, "size", Std(MLocale().SizeToString(size)));
         SetAttribute(item, "price", GetAttribute(addon, "price", "0"));
         SetAttribute(item, "minversion", GetAttribute(addon, "minversion", "15.00"));
         SetAttribute(item, plugin.c_str(), "1");
@@ -707,7 +709,7 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
         SetAttribute(item, "www", "https://www.quorvane.com/addons/" + Lower(file));
         SetAttribute(item, "type", GetAttribute(addon, "plugin"));
         SetAttribute(item, "image", file + ".png");
-        SetAttribute(item, "size", "104857600");
+        SetAttribute(item, "size", "100 MB");
         SetAttribute(item, "price", "19");
         SetAttribute(item, GetAttribute(addon, "plugin").c_str(), "1");
         for (const std::string& version : SplitList(GetAttribute(addon, "updates"))) {
