@@ -90,6 +90,19 @@ void CheckMappedNames(MXmlItem& root)
     throw MException("", message, 0);
 }
 
+/// The definition and its copies that are enabled: the places a package writes to.
+std::vector<MXmlItem*> EnabledTargets(MXmlItem& definition)
+{
+    std::vector<MXmlItem*> targets;
+    if (GetFlag(definition, "enabled"))
+        targets.push_back(&definition);
+    MXmlItem::IteratorName copies;
+    for (copies.Reset(definition, "copy"); ++copies;)
+        if (GetFlag(*copies.GetCurrent(), "enabled"))
+            targets.push_back(copies.GetCurrent());
+    return targets;
+}
+
 bool IsPluginDefinition(const MXmlItem& root)
 {
     return root.GetAttribute("name", MStringT<60>()).SearchT(MStringT<60>("Plugins"), 0) >= 0;
@@ -418,13 +431,7 @@ void MInstallProcessing::CheckTargets(MXmlItem& definition) const
                                                                             : MInstallFolderKind::Content);
     for (int i = 0; i < UserFolders.GetCount(); ++i)
         allowed.Add(UserFolders[i]);
-    std::vector<MXmlItem*> targets{&definition};
-    MXmlItem::IteratorName copies;
-    for (copies.Reset(definition, "copy"); ++copies;)
-        targets.push_back(copies.GetCurrent());
-    for (MXmlItem* target : targets) {
-        if (!GetFlag(*target, "enabled"))
-            continue;
+    for (MXmlItem* target : EnabledTargets(definition)) {
         const MStringT<60> path = target->GetAttribute("currentpath", MStringT<60>());
         MStringT<60> root;
         MStringT<60> relative;
@@ -459,13 +466,7 @@ void MInstallProcessing::CheckPrivateReach(MXmlItem& definition) const
         return std::any_of(privateFolders.begin(), privateFolders.end(),
                            [&path](const std::string& folder) { return IsSameOrBelow(path, folder); });
     };
-    std::vector<MXmlItem*> targets{&definition};
-    MXmlItem::IteratorName copies;
-    for (copies.Reset(definition, "copy"); ++copies;)
-        targets.push_back(copies.GetCurrent());
-    for (MXmlItem* target : targets) {
-        if (!GetFlag(*target, "enabled"))
-            continue;
+    for (MXmlItem* target : EnabledTargets(definition)) {
         const MStringT<60> path = target->GetAttribute("currentpath", MStringT<60>());
         if (isPrivate(NormalisedPath(path)))
             RefuseDestination(path);
