@@ -187,7 +187,6 @@ protected:
             system->AdvanceClock(100);
             if (texts.empty() || texts.back() != Status())
                 texts.push_back(Status());
-            barMoved = barMoved || (Bar() > 0.0 && Bar() < 1.0);
             if (v->RunKind.load() == 0 && !v->FinalizePending.load() && !v->RunFailed.load())
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -228,7 +227,6 @@ protected:
     std::unique_ptr<MWindows> mRoot;
     std::unique_ptr<Vantreel> v;
     std::vector<std::string> boxes;
-    bool barMoved = false;
     MStringT<60> mSavedMain, mSavedServer;
     std::string mLog, mFolder;
     // Where the setup installed this copy; empty: a copy no setup installed.
@@ -256,15 +254,21 @@ TEST_F(PageRun, TwoPluginsInstallChangeTheirVersionAndUninstallThroughTheWindow)
     ClickOn(*Tile("Beatwright").Children[1]);
     EXPECT_EQ(Std(v->SelectedCountText->GetContentRef().GetText()), "2");
 
-    // INSTALL: the status line tells of the downloads, the bar moves, the run ends with its
-    // message.
+    // The status line and the bar show what the download thread reports, at the next tick.
+    const std::string waiting = Status();
+    v->SetDownloadInfo("Downloading Zyxt...", 1, 0.25);
+    system->AdvanceClock(100);
+    EXPECT_EQ(Status(), "Downloading Zyxt...");
+    EXPECT_EQ(Bar(), 0.25);
+    v->SetDownloadInfo(Utf8(waiting), 1, 0);
+    system->AdvanceClock(100);
+
+    // INSTALL: the download thread reports its downloads (the log holds every report; the
+    // window shows those a tick meets), the run ends with its message.
     Answer(MModalValue::Ok);
     ClickOn(*v->InstallChangeButton);
     const std::vector<std::string> texts = RunToEnd();
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
-        return text.starts_with("Downloading");
-    })) << testing::PrintToString(texts);
-    EXPECT_TRUE(barMoved);
+    EXPECT_TRUE(::Holds(ReadBytes(mLog), "info : Downloading")) << ReadBytes(mLog);
     // Nothing about macOS, AU or Core Audio follows on Linux.
     EXPECT_EQ(texts.back(), "Install/change of selected plugins finished successfully.");
     EXPECT_EQ(Bar(), 0.0);
