@@ -250,17 +250,24 @@ inline bool OnOneLine(const Edge& a, const Edge& b)
     return across(b.x1, b.y1) == 0 && across(b.x2, b.y2) == 0;
 }
 
+/// Rows the tie order looks back at most: nearly parallel edges billions of rows long can stay
+/// tied for as many rows, and stepping back through them took seconds a comparison.
+inline constexpr int64_t kTieLookBackRows = int64_t{1} << 16;
+
 /// Whether edge a (index ia of the sorted list) stands before edge b on row y of the
 /// row-by-row walk. Each row's list is the last one's sorted stably by x with the edges that
 /// start there behind, so edges tied on row y keep the order of the last row where they
 /// differed; tied back to the later top, the older edge comes first, and edges starting
-/// together keep the sorted list's order.
+/// together keep the sorted list's order. The walk is taken from kTieLookBackRows above y at
+/// the most (edges alive there ordered by x, then top, then index): one start row for every
+/// pair keeps the order a walk's, so the sort gets a consistent order.
 inline bool WalkOrderBefore(const Active& atY, const Edge& a, int ia, const Active& btY, const Edge& b,
                             int ib, int32_t y)
 {
     if (atY.x != btY.x)
         return atY.x < btY.x;
-    const int32_t shared = std::max(a.y1, b.y1);
+    const int32_t shared =
+        static_cast<int32_t>(std::max<int64_t>(std::max(a.y1, b.y1), int64_t{y} - kTieLookBackRows));
     if (!OnOneLine(a, b)) {
         Active p = atY;
         Active q = btY;

@@ -236,6 +236,23 @@ protected:
         const int y = value("Y") + static_cast<int>(value("HEIGHT") * fy) + dy;
         Output({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
     }
+    // Clicks the point until the window is gone (a click that comes before the window takes
+    // input, or while it still moves into place, is lost); false when it stays. The window is
+    // told by its id: the next window may take its title for a moment.
+    static bool ClickUntilGone(pid_t pid, const std::string& id, double fx, double fy, int dy)
+    {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            ClickIn(id, fx, fy, dy);
+            for (int i = 0; i < 40; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                const std::string shown = Output(
+                    {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name", ".*"});
+                if (("\n" + shown).find("\n" + id + "\n") == std::string::npos)
+                    return true;
+            }
+        }
+        return false;
+    }
     // Ends a program whose main window is up with Ctrl+Q; its result.
     static ProgramResult Quit(pid_t child, int out)
     {
@@ -277,7 +294,10 @@ TEST_F(VantreelStartBoxes, ANewerVersionIsAskedForWhenUpdatesAreNotAutomatic)
     ASSERT_FALSE(box.empty()) << "no question";
     Shoot(box, "sdl2-update-question");
     // "No", the right one of the two buttons along the bottom: the start goes on.
-    ClickIn(box, 0.75, 1.0, -14);
+    if (!ClickUntilGone(child, box, 0.75, 1.0, -14)) {
+        kill(child, SIGKILL);
+        ADD_FAILURE() << "the question stayed";
+    }
     const ProgramResult result = Quit(child, out);
     EXPECT_EQ(result.code, 0) << result.out;
     const std::string log = ReadBytes(mSettings + "/log.txt");
