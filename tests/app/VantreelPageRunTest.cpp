@@ -22,6 +22,7 @@
 #include "tests/app/ProgramTestSupport.h"
 #include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/platform/headless/ShownBox.h"
+#include "tests/support/TestPaths.h"
 #include "xml/MLargeResourceLibrary.h"
 
 #include <chrono>
@@ -247,8 +248,7 @@ TEST_F(PageRun, TwoPluginsInstallChangeTheirVersionAndUninstallThroughTheWindow)
     {
         MBitmap page;
         ASSERT_TRUE(system->GetScreenshot(*v->GetMainWindow(), page));
-        fs::create_directories(fs::current_path() / "screenshots");
-        page.SavePNG(Utf8((fs::current_path() / "screenshots" / "plugins-page.png").string()));
+        page.SavePNG(Utf8(TestScreenshotFolder() + "/plugins-page.png"));
     }
     ClickOn(*Tile("Zyxt").Children[1]);
     ClickOn(*Tile("Beatwright").Children[1]);
@@ -374,7 +374,7 @@ TEST_F(PageRun, StartUpQuestionsAndMessagesAreBoxesOfTheirOwn)
           {"Information", offline}},
          MStdBitmap::Exclamation},
     };
-    const std::string shots = fs::current_path().string() + "/screenshots";
+    const std::string shots = TestScreenshotFolder();
     fs::create_directories(shots);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

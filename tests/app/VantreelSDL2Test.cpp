@@ -21,6 +21,7 @@
 #include "tests/kernel/TestEnvironment.h"
 #include "tests/kernel/TestThreads.h"
 #include "tests/platform/XvfbServer.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +221,7 @@ protected:
     // The window's picture as the X server has it, kept in the build folder to be looked at.
     static void Shoot(const std::string& id, const std::string& name)
     {
-        const fs::path folder = fs::current_path() / "screenshots";
+        const fs::path folder = TestScreenshotFolder();
         fs::create_directories(folder);
         Output({"import", "-window", id, "png24:" + (folder / (name + ".png")).string()});
     }

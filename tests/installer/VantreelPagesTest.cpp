@@ -32,6 +32,7 @@
 #include "tests/installer/PageLayoutSupport.h"
 #include "tests/installer/QueueTestSupport.h"
 #include "tests/platform/headless/ShownBox.h"
+#include "tests/support/TestPaths.h"
 #include "xml/MLargeResourceLibrary.h"
 
 #include <gtest/gtest.h>
@@ -497,7 +498,7 @@ TEST_F(VantreelPages, StyledTextsShowInTheirBoxesAsStyleNotAsMarkUp)
     MWindows::SampleRoot = "/srv/same";
 
     // Pictures to look at, in the build folder.
-    const std::string shots = fs::current_path().string() + "/screenshots";
+    const std::string shots = TestScreenshotFolder();
     fs::create_directories(shots);
     std::vector<ShownBox> boxes;
     const struct

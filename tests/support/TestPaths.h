@@ -2,6 +2,8 @@
 // Where a test program finds the build it belongs to: the build folder is the nearest folder
 // above the program holding CMakeCache.txt, which names the source tree. Found at run time, not
 // compiled in, so the compiler cache hits from a clone in any folder. Test-only.
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -30,4 +32,17 @@ inline std::string TestBuildSetting(const std::string& buildFolder, const std::s
         if (line.compare(0, name.size() + 1, name + ":") == 0 && line.find('=') != std::string::npos)
             return line.substr(line.find('=') + 1);
     return {};
+}
+
+/// The folder where tests leave pictures for a person to look at: "screenshots" in the build
+/// folder (the scratch folder when there is none), never the folder the program runs in. Made
+/// when missing.
+inline std::string TestScreenshotFolder()
+{
+    const std::string build = TestBuildFolder();
+    const char* scratch = std::getenv("TEST_TMPDIR");
+    const std::string folder =
+        (build.empty() ? std::string(scratch != nullptr ? scratch : "/tmp") : build) + "/screenshots";
+    std::filesystem::create_directories(folder);
+    return folder;
 }
