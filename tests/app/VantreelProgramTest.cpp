@@ -15,8 +15,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
+pid_t StartXServer(std::string& display);
+
 class VantreelProgram : public ProgramTest
-{};
+{
+protected:
+    /// Starts a window run on an X server of its own (server, child and its output handed back)
+    /// and waits for the log line, 20 s at most; whether it came.
+    bool StartWindowRun(const std::string& line, pid_t& server, pid_t& child, int& out)
+    {
+        std::string display;
+        server = StartXServer(display);
+        if (server <= 0)
+            return false;
+        mEnvironment["DISPLAY"] = ":" + display;
+        child = StartWith({BuiltProgram(VANTREEL_PROGRAM)}, mEnvironment, &out);
+        for (int i = 0; i < 400; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (Holds(ReadBytes(mSettings + "/log.txt"), line))
+                return true;
+        }
+        return false;
+    }
+};
 
 TEST_F(VantreelProgram, HelpPrintsTheUsageAndEndsWith3)
 {
@@ -146,18 +167,10 @@ TEST_F(VantreelProgram, SIGTERMClosesAWindowRun)
 {
     if (std::system("command -v Xvfb >/dev/null") != 0)
         GTEST_SKIP() << "Xvfb is not installed";
-    std::string display;
-    const pid_t server = StartXServer(display);
-    ASSERT_GT(server, 0);
-    mEnvironment["DISPLAY"] = ":" + display;
+    pid_t server = -1, child = -1;
     int out = -1;
-    const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM)}, mEnvironment, &out);
-    bool started = false;
-    for (int i = 0; i < 400 && !started; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        started = Holds(ReadBytes(mSettings + "/log.txt"), "Vantreel is in ONLINE mode.");
-    }
-    EXPECT_TRUE(started);
+    EXPECT_TRUE(StartWindowRun("Vantreel is in ONLINE mode.", server, child, out));
+    ASSERT_GT(server, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // At once, though the idle loop sleeps on the X connection with its frame timer stopped.
     const auto signalled = std::chrono::steady_clock::now();
@@ -191,17 +204,10 @@ TEST_F(VantreelProgram, ACopyNotInstalledByItsSetupStartsWithoutFetchingTheNewer
                                   "<vantreel version=\"99.00\" setupname=\"Vantreel_02.30_setup_linux.zip\"/>"
                                   "</vantreel_installers></VANTREELDATABASE>"}});
     UseSite("newer-setup");
-    std::string display;
-    const pid_t server = StartXServer(display);
-    ASSERT_GT(server, 0);
-    mEnvironment["DISPLAY"] = ":" + display;
+    pid_t server = -1, child = -1;
     int out = -1;
-    const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM)}, mEnvironment, &out);
-    bool started = false;
-    for (int i = 0; i < 400 && !started; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        started = Holds(ReadBytes(mSettings + "/log.txt"), "Vantreel GUI created successfully.");
-    }
+    const bool started = StartWindowRun("Vantreel GUI created successfully.", server, child, out);
+    ASSERT_GT(server, 0);
     kill(child, SIGTERM);
     const ProgramResult result = Finish(child, out);
     kill(server, SIGTERM);
