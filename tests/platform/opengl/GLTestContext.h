@@ -72,7 +72,15 @@ private:
         if (made->mContext == nullptr)
             return nullptr;
         PinOpenGLDrivers();
-        std::atexit([] { StopXvfbServer(sServer); });
+        sMade = made;
+        // The driver's worker threads end with the display: a leak check at exit that had to stop
+        // them mid-work crashed now and then on a loaded machine.
+        std::atexit([] {
+            SDL_GL_DeleteContext(sMade->mContext);
+            SDL_DestroyWindow(sMade->mWindow);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            StopXvfbServer(sServer);
+        });
         return made;
     }
     static bool StartServer()
@@ -82,6 +90,7 @@ private:
     }
 
     static inline pid_t sServer = -1;
+    static inline GLTestContext* sMade = nullptr;
     SDL_Window* mWindow = nullptr;
     SDL_GLContext mContext = nullptr;
 };
