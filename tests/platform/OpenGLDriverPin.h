@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cstdlib>
 #include <cstring>
 
 /// Marks every loaded Mesa or GLVND vendor library as never to be unloaded. Call after the
@@ -24,6 +25,15 @@ inline void PinOpenGLDrivers()
             return 0;
         },
         nullptr);
+}
+
+/// Has Mesa's software driver draw on the calling thread instead of its worker threads, unless
+/// the environment says otherwise. Its workers live until the process ends, and the leak
+/// checker's stop of them at exit crashed now and then on a loaded machine. Call before the
+/// first OpenGL context is made.
+inline void DrawOnTheCallingThread()
+{
+    setenv("LP_NUM_THREADS", "0", 0);
 }
 
 /// What the leak checker leaves alone in a program that draws with OpenGL through SDL: the

@@ -58,6 +58,7 @@ private:
         if (!StartServer())
             return nullptr;
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        DrawOnTheCallingThread();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return nullptr;
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
@@ -72,15 +73,7 @@ private:
         if (made->mContext == nullptr)
             return nullptr;
         PinOpenGLDrivers();
-        sMade = made;
-        // The driver's worker threads end with the display: a leak check at exit that had to stop
-        // them mid-work crashed now and then on a loaded machine.
-        std::atexit([] {
-            SDL_GL_DeleteContext(sMade->mContext);
-            SDL_DestroyWindow(sMade->mWindow);
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            StopXvfbServer(sServer);
-        });
+        std::atexit([] { StopXvfbServer(sServer); });
         return made;
     }
     static bool StartServer()
@@ -90,7 +83,6 @@ private:
     }
 
     static inline pid_t sServer = -1;
-    static inline GLTestContext* sMade = nullptr;
     SDL_Window* mWindow = nullptr;
     SDL_GLContext mContext = nullptr;
 };

@@ -36,6 +36,7 @@ class PinDriversAfterEachTest : public ::testing::EmptyTestEventListener
     void OnTestEnd(const ::testing::TestInfo&) override { PinOpenGLDrivers(); }
 };
 const bool gDriversPinned = [] {
+    DrawOnTheCallingThread();
     ::testing::UnitTest::GetInstance()->listeners().Append(new PinDriversAfterEachTest);
     return true;
 }();
