@@ -8,6 +8,7 @@
 #include "gui/core/MWindow.h"
 #include "gui/help/MDocumentationContext.h"
 #include "gui/style/MTexturedStyle.h"
+#include "gui/style/MTexturedStyle_CaptionBar.h"
 #include "gui/values/MValueNumber.h"
 #include "io/MFileStream.h"
 #include "tests/graphics/GoldenBitmap.h"
@@ -158,3 +159,26 @@ TEST_F(DocumentedSynth, TakingThePictureOnlyAfterChangesGivesTheSamePictures)
     EXPECT_LT(captures[1], captures[0]);
 }
 } // namespace
+
+TEST_F(DocumentedSynth, ARightClickOnTheHelpButtonWithCtrlAndShiftSavesTheWindow)
+{
+    using CCI = MTexturedStyle::ControlCaptionInstance;
+    const MStringT<60> savedName = module.ModuleName;
+    module.ModuleName = "Quorvane Synth";
+    const std::string folder =
+        MModule::GetDataPath_File_User_RootLevel(MStringT<60>("SCREENSHOTS"), 0).GetSTDString() + "/Synth";
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    CCI* bar = MTexturedStyle::GetCaptionInstance(*main);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->Standard[CCI::Help], nullptr);
+    system->MoveMouseTo(*bar->Standard[CCI::Help]);
+    system->SetModifiers(true, false, true);
+    system->Click(MEventTranslator::RightButton);
+    Drain();
+    system->SetModifiers(false, false, false);
+    MBitmap saved;
+    saved.LoadPNG(Utf8(folder + "/Synth00.png"));
+    EXPECT_EQ(saved.GetSize(), main->Size);
+    module.ModuleName = savedName;
+}
