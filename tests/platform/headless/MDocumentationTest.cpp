@@ -588,3 +588,53 @@ TEST_F(Documentation, DocumentingAHiddenWindowClosesItAlsoOnFailure)
     EXPECT_FALSE(system->IsVisible(empty));
 }
 } // namespace
+
+TEST_F(Documentation, CaptionButtonsGetEntriesAndTheirDocumentationEvent)
+{
+    MControl& w = Plain("captioned");
+    w.SetHelpMessage("The window.");
+    w.SetCaption("Captioned", MCaptionType::Small);
+    const auto add = [&](const char* id, const char* help) {
+        auto* button = new MCaptionButton(id, MContent(), 0, MTypeStorage<char, char>());
+        button->HelpText = help;
+        w.AddUserCaptionButton(button);
+        return button;
+    };
+    MCaptionButton* silent = add("silent", "");
+    MCaptionButton* named = add("named", "<name>Named</name> does <control>this</control>.");
+    MCaptionButton* nameless = add("nameless", "Help without a name.");
+    (new MLayoutTop(w))->Add(*new FixedControl(w, "body", 40, 20));
+    w.MakeWindow();
+    w.Show();
+    std::vector<std::string> raised;
+    struct Recorder : MEventTarget
+    {
+        std::vector<std::string>* Log = nullptr;
+        const char* Name = "";
+        void On(MOnItemParams<MDocumentationContext*>& params)
+        {
+            Log->push_back(std::string(Name) + (params.item != nullptr ? " with context" : ""));
+        }
+    } recorders[3];
+    MCaptionButton* buttons[3] = {silent, named, nameless};
+    const char* names[3] = {"silent", "named", "nameless"};
+    for (int i = 0; i < 3; ++i) {
+        recorders[i].Log = &raised;
+        recorders[i].Name = names[i];
+        buttons[i]->OnDocumentation.Add(&recorders[i], &Recorder::On);
+    }
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        DocumentationSettings settings(mode);
+        raised.clear();
+        const std::string page = ReadBytes(w.GenerateDoc(0).GetSTDString());
+        EXPECT_NE(page.find("<h6><img/>\nNamed</h6>\n<p>\n<span class=\"name\">Named</span> does <span "
+                            "class=\"control\">this</span>.\n</p>"),
+                  std::string::npos);
+        EXPECT_EQ(page.find("Help without a name."), std::string::npos);
+        const std::vector<std::string> expected =
+            mode == 0 ? std::vector<std::string>{}
+                      : std::vector<std::string>{"silent with context", "named with context"};
+        EXPECT_EQ(raised, expected);
+    }
+}
