@@ -3,8 +3,12 @@
 #include "graphics/MBitmap.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCaptionButton.h"
+#include "gui/controls/MCollapsableContainer.h"
+#include "gui/controls/MContainerWithTabSet.h"
 #include "gui/controls/MPanel.h"
+#include "gui/controls/MTabSet.h"
 #include "gui/help/MDocumentationContext.h"
+#include "gui/layouts/MContainers.h"
 #include "io/MFileStream.h"
 #include "kernel/MException.h"
 #include "tests/gui/controls/ContentTestSupport.h"
@@ -637,4 +641,53 @@ TEST_F(Documentation, CaptionButtonsGetEntriesAndTheirDocumentationEvent)
                       : std::vector<std::string>{"silent with context", "named with context"};
         EXPECT_EQ(raised, expected);
     }
+}
+
+TEST_F(Documentation, TabPagesAndFoldedPanelsAreShownForTheManualAndPutBack)
+{
+    DocumentationSettings settings(1);
+    MControl& w = Plain("pages");
+    w.SetHelpMessage("The window.");
+    w.SetFlag2(MControlFlags2::AutoSaveState, false);
+    auto* column = new MLayoutTop(w);
+    auto* box = new MContainerWithTabSet(w, "box");
+    column->Add(*box);
+    for (const char* name : {"first", "second", "third"}) {
+        auto* page = new MContainer(*box->Pages, name);
+        (new MLayoutTop(*page))->Add(*new FixedControl(*page, "body", 60, 20));
+        page->Children[0]->SetHelpMessage(Utf8(std::string("Body of the ") + name + " page."));
+        box->AddPage(MContent(name, 24), *page);
+    }
+    auto* panel =
+        new MCollapsableContainer(w, "panel", "Tools", MSide::Left, MSide::Top, nullptr, nullptr, 0, 0);
+    column->Add(*panel);
+    auto* body = new FixedControl(*panel->ClientContainer, "tool", 80, 40);
+    body->SetHelpMessage("A tool in a folded panel.");
+    (new MLayoutTop(*panel->ClientContainer))->Add(*body);
+    w.MakeWindow();
+    w.Show();
+    box->TabSet->SetSelected(MTypeStorage<int, int>::Value(1), 0);
+    panel->PanelCollapsed.Apply(MTypeStorage<char, char>::Value(1));
+    panel->ActualiseCollapse();
+
+    const std::string page = ReadBytes(w.GenerateDoc(0).GetSTDString());
+    for (const char* text : {"Body of the first page.", "Body of the second page.", "Body of the third page.",
+                             "A tool in a folded panel."})
+        EXPECT_NE(page.find(text), std::string::npos) << text;
+    EXPECT_EQ(box->TabSet->GetSelected(), 1);
+    EXPECT_EQ(panel->PanelCollapsed.Get(), 1);
+}
+
+TEST_F(Documentation, AnOwnedWindowsPageHasNoUsedControls)
+{
+    DocumentationSettings settings(0);
+    MControl& main = Shown("owner", {"Help"});
+    MControl& owned = Plain("owned");
+    owned.SetHelpMessage("An owned window.");
+    (new MLayoutTop(owned))->Add(*new FixedControl(owned, "part", 30, 20));
+    owned.MakeWindow(&main, "Owned", 1, {300, 200}, {1, 1}, 0, 0);
+    owned.Show();
+    ASSERT_EQ(owned.OwnerWindow, &main);
+    EXPECT_EQ(ReadBytes(owned.GenerateDoc(0).GetSTDString()).find("Used controls"), std::string::npos);
+    EXPECT_NE(ReadBytes(main.GenerateDoc(0).GetSTDString()).find("Used controls"), std::string::npos);
 }
