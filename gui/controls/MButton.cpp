@@ -43,7 +43,7 @@ bool IsPressed(MControlState::Set state)
 // --- Construction ------------------------------------------------------------------------------------
 
 MButton::MButton(MControl& parent, const MStringT<60>& name, Preset::Enum preset)
-    : MControlContent(parent, name, MContent())
+    : MControlWithForwardGenerateDocCallback<MControlContent>(parent, name)
 {
     Init();
     if (preset < Preset::Ok || preset > Preset::Process)
@@ -56,7 +56,7 @@ MButton::MButton(MControl& parent, const MStringT<60>& name, Preset::Enum preset
 
 MButton::MButton(MControl& parent, const MStringT<60>& name, const MContent& content,
                  MHandler<MOnClickParams, MEventTarget, MHandlerNoAdditionals> handler)
-    : MControlContent(parent, name, content)
+    : MControlWithForwardGenerateDocCallback<MControlContent>(parent, name, content)
 {
     Init();
     if (handler.target != nullptr)
@@ -64,7 +64,7 @@ MButton::MButton(MControl& parent, const MStringT<60>& name, const MContent& con
 }
 
 MButton::MButton(MControl& parent, const MStringT<60>& name, const MContent& content, char* switched)
-    : MControlContent(parent, name, content)
+    : MControlWithForwardGenerateDocCallback<MControlContent>(parent, name, content)
 {
     Init();
     SetButtonFlag(Switchable, true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/controls/MControlContent.h"
+#include "gui/controls/MControlWithForwardGenerateDocCallback.h"
 #include "kernel/MEvent.h"
 #include "kernel/MEventParams.h"
 #include "kernel/MHandler.h"
@@ -16,8 +17,9 @@
 /// secondary content while an outside flag is set, and an adaptive content when it is large
 /// enough. Clicks queue OnChange and OnButtonClick on the global processor; a modal button runs
 /// OnButtonClick at once and then ends its window, and its handlers may delete the button or
-/// the window. GUI thread only.
-class MButton : public MControlContent
+/// the window. Its documentation hooks are events (OnPrepareGenerateDoc, OnForwardGenerateDoc).
+/// GUI thread only.
+class MButton : public MControlWithForwardGenerateDocCallback<MControlContent>
 {
 public:
     /// The dialog presets: text, icon left of it, modal result.

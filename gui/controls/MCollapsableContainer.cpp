@@ -1,6 +1,7 @@
 #include "gui/controls/MCollapsableContainer.h"
 
 #include "gui/controls/MButton.h"
+#include "gui/help/MDocumentationContext.h"
 #include "gui/layouts/MContainers.h"
 #include "gui/layouts/MLayoutSide.h"
 #include "io/MVariant.h"
@@ -197,6 +198,20 @@ bool MCollapsableContainer::SaveState(MXmlItem& state)
     collapsed.SetInt8(PanelCollapsed.Get());
     state.SetAttribute(kCollapsedState, collapsed);
     return true;
+}
+
+void MCollapsableContainer::PrepareGenerateDoc()
+{
+    MControl::PrepareGenerateDoc();
+    if (PanelCollapsed.Get() != 1)
+        return;
+    if (MDocumentationContext* context = MDocumentationContext::GetRunning())
+        context->RememberUndo(*this, [this] {
+            PanelCollapsed.Apply(MTypeStorage<char, char>::Value(1));
+            ActualiseCollapse();
+        });
+    PanelCollapsed.Apply(MTypeStorage<char, char>::Value(0));
+    ActualiseCollapse();
 }
 
 void MCollapsableContainer::LoadState(MXmlItem& state)

@@ -33,6 +33,8 @@ public:
     /// Applies a state that was changed but not applied yet; otherwise nothing (no repaint).
     void Actualise() override;
     void OnCollapsedChanged() override;
+    /// The base preparation, then the panel expanded (collapsed again when the manual is done).
+    void PrepareGenerateDoc() override;
     bool SaveState(MXmlItem& state) override;
     void LoadState(MXmlItem& state) override;
 

@@ -1,6 +1,7 @@
 #include "gui/controls/MContainerWithTabSet.h"
 
 #include "gui/controls/MTabSet.h"
+#include "gui/help/MDocumentationContext.h"
 #include "gui/layouts/MLayoutCorner.h"
 #include "gui/layouts/MLayoutSide.h"
 
@@ -43,4 +44,22 @@ void MContainerWithTabSet::AddPage(const MContent& content, MControl& page)
         page.SetParent(Pages);
     PageLayout->Add(page);
     TabSet->AddButton(content, &page, 0);
+}
+
+void MContainerWithTabSet::MContainerType::ForwardGenerateDoc(MDocumentationContext& context)
+{
+    MTabSet* tabs = Owner != nullptr ? Owner->TabSet : nullptr;
+    if (tabs == nullptr)
+        return;
+    const int selected = tabs->GetSelected();
+    context.RememberUndo(*tabs, [tabs, selected] {
+        tabs->SetSelected(MTypeStorage<int, int>::Value(selected), 1);
+        tabs->Actualise();
+    });
+    for (int i = 0; i < tabs->GetCount(); ++i) {
+        tabs->SetSelected(MTypeStorage<int, int>::Value(i), 1);
+        tabs->Actualise();
+        if (MControl* page = tabs->GetTab(i).Page)
+            page->GenerateDoc(context, MStringT<60>("#"), 0, 0);
+    }
 }

@@ -16,6 +16,9 @@ public:
     public:
         MContainerType(MContainerWithTabSet& owner, const MStringT<60>& id);
         void OnCollapsedChanged() override;
+        /// Documents every tab's page (each tab selected in turn, under "#" without nesting);
+        /// the selection is put back when the manual is done.
+        void ForwardGenerateDoc(MDocumentationContext& context) override;
         MContainerWithTabSet* Owner = nullptr;
     };
 

@@ -50,6 +50,8 @@ public:
 
     void LoadDefinition(MXmlItem& element) override;
     int Event(const MSystemEventParams& params) override;
+    /// Nothing: a scroll bar keeps its state in the manual's pictures.
+    void PrepareGenerateDoc() override {}
     int GetCursor(MVector2DT<int> position, MCursor** cursor) override;
     bool SaveState(MXmlItem& state) override;
     void LoadState(MXmlItem& state) override;

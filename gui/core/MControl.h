@@ -28,6 +28,7 @@ class MValue;
 class MContent;
 class MControlWatch;
 class MCursor;
+class MDocumentationContext;
 class MFont;
 class MDrawer;
 class MDrawerOpenGL;
@@ -278,6 +279,39 @@ public:
     static const char* const HelpInfoControlAttribute;
     /// The element of one usage line ("controlitem").
     static const char* const HelpInfoControlItemElement;
+    /// The ten help tag sets ("name", "shortcut", "shortcutnop", "control", "value", "reference",
+    /// "symbol", "example", "range", "module") as mark-up to put before help texts.
+    static const char* const HelpInfoTemplate;
+
+    // --- Pictures and documentation (MControl_Screenshots.cpp, MControl_Documentation.cpp) -------
+
+    /// Saves a picture of the window as the next free "<program>NN.png" in the user data folder's
+    /// "SCREENSHOTS/<program>"; shows its own errors.
+    void GenerateScreenshot();
+    /// Cuts the control's area out of the context's window picture into the manual's image
+    /// folder; the img attribute text (" src=... width=... "), empty when nothing was written.
+    /// Throws MException when the picture cannot be saved.
+    MStringT<60> GenerateDocScreenshot(MDocumentationContext& context, MStringT<60> prefix);
+    /// The same for one caption button: its button control's area, or its content painted alone
+    /// (then without width).
+    MStringT<60> GenerateDocScreenshot(MCaptionButton& button, MDocumentationContext& context,
+                                       MStringT<60> prefix);
+    /// Writes the manual page of the control's window (index.htm and its images) under the user
+    /// data folder's "Documentations/HTML"; the page's path. The argument has no effect. Throws
+    /// MException; the controls' states are restored on every way out.
+    MStringT<60> GenerateDoc(char);
+    /// Documents this control's window part: "#" as id documents it each time it is reached,
+    /// empty stands for ID; level above 0 always nests, 0 never, below 0 inside a section only.
+    /// Throws MException when the control is not on screen or nesting passes 32 sections.
+    void GenerateDoc(MDocumentationContext& context, MStringT<60> id, int level, char force);
+    /// Shows a window that is not shown, documents it and closes it again, also on an exception.
+    void GenerateDocWindow(MDocumentationContext& context, MStringT<60> id, int level);
+    /// Writes the control's section, its caption buttons' entries and its children's sections.
+    void GenerateDoc_(MDocumentationContext& context, MStringT<60> name, char force);
+    /// Expands, enables and unlocks the control and its subtree for the manual's pictures.
+    virtual void PrepareGenerateDoc();
+    /// Adds documentation the walk cannot find by itself (pages, windows opened on demand).
+    virtual void ForwardGenerateDoc(MDocumentationContext&) {}
 
     // --- Event dispatch --------------------------------------------------------------------------
 

@@ -64,6 +64,12 @@ enum : uint64_t
     HelpIncludesParts = 1ull << 56,
     InControlStructure = 1ull << 57,
     DocumentationOption = 1ull << 58,
+    // The help gathering and the documentation walk know five of these bits by their roles.
+    ListInParentHelp = HelpToParent,
+    DocumentChildren = InDocumentation,
+    HelpRoot = HelpIncludesParts,
+    ShowSubControlHelp = InControlStructure,
+    DocumentationMainWindow = DocumentationOption,
     LeftPressed = 1ull << 59,
     MiddlePressed = 1ull << 60,
     RightPressed = 1ull << 61,

@@ -36,7 +36,8 @@ bool MWindows::EnableColorize = true;
 bool MWindows::EnableColorizePanels = true;
 bool MWindows::EnableTabletMode = false;
 bool MWindows::EnablePluginKeyboardInput = true;
-bool MWindows::EnableDocumentation = false;
+int32_t MWindows::EnableDocumentation = 0;
+MControl* MWindows::TheOnlyRelevantControl = nullptr;
 bool MWindows::RightClickDefault = false;
 
 MWindowsModule::MWindowsModule()

@@ -4,6 +4,8 @@
 #include "gui/core/MControlTypes.h"
 #include "gui/core/MTimer.h"
 #include "io/MModule.h"
+#include "kernel/MEvent.h"
+#include "kernel/MEventParams.h"
 #include "kernel/MEventTarget.h"
 #include "kernel/MList.h"
 #include "kernel/MLock.h"
@@ -65,8 +67,11 @@ public:
     virtual void GenerateDocPDF(MControl&) {}
     /// The documentation generator's control structure of the control.
     virtual void GenerateControlStructure(MControl&) {}
-    /// The documentation generator's screenshot of the control.
-    virtual void GenerateScreenshot(MControl&) {}
+    /// Saves a picture of the control's window in "SCREENSHOTS" (MControl::GenerateScreenshot).
+    virtual void GenerateScreenshot(MControl& control);
+    /// The help of control's shown caption buttons and listed sub-controls as one mark-up text,
+    /// each entry opened by "<p><s/><left>"; empty when nothing contributes. Changes nothing.
+    MStringT<60> GetSubControlHelp(MHelpReason::Enum reason, MControl& control);
     /// Shows a pop-up menu of items (in at least columns columns) at the mouse under owner and
     /// makes it the current pop-up; a chosen entry's id goes to onItem, a menu closed without a
     /// choice calls nothing.
@@ -294,8 +299,13 @@ public:
     static bool EnableTabletMode;
     /// Embedded views take keyboard input (and choose cursors only when active).
     static bool EnablePluginKeyboardInput;
-    /// The help button with Command, Option and Shift builds the manual.
-    static bool EnableDocumentation;
+    /// "Doc": 0 off, 1 full manual, 2 introduction manual; with 1 or 2 the help button with
+    /// Command, Option and Shift builds the manual.
+    static int32_t EnableDocumentation;
+    /// The top window the documentation generator is documenting; null outside a run.
+    static MControl* TheOnlyRelevantControl;
+    /// Raised at once, with the control as sender, while a window is prepared for its manual.
+    MEvent<MOnNotifyParams> OnGenerateDoc;
     /// Swaps reset and menu in a default request (a plain right click resets).
     static bool RightClickDefault;
 

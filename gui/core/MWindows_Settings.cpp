@@ -149,7 +149,7 @@ void MWindows::LoadGPUSettings()
         StoreGPUSettings(store);
         // Read-only keys: kept by a rewrite, never written by the program.
         const auto readOnly = [&element](const char* name) { return MGuiDetail::IntOf(element, name, 0); };
-        EnableDocumentation = readOnly("Doc") != 0;
+        EnableDocumentation = readOnly("Doc");
         EnableAutomationCompatibilityCheck = static_cast<uint8_t>(readOnly("CompatibilityCheck")) != 0;
         EnableSecretFeatures = static_cast<uint8_t>(readOnly("SecretFeatures")) != 0;
         EnableTestFeatures = static_cast<uint8_t>(readOnly("TestFeatures")) != 0;
