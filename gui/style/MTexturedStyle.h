@@ -447,7 +447,8 @@ public:
     void PaintTreeControlLine(MControl& control, MDrawer& drawer, MVector2DT<int> a,
                               MVector2DT<int> b) override;
     /// One menu-bar item; a disabled one (enabled 0) in the disabled look.
-    void PaintMenuBarItem(MControl& control, MDrawer& drawer, MRectT<int> rect, char selected, char enabled);
+    void PaintMenuBarItem(MControl& control, MDrawer& drawer, MRectT<int> rect, char selected,
+                          char enabled) override;
 
     // --- State ---------------------------------------------------------------------------------
 
