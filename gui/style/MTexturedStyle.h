@@ -391,6 +391,11 @@ public:
     /// style configurations fall back to. Written beside and renamed, so a reader never sees half
     /// a file. Returns the path.
     static MStringT<60> InstallBuiltInLibrary();
+    /// The settings window of the style, made by CreateConfiguration; null while none is installed.
+    MControl* ShowConfiguration(MControl& parent) override;
+    /// Builds the style's settings window under parent; installed by the presets library, which the
+    /// window stands on. Null: the style offers no settings window.
+    static MControl* (*CreateConfiguration)(MControl& parent, MTexturedStyle& style);
 
     // --- One control --------------------------------------------------------------------------
 
