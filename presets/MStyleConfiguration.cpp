@@ -177,6 +177,7 @@ void MBaseStyleConfiguration::OnCancel(MOnNotifyParams&)
     if (!restored)
         MShowError(*this, MContent(error, MSet<char>(8)));
     // The window closes as cancelled also when the saved style could not be had back.
+    Cancelled = 1;
     EndModal(MModalValue::Cancel);
 }
 

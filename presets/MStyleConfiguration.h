@@ -57,6 +57,8 @@ public:
     MXmlItem SavedConfiguration;
     /// Set once a change was applied.
     uint8_t Changed = 0;
+    /// Set when the Cancel button closed the window; any other way of closing keeps the changes.
+    uint8_t Cancelled = 0;
 
 protected:
     /// Puts the window's controls back to what the style holds, after a failed change.

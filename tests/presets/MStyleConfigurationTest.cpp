@@ -11,9 +11,9 @@
 #include "presets/MBaseStylePresetManager.h"
 #include "xml/MXmlStore.h"
 
+#include "tests/graphics/GoldenBitmap.h"
 #include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/platform/headless/ButtonFixture.h"
-#include "tests/platform/headless/GoldenSupport.h"
 #include "tests/platform/headless/ShownBox.h"
 #include "tests/presets/TestPresets.h"
 
@@ -143,6 +143,14 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             std::filesystem::remove(entry.path());
     }
+    void ExpectWindowPicture(MControl& window, const char* name)
+    {
+        MBitmap shot;
+        ASSERT_TRUE(system->GetScreenshot(window, shot));
+        shot.Crop({0, 0, window.Size.x - 1, window.Size.y - 1});
+        ExpectGoldenBitmap(shot, "tests/presets/golden", name);
+    }
+
     MTexturedStyle textured;
     MControl* main = nullptr;
     std::string folder;
@@ -203,6 +211,33 @@ TEST_F(StyleWindowTest, TheSwitchesInvertAndDropUpperCase)
     EXPECT_EQ(window.UpperCase, 0);
 }
 
+TEST_F(StyleWindowTest, ALoadedPresetChangesColoursAndSwitchesButNotSizeOrStyle)
+{
+    Configure("Steel", 1.4);
+    MTexturedStyleConfiguration& window = Open();
+    MXmlItem preset(MStringT<60>("preset"));
+    const auto set = [&preset](const char* key, MVariant value) {
+        preset.SetAttribute(MStringAndHashT<24>(MStringT<60>(key)), value);
+    };
+    set("MainColor0", MXmlStore::ToVariant(MStringT<60>("FF0000FF")));
+    set("MainColor3", MXmlStore::ToVariant(MStringT<60>("00FF00FF")));
+    set("InvertColors", MXmlStore::ToVariant(static_cast<int8_t>(1)));
+    set("EnableUpperCase", MXmlStore::ToVariant(static_cast<int8_t>(0)));
+    ASSERT_TRUE(window.PresetManager->MPresetManager::LoadPreset(preset, &window));
+    Drain();
+    EXPECT_EQ(textured.ConfiguredMainColors[0], MColor(255, 0, 0, 255));
+    EXPECT_EQ(textured.ConfiguredMainColors[3], MColor(0, 255, 0, 255));
+    EXPECT_EQ(textured.Inverted, 1);
+    EXPECT_EQ(textured.UpperCase, 0);
+    EXPECT_DOUBLE_EQ(textured.Resize, 1.4);
+    EXPECT_EQ(textured.StyleName.GetSTDString(), "Steel");
+    // The buttons and switches show what the preset brought.
+    EXPECT_EQ(window.Colors[0], MColor(255, 0, 0, 255));
+    EXPECT_EQ(window.Invert, 1);
+    EXPECT_EQ(window.UpperCase, 0);
+    EXPECT_EQ(window.SizeSelector->GetSelected(), 6);
+}
+
 TEST_F(StyleWindowTest, CancelAfterSeveralChangesRestoresStyleFileAndSize)
 {
     MTexturedStyleConfiguration& window = Open();
@@ -251,4 +286,21 @@ TEST_F(StyleWindowTest, CancelWhoseSavedStyleCannotBeLoadedStillEndsWithCancel)
     EXPECT_FALSE(window.IsWindowVisible());
     EXPECT_TRUE(textured.HasResources());
     EXPECT_EQ(textured.StyleName.GetSTDString(), "Charcoal");
+}
+
+TEST_F(StyleWindowTest, GoldenWindowAtTwoSizesAndInverted)
+{
+    MTexturedStyleConfiguration& window = Open();
+    system->MoveMouse({1900, 1060});
+    Drain();
+    ExpectWindowPicture(window, "style_window_100");
+    ClickItem(*window.SizeSelector, 6);
+    system->MoveMouse({1900, 1060});
+    Drain();
+    ExpectWindowPicture(window, "style_window_140");
+    ClickItem(*window.SizeSelector, 4);
+    ClickControl(CaptionSwitch(window, "InvertColors"));
+    system->MoveMouse({1900, 1060});
+    Drain();
+    ExpectWindowPicture(window, "style_window_inverted");
 }
