@@ -73,6 +73,14 @@ MMenuBarT<M>::~MMenuBarT()
     OnMenu.RemovePendingEvents();
     mMenuRelay.RemovePendingEvents();
     mQueuedMenus.clear();
+    // A borrowed menu outlives the bar: shown, it would tell the dead bar when it closes.
+    for (Item* item : Items) {
+        if (item->Menu == nullptr || item->Menu->Owner != this)
+            continue;
+        item->Menu->Owner = nullptr;
+        if ((item->Flags & Item::OwnsMenu) == 0)
+            HideMenu(*item->Menu);
+    }
 }
 
 template <class M>

@@ -430,6 +430,28 @@ TEST_F(MenuBarTest, AMenuDeletedElsewhereLeavesItsItemsWithoutOneInEitherOrder)
     EXPECT_EQ(bar.Items[1]->Menu, full);
 }
 
+TEST_F(MenuBarTest, ABorrowedMenuShownWhenTheBarDiesIsHiddenAndForgetsIt)
+{
+    MMenuBar& bar = MakeBar();
+    auto borrowed = std::make_unique<MMenu>(*main, MStringT<60>());
+    borrowed->AddItem("Inner", static_cast<MStdIcon::Enum>(-1), 7);
+    bar.Items.Add(new MMenuBar::Item(MContent("Borrowed", MSet<char>(24)), borrowed.get(), 0, 1));
+    main->ReInitialize();
+    Drain();
+    ClickItem(bar, 4);
+    ASSERT_TRUE(borrowed->IsWindowVisible());
+    ASSERT_EQ(borrowed->Owner, &bar);
+    windows.clear();
+    Drain();
+    EXPECT_FALSE(borrowed->IsWindowVisible());
+    EXPECT_EQ(borrowed->Owner, nullptr);
+    // Closing it later tells nobody.
+    borrowed->Show();
+    borrowed->Activate();
+    Press(MKeyCode::Escape);
+    EXPECT_TRUE(events.Lines.empty());
+}
+
 TEST_F(MenuBarTest, AChoiceQueuedForAMenuThatDiesBeforeItRunsIsDropped)
 {
     MMenuBar& bar = MakeBar();
