@@ -16,7 +16,9 @@
 #include "kernel/MThread.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "platform/sdl2/MWindowSystemSDL2.h"
+#include "presets/MBaseStylePresetManager.h"
 #include "presets/MColorEditor.h"
+#include "presets/MStyleConfiguration.h"
 #include "xml/MXmlItem.h"
 
 #include <chrono>
@@ -124,6 +126,8 @@ int VantreelApp::Run()
     }
     InitMWindows(nullptr, nullptr, std::move(system));
     MColorEditor::Install();
+    MBaseStylePresetManager::Install();
+    MTexturedStyleConfiguration::Install();
 
     Log(MStringT<60>::Format("Log start, GPU enabled: {0}\n").arg(MWindows::EnableGPU));
     Log(MStringT<60>::Format("Argument count {0}").arg(Arguments.GetCount()));

@@ -153,6 +153,9 @@ public:
 
     /// Slot i (0 to N - 1), for owners that walk every attachment.
     const MTagSlot& GetSlot(int i) const { return mSlots[i]; }
+    /// Frees slot i (0 to N - 1), deleting an owned object: for an attachment that finds its own
+    /// slot among several under one tag.
+    void RemoveSlot(int i) { MPrivate::FreeTagSlot(mSlots, i); }
 
 private:
     MTagSlot mSlots[N];

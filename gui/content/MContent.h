@@ -92,6 +92,9 @@ public:
     int GetWidth(MContent& content, MDrawer& drawer, int height);
     int GetMinimalWidth(MContent& content, MDrawer& drawer);
     int GetMinimalHeight(MContent& content, MDrawer& drawer);
+    /// True when the content can trade width for height: a document that wraps, or a text that
+    /// is not single-line (text flag 16); an image alone cannot.
+    bool IsPlastic() const;
     /// Paints into rect; alignment (may be null) replaces Alignment; opacity scales every alpha.
     /// The drawer's clip is restored, also when painting throws.
     void Paint(MContent& content, MDrawer& drawer, const MRectT<int>& rect, MAlignment::Set* alignment,

@@ -85,6 +85,13 @@ uint8_t Scaled(int alpha, int opacity)
 
 } // namespace
 
+bool MContentData::IsPlastic() const
+{
+    if (ContentFlags.Has(HasSTML))
+        return STML != nullptr && STML->IsPlastic();
+    return ContentFlags.Has(HasText) && !TextFlags.Has(16);
+}
+
 void MContentData::GetSize(MContent& content, MDrawer& drawer, int& width, int& height)
 {
     width = height = 0;

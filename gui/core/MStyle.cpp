@@ -142,6 +142,15 @@ void MStyle::PaintTabSetButton(MControl&, MDrawer& drawer, MRectT<int> rect, cha
     drawer.Rectangle(rect, shape, MColorOp::AlphaBlend);
 }
 
+void MStyle::PaintMenuBarItem(MControl&, MDrawer& drawer, MRectT<int> rect, char selected, char enabled)
+{
+    if (selected == 0)
+        return;
+    MColor fill = drawer.GetColor(MStdColor::Shape);
+    fill.Alpha = static_cast<uint8_t>(fill.Alpha / (enabled != 0 ? 4 : 8));
+    drawer.FillRectangle(rect, fill, MColorOp::AlphaBlend);
+}
+
 void MStyle::PaintSplitter(MControl&, MDrawer& drawer, MRectT<int> rect, int, char pressed)
 {
     MColor shape = drawer.GetColor(MStdColor::Shape);

@@ -146,6 +146,10 @@ public:
     /// Paints one tab of a tab set over rect (control coordinates); the base frames it in the
     /// drawer's shape colour and fills the selected one with that colour at a quarter.
     virtual void PaintTabSetButton(MControl& control, MDrawer& drawer, MRectT<int> rect, char selected);
+    /// Paints one menu-bar item's frame over rect (control coordinates): the base fills the
+    /// selected one with the drawer's shape colour at a quarter, at an eighth when it is disabled.
+    virtual void PaintMenuBarItem(MControl& control, MDrawer& drawer, MRectT<int> rect, char selected,
+                                  char enabled);
     /// Paints a splitter bar over rect; orientation 2 is a column bar (vertical), 1 a row bar.
     /// The base fills it with the shape colour, at half strength unless pressed.
     virtual void PaintSplitter(MControl& control, MDrawer& drawer, MRectT<int> rect, int orientation,

@@ -6,6 +6,7 @@
 #include "gui/controls/MControlValueVerticalDragging.h"
 #include "gui/controls/MEditKinds.h"
 #include "gui/controls/MListBox.h"
+#include "gui/controls/MMenuBar.h"
 #include "gui/controls/MPanel.h"
 #include "gui/controls/MProgressBar.h"
 #include "gui/controls/MRepeaterButton.h"
@@ -417,6 +418,7 @@ MControlXmlLoader::MControlXmlLoader()
     RegisterControl<MRepeaterButton>("repeaterbutton");
     RegisterControl<MCheckBox>("checkbox");
     RegisterControl<MTabSet>("tabset");
+    RegisterControl<MMenuBar>("menubar");
     RegisterControl<MProgressBar>("progressbar");
     RegisterControl<MScrollBar>("scrollbar");
     RegisterControl<MSelector>("selector");

@@ -115,6 +115,13 @@ void MTexturedStyle::LoadConfiguration(MXmlItem& configuration)
     MBaseStyle::LoadConfiguration(configuration);
 }
 
+MControl* (*MTexturedStyle::CreateConfiguration)(MControl&, MTexturedStyle&) = nullptr;
+
+MControl* MTexturedStyle::ShowConfiguration(MControl& parent)
+{
+    return CreateConfiguration != nullptr ? CreateConfiguration(parent, *this) : nullptr;
+}
+
 void MTexturedStyle::SaveConfiguration(MXmlItem& configuration)
 {
     MBaseStyle::SaveConfiguration(configuration);

@@ -391,6 +391,11 @@ public:
     /// style configurations fall back to. Written beside and renamed, so a reader never sees half
     /// a file. Returns the path.
     static MStringT<60> InstallBuiltInLibrary();
+    /// The settings window of the style, made by CreateConfiguration; null while none is installed.
+    MControl* ShowConfiguration(MControl& parent) override;
+    /// Builds the style's settings window under parent; installed by the presets library, which the
+    /// window stands on. Null: the style offers no settings window.
+    static MControl* (*CreateConfiguration)(MControl& parent, MTexturedStyle& style);
 
     // --- One control --------------------------------------------------------------------------
 
@@ -447,7 +452,8 @@ public:
     void PaintTreeControlLine(MControl& control, MDrawer& drawer, MVector2DT<int> a,
                               MVector2DT<int> b) override;
     /// One menu-bar item; a disabled one (enabled 0) in the disabled look.
-    void PaintMenuBarItem(MControl& control, MDrawer& drawer, MRectT<int> rect, char selected, char enabled);
+    void PaintMenuBarItem(MControl& control, MDrawer& drawer, MRectT<int> rect, char selected,
+                          char enabled) override;
 
     // --- State ---------------------------------------------------------------------------------
 

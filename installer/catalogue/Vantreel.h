@@ -447,6 +447,8 @@ public:
     void OnScaleDown(MOnNotifyParams& params);
     /// Up a step; with Command, Option and Shift held, the style's configuration window.
     void OnScaleUp(MOnNotifyParams& params);
+    /// The style window closed: its changes go to the style settings file unless it was cancelled.
+    void OnStyleConfigurationClose(MOnNotifyParams& params);
     /// The panel "SimpleView" with its two add-on buttons, shown as visible says.
     void CreateSimpleView(char visible);
 

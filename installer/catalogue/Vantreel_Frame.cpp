@@ -17,6 +17,7 @@
 #include "io/MPathFormat.h"
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
+#include "presets/MStyleConfiguration.h"
 
 #include <algorithm>
 #include <charconv>
@@ -182,8 +183,25 @@ void Vantreel::OnScaleUp(MOnNotifyParams&)
         StyleConfigurationWindow = nullptr;
     }
     StyleConfigurationWindow = window->GetMainStyle().ShowConfiguration(*window);
-    if (StyleConfigurationWindow != nullptr)
-        StyleConfigurationWindow->Show();
+    if (StyleConfigurationWindow == nullptr)
+        return;
+    StyleConfigurationWindow->OnClose.Add(PluginsPage.get(), &MPluginsPage::OnStyleConfigurationClose);
+    StyleConfigurationWindow->Show();
+}
+
+void Vantreel::OnStyleConfigurationClose(MOnNotifyParams&)
+{
+    auto* configuration = dynamic_cast<MBaseStyleConfiguration*>(StyleConfigurationWindow);
+    MControl* window = GetMainWindow();
+    if (configuration == nullptr || configuration->Cancelled != 0 || configuration->Changed == 0 ||
+        window == nullptr || window->Module == nullptr)
+        return;
+    try {
+        window->Module->SaveStyleSettings(-1);
+        WriteToLog("\nStyle settings saved");
+    } catch (const MException& e) {
+        WriteToLog(MStringT<60>("\nStyle settings not saved: ") << e.message);
+    }
 }
 
 void Vantreel::UpdateScale(double delta)

@@ -73,6 +73,7 @@ public:
     void OnUninstallAllPlugins(MOnClickParams& params) { mOwner.OnUninstallAllPlugins(params); }
     void OnScaleDown(MOnNotifyParams& params) { mOwner.OnScaleDown(params); }
     void OnScaleUp(MOnNotifyParams& params) { mOwner.OnScaleUp(params); }
+    void OnStyleConfigurationClose(MOnNotifyParams& params) { mOwner.OnStyleConfigurationClose(params); }
     void OnCloseVantreel(MOnClickParams&) { mOwner.OnCloseVantreel(); }
     void OnManualInstall(MOnClickParams&) { mOwner.OnManualInstallORXBeatwrightAddOn(); }
 

@@ -228,6 +228,12 @@ Vantreel::~Vantreel()
     if (StartedUp)
         MProgramLog::Close();
     mTimer.reset();
+    // The style window is the controller's: a window of its own, only owned by the main window.
+    if (StyleConfigurationWindow != nullptr) {
+        StyleConfigurationWindow->BeforeDestruction();
+        delete StyleConfigurationWindow;
+        StyleConfigurationWindow = nullptr;
+    }
     mMainWindow.reset();
 }
 

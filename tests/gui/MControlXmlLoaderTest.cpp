@@ -40,7 +40,7 @@ const char* const kControlNames[] = {
     "tracker",     "vtracker",        "rotator",       "knob",           "valuebutton", "tabset",
     "splitter",    "selector",        "scrollbar",     "zoomer",         "edit",        "multilineedit",
     "comboedit",   "treecontrol",     "directorytree", "listbox",        "switcher",    "vector2deditor",
-    "filelistbox", "fileselector"};
+    "filelistbox", "fileselector",    "menubar"};
 const char* const kValueNames[] = {"int",
                                    "int32",
                                    "int64",

@@ -3,9 +3,11 @@
 // the repair choices, "Uninstall all", the scale, the picture cache (against nginx) and the
 // engine's rewrite question.
 #include "gui/controls/MButton.h"
+#include "gui/controls/MCaptionButton.h"
 #include "gui/controls/MContainerWithTabSet.h"
 #include "gui/controls/MControlContent.h"
 #include "gui/controls/MEdit.h"
+#include "gui/controls/MSelector.h"
 #include "gui/controls/MStatic.h"
 #include "gui/core/MWindows.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
@@ -16,6 +18,7 @@
 #include "kernel/MEventProcessor.h"
 #include "kernel/MStringFormatter.h"
 #include "platform/headless/MWindowSystemHeadless.h"
+#include "presets/MStyleConfiguration.h"
 #include "tests/graphics/GoldenBitmap.h"
 #include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/gui/content/STMLTestSupport.h"
@@ -624,6 +627,57 @@ TEST_F(PluginsPage, ThePageLooksAsDesigned)
     ASSERT_TRUE(system.GetScreenshot(Window(), shot));
     shot.Crop({0, 0, Window().Size.x - 1, Window().Size.y - 1});
     ExpectGoldenBitmap(shot, "tests/installer/golden", "plugins_page");
+}
+
+// Scale up with Ctrl, Alt and Shift held opens the style window; closing it with Ok writes the
+// style settings, with Cancel it does not.
+TEST_F(PluginsPage, TheStyleWindowOpensFromScaleUpAndOnlyOkSavesTheStyleSettings)
+{
+    MTexturedStyleConfiguration::Install();
+    Build();
+    MWindowSystemHeadless& system = *PagesGui::Get().system;
+    const std::string settingsFile = Std(PagesGui::Get().module.GetStyleSettingsPath(1));
+    std::filesystem::remove(settingsFile);
+    const double scale = v->Scale;
+    const auto click = [&system](MControl& control) {
+        system.AdvanceClock(600);
+        system.MoveMouseTo(control);
+        system.Click();
+        MEventProcessor::Global().ExecuteEvents();
+    };
+    const auto open = [&]() -> MTexturedStyleConfiguration& {
+        MControl* scaleUp = nullptr;
+        for (MCaptionButton* button : Window().UserCaptionButtons)
+            if (Std(button->ID) == "ScaleUp")
+                scaleUp = button->ButtonControl;
+        EXPECT_NE(scaleUp, nullptr);
+        system.SetModifiers(true, true, true);
+        click(*scaleUp);
+        system.SetModifiers(false, false, false);
+        auto* window = dynamic_cast<MTexturedStyleConfiguration*>(v->StyleConfigurationWindow);
+        EXPECT_NE(window, nullptr);
+        EXPECT_TRUE(window->IsWindowVisible());
+        return *window;
+    };
+    const auto child = [](MControl& parent, const char* id) -> MControl& {
+        for (MControl* c : parent.Children)
+            if (Std(c->ID) == id)
+                return *c;
+        return parent;
+    };
+    MTexturedStyleConfiguration& cancelled = open();
+    EXPECT_DOUBLE_EQ(v->Scale, scale);
+    click(*cancelled.SizeSelector);
+    click(child(cancelled, "cancel"));
+    EXPECT_FALSE(cancelled.IsWindowVisible());
+    EXPECT_FALSE(std::filesystem::exists(settingsFile));
+
+    MTexturedStyleConfiguration& accepted = open();
+    click(*accepted.SizeSelector);
+    click(child(accepted, "ok"));
+    EXPECT_FALSE(accepted.IsWindowVisible());
+    EXPECT_TRUE(std::filesystem::exists(settingsFile));
+    EXPECT_NE(Log().find("Style settings saved"), std::string::npos);
 }
 
 // A scaled window set back to 1.0, and the next window, lay out as the first did.

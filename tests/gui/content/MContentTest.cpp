@@ -165,6 +165,30 @@ TEST(MContent, DocumentsResetTheDataAndKeepTheSingleLineMark)
     EXPECT_EQ(kept.use_count(), 2);
 }
 
+TEST(MContent, TextsAndWrappingDocumentsArePlasticImagesAndSingleLinesAreNot)
+{
+    MBitmap picture(MVector2DT<int>{4, 4});
+    const auto document = [](char flags) {
+        MContent content("", flags);
+        content.MakeWritable().SetSTML(MStringT<60>("some <b>words</b> to wrap"));
+        return content;
+    };
+    const struct
+    {
+        const char* what;
+        MContent content;
+        bool plastic;
+    } cases[] = {
+        {"text", MContent("some words", 8), true},
+        {"single-line text", MContent("some words", 24), false},
+        {"bitmap", MContent(picture, MSet<unsigned char>()), false},
+        {"document", document(8), true},
+        {"single-line document", document(24), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.content.GetData()->IsPlastic(), c.plastic) << c.what;
+}
+
 TEST(MContent, ProcessTextJoinsWordsAroundANumberSign)
 {
     const char* const cases[][2] = {
