@@ -129,7 +129,7 @@ TEST_F(ColorEditorTest, BuildsThePaletteSlidersAndSwatches)
     std::string captions;
     for (MCaptionButton* button : MCaptionButton::GetInShownOrder(e))
         captions += button->ID.GetSTDString() + " ";
-    EXPECT_EQ(captions, "Random RandomizeWithAlpha Presets Previous Next Random Create Copy Paste ");
+    EXPECT_EQ(captions, "Presets Previous Next Random Create Copy Paste Random RandomizeWithAlpha ");
     EXPECT_EQ(e.Presets.KindName.GetSTDString(), "mcolor");
     EXPECT_EQ(e.FixedGroup.Members.GetCount(), 3);
     EXPECT_EQ(e.FixedGroup.Checked->ID.GetSTDString(), "Huelabel");

@@ -95,8 +95,9 @@ void Seed(uint64_t seed)
     MRandT<MRandBase, unsigned int>::Global().SetState(seed);
 }
 
-const char* const kFive = "<p><preset name='a' value='1'/><preset name='b' value='2'/><preset name='c' value='3'/>"
-                          "<preset name='d' value='4'/><preset name='e' value='5'/></p>";
+const char* const kFive =
+    "<p><preset name='a' value='1'/><preset name='b' value='2'/><preset name='c' value='3'/>"
+    "<preset name='d' value='4'/><preset name='e' value='5'/></p>";
 
 TEST(MPresetManagerCommands, NextAndPreviousWrapAtBothEnds)
 {
@@ -212,8 +213,10 @@ TEST_F(PresetCommandsWindow, NamedPresetsMakeTheirFoldersAndCancelledPresetsLeav
     b.manager.AddNamedPreset(anyControl, "A/B/C", 1, 1);
     b.manager.AddNamedPreset(anyControl, "A/B/D", 1, 1);
     const std::string dump = PeerDump(b.manager.FilePath.GetSTDString());
-    EXPECT_NE(dump.find("Directory[Name=s:B;](){preset[name=s:C;compressed=i:1;](mbx:preset[value=s:new;name=s:C;]"),
-              std::string::npos)
+    EXPECT_NE(
+        dump.find(
+            "Directory[Name=s:B;](){preset[name=s:C;compressed=i:1;](mbx:preset[value=s:new;name=s:C;]"),
+        std::string::npos)
         << dump;
     MXmlItem& a = *b.manager.FileTree.GetChildren().GetFirst();
     EXPECT_EQ(a.GetChildren().GetCount(), 2) << "A is reused";
@@ -240,8 +243,10 @@ TEST(MPresetManagerCommands, WeightsChooseSubFoldersByTheirShare)
 {
     // r from 0 to 100 picks the first folder, 101 to 399 the second; the draw is r mod 400.
     const char* xml = "<p><Directory Name='Randomizer'>"
-                      "<Directory Name='one' Probability='100'><preset name='a' value='1'/><preset name='b' value='1'/></Directory>"
-                      "<Directory Name='two' Probability='300'><preset name='c' value='2'/><preset name='d' value='2'/></Directory>"
+                      "<Directory Name='one' Probability='100'><preset name='a' value='1'/><preset name='b' "
+                      "value='1'/></Directory>"
+                      "<Directory Name='two' Probability='300'><preset name='c' value='2'/><preset name='d' "
+                      "value='2'/></Directory>"
                       "</Directory></p>";
     int checked[2] = {0, 0};
     for (uint64_t seed = 1; seed < 400 && (checked[0] < 3 || checked[1] < 3); seed += 7) {
@@ -260,11 +265,12 @@ TEST(MPresetManagerCommands, WeightsChooseSubFoldersByTheirShare)
     EXPECT_GE(checked[1], 1);
 
     // Negative weights count 0 and sums do not wrap: the only positive folder is chosen.
-    const char* negative = "<p><Directory Name='Randomizer'>"
-                           "<Directory Name='neg' Probability='-2147483648'><preset value='n'/><preset value='n'/></Directory>"
-                           "<Directory Name='big' Probability='2147483647'><preset value='b'/><preset value='b'/></Directory>"
-                           "<Directory Name='big2' Probability='2147483647'><preset value='c'/><preset value='c'/></Directory>"
-                           "</Directory></p>";
+    const char* negative =
+        "<p><Directory Name='Randomizer'>"
+        "<Directory Name='neg' Probability='-2147483648'><preset value='n'/><preset value='n'/></Directory>"
+        "<Directory Name='big' Probability='2147483647'><preset value='b'/><preset value='b'/></Directory>"
+        "<Directory Name='big2' Probability='2147483647'><preset value='c'/><preset value='c'/></Directory>"
+        "</Directory></p>";
     for (uint64_t seed : {2ull, 4ull, 9ull, 12ull}) {
         Bound b("kNegative", negative);
         Seed(seed);
@@ -312,14 +318,16 @@ TEST(MPresetManagerCommands, MixingFollowsMergeIterationsAndTheComputedCounts)
     } counts[] = {{20, true, 8}, {20, false, 3}, {4, true, 3}, {4, false, 1}, {5, false, 1}, {1, false, 1}};
     for (const auto& c : counts) {
         SCOPED_TRACE(std::to_string(c.left) + (c.multi ? " multi" : " single"));
-        Bound b("kCount", std::string("<p><Directory Name='") + (c.multi ? "Randomizer Multi" : "Randomizer") +
-                              "'>" + presets(c.left + 1) + "</Directory></p>");
+        Bound b("kCount", std::string("<p><Directory Name='") +
+                              (c.multi ? "Randomizer Multi" : "Randomizer") + "'>" + presets(c.left + 1) +
+                              "</Directory></p>");
         Seed(5);
         b.manager.Randomize();
         // Each mix removes a preset; one more Randomize from the same seed with Iterations = the
         // expected count must give the same result.
-        Bound same("kCountSame", std::string("<p><Directory Name='") + (c.multi ? "Randomizer Multi" : "Randomizer") +
-                                     "' Iterations='" + std::to_string(c.mixes) + "'>" + presets(c.left + 1) +
+        Bound same("kCountSame", std::string("<p><Directory Name='") +
+                                     (c.multi ? "Randomizer Multi" : "Randomizer") + "' Iterations='" +
+                                     std::to_string(c.mixes) + "'>" + presets(c.left + 1) +
                                      "</Directory></p>");
         Seed(5);
         same.manager.Randomize();
@@ -358,8 +366,9 @@ TEST(MPresetManagerCommands, OnePresetLoadsNothingButRunsTheEventsAndPostProcess
     off.manager.Randomize();
     EXPECT_EQ(off.owner.Loaded.size(), 1u);
     EXPECT_EQ(off.owner.PostProcessed, 0);
-    EXPECT_EQ(off.owner.LastLoaded.GetExistingSubItem("ActivePreset")->GetAttribute(MStringAndHashT<24>("Edit"),
-                                                                                    MStringT<60>()).GetSTDString(),
+    EXPECT_EQ(off.owner.LastLoaded.GetExistingSubItem("ActivePreset")
+                  ->GetAttribute(MStringAndHashT<24>("Edit"), MStringT<60>())
+                  .GetSTDString(),
               "1");
 }
 
