@@ -1,5 +1,8 @@
 #include "presets/MPresetManager.h"
+#include "presets/MPresetWindow.h"
 
+#include "gui/controls/MCaptionButton.h"
+#include "gui/core/MClipboard.h"
 #include "gui/core/MPresetBase.h"
 #include "gui/core/MWindows.h"
 #include "io/MModule.h"
@@ -401,6 +404,86 @@ TEST(MPresetManagerCommands, WordListLinesFollowTheDrawAndWrapFromTheLastLine)
     WriteBytes(path, "WARM\n");
     WriteBytes(MModule::GetDataPath_File_User_RootLevel("WORDLIST2.txt", 0).GetSTDString(), "PAD\n");
     EXPECT_EQ(manager.GenerateRandomName().GetSTDString(), "Warm pad");
+}
+
+} // namespace
+
+namespace {
+
+std::string ButtonNames(MPresetManager& manager)
+{
+    std::string names;
+    for (MCaptionButton* button : manager.CaptionButtons)
+        names +=
+            button->ID.GetSTDString() + ((button->CaptionFlags & MCaptionButton::Separated) ? "|" : "") + " ";
+    return names;
+}
+
+TEST_F(PresetCommandsWindow, CaptionButtonSetsFollowTheFlags)
+{
+    const struct
+    {
+        int showName;
+        char simple, random, browse;
+        bool secret;
+        const char* names;
+    } cases[] = {
+        {0, 0, 0, 0, false, "Presets| "},
+        {1, 0, 1, 1, false, "Presets Previous Next Random Create| "},
+        {1, 0, 1, 1, true, "Presets Previous Next Random Save Create| "},
+        {0, 0, 0, 1, true, "Presets Previous Next| "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names);
+        MWindows::EnableSecretFeatures = c.secret;
+        MPresetManager manager;
+        MWindow& w = MakeDialog("buttons");
+        manager.CreateCaptionButton(w, c.showName, c.simple, c.random, c.browse);
+        EXPECT_EQ(ButtonNames(manager), c.names);
+        windows.pop_back();
+        EXPECT_EQ(manager.PresetButton, nullptr);
+        EXPECT_TRUE(manager.CaptionButtons.empty());
+    }
+    MWindows::EnableSecretFeatures = false;
+}
+
+TEST_F(PresetCommandsWindow, ButtonsOfADeletedCaptionBarAreForgottenAndUnboundButtonsDisabled)
+{
+    MPresetManager manager;
+    MWindow& first = MakeDialog("first");
+    manager.CreateCaptionButton(first, 1, 0, 1, 1);
+    MakeDialog("second");
+    manager.CreateCaptionButtonsCopyPaste(*windows.back());
+    windows.pop_back(); // the Copy and Paste bar goes first
+    EXPECT_EQ(ButtonNames(manager), "Presets Previous Next Random Create| ");
+    manager.UpdatePresetName();
+    for (MCaptionButton* button : manager.CaptionButtons)
+        EXPECT_EQ(button->CaptionFlags & MCaptionButton::Enabled, 0) << "an unbound manager";
+    EXPECT_EQ(manager.PresetButton->AdaptiveContent.GetText().GetSTDString(), "Presets");
+}
+
+TEST_F(PresetCommandsWindow, PasteLoadsOnlySettingsOfItsOwnKind)
+{
+    Bound b("kPaste", "<p/>");
+    MWindow& w = MakeDialog("paste");
+    const struct
+    {
+        const char* clipboard;
+        bool loaded;
+    } cases[] = {{"", false}, {"<other value='x'/>", false}, {"<kPaste value='mine'/>", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clipboard);
+        MClipboard::Set(Utf8(c.clipboard));
+        b.owner.Loaded.clear();
+        EXPECT_EQ(b.manager.ClipboardPaste(w), c.loaded);
+        EXPECT_EQ(b.owner.Loaded.empty(), !c.loaded);
+    }
+    // Copy puts this kind's settings where Paste finds them.
+    b.owner.Value = "copied";
+    ASSERT_TRUE(b.manager.ClipboardCopy(w));
+    EXPECT_EQ(MClipboard::Get().GetSTDString().substr(0, 1), "$");
+    ASSERT_TRUE(b.manager.ClipboardPaste(w));
+    EXPECT_EQ(b.owner.Loaded.back(), "copied");
 }
 
 } // namespace
