@@ -109,6 +109,8 @@ MContent PresetNameContent(MPresetManager& manager)
                      static_cast<MSide::Enum>(1));
     if (!current.IsEmpty())
         content.MakeWritable().TextFlags = content.GetData()->TextFlags.With(static_cast<char>(0x10));
+    // Without borders of its own the name fits the height of a caption button.
+    content.MakeWritable().SetBorderSize({0, 0});
     return content;
 }
 

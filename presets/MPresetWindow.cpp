@@ -278,8 +278,8 @@ MPresetManager::MPresetWindow::MPresetWindow(MPresetManager& manager, MControl& 
     auto* splitter = new MSplitter(*this, "splitter", 0);
     splitter->SetCount({2, 1});
     SetClientLayout(splitter);
-    BuildTreeArea(secret);
-    BuildListArea(secret);
+    BuildTreeArea(*splitter, secret);
+    BuildListArea(*splitter, secret);
     splitter->SetCell({0, 0}, Tree);
     splitter->SetCell({1, 0}, List);
 
@@ -334,9 +334,9 @@ void MPresetManager::MPresetWindow::OnEditCaption(MOnItemParams<MCaptionButton*>
     OnEditCommand.ExecuteImmediately(forwarded);
 }
 
-void MPresetManager::MPresetWindow::BuildTreeArea(bool secret)
+void MPresetManager::MPresetWindow::BuildTreeArea(MControl& parent, bool secret)
 {
-    Tree = new MPresetTreeControl(*this, "tree", *this);
+    Tree = new MPresetTreeControl(parent, "tree", *this);
     Tree->SetCaption("Folders", MCaptionType::Small);
     Tree->LayoutRatio.x = 1;
     Tree->SetFlag2(MControlFlags2::EnableSaveState, true);
@@ -409,9 +409,9 @@ void MPresetManager::MPresetWindow::BuildTreeArea(bool secret)
         button->OnButtonClick.Add(this, &MPresetWindow::OnEditCommandButton);
 }
 
-void MPresetManager::MPresetWindow::BuildListArea(bool secret)
+void MPresetManager::MPresetWindow::BuildListArea(MControl& parent, bool secret)
 {
-    List = new PresetListBox(*this, "listbox", *this);
+    List = new PresetListBox(parent, "listbox", *this);
     List->SetCaption("Presets", MCaptionType::Small);
     List->MinClientSize = {150, 300};
     List->SetFlag2(MControlFlags2::EnableSaveState, true);

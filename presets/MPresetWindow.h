@@ -193,8 +193,8 @@ public:
     bool RowsMovable = false;
 
 private:
-    void BuildTreeArea(bool secret);
-    void BuildListArea(bool secret);
+    void BuildTreeArea(MControl& parent, bool secret);
+    void BuildListArea(MControl& parent, bool secret);
     void BuildSearchAndInfo();
     /// A button of the tree's or the list's rows.
     MButton* AddRowButton(MControl& parent, MLayout& row, const char* name, const MContent& content,
