@@ -1,5 +1,6 @@
 #include "presets/MPresetWindow.h"
 
+#include "gui/controls/MButton.h"
 #include "gui/controls/MEdit.h"
 #include "gui/core/MPresetBase.h"
 #include "gui/core/MWindows.h"
@@ -204,6 +205,125 @@ TEST_F(PresetWindowTest, PresetsOpensTheWindowAndASecondCallClosesIt)
     EXPECT_EQ(manager.PresetWindow, nullptr);
     manager.ShowPresetWindow(*opener, 0);
     EXPECT_NE(manager.PresetWindow, nullptr);
+}
+
+TEST_F(PresetWindowTest, ButtonsAreEnabledByTheListedFolderAndItsRows)
+{
+    MWindows::EnableSecretFeatures = true;
+    auto& w =
+        Open("kEnable", "<p><preset name='r'/><Directory Name='Online Exchange'/>"
+                        "<Directory Name='full'><preset name='x'/><Directory Name='sub'/></Directory></p>");
+    MWindows::EnableSecretFeatures = false;
+    ASSERT_NE(w.SortButton, nullptr);
+    auto state = [&] {
+        std::string text;
+        for (MButton* b : {w.FolderAddButton, w.ImportButton, w.FolderRenameButton, w.FolderDeleteButton,
+                           w.LoadButton, w.PresetRenameButton, w.ReplaceButton, w.PresetDeleteButton,
+                           w.SubmitButton, w.SortButton, w.ExportButton})
+            text += b->IsEnabled() ? "1" : "0";
+        return text;
+    };
+    // add import rename delete | load rename replace delete submit | sort | export
+    EXPECT_EQ(state(), "11001111111") << "root";
+    auto select = [&](int child) {
+        w.Tree->SetSelectedNode(w.Root->Children[child]);
+        w.Actualise();
+    };
+    select(1); // "Online Exchange", folded to ONLINE EXCHANGE, and empty
+    EXPECT_EQ(state(), "00110000001");
+    w.AutoOpen = 1;
+    select(0); // all presets below "full": not movable, as it holds a folder
+    EXPECT_EQ(Rows(w), "x");
+    EXPECT_EQ(state(), "11111111101");
+}
+
+TEST_F(PresetWindowTest, TwentyFoldersTurnAutoOpenOnAndCloseTheTopLevel)
+{
+    for (int count : {19, 20}) {
+        SCOPED_TRACE(count);
+        std::string xml = "<p><preset name='a'/><Directory Name='top'>";
+        for (int i = 1; i < count; ++i)
+            xml += "<Directory Name='f" + std::to_string(i) + "'/>";
+        auto& w = Open("kAutoOpen" + std::to_string(count), xml + "</Directory></p>");
+        EXPECT_EQ(w.AutoOpen, count >= 20 ? 1 : 0);
+        EXPECT_EQ(w.Root->Children[0]->IsOpen(), count < 20);
+        manager.ClosePresetWindow();
+    }
+}
+
+TEST_F(PresetWindowTest, FolderNestingIsFollowedToTheLimitAndRefusedBeyond)
+{
+    auto nested = [](int levels) {
+        std::string xml = "<p><preset name='top'/>";
+        for (int i = 0; i < levels; ++i)
+            xml += "<Directory Name='d'>";
+        xml += "<preset name='deep'/>";
+        for (int i = 0; i < levels; ++i)
+            xml += "</Directory>";
+        return xml + "</p>";
+    };
+    auto& w = Open("kDeep", nested(MPresetManager::kMaxFolderDepth));
+    int depth = 0;
+    for (MPresetManager::MPresetTree* node = w.Root; node->Children.GetCount() > 0; node = node->Children[0])
+        ++depth;
+    EXPECT_EQ(depth, MPresetManager::kMaxFolderDepth);
+    manager.ClosePresetWindow();
+
+    // Deeper files are refused with the listing's error instead of running out of stack.
+    MXmlItem tree;
+    LoadTree(tree, nested(400));
+    tree.SaveMBX(Utf8(path), 0);
+    EXPECT_TRUE(
+        Throws([&] { manager.ShowPresetWindow(*opener, 0); }, "Preset folders are nested too deeply.", 0));
+    EXPECT_EQ(manager.PresetWindow, nullptr);
+}
+
+TEST_F(PresetWindowTest, SortingKeepsEqualNamesInDocumentOrder)
+{
+    auto& w =
+        Open("kSort", "<p><preset name='b' info='1'/><preset name='A' info='2'/><preset name='a' info='3'/>"
+                      "<Directory Name='b'/><Directory Name='A'/><Directory Name='a'/></p>");
+    EXPECT_EQ(Folders(*w.Root), "A,a,b");
+    w.SortByName = 1;
+    w.Actualise();
+    std::string infos;
+    for (int i = 0; i < w.List->GetCount(); ++i)
+        infos +=
+            w.List->GetPreset(i)->GetAttribute(MStringAndHashT<24>("info"), MStringT<60>()).GetSTDString();
+    EXPECT_EQ(infos, "231");
+}
+
+TEST_F(PresetWindowTest, FavouritesToggleAndFilterTheListButNotTheCounts)
+{
+    auto& w = Open("kFavourite", "<p><preset name='a'/><preset name='b'/></p>");
+    MOnNotifyParams params;
+    w.List->SetSelected(MTypeStorage<int, int>::Value(1), 0);
+    w.OnFavourite(params);
+    EXPECT_NE(PeerDump(path).find("name=s:b;compressed=i:1;Favourite=i:1;"), std::string::npos);
+    w.ShowFavouritesOnly = 1;
+    w.Actualise();
+    EXPECT_EQ(Rows(w), "b");
+    unsigned total = 0;
+    unsigned found = 0;
+    MPresetManager::MPresetWindow::GetFolderCountSearch(manager.FileTree, nullptr, total, found);
+    EXPECT_EQ(total, 2u);
+    w.List->SetSelected(MTypeStorage<int, int>::Value(0), 0);
+    w.OnFavourite(params);
+    EXPECT_EQ(PeerDump(path).find("Favourite"), std::string::npos);
+    EXPECT_EQ(Rows(w), "");
+}
+
+TEST_F(PresetWindowTest, AFileWithoutNamedPresetsHasNoSearchInformationOrFavourites)
+{
+    auto& w = Open("kUnnamed", "<p><preset value='1'/><preset name='late'/></p>");
+    EXPECT_FALSE(w.NamedPresets);
+    EXPECT_EQ(w.SearchEdit, nullptr);
+    EXPECT_EQ(w.InfoEdit, nullptr);
+    EXPECT_EQ(w.PresetRenameButton, nullptr);
+    std::string captions;
+    for (MCaptionButton* button : MCaptionButton::GetInShownOrder(*w.List))
+        captions += button->ID.GetSTDString() + " ";
+    EXPECT_EQ(captions, "RandomPreset Previous Next ");
 }
 
 } // namespace
