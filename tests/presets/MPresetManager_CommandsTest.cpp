@@ -5,11 +5,13 @@
 #include "gui/core/MClipboard.h"
 #include "gui/core/MPresetBase.h"
 #include "gui/core/MWindows.h"
+#include "gui/dialogs/MMessageDialogWindow.h"
 #include "io/MModule.h"
 #include "kernel/MException.h"
 #include "kernel/MRand.h"
 
 #include "tests/platform/headless/ButtonFixture.h"
+#include "tests/platform/headless/DialogFixture.h"
 #include "tests/presets/TestPresets.h"
 
 #include <stdlib.h>
@@ -484,6 +486,23 @@ TEST_F(PresetCommandsWindow, PasteLoadsOnlySettingsOfItsOwnKind)
     EXPECT_EQ(MClipboard::Get().GetSTDString().substr(0, 1), "$");
     ASSERT_TRUE(b.manager.ClipboardPaste(w));
     EXPECT_EQ(b.owner.Loaded.back(), "copied");
+}
+
+class PresetCommandsDialog : public DialogFixture
+{};
+
+TEST_F(PresetCommandsDialog, SaveWithoutACurrentPresetShowsTheErrorInABox)
+{
+    Bound b("kReplaceBox", kFive);
+    std::string text;
+    InModal<MMessageDialogWindow>([&](MWindowSystemHeadless&, MMessageDialogWindow& box) {
+        text = ToUTF8(box.Info->Content.GetText());
+        ClickOn(*box.Buttons[0]);
+    });
+    MOnNotifyParams params;
+    params.control = owner;
+    b.manager.OnReplaceCurrentPreset(params);
+    EXPECT_EQ(text, "No preset is selected.");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "gui/controls/MButton.h"
 #include "gui/controls/MEdit.h"
+#include "gui/core/MMeasuringDrawer.h"
 #include "gui/core/MPresetBase.h"
 #include "gui/core/MWindows.h"
 #include "io/MModule.h"
@@ -324,6 +325,21 @@ TEST_F(PresetWindowTest, AFileWithoutNamedPresetsHasNoSearchInformationOrFavouri
     for (MCaptionButton* button : MCaptionButton::GetInShownOrder(*w.List))
         captions += button->ID.GetSTDString() + " ";
     EXPECT_EQ(captions, "RandomPreset Previous Next ");
+}
+
+TEST_F(PresetWindowTest, FolderNamesShowAsTypedNotAsMarkUp)
+{
+    // Folder names come from imports and the exchange; "<i>x" must show its brackets.
+    auto& w = Open("kEscape", "<p><Directory Name='&lt;i&gt;x'/><Directory Name='x'/></p>");
+    ASSERT_EQ(Folders(*w.Root), "<i>x,x");
+    MMeasuringDrawer drawer(*w.Tree);
+    auto width = [&](MContent content) {
+        int x = 0;
+        int y = 0;
+        content.GetData()->GetSize(content, drawer.Get(), x, y);
+        return x;
+    };
+    EXPECT_GT(width(w.Root->Children[0]->Content), width(w.Root->Children[1]->Content) + 5);
 }
 
 } // namespace
