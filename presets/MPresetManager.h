@@ -185,8 +185,8 @@ public:
 
     /// Adds the Presets button (and with random and browse the others) to control's caption;
     /// returns the Presets button, owned by control.
-    MPresetManagerCaptionButton* CreateCaptionButton(MControl& control, int showName, char simple, char random,
-                                                     char browse);
+    MPresetManagerCaptionButton* CreateCaptionButton(MControl& control, int showName, char simple,
+                                                     char random, char browse);
     /// Adds the Random button (its click randomises with connect); returns it, owned by control.
     MPresetManagerCaptionButton* CreateCaptionButtonRandom(MControl& control, char asText, char connect);
     /// Adds the Copy and Paste buttons.

@@ -5,7 +5,6 @@
 #include "gui/core/MPresetBase.h"
 #include "gui/core/MWindows.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
-#include "io/MMemoryStream.h"
 #include "kernel/MEventProcessor.h"
 #include "kernel/MException.h"
 #include "presets/MPresetWindow.h"
@@ -46,14 +45,6 @@ MXmlItem* FindRootPreset(MXmlItem& root, int index)
 [[noreturn]] void ThrowPresetNotFound()
 {
     throw MException("", MStringT<60>("Preset hasn't been found."), 0);
-}
-
-/// The preset unpacked into a separate element when the owner's previews need the data.
-void Unpack(MXmlItem& preset, MXmlItem& target)
-{
-    MMemoryStream bytes;
-    preset.GetValue(bytes, 1);
-    target.Load(bytes);
 }
 
 } // namespace
@@ -301,7 +292,7 @@ void MPresetManager::Lister::GetContents(MControl& control, std::vector<MContent
         MContent content;
         if (owner.IsPresetContentNeedData() && child->HasAttribute(kCompressed)) {
             MXmlItem unpacked;
-            Unpack(*child, unpacked);
+            LoadPresetXML(*child, unpacked);
             owner.GetPresetContent(unpacked, content, control);
         } else {
             owner.GetPresetContent(*child, content, control);

@@ -11,7 +11,6 @@
 #include "gui/core/MWindows.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
 #include "gui/layouts/MLayoutSide.h"
-#include "io/MMemoryStream.h"
 #include "kernel/MEscapeConvertor.h"
 #include "kernel/MException.h"
 #include "kernel/MKeywordFilter.h"
@@ -669,15 +668,13 @@ int MPresetManager::MPresetWindow::FillPresetList(Iterator& iterator, const MKey
                 bucket->Insert(name);
             }
         }
+        if (owner == nullptr)
+            continue;
         MContent content;
         bool shown = false;
-        if (owner == nullptr) {
-            shown = false;
-        } else if (owner->IsPresetContentNeedData() && element->HasAttribute(kCompressed)) {
+        if (owner->IsPresetContentNeedData() && element->HasAttribute(kCompressed)) {
             MXmlItem unpacked;
-            MMemoryStream bytes;
-            element->GetValue(bytes, 1);
-            unpacked.Load(bytes);
+            LoadPresetXML(*element, unpacked);
             shown = owner->GetPresetContent(unpacked, content, *this);
         } else {
             shown = owner->GetPresetContent(*element, content, *this);
