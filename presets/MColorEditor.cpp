@@ -99,9 +99,9 @@ MColorEditor::MColorEditor(MControl& parent, const MStringT<60>& name, const Sto
     withAlpha->OnClick.Add(this, &MColorEditor::OnRandomizeWithAlpha);
     AddUserCaptionButton(withAlpha.release());
 
-    // The preset caption buttons come with the preset window; loading a preset already tells
-    // the editor's owner.
     Presets.Initialize(*this, "mcolor", nullptr, MStringT<60>());
+    Presets.CreateCaptionButton(*this, 1, 0, 1, 1);
+    Presets.CreateCaptionButtonsCopyPaste(*this);
     Presets.OnPresetLoaded.AddAvoidDuplicates(this, &MControl::OnChangeForward);
 
     BuildPalette();

@@ -7,6 +7,7 @@
 #include "io/MPathFormat.h"
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
+#include "presets/MPresetWindow.h"
 #include "presets/detail/PresetNames.h"
 #include "xml/MXmlStore.h"
 
@@ -50,7 +51,21 @@ void MPresetManagerState::Store(MXmlStore& store)
 
 MPresetManager::MPresetManager() : ExchangeAddress(kExchangeAddress), DefaultCaption("Presets") {}
 
-MPresetManager::~MPresetManager() = default;
+MPresetManager::~MPresetManager()
+{
+    ClosePresetWindow();
+    // Buttons that outlive the manager must not call back into it.
+    if (PresetButton != nullptr)
+        PresetButton->OnButtonDestroy.Delete(this);
+    for (MPresetManagerCaptionButton* button : CaptionButtons)
+        button->OnButtonDestroy.Delete(this);
+}
+
+void MPresetManager::OnFileTreeReplaced()
+{
+    if (PresetWindow != nullptr)
+        PresetWindow->ReloadTree();
+}
 
 void MPresetManager::Initialize(MPresetBase& owner, const MStringT<60>& kindName, MControl* control,
                                 const MStringT<60>& customPath)
@@ -59,10 +74,10 @@ void MPresetManager::Initialize(MPresetBase& owner, const MStringT<60>& kindName
     Control = control;
     if (IsSameName(kindName, KindName) && IsSameName(customPath, CustomPath))
         return;
+    ClosePresetWindow();
     FileTree.Clear();
     KindName = kindName;
     CustomPath = customPath;
-    // FIXME: close PresetWindow here once the preset window exists; it stays null until then.
 }
 
 MStringT<60> MPresetManager::GetPresetFileName() const
@@ -137,6 +152,7 @@ void MPresetManager::LoadXML()
     }
     FileTree.SetFlags(FileTree.GetFlags() | MXmlItem::kFlagPresetTree);
     UpdateXMLTime();
+    OnFileTreeReplaced();
 }
 
 void MPresetManager::LoadXMLForced()
@@ -152,6 +168,7 @@ void MPresetManager::LoadXMLForced()
     }
     FileTree.SetFlags(FileTree.GetFlags() | MXmlItem::kFlagPresetTree);
     UpdateXMLTime();
+    OnFileTreeReplaced();
 }
 
 void MPresetManager::UpdateXMLTime()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/core/MControl.h"
 #include "kernel/MDateTime.h"
 #include "kernel/MEvent.h"
 #include "kernel/MEventParams.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+class MContent;
 class MControl;
 class MPresetBase;
 class MStream;
@@ -42,14 +44,32 @@ class MPresetManager : public MEventTarget, public MPresetInstaller
 public:
     class MPresetWindow;
     class MPresetManagerCaptionButton;
+    class MPresetTree;
+    class MPresetTreeControl;
+    class PresetListBox;
+
+    /// Indexed access to the presets directly under the root of the manager's tree, raw or
+    /// unpacked; the root menu and the style's colour schemes read presets through it.
+    class Lister
+    {
+    public:
+        /// Appends one preview per item, by the owner's GetPresetContent, until contents
+        /// holds maximum entries.
+        void GetContents(MControl& control, std::vector<MContent>& contents, int maximum);
+        /// The index-th item, borrowed; raises "Preset hasn't been found." (code 0) for an
+        /// index outside the items.
+        [[nodiscard]] MXmlItem* GetItemRaw(int index);
+        /// Copies the index-th item, unpacked with its shared attributes, into result; raises
+        /// as GetItemRaw.
+        void GetItemExtracted(int index, MXmlItem& result);
+
+        MPresetManager* Manager = nullptr;
+    };
     using Event = MEvent<MOnNotifyParams, MHandlerNoAdditionals>;
 
     /// The depth of folders the tree operations follow; deeper trees raise
     /// "Preset folders are nested too deeply." (code 0).
     static constexpr int kMaxFolderDepth = 200;
-    /// The GUI's secret-features setting, mirrored here until the GUI settings exist: on,
-    /// preset lists show the top-level randomiser folders.
-    inline static std::atomic<char> EnableSecretFeatures{0};
 
     /// Unbound, empty tree, no window.
     MPresetManager();
@@ -121,6 +141,83 @@ public:
     /// OnPresetLoaded has run.
     bool LoadPreset(MXmlItem& preset, MControl* control);
 
+    // --- Commands of the caption buttons --------------------------------------------------------
+
+    /// Loads the preset step places after the current one in the flat list (randomiser folders
+    /// left out), wrapping at both ends; false on an unbound manager or an empty list.
+    bool LoadNextPreset(MControl* control, int step);
+    /// Loads a random preset, drawing up to ten times to avoid the current one; false as
+    /// LoadNextPreset.
+    bool SelectRandomPreset(MControl* control);
+    /// Has the owner store the current settings into the current preset, keeping its other
+    /// attributes and place; the preset changes only when the owner answers true. Raises "No
+    /// preset is selected." (code 0) when there is no current preset.
+    bool ReplaceCurrentPreset(MControl* control, char sentenceCase);
+    /// Adds a preset stored silently by the owner under name (with withPath, the parts before
+    /// the last "/" name folders, made when missing); saves with save. Raises "Cannot create a
+    /// preset without any name." for a path without parts.
+    void AddNamedPreset(MControl& control, MStringT<60> name, char withPath, char save);
+    /// Adds a preset at the root, the owner asking for its name; a cancel or an error leaves
+    /// the tree as it was.
+    void AddPreset(MControl& control, const MStringT<60>& defaultName);
+    /// Puts the owner's current settings on the clipboard (XML text with Alt held, else
+    /// Base64); false when that failed.
+    bool ClipboardCopy(MControl& control);
+    /// Loads settings of this kind from the clipboard; false, nothing loaded, for an empty
+    /// clipboard, another kind or an owner that refused them.
+    bool ClipboardPaste(MControl& control);
+    /// Closes and deletes the preset window, if any.
+    void ClosePresetWindow();
+
+    // --- Randomiser and random names --------------------------------------------------------------
+
+    /// Loads settings mixed at random from the presets of the randomiser folders (else of the
+    /// whole tree); clears the current preset. 1 when the owner took them, else 0.
+    int Randomize();
+    /// Two random words of the word lists, only the first letter a capital; the current date
+    /// and time when a list cannot be read.
+    [[nodiscard]] MStringT<60> GenerateRandomName();
+    /// A random line of "WORDLIST{list}.txt" in the user data root, trimmed; raises the file
+    /// errors and "The word list \"{0}\" is empty." (code 0).
+    [[nodiscard]] MStringT<60> ReadWordFromWordList(int list);
+
+    // --- Caption buttons, root menu and the preset window ----------------------------------------
+
+    /// Adds the Presets button (and with random and browse the others) to control's caption;
+    /// returns the Presets button, owned by control.
+    MPresetManagerCaptionButton* CreateCaptionButton(MControl& control, int showName, char simple,
+                                                     char random, char browse);
+    /// Adds the Random button (its click randomises with connect); returns it, owned by control.
+    MPresetManagerCaptionButton* CreateCaptionButtonRandom(MControl& control, char asText, char connect);
+    /// Adds the Copy and Paste buttons.
+    void CreateCaptionButtonsCopyPaste(MControl& control);
+    /// Shows the current preset's name (or DefaultCaption) on the Presets button and enables the
+    /// buttons when the manager is bound.
+    void UpdatePresetName();
+    /// Pops up the menu of the root's presets and the commands Add, Presets (and Edit).
+    void ShowRootMenu(MControl& control, char withEdit);
+    /// Opens the preset window, or closes it when it is showing; modal with modal or inside a
+    /// modal window.
+    void ShowPresetWindow(MControl& control, char modal);
+
+    void OnSelectPreset(MOnNotifyParams& params);
+    void OnSelectPresetSimple(MOnNotifyParams& params);
+    void OnLoadPreviousPreset(MOnNotifyParams& params);
+    void OnLoadNextPreset(MOnNotifyParams& params);
+    void OnSelectRandomPreset(MOnNotifyParams& params);
+    /// Shows "No preset is selected." and other errors in a box.
+    void OnReplaceCurrentPreset(MOnNotifyParams& params);
+    /// Adds a preset under a random name; errors go to a box.
+    void OnCreatePreset(MOnNotifyParams& params);
+    void OnRandomizeHandler(MOnNotifyParams& params);
+    void OnClipboardCopy(MOnNotifyParams& params);
+    void OnClipboardPaste(MOnNotifyParams& params);
+    /// A caption button made for this manager is being deleted: it is forgotten (the Presets
+    /// button takes the others' references with it).
+    void OnPresetButtonDestroy(MOnNotifyParams& params);
+    /// The chosen row of the root menu.
+    void OnRootMenuHandler(MOnNotifyParams& params);
+
     // --- Merging --------------------------------------------------------------------------------
 
     /// Merges the source folder's presets and folders into destination; mode 0 adds missing,
@@ -173,9 +270,15 @@ public:
     /// Null until the preset window exists.
     MPresetWindow* PresetWindow = nullptr;
     MStringT<60> DefaultCaption;
-    MControl* MenuControl = nullptr;
+    /// The control that opened the last root menu; null once it is gone.
+    MControlWatch MenuControl;
+    Lister PresetLister;
+    /// Appended to "Probability", the randomiser's weight attribute.
+    MStringT<60> ProbabilitySuffix;
 
 private:
+    /// Tells the preset window that FileTree was replaced.
+    void OnFileTreeReplaced();
     /// Loads FilePath into FileTree and packs it, saving at once when packing changed it.
     void LoadAndPack();
 };

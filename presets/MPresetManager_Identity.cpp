@@ -1,5 +1,6 @@
 #include "presets/MPresetManager.h"
 
+#include "gui/core/MWindows.h"
 #include "io/MMemoryStream.h"
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
@@ -19,7 +20,7 @@ void ListFolder(MXmlItem& folder, MPointerList<MXmlItem, 0>& list, char topLevel
     if (depth > MPresetManager::kMaxFolderDepth)
         MThrowPresetNestingError();
     const MXmlItem* skipped[2] = {nullptr, nullptr};
-    if (topLevel != 0 && MPresetManager::EnableSecretFeatures.load() == 0) {
+    if (topLevel != 0 && !MWindows::EnableSecretFeatures) {
         static const MStringT<60> kRandomizer("Randomizer");
         static const MStringT<60> kRandomizerMulti("Randomizer Multi");
         for (MXmlItem* child = folder.GetChildren().GetFirst(); child; child = child->GetNext()) {

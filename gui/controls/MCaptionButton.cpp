@@ -86,6 +86,7 @@ void MCaptionButton::SetupButtonControl(MButton& button)
     if (!has(AutoSize))
         button.SetFlag(F::AutoDetectMinimalSize | F::ResetSizeOnReinitialize, false);
     button.SetFlag(F::UpperCase, has(UpperCaseText));
+    button.SetButtonFlag(MButton::AdaptiveContentOn, has(AdaptiveContentOn));
     if (has(AdaptiveContentOn))
         button.SetAdaptiveContent(AdaptiveContent);
     button.ContentOpacity = has(FullOpacity) ? 255 : 180;

@@ -126,7 +126,10 @@ TEST_F(ColorEditorTest, BuildsThePaletteSlidersAndSwatches)
     const char* const names[] = {"Red", "Green", "Blue", "Alpha", "Hue", "Saturation", "Value"};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(e.Sliders[i]->ID.GetSTDString(), names[i]);
-    EXPECT_EQ(e.UserCaptionButtons.GetCount(), 2);
+    std::string captions;
+    for (MCaptionButton* button : MCaptionButton::GetInShownOrder(e))
+        captions += button->ID.GetSTDString() + " ";
+    EXPECT_EQ(captions, "Presets Previous Next Random Create Copy Paste Random RandomizeWithAlpha ");
     EXPECT_EQ(e.Presets.KindName.GetSTDString(), "mcolor");
     EXPECT_EQ(e.FixedGroup.Members.GetCount(), 3);
     EXPECT_EQ(e.FixedGroup.Checked->ID.GetSTDString(), "Huelabel");

@@ -1,4 +1,5 @@
 #include "gui/core/MPresetBase.h"
+#include "gui/core/MWindows.h"
 #include "presets/MPresetManager.h"
 
 #include "tests/gui/GuiTestSupport.h"
@@ -29,9 +30,9 @@ TEST(MPresetManagerIdentity, ListsPresetsBeforeSortedFoldersAndHidesTheRandomize
     MXmlItem root;
     LoadTree(root, kTree);
     EXPECT_EQ(List(root), "P1,P2,Y,Z,X,r");
-    MPresetManager::EnableSecretFeatures = 1;
+    MWindows::EnableSecretFeatures = true;
     EXPECT_EQ(List(root), "P1,P2,Y,Z,X,R,r,M");
-    MPresetManager::EnableSecretFeatures = 0;
+    MWindows::EnableSecretFeatures = false;
 }
 
 TEST(MPresetManagerIdentity, IDsAndIndices)

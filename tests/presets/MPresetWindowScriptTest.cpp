@@ -1,0 +1,319 @@
+// The preset caption buttons, the root menu and the preset window as a user meets them: the
+// built-in textured style lays out the caption bars, the mouse clicks and drags.
+
+#include "presets/MPresetWindow.h"
+
+#include "gui/controls/MButton.h"
+#include "gui/core/MMenu.h"
+#include "gui/core/MPresetBase.h"
+#include "gui/core/MWindows.h"
+#include "gui/style/MTexturedStyle.h"
+#include "io/MModule.h"
+#include "kernel/MException.h"
+
+#include "tests/graphics/GoldenBitmap.h"
+#include "tests/gui/BuiltInLibrarySupport.h"
+#include "tests/platform/headless/HeadlessFixture.h"
+#include "tests/presets/TestPresets.h"
+
+#include <string>
+
+namespace {
+
+/// Presets shown by name (or as "Unnamed preset"); loading records the name.
+class ScriptOwner : public MPresetBase
+{
+public:
+    bool LoadPreset(MXmlItem& preset, MControl*) override
+    {
+        Loaded += preset.GetAttribute(MStringAndHashT<24>("name"), MStringT<60>("-")).GetSTDString() + ";";
+        return true;
+    }
+    /// Nameless presets show their "value".
+    bool GetPresetContent(MXmlItem& preset, MContent& content, MControl& control) override
+    {
+        if (preset.HasAttribute(MStringAndHashT<24>("name")))
+            return MPresetBase::GetPresetContent(preset, content, control);
+        content =
+            MContent(preset.GetAttribute(MStringAndHashT<24>("value"), MStringT<60>("?")), MSet<char>(24));
+        return true;
+    }
+    std::string Loaded;
+};
+
+class PresetScript : public HeadlessFixture
+{
+public:
+    /// The style's library and the GUI's caches are made once, before the pools are watched
+    /// per test.
+    static void SetUpTestSuite();
+
+protected:
+    PresetScript() { UseBuiltInTexturedStyle(textured, module); }
+    ~PresetScript() override
+    {
+        manager.ClosePresetWindow();
+        windows.clear();
+        Drain();
+        module.SetDefaultStyle(&style);
+    }
+    /// Writes the preset file of kind and binds the manager to it.
+    void Bind(const std::string& kind, const std::string& xml)
+    {
+        SandboxRoot();
+        path = MModule::GetDataPath_File_User_RootLevel(Utf8(kind + ".presets"), 0).GetSTDString();
+        MXmlItem tree;
+        LoadTree(tree, xml);
+        tree.SaveMBX(Utf8(path), 0);
+        manager.Initialize(owner, Utf8(kind), nullptr, MStringT<60>());
+    }
+    /// A captioned window at (x, y) with the preset buttons in its caption, shown.
+    MControl& Editor(MVector2DT<int> at = {40, 40}, bool modal = false)
+    {
+        windows.push_back(std::make_unique<MControl>(module.GetDesktop(), "editor"));
+        MControl& w = *windows.back();
+        w.SetFlag2(MControlFlags2::MoveToScreenCenter, false);
+        w.SetCaption("Editor", MCaptionType::Normal);
+        w.MinClientSize = {420, 60};
+        manager.CreateCaptionButton(w, 1, 0, 1, 1);
+        w.MakeWindow();
+        if (modal)
+            w.ShowModal();
+        else
+            w.Show();
+        system->SetPosition(w, at);
+        Drain();
+        return w;
+    }
+    MControl& ButtonOf(MPresetManager::MPresetManagerCaptionButton* button)
+    {
+        EXPECT_NE(button->ButtonControl, nullptr);
+        return *button->ButtonControl;
+    }
+    void ClickOn(MControl& control)
+    {
+        system->AdvanceClock(600);
+        system->MoveMouseTo(control);
+        system->Click();
+        Drain();
+    }
+
+    MTexturedStyle textured;
+    ScriptOwner owner;
+    MPresetManager manager;
+    std::string path;
+};
+
+void PresetScript::SetUpTestSuite()
+{
+    struct Warm : PresetScript
+    {
+        void TestBody() override {}
+    } warm;
+    warm.Bind("kScriptWarm", "<p><preset name='a'/></p>");
+    MControl& editor = warm.Editor();
+    warm.manager.ShowPresetWindow(editor, 0);
+    warm.manager.ClosePresetWindow();
+}
+
+const char* const kNamed = "<p><preset name='Warm pad' info='soft'/><preset name='Bright lead'/>"
+                           "<Directory Name='Basses'><preset name='Sub'/><preset name='Reese'/></Directory>"
+                           "<Directory Name='Keys'/></p>";
+
+TEST_F(PresetScript, PresetsOpensTheWindowAndASecondClickClosesIt)
+{
+    Bind("kScriptToggle", kNamed);
+    MControl& editor = Editor({1300, 40});
+    MControl& presets = ButtonOf(manager.PresetButton);
+    ClickOn(presets);
+    ASSERT_NE(manager.PresetWindow, nullptr);
+    EXPECT_TRUE(manager.PresetWindow->IsVisibleButMayBeEmpty(1));
+    EXPECT_FALSE(manager.PresetWindow->HasFlag(MControlFlags::Modal));
+    ClickOn(presets);
+    EXPECT_EQ(manager.PresetWindow, nullptr);
+    EXPECT_TRUE(owner.Loaded.empty());
+    (void)editor;
+}
+
+TEST_F(PresetScript, CtrlClickLoadsARandomPresetInstead)
+{
+    Bind("kScriptCtrl", kNamed);
+    Editor();
+    system->SetModifiers(true, false, false);
+    ClickOn(ButtonOf(manager.PresetButton));
+    system->SetModifiers(false, false, false);
+    EXPECT_EQ(manager.PresetWindow, nullptr);
+    EXPECT_FALSE(owner.Loaded.empty());
+    EXPECT_FALSE(manager.CurrentState->Name.IsEmpty());
+    // The Presets button shows the loaded preset's name.
+    EXPECT_EQ(manager.PresetButton->AdaptiveContent.GetText().GetSTDString(),
+              manager.CurrentState->Name.GetSTDString());
+}
+
+TEST_F(PresetScript, TheWindowRunsModalInsideAModalDialog)
+{
+    Bind("kScriptModal", kNamed);
+    Editor({1300, 40}, true);
+    ClickOn(ButtonOf(manager.PresetButton));
+    ASSERT_NE(manager.PresetWindow, nullptr);
+    EXPECT_TRUE(manager.PresetWindow->HasFlag(MControlFlags::Modal));
+}
+
+TEST_F(PresetScript, NextAndPreviousButtonsStepThroughTheFile)
+{
+    Bind("kScriptNext", kNamed);
+    Editor();
+    auto button = [&](const char* id) -> MControl& {
+        for (auto* b : manager.CaptionButtons)
+            if (b->ID.GetSTDString() == id)
+                return ButtonOf(b);
+        throw MException("", MStringT<60>("no button"), 0);
+    };
+    ClickOn(button("Next"));
+    ClickOn(button("Next"));
+    ClickOn(button("Previous"));
+    ClickOn(button("Previous"));
+    // The flat order: the root's presets, then the folders' by name.
+    EXPECT_EQ(owner.Loaded, "Warm pad;Bright lead;Warm pad;Reese;");
+}
+
+TEST_F(PresetScript, ADragOverTheTreeMovesOnlyTheHighlightAndADropOnRootLandsThere)
+{
+    Bind("kScriptDrag", kNamed);
+    MControl& editor = Editor({1300, 40});
+    manager.ShowPresetWindow(editor, 0);
+    auto& w = *manager.PresetWindow;
+    system->SetPosition(w, {20, 20});
+    w.Update();
+    // List the Basses folder and take its first preset.
+    MPresetManager::MPresetTree* basses = w.Root->Children[0];
+    ASSERT_EQ(basses->Name.GetSTDString(), "Basses");
+    auto rowCentre = [&](int row) {
+        const MRectT<int> area = w.Tree->GetRowsArea();
+        return MVector2DT<int>{area.left + 40, area.top + row * w.Tree->ItemHeight -
+                                                   w.Tree->ScrollBar->Position + w.Tree->ItemHeight / 2};
+    };
+    system->AdvanceClock(600);
+    system->MoveMouseTo(*w.Tree, rowCentre(w.Tree->GetRowOf(basses)));
+    system->Click();
+    Drain();
+    ASSERT_EQ(w.Tree->GetSelected(), basses)
+        << w.Tree->ItemHeight << " " << w.Tree->GetRowsArea().top << " " << w.Tree->GetRowOf(basses) << " "
+        << (w.Tree->GetSelected() ? w.Tree->GetSelected()->Name.GetSTDString() : "none") << " "
+        << w.Tree->Size.x << "x" << w.Tree->Size.y << " window " << w.Size.x << "x" << w.Size.y << " list "
+        << w.List->Size.x << "x" << w.List->Size.y << " min " << w.MinimalSize.x << "x" << w.MinimalSize.y;
+    ASSERT_EQ(w.List->GetCount(), 2);
+    const MRectT<int> first = w.List->GetItemRect(0);
+    system->AdvanceClock(600);
+    system->MoveMouseTo(*w.List, {first.left + 10, (first.top + first.bottom) / 2});
+    system->PressButton(MEventTranslator::LeftButton);
+    system->MoveMouseTo(*w.List, {first.left + 14, (first.top + first.bottom) / 2 + 3});
+    system->MoveMouseTo(*w.Tree, rowCentre(w.Tree->GetRowOf(w.Root->Children[1])));
+    Drain();
+    EXPECT_EQ(w.Tree->GetSelected(), w.Root->Children[1]) << "the highlight follows the mouse";
+    EXPECT_EQ(w.List->GetCount(), 2) << "the list stays on the listed folder";
+    system->MoveMouseTo(*w.Tree, rowCentre(0));
+    system->ReleaseButton(MEventTranslator::LeftButton);
+    Drain();
+    EXPECT_EQ(w.Tree->GetSelected(), basses)
+        << "the selection returns to the listed folder, not "
+        << (w.Tree->GetSelected() ? w.Tree->GetSelected()->Name.GetSTDString() : "none") << " "
+        << PeerDump(path);
+    EXPECT_EQ(w.List->GetCount(), 1);
+    const std::string dump = PeerDump(path);
+    EXPECT_NE(dump.find("Directory[Name=s:Basses;](){preset[name=s:Reese;"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("}preset[name=s:Sub;"), std::string::npos)
+        << "Sub lies last under the root: " << dump;
+}
+
+TEST_F(PresetScript, TheSavedFolderAndPresetComeBack)
+{
+    Bind("kScriptState", kNamed);
+    MControl& editor = Editor({1300, 40});
+    manager.ShowPresetWindow(editor, 0);
+    {
+        auto& w = *manager.PresetWindow;
+        w.Tree->SetSelectedItem(w.Tree->GetRowOf(w.Root->Children[0]), 1);
+        Drain();
+        w.List->SetSelected(MTypeStorage<int, int>::Value(1), 1);
+        Drain();
+    }
+    manager.ClosePresetWindow();
+    manager.ShowPresetWindow(editor, 0);
+    ASSERT_NE(manager.PresetWindow, nullptr);
+    auto& w = *manager.PresetWindow;
+    Drain();
+    ASSERT_NE(w.Tree->GetSelected(), nullptr);
+    EXPECT_EQ(w.Tree->GetSelected()->Name.GetSTDString(), "Basses");
+    ASSERT_NE(w.List->GetPreset(w.List->GetCurrent()), nullptr);
+    EXPECT_EQ(w.List->GetPreset(w.List->GetCurrent())
+                  ->GetAttribute(MStringAndHashT<24>("name"), MStringT<60>())
+                  .GetSTDString(),
+              "Reese");
+}
+
+TEST_F(PresetScript, TheRootMenuListsAHundredTopLevelPresetsThenTheCommands)
+{
+    std::string xml = "<p><Directory Name='f'><preset name='inside'/></Directory>";
+    for (int i = 0; i < 150; ++i)
+        xml += "<preset name='p" + std::to_string(i) + "'/>";
+    Bind("kScriptMenu", xml + "</p>");
+    MControl& editor = Editor();
+    manager.ShowRootMenu(editor, 0);
+    auto* menu = static_cast<MMenu*>(module.GetCurrentPopup());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetCount(), 102);
+    EXPECT_EQ(menu->GetItem(99)->Id, 99);
+    EXPECT_EQ(menu->GetItem(100)->Id, 100000);
+    EXPECT_EQ(menu->GetItem(101)->Id, 100001);
+    // Choosing a row loads it without changing the name on the Presets button.
+    MOnNotifyParams chosen;
+    chosen.value = 7;
+    manager.OnRootMenuHandler(chosen);
+    EXPECT_EQ(owner.Loaded, "p7;");
+    EXPECT_TRUE(manager.CurrentState->Name.IsEmpty());
+
+    EXPECT_TRUE(Throws([&] { (void)manager.PresetLister.GetItemRaw(150); }, "Preset hasn't been found.", 0));
+    EXPECT_TRUE(Throws([&] { (void)manager.PresetLister.GetItemRaw(-1); }, "Preset hasn't been found.", 0));
+
+    // A choice that arrives after the opening control went loads nothing.
+    windows.clear();
+    owner.Loaded.clear();
+    manager.OnRootMenuHandler(chosen);
+    EXPECT_TRUE(owner.Loaded.empty());
+}
+
+TEST_F(PresetScript, GoldenPictures)
+{
+    Bind("kScriptGolden", kNamed);
+    MControl& editor = Editor({1300, 40});
+    MBitmap shot;
+    ASSERT_TRUE(system->GetScreenshot(editor, shot));
+    ExpectGoldenBitmap(shot, "tests/presets/golden", "preset_caption_bar");
+
+    manager.ShowPresetWindow(editor, 0);
+    auto& named = *manager.PresetWindow;
+    system->SetPosition(named, {20, 20});
+    named.Update();
+    ASSERT_TRUE(system->GetScreenshot(named, shot));
+    ExpectGoldenBitmap(shot, "tests/presets/golden", "preset_window_named");
+    manager.ClosePresetWindow();
+
+    manager.ShowRootMenu(editor, 1);
+    MControl* menu = module.GetCurrentPopup();
+    ASSERT_NE(menu, nullptr);
+    menu->Update();
+    ASSERT_TRUE(system->GetScreenshot(*menu, shot));
+    ExpectGoldenBitmap(shot, "tests/presets/golden", "preset_root_menu");
+
+    Bind("kScriptGoldenUnnamed", "<p><preset value='Sine'/><preset value='Saw'/><Directory "
+                                 "Name='Folder'><preset value='Square'/></Directory></p>");
+    manager.ShowPresetWindow(editor, 0);
+    auto& unnamed = *manager.PresetWindow;
+    system->SetPosition(unnamed, {20, 20});
+    unnamed.Update();
+    ASSERT_TRUE(system->GetScreenshot(unnamed, shot));
+    ExpectGoldenBitmap(shot, "tests/presets/golden", "preset_window_unnamed");
+}
+
+} // namespace
