@@ -209,3 +209,36 @@ TEST_F(GraphEditorTest, MappingStaysFiniteForEmptyAreasAndRanges)
     EXPECT_EQ(graph.XToPixel(0), -1073741824.0);
     EXPECT_TRUE(std::isnan(graph.XToPixel(NAN)));
 }
+
+TEST_F(GraphEditorTest, OverlayPainterPaintsTheGraphInEditorCoordinates)
+{
+    // A graph that fills its plot area's top left pixel, painted by its own child control.
+    struct CornerGraph : MGraph
+    {
+        void Paint(MGraphEditor& editor, MDrawer& drawer) override
+        {
+            const MRectT<int>& p = editor.PlotArea;
+            drawer.FillRectangle({p.left, p.top, p.left + 2, p.top + 2}, MColor(200, 0, 0, 255),
+                                 MColorOp::Copy);
+            ++Paints;
+        }
+        int Paints = 0;
+    } graph;
+    graph.Flags |= MGraph::WantsOverlayFlag;
+    const int gpu = MWindows::EnableGPU;
+    MWindows::EnableGPU = 0;
+    MGraphEditor& editor = ShowEditor({300, 200}, [&](MGraphEditor& e) {
+        e.SetOption(MGraphEditor::GridX | MGraphEditor::GridY | MGraphEditor::AxisLines, false);
+        e.AddGraph(graph, 0);
+    });
+    MWindows::EnableGPU = gpu;
+    ASSERT_NE(graph.OverlayPainter, nullptr);
+    const MBitmap shot = Shot(editor);
+    EXPECT_GT(graph.Paints, 0);
+    const MVector2DT<int> at{editor.AbsolutePosition.x + editor.PlotArea.left,
+                             editor.AbsolutePosition.y + editor.PlotArea.top};
+    EXPECT_EQ(shot.GetItem(at.x, at.y), MColor(200, 0, 0, 255));
+    EXPECT_EQ(shot.GetItem(at.x + 2, at.y + 2), MColor(200, 0, 0, 255));
+    EXPECT_NE(shot.GetItem(at.x + 3, at.y + 3), MColor(200, 0, 0, 255));
+    EXPECT_NE(shot.GetItem(at.x - 1, at.y), MColor(200, 0, 0, 255));
+}
