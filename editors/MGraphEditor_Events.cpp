@@ -6,6 +6,7 @@
 #include "gui/controls/MScrollBar.h"
 #include "gui/controls/MZoomer.h"
 #include "gui/core/MStdEnums.h"
+#include "kernel/MStringFormatter.h"
 #include "xml/MXmlItem.h"
 
 #include <cmath>
@@ -306,13 +307,13 @@ void MGraphEditor::GetHelpInfo(MXmlItem& item)
             help.GetAttribute(MStringAndHashT<24>(MStringT<60>(HelpInfoControlName)), MStringT<60>());
         if (name.IsEmpty())
             continue;
-        graphsText << MStringT<60>("<header1>") << name << MStringT<60>("</header1>");
+        graphsText << MStringFormatter("<header1>{0}</header1>").arg(name).GetText();
         graphsText << help.GetAttribute(MStringAndHashT<24>(MStringT<60>(HelpInfoControlAttribute)),
                                         MStringT<60>());
         for (const MXmlItem* child = help.GetChildren().GetFirst(); child != nullptr;
              child = child->GetNext())
             if (child->HasName(MStringT<60>(HelpInfoControlItemElement)))
-                graphsText << MStringT<60>("<li>") << child->GetValue().GetString() << MStringT<60>("</li>");
+                graphsText << MStringFormatter("<li>{0}</li>").arg(child->GetValue().GetString()).GetText();
     }
     if (graphsText.IsEmpty())
         return;
