@@ -17,6 +17,9 @@ constexpr int kOutputs = 1024;
 // rate is a corrupt file, and its picture stays transparent.
 constexpr double kLowestRate = 1000;
 constexpr int kSmallestFFT = 64;
+// Sixteen times the frame of 48 kHz: the 1024 log rows from 20 Hz gain nothing from longer
+// frames, and a corrupt rate (a header claiming 2 GHz) would ask for 134 million points.
+constexpr int kLargestFFT = 65536;
 
 } // namespace
 
@@ -33,7 +36,7 @@ int MAudioBufferSpectrumBitmapGenerator::GetFFTSize(double sampleRate)
         p <<= 1;
     if (u < 3)
         p = u;
-    return std::abs(p - u) < std::abs(p / 2 - u) ? p : p / 2;
+    return std::min(std::abs(p - u) < std::abs(p / 2 - u) ? p : p / 2, kLargestFFT);
 }
 
 MColor MAudioBufferSpectrumBitmapGenerator::GetColor(float v) const

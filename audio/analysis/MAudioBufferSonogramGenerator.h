@@ -50,7 +50,7 @@ public:
     /// below 1000 Hz, gives a transparent picture.
     void GenerateBitmap(MAudioBuffer& buffer, MBitmap& bitmap, char normalise);
 
-    /// The FFT size for a rate: the power of two nearest to rate x 4096 / 48000.
+    /// The FFT size for a rate: the power of two nearest to rate x 4096 / 48000, at most 65536.
     static int GetFFTSize(double sampleRate);
 
     char Vertical = 0;

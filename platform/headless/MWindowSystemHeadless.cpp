@@ -797,9 +797,13 @@ MVector2DT<int> MWindowSystemHeadless::GetWindowMouseCursorPos(MControl& window)
     return ToWindow(window, mMouse);
 }
 
-bool MWindowSystemHeadless::SetWindowMouseCursorPos(MControl&, MVector2DT<int>)
+bool MWindowSystemHeadless::SetWindowMouseCursorPos(MControl& window, MVector2DT<int> position)
 {
-    // The virtual pointer has no display edges to run into.
+    // The virtual pointer has no display edges to run into and stays; the request is recorded.
+    Log(MStringT<60>::Format("pointer to {0}, {1} in {2}")
+            .arg(MStringT<60>(std::to_string(position.x).c_str()))
+            .arg(MStringT<60>(std::to_string(position.y).c_str()))
+            .arg(window.ID));
     return false;
 }
 

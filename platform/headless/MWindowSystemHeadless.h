@@ -145,7 +145,7 @@ public:
     /// The modal value of the window's first visible, enabled default button that has one (what
     /// Return would give); MModalValue::Cancel without one, as closing the window gives.
     static MModalValue::Enum GetDefaultButtonAnswer(MControl& window);
-    /// What happened: default answers, message boxes, refused scripts.
+    /// What happened: default answers, message boxes, refused scripts, pointer moves asked for.
     const std::vector<MStringT<60>>& GetLog() const { return mLog; }
     /// Nesting depth of the modal loops running now.
     int GetModalDepth() const { return mModalDepth; }

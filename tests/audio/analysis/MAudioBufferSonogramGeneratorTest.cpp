@@ -59,8 +59,9 @@ TEST(MAudioBufferSpectrumBitmapGenerator, ColoursAndSizes)
     for (const ColourCase& c : colours)
         EXPECT_EQ(generator.GetColor(c.level).GetValue(), c.colour.GetValue()) << c.level;
 
-    const std::pair<double, int> sizes[] = {
-        {44100, 4096}, {48000, 4096}, {96000, 8192}, {32000, 2048}, {0, 0}};
+    // A corrupt rate asks for no more than the picture needs.
+    const std::pair<double, int> sizes[] = {{44100, 4096}, {48000, 4096},   {96000, 8192},      {32000, 2048},
+                                            {0, 0},        {768000, 65536}, {2000000000, 65536}};
     for (const auto& [rate, size] : sizes)
         EXPECT_EQ(MAudioBufferSpectrumBitmapGenerator::GetFFTSize(rate), size) << rate;
 }
