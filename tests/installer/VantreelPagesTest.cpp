@@ -126,6 +126,37 @@ protected:
     MContainerWithTabSet* tabs = nullptr;
     Vantreel::MPages* pages = nullptr;
     std::vector<std::string> mErrors;
+
+    /// From here on the controller shows the real boxes on the headless window system.
+    void UseRealBoxes()
+    {
+        v->AskYesNo = nullptr;
+        v->ShowInfo = nullptr;
+        v->ShowError = nullptr;
+    }
+    /// Reads the next count boxes into mBoxes, answering questions with mAnswer and the rest
+    /// with their first button; the queued reports are run after the action.
+    void ExpectBoxes(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            AnswerShownBoxBy(*system, mBoxes, [this](const ShownBox& box) {
+                if (box.picture == MStdBitmap::Question)
+                    return mAnswer ? MModalValue::Yes : MModalValue::No;
+                return MModalValue::Ok;
+            });
+    }
+    /// The texts of the boxes shown since the last call, after running the queued reports.
+    std::vector<std::string> TakeBoxTexts()
+    {
+        MEventProcessor::Global().ExecuteEvents();
+        EXPECT_EQ(system->GetScriptStepCount(), 0);
+        std::vector<std::string> texts;
+        for (const ShownBox& box : mBoxes)
+            texts.push_back(box.text);
+        mBoxes.clear();
+        return texts;
+    }
+    std::vector<ShownBox> mBoxes;
 };
 
 // --- Add-ons page --------------------------------------------------------------------------------------
@@ -269,9 +300,14 @@ TEST_F(VantreelPages, TheFilterDisablesTilesOfUntickedPluginsUnlessTheyNameATick
 TEST_F(VantreelPages, InstallAllAnsweredNoChangesAndSavesNothingYesQueuesTheCompatibleShownAddons)
 {
     Build(true, false);
+    UseRealBoxes();
     mAnswer = false;
+    ExpectBoxes(1);
     v->OnInstallAllAddOns();
-    EXPECT_EQ(mQuestions,
+    ASSERT_EQ(mBoxes.size(), 1u);
+    EXPECT_EQ(mBoxes[0].title, "Question");
+    EXPECT_EQ(mBoxes[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_EQ(TakeBoxTexts(),
               (std::vector<std::string>{"Do you really want to download and install all available addons?"}));
     for (const auto& item : v->AddonItems)
         EXPECT_EQ(item->Download, 0);
@@ -280,7 +316,9 @@ TEST_F(VantreelPages, InstallAllAnsweredNoChangesAndSavesNothingYesQueuesTheComp
     // The choirs need 17.05; the kernel is 17.04.
     v->KernelVersion = "17.04.00";
     mAnswer = true;
+    ExpectBoxes(1);
     v->OnInstallAllAddOns();
+    EXPECT_EQ(TakeBoxTexts().size(), 1u);
     EXPECT_EQ(v->AddonItems[0]->Download + v->AddonItems[0]->Install, 2);
     EXPECT_EQ(v->AddonItems[1]->Download, 0);
     EXPECT_TRUE(fs::exists(mSettings + "/Settings.xml"));
@@ -291,6 +329,7 @@ TEST_F(VantreelPages, InstallAllAnsweredNoChangesAndSavesNothingYesQueuesTheComp
 TEST_F(VantreelPages, TheRowButtonTogglesTheRequestAndStopsItsRunningTransfer)
 {
     Build(true, false);
+    UseRealBoxes();
     v->BeatwrightFactoryPath = "/srv/Beatwright";
     MWindows::SampleRoot = "/srv/Samples";
     Vantreel::MItem& kit = *v->AddonItems[0];
@@ -308,10 +347,13 @@ TEST_F(VantreelPages, TheRowButtonTogglesTheRequestAndStopsItsRunningTransfer)
     v->CurrentItem = nullptr;
     // An incompatible add-on is not queued.
     v->KernelVersion = "17.04.00";
+    ExpectBoxes(1);
     v->OnAddonDownload(1);
     EXPECT_EQ(v->AddonItems[1]->Download, 0);
-    EXPECT_EQ(mInfos.back(), "To download and install this addon, you need to install at least version 17.05 "
-                             "of Quorvane plugins.");
+    ASSERT_EQ(mBoxes.size(), 1u);
+    EXPECT_EQ(mBoxes[0].picture, MStdBitmap::Notice);
+    EXPECT_EQ(TakeBoxTexts(), (std::vector<std::string>{"To download and install this addon, you need to "
+                                                         "install at least version 17.05 of Quorvane plugins."}));
 }
 
 TEST_F(VantreelPages, AClickOnAnInstalledAddonsStatusOffersToInstallItAgain)
@@ -328,18 +370,18 @@ TEST_F(VantreelPages, AClickOnAnInstalledAddonsStatusOffersToInstallItAgain)
     ASSERT_TRUE(status.IsVisible());
     EXPECT_EQ(Text(&status), "Installed version 2");
     EXPECT_FALSE(pages->Rows[0]->ActionButton->HasFlag(MControlFlags::Visible));
+    UseRealBoxes();
     mAnswer = false;
+    ExpectBoxes(1);
     system->MoveMouseTo(status);
     system->Click();
-    MEventProcessor::Global().ExecuteEvents();
-    ASSERT_EQ(mQuestions.size(), 1u);
-    EXPECT_EQ(mQuestions[0],
-              "Do you want to mark this addon \"not installed\", so the engine can redownload and "
-              "reinstall it?");
+    EXPECT_EQ(TakeBoxTexts(), (std::vector<std::string>{"Do you want to mark this addon \"not installed\", so "
+                                                         "the engine can redownload and reinstall it?"}));
     EXPECT_EQ(kit.Installed, 1);
     mAnswer = true;
+    ExpectBoxes(1);
     system->Click();
-    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(TakeBoxTexts().size(), 1u);
     EXPECT_EQ(kit.Installed, 0);
     EXPECT_TRUE(pages->Rows[0]->ActionButton->HasFlag(MControlFlags::Visible));
     EXPECT_EQ(GetInt(kit.Settings, "Installed", 9), 0);
@@ -602,6 +644,7 @@ TEST_F(VantreelPages, SettingsTicksComeFromTheirKeysMissingMeansTicked)
 TEST_F(VantreelPages, AtLeastOneFormatStaysTicked)
 {
     Build(false, true);
+    UseRealBoxes();
     MCheckBox** boxes = pages->FormatBoxes;
     for (int i : {0, 1, 2}) {
         boxes[i]->SetCheck(MTypeStorage<char, char>::Value(0));
@@ -609,14 +652,15 @@ TEST_F(VantreelPages, AtLeastOneFormatStaysTicked)
         params.control = boxes[i];
         boxes[i]->OnChange.ExecuteImmediately(params);
     }
-    EXPECT_TRUE(mInfos.empty());
+    EXPECT_TRUE(TakeBoxTexts().empty());
     EXPECT_EQ(v->CheckAAXBox, 1);
     boxes[3]->SetCheck(MTypeStorage<char, char>::Value(0));
     MOnNotifyParams params;
     params.control = boxes[3];
+    ExpectBoxes(1);
     boxes[3]->OnChange.ExecuteImmediately(params);
     EXPECT_EQ(
-        mInfos,
+        TakeBoxTexts(),
         (std::vector<std::string>{
             "Invalid plugin interface configuration detected. At least one interface must be selected."}));
     EXPECT_EQ(boxes[3]->GetCheck(), 1);
@@ -626,20 +670,25 @@ TEST_F(VantreelPages, AtLeastOneFormatStaysTicked)
 TEST_F(VantreelPages, ClearingAddonPackagesCountsOnlyTheTopLevelAddonFiles)
 {
     Build(true, true);
+    UseRealBoxes();
     const std::string downloads = Std(v->DownloadPath);
     fs::remove_all(downloads);
+    ExpectBoxes(1);
     v->OnClearAddonPackages();
-    EXPECT_EQ(mErrors, (std::vector<std::string>{"Nothing to delete in path: " + downloads}));
+    ASSERT_EQ(mBoxes.size(), 1u);
+    EXPECT_EQ(mBoxes[0].picture, MStdBitmap::Exclamation);
+    EXPECT_EQ(TakeBoxTexts(), (std::vector<std::string>{"Nothing to delete in path: " + downloads}));
 
     fs::create_directories(downloads + "/old");
     std::ofstream(downloads + "/notes.txt") << "x";
     std::ofstream(downloads + "/empty.mproduct");
     std::ofstream(downloads + "/old/deep.beatwrightpack") << "kept";
+    ExpectBoxes(1);
     v->OnClearAddonPackages();
-    ASSERT_EQ(mInfos.size(), 1u);
-    EXPECT_EQ(mInfos[0],
-              "Nothing to delete in path: " + downloads + "\n\nAddon installation packages folder is empty.");
-    EXPECT_TRUE(mQuestions.empty());
+    ASSERT_EQ(mBoxes.size(), 1u);
+    EXPECT_EQ(mBoxes[0].picture, MStdBitmap::Notice);
+    EXPECT_EQ(TakeBoxTexts(), (std::vector<std::string>{"Nothing to delete in path: " + downloads +
+                                                         "\n\nAddon installation packages folder is empty."}));
 
     // 1.5 GiB in two sparse files.
     fs::resize_file(downloads + "/empty.mproduct", 1LL << 30);
@@ -647,21 +696,25 @@ TEST_F(VantreelPages, ClearingAddonPackagesCountsOnlyTheTopLevelAddonFiles)
     fs::resize_file(downloads + "/b.BeatwrightPack", 1LL << 29);
     v->AddonItems[0]->Downloaded = 1;
     mAnswer = false;
+    ExpectBoxes(1);
     v->OnClearAddonPackages();
-    ASSERT_EQ(mQuestions.size(), 1u);
-    EXPECT_NE(mQuestions[0].find("This action will free <b>1.50</b> GB of disk space."), std::string::npos);
-    EXPECT_NE(mQuestions[0].find("<b>" + Std(MEscapeConvertor::ConvertToXML(Utf8(downloads))) + "</b>"),
-              std::string::npos);
+    ASSERT_EQ(mBoxes.size(), 1u);
+    EXPECT_TRUE(mBoxes[0].styled);
+    // The size and the folder in bold.
+    EXPECT_NE(mBoxes[0].text.find("\"1.50\" f"), std::string::npos) << mBoxes[0].text;
+    EXPECT_NE(mBoxes[0].text.find("\"" + downloads + "\" f"), std::string::npos) << mBoxes[0].text;
+    TakeBoxTexts();
     EXPECT_TRUE(fs::exists(downloads + "/empty.mproduct"));
     EXPECT_EQ(v->AddonItems[0]->Downloaded, 1);
 
     mAnswer = true;
+    ExpectBoxes(2);
     v->OnClearAddonPackages();
     EXPECT_FALSE(fs::exists(downloads + "/empty.mproduct"));
     EXPECT_FALSE(fs::exists(downloads + "/b.BeatwrightPack"));
     EXPECT_TRUE(fs::exists(downloads + "/old/deep.beatwrightpack"));
     EXPECT_TRUE(fs::exists(downloads + "/notes.txt"));
-    EXPECT_EQ(mInfos.back(), "All addon packages have been successfully deleted.");
+    EXPECT_EQ(TakeBoxTexts().back(), "All addon packages have been successfully deleted.");
     EXPECT_EQ(v->AddonItems[0]->Downloaded, 0);
 }
 
