@@ -43,6 +43,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <utility>
 
 using namespace CatalogueAttributes;
 
@@ -390,42 +391,58 @@ TEST_F(VantreelPages, AClickOnAnInstalledAddonsStatusOffersToInstallItAgain)
 TEST_F(VantreelPages, TheInstrumentFoldersMustBeSetAndDiffer)
 {
     Build(true, false);
+    UseRealBoxes();
     Vantreel::MItem& kit = *v->AddonItems[0];
     const std::string factoryError = "Please specify the Beatwright factory path first. Even if you are not "
                                      "using Beatwright, some of our plugins still require its resources.";
-    const std::string sameError =
-        "Please make sure the <cgreen>Orbisynth sample path</cgreen> and <cgreen>Beatwright factory "
-        "path</cgreen> are different. Keeping them identical could make things very messy and chaotic.";
+    // Styled: the two folder names in green, as runs of the box's text.
+    const std::string sameError = "\"Orbisynth sample path\" c" + std::to_string(MStdColor::Green);
     struct Case
     {
         const char* factory;
         const char* samples;
         bool fine;
         std::string error;
+        bool styled;
     } cases[] = {
-        {"", "", false, factoryError},
+        {"", "", false, factoryError, false},
         {"/srv/X", "", false,
          "Please specify the Orbisynth sample path first. Even if you are not using Orbisynth, some of our "
-         "plugins still require its resources."},
-        {"/srv/Samples", "/SRV/samples", false, sameError},
-        {"/srv/Samples", "/srv/Samples/", true, ""},
-        {"/srv/Samples", "/srv/Samples/Drums", true, ""},
+         "plugins still require its resources.",
+         false},
+        {"/srv/Samples", "/SRV/samples", false, sameError, true},
+        {"/srv/Samples", "/srv/Samples/", true, "", false},
+        {"/srv/Samples", "/srv/Samples/Drums", true, "", false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.factory) + " | " + c.samples);
         v->BeatwrightFactoryPath = c.factory;
         MWindows::SampleRoot = c.samples;
         kit.Download = 1;
         kit.Install = 0;
-        mErrors.clear();
-        EXPECT_EQ(v->EnsureFolders(0), c.fine) << c.factory << " | " << c.samples;
-        EXPECT_EQ(mErrors, c.fine ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+        ExpectBoxes(c.fine ? 0 : 1);
+        EXPECT_EQ(v->EnsureFolders(0), c.fine);
+        MEventProcessor::Global().ExecuteEvents();
+        const std::vector<ShownBox> boxes = std::exchange(mBoxes, {});
+        EXPECT_EQ(system->GetScriptStepCount(), 0);
+        ASSERT_EQ(boxes.size(), c.fine ? 0u : 1u);
+        if (!c.fine) {
+            EXPECT_EQ(boxes[0].picture, MStdBitmap::Exclamation);
+            EXPECT_EQ(boxes[0].styled, c.styled);
+            if (c.styled)
+                EXPECT_NE(boxes[0].text.find(c.error), std::string::npos) << boxes[0].text;
+            else
+                EXPECT_EQ(boxes[0].text, c.error);
+        }
         EXPECT_EQ(kit.Download, c.fine ? 1 : 0);
         EXPECT_EQ(kit.Install, c.fine ? 0 : 1);
     }
     // Without a row nothing changes but the message.
     v->BeatwrightFactoryPath = "";
     kit.Download = 1;
+    ExpectBoxes(1);
     EXPECT_FALSE(v->EnsureFolders(-1));
+    EXPECT_EQ(TakeBoxTexts(), std::vector<std::string>{factoryError});
     EXPECT_EQ(kit.Download, 1);
 }
 
@@ -478,12 +495,19 @@ TEST_F(VantreelPages, ADropKeepsTheAddonFilesInTheirOrderAndTheDialogAddsItsChoi
 TEST_F(VantreelPages, UninstallAddonsListsLogsOncePerNameIgnoringCaseAndFlagsExactMatches)
 {
     Build(true, false);
+    UseRealBoxes();
     const std::string logs = Std(MLargeResourceLibrary::GetInstallLogPath());
     fs::remove_all(logs);
     // Nothing logged: the note, no list.
+    ExpectBoxes(1);
     v->OnUninstallAddOns();
-    ASSERT_EQ(mInfos.size(), 1u);
-    EXPECT_EQ(mInfos[0].rfind("<b>There are no addons, that could be uninstalled.</b><p><p>Note", 0), 0u);
+    MEventProcessor::Global().ExecuteEvents();
+    ASSERT_EQ(mBoxes.size(), 1u);
+    EXPECT_EQ(mBoxes[0].picture, MStdBitmap::Notice);
+    EXPECT_TRUE(mBoxes[0].styled);
+    EXPECT_NE(mBoxes[0].text.find("\"There are no addons, that could be uninstalled.\" f"), std::string::npos)
+        << mBoxes[0].text;
+    mBoxes.clear();
 
     fs::create_directories(logs);
     std::ofstream(logs + "/a.xml") << "<log name=\"Drums\"/>";
@@ -513,9 +537,10 @@ TEST_F(VantreelPages, UninstallAddonsListsLogsOncePerNameIgnoringCaseAndFlagsExa
     EXPECT_TRUE(v->CurrentDownload.abortRequest);
 
     // Pressed again while the removal runs: the note, no list.
+    ExpectBoxes(1);
     v->OnUninstallAddOns();
-    EXPECT_EQ(mInfos.back(),
-              "Addon(s) uninstallation already in progress, please wait until it's finished and try again.");
+    EXPECT_EQ(TakeBoxTexts(), std::vector<std::string>{"Addon(s) uninstallation already in progress, please "
+                                                        "wait until it's finished and try again."});
     EXPECT_EQ(system->GetScriptStepCount(), 0);
     fs::remove_all(logs);
 }
@@ -722,20 +747,25 @@ TEST_F(VantreelPages, ClearingPluginPackagesOfflineAsksForTheOfflineDataAgain)
 {
     v->OfflineMode = true;
     Build(false, true);
+    UseRealBoxes();
+    ExpectBoxes(1);
     v->OnClearPluginPackages();
-    EXPECT_EQ(mErrors, (std::vector<std::string>{
-                           "Nothing to delete, plugin installation packages have already been cleared."}));
+    EXPECT_EQ(TakeBoxTexts(), (std::vector<std::string>{
+                                  "Nothing to delete, plugin installation packages have already been cleared."}));
     fs::create_directories(mSettings + "/PKG/Kernel");
     std::ofstream(mSettings + "/PKG/Kernel/k.pkg") << "k";
     v->OfflineDataLoaded = true;
     pages->OfflineLoadButton->SetEnabled(0);
+    ExpectBoxes(2);
     v->OnClearPluginPackages();
-    ASSERT_EQ(mQuestions.size(), 1u);
-    EXPECT_NE(mQuestions[0].find("Since you are in offline mode"), std::string::npos);
+    MEventProcessor::Global().ExecuteEvents();
+    ASSERT_EQ(mBoxes.size(), 2u);
+    EXPECT_EQ(mBoxes[0].picture, MStdBitmap::Question);
+    EXPECT_NE(mBoxes[0].text.find("Since you are in offline mode"), std::string::npos) << mBoxes[0].text;
     EXPECT_FALSE(fs::exists(mSettings + "/PKG"));
     EXPECT_FALSE(v->OfflineDataLoaded);
     EXPECT_TRUE(pages->OfflineLoadButton->IsEnabled());
-    EXPECT_EQ(mInfos.back(), "All packages have been successfully deleted.");
+    EXPECT_EQ(TakeBoxTexts().back(), "All packages have been successfully deleted.");
 }
 
 TEST_F(VantreelPages, TheDownloadFolderGetsTheMakersFolderUnlessItEndsWithIt)
