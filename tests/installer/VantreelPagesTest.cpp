@@ -894,10 +894,12 @@ TEST_F(VantreelPages, InstallControlsFollowTheRunAndThePreparation)
 TEST_F(VantreelPages, TheOfflineFolderIsCheckedAndCreated)
 {
     Build(false, true);
+    UseRealBoxes();
     v->OfflineFolderPath = "";
+    ExpectBoxes(1);
     EXPECT_FALSE(v->EnsureOfflineFolder());
     EXPECT_EQ(
-        mErrors,
+        TakeBoxTexts(),
         (std::vector<std::string>{
             "No target folder for offline installation data is set. Please set correct folder first!"}));
     const std::string file = FreshFolder("-plain") + "/file";
@@ -988,10 +990,17 @@ TEST_F(VantreelPages, AFinishedFolderIsReportedOnce)
     Build(true, true);
     v->OfflineFolderPath = "/media/usb/Offline";
     v->OfflineDataReady = 1;
+    UseRealBoxes();
+    // One box, the folder in bold; the second tick shows none.
+    ExpectBoxes(1);
     v->OnTimer();
+    MEventProcessor::Global().ExecuteEvents();
     v->OnTimer();
-    ASSERT_EQ(mInfos.size(), 1u);
-    EXPECT_NE(mInfos[0].find("<b>/media/usb/Offline</b>"), std::string::npos);
+    MEventProcessor::Global().ExecuteEvents();
+    ASSERT_EQ(mBoxes.size(), 1u);
+    EXPECT_EQ(mBoxes[0].picture, MStdBitmap::Notice);
+    EXPECT_NE(mBoxes[0].text.find("\"/media/usb/Offline\" f"), std::string::npos) << mBoxes[0].text;
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
     v->UpdateDownloadInfo();
     EXPECT_EQ(Text(pages->StatusText),
               "Folder '/media/usb/Offline' containing offline installation data is successfully created!");
