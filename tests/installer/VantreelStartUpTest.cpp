@@ -1,17 +1,18 @@
 // The controller's start-up against nginx serving the demo tree (and variants of it with one
 // file replaced), through the override folder, and offline from the lists an online start saved;
 // closing questions and what the destructor writes.
+#include "gui/core/MWindows.h"
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/catalogue/Vantreel.h"
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "io/MFile.h"
-#include "kernel/MEventProcessor.h"
 #include "io/MHTTPStream.h"
+#include "kernel/MEventProcessor.h"
+#include "tests/gui/controls/ContentTestSupport.h"
 #include "tests/installer/DemoSite.h"
 #include "tests/installer/TestInstaller.h"
 #include "tests/io/TestHTTPSServers.h"
 #include "tests/platform/headless/ShownBox.h"
-#include "tests/platform/headless/TexturedHeadlessGui.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +63,9 @@ protected:
         auto v = std::make_unique<Vantreel>(Utf8(mSettings));
         v->SilentInstall = silent;
         if (realBoxes) {
+            System();
             // As the program starts: the main window made, not yet shown.
-            v->CreateMainWindow(TexturedHeadlessGui::Get().module.GetDesktop());
+            v->CreateMainWindow(mModule.GetDesktop());
             return v;
         }
         v->ShowError = [this](const MStringT<60>& text) { mErrors.push_back(Std(text)); };
@@ -84,22 +86,38 @@ protected:
     }
 
     std::string mAddress, mSettings, mLog;
+    // The window system the real boxes are shown on, made at the first use.
+    MWindowSystemHeadless& System()
+    {
+        if (!mRoot) {
+            mModule.SetDefaultStyle(&mStyle);
+            auto system = std::make_unique<MWindowSystemHeadless>();
+            mSystem = system.get();
+            mRoot = std::make_unique<MWindows>(std::move(system));
+        }
+        return *mSystem;
+    }
     // Reads the next count boxes into mBoxes, answering questions with mAnswer and the rest
     // with their first button.
     void ExpectBoxes(int count)
     {
         for (int i = 0; i < count; ++i)
-            AnswerShownBoxBy(*TexturedHeadlessGui::Get().system, mBoxes, [this](const ShownBox& box) {
+            AnswerShownBoxBy(System(), mBoxes, [this](const ShownBox& box) {
                 if (box.picture == MStdBitmap::Question)
                     return mAnswer ? MModalValue::Yes : MModalValue::No;
                 return MModalValue::Ok;
             });
     }
-    int UnusedBoxSteps() { return TexturedHeadlessGui::Get().system->GetScriptStepCount(); }
+    int UnusedBoxSteps() { return System().GetScriptStepCount(); }
 
     std::vector<std::string> mErrors, mInfos, mQuestions;
     std::vector<ShownBox> mBoxes;
     bool mAnswer = true;
+    // The window system of the tests that show real boxes, made by the first of them.
+    ContentStyle mStyle;
+    MWindowsModule mModule;
+    MWindowSystemHeadless* mSystem = nullptr;
+    std::unique_ptr<MWindows> mRoot;
 };
 
 bool Has(const std::string& text, const std::string& part)
