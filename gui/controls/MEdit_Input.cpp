@@ -288,10 +288,10 @@ int MEdit::KeyUp(const MSystemEventParams& params)
         return IsMultiLine() || OnEnter.GetHandlerCount() > 0 ? 1 : 0;
     case MKeyCode::Escape:
         return 0;
+    // Only the arrows' releases go on from a single-line edit, as their presses do (the focus
+    // moved); the page keys' releases stay with the edit like any other key's.
     case MKeyCode::Up:
     case MKeyCode::Down:
-    case MKeyCode::PageUp:
-    case MKeyCode::PageDown:
         return IsMultiLine() ? 1 : 0;
     case MKeyCode::F1: {
         MControl* top = Window != nullptr ? Window : this;

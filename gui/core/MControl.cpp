@@ -555,8 +555,18 @@ void MControl::DeInitializeStyle()
 
 void MControl::PrepareStructuralChange()
 {
-    if (MouseInsideChild != nullptr)
-        MouseInsideChild->SetFlag2(F2::MouseInside, false);
+    // The hovered path leaves as the mouse would: a control lit on hover goes dark, and its
+    // leave handlers run before the controls under the pointer change.
+    MControlWatch self(this);
+    LetMouseLeave();
+    if (!self.IsAlive())
+        return;
+    if (MControl* inside = MouseInsideChild; inside != nullptr) {
+        MouseInsideChild = nullptr;
+        inside->LetMouseLeave();
+        if (!self.IsAlive())
+            return;
+    }
     MouseInsideChild = nullptr;
     FocusedControl = nullptr;
     FocusPathChild = nullptr;

@@ -184,7 +184,8 @@ public:
     void SetStyle(MControl* other);
     /// Forgets structure, style and minimal size before the window's style changes.
     void PrepareChangeStyle();
-    /// Forgets hover and focus paths below this control before its structure changes.
+    /// Lets the mouse leave the control and its hovered path and forgets the focus path below
+    /// it, before its structure changes.
     void PrepareStructuralChange();
     void SetFont(int font) { Font = font; }
     /// The window style's font of Font for this control and its state.

@@ -1,6 +1,7 @@
 #include "gui/core/MControl.h"
 
 #include "gui/controls/MCaptionButton.h"
+#include "gui/core/MRenderer.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
@@ -353,6 +354,8 @@ void MControl::FirstInitialize()
     Invalidate();
     if (platform)
         UpdateSystemWindowPositionAndSize();
+    // The pointer may now rest on another control, or on one whose cursor changed.
+    UpdateCursor();
 }
 
 void MControl::InitializeAllControls()
@@ -373,6 +376,8 @@ void MControl::InitializeControl()
         button->InitializeControl();
     MStyle& style = GetWindowStyle();
     style.InitControl(*this);
+    if (Window != nullptr && Window->Renderer != nullptr)
+        Window->Renderer->InitControl(*this);
     SetFlag(F::StyleInitialized, true);
     ExecuteLayout();
 

@@ -26,6 +26,7 @@
 #include "xml/MLargeResourceLibrary.h"
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <thread>
@@ -448,6 +449,20 @@ TEST_F(PageRun, VintageKitIsRequestedInstalledListedAndUninstalledOnTheAddonsPag
     Start();
     v->SelectPage(1);
     MEventProcessor::Global().ExecuteEvents();
+    // Each tile's picture comes from the server, as ImageMagick reads the file served.
+    EXPECT_TRUE(PlayUntil([&] { return v->Pages->Pictures.IsDone(); }));
+    MEventProcessor::Global().ExecuteEvents();
+    for (size_t i = 0; i < v->AddonItems.size(); ++i) {
+        const std::string served = DemoTree() + Std(v->AddonItems[i]->Entry.GetAttribute("image", ""));
+        SCOPED_TRACE(served);
+        const MBitmap& shown = *v->Pages->Rows[i]->Image;
+        ASSERT_FALSE(shown.IsEmpty());
+        int status = -1;
+        const std::string pixels = RunWithStatus("convert " + ShellQuote(served) + " rgba:-", status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(shown.GetWidth()) * shown.GetHeight() * 4);
+        EXPECT_EQ(std::memcmp(pixels.data(), shown.GetPixels(), pixels.size()), 0);
+    }
     size_t row = 0;
     while (row < v->AddonItems.size() && Std(v->AddonItems[row]->GetName()) != "Vintage Kit")
         ++row;
@@ -497,6 +512,7 @@ TEST_F(PageRun, VintageKitIsRequestedInstalledListedAndUninstalledOnTheAddonsPag
     ASSERT_TRUE(system->GetScreenshot(*v->GetMainWindow(), shot));
     if (const char* folder = std::getenv("VANTREEL_SHEET_DIR"))
         shot.SavePNG(Utf8(std::string(folder) + "/addons-page-vintage-kit.png"));
+    shot.SavePNG(Utf8(TestScreenshotFolder() + "/addons-page-vintage-kit.png"));
 
     // The tile's texts: the size is one a person reads, taken from the pack the server offers.
     const std::string pack = DemoTree() + "/download/addons/VintageKit.beatwrightpack";

@@ -288,14 +288,15 @@ protected:
     // Whether the child has ended within the milliseconds; it is left to be reaped.
     static bool EndsWithin(pid_t child, int milliseconds)
     {
-        for (int waited = 0; waited < milliseconds; waited += 50) {
+        for (int waited = 0;; waited += 50) {
             siginfo_t info{};
             if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                 info.si_pid == child)
                 return true;
+            if (waited >= milliseconds)
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        return false;
     }
     // Ends a program whose main window is up with Ctrl+Q; its result. The window is looked for
     // again at each try: the one first found may be replaced by the time the keys are pressed
@@ -304,6 +305,9 @@ protected:
     {
         bool found = false;
         for (int attempt = 0; attempt < 12; ++attempt) {
+            // Ended by an earlier press whose end took longer than the wait.
+            if (EndsWithin(child, 0))
+                return Finish(child, out);
             const std::string id =
                 FindWindowNamed(child, "Download & Install plugins and addons for Quorvane plugins");
             if (id.empty())
@@ -327,13 +331,6 @@ protected:
 
 TEST_F(VantreelStartBoxes, ANewerVersionIsAskedForWhenUpdatesAreNotAutomatic)
 {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    // FIXME: under AddressSanitizer the copy started from its installed folder answers the
-    // question and shows its window, and then the test waits for ever; not yet understood.
-    GTEST_SKIP() << "hangs under AddressSanitizer; the normal build runs it";
-#endif
-#endif
     MakeDemoSite("sdl2-newer",
                  {{"VANTREELDATABASE.xml",
                    "<VANTREELDATABASE><vantreel_installers name=\"AVAILABLE_VERSIONS_LINUX\"><vantreel "
@@ -346,6 +343,12 @@ TEST_F(VantreelStartBoxes, ANewerVersionIsAskedForWhenUpdatesAreNotAutomatic)
     const std::string installed = FreshFolder("-programs") + "/Vantreel-" + VANTREELVERSION;
     fs::create_directories(installed);
     fs::copy_file(BuiltProgram(VANTREEL_PROGRAM), installed + "/vantreel");
+    // The sanitizers hand their symbolizer a module's path in double quotes, and this one holds
+    // a double quote (the sandbox's name): the symbolizer then waits for the quote's end while
+    // the leak check at exit waits for its answer, for ever. Library-name suppressions need no
+    // symbols; a report without them still names module and offset.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    mEnvironment["ASAN_OPTIONS"] = std::string(sanitizer != nullptr ? sanitizer : "") + ":symbolize=0";
     int out = -1;
     const pid_t child = Launch(&out, installed + "/vantreel");
     const std::string box = FindBoxNamed(child, "Question");

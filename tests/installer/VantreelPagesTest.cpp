@@ -43,6 +43,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <utility>
 
 using namespace CatalogueAttributes;
 
@@ -126,6 +127,37 @@ protected:
     MContainerWithTabSet* tabs = nullptr;
     Vantreel::MPages* pages = nullptr;
     std::vector<std::string> mErrors;
+
+    /// From here on the controller shows the real boxes on the headless window system.
+    void UseRealBoxes()
+    {
+        v->AskYesNo = nullptr;
+        v->ShowInfo = nullptr;
+        v->ShowError = nullptr;
+    }
+    /// Reads the next count boxes into mBoxes, answering questions with mAnswer and the rest
+    /// with their first button; the queued reports are run after the action.
+    void ExpectBoxes(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            AnswerShownBoxBy(*system, mBoxes, [this](const ShownBox& box) {
+                if (box.picture == MStdBitmap::Question)
+                    return mAnswer ? MModalValue::Yes : MModalValue::No;
+                return MModalValue::Ok;
+            });
+    }
+    /// The texts of the boxes shown since the last call, after running the queued reports.
+    std::vector<std::string> TakeBoxTexts()
+    {
+        MEventProcessor::Global().ExecuteEvents();
+        EXPECT_EQ(system->GetScriptStepCount(), 0);
+        std::vector<std::string> texts;
+        for (const ShownBox& box : mBoxes)
+            texts.push_back(box.text);
+        mBoxes.clear();
+        return texts;
+    }
+    std::vector<ShownBox> mBoxes;
 };
 
 // --- Add-ons page --------------------------------------------------------------------------------------
@@ -269,9 +301,14 @@ TEST_F(VantreelPages, TheFilterDisablesTilesOfUntickedPluginsUnlessTheyNameATick
 TEST_F(VantreelPages, InstallAllAnsweredNoChangesAndSavesNothingYesQueuesTheCompatibleShownAddons)
 {
     Build(true, false);
+    UseRealBoxes();
     mAnswer = false;
+    ExpectBoxes(1);
     v->OnInstallAllAddOns();
-    EXPECT_EQ(mQuestions,
+    ASSERT_EQ(mBoxes.size(), 1u);
+    EXPECT_EQ(mBoxes[0].title, "Question");
+    EXPECT_EQ(mBoxes[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_EQ(TakeBoxTexts(),
               (std::vector<std::string>{"Do you really want to download and install all available addons?"}));
     for (const auto& item : v->AddonItems)
         EXPECT_EQ(item->Download, 0);
@@ -280,7 +317,9 @@ TEST_F(VantreelPages, InstallAllAnsweredNoChangesAndSavesNothingYesQueuesTheComp
     // The choirs need 17.05; the kernel is 17.04.
     v->KernelVersion = "17.04.00";
     mAnswer = true;
+    ExpectBoxes(1);
     v->OnInstallAllAddOns();
+    EXPECT_EQ(TakeBoxTexts().size(), 1u);
     EXPECT_EQ(v->AddonItems[0]->Download + v->AddonItems[0]->Install, 2);
     EXPECT_EQ(v->AddonItems[1]->Download, 0);
     EXPECT_TRUE(fs::exists(mSettings + "/Settings.xml"));
@@ -291,6 +330,7 @@ TEST_F(VantreelPages, InstallAllAnsweredNoChangesAndSavesNothingYesQueuesTheComp
 TEST_F(VantreelPages, TheRowButtonTogglesTheRequestAndStopsItsRunningTransfer)
 {
     Build(true, false);
+    UseRealBoxes();
     v->BeatwrightFactoryPath = "/srv/Beatwright";
     MWindows::SampleRoot = "/srv/Samples";
     Vantreel::MItem& kit = *v->AddonItems[0];
@@ -308,10 +348,13 @@ TEST_F(VantreelPages, TheRowButtonTogglesTheRequestAndStopsItsRunningTransfer)
     v->CurrentItem = nullptr;
     // An incompatible add-on is not queued.
     v->KernelVersion = "17.04.00";
+    ExpectBoxes(1);
     v->OnAddonDownload(1);
     EXPECT_EQ(v->AddonItems[1]->Download, 0);
-    EXPECT_EQ(mInfos.back(), "To download and install this addon, you need to install at least version 17.05 "
-                             "of Quorvane plugins.");
+    ASSERT_EQ(mBoxes.size(), 1u);
+    EXPECT_EQ(mBoxes[0].picture, MStdBitmap::Notice);
+    EXPECT_EQ(TakeBoxTexts(), (std::vector<std::string>{"To download and install this addon, you need to "
+                                                         "install at least version 17.05 of Quorvane plugins."}));
 }
 
 TEST_F(VantreelPages, AClickOnAnInstalledAddonsStatusOffersToInstallItAgain)
@@ -328,18 +371,18 @@ TEST_F(VantreelPages, AClickOnAnInstalledAddonsStatusOffersToInstallItAgain)
     ASSERT_TRUE(status.IsVisible());
     EXPECT_EQ(Text(&status), "Installed version 2");
     EXPECT_FALSE(pages->Rows[0]->ActionButton->HasFlag(MControlFlags::Visible));
+    UseRealBoxes();
     mAnswer = false;
+    ExpectBoxes(1);
     system->MoveMouseTo(status);
     system->Click();
-    MEventProcessor::Global().ExecuteEvents();
-    ASSERT_EQ(mQuestions.size(), 1u);
-    EXPECT_EQ(mQuestions[0],
-              "Do you want to mark this addon \"not installed\", so the engine can redownload and "
-              "reinstall it?");
+    EXPECT_EQ(TakeBoxTexts(), (std::vector<std::string>{"Do you want to mark this addon \"not installed\", so "
+                                                         "the engine can redownload and reinstall it?"}));
     EXPECT_EQ(kit.Installed, 1);
     mAnswer = true;
+    ExpectBoxes(1);
     system->Click();
-    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(TakeBoxTexts().size(), 1u);
     EXPECT_EQ(kit.Installed, 0);
     EXPECT_TRUE(pages->Rows[0]->ActionButton->HasFlag(MControlFlags::Visible));
     EXPECT_EQ(GetInt(kit.Settings, "Installed", 9), 0);
@@ -348,42 +391,58 @@ TEST_F(VantreelPages, AClickOnAnInstalledAddonsStatusOffersToInstallItAgain)
 TEST_F(VantreelPages, TheInstrumentFoldersMustBeSetAndDiffer)
 {
     Build(true, false);
+    UseRealBoxes();
     Vantreel::MItem& kit = *v->AddonItems[0];
     const std::string factoryError = "Please specify the Beatwright factory path first. Even if you are not "
                                      "using Beatwright, some of our plugins still require its resources.";
-    const std::string sameError =
-        "Please make sure the <cgreen>Orbisynth sample path</cgreen> and <cgreen>Beatwright factory "
-        "path</cgreen> are different. Keeping them identical could make things very messy and chaotic.";
+    // Styled: the two folder names in green, as runs of the box's text.
+    const std::string sameError = "\"Orbisynth sample path\" c" + std::to_string(MStdColor::Green);
     struct Case
     {
         const char* factory;
         const char* samples;
         bool fine;
         std::string error;
+        bool styled;
     } cases[] = {
-        {"", "", false, factoryError},
+        {"", "", false, factoryError, false},
         {"/srv/X", "", false,
          "Please specify the Orbisynth sample path first. Even if you are not using Orbisynth, some of our "
-         "plugins still require its resources."},
-        {"/srv/Samples", "/SRV/samples", false, sameError},
-        {"/srv/Samples", "/srv/Samples/", true, ""},
-        {"/srv/Samples", "/srv/Samples/Drums", true, ""},
+         "plugins still require its resources.",
+         false},
+        {"/srv/Samples", "/SRV/samples", false, sameError, true},
+        {"/srv/Samples", "/srv/Samples/", true, "", false},
+        {"/srv/Samples", "/srv/Samples/Drums", true, "", false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.factory) + " | " + c.samples);
         v->BeatwrightFactoryPath = c.factory;
         MWindows::SampleRoot = c.samples;
         kit.Download = 1;
         kit.Install = 0;
-        mErrors.clear();
-        EXPECT_EQ(v->EnsureFolders(0), c.fine) << c.factory << " | " << c.samples;
-        EXPECT_EQ(mErrors, c.fine ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+        ExpectBoxes(c.fine ? 0 : 1);
+        EXPECT_EQ(v->EnsureFolders(0), c.fine);
+        MEventProcessor::Global().ExecuteEvents();
+        const std::vector<ShownBox> boxes = std::exchange(mBoxes, {});
+        EXPECT_EQ(system->GetScriptStepCount(), 0);
+        ASSERT_EQ(boxes.size(), c.fine ? 0u : 1u);
+        if (!c.fine) {
+            EXPECT_EQ(boxes[0].picture, MStdBitmap::Exclamation);
+            EXPECT_EQ(boxes[0].styled, c.styled);
+            if (c.styled)
+                EXPECT_NE(boxes[0].text.find(c.error), std::string::npos) << boxes[0].text;
+            else
+                EXPECT_EQ(boxes[0].text, c.error);
+        }
         EXPECT_EQ(kit.Download, c.fine ? 1 : 0);
         EXPECT_EQ(kit.Install, c.fine ? 0 : 1);
     }
     // Without a row nothing changes but the message.
     v->BeatwrightFactoryPath = "";
     kit.Download = 1;
+    ExpectBoxes(1);
     EXPECT_FALSE(v->EnsureFolders(-1));
+    EXPECT_EQ(TakeBoxTexts(), std::vector<std::string>{factoryError});
     EXPECT_EQ(kit.Download, 1);
 }
 
@@ -436,12 +495,19 @@ TEST_F(VantreelPages, ADropKeepsTheAddonFilesInTheirOrderAndTheDialogAddsItsChoi
 TEST_F(VantreelPages, UninstallAddonsListsLogsOncePerNameIgnoringCaseAndFlagsExactMatches)
 {
     Build(true, false);
+    UseRealBoxes();
     const std::string logs = Std(MLargeResourceLibrary::GetInstallLogPath());
     fs::remove_all(logs);
     // Nothing logged: the note, no list.
+    ExpectBoxes(1);
     v->OnUninstallAddOns();
-    ASSERT_EQ(mInfos.size(), 1u);
-    EXPECT_EQ(mInfos[0].rfind("<b>There are no addons, that could be uninstalled.</b><p><p>Note", 0), 0u);
+    MEventProcessor::Global().ExecuteEvents();
+    ASSERT_EQ(mBoxes.size(), 1u);
+    EXPECT_EQ(mBoxes[0].picture, MStdBitmap::Notice);
+    EXPECT_TRUE(mBoxes[0].styled);
+    EXPECT_NE(mBoxes[0].text.find("\"There are no addons, that could be uninstalled.\" f"), std::string::npos)
+        << mBoxes[0].text;
+    mBoxes.clear();
 
     fs::create_directories(logs);
     std::ofstream(logs + "/a.xml") << "<log name=\"Drums\"/>";
@@ -471,9 +537,10 @@ TEST_F(VantreelPages, UninstallAddonsListsLogsOncePerNameIgnoringCaseAndFlagsExa
     EXPECT_TRUE(v->CurrentDownload.abortRequest);
 
     // Pressed again while the removal runs: the note, no list.
+    ExpectBoxes(1);
     v->OnUninstallAddOns();
-    EXPECT_EQ(mInfos.back(),
-              "Addon(s) uninstallation already in progress, please wait until it's finished and try again.");
+    EXPECT_EQ(TakeBoxTexts(), std::vector<std::string>{"Addon(s) uninstallation already in progress, please "
+                                                        "wait until it's finished and try again."});
     EXPECT_EQ(system->GetScriptStepCount(), 0);
     fs::remove_all(logs);
 }
@@ -602,6 +669,7 @@ TEST_F(VantreelPages, SettingsTicksComeFromTheirKeysMissingMeansTicked)
 TEST_F(VantreelPages, AtLeastOneFormatStaysTicked)
 {
     Build(false, true);
+    UseRealBoxes();
     MCheckBox** boxes = pages->FormatBoxes;
     for (int i : {0, 1, 2}) {
         boxes[i]->SetCheck(MTypeStorage<char, char>::Value(0));
@@ -609,14 +677,15 @@ TEST_F(VantreelPages, AtLeastOneFormatStaysTicked)
         params.control = boxes[i];
         boxes[i]->OnChange.ExecuteImmediately(params);
     }
-    EXPECT_TRUE(mInfos.empty());
+    EXPECT_TRUE(TakeBoxTexts().empty());
     EXPECT_EQ(v->CheckAAXBox, 1);
     boxes[3]->SetCheck(MTypeStorage<char, char>::Value(0));
     MOnNotifyParams params;
     params.control = boxes[3];
+    ExpectBoxes(1);
     boxes[3]->OnChange.ExecuteImmediately(params);
     EXPECT_EQ(
-        mInfos,
+        TakeBoxTexts(),
         (std::vector<std::string>{
             "Invalid plugin interface configuration detected. At least one interface must be selected."}));
     EXPECT_EQ(boxes[3]->GetCheck(), 1);
@@ -626,20 +695,25 @@ TEST_F(VantreelPages, AtLeastOneFormatStaysTicked)
 TEST_F(VantreelPages, ClearingAddonPackagesCountsOnlyTheTopLevelAddonFiles)
 {
     Build(true, true);
+    UseRealBoxes();
     const std::string downloads = Std(v->DownloadPath);
     fs::remove_all(downloads);
+    ExpectBoxes(1);
     v->OnClearAddonPackages();
-    EXPECT_EQ(mErrors, (std::vector<std::string>{"Nothing to delete in path: " + downloads}));
+    ASSERT_EQ(mBoxes.size(), 1u);
+    EXPECT_EQ(mBoxes[0].picture, MStdBitmap::Exclamation);
+    EXPECT_EQ(TakeBoxTexts(), (std::vector<std::string>{"Nothing to delete in path: " + downloads}));
 
     fs::create_directories(downloads + "/old");
     std::ofstream(downloads + "/notes.txt") << "x";
     std::ofstream(downloads + "/empty.mproduct");
     std::ofstream(downloads + "/old/deep.beatwrightpack") << "kept";
+    ExpectBoxes(1);
     v->OnClearAddonPackages();
-    ASSERT_EQ(mInfos.size(), 1u);
-    EXPECT_EQ(mInfos[0],
-              "Nothing to delete in path: " + downloads + "\n\nAddon installation packages folder is empty.");
-    EXPECT_TRUE(mQuestions.empty());
+    ASSERT_EQ(mBoxes.size(), 1u);
+    EXPECT_EQ(mBoxes[0].picture, MStdBitmap::Notice);
+    EXPECT_EQ(TakeBoxTexts(), (std::vector<std::string>{"Nothing to delete in path: " + downloads +
+                                                         "\n\nAddon installation packages folder is empty."}));
 
     // 1.5 GiB in two sparse files.
     fs::resize_file(downloads + "/empty.mproduct", 1LL << 30);
@@ -647,21 +721,25 @@ TEST_F(VantreelPages, ClearingAddonPackagesCountsOnlyTheTopLevelAddonFiles)
     fs::resize_file(downloads + "/b.BeatwrightPack", 1LL << 29);
     v->AddonItems[0]->Downloaded = 1;
     mAnswer = false;
+    ExpectBoxes(1);
     v->OnClearAddonPackages();
-    ASSERT_EQ(mQuestions.size(), 1u);
-    EXPECT_NE(mQuestions[0].find("This action will free <b>1.50</b> GB of disk space."), std::string::npos);
-    EXPECT_NE(mQuestions[0].find("<b>" + Std(MEscapeConvertor::ConvertToXML(Utf8(downloads))) + "</b>"),
-              std::string::npos);
+    ASSERT_EQ(mBoxes.size(), 1u);
+    EXPECT_TRUE(mBoxes[0].styled);
+    // The size and the folder in bold.
+    EXPECT_NE(mBoxes[0].text.find("\"1.50\" f"), std::string::npos) << mBoxes[0].text;
+    EXPECT_NE(mBoxes[0].text.find("\"" + downloads + "\" f"), std::string::npos) << mBoxes[0].text;
+    TakeBoxTexts();
     EXPECT_TRUE(fs::exists(downloads + "/empty.mproduct"));
     EXPECT_EQ(v->AddonItems[0]->Downloaded, 1);
 
     mAnswer = true;
+    ExpectBoxes(2);
     v->OnClearAddonPackages();
     EXPECT_FALSE(fs::exists(downloads + "/empty.mproduct"));
     EXPECT_FALSE(fs::exists(downloads + "/b.BeatwrightPack"));
     EXPECT_TRUE(fs::exists(downloads + "/old/deep.beatwrightpack"));
     EXPECT_TRUE(fs::exists(downloads + "/notes.txt"));
-    EXPECT_EQ(mInfos.back(), "All addon packages have been successfully deleted.");
+    EXPECT_EQ(TakeBoxTexts().back(), "All addon packages have been successfully deleted.");
     EXPECT_EQ(v->AddonItems[0]->Downloaded, 0);
 }
 
@@ -669,20 +747,25 @@ TEST_F(VantreelPages, ClearingPluginPackagesOfflineAsksForTheOfflineDataAgain)
 {
     v->OfflineMode = true;
     Build(false, true);
+    UseRealBoxes();
+    ExpectBoxes(1);
     v->OnClearPluginPackages();
-    EXPECT_EQ(mErrors, (std::vector<std::string>{
-                           "Nothing to delete, plugin installation packages have already been cleared."}));
+    EXPECT_EQ(TakeBoxTexts(), (std::vector<std::string>{
+                                  "Nothing to delete, plugin installation packages have already been cleared."}));
     fs::create_directories(mSettings + "/PKG/Kernel");
     std::ofstream(mSettings + "/PKG/Kernel/k.pkg") << "k";
     v->OfflineDataLoaded = true;
     pages->OfflineLoadButton->SetEnabled(0);
+    ExpectBoxes(2);
     v->OnClearPluginPackages();
-    ASSERT_EQ(mQuestions.size(), 1u);
-    EXPECT_NE(mQuestions[0].find("Since you are in offline mode"), std::string::npos);
+    MEventProcessor::Global().ExecuteEvents();
+    ASSERT_EQ(mBoxes.size(), 2u);
+    EXPECT_EQ(mBoxes[0].picture, MStdBitmap::Question);
+    EXPECT_NE(mBoxes[0].text.find("Since you are in offline mode"), std::string::npos) << mBoxes[0].text;
     EXPECT_FALSE(fs::exists(mSettings + "/PKG"));
     EXPECT_FALSE(v->OfflineDataLoaded);
     EXPECT_TRUE(pages->OfflineLoadButton->IsEnabled());
-    EXPECT_EQ(mInfos.back(), "All packages have been successfully deleted.");
+    EXPECT_EQ(TakeBoxTexts().back(), "All packages have been successfully deleted.");
 }
 
 TEST_F(VantreelPages, TheDownloadFolderGetsTheMakersFolderUnlessItEndsWithIt)
@@ -811,10 +894,12 @@ TEST_F(VantreelPages, InstallControlsFollowTheRunAndThePreparation)
 TEST_F(VantreelPages, TheOfflineFolderIsCheckedAndCreated)
 {
     Build(false, true);
+    UseRealBoxes();
     v->OfflineFolderPath = "";
+    ExpectBoxes(1);
     EXPECT_FALSE(v->EnsureOfflineFolder());
     EXPECT_EQ(
-        mErrors,
+        TakeBoxTexts(),
         (std::vector<std::string>{
             "No target folder for offline installation data is set. Please set correct folder first!"}));
     const std::string file = FreshFolder("-plain") + "/file";
@@ -905,10 +990,17 @@ TEST_F(VantreelPages, AFinishedFolderIsReportedOnce)
     Build(true, true);
     v->OfflineFolderPath = "/media/usb/Offline";
     v->OfflineDataReady = 1;
+    UseRealBoxes();
+    // One box, the folder in bold; the second tick shows none.
+    ExpectBoxes(1);
     v->OnTimer();
+    MEventProcessor::Global().ExecuteEvents();
     v->OnTimer();
-    ASSERT_EQ(mInfos.size(), 1u);
-    EXPECT_NE(mInfos[0].find("<b>/media/usb/Offline</b>"), std::string::npos);
+    MEventProcessor::Global().ExecuteEvents();
+    ASSERT_EQ(mBoxes.size(), 1u);
+    EXPECT_EQ(mBoxes[0].picture, MStdBitmap::Notice);
+    EXPECT_NE(mBoxes[0].text.find("\"/media/usb/Offline\" f"), std::string::npos) << mBoxes[0].text;
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
     v->UpdateDownloadInfo();
     EXPECT_EQ(Text(pages->StatusText),
               "Folder '/media/usb/Offline' containing offline installation data is successfully created!");

@@ -25,6 +25,7 @@
 #include "tests/installer/PageLayoutSupport.h"
 #include "tests/installer/TestInstaller.h"
 #include "tests/io/TestHTTPSServers.h"
+#include "tests/platform/headless/ShownBox.h"
 #include "tests/platform/headless/TexturedHeadlessGui.h"
 
 #include <algorithm>
@@ -83,12 +84,6 @@ protected:
         LoadXmlText(v->InstallerDefinition, catalogue);
         if (database != nullptr)
             LoadXmlText(v->PackageDatabase, database);
-        v->ShowInfo = [this](const MStringT<60>& text) { infos.push_back(Std(text)); };
-        v->ShowError = [this](const MStringT<60>& text) { errors.push_back(Std(text)); };
-        v->AskYesNo = [this](const MStringT<60>& text, bool) {
-            questions.push_back(Std(text));
-            return answer;
-        };
         // Pictures come from an empty local folder unless a test serves them.
         if (!network)
             v->DownloadOverridePath = Utf8(FreshFolder("-no-pictures"));
@@ -187,7 +182,26 @@ protected:
     /// Pictures are fetched from Server.
     bool network = false;
     std::unique_ptr<Vantreel> v;
-    std::vector<std::string> infos, errors, questions;
+    /// Reads the next count boxes the page shows into boxes, answering questions with answer and
+    /// the rest with Ok.
+    void ExpectBoxes(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            AnswerShownBoxBy(*PagesGui::Get().system, boxes, [this](const ShownBox& box) {
+                if (box.picture == MStdBitmap::Question)
+                    return answer ? MModalValue::Yes : MModalValue::No;
+                return MModalValue::Ok;
+            });
+    }
+    /// The text of the first box shown with the picture; empty when none was.
+    std::string TextOf(int picture) const
+    {
+        for (const ShownBox& box : boxes)
+            if (box.picture == picture)
+                return box.text;
+        return {};
+    }
+    std::vector<ShownBox> boxes;
     bool answer = true;
     std::string mLog;
 };
@@ -432,20 +446,26 @@ TEST_F(PluginsPage, ClicksToggleCompatiblePlugInsAndExplainTheOthers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plugin);
-        infos.clear();
+        boxes.clear();
         Plugin(c.plugin).Installed = c.installed ? 1 : 0;
         v->MSwitcherPluginVersion = c.mode;
         const std::string before = Selected();
+        ExpectBoxes(1);
         ClickOn(*Tile(c.plugin).Children[1]);
-        ASSERT_EQ(infos.size(), 1u);
-        EXPECT_NE(infos[0].find(c.message), std::string::npos) << infos[0];
+        MEventProcessor::Global().ExecuteEvents();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(PagesGui::Get().system->GetScriptStepCount(), 0);
+        EXPECT_EQ(boxes[0].title, "Information");
+        EXPECT_EQ(boxes[0].picture, MStdBitmap::Notice);
+        EXPECT_NE(boxes[0].text.find(c.message), std::string::npos) << boxes[0].text;
         EXPECT_EQ(Selected(), before);
     }
     // Back in the beta mode the same click selects it.
     v->MSwitcherPluginVersion = 3;
-    infos.clear();
+    boxes.clear();
     ClickOn(*Tile("Orbisynth").Children[1]);
-    EXPECT_TRUE(infos.empty());
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_TRUE(boxes.empty());
     EXPECT_NE(Selected().find("Orbisynth"), std::string::npos);
 }
 
@@ -490,9 +510,7 @@ TEST_F(PluginsPage, RepairAsksAsThePackagesAndTheModeSay)
     const std::string kept = Std(v->SettingsPath) + "/PKG";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(&c - cases));
-        errors.clear();
-        questions.clear();
-        infos.clear();
+        boxes.clear();
         answer = c.yes;
         v->OfflineMode = c.offline;
         Plugin("Ripple Delay").Installed = c.plugins == Installed ? 1 : 0;
@@ -504,15 +522,15 @@ TEST_F(PluginsPage, RepairAsksAsThePackagesAndTheModeSay)
             std::filesystem::create_directories(kept);
         if (c.kept && !c.offline && c.plugins != None)
             PagesGui::Get().system->AnswerModal(c.modal);
+        // An error, a question, and for a started repair the note that it found nothing to do
+        // here (no packages).
+        ExpectBoxes((*c.error != 0 ? 1 : 0) + (*c.question != 0 ? 1 : 0) + (c.started ? 1 : 0));
         v->OnInstallationRepair(click);
-        EXPECT_EQ(errors.empty() ? "" : errors[0], c.error);
-        EXPECT_EQ(questions.empty() ? "" : questions[0].substr(0, std::string(c.question).size()),
-                  c.question);
-        // A started repair finds nothing to do here (no packages) and says so.
-        const bool started = std::find_if(infos.begin(), infos.end(), [](const std::string& text) {
-                                 return text.rfind("Nothing to install or uninstall.", 0) == 0;
-                             }) != infos.end();
-        EXPECT_EQ(started, c.started);
+        MEventProcessor::Global().ExecuteEvents();
+        EXPECT_EQ(PagesGui::Get().system->GetScriptStepCount(), 0);
+        EXPECT_EQ(TextOf(MStdBitmap::Exclamation), c.error);
+        EXPECT_EQ(TextOf(MStdBitmap::Question).substr(0, std::string(c.question).size()), c.question);
+        EXPECT_EQ(TextOf(MStdBitmap::Notice).rfind("Nothing to install or uninstall.", 0) == 0, c.started);
     }
 }
 
@@ -524,15 +542,20 @@ TEST_F(PluginsPage, UninstallAllClearsMarksNoPackageBacks)
     MEventProcessor::Global().ExecuteEvents();
     EXPECT_EQ(Selected(), "Tape Echo");
     v->OnUninstallAllPlugins(click);
-    EXPECT_TRUE(errors.empty());
-    EXPECT_TRUE(questions.empty());
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(Plugin("Tape Echo").Installed);
     EXPECT_NE(ReadBytes(Std(v->PluginSettingsPath)).find("name=\"Tape Echo\""), std::string::npos);
     EXPECT_NE(ReadBytes(Std(v->PluginSettingsPath)).find("Installed=\"0\""), std::string::npos);
 
+    ExpectBoxes(1);
     v->OnUninstallAllPlugins(click);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Nothing to uninstall, you have to install some plugin first!");
+    MEventProcessor::Global().ExecuteEvents();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Error");
+    EXPECT_EQ(boxes[0].picture, MStdBitmap::Exclamation);
+    EXPECT_EQ(boxes[0].text, "Nothing to uninstall, you have to install some plugin first!");
+    EXPECT_EQ(boxes[0].buttons, std::vector<std::string>{"Close"});
 }
 
 TEST_F(PluginsPage, TenCategoryBoxesWrapLeftOfTheBundlesPanel)

@@ -16,6 +16,7 @@
 #include "tests/gui/controls/ContentTestSupport.h"
 #include "tests/installer/TestInstaller.h"
 #include "tests/io/TestHTTPSServers.h"
+#include "tests/platform/headless/ShownBox.h"
 
 #include <gtest/gtest.h>
 
@@ -244,10 +245,35 @@ TEST_F(VantreelSelfUpdate, DecisionTable)
         {"newer, not installed by its setup", false, kNewVersion, 0, true, NotInstalledBySetup, true, 0, 0, 0,
          None, "Version 02.31 is available. This copy of Vantreel was not installed by its setup", ""},
     };
+    // The question and the notes are the boxes a user sees at the start, before the main window
+    // is shown, answered on the headless window system.
+    ContentStyle style;
+    MWindowsModule module;
+    module.SetDefaultStyle(&style);
+    auto root = std::make_unique<MWindowSystemHeadless>();
+    MWindowSystemHeadless& system = *root;
+    MWindows windows(std::move(root));
+    // The controller's main window goes before the window system, however the test ends.
+    struct ControllerFirst
+    {
+        std::unique_ptr<Vantreel>& controller;
+        ~ControllerFirst() { controller.reset(); }
+    } controllerFirst{mVantreel};
+    std::vector<ShownBox> shown;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
+        mVantreel->AskYesNo = nullptr;
+        mVantreel->ShowInfo = nullptr;
+        mVantreel->CreateMainWindow(module.GetDesktop());
+        shown.clear();
+        for (int i = 0; i < c.questions + c.boxes; ++i)
+            AnswerShownBoxBy(system, shown, [&c](const ShownBox& box) {
+                if (box.picture == MStdBitmap::Question)
+                    return c.answer ? MModalValue::Yes : MModalValue::No;
+                return MModalValue::Ok;
+            });
         mAnswer = c.answer;
         mVantreel->OfflineMode = c.offline;
         if (c.autoUpdate >= 0)
@@ -295,16 +321,22 @@ TEST_F(VantreelSelfUpdate, DecisionTable)
             mVantreel->ProgramsFolder = MStringT<60>();
 
         mVantreel->CheckForSelfUpdates();
+        MEventProcessor::Global().ExecuteEvents();
 
         EXPECT_EQ(mVantreel->UpToDate, c.upToDate);
-        EXPECT_EQ(mQuestions.size(), static_cast<size_t>(c.questions));
+        EXPECT_EQ(system.GetScriptStepCount(), 0);
+        ASSERT_EQ(shown.size(), static_cast<size_t>(c.questions + c.boxes));
+        for (const ShownBox& box : shown)
+            EXPECT_TRUE(box.topLevel);
         if (c.questions > 0) {
-            EXPECT_EQ(mQuestions[0],
+            EXPECT_EQ(shown[0].picture, MStdBitmap::Question);
+            EXPECT_EQ(shown[0].text,
                       "A new version 02.31 of Vantreel is available. Would you like to update now? ");
         }
-        EXPECT_EQ(mBoxes.size(), static_cast<size_t>(c.boxes));
         if (c.boxes > 0) {
-            EXPECT_NE(mBoxes[0].find(c.boxText), std::string::npos) << mBoxes[0];
+            const ShownBox& box = shown[static_cast<size_t>(c.questions)];
+            EXPECT_EQ(box.picture, MStdBitmap::Notice);
+            EXPECT_NE(box.text.find(c.boxText), std::string::npos) << box.text;
         }
         EXPECT_EQ(ProgressRecord::texts.size(), static_cast<size_t>(c.windows));
         if (c.windows > 0) {

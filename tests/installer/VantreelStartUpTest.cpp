@@ -1,14 +1,18 @@
 // The controller's start-up against nginx serving the demo tree (and variants of it with one
 // file replaced), through the override folder, and offline from the lists an online start saved;
 // closing questions and what the destructor writes.
+#include "gui/core/MWindows.h"
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/catalogue/Vantreel.h"
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "io/MFile.h"
 #include "io/MHTTPStream.h"
+#include "kernel/MEventProcessor.h"
+#include "tests/gui/controls/ContentTestSupport.h"
 #include "tests/installer/DemoSite.h"
 #include "tests/installer/TestInstaller.h"
 #include "tests/io/TestHTTPSServers.h"
+#include "tests/platform/headless/ShownBox.h"
 
 #include <gtest/gtest.h>
 
@@ -52,11 +56,18 @@ protected:
         Server = MainServer;
     }
 
-    // A controller over the test's settings folder whose boxes and questions are recorded.
-    std::unique_ptr<Vantreel> Make(bool silent)
+    // A controller over the test's settings folder whose boxes and questions are recorded: as
+    // the boxes a user sees on the headless window system (read with ExpectBoxes), or caught.
+    std::unique_ptr<Vantreel> Make(bool silent, bool realBoxes = false)
     {
         auto v = std::make_unique<Vantreel>(Utf8(mSettings));
         v->SilentInstall = silent;
+        if (realBoxes) {
+            System();
+            // As the program starts: the main window made, not yet shown.
+            v->CreateMainWindow(mModule.GetDesktop());
+            return v;
+        }
         v->ShowError = [this](const MStringT<60>& text) { mErrors.push_back(Std(text)); };
         v->ShowInfo = [this](const MStringT<60>& text) { mInfos.push_back(Std(text)); };
         v->AskYesNo = [this](const MStringT<60>& text, bool) {
@@ -75,8 +86,38 @@ protected:
     }
 
     std::string mAddress, mSettings, mLog;
+    // The window system the real boxes are shown on, made at the first use.
+    MWindowSystemHeadless& System()
+    {
+        if (!mRoot) {
+            mModule.SetDefaultStyle(&mStyle);
+            auto system = std::make_unique<MWindowSystemHeadless>();
+            mSystem = system.get();
+            mRoot = std::make_unique<MWindows>(std::move(system));
+        }
+        return *mSystem;
+    }
+    // Reads the next count boxes into mBoxes, answering questions with mAnswer and the rest
+    // with their first button.
+    void ExpectBoxes(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            AnswerShownBoxBy(System(), mBoxes, [this](const ShownBox& box) {
+                if (box.picture == MStdBitmap::Question)
+                    return mAnswer ? MModalValue::Yes : MModalValue::No;
+                return MModalValue::Ok;
+            });
+    }
+    int UnusedBoxSteps() { return System().GetScriptStepCount(); }
+
     std::vector<std::string> mErrors, mInfos, mQuestions;
+    std::vector<ShownBox> mBoxes;
     bool mAnswer = true;
+    // The window system of the tests that show real boxes, made by the first of them.
+    ContentStyle mStyle;
+    MWindowsModule mModule;
+    MWindowSystemHeadless* mSystem = nullptr;
+    std::unique_ptr<MWindows> mRoot;
 };
 
 bool Has(const std::string& text, const std::string& part)
@@ -179,10 +220,13 @@ TEST_F(VantreelStartUp, AFailedListTellsWhyAndGoesOffline)
         SCOPED_TRACE(c.name);
         MakeDemoSite(c.name, c.replaced);
         UseSite(c.name);
-        mErrors.clear();
+        mBoxes.clear();
+        // The reason, then the announcement: boxes of their own before any window.
+        ExpectBoxes(2);
         {
-            auto v = Make(false);
+            auto v = Make(false, /*realBoxes=*/true);
             v->StartUp();
+            MEventProcessor::Global().ExecuteEvents();
             EXPECT_TRUE(v->OfflineMode);
             EXPECT_EQ(v->SilentReturnErrCode, 0);
         }
@@ -190,14 +234,19 @@ TEST_F(VantreelStartUp, AFailedListTellsWhyAndGoesOffline)
         EXPECT_TRUE(Has(log, c.logLine)) << log;
         EXPECT_TRUE(Has(log, "Switching to offline mode...\n\n"));
         EXPECT_TRUE(Has(log, "Vantreel is in OFFLINE mode."));
-        ASSERT_EQ(mErrors.size(), 1u);
-        EXPECT_TRUE(mErrors[0].ends_with(c.dialogEnd)) << mErrors[0];
-        ASSERT_FALSE(mInfos.empty());
-        EXPECT_TRUE(Has(mInfos.back(), "is now running in OFFLINE mode.\n\nPlease visit " + mAddress + "/" +
-                                           c.name +
-                                           "/downloads/offline to download the offline installation "
-                                           "data."))
-            << mInfos.back();
+        EXPECT_EQ(UnusedBoxSteps(), 0);
+        ASSERT_EQ(mBoxes.size(), 2u);
+        EXPECT_EQ(mBoxes[0].title, "Error");
+        EXPECT_EQ(mBoxes[0].picture, MStdBitmap::Exclamation);
+        EXPECT_TRUE(mBoxes[0].topLevel);
+        EXPECT_TRUE(mBoxes[0].text.ends_with(c.dialogEnd)) << mBoxes[0].text;
+        EXPECT_EQ(mBoxes[1].picture, MStdBitmap::Notice);
+        EXPECT_TRUE(mBoxes[1].topLevel);
+        EXPECT_TRUE(Has(mBoxes[1].text, "is now running in OFFLINE mode.\n\nPlease visit " + mAddress + "/" +
+                                            c.name +
+                                            "/downloads/offline to download the offline installation "
+                                            "data."))
+            << mBoxes[1].text;
     }
 }
 
@@ -337,42 +386,49 @@ TEST_F(VantreelStartUp, AControllerThatNeverStartedWritesNoSettings)
 
 TEST_F(VantreelStartUp, ClosingAsksWhileWorkRuns)
 {
-    auto v = Make(false);
+    auto v = Make(false, /*realBoxes=*/true);
     v->StartUp();
+    MEventProcessor::Global().ExecuteEvents();
     EXPECT_TRUE(v->CanClose());
-    EXPECT_TRUE(mQuestions.empty());
+    EXPECT_TRUE(mBoxes.empty());
 
     v->InstallingPackages = 1;
     mAnswer = false;
+    ExpectBoxes(1);
     EXPECT_FALSE(v->CanClose());
     v->InstallingPackages = 0;
-    ASSERT_EQ(mQuestions.size(), 1u);
-    EXPECT_TRUE(mQuestions[0].starts_with("An (un)installation is in progress."));
+    ASSERT_EQ(mBoxes.size(), 1u);
+    EXPECT_EQ(mBoxes[0].picture, MStdBitmap::Question);
+    EXPECT_EQ(mBoxes[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_TRUE(mBoxes[0].text.starts_with("An (un)installation is in progress.")) << mBoxes[0].text;
 
     v->RunKind = 1;
     v->PackageItems[0]->Install = 1;
+    ExpectBoxes(2);
     EXPECT_FALSE(v->CanClose()); // "No" keeps the request
     EXPECT_EQ(v->PackageItems[0]->Install, 1);
     mAnswer = true;
     EXPECT_TRUE(v->CanClose());
     EXPECT_EQ(v->PackageItems[0]->Install, 0);
-    EXPECT_EQ(mQuestions.back(),
+    EXPECT_EQ(mBoxes.back().text,
               "Plugin (un)installation is in progress. Do you really want to cancel the whole "
               "(un)installaion process? ");
     v->RunKind = 0;
 
     v->OfflinePhase = 1;
+    ExpectBoxes(1);
     EXPECT_TRUE(v->CanClose());
-    EXPECT_TRUE(mQuestions.back().starts_with("Download of offline installation data is in progress."));
+    EXPECT_TRUE(mBoxes.back().text.starts_with("Download of offline installation data is in progress."));
     v->OfflinePhase = 0;
+    EXPECT_EQ(UnusedBoxSteps(), 0);
 
-    // A silent run has nobody to ask: a request to end it is agreed.
-    const size_t asked = mQuestions.size();
+    // A silent run has nobody to ask: a request to end it is agreed without a box.
+    const size_t asked = mBoxes.size();
     v->SilentInstall = true;
     v->InstallingPackages = 1;
     EXPECT_TRUE(v->CanClose());
     v->InstallingPackages = 0;
-    EXPECT_EQ(mQuestions.size(), asked);
+    EXPECT_EQ(mBoxes.size(), asked);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tools/servertree/ServerTree.h"
 
+#include "graphics/MBitmap.h"
 #include "io/MFile.h"
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
@@ -315,6 +316,32 @@ long long CompilePackage(const Staged& files, MXmlItem& definition, const MStrin
     MFile::Delete(staging);
     ServerTree::WriteSideFile(target);
     return MFile::GetFileSize(target);
+}
+
+// An add-on's picture for its tile: 560 x 280 pixels, shown at half size on the add-ons page. A
+// dark-to-light band of the add-on's colour (from its name, so each tile looks different) under a
+// row of level bars, made by the project's own PNG writer.
+void WriteAddonPicture(const std::string& name, const MStringT<60>& target)
+{
+    uint32_t hash = 2166136261u;
+    for (const unsigned char c : name)
+        hash = (hash ^ c) * 16777619u;
+    const MColor base(static_cast<uint8_t>(64 + hash % 160), static_cast<uint8_t>(64 + (hash >> 8) % 160),
+                      static_cast<uint8_t>(64 + (hash >> 16) % 160));
+    constexpr int kWidth = 560, kHeight = 280;
+    MBitmap picture;
+    picture.Create({kWidth, kHeight});
+    for (int y = 0; y < kHeight; ++y) {
+        const auto shade = [y](uint8_t c) { return static_cast<uint8_t>(c * (kHeight + y) / (2 * kHeight)); };
+        picture.FillRectangleFast({0, y, kWidth - 1, y}, MColor(shade(base.Red), shade(base.Green), shade(base.Blue)));
+    }
+    for (int bar = 0; bar < 16; ++bar) {
+        const int height = 40 + static_cast<int>((hash >> (bar % 24)) % 160);
+        const int left = 40 + bar * 30;
+        picture.FillRectangleFast({left, kHeight - 40 - height, left + 19, kHeight - 41}, MColor(240, 240, 232));
+    }
+    MFile::CreatePath(MPathFormat<0>::ExtractPath(target));
+    picture.SavePNG(target);
 }
 
 // An add-on file: a drum pack keeps its "dir" and "file" entries directly under the definition,
@@ -683,7 +710,9 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
         SetAttribute(item, "url", "/download/addons/" + file + "." + kind);
         SetAttribute(item, "www", "https://www.quorvane.com/addons/" + Lower(file));
         SetAttribute(item, "type", plugin);
-        SetAttribute(item, "image", file + ".png");
+        // A path on the server, as the list's other files: the page fetches it from there.
+        SetAttribute(item, "image", "/download/addons/" + file + ".png");
+        WriteAddonPicture(GetAttribute(addon, "name"), Join(download, "addons/" + file + ".png"));
         // The list's size is a text the add-on page shows as it stands.
         SetAttribute(item, "size", Std(MLocale().SizeToString(size)));
         SetAttribute(item, "price", GetAttribute(addon, "price", "0"));

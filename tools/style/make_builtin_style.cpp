@@ -664,7 +664,6 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
         {"buttonimagenormal", 48, 40, 8, raised, light},
         {"buttonimageclicked", 48, 40, 8, accent, light},
         {"menuimagenormal", 32, 32, 6, dark, panel},
-        {"checkboxonnormal", 28, 28, 6, accent, light},
         {"checkboxoffnormal", 28, 28, 6, dark, light},
         {"radiobuttononnormal", 20, 20, 10, accent, light},
         {"radiobuttonoffnormal", 20, 20, 10, dark, light},
@@ -685,6 +684,11 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     };
     for (const PatchRow& row : patches)
         library.Add(row.Id, Tga(Patch(row.Width, row.Height, row.Radius, row.Fill, row.Edge)), true);
+    // The ticked box carries the tick the list marks use, so on and off differ by more than their
+    // colour.
+    MBitmap ticked = Patch(28, 28, 6, accent, light);
+    Stamp(ticked, icons.Render("check", 24), 2, 2, light);
+    library.Add("checkboxonnormal", Tga(ticked), true);
     library.Add("windowimagenormal", Tga(Tile(16, panel)), true);
     library.Add("displayimagenormal", Tga(Tile(16, dark)), true);
     for (const char* knob : {"knob", "knobindisplay", "rotator", "rotatorindisplay"}) {

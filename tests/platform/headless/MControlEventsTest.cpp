@@ -1,5 +1,6 @@
 #include "tests/platform/headless/HeadlessFixture.h"
 
+#include "gui/core/MRenderer.h"
 #include "gui/core/MWindow.h"
 
 namespace F = MControlFlags;
@@ -481,4 +482,59 @@ TEST_F(Events, TabletModeNeverMovesThePointer)
     EXPECT_EQ(ProbeOf(w, 0).SetCursorPos({5, 5}, {1, 2}, 0), (MVector2DT<int>{1, 2}));
     MWindows::EnableTabletMode = false;
     EXPECT_EQ(ProbeOf(w, 0).SetCursorPos({5, 5}, {1, 2}, 1), (MVector2DT<int>{1, 2}));
+}
+
+// A change of style or scale while the pointer rests on a control: the hovered path leaves as
+// the mouse would (a control lit on hover goes dark), and the next move enters again.
+TEST_F(Events, AStructuralChangeLetsTheHoveredPathLeave)
+{
+    MControl& w = MakeRow("w", {"a", "b"});
+    w.Show();
+    Probe& b = ProbeOf(w, 1);
+    system->MoveMouseTo(b);
+    ASSERT_TRUE(b.HasFlag2(F2::MouseInside));
+    b.SetFocus();
+    log.clear();
+    w.DPIChanged(1.0, 1.0);
+    EXPECT_EQ(log, V{"b leave"});
+    EXPECT_FALSE(b.HasFlag2(F2::MouseInside));
+    EXPECT_FALSE(w.HasFlag2(F2::MouseInside));
+    EXPECT_EQ(w.MouseInsideChild, nullptr);
+    log.clear();
+    system->MoveMouseTo(b, {3, 3});
+    EXPECT_EQ(log, V{"b enter"});
+}
+
+// Laying the window out again shows the cursor of the control now under the resting pointer.
+TEST_F(Events, TheSizePassSetsTheCursorUnderThePointer)
+{
+    MControl& w = MakeRow("w", {"a"});
+    w.Show();
+    Probe& a = ProbeOf(w, 0);
+    system->MoveMouseTo(a);
+    ASSERT_EQ(system->GetRecord(w)->Cursor, MStdCursor::Arrow);
+    a.SetFlag(F::FireOnPress, true);
+    w.SetSize({w.Size.x + 20, w.Size.y + 10});
+    EXPECT_EQ(system->GetRecord(w)->Cursor, MStdCursor::Link);
+}
+
+namespace {
+// The window's software renderer, counting the controls it was told of.
+class CountingRenderer : public MRenderer_MBitmap
+{
+public:
+    void InitControl(MControl& control) override { Told.push_back(control.ID.GetSTDString()); }
+    V Told;
+};
+} // namespace
+
+TEST_F(Events, EveryInitialisedControlIsToldToTheRenderer)
+{
+    MControl& w = MakeRow("w", {"a", "b"});
+    auto renderer = std::make_unique<CountingRenderer>();
+    renderer->Initialize(module);
+    CountingRenderer& counting = *renderer;
+    w.Renderer = std::move(renderer);
+    w.Show();
+    EXPECT_EQ(counting.Told, (V{"w", "a", "b"}));
 }

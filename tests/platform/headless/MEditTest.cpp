@@ -202,6 +202,35 @@ TEST_F(EditTest, ReturnUpDownAndEscapeInASingleLineEdit)
     EXPECT_FALSE(w.IsWindowVisible());
 }
 
+// The page keys' releases stay with a single-line edit like any other key's, though their
+// presses are not its own; a read-only edit keeps none.
+TEST_F(EditTest, KeyReleasesAnEditKeeps)
+{
+    MEdit& single = NewEdit("single", "x");
+    MEdit& readOnly = NewEdit("readonly", "x");
+    readOnly.SetReadOnly(1);
+    MEditMultiLine& multi = *new MEditMultiLine(Window(), "multi", "x", 0);
+    Show({&single, &readOnly, &multi});
+    const struct
+    {
+        int32_t key;
+        int single, readOnly, multi;
+    } cases[] = {
+        {MKeyCode::PageDown, 1, 0, 1},
+        {MKeyCode::PageUp, 1, 0, 1},
+        {'K', 1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        MSystemEventParams up;
+        up.Type = MSystemEventType::KeyUp;
+        up.KeyCode = c.key;
+        EXPECT_EQ(single.Event(up), c.single);
+        EXPECT_EQ(readOnly.Event(up), c.readOnly);
+        EXPECT_EQ(multi.Event(up), c.multi);
+    }
+}
+
 TEST_F(EditTest, ReturnWithHandlersIsUsedAndQueuesEnter)
 {
     MWindow& w = Window();

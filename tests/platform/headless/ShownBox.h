@@ -10,6 +10,7 @@
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "tests/gui/content/STMLTestSupport.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,12 +46,13 @@ inline ShownBox ReadShownBox(MMessageDialogWindow& box)
 
 /// A script step for the next modal loop: the box is read into boxes (a window that is no box
 /// adds a title "not a box"), its picture saved as PNG when screenshot is given, and the loop
-/// ended with answer.
-inline void AnswerShownBox(MWindowSystemHeadless& system, std::vector<ShownBox>& boxes,
-                           MModalValue::Enum answer, const std::string& screenshot = {})
+/// ended with what answer gives for the box read.
+inline void AnswerShownBoxBy(MWindowSystemHeadless& system, std::vector<ShownBox>& boxes,
+                             std::function<MModalValue::Enum(const ShownBox&)> answer,
+                             const std::string& screenshot = {})
 {
     system.DoInModal(
-        [&boxes, answer, screenshot](MWindowSystemHeadless& s, MControl& window) {
+        [&boxes, answer = std::move(answer), screenshot](MWindowSystemHeadless& s, MControl& window) {
             auto* box = dynamic_cast<MMessageDialogWindow*>(&window);
             if (box == nullptr) {
                 boxes.emplace_back();
@@ -63,7 +65,15 @@ inline void AnswerShownBox(MWindowSystemHeadless& system, std::vector<ShownBox>&
                         picture.SavePNG(MStringT<60>(screenshot.c_str()));
                 }
             }
-            s.EndModal(window, answer);
+            s.EndModal(window, answer(boxes.back()));
         },
         "read a box");
+}
+
+/// AnswerShownBoxBy with one answer for any box.
+inline void AnswerShownBox(MWindowSystemHeadless& system, std::vector<ShownBox>& boxes,
+                           MModalValue::Enum answer, const std::string& screenshot = {})
+{
+    AnswerShownBoxBy(
+        system, boxes, [answer](const ShownBox&) { return answer; }, screenshot);
 }
