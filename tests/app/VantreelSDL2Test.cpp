@@ -568,6 +568,10 @@ TEST_F(VantreelMainWindowSDL2, AnIdleWindowIsLeftAlone)
         ++statusCalls;
         show(text, progress);
     };
+    // The pages' pictures arrive after the window shows, each repainting its tile.
+    ASSERT_TRUE(PumpUntil(
+        [] { return vantreel->Pages->Pictures.IsDone() && vantreel->PluginsPage->Pictures.IsDone(); }));
+    PumpFor(100);
     ASSERT_TRUE(PumpUntil([] { return MIsFrameTimerIdle(); }));
     statusCalls = 0;
     const int painted = system->GetPaintCount(Window());
