@@ -22,8 +22,9 @@ namespace {
 constexpr char kHelpEntryStart[] = "<p><s/><left>";
 constexpr char kHelpMessageStart[] = "<p><s/>";
 constexpr char kHintStart[] = "<p/><p><i><cgreen>";
-constexpr char kHint[] = "Move mouse cursor on a control and press F1 to get detailed info about it. If the F1 key "
-                         "is captured by another application, try using Ctrl+F1 or Ctrl+H.";
+constexpr char kHint[] =
+    "Move mouse cursor on a control and press F1 to get detailed info about it. If the F1 key "
+    "is captured by another application, try using Ctrl+F1 or Ctrl+H.";
 constexpr char kHintEnd[] = "</cgreen></i>";
 constexpr char kHeadingStart[] = "<center invert=1 singleline=1><l2>";
 constexpr char kNoHelp[] = "Sorry, no help is defined for this control.";
@@ -66,7 +67,9 @@ MStringT<60> ComposeHelpBody(MXmlItem& help, const MStringT<60>& subControlHelp)
         body << HelpText(help, MControl::HelpInfoControlAttribute);
     MXmlItem::IteratorName item;
     for (item.Reset(help, itemName); ++item;)
-        body << MStringFormatter(MStringT<60>("<li>{0}</li>")).arg(item.GetCurrent()->GetValue().GetString()).GetText();
+        body << MStringFormatter(MStringT<60>("<li>{0}</li>"))
+                    .arg(item.GetCurrent()->GetValue().GetString())
+                    .GetText();
     body << MStringT<60>("</td></tr>");
     return body;
 }
