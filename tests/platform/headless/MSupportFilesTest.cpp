@@ -3,7 +3,11 @@
 #include "tests/platform/headless/ShownBox.h"
 
 #include "gui/controls/MCaptionButton.h"
+#include "gui/controls/MScroller.h"
+#include "gui/style/MTexturedStyle.h"
+#include "gui/style/MTexturedStyle_CaptionBar.h"
 #include "io/MFile.h"
+#include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/io/TestSandbox.h"
 #include "tests/support/TestPaths.h"
 
@@ -105,11 +109,17 @@ protected:
     PdfManual() : savedPath(std::getenv("PATH")), start(fs::current_path())
     {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        window = &MakeDialog("Quorvane Synth/Pad");
+        UseBuiltInTexturedStyle(textured, module);
+        windows.push_back(std::make_unique<MWindow>(module.GetDesktop(), "Quorvane Synth/Pad"));
+        window = static_cast<MWindow*>(windows.back().get());
+        window->SetFlag2(MControlFlags2::MoveToScreenCenter, false);
+        window->SetCaption("Pad", MCaptionType::Small);
+        new MLayoutTop(*window);
         window->SetHelpMessage("<name>Pad</name> The pad window.");
         auto* c = new FixedControl(*window, "c", 60, 30);
         c->SetHelpMessage("<name>Level</name> How loud it is.");
         window->Layouts[0]->Add(*c);
+        window->MakeWindow();
         window->Show();
         system->AdvanceClock(1);
         // The desktop's opener only records what it was given.
@@ -124,6 +134,8 @@ protected:
     }
     ~PdfManual() override
     {
+        windows.clear();
+        module.SetDefaultStyle(&style);
         setenv("PATH", savedPath.c_str(), 1);
         EXPECT_EQ(fs::current_path(), start);
     }
@@ -143,15 +155,21 @@ protected:
             usleep(10000);
         return fs::exists(record) ? ReadBytes(record) : std::string();
     }
-    /// Presses the help caption button with Ctrl, Alt and Shift held.
-    void PressHelpButton()
+    /// Clicks the window's help caption button, with Ctrl, Alt and Shift held unless plain.
+    void PressHelpButton(bool plain = false)
     {
-        MOnNotifyParams click;
-        system->SetModifiers(true, true, true);
-        window->OnControlHelpHandler(click);
+        using CCI = MTexturedStyle::ControlCaptionInstance;
+        CCI* bar = MTexturedStyle::GetCaptionInstance(*window);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(bar->Standard[CCI::Help], nullptr);
+        system->MoveMouseTo(*bar->Standard[CCI::Help]);
+        system->SetModifiers(!plain, !plain, !plain);
+        system->Click();
+        Drain();
         system->SetModifiers(false, false, false);
     }
 
+    MTexturedStyle textured;
     std::string savedPath;
     fs::path start;
     std::string stubs;
@@ -221,6 +239,20 @@ TEST_F(PdfManual, IntroductionsAndNamesThatHoldFoldersAndFailuresOfTheConverter)
     EXPECT_EQ(ReadBytes(record + ".args"),
               folder + "\n--zoom\n2\n--allow\n" + folder + "\nindex.htm\n" + pdf + "\n");
     EXPECT_FALSE(fs::exists(Pdf("Synth")));
+}
+
+TEST_F(PdfManual, APlainClickOnTheHelpButtonOpensTheHelpWindowInstead)
+{
+    DocumentationSettings settings(1);
+    Stub("wkhtmltopdf", "exit 1");
+    std::string caption;
+    InModal<MViewerWindow>([&caption](MWindowSystemHeadless& s, MViewerWindow& viewer) {
+        caption = viewer.GetCaptionText().GetSTDString();
+        s.PressKey(MKeyCode::Escape);
+    });
+    PressHelpButton(/*plain=*/true);
+    EXPECT_EQ(caption, "Help");
+    EXPECT_TRUE(errors.empty());
 }
 
 } // namespace
