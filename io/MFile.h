@@ -256,11 +256,12 @@ public:
     /// program cannot be started or ends with exit code 100, or a folder cannot be opened.
     static int ExecuteFile(MStringT<60> path, const MStringList* arguments, const MStringT<60>& workingFolder,
                            char wait, char unused = 0);
-    /// Starts a program with the arguments (may be null), without a shell, and watches it for up
-    /// to waitMs milliseconds: returns its wait status when it ended by then, else -1 (it runs
-    /// on and is reaped when it ends). Throws "Could not execute file \"{0}\"." (code 0) when it
-    /// cannot be started at all.
-    static int StartProgram(const MStringT<60>& path, const MStringList* arguments, int waitMs);
+    /// Starts a program with the arguments (may be null), without a shell, in the working folder
+    /// (empty: the current one), and watches it for up to waitMs milliseconds: returns its wait
+    /// status when it ended by then, else -1 (it runs on and is reaped when it ends). Throws
+    /// "Could not execute file \"{0}\"." (code 0) when it cannot be started at all.
+    static int StartProgram(const MStringT<60>& path, const MStringList* arguments, int waitMs,
+                            const MStringT<60>& workingFolder = {});
     /// Runs a command line through the system shell and returns its status as system() gives it.
     /// The command is run as it stands: never build it from outside text.
     static int ExecuteShell(const MStringT<60>& command);

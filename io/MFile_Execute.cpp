@@ -112,14 +112,17 @@ int MFile::ExecuteFile(MStringT<60> path, const MStringList* arguments, const MS
     return status;
 }
 
-int MFile::StartProgram(const MStringT<60>& path, const MStringList* arguments, int waitMs)
+int MFile::StartProgram(const MStringT<60>& path, const MStringList* arguments, int waitMs,
+                        const MStringT<60>& workingFolder)
 {
     std::vector<std::string> argv{NativePath::ToNative(path)};
     if (arguments != nullptr) {
         for (int i = 0; i < arguments->GetCount(); ++i)
             argv.push_back(NativePath::ToNative((*arguments)[i]));
     }
-    const pid_t pid = Spawn(argv, {});
+    const std::string folder =
+        workingFolder.IsEmpty() ? std::string() : NativePath::ToNative(MPathFormat<0>::GetCorrectPath(workingFolder));
+    const pid_t pid = Spawn(argv, folder);
     if (pid < 0)
         ThrowCouldNotExecute(path);
     for (int waited = 0;; waited += 10) {

@@ -309,6 +309,16 @@ public:
     void GenerateDocWindow(MDocumentationContext& context, MStringT<60> id, int level);
     /// Writes the control's section, its caption buttons' entries and its children's sections.
     void GenerateDoc_(MDocumentationContext& context, MStringT<60> name, char force);
+    /// The folder of the PDF manuals: the parent of the manual pages' folder (made with it).
+    MStringT<60> GetDocumentationPathPDF() const;
+    /// Writes the window's manual page and converts it with "wkhtmltopdf" into the PDF folder,
+    /// then opens the PDF with the desktop's opener; shows its own errors in a box.
+    void GenerateDocPDF();
+    /// Writes this control's tree with its states, help flags, geometry and layouts to
+    /// "ControlStructure_<id>.xml" in the logs folder, replacing it whole; shows its own errors.
+    void GenerateControlStructure();
+    /// Fills element with this control's attributes, its layouts and its children, recursively.
+    void GenerateControlStructure_(MXmlItem& element);
     /// Expands, enables and unlocks the control and its subtree for the manual's pictures.
     virtual void PrepareGenerateDoc();
     /// Adds documentation the walk cannot find by itself (pages, windows opened on demand).

@@ -4,6 +4,7 @@
 #include "gui/controls/MCaptionButton.h"
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
+#include "gui/core/detail/SafeFileName.h"
 #include "gui/help/MDocumentationContext.h"
 #include "gui/help/MDocumentationMarkup.h"
 #include "io/MFileStream.h"
@@ -83,12 +84,7 @@ void GenerateDocWriteFile(const MStringList& keys, MStream& out)
 // refused (empty result).
 MStringT<60> SafeFolderName(const MStringT<60>& text)
 {
-    MStringT<60> name;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const char16_t c = text[i];
-        name.AppendCharacters(c < 32 || c == 127 || c == u'/' || c == u'\\' ? u'_' : c, 1);
-    }
-    name = MCutToUTF8Bytes(name, 255);
+    const MStringT<60> name = MCutToUTF8Bytes(MControlFileNames::ReplaceUnsafeCharacters(text), 255);
     if (name.IsEmpty() || IsSameText(name, MStringT<60>(".")) || IsSameText(name, MStringT<60>("..")))
         return {};
     return name;
@@ -407,11 +403,23 @@ void MControl::GenerateDoc_(MDocumentationContext& context, MStringT<60> name, c
 
 // --- The page writer ---------------------------------------------------------------------------------
 
+namespace {
+// The folder the manual's pages go to; the user data folder's one is made when missing.
+MStringT<60> DocumentationRoot()
+{
+    return MWindows::EnableTestFeatures ? MPathFormat<0>::GetCorrectPath(MStringT<60>("~/DOCUMENTATION/HTML"))
+                                        : MModule::GetDataPath_User(MStringT<60>("Documentations/HTML"), 0);
+}
+} // namespace
+
+MStringT<60> MControl::GetDocumentationPathPDF() const
+{
+    return MPathFormat<0>::ExtractPath(DocumentationRoot());
+}
+
 MStringT<60> MControl::GenerateDoc(char)
 {
-    const MStringT<60> root = MWindows::EnableTestFeatures
-                                  ? MPathFormat<0>::GetCorrectPath(MStringT<60>("~/DOCUMENTATION/HTML"))
-                                  : MModule::GetDataPath_User(MStringT<60>("Documentations/HTML"), 0);
+    const MStringT<60> root = DocumentationRoot();
     const MStringT<60> identifier = WithoutMakerAndBlanks(ID);
     MStringT<60> pageName = identifier;
     if (!IsTopLevel() && !CaptionText.IsEmpty())

@@ -782,7 +782,7 @@ void MControl::OnMinimizeHandler(MOnNotifyParams&)
 void MControl::OnControlHelpHandler(MOnNotifyParams&)
 {
     const int all = MButtonBits::Command | MButtonBits::Option | MButtonBits::Shift;
-    if (MWindows::EnableDocumentation && (GetButtons() & all) == all) {
+    if (MWindows::EnableDocumentation && HasPlatformWindow(Window) && (GetButtons() & all) == all) {
         if (Module != nullptr)
             Module->GenerateDocPDF(*this);
         return;

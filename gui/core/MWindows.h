@@ -58,15 +58,20 @@ public:
     /// the plain one).
     void SetDefaultStyle(MStyle* style);
 
-    /// Opens the help of control; the help window implements it (the base does nothing).
-    virtual void DoHelp(MHelpReason::Enum, MControl*) {}
+    /// Opens the modal help window of control (null: nothing) and, when asked, its manual page in
+    /// the web browser; a control without help shows nothing, or "Sorry" for a caption button.
+    /// Throws what loading a malformed help text throws; the manual's failures go to an error box.
+    virtual void DoHelp(MHelpReason::Enum reason, MControl* control);
+    /// The help window's mark-up body for control (without the tag sets; empty when there is no
+    /// help), and through helpControl the control where the climb of "UseParentHelp" stopped.
+    MStringT<60> GetHelpBody(MHelpReason::Enum reason, MControl& control, MControl** helpControl = nullptr);
     /// Shows the context menu with the one "Help" entry (id 2) of control, whose choice goes to
     /// control's OnRMouseButtonMenuHandler.
     virtual void ShowHelpMenu(MControl& control);
-    /// The documentation generator's PDF manual of the control (the base does nothing).
-    virtual void GenerateDocPDF(MControl&) {}
-    /// The documentation generator's control structure of the control.
-    virtual void GenerateControlStructure(MControl&) {}
+    /// The PDF manual of the control's window (MControl::GenerateDocPDF).
+    virtual void GenerateDocPDF(MControl& control);
+    /// The control structure of the control for support (MControl::GenerateControlStructure).
+    virtual void GenerateControlStructure(MControl& control);
     /// Saves a picture of the control's window in "SCREENSHOTS" (MControl::GenerateScreenshot).
     virtual void GenerateScreenshot(MControl& control);
     /// The help of control's shown caption buttons and listed sub-controls as one mark-up text,
