@@ -1,5 +1,6 @@
 #include "gui/core/MPresetBase.h"
 
+#include "gui/content/MContent.h"
 #include "gui/dialogs/MEditTextDialog.h"
 #include "kernel/MStringFormatter.h"
 #include "xml/MXmlItem.h"
