@@ -46,6 +46,27 @@ void Grow(mp3buffer& state, long long needed)
     state.Room = length;
 }
 
+/// Samples per channel the frames hold, from their headers alone: the decoder then writes into
+/// one block of the right size instead of growing and copying it. 0 when no header is found.
+long long CountSamples(const unsigned char* data, unsigned long size)
+{
+    mad_stream stream;
+    mad_stream_init(&stream);
+    mad_stream_buffer(&stream, data, size);
+    mad_header header;
+    mad_header_init(&header);
+    long long total = 0;
+    for (;;) {
+        if (mad_header_decode(&header, &stream) == 0)
+            total += 32 * static_cast<long long>(MAD_NSBSAMPLES(&header));
+        else if (!MAD_RECOVERABLE(stream.error))
+            break; // the end of the data, or no memory
+    }
+    mad_header_finish(&header);
+    mad_stream_finish(&stream);
+    return total;
+}
+
 mad_flow mp3input(void* client, mad_stream* stream)
 {
     auto* state = static_cast<mp3buffer*>(client);
@@ -110,8 +131,11 @@ void MAudioBuffer::LoadMP3(MStream& stream)
     mp3buffer state;
     state.Data = bytes.data();
     state.Remaining = static_cast<unsigned long>(bytes.size());
-    // Room for about two samples per encoded byte (192 kbit/s at 44.1 kHz); more grows.
-    Grow(state, std::min<long long>(static_cast<long long>(bytes.size()) * 2, kMaxLength));
+    // Room for every frame's samples; without headers, about two samples per encoded byte
+    // (192 kbit/s at 44.1 kHz). A frame beyond still grows the block.
+    const long long counted = CountSamples(bytes.data(), static_cast<unsigned long>(bytes.size()));
+    Grow(state,
+         std::min<long long>(counted > 0 ? counted : static_cast<long long>(bytes.size()) * 2, kMaxLength));
 
     mad_decoder decoder;
     mad_decoder_init(&decoder, &state, mp3input, nullptr, nullptr, mp3output, mp3error, nullptr);
@@ -124,6 +148,22 @@ void MAudioBuffer::LoadMP3(MStream& stream)
     if (frames == 0)
         throw MException("", "Empty or incompatible mp3 file.", 0);
     const int channels = std::clamp(state.Channels, 1, 2);
+    if (ReservedLength == 0) {
+        // The decoder's channels become this buffer's: a second full-size block would cost
+        // fresh pages and a copy of every sample.
+        MAudioBuffer& decoded = *state.Samples;
+        SampleRate = state.SampleRate;
+        ResizeLists(channels);
+        for (int c = 0; c < channels; ++c) {
+            std::swap(ChannelMemory[c], decoded.ChannelMemory[c]);
+            std::swap(ChannelData[c], decoded.ChannelData[c]);
+            std::fill(ChannelData[c] + std::min(state.Count[c], frames), ChannelData[c] + frames, 0.0f);
+        }
+        Length = decoded.Length;
+        AllocatedLength = decoded.AllocatedLength;
+        Shorten(static_cast<int>(frames));
+        return;
+    }
     Create(channels, state.SampleRate, static_cast<int>(frames), 0);
     for (int c = 0; c < channels; ++c) {
         const long long filled = std::min(state.Count[c], frames);

@@ -246,6 +246,9 @@ public:
     /// (code 256) and "Could not rename file \"{0}\" to \"{1}\".".
     static void SaveThroughTemporaryFile(const MStringT<60>& path, const std::function<void(MStream&)>& save,
                                          const std::function<void(const MStringT<60>&)>& prepare = {});
+    /// SaveThroughTemporaryFile with these bytes unless the file already holds exactly them (then
+    /// nothing is written or synced); true when the file was written. Throws as that does.
+    static bool SaveIfChanged(const MStringT<60>& path, const unsigned char* data, int64_t size);
 
     // --- Launching --------------------------------------------------------------------------------
 

@@ -2,11 +2,13 @@
 #include "io/MFile.h"
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
+#include "io/MMemoryStream.h"
 #include "io/MPathFormat.h"
 #include "io/MTargetFolder.h"
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -73,6 +75,23 @@ void SweepBeside(const MStringT<60>& target)
 }
 
 } // namespace
+
+bool MFile::SaveIfChanged(const MStringT<60>& path, const unsigned char* data, int64_t size)
+{
+    try {
+        MFileStream file(path, MFileMode::Read);
+        if (file.GetSize() == size) {
+            MMemoryStream current;
+            file.CopyTo(current, size);
+            if (current.GetSize() == size && std::equal(data, data + size, current.GetData()))
+                return false;
+        }
+    } catch (const MException&) {
+        // No file, or one that cannot be read: written below.
+    }
+    SaveThroughTemporaryFile(path, [&](MStream& file) { file.Write(data, size); });
+    return true;
+}
 
 void MFile::SaveThroughTemporaryFile(const MStringT<60>& path, const std::function<void(MStream&)>& save,
                                      const std::function<void(const MStringT<60>&)>& prepare)

@@ -229,6 +229,9 @@ public:
     /// Writes the file through a temporary file beside it, renamed over the old one when
     /// complete; an error leaves the old file untouched.
     void SaveMBX(const MStringT<60>& path, char compressed) const;
+    /// SaveMBX(path, compressed) unless the file already holds exactly these bytes; true when
+    /// the file was written.
+    bool SaveMBXIfChanged(const MStringT<60>& path, char compressed) const;
     /// One element record; depth 0 ends with the root's end byte.
     void SaveMBX_(MStreamWriter& writer, int depth) const;
     /// "$" and the Base64 of the compressed MBX; no line break.

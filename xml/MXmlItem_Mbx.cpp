@@ -403,6 +403,15 @@ void MXmlItem::SaveMBX(const MStringT<60>& path, char compressed) const
     });
 }
 
+bool MXmlItem::SaveMBXIfChanged(const MStringT<60>& path, char compressed) const
+{
+    if (DisableMBX.load(std::memory_order_relaxed))
+        return SaveXMLIfChanged(path, compressed);
+    MMemoryStream image;
+    SaveMBX(image, compressed);
+    return MFile::SaveIfChanged(path, image.GetData(), image.GetSize());
+}
+
 void MXmlItem::SaveMBX_(MStreamWriter& writer, int depth) const
 {
     WalkTree(

@@ -134,18 +134,7 @@ bool MXmlItem::SaveXMLIfChanged(const MStringT<60>& path, char compressed) const
 {
     MMemoryStream text;
     SaveXML(text, compressed, 0);
-    try {
-        MFileStream file(path, MFileMode::Read);
-        MMemoryStream current;
-        file.CopyTo(current, 0x7FFFFFFFFFFFFFFFLL);
-        if (current.GetSize() == text.GetSize() &&
-            std::equal(text.GetData(), text.GetData() + text.GetSize(), current.GetData()))
-            return false;
-    } catch (const MException&) {
-        // No file, or one that cannot be read: written below.
-    }
-    MFile::SaveThroughTemporaryFile(path, [&](MStream& file) { file.Write(text.GetData(), text.GetSize()); });
-    return true;
+    return MFile::SaveIfChanged(path, text.GetData(), text.GetSize());
 }
 
 void MXmlItem::SaveXML_(MStreamTextWriter& writer, MEscapeConvertor& convertor, int depth) const

@@ -12,9 +12,11 @@
 // the target's file system, as "sync -f" does, for a like-for-like figure). Run it pinned:
 //   taskset -c 5 build/bench/bench/installer_bench --benchmark_filter=Engine
 #include "installer/engine/MInstallProcessing.h"
+#include "io/MFile.h"
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
 #include "kernel/MBuffer.h"
+#include "kernel/MException.h"
 #include "xml/MLargeResourceLibrary.h"
 #include "xml/MXmlItem.h"
 
@@ -222,9 +224,18 @@ DataSet* Pick(benchmark::State& state)
     return &set;
 }
 
-/// Installs the package into target in this process, as the download thread does.
-void InstallInProcess(const DataSet& set, const std::string& target)
+/// Where the in-process engine installs: a folder below the data folder of the benchmark's own
+/// home, which the engine's confined destinations accept as they accept the process form's root.
+std::string EngineTarget(const DataSet& set, const char* name)
 {
+    const std::string data = MFile::SystemPath::Locate(MFile::SystemPath::data).GetSTDString();
+    return data + "/Quorvane/" + fs::path(set.folder).filename().string() + "-" + name;
+}
+
+/// Installs the package into target in this process, as the download thread does; false (with
+/// the message skipping the benchmark) when the engine throws, which must not end the program.
+bool InstallInProcess(benchmark::State& state, const DataSet& set, const std::string& target)
+try {
     MLargeResourceLibrary library;
     library.Load(Text(set.package));
     Set(library.GetDefinition(), "enabled", "1");
@@ -233,6 +244,10 @@ void InstallInProcess(const DataSet& set, const std::string& target)
     engine.SilentInstall = true;
     engine.QuietConsole = true;
     engine.Process(&library.GetDefinition(), &library, nullptr, nullptr, 0);
+    return true;
+} catch (const MException& e) {
+    state.SkipWithError(e.message.GetSTDString().c_str());
+    return false;
 }
 
 /// The peer as programs: zstd unpacks into a staging folder, cp copies it into the target.
@@ -267,7 +282,7 @@ void BM_EngineInstall(benchmark::State& state)
     DataSet* set = Pick(state);
     if (set == nullptr)
         return;
-    const std::string target = set->folder + "/ours", staging = set->folder + "/peer-staging",
+    const std::string target = EngineTarget(*set, "ours"), staging = set->folder + "/peer-staging",
                       peerTarget = set->folder + "/peer";
     std::vector<double> ours, peer, peerSynced;
     bool failed = false;
@@ -276,7 +291,9 @@ void BM_EngineInstall(benchmark::State& state)
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn == 0) == oursFirst) {
                 Clear(target, set->manyFiles);
-                const double seconds = Seconds([&] { InstallInProcess(*set, target); });
+                const double seconds = Seconds([&] { failed |= !InstallInProcess(state, *set, target); });
+                if (failed)
+                    break;
                 ours.push_back(seconds);
                 state.SetIterationTime(seconds);
             } else {
@@ -290,13 +307,16 @@ void BM_EngineInstall(benchmark::State& state)
                 peerSynced.push_back(synced);
             }
         }
+        if (failed)
+            break;
     }
-    if (failed)
+    if (failed && !state.error_occurred())
         state.SkipWithError("zstd or cp failed");
     Report(state, "ours_s", ours, "peer_s", peer);
     state.counters["peer_sync_s"] = Median(peerSynced);
     state.counters["MiB"] = static_cast<double>(set->bytes) / 1048576.0;
     EmptyTrash(set->folder);
+    EmptyTrash(fs::path(target).parent_path().string());
 }
 
 // Both as whole processes: vantreel_install_package against sh running zstd -d and cp -r, with
@@ -361,16 +381,21 @@ void BM_EngineReinstallUnchanged(benchmark::State& state)
     DataSet* set = Pick(state);
     if (set == nullptr)
         return;
-    const std::string target = set->folder + "/again";
+    const std::string target = EngineTarget(*set, "again");
     std::vector<double> first, second;
     for (auto _ : state) {
         Clear(target, set->manyFiles);
-        first.push_back(Seconds([&] { InstallInProcess(*set, target); }));
-        second.push_back(Seconds([&] { InstallInProcess(*set, target); }));
+        bool ok = true;
+        first.push_back(Seconds([&] { ok = InstallInProcess(state, *set, target); }));
+        if (!ok)
+            break;
+        second.push_back(Seconds([&] { ok = InstallInProcess(state, *set, target); }));
+        if (!ok)
+            break;
         state.SetIterationTime(second.back());
     }
     Report(state, "second_s", second, "first_s", first);
-    EmptyTrash(set->folder);
+    EmptyTrash(fs::path(target).parent_path().string());
 }
 
 } // namespace

@@ -122,8 +122,9 @@ void Vantreel::SaveSettings(ItemType which)
             continue;
         try {
             // Written beside the file and renamed over it once synced: a crash mid-save keeps
-            // the previous state instead of an empty file.
-            (this->*kSettingsFiles[i].tree).SaveXML(this->*kSettingsFiles[i].path, 0);
+            // the previous state instead of an empty file. Unchanged bytes cost no write and
+            // no sync: a run that changed nothing saves every file more than once.
+            (this->*kSettingsFiles[i].tree).SaveXMLIfChanged(this->*kSettingsFiles[i].path, 0);
         } catch (const MException&) {
             // The tree stays in memory and is written again by the next save.
         }

@@ -268,14 +268,16 @@ bool Vantreel::ReadCheckedDownloadOverride()
 void Vantreel::SaveOfflineLists()
 {
     try {
-        AddonList.SaveXML(MPathFormat<0>::AppendPath(SettingsPath, "PRODUCTSX.xml"), 0);
+        // The lists are saved at every start; most starts fetch what the last one saved.
+        AddonList.SaveXMLIfChanged(MPathFormat<0>::AppendPath(SettingsPath, "PRODUCTSX.xml"), 0);
     } catch (const MException& e) {
         WriteToLog(MStringT<60>("Could not save PRODUCTSX.xml. Error: ") << e.message);
     }
     if (IsEmptyTree(InstallerDefinition))
         return;
     try {
-        InstallerDefinition.SaveMBX(MPathFormat<0>::AppendPath(SettingsPath, "VantreelDefinition.mbx"), 1);
+        InstallerDefinition.SaveMBXIfChanged(
+            MPathFormat<0>::AppendPath(SettingsPath, "VantreelDefinition.mbx"), 1);
     } catch (const MException& e) {
         WriteToLog(MStringT<60>("Could not save VantreelDefinition.mbx. Error: ") << e.message);
     }
@@ -466,7 +468,8 @@ void Vantreel::StartUp()
         if (fetch.outcome == MListFetch::Loaded) {
             databaseOnline = true;
             try {
-                PackageDatabase.SaveMBX(MPathFormat<0>::AppendPath(SettingsPath, "PACKAGEDATABASE.mbx"), 1);
+                PackageDatabase.SaveMBXIfChanged(
+                    MPathFormat<0>::AppendPath(SettingsPath, "PACKAGEDATABASE.mbx"), 1);
             } catch (const MException& e) {
                 WriteToLog(MStringT<60>("Could not save INSTALLERDATABASE.mbx. Error: ") << e.message);
             }

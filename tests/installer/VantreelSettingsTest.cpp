@@ -9,9 +9,11 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -85,6 +87,40 @@ TEST(VantreelSettings, OnlyTheAskedFilesAreWrittenAndOneFailureStopsNoOther)
     EXPECT_TRUE(std::filesystem::is_directory(folder + "/Settings.xml"));
     EXPECT_TRUE(std::filesystem::exists(folder + "/SettingsPackage.xml"));
     EXPECT_TRUE(std::filesystem::exists(folder + "/SettingsPlugins.xml"));
+}
+
+// Saving settings that did not change replaces no file (a replaced file has a new inode);
+// a changed one is replaced alone.
+TEST(VantreelSettings, UnchangedFilesAreNotWrittenAgain)
+{
+    const std::string folder = FreshFolder();
+    Vantreel vantreel(Utf8(folder));
+    vantreel.LoadSettings();
+    AddItems(vantreel.PluginSettings, 2, "1");
+    vantreel.SaveSettings(Vantreel::All);
+    const auto inodes = [&folder] {
+        std::vector<ino_t> numbers;
+        for (const char* name : kFiles) {
+            struct stat status
+            {};
+            EXPECT_EQ(stat((folder + "/" + name).c_str(), &status), 0) << name;
+            numbers.push_back(status.st_ino);
+        }
+        return numbers;
+    };
+    const std::vector<ino_t> first = inodes();
+    vantreel.SaveSettings(Vantreel::All);
+    EXPECT_EQ(inodes(), first);
+
+    AddItems(vantreel.PackageSettings, 1, "17.05");
+    vantreel.SaveSettings(Vantreel::All);
+    const std::vector<ino_t> second = inodes();
+    EXPECT_EQ(second[0], first[0]);
+    EXPECT_NE(second[1], first[1]);
+    EXPECT_EQ(second[2], first[2]);
+    Vantreel reloaded(Utf8(folder));
+    reloaded.LoadSettings();
+    EXPECT_EQ(reloaded.PackageSettings.GetSubItemCountRecursive("item"), 1);
 }
 
 // A process killed at any moment of a save leaves the previous file or the new one, whole.

@@ -100,24 +100,36 @@ TEST(MXmlItemFile, AFailedSaveLeavesTheOldFileWhole)
 
 TEST(MXmlItemFile, SavingUnchangedSettingsLeavesTheFileAlone)
 {
+    using Save = bool (MXmlItem::*)(const MStringT<60>&, char) const;
+    const struct
+    {
+        const char* name;
+        Save save;
+        char compressed;
+    } forms[] = {{"settings.xml", &MXmlItem::SaveXMLIfChanged, 0},
+                 {"settings.mbx", &MXmlItem::SaveMBXIfChanged, 0},
+                 {"compressed.mbx", &MXmlItem::SaveMBXIfChanged, 1}};
     const Folder folder;
-    const MStringT<60> path = folder.File("settings.xml");
-    MXmlItem settings = MakeSettings();
-    EXPECT_TRUE(settings.SaveXMLIfChanged(path, 0));
-    const std::string path8 = path.GetSTDString();
-    struct stat first
-    {};
-    ASSERT_EQ(stat(path8.c_str(), &first), 0);
-    EXPECT_FALSE(settings.SaveXMLIfChanged(path, 0));
-    struct stat second
-    {};
-    ASSERT_EQ(stat(path8.c_str(), &second), 0);
-    EXPECT_EQ(first.st_ino, second.st_ino); // not replaced through a temporary file
-    settings.SetName("changed");
-    EXPECT_TRUE(settings.SaveXMLIfChanged(path, 0));
-    MXmlItem back;
-    back.Load(path);
-    EXPECT_EQ(back.GetName().GetSTDString(), "changed");
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        const MStringT<60> path = folder.File(form.name);
+        MXmlItem settings = MakeSettings();
+        EXPECT_TRUE((settings.*form.save)(path, form.compressed));
+        const std::string path8 = path.GetSTDString();
+        struct stat first
+        {};
+        ASSERT_EQ(stat(path8.c_str(), &first), 0);
+        EXPECT_FALSE((settings.*form.save)(path, form.compressed));
+        struct stat second
+        {};
+        ASSERT_EQ(stat(path8.c_str(), &second), 0);
+        EXPECT_EQ(first.st_ino, second.st_ino); // not replaced through a temporary file
+        settings.SetName("changed");
+        EXPECT_TRUE((settings.*form.save)(path, form.compressed));
+        MXmlItem back;
+        back.Load(path);
+        EXPECT_EQ(back.GetName().GetSTDString(), "changed");
+    }
 }
 
 TEST(MXmlItemFile, DisabledMbxSavesIndentedText)
