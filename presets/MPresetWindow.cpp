@@ -551,6 +551,7 @@ void MPresetManager::MPresetWindow::BuildSearchAndInfo()
     InfoEdit->SetHelpMessage(
         "<name>Preset information</name> field contains optional information about the preset, "
         "which you can edit when creating or renaming the preset.");
+    InfoEdit->SetFlag(MControlFlags::Collapsable, true);
     InfoEdit->SetCollapsed(MTypeStorage<char, char>::Value(1));
     auto* edit = new MCaptionButton("Edit", MContent("Edit", MSet<char>()), 0, MTypeStorage<char, char>());
     edit->OnClick.Add(this, &MPresetWindow::OnEditCaption);

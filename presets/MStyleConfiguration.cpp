@@ -16,6 +16,7 @@
 #include "kernel/MStringFormatter.h"
 #include "presets/MBaseStylePresetManager.h"
 #include "presets/MColorSelectButton.h"
+#include "presets/MPresetWindow.h"
 #include "xml/MXmlStore.h"
 
 #include <algorithm>
@@ -160,14 +161,27 @@ void MBaseStyleConfiguration::UpdateChange(char full)
     MStyle& style = GetMainStyle();
     if (full != 0)
         PrepareModuleStyle();
-    // FIXME: an open preset window keeps at least its size here and comes to the front after the
-    // change, once the preset window exists.
+    // A smaller style would shrink an open preset window the user has sized; it keeps its size.
+    MVector2DT<int> presetWindowSize{};
+    if (MControl* presets = PresetManager->PresetWindow; presets != nullptr && presets->Size.x > 0 &&
+                                                         presets->Size.y > 0 &&
+                                                         presets->IsVisibleButMayBeEmpty(1))
+        presetWindowSize = presets->Size;
     if (Module != nullptr)
         style.Initialize(*Module);
     Changed = 1;
     if (MWindows::Instance != nullptr)
         MWindows::Instance->UpdateStyle(style);
-    Activate();
+    // Looked up again: re-initialising every window may have closed it.
+    MControl* presets = PresetManager->PresetWindow;
+    if (presets == nullptr || !presets->IsVisibleButMayBeEmpty(1)) {
+        Activate();
+        return;
+    }
+    if (presetWindowSize.x > 0)
+        presets->SetSize(
+            {std::max(presets->Size.x, presetWindowSize.x), std::max(presets->Size.y, presetWindowSize.y)});
+    presets->Activate();
 }
 
 void MBaseStyleConfiguration::OnCancel(MOnNotifyParams&)
@@ -291,11 +305,10 @@ void MTexturedStyleConfiguration::BuildColorPanel(MLayout& vertical)
     vertical.Add(*panel);
 }
 
-void MTexturedStyleConfiguration::CreatePresetCaptionButtons(MPanel&)
+void MTexturedStyleConfiguration::CreatePresetCaptionButtons(MPanel& panel)
 {
-    // FIXME: the preset manager's caption buttons (presets with the current name, previous,
-    // next, create) go on the panel here once the preset window offers them. A loaded preset
-    // already reaches the window through OnPresetLoaded; it is also the window's own change.
+    PresetManager->CreateCaptionButton(panel, 1, 0, 1, 1);
+    // A loaded scheme is also the window's own change.
     PresetManager->OnPresetLoaded.Add(this, &MControl::OnChangeForward);
 }
 

@@ -110,8 +110,8 @@ protected:
 
 private:
     void BuildColorPanel(MLayout& vertical);
-    /// Where the preset manager's caption buttons (presets, previous, next, create) go on the
-    /// colours panel once the preset window offers them.
+    /// The preset manager's caption buttons (presets with the current name, previous, next,
+    /// random, create) on the colours panel.
     void CreatePresetCaptionButtons(MPanel& panel);
     /// Takes the window's colours and switches from the style.
     void CopyColorsFromStyle();

@@ -1,6 +1,7 @@
 #include "gui/controls/MButton.h"
 
 #include "graphics/MDrawer.h"
+#include "gui/core/MMeasuringDrawer.h"
 #include "gui/core/MWindows.h"
 #include "gui/core/detail/PointerLists.h"
 #include "io/MVariant.h"
@@ -121,6 +122,23 @@ MContent MButton::GetContent(MDrawer* drawer, const MVector2DT<int>& size)
     if (HasButtonFlag(SwitchedContentOn) && Switched.Get() != 0)
         return SwitchedContent;
     return Content;
+}
+
+void MButton::GetMinimalClientAreaSize(int& width, int& height)
+{
+    MControlContent::GetMinimalClientAreaSize(width, height);
+    if (!HasButtonFlag(AdaptiveContentOn) || (ContentSizeFlags & MinimalHeightFromContent) == 0)
+        return;
+    const MLockerT<1> locker(ContentLock);
+    MContentData* data = AdaptiveContent.GetData();
+    if (data == nullptr)
+        return;
+    MMeasuringDrawer drawer(*this);
+    PreparePainting();
+    int w = 0;
+    int h = 0;
+    data->GetSize(AdaptiveContent, drawer.Get(), w, h);
+    height = std::max(height, h);
 }
 
 void MButton::SetExtraContent(MContent& slot, const MContent& content)

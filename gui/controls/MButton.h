@@ -114,6 +114,9 @@ public:
     void LoadState(MXmlItem& state) override;
     /// Makes the content private to the button and centres it.
     void InitContent(MContent& content) override;
+    /// That of the main content; with AdaptiveContentOn as high as the adaptive content too, so
+    /// only the width decides whether it shows.
+    void GetMinimalClientAreaSize(int& width, int& height) override;
     /// The adaptive, secondary, switched or main content, the first that applies.
     MContent GetContent(MDrawer* drawer, const MVector2DT<int>& size) override;
 

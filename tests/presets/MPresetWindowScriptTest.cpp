@@ -4,6 +4,8 @@
 #include "presets/MPresetWindow.h"
 
 #include "gui/controls/MButton.h"
+#include "gui/controls/MEdit.h"
+#include "gui/core/MMeasuringDrawer.h"
 #include "gui/core/MMenu.h"
 #include "gui/core/MPresetBase.h"
 #include "gui/core/MWindows.h"
@@ -281,6 +283,100 @@ TEST_F(PresetScript, TheRootMenuListsAHundredTopLevelPresetsThenTheCommands)
     owner.Loaded.clear();
     manager.OnRootMenuHandler(chosen);
     EXPECT_TRUE(owner.Loaded.empty());
+}
+
+/// The button control that shows the caption button named id of control.
+MControl& CaptionControl(MControl& control, const char* id)
+{
+    for (MCaptionButton* button : control.UserCaptionButtons)
+        if (button->ID.GetSTDString() == id && button->ButtonControl != nullptr)
+            return *button->ButtonControl;
+    throw MException("", MStringT<60>("no caption button"), 0);
+}
+
+TEST_F(PresetScript, TheTreeAndListCaptionButtonsShowAndWorkWhenClicked)
+{
+    Bind("kScriptCaptions",
+         "<p><preset name='Warm pad'/><preset name='Bright lead'/>"
+         "<Directory Name='Basses'><Directory Name='Deep'/><preset name='Sub'/></Directory>"
+         "<Directory Name='Keys'/></p>");
+    MControl& editor = Editor({1300, 40});
+    manager.ShowPresetWindow(editor, 0);
+    auto& w = *manager.PresetWindow;
+    system->SetPosition(w, {20, 20});
+    w.Update();
+    // Every caption button lies whole inside its bar, which lies inside its control.
+    for (MControl* captioned : {static_cast<MControl*>(w.Tree), static_cast<MControl*>(w.List)})
+        for (MCaptionButton* button : captioned->UserCaptionButtons) {
+            SCOPED_TRACE(button->ID.GetSTDString());
+            ASSERT_NE(button->ButtonControl, nullptr);
+            const MControl& b = *button->ButtonControl;
+            EXPECT_TRUE(b.IsVisibleButMayBeEmpty(1));
+            EXPECT_GT(b.Size.y, 0);
+            EXPECT_GE(b.AbsolutePosition.x, captioned->AbsolutePosition.x);
+            EXPECT_LE(b.AbsolutePosition.x + b.Size.x, captioned->AbsolutePosition.x + captioned->Size.x);
+        }
+
+    ClickOn(CaptionControl(*w.Tree, "AutoOpen"));
+    EXPECT_TRUE(w.AutoOpen);
+    ClickOn(CaptionControl(*w.Tree, "CloseAll"));
+    EXPECT_EQ(w.Tree->GetRowCount(), 3); // Root, Basses, Keys
+    ClickOn(CaptionControl(*w.Tree, "OpenAll"));
+    EXPECT_EQ(w.Tree->GetRowCount(), 4); // and Deep under Basses
+
+    ClickOn(CaptionControl(*w.List, "Sort"));
+    EXPECT_TRUE(w.SortByName);
+    ClickOn(CaptionControl(*w.List, "Next"));
+    ClickOn(CaptionControl(*w.List, "Next"));
+    ClickOn(CaptionControl(*w.List, "Previous"));
+    // Sorted rows Bright lead, Warm pad, the first selected: on, round, back.
+    EXPECT_EQ(owner.Loaded, "Warm pad;Bright lead;Warm pad;");
+    // Marks the selected Warm pad, the only row the switch then keeps.
+    ClickOn(CaptionControl(*w.List, "Favourite"));
+    ClickOn(CaptionControl(*w.List, "ShowFavourite"));
+    EXPECT_TRUE(w.ShowFavouritesOnly);
+    EXPECT_EQ(w.List->GetCount(), 1);
+    owner.Loaded.clear();
+    ClickOn(CaptionControl(*w.List, "RandomPreset"));
+    EXPECT_EQ(owner.Loaded, "Warm pad;");
+}
+
+TEST_F(PresetScript, TheCollapsedInformationFieldShowsItsCaptionAndOpens)
+{
+    Bind("kScriptInfo", kNamed);
+    MControl& editor = Editor({1300, 40});
+    manager.ShowPresetWindow(editor, 0);
+    auto& w = *manager.PresetWindow;
+    system->SetPosition(w, {20, 20});
+    w.Update();
+    MControl& info = *w.InfoEdit;
+    ASSERT_TRUE(info.IsCollapsed());
+    EXPECT_TRUE(info.HasFlag(MControlFlags::Collapsable));
+    // The caption band stays: as high as the style's small caption of an edit.
+    const int band = textured.GetCaptionHeight(MControlType::Edit, MCaptionType::Small, 0);
+    EXPECT_GT(band, 0);
+    EXPECT_GE(info.CollapsedSize.y, band);
+    EXPECT_TRUE(CaptionControl(info, "Edit").IsVisibleButMayBeEmpty(1));
+    const int collapsedHeight = w.Size.y;
+    // A double click on the caption opens it.
+    system->AdvanceClock(600);
+    system->MoveMouseTo(info, {info.Size.x / 4, band / 2});
+    system->DoubleClick();
+    Drain();
+    EXPECT_FALSE(info.IsCollapsed());
+    EXPECT_GT(w.Size.y, collapsedHeight);
+}
+
+TEST_F(PresetScript, ThePresetsButtonShowsTheNameBesideItsIcon)
+{
+    Bind("kScriptName", kNamed);
+    Editor({1300, 40});
+    auto& presets = static_cast<MButton&>(ButtonOf(manager.PresetButton));
+    MMeasuringDrawer drawer(presets);
+    const MVector2DT<int> room{presets.ClientRect.GetWidth(), presets.ClientRect.GetHeight()};
+    EXPECT_EQ(presets.GetContent(&drawer.Get(), room).GetText().GetSTDString(), "Presets");
+    // Too narrow for the name: the icon alone.
+    EXPECT_TRUE(presets.GetContent(&drawer.Get(), {20, room.y}).GetText().IsEmpty());
 }
 
 TEST_F(PresetScript, GoldenPictures)

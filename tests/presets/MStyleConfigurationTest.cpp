@@ -8,7 +8,9 @@
 #include "gui/controls/MCaptionButton.h"
 #include "gui/controls/MSelector.h"
 #include "gui/style/MTexturedStyle.h"
+#include "io/MModule.h"
 #include "presets/MBaseStylePresetManager.h"
+#include "presets/MPresetWindow.h"
 #include "xml/MXmlStore.h"
 
 #include "tests/graphics/GoldenBitmap.h"
@@ -236,6 +238,53 @@ TEST_F(StyleWindowTest, ALoadedPresetChangesColoursAndSwitchesButNotSizeOrStyle)
     EXPECT_EQ(window.Invert, 1);
     EXPECT_EQ(window.UpperCase, 0);
     EXPECT_EQ(window.SizeSelector->GetSelected(), 6);
+}
+
+TEST_F(StyleWindowTest, TheSchemeCaptionButtonsLoadASchemeButNotSizeOrStyle)
+{
+    Configure("Charcoal", 1.4);
+    MXmlItem schemes;
+    LoadTree(schemes, "<p><preset name='Red' MainColor0='FF0000FF' MainColor3='00FF00FF' InvertColors='1' "
+                      "EnableUpperCase='0'/><preset name='Plain'/></p>");
+    schemes.SaveMBX(
+        MModule::GetDataPath_File_User_RootLevel(MStringT<60>("StyleSettings_Charcoal.presets"), 0), 0);
+    MTexturedStyleConfiguration& window = Open();
+    for (const char* id : {"Presets", "Previous", "Next", "Random", "Create"})
+        EXPECT_TRUE(CaptionSwitch(window, id).IsVisibleButMayBeEmpty(1)) << id;
+    ClickControl(CaptionSwitch(window, "Next"));
+    EXPECT_EQ(textured.ConfiguredMainColors[0], MColor(255, 0, 0, 255));
+    EXPECT_EQ(textured.ConfiguredMainColors[3], MColor(0, 255, 0, 255));
+    EXPECT_EQ(textured.Inverted, 1);
+    EXPECT_EQ(textured.UpperCase, 0);
+    EXPECT_DOUBLE_EQ(textured.Resize, 1.4);
+    EXPECT_EQ(textured.StyleName.GetSTDString(), "Charcoal");
+    EXPECT_EQ(window.Colors[0], MColor(255, 0, 0, 255));
+    EXPECT_EQ(window.Invert, 1);
+    EXPECT_EQ(window.SizeSelector->GetSelected(), 6);
+    EXPECT_EQ(window.Changed, 1);
+    // The Presets button names the scheme in force.
+    EXPECT_EQ(window.PresetManager->PresetButton->AdaptiveContent.GetText().GetSTDString(), "Red");
+}
+
+TEST_F(StyleWindowTest, AnOpenPresetWindowKeepsItsSizeAndComesToTheFront)
+{
+    MTexturedStyleConfiguration& window = Open();
+    ClickControl(CaptionSwitch(window, "Presets"));
+    MControl* presets = window.PresetManager->PresetWindow;
+    ASSERT_NE(presets, nullptr);
+    presets->SetSize({presets->Size.x + 120, presets->Size.y + 80});
+    Drain();
+    const MVector2DT<int> sized = presets->Size;
+    window.Activate();
+    Drain();
+    ASSERT_NE(system->GetActiveWindow(), presets);
+    // The smallest size: every window shrinks but the one the user sized.
+    ClickItem(*window.SizeSelector, 0);
+    EXPECT_DOUBLE_EQ(textured.Resize, 0.6);
+    ASSERT_EQ(window.PresetManager->PresetWindow, presets);
+    EXPECT_GE(presets->Size.x, sized.x);
+    EXPECT_GE(presets->Size.y, sized.y);
+    EXPECT_EQ(system->GetActiveWindow(), presets);
 }
 
 TEST_F(StyleWindowTest, CancelAfterSeveralChangesRestoresStyleFileAndSize)

@@ -129,7 +129,8 @@ TEST(BuiltInLibrary, ImagesDecodeWithImageMagickAndEveryNamedIdResolves)
                     << item.GetAttribute(Key(attribute), MStringT<60>()).GetSTDString();
             }
     }
-    EXPECT_EQ(named, 8 + 3 + 39); // fonts, check marks, painter images
+    // fonts, check marks, painter images (plain controls and edits name the panel's caption bands)
+    EXPECT_EQ(named, 8 + 3 + 39 + 6);
     for (const char* bitmap : MStdBitmap::Names)
         EXPECT_TRUE(library->Exists(MStringT<60>(("bitmap" + std::string(bitmap)).c_str()))) << bitmap;
 
