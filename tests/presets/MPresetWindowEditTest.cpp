@@ -23,6 +23,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +46,15 @@ public:
         return true;
     }
     bool LoadPreset(MXmlItem&, MControl*) override { return true; }
+    /// Nameless presets show their "value".
+    bool GetPresetContent(MXmlItem& preset, MContent& content, MControl& control) override
+    {
+        if (preset.HasAttribute(MStringAndHashT<24>("name")))
+            return MPresetBase::GetPresetContent(preset, content, control);
+        content =
+            MContent(preset.GetAttribute(MStringAndHashT<24>("value"), MStringT<60>("?")), MSet<char>(24));
+        return true;
+    }
     std::string Settings = "now";
     bool Refuse = false;
 };
@@ -219,6 +229,227 @@ TEST_F(EditScript, AddProposesANameCancelWritesNothingAndOkClosesTheWindow)
         }
         manager.ClosePresetWindow();
     }
+}
+
+TEST_F(EditScript, RenameKeepsAnEmptiedInformationAndEditInformationClearsIt)
+{
+    auto& w = Open("kEditRename", kEditFile);
+    SelectRow(w, 0);
+    const std::string typed = "Cold pad";
+    std::string emptied;
+    AnswerText("Warm pad", &typed, true, &emptied);
+    ClickOn(*w.PresetRenameButton);
+    std::string dump = Dump();
+    EXPECT_NE(dump.find("preset[name=s:Cold pad;info=s:soft;compressed"), std::string::npos) << dump;
+    EXPECT_EQ(w.List->GetPreset(0)->GetAttribute(kEditTestName, MStringT<60>()).GetSTDString(), "Cold pad");
+
+    // The information editor takes an empty text as it is.
+    system->DoInModal(
+        [this](MWindowSystemHeadless&, MControl& window) {
+            auto& d = dynamic_cast<MEditTextDialog&>(window);
+            EXPECT_EQ(d.GetEditText().GetSTDString(), "soft");
+            EXPECT_TRUE(d.Editor->IsMultiLine());
+            d.SetEditText(MStringT<60>());
+            ClickOn(*d.OkButton);
+        },
+        "info");
+    MOnNotifyParams params;
+    w.OnEditInfo(params);
+    dump = Dump();
+    EXPECT_NE(dump.find("preset[name=s:Cold pad;info=s:;compressed"), std::string::npos) << dump;
+}
+
+TEST_F(EditScript, ReplaceKeepsNameInformationAndFavouriteOnlyForNamedPresets)
+{
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        const char* question;
+        const char* stored;
+    };
+    for (const Case& c :
+         {Case{"named",
+               "<p><preset name='Warm pad' info='soft' Favourite='1' ExchangeIndex='5' value='old'/></p>",
+               "Are you sure you want to replace the selected preset <cred>Warm pad</cred> ?",
+               "(mbx:preset[value=s:now;name=s:Warm pad;info=s:soft;Favourite=i:1;]"},
+          Case{"nameless", "<p><preset Favourite='1' ExchangeIndex='5' value='old'/></p>",
+               "Are you sure you want to replace the selected preset?",
+               "p[](){preset[value=s:now;Favourite=i:1;](){}}"}}) {
+        SCOPED_TRACE(c.name);
+        auto& w = Open("kEditReplace", c.file);
+        SelectRow(w, 0);
+        std::string question;
+        AnswerQuestion(1, &question);
+        ClickOn(*w.ReplaceButton);
+        EXPECT_EQ(question, c.question);
+        EXPECT_EQ(Dump().find("value=s:now"), std::string::npos) << "No changes nothing";
+        AnswerQuestion(0, nullptr);
+        ClickOn(*w.ReplaceButton);
+        const std::string dump = Dump();
+        EXPECT_NE(dump.find(c.stored), std::string::npos) << dump;
+        EXPECT_EQ(dump.find("ExchangeIndex"), std::string::npos) << dump;
+        EXPECT_FALSE(manager.PresetWindow != nullptr && manager.PresetWindow->IsVisibleButMayBeEmpty(1));
+        manager.ClosePresetWindow();
+    }
+}
+
+TEST_F(EditScript, ReplaceRefusedByTheOwnerLeavesThePresetAndTheFileAlone)
+{
+    auto& w =
+        Open("kEditRefuse", "<p><preset name='Warm pad' info='soft' ExchangeIndex='5' value='old'/></p>");
+    SelectRow(w, 0);
+    const std::string before = FileBytes(path);
+    owner.Refuse = true;
+    AnswerQuestion(0, nullptr);
+    ClickOn(*w.ReplaceButton);
+    EXPECT_EQ(FileBytes(path), before);
+    ASSERT_NE(w.List->GetPreset(0), nullptr);
+    EXPECT_TRUE(w.List->GetPreset(0)->HasAttribute(MStringAndHashT<24>("ExchangeIndex")));
+    EXPECT_TRUE(w.IsVisibleButMayBeEmpty(1));
+}
+
+TEST_F(EditScript, DeleteAsksWithTheNameInRedAndSortIsSaved)
+{
+    MWindows::EnableSecretFeatures = true;
+    auto& w = Open("kEditDelete", kEditFile);
+    SelectRow(w, 1);
+    std::string question;
+    AnswerQuestion(1, &question);
+    ClickOn(*w.PresetDeleteButton);
+    EXPECT_EQ(question, "Are you sure you want to delete the selected preset <cred>Bright lead</cred> ?");
+    EXPECT_EQ(w.List->GetCount(), 2);
+    AnswerQuestion(0, nullptr);
+    ClickOn(*w.PresetDeleteButton);
+    EXPECT_EQ(w.List->GetCount(), 1);
+    EXPECT_EQ(Dump().find("Bright lead"), std::string::npos);
+
+    // Sort orders presets and folders together by name, for good.
+    ClickOn(*w.SortButton);
+    const std::string dump = Dump();
+    const std::size_t basses = dump.find("Name=s:Basses");
+    const std::size_t keys = dump.find("Name=s:Keys");
+    const std::size_t warm = dump.find("name=s:Warm pad");
+    EXPECT_TRUE(basses < keys && keys < warm && warm != std::string::npos) << dump;
+}
+
+TEST_F(EditScript, FolderAddRenameAndDeleteKeepTheTreeInStepWithTheFile)
+{
+    auto& w = Open("kEditFolders", kEditFile);
+    MPresetManager::MPresetTree* basses = w.Root->Children[0];
+    ClickFolder(w, basses);
+    // The proposal, taken as it stands, lands after the folder's presets.
+    AnswerText("New folder ", nullptr, true);
+    ClickOn(*w.FolderAddButton);
+    std::string dump = Dump();
+    EXPECT_NE(dump.find("name=s:Reese;](){}){}Directory[Name=s:New folder ;](){}}"), std::string::npos)
+        << dump;
+    ASSERT_EQ(basses->Children.GetCount(), 1);
+    EXPECT_EQ(w.Tree->GetSelected(), basses->Children[0]);
+    EXPECT_EQ(basses->Children[0]->Name.GetSTDString(), "New folder ");
+
+    // A second "Keys" is taken and shown last until the tree is rebuilt.
+    ClickFolder(w, w.Root);
+    const std::string keys = "Keys";
+    AnswerText("New folder ", &keys, true);
+    ClickOn(*w.FolderAddButton);
+    ASSERT_EQ(w.Root->Children.GetCount(), 3);
+    EXPECT_EQ(w.Root->Children[2]->Name.GetSTDString(), "Keys");
+    EXPECT_EQ(w.Root->Children[2]->Parent, w.Root);
+
+    // A renamed folder keeps its place until the rebuild sorts it.
+    ClickFolder(w, basses);
+    const std::string zeta = "Zeta";
+    AnswerText("Basses", &zeta, true);
+    ClickOn(*w.FolderRenameButton);
+    EXPECT_EQ(w.Root->Children[0], basses);
+    EXPECT_EQ(basses->Name.GetSTDString(), "Zeta");
+    w.ReloadTree();
+    ASSERT_EQ(w.Root->Children.GetCount(), 3);
+    EXPECT_EQ(w.Root->Children[2]->Name.GetSTDString(), "Zeta");
+
+    // Deleting Zeta takes its sub-folder and presets in one save; the root is selected.
+    MPresetManager::MPresetTree* zetaNode = w.Root->Children[2];
+    ClickFolder(w, zetaNode);
+    std::string question;
+    AnswerQuestion(0, &question);
+    ClickOn(*w.FolderDeleteButton);
+    EXPECT_EQ(question, "Are you sure you want to delete the selected folder <cred>Zeta</cred> including all "
+                        "its presets and sub-folders?");
+    dump = Dump();
+    for (const char* gone : {"Zeta", "Sub", "Reese", "New folder"})
+        EXPECT_EQ(dump.find(gone), std::string::npos) << gone << " " << dump;
+    EXPECT_EQ(w.Tree->GetSelected(), w.Root);
+    EXPECT_EQ(w.Root->Children.GetCount(), 2);
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+}
+
+TEST_F(EditScript, RenameAndDeleteDoNothingOnTheRoot)
+{
+    auto& w = Open("kEditRoot", kEditFile);
+    ClickFolder(w, w.Root->Children[0]);
+    // What "Close all" leaves: the root selected while the folder buttons are still enabled.
+    w.Tree->SetSelectedNode(w.Root);
+    const std::string before = FileBytes(path);
+    ClickOn(*w.FolderRenameButton);
+    ClickOn(*w.FolderDeleteButton);
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(w.Root->Children.GetCount(), 2);
+    EXPECT_FALSE(manager.FileTree.HasAttribute(MStringAndHashT<24>("Name")));
+}
+
+TEST(AuthorReport, CountsAuthorsNamedInTheInformation)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> infos;
+        const char* report;
+    };
+    const std::vector<Case> cases = {
+        {"no presets", {}, "Total: 0\nUndefined: 0\n\n"},
+        {"letter case of the marker",
+         {"made by author: Bo", "Author:Bo", ""},
+         "Total: 3\nUndefined: 2\n\nBo: 1"},
+        {"first form met is kept", {"Author: ANN", "Author: ann"}, "Total: 2\nUndefined: 0\n\nANN: 2"},
+        {"second author line", {"Author: Cy\nAuthor: Di"}, "Total: 1\nUndefined: 0\n\nCy: 1"},
+        {"Ann before anna",
+         {"Author: anna", "Author: Ann", "Author: Ann"},
+         "Total: 3\nUndefined: 0\n\nAnn: 2\nanna: 1"},
+        {"carriage return", {"Author: Ann\r\nwarm", "Author: Ann"}, "Total: 2\nUndefined: 0\n\nAnn: 2"},
+        {"blanks and empty names", {"Author:  Ann", "Author: "}, "Total: 2\nUndefined: 0\n\n Ann: 1\n: 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MXmlItem folder("Directory");
+        for (const std::string& info : c.infos) {
+            MVariant text;
+            text.SetString(Utf8(info));
+            folder.AddSubItem("preset").SetAttribute(MStringAndHashT<24>("info"), text);
+        }
+        EXPECT_EQ(MPresetManager::MPresetWindow::MakeAuthorReport(folder).GetSTDString(), c.report);
+    }
+}
+
+TEST_F(EditScript, TheAuthorsButtonCountsSubFoldersOnlyShowsAndCopiesTheReport)
+{
+    MWindows::EnableSecretFeatures = true;
+    auto& w =
+        Open("kEditAuthors", "<p><preset info='Author: Top'/><Directory Name='A'><preset info='Author: Ann'/>"
+                             "<Directory Name='B'><preset info='Author: Bob'/></Directory></Directory></p>");
+    ClickFolder(w, w.Root->Children[0]);
+    std::string shown;
+    system->DoInModal(
+        [&](MWindowSystemHeadless&, MControl& window) {
+            auto& box = dynamic_cast<MMessageDialogWindow&>(window);
+            shown = box.Info->Content.GetText().GetSTDString();
+            ClickOn(*box.Buttons[0]);
+        },
+        "report");
+    ClickOn(Child(*w.Tree, "importall", 1));
+    const std::string report = "Total: 2\nUndefined: 0\n\nAnn: 1\nBob: 1";
+    EXPECT_EQ(shown, report);
+    EXPECT_EQ(MClipboard::Get().GetSTDString(), report);
 }
 
 } // namespace
