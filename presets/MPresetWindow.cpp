@@ -376,12 +376,13 @@ void MPresetManager::MPresetWindow::BuildTreeArea(MControl& parent, bool secret)
                      "presets and sub-folders and add it to the selected folder. The importer will ask "
                      "you whether to destroy the original contents, so that the new presets replace "
                      "previous ones, or to keep both.");
-    std::vector<MButton*> editing = {ExportButton, ImportButton};
+    ExportButton->OnButtonClick.Add(this, &MPresetWindow::OnExportDirectory);
+    ImportButton->OnButtonClick.Add(this, &MPresetWindow::OnImportDirectory);
     if (secret) {
-        editing.push_back(
-            AddRowButton(*Tree, *lower, "importall", MContent("Import all", MSet<char>()),
-                         "<name><img icon=import> Import all</name> button lets you import all files "
-                         "from the specified directory and add them to the selected folder."));
+        AddRowButton(*Tree, *lower, "importall", MContent("Import all", MSet<char>()),
+                     "<name><img icon=import> Import all</name> button lets you import all files "
+                     "from the specified directory and add them to the selected folder.")
+            ->OnButtonClick.Add(this, &MPresetWindow::OnImportDirectoryAll);
         AddRowButton(*Tree, *lower, "importall", MContent("Authors", MSet<char>()),
                      "<name><img icon=analyse> Authors</name> displays a report of the authors "
                      "creating the presets.")
@@ -399,8 +400,6 @@ void MPresetManager::MPresetWindow::BuildTreeArea(MControl& parent, bool secret)
     FolderAddButton->OnButtonClick.Add(this, &MPresetWindow::OnAddDirectory);
     FolderRenameButton->OnButtonClick.Add(this, &MPresetWindow::OnRenameDirectory);
     FolderDeleteButton->OnButtonClick.Add(this, &MPresetWindow::OnDeleteDirectory);
-    for (MButton* button : editing)
-        button->OnButtonClick.Add(this, &MPresetWindow::OnEditCommandButton);
 }
 
 void MPresetManager::MPresetWindow::BuildListArea(MControl& parent, bool secret)

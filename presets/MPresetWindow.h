@@ -181,6 +181,12 @@ public:
     void OnAddDirectory(MOnNotifyParams& params);
     void OnRenameDirectory(MOnNotifyParams& params);
     void OnDeleteDirectory(MOnNotifyParams& params);
+    /// Writes the selected folder into a packed file the user names.
+    void OnExportDirectory(MOnNotifyParams& params);
+    /// Reads such a file into the selected folder, replacing its contents or adding to them.
+    void OnImportDirectory(MOnNotifyParams& params);
+    /// Adds every such file of a folder on disk to the selected folder.
+    void OnImportDirectoryAll(MOnNotifyParams& params);
     /// Counts the presets of the selected folder by the author named in their information,
     /// copies the report and shows it.
     void OnAuthorReport(MOnNotifyParams& params);

@@ -4,13 +4,21 @@
 #include "presets/MPresetWindow.h"
 
 #include "gui/controls/MEdit.h"
+#include "gui/controls/MEditKinds.h"
 #include "gui/controls/MTreeControlT_Impl.h"
 #include "gui/core/MClipboard.h"
 #include "gui/core/MPresetBase.h"
+#include "gui/core/MWindows.h"
+#include "gui/dialogs/MDirectoryDialog.h"
 #include "gui/dialogs/MEditTextDialog.h"
+#include "gui/dialogs/MFileDialog.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
+#include "gui/layouts/MContainers.h"
+#include "io/MFile.h"
+#include "io/MFileFilter.h"
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
+#include "kernel/MStringList.h"
 #include "presets/detail/PresetNames.h"
 #include "xml/MXmlItemIterators.h"
 
@@ -48,6 +56,58 @@ std::string FoldedAuthorKey(const MStringT<60>& name)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return key;
+}
+
+void AddPresetFileType(MFileFilter& filter)
+{
+    filter.Add(MStringT<60>("Preset files"), MStringT<60>("mpresets"));
+}
+
+MStringT<60> TrimmedInfo(const MStringT<60>& text)
+{
+    int start = 0;
+    int end = text.GetLength();
+    while (start < end && MCharCode(text[start]) <= 32)
+        ++start;
+    while (end > start && MCharCode(text[end - 1]) <= 32)
+        --end;
+    return text.GetSubString(start, end - start);
+}
+
+int CountPresetsBelow(MXmlItem& folder)
+{
+    int count = 0;
+    MXmlItem::IteratorRecursive walk;
+    walk.Reset(folder);
+    while (++walk)
+        if (walk.GetCurrent() != &folder && IsPreset(*walk.GetCurrent()))
+            ++count;
+    return count;
+}
+
+/// Refuses an imported tree the window could not show once it stands below a folder at
+/// baseDepth: folders nested beyond the tree's limit, or a folder without a name.
+void CheckImportedTree(MXmlItem& root, int baseDepth)
+{
+    std::vector<std::pair<MXmlItem*, int>> pending = {{&root, baseDepth}};
+    while (!pending.empty()) {
+        const auto [item, depth] = pending.back();
+        pending.pop_back();
+        for (MXmlItem* child = item->GetChildren().GetFirst(); child; child = child->GetNext()) {
+            if (!IsFolder(*child))
+                continue;
+            if (!child->HasAttribute(kName))
+                throw MException(
+                    "", MStringT<60>("The file cannot be imported: it holds a folder without a name."), 0);
+            if (depth + 1 > MPresetManager::kMaxFolderDepth)
+                throw MException("",
+                                 MStringT<60>::Format("The file cannot be imported: its folders are nested "
+                                                      "deeper than {0} levels.")
+                                     .arg(MPresetManager::kMaxFolderDepth),
+                                 0);
+            pending.emplace_back(child, depth + 1);
+        }
+    }
 }
 
 } // namespace
@@ -323,6 +383,120 @@ void MPresetManager::MPresetWindow::OnDeleteDirectory(MOnNotifyParams&)
             ShowFolder(parent);
         },
         false);
+}
+
+// --- Export and import -------------------------------------------------------------------------------
+
+void MPresetManager::MPresetWindow::OnExportDirectory(MOnNotifyParams&)
+{
+    MPresetTree* folder = GetSelectedFolder();
+    if (folder == nullptr)
+        return;
+    MFileFilter filter;
+    AddPresetFileType(filter);
+    MFileDialog dialog(*this, "ExportPresets", 1, "Export a preset directory", filter, "/", MSet<short>(62));
+    if (dialog.DoModal() != MModalValue::Ok)
+        return;
+    try {
+        const MStringT<60> path = dialog.GetFilePath();
+        const MXmlItem& element = *folder->Element;
+        // Written aside and renamed: a failed export never leaves half a file over an old one.
+        MFile::SaveThroughTemporaryFile(path, [&](MStream& stream) { element.SaveMBX(stream, 1); });
+    } catch (const MException& error) {
+        MShowError(*this, MContent(error.message, MSet<char>(24)));
+    }
+}
+
+void MPresetManager::MPresetWindow::OnImportDirectory(MOnNotifyParams&)
+{
+    MPresetTree* folder = GetSelectedFolder();
+    if (folder == nullptr)
+        return;
+    MFileFilter filter;
+    AddPresetFileType(filter);
+    MFileDialog dialog(*this, "ExportPresets", 0, "Import a preset directory", filter, "/", MSet<short>(62));
+    auto* info = new MEditMultiLine(*dialog.Custom, "Info");
+    info->SetCaption("Add text to information", MCaptionType::Small);
+    if (dialog.DoModal() != MModalValue::Ok)
+        return;
+    const MStringT<60> prefix = info->GetText();
+    const MStringT<60> path = dialog.GetFilePath();
+    RunEdit([&] {
+        MXmlItem imported;
+        imported.Load(path);
+        // Checked before anything changes: the file must never get what the window cannot show.
+        CheckImportedTree(imported, folder->Depth);
+        const int answer = MShowWindowWith3Buttons(
+            *this,
+            MContent(MStringT<60>("Do you want to replace the contents of the selected "
+                                  "folder or add the imported presets next to existing "
+                                  "presets?"),
+                     MSet<char>(kEditQuestionFlags)),
+            MContent("Add", MSet<char>()), MContent("Replace", MSet<char>()),
+            MContent("Cancel", MSet<char>()), 2);
+        if (answer != 1 && answer != 2)
+            return;
+        if (!prefix.IsEmpty()) {
+            MXmlItem::IteratorRecursive walk;
+            walk.Reset(imported);
+            while (++walk) {
+                MXmlItem& preset = *walk.GetCurrent();
+                if (&preset == &imported || !IsPreset(preset))
+                    continue;
+                const MStringT<60> old = preset.GetAttribute(kInfo, MStringT<60>());
+                preset.SetAttribute(kInfo,
+                                    Text(TrimmedInfo(MStringT<60>::Format("{0}{1}").arg(prefix).arg(old))));
+            }
+        }
+        MXmlItem& target = *folder->Element;
+        MStringT<60> message;
+        if (answer == 2) {
+            while (MXmlItem* child = target.GetChildren().GetFirst())
+                (void)target.DetachChild(*child);
+            target.DuplicateHierarchy(imported, target.GetParent());
+            message = MStringT<60>::Format("The contents have been replaced with {0} new presets.")
+                          .arg(CountPresetsBelow(target));
+        } else {
+            const int added = MPresetManager::Merge(target, imported, -1, 2, 0, 0);
+            message = MStringT<60>::Format("{0} new presets have been added.").arg(added);
+        }
+        MShowInfo(*this, MContent(message, MSet<char>(kEditQuestionFlags)));
+        Manager.SaveXML();
+        ReloadTree();
+    });
+}
+
+void MPresetManager::MPresetWindow::OnImportDirectoryAll(MOnNotifyParams&)
+{
+    MPresetTree* folder = GetSelectedFolder();
+    if (folder == nullptr)
+        return;
+    MDirectoryDialog dialog(*this, "ImportAllFiles", "Import all files from a directory", "/", 1);
+    if (dialog.DoModal() != MModalValue::Ok)
+        return;
+    const MStringT<60> chosen = dialog.GetChosenPath();
+    RunEdit([&] {
+        const MWaitCursor wait;
+        MFileFilter filter;
+        AddPresetFileType(filter);
+        MStringList files;
+        MFile::GetFileList(0, 1, MStringT<60>(), chosen, 1, files, &filter, nullptr);
+        int total = 0;
+        for (int i = 0; i < files.GetCount(); ++i) {
+            try {
+                MXmlItem imported;
+                imported.Load(files[i]);
+                CheckImportedTree(imported, folder->Depth);
+                total += MPresetManager::Merge(*folder->Element, imported, -1, 2, 1, 0);
+            } catch (const MException& error) {
+                MShowError(*this, MContent(error.message, MSet<char>(24)));
+            }
+        }
+        MShowInfo(*this, MContent(MStringT<60>::Format("{0} new presets have been added.").arg(total),
+                                  MSet<char>(kEditQuestionFlags)));
+        Manager.SaveXML();
+        ReloadTree();
+    });
 }
 
 // --- Authors -----------------------------------------------------------------------------------------

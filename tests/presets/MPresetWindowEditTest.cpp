@@ -11,7 +11,11 @@
 #include "gui/core/MPresetBase.h"
 #include "gui/core/MWindows.h"
 #include "gui/dialogs/MEditTextDialog.h"
+#include "gui/dialogs/MFileDialog.h"
+#include "gui/dialogs/MFileListBox.h"
+#include "gui/dialogs/MFileSelector.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
+#include "gui/layouts/MContainers.h"
 #include "gui/style/MTexturedStyle.h"
 #include "io/MModule.h"
 
@@ -19,6 +23,8 @@
 #include "tests/platform/headless/HeadlessFixture.h"
 #include "tests/presets/TestPresets.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -160,6 +166,32 @@ protected:
             "question");
     }
     std::string Dump() { return PeerDump(path); }
+    /// The next file dialog: name in folder is typed (saving) or picked, then Ok; info goes to
+    /// the import's information field.
+    void AnswerFile(const std::string& folder, const std::string& name, const std::string& info = "")
+    {
+        system->DoInModal(
+            [=](MWindowSystemHeadless&, MControl& window) {
+                auto& d = dynamic_cast<MFileDialog&>(window);
+                EXPECT_EQ(d.ID.GetSTDString(), "File_ExportPresets");
+                MOnNotifyParams enter;
+                d.PathEdit->SetText(Utf8(folder));
+                d.OnChangeDir(enter);
+                if (d.SaveMode) {
+                    d.FileNameEdit->SetText(Utf8(name));
+                } else {
+                    d.Selector->FileList->SelectName(Utf8(name));
+                    MOnNotifyParams picked;
+                    d.OnFileClick(picked);
+                    static_cast<MEdit&>(Child(*d.Custom, "Info")).SetText(Utf8(info));
+                }
+                MOnClickParams click;
+                d.OnOkClick(click);
+            },
+            "file");
+    }
+    /// The next message box: its text is recorded, then button is clicked.
+    void AnswerBox(int button, std::string* shown = nullptr) { AnswerQuestion(button, shown); }
     /// The nth child of parent with the id.
     static MControl& Child(MControl& parent, const char* id, int nth = 0)
     {
@@ -450,6 +482,109 @@ TEST_F(EditScript, TheAuthorsButtonCountsSubFoldersOnlyShowsAndCopiesTheReport)
     const std::string report = "Total: 2\nUndefined: 0\n\nAnn: 1\nBob: 1";
     EXPECT_EQ(shown, report);
     EXPECT_EQ(MClipboard::Get().GetSTDString(), report);
+}
+
+TEST_F(EditScript, ExportThenImportWithReplaceAddAndTheInformationPrefix)
+{
+    auto& w =
+        Open("kEditExport",
+             "<p><Directory Name='Basses'><preset name='Sub' info=' deep'/><Directory Name='Old'>"
+             "<preset name='Reese'/></Directory></Directory><Directory Name='Keys'><preset name='Gone'/>"
+             "</Directory><Directory Name='Empty'/></p>");
+    const std::string folder = (std::filesystem::path(path).parent_path() / "exports").string();
+    std::filesystem::create_directories(folder);
+    ClickFolder(w, w.Root->Children[0]);
+    AnswerFile(folder, "bass");
+    ClickOn(*w.ExportButton);
+    const std::string exported = folder + "/bass.mpresets";
+    ASSERT_TRUE(std::filesystem::exists(exported));
+    // Packed as a whole: zlib's header, and the independent reader finds the folder in it.
+    EXPECT_EQ(static_cast<unsigned char>(FileBytes(exported)[0]), 0x78);
+
+    // Replace into Keys: Keys keeps its name and gets Basses' contents, with the prefix.
+    ClickFolder(w, w.Root->Children[2]);
+    ASSERT_EQ(w.Root->Children[2]->Name.GetSTDString(), "Keys");
+    AnswerFile(folder, "bass.mpresets", "Ann ");
+    std::string shown;
+    AnswerBox(1);
+    AnswerBox(0, &shown);
+    ClickOn(*w.ImportButton);
+    EXPECT_EQ(shown, "The contents have been replaced with 2 new presets.");
+    std::string dump = Dump();
+    EXPECT_NE(dump.find("Directory[Name=s:Keys;](){preset[name=s:Sub;info=s:Ann  deep;"), std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("Directory[Name=s:Old;](){preset[name=s:Reese;compressed=i:1;info=s:Ann;"),
+              std::string::npos)
+        << dump;
+    EXPECT_EQ(dump.find("Gone"), std::string::npos) << dump;
+
+    // Cancel in the question changes nothing.
+    const std::string before = FileBytes(path);
+    AnswerFile(folder, "bass.mpresets");
+    AnswerBox(2);
+    ClickOn(*w.ImportButton);
+    EXPECT_EQ(FileBytes(path), before);
+
+    // Add of a file without presets reports 0.
+    w.ReloadTree();
+    ClickFolder(w, w.Root->Children[1]);
+    ASSERT_EQ(w.Root->Children[1]->Name.GetSTDString(), "Empty");
+    AnswerFile(folder, "empty");
+    ClickOn(*w.ExportButton);
+    ClickFolder(w, w.Root->Children[0]);
+    AnswerFile(folder, "empty.mpresets");
+    AnswerBox(0);
+    AnswerBox(0, &shown);
+    ClickOn(*w.ImportButton);
+    EXPECT_EQ(shown, "0 new presets have been added.");
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+}
+
+TEST_F(EditScript, ImportReadsPlainXmlAndRefusesWhatTheWindowCannotShow)
+{
+    auto& w = Open("kEditImport", "<p><Directory Name='Target'/></p>");
+    const std::string folder = (std::filesystem::path(path).parent_path() / "imports").string();
+    std::filesystem::create_directories(folder);
+    std::string deep = "<Directory Name='x'>";
+    std::string deepEnd;
+    for (int i = 0; i < MPresetManager::kMaxFolderDepth; ++i) {
+        deep += "<Directory Name='d'>";
+        deepEnd += "</Directory>";
+    }
+    const struct
+    {
+        const char* file;
+        std::string xml;
+        const char* shown;
+    } cases[] = {
+        {"plain.mpresets", "<Directory Name='x'><preset name='Plain'/></Directory>",
+         "1 new presets have been added."},
+        {"nameless.mpresets", "<Directory Name='x'><Directory><preset name='P'/></Directory></Directory>",
+         "The file cannot be imported: it holds a folder without a name."},
+        {"deep.mpresets", deep + deepEnd + "</Directory>",
+         "The file cannot be imported: its folders are nested deeper than 200 levels."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string xml = c.xml;
+        std::replace(xml.begin(), xml.end(), '\'', '"');
+        std::ofstream(folder + "/" + c.file) << xml;
+        ClickFolder(w, w.Root->Children[0]);
+        const std::string before = FileBytes(path);
+        AnswerFile(folder, c.file);
+        const bool accepted = std::string(c.shown).find("cannot") == std::string::npos;
+        if (accepted)
+            AnswerBox(0);
+        std::string shown;
+        AnswerBox(0, &shown);
+        ClickOn(*w.ImportButton);
+        EXPECT_EQ(shown, c.shown);
+        if (accepted)
+            EXPECT_NE(Dump().find("Directory[Name=s:Target;](){preset[name=s:Plain;"), std::string::npos)
+                << Dump();
+        else
+            EXPECT_EQ(FileBytes(path), before);
+    }
 }
 
 } // namespace
