@@ -19,6 +19,7 @@
 #include "gui/style/MTexturedStyle.h"
 #include "io/MModule.h"
 
+#include "tests/graphics/GoldenBitmap.h"
 #include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/platform/headless/HeadlessFixture.h"
 #include "tests/presets/TestPresets.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -517,6 +519,12 @@ TEST_F(EditScript, ExportThenImportWithReplaceAddAndTheInformationPrefix)
               std::string::npos)
         << dump;
     EXPECT_EQ(dump.find("Gone"), std::string::npos) << dump;
+    w.OnOpenAll(*std::make_unique<MOnNotifyParams>());
+    ClickFolder(w, w.Root->Children[2]);
+    w.Update();
+    MBitmap shot;
+    ASSERT_TRUE(system->GetScreenshot(w, shot));
+    ExpectGoldenBitmap(shot, "tests/presets/golden", "preset_window_imported");
 
     // Cancel in the question changes nothing.
     const std::string before = FileBytes(path);
