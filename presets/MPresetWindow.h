@@ -161,7 +161,8 @@ public:
     void OnSelectNextPreset(MOnNotifyParams& params);
     void OnBackup(MOnNotifyParams& params);
     void OnBackupRestore(MOnNotifyParams& params);
-    // Editing the listed folder's presets; a failure shows its error and reads the file again.
+    // Editing commands. Each first reads the file again when another editor or process saved it,
+    // and then only shows that save; a failure shows its error and reads the file again.
 
     /// Stores the current settings as a new preset of the selected folder, asking its name.
     void OnAdd(MOnNotifyParams& params);

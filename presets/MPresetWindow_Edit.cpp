@@ -161,6 +161,8 @@ void MPresetManager::MPresetWindow::StorePreset(MXmlItem& preset, bool ask, cons
 
 void MPresetManager::MPresetWindow::OnAdd(MOnNotifyParams&)
 {
+    if (ReloadIfChanged())
+        return;
     MPresetTree* folder = GetSelectedFolder();
     if (folder == nullptr)
         return;
@@ -173,6 +175,8 @@ void MPresetManager::MPresetWindow::OnAdd(MOnNotifyParams&)
 
 void MPresetManager::MPresetWindow::OnAddRandomName(MOnNotifyParams&)
 {
+    if (ReloadIfChanged())
+        return;
     MPresetTree* folder = GetSelectedFolder();
     if (folder == nullptr)
         return;
@@ -181,6 +185,8 @@ void MPresetManager::MPresetWindow::OnAddRandomName(MOnNotifyParams&)
 
 void MPresetManager::MPresetWindow::OnRename(MOnNotifyParams&)
 {
+    if (ReloadIfChanged())
+        return;
     MXmlItem* preset = GetSelectedPreset();
     if (preset == nullptr)
         return;
@@ -200,6 +206,8 @@ void MPresetManager::MPresetWindow::OnRename(MOnNotifyParams&)
 
 void MPresetManager::MPresetWindow::OnRandomRename(MOnNotifyParams&)
 {
+    if (ReloadIfChanged())
+        return;
     MXmlItem* preset = GetSelectedPreset();
     if (preset == nullptr)
         return;
@@ -212,6 +220,8 @@ void MPresetManager::MPresetWindow::OnRandomRename(MOnNotifyParams&)
 
 void MPresetManager::MPresetWindow::OnEditInfo(MOnNotifyParams&)
 {
+    if (ReloadIfChanged())
+        return;
     MXmlItem* preset = GetSelectedPreset();
     if (preset == nullptr)
         return;
@@ -227,6 +237,8 @@ void MPresetManager::MPresetWindow::OnEditInfo(MOnNotifyParams&)
 
 void MPresetManager::MPresetWindow::OnReplace(MOnNotifyParams&)
 {
+    if (ReloadIfChanged())
+        return;
     MXmlItem* preset = GetSelectedPreset();
     if (preset == nullptr)
         return;
@@ -265,6 +277,8 @@ void MPresetManager::MPresetWindow::OnReplace(MOnNotifyParams&)
 
 void MPresetManager::MPresetWindow::OnDelete(MOnNotifyParams&)
 {
+    if (ReloadIfChanged())
+        return;
     MPresetTree* folder = GetSelectedFolder();
     MXmlItem* preset = GetSelectedPreset();
     if (folder == nullptr || preset == nullptr || preset->GetParent() == nullptr)
@@ -284,6 +298,8 @@ void MPresetManager::MPresetWindow::OnDelete(MOnNotifyParams&)
 
 void MPresetManager::MPresetWindow::OnSortPresets(MOnNotifyParams&)
 {
+    if (ReloadIfChanged())
+        return;
     MPresetTree* folder = GetSelectedFolder();
     if (folder == nullptr)
         return;
@@ -314,6 +330,8 @@ void MPresetManager::MPresetWindow::ShowFolder(MPresetTree* node)
 
 void MPresetManager::MPresetWindow::OnAddDirectory(MOnNotifyParams&)
 {
+    if (ReloadIfChanged())
+        return;
     MPresetTree* parent = GetSelectedFolder();
     if (parent == nullptr)
         return;
@@ -336,6 +354,8 @@ void MPresetManager::MPresetWindow::OnAddDirectory(MOnNotifyParams&)
 
 void MPresetManager::MPresetWindow::OnRenameDirectory(MOnNotifyParams&)
 {
+    if (ReloadIfChanged())
+        return;
     MPresetTree* node = GetSelectedFolder();
     // The root has no name of its own to change.
     if (node == nullptr || node->Parent == nullptr)
@@ -356,6 +376,8 @@ void MPresetManager::MPresetWindow::OnRenameDirectory(MOnNotifyParams&)
 
 void MPresetManager::MPresetWindow::OnDeleteDirectory(MOnNotifyParams&)
 {
+    if (ReloadIfChanged())
+        return;
     MPresetTree* node = GetSelectedFolder();
     // The root cannot be deleted: it is the file itself.
     if (node == nullptr || node->Parent == nullptr || node->Element->GetParent() == nullptr)
@@ -409,6 +431,8 @@ void MPresetManager::MPresetWindow::OnExportDirectory(MOnNotifyParams&)
 
 void MPresetManager::MPresetWindow::OnImportDirectory(MOnNotifyParams&)
 {
+    if (ReloadIfChanged())
+        return;
     MPresetTree* folder = GetSelectedFolder();
     if (folder == nullptr)
         return;
@@ -468,6 +492,8 @@ void MPresetManager::MPresetWindow::OnImportDirectory(MOnNotifyParams&)
 
 void MPresetManager::MPresetWindow::OnImportDirectoryAll(MOnNotifyParams&)
 {
+    if (ReloadIfChanged())
+        return;
     MPresetTree* folder = GetSelectedFolder();
     if (folder == nullptr)
         return;

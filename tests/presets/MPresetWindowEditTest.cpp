@@ -595,4 +595,20 @@ TEST_F(EditScript, ImportReadsPlainXmlAndRefusesWhatTheWindowCannotShow)
     }
 }
 
+TEST_F(EditScript, ACommandAfterAnotherSaveShowsThatSaveAndWritesNothingStale)
+{
+    auto& w = Open("kEditStale", kEditFile);
+    SelectRow(w, 0);
+    MXmlItem other;
+    LoadTree(other, "<p><preset name='Warm pad'/><preset name='Bright lead'/><preset name='Fresh'/></p>");
+    other.SaveMBX(Utf8(path), 0);
+    ClickOn(*w.PresetDeleteButton);
+    // The other save stands whole (packed on reading); nothing was deleted.
+    const std::string dump = Dump();
+    for (const char* kept : {"name=s:Warm pad", "name=s:Bright lead", "name=s:Fresh"})
+        EXPECT_NE(dump.find(kept), std::string::npos) << kept << " " << dump;
+    EXPECT_EQ(w.List->GetCount(), 3);
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+}
+
 } // namespace
