@@ -326,13 +326,6 @@ void MPresetManager::MPresetWindow::OnEditCommandButton(MOnClickParams& params)
     OnEditCommand.ExecuteImmediately(forwarded);
 }
 
-void MPresetManager::MPresetWindow::OnEditCaption(MOnItemParams<MCaptionButton*>& params)
-{
-    MOnNotifyParams forwarded;
-    forwarded.control = params.control;
-    OnEditCommand.ExecuteImmediately(forwarded);
-}
-
 void MPresetManager::MPresetWindow::BuildTreeArea(MControl& parent, bool secret)
 {
     Tree = new MPresetTreeControl(parent, "tree", *this);
@@ -383,16 +376,17 @@ void MPresetManager::MPresetWindow::BuildTreeArea(MControl& parent, bool secret)
                      "presets and sub-folders and add it to the selected folder. The importer will ask "
                      "you whether to destroy the original contents, so that the new presets replace "
                      "previous ones, or to keep both.");
-    std::vector<MButton*> editing = {ExportButton, ImportButton};
+    ExportButton->OnButtonClick.Add(this, &MPresetWindow::OnExportDirectory);
+    ImportButton->OnButtonClick.Add(this, &MPresetWindow::OnImportDirectory);
     if (secret) {
-        editing.push_back(
-            AddRowButton(*Tree, *lower, "importall", MContent("Import all", MSet<char>()),
-                         "<name><img icon=import> Import all</name> button lets you import all files "
-                         "from the specified directory and add them to the selected folder."));
-        editing.push_back(
-            AddRowButton(*Tree, *lower, "importall", MContent("Authors", MSet<char>()),
-                         "<name><img icon=analyse> Authors</name> displays a report of the authors "
-                         "creating the presets."));
+        AddRowButton(*Tree, *lower, "importall", MContent("Import all", MSet<char>()),
+                     "<name><img icon=import> Import all</name> button lets you import all files "
+                     "from the specified directory and add them to the selected folder.")
+            ->OnButtonClick.Add(this, &MPresetWindow::OnImportDirectoryAll);
+        AddRowButton(*Tree, *lower, "importall", MContent("Authors", MSet<char>()),
+                     "<name><img icon=analyse> Authors</name> displays a report of the authors "
+                     "creating the presets.")
+            ->OnButtonClick.Add(this, &MPresetWindow::OnAuthorReport);
     }
     auto* upper = new MLayoutBottom(*Tree);
     FolderAddButton = AddRowButton(*Tree, *upper, "add", MContent("Add", MSet<char>()),
@@ -403,9 +397,9 @@ void MPresetManager::MPresetWindow::BuildTreeArea(MControl& parent, bool secret)
         AddRowButton(*Tree, *upper, "delete", MContent("Delete", MSet<char>()),
                      "<name>Delete</name> button deletes the folder including all the presets and "
                      "subfolders in it.");
-    editing.insert(editing.end(), {FolderAddButton, FolderRenameButton, FolderDeleteButton});
-    for (MButton* button : editing)
-        button->OnButtonClick.Add(this, &MPresetWindow::OnEditCommandButton);
+    FolderAddButton->OnButtonClick.Add(this, &MPresetWindow::OnAddDirectory);
+    FolderRenameButton->OnButtonClick.Add(this, &MPresetWindow::OnRenameDirectory);
+    FolderDeleteButton->OnButtonClick.Add(this, &MPresetWindow::OnDeleteDirectory);
 }
 
 void MPresetManager::MPresetWindow::BuildListArea(MControl& parent, bool secret)
@@ -490,37 +484,38 @@ void MPresetManager::MPresetWindow::BuildListArea(MControl& parent, bool secret)
                      "<name>Load</name> button loads the specified preset. Please note that you can do the "
                      "same thing by double-clicking the preset itself or pressing the Enter key.");
     LoadButton->OnButtonClick.Add(this, &MPresetWindow::OnListBoxDoubleClick);
-    editing.push_back(
-        AddRowButton(*List, *upper, "add", MContent("Add", MSet<char>()),
-                     "<name>Add</name> button creates a new preset using the current settings."));
+    AddRowButton(*List, *upper, "add", MContent("Add", MSet<char>()),
+                 "<name>Add</name> button creates a new preset using the current settings.")
+        ->OnButtonClick.Add(this, &MPresetWindow::OnAdd);
     if (secret)
-        editing.push_back(AddRowButton(
-            *List, *upper, "add", MContent("Random", MStdIcon::Add, MSide::Right),
-            "<name><img icon=add> Add</name> button saves a new preset with a random name.", true));
+        AddRowButton(*List, *upper, "add", MContent("Random", MStdIcon::Add, MSide::Right),
+                     "<name><img icon=add> Add</name> button saves a new preset with a random name.", true)
+            ->OnButtonClick.Add(this, &MPresetWindow::OnAddRandomName);
     if (NamedPresets && secret)
-        editing.push_back(
-            AddRowButton(*List, *upper, "randomrename", MContent("Random", MStdIcon::Pencil, MSide::Right),
-                         "<name><img icon=pencil> Random rename</name> button changes the name of the "
-                         "preset to a random name.",
-                         true));
+        AddRowButton(*List, *upper, "randomrename", MContent("Random", MStdIcon::Pencil, MSide::Right),
+                     "<name><img icon=pencil> Random rename</name> button changes the name of the "
+                     "preset to a random name.",
+                     true)
+            ->OnButtonClick.Add(this, &MPresetWindow::OnRandomRename);
     if (NamedPresets) {
         PresetRenameButton = AddRowButton(*List, *upper, "rename", MContent("Rename", MSet<char>()),
                                           "<name>Rename</name> button lets you rename the selected preset.");
-        editing.push_back(PresetRenameButton);
+        PresetRenameButton->OnButtonClick.Add(this, &MPresetWindow::OnRename);
     }
     ReplaceButton =
         AddRowButton(*List, *upper, "replace", MContent("Replace", MSet<char>()),
                      "<name><img icon=replace> Replace</name> button replaces the selected preset by one "
                      "with current settings.");
+    ReplaceButton->OnButtonClick.Add(this, &MPresetWindow::OnReplace);
     PresetDeleteButton = AddRowButton(*List, *upper, "delete", MContent("Delete", MSet<char>()),
                                       "<name>Delete</name> button deletes the selected preset.");
-    editing.insert(editing.end(), {ReplaceButton, PresetDeleteButton});
+    PresetDeleteButton->OnButtonClick.Add(this, &MPresetWindow::OnDelete);
     if (NamedPresets && secret) {
         SortButton =
             AddRowButton(*List, *upper, "sort", MContent("Sort", MSet<char>()),
                          "<name><img icon=rotate> Sort</name> button sorts the presets by name. Please note "
                          "that this change is permanent.");
-        editing.push_back(SortButton);
+        SortButton->OnButtonClick.Add(this, &MPresetWindow::OnSortPresets);
     }
     for (MButton* button : editing)
         button->OnButtonClick.Add(this, &MPresetWindow::OnEditCommandButton);
@@ -540,7 +535,7 @@ void MPresetManager::MPresetWindow::BuildSearchAndInfo()
     searchRow->Add(*SearchEdit);
     auto* clear = AddRowButton(*this, *searchRow, "Clear", MContent("Clear", MSet<char>()),
                                "<name>Clear</name> button deletes all text in the search field.", true);
-    clear->OnButtonClick.Add(this, &MPresetWindow::OnEditCommandButton);
+    clear->OnButtonClick.Add(this, &MPresetWindow::OnClearSearch);
 
     auto* infoRow = new MLayoutBottom(*this);
     InfoEdit = new MEditMultiLine(*this, "info");
@@ -554,7 +549,7 @@ void MPresetManager::MPresetWindow::BuildSearchAndInfo()
     InfoEdit->SetFlag(MControlFlags::Collapsable, true);
     InfoEdit->SetCollapsed(MTypeStorage<char, char>::Value(1));
     auto* edit = new MCaptionButton("Edit", MContent("Edit", MSet<char>()), 0, MTypeStorage<char, char>());
-    edit->OnClick.Add(this, &MPresetWindow::OnEditCaption);
+    edit->OnClick.Add(this, &MPresetWindow::OnEditInfo);
     InfoEdit->AddUserCaptionButton(edit);
     infoRow->Add(*InfoEdit);
 }

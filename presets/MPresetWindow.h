@@ -6,6 +6,8 @@
 #include "gui/core/MWindow.h"
 #include "presets/MPresetManager.h"
 
+#include <functional>
+
 class MButton;
 class MEdit;
 class MKeywordFilter;
@@ -159,8 +161,40 @@ public:
     void OnSelectNextPreset(MOnNotifyParams& params);
     void OnBackup(MOnNotifyParams& params);
     void OnBackupRestore(MOnNotifyParams& params);
-    /// The entry of the preset and folder editing commands that are not built yet: raised with
-    /// the button's name.
+    // Editing commands. Each first reads the file again when another editor or process saved it,
+    // and then only shows that save; a failure shows its error and reads the file again.
+
+    /// Stores the current settings as a new preset of the selected folder, asking its name.
+    void OnAdd(MOnNotifyParams& params);
+    /// Stores the current settings as a new preset with a random name.
+    void OnAddRandomName(MOnNotifyParams& params);
+    void OnRename(MOnNotifyParams& params);
+    void OnRandomRename(MOnNotifyParams& params);
+    /// Stores the current settings over the selected preset, keeping its favourite mark (and,
+    /// with named presets, its name and information).
+    void OnReplace(MOnNotifyParams& params);
+    void OnDelete(MOnNotifyParams& params);
+    /// Sorts the selected folder's children by name, for good.
+    void OnSortPresets(MOnNotifyParams& params);
+    void OnEditInfo(MOnNotifyParams& params);
+    void OnClearSearch(MOnNotifyParams& params);
+    /// Folder commands: the tree follows the change without a rebuild.
+    void OnAddDirectory(MOnNotifyParams& params);
+    void OnRenameDirectory(MOnNotifyParams& params);
+    void OnDeleteDirectory(MOnNotifyParams& params);
+    /// Writes the selected folder into a packed file the user names.
+    void OnExportDirectory(MOnNotifyParams& params);
+    /// Reads such a file into the selected folder, replacing its contents or adding to them.
+    void OnImportDirectory(MOnNotifyParams& params);
+    /// Adds every such file of a folder on disk to the selected folder.
+    void OnImportDirectoryAll(MOnNotifyParams& params);
+    /// Counts the presets of the selected folder by the author named in their information,
+    /// copies the report and shows it.
+    void OnAuthorReport(MOnNotifyParams& params);
+    /// The authors report of the presets below folder.
+    static MStringT<60> MakeAuthorReport(MXmlItem& folder);
+    /// The entry of the editing commands that are not built yet: raised with the button's
+    /// name.
     MEvent<MOnNotifyParams> OnEditCommand;
 
     bool NamedPresets = false;
@@ -209,7 +243,19 @@ private:
     /// Reads the file when another editor or process saved it; true when it did (the tree and
     /// list were rebuilt and the caller's rows are gone).
     bool ReloadIfChanged();
+    /// The node selected in the tree, null when none.
+    MPresetTree* GetSelectedFolder() const;
+    /// The preset of the list's selected row, null when none.
+    MXmlItem* GetSelectedPreset() const;
+    /// Runs command; an error is shown (as mark-up or plain text), then the file is read again
+    /// and the tree rebuilt.
+    void RunEdit(const std::function<void()>& command, bool markUp = true);
+    /// Has the owner store into preset, a new child of a folder (asking with the proposal, or
+    /// silently under a random name); stored, saves, marks it and closes the window, else takes
+    /// it out again.
+    void StorePreset(MXmlItem& preset, bool ask, const MStringT<60>& proposal);
+    /// Selects node, scrolls it into view and refreshes tree and window.
+    void ShowFolder(MPresetTree* node);
     /// The forwarding of a not yet built command's button to OnEditCommand.
     void OnEditCommandButton(MOnClickParams& params);
-    void OnEditCaption(MOnItemParams<MCaptionButton*>& params);
 };

@@ -1,0 +1,614 @@
+// The preset window's editing commands as a user meets them: the buttons are clicked, the
+// dialogs they open are answered on the headless window system, and the file is read back by
+// the independent MBX reader.
+
+#include "presets/MPresetWindow.h"
+
+#include "gui/controls/MButton.h"
+#include "gui/controls/MEdit.h"
+#include "gui/controls/MStatic.h"
+#include "gui/core/MClipboard.h"
+#include "gui/core/MPresetBase.h"
+#include "gui/core/MWindows.h"
+#include "gui/dialogs/MEditTextDialog.h"
+#include "gui/dialogs/MFileDialog.h"
+#include "gui/dialogs/MFileListBox.h"
+#include "gui/dialogs/MFileSelector.h"
+#include "gui/dialogs/MMessageDialogWindow.h"
+#include "gui/layouts/MContainers.h"
+#include "gui/style/MTexturedStyle.h"
+#include "io/MModule.h"
+
+#include "tests/graphics/GoldenBitmap.h"
+#include "tests/gui/BuiltInLibrarySupport.h"
+#include "tests/platform/headless/HeadlessFixture.h"
+#include "tests/presets/TestPresets.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+const MStringAndHashT<24> kEditTestName("name");
+
+/// Stores its "Settings" text as the preset's "value"; the name dialog is the base's.
+class EditOwner : public MPresetBase
+{
+public:
+    bool SavePreset(MXmlItem& preset, int index, MControl* control, char silent,
+                    const MStringT<60>& name) override
+    {
+        if (Refuse)
+            return false;
+        if (!MPresetBase::SavePreset(preset, index, control, silent, name))
+            return false;
+        MVariant value;
+        value.SetString(Utf8(Settings));
+        preset.SetAttribute(MStringAndHashT<24>("value"), value);
+        return true;
+    }
+    bool LoadPreset(MXmlItem&, MControl*) override { return true; }
+    /// Nameless presets show their "value".
+    bool GetPresetContent(MXmlItem& preset, MContent& content, MControl& control) override
+    {
+        if (preset.HasAttribute(MStringAndHashT<24>("name")))
+            return MPresetBase::GetPresetContent(preset, content, control);
+        content =
+            MContent(preset.GetAttribute(MStringAndHashT<24>("value"), MStringT<60>("?")), MSet<char>(24));
+        return true;
+    }
+    std::string Settings = "now";
+    bool Refuse = false;
+};
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+class EditScript : public HeadlessFixture
+{
+public:
+    static void SetUpTestSuite();
+
+protected:
+    EditScript() { UseBuiltInTexturedStyle(textured, module); }
+    ~EditScript() override
+    {
+        manager.ClosePresetWindow();
+        editor.reset();
+        Drain();
+        MWindows::EnableSecretFeatures = secretBefore;
+        module.SetDefaultStyle(&style);
+    }
+    /// Writes the preset file, binds the manager and opens the window over an editor window.
+    MPresetManager::MPresetWindow& Open(const std::string& kind, const std::string& xml)
+    {
+        SandboxRoot();
+        path = MModule::GetDataPath_File_User_RootLevel(Utf8(kind + ".presets"), 0).GetSTDString();
+        MXmlItem tree;
+        LoadTree(tree, xml);
+        tree.SaveMBX(Utf8(path), 0);
+        manager.Initialize(owner, Utf8(kind), nullptr, MStringT<60>());
+        editor = std::make_unique<MControl>(module.GetDesktop(), "editor");
+        editor->SetFlag2(MControlFlags2::MoveToScreenCenter, false);
+        editor->SetCaption("Editor", MCaptionType::Normal);
+        editor->MinClientSize = {420, 60};
+        editor->MakeWindow();
+        editor->Show();
+        system->SetPosition(*editor, {1300, 40});
+        manager.ShowPresetWindow(*editor, 0);
+        auto& w = *manager.PresetWindow;
+        system->SetPosition(w, {20, 20});
+        w.Update();
+        Drain();
+        return w;
+    }
+    void ClickOn(MControl& control)
+    {
+        system->AdvanceClock(600);
+        system->MoveMouseTo(control);
+        system->Click();
+        Drain();
+    }
+    /// Selects node by clicking its row.
+    void ClickFolder(MPresetManager::MPresetWindow& w, MPresetManager::MPresetTree* node)
+    {
+        const MRectT<int> area = w.Tree->GetRowsArea();
+        const int row = w.Tree->GetRowOf(node);
+        system->AdvanceClock(600);
+        system->MoveMouseTo(*w.Tree,
+                            {area.left + 40, area.top + row * w.Tree->ItemHeight -
+                                                 w.Tree->ScrollBar->Position + w.Tree->ItemHeight / 2});
+        system->Click();
+        Drain();
+        ASSERT_EQ(w.Tree->GetSelected(), node);
+    }
+    void SelectRow(MPresetManager::MPresetWindow& w, int row)
+    {
+        w.List->SetSelected(MTypeStorage<int, int>::Value(row), 1);
+        Drain();
+    }
+    /// The next text dialog: its text must be expected; it gets typed (when set) and Ok or
+    /// Cancel.
+    void AnswerText(const std::string& expected, const std::string* typed, bool ok,
+                    std::string* info = nullptr)
+    {
+        system->DoInModal(
+            [=, this](MWindowSystemHeadless& s, MControl& window) {
+                auto& d = dynamic_cast<MEditTextDialog&>(window);
+                EXPECT_EQ(d.GetEditText().GetSTDString(), expected);
+                if (typed != nullptr)
+                    s.TypeText(Utf8(*typed));
+                if (info != nullptr && d.InfoEditor != nullptr)
+                    d.InfoEditor->SetText(Utf8(*info));
+                ClickOn(ok ? *d.OkButton : *d.CancelButton);
+            },
+            "text");
+    }
+    /// The next question: its text is recorded, then button (0 Yes, 1 No) is clicked.
+    void AnswerQuestion(int button, std::string* shown)
+    {
+        system->DoInModal(
+            [=, this](MWindowSystemHeadless&, MControl& window) {
+                auto& box = dynamic_cast<MMessageDialogWindow&>(window);
+                if (shown != nullptr)
+                    *shown = box.Info->Content.GetText().GetSTDString();
+                ClickOn(*box.Buttons[button]);
+            },
+            "question");
+    }
+    std::string Dump() { return PeerDump(path); }
+    /// The next file dialog: name in folder is typed (saving) or picked, then Ok; info goes to
+    /// the import's information field.
+    void AnswerFile(const std::string& folder, const std::string& name, const std::string& info = "")
+    {
+        system->DoInModal(
+            [=](MWindowSystemHeadless&, MControl& window) {
+                auto& d = dynamic_cast<MFileDialog&>(window);
+                EXPECT_EQ(d.ID.GetSTDString(), "File_ExportPresets");
+                MOnNotifyParams enter;
+                d.PathEdit->SetText(Utf8(folder));
+                d.OnChangeDir(enter);
+                if (d.SaveMode) {
+                    d.FileNameEdit->SetText(Utf8(name));
+                } else {
+                    d.Selector->FileList->SelectName(Utf8(name));
+                    MOnNotifyParams picked;
+                    d.OnFileClick(picked);
+                    static_cast<MEdit&>(Child(*d.Custom, "Info")).SetText(Utf8(info));
+                }
+                MOnClickParams click;
+                d.OnOkClick(click);
+            },
+            "file");
+    }
+    /// The next message box: its text is recorded, then button is clicked.
+    void AnswerBox(int button, std::string* shown = nullptr) { AnswerQuestion(button, shown); }
+    /// The nth child of parent with the id.
+    static MControl& Child(MControl& parent, const char* id, int nth = 0)
+    {
+        for (int i = 0; i < parent.Children.GetCount(); ++i)
+            if (parent.Children[i]->ID.GetSTDString() == id && nth-- == 0)
+                return *parent.Children[i];
+        throw std::runtime_error(std::string("no control ") + id);
+    }
+
+    MTexturedStyle textured;
+    EditOwner owner;
+    MPresetManager manager;
+    std::unique_ptr<MControl> editor;
+    std::string path;
+    bool secretBefore = MWindows::EnableSecretFeatures;
+};
+
+void EditScript::SetUpTestSuite()
+{
+    struct Warm : EditScript
+    {
+        void TestBody() override {}
+    } warm;
+    warm.Open("kEditWarm", "<p><preset name='a'/></p>");
+}
+
+const char* const kEditFile =
+    "<p><preset name='Warm pad' info='soft'/><preset name='Bright lead'/>"
+    "<Directory Name='Basses'><preset name='Sub'/><preset name='Reese'/></Directory>"
+    "<Directory Name='Keys'/></p>";
+
+TEST_F(EditScript, AddProposesANameCancelWritesNothingAndOkClosesTheWindow)
+{
+    struct Case
+    {
+        const char* name;
+        int folder;
+        int row;
+        const char* proposal;
+        bool ok;
+        const char* after; // what the new preset follows in the file
+    };
+    for (const Case& c : {Case{"an empty folder", 1, 0, "Preset 1", true, "Name=s:Keys;"},
+                          Case{"a row selected", 0, 1, "Reese", true, "name=s:Reese;"},
+                          Case{"cancelled", 0, 0, "Sub", false, ""}}) {
+        SCOPED_TRACE(c.name);
+        auto& w = Open("kEditAdd", kEditFile);
+        ClickFolder(w, w.Root->Children[c.folder]);
+        SelectRow(w, c.row);
+        const std::string before = FileBytes(path);
+        const std::string typed = "Acid";
+        AnswerText(c.proposal, &typed, c.ok);
+        ClickOn(Child(*w.List, "add"));
+        EXPECT_EQ(system->GetScriptStepCount(), 0);
+        if (c.ok) {
+            EXPECT_FALSE(manager.PresetWindow != nullptr && manager.PresetWindow->IsVisibleButMayBeEmpty(1))
+                << "the window closes";
+            // The new preset comes last in its folder, with the owner's settings and the typed name.
+            const std::string dump = Dump();
+            const std::size_t acid = dump.find("(mbx:preset[name=s:Acid;info=s:;value=s:now;]");
+            EXPECT_TRUE(dump.find(c.after) < acid && acid != std::string::npos) << dump;
+            EXPECT_EQ(manager.CurrentState->Name.GetSTDString(), "Acid");
+        } else {
+            ASSERT_NE(manager.PresetWindow, nullptr);
+            EXPECT_EQ(FileBytes(path), before);
+            EXPECT_EQ(Names(*w.Root->Children[0]->Element), "Sub,Reese");
+        }
+        manager.ClosePresetWindow();
+    }
+}
+
+TEST_F(EditScript, RenameKeepsAnEmptiedInformationAndEditInformationClearsIt)
+{
+    auto& w = Open("kEditRename", kEditFile);
+    SelectRow(w, 0);
+    const std::string typed = "Cold pad";
+    std::string emptied;
+    AnswerText("Warm pad", &typed, true, &emptied);
+    ClickOn(*w.PresetRenameButton);
+    std::string dump = Dump();
+    EXPECT_NE(dump.find("preset[name=s:Cold pad;info=s:soft;compressed"), std::string::npos) << dump;
+    EXPECT_EQ(w.List->GetPreset(0)->GetAttribute(kEditTestName, MStringT<60>()).GetSTDString(), "Cold pad");
+
+    // The information editor takes an empty text as it is.
+    system->DoInModal(
+        [this](MWindowSystemHeadless&, MControl& window) {
+            auto& d = dynamic_cast<MEditTextDialog&>(window);
+            EXPECT_EQ(d.GetEditText().GetSTDString(), "soft");
+            EXPECT_TRUE(d.Editor->IsMultiLine());
+            d.SetEditText(MStringT<60>());
+            ClickOn(*d.OkButton);
+        },
+        "info");
+    MOnNotifyParams params;
+    w.OnEditInfo(params);
+    dump = Dump();
+    EXPECT_NE(dump.find("preset[name=s:Cold pad;info=s:;compressed"), std::string::npos) << dump;
+}
+
+TEST_F(EditScript, ReplaceKeepsNameInformationAndFavouriteOnlyForNamedPresets)
+{
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        const char* question;
+        const char* stored;
+    };
+    for (const Case& c :
+         {Case{"named",
+               "<p><preset name='Warm pad' info='soft' Favourite='1' ExchangeIndex='5' value='old'/></p>",
+               "Are you sure you want to replace the selected preset <cred>Warm pad</cred> ?",
+               "(mbx:preset[value=s:now;name=s:Warm pad;info=s:soft;Favourite=i:1;]"},
+          Case{"nameless", "<p><preset Favourite='1' ExchangeIndex='5' value='old'/></p>",
+               "Are you sure you want to replace the selected preset?",
+               "p[](){preset[value=s:now;Favourite=i:1;](){}}"}}) {
+        SCOPED_TRACE(c.name);
+        auto& w = Open("kEditReplace", c.file);
+        SelectRow(w, 0);
+        std::string question;
+        AnswerQuestion(1, &question);
+        ClickOn(*w.ReplaceButton);
+        EXPECT_EQ(question, c.question);
+        EXPECT_EQ(Dump().find("value=s:now"), std::string::npos) << "No changes nothing";
+        AnswerQuestion(0, nullptr);
+        ClickOn(*w.ReplaceButton);
+        const std::string dump = Dump();
+        EXPECT_NE(dump.find(c.stored), std::string::npos) << dump;
+        EXPECT_EQ(dump.find("ExchangeIndex"), std::string::npos) << dump;
+        EXPECT_FALSE(manager.PresetWindow != nullptr && manager.PresetWindow->IsVisibleButMayBeEmpty(1));
+        manager.ClosePresetWindow();
+    }
+}
+
+TEST_F(EditScript, ReplaceRefusedByTheOwnerLeavesThePresetAndTheFileAlone)
+{
+    auto& w =
+        Open("kEditRefuse", "<p><preset name='Warm pad' info='soft' ExchangeIndex='5' value='old'/></p>");
+    SelectRow(w, 0);
+    const std::string before = FileBytes(path);
+    owner.Refuse = true;
+    AnswerQuestion(0, nullptr);
+    ClickOn(*w.ReplaceButton);
+    EXPECT_EQ(FileBytes(path), before);
+    ASSERT_NE(w.List->GetPreset(0), nullptr);
+    EXPECT_TRUE(w.List->GetPreset(0)->HasAttribute(MStringAndHashT<24>("ExchangeIndex")));
+    EXPECT_TRUE(w.IsVisibleButMayBeEmpty(1));
+}
+
+TEST_F(EditScript, DeleteAsksWithTheNameInRedAndSortIsSaved)
+{
+    MWindows::EnableSecretFeatures = true;
+    auto& w = Open("kEditDelete", kEditFile);
+    SelectRow(w, 1);
+    std::string question;
+    AnswerQuestion(1, &question);
+    ClickOn(*w.PresetDeleteButton);
+    EXPECT_EQ(question, "Are you sure you want to delete the selected preset <cred>Bright lead</cred> ?");
+    EXPECT_EQ(w.List->GetCount(), 2);
+    AnswerQuestion(0, nullptr);
+    ClickOn(*w.PresetDeleteButton);
+    EXPECT_EQ(w.List->GetCount(), 1);
+    EXPECT_EQ(Dump().find("Bright lead"), std::string::npos);
+
+    // Sort orders presets and folders together by name, for good.
+    ClickOn(*w.SortButton);
+    const std::string dump = Dump();
+    const std::size_t basses = dump.find("Name=s:Basses");
+    const std::size_t keys = dump.find("Name=s:Keys");
+    const std::size_t warm = dump.find("name=s:Warm pad");
+    EXPECT_TRUE(basses < keys && keys < warm && warm != std::string::npos) << dump;
+}
+
+TEST_F(EditScript, FolderAddRenameAndDeleteKeepTheTreeInStepWithTheFile)
+{
+    auto& w = Open("kEditFolders", kEditFile);
+    MPresetManager::MPresetTree* basses = w.Root->Children[0];
+    ClickFolder(w, basses);
+    // The proposal, taken as it stands, lands after the folder's presets.
+    AnswerText("New folder ", nullptr, true);
+    ClickOn(*w.FolderAddButton);
+    std::string dump = Dump();
+    EXPECT_NE(dump.find("name=s:Reese;](){}){}Directory[Name=s:New folder ;](){}}"), std::string::npos)
+        << dump;
+    ASSERT_EQ(basses->Children.GetCount(), 1);
+    EXPECT_EQ(w.Tree->GetSelected(), basses->Children[0]);
+    EXPECT_EQ(basses->Children[0]->Name.GetSTDString(), "New folder ");
+
+    // A second "Keys" is taken and shown last until the tree is rebuilt.
+    ClickFolder(w, w.Root);
+    const std::string keys = "Keys";
+    AnswerText("New folder ", &keys, true);
+    ClickOn(*w.FolderAddButton);
+    ASSERT_EQ(w.Root->Children.GetCount(), 3);
+    EXPECT_EQ(w.Root->Children[2]->Name.GetSTDString(), "Keys");
+    EXPECT_EQ(w.Root->Children[2]->Parent, w.Root);
+
+    // A renamed folder keeps its place until the rebuild sorts it.
+    ClickFolder(w, basses);
+    const std::string zeta = "Zeta";
+    AnswerText("Basses", &zeta, true);
+    ClickOn(*w.FolderRenameButton);
+    EXPECT_EQ(w.Root->Children[0], basses);
+    EXPECT_EQ(basses->Name.GetSTDString(), "Zeta");
+    w.ReloadTree();
+    ASSERT_EQ(w.Root->Children.GetCount(), 3);
+    EXPECT_EQ(w.Root->Children[2]->Name.GetSTDString(), "Zeta");
+
+    // Deleting Zeta takes its sub-folder and presets in one save; the root is selected.
+    MPresetManager::MPresetTree* zetaNode = w.Root->Children[2];
+    ClickFolder(w, zetaNode);
+    std::string question;
+    AnswerQuestion(0, &question);
+    ClickOn(*w.FolderDeleteButton);
+    EXPECT_EQ(question, "Are you sure you want to delete the selected folder <cred>Zeta</cred> including all "
+                        "its presets and sub-folders?");
+    dump = Dump();
+    for (const char* gone : {"Zeta", "Sub", "Reese", "New folder"})
+        EXPECT_EQ(dump.find(gone), std::string::npos) << gone << " " << dump;
+    EXPECT_EQ(w.Tree->GetSelected(), w.Root);
+    EXPECT_EQ(w.Root->Children.GetCount(), 2);
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+}
+
+TEST_F(EditScript, RenameAndDeleteDoNothingOnTheRoot)
+{
+    auto& w = Open("kEditRoot", kEditFile);
+    ClickFolder(w, w.Root->Children[0]);
+    // What "Close all" leaves: the root selected while the folder buttons are still enabled.
+    w.Tree->SetSelectedNode(w.Root);
+    const std::string before = FileBytes(path);
+    ClickOn(*w.FolderRenameButton);
+    ClickOn(*w.FolderDeleteButton);
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(w.Root->Children.GetCount(), 2);
+    EXPECT_FALSE(manager.FileTree.HasAttribute(MStringAndHashT<24>("Name")));
+}
+
+TEST(AuthorReport, CountsAuthorsNamedInTheInformation)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> infos;
+        const char* report;
+    };
+    const std::vector<Case> cases = {
+        {"no presets", {}, "Total: 0\nUndefined: 0\n\n"},
+        {"letter case of the marker",
+         {"made by author: Bo", "Author:Bo", ""},
+         "Total: 3\nUndefined: 2\n\nBo: 1"},
+        {"first form met is kept", {"Author: ANN", "Author: ann"}, "Total: 2\nUndefined: 0\n\nANN: 2"},
+        {"second author line", {"Author: Cy\nAuthor: Di"}, "Total: 1\nUndefined: 0\n\nCy: 1"},
+        {"Ann before anna",
+         {"Author: anna", "Author: Ann", "Author: Ann"},
+         "Total: 3\nUndefined: 0\n\nAnn: 2\nanna: 1"},
+        {"carriage return", {"Author: Ann\r\nwarm", "Author: Ann"}, "Total: 2\nUndefined: 0\n\nAnn: 2"},
+        {"blanks and empty names", {"Author:  Ann", "Author: "}, "Total: 2\nUndefined: 0\n\n Ann: 1\n: 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MXmlItem folder("Directory");
+        for (const std::string& info : c.infos) {
+            MVariant text;
+            text.SetString(Utf8(info));
+            folder.AddSubItem("preset").SetAttribute(MStringAndHashT<24>("info"), text);
+        }
+        EXPECT_EQ(MPresetManager::MPresetWindow::MakeAuthorReport(folder).GetSTDString(), c.report);
+    }
+}
+
+TEST_F(EditScript, TheAuthorsButtonCountsSubFoldersOnlyShowsAndCopiesTheReport)
+{
+    MWindows::EnableSecretFeatures = true;
+    auto& w =
+        Open("kEditAuthors", "<p><preset info='Author: Top'/><Directory Name='A'><preset info='Author: Ann'/>"
+                             "<Directory Name='B'><preset info='Author: Bob'/></Directory></Directory></p>");
+    ClickFolder(w, w.Root->Children[0]);
+    std::string shown;
+    system->DoInModal(
+        [&](MWindowSystemHeadless&, MControl& window) {
+            auto& box = dynamic_cast<MMessageDialogWindow&>(window);
+            shown = box.Info->Content.GetText().GetSTDString();
+            ClickOn(*box.Buttons[0]);
+        },
+        "report");
+    ClickOn(Child(*w.Tree, "importall", 1));
+    const std::string report = "Total: 2\nUndefined: 0\n\nAnn: 1\nBob: 1";
+    EXPECT_EQ(shown, report);
+    EXPECT_EQ(MClipboard::Get().GetSTDString(), report);
+}
+
+TEST_F(EditScript, ExportThenImportWithReplaceAddAndTheInformationPrefix)
+{
+    auto& w =
+        Open("kEditExport",
+             "<p><Directory Name='Basses'><preset name='Sub' info=' deep'/><Directory Name='Old'>"
+             "<preset name='Reese'/></Directory></Directory><Directory Name='Keys'><preset name='Gone'/>"
+             "</Directory><Directory Name='Empty'/></p>");
+    const std::string folder = (std::filesystem::path(path).parent_path() / "exports").string();
+    std::filesystem::create_directories(folder);
+    ClickFolder(w, w.Root->Children[0]);
+    AnswerFile(folder, "bass");
+    ClickOn(*w.ExportButton);
+    const std::string exported = folder + "/bass.mpresets";
+    ASSERT_TRUE(std::filesystem::exists(exported));
+    // Packed as a whole: zlib's header, and the independent reader finds the folder in it.
+    EXPECT_EQ(static_cast<unsigned char>(FileBytes(exported)[0]), 0x78);
+
+    // Replace into Keys: Keys keeps its name and gets Basses' contents, with the prefix.
+    ClickFolder(w, w.Root->Children[2]);
+    ASSERT_EQ(w.Root->Children[2]->Name.GetSTDString(), "Keys");
+    AnswerFile(folder, "bass.mpresets", "Ann ");
+    std::string shown;
+    AnswerBox(1);
+    AnswerBox(0, &shown);
+    ClickOn(*w.ImportButton);
+    EXPECT_EQ(shown, "The contents have been replaced with 2 new presets.");
+    std::string dump = Dump();
+    EXPECT_NE(dump.find("Directory[Name=s:Keys;](){preset[name=s:Sub;info=s:Ann  deep;"), std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("Directory[Name=s:Old;](){preset[name=s:Reese;compressed=i:1;info=s:Ann;"),
+              std::string::npos)
+        << dump;
+    EXPECT_EQ(dump.find("Gone"), std::string::npos) << dump;
+    w.OnOpenAll(*std::make_unique<MOnNotifyParams>());
+    ClickFolder(w, w.Root->Children[2]);
+    w.Update();
+    MBitmap shot;
+    ASSERT_TRUE(system->GetScreenshot(w, shot));
+    ExpectGoldenBitmap(shot, "tests/presets/golden", "preset_window_imported");
+
+    // Cancel in the question changes nothing.
+    const std::string before = FileBytes(path);
+    AnswerFile(folder, "bass.mpresets");
+    AnswerBox(2);
+    ClickOn(*w.ImportButton);
+    EXPECT_EQ(FileBytes(path), before);
+
+    // Add of a file without presets reports 0.
+    w.ReloadTree();
+    ClickFolder(w, w.Root->Children[1]);
+    ASSERT_EQ(w.Root->Children[1]->Name.GetSTDString(), "Empty");
+    AnswerFile(folder, "empty");
+    ClickOn(*w.ExportButton);
+    ClickFolder(w, w.Root->Children[0]);
+    AnswerFile(folder, "empty.mpresets");
+    AnswerBox(0);
+    AnswerBox(0, &shown);
+    ClickOn(*w.ImportButton);
+    EXPECT_EQ(shown, "0 new presets have been added.");
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+}
+
+TEST_F(EditScript, ImportReadsPlainXmlAndRefusesWhatTheWindowCannotShow)
+{
+    auto& w = Open("kEditImport", "<p><Directory Name='Target'/></p>");
+    const std::string folder = (std::filesystem::path(path).parent_path() / "imports").string();
+    std::filesystem::create_directories(folder);
+    std::string deep = "<Directory Name='x'>";
+    std::string deepEnd;
+    for (int i = 0; i < MPresetManager::kMaxFolderDepth; ++i) {
+        deep += "<Directory Name='d'>";
+        deepEnd += "</Directory>";
+    }
+    const struct
+    {
+        const char* file;
+        std::string xml;
+        const char* shown;
+    } cases[] = {
+        {"plain.mpresets", "<Directory Name='x'><preset name='Plain'/></Directory>",
+         "1 new presets have been added."},
+        {"nameless.mpresets", "<Directory Name='x'><Directory><preset name='P'/></Directory></Directory>",
+         "The file cannot be imported: it holds a folder without a name."},
+        {"deep.mpresets", deep + deepEnd + "</Directory>",
+         "The file cannot be imported: its folders are nested deeper than 200 levels."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string xml = c.xml;
+        std::replace(xml.begin(), xml.end(), '\'', '"');
+        std::ofstream(folder + "/" + c.file) << xml;
+        ClickFolder(w, w.Root->Children[0]);
+        const std::string before = FileBytes(path);
+        AnswerFile(folder, c.file);
+        const bool accepted = std::string(c.shown).find("cannot") == std::string::npos;
+        if (accepted)
+            AnswerBox(0);
+        std::string shown;
+        AnswerBox(0, &shown);
+        ClickOn(*w.ImportButton);
+        EXPECT_EQ(shown, c.shown);
+        if (accepted)
+            EXPECT_NE(Dump().find("Directory[Name=s:Target;](){preset[name=s:Plain;"), std::string::npos)
+                << Dump();
+        else
+            EXPECT_EQ(FileBytes(path), before);
+    }
+}
+
+TEST_F(EditScript, ACommandAfterAnotherSaveShowsThatSaveAndWritesNothingStale)
+{
+    auto& w = Open("kEditStale", kEditFile);
+    SelectRow(w, 0);
+    MXmlItem other;
+    LoadTree(other, "<p><preset name='Warm pad'/><preset name='Bright lead'/><preset name='Fresh'/></p>");
+    other.SaveMBX(Utf8(path), 0);
+    ClickOn(*w.PresetDeleteButton);
+    // The other save stands whole (packed on reading); nothing was deleted.
+    const std::string dump = Dump();
+    for (const char* kept : {"name=s:Warm pad", "name=s:Bright lead", "name=s:Fresh"})
+        EXPECT_NE(dump.find(kept), std::string::npos) << kept << " " << dump;
+    EXPECT_EQ(w.List->GetCount(), 3);
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+}
+
+} // namespace
