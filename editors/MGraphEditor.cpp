@@ -81,6 +81,7 @@ MGraphEditor::~MGraphEditor()
 {
     for (MGraph* graph : Graphs)
         if (graph->Editor == this) {
+            graph->LeftEditor(*this);
             // The painters are children and go with the editor.
             graph->OverlayPainter = nullptr;
             graph->Editor = nullptr;
@@ -112,6 +113,7 @@ void MGraphEditor::RemoveGraph(MGraph& graph)
     for (int i = 0; i < Graphs.GetCount(); ++i) {
         if (Graphs[i] != &graph)
             continue;
+        graph.LeftEditor(*this);
         graph.Editor = nullptr;
         if (MGraph::MOverlayPainter* painter = graph.OverlayPainter) {
             graph.OverlayPainter = nullptr;
