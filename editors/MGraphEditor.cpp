@@ -65,7 +65,8 @@ double SnapToList(MStaticList<double>& list, char& sorted, double position)
 
 } // namespace
 
-MGraphEditor::MGraphEditor(MControl& parent, const MStringT<60>& name) : MControl(parent, name)
+MGraphEditor::MGraphEditor(MControl& parent, const MStringT<60>& name)
+    : MControlWithForwardGenerateDocCallback<MControl>(parent, name)
 {
     ControlType = MControlType::Display;
     SetFlag(MControlFlags::TextShadow, false);
