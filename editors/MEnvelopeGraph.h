@@ -5,6 +5,7 @@
 #include "editors/MAxisRenderer.h"
 #include "editors/MGraph.h"
 #include "editors/MGraphWithRanges.h"
+#include "graphics/MPolygon.h"
 #include "kernel/MList.h"
 #include "kernel/MLock.h"
 #include "kernel/MRectT.h"
@@ -114,6 +115,8 @@ public:
 
     // --- MGraph ------------------------------------------------------------------------------------
 
+    /// Fill, curve, selection rectangle, rods, points, curvature handles and the cursor text.
+    void Paint(MGraphEditor& editor, MDrawer& drawer) override;
     int Event(MGraphEditor& editor, const MSystemEventParams& params) override;
     void LeftEditor(MGraphEditor& editor) override;
 
@@ -141,8 +144,13 @@ private:
     int NotifyRelease(const Contact& contact);
     /// Selects the points inside the ordered selection rectangle, after clearing unless add.
     void SelectInRectangle(bool add);
+    MStringT<60> GetPointText(MGraphEditor& editor, MEnvelopeItem& point);
+    /// The text at the mouse for contact 0's drag, or for the point under an idle mouse.
+    MStringT<60> GetCursorText(MGraphEditor& editor, MEnvelope& copy);
 
     MLock mLock;
     MAxisRendererIntegers mUnitsX;
     MAxisRendererIntegers mUnitsY;
+    /// Reused by every paint.
+    MPolygonT<MVector2DT<double>> mFillPolygon;
 };
