@@ -412,6 +412,18 @@ int MEnvelopeGraph::Event(MGraphEditor& editor, const MSystemEventParams& params
         return NotifyRelease(*contact);
     case MSystemEventType::MMouseButtonUp:
         return NotifyRelease(*contact);
+    case MSystemEventType::MouseMove:
+        editor.Invalidate();
+        if (contact->Index < 0)
+            return 0;
+        return DragContact(editor, *contact, params, p);
+    case MSystemEventType::FocusOut:
+        for (Contact& each : Contacts) {
+            each.Reset();
+            each.LastPosition = {0, 0};
+        }
+        editor.Invalidate();
+        return 0;
     default:
         return 0;
     }

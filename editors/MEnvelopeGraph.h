@@ -145,6 +145,15 @@ private:
     /// Selects the points inside the ordered selection rectangle, after clearing unless add.
     void SelectInRectangle(bool add);
     MStringT<60> GetPointText(MGraphEditor& editor, MEnvelopeItem& point);
+    /// One step of the drag contact is making; p is control-local.
+    int DragContact(MGraphEditor& editor, Contact& contact, const MSystemEventParams& params,
+                    MVector2DT<int> p);
+    // The drag kinds, under the envelope's write lock.
+    void DragPoints(MGraphEditor& editor, Contact& contact, const MSystemEventParams& params, int dx, int dy,
+                    bool fine);
+    void DragCurvature(MGraphEditor& editor, Contact& contact, MVector2DT<int> p, int dy, bool fine);
+    void DragSegment(MGraphEditor& editor, Contact& contact, MVector2DT<int> p, int dy, bool ctrl);
+    void DragSmoothing(MGraphEditor& editor, Contact& contact, MVector2DT<int> p);
     /// The text at the mouse for contact 0's drag, or for the point under an idle mouse.
     MStringT<60> GetCursorText(MGraphEditor& editor, MEnvelope& copy);
 

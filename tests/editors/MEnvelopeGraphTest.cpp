@@ -354,4 +354,69 @@ TEST_F(EnvelopeGraphTest, ASelectionRectangleSelectsWhatItCoversOnRelease)
     EXPECT_EQ(list[0], &envelope.GetPoint(0));
 }
 
+/// Drags with the headless mouse, from and to envelope values.
+class EnvelopeDragTest : public EnvelopeGraphTest
+{
+protected:
+    static MVector2DT<int> Local(const MEnvelopeGraph& graph, double x, double y, int dx = 0)
+    {
+        return {static_cast<int>(graph.XToPixel(x)) + dx, static_cast<int>(graph.YToPixel(y))};
+    }
+};
+
+TEST_F(EnvelopeDragTest, DraggedPointsFollowTheMouseOrMoveFinely)
+{
+    MEnvelopeGraph graph;
+    MGraphEditor& editor = ShowWith(graph);
+    MEnvelope& envelope = *graph.Envelope;
+    AddPoint(envelope, 0, 0, 0x8C | MEnvelopeItem::FixedX);
+    AddPoint(envelope, 0.5, 0.5);
+    AddPoint(envelope, 1, 1, 0x8C | MEnvelopeItem::FixedX);
+    envelope.BumpVersion();
+    ChangeCounter counter;
+    counter.Listen(envelope);
+    DragIn(editor, Local(graph, 0.5, 0.5), Local(graph, 0.25, 0.75), false, false, false);
+    EXPECT_NEAR(envelope.GetPoint(1).x, 0.25, 2 * graph.XUnitsPerPixel);
+    EXPECT_NEAR(envelope.GetPoint(1).y, 0.75, 2 * std::fabs(graph.YUnitsPerPixel));
+    EXPECT_EQ(counter.Items, (std::vector<int>{1, 1})) << "one change per step";
+
+    // Past a neighbour the point takes its place in the list; past the range it stops at the end.
+    DragIn(editor, Local(graph, envelope.GetPoint(1).x, envelope.GetPoint(1).y), {editor.Size.x + 40, -40},
+           false, false, false);
+    EXPECT_EQ(envelope.GetPoint(2).x, 1);
+    EXPECT_EQ(envelope.GetPoint(2).y, 1);
+
+    // Shift: 1e-4 of the visible width per pixel while the pointer is held in place.
+    const double before = envelope.GetPoint(1).x;
+    const MVector2DT<int> from = Local(graph, before, envelope.GetPoint(1).y);
+    DragIn(editor, from, {from.x - 100, from.y}, false, false, true);
+    EXPECT_NEAR(envelope.GetPoint(1).x, before - 0.01, 1e-9);
+}
+
+TEST_F(EnvelopeDragTest, ACurvatureOrSmoothingDragWithoutExtentKeepsItsValue)
+{
+    MEnvelopeGraph graph;
+    MGraphEditor& editor = ShowWith(graph);
+    MEnvelope& envelope = *graph.Envelope;
+    // A flat "Free 1" segment: its handle dragged along its own height divides 0 by 0.
+    MEnvelopeItem& flat = AddPoint(envelope, 0, 0.5);
+    flat.Type = MEnvelopeItemType::Free1;
+    AddPoint(envelope, 1, 0.5);
+    envelope.BumpVersion();
+    DragIn(editor, Local(graph, 0.5, 0.5), Local(graph, 0.7, 0.5), false, false, false);
+    EXPECT_EQ(flat.c, 0);
+    EXPECT_NEAR(flat.cx, 0.4, 4 * graph.XUnitsPerPixel);
+
+    // A proportional point on its neighbour's x has an empty window.
+    envelope.Points.Clear();
+    MEnvelopeItem& point = AddPoint(envelope, 0.5, 0.5);
+    AddPoint(envelope, 0.5, 0.1);
+    point.SmoothX2 = 0.25;
+    envelope.BumpVersion();
+    DragIn(editor, Local(graph, 0.5, 0.5, 7), Local(graph, 0.8, 0.5), false, false, false);
+    EXPECT_EQ(point.SmoothX1, 0);
+    EXPECT_EQ(point.SmoothX2, 0.25);
+    Shot(editor); // paints without a NaN reaching the pixels
+}
+
 } // namespace
