@@ -1,12 +1,15 @@
 #include "editors/MEnvelopeGraph.h"
 
 #include "editors/MGraphEditor.h"
+#include "gui/core/MStdEnums.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MSystemEventParams.h"
 #include "kernel/MEventProcessor.h"
 #include "kernel/MLockerT.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -294,6 +297,81 @@ int MEnvelopeGraph::PointWidthAtPos(MGraphEditor& editor, char wide, int x, int 
     return -1;
 }
 
+int MEnvelopeGraph::Wheel(MGraphEditor& editor, const MSystemEventParams& params, MVector2DT<int> p,
+                          char wide)
+{
+    constexpr uint8_t modifiers = MButtonBits::Command | MButtonBits::Option | MButtonBits::Shift;
+    if ((params.Buttons & modifiers) != 0 || Envelope->Mode == MEnvelopeMode::Drawing)
+        return 0;
+    char leftSide = 0;
+    const int index = PointWidthAtPos(editor, wide, p.x, p.y, leftSide);
+    if (index < 0)
+        return 0;
+    const int delta = params.WheelDelta;
+    const double step = std::abs(delta) < 120 ? 0.05 * ((delta > 0) - (delta < 0)) : 0.05 * (delta / 120);
+    bool group;
+    {
+        const EnvelopeWriter locker(Envelope->Lock, true, kWriteMode);
+        group = Envelope->GetPoint(index).Has(MEnvelopeItem::Selected);
+        for (int i = 0; i < Envelope->GetCount(); ++i) {
+            MEnvelopeItem& point = Envelope->GetPoint(i);
+            if (group ? !point.Has(MEnvelopeItem::Selected) : i != index)
+                continue;
+            point.SmoothX1 = std::clamp(point.SmoothX1 + step, 0.0, 1.0);
+            point.SmoothX2 = point.Has(MEnvelopeItem::LockSides)
+                                 ? point.SmoothX1
+                                 : std::clamp(point.SmoothX2 + step, 0.0, 1.0);
+        }
+    }
+    ExecuteOnChangeEvents(Envelope->GetSelectedCount() >= 2 ? -1 : index);
+    editor.Invalidate();
+    return 1;
+}
+
+int MEnvelopeGraph::SelectAllByKey(MGraphEditor& editor, const MSystemEventParams& params)
+{
+    if ((params.Buttons & MButtonBits::Command) == 0)
+        return 0;
+    Envelope->SelectAll();
+    editor.Invalidate();
+    return 1;
+}
+
+int MEnvelopeGraph::GetCursor(MGraphEditor& editor, MVector2DT<int> position, MCursor**)
+{
+    const Contact& contact = Contacts[0];
+    if (contact.Index >= 0) {
+        if (contact.Fine)
+            return MStdCursor::Hollow;
+        constexpr int kByKind[] = {MStdCursor::Arrow,  MStdCursor::Move,    MStdCursor::Move,
+                                   MStdCursor::Link,   MStdCursor::ArrowUD, MStdCursor::ArrowLR,
+                                   MStdCursor::ArrowLR};
+        return contact.Kind >= 0 && contact.Kind <= 6 ? kByKind[contact.Kind] : MStdCursor::Arrow;
+    }
+    const int buttons = editor.GetButtons();
+    if ((buttons & MButtonBits::Option) != 0)
+        return -1;
+    if (Envelope == nullptr || Envelope->Mode == MEnvelopeMode::Drawing)
+        return MStdCursor::Pen;
+    const EnvelopeReader locker(Envelope->Lock, true, kReadMode);
+    const int x = position.x, y = position.y;
+    int index = PointAtPos(editor, 0, x, y);
+    if (index >= 0 && IsMovable(Envelope->GetPoint(index)))
+        return MStdCursor::Move;
+    index = PointCurvatureAtPos(editor, 0, x, y);
+    if (index >= 0 && !Envelope->GetPoint(index).Has(MEnvelopeItem::Locked))
+        return MStdCursor::Link;
+    char leftSide = 0;
+    index = PointWidthAtPos(editor, 0, x, y, leftSide);
+    if (index >= 0 && !Envelope->GetPoint(index).Has(MEnvelopeItem::Locked))
+        return MStdCursor::ArrowLR;
+    index = LineAtPos(editor, 0, x, y);
+    if (index >= 0 && !Envelope->GetPoint(index).Has(MEnvelopeItem::Locked) &&
+        !Envelope->GetPoint(index + 1).Has(MEnvelopeItem::Locked))
+        return MStdCursor::ArrowUD;
+    return (buttons & MButtonBits::Command) != 0 ? MStdCursor::Pen : MStdCursor::Arrow;
+}
+
 int MEnvelopeGraph::NotifyRelease(const Contact& contact)
 {
     if (!contact.Changed)
@@ -417,6 +495,20 @@ int MEnvelopeGraph::Event(MGraphEditor& editor, const MSystemEventParams& params
         if (contact->Index < 0)
             return 0;
         return DragContact(editor, *contact, params, p);
+    case MSystemEventType::MouseWheel:
+        return Wheel(editor, params, p, wide);
+    case MSystemEventType::KeyUp:
+        if (params.KeyCode == 'A')
+            return SelectAllByKey(editor, params);
+        if (params.KeyCode != 127 || Envelope->GetSelectedCount() == 0)
+            return 0;
+        {
+            const EnvelopeWriter locker(Envelope->Lock, true, kWriteMode);
+            Envelope->DeleteSelection();
+        }
+        ExecuteOnChangeEvents();
+        editor.Invalidate();
+        return 1;
     case MSystemEventType::FocusOut:
         for (Contact& each : Contacts) {
             each.Reset();

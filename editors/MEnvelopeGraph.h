@@ -118,6 +118,8 @@ public:
     /// Fill, curve, selection rectangle, rods, points, curvature handles and the cursor text.
     void Paint(MGraphEditor& editor, MDrawer& drawer) override;
     int Event(MGraphEditor& editor, const MSystemEventParams& params) override;
+    /// The MStdCursor of what lies at the position (control-local), or of contact 0's drag.
+    int GetCursor(MGraphEditor& editor, MVector2DT<int> position, MCursor** cursor) override;
     void LeftEditor(MGraphEditor& editor) override;
 
     Contact Contacts[kContactCount];
@@ -145,6 +147,9 @@ private:
     /// Selects the points inside the ordered selection rectangle, after clearing unless add.
     void SelectInRectangle(bool add);
     MStringT<60> GetPointText(MGraphEditor& editor, MEnvelopeItem& point);
+    /// The wheel over a rod widens or narrows the smoothing of its point, or of the selection.
+    int Wheel(MGraphEditor& editor, const MSystemEventParams& params, MVector2DT<int> p, char wide);
+    int SelectAllByKey(MGraphEditor& editor, const MSystemEventParams& params);
     /// One step of the drag contact is making; p is control-local.
     int DragContact(MGraphEditor& editor, Contact& contact, const MSystemEventParams& params,
                     MVector2DT<int> p);

@@ -3,6 +3,7 @@
 // tests and the drag a press starts for each contact.
 
 #include "editors/MEnvelopeGraph.h"
+#include "gui/core/MStdEnums.h"
 #include "gui/core/MSystemEventParams.h"
 #include "tests/editors/GraphEditorFixture.h"
 
@@ -417,6 +418,70 @@ TEST_F(EnvelopeDragTest, ACurvatureOrSmoothingDragWithoutExtentKeepsItsValue)
     EXPECT_EQ(point.SmoothX1, 0);
     EXPECT_EQ(point.SmoothX2, 0.25);
     Shot(editor); // paints without a NaN reaching the pixels
+}
+
+TEST_F(EnvelopeGraphTest, WheelOnRodsKeysAndCursors)
+{
+    MEnvelopeGraph graph;
+    MGraphEditor& editor = ShowWith(graph);
+    MEnvelope& envelope = *graph.Envelope;
+    AddPoint(envelope, 0, 0);
+    MEnvelopeItem& middle = AddPoint(envelope, 0.5, 0.5, 0x88); // sides not locked
+    AddPoint(envelope, 1, 1, 0x8C | MEnvelopeItem::FixedX | MEnvelopeItem::FixedY);
+    envelope.BumpVersion();
+    graph.Computer.Initialize(envelope, 1, 0);
+    auto wheel = [&](int delta, uint8_t buttons = 0) {
+        MSystemEventParams p;
+        p.Type = MSystemEventType::MouseWheel;
+        p.Position = At(editor, graph, 0.5, 0.5, 7);
+        p.WheelDelta = delta;
+        p.Buttons = buttons;
+        return graph.Event(editor, p);
+    };
+    EXPECT_EQ(wheel(360), 1);
+    EXPECT_NEAR(middle.SmoothX1, 0.15, 1e-12);
+    EXPECT_NEAR(middle.SmoothX2, 0.15, 1e-12);
+    EXPECT_EQ(wheel(-30), 1) << "part of a notch is one step";
+    EXPECT_NEAR(middle.SmoothX1, 0.1, 1e-12);
+    EXPECT_EQ(wheel(-2400), 1);
+    EXPECT_EQ(middle.SmoothX1, 0) << "clamped";
+    EXPECT_EQ(wheel(120, MButtonBits::Shift), 0);
+
+    auto key = [&](int code, uint8_t buttons) {
+        MSystemEventParams p;
+        p.Type = MSystemEventType::KeyUp;
+        p.KeyCode = code;
+        p.Buttons = buttons;
+        return graph.Event(editor, p);
+    };
+    EXPECT_EQ(key(127, 0), 0) << "Delete with nothing selected";
+    EXPECT_EQ(key('A', 0), 0);
+    EXPECT_EQ(key('A', MButtonBits::Command), 1);
+    EXPECT_EQ(envelope.GetSelectedCount(), 3);
+    EXPECT_EQ(key(127, 0), 1);
+    ASSERT_EQ(envelope.GetCount(), 1) << "the point fixed in both axes stays";
+    EXPECT_EQ(envelope.GetPoint(0).x, 1);
+
+    envelope.Points.Clear();
+    AddPoint(envelope, 0, 0);
+    AddPoint(envelope, 1, 1);
+    envelope.BumpVersion();
+    graph.Computer.Initialize(envelope, 1, 0);
+    auto local = [&](double x, double y, int dy = 0) {
+        return MVector2DT<int>{static_cast<int>(graph.XToPixel(x)), static_cast<int>(graph.YToPixel(y)) + dy};
+    };
+    EXPECT_EQ(graph.GetCursor(editor, local(0, 0), nullptr), MStdCursor::Move);
+    EXPECT_EQ(graph.GetCursor(editor, local(0.5, 0.5), nullptr), MStdCursor::Link);
+    EXPECT_EQ(graph.GetCursor(editor, local(0.25, 0.25), nullptr), MStdCursor::ArrowUD);
+    EXPECT_EQ(graph.GetCursor(editor, local(0.25, 0.9), nullptr), MStdCursor::Arrow);
+    graph.Contacts[0].Index = 0;
+    graph.Contacts[0].Kind = 5;
+    EXPECT_EQ(graph.GetCursor(editor, local(0.25, 0.9), nullptr), MStdCursor::ArrowLR);
+    graph.Contacts[0].Fine = true;
+    EXPECT_EQ(graph.GetCursor(editor, local(0.25, 0.9), nullptr), MStdCursor::Hollow);
+    graph.Contacts[0].Reset();
+    envelope.Mode = MEnvelopeMode::Drawing;
+    EXPECT_EQ(graph.GetCursor(editor, local(0, 0), nullptr), MStdCursor::Pen);
 }
 
 } // namespace
