@@ -80,6 +80,9 @@ public:
     virtual void ForwardGenerateDoc(MGraphEditor&, MDocumentationContext&) {}
     /// The editor's zoom or plot area changed.
     virtual void Zoomed(MGraphEditor&) {}
+    /// The editor is letting the graph go (removal, a move to another editor, either's death);
+    /// Editor still names it. A graph takes back here what it lent the editor.
+    virtual void LeftEditor(MGraphEditor&) {}
     /// True when anything was stored.
     virtual bool SaveState(MXmlItem&) { return false; }
     virtual void LoadState(MXmlItem&) {}

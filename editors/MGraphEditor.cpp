@@ -65,7 +65,8 @@ double SnapToList(MStaticList<double>& list, char& sorted, double position)
 
 } // namespace
 
-MGraphEditor::MGraphEditor(MControl& parent, const MStringT<60>& name) : MControl(parent, name)
+MGraphEditor::MGraphEditor(MControl& parent, const MStringT<60>& name)
+    : MControlWithForwardGenerateDocCallback<MControl>(parent, name)
 {
     ControlType = MControlType::Display;
     SetFlag(MControlFlags::TextShadow, false);
@@ -81,6 +82,7 @@ MGraphEditor::~MGraphEditor()
 {
     for (MGraph* graph : Graphs)
         if (graph->Editor == this) {
+            graph->LeftEditor(*this);
             // The painters are children and go with the editor.
             graph->OverlayPainter = nullptr;
             graph->Editor = nullptr;
@@ -112,6 +114,7 @@ void MGraphEditor::RemoveGraph(MGraph& graph)
     for (int i = 0; i < Graphs.GetCount(); ++i) {
         if (Graphs[i] != &graph)
             continue;
+        graph.LeftEditor(*this);
         graph.Editor = nullptr;
         if (MGraph::MOverlayPainter* painter = graph.OverlayPainter) {
             graph.OverlayPainter = nullptr;

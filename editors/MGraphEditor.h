@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editors/MGraph.h"
+#include "gui/controls/MControlWithForwardGenerateDocCallback.h"
 #include "gui/core/MControl.h"
 #include "kernel/MEvent.h"
 #include "kernel/MEventParams.h"
@@ -21,7 +22,7 @@ class MZoomer;
 /// zoom. The graphs are not owned: each removes itself when it dies first, and the editor
 /// detaches those left when it dies first. The zoomers and overlay painters are children. GUI
 /// thread only.
-class MGraphEditor : public MControl
+class MGraphEditor : public MControlWithForwardGenerateDocCallback<MControl>
 {
 public:
     using UnitNameFunction = MStringT<60> (*)(MGraphEditor* editor, double value);
@@ -118,8 +119,11 @@ public:
 
     // --- Documentation --------------------------------------------------------------------------
 
-    /// Prepares every graph for the manual.
-    void PrepareGenerateDoc();
+    /// The control's preparation and OnPrepareGenerateDoc, then every graph's.
+    void PrepareGenerateDoc() override;
+    /// Unless documentation is switched to 2, every graph documents its windows one section
+    /// deeper (the depth is restored on every way out); then OnForwardGenerateDoc.
+    void ForwardGenerateDoc(MDocumentationContext& context) override;
 
     // --- MControl ---------------------------------------------------------------------------------
 

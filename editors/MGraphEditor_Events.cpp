@@ -6,6 +6,8 @@
 #include "gui/controls/MScrollBar.h"
 #include "gui/controls/MZoomer.h"
 #include "gui/core/MStdEnums.h"
+#include "gui/core/MWindows.h"
+#include "gui/help/MDocumentationContext.h"
 #include "kernel/MStringFormatter.h"
 #include "xml/MXmlItem.h"
 
@@ -327,6 +329,26 @@ void MGraphEditor::GetHelpInfo(MXmlItem& item)
 
 void MGraphEditor::PrepareGenerateDoc()
 {
+    MControlWithForwardGenerateDocCallback<MControl>::PrepareGenerateDoc();
     for (int i = 0; i < Graphs.GetCount(); ++i)
         Graphs[i]->PrepareGenerateDoc(*this);
+}
+
+void MGraphEditor::ForwardGenerateDoc(MDocumentationContext& context)
+{
+    if (MWindows::EnableDocumentation != 2) {
+        MDocumentationContext::CheckNesting(context.Depth);
+        // The windows graphs document are sub-windows of the editor's section; a graph that
+        // throws must not leave the walk a level deeper.
+        struct DepthScope
+        {
+            int& depth;
+            const int saved;
+            ~DepthScope() { depth = saved; }
+        } scope{context.Depth, context.Depth};
+        ++context.Depth;
+        for (int i = 0; i < Graphs.GetCount(); ++i)
+            Graphs[i]->ForwardGenerateDoc(*this, context);
+    }
+    MControlWithForwardGenerateDocCallback<MControl>::ForwardGenerateDoc(context);
 }

@@ -249,6 +249,7 @@ MEnvelope& MEnvelope::operator=(const MEnvelope& other)
     MaxX = other.MaxX;
     MinY = other.MinY;
     MaxY = other.MaxY;
+    BaseValue = other.BaseValue;
     OverrideUnitsX = other.OverrideUnitsX;
     OverrideUnitsY = other.OverrideUnitsY;
     SnapToGridX = other.SnapToGridX;

@@ -143,29 +143,25 @@ public:
     /// with both FixedX and FixedY goes first.
     void Sort() { Points.MergeSort(Comparator{}); }
 
+    /// The widest smoothing window of point index: in Bells mode 20 % of the range either
+    /// side, else halfway to the neighbours (the nearer one on both sides when Proportional).
+    void GetSmoothWidthExtremes(int index, double& left, double& right) const
+    {
+        if (Mode == MEnvelopeMode::Bells) {
+            const double x = GetPoint(index).x, width = (MaxX - MinX) * 0.2;
+            left = x - width;
+            right = x + width;
+            return;
+        }
+        GetNeighbourExtremes(index, left, right);
+    }
     /// The smoothing window of point index: left and right ends.
     void GetSmoothWidthPosition(int index, double& left, double& right) const
     {
         const MEnvelopeItem& point = GetPoint(index);
         const double x = point.x;
-        const bool hasLeft = index > 0, hasRight = index + 1 < GetCount();
         double lo, hi;
-        if (point.Has(MEnvelopeItem::Proportional)) {
-            double h = 1.7e308;
-            if (hasLeft)
-                h = (x - GetPoint(index - 1).x) / 2;
-            if (hasRight)
-                h = std::fmin(h, (GetPoint(index + 1).x - x) / 2);
-            lo = x - h;
-            hi = x + h;
-        } else {
-            lo = hasLeft ? (GetPoint(index - 1).x + x) / 2 : 0;
-            hi = hasRight ? (x + GetPoint(index + 1).x) / 2 : 0;
-            if (!hasLeft)
-                lo = hasRight ? 2 * x - hi : x;
-            if (!hasRight)
-                hi = hasLeft ? 2 * x - lo : x;
-        }
+        GetNeighbourExtremes(index, lo, hi);
         const double s = point.Has(MEnvelopeItem::LockSides) ? point.SmoothX1 : point.SmoothX2;
         left = x + (lo - x) * point.SmoothX1;
         right = x + (hi - x) * s;
@@ -177,8 +173,33 @@ public:
     double MaxX = 1;
     double MinY = 0;
     double MaxY = 1;
+    /// The level the fill under the curve and the step tools start from; set by the owner.
+    double BaseValue = 0;
 
 private:
+    void GetNeighbourExtremes(int index, double& lo, double& hi) const
+    {
+        const MEnvelopeItem& point = GetPoint(index);
+        const double x = point.x;
+        const bool hasLeft = index > 0, hasRight = index + 1 < GetCount();
+        if (point.Has(MEnvelopeItem::Proportional)) {
+            double h = 1.7e308;
+            if (hasLeft)
+                h = (x - GetPoint(index - 1).x) / 2;
+            if (hasRight)
+                h = std::fmin(h, (GetPoint(index + 1).x - x) / 2);
+            lo = x - h;
+            hi = x + h;
+            return;
+        }
+        lo = hasLeft ? (GetPoint(index - 1).x + x) / 2 : 0;
+        hi = hasRight ? (x + GetPoint(index + 1).x) / 2 : 0;
+        if (!hasLeft)
+            lo = hasRight ? 2 * x - hi : x;
+        if (!hasRight)
+            hi = hasLeft ? 2 * x - lo : x;
+    }
+
     struct Comparator
     {
         int Compare(const MEnvelopeItem& a, const MEnvelopeItem& b) const
@@ -202,7 +223,7 @@ public:
     MEnvelope();
     MEnvelope(const MEnvelope& other);
     ~MEnvelope() = default;
-    /// Copies points, mode, range, unit overrides, snapping, ShowEnvPoints, StoreRange and
+    /// Copies points, mode, range, base value, unit overrides, snapping, ShowEnvPoints, StoreRange and
     /// ParameterPoints; keeps AllowBells, the lock and the handlers; clears
     /// UseParameterPoints, sets Assignable, and draws a new version.
     MEnvelope& operator=(const MEnvelope& other);

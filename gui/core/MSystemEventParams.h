@@ -70,4 +70,6 @@ struct MSystemEventParams
     uint64_t Param1 = 0;
     /// Event-specific (control being activated, a notification's value).
     uint64_t Param2 = 0;
+    /// The input contact of a pointer event: 0 the mouse, 1 .. 15 a touch contact.
+    int32_t ContactNumber = 0;
 };

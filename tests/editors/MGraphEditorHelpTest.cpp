@@ -2,6 +2,9 @@
 // merged into its own.
 
 #include "editors/MGraphEditor.h"
+#include "gui/core/MWindows.h"
+#include "gui/help/MDocumentationContext.h"
+#include "kernel/MException.h"
 #include "tests/editors/GraphEditorFixture.h"
 #include "xml/MXmlItem.h"
 
@@ -102,3 +105,66 @@ TEST_F(GraphHelpTest, ShownGraphsWithANameAddTheirSections)
     EXPECT_EQ(Info(help), "Owner's text. <header1>Curve</header1>Shows a curve.<li>Drag a point.</li>"
                           "<li>Double click adds one.</li><header1>Marks</header1>Shows a curve.");
 }
+
+namespace {
+
+/// A graph that documents a window of its own: notes the depth it sees and may fail.
+class DocGraph : public MGraph
+{
+public:
+    void ForwardGenerateDoc(MGraphEditor&, MDocumentationContext& context) override
+    {
+        Depths.push_back(context.Depth);
+        if (Fail)
+            throw MException(MStringT<60>(), MStringT<60>("No window."), 0);
+    }
+    std::vector<int> Depths;
+    bool Fail = false;
+};
+
+struct ForwardCounter : MEventTarget
+{
+    int Count = 0;
+    void OnForward(MOnItemParams<MDocumentationContext*>&) { ++Count; }
+};
+
+TEST_F(GraphHelpTest, GraphsDocumentOneLevelDeeperAndTheDepthIsRestored)
+{
+    MGraphEditor& editor = ShowEditor({300, 200});
+    DocGraph first, second;
+    editor.AddGraph(first, 0);
+    editor.AddGraph(second, 0);
+    ForwardCounter counter;
+    editor.OnForwardGenerateDoc.Add(&counter, &ForwardCounter::OnForward);
+    const int saved = MWindows::EnableDocumentation;
+    MWindows::EnableDocumentation = 1;
+
+    MDocumentationContext context;
+    context.Depth = 3;
+    editor.ForwardGenerateDoc(context);
+    EXPECT_EQ(context.Depth, 3);
+    EXPECT_EQ(first.Depths, std::vector<int>{4});
+    EXPECT_EQ(second.Depths, std::vector<int>{4});
+    EXPECT_EQ(counter.Count, 1);
+
+    // A graph that throws leaves the depth as it found it.
+    first.Fail = true;
+    EXPECT_THROW(editor.ForwardGenerateDoc(context), MException);
+    EXPECT_EQ(context.Depth, 3);
+    // Past the deepest nesting nothing is forwarded.
+    first.Fail = false;
+    context.Depth = MDocumentationContext::kMaxNesting;
+    EXPECT_THROW(editor.ForwardGenerateDoc(context), MException);
+    EXPECT_EQ(context.Depth, MDocumentationContext::kMaxNesting);
+    EXPECT_EQ(second.Depths.size(), 1u);
+
+    // Switched to 2, the graphs are left out but the owner still hears of it.
+    MWindows::EnableDocumentation = 2;
+    context.Depth = 0;
+    editor.ForwardGenerateDoc(context);
+    EXPECT_EQ(second.Depths.size(), 1u);
+    EXPECT_EQ(counter.Count, 2);
+    MWindows::EnableDocumentation = saved;
+}
+
+} // namespace

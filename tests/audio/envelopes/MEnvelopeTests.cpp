@@ -301,8 +301,11 @@ TEST(MEnvelope, AssignmentAndItemSettings)
     source.Assignable = false;
     source.AllowBells = true;
     source.OverrideUnitsX = 3;
+    source.BaseValue = 0.5;
     MEnvelope copy;
     copy = source;
+    EXPECT_EQ(copy.BaseValue, 0.5);
+    EXPECT_EQ(MEnvelope(source).BaseValue, 0.5);
     EXPECT_EQ(copy.GetCount(), 2);
     EXPECT_NE(&copy.GetPoint(0), &source.GetPoint(0));
     EXPECT_FALSE(copy.UseParameterPoints);
