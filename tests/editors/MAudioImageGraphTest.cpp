@@ -167,5 +167,5 @@ TEST_F(AudioImageGraphTest, WaveformAndSpectrogramWithDuration)
     spectrum.Spectrum = 1;
     spectrum.OwnColor = MColor(0, 0, 160, 255);
     MGraphEditor& spectrumEditor = ShowWith(spectrum);
-    ExpectGoldenBitmap(Shot(spectrumEditor), "tests/editors/golden", "spectrogram");
+    ExpectGoldenBitmap(Shot(spectrumEditor), "tests/editors/golden", "sonogram");
 }

@@ -173,12 +173,13 @@ TEST(MAxisRendererTimeMS, LongSoundsLeaveOutTheFinestLevels)
     constexpr Case kCases[] = {
         {20, 20001, "0,001 s"}, {60, 12001, "0,005 s"}, {600, 6001, "0,1 s"}, {3600, 3601, "1 s"}};
     for (const Case& c : kCases) {
-        MAxisRendererTimeMS time;
-        time.Initialize(0, c.seconds, 0.1, 1.7e308);
-        EXPECT_EQ(time.GetCount(), c.count) << c.seconds;
-        EXPECT_LE(time.GetCount(), MAxisRendererTimeMS::kMaxLabels);
-        EXPECT_EQ(time.GetLabel(1).GetText().GetSTDString(), c.second) << c.seconds;
-        EXPECT_EQ(time.GetLabel(time.GetCount() - 1).Position, 1.0);
+        MAxisRendererTimeMS axis;
+        axis.Initialize(0, c.seconds, 0.1, 1.7e308);
+        // Label counts, not durations: the axis keeps the finest levels that fit the cap.
+        EXPECT_EQ(axis.GetCount(), c.count) << c.seconds;
+        EXPECT_LE(axis.GetCount(), MAxisRendererTimeMS::kMaxLabels);
+        EXPECT_EQ(axis.GetLabel(1).GetText().GetSTDString(), c.second) << c.seconds;
+        EXPECT_EQ(axis.GetLabel(axis.GetCount() - 1).Position, 1.0);
     }
 }
 
