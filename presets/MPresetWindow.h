@@ -250,6 +250,9 @@ private:
     /// Runs command; an error is shown (as mark-up or plain text), then the file is read again
     /// and the tree rebuilt.
     void RunEdit(const std::function<void()>& command, bool markUp = true);
+    /// Reads the file again when it changed, then runs command on the selected preset through
+    /// RunEdit; nothing without a selected preset.
+    void EditSelectedPreset(const std::function<void(MXmlItem&)>& command);
     /// Has the owner store into preset, a new child of a folder (asking with the proposal, or
     /// silently under a random name); stored, saves, marks it and closes the window, else takes
     /// it out again.

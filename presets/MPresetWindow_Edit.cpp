@@ -134,6 +134,16 @@ void MPresetManager::MPresetWindow::RunEdit(const std::function<void()>& command
     }
 }
 
+void MPresetManager::MPresetWindow::EditSelectedPreset(const std::function<void(MXmlItem&)>& command)
+{
+    if (ReloadIfChanged())
+        return;
+    MXmlItem* preset = GetSelectedPreset();
+    if (preset == nullptr)
+        return;
+    RunEdit([&] { command(*preset); });
+}
+
 void MPresetManager::MPresetWindow::StorePreset(MXmlItem& preset, bool ask, const MStringT<60>& proposal)
 {
     MXmlItem* folder = preset.GetParent();
@@ -185,20 +195,15 @@ void MPresetManager::MPresetWindow::OnAddRandomName(MOnNotifyParams&)
 
 void MPresetManager::MPresetWindow::OnRename(MOnNotifyParams&)
 {
-    if (ReloadIfChanged())
-        return;
-    MXmlItem* preset = GetSelectedPreset();
-    if (preset == nullptr)
-        return;
-    RunEdit([&] {
-        MStringT<60> name = GetNameOrEmpty(*preset);
-        MStringT<60> info = preset->GetAttribute(kInfo, MStringT<60>());
+    EditSelectedPreset([&](MXmlItem& preset) {
+        MStringT<60> name = GetNameOrEmpty(preset);
+        MStringT<60> info = preset.GetAttribute(kInfo, MStringT<60>());
         if (!MShowEditTextAndInfo(*this, "Rename preset", name, "Information", info, 1, MCharFilter::All))
             return;
-        preset->SetAttribute(kName, Text(name));
+        preset.SetAttribute(kName, Text(name));
         // An emptied field is taken as untouched: the stored text stays.
         if (!info.IsEmpty())
-            preset->SetAttribute(kInfo, Text(info));
+            preset.SetAttribute(kInfo, Text(info));
         Manager.SaveXML();
         Actualise();
     });
@@ -206,13 +211,8 @@ void MPresetManager::MPresetWindow::OnRename(MOnNotifyParams&)
 
 void MPresetManager::MPresetWindow::OnRandomRename(MOnNotifyParams&)
 {
-    if (ReloadIfChanged())
-        return;
-    MXmlItem* preset = GetSelectedPreset();
-    if (preset == nullptr)
-        return;
-    RunEdit([&] {
-        preset->SetAttribute(kName, Text(Manager.GenerateRandomName()));
+    EditSelectedPreset([&](MXmlItem& preset) {
+        preset.SetAttribute(kName, Text(Manager.GenerateRandomName()));
         Manager.SaveXML();
         Actualise();
     });
@@ -220,16 +220,11 @@ void MPresetManager::MPresetWindow::OnRandomRename(MOnNotifyParams&)
 
 void MPresetManager::MPresetWindow::OnEditInfo(MOnNotifyParams&)
 {
-    if (ReloadIfChanged())
-        return;
-    MXmlItem* preset = GetSelectedPreset();
-    if (preset == nullptr)
-        return;
-    RunEdit([&] {
-        MStringT<60> info = preset->GetAttribute(kInfo, MStringT<60>());
+    EditSelectedPreset([&](MXmlItem& preset) {
+        MStringT<60> info = preset.GetAttribute(kInfo, MStringT<60>());
         if (!MShowEditTextMultiLine(*this, "Edit preset information", info, 1, MCharFilter::All))
             return;
-        preset->SetAttribute(kInfo, Text(info));
+        preset.SetAttribute(kInfo, Text(info));
         Manager.SaveXML();
         Actualise();
     });
@@ -237,23 +232,18 @@ void MPresetManager::MPresetWindow::OnEditInfo(MOnNotifyParams&)
 
 void MPresetManager::MPresetWindow::OnReplace(MOnNotifyParams&)
 {
-    if (ReloadIfChanged())
-        return;
-    MXmlItem* preset = GetSelectedPreset();
-    if (preset == nullptr)
-        return;
-    RunEdit([&] {
+    EditSelectedPreset([&](MXmlItem& preset) {
         if (!AskAboutPreset(*this, "Are you sure you want to replace the selected preset <cred>{0}</cred> ?",
                             "Are you sure you want to replace the selected preset?",
-                            NamedPresets ? preset : nullptr))
+                            NamedPresets ? &preset : nullptr))
             return;
-        const bool favourite = preset->HasAttribute(kFavourite);
-        const MStringT<60> name = GetNameOrEmpty(*preset);
-        const MStringT<60> info = preset->GetAttribute(kInfo, MStringT<60>());
+        const bool favourite = preset.HasAttribute(kFavourite);
+        const MStringT<60> name = GetNameOrEmpty(preset);
+        const MStringT<60> info = preset.GetAttribute(kInfo, MStringT<60>());
         // The owner stores into an empty copy: one that refuses leaves the preset as it was,
         // never an emptied one to be saved.
         MXmlItem fresh;
-        fresh.CopyOwnFields(*preset);
+        fresh.CopyOwnFields(preset);
         fresh.Clear();
         Manager.FileTree.SetFlags(Manager.FileTree.GetFlags() | MXmlItem::kFlagPresetTree);
         if (Manager.Owner == nullptr ||
@@ -268,9 +258,9 @@ void MPresetManager::MPresetWindow::OnReplace(MOnNotifyParams&)
             one.SetInt8(1);
             fresh.SetAttribute(kFavourite, one);
         }
-        *preset = fresh;
+        preset = fresh;
         Manager.SaveXML();
-        MarkSelectedPreset(*preset);
+        MarkSelectedPreset(preset);
         EndModal(MModalValue::Cancel);
     });
 }
