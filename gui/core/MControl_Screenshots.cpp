@@ -153,10 +153,10 @@ void MControl::GenerateScreenshot()
         const MStringT<60> base = MPathFormat<0>::AppendPath(folder, program);
         MStringT<60> path;
         for (int number = 0; number < 100; ++number) {
-            MStringT<60> digits;
-            digits.InitializeInt(number, 10, 2, u'0');
-            path = base;
-            path << digits << MStringT<60>(".png");
+            MStringT<60> name;
+            name.InitializeInt(number, 10, 2, u'0');
+            name << MStringT<60>(".png");
+            path = MStringT<60>(base) << name;
             if (!MFile::Exists(path))
                 break;
         }
