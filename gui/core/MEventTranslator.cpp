@@ -95,6 +95,52 @@ int MEventTranslator::MouseMove(MControl& window, MVector2DT<int> position)
     return Send(window, MSystemEventType::MouseMove, position);
 }
 
+int MEventTranslator::SendTouch(MControl& window, int32_t type, int32_t contact, MVector2DT<int> position)
+{
+    MSystemEventParams params = MakeEvent(window, type, position);
+    constexpr uint8_t modifiers = MButtonBits::Command | MButtonBits::Option | MButtonBits::Shift;
+    params.Buttons = static_cast<uint8_t>((mButtons & modifiers) |
+                                          (type == MSystemEventType::LMouseButtonUp ? 0 : MButtonBits::Left));
+    params.ContactNumber = contact;
+    return window.EventDispatcher(params);
+}
+
+int MEventTranslator::TouchDown(MControl& window, int32_t contact, MVector2DT<int> position)
+{
+    return SendTouch(window, MSystemEventType::LMouseButtonDown, contact, position);
+}
+
+int MEventTranslator::TouchMove(MControl& window, int32_t contact, MVector2DT<int> position)
+{
+    return SendTouch(window, MSystemEventType::MouseMove, contact, position);
+}
+
+int MEventTranslator::TouchUp(MControl& window, int32_t contact, MVector2DT<int> position)
+{
+    return SendTouch(window, MSystemEventType::LMouseButtonUp, contact, position);
+}
+
+int MEventTranslator::ContactForFinger(int64_t finger, bool down, bool up)
+{
+    for (int i = 0; i < kTouchContacts; ++i) {
+        if (!mFingerDown[i] || mFingers[i] != finger)
+            continue;
+        if (up)
+            mFingerDown[i] = false;
+        return i + 1;
+    }
+    if (!down)
+        return 0;
+    for (int i = 0; i < kTouchContacts; ++i) {
+        if (mFingerDown[i])
+            continue;
+        mFingerDown[i] = true;
+        mFingers[i] = finger;
+        return i + 1;
+    }
+    return 0;
+}
+
 int MEventTranslator::Wheel(MControl& window, MVector2DT<int> position, double notches)
 {
     const int delta = static_cast<int>(std::lround(notches * 120.0));

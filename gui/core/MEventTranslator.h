@@ -46,6 +46,17 @@ public:
         return character >= u'a' && character <= u'z' ? character - (u'a' - u'A') : character;
     }
 
+    /// A touch contact went down, moved or went up: the left button's events carrying the
+    /// contact number (passed as it is) and the held modifiers; the mouse's buttons stay.
+    int TouchDown(MControl& window, int32_t contact, MVector2DT<int> position);
+    int TouchMove(MControl& window, int32_t contact, MVector2DT<int> position);
+    int TouchUp(MControl& window, int32_t contact, MVector2DT<int> position);
+    /// The contact (1 .. kTouchContacts) of a platform's finger id: a finger going down takes the
+    /// lowest free one, its moves find it, its release frees it; 0 (ignore the finger) when all
+    /// are taken or the finger is unknown.
+    int ContactForFinger(int64_t finger, bool down, bool up);
+    static constexpr int kTouchContacts = 15;
+
     /// Buttons and modifiers held now.
     uint8_t GetButtons() const { return mButtons; }
 
@@ -57,10 +68,14 @@ public:
 private:
     MSystemEventParams MakeEvent(MControl& window, int32_t type, MVector2DT<int> position) const;
     int Send(MControl& window, int32_t type, MVector2DT<int> position);
+    int SendTouch(MControl& window, int32_t type, int32_t contact, MVector2DT<int> position);
 
     uint8_t mButtons = 0;
     Button mLastButton = LeftButton;
     int64_t mLastPressMs = INT64_MIN / 2;
     MVector2DT<int> mLastPressPosition;
     MControl* mLastWindow = nullptr;
+    /// The finger id holding each contact.
+    int64_t mFingers[kTouchContacts] = {};
+    bool mFingerDown[kTouchContacts] = {};
 };

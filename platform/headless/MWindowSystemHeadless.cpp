@@ -316,6 +316,24 @@ void MWindowSystemHeadless::ReleaseButton(MEventTranslator::Button button)
         mTranslator.ButtonUp(*window, button, ToWindow(*window, mMouse));
 }
 
+void MWindowSystemHeadless::TouchDown(int contact, MControl& control, MVector2DT<int> point)
+{
+    if (control.Window != nullptr && FindRecord(*control.Window) != nullptr)
+        mTranslator.TouchDown(*control.Window, contact, control.AbsolutePosition + point);
+}
+
+void MWindowSystemHeadless::TouchMove(int contact, MControl& control, MVector2DT<int> point)
+{
+    if (control.Window != nullptr && FindRecord(*control.Window) != nullptr)
+        mTranslator.TouchMove(*control.Window, contact, control.AbsolutePosition + point);
+}
+
+void MWindowSystemHeadless::TouchUp(int contact, MControl& control, MVector2DT<int> point)
+{
+    if (control.Window != nullptr && FindRecord(*control.Window) != nullptr)
+        mTranslator.TouchUp(*control.Window, contact, control.AbsolutePosition + point);
+}
+
 void MWindowSystemHeadless::Click(MEventTranslator::Button button)
 {
     PressButton(button);

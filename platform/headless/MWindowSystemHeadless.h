@@ -184,6 +184,11 @@ public:
     void PressButton(MEventTranslator::Button button);
     /// Releases a button at the mouse.
     void ReleaseButton(MEventTranslator::Button button);
+    /// A touch contact (its number passed as it is) goes down, moves or goes up at a point of a
+    /// control of a shown window (control coordinates); the mouse stays where it is.
+    void TouchDown(int contact, MControl& control, MVector2DT<int> point);
+    void TouchMove(int contact, MControl& control, MVector2DT<int> point);
+    void TouchUp(int contact, MControl& control, MVector2DT<int> point);
     /// Turns the wheel by notches.
     void TurnWheel(double notches);
     /// Sets the held modifier keys.

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -1034,6 +1035,11 @@ void MWindowSystemSDL2::HandleEvent(const SDL_Event& event)
     case SDL_MOUSEWHEEL:
         windowId = event.wheel.windowID;
         break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+        windowId = event.tfinger.windowID;
+        break;
     default:
         return;
     }
@@ -1066,6 +1072,10 @@ void MWindowSystemSDL2::HandleEvent(const SDL_Event& event)
         break;
     }
     case SDL_MOUSEMOTION:
+        // Touches arrive as fingers, each with its contact; SDL's mouse copies of them would
+        // press twice as contact 0.
+        if (event.motion.which == SDL_TOUCH_MOUSEID)
+            break;
         if (window->GetTopLevelModalChild() != nullptr && window->GetTopLevelModalChild() != window)
             break;
         SetModifiersFrom(static_cast<uint16_t>(SDL_GetModState()));
@@ -1073,6 +1083,8 @@ void MWindowSystemSDL2::HandleEvent(const SDL_Event& event)
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+        if (event.button.which == SDL_TOUCH_MOUSEID)
+            break;
         const bool down = event.type == SDL_MOUSEBUTTONDOWN;
         const uint8_t button = event.button.button;
         if (button != SDL_BUTTON_LEFT && button != SDL_BUTTON_MIDDLE && button != SDL_BUTTON_RIGHT)
@@ -1100,9 +1112,37 @@ void MWindowSystemSDL2::HandleEvent(const SDL_Event& event)
                           static_cast<double>(static_cast<int>(notches * 120.0f)) / 120.0);
         break;
     }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+        HandleFinger(*window, event);
+        break;
     default:
         break;
     }
+}
+
+void MWindowSystemSDL2::HandleFinger(MControl& window, const SDL_Event& event)
+{
+    const bool down = event.type == SDL_FINGERDOWN, up = event.type == SDL_FINGERUP;
+    // A finger beyond the contacts there are is ignored from its press to its release.
+    const int contact = mTranslator.ContactForFinger(event.tfinger.fingerId, down, up);
+    if (contact == 0 || BlockedByModal(window, up))
+        return;
+    SDL_Window* sdlWindow = GetSDLWindow(window);
+    int width = 0, height = 0;
+    if (sdlWindow != nullptr)
+        SDL_GetWindowSize(sdlWindow, &width, &height);
+    // Finger positions are fractions of the window.
+    const MVector2DT<int> position{static_cast<int>(std::lround(event.tfinger.x * width)),
+                                   static_cast<int>(std::lround(event.tfinger.y * height))};
+    SetModifiersFrom(static_cast<uint16_t>(SDL_GetModState()));
+    if (down)
+        mTranslator.TouchDown(window, contact, position);
+    else if (up)
+        mTranslator.TouchUp(window, contact, position);
+    else
+        mTranslator.TouchMove(window, contact, position);
 }
 
 // --- Cursor and pointer ----------------------------------------------------------------------------

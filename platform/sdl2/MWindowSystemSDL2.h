@@ -182,6 +182,8 @@ private:
     void RunLoop(const std::function<bool()>& done);
     void HandleWindowEvent(MControl& window, const SDL_Event& event);
     void HandleKey(MControl& window, const SDL_Event& event);
+    /// A finger down, moved or up: its contact's touch events at its place in the window.
+    void HandleFinger(MControl& window, const SDL_Event& event);
     bool BlockedByModal(MControl& window, bool release);
     void SetModifiersFrom(uint16_t sdlModifiers);
     MVector2DT<int> MousePosition(MControl& window);

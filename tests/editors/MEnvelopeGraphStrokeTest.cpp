@@ -276,4 +276,37 @@ TEST_F(EnvelopeStrokes, DoubleClicksDeleteResetOrPut)
     EXPECT_EQ(e.GetPoint(1).SmoothX1, 0);
 }
 
+TEST_F(EnvelopeStrokes, TouchContactsHitWiderAndUnknownOnesAreIgnored)
+{
+    MEnvelopeGraph graph;
+    MGraphEditor& editor = ShowGraph(graph);
+    MEnvelope& e = *graph.Envelope;
+    Add(e, 0, 0, 0x8C | MEnvelopeItem::FixedX);
+    MEnvelopeItem& point = Add(e, 0.5, 0.5);
+    Add(e, 1, 1, 0x8C | MEnvelopeItem::FixedX);
+    graph.Computer.Initialize(e, 1, 0);
+    // Nine pixels right of the point and above the curve: beyond the mouse's six, within twelve.
+    const MVector2DT<int> near = Pixel(graph, 0.5, 0.5) + MVector2DT<int>{9, -9};
+
+    MoveTo(editor, near);
+    system->PressButton(MEventTranslator::LeftButton);
+    EXPECT_EQ(graph.Contacts[0].Kind, 0) << "the mouse starts a selection rectangle";
+    system->ReleaseButton(MEventTranslator::LeftButton);
+
+    system->TouchDown(40, editor, near);
+    system->TouchMove(40, editor, near + MVector2DT<int>{0, 40});
+    system->TouchUp(40, editor, near + MVector2DT<int>{0, 40});
+    EXPECT_EQ(point.y, 0.5) << "contact 40 has no record";
+
+    system->TouchDown(3, editor, near);
+    EXPECT_EQ(graph.Contacts[3].Index, 1);
+    EXPECT_EQ(graph.Contacts[3].Kind, 1);
+    EXPECT_EQ(graph.Contacts[0].Index, -1);
+    system->TouchMove(3, editor, near + MVector2DT<int>{0, 40});
+    system->TouchUp(3, editor, near + MVector2DT<int>{0, 40});
+    Drain();
+    EXPECT_NEAR(point.y, graph.PosToY(editor, near.y + 40, 0), 1e-9);
+    EXPECT_EQ(graph.Contacts[3].Index, -1);
+}
+
 } // namespace
