@@ -38,6 +38,14 @@ double RightSmoothFactor(const MEnvelope& envelope, const MEnvelopeItem& point)
                                                                                         : point.SmoothX2;
 }
 
+/// Computers on other threads read the version under the envelope's lock to see whether to
+/// rebuild: it changes under the write lock like the points.
+void AdvanceVersion(MEnvelope& envelope)
+{
+    const EnvelopeWriter locker(envelope.Lock, true, kWriteMode);
+    envelope.BumpVersion();
+}
+
 } // namespace
 
 void MEnvelopeGraphBase::GetFullRange(double& minX, double& maxX, double& minY, double& maxY) const
@@ -107,7 +115,7 @@ void MEnvelopeGraph::ExecuteOnChangeEvents(int item)
 {
     if (Envelope == nullptr)
         return;
-    Envelope->BumpVersion();
+    AdvanceVersion(*Envelope);
     MOnItemParams<int> itemParams;
     itemParams.control = this;
     itemParams.item = item;
@@ -123,7 +131,7 @@ void MEnvelopeGraph::SetChanged(Contact& contact, char)
     if (Envelope == nullptr)
         return;
     if ((Options & LiveChanges) == 0) {
-        Envelope->BumpVersion();
+        AdvanceVersion(*Envelope);
         contact.Changed = true;
         return;
     }

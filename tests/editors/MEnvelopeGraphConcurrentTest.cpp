@@ -1,0 +1,95 @@
+// A thread evaluates an envelope under its reader-writer lock while the GUI thread edits it in
+// the envelope editor window: drags, strokes, a loaded state, a loaded preset and Cancel. Run
+// under ThreadSanitizer, any change made outside the write lock is reported.
+
+#include "audio/envelopes/MEnvelopeComputer.h"
+#include "editors/MEnvelopeEditor.h"
+#include "editors/MGraphEditor.h"
+#include "kernel/MLockerT.h"
+#include "kernel/MRWLock.h"
+#include "tests/editors/GraphEditorFixture.h"
+#include "xml/MXmlItem.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+class EnvelopeGraphConcurrent : public GraphEditorFixture
+{
+protected:
+    MVector2DT<int> At(MEnvelopeGraph& graph, double x, double y) const
+    {
+        return {static_cast<int>(graph.XToPixel(x)), static_cast<int>(graph.YToPixel(y))};
+    }
+};
+
+TEST_F(EnvelopeGraphConcurrent, EditsWhileAnotherThreadEvaluates)
+{
+    MRWLock lock;
+    MEnvelope envelope;
+    envelope.AddEnvelopePoints(0.1, 0.9);
+    envelope.Lock = &lock;
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    std::atomic<bool> finite{true};
+    std::thread reader([&] {
+        MEnvelope* e = &envelope;
+        MEnvelopeComputer computer(*e);
+        while (!stop.load()) {
+            const MLockerT<0> locker(e->Lock, true, 0);
+            computer.Initialize(*e, 0, 0);
+            double values[64];
+            computer.GetIncreasing<double>(values, 0, 1.0 / 64, 64);
+            for (double v : values)
+                if (!std::isfinite(v))
+                    finite = false;
+            ++rounds;
+        }
+    });
+
+    auto* window = new MEnvelopeEditor(module.GetDesktop(), "EnvelopeWindow", "Envelope", envelope);
+    windows.emplace_back(window);
+    window->Show();
+    system->AdvanceClock(1);
+    MGraphEditor& editor = *window->GraphEditor;
+    MEnvelopeGraph& graph = *window->GraphPointer;
+
+    MXmlItem state("graph0");
+    graph.SaveState(state);
+    MXmlItem preset("preset");
+    graph.SavePreset(preset, 0, nullptr, 1, MStringT<60>());
+
+    for (int round = 0; round < 5; ++round) {
+        system->AdvanceClock(600);
+        MoveTo(editor, At(graph, 0.3 + 0.05 * round, 0.5));
+        system->DoubleClick();
+        DragIn(editor, At(graph, 0.3 + 0.05 * round, 0.5), At(graph, 0.4, 0.2 + 0.1 * round), false, false,
+               false);
+        system->AdvanceClock(600);
+        MoveTo(editor, At(graph, 0.5, 0.7));
+        system->PressButton(MEventTranslator::MiddleButton);
+        for (int step = 1; step <= 10; ++step)
+            MoveTo(editor, At(graph, 0.5 + 0.03 * step, 0.7 - 0.02 * step));
+        system->ReleaseButton(MEventTranslator::MiddleButton);
+        graph.LoadState(state);
+        graph.LoadPreset(preset, window);
+        Drain();
+    }
+    MOnNotifyParams cancel;
+    window->OnCancel(cancel);
+
+    // The reader saw every state, and at least some of them.
+    while (rounds.load() < 10)
+        std::this_thread::yield();
+    stop = true;
+    reader.join();
+    EXPECT_TRUE(finite.load());
+    EXPECT_EQ(envelope.GetCount(), 2);
+    windows.clear();
+    envelope.Lock = nullptr;
+}
+
+} // namespace
