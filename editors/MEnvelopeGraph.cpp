@@ -515,7 +515,13 @@ int MEnvelopeGraph::Event(MGraphEditor& editor, const MSystemEventParams& params
     case MSystemEventType::MMouseButtonUp:
         return NotifyRelease(*contact);
     case MSystemEventType::RMouseButtonUp:
-        if ((params.Buttons & (MButtonBits::Command | MButtonBits::Shift)) != 0)
+        // The release of a Ctrl+right sweep is the sweep's: the editor's own right-click menu
+        // must not open over what was just erased.
+        if ((params.Buttons & MButtonBits::Command) != 0) {
+            NotifyRelease(*contact);
+            return 1;
+        }
+        if ((params.Buttons & MButtonBits::Shift) != 0)
             return NotifyRelease(*contact);
         // A plain right release is left to the context window.
         return 0;
