@@ -7,6 +7,8 @@
 #include "gui/controls/MButton.h"
 #include "gui/definition/MControlXmlLoader.h"
 #include "tests/editors/GraphEditorFixture.h"
+#include "tests/graphics/GoldenBitmap.h"
+#include "tests/gui/BuiltInLibrarySupport.h"
 #include "xml/MXmlItem.h"
 #include "xml/MXmlStore.h"
 
@@ -229,6 +231,33 @@ TEST_F(EnvelopeEditors, APresetThenOkKeepsThePreset)
     ASSERT_EQ(envelope.GetCount(), 3);
     EXPECT_EQ(envelope.GetPoint(1).y, 0);
     windows.clear();
+}
+
+TEST_F(EnvelopeEditors, WindowPicture)
+{
+    // The built-in style paints the caption with its preset and clipboard buttons.
+    MTexturedStyle textured;
+    UseBuiltInTexturedStyle(textured, module);
+    MEnvelope envelope;
+    Add(envelope, 0, 0.2, 0x8C | MEnvelopeItem::FixedX);
+    Add(envelope, 0.35, 0.85);
+    Add(envelope, 0.7, 0.4);
+    Add(envelope, 1, 0.6, 0x8C | MEnvelopeItem::FixedX);
+    auto* window = new MEnvelopeEditor(module.GetDesktop(), "EnvelopeWindow", "Envelope", envelope);
+    windows.emplace_back(window);
+    window->SetFlag2(MControlFlags2::MoveToScreenCenter, false);
+    window->Show();
+    system->AdvanceClock(1);
+    Drain();
+    window->Invalidate();
+    window->Update();
+    MBitmap shot;
+    ASSERT_TRUE(system->GetScreenshot(*window, shot));
+    shot.Crop({0, 0, window->Size.x - 1, window->Size.y - 1});
+    ExpectGoldenBitmap(shot, "tests/editors/golden", "envelope-editor-window");
+    windows.clear();
+    Drain();
+    module.SetDefaultStyle(&style);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "gui/core/MDrawerUsingStyle.h"
 #include "kernel/MLock.h"
 #include "tests/editors/GraphEditorFixture.h"
+#include "tests/graphics/GoldenBitmap.h"
 #include "xml/MXmlItem.h"
 #include "xml/MXmlStore.h"
 
@@ -148,6 +149,28 @@ public:
     void LineToF(const MVector2DT<double>&, const MLineParams&) override { ++Points; }
     int Points = 0;
 };
+
+TEST_F(EnvelopePresets, PreviewPictures)
+{
+    for (double factor : {1.0, 1.5}) {
+        style.Factor = factor;
+        MEnvelopeGraph graph;
+        MEnvelope& e = *graph.Envelope;
+        AddPoint(e, 0, 0.1);
+        MEnvelopeItem& bent = AddPoint(e, 0.4, 0.9);
+        bent.Type = MEnvelopeItemType::Free1;
+        bent.c = 0.7;
+        AddPoint(e, 0.7, 0.3).SmoothX1 = 0.6;
+        AddPoint(e, 1, 0.6);
+        MXmlItem preset;
+        graph.SavePreset(preset, 0, nullptr, 0, MStringT<60>());
+        MGraphEditor& editor = ShowEditor({200, 150});
+        MContent content;
+        MBitmap& picture = Preview(graph, preset, editor, content);
+        ExpectGoldenBitmap(picture, "tests/editors/golden",
+                           factor == 1.0 ? "envelope-preview-1x" : "envelope-preview-1.5x");
+    }
+}
 
 TEST_F(EnvelopePresets, ARangeWithoutHeightDrawsNoCurve)
 {
