@@ -118,6 +118,20 @@ public:
     static void GetCurvaturePos(MEnvelope& envelope, MEnvelopeComputer& computer, int segment, double& x,
                                 double& y);
 
+    // --- Points put and removed (control-local pixels; contact 0 .. 15, others do nothing) ---------
+
+    /// Inserts a point at the position (on the curve when onCurve and the curve is there), up to
+    /// MaxPointCount; merge < 0 (> 0) drops the neighbour on its left (right) that lies on the
+    /// line to the next one.
+    void PutPoint(MGraphEditor& editor, int contact, int x, int y, int merge, char onCurve);
+    /// Removes the free point at the position unless only MinPointCount are left; 1 when it did.
+    int DeletePoint(MGraphEditor& editor, int contact, int x, int y);
+    /// The erasing sweep: removes the free points in the columns from previousX to x.
+    void DeletePoints(MGraphEditor& editor, int contact, int x, int y, int previousX);
+    /// The drawing stroke: the points in the columns from previousX to x give way to one at
+    /// (x, y); pinned points (and all with SnapToGridX) stay and take y.
+    void ReplacePoints(MGraphEditor& editor, int contact, int x, int y, int previousX);
+
     // --- MGraph ------------------------------------------------------------------------------------
 
     /// Fill, curve, selection rectangle, rods, points, curvature handles and the cursor text.
@@ -163,6 +177,13 @@ private:
     /// The tolerance of a hit test for the editor's window.
     int Tolerance(MGraphEditor& editor, int standardPixels, char wide) const;
     void TakeBackLoans(MGraphEditor& editor);
+    bool HasContact(int contact) const;
+    /// Drops the neighbour of point index that a stroke made redundant (under the write lock).
+    void MergeAround(int index, MVector2DT<double> mouse, int merge);
+    /// Deletes the point, resets the handle or rod, or puts a point at p.
+    int DoubleClick(MGraphEditor& editor, int contact, MVector2DT<int> p, char wide);
+    /// A button held while the mouse moves and no drag runs: strokes and sweeps.
+    int StrokeContact(MGraphEditor& editor, int contact, const MSystemEventParams& params, MVector2DT<int> p);
     /// Fires the changes a contact deferred; 1 when there were any.
     int NotifyRelease(const Contact& contact);
     /// Selects the points inside the ordered selection rectangle, after clearing unless add.
