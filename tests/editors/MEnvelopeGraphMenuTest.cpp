@@ -19,6 +19,7 @@
 #include "tests/editors/GraphEditorFixture.h"
 #include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/io/TestSandbox.h"
+#include "tests/platform/headless/DocumentationFixture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -719,6 +720,44 @@ TEST_F(EnvelopeMenuTest, InsertPutsAPointAtTheClickAndClosesAlsoWhenFull)
         EXPECT_NEAR(e.GetPoint(2).y, graph.PosToY(editor, at.y, 0), 1e-12);
         EXPECT_EQ(graph.Contacts[0].Index, -1);
     }
+}
+
+TEST_F(EnvelopeMenuTest, TheEditorsManualDocumentsTheWindowOnTheSelection)
+{
+    DocumentationSettings settings(1);
+    settings.AddMarkedTexts({"F_Expressions"});
+    MEnvelopeGraph graph;
+    AddTen(*graph.Envelope);
+    MGraphEditor& editor = ShowWith(graph);
+    // The manual pictures a window at its smallest size, which the test's window, sized by
+    // hand, has only once it detects one.
+    editor.MinClientSize = {360, 240};
+    editor.Window->SetFlag(MControlFlags::AutoDetectMinimalSize, true);
+    editor.Window->DetectMinimalSize();
+    std::string page;
+    std::string path;
+    try {
+        path = editor.Window->GenerateDoc(0).GetSTDString();
+    } catch (const MException& e) {
+        FAIL() << e.message.GetSTDString();
+    }
+    for (const std::string& line : ReadLines(path))
+        page += line + "\n";
+    // The window's section with the help of its controls, the point tools and the panels included.
+    for (const char* text : {"Envelope graph menu", "Distribute points</", "makes all points equally spaced",
+                             "lets you generate points based on a mathematic formula", "[F_Expressions]",
+                             "makes the smoothing factor equal on both sides"})
+        EXPECT_NE(page.find(text), std::string::npos) << text;
+    // The documentation pass shows no window for long: nothing is left open.
+    EXPECT_EQ(system->GetModalDepth(), 0);
+    EXPECT_EQ(FindById(module.GetDesktop(), "EnvelopeMenu"), nullptr);
+
+    // Switched to 2, graphs document nothing of their own.
+    DocumentationSettings off(2);
+    page.clear();
+    for (const std::string& line : ReadLines(editor.Window->GenerateDoc(0).GetSTDString()))
+        page += line + "\n";
+    EXPECT_EQ(page.find("Envelope graph menu"), std::string::npos);
 }
 
 // --- Point-type icons -----------------------------------------------------------------------------
