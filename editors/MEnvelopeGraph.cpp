@@ -523,8 +523,7 @@ int MEnvelopeGraph::Event(MGraphEditor& editor, const MSystemEventParams& params
         }
         if ((params.Buttons & MButtonBits::Shift) != 0)
             return NotifyRelease(*contact);
-        // A plain right release is left to the context window.
-        return 0;
+        return OpenMenuAt(editor, p, wide);
     case MSystemEventType::LMouseButtonDblClick:
         return DoubleClick(editor, params.ContactNumber, p, wide);
     case MSystemEventType::MouseMove:

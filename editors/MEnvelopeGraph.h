@@ -63,10 +63,6 @@ public:
 
     /// The text shown for a point; null shows the position's unit text.
     using PointTextFunction = MStringT<60> (*)(MEnvelopeGraph* graph, MEnvelopeItem* point);
-    /// Documents the context window the graph opens on points; set by the window's code.
-    using MenuDocFunction = void (*)(MEnvelopeGraph& graph, MGraphEditor& editor,
-                                     MPointerList<MEnvelopeItem, 0>& points, MDocumentationContext& context);
-    static MenuDocFunction DocumentMenu;
 
     /// Shown, enabled, following both zooms, with an envelope of its own.
     MEnvelopeGraph();
@@ -142,8 +138,8 @@ public:
     void LeftEditor(MGraphEditor& editor) override;
     /// The graph's name, description and mouse bullets; nothing while disabled.
     void GetHelpInfo(MXmlItem& item) override;
-    /// Documents the context window on the selection through DocumentMenu, unless
-    /// documentation is switched to 2.
+    /// Documents the context window on the selected (or all) points, unless documentation is
+    /// switched to 2.
     void ForwardGenerateDoc(MGraphEditor& editor, MDocumentationContext& context) override;
     /// The envelope's XML; always true.
     bool SaveState(MXmlItem& item) override;
@@ -156,6 +152,13 @@ public:
     MSynchronizer* GetPresetEnvelopeLock() override { return Envelope != nullptr ? Envelope->Lock : nullptr; }
     /// Publishes the change as ExecuteOnChangeEvents().
     void PresetEnvelopeLoaded() override { ExecuteOnChangeEvents(); }
+
+    // --- The context window ------------------------------------------------------------------------
+
+    /// Shows the context window modally on points (live points of the envelope) at the
+    /// control-local position; insertOffered shows its "Insert points".
+    void ExecuteMenu(MGraphEditor& editor, const MVector2DT<int>& position,
+                     MPointerList<MEnvelopeItem, 0>& points, char insertOffered);
 
     Contact Contacts[kContactCount];
     /// The selection rectangle's corners in envelope units, in the order they were dragged.
@@ -203,6 +206,8 @@ private:
     void DragSmoothing(MGraphEditor& editor, Contact& contact, MVector2DT<int> p);
     /// The text at the mouse for contact 0's drag, or for the point under an idle mouse.
     MStringT<60> GetCursorText(MGraphEditor& editor, MEnvelope& copy);
+    /// The right button's release at p: the context window on what lies there.
+    int OpenMenuAt(MGraphEditor& editor, MVector2DT<int> p, char wide);
 
     MLock mLock;
     MAxisRendererIntegers mUnitsX;
