@@ -5,6 +5,7 @@
 #include "editors/MEnvelopeGraphMenu.h"
 
 #include "editors/detail/EnvelopeMenuCommands.h"
+#include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MControlValueVerticalDragging.h"
 #include "gui/controls/MEdit.h"
@@ -16,13 +17,17 @@
 #include "gui/dialogs/MMessageDialogWindow.h"
 #include "gui/layouts/MContainers.h"
 
+#include "gui/style/MTexturedStyle.h"
 #include "tests/editors/GraphEditorFixture.h"
 #include "tests/graphics/GoldenBitmap.h"
+#include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/io/TestSandbox.h"
 #include "tests/kernel/TestCommand.h"
 #include "tests/platform/headless/ScriptedPrompts.h"
 
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -39,12 +44,20 @@ protected:
     {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
+        // The windows as they look: the built-in textured style draws knobs and captions.
+        UseBuiltInTexturedStyle(textured, module);
         editor = &ShowEditor({240, 160});
         editor->AddGraph(graph, 1);
         editor->ActualiseState();
         for (const auto& [x, y] : PointRows{{0, 0.2}, {0.5, 0.9}, {1, 0.3}})
             graph.Envelope->Points.Add(new MEnvelopeItem(x, y, 0));
         graph.Envelope->RepairFull();
+    }
+    ~EnvelopeToolsTest() override
+    {
+        windows.clear();
+        Drain();
+        module.SetDefaultStyle(&style);
     }
     MControl& Parent() { return *editor->Window; }
     PointRows Rows() const
@@ -58,6 +71,13 @@ protected:
     EnvelopeMenuCommands::ChangedFunction Recorder()
     {
         return [this](bool replaced) { log.push_back(replaced ? "replaced" : "added"); };
+    }
+    /// Types into the focused edit; its change reaches the window queued twice (edit, then window).
+    void Type(const char* text)
+    {
+        system->TypeText(text);
+        Drain();
+        Drain();
     }
     void Click(MControl& control)
     {
@@ -126,6 +146,7 @@ protected:
             "box");
     }
 
+    MTexturedStyle textured;
     std::string folder;
     MEnvelopeGraph graph;
     MGraphEditor* editor = nullptr;
@@ -218,6 +239,173 @@ TEST_F(EnvelopeToolsTest, AnExportThatFailsToWriteLeavesTheOldFileWhole)
     EXPECT_EQ(ReadBytes(folder + "/kept.csv"), old);
     // No temporary file is left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
+// --- Formula ------------------------------------------------------------------------------------------
+
+TEST_F(EnvelopeToolsTest, AFormulaTypedLiveRebuildsThePointsAndOkKeepsThem)
+{
+    std::vector<PointRows> seen;
+    system->DoInModal(
+        [&, this](MWindowSystemHeadless&, MControl& window) {
+            auto& w = dynamic_cast<MEnvelopeGraphMenu::MExpressionEvaluator&>(window);
+            EXPECT_EQ(w.ID.GetSTDString(), "GraphExpression");
+            EXPECT_EQ(w.Count.Get(), 16);
+            // Each character that leaves a formula rebuilds the envelope; "0.5*" does not parse.
+            for (const char* typed : {"0", ".", "5", "*", "x"}) {
+                Type(typed);
+                seen.push_back(Rows());
+            }
+            // The knob turned all the way down: two points, at both ends.
+            system->MoveMouseTo(*w.GetAddOnPanel().Children[0]);
+            system->TurnWheel(-30);
+            Drain();
+            EXPECT_EQ(w.Count.Get(), 2);
+            seen.push_back(Rows());
+            Type("+2*x");
+            Click(*w.OkButton);
+        },
+        "formula");
+    EnvelopeMenuCommands::RunExpression(Parent(), graph, Recorder());
+    ASSERT_EQ(seen.size(), 6u);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(seen[i].size(), 16u) << i;
+        EXPECT_EQ(seen[i][15], std::make_pair(1.0, i < 2 ? 0.0 : 0.5)) << i;
+    }
+    EXPECT_EQ(seen[3], seen[2]);
+    EXPECT_EQ(seen[4][5], std::make_pair(1 / 3.0, 0.5 / 3));
+    EXPECT_EQ(seen[5], (PointRows{{0, 0}, {1, 0.5}}));
+    // 0.5x + 2x clamped, kept after OK; the menu is told once.
+    EXPECT_EQ(Rows(), (PointRows{{0, 0}, {1, 1}}));
+    EXPECT_EQ(log, std::vector<std::string>{"replaced"});
+}
+
+TEST_F(EnvelopeToolsTest, CancelWritesBackThePointsTheFormulaFoundAndBadTextChangesNothing)
+{
+    MEnvelopeItem& middle = graph.Envelope->GetPoint(1);
+    middle.Type = MEnvelopeItemType::Stairs;
+    middle.c = 0.4;
+    middle.Flags |= MEnvelopeItem::Selected;
+    const PointRows before = Rows();
+    system->DoInModal(
+        [this](MWindowSystemHeadless&, MControl& window) {
+            auto& w = dynamic_cast<MEnvelopeGraphMenu::MExpressionEvaluator&>(window);
+            Type("1-x");
+            EXPECT_EQ(graph.Envelope->GetCount(), 16);
+            Click(*w.CancelButton);
+        },
+        "formula");
+    EnvelopeMenuCommands::RunExpression(Parent(), graph, Recorder());
+    EXPECT_EQ(Rows(), before);
+    EXPECT_EQ(graph.Envelope->GetPoint(1).Type, MEnvelopeItemType::Stairs);
+    EXPECT_EQ(graph.Envelope->GetPoint(1).c, 0.4);
+    EXPECT_TRUE(graph.Envelope->GetPoint(1).Has(MEnvelopeItem::Selected));
+    EXPECT_EQ(log, std::vector<std::string>{"replaced"});
+
+    // Text that never parses, confirmed with OK: nothing changes and nothing is reported.
+    log.clear();
+    const int32_t version = graph.Envelope->Version;
+    system->DoInModal(
+        [this](MWindowSystemHeadless&, MControl& window) {
+            Type("(x+1))*2");
+            Click(*dynamic_cast<MEnvelopeGraphMenu::MExpressionEvaluator&>(window).OkButton);
+        },
+        "formula");
+    EnvelopeMenuCommands::RunExpression(Parent(), graph, Recorder());
+    EXPECT_EQ(Rows(), before);
+    EXPECT_EQ(graph.Envelope->Version, version);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(EnvelopeToolsTest, TheFormulaWindowOverItsCurve)
+{
+    system->DoInModal(
+        [this](MWindowSystemHeadless&, MControl& window) {
+            auto& w = dynamic_cast<MEnvelopeGraphMenu::MExpressionEvaluator&>(window);
+            Type("0.5+0.4*sin(6*x)");
+            w.Update();
+            MBitmap shot;
+            ASSERT_TRUE(system->GetScreenshot(w, shot));
+            ExpectGoldenBitmap(shot, "tests/editors/golden", "formula-window");
+            ExpectGoldenBitmap(Shot(*editor), "tests/editors/golden", "formula-curve");
+            Click(*w.OkButton);
+        },
+        "formula");
+    EnvelopeMenuCommands::RunExpression(Parent(), graph, Recorder());
+}
+
+// --- Audio level ---------------------------------------------------------------------------------------
+
+/// The window's button with this text.
+MButton* FindButton(MControl& window, const std::string& text)
+{
+    for (MControl* child : window.Children) {
+        auto* button = dynamic_cast<MButton*>(child);
+        if (button != nullptr && button->GetContentRef().GetText().GetSTDString() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+TEST_F(EnvelopeToolsTest, AWavFileIsAnalysedTheEndMarkDraggedAndACancelledLoadKeepsTheAudio)
+{
+    // A second of a tone whose level rises linearly from silence.
+    ASSERT_EQ(std::system(("sox -n -r 48000 -c 1 -b 16 " + ShellQuote(folder + "/ramp.wav") +
+                           " synth 1 sine 200 fade t 1 >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    WriteBytes(folder + "/broken.wav", "RIFF, and no more");
+    std::vector<std::string> prompts;
+    const ScriptedPrompts scripted{prompts, [](std::string&) { return false; }, [] { return false; }};
+    system->DoInModal(
+        [this](MWindowSystemHeadless&, MControl& window) {
+            auto& w = dynamic_cast<MEnvelopeGraphMenu::MSampleLevelAnalyzer&>(window);
+            EXPECT_EQ(w.ID.GetSTDString(), "SampleLevelAnalyzer");
+            EXPECT_FALSE(w.Editor->IsVisible());
+            MButton* load = FindButton(w, "Load file");
+            ASSERT_NE(load, nullptr);
+            AnswerFile("ramp.wav");
+            Click(*load);
+            EXPECT_EQ(log.back(), "dialog File_SampleLevelAnalyzerLoad open");
+            EXPECT_TRUE(w.Editor->IsVisible());
+            EXPECT_EQ(w.Audio.GetLength(), 48000);
+            // 10 ms windows over the second: the level rises to the loudest at the end.
+            PointRows rows = Rows();
+            ASSERT_EQ(rows.size(), 100u);
+            EXPECT_LT(rows[0].second, 0.03);
+            EXPECT_EQ(rows[99].second, 1);
+            for (size_t i = 1; i < rows.size(); ++i)
+                EXPECT_GT(rows[i].second, rows[i - 1].second - 0.02) << i;
+
+            // The end mark dragged to the middle of the plot: half the second, half the points.
+            const MRectT<int>& plot = w.Editor->PlotArea;
+            const int y = (plot.top + plot.bottom) / 2;
+            DragIn(*w.Editor, {static_cast<int>(std::lround(w.EndMark.GetLinePixel())), y},
+                   {(plot.left + plot.right) / 2, y}, false, false, false);
+            EXPECT_NEAR(w.End, 0.5, 0.02);
+            rows = Rows();
+            EXPECT_NEAR(static_cast<double>(rows.size()), 50, 2);
+            EXPECT_EQ(rows.back().second, 1);
+            w.Update();
+            MBitmap shot;
+            ASSERT_TRUE(system->GetScreenshot(w, shot));
+            ExpectGoldenBitmap(shot, "tests/editors/golden", "level-analyzer");
+
+            // Cancel and a file that does not load keep the audio and the points.
+            CancelFile();
+            Click(*load);
+            AnswerFile("broken.wav");
+            Click(*load);
+            EXPECT_EQ(w.Audio.GetLength(), 48000);
+            EXPECT_TRUE(w.Editor->IsVisible());
+            EXPECT_EQ(Rows(), rows);
+            Click(*FindButton(w, "Close"));
+        },
+        "analyzer");
+    EnvelopeMenuCommands::RunLevelAnalyzer(Parent(), graph, Recorder());
+    EXPECT_EQ(log.back(), "replaced");
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
 }
 
 } // namespace
