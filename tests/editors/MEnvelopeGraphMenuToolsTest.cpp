@@ -349,8 +349,9 @@ MButton* FindButton(MControl& window, const std::string& text)
 
 TEST_F(EnvelopeToolsTest, AWavFileIsAnalysedTheEndMarkDraggedAndACancelledLoadKeepsTheAudio)
 {
-    // A second of a tone whose level rises linearly from silence.
-    ASSERT_EQ(std::system(("sox -n -r 48000 -c 1 -b 16 " + ShellQuote(folder + "/ramp.wav") +
+    // A second of a tone whose level rises linearly from silence, without dither: the same
+    // samples every run.
+    ASSERT_EQ(std::system(("sox -R -n -r 48000 -c 1 -b 16 -D " + ShellQuote(folder + "/ramp.wav") +
                            " synth 1 sine 200 fade t 1 >/dev/null 2>&1")
                               .c_str()),
               0);
@@ -386,6 +387,11 @@ TEST_F(EnvelopeToolsTest, AWavFileIsAnalysedTheEndMarkDraggedAndACancelledLoadKe
             rows = Rows();
             EXPECT_NEAR(static_cast<double>(rows.size()), 50, 2);
             EXPECT_EQ(rows.back().second, 1);
+            // The mouse leaves the window before the picture is taken.
+            system->MoveMouse({1900, 1070});
+            system->AdvanceClock(1000);
+            Drain();
+            w.Invalidate();
             w.Update();
             MBitmap shot;
             ASSERT_TRUE(system->GetScreenshot(w, shot));
