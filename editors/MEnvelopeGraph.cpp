@@ -437,6 +437,10 @@ int MEnvelopeGraph::Event(MGraphEditor& editor, const MSystemEventParams& params
         const MRectT<int>& client = editor.ClientRect;
         if (p.x < client.left || p.x > client.right || p.y < client.top || p.y > client.bottom)
             return 0;
+        if ((params.Buttons & MButtonBits::Command) != 0 || Envelope->Mode == MEnvelopeMode::Drawing) {
+            ReplacePoints(editor, params.ContactNumber, p.x, p.y, p.x);
+            return 1;
+        }
         Computer.Initialize(*Envelope, 1, 0);
         const EnvelopeReader locker(Envelope->Lock, true, kReadMode);
         int index = PointAtPos(editor, wide, p.x, p.y);
@@ -488,12 +492,30 @@ int MEnvelopeGraph::Event(MGraphEditor& editor, const MSystemEventParams& params
             return 1;
         }
         return NotifyRelease(*contact);
+    case MSystemEventType::RMouseButtonDown:
+        contact->Reset();
+        contact->LastPosition = {0, 0};
+        if ((params.Buttons & MButtonBits::Command) == 0)
+            return 0;
+        contact->LastPosition = p;
+        DeletePoints(editor, params.ContactNumber, p.x, p.y, p.x);
+        return 1;
+    case MSystemEventType::MMouseButtonDown:
+        contact->LastPosition = p;
+        ReplacePoints(editor, params.ContactNumber, p.x, p.y, p.x);
+        return 1;
     case MSystemEventType::MMouseButtonUp:
         return NotifyRelease(*contact);
+    case MSystemEventType::RMouseButtonUp:
+        if ((params.Buttons & (MButtonBits::Command | MButtonBits::Shift)) != 0)
+            return NotifyRelease(*contact);
+        return OpenMenuAt(editor, p, wide);
+    case MSystemEventType::LMouseButtonDblClick:
+        return DoubleClick(editor, params.ContactNumber, p, wide);
     case MSystemEventType::MouseMove:
         editor.Invalidate();
         if (contact->Index < 0)
-            return 0;
+            return StrokeContact(editor, params.ContactNumber, params, p);
         return DragContact(editor, *contact, params, p);
     case MSystemEventType::MouseWheel:
         return Wheel(editor, params, p, wide);

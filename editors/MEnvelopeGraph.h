@@ -63,10 +63,6 @@ public:
 
     /// The text shown for a point; null shows the position's unit text.
     using PointTextFunction = MStringT<60> (*)(MEnvelopeGraph* graph, MEnvelopeItem* point);
-    /// Documents the context window the graph opens on points; set by the window's code.
-    using MenuDocFunction = void (*)(MEnvelopeGraph& graph, MGraphEditor& editor,
-                                     MPointerList<MEnvelopeItem, 0>& points, MDocumentationContext& context);
-    static MenuDocFunction DocumentMenu;
 
     /// Shown, enabled, following both zooms, with an envelope of its own.
     MEnvelopeGraph();
@@ -118,6 +114,20 @@ public:
     static void GetCurvaturePos(MEnvelope& envelope, MEnvelopeComputer& computer, int segment, double& x,
                                 double& y);
 
+    // --- Points put and removed (control-local pixels; contact 0 .. 15, others do nothing) ---------
+
+    /// Inserts a point at the position (on the curve when onCurve and the curve is there), up to
+    /// MaxPointCount; merge < 0 (> 0) drops the neighbour on its left (right) that lies on the
+    /// line to the next one.
+    void PutPoint(MGraphEditor& editor, int contact, int x, int y, int merge, char onCurve);
+    /// Removes the free point at the position unless only MinPointCount are left; 1 when it did.
+    int DeletePoint(MGraphEditor& editor, int contact, int x, int y);
+    /// The erasing sweep: removes the free points in the columns from previousX to x.
+    void DeletePoints(MGraphEditor& editor, int contact, int x, int y, int previousX);
+    /// The drawing stroke: the points in the columns from previousX to x give way to one at
+    /// (x, y); pinned points (and all with SnapToGridX) stay and take y.
+    void ReplacePoints(MGraphEditor& editor, int contact, int x, int y, int previousX);
+
     // --- MGraph ------------------------------------------------------------------------------------
 
     /// Fill, curve, selection rectangle, rods, points, curvature handles and the cursor text.
@@ -128,8 +138,8 @@ public:
     void LeftEditor(MGraphEditor& editor) override;
     /// The graph's name, description and mouse bullets; nothing while disabled.
     void GetHelpInfo(MXmlItem& item) override;
-    /// Documents the context window on the selection through DocumentMenu, unless
-    /// documentation is switched to 2.
+    /// Documents the context window on the selected (or all) points, unless documentation is
+    /// switched to 2.
     void ForwardGenerateDoc(MGraphEditor& editor, MDocumentationContext& context) override;
     /// The envelope's XML; always true.
     bool SaveState(MXmlItem& item) override;
@@ -142,6 +152,13 @@ public:
     MSynchronizer* GetPresetEnvelopeLock() override { return Envelope != nullptr ? Envelope->Lock : nullptr; }
     /// Publishes the change as ExecuteOnChangeEvents().
     void PresetEnvelopeLoaded() override { ExecuteOnChangeEvents(); }
+
+    // --- The context window ------------------------------------------------------------------------
+
+    /// Shows the context window modally on points (live points of the envelope) at the
+    /// control-local position; insertOffered shows its "Insert points".
+    void ExecuteMenu(MGraphEditor& editor, const MVector2DT<int>& position,
+                     MPointerList<MEnvelopeItem, 0>& points, char insertOffered);
 
     Contact Contacts[kContactCount];
     /// The selection rectangle's corners in envelope units, in the order they were dragged.
@@ -163,6 +180,13 @@ private:
     /// The tolerance of a hit test for the editor's window.
     int Tolerance(MGraphEditor& editor, int standardPixels, char wide) const;
     void TakeBackLoans(MGraphEditor& editor);
+    bool HasContact(int contact) const;
+    /// Drops the neighbour of point index that a stroke made redundant (under the write lock).
+    void MergeAround(int index, MVector2DT<double> mouse, int merge);
+    /// Deletes the point, resets the handle or rod, or puts a point at p.
+    int DoubleClick(MGraphEditor& editor, int contact, MVector2DT<int> p, char wide);
+    /// A button held while the mouse moves and no drag runs: strokes and sweeps.
+    int StrokeContact(MGraphEditor& editor, int contact, const MSystemEventParams& params, MVector2DT<int> p);
     /// Fires the changes a contact deferred; 1 when there were any.
     int NotifyRelease(const Contact& contact);
     /// Selects the points inside the ordered selection rectangle, after clearing unless add.
@@ -182,6 +206,8 @@ private:
     void DragSmoothing(MGraphEditor& editor, Contact& contact, MVector2DT<int> p);
     /// The text at the mouse for contact 0's drag, or for the point under an idle mouse.
     MStringT<60> GetCursorText(MGraphEditor& editor, MEnvelope& copy);
+    /// The right button's release at p: the context window on what lies there.
+    int OpenMenuAt(MGraphEditor& editor, MVector2DT<int> p, char wide);
 
     MLock mLock;
     MAxisRendererIntegers mUnitsX;

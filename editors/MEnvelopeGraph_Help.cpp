@@ -1,12 +1,11 @@
 #include "editors/MEnvelopeGraph.h"
 
+#include "editors/MEnvelopeGraphMenu.h"
 #include "editors/MGraphEditor.h"
 #include "gui/core/MControl.h"
 #include "gui/core/MWindows.h"
 #include "xml/MXmlItem.h"
 #include "xml/MXmlStore.h"
-
-MEnvelopeGraph::MenuDocFunction MEnvelopeGraph::DocumentMenu = nullptr;
 
 namespace {
 
@@ -58,11 +57,12 @@ void MEnvelopeGraph::GetHelpInfo(MXmlItem& item)
 
 void MEnvelopeGraph::ForwardGenerateDoc(MGraphEditor& editor, MDocumentationContext& context)
 {
-    if (MWindows::EnableDocumentation == 2 || DocumentMenu == nullptr)
+    if (MWindows::EnableDocumentation == 2)
         return;
     MPointerList<MEnvelopeItem, 0> points;
     GetSelectedItems(points);
-    DocumentMenu(*this, editor, points, context);
+    MEnvelopeGraphMenu menu(editor, *this, {0, 0}, points, 1);
+    menu.GenerateDocWindow(context, MStringT<60>(), 1);
 }
 
 bool MEnvelopeGraph::SaveState(MXmlItem& item)
