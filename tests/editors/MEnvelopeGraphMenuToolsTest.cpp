@@ -337,7 +337,7 @@ TEST_F(EnvelopeToolsTest, TheFormulaWindowOverItsCurve)
 // --- Audio level ---------------------------------------------------------------------------------------
 
 /// The window's button with this text.
-MButton* FindButton(MControl& window, const std::string& text)
+MButton* ToolButton(MControl& window, const std::string& text)
 {
     for (MControl* child : window.Children) {
         auto* button = dynamic_cast<MButton*>(child);
@@ -363,7 +363,7 @@ TEST_F(EnvelopeToolsTest, AWavFileIsAnalysedTheEndMarkDraggedAndACancelledLoadKe
             auto& w = dynamic_cast<MEnvelopeGraphMenu::MSampleLevelAnalyzer&>(window);
             EXPECT_EQ(w.ID.GetSTDString(), "SampleLevelAnalyzer");
             EXPECT_FALSE(w.Editor->IsVisible());
-            MButton* load = FindButton(w, "Load file");
+            MButton* load = ToolButton(w, "Load file");
             ASSERT_NE(load, nullptr);
             AnswerFile("ramp.wav");
             Click(*load);
@@ -405,13 +405,53 @@ TEST_F(EnvelopeToolsTest, AWavFileIsAnalysedTheEndMarkDraggedAndACancelledLoadKe
             EXPECT_EQ(w.Audio.GetLength(), 48000);
             EXPECT_TRUE(w.Editor->IsVisible());
             EXPECT_EQ(Rows(), rows);
-            Click(*FindButton(w, "Close"));
+            Click(*ToolButton(w, "Close"));
         },
         "analyzer");
     EnvelopeMenuCommands::RunLevelAnalyzer(Parent(), graph, Recorder());
     EXPECT_EQ(log.back(), "replaced");
     EXPECT_EQ(prompts.size(), 1u);
     EXPECT_EQ(system->GetScriptStepCount(), 0);
+}
+
+// --- Through the menu -------------------------------------------------------------------------------
+
+TEST_F(EnvelopeToolsTest, TheMenuActsOnTheNewPointsAfterAnImportOrAFormulaReplacedThem)
+{
+    WriteBytes(folder + "/four.csv", "0.1;0.1\n0.4;0.4\n0.6;0.6\n0.9;0.9\n");
+    system->DoInModal(
+        [this](MWindowSystemHeadless&, MControl& window) {
+            auto& menu = dynamic_cast<MEnvelopeGraphMenu&>(window);
+            ASSERT_EQ(menu.Points.GetCount(), 1);
+            AnswerFile("four.csv");
+            AnswerBox();
+            Click(*ToolButton(menu, "Import CSV"));
+            // The list the menu's commands act on holds the new points (none is selected: all).
+            ASSERT_EQ(menu.Points.GetCount(), 4);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(menu.Points[i], &graph.Envelope->GetPoint(i));
+            Click(*menu.LockedCheck);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_TRUE(graph.Envelope->GetPoint(i).Has(MEnvelopeItem::Locked)) << i;
+
+            system->DoInModal(
+                [this](MWindowSystemHeadless&, MControl& formula) {
+                    Type("1-x");
+                    Click(*dynamic_cast<MEnvelopeGraphMenu::MExpressionEvaluator&>(formula).OkButton);
+                },
+                "formula");
+            Click(*ToolButton(menu, "Expression evaluator"));
+            ASSERT_EQ(menu.Points.GetCount(), 16);
+            EXPECT_EQ(menu.Points[15], &graph.Envelope->GetPoint(15));
+            Click(*ToolButton(menu, "Close"));
+        },
+        "menu");
+    system->AdvanceClock(600);
+    MoveTo(*editor, {static_cast<int>(graph.XToPixel(0.5)), static_cast<int>(graph.YToPixel(0.9))});
+    system->Click(MEventTranslator::RightButton);
+    Drain();
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    EXPECT_EQ(graph.Envelope->GetCount(), 16);
 }
 
 } // namespace
