@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
+#include <utility>
 
 namespace {
 
@@ -186,6 +187,22 @@ void MAudioBuffer::Detach()
     Length = 0;
     AllocatedLength = 0;
     SetFlag(kExternalMemory, false);
+}
+
+void MAudioBuffer::Swap(MAudioBuffer& other) noexcept
+{
+    std::swap(ChannelData, other.ChannelData);
+    std::swap(ChannelMemory, other.ChannelMemory);
+    std::swap(Length, other.Length);
+    std::swap(SampleRate, other.SampleRate);
+    std::swap(ChannelCount, other.ChannelCount);
+    std::swap(Peak, other.Peak);
+    std::swap(AllocatedLength, other.AllocatedLength);
+    std::swap(ReservedLength, other.ReservedLength);
+    std::swap(CustomChunks, other.CustomChunks);
+    std::swap(BitsPerSample, other.BitsPerSample);
+    std::swap(Flags, other.Flags);
+    std::swap(FileName, other.FileName);
 }
 
 void MAudioBuffer::Create(int channels, double rate, int length, char clear)

@@ -45,6 +45,9 @@ public:
     void Attach(MAudioBuffer& source, int length, int offset);
     /// Forgets the channel pointers without freeing anything (for attached buffers).
     void Detach();
+    /// Exchanges everything with other: samples, shape, rate, flags, chunks and file name. Costs
+    /// no copy; a load into a fresh buffer is swapped in only once it succeeded.
+    void Swap(MAudioBuffer& other) noexcept;
     /// Sets the shape and rate, reallocating only on a change; zeroes every sample when clear
     /// is set.
     void Create(int channels, double rate, int length, char clear);

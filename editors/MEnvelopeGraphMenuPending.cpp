@@ -1,11 +1,3 @@
 #include "editors/MEnvelopeGraphMenu.h"
 
-void MEnvelopeGraphMenu::OnExportCSV(MOnNotifyParams&) {}
-
-void MEnvelopeGraphMenu::OnImportCSV(MOnNotifyParams&) {}
-
-void MEnvelopeGraphMenu::OnExpression(MOnNotifyParams&) {}
-
-void MEnvelopeGraphMenu::OnAnalyseAudio(MOnNotifyParams&) {}
-
 void MEnvelopeGraphMenu::OnStepSequencer(MOnNotifyParams&) {}

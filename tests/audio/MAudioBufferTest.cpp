@@ -131,6 +131,29 @@ TEST(MAudioBuffer, AttachToBuffer)
     EXPECT_EQ(part.GetChannel(2)[99], 149.0f);
 }
 
+TEST(MAudioBuffer, SwapExchangesSamplesWithoutCopyingAndEachFreesItsOwn)
+{
+    MAudioBuffer loaded;
+    loaded.Create(2, 44100.0, 300, 1);
+    loaded.GetChannel(1)[299] = 0.25f;
+    loaded.FileName = "new.wav";
+    const float* samples = loaded.GetChannel(1);
+    MAudioBuffer source;
+    source.Create(1, 8000.0, 10, 1);
+    MAudioBuffer shown;
+    shown.Attach(source, 10, 0);
+    shown.Swap(loaded);
+    EXPECT_EQ(shown.GetChannelCount(), 2);
+    EXPECT_EQ(shown.GetLength(), 300);
+    EXPECT_EQ(shown.GetSampleRate(), 44100.0);
+    EXPECT_EQ(shown.GetChannel(1), samples);
+    EXPECT_FALSE(shown.IsExternalMemory());
+    EXPECT_EQ(ToUTF8(shown.FileName), "new.wav");
+    // The attached view went the other way and frees nothing of source's.
+    EXPECT_TRUE(loaded.IsExternalMemory());
+    EXPECT_EQ(loaded.GetChannel(0), source.GetChannel(0));
+}
+
 TEST(MAudioBuffer, ReservedAddressSpace)
 {
     MAudioBuffer buffer;
