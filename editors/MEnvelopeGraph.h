@@ -3,6 +3,7 @@
 #include "audio/envelopes/MEnvelope.h"
 #include "audio/envelopes/MEnvelopeComputer.h"
 #include "editors/MAxisRenderer.h"
+#include "editors/MEnvelopePreset.h"
 #include "editors/MGraph.h"
 #include "editors/MGraphWithRanges.h"
 #include "graphics/MPolygon.h"
@@ -27,8 +28,8 @@ public:
 /// the change events, the integer unit axes it lends its editor and the hit tests of points,
 /// curvature handles, smoothing rods and the curve. The envelope is the graph's own or borrowed
 /// (SetEnvelope); other threads may evaluate it under its Lock, which the graph enters in read
-/// mode to look and in write mode to change. GUI thread only.
-class MEnvelopeGraph : public MGraphWithRanges<MEnvelopeGraphBase>
+/// mode to look and in write mode to change. Its presets are its envelope. GUI thread only.
+class MEnvelopeGraph : public MEnvelopePresetBaseT<MGraphWithRanges<MEnvelopeGraphBase>>
 {
 public:
     /// The state of one input contact (0 the mouse, 1 .. 15 touch contacts).
@@ -62,6 +63,10 @@ public:
 
     /// The text shown for a point; null shows the position's unit text.
     using PointTextFunction = MStringT<60> (*)(MEnvelopeGraph* graph, MEnvelopeItem* point);
+    /// Documents the context window the graph opens on points; set by the window's code.
+    using MenuDocFunction = void (*)(MEnvelopeGraph& graph, MGraphEditor& editor,
+                                     MPointerList<MEnvelopeItem, 0>& points, MDocumentationContext& context);
+    static MenuDocFunction DocumentMenu;
 
     /// Shown, enabled, following both zooms, with an envelope of its own.
     MEnvelopeGraph();
@@ -121,6 +126,22 @@ public:
     /// The MStdCursor of what lies at the position (control-local), or of contact 0's drag.
     int GetCursor(MGraphEditor& editor, MVector2DT<int> position, MCursor** cursor) override;
     void LeftEditor(MGraphEditor& editor) override;
+    /// The graph's name, description and mouse bullets; nothing while disabled.
+    void GetHelpInfo(MXmlItem& item) override;
+    /// Documents the context window on the selection through DocumentMenu, unless
+    /// documentation is switched to 2.
+    void ForwardGenerateDoc(MGraphEditor& editor, MDocumentationContext& context) override;
+    /// The envelope's XML; always true.
+    bool SaveState(MXmlItem& item) override;
+    /// The envelope from its XML, under its write lock.
+    void LoadState(MXmlItem& item) override;
+
+    // --- Presets -------------------------------------------------------------------------------------
+
+    MEnvelope* GetPresetEnvelope() override { return Envelope; }
+    MSynchronizer* GetPresetEnvelopeLock() override { return Envelope != nullptr ? Envelope->Lock : nullptr; }
+    /// Publishes the change as ExecuteOnChangeEvents().
+    void PresetEnvelopeLoaded() override { ExecuteOnChangeEvents(); }
 
     Contact Contacts[kContactCount];
     /// The selection rectangle's corners in envelope units, in the order they were dragged.

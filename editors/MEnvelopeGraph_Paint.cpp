@@ -20,7 +20,7 @@ constexpr MColor kSelectedPointColor{0, 255, 0, 255};
 constexpr MColor kLockedPointColor{255, 0, 0, 255};
 constexpr MColor kSelectionOutlineColor{3, 0, 0, 255};
 
-MColor WithAlpha(MColor color, int alpha)
+MColor ColourWithAlpha(MColor color, int alpha)
 {
     color.Alpha = static_cast<uint8_t>(alpha);
     return color;
@@ -92,7 +92,7 @@ void MEnvelopeGraph::Paint(MGraphEditor& editor, MDrawer& drawer)
             for (int k = 0; k < columns; ++k)
                 mFillPolygon.Add(
                     MVector2DT<double>(lo + k, YToPixel(std::clamp(samples[k], copy.MinY, copy.MaxY))));
-            const MColor fill = WithAlpha(color, ((alpha + 1) * 100) >> 8);
+            const MColor fill = ColourWithAlpha(color, ((alpha + 1) * 100) >> 8);
             MGraphColorsConstant colours(fill, fill);
             if (columns >= 2)
                 drawer.PaintHorizontalGraph(mFillPolygon, Round(YToPixel(copy.BaseValue)), colours,
@@ -149,7 +149,7 @@ void MEnvelopeGraph::Paint(MGraphEditor& editor, MDrawer& drawer)
     const MRectT<int> pointArea{plot.left - 2, 0, editor.Size.x - 1, plot.bottom + 2};
     clip.Set(saved.Intersect(pointArea), 0);
     const bool rods = liveMode != MEnvelopeMode::Drawing && enabled && n > 1;
-    const MColor rodColor = WithAlpha(color, ((alpha + 1) * 200) >> 8);
+    const MColor rodColor = ColourWithAlpha(color, ((alpha + 1) * 200) >> 8);
     for (int i = 0; i < n; ++i) {
         const MEnvelopeItem& point = copy.GetPoint(i);
         const int px = Round(XToPixel(point.x)), py = Round(YToPixel(point.y));

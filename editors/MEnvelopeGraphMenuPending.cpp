@@ -1,0 +1,11 @@
+#include "editors/MEnvelopeGraphMenu.h"
+
+void MEnvelopeGraphMenu::OnExportCSV(MOnNotifyParams&) {}
+
+void MEnvelopeGraphMenu::OnImportCSV(MOnNotifyParams&) {}
+
+void MEnvelopeGraphMenu::OnExpression(MOnNotifyParams&) {}
+
+void MEnvelopeGraphMenu::OnAnalyseAudio(MOnNotifyParams&) {}
+
+void MEnvelopeGraphMenu::OnStepSequencer(MOnNotifyParams&) {}
