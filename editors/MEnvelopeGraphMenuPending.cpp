@@ -7,5 +7,3 @@ void MEnvelopeGraphMenu::OnImportCSV(MOnNotifyParams&) {}
 void MEnvelopeGraphMenu::OnExpression(MOnNotifyParams&) {}
 
 void MEnvelopeGraphMenu::OnAnalyseAudio(MOnNotifyParams&) {}
-
-void MEnvelopeGraphMenu::OnStepSequencer(MOnNotifyParams&) {}

@@ -263,7 +263,7 @@ void MStepSequencerEditor::SetValueRange(double minimum, double maximum, double 
 {
     Graph.Minimum = minimum;
     Graph.Maximum = maximum;
-    Graph.DefaultValue = defaultValue;
+    Graph.DefaultValue = mDefaultValue = defaultValue;
     GraphEditor->Invalidate();
 }
 
@@ -275,7 +275,7 @@ void MStepSequencerEditor::ActualiseAxisRenderer()
     StepAxis.Initialize(1, *mCount + 1, 1);
     GraphEditor->AxisRendererX = &StepAxis;
     GraphEditor->AxisRendererY = nullptr;
-    Graph.DefaultValue = 0;
+    Graph.DefaultValue = mDefaultValue;
     GraphEditor->RangeMinY = fromZero ? 0 : -1;
     const int q = QuantizationValue.Get();
     Graph.StepCount = q;

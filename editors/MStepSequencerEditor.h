@@ -112,6 +112,8 @@ private:
 
     int* mCount;
     double* mValues;
+    /// What a reset writes and the bars grow from; kept across the refreshes.
+    double mDefaultValue = 0;
 };
 
 /// The step sequencer window of an oscillator: its steps, count, shapes, quantization and "Base

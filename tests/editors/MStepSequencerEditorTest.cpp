@@ -168,6 +168,23 @@ TEST_F(StepSequencerEditorTest, TheCountIsBroughtIntoRangeBeforeAnythingElse)
     }
 }
 
+TEST_F(StepSequencerEditorTest, TheEnvelopeRangeAndBaseSurviveACountChange)
+{
+    Open(nullptr);
+    window->SetValueRange(0.2, 0.9, 0.3);
+    window->CountValue.Set(12);
+    MOnNotifyParams notify;
+    window->OnCountChange(notify);
+    EXPECT_EQ(window->Graph.DefaultValue, 0.3);
+    EXPECT_EQ(window->StepAxis.GetCount(), 13);
+    // Drawing maps the plot onto the range; a reset writes the base value.
+    ShowWindow();
+    DrawStep(4, 0.85);
+    EXPECT_NEAR(v[4], 0.85, 0.01);
+    window->Graph.EditItem(*window->GraphEditor, 4, window->Graph.DefaultValue);
+    EXPECT_EQ(v[4], static_cast<float>(0.3));
+}
+
 TEST_F(StepSequencerEditorTest, QuantizationGivesLevelsOnTheAxisAndForRandomValues)
 {
     MOscillator oscillator;
