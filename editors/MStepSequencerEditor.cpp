@@ -125,6 +125,7 @@ MStepSequencerEditor::MStepSequencerEditor(MControl& parent, const MStringT<60>&
     Graph.OnChange.AddAvoidDuplicates(this, &MStepSequencerEditor::OnGraphChange);
 
     if (oscillator != nullptr) {
+        // The button stores only 0 and 1, so the oscillator's bool can be its on/off byte.
         auto base = std::make_unique<MCaptionButton>(
             "StepBaseLowest", MContent("Base on 0%", kStepLabelFlags), 1,
             MTypeStorage<char, char>::Binding(reinterpret_cast<char*>(&oscillator->Normal.StepBaseLowest)));

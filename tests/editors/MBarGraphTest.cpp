@@ -189,6 +189,20 @@ TEST_F(BarGraphTest, DrawingSnapsToStepsAndFineDragMovesOneBarByATenthOfAPercent
     EXPECT_EQ(values[5], 0.0f);
     EXPECT_EQ(std::set<int>(changes.Items.begin(), changes.Items.end()), std::set<int>{3});
 
+    // Ctrl pressed during a plain drag fine-tunes from where the pointer is, not from the press.
+    graph.StepCount = 1;
+    system->AdvanceClock(600);
+    MoveTo(editor, {xOf(7), yOf(0.2)});
+    system->PressButton(MEventTranslator::LeftButton);
+    MoveTo(editor, {xOf(7), yOf(0.5)});
+    const float plain = values[7];
+    system->SetModifiers(true, false, false);
+    MoveTo(editor, {xOf(7), yOf(0.5) - 4});
+    system->ReleaseButton(MEventTranslator::LeftButton);
+    system->SetModifiers(false, false, false);
+    Drain();
+    EXPECT_NEAR(values[7], plain + 4 * 0.001, 1e-6);
+
     // Above the plot the value is clamped.
     DragIn(editor, {xOf(6), yOf(0.5)}, {xOf(6), plot.top - 3}, false, false, false);
     EXPECT_EQ(values[6], 1.0f);
