@@ -34,6 +34,27 @@ void MArray_Limit_Float(float* dst, const float* src, int count, float low, floa
 }
 
 template <MKernelBuild kBuild>
+float MArray_Maximum_Float(const float* src, int count)
+{
+    // Eight independent lanes, so the loop becomes one vector maximum per block; a lane starts
+    // below every number and Max keeps it against a NaN.
+    constexpr int kLanes = 8;
+    float lanes[kLanes];
+    for (float& lane : lanes)
+        lane = -INFINITY;
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        for (int r = 0; r < kLanes; ++r)
+            lanes[r] = Max(lanes[r], src[i + r]);
+    for (int r = 0; i < count; ++i, ++r)
+        lanes[r] = Max(lanes[r], src[i]);
+    float result = lanes[0];
+    for (int r = 1; r < kLanes; ++r)
+        result = Max(result, lanes[r]);
+    return result;
+}
+
+template <MKernelBuild kBuild>
 void MArray_Split_Float(float* dst, float* dst2, const float* src, int count)
 {
     const int pairs = count / 2;
@@ -226,6 +247,7 @@ void MArray_PanoramaWidening_Float(float* dstLeft, float* dstRight, const float*
 template MArray_NegI_FloatKernel MArray_NegI_Float<kThisBuild>;
 template MArray_CopyIncreasing_FloatKernel MArray_CopyIncreasing_Float<kThisBuild>;
 template MArray_Limit_FloatKernel MArray_Limit_Float<kThisBuild>;
+template MArray_Maximum_FloatKernel MArray_Maximum_Float<kThisBuild>;
 template MArray_Split_FloatKernel MArray_Split_Float<kThisBuild>;
 template MArray_MultiplyAdd_FloatKernel MArray_MultiplyAdd_Float<kThisBuild>;
 template MArray_AddThenMultiply_FloatKernel MArray_AddThenMultiply_Float<kThisBuild>;

@@ -16,6 +16,9 @@ using MArray_NegI_FloatKernel = void(float* values, int count);
 using MArray_CopyIncreasing_FloatKernel = void(float* dst, int count, double start, double step);
 /// dst[i] = max(min(src[i], high), low): low wins when low > high.
 using MArray_Limit_FloatKernel = void(float* dst, const float* src, int count, float low, float high);
+/// The largest of src[0 .. count - 1]; NaNs are passed over, and -infinity is the answer for no
+/// number at all (count 0 or only NaNs).
+using MArray_Maximum_FloatKernel = float(const float* src, int count);
 /// De-interleaves count source floats: dst[i] = src[2i], dst2[i] = src[2i + 1] for i < count / 2;
 /// a trailing odd float is ignored.
 using MArray_Split_FloatKernel = void(float* dst, float* dst2, const float* src, int count);
@@ -61,6 +64,7 @@ using MArray_PanoramaWidening_FloatKernel = void(float* dstLeft, float* dstRight
 extern MKernelPtrT<MArray_NegI_FloatKernel> MArray_NegI_FloatPtr;
 extern MKernelPtrT<MArray_CopyIncreasing_FloatKernel> MArray_CopyIncreasing_FloatPtr;
 extern MKernelPtrT<MArray_Limit_FloatKernel> MArray_Limit_FloatPtr;
+extern MKernelPtrT<MArray_Maximum_FloatKernel> MArray_Maximum_FloatPtr;
 extern MKernelPtrT<MArray_Split_FloatKernel> MArray_Split_FloatPtr;
 extern MKernelPtrT<MArray_MultiplyAdd_FloatKernel> MArray_MultiplyAdd_FloatPtr;
 extern MKernelPtrT<MArray_AddThenMultiply_FloatKernel> MArray_AddThenMultiply_FloatPtr;
@@ -82,6 +86,8 @@ template <MKernelBuild kBuild>
 MArray_CopyIncreasing_FloatKernel MArray_CopyIncreasing_Float;
 template <MKernelBuild kBuild>
 MArray_Limit_FloatKernel MArray_Limit_Float;
+template <MKernelBuild kBuild>
+MArray_Maximum_FloatKernel MArray_Maximum_Float;
 template <MKernelBuild kBuild>
 MArray_Split_FloatKernel MArray_Split_Float;
 template <MKernelBuild kBuild>

@@ -325,3 +325,29 @@ TEST(MArray_Float, PointersRunTheBuildForTheProcessor)
 }
 
 } // namespace
+
+TEST(MArray_Float, MaximumPassesOverNaNsAndAgreesWithTheLibrary)
+{
+    ForEachRunnableBuild([]<MKernelBuild kBuild>() {
+        for (const int n : kLengths) {
+            SCOPED_TRACE(n);
+            std::vector<float> values(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                values[static_cast<size_t>(i)] = std::sin(0.37f * static_cast<float>(i)) * 3.0f - 1.0f;
+            // The peak at the end, past every whole block, and a NaN in every lane position.
+            if (n > 0)
+                values.back() = 7.5f;
+            for (int i = 0; i < n - 1; i += 3)
+                values[static_cast<size_t>(i)] = std::nanf("");
+            float expected = -INFINITY;
+            for (const float v : values)
+                expected = std::isnan(v) ? expected : std::fmax(expected, v);
+            EXPECT_EQ(MArray_Maximum_Float<kBuild>(values.data(), n), expected);
+        }
+        const float onlyNaN[3] = {std::nanf(""), std::nanf(""), std::nanf("")};
+        EXPECT_EQ(MArray_Maximum_Float<kBuild>(onlyNaN, 3), -INFINITY);
+        const float negatives[9] = {-5, -4, -3, -9, -2.5f, -8, -7, -6, -3};
+        EXPECT_EQ(MArray_Maximum_Float<kBuild>(negatives, 9), -2.5f);
+    });
+    EXPECT_EQ(MArray_Maximum_FloatPtr(std::vector<float>{1, 4, 2}.data(), 3), 4.0f);
+}

@@ -1,3 +1,0 @@
-#include "editors/MEnvelopeGraphMenu.h"
-
-void MEnvelopeGraphMenu::OnStepSequencer(MOnNotifyParams&) {}
