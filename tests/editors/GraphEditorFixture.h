@@ -6,6 +6,7 @@
 #include "editors/MGraphEditor.h"
 #include "editors/MGraphWithRanges.h"
 #include "gui/controls/MZoomer.h"
+#include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/platform/headless/ButtonFixture.h"
 #include "tests/platform/headless/GoldenSupport.h"
 
@@ -47,6 +48,9 @@ protected:
         style.Backgrounds[MControlType::Window] = MColor(255, 255, 255, 255);
         style.ShapeColour = MColor(40, 40, 40, 255);
     }
+    /// The process-wide resources are loaded at their first use and live on: load them before
+    /// any test counts the pools' items, whichever suite runs first.
+    static void SetUpTestSuite();
     /// A shown window of the given size wholly covered by a graph editor; adjust runs before
     /// the window is shown.
     template <class Adjust>
@@ -101,3 +105,14 @@ protected:
 private:
     int mWindowCount = 0;
 };
+
+inline void GraphEditorFixture::SetUpTestSuite()
+{
+    struct Warm : GraphEditorFixture
+    {
+        void TestBody() override {}
+    } warm;
+    MTexturedStyle textured;
+    UseBuiltInTexturedStyle(textured, warm.module);
+    warm.module.SetDefaultStyle(&warm.style);
+}

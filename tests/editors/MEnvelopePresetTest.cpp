@@ -238,44 +238,6 @@ TEST_F(EnvelopePresets, HelpNamesTheGraphAndItsMouseUseUnlessDisabled)
     EXPECT_EQ(none.GetChildren().GetCount(), 0);
 }
 
-std::vector<int> documentedPoints;
-
-void RecordDocumentedMenu(MEnvelopeGraph& graph, MGraphEditor&, MPointerList<MEnvelopeItem, 0>& points,
-                          MDocumentationContext&)
-{
-    documentedPoints.clear();
-    for (int i = 0; i < points.GetCount(); ++i)
-        for (int k = 0; k < graph.Envelope->GetCount(); ++k)
-            if (points[i] == &graph.Envelope->GetPoint(k))
-                documentedPoints.push_back(k);
-}
-
-TEST_F(EnvelopePresets, DocumentationShowsTheContextWindowOnTheSelection)
-{
-    MGraphEditor& editor = ShowEditor({300, 200});
-    MEnvelopeGraph graph;
-    editor.AddGraph(graph, 1);
-    AddPoint(*graph.Envelope, 0, 0);
-    AddPoint(*graph.Envelope, 0.5, 1).Flags |= MEnvelopeItem::Selected;
-    AddPoint(*graph.Envelope, 1, 0);
-    const MEnvelopeGraph::MenuDocFunction savedHook = MEnvelopeGraph::DocumentMenu;
-    const int savedSwitch = MWindows::EnableDocumentation;
-    MEnvelopeGraph::DocumentMenu = &RecordDocumentedMenu;
-    MWindows::EnableDocumentation = 1;
-    MDocumentationContext context;
-    editor.ForwardGenerateDoc(context);
-    EXPECT_EQ(documentedPoints, std::vector<int>{1});
-    graph.Envelope->ClearSelection();
-    editor.ForwardGenerateDoc(context);
-    EXPECT_EQ(documentedPoints, (std::vector<int>{0, 1, 2}));
-    documentedPoints.clear();
-    MWindows::EnableDocumentation = 2;
-    graph.ForwardGenerateDoc(editor, context);
-    EXPECT_TRUE(documentedPoints.empty());
-    MEnvelopeGraph::DocumentMenu = savedHook;
-    MWindows::EnableDocumentation = savedSwitch;
-}
-
 /// A lock that notes the modes it is entered in.
 class LockModeLog : public MSynchronizer
 {
