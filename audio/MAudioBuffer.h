@@ -21,6 +21,14 @@ public:
     /// The longest channel a buffer holds: the block of a channel (length + 4 samples of 4
     /// bytes) must stay addressable by a 32-bit length.
     static constexpr int kMaxLength = 2147483647 - 4;
+    /// The sample rates a file may carry: the readers refuse a file outside them as broken.
+    static constexpr double kMinSampleRate = 1;
+    static constexpr double kMaxSampleRate = 768000;
+    /// True for a rate within kMinSampleRate .. kMaxSampleRate (not a number: false).
+    static constexpr bool IsValidSampleRate(double rate)
+    {
+        return rate >= kMinSampleRate && rate <= kMaxSampleRate;
+    }
 
     /// Empty: no channels, length 0, 48000 Hz, 32 bits per sample, FloatSource set.
     MAudioBuffer();

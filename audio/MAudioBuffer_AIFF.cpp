@@ -109,14 +109,15 @@ void MAudioBuffer::LoadAIFF(MStream& stream)
             BitsPerSample = static_cast<int16_t>(GetBE16(common + 6));
             SetFloatSource(false);
             const double rate = ExtendedRate(common + 8);
-            if (channels < 1 || !(rate > 0))
+            if (channels < 1 || !IsValidSampleRate(rate))
                 ThrowInvalid("The stream is not an AIFF standard file.");
             ChannelCount = channels;
             SampleRate = rate;
             const uint8_t* compression = common + 18;
             swap = !IsChunkId(compression, "sowt");
-            isFloat = IsChunkId(header + 8, "AIFC") && (IsChunkId(compression, "fl32") || IsChunkId(compression, "FL32") ||
-                                                   IsChunkId(compression, "fl64") || IsChunkId(compression, "FL64"));
+            isFloat = IsChunkId(header + 8, "AIFC") &&
+                      (IsChunkId(compression, "fl32") || IsChunkId(compression, "FL32") ||
+                       IsChunkId(compression, "fl64") || IsChunkId(compression, "FL64"));
             hasCommon = true;
             if (length > read)
                 stream.Seek(length - read, MStream::SeekOrigin::Current);

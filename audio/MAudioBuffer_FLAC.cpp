@@ -265,7 +265,7 @@ void MAudioBuffer::LoadFLAC(MStream& stream, int maxSamples)
     const bool ok = FLAC__stream_decoder_process_until_end_of_stream(decoder);
     FLAC__stream_decoder_delete(decoder);
     if (!ok || state.Malformed || !state.HasStreamInfo || state.BitsPerSample < 8 ||
-        state.BitsPerSample > 64 || state.SampleRate < 11000 || state.SampleRate > 9999999 ||
+        state.BitsPerSample > 64 || state.SampleRate < 11000 || !IsValidSampleRate(state.SampleRate) ||
         state.Channels < 1 || state.Channels > 8)
         throw MException("", "Could not load FLAC file.", 0);
 
