@@ -78,6 +78,9 @@ public:
     void LoadMAF(MStream& stream);
     /// Decodes a FLAC stream; fails once channel 0 holds maxSamples samples.
     void LoadFLAC(MStream& stream, int maxSamples);
+    /// As LoadFLAC, but a stream reaching maxSamples samples gives false, decoding no further and
+    /// leaving the buffer as it was; other failures throw as there.
+    [[nodiscard]] bool TryLoadFLAC(MStream& stream, int maxSamples);
     /// Writes the buffer as FLAC (16-bit below 24 bits per sample, else 24-bit) at the stream's
     /// position.
     void SaveFLAC(MStream& stream);
