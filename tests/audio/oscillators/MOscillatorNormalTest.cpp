@@ -3,13 +3,76 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+// The program's allocations are counted on the thread that asks for it: the lists and buffers
+// take their memory from malloc, and operator new ends there too. The sanitizers bring
+// allocators of their own, so their builds count nothing.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kCountsAllocations = false;
+#else
+constexpr bool kCountsAllocations = true;
+
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
+extern "C" void* __libc_realloc(void* memory, std::size_t size);
+extern "C" void __libc_free(void* memory);
+
 namespace {
+thread_local bool tCountingAllocations = false;
+std::atomic<long> sCountedAllocations{0};
+
+void CountAllocation()
+{
+    if (tCountingAllocations)
+        sCountedAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+extern "C" void* malloc(std::size_t size) noexcept
+{
+    CountAllocation();
+    return __libc_malloc(size);
+}
+extern "C" void* calloc(std::size_t count, std::size_t size) noexcept
+{
+    CountAllocation();
+    return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* memory, std::size_t size) noexcept
+{
+    CountAllocation();
+    return __libc_realloc(memory, size);
+}
+extern "C" void free(void* memory) noexcept
+{
+    __libc_free(memory);
+}
+#endif
+
+namespace {
+
+// The allocations of the calling thread while work runs.
+template <class Work>
+long AllocationsDuring(Work&& work)
+{
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const long before = sCountedAllocations.load();
+    tCountingAllocations = true;
+    work();
+    tCountingAllocations = false;
+    return sCountedAllocations.load() - before;
+#else
+    work();
+    return 0;
+#endif
+}
 
 // The parameter sets rendered by both the oscillator and the model, as "key=value" words.
 const std::vector<std::string> kNormalCases = {
@@ -188,4 +251,62 @@ TEST(MOscillatorNormal, OutOfRangeSettingsStayInsideTheTables)
     std::vector<float> expected(8192);
     same.RenderEdited(expected.data());
     EXPECT_EQ(out, expected);
+}
+
+// Every render, after the first, works in memory it already has, whichever shape it draws and
+// however many points the custom shape and the transforms hold.
+TEST(MOscillatorNormal, RendersAllocateNothingAfterTheFirst)
+{
+    if (!kCountsAllocations)
+        GTEST_SKIP() << "the sanitizer's allocator is not counted";
+    MOscillator osc;
+    const auto manyPoints = [](MEnvelope& envelope, double phase) {
+        envelope.Points.Clear();
+        for (int i = 0; i <= 12; ++i)
+            envelope.Points.Add(new MEnvelopeItem(i / 12.0, 0.5 + 0.4 * std::sin(i + phase), 0.3));
+        envelope.BumpVersion();
+    };
+    manyPoints(osc.Normal.Envelope, 0);
+    manyPoints(osc.Normal.Transform, 1);
+    manyPoints(osc.Normal.AmplitudeTransform, 2);
+    const char* const sets[] = {
+        "Value=4.25",
+        "Value=3 StepDepth=0.4",
+        "Value=5 Smoothness=0.2 Skew=0.3 Harmonic0=0.5",
+        "Value=7 StepDepth=1",
+    };
+    std::vector<float> out(8192);
+    for (const bool transforms : {false, true})
+        for (const double envelopeDepth : {0.0, 0.5, 1.0})
+            for (const char* set : sets) {
+                SCOPED_TRACE(std::string(set) + " EnvelopeDepth=" + std::to_string(envelopeDepth) +
+                             (transforms ? " with transforms" : ""));
+                ApplyNormalCase(osc, set);
+                osc.EditedNormalParameters.EnvelopeDepth = envelopeDepth;
+                osc.Normal.TransformEnable = transforms;
+                osc.Normal.AmplitudeTransformEnable = transforms;
+                osc.InitializeByEdited();
+                osc.Initialize();
+                osc.RenderEdited(out.data());
+                EXPECT_EQ(AllocationsDuring([&] {
+                              osc.Initialize();
+                              osc.RenderEdited(out.data());
+                          }),
+                          0);
+            }
+
+    // Another oscillator with a shape of another size on the same thread.
+    MOscillator other;
+    other.EditedNormalParameters.EnvelopeDepth = 1;
+    manyPoints(other.Normal.Envelope, 3);
+    other.Normal.Envelope.Points.Delete(4);
+    other.Normal.Envelope.BumpVersion();
+    other.InitializeByEdited();
+    other.RenderEdited(out.data());
+    EXPECT_EQ(AllocationsDuring([&] {
+                  osc.RenderEdited(out.data());
+                  other.RenderEdited(out.data());
+                  osc.RenderEdited(out.data());
+              }),
+              0);
 }
