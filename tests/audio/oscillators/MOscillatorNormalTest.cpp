@@ -1,78 +1,16 @@
 #include "audio/oscillators/MOscillator.h"
+#include "tests/audio/AllocationCount.h"
 #include "tests/audio/oscillators/OscillatorModel.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstddef>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
-// The program's allocations are counted on the thread that asks for it: the lists and buffers
-// take their memory from malloc, and operator new ends there too. The sanitizers bring
-// allocators of their own, so their builds count nothing.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kCountsAllocations = false;
-#else
-constexpr bool kCountsAllocations = true;
-
-extern "C" void* __libc_malloc(std::size_t size);
-extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
-extern "C" void* __libc_realloc(void* memory, std::size_t size);
-extern "C" void __libc_free(void* memory);
-
 namespace {
-thread_local bool tCountingAllocations = false;
-std::atomic<long> sCountedAllocations{0};
-
-void CountAllocation()
-{
-    if (tCountingAllocations)
-        sCountedAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-} // namespace
-
-extern "C" void* malloc(std::size_t size) noexcept
-{
-    CountAllocation();
-    return __libc_malloc(size);
-}
-extern "C" void* calloc(std::size_t count, std::size_t size) noexcept
-{
-    CountAllocation();
-    return __libc_calloc(count, size);
-}
-extern "C" void* realloc(void* memory, std::size_t size) noexcept
-{
-    CountAllocation();
-    return __libc_realloc(memory, size);
-}
-extern "C" void free(void* memory) noexcept
-{
-    __libc_free(memory);
-}
-#endif
-
-namespace {
-
-// The allocations of the calling thread while work runs.
-template <class Work>
-long AllocationsDuring(Work&& work)
-{
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    const long before = sCountedAllocations.load();
-    tCountingAllocations = true;
-    work();
-    tCountingAllocations = false;
-    return sCountedAllocations.load() - before;
-#else
-    work();
-    return 0;
-#endif
-}
 
 // The parameter sets rendered by both the oscillator and the model, as "key=value" words.
 const std::vector<std::string> kNormalCases = {
