@@ -10,6 +10,7 @@ float MOscillator::EssentialsRectangleHFO[kCycle];
 float MOscillator::StepSequencerShapes[kStepShapeCount][kStepShapeLength];
 const char* MOscillator::TypeNames[kShapeCount];
 const char* MOscillator::StepSequencerTypeNames[kStepShapeCount];
+const MKeywordResolver<MOscillator::kShapeCount, 2, int> MOscillator::KeywordResolver(MOscillator::TypeNames);
 int MOscillator::PrecomputationDone = 0;
 double MOscillator::Sine = -1, MOscillator::Default = -1, MOscillator::Triangle = -1,
        MOscillator::Rectangle = -1, MOscillator::Saw = -1;
@@ -194,4 +195,11 @@ void MOscillator::InitializeEssentialShapes()
         std::atomic_thread_fence(std::memory_order_release);
         PrecomputationDone = 1;
     });
+}
+
+int MOscillator::FindShape(const MStringT<60>& name)
+{
+    // The resolver hashes the names on its first look-up: they must exist by then.
+    InitializeEssentialShapes();
+    return KeywordResolver.Get(name);
 }
