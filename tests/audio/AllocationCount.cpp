@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(VANTREEL_SANITIZED_ALLOCATOR)
 
 long AllocationsDuring(const std::function<void()>& work)
 {
