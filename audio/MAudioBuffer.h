@@ -21,6 +21,14 @@ public:
     /// The longest channel a buffer holds: the block of a channel (length + 4 samples of 4
     /// bytes) must stay addressable by a 32-bit length.
     static constexpr int kMaxLength = 2147483647 - 4;
+    /// The sample rates a file may carry: the readers refuse a file outside them as broken.
+    static constexpr double kMinSampleRate = 1;
+    static constexpr double kMaxSampleRate = 768000;
+    /// True for a rate within kMinSampleRate .. kMaxSampleRate (not a number: false).
+    static constexpr bool IsValidSampleRate(double rate)
+    {
+        return rate >= kMinSampleRate && rate <= kMaxSampleRate;
+    }
 
     /// Empty: no channels, length 0, 48000 Hz, 32 bits per sample, FloatSource set.
     MAudioBuffer();
@@ -73,6 +81,9 @@ public:
     void LoadMAF(MStream& stream);
     /// Decodes a FLAC stream; fails once channel 0 holds maxSamples samples.
     void LoadFLAC(MStream& stream, int maxSamples);
+    /// As LoadFLAC, but a stream reaching maxSamples samples gives false, decoding no further and
+    /// leaving the buffer as it was; other failures throw as there.
+    [[nodiscard]] bool TryLoadFLAC(MStream& stream, int maxSamples);
     /// Writes the buffer as FLAC (16-bit below 24 bits per sample, else 24-bit) at the stream's
     /// position.
     void SaveFLAC(MStream& stream);

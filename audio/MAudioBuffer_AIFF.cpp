@@ -25,7 +25,7 @@ bool IsChunkId(const uint8_t* p, const char* id)
 }
 
 // The 80-bit extended rate of a "COMM" chunk. Values beyond the 64-bit range are clamped
-// before they become integers; the caller refuses the rates that are not positive.
+// before they become integers; the caller refuses the rates no file carries.
 double ExtendedRate(const uint8_t* p)
 {
     const int e = (p[0] & 127) * 256 + p[1];
@@ -109,14 +109,15 @@ void MAudioBuffer::LoadAIFF(MStream& stream)
             BitsPerSample = static_cast<int16_t>(GetBE16(common + 6));
             SetFloatSource(false);
             const double rate = ExtendedRate(common + 8);
-            if (channels < 1 || !(rate > 0))
+            if (channels < 1 || !IsValidSampleRate(rate))
                 ThrowInvalid("The stream is not an AIFF standard file.");
             ChannelCount = channels;
             SampleRate = rate;
             const uint8_t* compression = common + 18;
             swap = !IsChunkId(compression, "sowt");
-            isFloat = IsChunkId(header + 8, "AIFC") && (IsChunkId(compression, "fl32") || IsChunkId(compression, "FL32") ||
-                                                   IsChunkId(compression, "fl64") || IsChunkId(compression, "FL64"));
+            isFloat = IsChunkId(header + 8, "AIFC") &&
+                      (IsChunkId(compression, "fl32") || IsChunkId(compression, "FL32") ||
+                       IsChunkId(compression, "fl64") || IsChunkId(compression, "FL64"));
             hasCommon = true;
             if (length > read)
                 stream.Seek(length - read, MStream::SeekOrigin::Current);
@@ -153,13 +154,13 @@ void MAudioBuffer::LoadAIFF(MStream& stream)
     const int width = BitsPerSample / 8;
     if (swap)
         ReverseSamples(data.get(), bytes, width);
-    // AIFF stores 8-bit samples signed; the conversion reads them unsigned around 127.
-    if (width == 1)
-        for (long long i = 0; i < bytes; ++i)
-            data.get()[i] ^= 0x80;
     const long long frames = bytes / (static_cast<long long>(ChannelCount) * width);
     if (frames > kMaxLength)
         throw MException("", "Out of memory.", 0);
     Allocate(ChannelCount, static_cast<int>(frames));
-    MAudioConvert::FramesInto(*this, 0, data.get(), frames, BitsPerSample, isFloat, ChannelCount, 0);
+    // AIFF stores 8-bit samples signed, silence as 0, where WAV's are unsigned around 128.
+    if (width == 1)
+        MAudioConvert::Signed8FramesInto(*this, data.get(), frames, ChannelCount);
+    else
+        MAudioConvert::FramesInto(*this, 0, data.get(), frames, BitsPerSample, isFloat, ChannelCount, 0);
 }

@@ -18,6 +18,12 @@ struct Unsigned8
     static float Get(const uint8_t* p) { return static_cast<float>(int{p[0]} - 127) * k8; }
 };
 
+struct Signed8
+{
+    static constexpr int kBytes = 1;
+    static float Get(const uint8_t* p) { return static_cast<float>(static_cast<int8_t>(p[0])) * k8; }
+};
+
 struct Signed16
 {
     static constexpr int kBytes = 2;
@@ -158,8 +164,11 @@ void MAudioConvert::Frames(const void* data, long long frames, int bits, bool is
     }
 }
 
-void MAudioConvert::FramesInto(MAudioBuffer& buffer, long long startFrame, const void* data, long long frames,
-                               int bits, bool isFloat, int channels, int skipChannels)
+namespace {
+
+// Points targets at channels 0 .. channels - 1 of buffer from startFrame on and converts into them.
+template <class Convert>
+void IntoChannels(MAudioBuffer& buffer, long long startFrame, long long frames, int channels, Convert convert)
 {
     if (channels > buffer.ChannelData.GetCount() || startFrame < 0 ||
         startFrame + frames > buffer.GetLength())
@@ -173,7 +182,25 @@ void MAudioConvert::FramesInto(MAudioBuffer& buffer, long long startFrame, const
     }
     for (int c = 0; c < channels; ++c)
         targets[c] = buffer.GetChannel(c) + startFrame;
-    Frames(data, frames, bits, isFloat, channels, skipChannels, targets);
+    convert(targets);
+}
+
+} // namespace
+
+void MAudioConvert::FramesInto(MAudioBuffer& buffer, long long startFrame, const void* data, long long frames,
+                               int bits, bool isFloat, int channels, int skipChannels)
+{
+    IntoChannels(buffer, startFrame, frames, channels, [&](float* const* targets) {
+        Frames(data, frames, bits, isFloat, channels, skipChannels, targets);
+    });
+}
+
+void MAudioConvert::Signed8FramesInto(MAudioBuffer& buffer, const void* data, long long frames, int channels)
+{
+    IntoChannels(buffer, 0, frames, channels, [&](float* const* targets) {
+        if (frames > 0 && channels > 0)
+            ::Frames<Signed8>(static_cast<const uint8_t*>(data), frames, channels, 0, targets);
+    });
 }
 
 void MAudioBuffer::Convert(void* data, int bytes, int bits, int channels, char isFloat, int skipChannels,

@@ -31,6 +31,8 @@ struct MFLACState
     uint32_t Multiplier = 0;
     int MaxSamples = 0;
     bool HasStreamInfo = false;
+    // The run stopped because channel 0 reached MaxSamples.
+    bool LimitReached = false;
     // A frame that does not fit the stream information stops the run and fails the load.
     bool Malformed = false;
 };
@@ -140,8 +142,10 @@ FLAC__StreamDecoderWriteStatus MFLAC_writeoutput(const FLAC__StreamDecoder*, con
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
     state->Held += n;
-    if (state->Held >= state->MaxSamples)
+    if (state->Held >= state->MaxSamples) {
+        state->LimitReached = true;
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
@@ -247,7 +251,7 @@ int32_t Sample24(float x)
 
 } // namespace
 
-void MAudioBuffer::LoadFLAC(MStream& stream, int maxSamples)
+bool MAudioBuffer::TryLoadFLAC(MStream& stream, int maxSamples)
 {
     FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
     if (decoder == nullptr)
@@ -264,8 +268,10 @@ void MAudioBuffer::LoadFLAC(MStream& stream, int maxSamples)
     state.MaxSamples = maxSamples;
     const bool ok = FLAC__stream_decoder_process_until_end_of_stream(decoder);
     FLAC__stream_decoder_delete(decoder);
+    if (state.LimitReached && !state.Malformed)
+        return false;
     if (!ok || state.Malformed || !state.HasStreamInfo || state.BitsPerSample < 8 ||
-        state.BitsPerSample > 64 || state.SampleRate < 11000 || state.SampleRate > 9999999 ||
+        state.BitsPerSample > 64 || state.SampleRate < 11000 || !IsValidSampleRate(state.SampleRate) ||
         state.Channels < 1 || state.Channels > 8)
         throw MException("", "Could not load FLAC file.", 0);
 
@@ -276,6 +282,13 @@ void MAudioBuffer::LoadFLAC(MStream& stream, int maxSamples)
     for (int c = 0; c < channels; ++c)
         std::memcpy(ChannelData[c], state.Decoded->GetChannel(c),
                     static_cast<size_t>(frames) * sizeof(float));
+    return true;
+}
+
+void MAudioBuffer::LoadFLAC(MStream& stream, int maxSamples)
+{
+    if (!TryLoadFLAC(stream, maxSamples))
+        throw MException("", "Could not load FLAC file.", 0);
 }
 
 void MAudioBuffer::SaveFLAC(MStream& stream)

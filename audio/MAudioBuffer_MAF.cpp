@@ -21,7 +21,7 @@ void MAudioBuffer::LoadMAF(MStream& stream)
     const auto length = static_cast<int32_t>(GetLE32(header + 44));
     float peak;
     std::memcpy(&peak, header + 48, 4);
-    if (std::memcmp(header, "MAF1", 4) != 0 || channels <= 0 || length <= 0 || rate <= 0)
+    if (std::memcmp(header, "MAF1", 4) != 0 || channels <= 0 || length <= 0 || !IsValidSampleRate(rate))
         ThrowInvalid("Invalid MAF header.");
     SampleRate = rate;
     Peak = peak;

@@ -21,4 +21,7 @@ void Frames(const void* data, long long frames, int bits, bool isFloat, int chan
 void FramesInto(MAudioBuffer& buffer, long long startFrame, const void* data, long long frames, int bits,
                 bool isFloat, int channels, int skipChannels);
 
+/// As FramesInto for 8-bit samples stored signed (AIFF), 0 being silence: s × (1/127).
+void Signed8FramesInto(MAudioBuffer& buffer, const void* data, long long frames, int channels);
+
 } // namespace MAudioConvert

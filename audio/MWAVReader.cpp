@@ -103,7 +103,8 @@ void MWAVReader::Initialize(MStream& stream)
                     Format = 1;
             }
             IsFloat = Format == 1;
-            if (Channels < 1 || SampleRate < 1 || !MAudioConvert::IsValidWidth(BitsPerSample))
+            if (Channels < 1 || !MAudioBuffer::IsValidSampleRate(SampleRate) ||
+                !MAudioConvert::IsValidWidth(BitsPerSample))
                 ThrowInvalid("Invalid WAVe format chunk contents.");
             mHasFormat = true;
             Skip(stream, Even(length) - consumed);

@@ -94,7 +94,9 @@ void MEnvelopeComputer::BuildSegments()
 {
     const int n = GetCount();
     mPending.Clear(0, 0);
-    mPending.AllocateSpecific(2 * n, 0);
+    // Grown only: a computer that serves envelopes of several sizes keeps its largest room.
+    if (mPending.GetCapacity() < 2 * n)
+        mPending.AllocateSpecific(2 * n, 0);
     AddPiece<ItemConstant>(Points[0].x, Points[0].y);
     for (int i = 1; i < n; ++i) {
         const MEnvelopeItem& left = Points[i - 1];

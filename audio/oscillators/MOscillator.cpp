@@ -300,6 +300,8 @@ void MOscillator::ClearCustomSample()
 
 MStringT<60> MOscillator::GetText(double position)
 {
+    // The names exist once the tables do: no oscillator may have been made yet.
+    InitializeEssentialShapes();
     double p = std::fmin(position, 15.0);
     if (!(p >= 0))
         p = 0;

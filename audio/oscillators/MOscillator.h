@@ -8,6 +8,7 @@
 #include "gui/core/MPresetBase.h"
 #include "kernel/MEvent.h"
 #include "kernel/MEventParams.h"
+#include "kernel/MKeywordResolver.h"
 #include "kernel/MLock.h"
 #include "kernel/MRWLock.h"
 #include "kernel/MString.h"
@@ -231,8 +232,11 @@ public:
     /// The preset manager randomised the oscillator: the owner is told through OnChange.
     void OnRandomizeHandler(MOnNotifyParams& params);
 
-    /// The text editors show for a shape position.
+    /// The text editors show for a shape position; makes the shape tables first.
     static MStringT<60> GetText(double position);
+    /// The position (0 .. 15) of the essential shape named name, ignoring ASCII case; -1 for a
+    /// name of no shape. Makes the shape tables first.
+    static int FindShape(const MStringT<60>& name);
 
     /// The largest magnitude of n samples (0 for none; samples that are not numbers are passed
     /// over). A compare the compiler keeps in vector registers, not a library call per sample.
@@ -303,6 +307,9 @@ public:
     static float EssentialsRectangleHFO[kCycle];
     static float StepSequencerShapes[kStepShapeCount][kStepShapeLength];
     static const char* TypeNames[kShapeCount];
+    /// Shape names to positions, over TypeNames; built on its first look-up, which FindShape
+    /// makes only once the names exist.
+    static const MKeywordResolver<kShapeCount, 2, int> KeywordResolver;
     static const char* StepSequencerTypeNames[kStepShapeCount];
     static int PrecomputationDone;
     static double Sine, Default, Triangle, Rectangle, Saw;

@@ -13,9 +13,12 @@
 
 namespace {
 
-// The detector's frame: the power of two nearest to 85 ms of the sample (4096 at 48 kHz).
+// The detector's frame: the power of two nearest to 85 ms of the sample (4096 at 48 kHz). A
+// buffer made in code may hold any rate; above the highest a file carries the frame stays at that
+// rate's 65536 points, where 2 GHz would ask for transforms of 134 million.
 int AnalysisFrameSize(double rate)
 {
+    rate = std::fmin(rate, MAudioBuffer::kMaxSampleRate);
     const int target = static_cast<int>(std::nearbyint(rate * 0.08533333333333333));
     if (target < 3)
         return target;

@@ -54,6 +54,20 @@ inline double Clamp1(double v)
     return true;
 }
 
+// The computer of one envelope role of the render (custom shape, shape transform, amplitude
+// transform), rebuilt from the envelope at every use. One per role and thread, kept for the
+// thread's life: a rebuild reuses the lists' memory, so a render allocates nothing however many
+// points the shapes hold, and renders on other threads never share one.
+MEnvelopeComputer& RenderComputer(int role, MEnvelope& envelope)
+{
+    static MEnvelope sNone;
+    thread_local MEnvelopeComputer computers[3] = {MEnvelopeComputer(sNone), MEnvelopeComputer(sNone),
+                                                   MEnvelopeComputer(sNone)};
+    MEnvelopeComputer& computer = computers[role];
+    computer.Initialize(envelope, 0, 1);
+    return computer;
+}
+
 } // namespace
 
 void MOscillator::RenderStepSequencer(const ParameterSetNormal& set, float* out, double depth)
@@ -136,10 +150,8 @@ void MOscillator::RenderNormal(float* out, ParameterSetNormal& set, char analyse
 
     if (!Normal.CustomSampleLoaded || D < kDepthFull) {
         const double E = set.EnvelopeDepth, S = set.StepDepth;
-        MEnvelopeComputer computer(Normal.Envelope);
         const auto envelope = [&](float* to) {
-            computer.Initialize(Normal.Envelope, 0, 0);
-            computer.GetIncreasing<float>(to, 0.0, 1.0 / kN, kN);
+            RenderComputer(0, Normal.Envelope).GetIncreasing<float>(to, 0.0, 1.0 / kN, kN);
         };
         if (!partial && S >= kDepthFull) {
             RenderStepSequencer(set, W, S);
@@ -266,9 +278,7 @@ void MOscillator::RenderNormal(float* out, ParameterSetNormal& set, char analyse
     // 9. Shape transform: output position to source position.
     if (Normal.TransformEnable) {
         std::memcpy(V, W, kN * sizeof(float));
-        MEnvelopeComputer computer(Normal.Transform);
-        computer.Initialize(Normal.Transform, 0, 0);
-        computer.GetIncreasing<float>(U, 0.0, 1.0 / 8191, kN);
+        RenderComputer(1, Normal.Transform).GetIncreasing<float>(U, 0.0, 1.0 / 8191, kN);
         MArray_Limit_FloatPtr(U, U, kN, 0.0f, 1.0f);
         for (int k = 0; k < kN; ++k)
             W[k] = ReadAt(V, U[k] * 8192.0f);
@@ -292,9 +302,7 @@ void MOscillator::RenderNormal(float* out, ParameterSetNormal& set, char analyse
 
     // 12. Amplitude transform.
     if (Normal.AmplitudeTransformEnable) {
-        MEnvelopeComputer computer(Normal.AmplitudeTransform);
-        computer.Initialize(Normal.AmplitudeTransform, 0, 0);
-        computer.GetByIndices<float>(out, out, kN);
+        RenderComputer(2, Normal.AmplitudeTransform).GetByIndices<float>(out, out, kN);
     }
 
     // 13. Post-processing.

@@ -2,21 +2,21 @@
 
 #include <atomic>
 #include <cmath>
-#include <numbers>
 #include <mutex>
+#include <numbers>
 
 float MOscillator::Essentials[kShapeCount][kCycle];
 float MOscillator::EssentialsRectangleHFO[kCycle];
 float MOscillator::StepSequencerShapes[kStepShapeCount][kStepShapeLength];
 const char* MOscillator::TypeNames[kShapeCount];
 const char* MOscillator::StepSequencerTypeNames[kStepShapeCount];
+const MKeywordResolver<MOscillator::kShapeCount, 2, int> MOscillator::KeywordResolver(MOscillator::TypeNames);
 int MOscillator::PrecomputationDone = 0;
 double MOscillator::Sine = -1, MOscillator::Default = -1, MOscillator::Triangle = -1,
        MOscillator::Rectangle = -1, MOscillator::Saw = -1;
 bool MOscillator::ShowHighlightPosition = true;
 
 namespace {
-
 
 // Odd, quarter-wave symmetric: q(k) on the first quarter, mirrored into the second, negated
 // into the second half.
@@ -154,15 +154,18 @@ void BuildStepShapes()
     FillStep(9, 10, "1/4th up", "1/4th down", [](int, double x) { return std::sqrt(std::sqrt(x)); });
     FillStep(11, 12, "Sine up", "Sine down",
              [](int, double x) { return 0.5 + 0.5 * std::sin(std::numbers::pi * x - std::numbers::pi / 2); });
-    FillStep(13, 14, "Step left smooth", "Step right smooth",
-             [](int, double x) { return std::pow(0.5 + 0.5 * std::cos(std::numbers::pi * x - std::numbers::pi / 2), 8.0); });
+    FillStep(13, 14, "Step left smooth", "Step right smooth", [](int, double x) {
+        return std::pow(0.5 + 0.5 * std::cos(std::numbers::pi * x - std::numbers::pi / 2), 8.0);
+    });
     FillStep(15, 16, "Step left", "Step right", [](int k, double) { return k < 512 ? 0.0 : 1.0; });
     FillStep(17, -1, "Saw", nullptr, [](int, double x) { return 1 - std::fabs(2 * x - 1); });
     FillStep(18, -1, "Saw down", nullptr, [](int, double x) { return std::fabs(2 * x - 1); });
-    FillStep(19, -1, "Sine saw", nullptr,
-             [](int, double x) { return 0.5 * std::sin(2 * std::numbers::pi * x - std::numbers::pi / 2) + 0.5; });
-    FillStep(20, -1, "Sine saw down", nullptr,
-             [](int, double x) { return 1 - (0.5 * std::sin(2 * std::numbers::pi * x - std::numbers::pi / 2) + 0.5); });
+    FillStep(19, -1, "Sine saw", nullptr, [](int, double x) {
+        return 0.5 * std::sin(2 * std::numbers::pi * x - std::numbers::pi / 2) + 0.5;
+    });
+    FillStep(20, -1, "Sine saw down", nullptr, [](int, double x) {
+        return 1 - (0.5 * std::sin(2 * std::numbers::pi * x - std::numbers::pi / 2) + 0.5);
+    });
     static const char* const wobble[4] = {"Wobble 1", "Wobble 2", "Wobble 3", "Wobble 4"};
     static const char* const wobbleMirror[4] = {"Wobble 1 mirror", "Wobble 2 mirror", "Wobble 3 mirror",
                                                 "Wobble 4 mirror"};
@@ -192,4 +195,11 @@ void MOscillator::InitializeEssentialShapes()
         std::atomic_thread_fence(std::memory_order_release);
         PrecomputationDone = 1;
     });
+}
+
+int MOscillator::FindShape(const MStringT<60>& name)
+{
+    // The resolver hashes the names on its first look-up: they must exist by then.
+    InitializeEssentialShapes();
+    return KeywordResolver.Get(name);
 }

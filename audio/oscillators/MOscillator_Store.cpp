@@ -358,11 +358,11 @@ void MOscillator::StoreAdvancedSettings(MXmlStore& store)
             MMemoryStream stream;
             child->GetValue(stream, 0);
             // Only one cycle is kept: a stream announcing another length is silence without
-            // decoding, and no decode runs past a cycle and one block.
+            // decoding, and one of unknown length is silence as soon as it holds more.
             const long long total = FLACTotalSamples(stream.GetData(), stream.GetSize());
             MAudioBuffer decoded;
             if (total == 0 || total == kCycle)
-                decoded.LoadFLAC(stream, kCycle + 65536);
+                static_cast<void>(decoded.TryLoadFLAC(stream, kCycle + 1)); // longer: stays empty
             if (decoded.GetLength() == kCycle)
                 std::memcpy(Normal.CustomSample, decoded.GetChannel(0), sizeof Normal.CustomSample);
             else

@@ -3,6 +3,7 @@
 #include <Python.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -13,8 +14,10 @@
 // straightforward C++ loops, and the same steps as a plain numpy pipeline (embedded; a peer
 // only). Cases: the default sine; a full Normal render (blend, custom shape, steps and custom
 // sample mixed, skew, full skew, halve, seven harmonics, a transform, smoothing radius 256,
-// post-processing); a Harmonics render of 256 partials. Our runs count heap allocations after
-// warm-up ("allocs" per iteration).
+// post-processing); a Harmonics render of 256 partials; a custom shape of 13 points mixed in
+// at half depth through both transform envelopes of 13 points each. Our runs count heap
+// allocations after warm-up ("allocs" per iteration): malloc's, which the lists call directly and
+// operator new calls in turn.
 
 namespace {
 
@@ -22,9 +25,28 @@ std::atomic<long> sAllocations{0};
 
 } // namespace
 
-[[gnu::noinline]] void* operator new(std::size_t size)
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
+extern "C" void* __libc_realloc(void* memory, std::size_t size);
+
+extern "C" void* malloc(std::size_t size) noexcept
 {
     sAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+extern "C" void* calloc(std::size_t count, std::size_t size) noexcept
+{
+    sAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* memory, std::size_t size) noexcept
+{
+    sAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(memory, size);
+}
+
+[[gnu::noinline]] void* operator new(std::size_t size)
+{
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -66,6 +88,30 @@ void SetFull(MOscillator& osc)
     osc.InitializeByEdited();
 }
 
+// The shape's 13 points: y at x = i / 12, joined linearly.
+double CustomShapePoint(int i, double phase)
+{
+    return 0.5 + 0.4 * std::sin(i + phase);
+}
+
+void SetCustomShape(MOscillator& osc)
+{
+    const auto points = [](MEnvelope& envelope, double phase) {
+        envelope.Points.Clear();
+        for (int i = 0; i <= 12; ++i)
+            envelope.Points.Add(new MEnvelopeItem(i / 12.0, CustomShapePoint(i, phase), 0));
+        envelope.BumpVersion();
+    };
+    points(osc.Normal.Envelope, 0);
+    points(osc.Normal.Transform, 1);
+    points(osc.Normal.AmplitudeTransform, 2);
+    osc.Normal.TransformEnable = true;
+    osc.Normal.AmplitudeTransformEnable = true;
+    osc.EditedNormalParameters.Value = 4.25;
+    osc.EditedNormalParameters.EnvelopeDepth = 0.5;
+    osc.InitializeByEdited();
+}
+
 void SetHarmonics(MOscillator& osc)
 {
     osc.Mode = MOscillatorMode::Harmonics;
@@ -99,6 +145,10 @@ void BM_Osc_Sine_Ours(benchmark::State& state)
 void BM_Osc_Full_Ours(benchmark::State& state)
 {
     RunOurs(state, SetFull);
+}
+void BM_Osc_CustomShape13_Ours(benchmark::State& state)
+{
+    RunOurs(state, SetCustomShape);
 }
 void BM_Osc_Harmonics256_Ours(benchmark::State& state)
 {
@@ -201,6 +251,40 @@ void BM_Osc_Full_PlainLoop(benchmark::State& state)
         NormaliseLoop(w);
         for (float& x : w)
             x = std::fmin(1.0f, std::fmax(-1.0f, x * 1.2f));
+        benchmark::DoNotOptimize(w.data());
+    }
+}
+
+// The 13-point piecewise-linear envelope at x (0 .. 1).
+float LinearShapeAt(const double* points, double x)
+{
+    const double at = std::fmin(std::fmax(x, 0.0), 1.0) * 12;
+    const int i = std::min(static_cast<int>(at), 11);
+    const double f = at - i;
+    return static_cast<float>(points[i] * (1 - f) + points[i + 1] * f);
+}
+
+void BM_Osc_CustomShape13_PlainLoop(benchmark::State& state)
+{
+    MOscillator::InitializeEssentialShapes();
+    double shape[13], transform[13], amplitude[13];
+    for (int i = 0; i <= 12; ++i) {
+        shape[i] = CustomShapePoint(i, 0);
+        transform[i] = CustomShapePoint(i, 1);
+        amplitude[i] = CustomShapePoint(i, 2);
+    }
+    std::vector<float> w(kN), v(kN);
+    for (auto _ : state) {
+        for (int i = 0; i < kN; ++i) {
+            const float x = MOscillator::Essentials[4][i] * 0.75f + MOscillator::Essentials[5][i] * 0.25f;
+            w[i] = x * 0.5f + LinearShapeAt(shape, static_cast<double>(i) / kN) * 0.5f;
+        }
+        v = w;
+        for (int k = 0; k < kN; ++k)
+            w[k] = Read(v, LinearShapeAt(transform, k / 8191.0) * 8192.0);
+        NormaliseLoop(w);
+        for (float& x : w)
+            x = LinearShapeAt(amplitude, x);
         benchmark::DoNotOptimize(w.data());
     }
 }
@@ -348,6 +432,8 @@ BENCHMARK(BM_Osc_Sine_Numpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Osc_Full_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Osc_Full_PlainLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Osc_Full_Numpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Osc_CustomShape13_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Osc_CustomShape13_PlainLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Osc_Harmonics256_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Osc_Harmonics256_PlainLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Osc_Harmonics256_Numpy)->Unit(benchmark::kMicrosecond);

@@ -1,21 +1,53 @@
 #pragma once
 
 #include "installer/catalogue/Vantreel_Queue.h"
+#include "installer/engine/MAudioPluginBase.h"
 #include "kernel/MString.h"
 
 #include <functional>
 
+class MControl;
 class MPresetManager;
 class MProgressReporter;
 class MWindows;
 
-/// The instruments' add-on content on this machine: the drum instrument's factory folder and its
-/// packs ("beatwrightpack"), the sampler's sample root, device folders and products
-/// ("mproduct"). Every entry path of a pack or product passes the relative-path rule and is
-/// written through folders that never follow links. Static members only; the caller's thread.
-class MAudioPlugin
+/// A plug-in of the framework, and the instruments' add-on content on this machine: the drum
+/// instrument's factory folder and its packs ("beatwrightpack"), the sampler's sample root,
+/// device folders and products ("mproduct"). Every entry path of a pack or product passes the
+/// relative-path rule and is written through folders that never follow links. The static
+/// members run on the caller's thread; an instance is used on the GUI thread. This program makes
+/// no plug-in of its own.
+class MAudioPlugin : public MAudioPluginBase
 {
 public:
+    /// What a plug-in shares between its processing and its editor.
+    struct MSharedState
+    {
+        /// Whether the plug-in's editor window shows in the host.
+        char PluginWindowDisplayed = 0;
+    };
+
+    MAudioPlugin() = default;
+    MAudioPlugin(const MAudioPlugin&) = delete;
+    MAudioPlugin& operator=(const MAudioPlugin&) = delete;
+    virtual ~MAudioPlugin() = default;
+
+    /// Records whether the editor window is displayed; when it is not and the editor has a window
+    /// of its own, tells the plug-in (NotifyEditorDisplayed), hides the editor, takes it out of the
+    /// host's view and releases its window.
+    void SetPluginWindowDisplayed(char displayed);
+    /// The editor's window is about to leave the host's view (displayed false); nothing by default.
+    virtual void NotifyEditorDisplayed(char /*displayed*/) {}
+
+    MSharedState SharedState;
+    /// The plug-in's editor control; borrowed, null without an editor. Its owner clears it before
+    /// destroying the control.
+    MControl* Editor = nullptr;
+
+    /// The host information of a plug-in that has none.
+    static MAudioPluginHostInfo HostInfoEmpty;
+    static MInstrumentDefaults DefaultInstrumentSettings;
+
     /// Asks the user for a folder (the sample-root chooser); empty text: none chosen.
     using MFolderChooser = std::function<MStringT<60>()>;
 

@@ -186,3 +186,29 @@ TEST(MAudioBufferAIFF, RealFilesAgreeWithSox)
     for (int f = 0; f < 1000; ++f)
         ASSERT_EQ(mono.GetChannel(0)[f], static_cast<float>(ints24[f]) * (1.0f / 8388607.0f)) << f;
 }
+
+// AIFF keeps 8-bit samples signed: silence is 0, as sox reads it, and a sample s is s / 127 as
+// every integer width maps its largest value to 1 (sox divides by 128).
+TEST(MAudioBufferAIFF, EightBitSamplesAreSignedAroundZero)
+{
+    const std::string silence = ScratchFolder() + "silence_s8.aiff";
+    ASSERT_EQ(std::system(("sox -V1 -D -n -r 8000 -c 2 -b 8 -e signed '" + silence + "' trim 0 0.01").c_str()),
+              0);
+    MAudioBuffer quiet;
+    quiet.LoadAIFF(MStringT<60>(silence.c_str()));
+    ASSERT_EQ(quiet.GetLength(), 80);
+    for (int c = 0; c < 2; ++c)
+        for (int f = 0; f < 80; ++f)
+            ASSERT_EQ(quiet.GetChannel(c)[f], 0.0f) << c << " " << f;
+
+    const std::string path = AudioFolder() + "aiff_s8.aiff";
+    const std::vector<float> bySox = ReadValues<float>(path + ".f32");
+    MAudioBuffer buffer;
+    buffer.LoadAIFF(MStringT<60>(path.c_str()));
+    ASSERT_EQ(static_cast<size_t>(buffer.GetLength()) * 2, bySox.size());
+    for (int f = 0; f < buffer.GetLength(); ++f)
+        for (int c = 0; c < 2; ++c) {
+            const float s = std::nearbyint(bySox[f * 2 + c] * 128.0f);
+            ASSERT_EQ(buffer.GetChannel(c)[f], s * (1.0f / 127.0f)) << f;
+        }
+}

@@ -135,3 +135,76 @@ TEST(MAudioBufferLoad, WavEntryKeepsCustomChunks)
     EXPECT_EQ(MessageOf([&] { missing.LoadWAV(MStringT<60>((ScratchFolder() + "none.wav").c_str())); }),
               "File \"" + ScratchFolder() + "none.wav\" could not be opened. Make sure that it exists.");
 }
+
+// A header may claim any rate; outside 1 Hz .. 768 kHz no file carries one, so the file is
+// broken. A 40 KB WAV claiming 2,000,000,000 Hz must not reach the analyses that size their
+// transforms by the rate.
+TEST(MAudioBufferLoad, RatesNoFileCarriesAreRefused)
+{
+    const auto wav = [](uint32_t rate) {
+        FileBytes file = WavStart(1, 1, 8000, 16);
+        file.bytes.replace(24, 4, FileBytes().LE(rate, 4).bytes);
+        return file.Text("data").LE(40000, 4).Zeros(40000).bytes;
+    };
+    // 80-bit extended: exponent 16383 + 31 with the rate's bits at the top of the mantissa.
+    const auto aiff = [](uint32_t rate) {
+        FileBytes extended = FileBytes().BE(16383 + 31, 2).BE(rate, 4).Zeros(4);
+        if (rate == 0)
+            extended = FileBytes().Zeros(10);
+        return FileBytes()
+            .Text("FORM")
+            .BE(0, 4)
+            .Text("AIFFCOMM")
+            .BE(18, 4)
+            .BE(1, 2)
+            .BE(0, 4)
+            .BE(16, 2)
+            .Raw(extended.bytes)
+            .Text("SSND")
+            .BE(208, 4)
+            .Zeros(208)
+            .bytes;
+    };
+    const auto maf = [](uint32_t rate) {
+        return FileBytes()
+            .Text("MAF1")
+            .Zeros(32)
+            .LE(rate, 4)
+            .LE(1, 4)
+            .LE(100, 4)
+            .LE(0x3F800000, 4)
+            .Zeros(8)
+            .Zeros(400)
+            .bytes;
+    };
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        double rate; // 0: refused
+    } cases[] = {
+        {"claims2G.wav", wav(2000000000), 0},
+        {"zero.wav", wav(0), 0},
+        {"above.wav", wav(768001), 0},
+        {"highest.wav", wav(768000), 768000},
+        {"lowest.wav", wav(1), 1},
+        {"claims2G.aiff", aiff(2000000000), 0},
+        {"zero.aiff", aiff(0), 0},
+        {"above.aiff", aiff(768001), 0},
+        {"highest.aiff", aiff(768000), 768000},
+        {"claims2G.maf", maf(2000000000), 0},
+        {"above.maf", maf(768001), 0},
+        {"highest.maf", maf(768000), 768000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MAudioBuffer buffer;
+        const std::string message = LoadNamed(buffer, c.name, c.bytes);
+        if (c.rate == 0) {
+            EXPECT_EQ(message.rfind("Invalid file contents. ", 0), 0u) << message;
+            continue;
+        }
+        EXPECT_EQ(message, "");
+        EXPECT_EQ(buffer.GetSampleRate(), c.rate);
+    }
+}

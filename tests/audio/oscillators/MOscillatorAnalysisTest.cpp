@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -57,6 +58,26 @@ TEST(MOscillatorAnalysis, ShortSilentAndRatelessSamplesAreReported)
     EXPECT_FALSE(osc.Generator.SampleAvailable);
     EXPECT_EQ(ToUTF8(osc.Generator.Log), "Unable to detect the sample pitch.");
     EXPECT_EQ(osc.Mode, MOscillatorMode::Normal);
+}
+
+// A buffer made in code may claim any rate: at 2 GHz the detector's frame would be 134 million
+// points (gigabytes of transforms); it stays at the 65536 points of the highest rate a file carries.
+TEST(MOscillatorAnalysis, AbsurdRateKeepsTheDetectorFrameBounded)
+{
+    const auto peakKiB = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    MOscillator osc;
+    FillAnalysisSample(osc, 20000, 2e9, 2e7, 0.5);
+    const long before = peakKiB();
+    osc.HarmonicGeneratorAnalyzeSample();
+    EXPECT_LT(peakKiB() - before, 256 * 1024);
+    const std::string log = ToUTF8(osc.Generator.Log);
+    EXPECT_TRUE(log == "Unable to detect the sample pitch." ||
+                log.rfind("Sample was analyzed successfully.", 0) == 0)
+        << log;
 }
 
 TEST(MOscillatorAnalysis, PeriodsAreAveragedWithinTheCycle)

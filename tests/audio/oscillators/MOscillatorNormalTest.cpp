@@ -1,4 +1,5 @@
 #include "audio/oscillators/MOscillator.h"
+#include "tests/audio/AllocationCount.h"
 #include "tests/audio/oscillators/OscillatorModel.h"
 
 #include <gtest/gtest.h>
@@ -188,4 +189,62 @@ TEST(MOscillatorNormal, OutOfRangeSettingsStayInsideTheTables)
     std::vector<float> expected(8192);
     same.RenderEdited(expected.data());
     EXPECT_EQ(out, expected);
+}
+
+// Every render, after the first, works in memory it already has, whichever shape it draws and
+// however many points the custom shape and the transforms hold.
+TEST(MOscillatorNormal, RendersAllocateNothingAfterTheFirst)
+{
+    if (!kCountsAllocations)
+        GTEST_SKIP() << "the sanitizer's allocator is not counted";
+    MOscillator osc;
+    const auto manyPoints = [](MEnvelope& envelope, double phase) {
+        envelope.Points.Clear();
+        for (int i = 0; i <= 12; ++i)
+            envelope.Points.Add(new MEnvelopeItem(i / 12.0, 0.5 + 0.4 * std::sin(i + phase), 0.3));
+        envelope.BumpVersion();
+    };
+    manyPoints(osc.Normal.Envelope, 0);
+    manyPoints(osc.Normal.Transform, 1);
+    manyPoints(osc.Normal.AmplitudeTransform, 2);
+    const char* const sets[] = {
+        "Value=4.25",
+        "Value=3 StepDepth=0.4",
+        "Value=5 Smoothness=0.2 Skew=0.3 Harmonic0=0.5",
+        "Value=7 StepDepth=1",
+    };
+    std::vector<float> out(8192);
+    for (const bool transforms : {false, true})
+        for (const double envelopeDepth : {0.0, 0.5, 1.0})
+            for (const char* set : sets) {
+                SCOPED_TRACE(std::string(set) + " EnvelopeDepth=" + std::to_string(envelopeDepth) +
+                             (transforms ? " with transforms" : ""));
+                ApplyNormalCase(osc, set);
+                osc.EditedNormalParameters.EnvelopeDepth = envelopeDepth;
+                osc.Normal.TransformEnable = transforms;
+                osc.Normal.AmplitudeTransformEnable = transforms;
+                osc.InitializeByEdited();
+                osc.Initialize();
+                osc.RenderEdited(out.data());
+                EXPECT_EQ(AllocationsDuring([&] {
+                              osc.Initialize();
+                              osc.RenderEdited(out.data());
+                          }),
+                          0);
+            }
+
+    // Another oscillator with a shape of another size on the same thread.
+    MOscillator other;
+    other.EditedNormalParameters.EnvelopeDepth = 1;
+    manyPoints(other.Normal.Envelope, 3);
+    other.Normal.Envelope.Points.Delete(4);
+    other.Normal.Envelope.BumpVersion();
+    other.InitializeByEdited();
+    other.RenderEdited(out.data());
+    EXPECT_EQ(AllocationsDuring([&] {
+                  osc.RenderEdited(out.data());
+                  other.RenderEdited(out.data());
+                  osc.RenderEdited(out.data());
+              }),
+              0);
 }

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -275,6 +278,73 @@ TEST(MOscillatorStore, CustomSampleTravelsAsFLACOrRawFloats)
     EXPECT_TRUE(silent.Normal.CustomSampleLoaded);
     for (const float v : silent.Normal.CustomSample)
         ASSERT_EQ(v, 0.0f);
+}
+
+// flac writing to a pipe cannot go back to its stream information: the length stays unknown (0).
+std::string UnknownLengthFLAC(int samples)
+{
+    const std::string base = testing::TempDir() + "osc-unknown-" + std::to_string(samples);
+    {
+        std::ofstream raw(base + ".raw", std::ios::binary);
+        for (int i = 0; i < samples; ++i) {
+            const auto v = static_cast<int16_t>((i * 37) % 20000 - 10000);
+            raw.write(reinterpret_cast<const char*>(&v), 2);
+        }
+    }
+    const std::string command = "flac -s --force-raw-format --endian=little --sign=signed --channels=1 "
+                                "--bps=16 --sample-rate=48000 -c - < '" +
+                                base + ".raw' > '" + base + ".flac' 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream file(base + ".flac", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_GT(bytes.size(), 42u);
+    EXPECT_TRUE((bytes[21] & 0x0F) == 0 && bytes.substr(22, 4) == std::string(4, '\0'))
+        << "the total sample count is known";
+    return bytes;
+}
+
+// A stream that leaves its length unknown is decoded only as far as one cycle: a cycle loads, a
+// longer one is a silent sample like any other wrong length, and the rest of the oscillator loads.
+TEST(MOscillatorStore, CustomSampleOfUnknownLength)
+{
+    const auto withSample = [](const std::string& flac) {
+        MXmlItem item("Osc");
+        MVariant value;
+        value.SetDouble(3);
+        item.SetAttribute(MStringAndHashT<24>("value"), value);
+        MXmlItem& sample = item.GetSubItem("CustomSample");
+        sample.SetValue(flac.data(), static_cast<long long>(flac.size()), 0);
+        MVariant one;
+        one.SetInt8(1);
+        sample.SetAttribute(MStringAndHashT<24>("flac"), one);
+        MVariant depth;
+        depth.SetDouble(0);
+        sample.SetAttribute(MStringAndHashT<24>("Depth"), depth);
+        return item;
+    };
+    MOscillator shapeThree;
+    MXmlItem plain("Osc");
+    MVariant value;
+    value.SetDouble(3);
+    plain.SetAttribute(MStringAndHashT<24>("value"), value);
+    LoadOscillator(shapeThree, plain);
+
+    MXmlItem cycle = withSample(UnknownLengthFLAC(8192));
+    MOscillator exact;
+    LoadOscillator(exact, cycle);
+    EXPECT_TRUE(exact.Normal.CustomSampleLoaded);
+    for (int i = 0; i < 8192; ++i)
+        ASSERT_NEAR(exact.Normal.CustomSample[i], ((i * 37) % 20000 - 10000) / 32768.0, 1e-4) << i;
+
+    MXmlItem longer = withSample(UnknownLengthFLAC(100000));
+    MOscillator silent;
+    silent.Normal.CustomSample[5] = 0.5f;
+    ASSERT_NO_THROW(LoadOscillator(silent, longer));
+    EXPECT_TRUE(silent.Normal.CustomSampleLoaded);
+    for (const float v : silent.Normal.CustomSample)
+        ASSERT_EQ(v, 0.0f);
+    EXPECT_EQ(silent.NormalParameters.Value, 3.0);
+    EXPECT_EQ(CycleOf(silent), CycleOf(shapeThree));
 }
 
 TEST(MOscillatorStore, ZoomAndCurrentPresetTravelInBothModes)

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <string>
 #include <thread>
 
 namespace {
@@ -115,6 +117,21 @@ TEST(MOscillator, GetTextNamesOneShapeOrABlend)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ToUTF8(MOscillator::GetText(c.position)), c.text) << c.position;
+}
+
+// Shape names lead back to their positions, whatever the case; other texts to none.
+TEST(MOscillator, FindShapeResolvesTheShapeNames)
+{
+    for (int position = 0; position < MOscillator::kShapeCount; ++position) {
+        const std::string name = ToUTF8(MOscillator::GetText(position));
+        EXPECT_EQ(MOscillator::FindShape(MStringT<60>(name.c_str())), position) << name;
+        std::string upper = name;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(MOscillator::FindShape(MStringT<60>(upper.c_str())), position) << upper;
+    }
+    for (const char* other : {"", "Sine ", "Sin", "Saw up", "75% Sine square, 25% Sine"})
+        EXPECT_EQ(MOscillator::FindShape(MStringT<60>(other)), -1) << other;
 }
 
 TEST(MOscillator, CustomSampleKeepsQuietLevelsAndScalesLoudOnes)
