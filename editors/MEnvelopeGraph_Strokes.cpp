@@ -186,7 +186,8 @@ void MEnvelopeGraph::ReplacePoints(MGraphEditor& editor, int contact, int x, int
                 continue;
             if (e.SnapToGridX || IsPinned(point)) {
                 kept = true;
-                if (!point.Has(MEnvelopeItem::FixedY))
+                // A locked point is neither moved nor changed, by a stroke either.
+                if (!point.Has(MEnvelopeItem::FixedY) && !point.Has(MEnvelopeItem::Locked))
                     point.y = PosToY(editor, y, e.SnapToGridY);
                 continue;
             }

@@ -167,6 +167,24 @@ TEST_F(EnvelopeStrokes, ASnappedStrokeSetsTheLevelOfPointsInItsColumns)
     EXPECT_NEAR(graph.PosToX(editor, graph.XToPixel(x), 1), x, 1e-9) << "on a grid line: " << x;
 }
 
+TEST_F(EnvelopeStrokes, PinnedPointsUnderAStrokeStay)
+{
+    MEnvelopeGraph graph;
+    MGraphEditor& editor = ShowGraph(graph);
+    MEnvelope& e = *graph.Envelope;
+    MEnvelopeItem& locked = Add(e, 0.3, 0.2, 0x8C | MEnvelopeItem::Locked);
+    MEnvelopeItem& fixedY = Add(e, 0.5, 0.2, 0x8C | MEnvelopeItem::FixedY);
+    MEnvelopeItem& fixedX = Add(e, 0.7, 0.2, 0x8C | MEnvelopeItem::FixedX);
+    for (MEnvelopeItem* point : {&locked, &fixedY, &fixedX}) {
+        const MVector2DT<int> over = Pixel(graph, point->x, 0.8);
+        Stroke(editor, MEventTranslator::MiddleButton, over, over, 1, false);
+    }
+    ASSERT_EQ(e.GetCount(), 3) << "no point put where one stayed";
+    EXPECT_EQ(locked.y, 0.2) << "a locked point is not changed";
+    EXPECT_EQ(fixedY.y, 0.2);
+    EXPECT_NEAR(fixedX.y, 0.8, 2 * std::fabs(graph.YUnitsPerPixel)) << "fixed in x only: takes the level";
+}
+
 TEST_F(EnvelopeStrokes, PutPointMergesANeighbourOnTheLineOnly)
 {
     MEnvelopeGraph graph;
