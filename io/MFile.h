@@ -13,6 +13,13 @@ class MFileDescriptor;
 class MFileFilterBase;
 class MStream;
 
+/// What becomes of a started program that is still running when its watch ends.
+enum class MLateProgram
+{
+    RunOn, ///< It runs on and is reaped when it ends.
+    End    ///< It and its process group are ended.
+};
+
 /// The file system: tests, dates, permissions, folders, renaming and deleting, the well-known
 /// folders and temporary files, listings, sizes and copies. Static members only, callable from
 /// any thread. Paths are normalised with MPathFormat<0>::GetCorrectPath and reach the system as
@@ -261,10 +268,12 @@ public:
                            char wait, char unused = 0);
     /// Starts a program with the arguments (may be null), without a shell, in the working folder
     /// (empty: the current one), and watches it for up to waitMs milliseconds: returns its wait
-    /// status when it ended by then, else -1 (it runs on and is reaped when it ends). Throws
+    /// status when it ended by then, else -1. A late program runs on and is reaped when it ends,
+    /// or with MLateProgram::End it runs in a process group of its own, which is ended (SIGTERM,
+    /// SIGKILL two seconds later) and reaped before the call returns. Throws
     /// "Could not execute file \"{0}\"." (code 0) when it cannot be started at all.
     static int StartProgram(const MStringT<60>& path, const MStringList* arguments, int waitMs,
-                            const MStringT<60>& workingFolder = {});
+                            const MStringT<60>& workingFolder = {}, MLateProgram late = MLateProgram::RunOn);
     /// Runs a command line through the system shell and returns its status as system() gives it.
     /// The command is run as it stands: never build it from outside text.
     static int ExecuteShell(const MStringT<60>& command);

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+
 #include <spawn.h>
 #include <strings.h>
 #include <sys/wait.h>
@@ -24,15 +26,18 @@ namespace {
 
 // The exit code of a child that could not start its program; a waiting parent reports it.
 constexpr int kCouldNotStart = 100;
+// How long a program asked to end may take before it is killed.
+constexpr int kEndGraceMs = 2000;
 
 [[noreturn]] void ThrowCouldNotExecute(const MStringT<60>& path)
 {
     throw MException("", MStringFormatter("Could not execute file \"{0}\".").arg(path), 0);
 }
 
-// Starts file with the argument vector (entry 0 included) in folder (empty: the current one);
-// the process id, or -1 when the program could not be started.
-pid_t Spawn(const std::vector<std::string>& arguments, const std::string& folder)
+// Starts file with the argument vector (entry 0 included) in folder (empty: the current one),
+// in a process group of its own when asked; the process id, or -1 when the program could not be
+// started.
+pid_t Spawn(const std::vector<std::string>& arguments, const std::string& folder, bool ownGroup = false)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
@@ -42,10 +47,42 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::string& folder
     posix_spawn_file_actions_init(&actions);
     if (!folder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownGroup) {
+        // Group 0: the child leads a new group named by its own id.
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid = -1;
-    const int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int result = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return result == 0 ? pid : -1;
+}
+
+// True once the child has ended; it is left unreaped, so its id (and its group's) is not reused.
+bool HasEnded(pid_t pid)
+{
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
+        if (errno != EINTR)
+            return true;
+    }
+    return info.si_pid == pid;
+}
+
+// Ends a child leading its own group, and what it started in that group: SIGTERM first, SIGKILL
+// to whatever is left after the grace time, then reaps it.
+void EndGroup(pid_t pid, int graceMs)
+{
+    killpg(pid, SIGTERM);
+    for (int waited = 0; waited < graceMs && !HasEnded(pid); waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The leader is not reaped yet, so the group's id still names this group.
+    killpg(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 // Collects the exit of a child nobody waits for, so it leaves no zombie behind.
@@ -113,16 +150,17 @@ int MFile::ExecuteFile(MStringT<60> path, const MStringList* arguments, const MS
 }
 
 int MFile::StartProgram(const MStringT<60>& path, const MStringList* arguments, int waitMs,
-                        const MStringT<60>& workingFolder)
+                        const MStringT<60>& workingFolder, MLateProgram late)
 {
     std::vector<std::string> argv{NativePath::ToNative(path)};
     if (arguments != nullptr) {
         for (int i = 0; i < arguments->GetCount(); ++i)
             argv.push_back(NativePath::ToNative((*arguments)[i]));
     }
-    const std::string folder =
-        workingFolder.IsEmpty() ? std::string() : NativePath::ToNative(MPathFormat<0>::GetCorrectPath(workingFolder));
-    const pid_t pid = Spawn(argv, folder);
+    const std::string folder = workingFolder.IsEmpty()
+                                   ? std::string()
+                                   : NativePath::ToNative(MPathFormat<0>::GetCorrectPath(workingFolder));
+    const pid_t pid = Spawn(argv, folder, late == MLateProgram::End);
     if (pid < 0)
         ThrowCouldNotExecute(path);
     for (int waited = 0;; waited += 10) {
@@ -136,7 +174,10 @@ int MFile::StartProgram(const MStringT<60>& path, const MStringList* arguments, 
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ReapLater(pid);
+    if (late == MLateProgram::End)
+        EndGroup(pid, kEndGraceMs);
+    else
+        ReapLater(pid);
     return -1;
 }
 

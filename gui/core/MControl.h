@@ -312,8 +312,11 @@ public:
     /// The folder of the PDF manuals: the parent of the manual pages' folder (made with it).
     MStringT<60> GetDocumentationPathPDF() const;
     /// Writes the window's manual page and converts it with "wkhtmltopdf" into the PDF folder,
-    /// then opens the PDF with the desktop's opener; shows its own errors in a box.
+    /// then opens the PDF with the desktop's opener; shows its own errors in a box. A converter
+    /// still running after DocumentationConverterWaitMs is ended and reported.
     void GenerateDocPDF();
+    /// How long the PDF converter may run, in milliseconds; 120000 unless changed.
+    static int32_t DocumentationConverterWaitMs;
     /// Writes this control's tree with its states, help flags, geometry and layouts to
     /// "ControlStructure_<id>.xml" in the logs folder, replacing it whole; shows its own errors.
     void GenerateControlStructure();

@@ -23,8 +23,6 @@ namespace F = MControlFlags;
 namespace F2 = MControlFlags2;
 
 namespace {
-// The converter gets this long before the manual is given up; it keeps running on its own.
-constexpr int kConverterWaitMs = 120000;
 constexpr char kConverter[] = "wkhtmltopdf";
 
 MStringT<60> PdfFileName(const MStringT<60>& id)
@@ -76,6 +74,8 @@ void StructureFlag(MXmlItem& element, const char* name, bool on, bool byDefault)
 
 // --- The PDF manual ------------------------------------------------------------------------------
 
+int32_t MControl::DocumentationConverterWaitMs = 120000;
+
 void MControl::GenerateDocPDF()
 {
     try {
@@ -101,17 +101,21 @@ void MControl::GenerateDocPDF()
              {MStringT<60>("--zoom"), MStringT<60>("2"), MStringT<60>("--allow"), pageFolder,
               MPathFormat<0>::ExtractFileName(page), pdf})
             arguments.Add(argument);
-        const int status =
-            MFile::StartProgram(MStringT<60>(kConverter), &arguments, kConverterWaitMs, pageFolder);
-        if (status == -1)
+        const int status = MFile::StartProgram(MStringT<60>(kConverter), &arguments,
+                                               DocumentationConverterWaitMs, pageFolder, MLateProgram::End);
+        if (status == -1) {
+            // The converter has been ended; what it wrote so far is no manual.
+            if (MFile::Exists(pdf))
+                MFile::Delete(pdf);
             throw MException(
                 MStringT<60>(),
                 MStringFormatter(MStringT<60>("The converter \"{0}\" did not finish writing \"{1}\" "
-                                              "within {2} seconds."))
+                                              "within {2} seconds and was stopped."))
                     .arg(MStringT<60>(kConverter))
                     .arg(pdf)
-                    .arg(kConverterWaitMs / 1000),
+                    .arg(DocumentationConverterWaitMs / 1000),
                 0);
+        }
         // The converter may end with 1 on load warnings and still have written the whole file.
         if (!MFile::Exists(pdf) || MFile::GetFileSize(pdf) <= 0)
             throw MException(MStringT<60>(),

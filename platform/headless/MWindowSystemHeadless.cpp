@@ -59,6 +59,7 @@ void MWindowSystemHeadless::ProcessQueued()
 {
     if (mRoot == nullptr)
         return;
+    DeliverWarp();
     mRoot->OnTimerHandler();
     // The platform paints what was handed to it, as a real one does after the frame.
     for (int i = 0; i < mRoot->Windows.GetCount(); ++i)
@@ -314,6 +315,7 @@ void MWindowSystemHeadless::ReleaseButton(MEventTranslator::Button button)
 {
     if (MControl* window = GetMouseTarget())
         mTranslator.ButtonUp(*window, button, ToWindow(*window, mMouse));
+    DeliverWarp();
 }
 
 void MWindowSystemHeadless::TouchDown(int contact, MControl& control, MVector2DT<int> point)
@@ -367,6 +369,7 @@ void MWindowSystemHeadless::PressKey(int32_t keyCode)
     // The window may have gone while handling the press.
     if (mActiveWindow == &window)
         mTranslator.Key(window, keyCode, false, position);
+    DeliverWarp();
 }
 
 void MWindowSystemHeadless::TypeText(const MStringT<60>& text)
@@ -808,6 +811,21 @@ void MWindowSystemHeadless::SetMouseCapture(MControl& window, char capture)
         mCaptureWindow = &window;
     else if (mCaptureWindow == &window)
         mCaptureWindow = nullptr;
+    if (capture || !mPointerLocked)
+        return;
+    // The hidden pointer shows again where it was hidden. The windows hear of it as of a move
+    // once the input that ended the drag has been handled, as a queued event would reach them.
+    mPointerLocked = false;
+    mMouse = mSavedPointer;
+    mWarpPending = true;
+}
+
+void MWindowSystemHeadless::DeliverWarp()
+{
+    if (!mWarpPending)
+        return;
+    mWarpPending = false;
+    MoveMouse(mMouse);
 }
 
 MVector2DT<int> MWindowSystemHeadless::GetWindowMouseCursorPos(MControl& window)
@@ -817,11 +835,27 @@ MVector2DT<int> MWindowSystemHeadless::GetWindowMouseCursorPos(MControl& window)
 
 bool MWindowSystemHeadless::SetWindowMouseCursorPos(MControl& window, MVector2DT<int> position)
 {
-    // The virtual pointer has no display edges to run into and stays; the request is recorded.
     Log(MStringT<60>::Format("pointer to {0}, {1} in {2}")
             .arg(MStringT<60>(std::to_string(position.x).c_str()))
             .arg(MStringT<60>(std::to_string(position.y).c_str()))
             .arg(window.ID));
+    // As the desktop platforms do: the first call hides the pointer where it is, later ones put
+    // it back there once it comes within 40 units of its screen's top or 41 of its bottom. The
+    // warp itself moves nothing under it, so no move event follows.
+    if (!mPointerLocked) {
+        mPointerLocked = true;
+        mSavedPointer = mMouse;
+        return false;
+    }
+    for (const Screen& screen : mScreens) {
+        const MRectT<int>& frame = screen.Frame;
+        if (!frame.Contains(mMouse))
+            continue;
+        if (frame.top + 40 < mMouse.y && mMouse.y < frame.top + frame.GetHeight() - 41)
+            return false;
+        mMouse = mSavedPointer;
+        return true;
+    }
     return false;
 }
 

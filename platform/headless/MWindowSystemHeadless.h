@@ -189,6 +189,9 @@ public:
     void TouchDown(int contact, MControl& control, MVector2DT<int> point);
     void TouchMove(int contact, MControl& control, MVector2DT<int> point);
     void TouchUp(int contact, MControl& control, MVector2DT<int> point);
+    /// Whether an endless drag hides the pointer (from its first SetWindowMouseCursorPos until
+    /// the mouse capture ends).
+    bool IsPointerHidden() const { return mPointerLocked; }
     /// Turns the wheel by notches.
     void TurnWheel(double notches);
     /// Sets the held modifier keys.
@@ -284,6 +287,8 @@ private:
     MControl* GetMouseTarget();
     MVector2DT<int> ToWindow(MControl& window, MVector2DT<int> screen);
     void ProcessQueued();
+    // Gives the move event of a pointer put back at the end of a drag.
+    void DeliverWarp();
     void Log(const MStringT<60>& line) { mLog.push_back(line); }
     // Run mode: fires the timers due by the monotonic clock, then runs queued events.
     void RunDueTimers();
@@ -303,6 +308,11 @@ private:
     MControl* mHoverWindow = nullptr;
     MEventTranslator mTranslator;
     MVector2DT<int> mMouse;
+    // Endless dragging: the pointer is hidden and where it was hidden.
+    bool mPointerLocked = false;
+    MVector2DT<int> mSavedPointer;
+    // The pointer was put back; the move event is still to be given.
+    bool mWarpPending = false;
     // Read from any thread (progress reported by a worker), moved by the GUI thread only.
     std::atomic<int64_t> mNowMs{0};
     std::vector<Timer> mTimers;

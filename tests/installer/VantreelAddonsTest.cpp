@@ -7,6 +7,7 @@
 #include "io/MFile.h"
 #include "io/MModule.h"
 #include "kernel/MException.h"
+#include "tests/installer/ControllerBoxes.h"
 #include "tests/installer/TestInstaller.h"
 #include "xml/MLargeResourceLibrary.h"
 #include "xml/MProgressReporter.h"
@@ -97,6 +98,12 @@ protected:
         MAudioPlugin::SetBeatwrightFactoryPath(Utf8(mFactory));
         mPacks = FreshFolder("-packs");
     }
+    void TearDown() override
+    {
+        mVantreel.reset(); // its main window goes before the window system
+        mBoxes.reset();
+        DemoCatalogueTest::TearDown();
+    }
 
     /// A copy of a demo add-on file with its side file, in a folder of this test.
     std::string CopyAddon(const std::string& name)
@@ -118,6 +125,7 @@ protected:
     }
 
     std::string mFactory, mPacks;
+    std::unique_ptr<ControllerBoxes> mBoxes;
 };
 
 const std::vector<std::string> kKitFiles = {"Kits/VintageKit/Brushes/Swirl.wav", "Kits/VintageKit/Kick.wav",
@@ -435,16 +443,19 @@ TEST_F(VantreelAddons, BrokenOrIncompatibleRequestsQueueNothing)
     NoRow row;
     for (const auto& item : mVantreel->AddonItems)
         item->Row = &row;
-    std::vector<std::string> errors;
-    mVantreel->ShowError = [&](const MStringT<60>& text) { errors.push_back(Std(text)); };
+    mBoxes = std::make_unique<ControllerBoxes>();
+    mBoxes->Attach(*mVantreel);
     const std::string request = mSettings + "/AddonsInstall.xml";
     WriteBytes(request, R"(<Request Requirements="Orbisynth Choirs"/>)");
     mVantreel->InstallAddonsFromXML();
+    EXPECT_EQ(mBoxes->Take().size(), 0u);
     WriteBytes(request, ""); // nothing to read: the one form the loader refuses
+    mBoxes->Expect(1);
     mVantreel->InstallAddonsFromXML();
     EXPECT_FALSE(fs::exists(request));
     for (const auto& item : mVantreel->AddonItems)
         EXPECT_EQ(item->Download, 0) << Std(item->GetName());
+    const std::vector<std::string> errors = mBoxes->TakeErrors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("Cannot load file AddonsInstall.xml ", 0), 0u) << errors[0];
 }

@@ -5,6 +5,7 @@
 #include "installer/engine/MAudioPlugin.h"
 #include "io/MHTTPStream.h"
 #include "io/MTargetFolder.h"
+#include "tests/installer/ControllerBoxes.h"
 #include "tests/installer/QueueTestSupport.h"
 #include "tests/io/TestHTTPSServers.h"
 #include "tests/kernel/TestCommand.h"
@@ -52,6 +53,26 @@ protected:
         v->CheckForUpdates(); // every package at the latest stable version
         v->ShowError = [this](const MStringT<60>& text) { mErrors.push_back(Std(text)); };
     }
+    void TearDown() override
+    {
+        QueueTestBase::TearDown();
+        v.reset(); // its main window goes before the window system
+        mBoxes.reset();
+    }
+
+    /// From here on, and for every controller loaded later, the boxes are the real ones.
+    void UseRealBoxes()
+    {
+        if (!mBoxes)
+            mBoxes = std::make_unique<ControllerBoxes>();
+        mBoxes->Attach(*v);
+    }
+    /// A fresh controller over the demo tree, with real boxes.
+    void Reload()
+    {
+        LoadController(DemoTree() + "/download");
+        mBoxes->Attach(*v);
+    }
 
     /// The settings and download folders as the download queue leaves them after a preparation
     /// of the chosen add-ons.
@@ -88,6 +109,7 @@ protected:
     }
 
     std::vector<std::string> mErrors;
+    std::unique_ptr<ControllerBoxes> mBoxes;
 };
 
 TEST_F(VantreelOffline, EachUpdateFileIsFetchedBeforeTheLastAddonStartsThePackagePhase)
@@ -156,8 +178,9 @@ TEST_F(VantreelOffline, TheWrittenFolderHoldsExactlyItsManifestAndLoadsOnAFreshM
     v->OfflineAddonNames.Add("Vintage Kit");
     const std::string folder = FreshFolder("-offline");
     v->OfflineFolderPath = Utf8(folder);
-    ASSERT_TRUE(v->CopyOfflineDataToDestinationFolder()) << (mErrors.empty() ? "" : mErrors[0]);
-    EXPECT_TRUE(mErrors.empty());
+    UseRealBoxes();
+    ASSERT_TRUE(v->CopyOfflineDataToDestinationFolder());
+    EXPECT_EQ(mBoxes->Take().size(), 0u);
     EXPECT_EQ(FolderFiles(folder), ManifestOf(folder));
     EXPECT_EQ(FolderFiles(folder).size(), 2u * (3 + v->PackageItems.size()) + 2);
     MXmlItem database;
@@ -168,9 +191,11 @@ TEST_F(VantreelOffline, TheWrittenFolderHoldsExactlyItsManifestAndLoadsOnAFreshM
     WriteBytes(folder + "/notes.txt", "the user's");
     WriteBytes(folder + "/PKG/mine.txt", "the user's too");
     fs::remove(Std(v->DownloadPath) + "/VintageKit_3.beatwrightpack"); // fails the add-on copying
+    mBoxes->Expect(1);
     ASSERT_TRUE(v->CopyOfflineDataToDestinationFolder());
-    ASSERT_EQ(mErrors.size(), 1u);
-    EXPECT_NE(mErrors[0].find("Error copying file: "), std::string::npos) << mErrors[0];
+    const std::vector<std::string> errors = mBoxes->TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Error copying file: "), std::string::npos) << errors[0];
     std::vector<std::string> expected = ManifestOf(folder);
     expected.erase(std::remove(expected.begin(), expected.end(), "VintageKit_3.beatwrightpack"),
                    expected.end());
@@ -183,13 +208,17 @@ TEST_F(VantreelOffline, TheWrittenFolderHoldsExactlyItsManifestAndLoadsOnAFreshM
 
     // A fresh machine: new settings and download folders, offline.
     const std::string first = mSettings;
-    LoadController(DemoTree() + "/download");
+    Reload();
     v->OfflineMode = true;
     v->PackageDatabase.Clear();
+    mBoxes->Expect(1);
     v->LoadOfflineInstallationData(Utf8(folder));
     EXPECT_TRUE(v->OfflineDataLoaded);
-    ASSERT_EQ(mInfos.size(), 1u);
-    EXPECT_EQ(mInfos[0], "Offline installation data has been successfully loaded.");
+    const std::vector<ShownBox> notes = mBoxes->Take();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].title, "Information");
+    EXPECT_EQ(notes[0].picture, MStdBitmap::Notice);
+    EXPECT_EQ(notes[0].text, "Offline installation data has been successfully loaded.");
     for (const auto& package : v->PackageItems) {
         const std::string relative = Std(package->GetLocalRelativePath());
         EXPECT_EQ(ReadBytes(Local(relative)), ReadBytes(first + "/" + relative)) << relative;
@@ -206,9 +235,12 @@ TEST_F(VantreelOffline, AFolderThatIsNotOursOrIsTamperedWithIsRefused)
     const std::string foreign = FreshFolder("-foreign");
     WriteBytes(foreign + "/PKG", "somebody's file named PKG");
     v->OfflineFolderPath = Utf8(foreign);
+    UseRealBoxes();
+    mBoxes->Expect(1);
     EXPECT_FALSE(v->CopyOfflineDataToDestinationFolder());
-    ASSERT_EQ(mErrors.size(), 1u);
-    EXPECT_NE(mErrors[0].find("is not empty"), std::string::npos);
+    std::vector<std::string> errors = mBoxes->TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("is not empty"), std::string::npos) << errors[0];
     EXPECT_EQ(FolderFiles(foreign), std::vector<std::string>{"PKG"});
 
     const std::string folder = FreshFolder("-offline");
@@ -219,14 +251,14 @@ TEST_F(VantreelOffline, AFolderThatIsNotOursOrIsTamperedWithIsRefused)
     bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 1);
     WriteBytes(package, bytes);
 
-    mErrors.clear();
-    LoadController(DemoTree() + "/download");
-    v->ShowError = [this](const MStringT<60>& text) { mErrors.push_back(Std(text)); };
+    Reload();
     v->OfflineMode = true;
+    mBoxes->Expect(1);
     v->LoadOfflineInstallationData(Utf8(folder));
     EXPECT_FALSE(v->OfflineDataLoaded);
-    ASSERT_EQ(mErrors.size(), 1u);
-    EXPECT_NE(mErrors[0].find("does not match its security info"), std::string::npos) << mErrors[0];
+    errors = mBoxes->TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("does not match its security info"), std::string::npos) << errors[0];
     EXPECT_FALSE(fs::exists(Local("PKG")));
     EXPECT_FALSE(fs::exists(Local("PACKAGEDATABASE.mbx")));
 
@@ -234,17 +266,19 @@ TEST_F(VantreelOffline, AFolderThatIsNotOursOrIsTamperedWithIsRefused)
     WriteBytes(package, bytes.substr(0, 0));
     fs::remove(package);
     fs::create_symlink("/etc/passwd", package);
-    mErrors.clear();
+    mBoxes->Expect(1);
     v->LoadOfflineInstallationData(Utf8(folder));
-    ASSERT_EQ(mErrors.size(), 1u);
-    EXPECT_NE(mErrors[0].find("Unsafe entry"), std::string::npos) << mErrors[0];
+    errors = mBoxes->TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Unsafe entry"), std::string::npos) << errors[0];
     EXPECT_FALSE(fs::exists(Local("PKG")));
 
     // No database at all.
-    mErrors.clear();
+    mBoxes->Expect(1);
     v->LoadOfflineInstallationData(Utf8(foreign));
-    ASSERT_EQ(mErrors.size(), 1u);
-    EXPECT_NE(mErrors[0].find("the file PACKAGEDATABASE.mbx is missing"), std::string::npos);
+    errors = mBoxes->TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("the file PACKAGEDATABASE.mbx is missing"), std::string::npos) << errors[0];
 }
 
 /// The bytes this process has read so far through read-like calls, the page cache included
@@ -280,6 +314,7 @@ TEST_F(VantreelOffline, EachPackageIsCheckedAsItIsCopiedAgreeingWithMd5sum)
     const std::string folder = FreshFolder("-offline");
     v->OfflineFolderPath = Utf8(folder);
     ASSERT_TRUE(v->CopyOfflineDataToDestinationFolder());
+    UseRealBoxes();
     const std::string relative = Std(v->PackageItems.front()->GetLocalRelativePath());
     const std::string package = folder + "/" + relative;
     const std::string original = ReadBytes(package), originalSide = ReadBytes(package + ".md5");
@@ -300,26 +335,28 @@ TEST_F(VantreelOffline, EachPackageIsCheckedAsItIsCopiedAgreeingWithMd5sum)
             side.replace(0, 32, RunCommand("md5sum < " + ShellQuote(package)).substr(0, 32));
         WriteBytes(package + ".md5", side);
 
-        mErrors.clear();
-        LoadController(DemoTree() + "/download");
-        v->ShowError = [this](const MStringT<60>& text) { mErrors.push_back(Std(text)); };
+        Reload();
         v->OfflineMode = true;
+        // Loaded: the note that it was; refused: the error.
+        mBoxes->Expect(1);
         const long long readBefore = BytesReadByThisProcess();
         v->LoadOfflineInstallationData(Utf8(folder));
         const long long read = BytesReadByThisProcess() - readBefore;
         EXPECT_EQ(v->OfflineDataLoaded, c.loads);
+        const std::vector<ShownBox> boxes = mBoxes->Take();
+        ASSERT_EQ(boxes.size(), 1u);
         if (c.loads) {
-            EXPECT_TRUE(mErrors.empty()) << mErrors[0];
+            EXPECT_EQ(boxes[0].picture, MStdBitmap::Notice) << boxes[0].text;
             // Each package is read once, for its check and its copy alike (twice would be
             // twice the folder's packages, their side files and the database aside).
             EXPECT_LT(read, packageBytes * 3 / 2) << "of " << packageBytes;
             EXPECT_EQ(ReadBytes(Local(relative)), bytes);
             EXPECT_EQ(ReadBytes(Local(relative + ".md5")), side);
         } else {
-            ASSERT_EQ(mErrors.size(), 1u);
-            EXPECT_NE(mErrors[0].find("Package " + relative + " does not match its security info."),
+            EXPECT_EQ(boxes[0].picture, MStdBitmap::Exclamation);
+            EXPECT_NE(boxes[0].text.find("Package " + relative + " does not match its security info."),
                       std::string::npos)
-                << mErrors[0];
+                << boxes[0].text;
             EXPECT_FALSE(fs::exists(Local("PKG")));
         }
         // Nothing but what was loaded: no staging folder stays.
@@ -403,24 +440,28 @@ TEST_F(VantreelOffline, ANewerSetupInALoadedFolderRunsOnlyWhenItVerifies)
     WriteBytes(folder + "/Vantreel_02_29_setup_linux.zip", "older: never offered");
     WriteBytes(folder + "/Vantreel_02_31_setup_linux.zip", "not a signed setup");
     WriteBytes(folder + "/Vantreel_02_31_setup_linux.zip.sig", std::string(64, 'x'));
-    std::vector<std::string> infos;
-    v->ShowInfo = [&](const MStringT<60>& text) { infos.push_back(Std(text)); };
+    UseRealBoxes();
     std::vector<bool> released;
     v->ReleaseInstanceLock = [&] { released.push_back(true); };
     v->RetakeInstanceLock = [&] {
         released.push_back(false);
         return true;
     };
+    mBoxes->Expect(3);
     v->LoadOfflineInstallationData(Utf8(folder));
-    EXPECT_EQ(infos, std::vector<std::string>{"A new version 02.31 of Vantreel is available. Updating now."});
     // Let go for the new program, taken again when it was refused.
     EXPECT_EQ(released, (std::vector<bool>{true, false}));
+    const std::vector<ShownBox> boxes = mBoxes->Take();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].picture, MStdBitmap::Notice);
+    EXPECT_EQ(boxes[0].text, "A new version 02.31 of Vantreel is available. Updating now.");
     // Refused, and the load went on (to the database this folder lacks).
-    ASSERT_EQ(mErrors.size(), 2u);
-    EXPECT_EQ(mErrors[0].rfind("The program setup in the offline folder cannot be used: ", 0), 0u)
-        << mErrors[0];
-    EXPECT_EQ(mErrors[1].rfind("The folder with offline installation data is incomplete", 0), 0u)
-        << mErrors[1];
+    for (size_t i = 1; i < 3; ++i)
+        EXPECT_EQ(boxes[i].picture, MStdBitmap::Exclamation) << boxes[i].text;
+    EXPECT_EQ(boxes[1].text.rfind("The program setup in the offline folder cannot be used: ", 0), 0u)
+        << boxes[1].text;
+    EXPECT_EQ(boxes[2].text.rfind("The folder with offline installation data is incomplete", 0), 0u)
+        << boxes[2].text;
     EXPECT_EQ(Std(v->PackageSettings.GetAttribute("OfflineDataStartupPath", "")), "");
     EXPECT_TRUE(v->UpToDate);
 }

@@ -14,6 +14,7 @@
 #include "kernel/MEventProcessor.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "tests/gui/controls/ContentTestSupport.h"
+#include "tests/installer/ControllerBoxes.h"
 #include "tests/installer/TestInstaller.h"
 #include "tests/io/TestHTTPSServers.h"
 #include "tests/platform/headless/ShownBox.h"
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <spawn.h>
 #include <sys/file.h>
 
@@ -247,33 +249,13 @@ TEST_F(VantreelSelfUpdate, DecisionTable)
     };
     // The question and the notes are the boxes a user sees at the start, before the main window
     // is shown, answered on the headless window system.
-    ContentStyle style;
-    MWindowsModule module;
-    module.SetDefaultStyle(&style);
-    auto root = std::make_unique<MWindowSystemHeadless>();
-    MWindowSystemHeadless& system = *root;
-    MWindows windows(std::move(root));
-    // The controller's main window goes before the window system, however the test ends.
-    struct ControllerFirst
-    {
-        std::unique_ptr<Vantreel>& controller;
-        ~ControllerFirst() { controller.reset(); }
-    } controllerFirst{mVantreel};
-    std::vector<ShownBox> shown;
+    ControllerBoxes boxes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        mVantreel->AskYesNo = nullptr;
-        mVantreel->ShowInfo = nullptr;
-        mVantreel->CreateMainWindow(module.GetDesktop());
-        shown.clear();
-        for (int i = 0; i < c.questions + c.boxes; ++i)
-            AnswerShownBoxBy(system, shown, [&c](const ShownBox& box) {
-                if (box.picture == MStdBitmap::Question)
-                    return c.answer ? MModalValue::Yes : MModalValue::No;
-                return MModalValue::Ok;
-            });
+        boxes.Attach(mVantreel);
+        boxes.Expect(c.questions + c.boxes, c.answer);
         mAnswer = c.answer;
         mVantreel->OfflineMode = c.offline;
         if (c.autoUpdate >= 0)
@@ -321,10 +303,9 @@ TEST_F(VantreelSelfUpdate, DecisionTable)
             mVantreel->ProgramsFolder = MStringT<60>();
 
         mVantreel->CheckForSelfUpdates();
-        MEventProcessor::Global().ExecuteEvents();
+        const std::vector<ShownBox> shown = boxes.Take();
 
         EXPECT_EQ(mVantreel->UpToDate, c.upToDate);
-        EXPECT_EQ(system.GetScriptStepCount(), 0);
         ASSERT_EQ(shown.size(), static_cast<size_t>(c.questions + c.boxes));
         for (const ShownBox& box : shown)
             EXPECT_TRUE(box.topLevel);
@@ -427,6 +408,8 @@ TEST_F(VantreelSelfUpdate, LatestVersionIsTheLastEntryOfTheFirstGroupEndingInOne
 
 TEST_F(VantreelSelfUpdate, SetupsForTheOfflineFolder)
 {
+    ControllerBoxes boxes;
+    boxes.Attach(mVantreel);
     const std::string folder = FreshFolder("-offline");
     mVantreel->OfflineFolderPath = Utf8(folder);
     mVantreel->DownloadInstaller(kSetupName);
@@ -445,7 +428,7 @@ TEST_F(VantreelSelfUpdate, SetupsForTheOfflineFolder)
     EXPECT_NE(second.find(" \nsetup file: missing.zip\r\n"), std::string::npos) << second;
     EXPECT_NE(second.find("Unsafe path \"../escape.zip\" refused."), std::string::npos);
     EXPECT_FALSE(fs::exists(folder + "/missing.zip"));
-    EXPECT_TRUE(mBoxes.empty());
+    EXPECT_EQ(boxes.Take().size(), 0u);
 }
 
 // --- The signature, against OpenSSL's own tool ------------------------------------------------------
@@ -564,6 +547,9 @@ protected:
 
     SetupFixture* mFixture = nullptr;
     std::string mPrograms, mStubLog;
+    // The real boxes of the tests that look at them; declared first, so the controller's main
+    // window goes before their window system.
+    std::optional<ControllerBoxes> mRealBoxes;
     Vantreel mVantreel{Utf8(FreshFolder("-settings"))};
 };
 
@@ -712,19 +698,23 @@ TEST_F(SelfUpdateInstall, TheOfflineFolderSetupStartsOnceTheLockIsReleased)
     mVantreel.LoadSettings();
     mVantreel.ReleaseInstanceLock = [&] { lock.Release(); };
     mVantreel.RetakeInstanceLock = [&] { return lock.Take(); };
-    std::vector<std::string> shown;
-    mVantreel.ShowInfo = [&](const MStringT<60>& text) { shown.push_back(Std(text)); };
-    mVantreel.ShowError = [&](const MStringT<60>& text) { shown.push_back(Std(text)); };
+    ControllerBoxes& boxes = mRealBoxes.emplace();
+    boxes.Attach(mVantreel);
 
     // One that cannot start: the lock is taken again and this copy goes on.
     const std::string broken = WriteSetup({{"broken", {'1'}}});
     for (const std::string suffix : {"", ".sig"})
         fs::copy_file(broken + suffix, folder + "/Vantreel_02_31_setup_linux.zip" + suffix);
+    // The note, the refusal, and the incomplete folder (it holds no database).
+    boxes.Expect(3);
     mVantreel.LoadOfflineInstallationData(Utf8(folder));
-    ASSERT_GE(shown.size(), 2u);
-    EXPECT_EQ(shown[1].rfind("The program setup in the offline folder cannot be used: The new version", 0),
-              0u)
-        << shown[1];
+    std::vector<ShownBox> shown = boxes.Take();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].text, "A new version 02.31 of Vantreel is available. Updating now.");
+    EXPECT_EQ(shown[1].picture, MStdBitmap::Exclamation);
+    EXPECT_EQ(
+        shown[1].text.rfind("The program setup in the offline folder cannot be used: The new version", 0), 0u)
+        << shown[1].text;
     EXPECT_TRUE(lock.IsHeld());
     EXPECT_EQ(VersionOf(mPrograms), "Vantreel 02.30\n");
 
@@ -732,9 +722,12 @@ TEST_F(SelfUpdateInstall, TheOfflineFolderSetupStartsOnceTheLockIsReleased)
     for (const std::string suffix : {"", ".sig"})
         fs::copy_file(setup + suffix, folder + "/Vantreel_02_31_setup_linux.zip" + suffix,
                       fs::copy_options::overwrite_existing);
-    shown.clear();
+    boxes.Expect(1);
     mVantreel.LoadOfflineInstallationData(Utf8(folder));
-    EXPECT_EQ(shown, std::vector<std::string>{"A new version 02.31 of Vantreel is available. Updating now."});
+    shown = boxes.Take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].picture, MStdBitmap::Notice);
+    EXPECT_EQ(shown[0].text, "A new version 02.31 of Vantreel is available. Updating now.");
     EXPECT_EQ(VersionOf(mPrograms), "Vantreel 02.31\n");
     EXPECT_EQ(ReadBytes(mStubLog), "started 02.31 Vantreel-02.30\n");
     EXPECT_FALSE(mVantreel.UpToDate);
@@ -773,10 +766,7 @@ TEST_F(SelfUpdateInstall, ProgramThatDoesNotStartIsRolledBack)
 // loads at its first start) are on disk when it starts, and this copy's window closes.
 TEST_F(SelfUpdateInstall, AnOfflineFolderUpdateWritesTheSettingsAndClosesTheWindow)
 {
-    ContentStyle style;
-    MWindowsModule module;
-    module.SetDefaultStyle(&style);
-    auto root = std::make_unique<MWindows>(std::make_unique<MWindowSystemHeadless>());
+    ControllerBoxes boxes;
     const std::string settings = FreshFolder("-offline-settings");
     const std::string folder = FreshFolder("-offline-folder");
     const std::string setup = WriteSetup();
@@ -788,8 +778,6 @@ TEST_F(SelfUpdateInstall, AnOfflineFolderUpdateWritesTheSettingsAndClosesTheWind
         v.ProgramsFolder = Utf8(mPrograms);
         v.SetupKeyPath = Utf8(mFixture->publicKey);
         v.SelfUpdateStartWaitMs = 5000;
-        std::vector<std::string> infos;
-        v.ShowInfo = [&infos](const MStringT<60>& text) { infos.push_back(Std(text)); };
         v.CheckVST3Box = 0; // a tick changed in this run reaches the disk too
         // The lock goes before the new program starts, which would otherwise be refused.
         std::vector<std::string> lock;
@@ -798,14 +786,17 @@ TEST_F(SelfUpdateInstall, AnOfflineFolderUpdateWritesTheSettingsAndClosesTheWind
             lock.push_back("taken");
             return true;
         };
-        v.CreateMainWindow(module.GetDesktop());
+        boxes.Attach(v);
         MControl& window = *v.GetMainWindow();
         window.Show();
         ASSERT_TRUE(window.IsWindowVisible());
 
+        boxes.Expect(1);
         v.LoadOfflineInstallationData(Utf8(folder));
-        EXPECT_EQ(infos,
-                  std::vector<std::string>{"A new version 02.31 of Vantreel is available. Updating now."});
+        const std::vector<ShownBox> shown = boxes.Take();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].picture, MStdBitmap::Notice);
+        EXPECT_EQ(shown[0].text, "A new version 02.31 of Vantreel is available. Updating now.");
         EXPECT_EQ(ReadBytes(mStubLog), "started 02.31 Vantreel-02.30\n");
         EXPECT_EQ(lock, std::vector<std::string>{"released"});
         // Read back by Python's own XML parser.

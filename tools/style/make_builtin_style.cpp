@@ -760,7 +760,10 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     SetAttr(buttonImage, "bordery", 3);
     image(buttonImage, "normal", "buttonimagenormal", 12, 2);
     image(buttonImage, "clicked", "buttonimageclicked", 12, 2);
-    image(root.AddSubItem("captionbutton").AddSubItem("image"), "normal", "buttonimagenormal", 12, 2);
+    // A caption switch that is on, and a caption button held down, show as a pressed button does.
+    MXmlItem& captionImage = root.AddSubItem("captionbutton").AddSubItem("image");
+    image(captionImage, "normal", "buttonimagenormal", 12, 2);
+    image(captionImage, "clicked", "buttonimageclicked", 12, 2);
     // Check marks: the check box's "on" column is 14 wide, the radio button's mark 10.
     for (const auto& [element, width] : {std::pair{"checkbox", 14}, {"radiobutton", 10}}) {
         MXmlItem& box = root.AddSubItem(element);

@@ -130,7 +130,7 @@ TEST(BuiltInLibrary, ImagesDecodeWithImageMagickAndEveryNamedIdResolves)
             }
     }
     // fonts, check marks, painter images (plain controls and edits name the panel's caption bands)
-    EXPECT_EQ(named, 8 + 3 + 39 + 6);
+    EXPECT_EQ(named, 8 + 3 + 40 + 6);
     for (const char* bitmap : MStdBitmap::Names)
         EXPECT_TRUE(library->Exists(MStringT<60>(("bitmap" + std::string(bitmap)).c_str()))) << bitmap;
 

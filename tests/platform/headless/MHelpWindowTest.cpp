@@ -6,9 +6,12 @@
 #include "gui/controls/MControlValueVerticalDragging.h"
 #include "gui/controls/MScroller.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
+#include "gui/style/MTexturedStyle.h"
+#include "gui/style/MTexturedStyle_CaptionBar.h"
 #include "gui/values/MValueNumber.h"
 #include "io/MVariant.h"
 #include "tests/graphics/GoldenBitmap.h"
+#include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/io/TestSandbox.h"
 #include "xml/MXmlItem.h"
 
@@ -202,19 +205,47 @@ TEST_F(HelpWindow, F1CtrlHAndTheContextMenuOpenTheHelpOfAKnob)
     EXPECT_EQ(helpWindows, 3);
 }
 
-TEST_F(HelpWindow, TheHelpCaptionButtonShowsSorryWhenThereIsNoHelp)
+/// The help window tests on the built-in textured style, whose caption bars carry help buttons.
+class CaptionHelpWindow : public HelpWindow
+{
+protected:
+    CaptionHelpWindow() { UseBuiltInTexturedStyle(textured, module); }
+    ~CaptionHelpWindow() override
+    {
+        windows.clear();
+        module.SetDefaultStyle(&style);
+    }
+    MTexturedStyle textured;
+};
+
+TEST_F(CaptionHelpWindow, TheHelpCaptionButtonShowsSorryWhenThereIsNoHelp)
 {
     MWindow& w = MakeDialog("plain");
+    // A captioned panel that defers to its window keeps its help button, though neither has help.
+    auto* panel = new FixedControl(w, "panel", 80, 40);
+    panel->SetCaption("Panel", MCaptionType::Small);
+    panel->SetFlag(F::UseParentHelp, true);
+    w.Layouts[0]->Add(*panel);
     auto* c = new FixedControl(w, "c", 40, 20);
     w.Layouts[0]->Add(*c);
     w.Show();
-    // The key and the menu entry show nothing for a control without help.
-    module.DoHelp(MHelpReason::Key, c);
+    system->AdvanceClock(1);
+    // The key over a control without help shows nothing.
+    system->MoveMouseTo(*c);
+    system->PressKey(MKeyCode::F1);
+    Drain();
     EXPECT_EQ(helpWindows, 0);
+
+    using CCI = MTexturedStyle::ControlCaptionInstance;
+    CCI* bar = MTexturedStyle::GetCaptionInstance(*panel);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->Standard[CCI::Help], nullptr);
+    ASSERT_TRUE(bar->Standard[CCI::Help]->HasFlag(F::Visible));
+    // "Display in web browser" only closes it.
     MBitmap picture;
     AnswerHelp(true, &picture);
-    MOnNotifyParams click;
-    c->OnControlHelpHandler(click);
+    ClickOn(*bar->Standard[CCI::Help]);
+    Drain();
     EXPECT_EQ(helpWindows, 1);
     ExpectGoldenBitmap(picture, "tests/platform/headless/golden/help", "sorry");
 }

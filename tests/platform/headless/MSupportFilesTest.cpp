@@ -241,6 +241,49 @@ TEST_F(PdfManual, IntroductionsAndNamesThatHoldFoldersAndFailuresOfTheConverter)
     EXPECT_FALSE(fs::exists(Pdf("Synth")));
 }
 
+/// True once the process is gone or a zombie nobody has reaped yet; waits up to a minute.
+bool HasEndedWithin(pid_t pid)
+{
+    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+    for (int i = 0; i < 6000; ++i) {
+        std::ifstream in(stat);
+        std::string line;
+        if (!std::getline(in, line))
+            return true;
+        if (line.substr(line.rfind(')') + 1, 3) == " Z ")
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+TEST_F(PdfManual, AConverterThatHangsIsEndedWithWhatItStartedAndReported)
+{
+    DocumentationSettings settings(1);
+    const int32_t savedWait = MControl::DocumentationConverterWaitMs;
+    MControl::DocumentationConverterWaitMs = 1500;
+    // It begins the file, starts a helper and waits for ever, ignoring SIGTERM as its helper does.
+    const std::string helper = record + ".helper";
+    fs::remove(helper);
+    Stub("wkhtmltopdf",
+         "trap '' TERM; printf '%%PDF-1.4' > \"$6\"; sleep 600 & echo $! > \"$PDF_RECORD.helper.part\"; "
+         "mv \"$PDF_RECORD.helper.part\" \"$PDF_RECORD.helper\"; wait");
+    AnswerError();
+    PressHelpButton();
+    MControl::DocumentationConverterWaitMs = savedWait;
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].title, "Error");
+    EXPECT_NE(errors[0].text.find("did not finish writing"), std::string::npos) << errors[0].text;
+    EXPECT_FALSE(fs::exists(Pdf("Synth_Pad.pdf")));
+    EXPECT_FALSE(fs::exists(record));
+    ASSERT_TRUE(fs::exists(helper));
+    const pid_t sleeper = std::stoi(ReadBytes(helper));
+    const bool ended = HasEndedWithin(sleeper);
+    if (!ended)
+        kill(sleeper, SIGKILL);
+    EXPECT_TRUE(ended);
+}
+
 TEST_F(PdfManual, APlainClickOnTheHelpButtonOpensTheHelpWindowInstead)
 {
     DocumentationSettings settings(1);

@@ -159,6 +159,46 @@ TEST_F(ValueControlTest, KnobDragsThreePixels)
     EXPECT_FALSE(knob.HasDragFlag(MControlValueVerticalDragging::Dragging));
 }
 
+TEST_F(ValueControlTest, ADraggedKnobHidesThePointerAndPutsItBackNearTheScreensEdges)
+{
+    auto& knob = Place(new MKnob(*window, "knob", "Level", new LoggingDouble(0.5, 0, 1, calls), 1));
+    auto& probe = Place(new Probe(*window, "probe", log));
+    Show();
+    system->MoveMouseTo(probe);
+    const MVector2DT<int> hidden = system->GetMouseCursorPos();
+    system->AdvanceClock(600);
+    system->MoveMouseTo(knob);
+    const MVector2DT<int> start = system->GetMouseCursorPos();
+    system->PressButton(MEventTranslator::LeftButton);
+    log.clear();
+    // The first move hides the pointer where it is: over the probe, which hears nothing while
+    // the knob holds the mouse.
+    system->MoveMouse(hidden);
+    EXPECT_TRUE(system->IsPointerHidden());
+    EXPECT_EQ(system->GetMouseCursorPos(), hidden);
+    // Within 40 of the top or 41 of the bottom it is put back; elsewhere it stays.
+    struct Step
+    {
+        int y;
+        bool putBack;
+    };
+    for (const Step& step :
+         {Step{41, false}, Step{40, true}, Step{1080 - 42, false}, Step{1080 - 41, true}}) {
+        SCOPED_TRACE(step.y);
+        system->MoveMouse({start.x, step.y});
+        const MVector2DT<int> expected = step.putBack ? hidden : MVector2DT<int>{start.x, step.y};
+        EXPECT_EQ(system->GetMouseCursorPos(), expected);
+    }
+    EXPECT_TRUE(log.empty());
+    system->MoveMouse({start.x, 200});
+    system->ReleaseButton(MEventTranslator::LeftButton);
+    // Shown again where it was hidden, and the control under it hears of it.
+    EXPECT_FALSE(system->IsPointerHidden());
+    EXPECT_EQ(system->GetMouseCursorPos(), hidden);
+    EXPECT_EQ(log, std::vector<std::string>{"probe enter"});
+    EXPECT_FALSE(knob.HasDragFlag(MControlValueVerticalDragging::Dragging));
+}
+
 TEST_F(ValueControlTest, DiscreteKnobStepsPerTwentyFivePixels)
 {
     auto& knob = Place(new MKnob(*window, "knob", "", new TextList(kTen, 10), 1));
@@ -763,7 +803,8 @@ TEST_F(ValueControlTest, ColumnMenuOfALongList)
             content != nullptr && child->ControlType == MControlType::NoBackground)
             buttons.push_back(content);
     ASSERT_EQ(buttons.size(), 20u);
-    EXPECT_EQ(buttons[3]->GetContentRef().GetData()->TextColor, MStdColor::Red) << "the current value, Ramp Down";
+    EXPECT_EQ(buttons[3]->GetContentRef().GetData()->TextColor, MStdColor::Red)
+        << "the current value, Ramp Down";
     EXPECT_NE(buttons[2]->GetContentRef().GetData()->TextColor, MStdColor::Red);
     system->MoveMouseTo(*buttons[4]);
     system->Click();
