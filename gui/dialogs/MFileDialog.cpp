@@ -217,8 +217,15 @@ MStringT<60> MFileDialog::GetFilePath() const
 
 void MFileDialog::FillPath()
 {
-    MDirectoryTreeDynamic* selected = Selector->Tree->Selected;
-    PathEdit->SetText(selected != nullptr ? selected->GetSubPath() : MStringT<60>());
+    const MDirectoryTreeDynamic* selected = Selector->Tree->Selected;
+    const MDirectoryTreeDynamic* root = Selector->Tree->Root;
+    // Over the whole file system the row shows full paths: the folders listed below "/" carry
+    // theirs already, and a typed folder that became the root is named by its own.
+    const bool full = Selector->WholeFileSystem != 0 && selected != nullptr &&
+                      (selected != root || Selector->Tree->GetPath(nullptr).GetSTDString() != "/");
+    PathEdit->SetText(full                  ? selected->GetPath()
+                      : selected != nullptr ? selected->GetSubPath()
+                                            : MStringT<60>());
 }
 
 void MFileDialog::FillFileName()
@@ -244,7 +251,19 @@ void MFileDialog::SetSubPath(const MStringT<60>& folder, char keep)
     const MStringT<60> full = MPathFormat<0>::AppendPath(Selector->Tree->GetPath(nullptr), folder);
     if (!MFile::IsPathAccessible(full))
         return;
-    Selector->SetSubPath(folder, MStringT<60>());
+    // The tree reaches only what its root lists: below "/" the user's folders, and never a folder
+    // whose name begins with '.'. Over the whole file system another folder becomes the root (and
+    // is remembered as such); below a narrower root the tree stays, not on a folder's ancestor.
+    // The tree matches names ignoring case, which tells apart no two folders "a" and "A".
+    MDirectoryTreeControl& tree = *Selector->Tree;
+    const MStringT<60> exact = MPathFormat<0>::GetCorrectPath(full);
+    const MDirectoryTreeDynamic* node = tree.GetSubPathItem(folder, 0);
+    if (node != nullptr && node->GetPath().GetSTDString() == exact.GetSTDString())
+        Selector->SetSubPath(folder, MStringT<60>());
+    else if (Selector->WholeFileSystem != 0)
+        Selector->SetRootPath(exact, 1);
+    else
+        return;
     FillPath();
     PathEdit->SetFlag2(F2::EnableSaveState, keep == 0);
 }
@@ -304,19 +323,37 @@ void MFileDialog::OnFilterButtonHandler(MOnNotifyParams& params)
 
 void MFileDialog::OnChangeDir(MOnNotifyParams&)
 {
-    // The row shows the folder below the root: a typed relative path is read the same way, a
-    // full (or "~") path must lie inside the root.
     const MStringT<60> text = PathEdit->GetText();
     const MStringT<60> root = Selector->Tree->GetPath(nullptr);
-    const bool full = !text.IsEmpty() && (text[0] == u'/' || text[0] == u'~' || text[0] == u'\\');
-    const MStringT<60> absolute =
+    const bool whole = Selector->WholeFileSystem != 0;
+    // Over the whole file system the row shows full paths and a relative one starts at the current
+    // folder; below a narrower root it shows the folder below the root and is read the same way.
+    const bool full = whole || (!text.IsEmpty() && (text[0] == u'/' || text[0] == u'~' || text[0] == u'\\'));
+    MStringT<60> folder =
         MPathFormat<0>::GetCorrectPath(full ? text : MPathFormat<0>::AppendPath(root, text));
-    const MStringT<60> below = MPathFormat<0>::GetRelativePath(absolute, root);
-    const bool inside =
-        below.GetSTDString().rfind("..", 0) != 0 && below.GetSTDString() != absolute.GetSTDString();
-    if (root.GetSTDString() != "/" && !inside)
+    // A file opens its folder and is picked there.
+    MStringT<60> name;
+    if (!MFile::IsDirectory(folder) && MFile::IsFile(folder)) {
+        name = MPathFormat<0>::ExtractFileName(folder);
+        folder = MPathFormat<0>::ExtractPath(folder);
+    }
+    if (!MFile::IsDirectory(folder))
+        return; // the row keeps the typed text
+    const MStringT<60> below = MPathFormat<0>::GetRelativePath(folder, root);
+    // Below the root by exact names: the relative path ignores case and accents.
+    const bool inside = below.GetSTDString().rfind("..", 0) != 0 &&
+                        MPathFormat<0>::AppendPath(root, below).GetSTDString() == folder.GetSTDString();
+    if (inside) {
+        SetSubPath(below, 0);
+    } else if (whole) {
+        // Outside a root that a typed folder made earlier: the new one becomes the root.
+        Selector->SetRootPath(folder, 1);
+        SetSubPath(MStringT<60>(), 0);
+    } else {
         return;
-    SetSubPath(below, 0);
+    }
+    if (!name.IsEmpty())
+        SetFileName(name, 0);
 }
 
 void MFileDialog::OnShowInExplorer(MOnClickParams&)

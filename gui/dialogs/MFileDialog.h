@@ -27,7 +27,8 @@ public:
     MFileDialog(MControl& parent, const MStringT<60>& name, char saveMode, const MStringT<60>& title,
                 const MFileFilter& filter, const MStringT<60>& rootPath, MSet<short> options);
 
-    /// Opens a folder below the root; keep makes it win over the remembered one.
+    /// Opens a folder below the root (over the whole file system one the tree does not reach
+    /// becomes its root); keep makes it win over the remembered one.
     void SetSubPath(const MStringT<60>& folder, char keep);
     /// Selects a file (and in save mode types it); keep makes it win over the remembered one.
     void SetFileName(MStringT<60> name, char keep);
@@ -40,6 +41,7 @@ public:
     MStringT<60> GetFilterString(int index) const;
     /// Applies the type at the filter index to the list and the filter button.
     void SetupFilter();
+    /// The path row: full paths over the whole file system, else the path below the root.
     void FillPath();
     void FillFileName();
     /// Ends the dialog; an Ok in save mode over an existing file asks first, No keeps it open.
@@ -50,6 +52,7 @@ public:
     /// Remembers the state only after Ok (or without a result).
     void Hide() override;
 
+    /// Enter in the path row: opens the typed folder, or a typed file's folder and picks it.
     void OnChangeDir(MOnNotifyParams& params);
     void OnShowInExplorer(MOnClickParams& params);
     void OnPathChange(MOnNotifyParams& params);

@@ -136,7 +136,8 @@ void MFileSelector::ReloadFileList(const MStringT<60>& name)
 
 void MFileSelector::SetRootPath(const MStringT<60>& path, char pathAsRootLabel)
 {
-    if (MStringCompare::EqualsFolded(path, Tree->GetPath(nullptr)))
+    // Exact text: folders whose names differ in case or accents only are different folders.
+    if (path.GetSTDString() == Tree->GetPath(nullptr).GetSTDString())
         return;
     Tree->SetRootPath(path, 0, pathAsRootLabel);
     ReloadFileList(MStringT<60>());
@@ -145,7 +146,7 @@ void MFileSelector::SetRootPath(const MStringT<60>& path, char pathAsRootLabel)
 void MFileSelector::SetSubPath(const MStringT<60>& subPath, const MStringT<60>& name)
 {
     const MStringT<60> selected = Tree->Selected != nullptr ? Tree->Selected->GetSubPath() : MStringT<60>();
-    if (MStringCompare::EqualsFolded(subPath, selected)) {
+    if (subPath.GetSTDString() == selected.GetSTDString()) {
         FileList->SelectName(name);
         return;
     }

@@ -41,7 +41,7 @@ public:
     MStringT<60> GetCurrentPath() const;
     /// Refills the list from the current folder and selects name (may be empty).
     void ReloadFileList(const MStringT<60>& name);
-    /// Re-roots the tree when path differs from its root (case folded).
+    /// Re-roots the tree when path differs from its root (exact text).
     void SetRootPath(const MStringT<60>& path, char pathAsRootLabel);
     /// Selects the folder below the root (the nearest existing one) and name in its list.
     void SetSubPath(const MStringT<60>& subPath, const MStringT<60>& name);

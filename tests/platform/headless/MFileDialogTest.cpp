@@ -1,7 +1,8 @@
 // The file list, the file selector and the file dialog over real folders of the sandbox, in
 // headless windows: natural order, single-extension names, rename and delete (typed names are
 // one path component, links are never followed), stepping and drops filtered by type, the
-// dialog's open and save flows, the overwrite question, and the state remembered per name.
+// dialog's open and save flows, paths typed into its path row, the overwrite question, and the
+// state remembered per name.
 
 #include "gui/dialogs/MFileDialog.h"
 #include "gui/controls/MButton.h"
@@ -20,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -100,6 +102,15 @@ protected:
     {
         MOnClickParams click;
         dialog.OnOkClick(click);
+    }
+    /// Clicks into the edit and types text over all of its own, as a user does.
+    void TypeInto(MEdit& edit, const std::string& text)
+    {
+        ClickOn(edit);
+        system->SetModifiers(true, false, false);
+        system->PressKey('A');
+        system->SetModifiers(false, false, false);
+        system->TypeText(Utf8(text));
     }
     static void Pick(MFileDialog& dialog, const char* name)
     {
@@ -469,6 +480,108 @@ TEST_F(FileControlsTest, OpenNeedsAnExistingFileAndADoubleClickedFileEndsTheDial
     EXPECT_EQ(prompts, std::vector<std::string>{"info You have to select a file."});
     EXPECT_EQ(chosen, folder + "/sub/two.txt");
     EXPECT_EQ(chosenEvents.Fired, 1);
+}
+
+TEST_F(FileControlsTest, AFolderTypedIntoThePathRowOpensAndASaveLandsThere)
+{
+    // As every caller: the tree over the whole file system, whose root lists the user's folders
+    // only; the sandbox lies beside them.
+    Files({"plain/x.txt", "with spaces/x.txt", "say \"hi\"/x.txt", "Ελληνικά кириллица/x.txt",
+           ".hidden/x.txt", "files/data.txt"});
+    MFileFilter text;
+    text.Add("Text files", "txt");
+    struct Case
+    {
+        std::string typed;
+        std::string opened; // the folder the dialog shows afterwards
+        std::string picked; // the file name picked by the typing
+    };
+    const std::string start = folder + "/plain";
+    const std::vector<Case> cases = {
+        {folder, folder, ""},
+        {folder + "/", folder, ""},
+        {start, start, ""},
+        {folder + "/with spaces", folder + "/with spaces", ""},
+        {folder + "/say \"hi\"", folder + "/say \"hi\"", ""},
+        {folder + "/Ελληνικά кириллица", folder + "/Ελληνικά кириллица", ""},
+        {folder + "/.hidden", folder + "/.hidden", ""},
+        {folder + "/plain/../with spaces", folder + "/with spaces", ""},
+        {"with spaces", folder + "/with spaces", ""}, // from the current folder
+        {folder + "/missing", start, ""},             // ignored
+        {folder + "/files/data.txt/x", start, ""},    // ignored
+        {folder + "/files/data.txt", folder + "/files", "data"},
+    };
+    // Relative paths start at the current folder, put back however the loop ends.
+    const std::shared_ptr<char> previous(getcwd(nullptr, 0), [](char* path) {
+        EXPECT_EQ(chdir(path), 0);
+        free(path);
+    });
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::string opened, picked, row;
+        const int result = RunDialog(
+            "typed", 1, &text,
+            [&](MFileDialog& d) {
+                TypeInto(*d.PathEdit, c.typed);
+                system->PressKey(13);
+                Drain();
+                opened = d.Selector->GetCurrentPath().GetSTDString();
+                picked = d.FileNameEdit->GetText().GetSTDString();
+                row = d.PathEdit->GetText().GetSTDString();
+                if (!fs::equivalent(opened, c.opened)) {
+                    d.EndModal(MModalValue::Cancel);
+                    return;
+                }
+                TypeInto(*d.FileNameEdit, "take");
+                ClickOn(*d.OkButton);
+            },
+            "/", [&](MFileDialog& d) { d.SetSubPath(Utf8(start), 1); });
+        // ".." is left to the file system.
+        ASSERT_TRUE(fs::equivalent(opened, c.opened)) << opened;
+        if (!c.picked.empty()) {
+            EXPECT_EQ(picked, c.picked);
+        }
+        // A folder opened shows its path; a path that led nowhere stays as typed.
+        EXPECT_EQ(row, c.opened == start && c.typed != start ? c.typed : opened);
+        ASSERT_EQ(result, MModalValue::Ok);
+        EXPECT_EQ(chosen, opened + "/take.txt");
+        WriteBytes(chosen, "saved");
+        EXPECT_EQ(ReadBytes(c.opened + "/take.txt"), "saved");
+        fs::remove(chosen);
+    }
+
+    // The folder a typed path opened is where the same dialog starts next time.
+    std::string again;
+    RunDialog(
+        "typed", 1, &text,
+        [&](MFileDialog& d) {
+            again = d.Selector->GetCurrentPath().GetSTDString();
+            d.EndModal(MModalValue::Cancel);
+        },
+        "/");
+    EXPECT_EQ(again, folder + "/files");
+}
+
+TEST_F(FileControlsTest, ATypedFolderIsOpenedByItsExactName)
+{
+    // Names that differ in case or accents only are different folders here.
+    Files({"Case/x.txt", "case/x.txt", "Zoe/x.txt", "Zoë/x.txt"});
+    std::vector<std::string> opened;
+    RunDialog(
+        "exact", 0, nullptr,
+        [&](MFileDialog& d) {
+            for (const char* name : {"", "/case", "/Case", "/Zoë", "/Zoe", "/case"}) {
+                TypeInto(*d.PathEdit, folder + name);
+                system->PressKey(13);
+                Drain();
+                opened.push_back(d.Selector->GetCurrentPath().GetSTDString());
+            }
+            d.EndModal(MModalValue::Cancel);
+        },
+        "/");
+    EXPECT_EQ(opened, (std::vector<std::string>{folder, folder + "/case", folder + "/Case", folder + "/Zoë",
+                                                folder + "/Zoe", folder + "/case"}));
 }
 
 TEST_F(FileControlsTest, StateIsRememberedPerNameOnlyAfterOkAndAStaleFilterIndexIsIgnored)
