@@ -49,6 +49,29 @@ MBitmap& MBitmap::operator=(const MBitmap& other)
     return *this;
 }
 
+MBitmap& MBitmap::operator=(MBitmap&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    Clear();
+    Take(other);
+    return *this;
+}
+
+void MBitmap::Take(MBitmap& other) noexcept
+{
+    assert(!mBlock && "Take expects an empty bitmap");
+    CopyAppearance(other);
+    mTexture.reset();
+    if (!other.IsEmpty() && other.mBlock) {
+        mBlock = std::move(other.mBlock);
+        mPalletized = other.mPalletized;
+        SetSizeAndClip(other.GetSize());
+        SetChanged();
+    }
+    other.Clear();
+}
+
 void MBitmap::Init()
 {
     // Clear has freed both by now; resetting here keeps a direct call from leaking.

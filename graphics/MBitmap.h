@@ -43,6 +43,11 @@ public:
     MBitmap(const MBitmap& other) { Duplicate(other); }
     /// Clears, then copies other.
     MBitmap& operator=(const MBitmap& other);
+    /// Takes other's pixels with what a copy keeps (form, size, scale, the nearest and
+    /// standard-units flags; clip the whole picture); other is left empty. No texture follows.
+    MBitmap(MBitmap&& other) noexcept { Take(other); }
+    /// Clears, then takes other's pixels as the move constructor does; a self-move does nothing.
+    MBitmap& operator=(MBitmap&& other) noexcept;
     ~MBitmap() override { Clear(); }
 
     /// Pixel block null, RGBA, size 0 x 0, clip empty, no texture.
@@ -294,6 +299,8 @@ public:
     MVector2DT<double> LinePointF{};
 
 private:
+    /// The move: this bitmap must be empty.
+    void Take(MBitmap& other) noexcept;
     /// Replaces the pixels by a new block of the size and form (texture deleted, clip whole,
     /// changed flag set); a side <= 0 leaves the bitmap empty.
     uint8_t* Allocate(MVector2DT<int> size, bool palettised);

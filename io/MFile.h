@@ -202,6 +202,12 @@ public:
 
         /// Fills the descriptor with the next entry; false at the end, and from then on.
         bool GetNext(MFileDescriptor& descriptor);
+        /// Whether the entry GetNext gave last is a symbolic link to a folder; false for the
+        /// special entries. Looks nothing up for entries the listing types as no link.
+        bool IsLinkToFolder() const;
+        /// Whether the entry GetNext gave last holds a file (anything but a folder) of the
+        /// native name; false for the special entries and when it cannot be looked at.
+        bool HasFileInside(const char* name) const;
 
     private:
         struct Catalog;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -81,6 +82,8 @@ struct MFile::Iterator::Catalog
     int next = 0;
     DIR* current = nullptr;
     Text currentFolder;
+    // The entry Next gave last; valid until the next read of its folder.
+    const dirent* last = nullptr;
 
     ~Catalog()
     {
@@ -95,6 +98,7 @@ struct MFile::Iterator::Catalog
             if (current == nullptr && !OpenNext())
                 return false;
             const dirent* entry = readdir(current);
+            last = entry;
             if (entry == nullptr) {
                 closedir(current);
                 current = nullptr;
@@ -131,7 +135,8 @@ struct MFile::Iterator::Catalog
     }
 };
 
-MFile::Iterator::Iterator(const MStringT<60>& path, char wantFolders, char wantFiles, const MFileFilterBase* filter)
+MFile::Iterator::Iterator(const MStringT<60>& path, char wantFolders, char wantFiles,
+                          const MFileFilterBase* filter)
     : mPath(path), mWantFolders(wantFolders != 0), mWantFiles(wantFiles != 0), mFilter(filter)
 {
     const Text normalised = MPathFormat<0>::GetCorrectPath(path);
@@ -156,6 +161,33 @@ MFile::Iterator::Iterator(const MStringT<60>& path, char wantFolders, char wantF
 }
 
 MFile::Iterator::~Iterator() = default;
+
+bool MFile::Iterator::IsLinkToFolder() const
+{
+    const dirent* entry = mCatalog ? mCatalog->last : nullptr;
+    if (entry == nullptr || (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN))
+        return false;
+    const int folder = dirfd(mCatalog->current);
+    struct stat info;
+    if (entry->d_type == DT_UNKNOWN &&
+        (fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(info.st_mode)))
+        return false;
+    return fstatat(folder, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool MFile::Iterator::HasFileInside(const char* name) const
+{
+    const dirent* entry = mCatalog ? mCatalog->last : nullptr;
+    if (entry == nullptr)
+        return false;
+    // Looked up from the open folder: a large listing walks two names per entry, not the whole
+    // path. A name that leads nowhere (a dangling link) counts as no file: it cannot be read.
+    std::string inside = entry->d_name;
+    inside += '/';
+    inside += name;
+    struct stat info;
+    return fstatat(dirfd(mCatalog->current), inside.c_str(), &info, 0) == 0 && !S_ISDIR(info.st_mode);
+}
 
 bool MFile::Iterator::GetNext(MFileDescriptor& descriptor)
 {

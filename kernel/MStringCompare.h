@@ -16,6 +16,17 @@ inline char16_t FoldBaseAndCase(char16_t c)
     return MToLowerASCII(MChar(c).GetWithoutDiacritics());
 }
 
+/// FoldBaseAndCase as a function object (inlined into the comparisons that take one).
+struct FoldBaseAndCaseOf
+{
+    char16_t operator()(char16_t c) const { return FoldBaseAndCase(c); }
+};
+/// No folding: for texts folded once beforehand with FoldBaseAndCase.
+struct AlreadyFolded
+{
+    char16_t operator()(char16_t c) const { return c; }
+};
+
 /// Compares at most n characters, folding diacritics and ASCII case.
 template <class A, class B>
 int Folded(const A* left, const B* right, int n)
@@ -63,8 +74,10 @@ constexpr bool IsNumberRunCharacter(char16_t c)
 /// Natural order: a run of digits (and signs) at the start of the text, after a character of
 /// code 32 or below, or right after another run compares by its value; one blank after equal
 /// numbers is skipped; everything else compares as Folded does. So "Track 9" < "Track 10".
-template <class A, class B>
-int AlphaNum(const A* left, const B* right, int n)
+/// Texts folded beforehand (fold AlreadyFolded) compare as their originals do: folding keeps the
+/// number characters, the codes 32 and below, and every other code outside both.
+template <class A, class B, class Fold = FoldBaseAndCaseOf>
+int AlphaNum(const A* left, const B* right, int n, Fold fold = {})
 {
     while (n > 0) {
         if (IsNumberRunCharacter(MCharCode(*left)) && IsNumberRunCharacter(MCharCode(*right))) {
@@ -102,8 +115,8 @@ int AlphaNum(const A* left, const B* right, int n)
             continue;
         }
         while (n > 0) {
-            const char16_t a = FoldBaseAndCase(MCharCode(*left));
-            const char16_t b = FoldBaseAndCase(MCharCode(*right));
+            const char16_t a = fold(MCharCode(*left));
+            const char16_t b = fold(MCharCode(*right));
             if (a != b)
                 return int(a) - int(b);
             if (a == 0)

@@ -1,15 +1,29 @@
 #include "audio/analysis/MFFT.h"
 
+#include "audio/analysis/detail/FFTStages.h"
+
 #include <cmath>
-#include <immintrin.h>
 #include <numbers>
-#include <type_traits>
 
 // The real transform of N samples is a complex transform of M = N / 2 values z[k] = x[2k] +
 // i x[2k+1], split afterwards into the spectrum of the even and odd samples (and joined back
 // before the inverse, which runs the same complex transform on conjugates). The complex
 // transform works on split real and imaginary arrays in the scratch (so every butterfly loop
-// runs over contiguous floats), radix 2, decimation in time after a bit-reversed load.
+// runs over contiguous floats), radix 2, decimation in time after a bit-reversed load. The
+// butterflies run in the kernel build for the processor.
+
+constinit MKernelPtrT<MFFT_Stages_FloatKernel> MFFT_Stages_FloatPtr{
+    &MKernelSelectorT<MFFT_Stages_FloatKernel>::Select<
+        MFFT_Stages_FloatPtr, MFFT_Stages_Float<MKernelBuild::Default>, MFFT_Stages_Float<MKernelBuild::AVX2>,
+        MFFT_Stages_Float<MKernelBuild::AVX512>>};
+
+namespace {
+
+// Floats between the scratch's real and imaginary halves: halves a power of two apart (64 KiB at
+// N = 16384) fall on the same cache sets and evict each other in every butterfly.
+constexpr int kScratchGap = 64;
+
+} // namespace
 
 template <class T>
 struct MFFT<T>::Setup
@@ -81,80 +95,22 @@ T* MFFT<T>::PrepareScratch()
     if (!mSetup)
         return nullptr;
     if (mScratch.empty())
-        mScratch.resize(2 * static_cast<size_t>(Size > 2 ? Size : 2));
+        mScratch.resize(static_cast<size_t>(GetImaginaryOffset() + mSetup->Complex));
     return mScratch.data();
+}
+
+template <class T>
+int MFFT<T>::GetImaginaryOffset() const
+{
+    return mSetup->Complex + kScratchGap;
 }
 
 template <class T>
 void MFFT<T>::TransformScratch()
 {
     const Setup& s = *mSetup;
-    const int m = s.Complex;
     T* re = mScratch.data();
-    T* im = re + Size;
-    const T* stageCos = s.StageCos.data();
-    const T* stageSin = s.StageSin.data();
-    int h = 1;
-    if (m >= 4) {
-        // The first two stages at once: their twiddles are 1 and -i, so no multiplications.
-        for (int b = 0; b < m; b += 4) {
-            T* r = re + b;
-            T* i = im + b;
-            const T r0 = r[0] + r[1], i0 = i[0] + i[1];
-            const T r1 = r[0] - r[1], i1 = i[0] - i[1];
-            const T r2 = r[2] + r[3], i2 = i[2] + i[3];
-            const T r3 = r[2] - r[3], i3 = i[2] - i[3];
-            r[0] = r0 + r2;
-            i[0] = i0 + i2;
-            r[2] = r0 - r2;
-            i[2] = i0 - i2;
-            r[1] = r1 + i3; // a1 - i a3
-            i[1] = i1 - r3;
-            r[3] = r1 - i3;
-            i[3] = i1 + r3;
-        }
-        h = 4;
-        stageCos += 3;
-        stageSin += 3;
-    }
-    for (; h < m; h <<= 1) {
-        for (int block = 0; block < m; block += 2 * h) {
-            T* ar = re + block;
-            T* ai = im + block;
-            T* br = ar + h;
-            T* bi = ai + h;
-            if constexpr (std::is_same_v<T, float>) {
-                if (h >= 4) {
-                    // Four butterflies at a time; the same products and sums as below.
-                    for (int j = 0; j < h; j += 4) {
-                        const __m128 c = _mm_loadu_ps(stageCos + j);
-                        const __m128 sn = _mm_loadu_ps(stageSin + j);
-                        const __m128 xr = _mm_loadu_ps(br + j);
-                        const __m128 xi = _mm_loadu_ps(bi + j);
-                        const __m128 tr = _mm_sub_ps(_mm_mul_ps(c, xr), _mm_mul_ps(sn, xi));
-                        const __m128 ti = _mm_add_ps(_mm_mul_ps(c, xi), _mm_mul_ps(sn, xr));
-                        const __m128 yr = _mm_loadu_ps(ar + j);
-                        const __m128 yi = _mm_loadu_ps(ai + j);
-                        _mm_storeu_ps(br + j, _mm_sub_ps(yr, tr));
-                        _mm_storeu_ps(bi + j, _mm_sub_ps(yi, ti));
-                        _mm_storeu_ps(ar + j, _mm_add_ps(yr, tr));
-                        _mm_storeu_ps(ai + j, _mm_add_ps(yi, ti));
-                    }
-                    continue;
-                }
-            }
-            for (int j = 0; j < h; ++j) {
-                const T tr = stageCos[j] * br[j] - stageSin[j] * bi[j];
-                const T ti = stageCos[j] * bi[j] + stageSin[j] * br[j];
-                br[j] = ar[j] - tr;
-                bi[j] = ai[j] - ti;
-                ar[j] += tr;
-                ai[j] += ti;
-            }
-        }
-        stageCos += h;
-        stageSin += h;
-    }
+    MFFT_Stages_FloatPtr(re, re + GetImaginaryOffset(), s.Complex, s.StageCos.data(), s.StageSin.data());
 }
 
 template <class T>
@@ -163,7 +119,7 @@ void MFFT<T>::Forward(T* data)
     T* re = PrepareScratch();
     if (re == nullptr)
         return;
-    T* im = re + Size;
+    T* im = re + GetImaginaryOffset();
     const Setup& s = *mSetup;
     const int m = s.Complex;
     for (int k = 0; k < m; ++k) {
@@ -193,7 +149,7 @@ void MFFT<T>::Inverse(T* data)
     T* re = PrepareScratch();
     if (re == nullptr)
         return;
-    T* im = re + Size;
+    T* im = re + GetImaginaryOffset();
     const Setup& s = *mSetup;
     const int m = s.Complex;
     // Z[k] = (X[k] + conj X[M-k]) + i W^-k (X[k] - conj X[M-k]) = 2 FFT(z)[k]; loaded conjugated

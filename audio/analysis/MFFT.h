@@ -39,11 +39,14 @@ public:
 private:
     struct Setup;
 
-    /// The scratch's real parts (imaginary parts Size further), made on first use; null without tables.
+    /// The scratch's real parts (imaginary parts GetImaginaryOffset further), made on first use;
+    /// null without tables.
     T* PrepareScratch();
+    /// Where the imaginary parts start in the scratch: past the real parts and a gap.
+    int GetImaginaryOffset() const;
     void TransformScratch();
 
-    std::vector<T> mScratch; // real parts, then imaginary parts
+    std::vector<T> mScratch; // real parts, a gap, then imaginary parts
     std::unique_ptr<Setup> mSetup;
     T mInverseSize = 1;
 };

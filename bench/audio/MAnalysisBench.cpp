@@ -71,7 +71,7 @@ void BM_FFT_Ours(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * n * 2);
 }
-BENCHMARK(BM_FFT_Ours)->RangeMultiplier(2)->Range(256, 16384);
+BENCHMARK(BM_FFT_Ours)->RangeMultiplier(2)->Range(256, 65536);
 
 // FFTW's in-place real transform and its inverse with measured plans, scaled back like ours.
 void BM_FFT_FFTW(benchmark::State& state)
@@ -96,7 +96,7 @@ void BM_FFT_FFTW(benchmark::State& state)
     fftwf_free(data);
     state.SetItemsProcessed(state.iterations() * n * 2);
 }
-BENCHMARK(BM_FFT_FFTW)->RangeMultiplier(2)->Range(256, 16384);
+BENCHMARK(BM_FFT_FFTW)->RangeMultiplier(2)->Range(256, 65536);
 
 // KissFFT's real transform and its inverse, repacked into our layout and back, scaled like ours.
 void BM_FFT_KissFFT(benchmark::State& state)
@@ -124,7 +124,7 @@ void BM_FFT_KissFFT(benchmark::State& state)
     kiss_fftr_free(inverse);
     state.SetItemsProcessed(state.iterations() * n * 2);
 }
-BENCHMARK(BM_FFT_KissFFT)->RangeMultiplier(2)->Range(256, 16384);
+BENCHMARK(BM_FFT_KissFFT)->RangeMultiplier(2)->Range(256, 65536);
 
 void BM_Spectrogram_Process_Ours(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 // Folder listings of the folder tree: opening a folder of 100,000 sub-folders and listing a
 // folder of 100,000 files, without and with icons (with icons every child also looks for its
-// ".dirsettings"), beside "ls -f" and "find -maxdepth 1" on the same folders. Each is also run
+// ".dirsettings"), beside "ls -1v" (which sorts in natural order, as the tree does) and "find
+// -maxdepth 1" on the same folders. Each is also run
 // as a whole process: our probe lists one folder and exits. The folders are made once per run
 // under the temporary folder and removed at exit.
 
@@ -111,7 +112,7 @@ void BM_DirectoryTree_LsProcess(benchmark::State& state)
 {
     const std::string& folder = state.range(0) != 0 ? GetFolders().files : GetFolders().subFolders;
     for (auto _ : state)
-        if (!RunQuietly({"ls", "-f", folder})) {
+        if (!RunQuietly({"ls", "-1v", folder})) {
             state.SkipWithError("ls failed");
             break;
         }

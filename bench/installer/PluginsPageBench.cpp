@@ -272,7 +272,7 @@ BENCHMARK(PluginsPageRepaint_CairoPango)->Unit(benchmark::kMicrosecond);
 struct ServedPictures
 {
     bool ready = false;
-    std::string server, ca, work, curl, names;
+    std::string server, ca, work, curl, names, files;
 
     /// The served pictures; null, the benchmark marked failed, when the servers did not start.
     static ServedPictures* For(benchmark::State& state)
@@ -296,6 +296,7 @@ private:
         for (int i = 0; i < kPagePlugins; ++i) {
             const std::string file = PagePluginName(i) + "00.png";
             names.append(" ").append(PagePluginName(i));
+            files.append(" ").append(work + "/curl/" + file);
             WritePagePicture(servers.FilePath("pictures/download/PluginPictures/" + file), i);
             curl += " -o " + work + "/curl/" + file + " " + server + "/download/PluginPictures/" + file;
         }
@@ -347,6 +348,21 @@ void ColdPictureCache_CurlProcess(benchmark::State& state)
                 "rm -rf " + served->work + "/curl && mkdir " + served->work + "/curl && " + served->curl);
 }
 BENCHMARK(ColdPictureCache_CurlProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The like-for-like peer of ours as a process: curl fetches the 100 pictures over one connection
+// into an emptied folder, then one python3 process decodes each with Pillow.
+void ColdPictureCache_CurlPillowProcess(benchmark::State& state)
+{
+    const ServedPictures* served = ServedPictures::For(state);
+    if (served == nullptr)
+        return;
+    TimeProcess(state,
+                "rm -rf " + served->work + "/curl && mkdir " + served->work + "/curl && " + served->curl +
+                    " && python3 -c 'import sys; from PIL import Image; [Image.open(f).load() for f in "
+                    "sys.argv[1:]]'" +
+                    served->files);
+}
+BENCHMARK(ColdPictureCache_CurlPillowProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Ours as a whole process: the page's picture cache emptied, then filled by picture_cache_ours.
 void ColdPictureCache_OursProcess(benchmark::State& state)

@@ -7,10 +7,12 @@
 #include "io/MPathFormat.h"
 #include "io/MVariant.h"
 #include "kernel/MException.h"
+#include "kernel/MMemoryPool.h"
 #include "kernel/MStringCompare.h"
 #include "xml/MXmlItem.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <vector>
 
@@ -25,6 +27,15 @@ MFileDescriptor RootDescriptor(const MStringT<60>& rootPath)
 }
 
 constexpr uint8_t kNewNodeState = MTreeNodeState::Enabled | MTreeNodeState::HasCheckBox;
+
+using NodePool = MMemoryPoolT<MDirectoryTreeDynamic, (char)1, 2097152>;
+
+NodePool& GetNodePool()
+{
+    // Never destroyed: trees held by static objects may be freed after every other static.
+    static NodePool* pool = new NodePool();
+    return *pool;
+}
 
 } // namespace
 
@@ -60,6 +71,24 @@ MDirectoryTreeDynamic::MDirectoryTreeDynamic(const MStringT<60>& parentPath, cha
         descriptor.nameOnly ? descriptor.text : MPathFormat<0>::AppendPath(parentPath, descriptor.text);
     if (!MFile::IsSlow(full))
         ReadSettings(full);
+}
+
+MDirectoryTreeDynamic::MDirectoryTreeDynamic(MFileDescriptor& descriptor, bool withIcons, bool listFiles)
+    : MDirectoryTreeBase(descriptor), ListFiles(listFiles), WithIcons(withIcons)
+{
+    State = kNewNodeState;
+}
+
+void* MDirectoryTreeDynamic::operator new(std::size_t size)
+{
+    assert(size == sizeof(MDirectoryTreeDynamic) && "a derived node would not fit a slot");
+    (void)size;
+    return GetNodePool().Alloc();
+}
+
+void MDirectoryTreeDynamic::operator delete(void* node) noexcept
+{
+    GetNodePool().Free(node);
 }
 
 void MDirectoryTreeDynamic::ReadSettings(const MStringT<60>& folder)
@@ -103,13 +132,23 @@ void MDirectoryTreeDynamic::LoadSubItems()
         while (entries.GetNext(entry)) {
             bool link = false;
             if (!entry.folder && !entry.nameOnly) {
-                const MStringT<60> path = MPathFormat<0>::AppendPath(full, entry.text);
-                link = MFile::IsLink(path) && MFile::IsDirectory(path);
+                link = entries.IsLinkToFolder();
                 entry.folder = link;
             }
             if (entry.folder ? MFile::IsHidden(full, entry.text) : !ListFiles)
                 continue;
-            auto* child = new MDirectoryTreeDynamic(full, WithIcons, ListFiles, entry);
+            MDirectoryTreeDynamic* child = nullptr;
+            if (entry.nameOnly) {
+                child = new MDirectoryTreeDynamic(full, WithIcons, ListFiles, entry);
+            } else {
+                child = new MDirectoryTreeDynamic(entry, WithIcons, ListFiles);
+                // Most folders have no settings: one look-up from the open folder settles it.
+                if (WithIcons && entry.folder && entries.HasFileInside(kSettingsFileName)) {
+                    const MStringT<60> folder = MPathFormat<0>::AppendPath(full, entry.text);
+                    if (!MFile::IsSlow(folder))
+                        child->ReadSettings(folder);
+                }
+            }
             child->Link = link;
             AppendChild(child);
         }
@@ -121,8 +160,9 @@ void MDirectoryTreeDynamic::LoadSubItems()
 
 void MDirectoryTreeDynamic::SortChildren()
 {
-    // The names are copied side by side, so the comparisons of a large folder read one small
-    // block instead of a node each; the merge sort keeps equal names in listing order.
+    // The names are copied side by side and folded once, so the comparisons of a large folder
+    // read one small block instead of a node each and fold nothing; the merge sort keeps equal
+    // names in listing order.
     struct Key
     {
         int8_t priority;
@@ -139,7 +179,7 @@ void MDirectoryTreeDynamic::SortChildren()
         keys.push_back({child->priority, child->folder, names.size(), child});
         child->path.VisitText([&](const auto* chars) {
             for (int c = 0; c < child->path.GetLength(); ++c)
-                names.push_back(MCharCode(chars[c]));
+                names.push_back(MStringCompare::FoldBaseAndCase(MCharCode(chars[c])));
         });
         names.push_back(0);
     }
@@ -148,7 +188,8 @@ void MDirectoryTreeDynamic::SortChildren()
             return a.priority < b.priority;
         if (a.folder != b.folder)
             return !a.folder; // files first: only listings with files mix the two
-        return MStringCompare::AlphaNum(names.data() + a.text, names.data() + b.text, INT_MAX) < 0;
+        return MStringCompare::AlphaNum(names.data() + a.text, names.data() + b.text, INT_MAX,
+                                        MStringCompare::AlreadyFolded()) < 0;
     });
     auto* items = Children.GetItems();
     for (int i = 0; i < count; ++i)

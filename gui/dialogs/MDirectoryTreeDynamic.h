@@ -4,6 +4,7 @@
 #include "io/MDirectoryTreeBase.h"
 #include "io/MFile.h"
 
+#include <cstddef>
 #include <memory>
 
 class MControl;
@@ -27,6 +28,11 @@ public:
     /// looked up when the row is first shown.
     MDirectoryTreeDynamic(const MStringT<60>& parentPath, char withIcons, char listFiles,
                           MFileDescriptor& descriptor);
+
+    /// Nodes come from blocks shared by all trees: a listing of 100,000 entries costs no heap
+    /// call and no page fault apiece. Any thread.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* node) noexcept;
 
     /// The children, listed first when the node is not loaded.
     MList<MDirectoryTreeDynamic, 0>& GetChildren();
@@ -82,5 +88,7 @@ public:
     std::unique_ptr<MFile::IconContext> ChildIcons;
 
 private:
+    /// A child of a listing without its settings, which the listing reads itself.
+    MDirectoryTreeDynamic(MFileDescriptor& descriptor, bool withIcons, bool listFiles);
     void ReadSettings(const MStringT<60>& folder);
 };

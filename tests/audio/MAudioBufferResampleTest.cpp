@@ -1,6 +1,9 @@
 #include "audio/MAudioBuffer.h"
 
 #include "audio/MSincCoefficients.h"
+#include "audio/detail/ResampleSinc.h"
+
+#include "tests/kernels/TestKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -158,4 +161,38 @@ TEST(MAudioBufferResample, TransferStretchEdges)
     panned.TransferStretch(0, 10, source, 1, 1, 1, -1, 1, nullptr, 0);
     EXPECT_FLOAT_EQ(panned.GetChannel(1)[3], 0.0f);
     EXPECT_GT(panned.GetChannel(0)[3], 0.0f);
+}
+
+// Every build of the sinc gives the same bits: down and up, across block edges, and with the
+// last outputs past the source's end.
+TEST(MAudioBufferResample, EveryKernelBuildOfTheSincGivesTheSameBits)
+{
+    std::vector<float> source(5000);
+    uint32_t seed = 11;
+    for (float& x : source) {
+        seed = seed * 1664525u + 1013904223u;
+        x = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+    }
+    const auto builds = {MResample_SincChannel_Float<MKernelBuild::Default>,
+                         MResample_SincChannel_Float<MKernelBuild::AVX2>,
+                         MResample_SincChannel_Float<MKernelBuild::AVX512>};
+    for (const int length : {4594, 7000, 5010}) {
+        SCOPED_TRACE(length);
+        const double ratio = 5000.0 / (length == 5010 ? 5000 : length);
+        std::vector<float> expected;
+        for (const MKernelBuild build : kAllBuilds) {
+            if (!CanRunBuild(build))
+                continue;
+            SCOPED_TRACE(GetBuildName(build));
+            std::vector<float> out(static_cast<size_t>(length), -7.0f);
+            builds.begin()[static_cast<int>(build)](source.data(), 5000, out.data(), length, ratio);
+            if (expected.empty())
+                expected = out;
+            else
+                EXPECT_EQ(0, std::memcmp(expected.data(), out.data(), out.size() * sizeof(float)));
+        }
+        if (length == 5010) {
+            EXPECT_EQ(expected.back(), 0.0f);
+        }
+    }
 }

@@ -220,6 +220,47 @@ TEST(MBitmap, DuplicateOfPalettisedBitmapOwnsItsPaletteAndIndices)
     EXPECT_FALSE(copy.IsChanged());
 }
 
+// A move hands over the very pixel block with what a copy keeps, and leaves the source empty.
+TEST(MBitmap, MoveTakesThePixelBlockAndLeavesTheSourceEmpty)
+{
+    MBitmap source;
+    MPalette palette;
+    for (int i = 0; i < 256; ++i)
+        palette[i] = MColor(static_cast<uint8_t>(i), 1, 2, 255);
+    source.CreatePalletized({3, 1}, palette);
+    std::memcpy(source.GetIndices(), "\x05\x06\x07", 3);
+    source.SetFlag(MBitmapFlags::NearestMagnification, true);
+    source.SetScale(2);
+    source.SetClipRect({1, 0, 1, 0});
+    const uint8_t* block = source.GetIndices();
+
+    MBitmap moved(std::move(source));
+    EXPECT_EQ(moved.GetIndices(), block);
+    ASSERT_TRUE(moved.IsPalletized());
+    EXPECT_EQ(moved.GetItem(2, 0), MColor(7, 1, 2, 255));
+    EXPECT_EQ(moved.GetScale(), 2);
+    EXPECT_TRUE(moved.GetFlags() & MBitmapFlags::NearestMagnification);
+    EXPECT_TRUE(moved.IsChanged());
+    EXPECT_EQ(moved.GetClipRect(), (MRectT<int>{0, 0, 2, 0}));
+    EXPECT_TRUE(source.IsEmpty()); // NOLINT(bugprone-use-after-move): the moved-from state is the point
+    EXPECT_EQ(source.GetIndices(), nullptr);
+
+    MBitmap target({5, 5});
+    target = std::move(moved);
+    EXPECT_EQ(target.GetIndices(), block);
+    EXPECT_EQ(target.GetSize(), (MVector2DT<int>{3, 1}));
+    EXPECT_TRUE(moved.IsEmpty()); // NOLINT(bugprone-use-after-move)
+
+    MBitmap& same = target;
+    target = std::move(same);
+    EXPECT_EQ(target.GetIndices(), block);
+
+    MBitmap empty;
+    target = std::move(empty);
+    EXPECT_TRUE(target.IsEmpty());
+    EXPECT_EQ(target.GetPixels(), nullptr);
+}
+
 TEST(MBitmap, ClearDeletesTheTexture)
 {
     struct CountingTexture : MOpenGLTexture

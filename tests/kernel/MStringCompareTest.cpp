@@ -221,6 +221,34 @@ TEST(MStringCompare, NaturalOrderSortsFileNames)
     EXPECT_EQ(names, expected);
 }
 
+// Listings fold their names once and compare them unfolded; that holds only while folding
+// keeps what the natural order looks at: number characters, blanks and the end, each itself.
+TEST(MStringCompare, NaturalOrderOfTextsFoldedOnceIsTheOriginalOrder)
+{
+    for (int code = 0; code < 0x10000; ++code) {
+        const auto c = static_cast<char16_t>(code);
+        const char16_t folded = MStringCompare::FoldBaseAndCase(c);
+        SCOPED_TRACE(code);
+        if (MStringCompare::IsNumberRunCharacter(c) || c <= 32)
+            ASSERT_EQ(folded, c);
+        else
+            ASSERT_TRUE(!MStringCompare::IsNumberRunCharacter(folded) && folded > 32);
+    }
+    auto foldOnce = [](const std::u16string& text) {
+        std::u16string folded;
+        for (const char16_t c : text)
+            folded.push_back(MStringCompare::FoldBaseAndCase(c));
+        return folded;
+    };
+    const std::u16string texts[] = {u"Track 9", u"track 10",   u"\u00c4pfel 2", u"apfel 10", u"-5",
+                                    u"+5 x",    u"\u00e9cole", u"ECOLE",        u"10 b",     u"10b"};
+    for (const auto& left : texts)
+        for (const auto& right : texts)
+            EXPECT_EQ(Sign(MStringCompare::AlphaNum(left.c_str(), right.c_str(), kWhole)),
+                      Sign(MStringCompare::AlphaNum(foldOnce(left).c_str(), foldOnce(right).c_str(), kWhole,
+                                                    MStringCompare::AlreadyFolded())));
+}
+
 TEST(MStringCompare, NaturalOrderRunStopsAfterNCharacters)
 {
     // Only "12" of each run is read, so the values are equal.

@@ -1,6 +1,8 @@
 #include "audio/analysis/MFFT.h"
+#include "audio/analysis/detail/FFTStages.h"
 
 #include "tests/audio/AudioTestFiles.h"
+#include "tests/kernels/TestKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -118,4 +120,35 @@ TEST(MFFT, ConstantFrameAndPartialSizes)
     fft.Forward(x.data());
     fft.Inverse(x.data());
     EXPECT_FLOAT_EQ(x[3], 8.0f);
+}
+
+// The butterflies of every build give the same bits, at every stage width the wider builds
+// treat differently (below 4, 4, 8 and up).
+TEST(MFFT, EveryKernelBuildGivesTheSameBits)
+{
+    for (const int m : {2, 4, 8, 16, 8192}) {
+        SCOPED_TRACE(m);
+        std::vector<float> stageCos, stageSin;
+        for (int h = 1; h < m; h <<= 1)
+            for (int j = 0; j < h; ++j) {
+                stageCos.push_back(static_cast<float>(std::cos(kPi * j / h)));
+                stageSin.push_back(static_cast<float>(-std::sin(kPi * j / h)));
+            }
+        std::vector<float> expected;
+        for (const MKernelBuild build : kAllBuilds) {
+            if (!CanRunBuild(build))
+                continue;
+            SCOPED_TRACE(GetBuildName(build));
+            std::vector<float> data = Noise(2 * m, 77);
+            const auto builds = {MFFT_Stages_Float<MKernelBuild::Default>,
+                                 MFFT_Stages_Float<MKernelBuild::AVX2>,
+                                 MFFT_Stages_Float<MKernelBuild::AVX512>};
+            builds.begin()[static_cast<int>(build)](data.data(), data.data() + m, m, stageCos.data(),
+                                                    stageSin.data());
+            if (expected.empty())
+                expected = data;
+            else
+                EXPECT_EQ(0, std::memcmp(expected.data(), data.data(), data.size() * sizeof(float)));
+        }
+    }
 }
