@@ -281,6 +281,9 @@ private:
     void OnFileTreeReplaced();
     /// Loads FilePath into FileTree and packs it, saving at once when packing changed it.
     void LoadAndPack();
+
+    /// The file LoadXML last read into FileTree; empty after a rebind.
+    MStringT<60> mLoadedPath;
 };
 
 /// The raise of the folder nesting limit.
