@@ -193,9 +193,10 @@ public:
     void OnAuthorReport(MOnNotifyParams& params);
     /// The authors report of the presets below folder.
     static MStringT<60> MakeAuthorReport(MXmlItem& folder);
-    /// The entry of the editing commands that are not built yet: raised with the button's
-    /// name.
-    MEvent<MOnNotifyParams> OnEditCommand;
+    /// Submits the selected preset to the online exchange and downloads the others' presets.
+    void OnOnlinePresetExchange(MOnNotifyParams& params);
+    /// Downloads the online exchange's presets.
+    void OnOnlinePresetExchangeDownload(MOnNotifyParams& params);
 
     bool NamedPresets = false;
     char AutoOpen = 0;
@@ -214,6 +215,7 @@ public:
     MButton* ReplaceButton = nullptr;
     MButton* PresetDeleteButton = nullptr;
     MButton* SubmitButton = nullptr;
+    MButton* DownloadButton = nullptr;
     MButton* SortButton = nullptr;
     MCaptionButton* RandomPresetButton = nullptr;
     MCaptionButton* NextButton = nullptr;
@@ -259,6 +261,4 @@ private:
     void StorePreset(MXmlItem& preset, bool ask, const MStringT<60>& proposal);
     /// Selects node, scrolls it into view and refreshes tree and window.
     void ShowFolder(MPresetTree* node);
-    /// The forwarding of a not yet built command's button to OnEditCommand.
-    void OnEditCommandButton(MOnClickParams& params);
 };

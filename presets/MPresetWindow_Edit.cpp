@@ -515,6 +515,35 @@ void MPresetManager::MPresetWindow::OnImportDirectoryAll(MOnNotifyParams&)
     });
 }
 
+// --- Online exchange -------------------------------------------------------------------------------
+
+void MPresetManager::MPresetWindow::OnOnlinePresetExchange(MOnNotifyParams&)
+{
+    if (ReloadIfChanged())
+        return;
+    MXmlItem* preset = GetSelectedPreset();
+    if (preset == nullptr)
+        return;
+    RunEdit(
+        [&] {
+            (void)Manager.PerformOnlineExchange(preset, *this);
+            ReloadTree();
+        },
+        false);
+}
+
+void MPresetManager::MPresetWindow::OnOnlinePresetExchangeDownload(MOnNotifyParams&)
+{
+    if (ReloadIfChanged())
+        return;
+    RunEdit(
+        [&] {
+            (void)Manager.PerformOnlineExchange(nullptr, *this);
+            ReloadTree();
+        },
+        false);
+}
+
 // --- Authors -----------------------------------------------------------------------------------------
 
 MStringT<60> MPresetManager::MPresetWindow::MakeAuthorReport(MXmlItem& folder)
