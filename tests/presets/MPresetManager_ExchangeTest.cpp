@@ -9,10 +9,13 @@
 #include "io/MHTTPStream.h"
 #include "presets/detail/PresetNames.h"
 
+#include <chrono>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -338,6 +341,112 @@ TEST_F(ExchangeScript, AReplyLargerThanALoadMayInflateIsRefusedWhole)
     MXmlItem::MaxInflatedSize = limitBefore;
     EXPECT_EQ(shown[0], "The reply of the online preset exchange is larger than 64 bytes.");
     EXPECT_EQ(ExchangeNames(), "-");
+}
+
+/// Packed presets whose submitted text is exactly a given length at a given second: the exchange
+/// dates what it sends, and the date's digits move the compressed size by a byte or two.
+class ExchangeSizeScript : public ExchangeScript
+{
+protected:
+    static constexpr const char* kKind = "kExchangeSize";
+
+    /// A tree of one preset named name with data, packed.
+    static MXmlItem SizedTree(const std::string& name, const std::string& data)
+    {
+        MXmlItem tree("p");
+        MXmlItem& preset = tree.AddSubItem("preset");
+        preset.SetAttribute(MStringAndHashT<24>("name"), Text(name));
+        preset.SetAttribute(MStringAndHashT<24>("data"), Text(data));
+        MPresetManager::Compress(tree);
+        return tree;
+    }
+    static MVariant Text(const std::string& value)
+    {
+        MVariant variant;
+        variant.SetString(Utf8(value));
+        return variant;
+    }
+    /// The submitted length of the packed preset of tree, sent at second.
+    static long long SentLength(const MXmlItem& tree, int64_t second)
+    {
+        MXmlItem marked = *tree.GetChildren().GetFirst();
+        marked.SetAttribute(kExchangeTestIndex,
+                            Text(MDateTime::FromUnixTimeUTC(second).GetString().GetSTDString()));
+        marked.SetAttribute(MStringAndHashT<24>("EMail"), Text(""));
+        marked.SetAttribute(MStringAndHashT<24>("PresetID"), Text(kKind));
+        return MPresetManager::EncodeExchangePreset(marked).GetLength();
+    }
+    static int64_t Now()
+    {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    }
+
+    /// Submits a preset whose text is target characters long when sent (or refused), at a second
+    /// chosen ahead; the two boxes shown, or nothing when the second could not be kept.
+    std::vector<std::string> SubmitSized(long long target, bool sent)
+    {
+        const int64_t second = Now() + 15;
+        std::mt19937 random(11);
+        std::string data(target, '0');
+        for (char& c : data)
+            c = "0123456789abcdef"[random() & 15];
+        // The data a little short (the length grows about linearly with it), then the outer name
+        // padded a character at a time to the exact length.
+        long long size = static_cast<long long>(data.size()) / 2;
+        MXmlItem tree;
+        for (int step = 0; step < 8; ++step) {
+            tree = SizedTree("B", data.substr(0, size));
+            const long long length = SentLength(tree, second);
+            if (length >= target - 16 && length <= target)
+                break;
+            size = std::min<long long>(data.size(), size * (target - 8) / length);
+        }
+        MXmlItem& preset = *tree.GetChildren().GetFirst();
+        std::string name = "B";
+        while (SentLength(tree, second) < target && name.size() < 40)
+            preset.SetAttribute(MStringAndHashT<24>("name"), Text(name += 'x'));
+        if (SentLength(tree, second) != target)
+            return {};
+        auto& w = Open(kKind, tree);
+        SelectRow(w, 0);
+        if (Now() >= second)
+            return {};
+        while (Now() < second)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::vector<std::string> shown = Exchange(*w.SubmitButton, 2);
+        manager.ClosePresetWindow();
+        // Kept when the exchange dated what it sent with that second.
+        const std::string stamp = MDateTime::FromUnixTimeUTC(second).GetString().GetSTDString();
+        const bool kept =
+            sent ? server.Requests().back().find("\"timestamp\": \"" + stamp + "\"") != std::string::npos
+                 : Now() == second;
+        return kept ? shown : std::vector<std::string>();
+    }
+};
+
+TEST_F(ExchangeSizeScript, TheLongestPresetTextIsSentAndOneByteMoreIsRefused)
+{
+    std::vector<std::string> shown;
+    for (int attempt = 0; attempt < 4 && shown.empty(); ++attempt)
+        shown = SubmitSized(MPresetManager::kMaxExchangeHexaLength, true);
+    ASSERT_EQ(shown.size(), 2u) << "no second could be kept";
+    EXPECT_EQ(shown[1], ExchangeAddedReport(1, 0));
+    EXPECT_NE(server.Requests().back().find("\"preset_length\": 8388608, \"tag\": \"preset\""),
+              std::string::npos)
+        << server.Requests().back().substr(0, 400);
+
+    const std::size_t sent = server.Requests().size();
+    shown.clear();
+    for (int attempt = 0; attempt < 4 && shown.empty(); ++attempt)
+        shown = SubmitSized(MPresetManager::kMaxExchangeHexaLength + 2, false);
+    ASSERT_EQ(shown.size(), 2u) << "no second could be kept";
+    EXPECT_EQ(shown[1],
+              "Sorry, your presets exceed the maximum size. Please do not include any audio or other "
+              "huge data in your settings.");
+    EXPECT_EQ(server.Requests().size(), sent);
+    EXPECT_FALSE(manager.FileTree.GetChildren().GetFirst()->HasAttribute(kExchangeTestIndex));
 }
 
 } // namespace

@@ -95,10 +95,15 @@ protected:
     /// Writes the preset file, binds the manager and opens the window over an editor window.
     MPresetManager::MPresetWindow& Open(const std::string& kind, const std::string& xml)
     {
-        SandboxRoot();
-        path = MModule::GetDataPath_File_User_RootLevel(Utf8(kind + ".presets"), 0).GetSTDString();
         MXmlItem tree;
         LoadTree(tree, xml);
+        return Open(kind, tree);
+    }
+    /// The same over a tree.
+    MPresetManager::MPresetWindow& Open(const std::string& kind, const MXmlItem& tree)
+    {
+        SandboxRoot();
+        path = MModule::GetDataPath_File_User_RootLevel(Utf8(kind + ".presets"), 0).GetSTDString();
         tree.SaveMBX(Utf8(path), 0);
         manager.Initialize(owner, Utf8(kind), nullptr, MStringT<60>());
         editor = std::make_unique<MControl>(module.GetDesktop(), "editor");
