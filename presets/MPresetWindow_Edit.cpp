@@ -110,6 +110,17 @@ void CheckImportedTree(MXmlItem& root, int baseDepth)
     }
 }
 
+/// Loads an exported folder file into imported. Loading returns an empty item when nothing in
+/// the file forms a tree (a cut or damaged file): that is refused, naming the file.
+void LoadImportFile(const MStringT<60>& path, MXmlItem& imported)
+{
+    imported.Load(path);
+    if (imported.GetName().IsEmpty())
+        throw MException(
+            "", MStringT<60>::Format("The file \"{0}\" holds no preset folder that can be read.").arg(path),
+            0);
+}
+
 } // namespace
 
 MPresetManager::MPresetTree* MPresetManager::MPresetWindow::GetSelectedFolder() const
@@ -437,7 +448,7 @@ void MPresetManager::MPresetWindow::OnImportDirectory(MOnNotifyParams&)
     const MStringT<60> path = dialog.GetFilePath();
     RunEdit([&] {
         MXmlItem imported;
-        imported.Load(path);
+        LoadImportFile(path, imported);
         // Checked before anything changes: the file must never get what the window cannot show.
         CheckImportedTree(imported, folder->Depth);
         const int answer = MShowWindowWith3Buttons(
@@ -501,7 +512,7 @@ void MPresetManager::MPresetWindow::OnImportDirectoryAll(MOnNotifyParams&)
         for (int i = 0; i < files.GetCount(); ++i) {
             try {
                 MXmlItem imported;
-                imported.Load(files[i]);
+                LoadImportFile(files[i], imported);
                 CheckImportedTree(imported, folder->Depth);
                 total += MPresetManager::Merge(*folder->Element, imported, -1, 2, 1, 0);
             } catch (const MException& error) {

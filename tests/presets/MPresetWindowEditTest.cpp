@@ -4,6 +4,9 @@
 
 #include "tests/presets/PresetWindowScript.h"
 
+#include "gui/dialogs/MDirectoryDialog.h"
+#include "gui/dialogs/MDirectoryTreeControl.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -422,6 +425,46 @@ TEST_F(EditScript, ACommandAfterAnotherSaveShowsThatSaveAndWritesNothingStale)
         EXPECT_NE(dump.find(kept), std::string::npos) << kept << " " << dump;
     EXPECT_EQ(w.List->GetCount(), 3);
     EXPECT_EQ(system->GetScriptStepCount(), 0);
+}
+
+TEST_F(EditScript, ImportAllShowsTheCorruptFileAndAddsTheOthers)
+{
+    MWindows::EnableSecretFeatures = true;
+    auto& w = Open("kEditImportAll", "<p><Directory Name='Target'/></p>");
+    const std::string folder = (std::filesystem::path(path).parent_path() / "import all").string();
+    std::filesystem::create_directories(folder);
+    const auto write = [&](const std::string& name, const std::string& xml) {
+        MXmlItem tree;
+        LoadTree(tree, xml);
+        tree.SaveMBX(Utf8(folder + "/" + name), 1);
+    };
+    write("a.mpresets", "<Directory Name='A'><preset name='One'/><preset name='Two'/></Directory>");
+    write("c.mpresets", "<Directory Name='C'><preset name='Three'/></Directory>");
+    write("d.txt", "<Directory Name='D'><preset name='Ignored'/></Directory>");
+    // The first half of a good file: the compressed stream ends too early.
+    const std::string whole = FileBytes(folder + "/a.mpresets");
+    std::ofstream(folder + "/b.mpresets", std::ios::binary) << whole.substr(0, whole.size() / 2);
+
+    ClickFolder(w, w.Root->Children[0]);
+    system->DoInModal(
+        [&](MWindowSystemHeadless&, MControl& window) {
+            auto& dialog = static_cast<MDirectoryDialog&>(window);
+            dialog.Tree->SetSelectedPath(Utf8(folder), 0);
+            dialog.EndModal(MModalValue::Ok);
+        },
+        "folder");
+    std::string error;
+    std::string report;
+    AnswerBox(0, &error);
+    AnswerBox(0, &report);
+    ClickOn(Child(*w.Tree, "importall", 0));
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    EXPECT_NE(error.find("b.mpresets"), std::string::npos) << error;
+    EXPECT_EQ(report, "3 new presets have been added.");
+    const std::string dump = Dump();
+    for (const char* name : {"One", "Two", "Three"})
+        EXPECT_NE(dump.find(std::string("name=s:") + name + ";"), std::string::npos) << name << " " << dump;
+    EXPECT_EQ(dump.find("Ignored"), std::string::npos) << dump;
 }
 
 } // namespace
