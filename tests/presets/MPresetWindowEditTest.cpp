@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -465,6 +466,45 @@ TEST_F(EditScript, ImportAllShowsTheCorruptFileAndAddsTheOthers)
     for (const char* name : {"One", "Two", "Three"})
         EXPECT_NE(dump.find(std::string("name=s:") + name + ";"), std::string::npos) << name << " " << dump;
     EXPECT_EQ(dump.find("Ignored"), std::string::npos) << dump;
+}
+
+TEST_F(EditScript, AddAndRenameWithARandomNameTakeTwoWordsOrTheDate)
+{
+    MWindows::EnableSecretFeatures = true;
+    struct Case
+    {
+        const char* name;
+        bool add;
+        bool lists;
+        const char* pattern; // the new name
+    };
+    for (const Case& c : {Case{"add", true, true, "Stormy bass"}, Case{"rename", false, true, "Stormy bass"},
+                          Case{"rename without lists", false, false, R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"}}) {
+        SCOPED_TRACE(c.name);
+        auto& w = Open("kEditRandom", kEditFile);
+        const std::filesystem::path root = std::filesystem::path(path).parent_path();
+        if (c.lists) {
+            std::ofstream(root / "WORDLIST1.txt") << "  STORMY \n";
+            std::ofstream(root / "WORDLIST2.txt") << "bass\r\n";
+        } else {
+            std::filesystem::remove(root / "WORDLIST1.txt");
+            std::filesystem::remove(root / "WORDLIST2.txt");
+        }
+        SelectRow(w, 1);
+        ClickOn(c.add ? Child(*w.List, "add", 1) : Child(*w.List, "randomrename"));
+        EXPECT_EQ(system->GetScriptStepCount(), 0);
+        MXmlItem file;
+        file.Load(Utf8(path));
+        const std::string names = Names(file);
+        // Add appends a preset and closes the window; Rename names the selected one in place.
+        const std::string expected =
+            c.add ? "Warm pad,Bright lead,Basses,Keys,(.*)" : "Warm pad,(.*),Basses,Keys";
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(names, match, std::regex(expected))) << names;
+        EXPECT_TRUE(std::regex_match(match[1].str(), std::regex(c.pattern))) << names;
+        EXPECT_EQ(manager.PresetWindow != nullptr && manager.PresetWindow->IsVisibleButMayBeEmpty(1), !c.add);
+        manager.ClosePresetWindow();
+    }
 }
 
 } // namespace
