@@ -188,6 +188,9 @@ public:
     void OnImportDirectory(MOnNotifyParams& params);
     /// Adds every such file of a folder on disk to the selected folder.
     void OnImportDirectoryAll(MOnNotifyParams& params);
+    /// Refuses an imported tree the window could not show once it stands below a folder at
+    /// baseDepth: folders nested beyond kMaxFolderDepth, or a folder without a name (code 0).
+    static void CheckImportedTree(MXmlItem& root, int baseDepth);
     /// Counts the presets of the selected folder by the author named in their information,
     /// copies the report and shows it.
     void OnAuthorReport(MOnNotifyParams& params);

@@ -85,31 +85,6 @@ int CountPresetsBelow(MXmlItem& folder)
     return count;
 }
 
-/// Refuses an imported tree the window could not show once it stands below a folder at
-/// baseDepth: folders nested beyond the tree's limit, or a folder without a name.
-void CheckImportedTree(MXmlItem& root, int baseDepth)
-{
-    std::vector<std::pair<MXmlItem*, int>> pending = {{&root, baseDepth}};
-    while (!pending.empty()) {
-        const auto [item, depth] = pending.back();
-        pending.pop_back();
-        for (MXmlItem* child = item->GetChildren().GetFirst(); child; child = child->GetNext()) {
-            if (!IsFolder(*child))
-                continue;
-            if (!child->HasAttribute(kName))
-                throw MException(
-                    "", MStringT<60>("The file cannot be imported: it holds a folder without a name."), 0);
-            if (depth + 1 > MPresetManager::kMaxFolderDepth)
-                throw MException("",
-                                 MStringT<60>::Format("The file cannot be imported: its folders are nested "
-                                                      "deeper than {0} levels.")
-                                     .arg(MPresetManager::kMaxFolderDepth),
-                                 0);
-            pending.emplace_back(child, depth + 1);
-        }
-    }
-}
-
 /// Loads an exported folder file into imported. Loading returns an empty item when nothing in
 /// the file forms a tree (a cut or damaged file): that is refused, naming the file.
 void LoadImportFile(const MStringT<60>& path, MXmlItem& imported)
@@ -122,6 +97,29 @@ void LoadImportFile(const MStringT<60>& path, MXmlItem& imported)
 }
 
 } // namespace
+
+void MPresetManager::MPresetWindow::CheckImportedTree(MXmlItem& root, int baseDepth)
+{
+    std::vector<std::pair<MXmlItem*, int>> pending = {{&root, baseDepth}};
+    while (!pending.empty()) {
+        const auto [item, depth] = pending.back();
+        pending.pop_back();
+        for (MXmlItem* child = item->GetChildren().GetFirst(); child; child = child->GetNext()) {
+            if (!IsFolder(*child))
+                continue;
+            if (!child->HasAttribute(kName))
+                throw MException(
+                    "", MStringT<60>("The file cannot be imported: it holds a folder without a name."), 0);
+            if (depth + 1 > kMaxFolderDepth)
+                throw MException("",
+                                 MStringT<60>::Format("The file cannot be imported: its folders are nested "
+                                                      "deeper than {0} levels.")
+                                     .arg(kMaxFolderDepth),
+                                 0);
+            pending.emplace_back(child, depth + 1);
+        }
+    }
+}
 
 MPresetManager::MPresetTree* MPresetManager::MPresetWindow::GetSelectedFolder() const
 {
