@@ -383,11 +383,11 @@ protected:
             .count();
     }
 
-    /// Submits a preset whose text is target characters long when sent (or refused), at a second
-    /// chosen ahead; the two boxes shown, or nothing when the second could not be kept.
-    std::vector<std::string> SubmitSized(long long target, bool sent)
+    /// Submits a preset whose text is target characters long when sent (or refused), at the second
+    /// lead seconds ahead; the two boxes shown, or nothing when the second could not be kept.
+    std::vector<std::string> SubmitSized(long long target, bool sent, int lead)
     {
-        const int64_t second = Now() + 15;
+        const int64_t second = Now() + lead;
         std::mt19937 random(11);
         std::string data(target, '0');
         for (char& c : data)
@@ -415,13 +415,28 @@ protected:
             return {};
         while (Now() < second)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::vector<std::string> shown = Exchange(*w.SubmitButton, 2);
+        // The exchange dates its text right after the question: answered early in the second,
+        // the date is that second.
+        std::vector<std::string> shown(2);
+        double answeredAt = 0;
+        system->DoInModal(
+            [&](MWindowSystemHeadless&, MControl& window) {
+                auto& box = dynamic_cast<MMessageDialogWindow&>(window);
+                shown[0] = box.Info->Content.GetText().GetSTDString();
+                answeredAt =
+                    std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+                ClickOn(*box.Buttons[0]);
+            },
+            "question");
+        AnswerBox(0, &shown[1]);
+        ClickOn(*w.SubmitButton);
+        EXPECT_EQ(system->GetScriptStepCount(), 0);
         manager.ClosePresetWindow();
-        // Kept when the exchange dated what it sent with that second.
         const std::string stamp = MDateTime::FromUnixTimeUTC(second).GetString().GetSTDString();
         const bool kept =
-            sent ? server.Requests().back().find("\"timestamp\": \"" + stamp + "\"") != std::string::npos
-                 : Now() == second;
+            answeredAt - static_cast<double>(second) < 0.5 &&
+            (!sent || server.Requests().back().find("\"timestamp\": \"" + stamp + "\"") != std::string::npos);
         return kept ? shown : std::vector<std::string>();
     }
 };
@@ -429,8 +444,9 @@ protected:
 TEST_F(ExchangeSizeScript, TheLongestPresetTextIsSentAndOneByteMoreIsRefused)
 {
     std::vector<std::string> shown;
-    for (int attempt = 0; attempt < 4 && shown.empty(); ++attempt)
-        shown = SubmitSized(MPresetManager::kMaxExchangeHexaLength, true);
+    // A slow build (the sanitizers) needs more time to prepare: each attempt looks further ahead.
+    for (int lead = 10; lead <= 160 && shown.empty(); lead *= 2)
+        shown = SubmitSized(MPresetManager::kMaxExchangeHexaLength, true, lead);
     ASSERT_EQ(shown.size(), 2u) << "no second could be kept";
     EXPECT_EQ(shown[1], ExchangeAddedReport(1, 0));
     EXPECT_NE(server.Requests().back().find("\"preset_length\": 8388608, \"tag\": \"preset\""),
@@ -439,8 +455,8 @@ TEST_F(ExchangeSizeScript, TheLongestPresetTextIsSentAndOneByteMoreIsRefused)
 
     const std::size_t sent = server.Requests().size();
     shown.clear();
-    for (int attempt = 0; attempt < 4 && shown.empty(); ++attempt)
-        shown = SubmitSized(MPresetManager::kMaxExchangeHexaLength + 2, false);
+    for (int lead = 10; lead <= 160 && shown.empty(); lead *= 2)
+        shown = SubmitSized(MPresetManager::kMaxExchangeHexaLength + 2, false, lead);
     ASSERT_EQ(shown.size(), 2u) << "no second could be kept";
     EXPECT_EQ(shown[1],
               "Sorry, your presets exceed the maximum size. Please do not include any audio or other "
