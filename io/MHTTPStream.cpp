@@ -193,7 +193,12 @@ void MHTTPStream::SetPostBody(const MStringT<60>& host, MPORT port, const MStrin
                .GetText();
     PrepareIntoMemory();
     curl_easy_setopt(mHandle->curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(mHandle->curl, CURLOPT_COPYPOSTFIELDS, ToUTF8(body).c_str());
+    // With its size given the body is copied whole; without, the library refuses a text above
+    // 8,000,000 bytes and the request would go out without a body.
+    const std::string bytes = ToUTF8(body);
+    curl_easy_setopt(mHandle->curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
+    if (curl_easy_setopt(mHandle->curl, CURLOPT_COPYPOSTFIELDS, bytes.c_str()) != CURLE_OK)
+        ThrowHTTP("Failed to prepare the request body");
 }
 
 void MHTTPStream::AddHeader(const MStringT<60>& name, const MStringT<60>& value)

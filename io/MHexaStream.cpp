@@ -38,8 +38,13 @@ long long MHexaStream::Read(void* data, long long count)
         const long long characters = GetInner().ReadFully(text, 2 * piece);
         const long long got = characters / 2;
         for (long long i = 0; i < got; ++i) {
-            const int high = MChar(text[2 * i]).ConvertHexaToNumber();
-            const int low = MChar(text[2 * i + 1]).ConvertHexaToNumber();
+            const char16_t highCode = static_cast<unsigned char>(text[2 * i]);
+            const char16_t lowCode = static_cast<unsigned char>(text[2 * i + 1]);
+            const int high = MGetHexaDigitValue(highCode);
+            const int low = MGetHexaDigitValue(lowCode);
+            // The digits' own conversion raises the error at the bad one; the table is for speed.
+            if (high < 0 || low < 0)
+                (void)MChar(high < 0 ? highCode : lowCode).ConvertHexaToNumber();
             bytes[total + i] = static_cast<unsigned char>(high << 4 | low);
         }
         total += got;

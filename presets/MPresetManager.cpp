@@ -76,6 +76,7 @@ void MPresetManager::Initialize(MPresetBase& owner, const MStringT<60>& kindName
         return;
     ClosePresetWindow();
     FileTree.Clear();
+    mLoadedPath = MStringT<60>();
     KindName = kindName;
     CustomPath = customPath;
 }
@@ -120,7 +121,13 @@ void MPresetManager::LoadXML()
     if (!IsBound())
         return;
     FilePath = GetPresetFilePath(0);
-    if (!FileTree.GetAttributes().IsEmpty() || !FileTree.GetChildren().IsEmpty()) {
+    // An empty or missing file is loaded too: judged by the tree's emptiness alone it would be
+    // read again at every command, and the window rebuilt under each one.
+    const bool loaded = IsSameName(mLoadedPath, FilePath);
+    // Still no file where there was none: nothing to read again.
+    if (loaded && CachedSize < 0 && MFile::GetFileSize(FilePath) < 0)
+        return;
+    if (loaded || !FileTree.GetAttributes().IsEmpty() || !FileTree.GetChildren().IsEmpty()) {
         try {
             MDateTime time;
             MFile::GetFileTime(FilePath, nullptr, &time, nullptr);
@@ -151,6 +158,7 @@ void MPresetManager::LoadXML()
         }
     }
     FileTree.SetFlags(FileTree.GetFlags() | MXmlItem::kFlagPresetTree);
+    mLoadedPath = FilePath;
     UpdateXMLTime();
     OnFileTreeReplaced();
 }

@@ -234,6 +234,39 @@ public:
     /// error for a folder without a name.
     static bool RemoveFoldersFromRoot(MXmlItem& root, const MStringList& names);
 
+    // --- Online preset exchange -----------------------------------------------------------------
+
+    /// What the merge of one exchange reply did.
+    struct ExchangeMergeResult
+    {
+        /// Presets appended to the exchange folder.
+        int added = 0;
+        /// Presets dated no later than the previous exchange, or already in the folder.
+        int known = 0;
+        /// One line per preset line that could not be decoded, loaded, dated or taken.
+        MStringT<60> errors;
+    };
+    /// The longest hexadecimal text of a submitted preset (a compressed form of 4 MiB).
+    static constexpr long long kMaxExchangeHexaLength = 8388608;
+
+    /// One exchange with the maker's site: submits preset (an element of FileTree; null for a
+    /// download only) and merges the listed presets into "ONLINE EXCHANGE". Shows all its own
+    /// messages over control and never throws an MException; the number of presets added. The
+    /// preset gets its exchange marks only once the server answered "OK".
+    int PerformOnlineExchange(MXmlItem* preset, MControl& control);
+    /// The form field of a submitted preset: its compressed XML text as upper-case hexadecimal
+    /// pairs.
+    [[nodiscard]] static MStringT<60> EncodeExchangePreset(const MXmlItem& preset);
+    /// True when the reply's first line, trimmed, is "OK" (ASCII case and diacritics ignored);
+    /// firstLine gets that trimmed line.
+    static bool IsExchangeReplyGood(const char* body, long long size, MStringT<60>& firstLine);
+    /// Merges the preset lines of a good reply into root's exchange folder (made when missing),
+    /// whose Timestamp becomes time. A preset is taken when it is dated after the previous
+    /// Timestamp and its index and name are not in the folder yet; log (may be null) gets three
+    /// lines per taken preset. Problems of single lines go to the result's errors.
+    static ExchangeMergeResult MergeExchangeReply(MXmlItem& root, const char* body, long long size,
+                                                  const MDateTime& time, MStream* log);
+
     // --- Installing shipped files ---------------------------------------------------------------
 
     /// Merges a shipped preset file (stream at its start) into the user's file at path, keeps
@@ -253,6 +286,9 @@ public:
     MPresetBase* Owner = nullptr;
     MControl* Control = nullptr;
     MStringT<60> ExchangeAddress;
+    /// The user's e-mail address sent with an exchange; the program holds none, so it stays
+    /// empty unless the owner sets one.
+    MStringT<60> ExchangeEMail;
     /// Null until the caption buttons exist.
     MPresetManagerCaptionButton* PresetButton = nullptr;
     std::vector<MPresetManagerCaptionButton*> CaptionButtons;
@@ -281,6 +317,9 @@ private:
     void OnFileTreeReplaced();
     /// Loads FilePath into FileTree and packs it, saving at once when packing changed it.
     void LoadAndPack();
+
+    /// The file LoadXML last read into FileTree; empty after a rebind.
+    MStringT<60> mLoadedPath;
 };
 
 /// The raise of the folder nesting limit.

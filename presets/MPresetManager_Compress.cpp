@@ -20,14 +20,7 @@ MXmlItem* GetNextAfterSubtree(MXmlItem& root, MXmlItem* item)
 /// Moves every level of folders inside the exchange folder away, their presets to its end.
 bool FlattenExchangeFolder(MXmlItem& root)
 {
-    static const MStringT<60> kExchangeFolder("ONLINE EXCHANGE");
-    MXmlItem* exchange = nullptr;
-    for (MXmlItem* child = root.GetChildren().GetFirst(); child; child = child->GetNext()) {
-        if (IsFolder(*child) && IsSameText(GetNameOrEmpty(*child), kExchangeFolder)) {
-            exchange = child;
-            break;
-        }
-    }
+    MXmlItem* exchange = FindExchangeFolder(root);
     if (exchange == nullptr)
         return false;
     bool removed = false;

@@ -156,7 +156,9 @@ void MPresetManager::LoadPresetXML(MXmlItem& preset, MXmlItem& target)
     // must not fill the memory.
     const long long limit = MXmlItem::MaxInflatedSize.load();
     MMemoryStream bytes;
-    if (preset.GetValue().GetBuffer(bytes, 0, 1, limit + 1) > limit)
+    // A value that went through the XML text form (the online exchange, files written as text)
+    // is the text of its zstd frame: decoded and unpacked as well.
+    if (preset.GetValue().GetBuffer(bytes, 1, 1, limit + 1) > limit)
         throw MException("", MStringT<60>::Format("The data inflates to more than {0} bytes.").arg(limit), 0);
     bytes.Seek(0, MStream::SeekOrigin::Start);
     target.Load(bytes);

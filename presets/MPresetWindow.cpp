@@ -319,13 +319,6 @@ MButton* MPresetManager::MPresetWindow::AddRowButton(MControl& parent, MLayout& 
     return button;
 }
 
-void MPresetManager::MPresetWindow::OnEditCommandButton(MOnClickParams& params)
-{
-    MOnNotifyParams forwarded;
-    forwarded.control = params.control;
-    OnEditCommand.ExecuteImmediately(forwarded);
-}
-
 void MPresetManager::MPresetWindow::BuildTreeArea(MControl& parent, bool secret)
 {
     Tree = new MPresetTreeControl(parent, "tree", *this);
@@ -471,13 +464,14 @@ void MPresetManager::MPresetWindow::BuildListArea(MControl& parent, bool secret)
                      "the online exchange servers and retrieves all the presets currently in the "
                      "database. This feature serves as an online database of presets available for all "
                      "the user community. Please do not submit garbage presets.");
-    std::vector<MButton*> editing = {SubmitButton};
-    editing.push_back(
+    SubmitButton->OnButtonClick.Add(this, &MPresetWindow::OnOnlinePresetExchange);
+    DownloadButton =
         AddRowButton(*List, *lower, "OnlinePresetExchange", MContent("Download presets", MSet<char>()),
                      "<name><img icon=network> Download presets</name> button retrieves all the presets "
                      "currently in the database. This feature serves as an online database of presets "
                      "available for all the user community. Please consider participating by "
-                     "submitting your presets as well."));
+                     "submitting your presets as well.");
+    DownloadButton->OnButtonClick.Add(this, &MPresetWindow::OnOnlinePresetExchangeDownload);
     auto* upper = new MLayoutBottom(*List);
     LoadButton =
         AddRowButton(*List, *upper, "load", MContent("Load", MSet<char>()),
@@ -517,8 +511,6 @@ void MPresetManager::MPresetWindow::BuildListArea(MControl& parent, bool secret)
                          "that this change is permanent.");
         SortButton->OnButtonClick.Add(this, &MPresetWindow::OnSortPresets);
     }
-    for (MButton* button : editing)
-        button->OnButtonClick.Add(this, &MPresetWindow::OnEditCommandButton);
 }
 
 void MPresetManager::MPresetWindow::BuildSearchAndInfo()

@@ -188,14 +188,18 @@ public:
     void OnImportDirectory(MOnNotifyParams& params);
     /// Adds every such file of a folder on disk to the selected folder.
     void OnImportDirectoryAll(MOnNotifyParams& params);
+    /// Refuses an imported tree the window could not show once it stands below a folder at
+    /// baseDepth: folders nested beyond kMaxFolderDepth, or a folder without a name (code 0).
+    static void CheckImportedTree(MXmlItem& root, int baseDepth);
     /// Counts the presets of the selected folder by the author named in their information,
     /// copies the report and shows it.
     void OnAuthorReport(MOnNotifyParams& params);
     /// The authors report of the presets below folder.
     static MStringT<60> MakeAuthorReport(MXmlItem& folder);
-    /// The entry of the editing commands that are not built yet: raised with the button's
-    /// name.
-    MEvent<MOnNotifyParams> OnEditCommand;
+    /// Submits the selected preset to the online exchange and downloads the others' presets.
+    void OnOnlinePresetExchange(MOnNotifyParams& params);
+    /// Downloads the online exchange's presets.
+    void OnOnlinePresetExchangeDownload(MOnNotifyParams& params);
 
     bool NamedPresets = false;
     char AutoOpen = 0;
@@ -214,6 +218,7 @@ public:
     MButton* ReplaceButton = nullptr;
     MButton* PresetDeleteButton = nullptr;
     MButton* SubmitButton = nullptr;
+    MButton* DownloadButton = nullptr;
     MButton* SortButton = nullptr;
     MCaptionButton* RandomPresetButton = nullptr;
     MCaptionButton* NextButton = nullptr;
@@ -259,6 +264,4 @@ private:
     void StorePreset(MXmlItem& preset, bool ask, const MStringT<60>& proposal);
     /// Selects node, scrolls it into view and refreshes tree and window.
     void ShowFolder(MPresetTree* node);
-    /// The forwarding of a not yet built command's button to OnEditCommand.
-    void OnEditCommandButton(MOnClickParams& params);
 };

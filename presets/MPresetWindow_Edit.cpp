@@ -85,9 +85,20 @@ int CountPresetsBelow(MXmlItem& folder)
     return count;
 }
 
-/// Refuses an imported tree the window could not show once it stands below a folder at
-/// baseDepth: folders nested beyond the tree's limit, or a folder without a name.
-void CheckImportedTree(MXmlItem& root, int baseDepth)
+/// Loads an exported folder file into imported. Loading returns an empty item when nothing in
+/// the file forms a tree (a cut or damaged file): that is refused, naming the file.
+void LoadImportFile(const MStringT<60>& path, MXmlItem& imported)
+{
+    imported.Load(path);
+    if (imported.GetName().IsEmpty())
+        throw MException(
+            "", MStringT<60>::Format("The file \"{0}\" holds no preset folder that can be read.").arg(path),
+            0);
+}
+
+} // namespace
+
+void MPresetManager::MPresetWindow::CheckImportedTree(MXmlItem& root, int baseDepth)
 {
     std::vector<std::pair<MXmlItem*, int>> pending = {{&root, baseDepth}};
     while (!pending.empty()) {
@@ -99,18 +110,16 @@ void CheckImportedTree(MXmlItem& root, int baseDepth)
             if (!child->HasAttribute(kName))
                 throw MException(
                     "", MStringT<60>("The file cannot be imported: it holds a folder without a name."), 0);
-            if (depth + 1 > MPresetManager::kMaxFolderDepth)
+            if (depth + 1 > kMaxFolderDepth)
                 throw MException("",
                                  MStringT<60>::Format("The file cannot be imported: its folders are nested "
                                                       "deeper than {0} levels.")
-                                     .arg(MPresetManager::kMaxFolderDepth),
+                                     .arg(kMaxFolderDepth),
                                  0);
             pending.emplace_back(child, depth + 1);
         }
     }
 }
-
-} // namespace
 
 MPresetManager::MPresetTree* MPresetManager::MPresetWindow::GetSelectedFolder() const
 {
@@ -437,7 +446,7 @@ void MPresetManager::MPresetWindow::OnImportDirectory(MOnNotifyParams&)
     const MStringT<60> path = dialog.GetFilePath();
     RunEdit([&] {
         MXmlItem imported;
-        imported.Load(path);
+        LoadImportFile(path, imported);
         // Checked before anything changes: the file must never get what the window cannot show.
         CheckImportedTree(imported, folder->Depth);
         const int answer = MShowWindowWith3Buttons(
@@ -501,7 +510,7 @@ void MPresetManager::MPresetWindow::OnImportDirectoryAll(MOnNotifyParams&)
         for (int i = 0; i < files.GetCount(); ++i) {
             try {
                 MXmlItem imported;
-                imported.Load(files[i]);
+                LoadImportFile(files[i], imported);
                 CheckImportedTree(imported, folder->Depth);
                 total += MPresetManager::Merge(*folder->Element, imported, -1, 2, 1, 0);
             } catch (const MException& error) {
@@ -513,6 +522,35 @@ void MPresetManager::MPresetWindow::OnImportDirectoryAll(MOnNotifyParams&)
         Manager.SaveXML();
         ReloadTree();
     });
+}
+
+// --- Online exchange -------------------------------------------------------------------------------
+
+void MPresetManager::MPresetWindow::OnOnlinePresetExchange(MOnNotifyParams&)
+{
+    if (ReloadIfChanged())
+        return;
+    MXmlItem* preset = GetSelectedPreset();
+    if (preset == nullptr)
+        return;
+    RunEdit(
+        [&] {
+            (void)Manager.PerformOnlineExchange(preset, *this);
+            ReloadTree();
+        },
+        false);
+}
+
+void MPresetManager::MPresetWindow::OnOnlinePresetExchangeDownload(MOnNotifyParams&)
+{
+    if (ReloadIfChanged())
+        return;
+    RunEdit(
+        [&] {
+            (void)Manager.PerformOnlineExchange(nullptr, *this);
+            ReloadTree();
+        },
+        false);
 }
 
 // --- Authors -----------------------------------------------------------------------------------------

@@ -13,6 +13,8 @@ inline const MStringAndHashT<24> kInfo("info");
 inline const MStringAndHashT<24> kCompressed("compressed");
 inline const MStringAndHashT<24> kFavourite("Favourite");
 inline const MStringAndHashT<24> kExchangeIndex("ExchangeIndex");
+/// The top-level folder that receives the online exchange's presets (letter case counts).
+inline const MStringT<60> kExchangeFolder("ONLINE EXCHANGE");
 
 /// True for an element named "preset".
 inline bool IsPreset(const MXmlItem& item)
@@ -50,6 +52,15 @@ inline bool IsSameText(const MStringT<60>& a, const MStringT<60>& b)
         if (a[i] != b[i])
             return false;
     return true;
+}
+
+/// The first folder directly under root named exactly kExchangeFolder; null when none.
+inline MXmlItem* FindExchangeFolder(MXmlItem& root)
+{
+    for (MXmlItem* child = root.GetChildren().GetFirst(); child; child = child->GetNext())
+        if (IsFolder(*child) && IsSameText(GetNameOrEmpty(*child), kExchangeFolder))
+            return child;
+    return nullptr;
 }
 
 } // namespace PresetNames

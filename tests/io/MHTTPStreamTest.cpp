@@ -400,6 +400,18 @@ TEST_F(MHTTPStreamServer, RequestsIntoMemory)
     ASSERT_TRUE(echo.Process(1));
     EXPECT_EQ(echo.ReadAllLines().GetSTDString(), "name1=value1&name2=value%202");
 
+    // A body above the library's 8,000,000-byte limit of copied texts goes out whole.
+    MList<Field> large;
+    large.Add(new Field{MStringT<60>("big"), {}});
+    large[0]->value.SetString(MStringT<60>(std::string(8100000, 'x').c_str()));
+    MHTTPStream echoLarge;
+    echoLarge.InitPOST(MStringT<60>("https://127.0.0.1"), MStringT<60>("/echo"), &large,
+                       static_cast<MPORT>(servers.faultPort));
+    ASSERT_TRUE(echoLarge.Process(1));
+    MMemoryStream echoed;
+    echoLarge.CopyTo(echoed);
+    EXPECT_EQ(echoed.GetSize(), 8100004);
+
     MHTTPStream query;
     const std::string host = "https://127.0.0.1:" + std::to_string(servers.port);
     query.InitGET(MStringT<60>(host.c_str()), MStringT<60>("/lines.txt"), &fields, 443);

@@ -2,223 +2,22 @@
 // dialogs they open are answered on the headless window system, and the file is read back by
 // the independent MBX reader.
 
-#include "presets/MPresetWindow.h"
+#include "tests/presets/PresetWindowScript.h"
 
-#include "gui/controls/MButton.h"
-#include "gui/controls/MEdit.h"
-#include "gui/controls/MStatic.h"
-#include "gui/core/MClipboard.h"
-#include "gui/core/MPresetBase.h"
-#include "gui/core/MWindows.h"
-#include "gui/dialogs/MEditTextDialog.h"
-#include "gui/dialogs/MFileDialog.h"
-#include "gui/dialogs/MFileListBox.h"
-#include "gui/dialogs/MFileSelector.h"
-#include "gui/dialogs/MMessageDialogWindow.h"
-#include "gui/layouts/MContainers.h"
-#include "gui/style/MTexturedStyle.h"
-#include "io/MModule.h"
-
-#include "tests/graphics/GoldenBitmap.h"
-#include "tests/gui/BuiltInLibrarySupport.h"
-#include "tests/platform/headless/HeadlessFixture.h"
-#include "tests/presets/TestPresets.h"
+#include "gui/dialogs/MDirectoryDialog.h"
+#include "gui/dialogs/MDirectoryTreeControl.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
-#include <stdexcept>
+#include <regex>
 #include <string>
 #include <vector>
 
 namespace {
 
 const MStringAndHashT<24> kEditTestName("name");
-
-/// Stores its "Settings" text as the preset's "value"; the name dialog is the base's.
-class EditOwner : public MPresetBase
-{
-public:
-    bool SavePreset(MXmlItem& preset, int index, MControl* control, char silent,
-                    const MStringT<60>& name) override
-    {
-        if (Refuse)
-            return false;
-        if (!MPresetBase::SavePreset(preset, index, control, silent, name))
-            return false;
-        MVariant value;
-        value.SetString(Utf8(Settings));
-        preset.SetAttribute(MStringAndHashT<24>("value"), value);
-        return true;
-    }
-    bool LoadPreset(MXmlItem&, MControl*) override { return true; }
-    /// Nameless presets show their "value".
-    bool GetPresetContent(MXmlItem& preset, MContent& content, MControl& control) override
-    {
-        if (preset.HasAttribute(MStringAndHashT<24>("name")))
-            return MPresetBase::GetPresetContent(preset, content, control);
-        content =
-            MContent(preset.GetAttribute(MStringAndHashT<24>("value"), MStringT<60>("?")), MSet<char>(24));
-        return true;
-    }
-    std::string Settings = "now";
-    bool Refuse = false;
-};
-
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-class EditScript : public HeadlessFixture
-{
-public:
-    static void SetUpTestSuite();
-
-protected:
-    EditScript() { UseBuiltInTexturedStyle(textured, module); }
-    ~EditScript() override
-    {
-        manager.ClosePresetWindow();
-        editor.reset();
-        Drain();
-        MWindows::EnableSecretFeatures = secretBefore;
-        module.SetDefaultStyle(&style);
-    }
-    /// Writes the preset file, binds the manager and opens the window over an editor window.
-    MPresetManager::MPresetWindow& Open(const std::string& kind, const std::string& xml)
-    {
-        SandboxRoot();
-        path = MModule::GetDataPath_File_User_RootLevel(Utf8(kind + ".presets"), 0).GetSTDString();
-        MXmlItem tree;
-        LoadTree(tree, xml);
-        tree.SaveMBX(Utf8(path), 0);
-        manager.Initialize(owner, Utf8(kind), nullptr, MStringT<60>());
-        editor = std::make_unique<MControl>(module.GetDesktop(), "editor");
-        editor->SetFlag2(MControlFlags2::MoveToScreenCenter, false);
-        editor->SetCaption("Editor", MCaptionType::Normal);
-        editor->MinClientSize = {420, 60};
-        editor->MakeWindow();
-        editor->Show();
-        system->SetPosition(*editor, {1300, 40});
-        manager.ShowPresetWindow(*editor, 0);
-        auto& w = *manager.PresetWindow;
-        system->SetPosition(w, {20, 20});
-        w.Update();
-        Drain();
-        return w;
-    }
-    void ClickOn(MControl& control)
-    {
-        system->AdvanceClock(600);
-        system->MoveMouseTo(control);
-        system->Click();
-        Drain();
-    }
-    /// Selects node by clicking its row.
-    void ClickFolder(MPresetManager::MPresetWindow& w, MPresetManager::MPresetTree* node)
-    {
-        const MRectT<int> area = w.Tree->GetRowsArea();
-        const int row = w.Tree->GetRowOf(node);
-        system->AdvanceClock(600);
-        system->MoveMouseTo(*w.Tree,
-                            {area.left + 40, area.top + row * w.Tree->ItemHeight -
-                                                 w.Tree->ScrollBar->Position + w.Tree->ItemHeight / 2});
-        system->Click();
-        Drain();
-        ASSERT_EQ(w.Tree->GetSelected(), node);
-    }
-    void SelectRow(MPresetManager::MPresetWindow& w, int row)
-    {
-        w.List->SetSelected(MTypeStorage<int, int>::Value(row), 1);
-        Drain();
-    }
-    /// The next text dialog: its text must be expected; it gets typed (when set) and Ok or
-    /// Cancel.
-    void AnswerText(const std::string& expected, const std::string* typed, bool ok,
-                    std::string* info = nullptr)
-    {
-        system->DoInModal(
-            [=, this](MWindowSystemHeadless& s, MControl& window) {
-                auto& d = dynamic_cast<MEditTextDialog&>(window);
-                EXPECT_EQ(d.GetEditText().GetSTDString(), expected);
-                if (typed != nullptr)
-                    s.TypeText(Utf8(*typed));
-                if (info != nullptr && d.InfoEditor != nullptr)
-                    d.InfoEditor->SetText(Utf8(*info));
-                ClickOn(ok ? *d.OkButton : *d.CancelButton);
-            },
-            "text");
-    }
-    /// The next question: its text is recorded, then button (0 Yes, 1 No) is clicked.
-    void AnswerQuestion(int button, std::string* shown)
-    {
-        system->DoInModal(
-            [=, this](MWindowSystemHeadless&, MControl& window) {
-                auto& box = dynamic_cast<MMessageDialogWindow&>(window);
-                if (shown != nullptr)
-                    *shown = box.Info->Content.GetText().GetSTDString();
-                ClickOn(*box.Buttons[button]);
-            },
-            "question");
-    }
-    std::string Dump() { return PeerDump(path); }
-    /// The next file dialog: name in folder is typed (saving) or picked, then Ok; info goes to
-    /// the import's information field.
-    void AnswerFile(const std::string& folder, const std::string& name, const std::string& info = "")
-    {
-        system->DoInModal(
-            [=](MWindowSystemHeadless&, MControl& window) {
-                auto& d = dynamic_cast<MFileDialog&>(window);
-                EXPECT_EQ(d.ID.GetSTDString(), "File_ExportPresets");
-                MOnNotifyParams enter;
-                d.PathEdit->SetText(Utf8(folder));
-                d.OnChangeDir(enter);
-                if (d.SaveMode) {
-                    d.FileNameEdit->SetText(Utf8(name));
-                } else {
-                    d.Selector->FileList->SelectName(Utf8(name));
-                    MOnNotifyParams picked;
-                    d.OnFileClick(picked);
-                    static_cast<MEdit&>(Child(*d.Custom, "Info")).SetText(Utf8(info));
-                }
-                MOnClickParams click;
-                d.OnOkClick(click);
-            },
-            "file");
-    }
-    /// The next message box: its text is recorded, then button is clicked.
-    void AnswerBox(int button, std::string* shown = nullptr) { AnswerQuestion(button, shown); }
-    /// The nth child of parent with the id.
-    static MControl& Child(MControl& parent, const char* id, int nth = 0)
-    {
-        for (int i = 0; i < parent.Children.GetCount(); ++i)
-            if (parent.Children[i]->ID.GetSTDString() == id && nth-- == 0)
-                return *parent.Children[i];
-        throw std::runtime_error(std::string("no control ") + id);
-    }
-
-    MTexturedStyle textured;
-    EditOwner owner;
-    MPresetManager manager;
-    std::unique_ptr<MControl> editor;
-    std::string path;
-    bool secretBefore = MWindows::EnableSecretFeatures;
-};
-
-void EditScript::SetUpTestSuite()
-{
-    struct Warm : EditScript
-    {
-        void TestBody() override {}
-    } warm;
-    warm.Open("kEditWarm", "<p><preset name='a'/></p>");
-}
 
 const char* const kEditFile =
     "<p><preset name='Warm pad' info='soft'/><preset name='Bright lead'/>"
@@ -261,6 +60,24 @@ TEST_F(EditScript, AddProposesANameCancelWritesNothingAndOkClosesTheWindow)
             EXPECT_EQ(FileBytes(path), before);
             EXPECT_EQ(Names(*w.Root->Children[0]->Element), "Sub,Reese");
         }
+        manager.ClosePresetWindow();
+    }
+}
+
+TEST_F(EditScript, TheFirstPresetGoesIntoAnEmptyOrMissingFile)
+{
+    for (const bool missing : {false, true}) {
+        SCOPED_TRACE(missing ? "missing" : "empty");
+        auto& w = Open("kEditFirst", "<p/>");
+        if (missing) {
+            std::filesystem::remove(path);
+            manager.LoadXML();
+        }
+        const std::string typed = "First";
+        AnswerText("Preset 1", &typed, true);
+        ClickOn(Child(*w.List, "add"));
+        EXPECT_EQ(system->GetScriptStepCount(), 0) << "the name was asked";
+        EXPECT_NE(Dump().find("preset[name=s:First;"), std::string::npos) << Dump();
         manager.ClosePresetWindow();
     }
 }
@@ -609,6 +426,85 @@ TEST_F(EditScript, ACommandAfterAnotherSaveShowsThatSaveAndWritesNothingStale)
         EXPECT_NE(dump.find(kept), std::string::npos) << kept << " " << dump;
     EXPECT_EQ(w.List->GetCount(), 3);
     EXPECT_EQ(system->GetScriptStepCount(), 0);
+}
+
+TEST_F(EditScript, ImportAllShowsTheCorruptFileAndAddsTheOthers)
+{
+    MWindows::EnableSecretFeatures = true;
+    auto& w = Open("kEditImportAll", "<p><Directory Name='Target'/></p>");
+    const std::string folder = (std::filesystem::path(path).parent_path() / "import all").string();
+    std::filesystem::create_directories(folder);
+    const auto write = [&](const std::string& name, const std::string& xml) {
+        MXmlItem tree;
+        LoadTree(tree, xml);
+        tree.SaveMBX(Utf8(folder + "/" + name), 1);
+    };
+    write("a.mpresets", "<Directory Name='A'><preset name='One'/><preset name='Two'/></Directory>");
+    write("c.mpresets", "<Directory Name='C'><preset name='Three'/></Directory>");
+    write("d.txt", "<Directory Name='D'><preset name='Ignored'/></Directory>");
+    // The first half of a good file: the compressed stream ends too early.
+    const std::string whole = FileBytes(folder + "/a.mpresets");
+    std::ofstream(folder + "/b.mpresets", std::ios::binary) << whole.substr(0, whole.size() / 2);
+
+    ClickFolder(w, w.Root->Children[0]);
+    system->DoInModal(
+        [&](MWindowSystemHeadless&, MControl& window) {
+            auto& dialog = static_cast<MDirectoryDialog&>(window);
+            dialog.Tree->SetSelectedPath(Utf8(folder), 0);
+            dialog.EndModal(MModalValue::Ok);
+        },
+        "folder");
+    std::string error;
+    std::string report;
+    AnswerBox(0, &error);
+    AnswerBox(0, &report);
+    ClickOn(Child(*w.Tree, "importall", 0));
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    EXPECT_NE(error.find("b.mpresets"), std::string::npos) << error;
+    EXPECT_EQ(report, "3 new presets have been added.");
+    const std::string dump = Dump();
+    for (const char* name : {"One", "Two", "Three"})
+        EXPECT_NE(dump.find(std::string("name=s:") + name + ";"), std::string::npos) << name << " " << dump;
+    EXPECT_EQ(dump.find("Ignored"), std::string::npos) << dump;
+}
+
+TEST_F(EditScript, AddAndRenameWithARandomNameTakeTwoWordsOrTheDate)
+{
+    MWindows::EnableSecretFeatures = true;
+    struct Case
+    {
+        const char* name;
+        bool add;
+        bool lists;
+        const char* pattern; // the new name
+    };
+    for (const Case& c : {Case{"add", true, true, "Stormy bass"}, Case{"rename", false, true, "Stormy bass"},
+                          Case{"rename without lists", false, false, R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"}}) {
+        SCOPED_TRACE(c.name);
+        auto& w = Open("kEditRandom", kEditFile);
+        const std::filesystem::path root = std::filesystem::path(path).parent_path();
+        if (c.lists) {
+            std::ofstream(root / "WORDLIST1.txt") << "  STORMY \n";
+            std::ofstream(root / "WORDLIST2.txt") << "bass\r\n";
+        } else {
+            std::filesystem::remove(root / "WORDLIST1.txt");
+            std::filesystem::remove(root / "WORDLIST2.txt");
+        }
+        SelectRow(w, 1);
+        ClickOn(c.add ? Child(*w.List, "add", 1) : Child(*w.List, "randomrename"));
+        EXPECT_EQ(system->GetScriptStepCount(), 0);
+        MXmlItem file;
+        file.Load(Utf8(path));
+        const std::string names = Names(file);
+        // Add appends a preset and closes the window; Rename names the selected one in place.
+        const std::string expected =
+            c.add ? "Warm pad,Bright lead,Basses,Keys,(.*)" : "Warm pad,(.*),Basses,Keys";
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(names, match, std::regex(expected))) << names;
+        EXPECT_TRUE(std::regex_match(match[1].str(), std::regex(c.pattern))) << names;
+        EXPECT_EQ(manager.PresetWindow != nullptr && manager.PresetWindow->IsVisibleButMayBeEmpty(1), !c.add);
+        manager.ClosePresetWindow();
+    }
 }
 
 } // namespace

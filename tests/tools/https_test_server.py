@@ -232,27 +232,35 @@ def answers_with_our_certificate(port, ca):
         return False
 
 
-def start_own_nginx(work, ca, cert, key):
-    """Starts nginx on free ports; returns it and its ports (port, wrong_port, h2_port).
+def start_nginx_on_free_ports(work, ca, count, make_servers):
+    """Starts nginx with the server blocks make_servers(ports) gives for count free ports, the
+    first of which must answer TLS with our certificate; returns nginx and the ports.
 
     A port found free may be taken by another test program's server before nginx binds it: nginx
     then exits, or our readiness check would reach the other server. Either way, new ports."""
     for _ in range(20):
-        port, wrong_port, h2_port = free_port(), free_port(), free_port()
-        nginx = start_nginx(work, SERVERS.format(work=work, port=port, wrong_port=wrong_port, h2_port=h2_port,
-                                                 cert=cert, key=key))
+        ports = [free_port() for _ in range(count)]
+        nginx = start_nginx(work, make_servers(ports))
         for _ in range(500):
             if nginx.poll() is not None:
                 break
             with socket.socket() as s:
-                if s.connect_ex(("127.0.0.1", port)) == 0:
+                if s.connect_ex(("127.0.0.1", ports[0])) == 0:
                     break
             time.sleep(0.02)
-        if nginx.poll() is None and answers_with_our_certificate(port, ca):
-            return nginx, port, wrong_port, h2_port
+        if nginx.poll() is None and answers_with_our_certificate(ports[0], ca):
+            return nginx, ports
         nginx.terminate()
         nginx.wait()
     raise SystemExit("nginx did not start on free ports")
+
+
+def start_own_nginx(work, ca, cert, key):
+    """Starts nginx on free ports; returns it and its ports (port, wrong_port, h2_port)."""
+    nginx, ports = start_nginx_on_free_ports(
+        work, ca, 3, lambda p: SERVERS.format(work=work, port=p[0], wrong_port=p[1], h2_port=p[2], cert=cert,
+                                              key=key))
+    return (nginx, *ports)
 
 
 def main():
