@@ -14,7 +14,9 @@
 #include "gui/controls/MZoomer.h"
 #include "gui/core/MMenu.h"
 #include "gui/core/MWindows.h"
+#include "gui/definition/MControlXmlLoader.h"
 #include "gui/help/MDocumentationContext.h"
+#include "gui/layouts/MLayoutSide.h"
 #include "gui/style/MTexturedStyle.h"
 #include "io/MMemoryStream.h"
 #include "tests/editors/GraphEditorFixture.h"
@@ -607,6 +609,60 @@ TEST_F(OscillatorEditorTest, GoldenPictureOfTheShapeMenu)
     ASSERT_NE(menu, nullptr);
     ExpectGoldenBitmap(WindowShot(*menu), "tests/editors/golden", "oscillator-shape-menu");
     ExpectGoldenBitmap(*editor.ShapePictures[13], "tests/editors/golden", "oscillator-shape-saw");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OscillatorEditorTest, AnEditorFromADefinitionIsTurnedPressedAndDestroyedWithItsWindowsOpen)
+{
+    MOscillatorEditor::Install();
+    windows.push_back(std::make_unique<MControl>(module.GetDesktop(), "defined"));
+    MControl& w = *windows.back();
+    w.SetFlag2(MControlFlags2::MoveToScreenCenter, false);
+    w.Position = {20, 20};
+    w.Size = {600, 340};
+    MXmlItem definition("panel");
+    definition.AddSubItem(MStringT<60>("signalgeneratoreditor"))
+        .SetAttribute(MStringAndHashT<24>(MStringT<60>("id")),
+                      MXmlStore::ToVariant(MStringT<60>("modulator")));
+    new MLayoutTop(w);
+    MCreateControlXmlLoader().CreateChildren(w, definition, 1);
+    auto* editor = dynamic_cast<MOscillatorEditor*>(FindOscillatorControl(w, "modulator"));
+    ASSERT_NE(editor, nullptr);
+    editor->OnChange.Add(&log, &OscillatorChangeLog::OnChange);
+    w.MakeWindow();
+    w.Show();
+    system->AdvanceClock(1);
+    Drain();
+
+    // The custom knob turned by the wheel renders the blend at once.
+    MOscillator& osc = *editor->Oscillator;
+    system->AdvanceClock(600);
+    system->MoveMouseTo(*editor->CustomKnob);
+    system->TurnWheel(4);
+    Drain();
+    EXPECT_GT(osc.EditedNormalParameters.EnvelopeDepth, 0.0);
+    EXPECT_EQ(osc.NormalParameters.EnvelopeDepth, osc.EditedNormalParameters.EnvelopeDepth);
+    const int changes = log.Changes;
+    EXPECT_GT(changes, 0);
+
+    Press(Child(*editor, "rect"));
+    EXPECT_EQ(osc.NormalParameters.Value, 11.0);
+    EXPECT_GT(log.Changes, changes);
+    // The rendered cycle is the rectangle's, blended with the custom shape.
+    EXPECT_GT(MOscillator::GetPeak(osc.GetCycle(), MOscillator::kCycle), 0.5f);
+
+    Press(Child(*editor, "Advanced"));
+    Press(Child(Child(*editor, "Custom"), "edit"));
+    Press(Child(Child(*editor, "Step"), "edit"));
+    Press(*editor->HarmonicsButton);
+    Press(Child(*editor, "Generator"));
+    for (int i = 0; i < MOscillatorEditor::kSubWindowCount; ++i)
+        EXPECT_TRUE(editor->IsWindowShown(static_cast<MOscillatorEditor::SubWindow>(i))) << i;
+    windows.clear();
+    Drain();
 }
 
 } // namespace
