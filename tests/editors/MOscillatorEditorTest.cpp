@@ -137,6 +137,8 @@ void OscillatorEditorTest::SetUpTestSuite()
 class OscillatorViewerTest : public OscillatorEditorTest
 {
 protected:
+    // The viewers go before the oscillator they show.
+    ~OscillatorViewerTest() override { windows.clear(); }
     /// A viewer filling a window of the size, over the test's oscillator.
     MOscillatorViewer& ShowViewer(MVector2DT<int> size)
     {
