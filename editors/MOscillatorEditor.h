@@ -110,6 +110,9 @@ public:
     void OnContextMenu(MOnNotifyParams& params);
     /// The shape menu's choice: ids 0 .. 15 set the shape, others do nothing.
     void OnContextMenuHandler(MOnNotifyParams& params);
+    /// Raises the Shape knob's OnDblClick for a double click, which the knob would otherwise
+    /// take for its own drag.
+    void OnShapeKnobSystemEvent(MOnSystemEventParams& params);
 
     /// The picture of essential shape index for the shape menu: the curve over a shaded area,
     /// 60 × 40 standard pixels (odd sizes).

@@ -13,6 +13,7 @@
 #include "gui/core/MMenu.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindows.h"
+#include "kernel/MEventProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -267,4 +268,15 @@ void MOscillatorEditor::OnContextMenuHandler(MOnNotifyParams& params)
     Oscillator->OnShapeChange.ExecuteImmediately(sender);
     HostAwareUpdate();
     FinishEdit();
+}
+
+void MOscillatorEditor::OnShapeKnobSystemEvent(MOnSystemEventParams& params)
+{
+    if (params.event == nullptr || params.event->Type != MSystemEventType::LMouseButtonDblClick ||
+        ShapeKnob == nullptr)
+        return;
+    params.event->Type = -1;
+    MOnClickParams click;
+    click.control = ShapeKnob;
+    ShapeKnob->OnDblClick.Execute(MEventProcessor::Global(), click);
 }

@@ -197,6 +197,7 @@ void MOscillatorEditor::CreateGeneratorEditor(MControl&, char flat)
 
     ShapeKnob = NewOscillatorKnob(*shapePanel, "Shape", "Shape", ShapeValue.get());
     ShapeKnob->LayoutPlacement = MAlignment::Center | MAlignment::Top;
+    ShapeKnob->ValueFlags &= ~MControlValue::TextArea;
     ShapeKnob->SetHelpMessage(kHelpShape);
     shapePanel->SetClientLayout(ShapeKnob);
     auto* shapeButtons = new MLayoutBottom(*shapePanel);
@@ -269,6 +270,7 @@ void MOscillatorEditor::CreateGeneratorEditor(MControl&, char flat)
     NormalPanel->SetClientLayout(Viewer);
     Viewer->OnRClick.Add(this, &MOscillatorEditor::OnContextMenu);
     ShapeKnob->OnDblClick.Add(this, &MOscillatorEditor::OnContextMenu);
+    ShapeKnob->OnSystemEvent.Add(this, &MOscillatorEditor::OnShapeKnobSystemEvent);
 
     // Each knob and the viewer: the editor's update, then the oscillator's own event.
     const struct

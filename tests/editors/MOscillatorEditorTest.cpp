@@ -273,6 +273,18 @@ TEST_F(OscillatorEditorTest, CtrlRightClickResetsThePhaseAndOtherwiseTheMenuOpen
     EXPECT_EQ(menu->GetItem(13)->Content.GetText().GetSTDString(), "Saw");
     ASSERT_TRUE(editor.ShapePictures[0]);
     EXPECT_EQ(editor.ShapePictures[0]->GetSize(), (MVector2DT<int>{61, 41}));
+    MBitmap* picture = editor.ShapePictures[0].get();
+
+    // A double click on the Shape knob opens the menu again, over the same pictures.
+    module.SetCurrentPopup(nullptr);
+    system->AdvanceClock(600);
+    system->MoveMouseTo(*editor.ShapeKnob);
+    system->DoubleClick();
+    Drain();
+    auto* again = dynamic_cast<MMenu*>(module.GetCurrentPopup());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetList().GetCount(), 16);
+    EXPECT_EQ(editor.ShapePictures[0].get(), picture);
 }
 
 TEST_F(OscillatorEditorTest, TheMenuSetsOnlyItsSixteenShapes)
