@@ -2,6 +2,7 @@
 
 #include "audio/oscillators/MOscillator.h"
 #include "editors/MGraphEditor.h"
+#include "editors/MOscillatorEditor.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/MPolygon.h"
@@ -443,5 +444,9 @@ MOscillatorStepSequencerEditor::MOscillatorStepSequencerEditor(MControl& parent,
         "additional CPU power of course, but that should be negligible unless you modulate any of the signal "
         "generator parameters.");
 }
+
+MOscillatorStepSequencerEditor::MOscillatorStepSequencerEditor(MOscillatorEditor& editor)
+    : MOscillatorStepSequencerEditor(editor, *editor.Oscillator, &editor)
+{}
 
 MOscillatorStepSequencerEditor::~MOscillatorStepSequencerEditor() = default;

@@ -123,5 +123,7 @@ class MOscillatorStepSequencerEditor final : public MStepSequencerEditor
 public:
     /// Over the oscillator's edited step values and count; editor may be null.
     MOscillatorStepSequencerEditor(MControl& parent, MOscillator& oscillator, MOscillatorEditor* editor);
+    /// Over the oscillator the editor edits, owned by the editor's window module.
+    explicit MOscillatorStepSequencerEditor(MOscillatorEditor& editor);
     ~MOscillatorStepSequencerEditor() override;
 };
