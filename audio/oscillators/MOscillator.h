@@ -231,6 +231,8 @@ public:
     void RandomizeUsingPresets() override;
     /// The preset manager randomised the oscillator: the owner is told through OnChange.
     void OnRandomizeHandler(MOnNotifyParams& params);
+    /// Queues OnChange on the global processor unless it has no handler or one is pending.
+    void FireOnChange();
 
     /// The text editors show for a shape position; makes the shape tables first.
     static MStringT<60> GetText(double position);
@@ -314,8 +316,4 @@ public:
     static int PrecomputationDone;
     static double Sine, Default, Triangle, Rectangle, Saw;
     static bool ShowHighlightPosition;
-
-private:
-    /// Queues OnChange on the global processor unless it has no handler or one is pending.
-    void FireOnChange();
 };
