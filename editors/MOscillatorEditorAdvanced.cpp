@@ -107,11 +107,16 @@ MOscillatorEditorAdvanced::MOscillatorEditorAdvanced(MOscillator& oscillator, MC
     oscillator.OnActualiseAdvanced.AddAvoidDuplicates(this, &MControl::OnPerformActualise);
     EnableCustomSampleControls();
 
-    // The cycle was rendered from the settings before they were brought into range.
+    // The cycle was rendered from the settings before they were brought into range. Whoever
+    // listens to the window does so only once it is built: the owner hears through the oscillator.
     if (mClamped) {
         oscillator.InitializeByEdited();
         oscillator.Initialize();
+        oscillator.Modified = true;
+        oscillator.FireOnChange();
         QueueOnChange();
+        if (owner != nullptr)
+            owner->Invalidate();
     }
 }
 
