@@ -336,6 +336,8 @@ void MOscillatorEditorHarmonicsGenerator::BuildSampleAnalyzer()
 
     LogView = new MEditMultiLine(analyzer, "Log");
     LogView->ControlType = MControlType::Panel;
+    // The analysis log is prose, not a label: it keeps its case in styles that capitalise panels.
+    LogView->SetFlag(MControlFlags::UpperCase, false);
     LogView->SetReadOnly(1);
     LogView->MinimalLines = 2;
     LogView->LayoutRatio.y = 0;
