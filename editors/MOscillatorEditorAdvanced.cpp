@@ -120,10 +120,7 @@ MOscillatorEditorAdvanced::MOscillatorEditorAdvanced(MOscillator& oscillator, MC
     }
 }
 
-MOscillatorEditorAdvanced::~MOscillatorEditorAdvanced()
-{
-    Oscillator->OnActualiseAdvanced.Delete(this);
-}
+MOscillatorEditorAdvanced::~MOscillatorEditorAdvanced() = default;
 
 // --- Building -----------------------------------------------------------------------------------
 

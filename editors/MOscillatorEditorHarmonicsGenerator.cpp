@@ -157,7 +157,6 @@ MOscillatorEditorHarmonicsGenerator::MOscillatorEditorHarmonicsGenerator(MOscill
 
 MOscillatorEditorHarmonicsGenerator::~MOscillatorEditorHarmonicsGenerator()
 {
-    Oscillator->OnActualiseGenerator.Delete(this);
     // The graphs and the axis die before the graph editors, which the control tree deletes later.
     for (MGraphEditor* view : {SampleView, PeriodView})
         if (view != nullptr) {
