@@ -1,5 +1,6 @@
-#include "audio/oscillators/MOscillator.h"
 #include "editors/MOscillatorEditor.h"
+
+#include "audio/oscillators/MOscillator.h"
 #include "editors/MOscillatorViewer.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerToMBitmap.h"

@@ -1,6 +1,7 @@
+#include "editors/MOscillatorEditor.h"
+
 #include "audio/oscillators/MOscillator.h"
 #include "editors/MGraphEditor.h"
-#include "editors/MOscillatorEditor.h"
 #include "editors/MOscillatorViewer.h"
 #include "gui/content/MContent.h"
 #include "gui/controls/MButton.h"

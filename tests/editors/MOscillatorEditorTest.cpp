@@ -1,0 +1,384 @@
+// The oscillator editor control on the headless window system with the built-in style: the window
+// state, help and the manual's walk; the layout's shape buttons and harmonics axis; the commands
+// through the real buttons, the shape menu and the four windows; golden pictures of both modes and
+// of the shape menu; a script from a definition element.
+
+#include "editors/MOscillatorEditor.h"
+
+#include "tests/editors/OscillatorEditorFixture.h"
+
+namespace {
+
+// --- Editor ------------------------------------------------------------------------------------------
+
+TEST_F(OscillatorEditorTest, TheWindowStateCarriesTheOscillatorUnderValue)
+{
+    MOscillatorEditor& editor = ShowOscillatorEditor();
+    editor.Oscillator->EditedNormalParameters.Value = 11.5;
+    MXmlItem state;
+    EXPECT_TRUE(editor.SaveState(state));
+    ASSERT_NE(state.GetExistingSubItem("value"), nullptr);
+    MOscillatorEditor& other = ShowOscillatorEditor();
+    other.LoadState(state);
+    EXPECT_EQ(other.Oscillator->EditedNormalParameters.Value, 11.5);
+    EXPECT_EQ(other.Oscillator->NormalParameters.Value, 11.5);
+
+    // In Harmonics mode the count travels; the harmonic axis follows the loaded count at once.
+    editor.Oscillator->Mode = MOscillatorMode::Harmonics;
+    editor.Oscillator->Generator.Count = 12;
+    MXmlItem harmonics;
+    editor.SaveState(harmonics);
+    other.LoadState(harmonics);
+    EXPECT_EQ(other.Oscillator->Generator.Count, 12);
+    EXPECT_EQ(other.Harmonics->Labels.GetCount(), 13);
+    EXPECT_TRUE(other.HarmonicsPanel->IsVisibleButMayBeEmpty(0));
+
+    // A state without "value" gives the defaults (and the child).
+    MXmlItem empty;
+    other.LoadState(empty);
+    EXPECT_NE(empty.GetExistingSubItem("value"), nullptr);
+    EXPECT_EQ(other.Oscillator->EditedNormalParameters.Value, 5.0);
+    EXPECT_EQ(other.Oscillator->Generator.Count, 32);
+}
+
+TEST_F(OscillatorEditorTest, ATopLevelEditorStoresOnlyWithSubControlState)
+{
+    auto editor = std::make_unique<MOscillatorEditor>(module.GetDesktop(), "Top");
+    ASSERT_TRUE(editor->IsTopLevel());
+    editor->SetFlag2(MControlFlags2::SaveSubControlState, false);
+    MXmlItem state;
+    EXPECT_TRUE(editor->SaveState(state));
+    EXPECT_EQ(state.GetExistingSubItem("value"), nullptr);
+    editor->SetFlag2(MControlFlags2::SaveSubControlState, true);
+    EXPECT_TRUE(editor->SaveState(state));
+    EXPECT_NE(state.GetExistingSubItem("value"), nullptr);
+}
+
+TEST_F(OscillatorEditorTest, TheHarmonicAxisHasALabelPerHarmonicAndOneForCountZero)
+{
+    MOscillatorEditor& editor = ShowOscillatorEditor();
+    const MAxisRendererList& labels = editor.Harmonics->Labels;
+    ASSERT_EQ(labels.GetCount(), 33);
+    EXPECT_EQ(labels.GetLabel(0).GetText().GetSTDString(), "0");
+    EXPECT_EQ(labels.GetLabel(0).Position, 0.0);
+    EXPECT_EQ(labels.GetLabel(32).GetText().GetSTDString(), "32");
+    EXPECT_EQ(labels.GetLabel(32).Position, 1.0);
+    EXPECT_EQ(editor.Harmonics->MagnitudesEditor->AxisRendererX, &labels);
+    EXPECT_EQ(editor.Harmonics->PhasesEditor->AxisRendererX, &labels);
+
+    // A stored count of 0 (a state or preset from elsewhere) must not divide by zero.
+    editor.Oscillator->Generator.Count = 0;
+    editor.ActualiseHarmonicsAxisRenderer();
+    ASSERT_EQ(labels.GetCount(), 1);
+    EXPECT_EQ(labels.GetLabel(0).GetText().GetSTDString(), "0");
+    EXPECT_TRUE(std::isfinite(labels.GetLabel(0).Position));
+    editor.Oscillator->Mode = MOscillatorMode::Harmonics;
+    editor.ActualiseMode();
+    WindowShot(*editor.Window);
+}
+
+TEST_F(OscillatorEditorTest, AnOscillatorPresetWithAnotherCountRebuildsTheAxis)
+{
+    MOscillatorEditor& editor = ShowOscillatorEditor();
+    MOscillator source;
+    source.Mode = MOscillatorMode::Harmonics;
+    source.Generator.Count = 7;
+    MXmlItem preset;
+    MXmlStore store(preset, MXmlStore::kStoring);
+    source.Store(store);
+    editor.Oscillator->LoadPreset(preset, nullptr);
+    MOnNotifyParams loaded;
+    editor.Oscillator->Presets.OnPresetLoaded.ExecuteImmediately(loaded);
+    EXPECT_EQ(editor.Oscillator->Generator.Count, 7);
+    EXPECT_EQ(editor.Harmonics->Labels.GetCount(), 8);
+}
+
+TEST_F(OscillatorEditorTest, HelpAppendsTheSharedTextOnlyToAnOwnText)
+{
+    MOscillatorEditor& editor = ShowOscillatorEditor();
+    EXPECT_TRUE(editor.HasHelpInfo());
+    MXmlItem item;
+    editor.GetHelpInfo(item);
+    const MStringAndHashT<24> attribute{MStringT<60>(MControl::HelpInfoInstanceAttribute)};
+    ASSERT_TRUE(item.HasAttribute(attribute));
+    EXPECT_TRUE(item.GetAttribute(attribute, MStringT<60>("unset")).IsEmpty());
+    editor.SetHelpMessage("The modulator.");
+    editor.GetHelpInfo(item);
+    EXPECT_EQ(item.GetAttribute(attribute, MStringT<60>()).GetSTDString().rfind("The modulator.", 0), 0u);
+}
+
+TEST_F(OscillatorEditorTest, DocumentationLeavesTheOscillatorInNormalModeWithHarmonics)
+{
+    MOscillatorEditor& editor = ShowOscillatorEditor();
+    editor.PrepareGenerateDoc();
+    EXPECT_EQ(editor.Oscillator->EditedNormalParameters.EnvelopeDepth, 0.25);
+    EXPECT_EQ(editor.Oscillator->EditedNormalParameters.StepDepth, 0.25);
+    EXPECT_EQ(editor.Oscillator->EditedNormalParameters.Smoothness, 0.5);
+    const int saved = MWindows::EnableDocumentation;
+    MWindows::EnableDocumentation = 1;
+    // The manual's walk over the editor's window, as the documentation command runs it.
+    const std::string images = std::string(std::getenv("TEST_TMPDIR")) + "/oscillator-doc-images";
+    std::filesystem::create_directories(images);
+    MMemoryStream page;
+    MDocumentationContext context;
+    context.Output = &page;
+    context.ImagesPath = MStringT<60>(images.c_str());
+    editor.Window->GenerateDocWindow(context, MStringT<60>(), 1);
+    MWindows::EnableDocumentation = saved;
+    EXPECT_GT(page.GetSize(), 0);
+    EXPECT_EQ(editor.Oscillator->Mode, MOscillatorMode::Normal);
+    EXPECT_TRUE(editor.NormalPanel->IsVisibleButMayBeEmpty(0));
+    EXPECT_FALSE(editor.HarmonicsPanel->IsVisibleButMayBeEmpty(0));
+    float peak = 0;
+    for (float m : editor.Oscillator->EditedHarmonicsParameters.Magnitudes)
+        peak = std::max(peak, m);
+    EXPECT_GT(peak, 0.1f);
+}
+
+// --- Layout ------------------------------------------------------------------------------------------
+
+TEST_F(OscillatorEditorTest, TheShapeButtonsCarryTheirShapesAndSetThem)
+{
+    MOscillatorEditor& editor = ShowOscillatorEditor();
+    editor.Oscillator->OnShapeChange.Add(&log, &OscillatorChangeLog::OnShape);
+    struct Case
+    {
+        const char* id;
+        int shape;
+    };
+    for (const Case c : {Case{"sin", 5}, Case{"tri", 1}, Case{"rect", 11}, Case{"saw", 13}}) {
+        SCOPED_TRACE(c.id);
+        MControl& button = Child(editor, c.id);
+        EXPECT_EQ(TagOf(button), c.shape);
+        const int shapes = log.Shapes;
+        Press(button);
+        EXPECT_EQ(editor.Oscillator->EditedNormalParameters.Value, c.shape);
+        EXPECT_EQ(editor.Oscillator->NormalParameters.Value, c.shape);
+        EXPECT_EQ(log.Shapes, shapes + 1);
+    }
+}
+
+TEST_F(OscillatorEditorTest, TheGraphEditorsZoomTogetherAcrossOnly)
+{
+    MOscillatorEditor& editor = ShowOscillatorEditor();
+    MGraphEditor& magnitudes = *editor.Harmonics->MagnitudesEditor;
+    MGraphEditor& phases = *editor.Harmonics->PhasesEditor;
+    EXPECT_FALSE(magnitudes.HasOption(MGraphEditor::ZoomY));
+    EXPECT_FALSE(phases.HasOption(MGraphEditor::ZoomY));
+    EXPECT_FALSE(magnitudes.HasOption(MGraphEditor::ShowZoomerX));
+    ASSERT_NE(phases.ZoomerX, nullptr);
+    phases.ZoomerX->ZoomIn(1, 1);
+    Drain();
+    EXPECT_LT(editor.Oscillator->Zoom.MaxX - editor.Oscillator->Zoom.MinX, 1.0);
+    EXPECT_EQ(magnitudes.MinX.Get(), phases.MinX.Get());
+    EXPECT_EQ(magnitudes.MaxX.Get(), phases.MaxX.Get());
+}
+
+// --- Commands ----------------------------------------------------------------------------------------
+
+TEST_F(OscillatorEditorTest, ModeButtonsSwitchPanelsAndConvertOnlyInNormalMode)
+{
+    MOscillatorEditor& editor = ShowOscillatorEditor();
+    EXPECT_TRUE(editor.ConvertButton->IsEnabled());
+    Press(*editor.HarmonicsButton);
+    EXPECT_EQ(editor.Oscillator->Mode, MOscillatorMode::Harmonics);
+    EXPECT_TRUE(editor.HarmonicsPanel->IsVisibleButMayBeEmpty(0));
+    EXPECT_FALSE(editor.NormalPanel->IsVisibleButMayBeEmpty(0));
+    EXPECT_TRUE(editor.HarmonicsButton->IsOn());
+    EXPECT_FALSE(editor.ConvertButton->IsEnabled());
+    Press(*editor.NormalButton);
+    EXPECT_EQ(editor.Oscillator->Mode, MOscillatorMode::Normal);
+    EXPECT_TRUE(editor.ConvertButton->IsEnabled());
+
+    const int changes = log.Changes;
+    Press(Child(editor, "saw"));
+    Press(*editor.ConvertButton);
+    EXPECT_EQ(editor.Oscillator->Mode, MOscillatorMode::Harmonics);
+    EXPECT_GT(editor.Oscillator->EditedHarmonicsParameters.Magnitudes[1], 0.1f);
+    EXPECT_GT(log.Changes, changes + 1);
+}
+
+TEST_F(OscillatorEditorTest, TheWindowButtonsKeepOrRebuildTheirWindows)
+{
+    MOscillatorEditor& editor = ShowOscillatorEditor();
+    MControl& advanced = Child(editor, "Advanced");
+    Press(advanced);
+    MControl* first = editor.GetWindow(MOscillatorEditor::AdvancedWindow);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(editor.IsWindowShown(MOscillatorEditor::AdvancedWindow));
+    Press(advanced);
+    EXPECT_EQ(editor.GetWindow(MOscillatorEditor::AdvancedWindow), first);
+    EXPECT_FALSE(editor.IsWindowShown(MOscillatorEditor::AdvancedWindow));
+    Press(advanced);
+    EXPECT_EQ(editor.GetWindow(MOscillatorEditor::AdvancedWindow), first);
+    EXPECT_TRUE(editor.IsWindowShown(MOscillatorEditor::AdvancedWindow));
+
+    // The step window: shown, its button closes and destroys it; hidden, a new one is built.
+    MControl& editStep = Child(Child(editor, "Step"), "edit");
+    Press(editStep);
+    auto* steps =
+        dynamic_cast<MOscillatorStepSequencerEditor*>(editor.GetWindow(MOscillatorEditor::StepWindow));
+    ASSERT_NE(steps, nullptr);
+    EXPECT_EQ(steps->Graph.Oscillator, editor.Oscillator);
+    EXPECT_TRUE(editor.IsWindowShown(MOscillatorEditor::StepWindow));
+    Press(editStep);
+    EXPECT_EQ(editor.GetWindow(MOscillatorEditor::StepWindow), nullptr);
+    Press(editStep);
+    MControl* built = editor.GetWindow(MOscillatorEditor::StepWindow);
+    ASSERT_NE(built, nullptr);
+    built->Hide();
+    Press(editStep);
+    EXPECT_NE(editor.GetWindow(MOscillatorEditor::StepWindow), nullptr);
+    EXPECT_TRUE(editor.IsWindowShown(MOscillatorEditor::StepWindow));
+
+    // A change in a window reaches the editor's owner.
+    const int changes = log.Changes;
+    editor.GetWindow(MOscillatorEditor::StepWindow)->ExecuteOnChangeImmediately();
+    EXPECT_EQ(log.Changes, changes + 1);
+}
+
+TEST_F(OscillatorEditorTest, AWindowTheRootDestroyedIsNotDeletedAgain)
+{
+    MOscillatorEditor& editor = ShowOscillatorEditor();
+    Press(Child(editor, "Advanced"));
+    Press(Child(Child(editor, "Step"), "edit"));
+    Press(Child(editor, "Generator"));
+    delete editor.GetWindow(MOscillatorEditor::StepWindow);
+    EXPECT_EQ(editor.GetWindow(MOscillatorEditor::StepWindow), nullptr);
+    // The editor goes with the other windows open (clean under the address sanitizer).
+    windows.clear();
+    Drain();
+}
+
+TEST_F(OscillatorEditorTest, CtrlRightClickResetsThePhaseAndOtherwiseTheMenuOpens)
+{
+    MOscillatorEditor& editor = ShowOscillatorEditor();
+    editor.Oscillator->EditedNormalParameters.Phase = 0.4;
+    system->AdvanceClock(600);
+    system->MoveMouseTo(*editor.Viewer);
+    system->SetModifiers(true, false, false);
+    system->Click(MEventTranslator::RightButton);
+    Drain();
+    system->SetModifiers(false, false, false);
+    EXPECT_EQ(editor.Oscillator->EditedNormalParameters.Phase, 0.0);
+    EXPECT_EQ(dynamic_cast<MMenu*>(module.GetCurrentPopup()), nullptr);
+
+    system->AdvanceClock(600);
+    system->Click(MEventTranslator::RightButton);
+    Drain();
+    auto* menu = dynamic_cast<MMenu*>(module.GetCurrentPopup());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetList().GetCount(), 16);
+    EXPECT_EQ(menu->GetColumnCount(), 4);
+    EXPECT_EQ(menu->GetItem(13)->Content.GetText().GetSTDString(), "Saw");
+    ASSERT_TRUE(editor.ShapePictures[0]);
+    EXPECT_EQ(editor.ShapePictures[0]->GetSize(), (MVector2DT<int>{61, 41}));
+}
+
+TEST_F(OscillatorEditorTest, TheMenuSetsOnlyItsSixteenShapes)
+{
+    MOscillatorEditor& editor = ShowOscillatorEditor();
+    MOnNotifyParams choice;
+    choice.value = 13;
+    editor.OnContextMenuHandler(choice);
+    EXPECT_EQ(editor.Oscillator->EditedNormalParameters.Value, 13.0);
+    EXPECT_EQ(editor.ShapeValue->Get(), 13.0);
+    EXPECT_EQ(editor.Oscillator->NormalParameters.Value, 13.0);
+    for (int id : {16, 50, 99, -1}) {
+        SCOPED_TRACE(id);
+        choice.value = id;
+        editor.OnContextMenuHandler(choice);
+        EXPECT_EQ(editor.Oscillator->EditedNormalParameters.Value, 13.0);
+    }
+}
+
+TEST_F(OscillatorEditorTest, RandomKeepsTheSeedWithCtrlAndDrawsANewOneWithout)
+{
+    MOscillatorEditor& editor = ShowOscillatorEditor();
+    Press(*editor.HarmonicsButton);
+    MControl& random = Child(editor, "Random");
+    const int64_t seed = editor.Oscillator->Generator.Seed;
+    system->SetModifiers(true, false, false);
+    Press(random);
+    system->SetModifiers(false, false, false);
+    EXPECT_EQ(editor.Oscillator->Generator.Seed, seed);
+    EXPECT_TRUE(editor.Oscillator->RegenerateHarmonics);
+    Press(random);
+    EXPECT_NE(editor.Oscillator->Generator.Seed, seed);
+}
+
+// --- Pictures ----------------------------------------------------------------------------------------
+
+TEST_F(OscillatorEditorTest, GoldenPicturesOfBothModes)
+{
+    MOscillatorEditor& editor = ShowOscillatorEditor();
+    editor.Oscillator->HighlightPosition = 0.3;
+    ExpectGoldenBitmap(WindowShot(*editor.Window), "tests/editors/golden", "oscillator-editor-normal");
+    Press(*editor.HarmonicsButton);
+    ExpectGoldenBitmap(WindowShot(*editor.Window), "tests/editors/golden", "oscillator-editor-harmonics");
+}
+
+TEST_F(OscillatorEditorTest, GoldenPictureOfTheShapeMenu)
+{
+    MOscillatorEditor& editor = ShowOscillatorEditor();
+    system->AdvanceClock(600);
+    system->MoveMouseTo(*editor.Viewer, {10, 10});
+    system->Click(MEventTranslator::RightButton);
+    Drain();
+    auto* menu = dynamic_cast<MMenu*>(module.GetCurrentPopup());
+    ASSERT_NE(menu, nullptr);
+    ExpectGoldenBitmap(WindowShot(*menu), "tests/editors/golden", "oscillator-shape-menu");
+    ExpectGoldenBitmap(*editor.ShapePictures[13], "tests/editors/golden", "oscillator-shape-saw");
+}
+
+TEST_F(OscillatorEditorTest, AnEditorFromADefinitionIsTurnedPressedAndDestroyedWithItsWindowsOpen)
+{
+    MOscillatorEditor::Install();
+    windows.push_back(std::make_unique<MControl>(module.GetDesktop(), "defined"));
+    MControl& w = *windows.back();
+    w.SetFlag2(MControlFlags2::MoveToScreenCenter, false);
+    w.Position = {20, 20};
+    w.Size = {600, 340};
+    MXmlItem definition("panel");
+    definition.AddSubItem(MStringT<60>("signalgeneratoreditor"))
+        .SetAttribute(MStringAndHashT<24>(MStringT<60>("id")),
+                      MXmlStore::ToVariant(MStringT<60>("modulator")));
+    new MLayoutTop(w);
+    MCreateControlXmlLoader().CreateChildren(w, definition, 1);
+    auto* editor = dynamic_cast<MOscillatorEditor*>(FindOscillatorControl(w, "modulator"));
+    ASSERT_NE(editor, nullptr);
+    editor->OnChange.Add(&log, &OscillatorChangeLog::OnChange);
+    w.MakeWindow();
+    w.Show();
+    system->AdvanceClock(1);
+    Drain();
+
+    // The custom knob turned by the wheel renders the blend at once.
+    MOscillator& osc = *editor->Oscillator;
+    system->AdvanceClock(600);
+    system->MoveMouseTo(*editor->CustomKnob);
+    system->TurnWheel(4);
+    Drain();
+    EXPECT_GT(osc.EditedNormalParameters.EnvelopeDepth, 0.0);
+    EXPECT_EQ(osc.NormalParameters.EnvelopeDepth, osc.EditedNormalParameters.EnvelopeDepth);
+    const int changes = log.Changes;
+    EXPECT_GT(changes, 0);
+
+    Press(Child(*editor, "rect"));
+    EXPECT_EQ(osc.NormalParameters.Value, 11.0);
+    EXPECT_GT(log.Changes, changes);
+    // The rendered cycle is the rectangle's, blended with the custom shape.
+    EXPECT_GT(MOscillator::GetPeak(osc.GetCycle(), MOscillator::kCycle), 0.5f);
+
+    Press(Child(*editor, "Advanced"));
+    Press(Child(Child(*editor, "Custom"), "edit"));
+    Press(Child(Child(*editor, "Step"), "edit"));
+    Press(*editor->HarmonicsButton);
+    Press(Child(*editor, "Generator"));
+    for (int i = 0; i < MOscillatorEditor::kSubWindowCount; ++i)
+        EXPECT_TRUE(editor->IsWindowShown(static_cast<MOscillatorEditor::SubWindow>(i))) << i;
+    windows.clear();
+    Drain();
+}
+
+} // namespace
