@@ -2,9 +2,11 @@
 
 #include "audio/oscillators/MOscillator.h"
 #include "editors/MGraphEditor.h"
+#include "editors/MOscillatorEditorAdvanced.h"
+#include "editors/MOscillatorEditorHarmonicsGenerator.h"
+#include "editors/MOscillatorEnvelopeEditor.h"
 #include "editors/MOscillatorViewer.h"
 #include "editors/MStepSequencerEditor.h"
-#include "editors/detail/OscillatorWindowsPending.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/MPolygon.h"
