@@ -729,9 +729,9 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     const char* const captionNames[3] = {"smallcaption", "normalcaption", "largecaption"};
     const int captionHeights[3] = {31, 36, 44};
     const char* const captionFonts[3] = {"normal", "large1", "large2"};
-    // Plain controls (lists, trees) and edits carry the panel's bands: their caption buttons
-    // need a bar to live in, and a collapsed one keeps its caption.
-    for (const char* element : {"window", "panel", "control", "edit"})
+    // Plain controls (lists, trees), displays (graph editors) and edits carry the panel's bands:
+    // their caption buttons need a bar to live in, and a collapsed one keeps its caption.
+    for (const char* element : {"window", "panel", "control", "edit", "display"})
         for (int i = 0; i < 3; ++i) {
             MXmlItem& caption = root.GetSubItem(element).AddSubItem(captionNames[i]);
             SetAttr(caption, "captionheight", captionHeights[i]);

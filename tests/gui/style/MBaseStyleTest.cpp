@@ -129,8 +129,9 @@ TEST(BuiltInLibrary, ImagesDecodeWithImageMagickAndEveryNamedIdResolves)
                     << item.GetAttribute(Key(attribute), MStringT<60>()).GetSTDString();
             }
     }
-    // fonts, check marks, painter images (plain controls and edits name the panel's caption bands)
-    EXPECT_EQ(named, 8 + 3 + 40 + 6);
+    // fonts, check marks, painter images (plain controls, edits and displays name the panel's
+    // caption bands)
+    EXPECT_EQ(named, 8 + 3 + 40 + 9);
     for (const char* bitmap : MStdBitmap::Names)
         EXPECT_TRUE(library->Exists(MStringT<60>(("bitmap" + std::string(bitmap)).c_str()))) << bitmap;
 
