@@ -685,6 +685,54 @@ TEST_F(EnvelopeMenuTest, ClearKeepsFixedPointsDeletesLockedOnesAndCloses)
     EXPECT_EQ(counter.Items.size(), 2u); // opening and clearing
 }
 
+TEST_F(EnvelopeMenuTest, TheStepSequencerFromTheMenuReplacesThePointsOnOkOnly)
+{
+    MEnvelopeGraph graph;
+    MEnvelope& e = *graph.Envelope;
+    e.BaseValue = 0.25; // the first use fills the steps with it
+    AddPoint(e, 0, 0.1, 0x8C | MEnvelopeItem::FixedX);
+    AddPoint(e, 1, 0.9, 0x8C | MEnvelopeItem::FixedX);
+    MGraphEditor& editor = ShowWith(graph);
+    // The step window is found by its type among the shown windows: it is modal over the menu.
+    const auto endStepWindow = [&](int value) {
+        system->DoInModal(
+            [&, value](MWindowSystemHeadless&, MControl& window) {
+                auto* button = static_cast<MButton*>(FindControl(window, [value](MControl& c) {
+                    auto* b = dynamic_cast<MButton*>(&c);
+                    return b != nullptr && b->ModalValue == value;
+                }));
+                ASSERT_NE(button, nullptr);
+                ClickOn(*button);
+            },
+            "step window");
+    };
+
+    int stillOpen = -2;
+    RightClick(editor, Local(graph, 0.5, 0.5), [&](MEnvelopeGraphMenu& menu) {
+        endStepWindow(MModalValue::Cancel);
+        ClickButton(menu, "Step sequencer");
+        stillOpen = menu.ModalResult;
+    });
+    EXPECT_EQ(stillOpen, MModalValue::None) << "Cancel leaves the menu open";
+    ASSERT_EQ(e.GetCount(), 2);
+    EXPECT_EQ(e.GetPoint(1).y, 0.9);
+    EXPECT_EQ(graph.StepCount, 8);
+
+    const int result = RightClick(editor, Local(graph, 0.5, 0.5), [&](MEnvelopeGraphMenu& menu) {
+        endStepWindow(MModalValue::Ok);
+        ClickButton(menu, "Step sequencer");
+    });
+    EXPECT_EQ(result, MModalValue::Ok);
+    ASSERT_EQ(e.GetCount(), 9);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_DOUBLE_EQ(e.GetPoint(i).x, i / 8.0) << i;
+        EXPECT_DOUBLE_EQ(e.GetPoint(i).y, 0.25) << i;
+        EXPECT_EQ(e.GetPoint(i).Type, MEnvelopeItemType::Stairs) << i;
+    }
+    EXPECT_NE(e.GetPoint(0).Flags & MEnvelopeItem::FixedX, 0) << "the ends keep their fixed bits";
+    EXPECT_NE(e.GetPoint(8).Flags & MEnvelopeItem::FixedX, 0);
+}
+
 TEST_F(EnvelopeMenuTest, InsertPutsAPointAtTheClickAndClosesAlsoWhenFull)
 {
     for (const int maximum : {10, 4}) {
