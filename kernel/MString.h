@@ -376,6 +376,10 @@ public:
 private:
     template <int M>
     friend class MStringT;
+    /// Appends the text to itself. Kept out of line: inlined into an append of a temporary, the
+    /// optimiser's bounds check reads this branch against the temporary's literal and fails the
+    /// build with a false warning.
+    [[gnu::noinline]] void AppendItself();
     // The variant keeps long texts in the same shared blocks, so its texts convert without a copy.
     friend class MVariant;
 
@@ -640,15 +644,21 @@ MStringT<N>& MStringT<N>::operator<<(const MStringT<M>& other)
     if (other.mLength == 0)
         return *this;
     if (static_cast<const void*>(&other) == static_cast<const void*>(this)) {
-        const int length = mLength;
-        PrepareToModifyAndResize(2 * length);
-        MChar* chars = GetCharacters();
-        std::memcpy(chars + length, chars, length * sizeof(MChar));
-        SetLength(2 * length);
+        AppendItself();
         return *this;
     }
     other.VisitText([&](const auto* chars) { AppendText(chars, other.mLength); });
     return *this;
+}
+
+template <int N>
+void MStringT<N>::AppendItself()
+{
+    const int length = mLength;
+    PrepareToModifyAndResize(2 * length);
+    MChar* chars = GetCharacters();
+    std::memcpy(chars + length, chars, length * sizeof(MChar));
+    SetLength(2 * length);
 }
 
 template <int N>
