@@ -7,6 +7,7 @@
 #include "kernel/MException.h"
 #include "kernel/MLockerT.h"
 #include "kernel/MStream.h"
+#include "kernel/MStringFormatter.h"
 
 #include <algorithm>
 #include <cmath>
