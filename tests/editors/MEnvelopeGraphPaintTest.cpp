@@ -133,4 +133,35 @@ TEST_F(EnvelopeGraphPaintTest, NormalModePicture)
     ExpectGoldenBitmap(Shot(editor), "tests/editors/golden", "envelope-normal");
 }
 
+TEST_F(EnvelopeGraphPaintTest, DrawingBellsAndDisabledPictures)
+{
+    MEnvelopeGraph graph;
+    MGraphEditor& editor = ShowWith(graph);
+    MEnvelope& envelope = *graph.Envelope;
+    envelope.AllowBells = true;
+    AddPoint(envelope, 0, 0.2, 0x8C | MEnvelopeItem::FixedX);
+    MEnvelopeItem& wide = AddPoint(envelope, 0.35, 0.85);
+    wide.SmoothX1 = 0.1;
+    wide.SmoothX2 = 0.15;
+    AddPoint(envelope, 0.6, 0.3, 0x8C | MEnvelopeItem::Selected);
+    AddPoint(envelope, 0.8, 0.6, 0x8C | MEnvelopeItem::Locked);
+    AddPoint(envelope, 1, 0.2, 0x8C | MEnvelopeItem::FixedX);
+    envelope.BumpVersion();
+    const struct
+    {
+        const char* name;
+        MEnvelopeMode::Enum mode;
+        bool enabled;
+    } cases[] = {{"envelope-drawing", MEnvelopeMode::Drawing, true},
+                 {"envelope-bells", MEnvelopeMode::Bells, true},
+                 {"envelope-disabled", MEnvelopeMode::Normal, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        envelope.Mode = c.mode;
+        envelope.BumpVersion();
+        graph.SetFlags(MGraph::EnabledFlag, c.enabled);
+        ExpectGoldenBitmap(Shot(editor), "tests/editors/golden", c.name);
+    }
+}
+
 } // namespace
