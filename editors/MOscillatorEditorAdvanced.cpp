@@ -179,14 +179,45 @@ namespace {
 /// A knob's or value button's settings beside its value.
 struct AdvancedKnob
 {
+    enum Scale
+    {
+        Percents,
+        CentredPercents,
+        Degrees
+    };
     const char* name;
     const char* label;
-    bool centred;
+    Scale scale;
     double* setting;
     double minimum, maximum, defaultValue;
     MOscillator::NotifyEvent* event;
-    const char* help;
 };
+
+// One labelled knob per entry on panel, bound to its setting; every turn raises onChange and the
+// oscillator's own event. True when binding brought a setting into its range.
+template <size_t N>
+bool AddAdvancedKnobs(MControl& panel, const AdvancedKnob (&knobs)[N], MEvent<MOnNotifyParams>& onChange)
+{
+    bool clamped = false;
+    for (const AdvancedKnob& k : knobs) {
+        const double before = *k.setting;
+        const MValueDouble::Storage binding = MValueDouble::Storage::Binding(k.setting);
+        std::unique_ptr<MValueDouble> value;
+        if (k.scale == AdvancedKnob::Degrees)
+            value = std::make_unique<MValueDegrees01>(binding, k.minimum, k.maximum);
+        else if (k.scale == AdvancedKnob::CentredPercents)
+            value = std::make_unique<MValuePercentsCO>(binding, k.minimum, k.maximum);
+        else
+            value = std::make_unique<MValuePercents>(binding, k.minimum, k.maximum);
+        clamped |= *k.setting != before;
+        MValueDouble& v = *value;
+        MKnob* knob = panel.CreateLabelKnob(AdvancedText(k.label), k.name, value.release(), 1);
+        v.SetDefaultValue(k.defaultValue);
+        knob->OnChange.AddAvoidDuplicates(&onChange, &MEvent<MOnNotifyParams>::OnEvent);
+        knob->OnChange.AddAvoidDuplicates(k.event, &MOscillator::NotifyEvent::OnEvent);
+    }
+    return clamped;
+}
 
 } // namespace
 
@@ -242,27 +273,12 @@ void MOscillatorEditorAdvanced::BuildShape(MControl& left)
     MOscillator& o = *Oscillator;
     MOscillator::ParameterSetNormal& p = o.EditedNormalParameters;
     const AdvancedKnob knobs[] = {
-        {"Phase", "Phase", true, &p.Phase, -1, 1, 0, &o.OnPhaseChange, nullptr},
-        {"Skew", "Skew", true, &p.Skew, -1, 1, 0, &o.OnSkewChange, nullptr},
-        {"FullSkew", "Full skew", true, &p.FullSkew, -1, 1, 0, &o.OnFullSkewChange, nullptr},
-        {"Halve", "Halve", true, &p.Halve, -1, 1, 0, &o.OnHalveChange, nullptr},
+        {"Phase", "Phase", AdvancedKnob::Degrees, &p.Phase, -1, 1, 0, &o.OnPhaseChange},
+        {"Skew", "Skew", AdvancedKnob::CentredPercents, &p.Skew, -1, 1, 0, &o.OnSkewChange},
+        {"FullSkew", "Full skew", AdvancedKnob::CentredPercents, &p.FullSkew, -1, 1, 0, &o.OnFullSkewChange},
+        {"Halve", "Halve", AdvancedKnob::CentredPercents, &p.Halve, -1, 1, 0, &o.OnHalveChange},
     };
-    for (const AdvancedKnob& k : knobs) {
-        const double before = *k.setting;
-        std::unique_ptr<MValueDouble> value;
-        if (k.setting == &p.Phase)
-            value = std::make_unique<MValueDegrees01>(MValueDouble::Storage::Binding(k.setting), k.minimum,
-                                                      k.maximum);
-        else
-            value = std::make_unique<MValuePercentsCO>(MValueDouble::Storage::Binding(k.setting), k.minimum,
-                                                       k.maximum);
-        mClamped |= *k.setting != before;
-        MValueDouble& v = *value;
-        MKnob* knob = panel.CreateLabelKnob(AdvancedText(k.label), k.name, value.release(), 1);
-        v.SetDefaultValue(k.defaultValue);
-        knob->OnChange.AddAvoidDuplicates(&OnChange, &MEvent<MOnNotifyParams>::OnEvent);
-        knob->OnChange.AddAvoidDuplicates(k.event, &MOscillator::NotifyEvent::OnEvent);
-    }
+    mClamped |= AddAdvancedKnobs(panel, knobs, OnChange);
 }
 
 void MOscillatorEditorAdvanced::BuildHarmonics(MControl& right)
@@ -330,25 +346,10 @@ void MOscillatorEditorAdvanced::BuildPostProcessing(MControl& right)
     MOscillator& o = *Oscillator;
     MOscillator::ParameterSetNormal& p = o.EditedNormalParameters;
     const AdvancedKnob knobs[] = {
-        {"Offset", "Offset", true, &p.PostAdd, -1, 1, 0, &o.OnPostAddChange, nullptr},
-        {"Scale", "Scale", false, &p.PostScale, 0, 10, 1, &o.OnPostScaleChange, nullptr},
+        {"Offset", "Offset", AdvancedKnob::CentredPercents, &p.PostAdd, -1, 1, 0, &o.OnPostAddChange},
+        {"Scale", "Scale", AdvancedKnob::Percents, &p.PostScale, 0, 10, 1, &o.OnPostScaleChange},
     };
-    for (const AdvancedKnob& k : knobs) {
-        const double before = *k.setting;
-        std::unique_ptr<MValueDouble> value;
-        if (k.centred)
-            value = std::make_unique<MValuePercentsCO>(MValueDouble::Storage::Binding(k.setting), k.minimum,
-                                                       k.maximum);
-        else
-            value = std::make_unique<MValuePercents>(MValueDouble::Storage::Binding(k.setting), k.minimum,
-                                                     k.maximum);
-        mClamped |= *k.setting != before;
-        MValueDouble& v = *value;
-        MKnob* knob = panel.CreateLabelKnob(AdvancedText(k.label), k.name, value.release(), 1);
-        v.SetDefaultValue(k.defaultValue);
-        knob->OnChange.AddAvoidDuplicates(&OnChange, &MEvent<MOnNotifyParams>::OnEvent);
-        knob->OnChange.AddAvoidDuplicates(k.event, &MOscillator::NotifyEvent::OnEvent);
-    }
+    mClamped |= AddAdvancedKnobs(panel, knobs, OnChange);
 
     auto* wrap = new MCaptionButton("Wrap", AdvancedText("Wrap"), 1, BindFlag(p.PostWrap));
     auto* enable = new MCaptionButtonEnable(BindFlag(p.PostEnable), &panel, 1,
