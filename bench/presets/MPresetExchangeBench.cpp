@@ -4,52 +4,23 @@
 // times its own loop, after reading the file, so neither side counts start-up or reading.
 #include "presets/MPresetManager.h"
 
+#include "ExchangeReplyText.h"
 #include "bench/tools/ProcessTiming.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <string>
 
 namespace {
 
 constexpr int kReplyPresets = 2000;
 
-MVariant ExchangeBenchText(const std::string& text)
-{
-    MVariant value;
-    value.SetString(MStringT<60>(text.c_str()));
-    return value;
-}
-
-/// The reply body: "OK" and one line per preset, as a site would list submissions.
+/// The reply body, made once per run.
 const std::string& Reply()
 {
-    static const std::string reply = [] {
-        std::string body = "OK\n";
-        std::mt19937 random(73);
-        std::string settings(16800, 'a');
-        for (int i = 0; i < kReplyPresets; ++i) {
-            MXmlItem root(MStringT<60>("kindpresets"));
-            MXmlItem& preset = root.AddSubItem(MStringT<60>("preset"));
-            preset.SetAttribute(MStringAndHashT<24>("name"),
-                                ExchangeBenchText("Preset " + std::to_string(i)));
-            preset.SetAttribute(MStringAndHashT<24>("info"), ExchangeBenchText("Author: Bench"));
-            // Random settings, so packing cannot fold them away.
-            for (char& c : settings)
-                c = static_cast<char>('a' + random() % 26);
-            preset.AddSubItem(MStringT<60>("state"))
-                .SetAttribute(MStringAndHashT<24>("data"), ExchangeBenchText(settings));
-            MPresetManager::Compress(root);
-            preset.SetAttribute(MStringAndHashT<24>("ExchangeIndex"),
-                                ExchangeBenchText("2031-02-03 04:05:06"));
-            preset.SetAttribute(MStringAndHashT<24>("PresetID"), ExchangeBenchText("kind"));
-            body += MPresetManager::EncodeExchangePreset(preset).GetSTDString() + "\n";
-        }
-        return body;
-    }();
+    static const std::string reply = MakeExchangeReply(kReplyPresets);
     return reply;
 }
 
