@@ -2,8 +2,10 @@
 // lines (read whole, then one locked replacement, ordered and repaired) against Python's csv
 // module reading and sorting the same file; and the level analysis of ten minutes at 48 kHz in
 // windows of 1 ms against numpy's reshape and maximum over the same samples. Python runs embedded
-// in this process, so neither side pays for starting a program.
+// in this process, so neither side pays for starting a program (scripts/bench-envelope-processes
+// runs both as whole processes).
 
+#include "EnvelopeToolsData.h"
 #include "audio/MAudioBuffer.h"
 #include "audio/envelopes/MEnvelope.h"
 #include "bench/tools/ProcessTiming.h"
@@ -20,9 +22,9 @@
 
 namespace {
 
-constexpr int kLines = 100000;
-constexpr int kRate = 48000;
-constexpr int kSeconds = 600;
+constexpr int kLines = kEnvelopeBenchLines;
+constexpr int kRate = kEnvelopeBenchRate;
+constexpr int kSeconds = kEnvelopeBenchSeconds;
 
 const std::string& BenchFolder()
 {
@@ -30,35 +32,21 @@ const std::string& BenchFolder()
     return folder;
 }
 
-/// 100,000 lines "x;y" in shuffled x order, as a spreadsheet would write them.
 const std::string& CSVFile()
 {
     static const std::string path = [] {
         const std::string file = BenchFolder() + "points.csv";
-        if (std::FILE* out = std::fopen(file.c_str(), "wb")) {
-            unsigned state = 77;
-            for (int i = 0; i < kLines; ++i) {
-                state = state * 1664525u + 1013904223u;
-                const double x = static_cast<double>(state >> 8) / (1 << 24);
-                std::fprintf(out, "%.6f;%.6f\r\n", x, 0.5 + 0.5 * std::sin(x * 40));
-            }
-            std::fclose(out);
-        }
+        WriteEnvelopeBenchCSV(file);
         return file;
     }();
     return path;
 }
 
-/// Ten minutes of one channel: a tone under a slow swell.
 MAudioBuffer& Audio()
 {
     static MAudioBuffer* audio = [] {
         auto* made = new MAudioBuffer;
-        made->Create(1, kRate, kRate * kSeconds, 0);
-        float* samples = made->GetChannel(0);
-        for (int i = 0; i < made->GetLength(); ++i)
-            samples[i] = (0.5f + 0.4f * std::sin(static_cast<float>(i) * 1e-5f)) *
-                         std::sin(static_cast<float>(i % 480) * (2 * 3.14159265f / 480));
+        MakeEnvelopeBenchAudio(*made);
         return made;
     }();
     return *audio;
@@ -104,12 +92,15 @@ BENCHMARK(EnvelopeCSVImport_PythonCsv)->Unit(benchmark::kMillisecond);
 void EnvelopeLevels_Ours(benchmark::State& state)
 {
     const MAudioBuffer& audio = Audio();
+    int count = 0;
     for (auto _ : state) {
         const EnvelopePointSources::PointList points = EnvelopePointSources::MeasureLevels(
             audio, 0, kSeconds, 0.001, EnvelopePointSources::Range(0, 1, 0, 1));
-        benchmark::DoNotOptimize(points.GetCount());
+        count = points.GetCount();
+        benchmark::DoNotOptimize(count);
     }
     state.SetItemsProcessed(state.iterations() * Audio().GetLength());
+    state.counters["points"] = count;
 }
 BENCHMARK(EnvelopeLevels_Ours)->Unit(benchmark::kMillisecond);
 
@@ -125,12 +116,20 @@ void EnvelopeLevels_Numpy(benchmark::State& state)
         state.SkipWithError("numpy is missing");
         return;
     }
-    const std::string run = "levels = np.abs(samples.reshape(-1, " + std::to_string(kRate / 1000) +
-                            ")).max(axis=1)\nlevels = levels / max(levels.max(), 1e-10)\n";
+    // The windows ours measures, the last one shorter.
+    const std::string window = std::to_string(EnvelopeBenchLevelWindow(Audio().GetLength()));
+    const std::string run = "whole = len(samples) // " + window + " * " + window +
+                            "\nlevels = np.abs(samples[:whole].reshape(-1, " + window +
+                            ")).max(axis=1)\n"
+                            "if whole < len(samples):\n"
+                            "    levels = np.append(levels, np.abs(samples[whole:]).max())\n"
+                            "levels = levels / max(levels.max(), 1e-10)\n";
     for (auto _ : state)
         if (!RunPython(run))
             state.SkipWithError("python failed");
     state.SetItemsProcessed(state.iterations() * Audio().GetLength());
+    PyObject* levels = PyDict_GetItemString(PyModule_GetDict(PyImport_AddModule("__main__")), "levels");
+    state.counters["points"] = levels != nullptr ? static_cast<double>(PyObject_Length(levels)) : 0;
 }
 BENCHMARK(EnvelopeLevels_Numpy)->Unit(benchmark::kMillisecond);
 
