@@ -38,7 +38,7 @@ def build(args, *targets):
 
 
 class Scratch:
-    """A folder removed at the end; the processes run with HOME and the XDG folders inside it."""
+    """A folder removed at the end; the processes run with HOME, the XDG folders and TMPDIR inside it."""
 
     def __init__(self, prefix):
         self._folder = tempfile.TemporaryDirectory(prefix="vantreel-%s-" % prefix)
@@ -46,8 +46,10 @@ class Scratch:
         home = os.path.join(self.path, "home")
         self.env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/.config",
                         XDG_DATA_HOME=home + "/.local/share", XDG_STATE_HOME=home + "/.local/state",
-                        XDG_CACHE_HOME=home + "/.cache", XDG_RUNTIME_DIR=self.path + "/runtime")
-        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
+                        XDG_CACHE_HOME=home + "/.cache", XDG_RUNTIME_DIR=self.path + "/runtime",
+                        TMPDIR=self.path + "/tmp")
+        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
+                     "TMPDIR"):
             os.makedirs(self.env[name], mode=0o700, exist_ok=True)
 
     def file(self, name):
@@ -80,6 +82,18 @@ def last_line_result(output):
     if len(words) % 2 != 0 or not words:
         sys.exit("no result line in the output:\n" + output[-2000:])
     return dict(zip(words[0::2], words[1::2]))
+
+
+def png_pixels(paths):
+    """The count of the PNG files and the sum of their width times height, from their headers."""
+    pixels = 0
+    for path in paths:
+        with open(path, "rb") as f:
+            head = f.read(24)
+        if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+            sys.exit("not a PNG file: " + path)
+        pixels += int.from_bytes(head[16:20], "big") * int.from_bytes(head[20:24], "big")
+    return {"pictures": str(len(paths)), "pixels": str(pixels)}
 
 
 def _agree(a, b):
