@@ -136,7 +136,7 @@ def compare(args, env, title, cases, peer_name):
         print("%-40s ours %9.1f ms   %s %9.1f ms   %s / ours %6.2fx" % (name, ours_ms, peer_name, peer_ms,
                                                                          peer_name, peer_ms / ours_ms))
         for who in ("ours", peer_name):
-            print("    %-10s %s" % (who, "  ".join("%s %s" % item for item in results[who].items())))
+            print("    %-12s %s" % (who, "  ".join("%s %s" % item for item in results[who].items())))
         sys.stdout.flush()
         if differing:
             sys.exit("the results differ in: " + ", ".join(differing))
