@@ -1,6 +1,7 @@
 #include "editors/MOscillatorEditor.h"
 
 #include "audio/oscillators/MOscillator.h"
+#include "editors/MEditorsDocumentation.h"
 #include "editors/MGraphEditor.h"
 #include "editors/MOscillatorViewer.h"
 #include "gui/content/MContent.h"
@@ -176,8 +177,10 @@ void MOscillatorEditor::CreateGeneratorEditor(MControl&, char flat)
     HarmonicsPanel = NewOscillatorPanel(*this, "ModeHarmonics");
     panels->Add(*NormalPanel);
     panels->Add(*HarmonicsPanel);
-    NormalPanel->SetHelpMessage(MGlobalsInstance().LoadDocumentation("F_SignalGenerator_Normal"));
-    HarmonicsPanel->SetHelpMessage(MGlobalsInstance().LoadDocumentation("F_SignalGenerator_Harmonics"));
+    NormalPanel->SetHelpMessage(
+        MGlobalsInstance().LoadDocumentation(MEditorsDocumentation::SignalGeneratorNormal));
+    HarmonicsPanel->SetHelpMessage(
+        MGlobalsInstance().LoadDocumentation(MEditorsDocumentation::SignalGeneratorHarmonics));
 
     // Normal mode: the knob rows over the viewer.
     MPanel* trackers = NewOscillatorPanel(*NormalPanel, "Trackers");

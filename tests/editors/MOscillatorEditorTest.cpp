@@ -5,6 +5,7 @@
 
 #include "editors/MOscillatorEditor.h"
 
+#include "kernel/MGlobals.h"
 #include "tests/editors/OscillatorEditorFixture.h"
 
 namespace {
@@ -105,6 +106,35 @@ TEST_F(OscillatorEditorTest, HelpAppendsTheSharedTextOnlyToAnOwnText)
     editor.SetHelpMessage("The modulator.");
     editor.GetHelpInfo(item);
     EXPECT_EQ(item.GetAttribute(attribute, MStringT<60>()).GetSTDString().rfind("The modulator.", 0), 0u);
+}
+
+// The help windows of the editor (with a text of its own) and of its mode panels show the manual
+// texts, the shared presets text expanded in place of its reference.
+TEST_F(OscillatorEditorTest, HelpShowsTheManualTextsWithReferencesExpanded)
+{
+    for (const char* key : {"F_SignalGenerator", "F_SignalGenerator_Normal", "F_SignalGenerator_Harmonics",
+                            "F_Expressions"})
+        EXPECT_FALSE(MGlobalsInstance().LoadDocumentation(MStringT<60>(key)).IsEmpty()) << key;
+    MOscillatorEditor& editor = ShowOscillatorEditor();
+    editor.SetHelpMessage("The modulator.");
+    const std::string body = module.GetHelpBody(MHelpReason::Key, editor).GetSTDString();
+    EXPECT_NE(body.find("The modulator.<name>Signal generator</name> creates one period"), std::string::npos)
+        << body;
+
+    const struct
+    {
+        MControl* panel;
+        const char* text;
+    } panels[] = {{editor.NormalPanel, "<name>Normal mode</name> builds the shape"},
+                  {editor.HarmonicsPanel, "<name>Harmonics mode</name> builds the waveform"}};
+    for (const auto& p : panels) {
+        SCOPED_TRACE(p.text);
+        const std::string help = module.GetHelpBody(MHelpReason::Key, *p.panel).GetSTDString();
+        EXPECT_NE(help.find(p.text), std::string::npos) << help;
+        EXPECT_NE(help.find("<name><img icon=presets> Presets</name> button lets you choose a preset"),
+                  std::string::npos);
+        EXPECT_EQ(help.find("{{{"), std::string::npos);
+    }
 }
 
 TEST_F(OscillatorEditorTest, DocumentationLeavesTheOscillatorInNormalModeWithHarmonics)
