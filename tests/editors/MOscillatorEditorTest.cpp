@@ -5,6 +5,7 @@
 
 #include "editors/MOscillatorEditor.h"
 
+#include "editors/detail/OscillatorShapeMasks.h"
 #include "kernel/MGlobals.h"
 #include "tests/editors/OscillatorEditorFixture.h"
 
@@ -112,8 +113,8 @@ TEST_F(OscillatorEditorTest, HelpAppendsTheSharedTextOnlyToAnOwnText)
 // texts, the shared presets text expanded in place of its reference.
 TEST_F(OscillatorEditorTest, HelpShowsTheManualTextsWithReferencesExpanded)
 {
-    for (const char* key : {"F_SignalGenerator", "F_SignalGenerator_Normal", "F_SignalGenerator_Harmonics",
-                            "F_Expressions"})
+    for (const char* key :
+         {"F_SignalGenerator", "F_SignalGenerator_Normal", "F_SignalGenerator_Harmonics", "F_Expressions"})
         EXPECT_FALSE(MGlobalsInstance().LoadDocumentation(MStringT<60>(key)).IsEmpty()) << key;
     MOscillatorEditor& editor = ShowOscillatorEditor();
     editor.SetHelpMessage("The modulator.");
@@ -135,6 +136,32 @@ TEST_F(OscillatorEditorTest, HelpShowsTheManualTextsWithReferencesExpanded)
                   std::string::npos);
         EXPECT_EQ(help.find("{{{"), std::string::npos);
     }
+}
+
+// The shape buttons' masks come from the editors' resource library by name and hold the pixels of
+// the oscillator's shapes drawn now.
+TEST_F(OscillatorEditorTest, ShapeMasksAreTheResourcesDrawnFromTheOscillatorsShapes)
+{
+    MOscillatorEditor& editor = ShowOscillatorEditor();
+    const MAlphaMask* icons[] = {&editor.SineIcon, &editor.RectangleIcon, &editor.TriangleIcon,
+                                 &editor.SawIcon};
+    const auto bytes = [](const MAlphaMask& mask) {
+        return std::string(reinterpret_cast<const char*>(mask.GetData()),
+                           static_cast<size_t>(mask.GetWidth() * mask.GetHeight()));
+    };
+    OscillatorShapeMasks::Library masks;
+    for (int i = 0; i < 4; ++i) {
+        const OscillatorShapeMasks::Entry& entry = OscillatorShapeMasks::kEntries[i];
+        SCOPED_TRACE(entry.Name);
+        EXPECT_TRUE(masks.Exists(entry.Name));
+        MAlphaMask drawn;
+        OscillatorShapeMasks::Draw(drawn, static_cast<int>(*entry.Shape));
+        ASSERT_EQ(icons[i]->GetWidth(), drawn.GetWidth());
+        ASSERT_EQ(icons[i]->GetHeight(), drawn.GetHeight());
+        EXPECT_EQ(bytes(*icons[i]), bytes(drawn));
+    }
+    MAlphaMask missing;
+    EXPECT_THROW(masks.Load(missing, "OscShapeNoise"), MException);
 }
 
 TEST_F(OscillatorEditorTest, DocumentationLeavesTheOscillatorInNormalModeWithHarmonics)
