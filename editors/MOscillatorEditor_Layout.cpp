@@ -22,7 +22,6 @@
 #include "kernel/MGlobals.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -354,7 +353,8 @@ void MOscillatorEditor::CreateGeneratorEditor(MControl&, char flat)
             editor->ZoomerY->SetLocked(MTypeStorage<char, char>::Binding(&osc.Zoom.LY), 0);
         editor->InitializeControl();
         editor->ControlType = MControlType::NoBackground;
-        auto* name = new MLabel(*editor, "GraphName", MContent(MStringT<60>(e.name), MSet<char>(0x18)));
+        auto* name = new MStatic(*editor, "GraphName", MContent(MStringT<60>(), MSet<char>(0x18)), 0);
+        name->SetVerticalText(e.name, 1);
         (new MLayoutLeft(*editor))->Add(*name);
         e.graph->Values = e.values;
         e.graph->Count = &osc.Generator.Count;

@@ -385,6 +385,11 @@ TEST_F(OscillatorEditorTest, GoldenPicturesOfBothModes)
     ExpectGoldenBitmap(WindowShot(*editor.Window), "tests/editors/golden", "oscillator-editor-normal");
     Press(*editor.HarmonicsButton);
     ExpectGoldenBitmap(WindowShot(*editor.Window), "tests/editors/golden", "oscillator-editor-harmonics");
+    // The graphs' names stand upright, one width, so both graphs start at one column.
+    MControl& level = Child(*editor.Harmonics->MagnitudesEditor, "GraphName");
+    MControl& phase = Child(*editor.Harmonics->PhasesEditor, "GraphName");
+    EXPECT_LT(level.Size.x, level.Size.y);
+    EXPECT_EQ(level.Size.x, phase.Size.x);
 }
 
 TEST_F(OscillatorEditorTest, GoldenPictureOfTheShapeMenu)
