@@ -90,8 +90,8 @@ public:
     /// Decodes an MPEG audio stream from its position to its end.
     void LoadMP3(MStream& stream);
 
-    /// Converts bytes of interleaved little-endian samples of bits 8, 16, 24, 32 or 64 (integer,
-    /// or IEEE float for 32 and 64 with isFloat) into the first channels channels; skipChannels
+    /// Converts bytes of interleaved little-endian samples of bits 8 (unsigned, 128 silence), 16, 24, 32 or
+    /// 64 (integer, or IEEE float for 32 and 64 with isFloat) into the first channels channels; skipChannels
     /// more samples per frame are passed over. At startFrame 0 the buffer first takes the shape
     /// of the data; otherwise the frames must lie within Length.
     void Convert(void* data, int bytes, int bits, int channels, char isFloat, int skipChannels,

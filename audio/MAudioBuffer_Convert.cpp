@@ -12,10 +12,12 @@ constexpr float k8 = 1.0f / 127.0f;
 constexpr float k16 = 1.0f / 32767.0f;
 constexpr float k24 = 1.0f / 8388607.0f;
 
+// Unsigned 8-bit samples (WAV) centre on 128: silence is exactly 0 and the extremes stay within
+// -1 .. 1, as other readers of the format decode them.
 struct Unsigned8
 {
     static constexpr int kBytes = 1;
-    static float Get(const uint8_t* p) { return static_cast<float>(int{p[0]} - 127) * k8; }
+    static float Get(const uint8_t* p) { return static_cast<float>(int{p[0]} - 128) * (1.0f / 128.0f); }
 };
 
 struct Signed8

@@ -1,6 +1,7 @@
 #include "editors/MEnvelopeGraphMenu.h"
 
 #include "editors/MButtonWithInfo.h"
+#include "editors/MEditorsDocumentation.h"
 #include "editors/MGraphEditor.h"
 #include "editors/detail/EnvelopeTypeIcons.h"
 #include "gui/controls/MButton.h"
@@ -222,7 +223,7 @@ MEnvelopeGraphMenu::MEnvelopeGraphMenu(MGraphEditor& editor, MEnvelopeGraph& gra
             "<name>Expression evaluator</name> lets you generate points based on a mathematic formula. The "
             "only "
             "input variable is 'x', so as an example you may write 'ln(x^3 + 1) - sin(x*x)'.<p><p>");
-        expressionHelp << MGlobalsInstance().LoadDocumentation("F_Expressions");
+        expressionHelp << MGlobalsInstance().LoadDocumentation(MEditorsDocumentation::Expressions);
         AddButton(*this, *tools, "", "Expression evaluator", &MEnvelopeGraphMenu::OnExpression,
                   expressionHelp);
         AddButton(

@@ -1,6 +1,7 @@
 #include "editors/MOscillatorEditor.h"
 
 #include "audio/oscillators/MOscillator.h"
+#include "editors/MEditorsDocumentation.h"
 #include "editors/MGraphEditor.h"
 #include "editors/MOscillatorEditorAdvanced.h"
 #include "editors/MOscillatorEditorHarmonicsGenerator.h"
@@ -212,7 +213,7 @@ void MOscillatorEditor::GetHelpInfo(MXmlItem& item)
 {
     MStringT<60> text = HelpMessage;
     if (!text.IsEmpty())
-        text << MGlobalsInstance().LoadDocumentation("F_SignalGenerator");
+        text << MGlobalsInstance().LoadDocumentation(MEditorsDocumentation::SignalGenerator);
     MVariant value;
     value.SetString(text);
     item.SetAttribute(MStringAndHashT<24>(MStringT<60>(HelpInfoInstanceAttribute)), value);

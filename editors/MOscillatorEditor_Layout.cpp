@@ -1,8 +1,10 @@
 #include "editors/MOscillatorEditor.h"
 
 #include "audio/oscillators/MOscillator.h"
+#include "editors/MEditorsDocumentation.h"
 #include "editors/MGraphEditor.h"
 #include "editors/MOscillatorViewer.h"
+#include "editors/detail/OscillatorShapeMasks.h"
 #include "gui/content/MContent.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MControlValueVerticalDragging.h"
@@ -20,34 +22,10 @@
 #include "kernel/MGlobals.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 using LayoutDocButton = MControlWithForwardGenerateDocCallback<MButton>;
-
-/// A 16 × 12 icon of an essential shape: its curve, each column joined to the one before.
-void DrawOscillatorShapeIcon(MAlphaMask& mask, int shape)
-{
-    constexpr int kWidth = 16;
-    constexpr int kHeight = 12;
-    mask.Create({kWidth, kHeight});
-    mask.Fill(0);
-    const float* samples = MOscillator::Essentials[shape];
-    uint8_t* data = mask.GetData();
-    const double mid = (kHeight - 1) / 2.0;
-    int previous = -1;
-    for (int x = 0; x < kWidth; ++x) {
-        const int k = (x * MOscillator::kCycle + kWidth / 2) / kWidth % MOscillator::kCycle;
-        const int y =
-            std::clamp(static_cast<int>(std::lround(mid - samples[k] * (mid - 0.5))), 0, kHeight - 1);
-        const int from = previous < 0 ? y : std::min(previous, y);
-        const int to = previous < 0 ? y : std::max(previous, y);
-        for (int row = from; row <= to; ++row)
-            data[row * kWidth + x] = 255;
-        previous = y;
-    }
-}
 
 MPanel* NewOscillatorPanel(MControl& parent, const MStringT<60>& id)
 {
@@ -144,10 +122,13 @@ void MOscillatorEditor::CreateGeneratorEditor(MControl&, char flat)
     const bool documented = MWindows::EnableDocumentation != 2;
     SetFlag(MControlFlags::TabStop, false);
     SetFlag(MControlFlags::HelpIncludesParts, true);
-    DrawOscillatorShapeIcon(SineIcon, static_cast<int>(MOscillator::Sine));
-    DrawOscillatorShapeIcon(TriangleIcon, static_cast<int>(MOscillator::Triangle));
-    DrawOscillatorShapeIcon(RectangleIcon, static_cast<int>(MOscillator::Rectangle));
-    DrawOscillatorShapeIcon(SawIcon, static_cast<int>(MOscillator::Saw));
+    {
+        OscillatorShapeMasks::Library masks;
+        masks.Load(SineIcon, "OscShapeSine");
+        masks.Load(TriangleIcon, "OscShapeTriangle");
+        masks.Load(RectangleIcon, "OscShapeRect");
+        masks.Load(SawIcon, "OscShapeSaw");
+    }
 
     osc.Presets.CreateCaptionButtonRandom(*this, 1, 1);
     osc.Presets.CreateCaptionButton(*this, 1, 0, 1, 1);
@@ -176,8 +157,10 @@ void MOscillatorEditor::CreateGeneratorEditor(MControl&, char flat)
     HarmonicsPanel = NewOscillatorPanel(*this, "ModeHarmonics");
     panels->Add(*NormalPanel);
     panels->Add(*HarmonicsPanel);
-    NormalPanel->SetHelpMessage(MGlobalsInstance().LoadDocumentation("F_SignalGenerator_Normal"));
-    HarmonicsPanel->SetHelpMessage(MGlobalsInstance().LoadDocumentation("F_SignalGenerator_Harmonics"));
+    NormalPanel->SetHelpMessage(
+        MGlobalsInstance().LoadDocumentation(MEditorsDocumentation::SignalGeneratorNormal));
+    HarmonicsPanel->SetHelpMessage(
+        MGlobalsInstance().LoadDocumentation(MEditorsDocumentation::SignalGeneratorHarmonics));
 
     // Normal mode: the knob rows over the viewer.
     MPanel* trackers = NewOscillatorPanel(*NormalPanel, "Trackers");
@@ -370,7 +353,8 @@ void MOscillatorEditor::CreateGeneratorEditor(MControl&, char flat)
             editor->ZoomerY->SetLocked(MTypeStorage<char, char>::Binding(&osc.Zoom.LY), 0);
         editor->InitializeControl();
         editor->ControlType = MControlType::NoBackground;
-        auto* name = new MLabel(*editor, "GraphName", MContent(MStringT<60>(e.name), MSet<char>(0x18)));
+        auto* name = new MStatic(*editor, "GraphName", MContent(MStringT<60>(), MSet<char>(0x18)), 0);
+        name->SetVerticalText(e.name, 1);
         (new MLayoutLeft(*editor))->Add(*name);
         e.graph->Values = e.values;
         e.graph->Count = &osc.Generator.Count;

@@ -30,7 +30,6 @@ std::string BytesOf(T value)
     return std::string(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-constexpr float k8 = 1.0f / 127.0f;
 constexpr float k16 = 1.0f / 32767.0f;
 constexpr float k24 = 1.0f / 8388607.0f;
 
@@ -41,8 +40,9 @@ TEST(MAudioBufferConvert, ValueTable)
     const ValueCase cases[] = {
         {Of({0x00, 0x80, 0xFF, 0x7F}), 16, 0, {-32768 * k16, 1.0f}},
         {Of({0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F}), 24, 0, {-8388608 * k24, 1.0f}},
-        {Of({0x00, 0x7F, 0xFF}), 8, 0, {-1.0f, 0.0f, 128 * k8}},
-        {Of({0x00, 0x7F, 0xFF}), 8, 1, {-1.0f, 0.0f, 128 * k8}}, // the flag means nothing at 8 bits
+        // Unsigned bytes centre on 128 and stay within -1 .. 1.
+        {Of({0x00, 0x7F, 0x80, 0xFF}), 8, 0, {-1.0f, -1.0f / 128, 0.0f, 127.0f / 128}},
+        {Of({0x00, 0x80, 0xFF}), 8, 1, {-1.0f, 0.0f, 127.0f / 128}}, // the flag means nothing at 8 bits
         {BytesOf<int32_t>(2147483647), 32, 0, {1.0f}},
         {BytesOf<int32_t>(-1073741824), 32, 0, {static_cast<float>(-1073741824 * (1 / 2147483647.0))}},
         {BytesOf<float>(0.375f), 32, 1, {0.375f}},

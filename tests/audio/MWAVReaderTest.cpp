@@ -268,8 +268,8 @@ TEST(MWAVCustomChunks, SamplerAndInstrument)
 }
 
 // Files of sox and Python's wave module load to what sox decodes them to (or to the integers
-// Python wrote). sox scales integers by 2^(bits-1) where we scale by 2^(bits-1) - 1 (and 8-bit
-// data around 127), so each width has its tolerance.
+// Python wrote). sox scales integers by 2^(bits-1) where we scale the wider ones by
+// 2^(bits-1) - 1, so each width has its tolerance; unsigned 8-bit data decode exactly as sox's.
 TEST(MWAVReader, RealFilesAgreeWithSox)
 {
     const struct
@@ -279,7 +279,7 @@ TEST(MWAVReader, RealFilesAgreeWithSox)
         bool isFloat;
         int bits;
     } files[] = {
-        {"wav_u8.wav", 1.0 / 60, false, 8}, {"wav_s16.wav", 1e-4, false, 16},
+        {"wav_u8.wav", 0, false, 8},        {"wav_s16.wav", 1e-4, false, 16},
         {"wav_s24.wav", 1e-6, false, 24},   {"wav_s24_plain.wav", 1e-6, false, 24},
         {"wav_s32.wav", 1e-6, false, 32},   {"wav_f32.wav", 0, true, 32},
         {"wav_f32_plain.wav", 0, true, 32}, {"wav_f32_mono.wav", 0, true, 32},
@@ -321,4 +321,31 @@ TEST(MWAVReader, RealFilesAgreeWithSox)
         for (int f = 0; f < 1000; ++f)
             ASSERT_EQ(buffer.GetChannel(0)[f], static_cast<float>(ints[f]) * (1.0f / 8388607.0f)) << f;
     }
+}
+
+// Every unsigned 8-bit value, in a WAV file sox writes from the raw bytes, loads to the float sox
+// decodes it to: 128 is silence, 0 and 255 stay within -1 .. 1.
+TEST(MWAVReader, UnsignedEightBitValuesAsSoxDecodesThem)
+{
+    std::string raw;
+    for (int v = 0; v < 256; ++v)
+        raw += static_cast<char>(v);
+    const std::string rawPath = ScratchFolder() + "all_u8.raw";
+    const std::string wavPath = ScratchFolder() + "all_u8.wav";
+    WriteAudioFileBytes(rawPath, raw);
+    ASSERT_EQ(std::system(("sox -V1 -t raw -r 8000 -c 1 -b 8 -e unsigned '" + rawPath + "' '" + wavPath +
+                           "' && sox -V1 '" + wavPath + "' -t f32 '" + wavPath + ".f32'")
+                              .c_str()),
+              0);
+    const std::vector<float> bySox = ReadValues<float>(wavPath + ".f32");
+    ASSERT_EQ(bySox.size(), 256u);
+    MAudioBuffer buffer;
+    buffer.LoadWAV(MStringT<60>(wavPath.c_str()));
+    ASSERT_EQ(buffer.GetLength(), 256);
+    EXPECT_EQ(buffer.BitsPerSample, 8);
+    for (int v = 0; v < 256; ++v)
+        EXPECT_EQ(buffer.GetChannel(0)[v], bySox[static_cast<size_t>(v)]) << v;
+    EXPECT_EQ(buffer.GetChannel(0)[128], 0.0f);
+    EXPECT_EQ(buffer.GetChannel(0)[0], -1.0f);
+    EXPECT_LE(buffer.GetChannel(0)[255], 1.0f);
 }

@@ -4,6 +4,7 @@
 // their formulas written in Python.
 
 #include "editors/MEnvelopeGraphMenu.h"
+#include "audio/expressions/MExpression.h"
 
 #include "editors/MGraphEditor.h"
 #include "editors/detail/EnvelopeTypeIcons.h"
@@ -806,6 +807,28 @@ TEST_F(EnvelopeMenuTest, TheEditorsManualDocumentsTheWindowOnTheSelection)
     for (const std::string& line : ReadLines(editor.Window->GenerateDoc(0).GetSTDString()))
         page += line + "\n";
     EXPECT_EQ(page.find("Envelope graph menu"), std::string::npos);
+}
+
+// The expression evaluator's help, as the help window composes it, carries the manual of the
+// formula language, which names every function and constant the parser accepts.
+TEST_F(EnvelopeMenuTest, TheExpressionHelpListsWhatTheParserAccepts)
+{
+    MEnvelopeGraph graph;
+    MGraphEditor& editor = ShowWith(graph);
+    std::string body;
+    RightClick(editor, Local(graph, 0.5, 0.9), [&](MEnvelopeGraphMenu& menu) {
+        MButton* button = FindButton(menu, "Expression evaluator");
+        ASSERT_NE(button, nullptr);
+        body = module.GetHelpBody(MHelpReason::Key, *button).GetSTDString();
+    });
+    EXPECT_NE(body.find("lets you generate points based on a mathematic formula"), std::string::npos);
+    EXPECT_NE(body.find("<name>Expressions</name> are formulas"), std::string::npos) << body;
+    for (const MExpression::OperatorDescriptor& entry : MExpression::OperatorDescriptors) {
+        const std::string name = entry.Name;
+        EXPECT_NE(body.find(entry.Function != 0 ? name + "(" : name), std::string::npos) << name;
+    }
+    for (const char* constant : {"pi", "e", "ln2", "sqrt2"})
+        EXPECT_NE(body.find(std::string(" ") + constant), std::string::npos) << constant;
 }
 
 // --- Point-type icons -----------------------------------------------------------------------------

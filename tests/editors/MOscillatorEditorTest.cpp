@@ -5,6 +5,8 @@
 
 #include "editors/MOscillatorEditor.h"
 
+#include "editors/detail/OscillatorShapeMasks.h"
+#include "kernel/MGlobals.h"
 #include "tests/editors/OscillatorEditorFixture.h"
 
 namespace {
@@ -105,6 +107,61 @@ TEST_F(OscillatorEditorTest, HelpAppendsTheSharedTextOnlyToAnOwnText)
     editor.SetHelpMessage("The modulator.");
     editor.GetHelpInfo(item);
     EXPECT_EQ(item.GetAttribute(attribute, MStringT<60>()).GetSTDString().rfind("The modulator.", 0), 0u);
+}
+
+// The help windows of the editor (with a text of its own) and of its mode panels show the manual
+// texts, the shared presets text expanded in place of its reference.
+TEST_F(OscillatorEditorTest, HelpShowsTheManualTextsWithReferencesExpanded)
+{
+    for (const char* key :
+         {"F_SignalGenerator", "F_SignalGenerator_Normal", "F_SignalGenerator_Harmonics", "F_Expressions"})
+        EXPECT_FALSE(MGlobalsInstance().LoadDocumentation(MStringT<60>(key)).IsEmpty()) << key;
+    MOscillatorEditor& editor = ShowOscillatorEditor();
+    editor.SetHelpMessage("The modulator.");
+    const std::string body = module.GetHelpBody(MHelpReason::Key, editor).GetSTDString();
+    EXPECT_NE(body.find("The modulator.<name>Signal generator</name> creates one period"), std::string::npos)
+        << body;
+
+    const struct
+    {
+        MControl* panel;
+        const char* text;
+    } panels[] = {{editor.NormalPanel, "<name>Normal mode</name> builds the shape"},
+                  {editor.HarmonicsPanel, "<name>Harmonics mode</name> builds the waveform"}};
+    for (const auto& p : panels) {
+        SCOPED_TRACE(p.text);
+        const std::string help = module.GetHelpBody(MHelpReason::Key, *p.panel).GetSTDString();
+        EXPECT_NE(help.find(p.text), std::string::npos) << help;
+        EXPECT_NE(help.find("<name><img icon=presets> Presets</name> button lets you choose a preset"),
+                  std::string::npos);
+        EXPECT_EQ(help.find("{{{"), std::string::npos);
+    }
+}
+
+// The shape buttons' masks come from the editors' resource library by name and hold the pixels of
+// the oscillator's shapes drawn now.
+TEST_F(OscillatorEditorTest, ShapeMasksAreTheResourcesDrawnFromTheOscillatorsShapes)
+{
+    MOscillatorEditor& editor = ShowOscillatorEditor();
+    const MAlphaMask* icons[] = {&editor.SineIcon, &editor.RectangleIcon, &editor.TriangleIcon,
+                                 &editor.SawIcon};
+    const auto bytes = [](const MAlphaMask& mask) {
+        return std::string(reinterpret_cast<const char*>(mask.GetData()),
+                           static_cast<size_t>(mask.GetWidth() * mask.GetHeight()));
+    };
+    OscillatorShapeMasks::Library masks;
+    for (int i = 0; i < 4; ++i) {
+        const OscillatorShapeMasks::Entry& entry = OscillatorShapeMasks::kEntries[i];
+        SCOPED_TRACE(entry.Name);
+        EXPECT_TRUE(masks.Exists(entry.Name));
+        MAlphaMask drawn;
+        OscillatorShapeMasks::Draw(drawn, static_cast<int>(*entry.Shape));
+        ASSERT_EQ(icons[i]->GetWidth(), drawn.GetWidth());
+        ASSERT_EQ(icons[i]->GetHeight(), drawn.GetHeight());
+        EXPECT_EQ(bytes(*icons[i]), bytes(drawn));
+    }
+    MAlphaMask missing;
+    EXPECT_THROW(masks.Load(missing, "OscShapeNoise"), MException);
 }
 
 TEST_F(OscillatorEditorTest, DocumentationLeavesTheOscillatorInNormalModeWithHarmonics)
@@ -328,6 +385,11 @@ TEST_F(OscillatorEditorTest, GoldenPicturesOfBothModes)
     ExpectGoldenBitmap(WindowShot(*editor.Window), "tests/editors/golden", "oscillator-editor-normal");
     Press(*editor.HarmonicsButton);
     ExpectGoldenBitmap(WindowShot(*editor.Window), "tests/editors/golden", "oscillator-editor-harmonics");
+    // The graphs' names stand upright, one width, so both graphs start at one column.
+    MControl& level = Child(*editor.Harmonics->MagnitudesEditor, "GraphName");
+    MControl& phase = Child(*editor.Harmonics->PhasesEditor, "GraphName");
+    EXPECT_LT(level.Size.x, level.Size.y);
+    EXPECT_EQ(level.Size.x, phase.Size.x);
 }
 
 TEST_F(OscillatorEditorTest, GoldenPictureOfTheShapeMenu)

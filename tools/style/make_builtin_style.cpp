@@ -11,6 +11,7 @@
 #include "io/MMemoryStream.h"
 #include "io/MZLibStream.h"
 #include "kernel/MException.h"
+#include "tools/ResourceBlockWriter.h"
 #include "xml/MXmlItem.h"
 #include "xml/MXmlStore.h"
 
@@ -29,8 +30,6 @@
 
 namespace {
 
-using Bytes = std::string;
-
 Bytes ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -44,28 +43,6 @@ Bytes ReadFile(const std::string& path)
 bool Exists(const std::string& path)
 {
     return std::ifstream(path).good();
-}
-
-Bytes StreamBytes(MMemoryStream& stream)
-{
-    return Bytes(reinterpret_cast<const char*>(stream.GetData()), static_cast<size_t>(stream.GetSize()));
-}
-
-Bytes Deflate(const Bytes& bytes)
-{
-    MMemoryStream out;
-    MZLibStream deflater;
-    deflater.Reset(&out, 1, 100); // level 9
-    deflater.Write(bytes.data(), static_cast<long long>(bytes.size()));
-    deflater.Finalize();
-    deflater.Close();
-    return StreamBytes(out);
-}
-
-void Word(Bytes& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>(value >> (8 * i)));
 }
 
 // --- Pictures ---------------------------------------------------------------------------------------
@@ -91,13 +68,6 @@ Bytes Tga(const MBitmap& bitmap)
         out.push_back(static_cast<char>(pixels[i].Alpha));
     }
     return out;
-}
-
-Bytes MaskBytes(const MAlphaMask& mask)
-{
-    MMemoryStream out;
-    mask.Save(out);
-    return StreamBytes(out);
 }
 
 /// A glyph's coverage, its box and the pen offset of the box.
@@ -529,39 +499,6 @@ MBitmap MessageBitmap(IconFont& font, const std::string& names, MColor colour, b
 
 // --- The library ------------------------------------------------------------------------------------
 
-class LibraryWriter
-{
-public:
-    explicit LibraryWriter(const char* root) : mDefinition(MStringT<60>(root)) {}
-
-    void Add(const std::string& id, const Bytes& bytes, bool compress)
-    {
-        const Bytes stored = compress ? Deflate(bytes) : bytes;
-        MXmlItem& item = mDefinition.GetSubItem("resources").AddSubItem("resource");
-        item.SetAttribute("id", MXmlStore::ToVariant(MStringT<60>(id.c_str())));
-        item.SetAttribute("offset", MXmlStore::ToVariant(static_cast<int32_t>(mData.size())));
-        item.SetAttribute("size", MXmlStore::ToVariant(static_cast<int32_t>(stored.size())));
-        item.SetAttribute("compressed", MXmlStore::ToVariant(static_cast<int32_t>(compress ? 1 : 0)));
-        mData += stored;
-    }
-    MXmlItem& Definition() { return mDefinition; }
-
-    Bytes Bytes_() const
-    {
-        MMemoryStream definition;
-        mDefinition.SaveMBX(definition, 1);
-        Bytes out;
-        Word(out, 0);
-        Word(out, static_cast<uint32_t>(definition.GetSize()));
-        Word(out, static_cast<uint32_t>(mData.size()));
-        return out + StreamBytes(definition) + mData;
-    }
-
-private:
-    MXmlItem mDefinition;
-    Bytes mData;
-};
-
 void SetAttr(MXmlItem& item, const char* name, const char* value)
 {
     item.SetAttribute(MStringAndHashT<24>(MStringT<60>(name)), MXmlStore::ToVariant(MStringT<60>(value)));
@@ -856,17 +793,6 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     library.Add("fontRobotoItalic", FontFile(in, "Roboto-Italic.ttf", "DejaVuSans-Oblique.ttf"), false);
     library.Add("fontRobotoLight", FontFile(in, "Roboto-Light.ttf", "DejaVuSans-ExtraLight.ttf"), false);
     return library.Bytes_();
-}
-
-void WriteArray(std::ostream& out, const std::string& name, const Bytes& bytes)
-{
-    out << "alignas(16) const unsigned char " << name << "[" << std::max<size_t>(bytes.size(), 1) << "] = {";
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i % 40 == 0)
-            out << "\n";
-        out << static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) << ",";
-    }
-    out << "};\n";
 }
 
 /// The contact sheet: icons at both sizes, cursors and message bitmaps, black on light grey.

@@ -16,18 +16,24 @@
 #include <string>
 #include <vector>
 
-/// The documentation switch and the documentation texts of one test; both are put back.
+/// The documentation switch and the documentation texts of one test, which starts without any;
+/// both are put back (the texts to those the program registers).
 class DocumentationSettings
 {
 public:
     explicit DocumentationSettings(int mode) : mSaved(MWindows::EnableDocumentation)
     {
         MWindows::EnableDocumentation = mode;
+        MGlobalsInstance().DocumentationMap.Clear();
     }
     ~DocumentationSettings()
     {
         MWindows::EnableDocumentation = mSaved;
-        MGlobalsInstance().DocumentationMap.Clear();
+        MHashMapStringToString& texts = MGlobalsInstance().DocumentationMap;
+        texts.Clear();
+        if (MModuleDocumentation != nullptr)
+            for (const char* const* pair = *MModuleDocumentation; pair[0] != nullptr; pair += 2)
+                texts.Add(MStringT<60>(pair[0]), MStringT<60>(pair[1]));
         MControl::DocumentationFilesPre.Clear();
         MControl::DocumentationFiles.Clear();
         MControl::DocumentationFilesPost.Clear();
