@@ -10,7 +10,11 @@
 #include "xml/MResourceLibrary.h"
 #include "xml/MXmlItemIterators.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -172,6 +176,9 @@ void MBaseStyle::LoadFontDimensions(MXmlItem& item, float factor, float& width, 
 void MBaseStyle::InitializeFonts(MXmlItem& root)
 {
     MXmlItem& fonts = root.GetExistingSubItemOrException("fonts");
+    // The library's fonts by id, each copied out of the library once: the eight sizes share
+    // three files.
+    std::vector<std::pair<std::string, MFontFileBytes>> files;
     for (int f = 0; f < 8; ++f) {
         MFont& font = Fonts[static_cast<size_t>(f)];
         float factor = 1.0f;
@@ -207,11 +214,17 @@ void MBaseStyle::InitializeFonts(MXmlItem& root)
         }
         if (!loaded && element->HasAttribute(Key("id"))) {
             try {
-                MResourceLibrary::Item& item =
-                    GetResources().Get(element->GetAttribute(Key("id"), MStringT<60>()));
+                const MStringT<60> id = element->GetAttribute(Key("id"), MStringT<60>());
+                const std::string key = id.GetSTDString();
+                auto file = std::find_if(files.begin(), files.end(),
+                                         [&](const auto& read) { return read.first == key; });
+                if (file == files.end()) {
+                    files.emplace_back(
+                        key, MFontProcessor::ReadFontFile(GetResources().Get(id).GetMemoryStream()));
+                    file = files.end() - 1;
+                }
                 font.Clear();
-                font.LoadFile(item.GetMemoryStream(),
-                              static_cast<char>(MGuiDetail::IntOf(*element, "bold", 0)),
+                font.LoadFile(file->second, static_cast<char>(MGuiDetail::IntOf(*element, "bold", 0)),
                               static_cast<char>(MGuiDetail::IntOf(*element, "italic", 0)), height, width);
                 loaded = true;
             } catch (const MException&) {

@@ -25,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -246,6 +247,41 @@ TEST_F(StyleFixture, MetricsFontsIconsAndColoursAtThreeSizes)
                   255);
         EXPECT_EQ(style->CheckMasks[1].GetWidth(), style->ConvertStandardX(8));
     }
+}
+
+TEST_F(StyleFixture, FontsOfOneLibraryFileShareOneCopyOfIt)
+{
+    // Eight sizes over three files: each file is copied out of the library once per start.
+    auto style = Made(1.0);
+    const std::string dir = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/";
+    const struct
+    {
+        std::vector<MStdFont::Enum> fonts;
+        const char* file;
+    } groups[] = {
+        {{MStdFont::Normal, MStdFont::Bold, MStdFont::Small}, "Roboto-Regular.ttf"},
+        {{MStdFont::Italic}, "Roboto-Italic.ttf"},
+        {{MStdFont::Large1, MStdFont::Large2, MStdFont::Large3, MStdFont::Large4}, "Roboto-Light.ttf"}};
+    std::vector<const std::vector<unsigned char>*> copies;
+    for (const auto& group : groups) {
+        SCOPED_TRACE(group.file);
+        const MFontFileBytes& first = style->Fonts[group.fonts[0]].Processor->GetFontBytes();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(std::string(first->begin(), first->end()), FileBytes(dir + group.file));
+        copies.push_back(first.get());
+        for (MStdFont::Enum font : group.fonts) {
+            MFontProcessor& processor = *style->Fonts[font].Processor;
+            EXPECT_EQ(processor.GetFontBytes(), first) << font;
+            // Each face still measures at its own size.
+            EXPECT_GT(style->Fonts[font].GetTextWidth("Wg"), 0) << font;
+        }
+    }
+    EXPECT_NE(copies[0], copies[1]);
+    EXPECT_NE(copies[1], copies[2]);
+    EXPECT_LT(style->Fonts[MStdFont::Small].GetTextWidth("Wide"),
+              style->Fonts[MStdFont::Normal].GetTextWidth("Wide"));
+    EXPECT_LT(style->Fonts[MStdFont::Large1].GetTextWidth("Wide"),
+              style->Fonts[MStdFont::Large4].GetTextWidth("Wide"));
 }
 
 TEST_F(StyleFixture, ConversionsRoundHalfToEvenOutsideTheDeadBand)
