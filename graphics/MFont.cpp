@@ -149,7 +149,7 @@ void MFontProcessor::Load(unsigned char* data, int size)
     LineHeight = 0;
 }
 
-MFontFileBytes MFontProcessor::ReadFontFile(MStream& stream)
+MFontFileBytes MFontFileBytes::Read(MStream& stream)
 {
     auto bytes = std::make_shared<std::vector<unsigned char>>();
     unsigned char chunk[65536];
@@ -162,23 +162,38 @@ MFontFileBytes MFontProcessor::ReadFontFile(MStream& stream)
                              256);
         bytes->insert(bytes->end(), chunk, chunk + count);
     }
+    MFontFileBytes read;
+    read.Data = bytes->data();
+    read.Size = bytes->size();
+    read.Copy = std::move(bytes);
+    return read;
+}
+
+MFontFileBytes MFontFileBytes::InPlace(const unsigned char* data, size_t size)
+{
+    MFontFileBytes bytes;
+    bytes.Data = data;
+    bytes.Size = size;
     return bytes;
 }
 
 void MFontProcessor::Load(MFontFileBytes bytes)
 {
     CloseFace();
-    mFontBytes.reset();
+    mFontBytes = MFontFileBytes();
+    if (bytes.Size > 0x7FFFFFFF)
+        throw MException(MStringT<60>(), MStringT<60>("Invalid file contents. Invalid font file format."),
+                         256);
     // FreeType only reads the bytes; they stay alive with every face opened over them.
-    Load(const_cast<unsigned char*>(bytes->data()), static_cast<int>(bytes->size()));
+    Load(const_cast<unsigned char*>(bytes.Data), static_cast<int>(bytes.Size));
     mFontBytes = std::move(bytes);
 }
 
 void MFontProcessor::Load(MStream& stream)
 {
     CloseFace();
-    mFontBytes.reset();
-    Load(ReadFontFile(stream));
+    mFontBytes = MFontFileBytes();
+    Load(MFontFileBytes::Read(stream));
 }
 
 void MFontProcessor::Load(const MStringT<60>& path)
@@ -420,7 +435,7 @@ void MFont::Load(const MFontStyle& style)
 void MFont::LoadFile(MStream& stream, char bold, char italic, double height, double width)
 {
     Clear();
-    LoadFile(MFontProcessor::ReadFontFile(stream), bold, italic, height, width);
+    LoadFile(MFontFileBytes::Read(stream), bold, italic, height, width);
 }
 
 void MFont::LoadFile(MFontFileBytes bytes, char bold, char italic, double height, double width)

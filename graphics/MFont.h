@@ -55,11 +55,24 @@ struct MFontCharacter
     std::unique_ptr<MAlphaMask> Mask;
 };
 
-/// A font file's bytes, shared by the faces opened over them (read-only).
-using MFontFileBytes = std::shared_ptr<const std::vector<unsigned char>>;
+/// A font file's bytes as faces read them: a copy shared by the faces opened over it, or memory
+/// that lives as long as the process (the program's embedded library), read in place.
+struct MFontFileBytes
+{
+    /// Keeps a copy alive; null over memory of the process's life.
+    std::shared_ptr<const std::vector<unsigned char>> Copy;
+    const unsigned char* Data = nullptr;
+    size_t Size = 0;
 
-/// One FreeType face at one size over a copy of the font file it shares with the faces opened
-/// over the same copy, with a cache of rendered glyphs. Shared processors (GetFontProcessor) are counted and
+    /// A copy of the stream from its position to its end. Throws "Invalid file contents. Invalid
+    /// font file format." (256) above 2 GiB; the stream's errors pass.
+    static MFontFileBytes Read(MStream& stream);
+    /// Memory that lives as long as the process, read in place.
+    static MFontFileBytes InPlace(const unsigned char* data, size_t size);
+};
+
+/// One FreeType face at one size over font-file bytes it may share with other faces, with a
+/// cache of rendered glyphs. Shared processors (GetFontProcessor) are counted and
 /// listed process-wide; a private one belongs to the one font that made it. Glyph look-ups take the
 /// processor's own lock, so one processor may measure and render on several threads.
 class MFontProcessor : public MFontDescriptor
@@ -77,9 +90,6 @@ public:
     void Load(MStream& stream);
     /// Opens the face over the bytes, which the processor keeps.
     void Load(MFontFileBytes bytes);
-    /// The stream's bytes from its position to its end, one copy. Throws "Invalid file contents.
-    /// Invalid font file format." (256) above 2 GiB; the stream's errors pass.
-    static MFontFileBytes ReadFontFile(MStream& stream);
     /// Load from the file, then Path = path; the file errors pass.
     void Load(const MStringT<60>& path);
     /// Sets the size (points, or pixels when negative); a refused size shrinks in 10 % steps;
@@ -102,7 +112,7 @@ public:
     int GetReferenceCount() const { return mReferenceCount.load(std::memory_order_relaxed); }
     bool IsShared() const { return mShared; }
     FT_FaceRec_* GetFace() const { return mFace; }
-    /// The bytes the face was opened over by Load(MStream&) or Load(MFontFileBytes); null else.
+    /// The bytes the face was opened over by Load(MStream&) or Load(MFontFileBytes); empty else.
     const MFontFileBytes& GetFontBytes() const { return mFontBytes; }
 
     /// The size finally used (height after any reduction) and the width requested.

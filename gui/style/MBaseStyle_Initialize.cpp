@@ -8,10 +8,12 @@
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
 #include "xml/MResourceLibrary.h"
+#include "xml/MResources.h"
 #include "xml/MXmlItemIterators.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +46,16 @@ private:
     MMemoryStream mMemory;
     MZLibStream mZLib;
 };
+
+/// Whether the stream's bytes lie in the program's embedded library, which lives as long as the
+/// process.
+bool IsInEmbeddedLibrary(MMemoryStream& stream)
+{
+    const std::less<const unsigned char*> before;
+    const unsigned char* data = stream.GetData();
+    return MModuleResourceBuffer != nullptr && data != nullptr && !before(data, MModuleResourceBuffer) &&
+           !before(MModuleResourceBuffer + MModuleResourceBufferSize, data + stream.GetSize());
+}
 
 } // namespace
 
@@ -176,8 +188,8 @@ void MBaseStyle::LoadFontDimensions(MXmlItem& item, float factor, float& width, 
 void MBaseStyle::InitializeFonts(MXmlItem& root)
 {
     MXmlItem& fonts = root.GetExistingSubItemOrException("fonts");
-    // The library's fonts by id, each copied out of the library once: the eight sizes share
-    // three files.
+    // The library's fonts by id, each read once: the eight sizes share three files. Those of the
+    // program's embedded library are read in place; others are copied, as the library may go.
     std::vector<std::pair<std::string, MFontFileBytes>> files;
     for (int f = 0; f < 8; ++f) {
         MFont& font = Fonts[static_cast<size_t>(f)];
@@ -219,8 +231,11 @@ void MBaseStyle::InitializeFonts(MXmlItem& root)
                 auto file = std::find_if(files.begin(), files.end(),
                                          [&](const auto& read) { return read.first == key; });
                 if (file == files.end()) {
-                    files.emplace_back(
-                        key, MFontProcessor::ReadFontFile(GetResources().Get(id).GetMemoryStream()));
+                    MMemoryStream& stream = GetResources().Get(id).GetMemoryStream();
+                    files.emplace_back(key, IsInEmbeddedLibrary(stream)
+                                                ? MFontFileBytes::InPlace(
+                                                      stream.GetData(), static_cast<size_t>(stream.GetSize()))
+                                                : MFontFileBytes::Read(stream));
                     file = files.end() - 1;
                 }
                 font.Clear();
