@@ -62,6 +62,9 @@ def main():
         return 1
     # The program's exports come first in every look-up: a plain name of ours that one of those
     # libraries also defines would replace theirs.
+    # A sanitizer's runtime in the program replaces the C library's functions on purpose.
+    if exported & {"__asan_init", "__tsan_init"}:
+        return 0
     ours = dynamic_symbols(target, nm, True, own=True)
     clashes = sorted(name for name in ours & libraries if not name.startswith("_Z"))
     if clashes:
