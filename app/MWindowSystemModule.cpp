@@ -1,6 +1,7 @@
 #include "app/MWindowSystemModule.h"
 
 #include "io/detail/NativePath.h"
+#include "kernel/MStringFormatter.h"
 
 #include <dlfcn.h>
 #include <string>

@@ -3,6 +3,8 @@
 #include "kernel/MException.h"
 #include "platform/sdl2/MWindowSystemSDL2.h"
 
+#include <type_traits>
+
 extern "C" __attribute__((visibility("default"))) MWindowSystem*
 VantreelCreateWindowSystem(MStringT<60>* problem)
 {
