@@ -1,6 +1,7 @@
 #include "app/VantreelApp.h"
 
 #include "app/MQuitCallback.h"
+#include "app/MWindowSystemModule.h"
 #include "gui/core/MControl.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
 #include "gui/dialogs/MQuestionRules.h"
@@ -15,7 +16,6 @@
 #include "kernel/MStringFormatter.h"
 #include "kernel/MThread.h"
 #include "platform/headless/MWindowSystemHeadless.h"
-#include "platform/sdl2/MWindowSystemSDL2.h"
 #include "presets/MBaseStylePresetManager.h"
 #include "presets/MColorEditor.h"
 #include "presets/MStyleConfiguration.h"
@@ -97,10 +97,11 @@ int VantreelApp::Run()
     }
 
     ModuleName = kAppName;
-    // Silent runs never need a display; a window run needs SDL2 on a reachable X server.
+    // Silent runs never need a display, nor load the window module; a window run needs SDL2 on a
+    // reachable X server.
     std::unique_ptr<MWindowSystem> system;
     MWindowSystemHeadless* headless = nullptr;
-    MWindowSystemSDL2* desktop = nullptr;
+    MWindowSystem* desktop = nullptr;
     const bool silentScan = HasSilentArgument(Arguments);
     if (!silentScan) {
         const char* display = std::getenv("DISPLAY");
@@ -108,14 +109,11 @@ int VantreelApp::Run()
             mWindowProblem = "No display: DISPLAY is not set, so no window can be shown. Use /silent to run "
                              "without a window.";
         } else {
-            try {
-                auto sdl = std::make_unique<MWindowSystemSDL2>();
-                desktop = sdl.get();
-                system = std::move(sdl);
-            } catch (const MException& e) {
-                mWindowProblem = MStringT<60>(e.message)
-                                 << MStringT<60>(" Use /silent to run without a window.");
-            }
+            MStringT<60> problem;
+            system = MWindowSystemModule::Create(GetProgramPath(), problem);
+            desktop = system.get();
+            if (!system)
+                mWindowProblem = problem << MStringT<60>(" Use /silent to run without a window.");
         }
     }
     if (!system) {

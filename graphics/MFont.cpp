@@ -149,27 +149,51 @@ void MFontProcessor::Load(unsigned char* data, int size)
     LineHeight = 0;
 }
 
-void MFontProcessor::Load(MStream& stream)
+MFontFileBytes MFontFileBytes::Read(MStream& stream)
 {
-    try {
-        CloseFace();
-        mFontBytes.Clear();
-        unsigned char chunk[65536];
-        for (;;) {
-            const long long count = stream.Read(chunk, sizeof chunk);
-            if (count <= 0)
-                break;
-            mFontBytes.Write(chunk, count);
-        }
-        if (mFontBytes.GetSize() > 0x7FFFFFFF)
+    auto bytes = std::make_shared<std::vector<unsigned char>>();
+    unsigned char chunk[65536];
+    for (;;) {
+        const long long count = stream.Read(chunk, sizeof chunk);
+        if (count <= 0)
+            break;
+        if (bytes->size() + static_cast<size_t>(count) > 0x7FFFFFFF)
             throw MException(MStringT<60>(), MStringT<60>("Invalid file contents. Invalid font file format."),
                              256);
-        Load(mFontBytes.GetData(), static_cast<int>(mFontBytes.GetSize()));
-    } catch (const MException&) {
-        CloseFace();
-        mFontBytes.Clear();
-        throw;
+        bytes->insert(bytes->end(), chunk, chunk + count);
     }
+    MFontFileBytes read;
+    read.Data = bytes->data();
+    read.Size = bytes->size();
+    read.Copy = std::move(bytes);
+    return read;
+}
+
+MFontFileBytes MFontFileBytes::InPlace(const unsigned char* data, size_t size)
+{
+    MFontFileBytes bytes;
+    bytes.Data = data;
+    bytes.Size = size;
+    return bytes;
+}
+
+void MFontProcessor::Load(MFontFileBytes bytes)
+{
+    CloseFace();
+    mFontBytes = MFontFileBytes();
+    if (bytes.Size > 0x7FFFFFFF)
+        throw MException(MStringT<60>(), MStringT<60>("Invalid file contents. Invalid font file format."),
+                         256);
+    // FreeType only reads the bytes; they stay alive with every face opened over them.
+    Load(const_cast<unsigned char*>(bytes.Data), static_cast<int>(bytes.Size));
+    mFontBytes = std::move(bytes);
+}
+
+void MFontProcessor::Load(MStream& stream)
+{
+    CloseFace();
+    mFontBytes = MFontFileBytes();
+    Load(MFontFileBytes::Read(stream));
 }
 
 void MFontProcessor::Load(const MStringT<60>& path)
@@ -411,9 +435,15 @@ void MFont::Load(const MFontStyle& style)
 void MFont::LoadFile(MStream& stream, char bold, char italic, double height, double width)
 {
     Clear();
+    LoadFile(MFontFileBytes::Read(stream), bold, italic, height, width);
+}
+
+void MFont::LoadFile(MFontFileBytes bytes, char bold, char italic, double height, double width)
+{
+    Clear();
     // A processor whose face failed to open is never kept: measuring would reach a null face.
     auto processor = std::make_unique<MFontProcessor>();
-    processor->Load(stream);
+    processor->Load(std::move(bytes));
     processor->ApplySyntheticStyles(bold != 0, italic != 0);
     processor->SetSize(height, width);
     Processor = processor.release();

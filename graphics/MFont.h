@@ -55,10 +55,26 @@ struct MFontCharacter
     std::unique_ptr<MAlphaMask> Mask;
 };
 
-/// One FreeType face at one size over its own copy of the font file, with a cache of rendered
-/// glyphs. Shared processors (GetFontProcessor) are counted and listed process-wide; a private
-/// one belongs to the one font that made it. Glyph look-ups take the processor's own lock, so
-/// one processor may measure and render on several threads.
+/// A font file's bytes as faces read them: a copy shared by the faces opened over it, or memory
+/// that lives as long as the process (the program's embedded library), read in place.
+struct MFontFileBytes
+{
+    /// Keeps a copy alive; null over memory of the process's life.
+    std::shared_ptr<const std::vector<unsigned char>> Copy;
+    const unsigned char* Data = nullptr;
+    size_t Size = 0;
+
+    /// A copy of the stream from its position to its end. Throws "Invalid file contents. Invalid
+    /// font file format." (256) above 2 GiB; the stream's errors pass.
+    static MFontFileBytes Read(MStream& stream);
+    /// Memory that lives as long as the process, read in place.
+    static MFontFileBytes InPlace(const unsigned char* data, size_t size);
+};
+
+/// One FreeType face at one size over font-file bytes it may share with other faces, with a
+/// cache of rendered glyphs. Shared processors (GetFontProcessor) are counted and
+/// listed process-wide; a private one belongs to the one font that made it. Glyph look-ups take the
+/// processor's own lock, so one processor may measure and render on several threads.
 class MFontProcessor : public MFontDescriptor
 {
 public:
@@ -72,6 +88,8 @@ public:
     void Load(unsigned char* data, int size);
     /// Copies the stream whole into the processor and opens the face from that copy.
     void Load(MStream& stream);
+    /// Opens the face over the bytes, which the processor keeps.
+    void Load(MFontFileBytes bytes);
     /// Load from the file, then Path = path; the file errors pass.
     void Load(const MStringT<60>& path);
     /// Sets the size (points, or pixels when negative); a refused size shrinks in 10 % steps;
@@ -94,6 +112,8 @@ public:
     int GetReferenceCount() const { return mReferenceCount.load(std::memory_order_relaxed); }
     bool IsShared() const { return mShared; }
     FT_FaceRec_* GetFace() const { return mFace; }
+    /// The bytes the face was opened over by Load(MStream&) or Load(MFontFileBytes); empty else.
+    const MFontFileBytes& GetFontBytes() const { return mFontBytes; }
 
     /// The size finally used (height after any reduction) and the width requested.
     double Height = 0;
@@ -111,7 +131,7 @@ private:
     bool mShared = false;
     FT_FaceRec_* mFace = nullptr;
     MLock mGlyphLock;
-    MMemoryStream mFontBytes;
+    MFontFileBytes mFontBytes;
     MFontCharacter mDirect[256];
     // Set once a direct record is rendered, so later look-ups of it take no lock.
     std::atomic<bool> mDirectReady[256] = {};
@@ -161,6 +181,8 @@ public:
     void Load(const MFontStyle& style);
     /// Loads font-file bytes into a private processor; name, flags and sizes stay.
     void LoadFile(MStream& stream, char bold, char italic, double height, double width);
+    /// The same over bytes read already, which the processor shares.
+    void LoadFile(MFontFileBytes bytes, char bold, char italic, double height, double width);
     /// Releases the processor; never throws.
     void Clear();
 

@@ -145,6 +145,12 @@ public:
     virtual int RunScriptWithPrivileges(const std::vector<std::string>& arguments, const char* logPath) = 0;
     /// Shows or hides the application's icon.
     virtual void SetAppIconVisible(char visible) = 0;
+    /// The icon every window shows (copied); an empty bitmap removes it. Nothing where windows
+    /// show no icon.
+    virtual void SetApplicationIcon(const MBitmap&) {}
+    /// Runs on a request to quit from the desktop (the window manager, SIGINT, SIGTERM); without
+    /// one the main loop ends. Nothing where no desktop asks.
+    virtual void SetQuitCallback(std::function<void()>) {}
     /// Keeps mouse events going to the window while a button is held.
     virtual void SetMouseCapture(MControl& window, char capture) = 0;
     /// Shows the cursor.

@@ -8,9 +8,15 @@
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
 #include "xml/MResourceLibrary.h"
+#include "xml/MResources.h"
 #include "xml/MXmlItemIterators.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -40,6 +46,16 @@ private:
     MMemoryStream mMemory;
     MZLibStream mZLib;
 };
+
+/// Whether the stream's bytes lie in the program's embedded library, which lives as long as the
+/// process.
+bool IsInEmbeddedLibrary(MMemoryStream& stream)
+{
+    const std::less<const unsigned char*> before;
+    const unsigned char* data = stream.GetData();
+    return MModuleResourceBuffer != nullptr && data != nullptr && !before(data, MModuleResourceBuffer) &&
+           !before(MModuleResourceBuffer + MModuleResourceBufferSize, data + stream.GetSize());
+}
 
 } // namespace
 
@@ -172,6 +188,9 @@ void MBaseStyle::LoadFontDimensions(MXmlItem& item, float factor, float& width, 
 void MBaseStyle::InitializeFonts(MXmlItem& root)
 {
     MXmlItem& fonts = root.GetExistingSubItemOrException("fonts");
+    // The library's fonts by id, each read once: the eight sizes share three files. Those of the
+    // program's embedded library are read in place; others are copied, as the library may go.
+    std::vector<std::pair<std::string, MFontFileBytes>> files;
     for (int f = 0; f < 8; ++f) {
         MFont& font = Fonts[static_cast<size_t>(f)];
         float factor = 1.0f;
@@ -207,11 +226,20 @@ void MBaseStyle::InitializeFonts(MXmlItem& root)
         }
         if (!loaded && element->HasAttribute(Key("id"))) {
             try {
-                MResourceLibrary::Item& item =
-                    GetResources().Get(element->GetAttribute(Key("id"), MStringT<60>()));
+                const MStringT<60> id = element->GetAttribute(Key("id"), MStringT<60>());
+                const std::string key = id.GetSTDString();
+                auto file = std::find_if(files.begin(), files.end(),
+                                         [&](const auto& read) { return read.first == key; });
+                if (file == files.end()) {
+                    MMemoryStream& stream = GetResources().Get(id).GetMemoryStream();
+                    files.emplace_back(key, IsInEmbeddedLibrary(stream)
+                                                ? MFontFileBytes::InPlace(
+                                                      stream.GetData(), static_cast<size_t>(stream.GetSize()))
+                                                : MFontFileBytes::Read(stream));
+                    file = files.end() - 1;
+                }
                 font.Clear();
-                font.LoadFile(item.GetMemoryStream(),
-                              static_cast<char>(MGuiDetail::IntOf(*element, "bold", 0)),
+                font.LoadFile(file->second, static_cast<char>(MGuiDetail::IntOf(*element, "bold", 0)),
                               static_cast<char>(MGuiDetail::IntOf(*element, "italic", 0)), height, width);
                 loaded = true;
             } catch (const MException&) {

@@ -9,6 +9,8 @@
 #include "xml/MXmlItemIterators.h"
 
 #include <climits>
+#include <string>
+#include <unordered_map>
 
 using namespace CatalogueAttributes;
 
@@ -24,17 +26,30 @@ MVariant TextValue(const MStringT<60>& text)
     return value;
 }
 
-// The first child of that element name whose "name" is exactly name (case counts); null if none.
-MXmlItem* FindNamedChild(MXmlItem& parent, const MStringT<60>& element, const MStringT<60>& name)
+// The children of one element name by their "name" (case counts), the first of each name: one
+// walk for the whole package list instead of one per package.
+class NamedChildren
 {
-    MXmlItem::IteratorName children;
-    children.Reset(parent, element);
-    while (++children) {
-        if (EqualsExact(children.GetCurrent()->GetAttribute("name", ""), name))
-            return children.GetCurrent();
+public:
+    NamedChildren(MXmlItem& parent, const MStringT<60>& element)
+    {
+        MXmlItem::IteratorName children;
+        children.Reset(parent, element);
+        while (++children)
+            Add(children.GetCurrent()->GetAttribute("name", ""), *children.GetCurrent());
     }
-    return nullptr;
-}
+    // Null if none.
+    MXmlItem* Find(const MStringT<60>& name) const
+    {
+        const auto found = mByName.find(name.GetSTDString());
+        return found != mByName.end() ? found->second : nullptr;
+    }
+    // A child added after the walk; an earlier one of the same name stays first.
+    void Add(const MStringT<60>& name, MXmlItem& child) { mByName.emplace(name.GetSTDString(), &child); }
+
+private:
+    std::unordered_map<std::string, MXmlItem*> mByName;
+};
 
 } // namespace
 
@@ -86,6 +101,8 @@ void Vantreel::FillPackageItems()
     WriteToLog(MStringT<60>::Format("\nDetected architecture index: {0}").arg(ArchitectureIndex));
     WriteToLog(MSystemInformation::GetSystemInfo());
     int enabledCount = 0;
+    const NamedChildren database(PackageDatabase, "packages");
+    NamedChildren packageSettings(PackageSettings, "item");
     MXmlItem::IteratorName entries;
     entries.Reset(InstallerDefinition, "files");
     while (++entries) {
@@ -111,11 +128,12 @@ void Vantreel::FillPackageItems()
         SetArchitectureToKernelPackage(entry, enabledCount);
         name.ReplaceAll(MChar('/'), MChar('_'));
         const MStringT<60> flags = entry.GetAttribute("flags", "");
-        MXmlItem* databaseEntry = FindNamedChild(PackageDatabase, "packages", name);
-        MXmlItem* settings = FindNamedChild(PackageSettings, "item", name);
+        MXmlItem* databaseEntry = database.Find(name);
+        MXmlItem* settings = packageSettings.Find(name);
         if (settings == nullptr) {
             settings = &PackageSettings.AddSubItem("item");
             SetText(*settings, "name", name);
+            packageSettings.Add(name, *settings);
         }
         PackageItems.push_back(
             std::make_unique<MPackageItem>(*this, entry, *settings, databaseEntry, name, path, flags));

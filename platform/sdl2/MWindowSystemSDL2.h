@@ -41,10 +41,8 @@ public:
 
     /// The program's name in WM_CLASS and as the window title's fallback.
     static void SetApplicationName(const MStringT<60>& instanceName, const MStringT<60>& className);
-    /// The icon every window shows (copied); an empty bitmap removes it.
-    void SetApplicationIcon(const MBitmap& icon);
-    /// Runs on a request to quit (the window manager, SIGINT, SIGTERM); without one the main loop ends.
-    void SetQuitCallback(std::function<void()> callback) { mQuitCallback = std::move(callback); }
+    void SetApplicationIcon(const MBitmap& icon) override;
+    void SetQuitCallback(std::function<void()> callback) override { mQuitCallback = std::move(callback); }
 
     /// Handles one SDL event (tests push events and pump them).
     void HandleEvent(const SDL_Event& event);

@@ -66,6 +66,42 @@ TEST_F(VantreelProgram, AWindowRunWithoutADisplayEndsWith255)
         << result.out;
 }
 
+TEST_F(VantreelProgram, AWindowRunWithoutTheWindowModuleBesideItEndsWith255)
+{
+    // The module is looked for in the program's own folder only: one the library search path
+    // reaches is not taken.
+    const std::string folder = FreshFolder("-alone");
+    const fs::path built = BuiltProgram(VANTREEL_PROGRAM);
+    fs::copy_file(built, folder + "/vantreel");
+    mEnvironment["LD_LIBRARY_PATH"] = built.parent_path().string();
+    mEnvironment["DISPLAY"] = ":0";
+    int out = -1;
+    const pid_t child = StartWith({folder + "/vantreel"}, mEnvironment, &out);
+    const ProgramResult result = Finish(child, out);
+    EXPECT_EQ(result.code, 255);
+    EXPECT_TRUE(
+        result.out.starts_with("The window system could not be loaded (" + folder + "/vantreel-window.so"))
+        << result.out;
+    EXPECT_TRUE(result.out.ends_with(" Use /silent to run without a window.\n")) << result.out;
+    EXPECT_FALSE(fs::exists(mSettings + "/log.txt"));
+}
+
+TEST_F(VantreelProgram, ASilentRunLoadsNoneOfTheWindowSystemsLibraries)
+{
+    // The dynamic loader's own record of every library it maps, the program's and any loaded later.
+    const std::string trace = FreshFolder("-loader");
+    mEnvironment["LD_DEBUG"] = "files";
+    mEnvironment["LD_DEBUG_OUTPUT"] = trace + "/ld";
+    const ProgramResult result = Run({"/silent", "/uninstall"});
+    EXPECT_EQ(result.code, 0) << result.out;
+    std::string loaded;
+    for (const fs::directory_entry& entry : fs::directory_iterator(trace))
+        loaded += ReadBytes(entry.path().string());
+    ASSERT_TRUE(Holds(loaded, "file=libcurl.so")) << loaded;
+    for (const char* library : {"libSDL2", "libX11", "libGL", "libwayland", "libpulse", "vantreel-window"})
+        EXPECT_FALSE(Holds(loaded, library)) << library;
+}
+
 TEST_F(VantreelProgram, ASecondInstanceEndsWith1AndLeavesTheLogAlone)
 {
     fs::create_directories(mSettings);

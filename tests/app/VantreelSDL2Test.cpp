@@ -343,6 +343,9 @@ TEST_F(VantreelStartBoxes, ANewerVersionIsAskedForWhenUpdatesAreNotAutomatic)
     const std::string installed = FreshFolder("-programs") + "/Vantreel-" + VANTREELVERSION;
     fs::create_directories(installed);
     fs::copy_file(BuiltProgram(VANTREEL_PROGRAM), installed + "/vantreel");
+    // A window run loads the window module from the program's own folder.
+    fs::copy_file(fs::path(BuiltProgram(VANTREEL_PROGRAM)).parent_path() / "vantreel-window.so",
+                  installed + "/vantreel-window.so");
     // The sanitizers hand their symbolizer a module's path in double quotes, and this one holds
     // a double quote (the sandbox's name): the symbolizer then waits for the quote's end while
     // the leak check at exit waits for its answer, for ever. Library-name suppressions need no

@@ -72,6 +72,34 @@ TEST_F(VantreelPackages, ItemsNameTheServerFilesAndTheirLocalPlaces)
     EXPECT_EQ(mVantreel->PackageSettings.GetSubItemCountRecursive("item"), 5);
 }
 
+TEST_F(VantreelPackages, EachItemTakesTheFirstDatabaseEntryAndSettingsOfItsExactName)
+{
+    LoadXmlText(mVantreel->InstallerDefinition,
+                std::string("<c><files path=\"PKG/A/x\"/><files path=\"PKG/A/X\"/><files path=\"PKG/A/x\"/>"
+                            "<files path=\"PKG/B/y\"/></c>"));
+    LoadXmlText(mVantreel->PackageDatabase,
+                std::string("<d><packages name=\"A_X\" n=\"1\"/><packages name=\"A_x\" n=\"2\"/>"
+                            "<packages name=\"A_x\" n=\"3\"/><other name=\"B_y\"/></d>"));
+    LoadXmlText(mVantreel->PackageSettings,
+                std::string("<s><item name=\"a_x\"/><item name=\"A_X\" k=\"4\"/></s>"));
+    mVantreel->FillPackageItems();
+    ASSERT_EQ(mVantreel->PackageItems.size(), 4u);
+    const auto& items = mVantreel->PackageItems;
+    auto attribute = [](MXmlItem* item, const auto& name) {
+        return item ? Std(item->GetAttribute(name, "")) : std::string("none");
+    };
+    EXPECT_EQ(attribute(items[0]->DatabaseEntry, "n"), "2");
+    EXPECT_EQ(attribute(items[1]->DatabaseEntry, "n"), "1");
+    EXPECT_EQ(items[2]->DatabaseEntry, items[0]->DatabaseEntry);
+    EXPECT_EQ(items[3]->DatabaseEntry, nullptr); // only "packages" elements count
+    // Settings: an existing one by exact name, one made for the first "A_x" and found again
+    // by the second.
+    EXPECT_EQ(attribute(&items[1]->Settings, "k"), "4");
+    EXPECT_EQ(&items[2]->Settings, &items[0]->Settings);
+    EXPECT_EQ(attribute(&items[0]->Settings, "name"), "A_x");
+    EXPECT_EQ(mVantreel->PackageSettings.GetSubItemCountRecursive("item"), 4);
+}
+
 TEST_F(VantreelPackages, TheKernelVariantFitsTheProcessorLevel)
 {
     for (int index = 0; index <= 8; ++index) {

@@ -22,9 +22,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -245,6 +247,63 @@ TEST_F(StyleFixture, MetricsFontsIconsAndColoursAtThreeSizes)
                             style->Colors[MStdColor::Green].Blue}),
                   255);
         EXPECT_EQ(style->CheckMasks[1].GetWidth(), style->ConvertStandardX(8));
+    }
+}
+
+TEST_F(StyleFixture, FontsOfOneLibraryFileShareItsBytesAndTheEmbeddedLibrarysAreNotCopied)
+{
+    // Eight sizes over three files: each file is read once per start, and the program's embedded
+    // library (which lives as long as the process) is read in place.
+    const std::string dir = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/";
+    const struct
+    {
+        std::vector<MStdFont::Enum> fonts;
+        const char* file;
+    } groups[] = {
+        {{MStdFont::Normal, MStdFont::Bold, MStdFont::Small}, "Roboto-Regular.ttf"},
+        {{MStdFont::Italic}, "Roboto-Italic.ttf"},
+        {{MStdFont::Large1, MStdFont::Large2, MStdFont::Large3, MStdFont::Large4}, "Roboto-Light.ttf"}};
+    MBuiltInStyle::Embed();
+    const std::less<const unsigned char*> before;
+    for (const bool embedded : {false, true}) {
+        SCOPED_TRACE(embedded ? "embedded library" : "library copied from it");
+        std::unique_ptr<MBaseStyle> style;
+        if (embedded) {
+            style = std::make_unique<MBaseStyle>();
+            auto* library = new MResourceLibrary;
+            MBaseStyle::LoadBuiltInLibrary(*library);
+            style->SetResourceLibrary(*library);
+            style->Initialize(module);
+        } else {
+            style = Made(1.0);
+        }
+        std::vector<const unsigned char*> files;
+        for (const auto& group : groups) {
+            SCOPED_TRACE(group.file);
+            const MFontFileBytes& first = style->Fonts[group.fonts[0]].Processor->GetFontBytes();
+            ASSERT_NE(first.Data, nullptr);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(first.Data), first.Size),
+                      FileBytes(dir + group.file));
+            const bool inBlock =
+                !before(first.Data, MBuiltInStyle::Block) &&
+                !before(MBuiltInStyle::Block + MBuiltInStyle::BlockSize, first.Data + first.Size);
+            EXPECT_EQ(inBlock, embedded);
+            EXPECT_EQ(first.Copy == nullptr, embedded);
+            files.push_back(first.Data);
+            for (MStdFont::Enum font : group.fonts) {
+                const MFontFileBytes& bytes = style->Fonts[font].Processor->GetFontBytes();
+                EXPECT_EQ(bytes.Data, first.Data) << font;
+                EXPECT_EQ(bytes.Copy, first.Copy) << font;
+                // Each face still measures at its own size.
+                EXPECT_GT(style->Fonts[font].GetTextWidth("Wg"), 0) << font;
+            }
+        }
+        EXPECT_NE(files[0], files[1]);
+        EXPECT_NE(files[1], files[2]);
+        EXPECT_LT(style->Fonts[MStdFont::Small].GetTextWidth("Wide"),
+                  style->Fonts[MStdFont::Normal].GetTextWidth("Wide"));
+        EXPECT_LT(style->Fonts[MStdFont::Large1].GetTextWidth("Wide"),
+                  style->Fonts[MStdFont::Large4].GetTextWidth("Wide"));
     }
 }
 
