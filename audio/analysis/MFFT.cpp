@@ -122,10 +122,12 @@ void MFFT<T>::Forward(T* data)
     T* im = re + GetImaginaryOffset();
     const Setup& s = *mSetup;
     const int m = s.Complex;
+    // Bit reversal is its own inverse: gathering keeps the stores in order, which the cache
+    // prefers to scattered stores once the scratch outgrows it.
     for (int k = 0; k < m; ++k) {
         const int r = s.Reversed[k];
-        re[r] = data[2 * k];
-        im[r] = data[2 * k + 1];
+        re[k] = data[2 * r];
+        im[k] = data[2 * r + 1];
     }
     TransformScratch();
     data[0] = re[0] + im[0];
@@ -156,7 +158,9 @@ void MFFT<T>::Inverse(T* data)
     // and bit-reversed, so the forward butterflies give the conjugate of N z.
     re[0] = data[0] + data[1];
     im[0] = -(data[0] - data[1]);
-    for (int k = 1; k < m; ++k) {
+    // Gathered in bit-reversed order (the order is its own inverse), so the stores stay in order.
+    for (int j = 1; j < m; ++j) {
+        const int k = s.Reversed[j];
         const T xr = data[2 * k];
         const T xi = data[2 * k + 1];
         const T yr = data[2 * (m - k)];
@@ -167,9 +171,8 @@ void MFFT<T>::Inverse(T* data)
         const T qi = xi - yi;
         const T c = s.SplitCos[k];
         const T sn = s.SplitSin[k];
-        const int r = s.Reversed[k];
-        re[r] = pr - (c * qi + sn * qr);
-        im[r] = -(pi + c * qr - sn * qi);
+        re[j] = pr - (c * qi + sn * qr);
+        im[j] = -(pi + c * qr - sn * qi);
     }
     TransformScratch();
     T factor = InverseGain;
