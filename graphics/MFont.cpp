@@ -191,6 +191,7 @@ void MFontProcessor::Load(MFontFileBytes bytes)
 
 void MFontProcessor::Load(MStream& stream)
 {
+    // The old face goes first, also when reading the stream fails.
     CloseFace();
     mFontBytes = MFontFileBytes();
     Load(MFontFileBytes::Read(stream));
@@ -434,6 +435,7 @@ void MFont::Load(const MFontStyle& style)
 
 void MFont::LoadFile(MStream& stream, char bold, char italic, double height, double width)
 {
+    // The old processor goes first, also when reading the stream fails.
     Clear();
     LoadFile(MFontFileBytes::Read(stream), bold, italic, height, width);
 }

@@ -7,11 +7,14 @@
 #include "graphics/MAlphaMask.h"
 #include "io/MMemoryStream.h"
 #include "io/MZLibStream.h"
+#include "kernel/MException.h"
 #include "xml/MXmlItem.h"
 #include "xml/MXmlStore.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <iostream>
 #include <ostream>
 #include <string>
 
@@ -70,7 +73,7 @@ public:
     MXmlItem& Definition() { return mDefinition; }
 
     /// The whole library.
-    Bytes Bytes_() const
+    Bytes LibraryBytes() const
     {
         MMemoryStream definition;
         mDefinition.SaveMBX(definition, 1);
@@ -96,4 +99,18 @@ inline void WriteArray(std::ostream& out, const std::string& name, const Bytes& 
         out << static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) << ",";
     }
     out << "};\n";
+}
+
+/// A generator's main: runs it, and reports an escaping error under the generator's name with
+/// exit code 1.
+inline int RunGenerator(const char* name, int (*run)(int, char**), int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const MException& e) {
+        std::cerr << name << ": " << e.message.GetSTDString() << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << name << ": " << e.what() << "\n";
+    }
+    return 1;
 }

@@ -12,6 +12,7 @@
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "tests/platform/headless/TexturedHeadlessGui.h"
 
+#include "BenchController.h"
 #include "BenchText.h"
 #include "BenchWork.h"
 
@@ -42,20 +43,9 @@ struct DocScene
     {
         work = MakeBenchWork("documentation");
         setenv("VANTREEL_ROOT", (work + "/root").c_str(), 1);
-        std::ofstream(work + "/catalogue.xml") << DocCatalogueText();
-        v = std::make_unique<Vantreel>(Text(work + "/settings"));
-        v->LoadSettings();
-        v->InstallerDefinition.LoadXML(Text(work + "/catalogue.xml"));
-        v->DownloadOverridePath = Text(work + "/nothing-served");
-        v->ShowInfo = [](const MStringT<60>&) {};
-        v->ShowError = [](const MStringT<60>&) {};
-        v->AskYesNo = [](const MStringT<60>&, bool) { return false; };
-        TexturedHeadlessGui& gui = TexturedHeadlessGui::Get();
-        gui.system->SetScreenSize(1920, 1080);
-        v->CreateMainWindow(gui.module.GetDesktop());
-        v->CreateFrame();
+        v = MakeBenchController(work, work + "/settings", DocCatalogueText(), 1920, 1080);
         MControl& window = *v->GetMainWindow();
-        window.Show();
+        TexturedHeadlessGui& gui = TexturedHeadlessGui::Get();
         // The window's own size: the system frame alone leaves the control at its first size.
         window.SetSize({1280, 800});
         window.Initialize();

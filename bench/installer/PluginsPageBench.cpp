@@ -24,6 +24,7 @@
 #include "tests/platform/headless/TexturedHeadlessGui.h"
 
 #include "../../tests/io/TestHTTPSServers.h"
+#include "BenchController.h"
 #include "BenchText.h"
 #include "BenchWork.h"
 
@@ -115,21 +116,10 @@ struct PluginsPageScene
             if (const std::string path = settings + "/PluginPictures/" + PagePluginName(i) + "00.png";
                 !std::filesystem::exists(path))
                 WritePagePicture(path, i);
-        std::ofstream(work + "/catalogue.xml") << PageCatalogueText();
-        v = std::make_unique<Vantreel>(Text(settings));
-        v->LoadSettings();
-        v->InstallerDefinition.LoadXML(Text(work + "/catalogue.xml"));
-        v->DownloadOverridePath = Text(work + "/nothing-served");
-        v->ShowInfo = [](const MStringT<60>&) {};
-        v->ShowError = [](const MStringT<60>&) {};
-        v->AskYesNo = [](const MStringT<60>&, bool) { return false; };
-        TexturedHeadlessGui& gui = TexturedHeadlessGui::Get();
         // Room for a window that shows the whole page.
-        gui.system->SetScreenSize(1280, 16384);
-        v->CreateMainWindow(gui.module.GetDesktop());
-        v->CreateFrame();
+        v = MakeBenchController(work, settings, PageCatalogueText(), 1280, 16384);
+        TexturedHeadlessGui& gui = TexturedHeadlessGui::Get();
         MControl& window = *v->GetMainWindow();
-        window.Show();
         gui.system->SetPositionAndSize(window, {0, 0, 1279, 799});
         window.Initialize();
         gui.system->AdvanceClock(100);

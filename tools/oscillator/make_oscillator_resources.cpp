@@ -28,7 +28,7 @@ int Run(int argc, char** argv)
         // Stored as it is, a zlib stream the editor hands to the mask.
         library.Add(entry.Name, Deflate(MaskBytes(mask)), false);
     }
-    const Bytes block = library.Bytes_();
+    const Bytes block = library.LibraryBytes();
 
     std::ofstream out(argv[1], std::ios::binary);
     out << "// Written by vantreel_make_oscillator_resources at build time; not edited by hand.\n"
@@ -47,12 +47,5 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    try {
-        return Run(argc, argv);
-    } catch (const MException& e) {
-        std::cerr << "vantreel_make_oscillator_resources: " << e.message.GetSTDString() << "\n";
-    } catch (const std::exception& e) {
-        std::cerr << "vantreel_make_oscillator_resources: " << e.what() << "\n";
-    }
-    return 1;
+    return RunGenerator("vantreel_make_oscillator_resources", Run, argc, argv);
 }

@@ -792,7 +792,7 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     library.Add("fontRobotoRegular", FontFile(in, "Roboto-Regular.ttf", "DejaVuSans.ttf"), false);
     library.Add("fontRobotoItalic", FontFile(in, "Roboto-Italic.ttf", "DejaVuSans-Oblique.ttf"), false);
     library.Add("fontRobotoLight", FontFile(in, "Roboto-Light.ttf", "DejaVuSans-ExtraLight.ttf"), false);
-    return library.Bytes_();
+    return library.LibraryBytes();
 }
 
 /// The contact sheet: icons at both sizes, cursors and message bitmaps, black on light grey.
@@ -853,7 +853,7 @@ int Run(int argc, char** argv)
     LibraryWriter block("solution");
     block.Add("mstyle", style, false);
     block.Add("notices", notices, true);
-    const Bytes blockBytes = block.Bytes_();
+    const Bytes blockBytes = block.LibraryBytes();
 
     std::ofstream out(argv[1], std::ios::binary);
     out << "// Written by vantreel_make_builtin_style at build time; not edited by hand.\n"
@@ -908,12 +908,5 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    try {
-        return Run(argc, argv);
-    } catch (const MException& e) {
-        std::cerr << "vantreel_make_builtin_style: " << e.message.GetSTDString() << "\n";
-    } catch (const std::exception& e) {
-        std::cerr << "vantreel_make_builtin_style: " << e.what() << "\n";
-    }
-    return 1;
+    return RunGenerator("vantreel_make_builtin_style", Run, argc, argv);
 }
