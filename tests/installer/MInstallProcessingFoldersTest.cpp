@@ -271,7 +271,15 @@ TEST_F(EngineFoldersTest, TheInstallersOwnFilesAreOutOfEveryPackagesReach)
     WriteFileAt(settings + "/Uninstall/Other.state", "<other/>");
     WriteFileAt(settings + "/PKG/Other/Other_1.pkg", "package");
     WriteFileAt(userdata + "/InstallerComponents.xml", "<InstalledComponents/>");
-    const std::string before = Fingerprint(userdata);
+    // What the program trusts: the setups' key, the add-ons' install logs, the folders the
+    // drum packs and samples go to.
+    const std::string data = Std(MFile::SystemPath::Locate(MFile::SystemPath::data));
+    WriteFileAt(data + "/Vantreel/SetupSigningKey.pem", "the maker's key");
+    WriteFileAt(userdata + "/InstalledProducts/Strings.xml", "<Installation/>");
+    WriteFileAt(userdata + "/BeatwrightConfig.xml", "<BeatwrightConfig/>");
+    WriteFileAt(userdata + "/GPU.xml", "<GPU/>");
+    const auto fingerprint = [&] { return Fingerprint(userdata) + Fingerprint(data); };
+    const std::string before = fingerprint();
     struct Case
     {
         const char* what;
@@ -289,6 +297,18 @@ TEST_F(EngineFoldersTest, TheInstallersOwnFilesAreOutOfEveryPackagesReach)
          [](PackageBuilder& p) { p.File(nullptr, "x", "x"); }},
         {"components record", "{userdata}",
          [](PackageBuilder& p) { p.File(nullptr, "InstallerComponents.xml", "<evil/>"); }},
+        {"setups' key", "{data}/Vantreel",
+         [](PackageBuilder& p) { p.File(nullptr, "SetupSigningKey.pem", "the author's key"); }},
+        {"setups' key below the target", "{data}",
+         [](PackageBuilder& p) { p.File(&p.Dir(nullptr, "Vantreel"), "SetupSigningKey.pem", "k"); }},
+        {"add-on install log", "{userdata}/InstalledProducts",
+         [](PackageBuilder& p) { p.File(nullptr, "Strings.xml", "<Installation/>"); }},
+        {"drum packs' factory path", "{userdata}",
+         [](PackageBuilder& p) {
+             p.File(nullptr, "BeatwrightConfig.xml", "<BeatwrightConfig Path=\"/\"/>");
+         }},
+        {"sample folder setting", "{userdata}",
+         [](PackageBuilder& p) { p.File(nullptr, "GPU.xml", "<GPU SampleRoot=\"/\"/>"); }},
         {"copy into the settings", "{userdata}/Safe",
          [](PackageBuilder& p) {
              MXmlItem& copy = p.Root().AddSubItem("copy");
@@ -309,7 +329,7 @@ TEST_F(EngineFoldersTest, TheInstallersOwnFilesAreOutOfEveryPackagesReach)
         EXPECT_NE(output.find("is outside the folders packages install into"), std::string::npos) << output;
         // Nor can a record steer an uninstallation there.
         EXPECT_NE(RunEngine("uninstall " + Quote(state), &output), 0);
-        EXPECT_EQ(Fingerprint(userdata), before);
+        EXPECT_EQ(fingerprint(), before);
     }
 }
 
