@@ -288,8 +288,7 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
         tileTop->Add(*picture);
         row->Picture = picture;
         const MStringT<60> imagePath = AddonImagePath(item);
-        const MStringT<60> cacheName = imagePath.GetSubString(
-            imagePath.SearchFromEndT("/", imagePath.GetLength()) + 1, imagePath.GetLength());
+        const MStringT<60> cacheName = MPathFormat<0>::ExtractFileName(imagePath);
         if (IsPlainCacheName(cacheName)) {
             const MStringT<60> cacheFile = MPathFormat<0>::AppendPath(SettingsPath, cacheName);
             // A missing picture is fetched after the page is built, off the GUI thread.
