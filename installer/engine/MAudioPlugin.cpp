@@ -30,6 +30,7 @@
 #include "xml/MXmlItemIterators.h"
 
 #include <cstring>
+#include <functional>
 #include <thread>
 
 using namespace CatalogueAttributes;
@@ -127,10 +128,12 @@ void MoveIntoPlace(MTargetFolder& folder, const MStringT<60>& temporaryName, MXm
 }
 
 /// Extracts subtree's entries into a temporary folder inside target (sweeping what a killed run
-/// left there) and then into place: a killed installation leaves no file cut short under its
-/// name, only the temporary folder the next one sweeps.
+/// left there) and, once check (when given) has not raised, into place: a bad or killed
+/// installation leaves no file cut short under its name, only the temporary folder, removed or
+/// swept by the next one.
 void ExtractStaged(MLargeResourceLibrary& library, const MStringT<60>& target, MProgressReporter* progress,
-                   MXmlItem* subtree, MXmlItem& section, MPresetInstaller* presets)
+                   MXmlItem* subtree, MXmlItem& section, MPresetInstaller* presets,
+                   const std::function<void()>& check = {})
 {
     MTargetFolder folder(target);
     MTargetFolder::SweepTemporaries(folder.GetDescriptor());
@@ -139,6 +142,8 @@ void ExtractStaged(MLargeResourceLibrary& library, const MStringT<60>& target, M
     try {
         MTargetFolder temporary(folder.GetPath(), temporaryName, true);
         library.ExtractFiles(temporary.GetPath(), progress, subtree, &scratch, nullptr);
+        if (check)
+            check();
     } catch (...) {
         RemoveTemporary(folder, temporaryName);
         throw;
@@ -207,9 +212,6 @@ void MAudioPlugin::InstallBeatwrightPack(MProgressReporter* progress, const MStr
         if (progress != nullptr)
             progress->SetAll(MStringT<60>::Format("Installing pack {0}").arg(fileName), 0, 1, 0);
 
-        MTargetFolder factory(GetBeatwrightFactoryPath());
-        // Partial content of a pack installation that was killed before its move into place.
-        MTargetFolder::SweepTemporaries(factory.GetDescriptor());
         MLargeResourceLibrary pack;
         pack.Load(packPath);
         MXmlItem log("Installation");
@@ -223,30 +225,28 @@ void MAudioPlugin::InstallBeatwrightPack(MProgressReporter* progress, const MStr
         // The digest runs beside the extraction; an error of its own reads as a mismatch.
         MStringT<60> digest;
         MStringT<60> digestError;
-        std::thread hasher;
+        struct Hasher
+        {
+            std::thread thread;
+            void Join()
+            {
+                if (thread.joinable())
+                    thread.join();
+            }
+            ~Hasher() { Join(); }
+        } hasher;
         if (checked)
-            hasher = std::thread([&] {
+            hasher.thread = std::thread([&] {
                 try {
                     digest = SideFiles::Digest(packPath);
                 } catch (const MException& error) {
                     digestError = error.message;
                 }
             });
-        const MStringT<60> temporaryName(MTargetFolder::GetTemporaryName().c_str());
-        MXmlItem scratch("Beatwright");
-        try {
-            MTargetFolder temporary(factory.GetPath(), temporaryName, true);
-            pack.ExtractFiles(temporary.GetPath(), progress, nullptr, &scratch, nullptr);
-        } catch (...) {
-            if (hasher.joinable())
-                hasher.join();
-            RemoveTemporary(factory, temporaryName);
-            throw;
-        }
-        if (hasher.joinable())
-            hasher.join();
-        if (checked && (!digestError.IsEmpty() || !EqualsFolded(expectedDigest, digest))) {
-            RemoveTemporary(factory, temporaryName);
+        ExtractStaged(pack, GetBeatwrightFactoryPath(), progress, nullptr, section, nullptr, [&] {
+            hasher.Join();
+            if (!checked || (digestError.IsEmpty() && EqualsFolded(expectedDigest, digest)))
+                return;
             if (!digestError.IsEmpty())
                 throw MException("", digestError, 0);
             throw MException("",
@@ -255,9 +255,7 @@ void MAudioPlugin::InstallBeatwrightPack(MProgressReporter* progress, const MStr
                                  .arg(expectedDigest)
                                  .arg(digest),
                              0);
-        }
-
-        MoveIntoPlace(factory, temporaryName, scratch, section, nullptr);
+        });
         SaveInstallLog(log, packPath);
     } catch (const MException& error) {
         throw MException(
