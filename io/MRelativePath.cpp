@@ -29,6 +29,17 @@ void MRelativePath::Check(const MStringT<60>& path)
         throw MException("", MStringT<60>::Format("Unsafe path \"{0}\" refused.").arg(path), 0);
 }
 
+bool MRelativePath::IsSafeName(const MStringT<60>& name)
+{
+    return IsSafe(name) && name.SearchCST(MStringT<60>("/"), 0) < 0;
+}
+
+void MRelativePath::CheckName(const MStringT<60>& name)
+{
+    if (!IsSafeName(name))
+        throw MException("", MStringT<60>::Format("Unsafe path \"{0}\" refused.").arg(name), 0);
+}
+
 MStringList MRelativePath::Split(const MStringT<60>& path)
 {
     MStringList components;

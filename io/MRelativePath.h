@@ -14,6 +14,10 @@ public:
     [[nodiscard]] static bool IsSafe(const MStringT<60>& path);
     /// Raises "Unsafe path \"{0}\" refused." (code 0) unless the path follows the rule.
     static void Check(const MStringT<60>& path);
+    /// True for one component the rule accepts: a name that stays in its folder.
+    [[nodiscard]] static bool IsSafeName(const MStringT<60>& name);
+    /// Raises the unsafe-path error unless the name is one component the rule accepts.
+    static void CheckName(const MStringT<60>& name);
     /// The components of a path that follows the rule (Check first).
     [[nodiscard]] static MStringList Split(const MStringT<60>& path);
 };

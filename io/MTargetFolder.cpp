@@ -203,9 +203,7 @@ void MTargetFolder::MoveFileFrom(MTargetFolder& source, const MStringT<60>& rela
 
 int MTargetFolder::OpenChild(int parent, const MStringT<60>& name, bool create, const MStringT<60>& path)
 {
-    MRelativePath::Check(name);
-    if (name.SearchCST(MStringT<60>("/"), 0) >= 0)
-        throw MException("", MStringT<60>::Format("Unsafe path \"{0}\" refused.").arg(name), 0);
+    MRelativePath::CheckName(name);
     const std::string native = NativePath::ToNative(name);
     int folder = openat(parent, native.c_str(), kFolderFlags);
     if (folder < 0 && errno == ENOENT && create) {

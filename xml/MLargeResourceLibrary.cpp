@@ -287,5 +287,5 @@ void MLargeResourceLibrary::ExtractFiles(const MStringT<60>& target, MProgressRe
 
 MStringT<60> MLargeResourceLibrary::GetInstallLogPath()
 {
-    return MModule::GetDataPath_User(MStringT<60>("InstalledProducts"), 0);
+    return MModule::GetDataPath_User(MStringT<60>(kInstallLogFolderName), 0);
 }

@@ -69,6 +69,8 @@ public:
     /// The folder "InstalledProducts" in the user data folder, where add-on installers keep their
     /// install logs; created when missing (a failure to create it is not reported).
     static MStringT<60> GetInstallLogPath();
+    /// The install-log folder's name in the user data folder.
+    static constexpr char kInstallLogFolderName[] = "InstalledProducts";
     /// Maps the file read-only and loads it (Load(MStream&)). Mapping errors pass.
     void Load(const MStringT<60>& path);
     /// Reads the tail, checks, verifies and loads the definition; the stream must seek from

@@ -217,6 +217,9 @@ public:
 
     // --- GUI settings ("GPU.xml" at the root of the user data folder) ----------------------------
 
+    /// The settings file's name at the root of the user data folder.
+    static constexpr char kGPUSettingsName[] = "GPU.xml";
+
     /// Reads or writes every two-way key of the element, by the store's direction.
     static void StoreGPUSettings(MXmlStore& store);
     /// Rewrites "GPU.xml" from the settings and restarts the frame timer. Raises the file errors.

@@ -40,7 +40,7 @@ bool MWindows::StopProcessingEvents = false;
 
 namespace {
 
-const MStringT<60> kFileName("GPU.xml");
+const MStringT<60> kFileName(MWindows::kGPUSettingsName);
 
 using MGuiDetail::Key;
 

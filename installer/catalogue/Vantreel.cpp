@@ -1,5 +1,6 @@
 #include "installer/catalogue/Vantreel.h"
 
+#include "gui/core/MWindows.h"
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/catalogue/Vantreel_MItem.h"
@@ -7,6 +8,7 @@
 #include "installer/catalogue/Vantreel_Queue.h"
 #include "installer/catalogue/Vantreel_Shell.h"
 #include "installer/catalogue/detail/Attributes.h"
+#include "installer/engine/MAudioPlugin.h"
 #include "io/MFile.h"
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
@@ -16,6 +18,7 @@
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
 #include "kernel/MSystemInformation.h"
+#include "xml/MLargeResourceLibrary.h"
 
 using namespace CatalogueAttributes;
 
@@ -67,13 +70,19 @@ Vantreel::Vantreel(const MStringT<60>& settingsPath)
       mGuiPost(std::make_unique<MGuiPost>())
 {
     // Packages never reach the installer's own files: settings, state records, the package
-    // cache below them, logs and temporary files.
+    // cache below them, logs and temporary files; nor what the program trusts or reads to
+    // decide where it writes and what it deletes: the setups' key, the add-ons' install logs,
+    // the drum packs' factory folder and the sample folder settings.
     using S = MFile::SystemPath;
-    InstallProcessing.PrivateFolders.Add(MPathFormat<0>::GetCorrectPath(SettingsPath));
-    InstallProcessing.PrivateFolders.Add(
-        MPathFormat<0>::AppendPath(S::Locate(S::userdata), kSettingsFolderName));
-    InstallProcessing.PrivateFolders.Add(S::Locate(S::logs));
-    InstallProcessing.PrivateFolders.Add(S::Locate(S::temp));
+    MStringList& privateFolders = InstallProcessing.PrivateFolders;
+    privateFolders.Add(MPathFormat<0>::GetCorrectPath(SettingsPath));
+    privateFolders.Add(MPathFormat<0>::AppendPath(S::Locate(S::userdata), kSettingsFolderName));
+    privateFolders.Add(S::Locate(S::logs));
+    privateFolders.Add(S::Locate(S::temp));
+    privateFolders.Add(GetSetupKeyFolder());
+    for (const char* name : {MLargeResourceLibrary::kInstallLogFolderName,
+                             MAudioPlugin::kBeatwrightConfigName, MWindows::kGPUSettingsName})
+        privateFolders.Add(MPathFormat<0>::AppendPath(S::Locate(S::userdata), name)); // named, not made
 }
 
 MStringT<60> Vantreel::GetDefaultSettingsPath()

@@ -297,6 +297,8 @@ public:
     /// The trusted public key of setups: SetupKeyPath, else "Vantreel/SetupSigningKey.pem" in
     /// the global data folder (placed by the installation); no user setting changes it.
     [[nodiscard]] MStringT<60> GetSetupKeyPath() const;
+    /// The folder of the trusted key's default place: "Vantreel" in the global data folder.
+    [[nodiscard]] static MStringT<60> GetSetupKeyFolder();
     /// Raises unless the setup's signature file verifies with the trusted key (SetupKeyPath).
     void VerifySetup(const MStringT<60>& setupPath) const;
     /// Verifies the setup, unpacks its program folder beside the installed one, switches the
@@ -745,10 +747,12 @@ public:
     /// Makes AddonInstaller the instruments' installers (MAudioPlugin): their progress on the
     /// status line; in a window run a missing sample root is asked for.
     void UseInstrumentAddonInstallers();
-    /// The sample-root request of a product installation, asked on the GUI thread from any
-    /// thread: the information box, then the folder chooser; the chosen folder is stored with
-    /// the GUI settings. Empty when none was chosen.
+    /// The sample root of a product installation, handed over by the GUI thread to any thread;
+    /// when none is set, the request: the information box, then the folder chooser; the chosen
+    /// folder is stored with the GUI settings. Empty when none was chosen.
     MStringT<60> AskForSampleRoot();
+    /// A copy of the sample root, taken on the GUI thread (the settings page writes it there).
+    MStringT<60> TakeSampleRoot();
     /// The add-on removal request: the install logs and their file names (MainLock).
     std::vector<std::unique_ptr<MXmlItem>> UninstallAddonLogs;
     MStringList UninstallAddonLogNames;

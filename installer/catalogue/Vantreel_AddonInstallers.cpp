@@ -83,19 +83,31 @@ void Vantreel::UseInstrumentAddonInstallers()
     mAddonInstallers = std::move(side);
 }
 
+MStringT<60> Vantreel::TakeSampleRoot()
+{
+    auto copy = std::make_shared<MStringT<60>>();
+    AskOnGuiThread(
+        [copy] {
+            *copy = MWindows::SampleRoot;
+            return 1;
+        },
+        0);
+    return *copy;
+}
+
 MStringT<60> Vantreel::AskForSampleRoot()
 {
     auto chosen = std::make_shared<MStringT<60>>();
     MControl* parent = GetMainWindow();
-    if (parent == nullptr)
-        return {};
     AskOnGuiThread(
         [chosen, parent] {
-            // Chosen on the settings page while the product waited.
+            // The settings page writes the root on this thread; the installation gets a copy.
             if (!MWindows::SampleRoot.IsEmpty()) {
                 *chosen = MWindows::SampleRoot;
                 return 1;
             }
+            if (parent == nullptr)
+                return 0;
             MContent request;
             request.MakeWritable().SetSTML(kSampleRootRequest);
             MShowInfo(*parent, request);

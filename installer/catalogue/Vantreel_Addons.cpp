@@ -161,7 +161,7 @@ void Vantreel::ManualUninstallAddOns()
                 if (MXmlItem* section = log.GetExistingSubItem(group))
                     RemoveLoggedEntries(root(), *section, name, progress, step, errors);
             };
-            remove("Samples", [] { return MWindows::SampleRoot; });
+            remove("Samples", [this] { return TakeSampleRoot(); });
             remove("Beatwright", [] { return MAudioPlugin::GetBeatwrightFactoryPath(); });
             if (log.GetExistingSubItem("Orbisynth") != nullptr)
                 remove("Orbisynth", [] { return MAudioPlugin::GetPluginDevicePath("Orbisynth", 1); });
@@ -172,8 +172,7 @@ void Vantreel::ManualUninstallAddOns()
             try {
                 // The log's own name is a file name of that folder and nothing else.
                 const MStringT<60> logName = UninstallAddonLogNames[static_cast<int>(i)];
-                if (logName.SearchCST(MStringT<60>("/"), 0) >= 0)
-                    MRelativePath::Check(MStringT<60>("/") << logName);
+                MRelativePath::CheckName(logName);
                 MTargetFolder(logFolder).RemoveFile(logName);
             } catch (const MException& error) {
                 errors << error.message << MStringT<60>("\n");

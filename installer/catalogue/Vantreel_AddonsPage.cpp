@@ -26,6 +26,7 @@
 #include "io/MFileFilter.h"
 #include "io/MMemoryStream.h"
 #include "io/MPathFormat.h"
+#include "io/MRelativePath.h"
 #include "kernel/MException.h"
 #include "kernel/MLockerT.h"
 #include "kernel/MStringFormatter.h"
@@ -72,17 +73,13 @@ MStringT<60> AddonPriceText(const Vantreel::MItem& item)
     return item.Entry.HasAttribute("price") ? item.Entry.GetAttribute("price", "") : MStringT<60>("FREE");
 }
 
-/// A plain file name: not empty, no folder separators, no "..", no control characters.
-bool IsPlainCacheName(const MStringT<60>& name)
+/// The picture's name in the settings folder: the file name of an image path that keeps to the
+/// relative-path rule (one leading "/" dropped); empty for any other.
+MStringT<60> AddonCacheName(const MStringT<60>& imagePath)
 {
-    if (name.IsEmpty() || name.SearchT("..", 0) >= 0)
-        return false;
-    for (int i = 0; i < name.GetLength(); ++i) {
-        const auto c = name[i];
-        if (c == u'/' || c == u'\\' || c < 32 || c == 127)
-            return false;
-    }
-    return true;
+    const bool rooted = !imagePath.IsEmpty() && imagePath[0] == u'/';
+    const MStringT<60> relative = rooted ? imagePath.GetSubString(1, imagePath.GetLength() - 1) : imagePath;
+    return MRelativePath::IsSafe(relative) ? MPathFormat<0>::ExtractFileName(relative) : MStringT<60>();
 }
 
 int RowOf(const MOnNotifyParams& params)
@@ -288,9 +285,8 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
         tileTop->Add(*picture);
         row->Picture = picture;
         const MStringT<60> imagePath = AddonImagePath(item);
-        const MStringT<60> cacheName = imagePath.GetSubString(
-            imagePath.SearchFromEndT("/", imagePath.GetLength()) + 1, imagePath.GetLength());
-        if (IsPlainCacheName(cacheName)) {
+        const MStringT<60> cacheName = AddonCacheName(imagePath);
+        if (!cacheName.IsEmpty()) {
             const MStringT<60> cacheFile = MPathFormat<0>::AppendPath(SettingsPath, cacheName);
             // A missing picture is fetched after the page is built, off the GUI thread.
             if (MFile::Exists(cacheFile))

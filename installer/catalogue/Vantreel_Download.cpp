@@ -46,11 +46,6 @@ void CutFile(const MStringT<60>& path, long long size)
         throw MException("", MStringT<60>::Format("Could not cut file {0}.").arg(path), 256);
 }
 
-MStringT<60> FileNameOf(const MStringT<60>& path)
-{
-    return path.GetSubString(path.SearchFromEndT("/", path.GetLength()) + 1, path.GetLength());
-}
-
 bool SameSums(const SideFile& first, const SideFile& second)
 {
     if (!EqualsFolded(first.whole, second.whole) || first.size != second.size ||
@@ -116,14 +111,22 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
     };
 
     try {
-        const MStringT<60> address = MStringT<60>(Server) << item->GetUrl();
+        // The address comes from server data: it may name neither another host nor a file
+        // outside the server's folder, as no other download may.
+        const MStringT<60> url = item->GetUrl();
+        if (!IsSafeServerPath(url)) {
+            const MStringT<60> refusal = MStringT<60>::Format("Unsafe server path \"{0}\" refused.").arg(url);
+            WriteToLog(MStringT<60>("   ") << refusal);
+            throw MException("", refusal, 0);
+        }
+        const MStringT<60> address = MStringT<60>(Server) << url;
         const MStringT<60> base = package ? SettingsPath : DownloadPath;
         const MStringT<60> relative = item->GetLocalRelativePath();
         MStringT<60> local = MPathFormat<0>::AppendPath(base, relative);
         const MStringT<60> side = MStringT<60>(local) << MStringT<60>(".md5");
         MFile::CreatePath(MPathFormat<0>::ExtractPath(local));
         item->LocalFile = local;
-        item->FileName = FileNameOf(local);
+        item->FileName = MPathFormat<0>::ExtractFileName(local);
         WriteToLog(MStringT<60>("  url ") << address);
         WriteToLog(MStringT<60>("  md5 path ") << side);
 
@@ -369,15 +372,16 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
 void Vantreel::InstallItem(MItem* item, MStringT<60> path)
 {
     WriteToLog(MStringT<60>("\nINSTALLING ") << path);
-    const MStringT<60> fileName = FileNameOf(path);
+    const MStringT<60> fileName = MPathFormat<0>::ExtractFileName(path);
     if (item == nullptr) {
         for (const auto& addon : AddonItems) {
-            if (EqualsFolded(FileNameOf(addon->GetUrl()), fileName)) {
+            if (EqualsFolded(MPathFormat<0>::ExtractFileName(addon->GetUrl()), fileName)) {
                 item = addon.get();
                 break;
             }
             for (MXmlItem* update : addon->Updates) {
-                if (EqualsFolded(FileNameOf(update->GetAttribute("url", "")), fileName)) {
+                if (EqualsFolded(MPathFormat<0>::ExtractFileName(update->GetAttribute("url", "")),
+                                 fileName)) {
                     item = addon.get();
                     addon->CurrentUpdate = update;
                     break;

@@ -247,8 +247,7 @@ Vantreel::MItemStatus Vantreel::MItem::GetStatus() const
 MStringT<60> Vantreel::MItem::GetLocalRelativePath() const
 {
     const MStringT<60> url = GetUrl();
-    const MStringT<60> fileName =
-        url.GetSubString(url.SearchFromEndT("/", url.GetLength()) + 1, url.GetLength());
+    const MStringT<60> fileName = MPathFormat<0>::ExtractFileName(url);
     MStringT<60> relative = GetFolder(0);
     if (!relative.IsEmpty())
         relative << MStringT<60>("/");

@@ -266,8 +266,7 @@ void Vantreel::CleanUpPKGAndMD5Files()
     for (const auto& package : PackageItems) {
         try {
             const MStringT<60> url = package->GetUrl();
-            const MStringT<60> name =
-                url.GetSubString(url.SearchFromEndT("/", url.GetLength()) + 1, url.GetLength());
+            const MStringT<60> name = MPathFormat<0>::ExtractFileName(url);
             const MStringT<60> sideName = MStringT<60>(name) << MStringT<60>(".md5");
             const MStringT<60> relative = package->GetFolder(0);
             if (!MRelativePath::IsSafe(relative) || IsPrivateSettingsName(MRelativePath::Split(relative)[0]))

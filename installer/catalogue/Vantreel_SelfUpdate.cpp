@@ -7,6 +7,7 @@
 #include "installer/catalogue/MSetupSignature.h"
 #include "installer/catalogue/Vantreel.h"
 #include "installer/catalogue/detail/Attributes.h"
+#include "installer/engine/MPermissionHelperNames.h"
 #include "installer/engine/MZipArchive.h"
 #include "installer/engine/detail/EngineFiles.h"
 #include "io/MFile.h"
@@ -42,12 +43,6 @@ constexpr char kNotBySetup[] =
 MStringT<60> Text(const std::string& bytes)
 {
     return MStringT<60>(bytes.c_str());
-}
-
-/// One component the relative-path rule accepts: a name that stays in its folder.
-bool IsSafeName(const MStringT<60>& name)
-{
-    return MRelativePath::IsSafe(name) && name.SearchT("/", 0) < 0;
 }
 
 /// "Vantreel-" and a version of digits, letters, dots, "-" and "_".
@@ -197,7 +192,7 @@ MStringT<60> Vantreel::GetLatestVantreelVersion(MStringT<60>& setupName)
 
 void Vantreel::DownloadInstaller(MStringT<60> fileName)
 {
-    if (!IsSafeName(fileName)) {
+    if (!MRelativePath::IsSafeName(fileName)) {
         WriteToLog(MStringT<60>::Format("Unsafe path \"{0}\" refused.").arg(fileName));
         return;
     }
@@ -222,13 +217,18 @@ void Vantreel::DownloadInstaller(MStringT<60> fileName)
     }
 }
 
+MStringT<60> Vantreel::GetSetupKeyFolder()
+{
+    return MPathFormat<0>::AppendPath(MFile::SystemPath::Locate(MFile::SystemPath::data),
+                                      kSetupKeyFolderName);
+}
+
 MStringT<60> Vantreel::GetSetupKeyPath() const
 {
     if (!SetupKeyPath.IsEmpty())
         return SetupKeyPath;
     // Never from the user's settings: whoever can write them could make any setup trusted.
-    return MPathFormat<0>::AppendPath(MFile::SystemPath::Get(MFile::SystemPath::data),
-                                      "Vantreel/SetupSigningKey.pem");
+    return MPathFormat<0>::AppendPath(GetSetupKeyFolder(), kSetupKeyFileName);
 }
 
 void Vantreel::VerifySetup(const MStringT<60>& setupPath) const
@@ -260,7 +260,7 @@ void Vantreel::CheckForSelfUpdates()
             VersionList.LoadXML(memory);
             LatestVersion = GetLatestVantreelVersion(setupName);
             // The name becomes a file of the Downloads folder: it must stay one.
-            if (!IsSafeName(setupName))
+            if (!MRelativePath::IsSafeName(setupName))
                 throw MException("", MStringT<60>::Format("Unsafe path \"{0}\" refused.").arg(setupName), 0);
             UpToDate = !MIsNewerVersion(LatestVersion, VANTREELVERSION);
         } catch (const MException& e) {
@@ -508,7 +508,7 @@ void Vantreel::PerformSelfUpdate(MStringT<60> setupPath)
 
 void Vantreel::RemoveReplacedProgram(const MStringT<60>& programsFolder, const MStringT<60>& folderName)
 {
-    if (!IsSafeName(folderName) || !IsProgramFolderName(folderName.GetSTDString()))
+    if (!MRelativePath::IsSafeName(folderName) || !IsProgramFolderName(folderName.GetSTDString()))
         return;
     try {
         MTargetFolder target(programsFolder);

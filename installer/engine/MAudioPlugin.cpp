@@ -8,16 +8,19 @@
 #include "installer/engine/MAudioPlugin.h"
 
 #include "gui/core/MWindows.h"
+#include "installer/catalogue/detail/Attributes.h"
 #include "installer/catalogue/detail/SideFile.h"
 #include "io/MFile.h"
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
 #include "io/MMD5Stream.h"
+#include "io/MMemoryStream.h"
 #include "io/MModule.h"
 #include "io/MPathFormat.h"
 #include "io/MRelativePath.h"
 #include "io/MTargetFolder.h"
 #include "io/MVariant.h"
+#include "kernel/MDateTime.h"
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
 #include "presets/MPresetManager.h"
@@ -26,18 +29,17 @@
 #include "xml/MXmlItem.h"
 #include "xml/MXmlItemIterators.h"
 
+#include <cstring>
+#include <functional>
 #include <thread>
+
+using namespace CatalogueAttributes;
 
 namespace {
 
-bool SameFolded(const MStringT<60>& a, const MStringT<60>& b)
-{
-    return a.GetLength() == b.GetLength() && MStringT<60>::CompareStrings(a, 0, b, 0, 2147483647) == 0;
-}
-
 MStringT<60> ConfigPath()
 {
-    return MModule::GetDataPath_File_User_RootLevel("BeatwrightConfig.xml", 0);
+    return MModule::GetDataPath_File_User_RootLevel(MAudioPlugin::kBeatwrightConfigName, 0);
 }
 
 /// Shipped ".presets" files of a product merge into the user's through the preset manager.
@@ -67,6 +69,86 @@ void RemoveTemporary(MTargetFolder& parent, const MStringT<60>& name)
         MTargetFolder::DeleteChild(parent.GetDescriptor(), name, parent.GetFullPath(name));
     } catch (const MException&) {
     }
+}
+
+/// Moves what an extraction wrote into the temporary folder (listed in scratch) into the folder
+/// and records it in section: the folders it made there (not those that were there already, so
+/// a removal leaves other add-ons' folders alone) and every file, with the size and count added
+/// up to the log's root. A shipped ".presets" file that is there already goes to presets when
+/// given. The temporary folder is removed in every case.
+void MoveIntoPlace(MTargetFolder& folder, const MStringT<60>& temporaryName, MXmlItem& scratch,
+                   MXmlItem& section, MPresetInstaller* presets)
+{
+    try {
+        MTargetFolder temporary(folder.GetPath(), temporaryName, false);
+        MXmlItem::IteratorName dirs;
+        for (dirs.Reset(scratch, MLargeResourceLibrary::DirItemName); ++dirs;) {
+            const MStringT<60> path = dirs.GetCurrent()->GetValue().GetString();
+            if (!folder.Exists(path)) {
+                section.AddSubItem(MLargeResourceLibrary::DirItemName).GetValue().SetString(path);
+                folder.CreateFolder(path);
+            }
+        }
+        MXmlItem::IteratorName files;
+        for (files.Reset(scratch, MLargeResourceLibrary::FileItemName); ++files;) {
+            const MStringT<60> path = files.GetCurrent()->GetValue().GetString();
+            if (presets != nullptr && EqualsFolded(MPathFormat<0>::ExtractExtension(path), "presets") &&
+                folder.Exists(path)) {
+                MFileStream input(temporary.GetFullPath(path), MFileMode::Read);
+                MMemoryStream shipped;
+                input.CopyTo(shipped, 0x7FFFFFFFFFFFFFFFLL);
+                shipped.Seek(0, MStream::SeekOrigin::Start);
+                MStringT<60> ignoredLog;
+                presets->Install(folder.GetFullPath(path), shipped, MDateTime::GetCurrentUTC(), ignoredLog);
+            } else {
+                folder.MoveFileFrom(temporary, path);
+            }
+            section.AddSubItem(MLargeResourceLibrary::FileItemName).GetValue().SetString(path);
+        }
+    } catch (...) {
+        RemoveTemporary(folder, temporaryName);
+        throw;
+    }
+    RemoveTemporary(folder, temporaryName);
+    for (const char* name : {"size", "count"}) {
+        const MStringAndHashT<24> key(name);
+        if (!scratch.HasAttribute(key))
+            continue;
+        const long long amount = scratch.GetAttribute().GetInt64();
+        for (MXmlItem* item = &section; item != nullptr; item = item->GetParent()) {
+            MVariant value;
+            const long long sum = (item->HasAttribute(key) ? item->GetAttribute().GetInt64() : 0) + amount;
+            if (std::strcmp(name, "size") == 0)
+                value.SetInt64(sum);
+            else
+                value.SetInt32(static_cast<int32_t>(sum));
+            item->SetAttribute(key, value);
+        }
+    }
+}
+
+/// Extracts subtree's entries into a temporary folder inside target (sweeping what a killed run
+/// left there) and, once check (when given) has not raised, into place: a bad or killed
+/// installation leaves no file cut short under its name, only the temporary folder, removed or
+/// swept by the next one.
+void ExtractStaged(MLargeResourceLibrary& library, const MStringT<60>& target, MProgressReporter* progress,
+                   MXmlItem* subtree, MXmlItem& section, MPresetInstaller* presets,
+                   const std::function<void()>& check = {})
+{
+    MTargetFolder folder(target);
+    MTargetFolder::SweepTemporaries(folder.GetDescriptor());
+    const MStringT<60> temporaryName(MTargetFolder::GetTemporaryName().c_str());
+    MXmlItem scratch("scratch");
+    try {
+        MTargetFolder temporary(folder.GetPath(), temporaryName, true);
+        library.ExtractFiles(temporary.GetPath(), progress, subtree, &scratch, nullptr);
+        if (check)
+            check();
+    } catch (...) {
+        RemoveTemporary(folder, temporaryName);
+        throw;
+    }
+    MoveIntoPlace(folder, temporaryName, scratch, section, presets);
 }
 
 } // namespace
@@ -130,9 +212,6 @@ void MAudioPlugin::InstallBeatwrightPack(MProgressReporter* progress, const MStr
         if (progress != nullptr)
             progress->SetAll(MStringT<60>::Format("Installing pack {0}").arg(fileName), 0, 1, 0);
 
-        MTargetFolder factory(GetBeatwrightFactoryPath());
-        // Partial content of a pack installation that was killed before its move into place.
-        MTargetFolder::SweepTemporaries(factory.GetDescriptor());
         MLargeResourceLibrary pack;
         pack.Load(packPath);
         MXmlItem log("Installation");
@@ -146,30 +225,28 @@ void MAudioPlugin::InstallBeatwrightPack(MProgressReporter* progress, const MStr
         // The digest runs beside the extraction; an error of its own reads as a mismatch.
         MStringT<60> digest;
         MStringT<60> digestError;
-        std::thread hasher;
+        struct Hasher
+        {
+            std::thread thread;
+            void Join()
+            {
+                if (thread.joinable())
+                    thread.join();
+            }
+            ~Hasher() { Join(); }
+        } hasher;
         if (checked)
-            hasher = std::thread([&] {
+            hasher.thread = std::thread([&] {
                 try {
                     digest = SideFiles::Digest(packPath);
                 } catch (const MException& error) {
                     digestError = error.message;
                 }
             });
-        const MStringT<60> temporaryName(MTargetFolder::GetTemporaryName().c_str());
-        MXmlItem scratch("Beatwright");
-        try {
-            MTargetFolder temporary(factory.GetPath(), temporaryName, true);
-            pack.ExtractFiles(temporary.GetPath(), progress, nullptr, &scratch, nullptr);
-        } catch (...) {
-            if (hasher.joinable())
-                hasher.join();
-            RemoveTemporary(factory, temporaryName);
-            throw;
-        }
-        if (hasher.joinable())
-            hasher.join();
-        if (checked && (!digestError.IsEmpty() || !SameFolded(expectedDigest, digest))) {
-            RemoveTemporary(factory, temporaryName);
+        ExtractStaged(pack, GetBeatwrightFactoryPath(), progress, nullptr, section, nullptr, [&] {
+            hasher.Join();
+            if (!checked || (digestError.IsEmpty() && EqualsFolded(expectedDigest, digest)))
+                return;
             if (!digestError.IsEmpty())
                 throw MException("", digestError, 0);
             throw MException("",
@@ -178,38 +255,7 @@ void MAudioPlugin::InstallBeatwrightPack(MProgressReporter* progress, const MStr
                                  .arg(expectedDigest)
                                  .arg(digest),
                              0);
-        }
-
-        // Into place: the log names the folders this pack made in the factory folder, not
-        // those that were there already, so its removal leaves other packs' folders alone.
-        try {
-            MTargetFolder temporary(factory.GetPath(), temporaryName, false);
-            MXmlItem::IteratorName dirs;
-            for (dirs.Reset(scratch, MLargeResourceLibrary::DirItemName); ++dirs;) {
-                const MStringT<60> path = dirs.GetCurrent()->GetValue().GetString();
-                if (!factory.Exists(path)) {
-                    section.AddSubItem(MLargeResourceLibrary::DirItemName).GetValue().SetString(path);
-                    factory.CreateFolder(path);
-                }
-            }
-            MXmlItem::IteratorName files;
-            for (files.Reset(scratch, MLargeResourceLibrary::FileItemName); ++files;) {
-                const MStringT<60> path = files.GetCurrent()->GetValue().GetString();
-                factory.MoveFileFrom(temporary, path);
-                section.AddSubItem(MLargeResourceLibrary::FileItemName).GetValue().SetString(path);
-            }
-        } catch (...) {
-            RemoveTemporary(factory, temporaryName);
-            throw;
-        }
-        RemoveTemporary(factory, temporaryName);
-        for (const char* name : {"size", "count"}) {
-            const MStringAndHashT<24> key(name);
-            if (scratch.HasAttribute(key)) {
-                section.SetAttribute(key, scratch.GetAttribute());
-                log.SetAttribute(key, scratch.GetAttribute());
-            }
-        }
+        });
         SaveInstallLog(log, packPath);
     } catch (const MException& error) {
         throw MException(
@@ -220,34 +266,25 @@ void MAudioPlugin::InstallBeatwrightPack(MProgressReporter* progress, const MStr
 
 // --- Sampler products ---------------------------------------------------------------------------------
 
-void MAudioPlugin::EnsureSampleRoot(const MFolderChooser& chooser, MWindows* windows)
+MStringT<60> MAudioPlugin::EnsureSampleRoot(const MFolderChooser& chooser)
 {
-    if (!MWindows::SampleRoot.IsEmpty())
-        return;
-    const MStringT<60> chosen = chooser ? chooser() : MStringT<60>();
-    if (chosen.IsEmpty())
+    // With a window the settings page may change the root meanwhile: only the chooser reads it.
+    const MStringT<60> root = chooser ? chooser() : MWindows::SampleRoot;
+    if (root.IsEmpty())
         throw MException("", "Sample root folder needs to be specified first.", 0);
-    MWindows::SampleRoot = chosen;
-    if (windows == nullptr)
-        return;
-    try {
-        windows->StoreGPUSettings();
-    } catch (const MException&) {
-        // The root stays chosen for this run; the window shows why it was not kept.
-    }
+    return root;
 }
 
 MStringT<60> MAudioPlugin::GetPluginDevicePath(const MStringT<60>& plugin, char create)
 {
     MStringT<60> folder;
-    if (SameFolded(plugin, "Orbisynth"))
+    if (EqualsFolded(plugin, "Orbisynth"))
         folder = "OrbisynthInstruments";
-    else if (SameFolded(plugin, "Zyxt"))
+    else if (EqualsFolded(plugin, "Zyxt"))
         folder = "Quorvane Zyxt/ActivePresets";
     else {
         // The name comes from the product file: one folder name, nothing that climbs out.
-        if (!MRelativePath::IsSafe(plugin) || plugin.SearchCST(MStringT<60>("/"), 0) >= 0)
-            MRelativePath::Check(MStringT<60>("/") << plugin);
+        MRelativePath::CheckName(plugin);
         folder = MStringT<60>(plugin) << MStringT<60>("Devices");
     }
     const MStringT<60> user = MModule::GetDataPath_User(folder, 0);
@@ -268,7 +305,7 @@ void MAudioPlugin::InstallProduct(const MFolderChooser& chooser, MPresetManager*
                                   const MStringT<60>& productPath, MProgressReporter* progress,
                                   const MStringT<60>& name)
 {
-    EnsureSampleRoot(chooser, nullptr);
+    const MStringT<60> sampleRoot = EnsureSampleRoot(chooser);
     MLargeResourceLibrary product;
     product.Load(productPath);
     MXmlItem& definition = product.GetDefinition();
@@ -298,12 +335,12 @@ void MAudioPlugin::InstallProduct(const MFolderChooser& chooser, MPresetManager*
         if (progress != nullptr)
             progress->SetAll("Installing devices", 0, 1, 0);
         MergingPresetInstaller merging;
-        product.ExtractFiles(devices, progress, section, &log.GetSubItem("Orbisynth"), &merging);
+        ExtractStaged(product, devices, progress, section, log.GetSubItem("Orbisynth"), &merging);
     }
     if (MXmlItem* section = definition.GetExistingSubItem("Samples")) {
         if (progress != nullptr)
             progress->SetAll("Installing samples", 0, 1, 0);
-        product.ExtractFiles(MWindows::SampleRoot, progress, section, &log.GetSubItem("Samples"), nullptr);
+        ExtractStaged(product, sampleRoot, progress, section, log.GetSubItem("Samples"), nullptr);
     }
     SaveInstallLog(log, productPath);
 }

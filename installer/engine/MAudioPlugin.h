@@ -48,11 +48,14 @@ public:
     static MAudioPluginHostInfo HostInfoEmpty;
     static MInstrumentDefaults DefaultInstrumentSettings;
 
-    /// Asks the user for a folder (the sample-root chooser); empty text: none chosen.
+    /// Gives the sample root the GUI thread holds, asking the user for a folder when there is
+    /// none (the sample-root chooser); empty text: none chosen.
     using MFolderChooser = std::function<MStringT<60>()>;
 
     // --- Drum packs ----------------------------------------------------------------------------
 
+    /// The drum packs' settings file at the root of the user data folder.
+    static constexpr char kBeatwrightConfigName[] = "BeatwrightConfig.xml";
     /// The factory folder: "Path" of "BeatwrightConfig.xml" at the root of the user data folder,
     /// else "Beatwright" in the documents folder. Never throws.
     [[nodiscard]] static MStringT<60> GetBeatwrightFactoryPath();
@@ -68,10 +71,10 @@ public:
 
     // --- Sampler products --------------------------------------------------------------------------
 
-    /// Returns when a sample root is set; otherwise asks chooser (null: no window can be shown)
-    /// and stores the answer (saving the GUI settings through windows when given). Raises
-    /// "Sample root folder needs to be specified first." when no folder comes.
-    static void EnsureSampleRoot(const MFolderChooser& chooser, MWindows* windows);
+    /// The sample root for an installation: chooser's answer (it hands over the root the GUI
+    /// thread holds, asking the user when there is none), else, without a window to ask in, the
+    /// one set. Raises "Sample root folder needs to be specified first." when there is none.
+    [[nodiscard]] static MStringT<60> EnsureSampleRoot(const MFolderChooser& chooser);
     /// The instrument's device folder in the user data folder ("OrbisynthInstruments",
     /// "Quorvane Zyxt/ActivePresets", else the name and "Devices"), copied from the global data
     /// folder or (with create) made when missing; empty when neither. Raises the unsafe-path

@@ -22,5 +22,6 @@ class MStringList;
 
 /// The whole check: the plug-in folders (created when missing, write-tested at their top and
 /// searched for locked bundles of the names) and the shared and the user's data folders (tested
-/// through their whole tree, when they exist). True, with a confirmation line, when all pass.
+/// through their whole tree, when they exist, but for the setups' key folder in the shared one).
+/// True, with a confirmation line, when all pass.
 [[nodiscard]] bool AreAllRequiredFoldersWritable(const MStringList& names);

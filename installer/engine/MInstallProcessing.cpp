@@ -540,6 +540,10 @@ void MInstallProcessing::RecordCreatedFolders(MXmlItem& definition) const
 void MInstallProcessing::CarryCreatedFolders(MXmlItem& definition, const MXmlItem* previous)
 {
     definition.DeleteSubItems(kCreatedFolders);
+    MPointerList<MXmlItem, 0> files;
+    definition.GetListOfSubItemsAnyLevel("file", files);
+    for (int i = 0; i < files.GetCount(); ++i)
+        files[i]->DeleteSubItems(kUnpacked);
     const MXmlItem* earlier = previous != nullptr ? previous->GetExistingSubItem(kCreatedFolders) : nullptr;
     if (previous != nullptr && earlier == nullptr)
         return;

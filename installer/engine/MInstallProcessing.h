@@ -95,9 +95,13 @@ public:
     /// (did not exist before), each a "folder" child with its "path". A record without it was
     /// written before folders were recorded.
     static constexpr char kCreatedFolders[] = "createdfolders";
+    /// The element of a zipped folder's entry in a state record that lists the archive's files
+    /// its installation unpacked, each a "member" child with its "path" below the folder. An
+    /// entry without it was installed before they were recorded.
+    static constexpr char kUnpacked[] = "unpacked";
     /// Prepares a definition from a package to become its state record: drops any list of made
-    /// folders the package brings and takes that of the previous record (an empty one when
-    /// there is none; none when the previous record has none).
+    /// folders or unpacked files the package brings and takes the made folders of the previous
+    /// record (an empty list when there is none; none when the previous record has none).
     static void CarryCreatedFolders(MXmlItem& definition, const MXmlItem* previous);
 
     MLargeResourceLibrary* Library = nullptr;
@@ -162,13 +166,19 @@ private:
                    const MDateTime& time, bool existing);
     void MergePresetFile(Folder& folder, MXmlItem& entry, const MStringT<60>& path, const MDateTime& time);
     void FixPresetFiles(const MStringT<60>& path);
-    void RemoveFile(Folder& folder, const MStringT<60>& name, const MStringT<60>& path, bool rewritable,
-                    bool detected, ProcessingParams& params);
+    void RemoveFile(Folder& folder, MXmlItem& entry, const MStringT<60>& name, const MStringT<60>& path,
+                    bool rewritable, bool detected, ProcessingParams& params);
     /// Reads a "^" entry's archive and refuses it (as the unpacking would) for any member name
     /// or kind the unpacking refuses, before anything is written; path names it in messages.
     void CheckArchive(MXmlItem& entry, const MStringT<60>& path);
-    void UnpackComponent(Folder& folder, int archive, const MStringT<60>& componentName,
+    /// Unpacks the archive into the component's folder as the package's own files go: its
+    /// files replace those of the same name, everything else there stays. Records the archive's
+    /// files in the entry (kUnpacked) and the folders it made.
+    void UnpackComponent(Folder& folder, MXmlItem& entry, int archive, const MStringT<60>& componentName,
                          const MDateTime& time);
+    /// Removes what the "^" entry unpacked (its recorded files; by a record without the list, the
+    /// files that carry the entry's time), then its folders by the made-folders rule.
+    void RemoveComponent(Folder& folder, MXmlItem& entry, const MStringT<60>& componentName);
     void RemoveFolder(Folder& folder, const MStringT<60>& name, const MStringT<60>& path);
     /// The answer to a file that cannot be written: asked, or by rule.
     int AskAboutFailure(const MStringT<60>& path, const MStringT<60>& error, int attempt);

@@ -291,7 +291,7 @@ void MInstallProcessing::Walk(Folder& folder, MXmlItem& container, bool parentRe
         if (!isFile) {
             HandleDirectory(folder, entry, name, path, rewritable, detected, op, params);
         } else if (params.Uninstall || EqualsFolded(op, "delete")) {
-            RemoveFile(folder, name, path, rewritable, detected, params);
+            RemoveFile(folder, entry, name, path, rewritable, detected, params);
         } else if (EqualsFolded(op, "create") || EqualsFolded(op, "update")) {
             InstallFile(folder, entry, name, path, rewritable, detected, params);
         }
@@ -601,7 +601,8 @@ bool MInstallProcessing::WriteFile(Folder& folder, MXmlItem& entry, const MStrin
         ++DoneFiles;
         WriteToLog("    Success, closing the file");
         if (archive) {
-            UnpackComponent(folder, file.GetDescriptor(), name.GetSubString(1, name.GetLength() - 1), time);
+            UnpackComponent(folder, entry, file.GetDescriptor(), name.GetSubString(1, name.GetLength() - 1),
+                            time);
             return true;
         }
         ++mWritten;
@@ -678,8 +679,9 @@ bool MInstallProcessing::ShouldRetry(const MStringT<60>& path, const MStringT<60
     }
 }
 
-void MInstallProcessing::RemoveFile(Folder& folder, const MStringT<60>& name, const MStringT<60>& path,
-                                    bool rewritable, bool detected, ProcessingParams& params)
+void MInstallProcessing::RemoveFile(Folder& folder, MXmlItem& entry, const MStringT<60>& name,
+                                    const MStringT<60>& path, bool rewritable, bool detected,
+                                    ProcessingParams& params)
 {
     WriteToLog(MStringT<60>("    Trying to delete ") << path);
     if (!detected) {
@@ -697,12 +699,7 @@ void MInstallProcessing::RemoveFile(Folder& folder, const MStringT<60>& name, co
         return;
     }
     if (!name.IsEmpty() && name[0] == u'^') {
-        const MStringT<60> component = name.GetSubString(1, name.GetLength() - 1);
-        const MStringT<60> componentPath = MPathFormat<0>::AppendPath(folder.path, component);
-        WriteToLog(MStringT<60>("    Deleting zipped folder ") << componentPath);
-        struct stat info;
-        if (folder.Open(false) && Stat(folder.descriptor, component, info) && S_ISDIR(info.st_mode))
-            MTargetFolder::DeleteChild(folder.descriptor, component, componentPath);
+        RemoveComponent(folder, entry, name.GetSubString(1, name.GetLength() - 1));
         ++DoneFiles;
         return;
     }

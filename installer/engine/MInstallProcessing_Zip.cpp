@@ -1,4 +1,5 @@
-// Zipped folders ("^" entries), unpacked in-process beside their place and swapped in whole.
+// Zipped folders ("^" entries), unpacked in-process beside their place: a new folder is swapped
+// in whole, an existing one gets the archive's files as the package's own files go.
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/engine/MInstallProcessing.h"
 #include "installer/engine/MZipArchive.h"
@@ -6,9 +7,16 @@
 #include "io/MFile.h"
 #include "xml/MLargeResourceLibraryLoader.h"
 
+#include "io/MRelativePath.h"
+#include "io/MVariant.h"
+#include "io/detail/NativePath.h"
+#include "xml/MXmlItemIterators.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <dirent.h>
 #include <map>
+#include <set>
 
 using namespace EngineFiles;
 
@@ -96,7 +104,7 @@ void MInstallProcessing::CheckArchive(MXmlItem& entry, const MStringT<60>& path)
     }
 }
 
-void MInstallProcessing::UnpackComponent(Folder& folder, int archiveDescriptor,
+void MInstallProcessing::UnpackComponent(Folder& folder, MXmlItem& entry, int archiveDescriptor,
                                          const MStringT<60>& componentName, const MDateTime& time)
 {
     const MStringT<60> componentPath = MPathFormat<0>::AppendPath(folder.path, componentName);
@@ -105,12 +113,15 @@ void MInstallProcessing::UnpackComponent(Folder& folder, int archiveDescriptor,
     CheckName(componentName);
     const time_t stamp = ToUnixSeconds(time);
     int temporaryFolder = -1;
+    int component = -1;
     std::string temporary;
     try {
         MZipArchive archive(archiveDescriptor, archivePath);
         const std::vector<MZipArchive::Member>& members = archive.GetMembers();
 
-        // Nothing to do when the folder already holds exactly what the archive would give.
+        // The record of what is the package's: an uninstallation removes these and no other file.
+        entry.DeleteSubItems(kUnpacked);
+        MXmlItem& unpacked = entry.AddSubItem(kUnpacked);
         std::map<std::string, std::string> expected;
         for (const MZipArchive::Member& member : members) {
             const std::vector<std::string> parts = MZipArchive::SplitPath(member.path);
@@ -121,29 +132,42 @@ void MInstallProcessing::UnpackComponent(Folder& folder, int archiveDescriptor,
                 prefix += parts[i];
                 expected.insert_or_assign(prefix, std::string(1, 'd'));
             }
-            expected.insert_or_assign(member.path,
-                                      member.folder ? std::string(1, 'd')
-                                                    : FileKind(static_cast<long long>(member.size),
-                                                               static_cast<long long>(stamp), member.mode));
+            if (member.folder) {
+                expected.insert_or_assign(member.path, std::string(1, 'd'));
+                continue;
+            }
+            expected.insert_or_assign(member.path, FileKind(static_cast<long long>(member.size),
+                                                            static_cast<long long>(stamp), member.mode));
+            MVariant value;
+            value.SetString(NativePath::FromNative(member.path.c_str()));
+            unpacked.AddSubItem("member").SetAttribute("path", value);
         }
+
+        // Nothing to do when the folder already holds what the archive would give; whatever
+        // else it holds is not the package's.
         struct stat info;
         const std::string componentNative = Native(componentName);
         const bool exists =
             fstatat(folder.descriptor, componentNative.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-        if (exists && S_ISDIR(info.st_mode)) {
+        if (exists && !S_ISDIR(info.st_mode))
+            ThrowErrno("Could not create path \"{0}\".", componentPath);
+        if (exists) {
             std::map<std::string, std::string> present;
-            const int current = openat(folder.descriptor, componentNative.c_str(),
-                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            const bool listed = current >= 0 && ListTree(current, "", present, 0);
-            if (current >= 0)
-                close(current);
-            if (listed && present == expected) {
+            component = openat(folder.descriptor, componentNative.c_str(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (component < 0)
+                ThrowErrno("Could not create path \"{0}\".", componentPath);
+            ListTree(component, "", present, 0);
+            const bool current = std::all_of(expected.begin(), expected.end(), [&present](const auto& item) {
+                const auto found = present.find(item.first);
+                return found != present.end() && found->second == item.second;
+            });
+            if (current) {
+                close(component);
                 WriteToLog(MStringT<60>("    Component is up to date: ") << componentPath);
                 return;
             }
         }
-        if (exists)
-            WriteToLog(MStringT<60>("    Deleting existing component ") << componentPath);
         WriteToLog(
             MStringT<60>::Format("    Extracting file {0} into {1}").arg(archivePath).arg(componentPath));
 
@@ -151,14 +175,80 @@ void MInstallProcessing::UnpackComponent(Folder& folder, int archiveDescriptor,
         for (const MZipArchive::Member& member : members)
             archive.Extract(member, temporaryFolder, componentPath, stamp, Buffer.GetData(),
                             static_cast<size_t>(kCopySize));
-        close(temporaryFolder);
-        temporaryFolder = -1;
         ++mWritten;
-        Publish(folder, std::move(temporary), componentName, componentPath, true);
-        temporary.clear();
+        if (!exists) {
+            // A new folder appears whole; it and every folder in it are the package's.
+            close(temporaryFolder);
+            temporaryFolder = -1;
+            if (folder.created != nullptr) {
+                folder.created->Add(componentPath);
+                for (const auto& [path, kind] : expected)
+                    if (kind == "d")
+                        folder.created->Add(
+                            MPathFormat<0>::AppendPath(componentPath, NativePath::FromNative(path.c_str())));
+            }
+            Publish(folder, std::move(temporary), componentName, componentPath, true);
+            temporary.clear();
+        } else {
+            // Into the user's folder file by file, once the bytes are on the disk.
+            if (syncfs(temporaryFolder) != 0)
+                ThrowErrno("Could not write the file \"{0}\".", componentPath, 256);
+            for (const MZipArchive::Member& member : members) {
+                const std::vector<std::string> parts = MZipArchive::SplitPath(member.path);
+                const size_t depth = member.folder ? parts.size() : parts.size() - 1;
+                std::string relative;
+                int target = dup(component);
+                for (size_t i = 0; i < depth && target >= 0; ++i) {
+                    relative += (i > 0 ? "/" : "") + parts[i];
+                    struct stat present;
+                    const bool made = fstatat(target, parts[i].c_str(), &present, AT_SYMLINK_NOFOLLOW) != 0;
+                    const MStringT<60> path =
+                        MPathFormat<0>::AppendPath(componentPath, NativePath::FromNative(relative.c_str()));
+                    int next = -1;
+                    try {
+                        next = MTargetFolder::OpenChild(target, NativePath::FromNative(parts[i].c_str()),
+                                                        true, path);
+                    } catch (...) {
+                        close(target);
+                        throw;
+                    }
+                    close(target);
+                    target = next;
+                    if (made && folder.created != nullptr)
+                        folder.created->Add(path);
+                }
+                if (target < 0)
+                    ThrowErrno("Could not create path \"{0}\".", componentPath);
+                if (!member.folder) {
+                    const int source = MZipArchive::OpenFolders(temporaryFolder, parts, parts.size() - 1,
+                                                                false, componentPath);
+                    const bool moved = source >= 0 && renameat(source, parts.back().c_str(), target,
+                                                               parts.back().c_str()) == 0;
+                    const int error = errno;
+                    if (source >= 0)
+                        close(source);
+                    close(target);
+                    errno = error;
+                    if (!moved)
+                        ThrowErrno("Could not rename file \"{0}\".",
+                                   MPathFormat<0>::AppendPath(componentPath,
+                                                              NativePath::FromNative(member.path.c_str())));
+                } else {
+                    close(target);
+                }
+            }
+            close(temporaryFolder);
+            temporaryFolder = -1;
+            close(component);
+            component = -1;
+            MTargetFolder::DeleteChild(folder.descriptor, MStringT<60>(temporary.c_str()), componentPath);
+            temporary.clear();
+        }
     } catch (const MException& error) {
         if (temporaryFolder >= 0)
             close(temporaryFolder);
+        if (component >= 0)
+            close(component);
         if (!temporary.empty()) {
             try {
                 MTargetFolder::DeleteChild(folder.descriptor, MStringT<60>(temporary.c_str()), componentPath);
@@ -168,4 +258,80 @@ void MInstallProcessing::UnpackComponent(Folder& folder, int archiveDescriptor,
         FailComponent(componentPath, error);
     }
     WriteToLog("    Success");
+}
+
+void MInstallProcessing::RemoveComponent(Folder& folder, MXmlItem& entry, const MStringT<60>& componentName)
+{
+    const MStringT<60> componentPath = MPathFormat<0>::AppendPath(folder.path, componentName);
+    WriteToLog(MStringT<60>("    Deleting zipped folder ") << componentPath);
+    if (!folder.Open(false))
+        return;
+    const int component = openat(folder.descriptor, Native(componentName).c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (component < 0)
+        return; // missing, or not a folder
+    // The package's files: those recorded, else (an older record) those carrying the entry's time,
+    // as the archive's members all did. The user's files stay, and with them their folders.
+    std::vector<std::string> files;
+    std::set<std::string> folders;
+    MXmlItem* unpacked = entry.GetExistingSubItem(kUnpacked);
+    std::map<std::string, std::string> present;
+    ListTree(component, "", present, 0);
+    if (unpacked != nullptr) {
+        MXmlItem::IteratorName members;
+        for (members.Reset(*unpacked, "member"); ++members;) {
+            const MStringT<60> path = members.GetCurrent()->GetAttribute("path", MStringT<60>());
+            if (MRelativePath::IsSafe(path) && !path.IsEmpty())
+                files.push_back(Native(path));
+        }
+    } else {
+        const MDateTime time = entry.HasAttribute("time")
+                                   ? MDateTime::ParseString(entry.GetAttribute().GetString())
+                                   : MDateTime();
+        const std::string stamp = ":" + std::to_string(static_cast<long long>(ToUnixSeconds(time))) + ":";
+        for (const auto& [path, kind] : present)
+            if (kind[0] == 'f' && kind.find(stamp) != std::string::npos)
+                files.push_back(path);
+    }
+    for (const auto& [path, kind] : present)
+        if (kind == "d")
+            folders.insert(path);
+    for (const std::string& file : files) {
+        const auto found = present.find(file);
+        if (found == present.end() || found->second[0] != 'f')
+            continue; // gone, or no longer a file
+        const std::vector<std::string> parts = MZipArchive::SplitPath(file);
+        try {
+            const int parent =
+                MZipArchive::OpenFolders(component, parts, parts.size() - 1, false, componentPath);
+            if (parent >= 0) {
+                unlinkat(parent, parts.back().c_str(), 0); // a failure leaves it, and its folders
+                close(parent);
+            }
+        } catch (const MException&) {
+        }
+    }
+    // Deepest first: a folder goes when empty and when the installation made it.
+    std::vector<std::string> ordered(folders.begin(), folders.end());
+    std::sort(ordered.begin(), ordered.end(), [](const std::string& a, const std::string& b) {
+        return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
+    });
+    for (const std::string& inner : ordered) {
+        const MStringT<60> path =
+            MPathFormat<0>::AppendPath(componentPath, NativePath::FromNative(inner.c_str()));
+        if (!MayRemoveFolder(path))
+            continue;
+        const std::vector<std::string> parts = MZipArchive::SplitPath(inner);
+        try {
+            const int parent =
+                MZipArchive::OpenFolders(component, parts, parts.size() - 1, false, componentPath);
+            if (parent >= 0) {
+                unlinkat(parent, parts.back().c_str(), AT_REMOVEDIR); // only when empty
+                close(parent);
+            }
+        } catch (const MException&) {
+        }
+    }
+    close(component);
+    RemoveFolder(folder, componentName, componentPath);
 }

@@ -2,6 +2,12 @@
 
 #include <string>
 
+/// The folder below the maker's global data folder that holds the setups' trusted key, and the
+/// key's file. Only the program's installation writes them: no package and no permission repair
+/// may hand them to a user.
+inline constexpr char kSetupKeyFolderName[] = "Vantreel";
+inline constexpr char kSetupKeyFileName[] = "SetupSigningKey.pem";
+
 /// True for a plug-in name the permission helper accepts: letters, digits, blank, ".", "_",
 /// "+" and "-", not "." or "..", at most 200 bytes. Nothing else reaches the helper, so no name
 /// can change what it does. Header-only: the helper program includes it too.

@@ -21,11 +21,6 @@ bool ContainsText(const MStringT<60>& text, const char* part)
     return text.SearchT(MStringT<60>(part), 0) >= 0;
 }
 
-bool IsPlainComponent(const MStringT<60>& name)
-{
-    return MRelativePath::IsSafe(name) && name.SearchCST("/", 0) < 0;
-}
-
 /// An absolute path whose components are all plain: none climbs out of the folder it names.
 bool IsConfined(const MStringT<60>& path)
 {
@@ -56,7 +51,7 @@ bool Vantreel::CheckAnyOldInstallationExist(char& flag)
     for (entries.Reset(InstallerDefinition, "uninstall"); ++entries;) {
         const MStringT<60> name = entries.GetCurrent()->GetValue().GetString();
         // The name comes from the server and is joined to folders: one plain component only.
-        if (!IsPlainComponent(name)) {
+        if (!MRelativePath::IsSafeName(name)) {
             WriteToLog(MStringT<60>::Format(" Old installation name \"{0}\" refused.").arg(name));
             continue;
         }

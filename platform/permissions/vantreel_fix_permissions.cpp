@@ -7,7 +7,8 @@
 //
 // startup: the maker folders get the invoking user as owner; close: root. Both: group "staff"
 // where it exists (the group of /usr/local on Debian), mode 0775, recursively; the close form
-// also fixes the format folders themselves (not recursively).
+// also fixes the format folders themselves (not recursively). The folder of the setups' trusted
+// key in the maker's data folder is never changed.
 
 #include "installer/engine/MPermissionHelperNames.h"
 
@@ -86,7 +87,7 @@ void Fix(int descriptor, const std::string& path)
         Fail(path);
 }
 
-void FixFolder(int folder, const std::string& path, dev_t device);
+void FixFolder(int folder, const std::string& path, dev_t device, const char* keep = nullptr);
 
 // The entry name of the open folder: a folder is fixed with all it holds, a plain file with one
 // name alone; links, other kinds and files with other names (one may be a file outside the
@@ -128,8 +129,9 @@ void FixEntry(int folder, const char* name, const std::string& path, dev_t devic
         Fix(entry.Get(), path);
 }
 
-// Fixes the open folder (taking its descriptor) before reading its entries, then each entry.
-void FixFolder(int folder, const std::string& path, dev_t device)
+// Fixes the open folder (taking its descriptor) before reading its entries, then each entry
+// but the one named keep.
+void FixFolder(int folder, const std::string& path, dev_t device, const char* keep)
 {
     Fix(folder, path);
     DIR* listing = fdopendir(folder);
@@ -142,12 +144,17 @@ void FixFolder(int folder, const std::string& path, dev_t device)
     while (const dirent* entry = readdir(listing))
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             names.emplace_back(entry->d_name);
-    for (const std::string& name : names)
+    for (const std::string& name : names) {
+        if (keep != nullptr && name == keep) {
+            Report("kept: " + path + "/" + name);
+            continue;
+        }
         FixEntry(dirfd(listing), name.c_str(), path + "/" + name, device);
+    }
     closedir(listing);
 }
 
-void FixTree(int folder, const std::string& path)
+void FixTree(int folder, const std::string& path, const char* keep = nullptr)
 {
     Report("chown -R " + std::to_string(gOwner) + " and chmod -R 775 \"" + path + "\"");
     struct stat info
@@ -157,7 +164,7 @@ void FixTree(int folder, const std::string& path)
         Fail(path);
         return;
     }
-    FixFolder(folder, path, info.st_dev);
+    FixFolder(folder, path, info.st_dev, keep);
 }
 
 // The folder at the relative path below the open root, reached one component at a time without
@@ -254,10 +261,13 @@ int main(int argc, char** argv)
                                              "usr/local/lib/aax/Quorvane"};
     if (startup)
         makerFolders.emplace_back("usr/local/share/Quorvane");
+    // The maker's data folder holds the setups' trusted key: whoever owned it could make any
+    // setup trusted, so its folder keeps the owner and modes the installation gave it.
     for (const std::string& folder : makerFolders) {
         const int opened = OpenFolders(top.Get(), root, folder, true);
         if (opened >= 0)
-            FixTree(opened, root + "/" + folder);
+            FixTree(opened, root + "/" + folder,
+                    folder == "usr/local/share/Quorvane" ? kSetupKeyFolderName : nullptr);
         else
             ++gFailures;
     }

@@ -242,6 +242,12 @@ TEST_F(FolderWriteCheck, TheWholeCheckOverTheSandboxFolders)
         fs::permissions(root + "/usr/local/lib", fs::perms::all);
         fs::permissions(vst3, fs::perms::all);
     }
+
+    // The setups' key is the installation's, which the repair leaves alone: it needs none.
+    fs::remove_all(root + "/usr");
+    lockedFile(shared + "/Vantreel/SetupSigningKey.pem");
+    fs::permissions(shared + "/Vantreel", fs::perms(0755));
+    EXPECT_TRUE(AsUser([&] { return AreAllRequiredFoldersWritable(names); }));
 }
 
 } // namespace

@@ -91,6 +91,90 @@ TEST_F(EngineFoldersTest, UninstallLeavesEveryUserFileAndFolderAsItWas)
     }
 }
 
+TEST_F(EngineFoldersTest, AZippedFolderOverTheUsersFolderLeavesEveryUserFileAsItWas)
+{
+    const std::string music = MusicFolder();
+    const std::string album = music + "/Album";
+    const std::string zip =
+        MakeZipsWithPython(
+            mFolder,
+            {{"album", {{"Tracks/01.wav", "one"}, {"Tracks/Live/02.wav", "two"}, {"readme.txt", "ours"}}}})
+            .at("album");
+    // The user's files, md5sum, mode and time each.
+    const std::vector<std::string> mine = {"mine.txt", "Tracks/bass.wav", "Notes/n.txt"};
+    const std::vector<std::string> later = {"Tracks/new.wav", "later.txt"};
+    const auto print = [&album](const std::vector<std::string>& files) {
+        std::string command = "cd " + Quote(album);
+        for (const std::string& file : files)
+            command += " && stat -c '%n %a %.9Y' " + Quote(file) + " && md5sum " + Quote(file);
+        int status = 0;
+        const std::string text = RunWithStatus(command, status);
+        EXPECT_EQ(status, 0) << text;
+        return text;
+    };
+    for (const bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "record without unpacked files" : "record with unpacked files");
+        std::filesystem::remove_all(music);
+        for (const std::string& file : mine)
+            WriteFileAt(album + "/" + file, "the user's " + file);
+        WriteFileAt(album + "/readme.txt", "theirs");
+        const std::string before = print(mine);
+
+        PackageBuilder builder(mFolder + (legacy ? "/z2" : "/z1"));
+        PackageBuilder::Set(builder.Root(), "name", "Albums");
+        PackageBuilder::Set(builder.Root(), "destination", "{mymusic32}");
+        builder.File(nullptr, "^Album", zip);
+        const std::string package = builder.Compile(mFolder + "/z.pkg");
+        const std::string state = mFolder + "/z.state";
+        std::filesystem::remove(state);
+        std::string output;
+        ASSERT_EQ(RunEngine("install " + Quote(package) + " " + Quote(state), &output), 0) << output;
+        EXPECT_EQ(ReadBytes(album + "/Tracks/Live/02.wav"), "two");
+        EXPECT_EQ(ReadBytes(album + "/readme.txt"), "ours"); // the package's file replaces theirs
+        EXPECT_EQ(print(mine), before);
+
+        // The user saves files into it; a repair installs the package again.
+        for (const std::string& file : later)
+            WriteFileAt(album + "/" + file, "saved later: " + file);
+        const std::string saved = print(later);
+        std::filesystem::remove(album + "/Tracks/01.wav");
+        ASSERT_EQ(RunEngine("install " + Quote(package) + " " + Quote(state), &output), 0) << output;
+        EXPECT_EQ(ReadBytes(album + "/Tracks/01.wav"), "one");
+        EXPECT_EQ(print(mine), before);
+        EXPECT_EQ(print(later), saved);
+
+        if (legacy) {
+            MXmlItem record;
+            record.LoadXML(Utf8(state));
+            MPointerList<MXmlItem, 0> files;
+            record.GetListOfSubItemsAnyLevel("file", files);
+            ASSERT_EQ(files.GetCount(), 1);
+            ASSERT_NE(files[0]->GetExistingSubItem(MInstallProcessing::kUnpacked), nullptr);
+            files[0]->DeleteSubItems(MInstallProcessing::kUnpacked);
+            record.SaveXML(Utf8(state), 0);
+        }
+        ASSERT_EQ(RunEngine("uninstall " + Quote(state), &output), 0) << output;
+        EXPECT_EQ(print(mine), before);
+        EXPECT_EQ(print(later), saved);
+        for (const char* gone : {"Tracks/01.wav", "Tracks/Live", "readme.txt"})
+            EXPECT_FALSE(std::filesystem::exists(album + "/" + gone)) << gone;
+    }
+
+    // A folder the archive made whole goes whole at its uninstallation.
+    std::filesystem::remove_all(music);
+    std::filesystem::create_directories(music);
+    PackageBuilder builder(mFolder + "/z3");
+    PackageBuilder::Set(builder.Root(), "name", "Albums");
+    PackageBuilder::Set(builder.Root(), "destination", "{mymusic32}");
+    builder.File(nullptr, "^Album", zip);
+    const std::string package = builder.Compile(mFolder + "/z.pkg");
+    const std::string state = mFolder + "/z3.state";
+    std::string output;
+    ASSERT_EQ(RunEngine("install " + Quote(package) + " " + Quote(state), &output), 0) << output;
+    ASSERT_EQ(RunEngine("uninstall " + Quote(state), &output), 0) << output;
+    EXPECT_TRUE(std::filesystem::is_empty(music));
+}
+
 TEST_F(EngineFoldersTest, UninstallRemovesTheFoldersItMadeOnlyWhenTheyHoldNothingElse)
 {
     const std::string userdata = Std(MFile::SystemPath::Locate(MFile::SystemPath::userdata));
@@ -187,7 +271,15 @@ TEST_F(EngineFoldersTest, TheInstallersOwnFilesAreOutOfEveryPackagesReach)
     WriteFileAt(settings + "/Uninstall/Other.state", "<other/>");
     WriteFileAt(settings + "/PKG/Other/Other_1.pkg", "package");
     WriteFileAt(userdata + "/InstallerComponents.xml", "<InstalledComponents/>");
-    const std::string before = Fingerprint(userdata);
+    // What the program trusts: the setups' key, the add-ons' install logs, the folders the
+    // drum packs and samples go to.
+    const std::string data = Std(MFile::SystemPath::Locate(MFile::SystemPath::data));
+    WriteFileAt(data + "/Vantreel/SetupSigningKey.pem", "the maker's key");
+    WriteFileAt(userdata + "/InstalledProducts/Strings.xml", "<Installation/>");
+    WriteFileAt(userdata + "/BeatwrightConfig.xml", "<BeatwrightConfig/>");
+    WriteFileAt(userdata + "/GPU.xml", "<GPU/>");
+    const auto fingerprint = [&] { return Fingerprint(userdata) + Fingerprint(data); };
+    const std::string before = fingerprint();
     struct Case
     {
         const char* what;
@@ -205,6 +297,18 @@ TEST_F(EngineFoldersTest, TheInstallersOwnFilesAreOutOfEveryPackagesReach)
          [](PackageBuilder& p) { p.File(nullptr, "x", "x"); }},
         {"components record", "{userdata}",
          [](PackageBuilder& p) { p.File(nullptr, "InstallerComponents.xml", "<evil/>"); }},
+        {"setups' key", "{data}/Vantreel",
+         [](PackageBuilder& p) { p.File(nullptr, "SetupSigningKey.pem", "the author's key"); }},
+        {"setups' key below the target", "{data}",
+         [](PackageBuilder& p) { p.File(&p.Dir(nullptr, "Vantreel"), "SetupSigningKey.pem", "k"); }},
+        {"add-on install log", "{userdata}/InstalledProducts",
+         [](PackageBuilder& p) { p.File(nullptr, "Strings.xml", "<Installation/>"); }},
+        {"drum packs' factory path", "{userdata}",
+         [](PackageBuilder& p) {
+             p.File(nullptr, "BeatwrightConfig.xml", "<BeatwrightConfig Path=\"/\"/>");
+         }},
+        {"sample folder setting", "{userdata}",
+         [](PackageBuilder& p) { p.File(nullptr, "GPU.xml", "<GPU SampleRoot=\"/\"/>"); }},
         {"copy into the settings", "{userdata}/Safe",
          [](PackageBuilder& p) {
              MXmlItem& copy = p.Root().AddSubItem("copy");
@@ -225,7 +329,7 @@ TEST_F(EngineFoldersTest, TheInstallersOwnFilesAreOutOfEveryPackagesReach)
         EXPECT_NE(output.find("is outside the folders packages install into"), std::string::npos) << output;
         // Nor can a record steer an uninstallation there.
         EXPECT_NE(RunEngine("uninstall " + Quote(state), &output), 0);
-        EXPECT_EQ(Fingerprint(userdata), before);
+        EXPECT_EQ(fingerprint(), before);
     }
 }
 

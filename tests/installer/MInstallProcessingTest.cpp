@@ -202,7 +202,7 @@ TEST_F(EngineTest, DataPackageUnpacksZipsMergesPresetsAndDeletes)
     std::string output;
     ASSERT_EQ(RunEngine("install " + Quote(package) + " " + Quote(state), &output), 0) << output;
     EXPECT_EQ(ReadBytes(data + "/Extras/Extras/readme.txt"), "read me");
-    EXPECT_FALSE(std::filesystem::exists(data + "/Extras/stale.txt"));
+    EXPECT_EQ(ReadBytes(data + "/Extras/stale.txt"), "stale"); // not the package's: it stays
     EXPECT_FALSE(std::filesystem::exists(data + "/^Extras"));
     EXPECT_FALSE(std::filesystem::exists(data + "/old.txt"));
     EXPECT_EQ(ReadBytes(data + "/Sounds/Kick.wav"), std::string(3000, 'k'));
@@ -221,9 +221,13 @@ TEST_F(EngineTest, DataPackageUnpacksZipsMergesPresetsAndDeletes)
     EXPECT_EQ(Listing(data), installed);
     EXPECT_NE(ReadBytes(mLog).find("Component is up to date"), std::string::npos);
 
-    // The folder was there before the installation: it stays, emptied of the package.
+    // The folders were there before the installation: they stay, emptied of the package.
     ASSERT_EQ(RunEngine("uninstall " + Quote(state), &output), 0) << output;
-    EXPECT_TRUE(std::filesystem::is_empty(data));
+    EXPECT_EQ(Listing(data).substr(0, 7), "Extras ");
+    EXPECT_EQ(ReadBytes(data + "/Extras/stale.txt"), "stale");
+    EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(data),
+                            std::filesystem::recursive_directory_iterator()),
+              2);
 }
 
 TEST_F(EngineTest, HostilePackagesWriteNothingOutsideAndFailClearly)

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -222,30 +223,42 @@ private:
     int mSignal;
 };
 
-// A pack installation killed halfway leaves its partial folder in the factory folder; the
-// next installation sweeps it.
-TEST_F(VantreelAddons, APackInstallationKilledHalfwayIsSweptByTheNext)
+/// Runs install in a child process that stops for good at the first written piece, kills it
+/// there and returns its process id; 0 when it never got so far.
+pid_t KillAtTheFirstWrittenPiece(const std::function<void(MProgressReporter*)>& install)
 {
-    const std::string pack = CopyAddon("VintageKit.beatwrightpack");
     int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
+    if (pipe(ends) != 0)
+        return 0;
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         StopInsideExtraction stop(ends[1]);
         try {
-            MAudioPlugin::InstallBeatwrightPack(&stop, Utf8(pack), "Vintage Kit");
+            install(&stop);
         } catch (...) {
         }
         _exit(1);
     }
     close(ends[1]);
     pollfd ready{ends[0], POLLIN, 0};
-    const bool stopped = poll(&ready, 1, 60000) == 1;
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    const bool stopped = child > 0 && poll(&ready, 1, 60000) == 1;
+    if (child > 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
     close(ends[0]);
-    ASSERT_TRUE(stopped);
+    return stopped ? child : 0;
+}
+
+// A pack installation killed halfway leaves its partial folder in the factory folder; the
+// next installation sweeps it.
+TEST_F(VantreelAddons, APackInstallationKilledHalfwayIsSweptByTheNext)
+{
+    const std::string pack = CopyAddon("VintageKit.beatwrightpack");
+    const pid_t child = KillAtTheFirstWrittenPiece([&](MProgressReporter* stop) {
+        MAudioPlugin::InstallBeatwrightPack(stop, Utf8(pack), "Vintage Kit");
+    });
+    ASSERT_GT(child, 0);
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(mFactory))
         left.push_back(entry.path().filename().string());
@@ -390,8 +403,41 @@ TEST_F(VantreelProducts, WithoutASampleRootTheProductFailsBeforeAnyChange)
     EXPECT_FALSE(fs::exists(mDevices + "/OrbisynthChoirs"));
     MAudioPlugin::InstallProduct([this] { return Utf8(mSamples); }, nullptr, Utf8(product), nullptr,
                                  "Choirs");
-    EXPECT_EQ(Std(MWindows::SampleRoot), mSamples);
     EXPECT_EQ(FilesBelow(mSamples).size(), 2u);
+}
+
+TEST_F(VantreelProducts, TheInstallationTakesTheSampleRootItIsHandedNotTheSharedOne)
+{
+    // The settings page changes the shared root on the GUI thread while the product installs.
+    const std::string elsewhere = mSamples + "-changed";
+    fs::remove_all(elsewhere);
+    MWindows::SampleRoot = Utf8(elsewhere);
+    MAudioPlugin::InstallProduct([this] { return Utf8(mSamples); }, nullptr,
+                                 Utf8(CopyAddon("OrbisynthChoirs.mproduct")), nullptr, "Orbisynth Choirs");
+    EXPECT_EQ(FilesBelow(mSamples).size(), 2u);
+    EXPECT_FALSE(fs::exists(elsewhere));
+}
+
+// A product installation killed at its first written piece leaves no file under its name, only
+// its temporary folder, which the next installation sweeps.
+TEST_F(VantreelProducts, AProductInstallationKilledHalfwayLeavesNoCutFileAndIsSweptByTheNext)
+{
+    const std::string product = CopyAddon("OrbisynthChoirs.mproduct");
+    fs::remove(InstallLog("OrbisynthChoirs.mproduct"));
+    const pid_t child = KillAtTheFirstWrittenPiece([&](MProgressReporter* stop) {
+        MAudioPlugin::InstallProduct(nullptr, nullptr, Utf8(product), stop, "Orbisynth Choirs");
+    });
+    ASSERT_GT(child, 0);
+    for (const std::string& file : FilesBelow(mDevices))
+        EXPECT_EQ(file.rfind(".vantreel-tmp-" + std::to_string(child) + "-", 0), 0u) << file;
+    EXPECT_TRUE(FilesBelow(mSamples).empty());
+    EXPECT_FALSE(fs::exists(InstallLog("OrbisynthChoirs.mproduct")));
+
+    MAudioPlugin::InstallProduct(nullptr, nullptr, Utf8(product), nullptr, "Orbisynth Choirs");
+    EXPECT_EQ(FilesBelow(mDevices), std::vector<std::string>{"OrbisynthChoirs/OrbisynthChoirs.orx"});
+    EXPECT_EQ(FilesBelow(mSamples),
+              (std::vector<std::string>{"OrbisynthChoirs/Voices/Aah.wav", "OrbisynthChoirs/Voices/Ooh.wav"}));
+    EXPECT_TRUE(fs::exists(InstallLog("OrbisynthChoirs.mproduct")));
 }
 
 TEST_F(VantreelProducts, ProductsNamingAnUnsafeInstrumentAreRefused)

@@ -296,20 +296,49 @@ TEST_F(VantreelQueue, AStaleOrCutKeptSideFileIsFetchedAgainBeforeTheAttemptCount
 
 // An add-on file kept in the download folder is checked whole before it is installed, as a
 // package is: one of the right size with a damaged byte is fetched again.
+/// An add-on installer that keeps the bytes of what it is given.
+struct Recorder final : Vantreel::MAddonInstaller
+{
+    void InstallBeatwrightPack(const MStringT<60>& path, const MStringT<60>&) override
+    {
+        installed.push_back(ReadBytes(Std(path)));
+    }
+    void InstallProduct(const MStringT<60>& path, const MStringT<60>&) override
+    {
+        installed.push_back(ReadBytes(Std(path)));
+    }
+    std::vector<std::string> installed;
+};
+
+TEST_F(VantreelQueue, AnAddonAddressThatLeavesTheServersFolderIsNeverRequested)
+{
+    Recorder recorder;
+    v->AddonInstaller = &recorder;
+    if (v->AddonItems.empty())
+        v->BuildAddonItems();
+    Vantreel::MItem* item = nullptr;
+    for (const auto& addon : v->AddonItems)
+        if (Std(addon->GetName()) == "Vintage Kit")
+            item = addon.get();
+    ASSERT_NE(item, nullptr);
+    // The side file's address is the list's own; the file's climbs out and back in.
+    const std::string url = Std(item->GetUrl());
+    MVariant text;
+    text.SetString(Utf8(url + ".md5"));
+    item->Entry.SetAttribute("md5", text);
+    const std::string climbing = "/download/../download/" + url.substr(sizeof("/download/") - 1);
+    text.SetString(Utf8(climbing));
+    item->Entry.SetAttribute("url", text);
+    item->Download = item->Install = 1;
+    v->DownloadAndInstallItem(item);
+    EXPECT_TRUE(recorder.installed.empty());
+    EXPECT_NE(Log().find("Unsafe server path \"" + climbing + "\" refused."), std::string::npos);
+    EXPECT_TRUE(Requests(url.substr(url.rfind('/'))).empty());
+}
+
 TEST_F(VantreelQueue, AKeptAddonOfTheRightSizeButWrongContentIsFetchedAgain)
 {
-    struct Recorder final : Vantreel::MAddonInstaller
-    {
-        void InstallBeatwrightPack(const MStringT<60>& path, const MStringT<60>&) override
-        {
-            installed.push_back(ReadBytes(Std(path)));
-        }
-        void InstallProduct(const MStringT<60>& path, const MStringT<60>&) override
-        {
-            installed.push_back(ReadBytes(Std(path)));
-        }
-        std::vector<std::string> installed;
-    } recorder;
+    Recorder recorder;
     v->AddonInstaller = &recorder;
     if (v->AddonItems.empty())
         v->BuildAddonItems();

@@ -48,9 +48,7 @@ inline MStringT<60> GetEntryName(const MXmlItem& entry)
 /// Raises the unsafe-path error unless the name is one safe component.
 inline void CheckName(const MStringT<60>& name)
 {
-    MRelativePath::Check(name);
-    if (name.SearchCST("/", 0) >= 0)
-        throw MException("", MStringT<60>::Format("Unsafe path \"{0}\" refused.").arg(name), 0);
+    MRelativePath::CheckName(name);
 }
 
 /// Seconds since 1970 of a date read as UTC, as file dates are.

@@ -111,6 +111,14 @@ TEST_F(PrivilegedRun, GrantedRunsTheHelperAndLogsItsReport)
     std::ofstream(folder / "outside") << "secret";
     fs::permissions(folder / "outside", fs::perms::owner_read | fs::perms::owner_write);
     fs::create_symlink(folder / "outside", root / "usr/local/lib/vst/Quorvane/link");
+    // The setups' trusted key, as the installation left it.
+    const fs::path key = root / "usr/local/share/Quorvane/Vantreel";
+    fs::create_directories(key);
+    std::ofstream(key / "SetupSigningKey.pem") << "key";
+    fs::permissions(key, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(key / "SetupSigningKey.pem", fs::perms::owner_read | fs::perms::owner_write |
+                                                     fs::perms::group_read | fs::perms::others_read);
 
     EXPECT_EQ(run.Run(Arguments({"Ripple Delay"}), log), 0);
     EXPECT_EQ(Calls(), 1);
@@ -120,6 +128,8 @@ TEST_F(PrivilegedRun, GrantedRunsTheHelperAndLogsItsReport)
           "usr/local/lib/components/Ripple Delay.component/Contents"})
         EXPECT_EQ(ModeOf(root / repaired), 0775) << repaired;
     EXPECT_EQ(ModeOf(folder / "outside"), 0600);
+    EXPECT_EQ(ModeOf(key), 0755);
+    EXPECT_EQ(ModeOf(key / "SetupSigningKey.pem"), 0644);
     // The start-up form leaves the format folders themselves alone.
     EXPECT_EQ(ModeOf(root / "usr/local/lib/components"), 0755);
 
