@@ -287,10 +287,13 @@ MStringList Vantreel::GetPluginsWithBundles()
                 const MStringT<60> name = dirs.GetCurrent()->GetAttribute("name", MStringT<60>());
                 const int dot = name.SearchFromEndT(".", name.GetLength());
                 const MStringT<60> stem = dot > 0 ? name.GetSubString(0, dot) : name;
-                const MStringT<60> kind = dot > 0 ? name.GetSubString(dot + 1, name.GetLength() - dot - 1) : "";
-                const MStringT<60> placed =
-                    !from.IsEmpty() && EqualsFolded(kind, from) ? MStringT<60>(stem) << MStringT<60>(".") << to : name;
-                if (MRelativePath::IsSafe(placed) && MFile::Exists(MPathFormat<0>::AppendPath(folder, placed)))
+                const MStringT<60> kind =
+                    dot > 0 ? name.GetSubString(dot + 1, name.GetLength() - dot - 1) : "";
+                const MStringT<60> placed = !from.IsEmpty() && EqualsFolded(kind, from)
+                                                ? MStringT<60>(stem) << MStringT<60>(".") << to
+                                                : name;
+                if (MRelativePath::IsSafe(placed) &&
+                    MFile::Exists(MPathFormat<0>::AppendPath(folder, placed)))
                     present.Add(stem);
             }
         }
@@ -330,7 +333,8 @@ void Vantreel::RecoverInstalledState()
         for (int i = 0; i < present.GetCount() && !onDisk; ++i)
             onDisk = EqualsFolded(present[i], plugin.Name);
         if (onDisk && !plugin.Installed) {
-            WriteToLog(MStringT<60>::Format("Plugin {0}: installed, as its bundles are on disk.").arg(plugin.Name));
+            WriteToLog(
+                MStringT<60>::Format("Plugin {0}: installed, as its bundles are on disk.").arg(plugin.Name));
             plugin.Installed = 1;
             plugin.UpdateStatus();
             marked = true;

@@ -205,7 +205,8 @@ void Vantreel::CheckSilentRunOnDisk()
     }
     if (!left.IsEmpty()) {
         RecoverInstalledState();
-        FailSilentRun(MStringT<60>::Format("The uninstallation left these plugins installed: {0}.").arg(left));
+        FailSilentRun(
+            MStringT<60>::Format("The uninstallation left these plugins installed: {0}.").arg(left));
     }
 }
 
@@ -316,9 +317,13 @@ void Vantreel::SaveOfflineLists()
 
 void Vantreel::ReportSilentConnectionError()
 {
+    // An uninstallation goes on from the saved lists: for it the missing connection is a warning
+    // (one that cannot go on says why itself).
     const MStringT<60> text =
-        "Error: Could not establish a connection to the company servers. Please ensure you have an active "
-        "internet connection or configure your firewall/VPN to allow HTTP traffic on port 80 (TCP).";
+        MStringT<60>(SilentUninstall ? "Warning: " : "Error: ")
+        << MStringT<60>("Could not establish a connection to the company servers. Please ensure you have an "
+                        "active internet connection or configure your firewall/VPN to allow HTTP traffic on "
+                        "port 80 (TCP).");
     WriteToLog(text);
     if (!DAZurevUdevev)
         MConsoleStream().WriteLine(text, 1);

@@ -160,8 +160,13 @@ TEST_F(VantreelProgram, SilentStartsOnlineThenOfflineFromTheSavedLists)
     result = Run({"/silent", "/flcloud", "Orbisynth"});
     EXPECT_EQ(result.code, 2);
     EXPECT_EQ(result.out, "");
+    // An uninstallation that succeeds from the saved lists only warns of the connection.
     result = Run({"/silent", "/uninstall"});
     EXPECT_EQ(result.code, 0);
+    EXPECT_TRUE(result.out.starts_with("Warning: Could not establish a connection to the company servers."))
+        << result.out;
+    EXPECT_FALSE(Holds(result.out, "Error")) << result.out;
+    EXPECT_TRUE(result.out.ends_with("\nAll finished.\n")) << result.out;
 }
 
 TEST_F(VantreelProgram, AFirstSilentStartWithoutAServerEndsWith2AndTheConnectionError)
