@@ -23,7 +23,8 @@ enum class Damage
     Junk,
     Folder,
     DevZero,
-    Fifo
+    Fifo,
+    Unreadable
 };
 
 const char* GetDamageName(Damage damage)
@@ -41,6 +42,8 @@ const char* GetDamageName(Damage damage)
         return "a link to /dev/zero";
     case Damage::Fifo:
         return "a FIFO";
+    case Damage::Unreadable:
+        return "unreadable";
     }
     return "";
 }
@@ -67,6 +70,10 @@ void DamageFile(const std::string& path, Damage damage)
         break;
     case Damage::Fifo:
         mkfifo(path.c_str(), 0600);
+        break;
+    case Damage::Unreadable:
+        WriteBytes(path, bytes);
+        chmod(path.c_str(), 0);
         break;
     }
 }
@@ -130,6 +137,21 @@ protected:
         ProgramTest::SetUp();
         if (!HTTPSServers::Get().IsRunning())
             GTEST_FAIL() << "the test servers did not start";
+        // Run by root, an unreadable file is only unreadable for another user: that case runs
+        // the program as "nobody", which needs a sandbox it can reach and the CA it can read.
+        char base[] = "/tmp/vantreel-damaged-XXXXXX";
+        ASSERT_NE(mkdtemp(base), nullptr);
+        mBase = base;
+        chmod(mBase.c_str(), 0755);
+        fs::copy_file(mEnvironment["VANTREEL_CA_BUNDLE"], mBase + "/ca.pem");
+        chmod((mBase + "/ca.pem").c_str(), 0644);
+        mEnvironment["VANTREEL_CA_BUNDLE"] = mBase + "/ca.pem";
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        if (!mBase.empty())
+            fs::remove_all(mBase, ignored);
     }
 
     // Every plug-in installed once; the cases start from copies of it.
@@ -147,7 +169,9 @@ protected:
     // are rewritten.
     Sandbox CopyTemplate(const std::string& name)
     {
-        const std::string base = FreshFolder("-" + name);
+        const std::string base = mBase + "/" + name;
+        fs::remove_all(base);
+        fs::create_directories(base);
         const Sandbox copy{base + "/data", base + "/root", base + "/runtime"};
         fs::copy(mData, copy.data, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         fs::copy(mRoot, copy.root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
@@ -167,7 +191,10 @@ protected:
         return copy;
     }
 
-    pid_t Start(const Sandbox& sandbox, const std::vector<std::string>& words, int* out)
+    // Starts the program on the sandbox; as "nobody" when asked and run by root (the sandbox
+    // then becomes its own).
+    pid_t Start(const Sandbox& sandbox, const std::vector<std::string>& words, int* out,
+                bool asNobody = false)
     {
         std::map<std::string, std::string> environment = mEnvironment;
         environment["XDG_DATA_HOME"] = sandbox.data;
@@ -175,8 +202,19 @@ protected:
         environment["XDG_RUNTIME_DIR"] = sandbox.runtime;
         std::vector<std::string> argv = words;
         argv.insert(argv.begin(), BuiltProgram(VANTREEL_PROGRAM));
+        if (asNobody && geteuid() == 0) {
+            for (const std::string& folder : {sandbox.data, sandbox.root, sandbox.runtime}) {
+                bool owned = lchown(folder.c_str(), 65534, 65534) == 0;
+                for (const auto& entry : fs::recursive_directory_iterator(folder))
+                    owned = lchown(entry.path().c_str(), 65534, 65534) == 0 && owned;
+                EXPECT_TRUE(owned) << folder;
+            }
+            argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        }
         return StartWith(argv, environment, out);
     }
+
+    std::string mBase;
 };
 
 TEST_F(DamagedFiles, ASilentUninstallationRecoversOrFailsClearly)
@@ -193,8 +231,8 @@ TEST_F(DamagedFiles, ASilentUninstallationRecoversOrFailsClearly)
         "Quorvane/Fetchkin/PACKAGEDATABASE.mbx",
         "Quorvane/Fetchkin/Uninstall/ROREradozo_binx64.state",
     };
-    const Damage damages[] = {Damage::Truncated, Damage::Empty,   Damage::Junk,
-                              Damage::Folder,    Damage::DevZero, Damage::Fifo};
+    const Damage damages[] = {Damage::Truncated, Damage::Empty, Damage::Junk,      Damage::Folder,
+                              Damage::DevZero,   Damage::Fifo,  Damage::Unreadable};
     for (const std::string& file : files) {
         // The damages of one file run side by side.
         struct Case
@@ -210,9 +248,10 @@ TEST_F(DamagedFiles, ASilentUninstallationRecoversOrFailsClearly)
             Case c{damage, CopyTemplate(std::to_string(cases.size())), {}, -1, -1};
             DamageFile(c.sandbox.data + "/" + file, damage);
             int out = -1;
-            const pid_t windowless = Start(c.sandbox, {}, &out);
+            const pid_t windowless = Start(c.sandbox, {}, &out, damage == Damage::Unreadable);
             c.windowless = Finish(windowless, out);
-            c.silent = Start(c.sandbox, {"/silent", "/uninstall"}, &c.silentOut);
+            c.silent =
+                Start(c.sandbox, {"/silent", "/uninstall"}, &c.silentOut, damage == Damage::Unreadable);
             cases.push_back(c);
         }
         for (Case& c : cases) {
