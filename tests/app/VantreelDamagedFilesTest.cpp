@@ -59,9 +59,10 @@ void DamageFile(const std::string& path, Damage damage)
     case Damage::Empty:
         WriteBytes(path, "");
         break;
-    case Damage::Junk:
-        WriteBytes(path, std::string("\x89PNG junk \0\xff<", 15));
-        break;
+    case Damage::Junk: {
+        static constexpr char kJunk[] = "\x89PNG junk \0\xff<";
+        WriteBytes(path, std::string(kJunk, sizeof kJunk - 1));
+    } break;
     case Damage::Folder:
         fs::create_directories(path + "/inside");
         break;
