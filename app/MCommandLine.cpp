@@ -12,6 +12,26 @@ bool IsWord(const MStringT<60>& argument, const char* word)
     return EqualsFolded(argument, word);
 }
 
+bool IsHelp(const MStringT<60>& argument)
+{
+    return IsWord(argument, "/help") || argument.GetSTDString() == "-h" ||
+           argument.GetSTDString() == "--help";
+}
+
+// The names of a ";"-separated list, trimmed; empty pieces are dropped.
+void AddNames(const MStringT<60>& argument, MStringList& names)
+{
+    MStringList pieces;
+    argument.Split(';', pieces);
+    for (int i = 0; i < pieces.GetCount(); ++i) {
+        MStringT<60> name = pieces[i];
+        name.CutOffFromBeginningT<MStringT<60>::CutOffClassificators::Whitespace>();
+        name.CutOffFromEndT<MStringT<60>::CutOffClassificators::Whitespace>();
+        if (!name.IsEmpty())
+            names.Add(name);
+    }
+}
+
 } // namespace
 
 bool HasSilentArgument(const MStringList& arguments)
@@ -44,7 +64,7 @@ bool MCommandLine::ReadSecond(const MStringList& arguments, const MStringT<60>& 
 {
     for (int i = 0; i < arguments.GetCount(); ++i) {
         const MStringT<60>& argument = arguments[i];
-        if (IsWord(argument, "/help"))
+        if (IsHelp(argument))
             return false;
         if (IsWord(argument, "/runtestafterbuild"))
             RunTestAfterBuild = true;
@@ -56,15 +76,17 @@ bool MCommandLine::ReadSecond(const MStringList& arguments, const MStringT<60>& 
             SilentInstall = true;
         else if (IsWord(argument, "/flcloud"))
             DAZurevUdevev = true;
-        else if (argument.GetLength() > 0 && argument[0] == '/')
-            continue;
         else if (argument.GetSTDString() == "--updated-from" && i + 1 < arguments.GetCount())
             UpdatedFrom = arguments[++i];
         // Only the program's own path is dropped: a plug-in name may well contain ".bin".
         else if (i == 0 && !programPath.IsEmpty() && argument.GetSTDString() == programPath.GetSTDString())
             continue;
-        else
-            argument.Split(';', SilentInstallList);
+        // A mistyped switch must not turn into a run that installs everything.
+        else if (argument.GetLength() > 0 && (argument[0] == '/' || argument[0] == '-')) {
+            UnknownSwitch = argument;
+            return false;
+        } else
+            AddNames(argument, SilentInstallList);
     }
     if (SilentInstall && SilentInstallList.GetCount() == 0)
         SilentProcessAll = true;

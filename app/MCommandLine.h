@@ -7,16 +7,17 @@
 
 /// The program's command line: option words ("/silent", "/uninstall", "/flcloud", "/help",
 /// "/launchfromplugin", "/runtestafterbuild") compared whole, ignoring ASCII case and
-/// diacritics; every other word that begins with "/" is ignored; "--updated-from FOLDER" comes
-/// from the self-update; every other argument is a ";"-separated list of plug-in names.
+/// diacritics, and "-h" or "--help"; "--updated-from FOLDER" comes from the self-update; any
+/// other word that begins with "/" or "-" is an unknown switch; every other argument is a
+/// ";"-separated list of plug-in names, each trimmed, empty ones dropped.
 struct MCommandLine
 {
     /// The first reading (before the GUI): "/silent" and "/flcloud" only; each argument is
     /// handed to log as "Argument i: text".
     void ReadFirst(const MStringList& arguments, const std::function<void(const MStringT<60>&)>& log);
-    /// The second reading, stopping at "/help" (false: the usage is to be printed; the options
-    /// after it are not read). The first argument is skipped only when it is the program's own
-    /// path (programPath).
+    /// The second reading, stopping at a help word or an unknown switch (false: the usage is to
+    /// be printed; the options after it are not read). The first argument is skipped only when it is the
+    /// program's own path (programPath).
     bool ReadSecond(const MStringList& arguments, const MStringT<60>& programPath);
     /// The list echo of a run with plug-in names (one text per line), empty when none or for
     /// "/flcloud".
@@ -30,6 +31,8 @@ struct MCommandLine
     /// "/runtestafterbuild" was read.
     bool RunTestAfterBuild = false;
     MStringList SilentInstallList;
+    /// The unknown switch that stopped the second reading; empty when none.
+    MStringT<60> UnknownSwitch;
     /// The replaced program folder named by "--updated-from"; empty when none.
     MStringT<60> UpdatedFrom;
 };

@@ -134,6 +134,9 @@ int VantreelApp::Run()
 
     try {
         if (!CommandLine.ReadSecond(Arguments, GetProgramPath())) {
+            if (!CommandLine.UnknownSwitch.IsEmpty())
+                ModuleConsole.WriteLine(
+                    MStringT<60>("Unknown option \"") << CommandLine.UnknownSwitch << MStringT<60>("\"."), 1);
             ModuleConsole.WriteLine(GetUsageText(), 1);
             return ExitApp(3);
         }

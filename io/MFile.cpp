@@ -96,7 +96,7 @@ bool MFile::IsFile(const MStringT<60>& path, char /*flag*/)
     struct stat info;
     const std::string native = Native(path);
     if (stat(native.c_str(), &info) == 0)
-        return !S_ISDIR(info.st_mode);
+        return S_ISREG(info.st_mode);
     return lstat(native.c_str(), &info) == 0;
 }
 

@@ -39,7 +39,8 @@ public:
 
     /// True when the path names an existing object (a dangling symbolic link included).
     static bool Exists(const MStringT<60>& path, char flag = 0);
-    /// True when the path names an existing object that is not a folder.
+    /// True when the path names a regular file (links followed) or a dangling symbolic link;
+    /// FIFOs, devices and sockets are not files.
     static bool IsFile(const MStringT<60>& path, char flag = 0);
     /// True when the path names an existing folder.
     static bool IsDirectory(const MStringT<60>& path, char flag = 0);

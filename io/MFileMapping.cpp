@@ -4,6 +4,7 @@
 #include "io/detail/BlockRead.h"
 #include "io/detail/FileError.h"
 #include "io/detail/NativePath.h"
+#include "io/detail/RegularFile.h"
 #include "kernel/detail/StreamMath.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ void MFileMapping::Open(const MStringT<60>& path)
     Clear();
     mFileName = path;
     const std::string native = NativePath::ToNative(MPathFormat<0>::GetCorrectPath(path));
-    const int descriptor = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = RegularFile::OpenForReading(native);
     if (descriptor < 0)
         FileError::Throw("Could not open file {0} for mapping.", path);
     mDescriptor = descriptor;

@@ -3,6 +3,7 @@
 #include "io/MPathFormat.h"
 #include "io/detail/FileError.h"
 #include "io/detail/NativePath.h"
+#include "io/detail/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,7 +27,7 @@ int GetAccessFlags(MSet<unsigned char> mode)
 }
 
 // Opens the file, or returns -1. Creating never follows a link at the name: whatever stood
-// there is removed first, and the new file is made exclusively.
+// there is removed first, and the new file is made exclusively. Reading takes regular files only.
 int OpenDescriptor(const std::string& name, MSet<unsigned char> mode)
 {
     const int access = GetAccessFlags(mode) | O_CLOEXEC;
@@ -34,6 +35,8 @@ int OpenDescriptor(const std::string& name, MSet<unsigned char> mode)
         unlink(name.c_str());
         return open(name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
     }
+    if (!mode.Has(MFileMode::Write))
+        return RegularFile::OpenForReading(name);
     const int descriptor = open(name.c_str(), access);
     struct stat info;
     if (descriptor >= 0 && (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode))) {

@@ -16,6 +16,7 @@
 #include "io/MMemoryStream.h"
 #include "io/MPathFormat.h"
 #include "kernel/MException.h"
+#include "kernel/MLockerT.h"
 #include "kernel/MStringFormatter.h"
 #include "kernel/MSystemInformation.h"
 #include "xml/MLargeResourceLibrary.h"
@@ -110,11 +111,21 @@ void Vantreel::LoadSettings()
     for (const SettingsFile& file : kSettingsFiles) {
         this->*file.path = MPathFormat<0>::AppendPath(SettingsPath, file.fileName);
         MXmlItem& tree = this->*file.tree;
+        bool& unread = UnreadSettings[static_cast<size_t>(&file - kSettingsFiles)];
+        unread = true;
         try {
-            if (MFile::IsFile(this->*file.path))
+            if (MFile::IsFile(this->*file.path)) {
                 tree.LoadXML(this->*file.path);
-        } catch (const MException&) {
+                unread = false;
+            } else if (MFile::Exists(this->*file.path)) {
+                WriteToLog(MStringT<60>::Format("The settings file \"{0}\" is not a file: not read.")
+                               .arg(this->*file.path));
+            }
+        } catch (const MException& error) {
             tree.Clear(); // a broken file starts over with defaults
+            WriteToLog(MStringT<60>::Format("The settings file \"{0}\" could not be read: {1}")
+                           .arg(this->*file.path)
+                           .arg(error.message));
         }
         tree.SetName(file.rootName);
     }
@@ -134,10 +145,24 @@ void Vantreel::SaveSettings(ItemType which)
             // the previous state instead of an empty file. Unchanged bytes cost no write and
             // no sync: a run that changed nothing saves every file more than once.
             (this->*kSettingsFiles[i].tree).SaveXMLIfChanged(this->*kSettingsFiles[i].path, 0);
-        } catch (const MException&) {
+            const MLockerT<1> locker(mSettingsSaveLock);
+            mSettingsSaveErrors[static_cast<size_t>(i)] = MStringT<60>();
+        } catch (const MException& error) {
             // The tree stays in memory and is written again by the next save.
+            WriteToLog(MStringT<60>("   Saving the settings failed: ") << error.message);
+            const MLockerT<1> locker(mSettingsSaveLock);
+            mSettingsSaveErrors[static_cast<size_t>(i)] = error.message;
         }
     }
+}
+
+MStringT<60> Vantreel::GetSettingsSaveError() const
+{
+    const MLockerT<1> locker(mSettingsSaveLock);
+    for (const MStringT<60>& error : mSettingsSaveErrors)
+        if (!error.IsEmpty())
+            return error;
+    return MStringT<60>();
 }
 
 // --- Server lists ---------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "kernel/MStringList.h"
 #include "xml/MXmlItem.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -103,12 +104,26 @@ public:
     // --- Settings files ----------------------------------------------------------------------
 
     /// Sets the three settings paths, loads each file that loads (a missing or broken one leaves
-    /// an empty tree) and gives each tree its root name. Creates the settings folder.
+    /// an empty tree, noted in UnreadSettings) and gives each tree its root name. Creates the
+    /// settings folder.
     void LoadSettings();
     /// Writes "Settings.xml", "SettingsPackage.xml", "SettingsPlugins.xml" or all three as XML
     /// text, each through a synced temporary file renamed over the old one; a failed write is
-    /// dropped and the next still happens. Other values write nothing.
+    /// logged and the next still happens. Other values write nothing.
     void SaveSettings(ItemType which);
+    /// The plug-ins (by name) whose bundles are on disk where the plug-in packages' state records
+    /// say they were installed.
+    [[nodiscard]] MStringList GetPluginsWithBundles();
+    /// The error of the last save of a settings file that failed and has not been saved since;
+    /// empty when every file was written.
+    [[nodiscard]] MStringT<60> GetSettingsSaveError() const;
+    /// What is installed when the settings cannot say it: with "SettingsPackage.xml" unread a
+    /// package is installed when it has a state record; a plug-in whose bundles are on disk is
+    /// installed (with its package), whatever "SettingsPlugins.xml" said or failed to say.
+    void RecoverInstalledState();
+    /// At the close of a silent run: a failed run marks what it placed on disk; an
+    /// uninstallation that left a plug-in it was asked to remove on disk fails.
+    void CheckSilentRunOnDisk();
 
     // --- Server lists ------------------------------------------------------------------------
 
@@ -621,6 +636,8 @@ public:
     MXmlItem AddonSettings;
     MXmlItem PackageSettings;
     MXmlItem PluginSettings;
+    /// Per ItemType (Addons, Packages, Plugins): the file was missing, not a file or broken.
+    std::array<bool, 3> UnreadSettings{};
     /// The catalogue ("VantreelDefinition.mbx").
     MXmlItem InstallerDefinition;
     /// "PRODUCTSX.xml".
@@ -812,6 +829,9 @@ public:
     [[nodiscard]] long long GetProgressMark();
 
 private:
+    /// Per ItemType: the error of the file's last failed save, cleared by a successful one.
+    std::array<MStringT<60>, 3> mSettingsSaveErrors;
+    mutable MLock mSettingsSaveLock;
     mutable MLock mSilentErrorLock;
     MStringT<60> mSilentError;
     std::atomic<bool> mStopBeforeStart{false};

@@ -3,9 +3,11 @@
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/Vantreel.h"
 #include "installer/catalogue/Vantreel_MItem.h"
+#include "installer/catalogue/Vantreel_MPluginItem.h"
 #include "installer/catalogue/detail/Attributes.h"
 #include "io/MFile.h"
 #include "io/MPathFormat.h"
+#include "io/MRelativePath.h"
 #include "io/MSystemFolders.h"
 #include "kernel/MException.h"
 #include "kernel/MLockerT.h"
@@ -33,6 +35,12 @@ std::vector<MXmlItem*> GetTargets(MXmlItem& definition)
     for (copies.Reset(definition, "copy"); ++copies;)
         targets.push_back(copies.GetCurrent());
     return targets;
+}
+
+/// The state record of the package named name in folder.
+MStringT<60> GetStateRecordPath(const MStringT<60>& folder, const MStringT<60>& name)
+{
+    return MPathFormat<0>::AppendPath(folder, MStringT<60>(name) << MStringT<60>(".state"));
 }
 
 } // namespace
@@ -142,8 +150,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         InstallProcessing.UserFolders.Clear();
         if (!VST3CustomPath.IsEmpty())
             InstallProcessing.UserFolders.Add(VST3CustomPath);
-        const MStringT<60> statePath = MPathFormat<0>::AppendPath(
-            UninstallStatePath, MStringT<60>(item->GetName()) << MStringT<60>(".state"));
+        const MStringT<60> statePath = GetStateRecordPath(UninstallStatePath, item->GetName());
 
         MXmlItem* definition;
         if (uninstall) {
@@ -225,7 +232,8 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
             }
         }
         item->UpdateStatus();
-        PackageSettings.SaveXML(PackageSettingsPath, 0);
+        // The package is in place: a settings file that cannot be written does not undo that.
+        SaveSettings(Packages);
         SetDownloadInfo(MStringT<60>::Format(uninstall ? "Unistallation of {0} package finished successfully."
                                                        : "Installation of {0} package finished successfully.")
                             .arg(path),
@@ -243,4 +251,102 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
     package.reset();
     markRunning(nullptr);
     item->UpdateStatus();
+}
+
+// --- What is installed, from the disk ---------------------------------------------------------------
+
+MStringList Vantreel::GetPluginsWithBundles()
+{
+    // The bundle names (without extension) found in the enabled targets of the records.
+    MStringList present;
+    for (const auto& package : PackageItems) {
+        if (!package->IsContainsPlugins())
+            continue;
+        const MStringT<60> path = GetStateRecordPath(UninstallStatePath, package->GetName());
+        MXmlItem record;
+        try {
+            if (!MFile::IsFile(path))
+                continue;
+            record.LoadXML(path);
+        } catch (const MException& error) {
+            WriteToLog(MStringT<60>("   ") << error.message);
+            continue;
+        }
+        for (MXmlItem* target : GetTargets(record)) {
+            const MStringT<60> folder = target->GetAttribute("currentpath", MStringT<60>());
+            if (GetFlag(*target, "enabled") == 0 || folder.IsEmpty())
+                continue;
+            MStringT<60> from, to;
+            MXmlItem::IteratorName extension;
+            if (target != &record && (extension.Reset(*target, "extension"), ++extension)) {
+                from = extension.GetCurrent()->GetAttribute("src", MStringT<60>());
+                to = extension.GetCurrent()->GetAttribute("dst", MStringT<60>());
+            }
+            MXmlItem::IteratorName dirs;
+            for (dirs.Reset(record, "dir"); ++dirs;) {
+                const MStringT<60> name = dirs.GetCurrent()->GetAttribute("name", MStringT<60>());
+                const int dot = name.SearchFromEndT(".", name.GetLength());
+                const MStringT<60> stem = dot > 0 ? name.GetSubString(0, dot) : name;
+                const MStringT<60> kind =
+                    dot > 0 ? name.GetSubString(dot + 1, name.GetLength() - dot - 1) : "";
+                const MStringT<60> placed = !from.IsEmpty() && EqualsFolded(kind, from)
+                                                ? MStringT<60>(stem) << MStringT<60>(".") << to
+                                                : name;
+                if (MRelativePath::IsSafe(placed) &&
+                    MFile::Exists(MPathFormat<0>::AppendPath(folder, placed)))
+                    present.Add(stem);
+            }
+        }
+    }
+    MStringList plugins;
+    for (const MPluginItem& plugin : PluginItems) {
+        MStringList names;
+        plugin.AppendDetectItems(names);
+        bool found = false;
+        for (int i = 0; i < names.GetCount() && !found; ++i)
+            for (int j = 0; j < present.GetCount() && !found; ++j)
+                found = EqualsFolded(names[i], present[j]);
+        if (found)
+            plugins.Add(plugin.Name);
+    }
+    return plugins;
+}
+
+void Vantreel::RecoverInstalledState()
+{
+    if (UnreadSettings[Packages]) {
+        for (const auto& package : PackageItems) {
+            const bool recorded = MFile::IsFile(GetStateRecordPath(UninstallStatePath, package->GetName()));
+            if (recorded && !package->Installed) {
+                WriteToLog(MStringT<60>::Format("Package {0}: installed, as its state record says.")
+                               .arg(package->GetName()));
+                package->SetInstalled();
+            }
+        }
+    }
+    // A plug-in on disk is never left unknown: an uninstallation must find it. (A run that failed
+    // or was killed may have placed bundles it had no time to mark.)
+    const MStringList present = GetPluginsWithBundles();
+    bool marked = false;
+    for (MPluginItem& plugin : PluginItems) {
+        bool onDisk = false;
+        for (int i = 0; i < present.GetCount() && !onDisk; ++i)
+            onDisk = EqualsFolded(present[i], plugin.Name);
+        if (onDisk && !plugin.Installed) {
+            WriteToLog(
+                MStringT<60>::Format("Plugin {0}: installed, as its bundles are on disk.").arg(plugin.Name));
+            plugin.Installed = 1;
+            plugin.UpdateStatus();
+            marked = true;
+        } else if (!onDisk && plugin.Installed && UnreadSettings[Plugins]) {
+            plugin.Installed = 0;
+            plugin.UpdateStatus();
+        }
+    }
+    if (!marked)
+        return;
+    for (const auto& package : PackageItems)
+        if (package->IsContainsPlugins() && !package->Installed &&
+            MFile::IsFile(GetStateRecordPath(UninstallStatePath, package->GetName())))
+            package->SetInstalled();
 }

@@ -170,12 +170,44 @@ void Vantreel::Close()
     if (SilentInstall) {
         if (!FixPermissionsSilent(GetPluginFolderNames()))
             FailSilentRun("The plugin folders' permissions could not be repaired (see the log).");
+        CheckSilentRunOnDisk();
     } else if (UpToDate && RunOsaScriptToFixPermissions) {
         MStringList names = GetPluginFolderNames();
         RepairFolderPermissions(names, 0);
     }
     if (mMainWindow)
         mMainWindow->CloseWindowNow();
+}
+
+void Vantreel::CheckSilentRunOnDisk()
+{
+    if (!GetSilentRunError().IsEmpty()) {
+        // What the failed run placed is marked, so that the next run (or an uninstallation)
+        // knows it.
+        RecoverInstalledState();
+        return;
+    }
+    // The work is done, but the next run would not know it.
+    if (const MStringT<60> error = GetSettingsSaveError(); !error.IsEmpty()) {
+        FailSilentRun(MStringT<60>("The settings could not be saved: ") << error);
+        return;
+    }
+    if (!SilentUninstall)
+        return;
+    const MStringList present = GetPluginsWithBundles();
+    MStringT<60> left;
+    for (int i = 0; i < present.GetCount(); ++i) {
+        bool asked = SilentInstallList.GetCount() == 0;
+        for (int j = 0; j < SilentInstallList.GetCount() && !asked; ++j)
+            asked = EqualsFolded(SilentInstallList[j], present[i]);
+        if (asked)
+            left << (left.IsEmpty() ? MStringT<60>() : MStringT<60>(", ")) << present[i];
+    }
+    if (!left.IsEmpty()) {
+        RecoverInstalledState();
+        FailSilentRun(
+            MStringT<60>::Format("The uninstallation left these plugins installed: {0}.").arg(left));
+    }
 }
 
 void Vantreel::OnCloseVantreel()
@@ -285,9 +317,13 @@ void Vantreel::SaveOfflineLists()
 
 void Vantreel::ReportSilentConnectionError()
 {
+    // An uninstallation goes on from the saved lists: for it the missing connection is a warning
+    // (one that cannot go on says why itself).
     const MStringT<60> text =
-        "Error: Could not establish a connection to the company servers. Please ensure you have an active "
-        "internet connection or configure your firewall/VPN to allow HTTP traffic on port 80 (TCP).";
+        MStringT<60>(SilentUninstall ? "Warning: " : "Error: ")
+        << MStringT<60>("Could not establish a connection to the company servers. Please ensure you have an "
+                        "active internet connection or configure your firewall/VPN to allow HTTP traffic on "
+                        "port 80 (TCP).");
     WriteToLog(text);
     if (!DAZurevUdevev)
         MConsoleStream().WriteLine(text, 1);

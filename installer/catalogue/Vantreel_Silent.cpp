@@ -160,6 +160,7 @@ void Vantreel::CompleteStartUp()
 
     // Requests of an earlier run that did not end are cleared.
     CancelAllRequests();
+    RecoverInstalledState();
 
     // The stored scale; a silent run shows nothing to scale.
     const MStringT<60> storedScale = PackageSettings.GetAttribute("Scale", MStringT<60>());

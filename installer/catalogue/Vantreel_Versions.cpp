@@ -113,7 +113,8 @@ void Vantreel::MPackageItem::SetVersion(char followOffered, MStringT<60> version
             }
         } else if (!version.IsEmpty()) {
             SetManualVersion(version);
-        } else if (!Installed) {
+        } else if (!Installed || VersionText.IsEmpty()) {
+            // An installed package of unknown version (its settings were lost) takes the offered one.
             VersionText = UpdateVersionText;
         }
     }

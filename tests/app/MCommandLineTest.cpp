@@ -36,8 +36,16 @@ TEST(MCommandLine, ArgumentTable)
         {{}, false, false, false, false, false, false, ""},
         {{"/SILENT"}, false, true, false, false, true, false, ""},
         {{"/Sîlént", "a;b", "c"}, false, true, false, false, false, false, "a|b|c"},
-        {{"a;;b"}, false, false, false, false, false, false, "a||b"},
-        {{"/silentx", "-silent"}, false, false, false, false, false, false, "-silent"},
+        // Names are trimmed and empty ones dropped: what is left decides.
+        {{"a;; b ;"}, false, false, false, false, false, false, "a|b"},
+        {{"/silent", ";;"}, false, true, false, false, true, false, ""},
+        {{"/silent", " ; "}, false, true, false, false, true, false, ""},
+        // An unknown switch or a help word gives the usage, whatever follows.
+        {{"/silent", "/unistall"}, true, true, false, false, false, false, ""},
+        {{"/silentx", "a"}, true, false, false, false, false, false, ""},
+        {{"-silent"}, true, false, false, false, false, false, ""},
+        {{"/silent", "-h"}, true, true, false, false, false, false, ""},
+        {{"--help", "/silent"}, true, false, false, false, false, false, ""},
         {{"/uninstall", "/FLCloud", "/launchFromPlugin", "x"}, false, false, true, true, false, true, "x"},
         // Options after "/help" are not read.
         {{"/uninstall", "/help", "/silent", "y"}, true, false, true, false, false, false, ""},

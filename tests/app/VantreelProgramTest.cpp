@@ -56,13 +56,25 @@ TEST_F(VantreelProgram, HelpPrintsTheUsageAndEndsWith3)
     EXPECT_EQ(result.out, usage);
     result = Run({"/silent", "/help", "/flcloud"});
     EXPECT_EQ(result.out, usage);
+    for (const char* help : {"-h", "--help"}) {
+        result = Run({"/silent", help});
+        EXPECT_EQ(result.code, 3) << help;
+        EXPECT_EQ(result.out, usage) << help;
+    }
+    // A mistyped switch installs nothing: it is named, and the usage follows.
+    for (const char* word : {"/unistall", "-uninstall"}) {
+        result = Run({"/silent", word});
+        EXPECT_EQ(result.code, 3) << word;
+        EXPECT_EQ(result.out, "Unknown option \"" + std::string(word) + "\".\n" + usage);
+        EXPECT_FALSE(fs::exists(mSettings + "/log.txt"));
+    }
 }
 
 TEST_F(VantreelProgram, AWindowRunWithoutADisplayEndsWith255)
 {
-    const ProgramResult result = Run({"a;;b", "/nonsense", "c"});
+    const ProgramResult result = Run({"a;;b ", "c"});
     EXPECT_EQ(result.code, 255);
-    EXPECT_TRUE(result.out.starts_with("\nPlugins to be installed:\n  - a\n  - \n  - b\n  - c\nNo display: "))
+    EXPECT_TRUE(result.out.starts_with("\nPlugins to be installed:\n  - a\n  - b\n  - c\nNo display: "))
         << result.out;
 }
 
@@ -148,8 +160,13 @@ TEST_F(VantreelProgram, SilentStartsOnlineThenOfflineFromTheSavedLists)
     result = Run({"/silent", "/flcloud", "Orbisynth"});
     EXPECT_EQ(result.code, 2);
     EXPECT_EQ(result.out, "");
+    // An uninstallation that succeeds from the saved lists only warns of the connection.
     result = Run({"/silent", "/uninstall"});
     EXPECT_EQ(result.code, 0);
+    EXPECT_TRUE(result.out.starts_with("Warning: Could not establish a connection to the company servers."))
+        << result.out;
+    EXPECT_FALSE(Holds(result.out, "Error")) << result.out;
+    EXPECT_TRUE(result.out.ends_with("\nAll finished.\n")) << result.out;
 }
 
 TEST_F(VantreelProgram, AFirstSilentStartWithoutAServerEndsWith2AndTheConnectionError)

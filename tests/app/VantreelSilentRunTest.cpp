@@ -238,6 +238,67 @@ TEST_F(SilentRun, APackageAnswering404EndsWith4AndStopsTheThreads)
     EXPECT_LT(RunFailingWith4({"/silent", "Beatwright"}), 120);
 }
 
+// The plug-in binaries a listing of the plug-in folders holds.
+int CountBinaries(const std::string& listing)
+{
+    int count = 0;
+    for (size_t at = 0; (at = listing.find(".so f ", at)) != std::string::npos; ++at)
+        ++count;
+    return count;
+}
+
+TEST_F(SilentRun, ADiskFullMidInstallationEndsWith4AndLeavesNoBundleUnknown)
+{
+    // The plug-in root on a tmpfs of 32 KiB, in a mount namespace of the run's own: the VST and
+    // VST3 bundles fit, the AU ones do not. What the run wrote is copied back below the real root.
+    if (geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "mounting a small file system needs root and mount namespaces";
+    const std::string keep = FreshFolder("-keep");
+    const std::string script = "mount -t tmpfs -o size=32k vantreel-full \"$1\" || exit 99\n"
+                               "\"$2\" /silent\ncode=$?\n"
+                               "cp -a \"$1/.\" \"$3/\" && umount \"$1\" && cp -a \"$3/.\" \"$1/\"\n"
+                               "exit $code\n";
+    const auto runOnFullDisk = [&] {
+        std::filesystem::remove_all(keep);
+        std::filesystem::create_directories(keep);
+        int out = -1;
+        const pid_t child = StartWith(
+            {"unshare", "-m", "sh", "-c", script, "sh", mRoot, BuiltProgram(VANTREEL_PROGRAM), keep},
+            mEnvironment, &out);
+        return Finish(child, out);
+    };
+    const std::string settings = mSettings + "/SettingsPlugins.xml";
+    for (const bool uninstallFirst : {true, false}) {
+        SCOPED_TRACE(uninstallFirst ? "then an uninstallation" : "then a rerun");
+        SetUp();
+        const ProgramResult full = runOnFullDisk();
+        if (full.code == 99)
+            GTEST_SKIP() << "a tmpfs cannot be mounted here";
+        EXPECT_EQ(full.code, 4) << full.out;
+        EXPECT_FALSE(Holds(full.out, "All finished.")) << full.out;
+        // One line gives the reason.
+        const size_t error = full.out.find("Error: ");
+        ASSERT_NE(error, std::string::npos) << full.out;
+        EXPECT_EQ(full.out.find("Error: ", error + 1), std::string::npos) << full.out;
+        EXPECT_TRUE(
+            Holds(full.out.substr(error, full.out.find('\n', error) - error), "No space left on device"))
+            << full.out;
+        // Complete bundles stayed behind, and they are known.
+        EXPECT_GE(CountBinaries(Plugins()), 6) << Plugins();
+        EXPECT_FALSE(Holds(ReadBytes(settings), "Installed=\"0\"")) << ReadBytes(settings);
+
+        ProgramResult next = Run(uninstallFirst ? std::vector<std::string>{"/silent", "/uninstall"}
+                                                : std::vector<std::string>{"/silent"});
+        EXPECT_EQ(next.code, 0) << next.out;
+        EXPECT_EQ(CountBinaries(Plugins()), uninstallFirst ? 0 : 12) << Plugins();
+        if (!uninstallFirst) {
+            next = Run({"/silent", "/uninstall"});
+            EXPECT_EQ(next.code, 0) << next.out;
+            EXPECT_EQ(CountBinaries(Plugins()), 0) << Plugins();
+        }
+    }
+}
+
 // A loopback port that nothing listens on: bound, read and closed again.
 int ClosedPort()
 {

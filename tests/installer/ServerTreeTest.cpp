@@ -144,3 +144,51 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PeerCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A description naming a path with ".." is refused before anything lands outside the tree.
+TEST(ServerTree, RefusesNamesLeadingOutOfItsFolder)
+{
+    struct Case
+    {
+        const char* name;
+        const char* plugin;
+        const char* package;
+        const char* addonFile;
+        const char* refused;
+    } const kCases[] = {
+        {"package path", "Orbisynth", "../../escaped/pkg", "VintageKit", "../../escaped/pkg"},
+        {"plug-in name", "../../escaped", "ROREradozo/binx64", "VintageKit", "../../escaped.vst"},
+        {"add-on file", "Orbisynth", "ROREradozo/binx64", "../../escaped", "addons/../../escaped"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = FreshFolder("-escape");
+        const std::string description =
+            std::string(
+                "<ServerTree versions=\"17.05\" setups=\"\"><category name=\"Synths\" columns=\"3\">") +
+            "<plugin name=\"" + c.plugin + "\" flags=\"orx\">Orbisynth</plugin></category>" +
+            "<package path=\"" + c.package + "\" flags=\"global\" content=\"plugins\"/>" +
+            "<addon name=\"Kit\" file=\"" + c.addonFile +
+            "\" kind=\"beatwrightpack\" plugin=\"Orbisynth\"/>" + "</ServerTree>";
+        MXmlItem tree;
+        LoadXmlText(tree, description);
+        try {
+            ServerTree::Write(tree, Utf8(base + "/a/b/tree"), "https://addons.example.invalid");
+            ADD_FAILURE() << "not refused";
+        } catch (const MException& e) {
+            EXPECT_TRUE(e.message.GetSTDString().starts_with("Unsafe path \"")) << e.message.GetSTDString();
+            EXPECT_NE(e.message.GetSTDString().find(c.refused), std::string::npos)
+                << e.message.GetSTDString();
+        }
+        // Nothing beside the tree's own folder.
+        std::vector<std::string> outside;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(base))
+            if (!entry.path().string().starts_with(base + "/a/b/tree"))
+                outside.push_back(entry.path().string());
+        EXPECT_EQ(outside, (std::vector<std::string>{base + "/a", base + "/a/b"}));
+    }
+}
+
+} // namespace

@@ -1,12 +1,16 @@
 #include "io/MFileStream.h"
 
 #include "io/MFile.h"
+#include "io/MFileMapping.h"
 #include "io/MMemoryStream.h"
 #include "io/MTargetFolder.h"
 #include "tests/io/TestSandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -45,6 +49,39 @@ TEST(MFileStream, OpenWithoutCreateNeedsTheFile)
                "File \"" + noFolder +
                    "\" could not be created. Make sure there is no write-protected file already existing.",
                257));
+}
+
+TEST(MFileStream, ReadingTakesRegularFilesOnly)
+{
+    // A FIFO without a writer would block an open for ever, /dev/zero never ends: neither is a
+    // file to read, and neither may hang or exhaust the reader.
+    const std::string folder = FreshFolder();
+    const std::string fifo = folder + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", (folder + "/zero").c_str()), 0);
+    for (const std::string& path : {fifo, folder + "/zero", std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(MFile::Exists(Utf8(path)));
+        EXPECT_FALSE(MFile::IsFile(Utf8(path)));
+        auto reading = std::async(std::launch::async, [&] {
+            const bool stream =
+                Throws([&] { MFileStream file(Utf8(path), kRead); },
+                       "File \"" + path + "\" could not be opened. Make sure that it exists.", 257);
+            MFileMapping mapping;
+            const bool mapped =
+                Throws([&] { mapping.Open(Utf8(path)); }, "Could not open file " + path + " for mapping.", 0);
+            return stream && mapped;
+        });
+        // A hang guard far above an open's time.
+        if (reading.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the open hung";
+            const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); // lets a blocked open go on
+            reading.wait();
+            close(writer);
+            continue;
+        }
+        EXPECT_TRUE(reading.get());
+    }
 }
 
 TEST(MFileStream, CreateReplacesAnExistingFile)

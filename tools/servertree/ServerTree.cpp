@@ -7,6 +7,7 @@
 #include "io/MMD5Stream.h"
 #include "io/MMemoryStream.h"
 #include "io/MPathFormat.h"
+#include "io/MRelativePath.h"
 #include "io/MVariant.h"
 #include "kernel/MException.h"
 #include "kernel/MLocale.h"
@@ -46,8 +47,11 @@ std::string Std(const MStringT<60>& text)
     return text.GetSTDString();
 }
 
+// Every file the tree writes is placed through here: a package path, plug-in or add-on name of
+// the description holding ".." (or an absolute path) would otherwise write outside the folder.
 MStringT<60> Join(const MStringT<60>& folder, const std::string& relative)
 {
+    MRelativePath::Check(Text(relative));
     return MPathFormat<0>::AppendPath(folder, Text(relative));
 }
 
@@ -333,12 +337,14 @@ void WriteAddonPicture(const std::string& name, const MStringT<60>& target)
     picture.Create({kWidth, kHeight});
     for (int y = 0; y < kHeight; ++y) {
         const auto shade = [y](uint8_t c) { return static_cast<uint8_t>(c * (kHeight + y) / (2 * kHeight)); };
-        picture.FillRectangleFast({0, y, kWidth - 1, y}, MColor(shade(base.Red), shade(base.Green), shade(base.Blue)));
+        picture.FillRectangleFast({0, y, kWidth - 1, y},
+                                  MColor(shade(base.Red), shade(base.Green), shade(base.Blue)));
     }
     for (int bar = 0; bar < 16; ++bar) {
         const int height = 40 + static_cast<int>((hash >> (bar % 24)) % 160);
         const int left = 40 + bar * 30;
-        picture.FillRectangleFast({left, kHeight - 40 - height, left + 19, kHeight - 41}, MColor(240, 240, 232));
+        picture.FillRectangleFast({left, kHeight - 40 - height, left + 19, kHeight - 41},
+                                  MColor(240, 240, 232));
     }
     MFile::CreatePath(MPathFormat<0>::ExtractPath(target));
     picture.SavePNG(target);

@@ -1,0 +1,31 @@
+#pragma once
+// Opening a file for reading only when it is a regular file: a FIFO would block the open or the
+// reads for ever, and a device such as /dev/zero never ends. Included by .cpp files of io only.
+#include <cerrno>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace RegularFile {
+
+/// A read-only descriptor of the regular file at native (links followed), or -1 with errno set
+/// (EINVAL for anything that is not a regular file). Never waits for a writer.
+inline int OpenForReading(const std::string& native)
+{
+    const int descriptor = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return -1;
+    struct stat info;
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(descriptor);
+        errno = EINVAL;
+        return -1;
+    }
+    // Regular files ignore the flag; cleared all the same, as the reads expect blocking ones.
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    return descriptor;
+}
+
+} // namespace RegularFile
