@@ -352,12 +352,16 @@ void Vantreel::StartUp()
         switch (fetch.outcome) {
         case MListFetch::NetworkError:
             line << MStringT<60>(" (Network error: ") << fetch.error << MStringT<60>(").");
+            if (fetch.status != 0) {
+                // The server was reached: the connection is not what failed.
+                how = fetch.error;
+                dialog << MStringT<60>(".\n\nReason: ") << fetch.error;
+                break;
+            }
             dialog
                 << MStringT<60>(
                        ".\n\nReason: Connection failed.\nPlease check your internet connection.\nDetails: ")
                 << fetch.error;
-            if (fetch.status != 0)
-                how = fetch.error;
             break;
         case MListFetch::HTMLInsteadOfXML:
             line << MStringT<60>(" (Downloaded file is not a valid XML / HTML proxy response received).");

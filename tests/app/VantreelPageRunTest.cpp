@@ -371,7 +371,9 @@ TEST_F(PageRun, StartUpQuestionsAndMessagesAreBoxesOfTheirOwn)
         {"list-failed",
          site + "page-no-addons",
          "",
-         {{"Error", "Could not download the list of available addons.\n\nReason: Connection failed."},
+         {{"Error", "Could not download the list of available addons (PRODUCTSX.xml).\n\nReason: The server "
+                    "answered " +
+                        site + "page-no-addons/download/PRODUCTSX.xml with HTTP status 404."},
           {"Information", offline}},
          MStdBitmap::Exclamation},
     };
