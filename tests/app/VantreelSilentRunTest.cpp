@@ -381,6 +381,23 @@ TEST_F(SilentRun, AFailingLogNeverEndsTheRun)
     EXPECT_TRUE(Holds(Plugins(), "Zyxt.vst3/")) << Plugins();
 }
 
+// "/silent Orbisynth" started through wrapper (a shell that changes the child's world first):
+// the run must end with 4 and one "Error: " line, which is returned with the whole output.
+std::pair<std::string, std::string>
+RunWrappedFailingWith4(const std::vector<std::string>& wrapper,
+                       const std::map<std::string, std::string>& environment)
+{
+    std::vector<std::string> words = wrapper;
+    words.insert(words.end(), {BuiltProgram(VANTREEL_PROGRAM), "/silent", "Orbisynth"});
+    int out = -1;
+    const pid_t child = StartWith(words, environment, &out);
+    const ProgramResult result = Finish(child, out);
+    EXPECT_EQ(result.code, 4) << result.out;
+    const std::vector<std::string> errors = LinesStartingWith(result.out, "Error: ");
+    EXPECT_EQ(errors.size(), 1u) << result.out;
+    return {errors.empty() ? std::string() : errors[0], result.out};
+}
+
 TEST_F(SilentRun, AFullHomeDiskEndsWith4AndSaysSo)
 {
     // The data folder on a small file system of the child's own, in a mount namespace of its
@@ -388,41 +405,22 @@ TEST_F(SilentRun, AFullHomeDiskEndsWith4AndSaysSo)
     std::filesystem::create_directories(mData);
     if (std::system("unshare -m true >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no mount namespace may be made here";
-    std::vector<std::string> words = {"unshare",
-                                      "-m",
-                                      "sh",
-                                      "-c",
-                                      "mount -t tmpfs -o size=2m tmpfs \"$0\" && exec \"$@\"",
-                                      mData,
-                                      BuiltProgram(VANTREEL_PROGRAM),
-                                      "/silent",
-                                      "Orbisynth"};
-    int out = -1;
-    const pid_t child = StartWith(words, mEnvironment, &out);
-    const ProgramResult result = Finish(child, out);
-    EXPECT_EQ(result.code, 4) << result.out;
-    const std::vector<std::string> errors = LinesStartingWith(result.out, "Error: ");
-    ASSERT_EQ(errors.size(), 1u) << result.out;
-    EXPECT_TRUE(Holds(errors[0], "disk is full")) << errors[0];
-    EXPECT_TRUE(Holds(errors[0], "Samples_Orbisynth")) << errors[0];
+    const auto [error, out] = RunWrappedFailingWith4(
+        {"unshare", "-m", "sh", "-c", "mount -t tmpfs -o size=2m tmpfs \"$0\" && exec \"$@\"", mData},
+        mEnvironment);
+    EXPECT_TRUE(Holds(error, "disk is full")) << error;
+    EXPECT_TRUE(Holds(error, "Samples_Orbisynth")) << error;
 }
 
 TEST_F(SilentRun, TooFewOpenFilesEndWith4AndOneLineWithTheCause)
 {
-    std::vector<std::string> words = {
-        "sh",      "-c",       "ulimit -n 12 && exec \"$@\"", "sh", BuiltProgram(VANTREEL_PROGRAM),
-        "/silent", "Orbisynth"};
-    int out = -1;
-    const pid_t child = StartWith(words, mEnvironment, &out);
-    const ProgramResult result = Finish(child, out);
-    EXPECT_EQ(result.code, 4) << result.out;
-    const std::vector<std::string> errors = LinesStartingWith(result.out, "Error: ");
-    ASSERT_EQ(errors.size(), 1u) << result.out;
-    EXPECT_TRUE(Holds(errors[0], "Too many open files")) << errors[0];
+    const auto [error, out] =
+        RunWrappedFailingWith4({"sh", "-c", "ulimit -n 12 && exec \"$@\"", "sh"}, mEnvironment);
+    EXPECT_TRUE(Holds(error, "Too many open files")) << error;
     // No question's text, no advice, no attempt by attempt report.
-    EXPECT_FALSE(Holds(result.out, "Click Ignore")) << result.out;
-    EXPECT_FALSE(Holds(result.out, "Could not rewrite file")) << result.out;
-    EXPECT_LT(std::count(result.out.begin(), result.out.end(), '\n'), 10) << result.out;
+    EXPECT_FALSE(Holds(out, "Click Ignore")) << out;
+    EXPECT_FALSE(Holds(out, "Could not rewrite file")) << out;
+    EXPECT_LT(std::count(out.begin(), out.end(), '\n'), 10) << out;
 }
 
 TEST_F(SilentRun, ASlowDownloadThatMovesIsNeverCutOff)
