@@ -508,14 +508,23 @@ void Vantreel::StartUp()
         if (SilentInstall) {
             ReportSilentConnectionError();
         } else {
-            Inform(
-                MStringT<60>("Could not establish a connection to the ")
-                << MStringT<60>(MCompany)
-                << MStringT<60>(" servers. You might not be connected to the internet, or a firewall may be "
-                                "blocking the connection. ")
-                << MStringT<60>(kShellProgramName)
-                << MStringT<60>(" is now running in OFFLINE mode.\n\nPlease visit ") << MainServer
-                << MStringT<60>("/downloads/offline to download the offline installation data."));
+            // A server that answered with a list it could not use was reached: the box before
+            // this one gave the list's fault.
+            const MStringT<60> cause =
+                ListFailure.IsEmpty()
+                    ? MStringT<60>("Could not establish a connection to the ")
+                          << MStringT<60>(MCompany)
+                          << MStringT<60>(
+                                 " servers. You might not be connected to the internet, or a firewall "
+                                 "may be blocking the connection. ")
+                    : MStringT<60>("The ")
+                          << MStringT<60>(MCompany)
+                          << MStringT<60>(" servers answered, but a list they sent could not be "
+                                          "used. ");
+            Inform(MStringT<60>(cause)
+                   << MStringT<60>(kShellProgramName)
+                   << MStringT<60>(" is now running in OFFLINE mode.\n\nPlease visit ") << MainServer
+                   << MStringT<60>("/downloads/offline to download the offline installation data."));
         }
     } else {
         WriteToLog("Vantreel is in ONLINE mode.");

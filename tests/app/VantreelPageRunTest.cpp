@@ -374,7 +374,9 @@ TEST_F(PageRun, StartUpQuestionsAndMessagesAreBoxesOfTheirOwn)
          {{"Error", "Could not download the list of available addons (PRODUCTSX.xml).\n\nReason: The server "
                     "answered " +
                         site + "page-no-addons/download/PRODUCTSX.xml with HTTP status 404."},
-          {"Information", offline}},
+          {"Information",
+           "The Quorvane servers answered, but a list they sent could not be used. Vantreel is now "
+           "running in OFFLINE mode."}},
          MStdBitmap::Exclamation},
     };
     const std::string shots = TestScreenshotFolder();

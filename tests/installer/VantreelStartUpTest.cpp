@@ -244,6 +244,8 @@ TEST_F(VantreelStartUp, AFailedListTellsWhyAndGoesOffline)
         EXPECT_TRUE(mBoxes[0].text.ends_with(c.dialogEnd)) << mBoxes[0].text;
         EXPECT_EQ(mBoxes[1].picture, MStdBitmap::Notice);
         EXPECT_TRUE(mBoxes[1].topLevel);
+        // The server answered: the announcement does not blame the connection.
+        EXPECT_FALSE(Has(mBoxes[1].text, "Could not establish a connection")) << mBoxes[1].text;
         EXPECT_TRUE(Has(mBoxes[1].text, "is now running in OFFLINE mode.\n\nPlease visit " + mAddress + "/" +
                                             c.name +
                                             "/downloads/offline to download the offline installation "
