@@ -414,6 +414,11 @@ TEST_F(SilentRun, AFullHomeDiskEndsWith4AndSaysSo)
 
 TEST_F(SilentRun, TooFewOpenFilesEndWith4AndOneLineWithTheCause)
 {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizers' own checks need descriptors that a limit of 12 leaves none of";
+#endif
+#endif
     const auto [error, out] =
         RunWrappedFailingWith4({"sh", "-c", "ulimit -n 12 && exec \"$@\"", "sh"}, mEnvironment);
     EXPECT_TRUE(Holds(error, "Too many open files")) << error;
