@@ -132,6 +132,9 @@ int VantreelApp::Run()
     CommandLine.ReadFirst(Arguments, [this](const MStringT<60>& line) { Log(line); });
     MWindows::GetSystem()->SetAppIconVisible(!CommandLine.SilentInstall);
 
+    // Outside the handler: the reason of an error reaches the log before the controller's
+    // destructor closes it.
+    std::unique_ptr<Vantreel> vantreel;
     try {
         if (!CommandLine.ReadSecond(Arguments, GetProgramPath())) {
             if (!CommandLine.UnknownSwitch.IsEmpty())
@@ -160,7 +163,11 @@ int VantreelApp::Run()
                 MShowInfo(GetDesktop(), MContent(refusal, MSet<char>(8))); // a top-level box
             return ExitApp(1);
         }
-        MProgramLog::Open(MPathFormat<0>::AppendPath(SettingsPath, "log.txt"));
+        // A log that cannot be written (a folder in its place, a full disk) never ends the run.
+        if (const MStringT<60> problem =
+                MProgramLog::Open(MPathFormat<0>::AppendPath(SettingsPath, "log.txt"));
+            !problem.IsEmpty())
+            ModuleConsole.WriteLine(MStringT<60>("Warning: The log cannot be written: ") << problem, 1);
         mLogOpen = true;
         for (const MStringT<60>& line : mPendingLog)
             WriteToLog(line);
@@ -174,7 +181,7 @@ int VantreelApp::Run()
         }
 
         WriteToLog("\nCreating Vantreel instance ...");
-        auto vantreel = std::make_unique<Vantreel>(SettingsPath);
+        vantreel = std::make_unique<Vantreel>(SettingsPath);
         QuitCallbackScope quitScope;
         vantreel->SilentInstall = CommandLine.SilentInstall;
         // Nobody can answer a question in a silent run: every box takes its declared answer.
@@ -234,9 +241,15 @@ int VantreelApp::Run()
         return ExitApp(0);
     } catch (const MException& e) {
         WriteToLog(e.message);
+        WriteToLog("\nClosing the Vantreel, error code: 5");
+        vantreel.reset();
         if (!CommandLine.SilentInstall)
             MShowError(GetDesktop(), MContent(e.message, MSet<char>(8))); // no window is left
-        WriteToLog("\nClosing the Vantreel, error code: 5");
+        else if (!CommandLine.DAZurevUdevev)
+            ModuleConsole.WriteLine(
+                MStringT<60>("Error: ")
+                    << (e.message.IsEmpty() ? MStringT<60>("An unknown error ended the run.") : e.message),
+                1);
         return ExitApp(5);
     }
 }
@@ -286,8 +299,13 @@ int VantreelApp::WaitForSilentRun(Vantreel& vantreel)
             vantreel.RequestDownloadThreadStop();
             quitting = true;
         }
-        if (!quitting && MQuestionRules::HasRunFailed() && vantreel.GetSilentRunError().IsEmpty())
-            vantreel.FailSilentRun("A question could not be answered in a silent run (see the log).");
+        if (!quitting && MQuestionRules::HasRunFailed() && vantreel.GetSilentRunError().IsEmpty()) {
+            const MStringT<60> cause = MQuestionRules::GetRunFailure();
+            vantreel.FailSilentRun(
+                cause.IsEmpty()
+                    ? MStringT<60>("A question could not be answered in a silent run (see the log).")
+                    : cause);
+        }
         if (!vantreel.IsDownloadThreadRunning()) {
             if (quitting)
                 return 1; // the stopped run did not finish its work
@@ -309,9 +327,13 @@ int VantreelApp::WaitForSilentRun(Vantreel& vantreel)
         } else if (std::chrono::duration_cast<std::chrono::milliseconds>(now - lastProgress).count() >=
                        limitMs &&
                    vantreel.GetSilentRunError().IsEmpty()) {
-            vantreel.FailSilentRun(MStringT<60>::Format("No progress for {0} seconds (the setting "
-                                                        "\"SilentIdleLimit\").")
-                                       .arg(vantreel.GetSilentIdleLimitSeconds()));
+            // The limit may cut a retry short: the error it waited out is the reason to print.
+            MStringT<60> reason = MStringT<60>::Format("No progress for {0} seconds (the setting "
+                                                       "\"SilentIdleLimit\").")
+                                      .arg(vantreel.GetSilentIdleLimitSeconds());
+            if (const MStringT<60> last = vantreel.GetLastAttemptError(); !last.IsEmpty())
+                reason << MStringT<60>(" The last error: ") << last;
+            vantreel.FailSilentRun(reason);
         }
     }
     vantreel.Close();

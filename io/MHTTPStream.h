@@ -38,6 +38,9 @@ public:
         double progress = 0;
         double startOffset = 0;
         int64_t lastReportedPosition = 0;
+        /// Bytes the running transfer has received, updated at every report of the client:
+        /// a transfer that moves slowly still moves.
+        int64_t receivedBytes = 0;
         double totalSize = 0;
         bool abortRequest = false;
         MStringT<60> itemName;
@@ -161,6 +164,9 @@ public:
     /// True when the last file download ended because a chunk did not match its digest or the
     /// digests listed more chunks than came (a stale or cut digest list, or damaged data).
     [[nodiscard]] bool HasChunkMismatch() const { return mChunkMismatch.load(std::memory_order_acquire); }
+    /// True when the last transfer into a file failed because the file could not be written (a
+    /// full disk), not because of the network: asking the server again does not help.
+    [[nodiscard]] bool HasWriteFailure() const { return mWriteFailure.load(std::memory_order_acquire); }
     /// Bytes of the file verified and written so far (from the resume offset on).
     uint64_t GetVerifiedCount() const { return mVerifiedCount.load(std::memory_order_acquire); }
     /// After a file download that Process completed: the MD5 of the whole file as 32
@@ -228,6 +234,7 @@ private:
     std::atomic<uint64_t> mVerifiedCount{0};
     // Set by the writer's thread or the transfer's end when a chunk is refused.
     std::atomic<bool> mChunkMismatch{false};
+    std::atomic<bool> mWriteFailure{false};
     MStringList mChunkDigests;
     // The whole file's digest, fed with every verified chunk in order; the bytes of a resumed
     // file before the resume offset go in first (mUnhashedPart of them, 0 once done).

@@ -25,6 +25,7 @@ void MHTTPStream::InitGET(const MStringT<60>& url, const MStringT<60>& file, uns
 {
     mChunkDigests = chunkDigests;
     mChunkMismatch.store(false, std::memory_order_release);
+    mWriteFailure.store(false, std::memory_order_release);
     mVerifiedCount.store(resumeOffset, std::memory_order_release);
     mFileDigest.Reset();
     mFileDigestText = MStringT<60>();
@@ -119,6 +120,7 @@ void MHTTPStream::WriteVerified(const std::vector<unsigned char>& chunk, const c
         mFile.Write(chunk.data(), static_cast<long long>(chunk.size()));
     } catch (const MException& e) {
         // A chunk that did not reach the disk is not verified data.
+        mWriteFailure.store(true, std::memory_order_release);
         throw MException("", e.message, kHTTPError);
     }
     mFileDigest.Write(chunk.data(), static_cast<long long>(chunk.size()));
@@ -226,6 +228,7 @@ int MHTTPStream::ReportProgress(double total, double now)
         return 1;
     }
     const auto received = static_cast<int64_t>(now);
+    record.receivedBytes = received;
     if (received < record.lastReportedPosition + static_cast<int64_t>(kChunkSize))
         return 0;
     record.lastReportedPosition = received;

@@ -3,6 +3,8 @@
 #include "gui/core/MWindows.h"
 #include "io/MConsoleStream.h"
 
+#include <mutex>
+
 namespace {
 
 // Tags that end a line in the plain form.
@@ -34,6 +36,45 @@ void MQuestionRules::Log(const MStringT<60>& line)
     }
 }
 
+namespace {
+
+struct RunFailure
+{
+    std::mutex lock;
+    MStringT<60> cause;
+};
+
+RunFailure& TheRunFailure()
+{
+    static RunFailure failure;
+    return failure;
+}
+
+} // namespace
+
+void MQuestionRules::ResetRunResult()
+{
+    sRunFailed.store(false);
+    RunFailure& failure = TheRunFailure();
+    const std::lock_guard<std::mutex> locker(failure.lock);
+    failure.cause = MStringT<60>();
+}
+
+void MQuestionRules::NoteRunFailure(const MStringT<60>& cause)
+{
+    RunFailure& failure = TheRunFailure();
+    const std::lock_guard<std::mutex> locker(failure.lock);
+    if (failure.cause.IsEmpty())
+        failure.cause = cause;
+}
+
+MStringT<60> MQuestionRules::GetRunFailure()
+{
+    RunFailure& failure = TheRunFailure();
+    const std::lock_guard<std::mutex> locker(failure.lock);
+    return failure.cause;
+}
+
 void MQuestionRules::Report(const MStringT<60>& title, const MStringT<60>& text)
 {
     Log(MStringT<60>(title) << MStringT<60>(": ") << PlainText(text));
@@ -42,11 +83,18 @@ void MQuestionRules::Report(const MStringT<60>& title, const MStringT<60>& text)
 void MQuestionRules::Answered(const MStringT<60>& title, const MStringT<60>& text, const MStringT<60>& answer,
                               const MSilentAnswer& rule, bool cancels)
 {
-    Log(MStringT<60>(title) << MStringT<60>(": ") << PlainText(text));
-    Log(MStringT<60>("  answered without asking: ") << PlainText(answer));
+    // A silent run's console is for its result; the question and its answer are in the log.
+    const auto write = [](const MStringT<60>& line) {
+        if (!IsSilent())
+            Log(line);
+        else if (LogSink sink = sLog.load())
+            sink(line);
+    };
+    write(MStringT<60>(title) << MStringT<60>(": ") << PlainText(text));
+    write(MStringT<60>("  answered without asking: ") << PlainText(answer));
     if (rule.FailsRun > 0 || (rule.FailsRun < 0 && cancels)) {
         MarkRunFailed();
-        Log("  the run is marked failed");
+        write("  the run is marked failed");
     }
 }
 

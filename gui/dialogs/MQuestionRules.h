@@ -40,7 +40,12 @@ public:
     /// caller marked it); stays until ResetRunResult.
     static bool HasRunFailed() { return sRunFailed.load(); }
     static void MarkRunFailed() { sRunFailed.store(true); }
-    static void ResetRunResult() { sRunFailed.store(false); }
+    static void ResetRunResult();
+    /// Keeps the cause of the run's first failure (a caller's own words, shorter than its
+    /// question), for the line that ends the run; later ones are dropped. Any thread.
+    static void NoteRunFailure(const MStringT<60>& cause);
+    /// The first cause noted since ResetRunResult; empty when none.
+    static MStringT<60> GetRunFailure();
 
     /// Installs the log writer (null: console only); returns the previous one.
     static LogSink SetLog(LogSink sink) { return sLog.exchange(sink); }
@@ -53,6 +58,7 @@ public:
     static void Report(const MStringT<60>& title, const MStringT<60>& text);
     /// A question without window: logs "title: text" and "  answer: <answer>", marks the run
     /// failed when fails says so. cancels tells whether answer cancels (for the default rule).
+    /// In a silent run these lines go to the log only: its console gets the run's reason.
     static void Answered(const MStringT<60>& title, const MStringT<60>& text, const MStringT<60>& answer,
                          const MSilentAnswer& rule, bool cancels);
     /// Says loudly that a window could not be made and the rule answers instead.

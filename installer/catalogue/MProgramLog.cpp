@@ -45,8 +45,12 @@ public:
         MLockerT<1> locker(log.lock);
         if (!log.file.IsOpen())
             return;
-        log.file.WriteLine(text, 0);
-        log.file.Flush();
+        try {
+            log.file.WriteLine(text, 0);
+            log.file.Flush();
+        } catch (const MException&) {
+            // A log that cannot be written loses the line, not the transfer that wrote it.
+        }
     }
     bool IsOpen() override { return MProgramLog::IsOpen(); }
     void Flush() override {}
@@ -60,17 +64,23 @@ MStream* MProgramLog::GetStream()
     return &stream;
 }
 
-void MProgramLog::Open(const MStringT<60>& path)
+MStringT<60> MProgramLog::Open(const MStringT<60>& path)
 {
     ProgramLog& log = TheLog();
     MLockerT<1> locker(log.lock);
     log.file.Close();
     MSet<unsigned char> mode = MFileMode::Write;
-    log.file.Open(path, mode.With(MFileMode::Create));
-    if (log.file.IsOpen()) {
-        MSetFatalErrorLog(&LogFatalError);
-        MQuestionRules::SetLog(&LogDialogLine);
+    try {
+        log.file.Open(path, mode.With(MFileMode::Create));
+    } catch (const MException& e) {
+        log.file.Close();
+        return e.message;
     }
+    if (!log.file.IsOpen())
+        return MStringT<60>("The log ") << path << MStringT<60>(" could not be opened.");
+    MSetFatalErrorLog(&LogFatalError);
+    MQuestionRules::SetLog(&LogDialogLine);
+    return MStringT<60>();
 }
 
 void MProgramLog::Close()
@@ -106,8 +116,12 @@ void WriteToLog(MStringT<60> text)
         log.file.WriteLine(line, 0);
         log.file.Flush();
     } catch (const MException& e) {
-        log.file.Flush();
-        log.file.WriteLine(MStringT<60>("Exception in WriteToLog! ") << e.message, 0);
-        log.file.Flush();
+        try {
+            log.file.Flush();
+            log.file.WriteLine(MStringT<60>("Exception in WriteToLog! ") << e.message, 0);
+            log.file.Flush();
+        } catch (const MException&) {
+            // The log cannot take even that (a full disk): the line is lost, the work goes on.
+        }
     }
 }

@@ -11,9 +11,10 @@ class MProgramLog
 {
 public:
     /// Opens (creating anew, so a run starts with an empty log) the file at path; any earlier
-    /// log is closed first. Opening errors pass; the log then stays closed. An open log also
-    /// takes the text of every MShowFatalError, so a start that fails early leaves its reason.
-    static void Open(const MStringT<60>& path);
+    /// log is closed first. Gives the reason when it cannot be opened (empty when it is): the
+    /// log then stays closed and the run goes on. An open log also takes the text of every
+    /// MShowFatalError, so a start that fails early leaves its reason.
+    static MStringT<60> Open(const MStringT<60>& path);
     /// Closes the log; later lines are dropped, and fatal errors are no longer logged.
     static void Close();
     /// True while lines are written.
@@ -25,5 +26,6 @@ public:
 
 /// Appends "YYYY-MM-DD hh:mm:ss text" and CR LF to the open log (UTF-8) and flushes it; does
 /// nothing while the log is closed. A failed write is followed by one line "Exception in
-/// WriteToLog! " and the message; only a failure of that line reaches the caller.
+/// WriteToLog! " and the message; a failure of that line is dropped, so a log that cannot be
+/// written never fails its caller.
 void WriteToLog(MStringT<60> text);

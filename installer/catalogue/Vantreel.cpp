@@ -175,8 +175,10 @@ MStringT<60> Vantreel::DownloadFile(MStringT<60> path, MMemoryStream& target, ch
 
 MStringT<60> Vantreel::DownloadFileShared(MStringT<60> path, MMemoryStream& target, char useServer,
                                           MProgressTarget* progress, long long first, long long last,
-                                          MHTTPStream::MConnectionShare* share)
+                                          MHTTPStream::MConnectionShare* share, int* status)
 {
+    if (status != nullptr)
+        *status = 0;
     if (!IsSafeServerPath(path)) {
         const MStringT<60> refusal = MStringT<60>::Format("Unsafe server path \"{0}\" refused.").arg(path);
         WriteToLog(MStringT<60>("   ") << refusal);
@@ -228,7 +230,15 @@ MStringT<60> Vantreel::DownloadFileShared(MStringT<60> path, MMemoryStream& targ
                 throw;
         }
         if (!fetched) {
-            const MStringT<60> result = "Cannot download the file. ";
+            // A server that answered is not a lost connection: its status says what was wrong.
+            const int code = http.GetResponseCode();
+            if (status != nullptr && code >= 300)
+                *status = code;
+            const MStringT<60> result =
+                code >= 300 ? MStringT<60>::Format("The server answered {0} with HTTP status {1}.")
+                                  .arg(address)
+                                  .arg(code)
+                            : MStringT<60>("Cannot download the file. ");
             WriteToLog(MStringT<60>("  ") << result);
             return result;
         }
@@ -260,7 +270,8 @@ Vantreel::MListFetch Vantreel::FetchList(const MStringT<60>& name, MXmlItem& tre
 {
     MListFetch result;
     MMemoryStream memory;
-    result.error = DownloadFile(MStringT<60>(kDownloadFolder) << name, memory, 0, nullptr, -1, -1);
+    result.error = DownloadFileShared(MStringT<60>(kDownloadFolder) << name, memory, 0, nullptr, -1, -1,
+                                      nullptr, &result.status);
     memory.Seek(0, MStream::SeekOrigin::Start);
     if (!result.error.IsEmpty()) {
         result.outcome = MListFetch::NetworkError;
@@ -302,7 +313,7 @@ void Vantreel::LoadSavedPackageDatabase(const MStringT<60>& path)
             OfflineDataLoaded = true;
     } catch (const MException& e) {
         WriteToLog(
-            MStringT<60>("Cannot load the file INSTALLERDATABASE.mbx. Offline data has probably not been "
+            MStringT<60>("Cannot load the file PACKAGEDATABASE.mbx. Offline data has probably not been "
                          "loaded yet. Error: ")
             << e.message);
     }

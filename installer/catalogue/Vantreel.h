@@ -21,6 +21,7 @@ class MContainerWithTabSet;
 class MControl;
 class MControlContent;
 class MEdit;
+class MException;
 class MMemoryStream;
 class MProgressReporter;
 class MProgressTarget;
@@ -72,6 +73,8 @@ public:
         };
         Outcome outcome = Loaded;
         MStringT<60> error;
+        /// The HTTP status of a server that answered with an error (a NetworkError), else 0.
+        int status = 0;
     };
 
     /// Which settings file SaveSettings writes.
@@ -416,8 +419,11 @@ public:
     /// and chosen versions, then all three files.
     void WriteClosingSettings();
     /// A silent run without a server connection: the error line on the console and in the log,
-    /// and exit code 2 for an installation.
+    /// and exit code 2 for an installation. When the server answered but one of its lists could
+    /// not be used, that list's failure is the line instead.
     void ReportSilentConnectionError();
+    /// The first server list that could not be used at the start, and how; empty when none.
+    MStringT<60> ListFailure;
 
     /// Set by StartUp: the destructor then saves the settings and closes the program log.
     bool StartedUp = false;
@@ -506,10 +512,11 @@ public:
     /// marks of plug-ins that no package backs.
     void UninstallPlugins();
 
-    /// DownloadFile over the share's connections (null: a connection of its own).
+    /// DownloadFile over the share's connections (null: a connection of its own); *status (when
+    /// given) receives the HTTP status of an answer outside 2xx, else 0.
     MStringT<60> DownloadFileShared(MStringT<60> path, MMemoryStream& target, char useServer,
                                     MProgressTarget* progress, long long first, long long last,
-                                    MHTTPStream::MConnectionShare* share);
+                                    MHTTPStream::MConnectionShare* share, int* status = nullptr);
 
     /// The one controller the tiles' static callbacks reach; null when none has a page.
     static Vantreel* VantreelStaticPtr;
@@ -734,6 +741,17 @@ public:
     int RetryMaxMs = 60000;
     int RetryCapMs = 0;
     int AttemptLimit = 8;
+    /// Attempts of an error that a retry cannot mend (a client error status such as 404, a
+    /// damaged local file): the first failure and one retry.
+    int PermanentAttemptLimit = 2;
+    /// The code of an MException whose cause a retry cannot mend (see PermanentAttemptLimit).
+    static constexpr int kPermanentFailure = 4000;
+    /// True for an error a retry cannot mend: kPermanentFailure, or a file whose contents
+    /// cannot be read (the parsers' code).
+    [[nodiscard]] static bool IsPermanentFailure(const MException& error);
+    /// True for an HTTP status that names a fault of the request or its file, which asking
+    /// again does not change (4xx other than a time-out or a rate limit).
+    [[nodiscard]] static bool IsClientErrorStatus(int status);
     /// Takes each back-off (milliseconds) in place of waiting it out; the item is then taken
     /// again at the next step. Null: the item waits. Tests count the delays asked for.
     std::function<void(int milliseconds)> RetryDelayHook;
@@ -818,6 +836,9 @@ public:
     void FailSilentRun(const MStringT<60>& reason);
     /// The first error's reason; empty while the run has none.
     [[nodiscard]] MStringT<60> GetSilentRunError() const;
+    /// The last failed attempt of an item ("Package <name>: <reason>"), until an item finishes
+    /// its download; empty when none failed. Any thread.
+    [[nodiscard]] MStringT<60> GetLastAttemptError() const;
     /// Stops the download thread, or keeps it from starting when it has not started yet.
     void RequestDownloadThreadStop();
     /// The longest a silent run may go without progress, in seconds ("SilentIdleLimit" of the
@@ -834,6 +855,8 @@ private:
     mutable MLock mSettingsSaveLock;
     mutable MLock mSilentErrorLock;
     MStringT<60> mSilentError;
+    // Under mSilentErrorLock.
+    MStringT<60> mLastAttemptError;
     std::atomic<bool> mStopBeforeStart{false};
     // What GetProgressMark saw last: a change of any part is progress.
     struct MProgressState
@@ -877,9 +900,10 @@ public:
     [[nodiscard]] int GetSilentStopLimitSeconds() const;
 
 private:
-    /// Counts a failed attempt of the item; after AttemptLimit the item gives up (a package
-    /// ends its run failed). True when it gave up.
-    bool NoteFailedAttempt(MItem& item, const MStringT<60>& reason);
+    /// Counts a failed attempt of the item; after AttemptLimit (PermanentAttemptLimit for a
+    /// permanent error) the item gives up (a package ends its run failed, its name and the
+    /// reason in the run's error). True when it gave up.
+    bool NoteFailedAttempt(MItem& item, const MStringT<60>& reason, bool permanent = false);
     /// Ends the package run failed: nothing stays marked; the timer (or a silent run at once)
     /// finishes it.
     void FailRun(const MStringT<60>& reason);

@@ -102,12 +102,12 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                                       "clicking button 'Install manually/3rd party addons'."),
             0, 0);
     };
-    auto endStep = [&](const MStringT<60>& text) {
+    auto endStep = [&](const MStringT<60>& text, bool permanent) {
         item->Downloading = 0;
         item->Downloaded = 0;
         item->UpdateStatus();
         CurrentItem = nullptr;
-        NoteFailedAttempt(*item, text);
+        NoteFailedAttempt(*item, text, permanent);
     };
 
     try {
@@ -136,7 +136,9 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
             SetDownloadInfo(MStringT<60>::Format("Downloading security info for {0}...").arg(name), !package,
                             0);
             MMemoryStream fetched;
-            MStringT<60> error = DownloadFile(item->GetMD5Url(), fetched, 1, nullptr, -1, -1);
+            int status = 0;
+            MStringT<60> error =
+                DownloadFileShared(item->GetMD5Url(), fetched, 1, nullptr, -1, -1, nullptr, &status);
             if (error.IsEmpty() && fetched.GetSize() == 0)
                 error = "Security info is empty.";
             if (error.IsEmpty()) {
@@ -154,7 +156,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                 MStringT<60>::Format("Cannot download security info for {0} ({1})").arg(name).arg(error);
             SetDownloadInfo(text, !package, 0);
             WriteToLog(MStringT<60>("   ") << text);
-            endStep(text);
+            endStep(text, IsClientErrorStatus(status));
             return false;
         };
 
@@ -181,7 +183,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
             // The fetch again comes no sooner than this, so a side file broken on every read
             // does not spin the thread through its attempts.
             PauseDownloadThread(kCorruptSideFileWaitMs);
-            endStep(text);
+            endStep(text, false);
             return;
         }
         if (sums.size <= 0) {
@@ -189,7 +191,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
             const MStringT<60> text = MStringT<60>::Format("Corrupt security info for {0}.").arg(name);
             SetDownloadInfo(text, !package, 0);
             WriteToLog(MStringT<60>("   ") << text);
-            endStep(text);
+            endStep(text, false);
             return;
         }
 
@@ -207,6 +209,10 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
             item->LocalFile = local;
         }
 
+        // What stands where the file is kept must be a file: the next attempt would meet it too.
+        if (MFile::IsDirectory(local))
+            throw MException("", MStringT<60>::Format("A folder stands in place of the file {0}.").arg(local),
+                             kPermanentFailure);
         long long expected = sums.size;
         long long start = 0;
         bool complete = false;
@@ -259,6 +265,16 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                 if (!http.Process(5))
                     throw MException("", MStringT<60>(), 513);
             } catch (const MException& error) {
+                // An answer outside 2xx names its status; a client error is not asked again.
+                if (const int status = http.GetResponseCode(); status >= 300)
+                    throw MException("",
+                                     MStringT<60>::Format("The server answered {0} with HTTP status {1}.")
+                                         .arg(address)
+                                         .arg(status),
+                                     IsClientErrorStatus(status) ? kPermanentFailure : error.code);
+                // The file could not be written (a full disk): the next attempt meets the same disk.
+                if (http.HasWriteFailure())
+                    throw MException("", error.message, kPermanentFailure);
                 // A side file kept from an earlier run may be stale (the file changed on the
                 // server) or cut: fetched afresh once, and the file with it, before the attempt
                 // counts as failed.
@@ -330,6 +346,10 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
         item->RefreshSecurityInfo = 0;
         item->Attempts = 0;
         item->NextAttempt = {};
+        {
+            MLockerT<1> locker(mSilentErrorLock);
+            mLastAttemptError = MStringT<60>();
+        }
         item->UpdateStatus();
         if (package) {
             // The item's part ends before the installation phase may begin: once that phase has
@@ -365,7 +385,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
         WriteToLog(MStringT<60>::Format("  Exception {0} ").arg(error.message));
         InstallationRunning = 0;
         SetDownloadInfo(error.message, 1, 0);
-        endStep(error.message);
+        endStep(error.message, IsPermanentFailure(error));
     }
 }
 
@@ -451,7 +471,7 @@ void Vantreel::UninstallItem(MItem* item)
         SetDownloadInfo(
             MStringT<60>::Format("Uninstallation of {0} failed. {1}").arg(item->GetName()).arg(error.message),
             1, 0);
-        NoteFailedAttempt(*item, error.message);
+        NoteFailedAttempt(*item, error.message, IsPermanentFailure(error));
         return;
     }
     item->Attempts = 0;

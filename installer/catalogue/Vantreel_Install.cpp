@@ -155,7 +155,15 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         MXmlItem* definition;
         if (uninstall) {
             state = std::make_unique<MXmlItem>();
-            state->LoadXML(statePath);
+            try {
+                state->LoadXML(statePath);
+            } catch (const MException& e) {
+                // A record that cannot be read now will not be read on the next attempt either.
+                throw MException(
+                    "",
+                    MStringT<60>::Format("The record {0} cannot be read: {1}").arg(statePath).arg(e.message),
+                    kPermanentFailure);
+            }
             definition = state.get();
             // The targets the package was installed to are cleaned whatever the formats chosen
             // today; those chosen today are cleaned as well.

@@ -503,10 +503,36 @@ void Vantreel::ProcessOne()
 
 // --- Failures -----------------------------------------------------------------------------------------
 
-bool Vantreel::NoteFailedAttempt(MItem& item, const MStringT<60>& reason)
+bool Vantreel::IsPermanentFailure(const MException& error)
+{
+    // 256: the parsers' "Invalid file contents": a damaged file reads the same the next time.
+    return error.code == kPermanentFailure || error.code == 256;
+}
+
+bool Vantreel::IsClientErrorStatus(int status)
+{
+    return status >= 400 && status < 500 && status != 408 && status != 425 && status != 429;
+}
+
+MStringT<60> Vantreel::GetLastAttemptError() const
+{
+    MLockerT<1> locker(mSilentErrorLock);
+    return mLastAttemptError;
+}
+
+bool Vantreel::NoteFailedAttempt(MItem& item, const MStringT<60>& reason, bool permanent)
 {
     ++item.Attempts;
-    if (item.Attempts < AttemptLimit) {
+    const MStringT<60> named = MStringT<60>::Format("{0} {1}: {2}")
+                                   .arg(MStringT<60>(item.IsPackage() ? "Package" : "Addon"))
+                                   .arg(item.GetName())
+                                   .arg(reason);
+    {
+        MLockerT<1> locker(mSilentErrorLock);
+        mLastAttemptError = named;
+    }
+    const int limit = permanent ? std::min(PermanentAttemptLimit, AttemptLimit) : AttemptLimit;
+    if (item.Attempts < limit) {
         long long wait = std::min<long long>(
             static_cast<long long>(RetryBaseMs) << std::min(item.Attempts - 1, 20), RetryMaxMs);
         if (RetryCapMs > 0)
@@ -519,7 +545,7 @@ bool Vantreel::NoteFailedAttempt(MItem& item, const MStringT<60>& reason)
         }
         WriteToLog(MStringT<60>::Format("   attempt {0} of {1} failed, next in {2} ms")
                        .arg(item.Attempts)
-                       .arg(AttemptLimit)
+                       .arg(limit)
                        .arg(wait));
         return false;
     }
@@ -529,7 +555,7 @@ bool Vantreel::NoteFailedAttempt(MItem& item, const MStringT<60>& reason)
     item.Attempts = 0;
     item.NextAttempt = {};
     if (item.IsPackage()) {
-        FailRun(reason);
+        FailRun(named);
     } else {
         item.Download = 0;
         item.Downloading = 0;

@@ -321,9 +321,12 @@ void Vantreel::ReportSilentConnectionError()
     // (one that cannot go on says why itself).
     const MStringT<60> text =
         MStringT<60>(SilentUninstall ? "Warning: " : "Error: ")
-        << MStringT<60>("Could not establish a connection to the company servers. Please ensure you have an "
-                        "active internet connection or configure your firewall/VPN to allow HTTP traffic on "
-                        "port 80 (TCP).");
+        << (!ListFailure.IsEmpty()
+                ? ListFailure
+                : MStringT<60>(
+                      "Could not establish a connection to the company servers. Please ensure you have "
+                      "an active internet connection or configure your firewall/VPN to allow HTTP traffic "
+                      "on port 80 (TCP)."));
     WriteToLog(text);
     if (!DAZurevUdevev)
         MConsoleStream().WriteLine(text, 1);
@@ -379,9 +382,17 @@ void Vantreel::StartUp()
     const auto fail = [this](const MStringT<60>& base, const MListFetch& fetch) {
         MStringT<60> line = base;
         MStringT<60> dialog = base;
+        // What was wrong with the server's file, for the silent run's error line.
+        MStringT<60> how;
         switch (fetch.outcome) {
         case MListFetch::NetworkError:
             line << MStringT<60>(" (Network error: ") << fetch.error << MStringT<60>(").");
+            if (fetch.status != 0) {
+                // The server was reached: the connection is not what failed.
+                how = fetch.error;
+                dialog << MStringT<60>(".\n\nReason: ") << fetch.error;
+                break;
+            }
             dialog
                 << MStringT<60>(
                        ".\n\nReason: Connection failed.\nPlease check your internet connection.\nDetails: ")
@@ -393,14 +404,21 @@ void Vantreel::StartUp()
                 ".\n\nReason: The downloaded file was blocked or modified (received HTML "
                 "instead of XML).\nPlease check your Firewall, Proxy, or Antivirus settings "
                 "(e.g., Web Protection).");
+            how =
+                "The server's answer is not XML but an HTML page (a proxy, firewall or antivirus program may "
+                "have replaced it).";
             break;
         default:
             line << MStringT<60>(" (Downloaded stream is corrupted or unparseable).");
             dialog << MStringT<60>(
                 ".\n\nReason: The downloaded file is corrupted or incomplete.\nThis can be "
                 "caused by network instability or Antivirus content inspection.");
+            how = MStringT<60>("The server's file is damaged or cut short: ") << fetch.error;
             break;
         }
+        // A server that answered was reached: its list, not the connection, is the reason.
+        if (!how.IsEmpty() && ListFailure.IsEmpty())
+            ListFailure = MStringT<60>(base) << MStringT<60>(". ") << how;
         WriteToLog(line << MStringT<60>("\n\n"));
         if (!SilentInstall)
             ReportError(dialog);
@@ -419,17 +437,17 @@ void Vantreel::StartUp()
                 definitionOnline = true;
             } else {
                 InstallerDefinition.Clear();
-                fail("Could not download the file InstallerDefinition.mbx", fetch);
+                fail("Could not download the file VantreelDefinition.mbx", fetch);
             }
         }
         if (OfflineMode && !definitionOnline && MFile::IsFile(saved)) {
             InstallerDefinition.LoadMBXCompressed(saved);
-            WriteToLog("\nFile InstallerDefinition.mbx loaded successfully.\n");
+            WriteToLog("\nFile VantreelDefinition.mbx loaded successfully.\n");
         }
     } catch (const MException&) {
         if (!OfflineMode) {
             WriteToLog(
-                "Could not load the file InstallerDefinition.mbx. Re-downloading InstallerDefinition.install "
+                "Could not load the file VantreelDefinition.mbx. Re-downloading VantreelDefinition.install "
                 "instead...");
             MMemoryStream stream;
             const MStringT<60> error =
@@ -438,7 +456,7 @@ void Vantreel::StartUp()
             stream.Seek(0, MStream::SeekOrigin::Start);
             if (!error.IsEmpty()) {
                 const MStringT<60> text =
-                    "Could not download the file InstallerDefinition.install.\nPlease check "
+                    "Could not download the file VantreelDefinition.install.\nPlease check "
                     "your internet connection.\n\n";
                 if (!SilentInstall)
                     ReportError(MStringT<60>(text) << error);
@@ -449,14 +467,14 @@ void Vantreel::StartUp()
                     definitionOnline = true;
                 } catch (const MException& e) {
                     const MStringT<60> text =
-                        MStringT<60>("Could not load the file InstallerDefinition.install.\n"
+                        MStringT<60>("Could not load the file VantreelDefinition.install.\n"
                                      "Please reinstall the application.\n\nError: ")
                         << e.message;
                     if (!SilentInstall)
                         ReportError(text);
                     WriteToLog(text);
                     throw MException(
-                        "", "InstallerDefinition.mbx is likely corrupted. Please reinstall the application.",
+                        "", "VantreelDefinition.mbx is likely corrupted. Please reinstall the application.",
                         0);
                 }
             }
@@ -479,7 +497,7 @@ void Vantreel::StartUp()
         }
         if (!addonsOnline) {
             AddonList.Clear();
-            fail("Could not download the list of available addons", fetch);
+            fail("Could not download the list of available addons (PRODUCTSX.xml)", fetch);
         }
     }
     if (OfflineMode && !addonsOnline) {
@@ -507,11 +525,11 @@ void Vantreel::StartUp()
                 PackageDatabase.SaveMBXIfChanged(
                     MPathFormat<0>::AppendPath(SettingsPath, "PACKAGEDATABASE.mbx"), 1);
             } catch (const MException& e) {
-                WriteToLog(MStringT<60>("Could not save INSTALLERDATABASE.mbx. Error: ") << e.message);
+                WriteToLog(MStringT<60>("Could not save PACKAGEDATABASE.mbx. Error: ") << e.message);
             }
         } else {
             PackageDatabase.Clear();
-            fail("Could not download the list of available packages (INSTALLERDATABASE.xml)", fetch);
+            fail("Could not download the list of available packages (PACKAGEDATABASE.xml)", fetch);
         }
     }
     if (OfflineMode && !databaseOnline)
@@ -525,14 +543,23 @@ void Vantreel::StartUp()
         if (SilentInstall) {
             ReportSilentConnectionError();
         } else {
-            Inform(
-                MStringT<60>("Could not establish a connection to the ")
-                << MStringT<60>(MCompany)
-                << MStringT<60>(" servers. You might not be connected to the internet, or a firewall may be "
-                                "blocking the connection. ")
-                << MStringT<60>(kShellProgramName)
-                << MStringT<60>(" is now running in OFFLINE mode.\n\nPlease visit ") << MainServer
-                << MStringT<60>("/downloads/offline to download the offline installation data."));
+            // A server that answered with a list it could not use was reached: the box before
+            // this one gave the list's fault.
+            const MStringT<60> cause =
+                ListFailure.IsEmpty()
+                    ? MStringT<60>("Could not establish a connection to the ")
+                          << MStringT<60>(MCompany)
+                          << MStringT<60>(
+                                 " servers. You might not be connected to the internet, or a firewall "
+                                 "may be blocking the connection. ")
+                    : MStringT<60>("The ")
+                          << MStringT<60>(MCompany)
+                          << MStringT<60>(" servers answered, but a list they sent could not be "
+                                          "used. ");
+            Inform(MStringT<60>(cause)
+                   << MStringT<60>(kShellProgramName)
+                   << MStringT<60>(" is now running in OFFLINE mode.\n\nPlease visit ") << MainServer
+                   << MStringT<60>("/downloads/offline to download the offline installation data."));
         }
     } else {
         WriteToLog("Vantreel is in ONLINE mode.");

@@ -83,7 +83,7 @@ long long Vantreel::GetProgressMark()
     {
         MLockerT<1> locker(CurrentDownload.lock);
         progress = CurrentDownload.progress;
-        position = CurrentDownload.lastReportedPosition;
+        position = CurrentDownload.receivedBytes;
     }
     // New bytes, a new share of the bar or a new phase of the run are progress; a failed attempt
     // that only changes the status text is not. Only the atomics are read: the items' flags

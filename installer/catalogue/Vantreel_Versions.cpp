@@ -5,6 +5,7 @@
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/detail/Attributes.h"
 #include "kernel/MDateTime.h"
+#include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
 #include "kernel/MVersion.h"
 #include "xml/MXmlItemIterators.h"
@@ -61,9 +62,22 @@ void Vantreel::MPackageItem::CheckAvailableVersions(char betaAllowed)
     entries.Reset(*DatabaseEntry, 1);
     while (++entries) {
         const MXmlItem& entry = *entries.GetCurrent();
-        PackageSize = static_cast<float>(GetInt(entry, "size", 0));
         const MStringT<60> version = entry.GetAttribute("version", "");
-        const MDateTime time = MDateTime::ParseString(entry.GetExistingAttribute("time").GetString());
+        MDateTime time;
+        try {
+            time = MDateTime::ParseString(entry.GetExistingAttribute("time").GetString());
+        } catch (const MException& e) {
+            // One damaged entry of the server's list costs that version, not the run.
+            WriteToLog(
+                MStringT<60>::Format("   Package {0}: version {1} skipped, its time \"{2}\" is not a date "
+                                     "({3}).")
+                    .arg(Name)
+                    .arg(version)
+                    .arg(entry.GetAttribute("time", ""))
+                    .arg(e.message));
+            continue;
+        }
+        PackageSize = static_cast<float>(GetInt(entry, "size", 0));
         if (IsBeta(entry)) {
             BetaVersion = version;
             betaTime = time;

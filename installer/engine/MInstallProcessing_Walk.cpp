@@ -640,7 +640,8 @@ void MInstallProcessing::ReportFailure(const MStringT<60>& path, const MStringT<
 {
     const MStringT<60> lines[] = {"ERROR: Could not rewrite file!", MStringT<60>("File: ") << path,
                                   MStringT<60>("Details: ") << error};
-    if (!QuietConsole) {
+    // A silent run's console gets the run's one reason at its end, not every attempt.
+    if (!QuietConsole && !SilentInstall) {
         MConsoleStream console;
         for (const MStringT<60>& line : lines)
             console.WriteLine(line, 1);
@@ -658,6 +659,8 @@ int MInstallProcessing::AskAboutFailure(const MStringT<60>& path, const MStringT
             return TryAgain;
         }
         ++FailedFiles; // nobody to ask: the run goes on and fails at its end
+        MQuestionRules::NoteRunFailure(
+            MStringT<60>::Format("{0} could not be written: {1}").arg(path).arg(error));
         MQuestionRules::Answered("Rewrite", MStringT<60>::Format(RewriteErrorMessage).arg(path).arg(error),
                                  "Ignore", MSilentAnswer::Take(2, true), false);
         return Ignore;

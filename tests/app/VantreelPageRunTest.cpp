@@ -371,8 +371,12 @@ TEST_F(PageRun, StartUpQuestionsAndMessagesAreBoxesOfTheirOwn)
         {"list-failed",
          site + "page-no-addons",
          "",
-         {{"Error", "Could not download the list of available addons.\n\nReason: Connection failed."},
-          {"Information", offline}},
+         {{"Error", "Could not download the list of available addons (PRODUCTSX.xml).\n\nReason: The server "
+                    "answered " +
+                        site + "page-no-addons/download/PRODUCTSX.xml with HTTP status 404."},
+          {"Information",
+           "The Quorvane servers answered, but a list they sent could not be used. Vantreel is now "
+           "running in OFFLINE mode."}},
          MStdBitmap::Exclamation},
     };
     const std::string shots = TestScreenshotFolder();

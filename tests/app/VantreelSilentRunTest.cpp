@@ -333,6 +333,173 @@ TEST_F(SilentRun, APackageServerRefusingConnectionsIsWaitedForThenEndsWith4)
     EXPECT_TRUE(Holds(log, "attempt 2 of 8 failed, next in 2000 ms")) << log;
 }
 
+// The lines of text that begin with prefix.
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with(prefix))
+            found.push_back(line);
+    return found;
+}
+
+// One console line "Error: " that holds every part; the log holds its reason too.
+void ExpectOneErrorLine(const ProgramResult& result, const std::string& log,
+                        const std::vector<std::string>& parts)
+{
+    const std::vector<std::string> errors = LinesStartingWith(result.out, "Error: ");
+    ASSERT_EQ(errors.size(), 1u) << result.out;
+    for (const std::string& part : parts)
+        EXPECT_TRUE(Holds(errors[0], part)) << errors[0];
+    EXPECT_TRUE(Holds(log, errors[0].substr(7))) << log;
+    EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
+}
+
+TEST_F(SilentRun, EachServerFaultEndsWithItsCodeAndALineNamingTheFile)
+{
+    const std::string database = ReadBytes(DemoTree() + "/download/PACKAGEDATABASE.xml");
+    std::string badTime = database;
+    const std::string entry = R"(version="17.04" size="589" beta="0" time="2026-11-02 10:00:00")";
+    ASSERT_NE(badTime.find(entry), std::string::npos);
+    badTime.replace(badTime.find(entry), entry.size(),
+                    R"(version="17.04" size="589" beta="0" time="yesterday")");
+    const std::string port = std::to_string(HTTPSServers::Get().port);
+    const std::string package = "PKG/Presets/global/Presets_global_17.06b.pkg";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> replaced;
+        std::vector<std::string> removed;
+        const char* listPrefix;    // a location before the site: "list500/" answers 500 for the database
+        const char* packagePrefix; // the same for the packages' server: "fail500/" answers 500 for all
+        int code;
+        std::vector<std::string> said; // parts of the one "Error: " line
+    };
+    const Case cases[] = {
+        {"fault-time", {{"PACKAGEDATABASE.xml", badTime}}, {}, "", "", 0, {}},
+        {"fault-cut",
+         {{"PACKAGEDATABASE.xml", database.substr(0, database.size() / 2)}},
+         {},
+         "",
+         "",
+         2,
+         {"PACKAGEDATABASE.xml", "damaged or cut short"}},
+        {"fault-html",
+         {{"PACKAGEDATABASE.xml", "<!DOCTYPE html>\n<html><body>Blocked by policy.</body></html>\n"}},
+         {},
+         "",
+         "",
+         2,
+         {"PACKAGEDATABASE.xml", "not XML but an HTML page"}},
+        {"fault-list-404", {}, {"PRODUCTSX.xml"}, "", "", 2, {"/download/PRODUCTSX.xml", "HTTP status 404"}},
+        {"fault-list-500", {}, {}, "list500/", "", 2, {"/download/PACKAGEDATABASE.xml", "HTTP status 500"}},
+        {"fault-package-404",
+         {},
+         {package},
+         "",
+         "",
+         4,
+         {"Package Presets_global", package + " with HTTP status 404"}},
+        {"fault-package-500", {}, {}, "", "fail500/", 4, {"Package ", ".pkg.md5 with HTTP status 500"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        std::string list = ReadBytes(DemoTree() + "/download/PRODUCTSX.xml");
+        const std::string demo = "https://addons.example.invalid";
+        list.replace(list.find(demo), demo.size(),
+                     "https://127.0.0.1:" + port + "/" + c.packagePrefix + c.name);
+        std::vector<std::pair<std::string, std::string>> replaced = c.replaced;
+        replaced.emplace_back("PRODUCTSX.xml", list);
+        MakeDemoSite(c.name, replaced, c.removed);
+        UseSite(std::string(c.listPrefix) + c.name);
+        Settings("SilentIdleLimit=\"3\"");
+        const ProgramResult result = Run({"/silent", "Beatwright"});
+        const std::string log = ReadBytes(mSettings + "/log.txt");
+        EXPECT_EQ(result.code, c.code) << result.out << log;
+        if (c.code == 0) {
+            EXPECT_TRUE(Holds(result.out, "All finished.")) << result.out;
+            EXPECT_TRUE(Holds(log, R"(Package Presets_global: version 17.04 skipped, its time "yesterday")"))
+                << log;
+            EXPECT_TRUE(Holds(Plugins(), "Beatwright.vst3/")) << Plugins();
+            continue;
+        }
+        ExpectOneErrorLine(result, log, c.said);
+        // A server that answered is no lost connection.
+        EXPECT_FALSE(Holds(result.out, "Could not establish a connection")) << result.out;
+    }
+}
+
+TEST_F(SilentRun, AFailingLogNeverEndsTheRun)
+{
+    // A folder where the log goes: the run says so once and does its work.
+    std::filesystem::create_directories(mSettings + "/log.txt");
+    const ProgramResult result = Run({"/silent", "Zyxt"});
+    EXPECT_EQ(result.code, 0) << result.out;
+    EXPECT_EQ(LinesStartingWith(result.out, "Warning: The log cannot be written: ").size(), 1u) << result.out;
+    EXPECT_TRUE(Holds(result.out, "All finished.")) << result.out;
+    EXPECT_TRUE(Holds(Plugins(), "Zyxt.vst3/")) << Plugins();
+}
+
+// "/silent Orbisynth" started through wrapper (a shell that changes the child's world first):
+// the run must end with 4 and one "Error: " line, which is returned with the whole output.
+std::pair<std::string, std::string>
+RunWrappedFailingWith4(const std::vector<std::string>& wrapper,
+                       const std::map<std::string, std::string>& environment)
+{
+    std::vector<std::string> words = wrapper;
+    words.insert(words.end(), {BuiltProgram(VANTREEL_PROGRAM), "/silent", "Orbisynth"});
+    int out = -1;
+    const pid_t child = StartWith(words, environment, &out);
+    const ProgramResult result = Finish(child, out);
+    EXPECT_EQ(result.code, 4) << result.out;
+    const std::vector<std::string> errors = LinesStartingWith(result.out, "Error: ");
+    EXPECT_EQ(errors.size(), 1u) << result.out;
+    return {errors.empty() ? std::string() : errors[0], result.out};
+}
+
+TEST_F(SilentRun, AFullHomeDiskEndsWith4AndSaysSo)
+{
+    // The data folder on a small file system of the child's own, in a mount namespace of its
+    // own: the 3 MiB samples package cannot fit, and the log fills up with the rest.
+    std::filesystem::create_directories(mData);
+    if (std::system("unshare -m true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no mount namespace may be made here";
+    const auto [error, out] = RunWrappedFailingWith4(
+        {"unshare", "-m", "sh", "-c", "mount -t tmpfs -o size=2m tmpfs \"$0\" && exec \"$@\"", mData},
+        mEnvironment);
+    EXPECT_TRUE(Holds(error, "disk is full")) << error;
+    EXPECT_TRUE(Holds(error, "Samples_Orbisynth")) << error;
+}
+
+TEST_F(SilentRun, TooFewOpenFilesEndWith4AndOneLineWithTheCause)
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizers' own checks need descriptors that a limit of 12 leaves none of";
+#endif
+#endif
+    const auto [error, out] =
+        RunWrappedFailingWith4({"sh", "-c", "ulimit -n 12 && exec \"$@\"", "sh"}, mEnvironment);
+    EXPECT_TRUE(Holds(error, "Too many open files")) << error;
+    // No question's text, no advice, no attempt by attempt report.
+    EXPECT_FALSE(Holds(out, "Click Ignore")) << out;
+    EXPECT_FALSE(Holds(out, "Could not rewrite file")) << out;
+    EXPECT_LT(std::count(out.begin(), out.end(), '\n'), 10) << out;
+}
+
+TEST_F(SilentRun, ASlowDownloadThatMovesIsNeverCutOff)
+{
+    // The packages come at 256 KB/s: under 1 MiB in each 2 s the idle limit allows, but moving.
+    MakeSite("silent-crawl", "crawl/silent-crawl");
+    UseSite("silent-crawl");
+    Settings("SilentIdleLimit=\"2\"");
+    const ProgramResult result = Run({"/silent", "Orbisynth"});
+    EXPECT_EQ(result.code, 0) << result.out << ReadBytes(mSettings + "/log.txt");
+    EXPECT_TRUE(Holds(Plugins(), "Orbisynth.vst3/")) << Plugins();
+}
+
 TEST_F(SilentRun, StartsNoProgram)
 {
     if (std::system("strace -V >/dev/null 2>&1") != 0)

@@ -323,7 +323,7 @@ TEST_F(VantreelCatalogue, SavedListsLoadOrReportWhyNot)
     mVantreel->LoadSavedPackageDatabase(Utf8(mSettings + "/none.mbx"));
     EXPECT_EQ(mVantreel->PackageDatabase.GetSubItemCountRecursive("packages"), 5); // unchanged
     EXPECT_NE(
-        Log().find("Cannot load the file INSTALLERDATABASE.mbx. Offline data has probably not been loaded "
+        Log().find("Cannot load the file PACKAGEDATABASE.mbx. Offline data has probably not been loaded "
                    "yet. Error: File "),
         std::string::npos);
 }

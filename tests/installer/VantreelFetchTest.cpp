@@ -103,14 +103,17 @@ TEST_F(VantreelFetch, ListsLoadInTheirMbxAndXmlForms)
 
 TEST_F(VantreelFetch, FailuresReportTheirKind)
 {
+    // A server that answers 404 is no lost connection: the text names the address and status.
+    const std::string answered =
+        "The server answered " + mAddress + "/download/NoSuchList.xml with HTTP status 404.";
     MMemoryStream missing;
-    EXPECT_EQ(Std(mVantreel.DownloadFile("/download/NoSuchList.xml", missing, 0, nullptr, -1, -1)),
-              "Cannot download the file. ");
+    EXPECT_EQ(Std(mVantreel.DownloadFile("/download/NoSuchList.xml", missing, 0, nullptr, -1, -1)), answered);
 
     MXmlItem tree;
     Vantreel::MListFetch fetch = mVantreel.FetchList("NoSuchList.xml", tree);
     EXPECT_EQ(fetch.outcome, Vantreel::MListFetch::NetworkError);
-    EXPECT_EQ(Std(fetch.error), "Cannot download the file. ");
+    EXPECT_EQ(fetch.status, 404);
+    EXPECT_EQ(Std(fetch.error), answered);
 
     MainServer = Utf8(mAddress + "/html");
     fetch = mVantreel.FetchList("PRODUCTSX.xml", tree);
@@ -123,7 +126,7 @@ TEST_F(VantreelFetch, FailuresReportTheirKind)
     EXPECT_FALSE(fetch.error.IsEmpty());
 
     const std::string log = Log();
-    EXPECT_NE(log.find("   Cannot download the file. \r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("   " + answered + "\r\n"), std::string::npos) << log;
 }
 
 TEST_F(VantreelFetch, AnUnknownCertificateAuthorityFails)

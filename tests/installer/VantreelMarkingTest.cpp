@@ -348,6 +348,10 @@ TEST_F(VantreelMarking, TheOfferedVersionFollowsTimesAndTheBetaSwitch)
          "time=\"2026-02-01 00:00:00\"/>",
          1, "17.04", 7}, // an older beta is never offered and leaves the mark as it was
         {"<v version=\"17.06b\" beta=\"1\" time=\"2026-02-01 00:00:00\"/>", 0, "17.06b", 1},
+        // An entry whose time is no date, or missing, is skipped: the others still count.
+        {"<v version=\"17.04\" time=\"2026-01-01 00:00:00\"/><v version=\"17.05\" time=\"yesterday\"/>"
+         "<v version=\"17.06\"/>",
+         0, "17.04", 0},
     };
     for (const VersionsCase& c : cases) {
         SCOPED_TRACE(c.entries);
@@ -366,7 +370,8 @@ TEST_F(VantreelMarking, TheOfferedVersionFollowsTimesAndTheBetaSwitch)
     MXmlItem timeless;
     LoadXmlText(timeless, "<packages><v version=\"1\" size=\"5\"/></packages>");
     missing.DatabaseEntry = &timeless;
-    EXPECT_THROW(missing.CheckAvailableVersions(0), MException);
+    missing.CheckAvailableVersions(0);
+    EXPECT_EQ(Std(missing.UpdateVersionText), "");
 }
 
 TEST_F(VantreelMarking, UpdateAvailabilityComparesComponentsByTwoCharactersAndASuffix)

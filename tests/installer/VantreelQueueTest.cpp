@@ -449,14 +449,16 @@ TEST(VantreelDownloadPause, LastsItsTimeAndEndsAtAStopRequestFromOtherThreads)
     MProgramLog::Close();
 }
 
-TEST_F(VantreelQueue, AMissingFileIsRequestedABoundedNumberOfTimesWithABackOffAndTheRunFails)
+TEST_F(VantreelQueue, AMissingFileIsAskedForOnceMoreAndTheRunFailsNamingIt)
 {
     fs::remove(Served(kKernel));
-    // The program's back-off (1 s doubling to 60 s), counted instead of waited for.
+    // The program's back-off (1 s doubling to 60 s), counted instead of waited for; a 404 is
+    // not mended by asking again for two minutes.
     const Vantreel defaults(Utf8(FreshFolder("-defaults")));
     v->RetryBaseMs = defaults.RetryBaseMs;
     v->RetryMaxMs = defaults.RetryMaxMs;
     v->AttemptLimit = defaults.AttemptLimit;
+    v->PermanentAttemptLimit = defaults.PermanentAttemptLimit;
     std::vector<int> delays;
     v->RetryDelayHook = [&delays](int milliseconds) { delays.push_back(milliseconds); };
     Select("Zyxt");
@@ -464,10 +466,13 @@ TEST_F(VantreelQueue, AMissingFileIsRequestedABoundedNumberOfTimesWithABackOffAn
     ASSERT_TRUE(RunToEnd());
 
     const std::vector<Request> requests = Requests(kKernel);
-    ASSERT_EQ(requests.size(), 8u);
+    ASSERT_EQ(requests.size(), 2u);
     for (const Request& r : requests)
         EXPECT_EQ(r.status, 404);
-    EXPECT_EQ(delays, (std::vector<int>{1000, 2000, 4000, 8000, 16000, 32000, 60000}));
+    EXPECT_EQ(delays, (std::vector<int>{1000}));
+    const std::string log = Log();
+    EXPECT_NE(log.find("Package run failed. Package Kernel_x64"), std::string::npos) << log;
+    EXPECT_NE(log.find(kKernel + std::string(" with HTTP status 404.")), std::string::npos) << log;
     EXPECT_EQ(Plugin("Zyxt").Installed, 0);
     for (const auto& item : v->PackageItems)
         EXPECT_EQ(item->Installed + item->Download + item->Install, 0) << Std(item->Name);
@@ -481,7 +486,8 @@ TEST_F(VantreelQueue, TheBackOffStaysWithinTheIdleLimit)
     fs::remove(Served(kKernel));
     v->RetryBaseMs = 1000;
     v->RetryMaxMs = 60000;
-    v->RetryCapMs = 3000; // "SilentIdleLimit" of 3 s
+    v->RetryCapMs = 3000;                       // "SilentIdleLimit" of 3 s
+    v->PermanentAttemptLimit = v->AttemptLimit; // the missing file stands in for an outage
     std::vector<int> delays;
     v->RetryDelayHook = [&](int milliseconds) {
         delays.push_back(milliseconds);

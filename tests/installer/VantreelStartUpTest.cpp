@@ -159,7 +159,7 @@ TEST_F(VantreelStartUp, OnlineLoadsTheListsAndSavesThemForAnOfflineStart)
     EXPECT_GT(v->InstallerDefinition.GetSubItemCountRecursive("files"), 0);
     EXPECT_EQ(v->PackageItems.size(), 5u);
     const std::string offline = Log();
-    EXPECT_TRUE(Has(offline, "\nFile InstallerDefinition.mbx loaded successfully.\n")) << offline;
+    EXPECT_TRUE(Has(offline, "\nFile VantreelDefinition.mbx loaded successfully.\n")) << offline;
     EXPECT_TRUE(Has(offline, "\nOFFLINE mode: PRODUCTSX.xml loaded successfully."));
     EXPECT_TRUE(Has(offline, "Vantreel is in OFFLINE mode."));
     EXPECT_TRUE(Has(offline,
@@ -200,17 +200,19 @@ TEST_F(VantreelStartUp, AFailedListTellsWhyAndGoesOffline)
     const Case cases[] = {
         {"startup-html",
          {{"PRODUCTSX.xml", "<!DOCTYPE html>\n<html><body>Access to this site is blocked.</body></html>\n"}},
-         "Could not download the list of available addons (Downloaded file is not a valid XML / HTML proxy "
+         "Could not download the list of available addons (PRODUCTSX.xml) (Downloaded file is not a valid "
+         "XML / "
+         "HTML proxy "
          "response received).\n\n",
          "(e.g., Web Protection)."},
         {"startup-corrupt",
          {{"PACKAGEDATABASE.xml", "<?xml version=\"1.0\"?>\n<packages><files name=\"a\"></packages>"}},
-         "Could not download the list of available packages (INSTALLERDATABASE.xml) (Downloaded stream is "
+         "Could not download the list of available packages (PACKAGEDATABASE.xml) (Downloaded stream is "
          "corrupted or unparseable).\n\n",
          "This can be caused by network instability or Antivirus content inspection."},
         {"startup-gone",
          {{"VantreelDefinition.mbx", ""}},
-         "Could not download the file InstallerDefinition.mbx (Downloaded stream is corrupted or "
+         "Could not download the file VantreelDefinition.mbx (Downloaded stream is corrupted or "
          "unparseable).",
          "or incomplete.\nThis can be caused by network instability or Antivirus content inspection."},
     };
@@ -242,6 +244,8 @@ TEST_F(VantreelStartUp, AFailedListTellsWhyAndGoesOffline)
         EXPECT_TRUE(mBoxes[0].text.ends_with(c.dialogEnd)) << mBoxes[0].text;
         EXPECT_EQ(mBoxes[1].picture, MStdBitmap::Notice);
         EXPECT_TRUE(mBoxes[1].topLevel);
+        // The server answered: the announcement does not blame the connection.
+        EXPECT_FALSE(Has(mBoxes[1].text, "Could not establish a connection")) << mBoxes[1].text;
         EXPECT_TRUE(Has(mBoxes[1].text, "is now running in OFFLINE mode.\n\nPlease visit " + mAddress + "/" +
                                             c.name +
                                             "/downloads/offline to download the offline installation "

@@ -2,8 +2,10 @@
 """HTTPS servers on loopback for the download tests.
 
 Makes a throwaway CA and a certificate for 127.0.0.1 and localhost with openssl, starts nginx
-serving <work>/files (plain files with ranges, a location refusing ranges, a slow location, a
-redirect to plain http, 404 for what is missing) and a small Python TLS server for what nginx
+serving <work>/files (plain files with ranges, a location refusing ranges, a slow location
+(/slow/, 4 MB/s) and a crawling one (/crawl/, 256 KB/s), a redirect to plain http, 404 for what
+is missing, 500 for everything below /fail500/ and for every PACKAGEDATABASE.xml below
+/list500/ (the rest served)) and a small Python TLS server for what nginx
 cannot do:
   /cut/<offset>/<name>       the file (ranges honoured), connection cut at absolute <offset>
   /corrupt/<chunk>/<name>    the file with one byte flipped in 1 MiB chunk <chunk>
@@ -88,6 +90,10 @@ SERVERS = """
         access_log {work}/access.log ranges;
         location /norange/ {{ alias {work}/files/; max_ranges 0; }}
         location /slow/ {{ alias {work}/files/; limit_rate 4m; }}
+        location /crawl/ {{ alias {work}/files/; limit_rate 256k; }}
+        location /fail500/ {{ return 500; }}
+        location /list500/ {{ alias {work}/files/; }}
+        location ~ "^/list500/.*/PACKAGEDATABASE\.xml$" {{ return 500; }}
         location /tohttp/ {{ return 302 http://127.0.0.1:{port}/$uri; }}
         location /tohttps/ {{ return 302 https://127.0.0.1:{port}/; }}
     }}
