@@ -601,6 +601,7 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
         {"buttonimagenormal", 48, 40, 8, raised, light},
         {"buttonimageclicked", 48, 40, 8, accent, light},
         {"buttonimagehl", 48, 40, 8, hovered, light},
+        {"captionbuttonimagehl", 48, 40, 8, MColor(0x8A, 0x9A, 0xA3), light},
         {"menuimagenormal", 32, 32, 6, dark, panel},
         {"checkboxoffnormal", 28, 28, 6, dark, light},
         {"radiobuttononnormal", 20, 20, 10, accent, light},
@@ -726,10 +727,11 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     for (const char* state : {"focused", "focusedhl"})
         ring(buttonImage.GetSubItem(state), 2, 3);
     // A caption switch that is on, and a caption button held down, show as a pressed button does;
-    // caption buttons take no focus.
+    // caption buttons take no focus, and their lighter look under the pointer is brighter, as they
+    // are painted see-through.
     MXmlItem& captionImage = root.AddSubItem("captionbutton").AddSubItem("image");
     image(captionImage, "normal", "buttonimagenormal", 12, 2);
-    image(captionImage, "hl", "buttonimagehl", 12, 2);
+    image(captionImage, "hl", "captionbuttonimagehl", 12, 2);
     image(captionImage, "clicked", "buttonimageclicked", 12, 2);
     // Check marks: the check box's "on" column is 14 wide, the radio button's mark 10.
     for (const auto& [element, width] : {std::pair{"checkbox", 14}, {"radiobutton", 10}}) {

@@ -3,6 +3,7 @@
 // pointer, and which answer of a question Return gives.
 
 #include "gui/controls/MButton.h"
+#include "gui/controls/MCaptionButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MListBox.h"
@@ -214,6 +215,31 @@ TEST_F(BuiltInStates, TheFocusedControlAndTheOneUnderThePointerStandOut)
         system->MoveMouse({1900, 1000});
         EXPECT_EQ(Differing(away, Pixels(*button)), 0);
     }
+}
+
+// A caption button lightens under the pointer; pressed there and released away from it, it looks
+// as it did before once the pointer moves on.
+TEST_F(BuiltInStates, ACaptionButtonReleasedAwayFromItLooksAsBefore)
+{
+    MWindow& w = Column("captioned", [](MWindow& window) {
+        window.SetCaption("captioned", MCaptionType::Small);
+        window.MinClientSize = {300, 60};
+        window.AddUserCaptionButton(new MCaptionButton("Zoom",
+                                                       MContent(MStdIcon::ZoomOut, MSet<unsigned char>()), 0,
+                                                       MTypeStorage<char, char>::Value(0)));
+    });
+    ASSERT_NE(w.UserCaptionButtons[0]->ButtonControl, nullptr);
+    MControl& button = *w.UserCaptionButtons[0]->ButtonControl;
+    const MBitmap away = Pixels(button);
+    system->MoveMouseTo(button);
+    EXPECT_GT(Differing(away, Pixels(button)), button.Size.x * button.Size.y / 3);
+    system->PressButton(MEventTranslator::LeftButton);
+    system->MoveMouse({1900, 1000});
+    system->ReleaseButton(MEventTranslator::LeftButton);
+    // The hover is told by the next move, as on every window system.
+    system->MoveMouse({1890, 1000});
+    Drain();
+    EXPECT_EQ(Differing(away, Pixels(button)), 0);
 }
 
 // Return gives Yes in one question and No in another: the button it gives is tinted green, the
