@@ -34,10 +34,12 @@ MStringT<60> FourDecimals(double value)
     return MStringT<60>(std::string(text, end).c_str());
 }
 
+// A command, not a switch: a switch toggled by the click would stay shown pressed, and its saved
+// state would bring that back on the next start.
 MCaptionButton* MakeScaleButton(const char* id, MStdIcon::Enum icon, const char* help)
 {
     auto* button =
-        new MCaptionButton(id, MContent(icon, MSet<unsigned char>()), 1, MTypeStorage<char, char>::Value(0));
+        new MCaptionButton(id, MContent(icon, MSet<unsigned char>()), 0, MTypeStorage<char, char>::Value(0));
     button->HelpText = help;
     return button;
 }

@@ -932,3 +932,41 @@ TEST(PluginPictures, NamesThatCouldLeaveTheCacheAreRefused)
 }
 
 } // namespace
+
+// Scale down acts at once: once clicked and the pointer gone, it looks as it does at that scale
+// without a click, not held down.
+TEST_F(PluginsPage, ScaleDownLooksAsBeforeOnceClicked)
+{
+    Build();
+    MWindowSystemHeadless& system = *PagesGui::Get().system;
+    const auto picture = [&] {
+        system.MoveMouse({1700, 1000});
+        MControl* button = nullptr;
+        for (MCaptionButton* caption : Window().UserCaptionButtons)
+            if (Std(caption->ID) == "ScaleDown")
+                button = caption->ButtonControl;
+        MBitmap shot;
+        EXPECT_NE(button, nullptr);
+        EXPECT_TRUE(system.GetScreenshot(Window(), shot));
+        if (button != nullptr)
+            shot.Crop({button->AbsolutePosition.x, button->AbsolutePosition.y,
+                       button->AbsolutePosition.x + button->Size.x - 1,
+                       button->AbsolutePosition.y + button->Size.y - 1});
+        return std::make_pair(shot, button);
+    };
+    v->UpdateScale(-0.1);
+    const MBitmap untouched = picture().first;
+    v->UpdateScale(0.1);
+    system.AdvanceClock(600);
+    system.MoveMouseTo(*picture().second);
+    system.Click();
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_DOUBLE_EQ(v->Scale, 1.0 - 0.1);
+    const MBitmap clicked = picture().first;
+    ASSERT_EQ(clicked.GetSize(), untouched.GetSize());
+    int differing = 0;
+    for (int y = 0; y < clicked.GetHeight(); ++y)
+        for (int x = 0; x < clicked.GetWidth(); ++x)
+            differing += clicked.GetItem(x, y) != untouched.GetItem(x, y);
+    EXPECT_EQ(differing, 0);
+}

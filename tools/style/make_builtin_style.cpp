@@ -590,7 +590,7 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     // Painters. The pictures are small and drawn here: rounded nine-patches at twice their size
     // (oversampling 2), tiles the window and displays repeat, knob faces the value turns.
     const MColor panel(0x50, 0x5C, 0x63), dark(0x17, 0x17, 0x17), accent(0x01, 0x69, 0x89),
-        light(0xD0, 0xD4, 0xD6), raised(0x62, 0x70, 0x78);
+        light(0xD0, 0xD4, 0xD6), raised(0x62, 0x70, 0x78), hovered(0x74, 0x84, 0x8D);
     struct PatchRow
     {
         const char* Id;
@@ -600,6 +600,8 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     const PatchRow patches[] = {
         {"buttonimagenormal", 48, 40, 8, raised, light},
         {"buttonimageclicked", 48, 40, 8, accent, light},
+        {"buttonimagehl", 48, 40, 8, hovered, light},
+        {"captionbuttonimagehl", 48, 40, 8, MColor(0x8A, 0x9A, 0xA3), light},
         {"menuimagenormal", 32, 32, 6, dark, panel},
         {"checkboxoffnormal", 28, 28, 6, dark, light},
         {"radiobuttononnormal", 20, 20, 10, accent, light},
@@ -657,10 +659,25 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     SetAttr(panelElement.AddSubItem("image"), "borderx", 4);
     SetAttr(panelElement.GetSubItem("image"), "bordery", 4);
     root.AddSubItem("control");
+    // The keyboard focus is a ring in a light tone of the accent, drawn as the state's outline so
+    // that a button's own tint leaves it alone.
+    const char* const focusRing = "3AB8DFFF";
+    // Cut corners: the drawer rounds only one-pixel outlines.
+    const auto ring = [focusRing](MXmlItem& state, int width, int corner) {
+        SetAttr(state, "rectanglecolor", focusRing);
+        SetAttr(state, "linewidth", width);
+        SetAttr(state, "cornersize", corner);
+        SetAttr(state, "cornertype", width > 1 ? "Triangle" : "Round");
+        SetAttr(state, "gradient", 0);
+    };
     MXmlItem& edit = root.AddSubItem("edit").AddSubItem("image");
     SetAttr(edit, "color", "171717FF");
     SetAttr(edit, "rectanglecolor", "505C63FF");
     SetAttr(edit, "cornersize", 3);
+    // The frame lightens under the pointer and takes the focus ring's colour with the focus.
+    SetAttr(edit.AddSubItem("hl"), "rectanglecolor", "8A979EFF");
+    for (const char* state : {"focused", "focusedhl"})
+        SetAttr(edit.AddSubItem(state), "rectanglecolor", focusRing);
     image(root.AddSubItem("menu").AddSubItem("image"), "normal", "menuimagenormal", 12, 2);
     // Caption bands: heights and the window's top border are the ones layouts are tuned for.
     const char* const captionNames[3] = {"smallcaption", "normalcaption", "largecaption"};
@@ -695,16 +712,37 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     MXmlItem& buttonImage = button.AddSubItem("image");
     SetAttr(buttonImage, "borderx", 6);
     SetAttr(buttonImage, "bordery", 3);
-    image(buttonImage, "normal", "buttonimagenormal", 12, 2);
-    image(buttonImage, "clicked", "buttonimageclicked", 12, 2);
-    // A caption switch that is on, and a caption button held down, show as a pressed button does.
+    // Buttons take their colour (a question's answers, a switch's state) as a tint of the picture.
+    const std::pair<const char*, const char*> buttonStates[] = {{"normal", "buttonimagenormal"},
+                                                                {"hl", "buttonimagehl"},
+                                                                {"focused", "buttonimagenormal"},
+                                                                {"focusedhl", "buttonimagehl"},
+                                                                {"clicked", "buttonimageclicked"}};
+    for (const auto& [state, id] : buttonStates) {
+        MXmlItem& picture = image(buttonImage, state, id, 12, 2);
+        SetAttr(picture, "changecolorbycolorize", 100);
+        SetAttr(picture, "colorizewithsaturation", 1);
+        SetAttr(picture, "colorizewithbrightness", 0);
+    }
+    for (const char* state : {"focused", "focusedhl"})
+        ring(buttonImage.GetSubItem(state), 2, 3);
+    // A caption switch that is on, and a caption button held down, show as a pressed button does;
+    // caption buttons take no focus, and their lighter look under the pointer is brighter, as they
+    // are painted see-through.
     MXmlItem& captionImage = root.AddSubItem("captionbutton").AddSubItem("image");
     image(captionImage, "normal", "buttonimagenormal", 12, 2);
+    image(captionImage, "hl", "captionbuttonimagehl", 12, 2);
     image(captionImage, "clicked", "buttonimageclicked", 12, 2);
     // Check marks: the check box's "on" column is 14 wide, the radio button's mark 10.
     for (const auto& [element, width] : {std::pair{"checkbox", 14}, {"radiobutton", 10}}) {
         MXmlItem& box = root.AddSubItem(element);
-        SetAttr(box.AddSubItem("image"), "borderx", 0);
+        MXmlItem& area = box.AddSubItem("image");
+        SetAttr(area, "borderx", 0);
+        // The whole box, label included, brightens under the pointer and is ringed with the focus.
+        SetAttr(area.AddSubItem("hl"), "color", "FFFFFF14");
+        ring(area.AddSubItem("focused"), 1, 3);
+        ring(area.AddSubItem("focusedhl"), 1, 3);
+        SetAttr(area.GetSubItem("focusedhl"), "color", "FFFFFF14");
         for (const char* state : {"on", "off"}) {
             MXmlItem& painter = box.AddSubItem(state);
             image(painter, "normal", std::string(element) + state + "normal", 0, 2);
@@ -734,6 +772,15 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
         image(tabs.AddSubItem("item"), "normal", "buttonimagenormal", 12, 2);
         image(tabs.AddSubItem("selecteditem"), "normal", "buttonimageclicked", 12, 2);
     }
+    // The chosen row of lists, trees and menus in the accent; a focused list also rings its
+    // current row.
+    for (const char* element : {"listcontrol", "menu"}) {
+        MXmlItem& selected = root.GetSubItem(element).AddSubItem("selecteditem");
+        SetAttr(selected, "color", "016989FF");
+        SetAttr(selected, "gradient", 0);
+        SetAttr(selected, "cornersize", 2);
+    }
+    ring(root.GetSubItem("listcontrol").AddSubItem("selector").AddSubItem("focused"), 1, 2);
     MXmlItem& splitter = root.AddSubItem("splitter");
     image(splitter.AddSubItem("vimage"), "normal", "splittervimagenormal", 0, 2);
     image(splitter.AddSubItem("himage"), "normal", "splitterhimagenormal", 0, 2);

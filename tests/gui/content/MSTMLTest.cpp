@@ -95,7 +95,9 @@ TEST(MSTMLParsing, BrokenNestingNeverCrashesNorLoops)
     EXPECT_EQ(Parse("<tagset name=a><b1></tagset><tagset name=b1><a><a></tagset><a>x"), "\np0: \"x\"\n");
     // Four uses a level would be 4^16 tags within the depth: a document replays at most so many.
     EXPECT_EQ(Parse("<tagset name=q><q><q><q><q></tagset><q>x"), "\np0: \"x\"\n");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // A hang guard only: unbounded replay took minutes; a loaded machine under the sanitizers
+    // takes seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST(MSTMLParsing, MalformedMarkupThrowsAndKeepsWhatWasParsed)

@@ -133,7 +133,7 @@ TEST(BuiltInLibrary, ImagesDecodeWithImageMagickAndEveryNamedIdResolves)
     }
     // fonts, check marks, painter images (plain controls, edits and displays name the panel's
     // caption bands)
-    EXPECT_EQ(named, 8 + 3 + 40 + 9);
+    EXPECT_EQ(named, 8 + 3 + 44 + 9);
     for (const char* bitmap : MStdBitmap::Names)
         EXPECT_TRUE(library->Exists(MStringT<60>(("bitmap" + std::string(bitmap)).c_str()))) << bitmap;
 

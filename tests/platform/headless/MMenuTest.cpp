@@ -705,10 +705,7 @@ TEST_F(MenuTest, GoldenTexturedMenu)
     for (int row = 0; row < 3; ++row)
         menu.GetItem(row)->SetHasCheckBox(0);
     menu.SetItemChecks(true);
-    // The library's menus have no highlight of their own: the current row's painter is given
-    // here, and a list's that must not be used.
-    const auto highlight = Definition(R"(<selecteditem color="2A5D8CFF" gradient="0"/>)");
-    textured.MenuSelectedItem.Load(*highlight, textured, 0);
+    // The current row takes the library's menu highlight, never a list's.
     const auto wrong = Definition(R"(<selecteditem color="C01010FF" gradient="0"/>)");
     textured.ListSelectedItem.Load(*wrong, textured, 0);
     Open(menu, {100, 100});
