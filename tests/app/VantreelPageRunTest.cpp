@@ -436,6 +436,47 @@ TEST_F(PageRun, TheUninstallSwitchOfAWindowRunRemovesWhatIsInstalledAndGivesTheC
     EXPECT_EQ(system->GetScriptStepCount(), 0);
 }
 
+// Return closes the box that ends a run, as a user closes it; a second Return, and one after an
+// uninstall by deselecting (which ends without a box), leaves the program open.
+TEST_F(PageRun, ReturnAfterARunNeverClosesTheProgram)
+{
+    Start();
+    MControl& window = *v->GetMainWindow();
+    const auto returnInBox = [this] {
+        system->DoInModal(
+            [this](MWindowSystemHeadless& s, MControl& shown) {
+                boxes.push_back(shown.GetCaptionText().GetSTDString());
+                s.PressKey(13);
+            },
+            "Return");
+    };
+    ClickOn(*Tile("Zyxt").Children[1]);
+    returnInBox();
+    ClickOn(*v->InstallChangeButton);
+    RunToEnd();
+    ASSERT_TRUE(Holds(Bundles(), "vst3/Quorvane/Zyxt.vst3"));
+    EXPECT_EQ(boxes, std::vector<std::string>{"Information"});
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    EXPECT_EQ(window.FocusedControl, v->InstallChangeButton);
+    system->PressKey(13);
+    MEventProcessor::Global().ExecuteEvents();
+    ASSERT_TRUE(system->IsVisible(window)) << "Return after an install closed the program";
+    RunToEnd();
+
+    boxes.clear();
+    ClickOn(*Tile("Zyxt").Children[1]);
+    ClickOn(*v->InstallChangeButton);
+    RunToEnd();
+    EXPECT_EQ(Bundles(), std::set<std::string>{});
+    system->PressKey(13);
+    MEventProcessor::Global().ExecuteEvents();
+    ASSERT_TRUE(system->IsVisible(window)) << "Return after an uninstall closed the program";
+    RunToEnd();
+    system->PressKey(13);
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_TRUE(system->IsVisible(window));
+}
+
 // The add-on as a person gets it: requested on its tile, fetched from nginx and checked against
 // its side file, extracted into the factory folder, listed by "Uninstall addons" and removed.
 TEST_F(PageRun, VintageKitIsRequestedInstalledListedAndUninstalledOnTheAddonsPage)
