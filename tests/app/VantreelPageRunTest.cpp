@@ -4,8 +4,10 @@
 // and "Uninstall all"; every question answered through the headless script.
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
+#include "gui/controls/MEdit.h"
 #include "gui/controls/MListBox.h"
 #include "gui/controls/MProgressBar.h"
+#include "gui/controls/MScroller.h"
 #include "gui/controls/MStatic.h"
 #include "gui/dialogs/MDirectoryDialog.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
@@ -21,6 +23,7 @@
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "tests/app/ProgramTestSupport.h"
 #include "tests/gui/BuiltInLibrarySupport.h"
+#include "tests/gui/content/STMLTestSupport.h"
 #include "tests/platform/headless/ShownBox.h"
 #include "tests/support/TestPaths.h"
 #include "xml/MLargeResourceLibrary.h"
@@ -475,6 +478,72 @@ TEST_F(PageRun, ReturnAfterARunNeverClosesTheProgram)
     system->PressKey(13);
     MEventProcessor::Global().ExecuteEvents();
     EXPECT_TRUE(system->IsVisible(window));
+}
+
+// F1 over each control of the plug-ins page opens the help of the control under the pointer, also
+// right after a click on another control.
+TEST_F(PageRun, F1HelpsTheControlUnderThePointer)
+{
+    Start();
+    std::string shown;
+    const auto help = [this, &shown](MControl& over) {
+        shown = "no help window";
+        system->DoInModal(
+            [&shown](MWindowSystemHeadless& s, MControl& window) {
+                shown = "not a help window";
+                if (auto* viewer = dynamic_cast<MViewerWindow*>(&window)) {
+                    const MContentData* data =
+                        static_cast<MControlContent*>(viewer->Viewer->Text)->GetContentRef().GetData();
+                    // The runs' words, joined.
+                    const std::string dump = data != nullptr && data->STML ? STMLDump::Of(*data->STML) : "";
+                    shown.clear();
+                    for (size_t at = dump.find('"'); at != std::string::npos; at = dump.find('"', at + 1)) {
+                        const size_t end = dump.find('"', at + 1);
+                        shown += dump.substr(at + 1, end - at - 1) + " ";
+                        at = end;
+                    }
+                }
+                s.PressKey(MKeyCode::Escape);
+            },
+            "read the help");
+        system->MoveMouseTo(over);
+        system->PressKey(MKeyCode::F1);
+        MEventProcessor::Global().ExecuteEvents();
+        return shown;
+    };
+    MControl& column = *v->SelectedCountText->Parent;
+    const auto named = [&column](const char* id) -> MControl& {
+        for (MControl* child : column.Children)
+            if (child->ID.GetSTDString() == id)
+                return *child;
+        ADD_FAILURE() << id;
+        return column;
+    };
+    MControl& tile = Tile("Zyxt");
+    const struct
+    {
+        MControl* control;
+        const char* words;
+    } cases[] = {
+        {tile.Children[0], "By clicking plugin image"},
+        {tile.Children[1], "By clicking plugin image"},
+        {tile.Children[2], "By clicking plugin image"},
+        {tile.Children[3], "By clicking plugin image"},
+        {&tile, "By clicking plugin image"},
+        {&named("SelectAll"), "selects all plugins"},
+        {&named("SelectNone"), "de-selects all plugins"},
+        {v->VersionSwitcher, "version mode"},
+        {v->InstallChangeButton, "installs all selected"},
+        {v->UninstallAllButton, "unistalls all installed"},
+        {v->SearchEdit, "filters the list"},
+    };
+    ClickOn(named("SelectNone"));
+    for (const auto& c : cases) {
+        EXPECT_TRUE(::Holds(help(*c.control), c.words)) << c.words << " | " << shown;
+        // A key that opened nothing leaves its step: the rest would read the wrong window.
+        if (system->GetScriptStepCount() != 0)
+            break;
+    }
 }
 
 // The add-on as a person gets it: requested on its tile, fetched from nginx and checked against
