@@ -7,7 +7,6 @@
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MListBox.h"
 #include "gui/controls/MProgressBar.h"
-#include "gui/controls/MScroller.h"
 #include "gui/controls/MStatic.h"
 #include "gui/dialogs/MDirectoryDialog.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
@@ -23,7 +22,6 @@
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "tests/app/ProgramTestSupport.h"
 #include "tests/gui/BuiltInLibrarySupport.h"
-#include "tests/gui/content/STMLTestSupport.h"
 #include "tests/platform/headless/ShownBox.h"
 #include "tests/support/TestPaths.h"
 #include "xml/MLargeResourceLibrary.h"
@@ -491,18 +489,8 @@ TEST_F(PageRun, F1HelpsTheControlUnderThePointer)
         system->DoInModal(
             [&shown](MWindowSystemHeadless& s, MControl& window) {
                 shown = "not a help window";
-                if (auto* viewer = dynamic_cast<MViewerWindow*>(&window)) {
-                    const MContentData* data =
-                        static_cast<MControlContent*>(viewer->Viewer->Text)->GetContentRef().GetData();
-                    // The runs' words, joined.
-                    const std::string dump = data != nullptr && data->STML ? STMLDump::Of(*data->STML) : "";
-                    shown.clear();
-                    for (size_t at = dump.find('"'); at != std::string::npos; at = dump.find('"', at + 1)) {
-                        const size_t end = dump.find('"', at + 1);
-                        shown += dump.substr(at + 1, end - at - 1) + " ";
-                        at = end;
-                    }
-                }
+                if (auto* viewer = dynamic_cast<MViewerWindow*>(&window))
+                    shown = ReadShownHelp(*viewer);
                 s.PressKey(MKeyCode::Escape);
             },
             "read the help");
