@@ -10,6 +10,7 @@
 #include "tests/platform/headless/ButtonFixture.h"
 #include "tests/platform/headless/GoldenSupport.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -466,6 +467,33 @@ TEST_F(MenuBarTest, AChoiceQueuedForAMenuThatDiesBeforeItRunsIsDropped)
     ASSERT_TRUE(Shown(bar, 0));
     Press(13);
     EXPECT_EQ(events.Lines, std::vector<std::string>{"menu 11"});
+}
+
+// What ran before the queued record may have removed the chosen command item or refilled the
+// chosen row's menu: the record hands its handlers only items still there.
+TEST_F(MenuBarTest, AChoiceQueuedForAnItemOrARowRemovedBeforeItRunsHandsNothingFreed)
+{
+    MMenuBar& bar = MakeBar();
+    system->AdvanceClock(600);
+    MoveOnto(bar, 3);
+    system->Click();
+    bar.Items.Delete(3);
+    Drain();
+    EXPECT_EQ(std::count(events.Lines.begin(), events.Lines.end(), "command item"), 0);
+
+    events.Lines.clear();
+    events.Items.clear();
+    ClickItem(bar, 0);
+    MMenu& file = *bar.Items[0]->Menu;
+    ASSERT_TRUE(file.IsWindowVisible());
+    Press(MKeyCode::Down);
+    system->PressKey(13);
+    while (file.GetCount() > 0)
+        file.GetList().Delete(0);
+    file.AddItem("Reopen", MStdIcon::Load, 5);
+    Drain();
+    for (MEventTarget* item : events.Items)
+        EXPECT_EQ(item, static_cast<MEventTarget*>(file.GetItem(0)));
 }
 
 /// The textured style's bar with the built-in library: closed, with the mouse over an item, with
