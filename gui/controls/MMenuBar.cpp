@@ -443,6 +443,11 @@ int MMenuBarT<M>::Event(const MSystemEventParams& params)
         if (!IsMenuOfBar(sender))
             return MControl::Event(params);
         M* menu = static_cast<M*>(sender);
+        if (static_cast<int64_t>(params.Param2) == MModalValue::None) {
+            // Its menu lost the activation to a window outside the bar's chain.
+            SetSelected(-1);
+            return 1;
+        }
         MenusOpen = 0;
         if (static_cast<int64_t>(params.Param2) != MModalValue::Cancel) {
             QueueOnMenu(menu, menu->ChosenItem);

@@ -469,6 +469,40 @@ TEST_F(MenuBarTest, AChoiceQueuedForAMenuThatDiesBeforeItRunsIsDropped)
     EXPECT_EQ(events.Lines, std::vector<std::string>{"menu 11"});
 }
 
+// An open menu of the bar goes when the user clicks outside the bar and the menu, or another
+// window comes to the front; the bar stays in its open mode.
+TEST_F(MenuBarTest, AClickOutsideOrAnotherWindowsActivationHidesTheOpenMenu)
+{
+    MMenuBar& bar = MakeBar();
+    // Another window of the program, beside the main one.
+    MWindow& other = MakeDialog("other");
+    other.SetFlag2(MControlFlags2::MoveToScreenCenter, false);
+    other.Position = {600, 400};
+    other.Show();
+    Drain();
+    ClickItem(bar, 0);
+    ASSERT_TRUE(Shown(bar, 0));
+    system->AdvanceClock(600);
+    system->MoveMouseTo(*main, {main->Size.x / 2, main->Size.y - 10});
+    system->Click();
+    Drain();
+    EXPECT_FALSE(Shown(bar, 0));
+
+    // Still in the open mode: the first click closes the bar, the second opens the menu.
+    ClickItem(bar, 1);
+    EXPECT_FALSE(Shown(bar, 1));
+    ClickItem(bar, 1);
+    ASSERT_TRUE(Shown(bar, 1));
+    system->AdvanceClock(600);
+    system->MoveMouseTo(other);
+    system->Click();
+    Drain();
+    EXPECT_EQ(system->GetActiveWindow(), &other);
+    EXPECT_FALSE(Shown(bar, 1));
+    EXPECT_FALSE(bar.IsMenuShown());
+    EXPECT_TRUE(events.Lines.empty());
+}
+
 // What ran before the queued record may have removed the chosen command item or refilled the
 // chosen row's menu: the record hands its handlers only items still there.
 TEST_F(MenuBarTest, AChoiceQueuedForAnItemOrARowRemovedBeforeItRunsHandsNothingFreed)
