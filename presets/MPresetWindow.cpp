@@ -855,7 +855,8 @@ void MPresetManager::MPresetWindow::MovePreset(int from, int to)
 {
     MXmlItem* dragged = List->GetPreset(from);
     MXmlItem* target = List->GetPreset(to);
-    MPresetTree* folderNode = Tree->GetSelected();
+    // The listed folder: a drag's hover over the tree moves the tree's selection.
+    MPresetTree* folderNode = CurrentFolder;
     if (folderNode == nullptr || folderNode->Element == nullptr) {
         Actualise();
         return;
