@@ -268,6 +268,33 @@ TEST_F(PresetScript, ADragOverTheTreeAndBackReordersTheListedFolder)
     EXPECT_NE(after.find("Directory[Name=s:Keys;]()"), std::string::npos) << after;
 }
 
+// A "preset" drag that another control started (another preset window's list) is refused by
+// the tree: it would move this window's selected preset.
+TEST_F(PresetScript, TheTreeRefusesAPresetDragFromAnotherControl)
+{
+    Bind("kScriptForeignDrag", kNamed);
+    MControl& editor = Editor({1300, 40});
+    manager.ShowPresetWindow(editor, 0);
+    auto& w = *manager.PresetWindow;
+    system->SetPosition(w, {20, 20});
+    w.Update();
+    w.Tree->SetSelectedItem(w.Tree->GetRowOf(w.Root->Children[0]), 1);
+    Drain();
+    w.List->SetSelected(MTypeStorage<int, int>::Value(0), 1);
+    Drain();
+    const std::string before = PeerDump(path);
+    const MRectT<int> area = w.Tree->GetRowsArea();
+    const int keys = w.Tree->GetRowOf(w.Root->Children[1]);
+    system->MoveMouseTo(editor);
+    system->PressButton(MEventTranslator::LeftButton);
+    editor.StartDragDrop("preset");
+    system->MoveMouseTo(*w.Tree, {area.left + 40, area.top + keys * w.Tree->ItemHeight -
+                                                      w.Tree->ScrollBar->Position + w.Tree->ItemHeight / 2});
+    system->ReleaseButton(MEventTranslator::LeftButton);
+    Drain();
+    EXPECT_EQ(PeerDump(path), before);
+}
+
 TEST_F(PresetScript, TheSavedFolderAndPresetComeBack)
 {
     Bind("kScriptState", kNamed);
