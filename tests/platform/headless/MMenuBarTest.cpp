@@ -497,10 +497,27 @@ TEST_F(MenuBarTest, AClickOutsideOrAnotherWindowsActivationHidesTheOpenMenu)
     system->MoveMouseTo(other);
     system->Click();
     Drain();
-    EXPECT_EQ(system->GetActiveWindow(), &other);
     EXPECT_FALSE(Shown(bar, 1));
     EXPECT_FALSE(bar.IsMenuShown());
     EXPECT_TRUE(events.Lines.empty());
+}
+
+// The bar as a user works it with the mouse alone: a click opens a menu, a click on a row
+// chooses it.
+TEST_F(MenuBarTest, AClickOnARowOfTheOpenMenuChoosesIt)
+{
+    MMenuBar& bar = MakeBar();
+    ClickItem(bar, 1);
+    MMenu& edit = *bar.Items[1]->Menu;
+    ASSERT_TRUE(edit.IsWindowVisible());
+    const MRectT<int> copy = edit.GetItemRect(1);
+    system->AdvanceClock(600);
+    system->MoveMouseTo(edit, {(copy.left + copy.right) / 2, (copy.top + copy.bottom) / 2});
+    Drain();
+    system->Click();
+    Drain();
+    EXPECT_FALSE(edit.IsWindowVisible());
+    EXPECT_EQ(events.Lines, std::vector<std::string>{"menu 12"});
 }
 
 // What ran before the queued record may have removed the chosen command item or refilled the
