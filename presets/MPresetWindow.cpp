@@ -156,9 +156,11 @@ PresetTree* MPresetManager::MPresetTreeControl::NodeAt(MVector2DT<int> position)
     return GetRowItem(static_cast<int>(offset / ItemHeight));
 }
 
-bool MPresetManager::MPresetTreeControl::CanDrop(MControl&, const MStringT<60>& id, MVector2DT<int> position)
+bool MPresetManager::MPresetTreeControl::CanDrop(MControl& source, const MStringT<60>& id,
+                                                 MVector2DT<int> position)
 {
-    if (!SameFolded(id, "preset"))
+    // Only this window's list: a drop moves this window's selected preset.
+    if (!SameFolded(id, "preset") || &source != Window.List)
         return false;
     PresetTree* node = NodeAt(position);
     if (node == nullptr)
@@ -171,10 +173,10 @@ bool MPresetManager::MPresetTreeControl::CanDrop(MControl&, const MStringT<60>& 
     return true;
 }
 
-bool MPresetManager::MPresetTreeControl::ProcessDrop(MControl&, const MStringT<60>& id,
+bool MPresetManager::MPresetTreeControl::ProcessDrop(MControl& source, const MStringT<60>& id,
                                                      MVector2DT<int> position)
 {
-    if (!SameFolded(id, "preset"))
+    if (!SameFolded(id, "preset") || &source != Window.List)
         return false;
     PresetTree* node = NodeAt(position);
     if (node == nullptr)
@@ -855,7 +857,8 @@ void MPresetManager::MPresetWindow::MovePreset(int from, int to)
 {
     MXmlItem* dragged = List->GetPreset(from);
     MXmlItem* target = List->GetPreset(to);
-    MPresetTree* folderNode = Tree->GetSelected();
+    // The listed folder: a drag's hover over the tree moves the tree's selection.
+    MPresetTree* folderNode = CurrentFolder;
     if (folderNode == nullptr || folderNode->Element == nullptr) {
         Actualise();
         return;

@@ -71,7 +71,8 @@ class MPresetManager::MPresetTreeControl : public MTreeControlT<MPresetManager::
 public:
     MPresetTreeControl(MControl& parent, const MStringT<60>& name, MPresetWindow& window);
 
-    /// Takes a "preset" drag over a row; the row is highlighted without the selection event.
+    /// Takes a "preset" drag of the window's own list over a row; the row is highlighted without
+    /// the selection event.
     bool CanDrop(MControl& source, const MStringT<60>& id, MVector2DT<int> position) override;
     /// Moves the list's selected preset into the row's folder.
     bool ProcessDrop(MControl& source, const MStringT<60>& id, MVector2DT<int> position) override;

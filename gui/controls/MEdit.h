@@ -102,6 +102,8 @@ public:
     void OnEditMenu(MOnNotifyParams& params);
     void OnShowKeyboard(MOnClickParams& params);
     void OnShowKeyboardClose(MOnNotifyParams& params);
+    /// Handler of the keyboard window's edit's OnChange: its text comes over as it is typed.
+    void OnKeyboardEditChange(MOnNotifyParams& params);
     /// An on-screen keyboard named "Keyboard" under parent that types into this edit.
     MKeyboardControl* CreateVirtualKeyboard(MControl& parent);
 

@@ -458,8 +458,19 @@ void MEdit::OnShowKeyboard(MOnClickParams&)
     keyboard->SetFlag2(F2::AutoSaveState, false);
     keyboard->PlaceWindowOverControl(*this, 0);
     keyboard->OnClose.Add(this, &MEdit::OnShowKeyboardClose);
+    edit->OnChange.Add(this, &MEdit::OnKeyboardEditChange);
     edit->SetFocus();
     keyboard->ShowModal();
+}
+
+void MEdit::OnKeyboardEditChange(MOnNotifyParams&)
+{
+    // Each key of the on-screen keyboard reaches this edit at once, as a typed key would.
+    if (KeyboardEdit == nullptr || !KeyboardWindow.IsAlive())
+        return;
+    SetText(KeyboardEdit->Text());
+    Caret = ClampPosition(KeyboardEdit->Caret);
+    QueueChange();
 }
 
 void MEdit::OnShowKeyboardClose(MOnNotifyParams&)

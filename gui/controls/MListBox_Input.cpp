@@ -319,7 +319,8 @@ int MListBox::KeyDown(const MSystemEventParams& params)
             return MControl::Event(params);
         ClearSelection();
         Invalidate();
-        return 1;
+        // In a dialog, Escape still cancels it.
+        return Window != nullptr && Window->HasFlag(MControlFlags::Modal) ? MControl::Event(params) : 1;
     case kSelectAllKey:
         if (!multi || (params.Buttons & MButtonBits::Command) == 0)
             return MControl::Event(params);

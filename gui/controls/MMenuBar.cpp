@@ -270,10 +270,28 @@ void MMenuBarT<M>::OnQueuedMenu(MOnMenuParams& params)
         return;
     const bool menuDied = params.menu != nullptr && !mQueuedMenus.front()->IsAlive();
     mQueuedMenus.pop_front();
-    // The record would hand its handlers a freed menu and a freed row.
-    if (menuDied)
+    // The record would hand its handlers a freed menu, a freed row or a freed command item (a
+    // handler that ran before it may have refilled the menu or removed the item).
+    if (menuDied || !StillHolds(params.menu, params.item))
         return;
     OnMenu.ExecuteImmediately(params);
+}
+
+template <class M>
+bool MMenuBarT<M>::StillHolds(M* menu, MEventTarget* item) const
+{
+    if (item == nullptr)
+        return true;
+    if (menu != nullptr) {
+        for (int row = 0; row < menu->GetCount(); ++row)
+            if (static_cast<MEventTarget*>(menu->GetItem(row)) == item)
+                return true;
+        return false;
+    }
+    for (int i = 0; i < Items.GetCount(); ++i)
+        if (static_cast<MEventTarget*>(Items[i]) == item)
+            return true;
+    return false;
 }
 
 // --- Painting -------------------------------------------------------------------------------------------
@@ -425,6 +443,11 @@ int MMenuBarT<M>::Event(const MSystemEventParams& params)
         if (!IsMenuOfBar(sender))
             return MControl::Event(params);
         M* menu = static_cast<M*>(sender);
+        if (static_cast<int64_t>(params.Param2) == MModalValue::None) {
+            // Its menu lost the activation to a window outside the bar's chain.
+            SetSelected(-1);
+            return 1;
+        }
         MenusOpen = 0;
         if (static_cast<int64_t>(params.Param2) != MModalValue::Cancel) {
             QueueOnMenu(menu, menu->ChosenItem);

@@ -139,6 +139,8 @@ private:
     uint8_t mMenuShown = 0;
     /// One watch per queued OnMenu record, oldest first: a record whose menu has died is dropped.
     std::deque<std::unique_ptr<MControlWatch>> mQueuedMenus;
+    /// Whether item is still a row of menu (a command item of the bar when menu is null).
+    bool StillHolds(M* menu, MEventTarget* item) const;
     MEvent<MOnMenuParams> mMenuRelay;
 };
 

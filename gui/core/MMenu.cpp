@@ -360,10 +360,20 @@ void MMenuBase::OnCloseButton(MOnClickParams&)
 void MMenuBase::OnDeactivate(MControl* activated)
 {
     MMenuBase& root = GetRoot();
-    if (root.Owner != nullptr)
-        return;
     if (activated != nullptr && (activated == this || IsBelow(activated) || IsAbove(activated)))
         return;
+    if (root.Owner != nullptr) {
+        // A bar's menu: the bar hides it, as when the bar loses the focus (no result, and the bar
+        // does not take the activation back).
+        root.HideSubMenuChain();
+        MSystemEventParams notify;
+        notify.Target = &root;
+        notify.Type = MSystemEventType::Notify;
+        notify.Param1 = reinterpret_cast<uint64_t>(&root);
+        notify.Param2 = static_cast<uint64_t>(static_cast<int64_t>(MModalValue::None));
+        root.Owner->EventDispatcher(notify);
+        return;
+    }
     CancelChain();
 }
 
@@ -565,8 +575,9 @@ int MMenuBase::Event(const MSystemEventParams& params)
         }
         break;
     case MSystemEventType::WindowActivation:
+        // A bar's menu goes whatever the flag says: the bar never keeps a menu of another window.
         if ((params.Param1 & 0xFF) == 0 && ModalResult == MModalValue::None &&
-            HasFlag2(F2::CloseOnDeactivation)) {
+            (HasFlag2(F2::CloseOnDeactivation) || GetRoot().Owner != nullptr)) {
             OnDeactivate(reinterpret_cast<MControl*>(params.Param2));
             return 1;
         }

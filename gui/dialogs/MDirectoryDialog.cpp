@@ -109,9 +109,16 @@ void MDirectoryEdit::OnSelectClick(MOnClickParams&)
     dialog.Tree->SetSelectedPath(
         absolute || BasePath.IsEmpty() ? before : MPathFormat<0>::AppendPath(BasePath, before), 0);
     dialog.Tree->SetFlag2(F2::EnableSaveState, false);
+    // A folder that does not exist yet lands the tree on its nearest existing parent.
+    const MStringT<60> landed = dialog.GetChosenPath();
     if (dialog.DoModal() != MModalValue::Ok)
         return;
-    const MStringT<60> chosen = MPathFormat<0>::GetRelativePath(dialog.GetChosenPath(), BasePath);
+    const MStringT<60> path = dialog.GetChosenPath();
+    // Ok without a choice keeps the path as it was.
+    if (!before.IsEmpty() && MStringT<60>::CompareStringsCS(path, 0, landed, 0, INT_MAX) == 0 &&
+        path.GetLength() == landed.GetLength())
+        return;
+    const MStringT<60> chosen = MPathFormat<0>::GetRelativePath(path, BasePath);
     SetPath(chosen);
     if (MStringT<60>::CompareStringsCS(chosen, 0, before, 0, INT_MAX) != 0 ||
         chosen.GetLength() != before.GetLength()) {

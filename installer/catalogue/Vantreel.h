@@ -472,6 +472,10 @@ public:
     void OnScaleUp(MOnNotifyParams& params);
     /// The style window closed: its changes go to the style settings file unless it was cancelled.
     void OnStyleConfigurationClose(MOnNotifyParams& params);
+    /// Saves the style settings when the style window holds changes it did not cancel; once.
+    void SaveStyleConfigurationChanges();
+    /// Saves the style window's changes, then deletes the window; nothing without one.
+    void CloseStyleConfiguration();
     /// The panel "SimpleView" with its two add-on buttons, shown as visible says.
     void CreateSimpleView(char visible);
 

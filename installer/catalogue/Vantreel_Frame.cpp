@@ -179,11 +179,7 @@ void Vantreel::OnScaleUp(MOnNotifyParams&)
         UpdateScale(0.1);
         return;
     }
-    if (StyleConfigurationWindow != nullptr) {
-        StyleConfigurationWindow->BeforeDestruction();
-        delete StyleConfigurationWindow;
-        StyleConfigurationWindow = nullptr;
-    }
+    CloseStyleConfiguration();
     StyleConfigurationWindow = window->GetMainStyle().ShowConfiguration(*window);
     if (StyleConfigurationWindow == nullptr)
         return;
@@ -193,17 +189,35 @@ void Vantreel::OnScaleUp(MOnNotifyParams&)
 
 void Vantreel::OnStyleConfigurationClose(MOnNotifyParams&)
 {
+    SaveStyleConfigurationChanges();
+}
+
+void Vantreel::SaveStyleConfigurationChanges()
+{
     auto* configuration = dynamic_cast<MBaseStyleConfiguration*>(StyleConfigurationWindow);
     MControl* window = GetMainWindow();
     if (configuration == nullptr || configuration->Cancelled != 0 || configuration->Changed == 0 ||
         window == nullptr || window->Module == nullptr)
         return;
+    // Saved once: the window may still close after the gesture or the quit saved it.
+    configuration->Changed = 0;
     try {
         window->Module->SaveStyleSettings(-1);
         WriteToLog("\nStyle settings saved");
     } catch (const MException& e) {
         WriteToLog(MStringT<60>("\nStyle settings not saved: ") << e.message);
     }
+}
+
+void Vantreel::CloseStyleConfiguration()
+{
+    if (StyleConfigurationWindow == nullptr)
+        return;
+    // A change the user made and did not cancel is kept however the window goes.
+    SaveStyleConfigurationChanges();
+    StyleConfigurationWindow->BeforeDestruction();
+    delete StyleConfigurationWindow;
+    StyleConfigurationWindow = nullptr;
 }
 
 void Vantreel::UpdateScale(double delta)

@@ -161,6 +161,11 @@ void Vantreel::EnableOfflineControls(char enable)
 
 void Vantreel::MPages::EnableInstallControls(bool enable)
 {
+    // Disabling the focused button walks the focus down the chain to the window's Close button;
+    // it comes back when the run ends, so a key pressed after a run never closes the program.
+    const bool keepFocus = !enable && Window != nullptr && mFocusBeforeRun.Get() == nullptr;
+    if (keepFocus)
+        mFocusBeforeRun = Window->FocusedControl;
     // The plug-ins page's controls; absent while that page is not built.
     for (MControl* control : {mOwner.InstallChangeButton, mOwner.UninstallAllButton, mOwner.RepairButton})
         EnableIfPresent(control, enable);
@@ -185,6 +190,25 @@ void Vantreel::MPages::EnableInstallControls(bool enable)
     EnableIfPresent(FormatBoxes[3], enable);
     EnableIfPresent(ORXInstrBox, enable);
     EnableIfPresent(FormatBoxes[2], enable);
+    if (keepFocus)
+        mFocusWalkedTo = Window->FocusedControl;
+    if (enable)
+        RestoreFocusAfterRun();
+}
+
+void Vantreel::MPages::RestoreFocusAfterRun()
+{
+    MControl* before = mFocusBeforeRun.Get();
+    MControl* walkedTo = mFocusWalkedTo.Get();
+    mFocusBeforeRun = nullptr;
+    mFocusWalkedTo = nullptr;
+    // A focus the user moved during the run stays where the user put it.
+    if (Window == nullptr || Window->FocusedControl == before || Window->FocusedControl != walkedTo)
+        return;
+    if (before != nullptr && before->IsFocusable())
+        before->SetFocus();
+    else if (mOwner.InstallChangeButton != nullptr && mOwner.InstallChangeButton->IsFocusable())
+        mOwner.InstallChangeButton->SetFocus();
 }
 
 void Vantreel::MPages::RestoreOfflineButton()

@@ -116,5 +116,13 @@ public:
     MButton* OfflineAddonsButton = nullptr;
 
 private:
+    /// Puts the focus back where it was before the install controls were disabled; the INSTALL
+    /// button when that control can no longer take it.
+    void RestoreFocusAfterRun();
+
     Vantreel& mOwner;
+    /// The focused control when a run disabled the install controls.
+    MControlWatch mFocusBeforeRun;
+    /// Where disabling them walked the focus.
+    MControlWatch mFocusWalkedTo;
 };

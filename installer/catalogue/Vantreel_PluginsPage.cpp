@@ -297,6 +297,9 @@ void Vantreel::CreatePluginsPage(MContainerWithTabSet& tabs)
                     part->Tags.Set(0).SetNumber(static_cast<intptr_t>(index));
                     part->OnClick.Add(&page, &MPluginsPage::OnPluginClick);
                 }
+                // The tile's parts, its 'home' button too, answer F1 with the tile's help.
+                for (MControl* part : tile->Children)
+                    part->SetFlag(PF::UseParentHelp, true);
                 www->Tags.Set(0).SetNumber(static_cast<intptr_t>(index));
                 www->OnButtonClick.Add(&page, &MPluginsPage::OnExecutePluginWWW);
 

@@ -234,6 +234,8 @@ void Vantreel::WriteClosingSettings()
 
 Vantreel::~Vantreel()
 {
+    // While the log and the settings are still there.
+    SaveStyleConfigurationChanges();
     {
         const MLockerT<1> locker(CurrentDownload.lock);
         CurrentDownload.abortRequest = true;
@@ -261,11 +263,7 @@ Vantreel::~Vantreel()
         MProgramLog::Close();
     mTimer.reset();
     // The style window is the controller's: a window of its own, only owned by the main window.
-    if (StyleConfigurationWindow != nullptr) {
-        StyleConfigurationWindow->BeforeDestruction();
-        delete StyleConfigurationWindow;
-        StyleConfigurationWindow = nullptr;
-    }
+    CloseStyleConfiguration();
     mMainWindow.reset();
 }
 

@@ -584,6 +584,10 @@ void MWindowSystemHeadless::Show(MControl& window)
     record->Minimized = false;
     record->LoopEnded = false;
     record->ShownAtMs = mNowMs;
+    // A press that opens a window leaves no capture behind, as on the real systems: the next
+    // click goes to the window under the mouse (a row of the menu the press opened).
+    if (mCaptureWindow != nullptr && mCaptureWindow != &window)
+        mCaptureWindow = nullptr;
     mActiveWindow = &window;
     if (mShowObserver)
         mShowObserver(window);

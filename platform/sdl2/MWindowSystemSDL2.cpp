@@ -582,10 +582,14 @@ void MWindowSystemSDL2::Hide(MControl& window)
         return;
     record->Visible = false;
     SDL_HideWindow(record->Window);
-    if (mActiveWindow == &window)
-        mActiveWindow = window.OwnerWindow != nullptr && FindRecord(*window.OwnerWindow) != nullptr
-                            ? window.OwnerWindow
-                            : nullptr;
+    if (mActiveWindow != &window)
+        return;
+    Record* owner = window.OwnerWindow != nullptr ? FindRecord(*window.OwnerWindow) : nullptr;
+    mActiveWindow = owner != nullptr ? window.OwnerWindow : nullptr;
+    // Without a window manager the keyboard would stay with the hidden window: nothing would
+    // get the keys until a click.
+    if (owner != nullptr)
+        SDL_SetWindowInputFocus(owner->Window);
 }
 
 void MWindowSystemSDL2::Activate(MControl& window)
@@ -866,6 +870,14 @@ MVector2DT<int> MWindowSystemSDL2::MousePosition(MControl& window)
     return {x - frame.left, y - frame.top};
 }
 
+MVector2DT<int> MWindowSystemSDL2::KeyPosition(MControl& window)
+{
+    // The global state lags behind a pointer moved without a button; the window's own events do not.
+    if (const Record* record = FindRecord(window); record != nullptr && record->PointerKnown)
+        return record->Pointer;
+    return MousePosition(window);
+}
+
 bool MWindowSystemSDL2::BlockedByModal(MControl& window, bool release)
 {
     MControl* modal = window.GetTopLevelModalChild();
@@ -901,7 +913,7 @@ void MWindowSystemSDL2::HandleKey(MControl& window, const SDL_Event& event)
     const MSDL2Key key = MTranslateSDL2Key(sdlKey);
     if (key.KeyKind == MSDL2Key::None)
         return;
-    const MVector2DT<int> position = MousePosition(window);
+    const MVector2DT<int> position = KeyPosition(window);
     if (!down) {
         // The release matches the press: the same code, or nothing when its character was taken.
         int32_t keyCode = key.KeyCode;
@@ -951,6 +963,11 @@ void MWindowSystemSDL2::HandleWindowEvent(MControl& window, const SDL_Event& eve
     switch (event.window.event) {
     case SDL_WINDOWEVENT_EXPOSED:
         Invalidate(window, {0, 0, record->BackBuffer.GetWidth() - 1, record->BackBuffer.GetHeight() - 1});
+        break;
+    case SDL_WINDOWEVENT_SHOWN:
+        // The window shown last takes the keyboard, also where no window manager gives it.
+        if (mActiveWindow == &window)
+            SDL_SetWindowInputFocus(record->Window);
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         ResizeBackBuffer(*record, event.window.data1, event.window.data2);
@@ -1052,6 +1069,16 @@ void MWindowSystemSDL2::HandleEvent(const SDL_Event& event)
     if (window == nullptr)
         return;
 
+    if (Record* record = FindRecord(*window)) {
+        if (event.type == SDL_MOUSEMOTION && event.motion.which != SDL_TOUCH_MOUSEID) {
+            record->Pointer = {event.motion.x, event.motion.y};
+            record->PointerKnown = true;
+        } else if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
+                   event.button.which != SDL_TOUCH_MOUSEID) {
+            record->Pointer = {event.button.x, event.button.y};
+            record->PointerKnown = true;
+        }
+    }
     switch (event.type) {
     case SDL_WINDOWEVENT:
         HandleWindowEvent(*window, event);
@@ -1065,7 +1092,7 @@ void MWindowSystemSDL2::HandleEvent(const SDL_Event& event)
         if (window->GetModalChild() != nullptr)
             break;
         const MStringT<60> text = FromUTF8(event.text.text);
-        const MVector2DT<int> position = MousePosition(*window);
+        const MVector2DT<int> position = KeyPosition(*window);
         MControlWatch alive(window);
         for (int i = 0; i < text.GetLength() && alive.IsAlive(); ++i)
             mTranslator.TypedCharacter(*window, static_cast<uint16_t>(text[i]), position);

@@ -149,6 +149,9 @@ private:
         bool MainWindow = false;
         bool LoopEnded = false;
         int PaintCount = 0;
+        /// Where the window last saw the pointer (window coordinates); Known once it saw it.
+        MVector2DT<int> Pointer{0, 0};
+        bool PointerKnown = false;
     };
     struct Timer
     {
@@ -185,6 +188,8 @@ private:
     bool BlockedByModal(MControl& window, bool release);
     void SetModifiersFrom(uint16_t sdlModifiers);
     MVector2DT<int> MousePosition(MControl& window);
+    /// The pointer position a key event carries: the last one the window received.
+    MVector2DT<int> KeyPosition(MControl& window);
 
     static MWindowSystemSDL2* sInstance;
     void (*mPreviousPresenter)(const MStringT<60>&) = nullptr;

@@ -4,6 +4,7 @@
 // and "Uninstall all"; every question answered through the headless script.
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
+#include "gui/controls/MEdit.h"
 #include "gui/controls/MListBox.h"
 #include "gui/controls/MProgressBar.h"
 #include "gui/controls/MStatic.h"
@@ -438,6 +439,103 @@ TEST_F(PageRun, TheUninstallSwitchOfAWindowRunRemovesWhatIsInstalledAndGivesTheC
     EXPECT_EQ(v->RunKind.load(), 0);
     EXPECT_EQ(InstallControlsEnabled(), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(system->GetScriptStepCount(), 0);
+}
+
+// Return closes the box that ends a run, as a user closes it; a second Return, and one after an
+// uninstall by deselecting (which ends without a box), leaves the program open.
+TEST_F(PageRun, ReturnAfterARunNeverClosesTheProgram)
+{
+    Start();
+    MControl& window = *v->GetMainWindow();
+    const auto returnInBox = [this] {
+        system->DoInModal(
+            [this](MWindowSystemHeadless& s, MControl& shown) {
+                boxes.push_back(shown.GetCaptionText().GetSTDString());
+                s.PressKey(13);
+            },
+            "Return");
+    };
+    ClickOn(*Tile("Zyxt").Children[1]);
+    returnInBox();
+    ClickOn(*v->InstallChangeButton);
+    RunToEnd();
+    ASSERT_TRUE(Holds(Bundles(), "vst3/Quorvane/Zyxt.vst3"));
+    EXPECT_EQ(boxes, std::vector<std::string>{"Information"});
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    EXPECT_EQ(window.FocusedControl, v->InstallChangeButton);
+    system->PressKey(13);
+    MEventProcessor::Global().ExecuteEvents();
+    ASSERT_TRUE(system->IsVisible(window)) << "Return after an install closed the program";
+    RunToEnd();
+
+    boxes.clear();
+    ClickOn(*Tile("Zyxt").Children[1]);
+    ClickOn(*v->InstallChangeButton);
+    RunToEnd();
+    EXPECT_EQ(Bundles(), std::set<std::string>{});
+    system->PressKey(13);
+    MEventProcessor::Global().ExecuteEvents();
+    ASSERT_TRUE(system->IsVisible(window)) << "Return after an uninstall closed the program";
+    RunToEnd();
+    system->PressKey(13);
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_TRUE(system->IsVisible(window));
+}
+
+// F1 over each control of the plug-ins page opens the help of the control under the pointer, also
+// right after a click on another control.
+TEST_F(PageRun, F1HelpsTheControlUnderThePointer)
+{
+    Start();
+    std::string shown;
+    const auto help = [this, &shown](MControl& over) {
+        shown = "no help window";
+        system->DoInModal(
+            [&shown](MWindowSystemHeadless& s, MControl& window) {
+                shown = "not a help window";
+                if (auto* viewer = dynamic_cast<MViewerWindow*>(&window))
+                    shown = ReadShownHelp(*viewer);
+                s.PressKey(MKeyCode::Escape);
+            },
+            "read the help");
+        system->MoveMouseTo(over);
+        system->PressKey(MKeyCode::F1);
+        MEventProcessor::Global().ExecuteEvents();
+        return shown;
+    };
+    MControl& column = *v->SelectedCountText->Parent;
+    const auto named = [&column](const char* id) -> MControl& {
+        for (MControl* child : column.Children)
+            if (child->ID.GetSTDString() == id)
+                return *child;
+        ADD_FAILURE() << id;
+        return column;
+    };
+    MControl& tile = Tile("Zyxt");
+    const struct
+    {
+        MControl* control;
+        const char* words;
+    } cases[] = {
+        {tile.Children[0], "By clicking plugin image"},
+        {tile.Children[1], "By clicking plugin image"},
+        {tile.Children[2], "By clicking plugin image"},
+        {tile.Children[3], "By clicking plugin image"},
+        {&tile, "By clicking plugin image"},
+        {&named("SelectAll"), "selects all plugins"},
+        {&named("SelectNone"), "de-selects all plugins"},
+        {v->VersionSwitcher, "version mode"},
+        {v->InstallChangeButton, "installs all selected"},
+        {v->UninstallAllButton, "unistalls all installed"},
+        {v->SearchEdit, "filters the list"},
+    };
+    ClickOn(named("SelectNone"));
+    for (const auto& c : cases) {
+        EXPECT_TRUE(::Holds(help(*c.control), c.words)) << c.words << " | " << shown;
+        // A key that opened nothing leaves its step: the rest would read the wrong window.
+        if (system->GetScriptStepCount() != 0)
+            break;
+    }
 }
 
 // The add-on as a person gets it: requested on its tile, fetched from nginx and checked against

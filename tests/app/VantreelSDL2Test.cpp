@@ -21,6 +21,7 @@
 #include "tests/kernel/TestEnvironment.h"
 #include "tests/kernel/TestThreads.h"
 #include "tests/platform/XvfbServer.h"
+#include "tests/platform/headless/ShownBox.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -590,6 +591,45 @@ TEST_F(VantreelMainWindowSDL2, AnIdleWindowIsLeftAlone)
     vantreel->ShowStatus = show;
 }
 
+TEST_F(VantreelMainWindowSDL2, F1HelpsTheControlUnderThePointer)
+{
+    // The help window is read and closed with Escape, as a user closes it.
+    std::string shown;
+    const int watcher = system->AddTimer(200, [&shown] {
+        for (MControl* window : MWindows::Instance->Windows)
+            if (auto* viewer = dynamic_cast<MViewerWindow*>(window);
+                viewer != nullptr && viewer->IsVisible() && shown.empty()) {
+                shown = ReadShownHelp(*viewer);
+                Output({"xdotool", "key", "Escape"});
+            }
+    });
+    MControl& column = *vantreel->SelectedCountText->Parent;
+    const auto named = [&column](const char* id) -> MControl& {
+        for (MControl* child : column.Children)
+            if (child->ID.GetSTDString() == id)
+                return *child;
+        throw std::runtime_error(id);
+    };
+    const auto helpOver = [&](MControl& control) {
+        shown.clear();
+        const MRectT<int> frame = system->GetPositionAndSize(Window());
+        const MVector2DT<int> size = control.GetEffectiveSize();
+        Xdotool({"mousemove", std::to_string(frame.left + control.AbsolutePosition.x + size.x / 2),
+                 std::to_string(frame.top + control.AbsolutePosition.y + size.y / 2)});
+        Xdotool({"key", "F1"});
+        PumpUntil([&] { return !shown.empty(); });
+        PumpFor(300);
+        return shown;
+    };
+    // Before any click in the window, and after a click on "Select none" the pointer moved
+    // without a button.
+    EXPECT_TRUE(Holds(helpOver(*vantreel->VersionSwitcher), "version mode")) << shown;
+    Click(named("SelectNone"));
+    EXPECT_TRUE(Holds(helpOver(named("SelectAll")), "selects all plugins")) << shown;
+    EXPECT_TRUE(Holds(helpOver(*Tile("Zyxt").Children[0]), "By clicking plugin image")) << shown;
+    system->RemoveTimer(watcher);
+}
+
 TEST_F(VantreelMainWindowSDL2, ATabClickShowsItsPage)
 {
     MTabSet& tabs = *vantreel->TabsContainer->TabSet;
@@ -688,10 +728,16 @@ TEST_F(VantreelMainWindowSDL2, TwoPluginsInstallByClicks)
     while (Clock::now() < end && !Holds(status, finished))
         system->Pump(20);
     PumpFor(500);
-    system->RemoveTimer(watcher);
-    vantreel->ShowStatus = show;
     EXPECT_TRUE(Holds(status, finished)) << status;
     EXPECT_EQ(boxes, std::vector<std::string>{"Information"});
+    // A second Return, now over the main window, goes to INSTALL / CHANGE, where the focus was
+    // before the run (a run with nothing to do); the program stays open.
+    Xdotool({"key", "Return"});
+    PumpUntil([] { return vantreel->RunKind.load() == 0 && !vantreel->FinalizePending.load(); });
+    PumpFor(1000);
+    system->RemoveTimer(watcher);
+    vantreel->ShowStatus = show;
+    EXPECT_TRUE(system->IsVisible(Window()));
     for (const char* bundle : {"vst3/Quorvane/Orbisynth.vst3", "vst3/Quorvane/Beatwright.vst3",
                                "vst/Quorvane/Orbisynth.vst", "vst/Quorvane/Beatwright.vst"})
         EXPECT_TRUE(fs::is_directory(root + "/usr/local/lib/" + bundle)) << bundle;

@@ -701,6 +701,17 @@ TEST_F(PluginsPage, TheStyleWindowOpensFromScaleUpAndOnlyOkSavesTheStyleSettings
     EXPECT_FALSE(accepted.IsWindowVisible());
     EXPECT_TRUE(std::filesystem::exists(settingsFile));
     EXPECT_NE(Log().find("Style settings saved"), std::string::npos);
+
+    // A change is kept also when the gesture opens the window again over it, and when the
+    // program quits with the window open.
+    std::filesystem::remove(settingsFile);
+    click(*open().SizeSelector);
+    open();
+    EXPECT_TRUE(std::filesystem::exists(settingsFile));
+    std::filesystem::remove(settingsFile);
+    click(*open().SizeSelector);
+    v.reset();
+    EXPECT_TRUE(std::filesystem::exists(settingsFile));
 }
 
 // A scaled window set back to 1.0, and the next window, lay out as the first did.

@@ -228,6 +228,73 @@ TEST_F(PresetScript, ADragOverTheTreeMovesOnlyTheHighlightAndADropOnRootLandsThe
         << "Sub lies last under the root: " << dump;
 }
 
+// A drag that passes over the tree and comes back to the list reorders the listed folder, not
+// the folder the hover highlighted.
+TEST_F(PresetScript, ADragOverTheTreeAndBackReordersTheListedFolder)
+{
+    Bind("kScriptDragBack", kNamed);
+    MControl& editor = Editor({1300, 40});
+    manager.ShowPresetWindow(editor, 0);
+    auto& w = *manager.PresetWindow;
+    system->SetPosition(w, {20, 20});
+    w.Update();
+    MPresetManager::MPresetTree* basses = w.Root->Children[0];
+    auto rowCentre = [&](int row) {
+        const MRectT<int> area = w.Tree->GetRowsArea();
+        return MVector2DT<int>{area.left + 40, area.top + row * w.Tree->ItemHeight -
+                                                   w.Tree->ScrollBar->Position + w.Tree->ItemHeight / 2};
+    };
+    system->AdvanceClock(600);
+    system->MoveMouseTo(*w.Tree, rowCentre(w.Tree->GetRowOf(basses)));
+    system->Click();
+    Drain();
+    ASSERT_EQ(w.Tree->GetSelected(), basses);
+    ASSERT_EQ(w.List->GetCount(), 2);
+    const std::string before = PeerDump(path);
+    const MRectT<int> first = w.List->GetItemRect(0), second = w.List->GetItemRect(1);
+    system->AdvanceClock(600);
+    system->MoveMouseTo(*w.List, {first.left + 10, (first.top + first.bottom) / 2});
+    system->PressButton(MEventTranslator::LeftButton);
+    system->MoveMouseTo(*w.List, {first.left + 14, (first.top + first.bottom) / 2 + 3});
+    system->MoveMouseTo(*w.Tree, rowCentre(w.Tree->GetRowOf(w.Root->Children[1])));
+    Drain();
+    system->MoveMouseTo(*w.List, {second.left + 10, (second.top + second.bottom) / 2});
+    system->ReleaseButton(MEventTranslator::LeftButton);
+    Drain();
+    const std::string after = PeerDump(path);
+    EXPECT_NE(after, before) << "the move was lost";
+    // Sub, the first row, now stands after Reese.
+    EXPECT_NE(after.find("Directory[Name=s:Basses;](){preset[name=s:Reese;"), std::string::npos) << after;
+    EXPECT_NE(after.find("Directory[Name=s:Keys;]()"), std::string::npos) << after;
+}
+
+// A "preset" drag that another control started (another preset window's list) is refused by
+// the tree: it would move this window's selected preset.
+TEST_F(PresetScript, TheTreeRefusesAPresetDragFromAnotherControl)
+{
+    Bind("kScriptForeignDrag", kNamed);
+    MControl& editor = Editor({1300, 40});
+    manager.ShowPresetWindow(editor, 0);
+    auto& w = *manager.PresetWindow;
+    system->SetPosition(w, {20, 20});
+    w.Update();
+    w.Tree->SetSelectedItem(w.Tree->GetRowOf(w.Root->Children[0]), 1);
+    Drain();
+    w.List->SetSelected(MTypeStorage<int, int>::Value(0), 1);
+    Drain();
+    const std::string before = PeerDump(path);
+    const MRectT<int> area = w.Tree->GetRowsArea();
+    const int keys = w.Tree->GetRowOf(w.Root->Children[1]);
+    system->MoveMouseTo(editor);
+    system->PressButton(MEventTranslator::LeftButton);
+    editor.StartDragDrop("preset");
+    system->MoveMouseTo(*w.Tree, {area.left + 40, area.top + keys * w.Tree->ItemHeight -
+                                                      w.Tree->ScrollBar->Position + w.Tree->ItemHeight / 2});
+    system->ReleaseButton(MEventTranslator::LeftButton);
+    Drain();
+    EXPECT_EQ(PeerDump(path), before);
+}
+
 TEST_F(PresetScript, TheSavedFolderAndPresetComeBack)
 {
     Bind("kScriptState", kNamed);

@@ -11,6 +11,7 @@
 #include "tests/platform/headless/ButtonFixture.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -93,7 +94,9 @@ TEST_F(DirectoryDialogTest, TheChosenFolderIsWrittenRelativeToTheBaseFolder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base + " -> " + c.chosen);
         MDirectoryEdit& edit = ShowEdit(("edit" + std::to_string(id++)).c_str(), c.base);
-        edit.SetPath("placeholder");
+        // Another folder than the one chosen: a choice differs from where the chooser started.
+        const std::string deeper = folder + "/base/inner/deeper";
+        edit.SetPath(Utf8(c.chosen == deeper ? folder + "/base/inner" : deeper));
         changes.Count = 0;
         Choose(edit, c.chosen);
         EXPECT_EQ(edit.GetPath().GetSTDString(), c.text);
@@ -120,6 +123,47 @@ TEST_F(DirectoryDialogTest, TheChooserStartsAtTheEditorsFolderAndChangesOnlyWhat
     Choose(edit, "");
     EXPECT_EQ(edit.GetPath().GetSTDString(), "");
     EXPECT_EQ(changes.Count, 1);
+}
+
+// A path whose folder does not exist yet (a fresh home's sample folder): Browse, then Ok without
+// a choice keeps it, though the tree could only go as far as its nearest existing parent.
+TEST_F(DirectoryDialogTest, OkWithoutAChoiceKeepsAPathThatDoesNotExistYet)
+{
+    MDirectoryEdit& edit = ShowEdit("missing", "");
+    const std::string missing = folder + "/base/inner/not yet/made";
+    edit.SetPath(Utf8(missing));
+    Drain();
+    changes.Count = 0;
+    system->DoInModal(
+        [&](MWindowSystemHeadless& s, MControl& window) {
+            startedAt = static_cast<MDirectoryDialog&>(window).GetChosenPath().GetSTDString();
+            // Ok is the first button of the dialog.
+            std::function<MButton*(MControl&)> ok = [&ok](MControl& in) -> MButton* {
+                for (MControl* child : in.Children) {
+                    if (auto* button = dynamic_cast<MButton*>(child);
+                        button != nullptr && button->GetContentRef().GetText().GetSTDString() == "Ok")
+                        return button;
+                    if (MButton* found = ok(*child))
+                        return found;
+                }
+                return nullptr;
+            };
+            MButton* button = ok(window);
+            ASSERT_NE(button, nullptr);
+            s.MoveMouseTo(*button);
+            s.Click();
+        },
+        "Ok");
+    system->MoveMouseTo(*edit.SelectButton);
+    system->Click();
+    Drain();
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    EXPECT_EQ(startedAt, folder + "/base/inner");
+    EXPECT_EQ(edit.GetPath().GetSTDString(), missing);
+    EXPECT_EQ(changes.Count, 0);
+    // A choice still replaces it.
+    Choose(edit, folder + "/other");
+    EXPECT_EQ(edit.GetPath().GetSTDString(), folder + "/other");
 }
 
 TEST_F(DirectoryDialogTest, TwoEditsKeepSeparateChooserStatesAndTheApplicationsChooserStartsThere)

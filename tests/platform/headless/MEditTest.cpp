@@ -15,6 +15,7 @@
 #include "tests/platform/headless/ButtonFixture.h"
 #include "xml/MXmlItem.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -715,13 +716,33 @@ TEST_F(EditTest, OnScreenKeyboardWindowCopiesTheTextBack)
     EXPECT_EQ(Str(e.KeyboardEdit->GetText()), "ab");
     EXPECT_EQ(system->GetActiveWindow(), keyboard);
     Press(MKeyCode::End);
-    system->TypeText("c");
-    EXPECT_EQ(Str(e.GetText()), "ab");
+    // A key of the on-screen keyboard reaches the edit at once, as typing does (a search filters
+    // as the user types).
+    std::function<MControl*(MControl&)> key = [&key](MControl& in) -> MControl* {
+        for (MControl* child : in.Children) {
+            const MAttachedValue* value = child->Tags.Find(0);
+            if (dynamic_cast<MButton*>(child) != nullptr && value != nullptr &&
+                (value->GetNumber() == 'c' || value->GetNumber() == 'C'))
+                return child;
+            if (MControl* found = key(*child))
+                return found;
+        }
+        return nullptr;
+    };
+    MControl* c = key(*keyboard);
+    ASSERT_NE(c, nullptr);
+    ClickOn(*c);
+    // The key's click, the keyboard edit's change, then this edit's.
+    Drain();
+    Drain();
+    Drain();
+    EXPECT_EQ(Str(e.GetText()), "abc");
+    EXPECT_EQ(changes.Lines, (std::vector<std::string>{"e change"}));
     keyboard->Close();
     Drain(); // the closing's handler queues the edit's events
     Drain();
     EXPECT_EQ(Str(e.GetText()), "abc");
-    EXPECT_EQ(changes.Lines, (std::vector<std::string>{"e change", "e enter"}));
+    EXPECT_EQ(changes.Lines, (std::vector<std::string>{"e change", "e change", "e enter"}));
     // A read-only edit hides the button.
     e.SetReadOnly(1);
     EXPECT_FALSE(e.KeyboardButton->HasFlag(MControlFlags::Visible));

@@ -82,6 +82,16 @@ TEST_F(ListWindows, ACheckListAnsweredByAScriptReturnsTheCheckedRows)
             "double-click Pads");
         EXPECT_EQ(window.DoModal(), MModalValue::Ok);
         EXPECT_EQ(list.GetCurrent(), 2);
+        // Escape cancels the window, also with rows selected in the list that has the focus.
+        system->DoInModal(
+            [&](MWindowSystemHeadless& s, MControl&) {
+                const MRectT<int> row = list.GetItemRect(1);
+                ClickAt(list, {row.right - 2, row.top + 2});
+                s.PressKey(MKeyCode::Escape);
+            },
+            "select Strings, Escape");
+        EXPECT_EQ(window.DoModal(), MModalValue::Cancel);
+        EXPECT_EQ(system->GetScriptStepCount(), 0);
         delete &window;
     } catch (const MException& e) {
         ADD_FAILURE() << e.title.GetSTDString() << ": " << e.message.GetSTDString();

@@ -10,6 +10,7 @@
 #include "tests/platform/headless/ButtonFixture.h"
 #include "tests/platform/headless/GoldenSupport.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -466,6 +467,84 @@ TEST_F(MenuBarTest, AChoiceQueuedForAMenuThatDiesBeforeItRunsIsDropped)
     ASSERT_TRUE(Shown(bar, 0));
     Press(13);
     EXPECT_EQ(events.Lines, std::vector<std::string>{"menu 11"});
+}
+
+// An open menu of the bar goes when the user clicks outside the bar and the menu, or another
+// window comes to the front; the bar stays in its open mode.
+TEST_F(MenuBarTest, AClickOutsideOrAnotherWindowsActivationHidesTheOpenMenu)
+{
+    MMenuBar& bar = MakeBar();
+    // Another window of the program, beside the main one.
+    MWindow& other = MakeDialog("other");
+    other.SetFlag2(MControlFlags2::MoveToScreenCenter, false);
+    other.Position = {600, 400};
+    other.Show();
+    Drain();
+    ClickItem(bar, 0);
+    ASSERT_TRUE(Shown(bar, 0));
+    system->AdvanceClock(600);
+    system->MoveMouseTo(*main, {main->Size.x / 2, main->Size.y - 10});
+    system->Click();
+    Drain();
+    EXPECT_FALSE(Shown(bar, 0));
+
+    // Still in the open mode: the first click closes the bar, the second opens the menu.
+    ClickItem(bar, 1);
+    EXPECT_FALSE(Shown(bar, 1));
+    ClickItem(bar, 1);
+    ASSERT_TRUE(Shown(bar, 1));
+    system->AdvanceClock(600);
+    system->MoveMouseTo(other);
+    system->Click();
+    Drain();
+    EXPECT_FALSE(Shown(bar, 1));
+    EXPECT_FALSE(bar.IsMenuShown());
+    EXPECT_TRUE(events.Lines.empty());
+}
+
+// The bar as a user works it with the mouse alone: a click opens a menu, a click on a row
+// chooses it.
+TEST_F(MenuBarTest, AClickOnARowOfTheOpenMenuChoosesIt)
+{
+    MMenuBar& bar = MakeBar();
+    ClickItem(bar, 1);
+    MMenu& edit = *bar.Items[1]->Menu;
+    ASSERT_TRUE(edit.IsWindowVisible());
+    const MRectT<int> copy = edit.GetItemRect(1);
+    system->AdvanceClock(600);
+    system->MoveMouseTo(edit, {(copy.left + copy.right) / 2, (copy.top + copy.bottom) / 2});
+    Drain();
+    system->Click();
+    Drain();
+    EXPECT_FALSE(edit.IsWindowVisible());
+    EXPECT_EQ(events.Lines, std::vector<std::string>{"menu 12"});
+}
+
+// What ran before the queued record may have removed the chosen command item or refilled the
+// chosen row's menu: the record hands its handlers only items still there.
+TEST_F(MenuBarTest, AChoiceQueuedForAnItemOrARowRemovedBeforeItRunsHandsNothingFreed)
+{
+    MMenuBar& bar = MakeBar();
+    system->AdvanceClock(600);
+    MoveOnto(bar, 3);
+    system->Click();
+    bar.Items.Delete(3);
+    Drain();
+    EXPECT_EQ(std::count(events.Lines.begin(), events.Lines.end(), "command item"), 0);
+
+    events.Lines.clear();
+    events.Items.clear();
+    ClickItem(bar, 0);
+    MMenu& file = *bar.Items[0]->Menu;
+    ASSERT_TRUE(file.IsWindowVisible());
+    Press(MKeyCode::Down);
+    system->PressKey(13);
+    while (file.GetCount() > 0)
+        file.GetList().Delete(0);
+    file.AddItem("Reopen", MStdIcon::Load, 5);
+    Drain();
+    for (MEventTarget* item : events.Items)
+        EXPECT_EQ(item, static_cast<MEventTarget*>(file.GetItem(0)));
 }
 
 /// The textured style's bar with the built-in library: closed, with the mouse over an item, with

@@ -5,6 +5,7 @@
 
 #include "graphics/MBitmap.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MScroller.h"
 #include "gui/controls/MStatic.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
 #include "platform/headless/MWindowSystemHeadless.h"
@@ -42,6 +43,21 @@ inline ShownBox ReadShownBox(MMessageDialogWindow& box)
     shown.text =
         shown.styled ? STMLDump::Of(*data->STML) : box.Info->GetContentRef().GetText().GetSTDString();
     return shown;
+}
+
+/// The words a help window (a viewer window) shows, each followed by a space.
+inline std::string ReadShownHelp(MViewerWindow& viewer)
+{
+    const MContentData* data = static_cast<MControlContent*>(viewer.Viewer->Text)->GetContentRef().GetData();
+    const std::string dump = data != nullptr && data->STML ? STMLDump::Of(*data->STML) : "";
+    std::string words;
+    // The dump quotes each run's text.
+    for (size_t at = dump.find('"'); at != std::string::npos; at = dump.find('"', at + 1)) {
+        const size_t end = dump.find('"', at + 1);
+        words += dump.substr(at + 1, end - at - 1) + " ";
+        at = end;
+    }
+    return words;
 }
 
 /// A script step for the next modal loop: the box is read into boxes (a window that is no box
