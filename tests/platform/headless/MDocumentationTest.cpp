@@ -555,10 +555,11 @@ TEST_F(Documentation, ARunLeavesTheLiveWindowAtItsSize)
     MControl& w = Plain("sized");
     w.SetHelpMessage("The window.");
     (new MLayoutTop(w))->Add(*new FixedControl(w, "small", 40, 20));
-    w.Size = {240, 120};
     w.MakeWindow();
     w.Show();
+    w.SetSize({240, 120});
     const MVector2DT<int> before = w.Size;
+    ASSERT_EQ(before, (MVector2DT<int>{240, 120}));
     const MRectT<int> screen = system->GetControlScreenRect(w);
     w.GenerateDoc(0);
     EXPECT_EQ(w.Size, before);
