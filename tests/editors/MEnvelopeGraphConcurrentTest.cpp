@@ -21,6 +21,15 @@ namespace {
 class EnvelopeGraphConcurrent : public GraphEditorFixture
 {
 protected:
+    /// The envelope editor window over envelope, shown.
+    MEnvelopeEditor* Open(MEnvelope& envelope)
+    {
+        auto* window = new MEnvelopeEditor(module.GetDesktop(), "EnvelopeWindow", "Envelope", envelope);
+        windows.emplace_back(window);
+        window->Show();
+        system->AdvanceClock(1);
+        return window;
+    }
     MVector2DT<int> At(MEnvelopeGraph& graph, double x, double y) const
     {
         return {static_cast<int>(graph.XToPixel(x)), static_cast<int>(graph.YToPixel(y))};
@@ -52,10 +61,7 @@ TEST_F(EnvelopeGraphConcurrent, EditsWhileAnotherThreadEvaluates)
         }
     });
 
-    auto* window = new MEnvelopeEditor(module.GetDesktop(), "EnvelopeWindow", "Envelope", envelope);
-    windows.emplace_back(window);
-    window->Show();
-    system->AdvanceClock(1);
+    MEnvelopeEditor* window = Open(envelope);
     MGraphEditor& editor = *window->GraphEditor;
     MEnvelopeGraph& graph = *window->GraphPointer;
 
@@ -116,10 +122,7 @@ TEST_F(EnvelopeGraphConcurrent, SelectionChangesWhileAnotherThreadCopiesThePoint
         }
     });
 
-    auto* window = new MEnvelopeEditor(module.GetDesktop(), "EnvelopeWindow", "Envelope", envelope);
-    windows.emplace_back(window);
-    window->Show();
-    system->AdvanceClock(1);
+    MEnvelopeEditor* window = Open(envelope);
     MGraphEditor& editor = *window->GraphEditor;
     MEnvelopeGraph& graph = *window->GraphPointer;
 

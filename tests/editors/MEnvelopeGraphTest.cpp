@@ -363,6 +363,16 @@ protected:
     {
         return {static_cast<int>(graph.XToPixel(x)) + dx, static_cast<int>(graph.YToPixel(y))};
     }
+    /// Ends fixed in X around two selected points, (0.2, 0.2) and (0.4, 0.3), and a locked one at 0.6.
+    static void AddGroupBeforeALockedPoint(MEnvelope& envelope)
+    {
+        AddPoint(envelope, 0, 0, 0x8C | MEnvelopeItem::FixedX);
+        AddPoint(envelope, 0.2, 0.2, 0x8C | MEnvelopeItem::Selected);
+        AddPoint(envelope, 0.4, 0.3, 0x8C | MEnvelopeItem::Selected);
+        AddPoint(envelope, 0.6, 0.6, 0x8C | MEnvelopeItem::Locked);
+        AddPoint(envelope, 1, 1, 0x8C | MEnvelopeItem::FixedX);
+        envelope.BumpVersion();
+    }
     /// A left drag pressed plain (Ctrl on the press draws) with the modifiers held while it moves.
     void DragHolding(MGraphEditor& editor, MVector2DT<int> from, MVector2DT<int> to, bool ctrl, bool shift)
     {
@@ -427,12 +437,7 @@ TEST_F(EnvelopeDragTest, ASelectedGroupMovesTogetherFinelyWithCtrlOrShiftAndStop
         MEnvelopeGraph graph;
         MGraphEditor& editor = ShowWith(graph);
         MEnvelope& envelope = *graph.Envelope;
-        AddPoint(envelope, 0, 0, 0x8C | MEnvelopeItem::FixedX);
-        AddPoint(envelope, 0.2, 0.2, 0x8C | MEnvelopeItem::Selected);
-        AddPoint(envelope, 0.4, 0.3, 0x8C | MEnvelopeItem::Selected);
-        AddPoint(envelope, 0.6, 0.6, 0x8C | MEnvelopeItem::Locked);
-        AddPoint(envelope, 1, 1, 0x8C | MEnvelopeItem::FixedX);
-        envelope.BumpVersion();
+        AddGroupBeforeALockedPoint(envelope);
         const MVector2DT<int> from = Local(graph, 0.2, 0.2);
         DragHolding(editor, from, {from.x + c.dx, from.y + c.dy}, c.ctrl, c.shift);
         ASSERT_EQ(envelope.GetCount(), 5);
@@ -456,12 +461,7 @@ TEST_F(EnvelopeDragTest, ASelectedGroupMovesTogetherFinelyWithCtrlOrShiftAndStop
     MEnvelopeGraph graph;
     MGraphEditor& editor = ShowWith(graph);
     MEnvelope& envelope = *graph.Envelope;
-    AddPoint(envelope, 0, 0, 0x8C | MEnvelopeItem::FixedX);
-    AddPoint(envelope, 0.2, 0.2, 0x8C | MEnvelopeItem::Selected);
-    AddPoint(envelope, 0.4, 0.3, 0x8C | MEnvelopeItem::Selected);
-    AddPoint(envelope, 0.6, 0.6, 0x8C | MEnvelopeItem::Locked);
-    AddPoint(envelope, 1, 1, 0x8C | MEnvelopeItem::FixedX);
-    envelope.BumpVersion();
+    AddGroupBeforeALockedPoint(envelope);
     DragIn(editor, Local(graph, 0.2, 0.2), Local(graph, 0.9, 0.2), false, false, false);
     ASSERT_EQ(envelope.GetCount(), 5);
     EXPECT_EQ(envelope.GetPoint(3).x, 0.6);

@@ -13,6 +13,7 @@
 #include "tests/graphics/GoldenBitmap.h"
 #include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/io/TestSandbox.h"
+#include "tests/kernel/TestCommand.h"
 #include "xml/MXmlItem.h"
 
 #include <gtest/gtest.h>
@@ -280,19 +281,10 @@ private:
 /// "scheme|path|query|fragment" of an address as Python's urllib reads it, the path unquoted.
 std::string ParsedByUrllib(const std::string& address)
 {
-    const std::string command =
-        "python3 -I -S -c \"import sys, urllib.parse as u; a = u.urlsplit(sys.argv[1]); "
-        "print(a.scheme + '|' + u.unquote(a.path) + '|' + a.query + '|' + a.fragment, "
-        "end='')\" '" +
-        address + "'";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-            output += buffer;
-        pclose(pipe);
-    }
-    return output;
+    return RunCommand("python3 -I -S -c \"import sys, urllib.parse as u; a = u.urlsplit(sys.argv[1]); "
+                      "print(a.scheme + '|' + u.unquote(a.path) + '|' + a.query + '|' + a.fragment, "
+                      "end='')\" '" +
+                      address + "'");
 }
 
 TEST_F(HelpWindow, DisplayInWebBrowserWritesThePageAndOpensIt)
