@@ -8,12 +8,28 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 
 namespace {
 
 constexpr double kAxisEpsilon = 1e-10;
 constexpr int kAxisDivisors[] = {5, 10, 6, 8, 4, 9, 3, 2};
+
+// The first of candidates (finest first) that labels span in at most kMaxLabels steps, widened
+// tenfold from the last while none does.
+int64_t CappedIncrement(int64_t span, std::initializer_list<int64_t> candidates)
+{
+    int64_t increment = 1;
+    for (int64_t candidate : candidates) {
+        increment = std::max<int64_t>(candidate, 1);
+        if (span / increment + 1 <= MAxisRendererList::kMaxLabels)
+            return increment;
+    }
+    while (span / increment + 1 > MAxisRendererList::kMaxLabels)
+        increment *= 10;
+    return increment;
+}
 
 // A label taken into the layout: its anchor and the pixels its text covers.
 struct PlacedLabel
@@ -259,9 +275,10 @@ void MAxisRendererList::AddIntegerLabels(int from, int to, int step, char exclus
     int sub2 = 1;
     int sub3 = 1;
     GetNiceSubsteps(step, sub1, sub2, sub3);
+    const int64_t increment = CappedIncrement(int64_t{to} - from, {sub3, sub2, sub1, step});
     // A single value (from = to) stands at position 0 rather than dividing by zero.
     const double width = static_cast<double>(to) - from;
-    for (int64_t v = from; exclusive ? v < to : v <= to; v += sub3)
+    for (int64_t v = from; exclusive ? v < to : v <= to; v += increment)
         AddText(width > 0 ? (v - from) / width : 0,
                 MStringT<60>((std::to_string(v) + (percent ? "%" : "")).c_str()),
                 GetNiceLevel(v, step, sub1, sub2));
@@ -318,14 +335,7 @@ void MAxisRendererTimeMS::Initialize(double from, double to, double step, double
             return;
         // The finest levels go first when they would make too many labels: a minute of sound
         // keeps its 5 ms labels, an hour its seconds.
-        int64_t increment = sub3;
-        for (int64_t candidate : {int64_t{sub3}, int64_t{sub2}, int64_t{sub1}, int64_t{stepMs}}) {
-            increment = candidate;
-            if ((endMs - fromMs) / candidate + 1 <= kMaxLabels)
-                break;
-        }
-        while ((endMs - fromMs) / increment + 1 > kMaxLabels)
-            increment *= 10;
+        const int64_t increment = CappedIncrement(endMs - fromMs, {sub3, sub2, sub1, stepMs});
         const double width = endScaled - static_cast<double>(fromMs);
         for (int64_t v = fromMs; v <= endMs; v += increment)
             AddText(GraphPixels::Ratio(static_cast<double>(v - fromMs), width),
@@ -334,13 +344,20 @@ void MAxisRendererTimeMS::Initialize(double from, double to, double step, double
         return;
     }
     const double width = to - from;
-    for (double x = from; x <= to; x += step) {
+    // Any length of sound ends here: an hour at 0.1 s would draw 36,000 tick lines a paint.
+    double increment = step;
+    while (width / increment >= kMaxLabels && std::isfinite(increment * 10))
+        increment *= 10;
+    // Counted from the start so long axes do not drift, and bounded even where increment is lost
+    // against from.
+    for (int64_t i = 0; i < kMaxLabels; ++i) {
+        const double x = from + static_cast<double>(i) * increment;
+        if (!(x <= to) || (i > 0 && x == from))
+            break;
         const double ms =
             std::clamp(std::nearbyint(x * 1000), static_cast<double>(std::numeric_limits<int>::min()),
                        static_cast<double>(std::numeric_limits<int>::max()));
         AddText((x - from) / width, Locale.TimeToStringMSInt(static_cast<int>(ms), 1), 0);
-        if (x + step == x)
-            break;
     }
 }
 

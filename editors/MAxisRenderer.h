@@ -97,11 +97,14 @@ public:
     bool Process(MDrawer& drawer, const MRectT<int>& rectangle, MOrientation::Enum orientation,
                  Result& result, Params& params, double from, double to, MStdFont::Enum font) override;
 
+    /// Most labels a label set makes: finer levels, then wider steps, give way beyond it.
+    static constexpr int64_t kMaxLabels = 20001;
+
 protected:
     /// Appends a label with a text (flag set 24) without taking the lock: Initialize only.
     void AddText(double position, const MStringT<60>& text, int level);
-    /// Labels v = from .. to (to excluded with exclusive) by the finest substep of step, levels
-    /// by step; the text is v, followed by "%" with percent.
+    /// Labels v = from .. to (to excluded with exclusive) by the finest substep of step that keeps
+    /// at most kMaxLabels, levels by step; the text is v, followed by "%" with percent.
     void AddIntegerLabels(int from, int to, int step, char exclusive, char percent);
 
     MLock mLock;
@@ -137,11 +140,9 @@ class MAxisRendererTimeMS : public MAxisRendererList
 public:
     /// Labels from .. to (seconds) every step; end 1.7e308 means to. On whole milliseconds the
     /// substeps of step add finer labels, leaving out the finest levels where they would make
-    /// more than about 20,000 labels (spans up to 20 s keep them all).
+    /// more than kMaxLabels (spans up to 20 s keep them all); otherwise the step widens tenfold
+    /// until at most kMaxLabels remain.
     void Initialize(double from, double to, double step, double end);
-
-    /// Most labels the whole-millisecond form makes.
-    static constexpr int64_t kMaxLabels = 20001;
 };
 
 /// Four bars of four beats: "1", "1.2", "1.3", "1.4", "2", ... and an empty label at the end.

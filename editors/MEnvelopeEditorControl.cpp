@@ -3,7 +3,9 @@
 #include "editors/MGraphEditor.h"
 #include "gui/definition/MControlXmlLoader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 MEnvelopeEditorControl::MEnvelopeEditorControl(MControl& parent, const MStringT<60>& id, MEnvelope* envelope,
@@ -62,9 +64,14 @@ MEnvelopeEditorControl::~MEnvelopeEditorControl()
 
 void MEnvelopeEditorControl::InitializePercentAxis(MAxisRendererPercents& axis, double from, double to)
 {
-    // nearbyint rounds halves to even in the default rounding mode: 12.5 gives 12.
-    axis.Initialize(static_cast<int>(std::nearbyint(100 * from)), static_cast<int>(std::nearbyint(100 * to)),
-                    20);
+    // nearbyint rounds halves to even in the default rounding mode: 12.5 gives 12. Ranges beyond
+    // what an int holds keep its ends; the axis itself bounds its label count.
+    const auto percent = [](double value) {
+        constexpr double kLow = std::numeric_limits<int>::min();
+        constexpr double kHigh = std::numeric_limits<int>::max();
+        return std::isnan(value) ? 0 : static_cast<int>(std::clamp(std::nearbyint(100 * value), kLow, kHigh));
+    };
+    axis.Initialize(percent(from), percent(to), 20);
 }
 
 MEnvelopeEditorControlEnabled::MEnvelopeEditorControlEnabled(MControl& parent, const MStringT<60>& name, int,

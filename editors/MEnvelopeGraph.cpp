@@ -340,7 +340,10 @@ int MEnvelopeGraph::SelectAllByKey(MGraphEditor& editor, const MSystemEventParam
 {
     if ((params.Buttons & MButtonBits::Command) == 0)
         return 0;
-    Envelope->SelectAll();
+    {
+        const EnvelopeWriter locker(Envelope->Lock, true, kWriteMode);
+        Envelope->SelectAll();
+    }
     editor.Invalidate();
     return 1;
 }
@@ -450,7 +453,8 @@ int MEnvelopeGraph::Event(MGraphEditor& editor, const MSystemEventParams& params
             return 1;
         }
         Computer.Initialize(*Envelope, 1, 0);
-        const EnvelopeReader locker(Envelope->Lock, true, kReadMode);
+        // A press may clear the selection, and readers copy the points with their flags.
+        const EnvelopeWriter locker(Envelope->Lock, true, kWriteMode);
         int index = PointAtPos(editor, wide, p.x, p.y);
         if (index >= 0 && IsMovable(Envelope->GetPoint(index))) {
             contact->Index = index;

@@ -143,6 +143,8 @@ void MOscillatorEditor::Actualise()
     Invalidate();
     for (MKnob* knob : {ShapeKnob, CustomKnob, StepKnob, SmoothKnob})
         knob->Actualise();
+    // A refresh request may follow a change of the harmonics count (the generator window, a state).
+    ActualiseHarmonicsAxisRenderer();
     Invalidate();
     ActualiseMode();
 }
@@ -152,8 +154,6 @@ void MOscillatorEditor::InitializeControl()
     ActualiseMode();
     Oscillator->Presets.UpdatePresetName();
     MControl::InitializeControl();
-    // A preset, a state or the generator may have brought another harmonics count.
-    ActualiseHarmonicsAxisRenderer();
     Actualise();
 }
 

@@ -96,8 +96,13 @@ void MOscillatorEditor::OnHarmonicsRandomizerRandom(MOnNotifyParams& params)
     Oscillator->HarmonicGenerator(Oscillator->EditedHarmonicsParameters);
     Oscillator->InitializeByEdited();
     Oscillator->Modified = true;
-    Oscillator->RegenerateHarmonics = true;
+    // Both sets hold the new harmonics already: left set, the flag would regenerate them over the
+    // first bar drawn next, and nothing renders in between here.
+    Oscillator->RegenerateHarmonics = false;
     Oscillator->FireOnChange();
+    // With no host parameter no owner renders: the sound follows the new harmonics here.
+    if (Oscillator->ShapeParameter == nullptr)
+        Oscillator->Initialize();
     FinishEdit();
 }
 

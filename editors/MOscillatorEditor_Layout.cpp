@@ -34,8 +34,8 @@ MPanel* NewOscillatorPanel(MControl& parent, const MStringT<60>& id)
 
 MButton* NewModeButton(MControl& parent, const MStringT<60>& id, int mode)
 {
-    auto* button =
-        new MButton(parent, id, MContent(MStringT<60>(MOscillatorMode::Names[mode]), MSet<char>(0x18)));
+    auto* button = new MButton(parent, id, MContent(MStringT<60>(), MSet<char>(0x18)));
+    button->SetVerticalText(MStringT<60>(MOscillatorMode::Names[mode]), 1);
     button->SetFont(MStdFont::Bold);
     button->SetButtonFlag(MButton::Switchable, true);
     button->Tags.Set(0).SetNumber(mode);

@@ -110,6 +110,25 @@ bool HasAllowedScheme(const std::string& address)
     return false;
 }
 
+// A path as the path of a file URL: its UTF-8 bytes, all but "/" and the unreserved ones
+// escaped, so "#", "?" and "%" in a name stay part of it.
+std::string FileURLPath(const std::string& path)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : path) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~' || c == '/') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 int MFile::ExecuteFile(MStringT<60> path, const MStringList* arguments, const MStringT<60>& workingFolder,
@@ -192,7 +211,7 @@ void MFile::ExecuteWWW(const MStringT<60>& address)
         return;
     std::string text = NativePath::ToNative(address);
     if (text[0] == '/')
-        text = "file://" + text;
+        text = "file://" + FileURLPath(text);
     if (!HasAllowedScheme(text))
         return;
     OpenWithDesktop(text);

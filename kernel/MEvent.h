@@ -52,15 +52,17 @@ concept MKeyMatchingAdditionals = requires(A& a, const A& constA, P& params)
 };
 
 namespace MPrivate {
-/// Calls run; an MException is dropped, anything else is reported as "SYSTEM EXCEPTION! <place>".
-/// True when run returned normally.
-template <class Run>
-bool RunGuarded(Run&& run, const char* place) noexcept
+/// Calls run; an MException is dropped (passed on with PassFailures), anything else is reported
+/// as "SYSTEM EXCEPTION! <place>". True when run returned normally.
+template <bool PassFailures = false, class Run>
+bool RunGuarded(Run&& run, const char* place) noexcept(!PassFailures)
 {
     try {
         run();
         return true;
     } catch (const MException&) {
+        if constexpr (PassFailures)
+            throw;
         return false;
     } catch (...) {
         MReportUnexpectedException(place);
@@ -115,6 +117,12 @@ public:
     /// throwing MException is skipped, anything else is reported; the rest still run. True
     /// when at least one handler returned normally.
     bool ExecuteImmediately(P params) { return RunHandlers(params, "MEvent::ExecuteImmediately"); }
+    /// As ExecuteImmediately, except that a handler's MException ends the run and reaches the
+    /// caller: for runs whose failure must not pass for success.
+    void ExecuteImmediatelyPassingFailures(P params)
+    {
+        RunHandlers<true>(params, "MEvent::ExecuteImmediately");
+    }
     /// Queues one run on processor with a copy of the record whose processor field is set.
     /// False, with nothing queued, when the event has no handler. Any thread.
     bool Execute(MEventProcessor& processor, P params) requires(!kMatchesKeys);
@@ -158,6 +166,7 @@ private:
     void AddHandlerLocked(const Handler& handler);
     void TakeAndExecutePendingEvent(std::optional<MEventSynchronizer>& held) override;
 
+    template <bool PassFailures = false>
     bool RunHandlers(P& params, const char* place);
     void Enqueue(MEventProcessor& processor, P&& params);
     int FindBinding(const Handler& handler) const;
@@ -264,6 +273,7 @@ void MEvent<P, A>::Delete(MEventTarget* target)
 }
 
 template <class P, class A>
+template <bool PassFailures>
 bool MEvent<P, A>::RunHandlers(P& params, const char* place)
 {
     if constexpr (kMatchesKeys)
@@ -280,7 +290,7 @@ bool MEvent<P, A>::RunHandlers(P& params, const char* place)
                 continue;
             handler.HandOver(params);
         }
-        if (MPrivate::RunGuarded([&] { handler.Call(params); }, place))
+        if (MPrivate::RunGuarded<PassFailures>([&] { handler.Call(params); }, place))
             anyReturned = true;
     }
     return anyReturned;

@@ -42,13 +42,13 @@ public:
         params.control = this;
         OnPrepareGenerateDoc.ExecuteImmediately(params);
     }
-    /// OnForwardGenerateDoc with the context as item.
+    /// OnForwardGenerateDoc with the context as item; a handler's failure reaches the walk.
     void ForwardGenerateDoc(MDocumentationContext& context) override
     {
         MOnItemParams<MDocumentationContext*> params;
         params.control = this;
         params.item = &context;
-        OnForwardGenerateDoc.ExecuteImmediately(params);
+        OnForwardGenerateDoc.ExecuteImmediatelyPassingFailures(params);
     }
 
     MEvent<MOnNotifyParams> OnPrepareGenerateDoc;

@@ -40,6 +40,8 @@ enum : uint64_t
     MinimalSizeFromChildren = 1ull << 31,
     UseClientControlMinimalSize = 1ull << 32,
     OverlayControl = 1ull << 34,
+    // A control the style makes for a caption bar; help and documentation leave it out.
+    CaptionPart = 1ull << 35,
     Plastic = 1ull << 36,
     PlasticAdaptSize = 1ull << 37,
     TakesRest = 1ull << 38,

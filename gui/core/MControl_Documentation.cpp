@@ -137,11 +137,59 @@ void CaptureWindow(MControl& window, MDocumentationContext& context)
         context.Screenshot->Clear();
 }
 
-// The bar the style builds in a caption band: an overlay the control structure leaves out.
-bool IsCaptionPanel(const MControl& control)
+// Puts back the level and depth a section found and closes the division it opened, on every way
+// out: a failure that a caller catches leaves the page's nesting as it was.
+class SectionScope
 {
-    return control.HasFlag(F::OverlayControl) && !control.HasFlag(F::InControlStructure);
-}
+public:
+    explicit SectionScope(MDocumentationContext& context)
+        : mContext(context), mLevel(context.Level), mDepth(context.Depth)
+    {}
+    ~SectionScope()
+    {
+        if (mOpen) {
+            try {
+                Close();
+            } catch (const MException&) {
+                // The page fails with the first error; this one adds nothing.
+            }
+        }
+        if (mSubWindow)
+            mContext.InSubWindow = 0;
+        mContext.Level = mLevel;
+        mContext.Depth = mDepth;
+    }
+    SectionScope(const SectionScope&) = delete;
+    SectionScope& operator=(const SectionScope&) = delete;
+
+    /// A division was written: Close ends it, as a line of its own with asLine.
+    void Opened(bool asLine)
+    {
+        mOpen = true;
+        mLine = asLine;
+    }
+    /// Also clears the sub-window flag on the way out.
+    void EndsSubWindow() { mSubWindow = true; }
+    /// Ends the open division now, if any.
+    void Close()
+    {
+        if (!mOpen)
+            return;
+        mOpen = false;
+        if (mLine)
+            WriteLine(mContext, "</div>");
+        else
+            mContext.Output->WriteText(MStringT<60>("</div>"));
+    }
+
+private:
+    MDocumentationContext& mContext;
+    int mLevel;
+    int mDepth;
+    bool mOpen = false;
+    bool mLine = false;
+    bool mSubWindow = false;
+};
 } // namespace
 
 // --- Preparation and the window walk ----------------------------------------------------------------
@@ -171,6 +219,9 @@ void MControl::GenerateDoc(MDocumentationContext& context, MStringT<60> id, int 
     if (MWindows::EnableDocumentation != 0) {
         // What the preparation changes is put back when the page is done.
         context.RememberStates(*this);
+        // The pictures show the window at its minimal size; the user's size comes back after.
+        const MVector2DT<int> size = window->Size;
+        context.RememberUndo(*window, [window, size] { window->SetSize(size); });
         PrepareGenerateDoc();
         window->RedetectMinimalSizeAndSetSizeToMinimum(0);
         if (window->HasFlag(F::WindowInitialized))
@@ -197,22 +248,21 @@ void MControl::GenerateDoc(MDocumentationContext& context, MStringT<60> id, int 
     CaptureWindow(*window, context);
     context.BaseDepth = context.Depth;
     if (level > 0 || (level < 0 && context.Depth > 0)) {
+        SectionScope section(context);
         if (!IsTopLevel()) {
             ++context.Level;
             GenerateDoc_(context, MStringT<60>(), force);
-            --context.Level;
             return;
         }
-        const bool raise = ControlType != MControlType::Window;
-        if (raise)
+        if (ControlType != MControlType::Window)
             ++context.Level;
         WriteLine(context, "<div class=\"subwindow\">");
+        section.Opened(true);
+        section.EndsSubWindow();
         context.InSubWindow = 1;
         GenerateDoc_(context, MStringT<60>(), force);
         context.InSubWindow = 0;
-        WriteLine(context, "</div>");
-        if (raise)
-            --context.Level;
+        section.Close();
         return;
     }
     GenerateDoc_(context, id, force);
@@ -220,16 +270,25 @@ void MControl::GenerateDoc(MDocumentationContext& context, MStringT<60> id, int 
 
 void MControl::GenerateDocWindow(MDocumentationContext& context, MStringT<60> id, int level)
 {
-    SetFlag2(F2::CloseOnDeactivation, false);
-    SetFlag2(F2::AutoSaveState, false);
+    // Cleared for the run, so the window neither closes under the walk nor stores its prepared
+    // state; put back once it is closed, if it lives on.
+    constexpr uint32_t kCleared = F2::CloseOnDeactivation | F2::AutoSaveState;
+    const uint32_t kept = Flags2 & kCleared;
+    Flags2 &= ~kCleared;
+    MControlWatch alive(this);
+    const auto close = [&] {
+        Close();
+        if (alive.IsAlive())
+            Flags2 |= kept;
+    };
     Show();
     try {
         GenerateDoc(context, id, level, 0);
     } catch (...) {
-        Close();
+        close();
         throw;
     }
-    Close();
+    close();
 }
 
 // --- The control section writer ---------------------------------------------------------------------
@@ -237,9 +296,9 @@ void MControl::GenerateDocWindow(MDocumentationContext& context, MStringT<60> id
 void MControl::GenerateDoc_(MDocumentationContext& context, MStringT<60> name, char force)
 {
     MDocumentationContext::CheckNesting(context.Depth);
-    ++context.Depth;
+    SectionScope scope(context);
     const int savedLevel = context.Level;
-    bool container = false;
+    ++context.Depth;
     MXmlItem help;
     GetHelpInfo(help);
     MStringT<60> message = HelpAttribute(help, HelpInfoInstanceAttribute);
@@ -279,6 +338,7 @@ void MControl::GenerateDoc_(MDocumentationContext& context, MStringT<60> name, c
             MReplaceDocumentationIcons(title, [&] { return GenerateDocScreenshot(context, MStringT<60>()); });
         ReplaceImgWithThis(html);
         MStringT<60> text;
+        bool container = false;
         if ((IsContainerKind(ControlType) || HasFlag(F::HelpRoot)) && IsLargeEnoughForPicture(*this)) {
             const MStringT<60> n = Number(std::min(context.Level, 5));
             ++context.Level;
@@ -298,19 +358,21 @@ void MControl::GenerateDoc_(MDocumentationContext& context, MStringT<60> name, c
         if (!html.IsEmpty())
             text << MStringT<60>("\n<p>\n") << html << MStringT<60>("\n</p>");
         context.Output->WriteText(text);
+        if (container)
+            scope.Opened(false);
     } else if (force && IsLargeEnoughForPicture(*this)) {
         const MStringT<60> n = Number(std::min(context.Level, 5));
         MStringT<60> text("<p></p>");
-        if (!context.InSubWindow) {
+        if (!context.InSubWindow)
             text << MStringT<60>("\n\n\n<div class=\"container") << n << MStringT<60>("\">");
-            container = true;
-        }
         if (titleFound)
             text << MStringT<60>("\n<h") << n << MStringT<60>(">") << title << MStringT<60>("</h") << n
                  << MStringT<60>(">\n");
         text << MStringT<60>("<div align=\"center\"><img class=\"mainscreenshot\" ")
              << GenerateDocScreenshot(context, MStringT<60>()) << MStringT<60>("/></div>\n");
         context.Output->WriteText(text);
+        if (!context.InSubWindow)
+            scope.Opened(false);
     }
     context.InSubWindow = 0;
 
@@ -327,7 +389,7 @@ void MControl::GenerateDoc_(MDocumentationContext& context, MStringT<60> name, c
                 MOnItemParams<MDocumentationContext*> params;
                 params.control = this;
                 params.item = &context;
-                button.OnDocumentation.ExecuteImmediately(params);
+                button.OnDocumentation.ExecuteImmediatelyPassingFailures(params);
             };
             if (button.HelpText.IsEmpty()) {
                 raiseEvent();
@@ -373,7 +435,7 @@ void MControl::GenerateDoc_(MDocumentationContext& context, MStringT<60> name, c
         for (int i = 0; i < Children.GetCount(); ++i) {
             MControl* child = Children[i];
             const MVector2DT<int> minimal = ShownMinimalSize(*child);
-            if (IsCaptionPanel(*child) || minimal.x <= 0 || minimal.y <= 0 ||
+            if (child->HasFlag(F::CaptionPart) || minimal.x <= 0 || minimal.y <= 0 ||
                 !child->IsVisibleButMayBeEmpty(1))
                 continue;
             if (child->HasFlag(F::ListInParentHelp))
@@ -393,8 +455,7 @@ void MControl::GenerateDoc_(MDocumentationContext& context, MStringT<60> name, c
         }
     }
 
-    if (container)
-        context.Output->WriteText(MStringT<60>("</div>"));
+    scope.Close();
     context.Level = savedLevel;
     --context.Depth;
     if (MWindows::EnableDocumentation != 0)

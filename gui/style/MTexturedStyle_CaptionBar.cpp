@@ -26,10 +26,11 @@ enum : uint8_t
 };
 
 /// What the bar's own controls share: no focus, no saved state, no place in the control
-/// structure.
+/// structure, and the caption-part mark.
 void MakeCaptionPart(MControl& control)
 {
     control.SetFlag(CF::TabStop | CF::InControlStructure, false);
+    control.SetFlag(CF::CaptionPart, true);
     control.SetFlag2(MControlFlags2::EnableSaveState, false);
 }
 

@@ -183,6 +183,31 @@ TEST(MAxisRendererTimeMS, LongSoundsLeaveOutTheFinestLevels)
     }
 }
 
+TEST(MAxisRendererTimeMS, LengthsOffWholeMillisecondsWidenTheStep)
+{
+    // A real sound's length is rarely whole milliseconds (at 44.1 kHz only multiples of 441
+    // samples are): those axes have one label per step and no substeps to leave out.
+    struct Case
+    {
+        double seconds;
+        double increment;
+    };
+    constexpr Case kCases[] = {
+        {2.4000227, 0.1}, {3600.0000227, 1}, {100000.333, 10}, {3e6, 1000}, {1e300, 1e296}};
+    for (const Case& c : kCases) {
+        MAxisRendererTimeMS axis;
+        axis.Initialize(0, c.seconds, 0.1, 1.7e308);
+        ASSERT_GT(axis.GetCount(), 1) << c.seconds;
+        EXPECT_LE(axis.GetCount(), MAxisRendererTimeMS::kMaxLabels) << c.seconds;
+        EXPECT_EQ(axis.GetLabel(0).Position, 0.0);
+        // The labels run to the end: the last lies within one widened step of it.
+        const double last = axis.GetLabel(axis.GetCount() - 1).Position;
+        EXPECT_LE(last, 1.0) << c.seconds;
+        EXPECT_GT(last, 1 - c.increment / c.seconds * 1.0001) << c.seconds;
+        EXPECT_NEAR(axis.GetLabel(1).Position * c.seconds, c.increment, c.increment * 1e-9) << c.seconds;
+    }
+}
+
 TEST_F(AxisLayoutTest, WholeAxisShowsMajorLabelsAndTicksTheNext)
 {
     MAxisRendererPercents percents;

@@ -93,6 +93,32 @@ TEST_F(EnvelopeEditors, PercentAxesRoundHalvesToEven)
     EXPECT_NE(Labels(axis), Labels(other));
 }
 
+TEST_F(EnvelopeEditors, PercentAxesOfHugeRangesStayBounded)
+{
+    struct Case
+    {
+        double from;
+        double to;
+        const char* first;
+        const char* last;
+    };
+    // 0 .. 1e4 would be a million labels; beyond about 2.1e7 the percent count leaves an int.
+    constexpr Case kCases[] = {{0, 1e4, "0%", "1000000%"},
+                               {-1e8, 1e8, "-2147483648%", "2146516352%"},
+                               {0, 1e300, "0%", "2147400000%"}};
+    for (const Case& c : kCases) {
+        MAxisRendererPercents axis;
+        MEnvelopeEditorControl::InitializePercentAxis(axis, c.from, c.to);
+        const std::vector<std::string> labels = Labels(axis);
+        ASSERT_GT(labels.size(), 2u) << c.to;
+        EXPECT_LE(axis.GetCount(), MAxisRendererList::kMaxLabels) << c.to;
+        EXPECT_EQ(labels.front(), c.first);
+        EXPECT_EQ(axis.GetLabel(0).Position, 0.0);
+        EXPECT_EQ(labels.back(), c.last);
+        EXPECT_LE(axis.GetLabel(axis.GetCount() - 1).Position, 1.0);
+    }
+}
+
 TEST_F(EnvelopeEditors, AControlWithoutEnvelopeIsDisabledAndSilent)
 {
     MGraphEditor& host = ShowEditor({300, 200});

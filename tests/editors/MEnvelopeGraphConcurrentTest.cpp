@@ -1,6 +1,7 @@
-// A thread evaluates an envelope under its reader-writer lock while the GUI thread edits it in
-// the envelope editor window: drags, strokes, a loaded state, a loaded preset and Cancel. Run
-// under ThreadSanitizer, any change made outside the write lock is reported.
+// A thread evaluates or copies an envelope under its reader-writer lock while the GUI thread edits
+// it in the envelope editor window: drags, strokes, a loaded state, a loaded preset, Cancel and
+// the selection by press and Ctrl+A. Run under ThreadSanitizer, any change made outside the write
+// lock is reported.
 
 #include "audio/envelopes/MEnvelopeComputer.h"
 #include "editors/MEnvelopeEditor.h"
@@ -10,6 +11,7 @@
 #include "tests/editors/GraphEditorFixture.h"
 #include "xml/MXmlItem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -19,6 +21,15 @@ namespace {
 class EnvelopeGraphConcurrent : public GraphEditorFixture
 {
 protected:
+    /// The envelope editor window over envelope, shown.
+    MEnvelopeEditor* Open(MEnvelope& envelope)
+    {
+        auto* window = new MEnvelopeEditor(module.GetDesktop(), "EnvelopeWindow", "Envelope", envelope);
+        windows.emplace_back(window);
+        window->Show();
+        system->AdvanceClock(1);
+        return window;
+    }
     MVector2DT<int> At(MEnvelopeGraph& graph, double x, double y) const
     {
         return {static_cast<int>(graph.XToPixel(x)), static_cast<int>(graph.YToPixel(y))};
@@ -50,10 +61,7 @@ TEST_F(EnvelopeGraphConcurrent, EditsWhileAnotherThreadEvaluates)
         }
     });
 
-    auto* window = new MEnvelopeEditor(module.GetDesktop(), "EnvelopeWindow", "Envelope", envelope);
-    windows.emplace_back(window);
-    window->Show();
-    system->AdvanceClock(1);
+    MEnvelopeEditor* window = Open(envelope);
     MGraphEditor& editor = *window->GraphEditor;
     MEnvelopeGraph& graph = *window->GraphPointer;
 
@@ -88,6 +96,63 @@ TEST_F(EnvelopeGraphConcurrent, EditsWhileAnotherThreadEvaluates)
     reader.join();
     EXPECT_TRUE(finite.load());
     EXPECT_EQ(envelope.GetCount(), 2);
+    windows.clear();
+    envelope.Lock = nullptr;
+}
+
+TEST_F(EnvelopeGraphConcurrent, SelectionChangesWhileAnotherThreadCopiesThePoints)
+{
+    MRWLock lock;
+    MEnvelope envelope;
+    envelope.AddEnvelopePoints(0.1, 0.9);
+    envelope.Lock = &lock;
+
+    // Copies take the points whole, flags and all, as a preset or an undo step does.
+    std::atomic<bool> stop{false};
+    std::atomic<int> copies{0};
+    std::thread reader([&] {
+        MEnvelope* e = &envelope;
+        while (!stop.load()) {
+            MEnvelope copy;
+            {
+                const MLockerT<0> locker(e->Lock, true, 0);
+                copy = *e;
+            }
+            ++copies;
+        }
+    });
+
+    MEnvelopeEditor* window = Open(envelope);
+    MGraphEditor& editor = *window->GraphEditor;
+    MEnvelopeGraph& graph = *window->GraphPointer;
+
+    int selectedAfterKey = 0;
+    for (int round = 0; round < 20; ++round) {
+        // Ctrl+A selects every point; a press on empty space, then one on a point, clears.
+        const int before = copies.load();
+        system->SetModifiers(true, false, false);
+        system->PressKey('A');
+        system->SetModifiers(false, false, false);
+        Drain();
+        selectedAfterKey = std::max(selectedAfterKey, envelope.GetSelectedCount());
+        system->AdvanceClock(600);
+        MoveTo(editor, At(graph, 0.5, 0.97));
+        system->PressButton(MEventTranslator::LeftButton);
+        system->ReleaseButton(MEventTranslator::LeftButton);
+        const MEnvelopeItem& first = envelope.GetPoint(0);
+        system->AdvanceClock(600);
+        MoveTo(editor, At(graph, first.x, first.y));
+        system->PressButton(MEventTranslator::LeftButton);
+        system->ReleaseButton(MEventTranslator::LeftButton);
+        Drain();
+        // Each round overlaps some copies.
+        while (copies.load() < before + 2)
+            std::this_thread::yield();
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(selectedAfterKey, envelope.GetCount()) << "Ctrl+A reached the graph";
+    EXPECT_EQ(envelope.GetSelectedCount(), 0);
     windows.clear();
     envelope.Lock = nullptr;
 }

@@ -363,6 +363,29 @@ protected:
     {
         return {static_cast<int>(graph.XToPixel(x)) + dx, static_cast<int>(graph.YToPixel(y))};
     }
+    /// Ends fixed in X around two selected points, (0.2, 0.2) and (0.4, 0.3), and a locked one at 0.6.
+    static void AddGroupBeforeALockedPoint(MEnvelope& envelope)
+    {
+        AddPoint(envelope, 0, 0, 0x8C | MEnvelopeItem::FixedX);
+        AddPoint(envelope, 0.2, 0.2, 0x8C | MEnvelopeItem::Selected);
+        AddPoint(envelope, 0.4, 0.3, 0x8C | MEnvelopeItem::Selected);
+        AddPoint(envelope, 0.6, 0.6, 0x8C | MEnvelopeItem::Locked);
+        AddPoint(envelope, 1, 1, 0x8C | MEnvelopeItem::FixedX);
+        envelope.BumpVersion();
+    }
+    /// A left drag pressed plain (Ctrl on the press draws) with the modifiers held while it moves.
+    void DragHolding(MGraphEditor& editor, MVector2DT<int> from, MVector2DT<int> to, bool ctrl, bool shift)
+    {
+        system->AdvanceClock(600);
+        MoveTo(editor, from);
+        system->PressButton(MEventTranslator::LeftButton);
+        system->SetModifiers(ctrl, false, shift);
+        MoveTo(editor, {(from.x + to.x) / 2, (from.y + to.y) / 2});
+        MoveTo(editor, to);
+        system->ReleaseButton(MEventTranslator::LeftButton);
+        system->SetModifiers(false, false, false);
+        Drain();
+    }
 };
 
 TEST_F(EnvelopeDragTest, DraggedPointsFollowTheMouseOrMoveFinely)
@@ -392,6 +415,97 @@ TEST_F(EnvelopeDragTest, DraggedPointsFollowTheMouseOrMoveFinely)
     const MVector2DT<int> from = Local(graph, before, envelope.GetPoint(1).y);
     DragIn(editor, from, {from.x - 100, from.y}, false, false, true);
     EXPECT_NEAR(envelope.GetPoint(1).x, before - 0.01, 1e-9);
+}
+
+TEST_F(EnvelopeDragTest, ASelectedGroupMovesTogetherFinelyWithCtrlOrShiftAndStopsAtALockedPoint)
+{
+    struct Case
+    {
+        const char* what;
+        bool ctrl, shift;
+        int dx, dy;            // pixels, from the press on point 1
+        double x1, y1, x2, y2; // where the two selected points end
+        double tolerance;
+    } const cases[] = {
+        // 100 pixels, 1e-4 of the visible span each, while the pointer is held in place.
+        {"Ctrl", true, false, 100, -50, 0.21, 0.205, 0.41, 0.305, 1e-9},
+        {"Shift", false, true, -100, 50, 0.19, 0.195, 0.39, 0.295, 1e-9},
+        {"plain", false, false, 40, -60, -1, -1, -1, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MEnvelopeGraph graph;
+        MGraphEditor& editor = ShowWith(graph);
+        MEnvelope& envelope = *graph.Envelope;
+        AddGroupBeforeALockedPoint(envelope);
+        const MVector2DT<int> from = Local(graph, 0.2, 0.2);
+        DragHolding(editor, from, {from.x + c.dx, from.y + c.dy}, c.ctrl, c.shift);
+        ASSERT_EQ(envelope.GetCount(), 5);
+        const MEnvelopeItem& a = envelope.GetPoint(1);
+        const MEnvelopeItem& b = envelope.GetPoint(2);
+        if (c.tolerance > 0) {
+            EXPECT_NEAR(a.x, c.x1, c.tolerance);
+            EXPECT_NEAR(a.y, c.y1, c.tolerance);
+            EXPECT_NEAR(b.x, c.x2, c.tolerance);
+            EXPECT_NEAR(b.y, c.y2, c.tolerance);
+        } else {
+            // Following the mouse: both move by what the pressed point moved.
+            EXPECT_NEAR(a.x, 0.2 + c.dx * graph.XUnitsPerPixel, 2 * graph.XUnitsPerPixel);
+            EXPECT_NEAR(b.x - a.x, 0.2, 1e-12);
+            EXPECT_NEAR(b.y - a.y, 0.1, 1e-12);
+        }
+        EXPECT_TRUE(a.Has(MEnvelopeItem::Selected) && b.Has(MEnvelopeItem::Selected));
+    }
+
+    // Dragged far right, the group stops at the locked point, which stays.
+    MEnvelopeGraph graph;
+    MGraphEditor& editor = ShowWith(graph);
+    MEnvelope& envelope = *graph.Envelope;
+    AddGroupBeforeALockedPoint(envelope);
+    DragIn(editor, Local(graph, 0.2, 0.2), Local(graph, 0.9, 0.2), false, false, false);
+    ASSERT_EQ(envelope.GetCount(), 5);
+    EXPECT_EQ(envelope.GetPoint(3).x, 0.6);
+    EXPECT_EQ(envelope.GetPoint(3).y, 0.6);
+    EXPECT_LT(envelope.GetPoint(2).x, 0.6);
+    EXPECT_LE(envelope.GetPoint(1).x, envelope.GetPoint(2).x);
+}
+
+TEST_F(EnvelopeDragTest, ASegmentFollowsTheMouseOrMovesFinelyWithCtrlOnly)
+{
+    struct Case
+    {
+        const char* what;
+        bool ctrl, shift;
+        int secondFlags;
+        double y1, y2; // where the segment's points end
+    } const cases[] = {
+        {"plain: the curve under the mouse moves to the mouse", false, false, 0x8C, 0.5, 0.5},
+        {"Shift is not fine for a segment", false, true, 0x8C, 0.5, 0.5},
+        {"Ctrl: 1e-4 of the value height per pixel", true, false, 0x8C, 0.2 + 0.01, 0.2 + 0.01},
+        // Each step adds what the curve under the mouse lacks: 0.15 at the halfway step, then
+        // 0.5 - (0.75 * 0.35 + 0.25 * 0.2).
+        {"a point fixed in Y stays", false, false, 0x8C | MEnvelopeItem::FixedY, 0.5375, 0.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MEnvelopeGraph graph;
+        MGraphEditor& editor = ShowWith(graph);
+        MEnvelope& envelope = *graph.Envelope;
+        AddPoint(envelope, 0, 0.2);
+        AddPoint(envelope, 1, 0.2, c.secondFlags);
+        envelope.BumpVersion();
+        // A quarter along, away from the curvature handle in the middle.
+        const MVector2DT<int> from = Local(graph, 0.25, 0.2);
+        // 100 pixels up for Ctrl, to the value 0.5 otherwise.
+        const MVector2DT<int> to = c.ctrl ? MVector2DT<int>{from.x, from.y - 100} : Local(graph, 0.25, 0.5);
+        DragHolding(editor, from, to, c.ctrl, c.shift);
+        ASSERT_EQ(envelope.GetCount(), 2);
+        const double tolerance = c.ctrl ? 1e-9 : 2 * std::fabs(graph.YUnitsPerPixel);
+        EXPECT_NEAR(envelope.GetPoint(0).y, c.y1, tolerance);
+        EXPECT_NEAR(envelope.GetPoint(1).y, c.y2, tolerance);
+        EXPECT_EQ(envelope.GetPoint(0).x, 0);
+        EXPECT_EQ(envelope.GetPoint(1).x, 1);
+    }
 }
 
 TEST_F(EnvelopeDragTest, ACurvatureOrSmoothingDragWithoutExtentKeepsItsValue)

@@ -9,6 +9,9 @@
 #include "kernel/MGlobals.h"
 #include "tests/editors/OscillatorEditorFixture.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // --- Editor ------------------------------------------------------------------------------------------
@@ -93,6 +96,27 @@ TEST_F(OscillatorEditorTest, AnOscillatorPresetWithAnotherCountRebuildsTheAxis)
     editor.Oscillator->Presets.OnPresetLoaded.ExecuteImmediately(loaded);
     EXPECT_EQ(editor.Oscillator->Generator.Count, 7);
     EXPECT_EQ(editor.Harmonics->Labels.GetCount(), 8);
+}
+
+TEST_F(OscillatorEditorTest, ARefreshRequestRebuildsTheAxisForTheCount)
+{
+    MOscillatorEditor& editor = ShowOscillatorEditor();
+    MOscillator& o = *editor.Oscillator;
+    struct Case
+    {
+        MOscillator::NotifyEvent* event;
+        int count;
+    };
+    const Case cases[] = {{&o.OnActualiseEditor, 7}, {&o.OnActualiseGenerator, 12}};
+    for (const Case& c : cases) {
+        o.Generator.Count = c.count;
+        MOnNotifyParams params;
+        c.event->ExecuteImmediately(params);
+        const MAxisRendererList& labels = editor.Harmonics->Labels;
+        ASSERT_EQ(labels.GetCount(), c.count + 1);
+        EXPECT_EQ(labels.GetLabel(c.count).GetText().GetSTDString(), std::to_string(c.count));
+        EXPECT_EQ(labels.GetLabel(c.count).Position, 1.0);
+    }
 }
 
 TEST_F(OscillatorEditorTest, HelpAppendsTheSharedTextOnlyToAnOwnText)
@@ -371,9 +395,37 @@ TEST_F(OscillatorEditorTest, RandomKeepsTheSeedWithCtrlAndDrawsANewOneWithout)
     Press(random);
     system->SetModifiers(false, false, false);
     EXPECT_EQ(editor.Oscillator->Generator.Seed, seed);
-    EXPECT_TRUE(editor.Oscillator->RegenerateHarmonics);
     Press(random);
     EXPECT_NE(editor.Oscillator->Generator.Seed, seed);
+}
+
+TEST_F(OscillatorEditorTest, TheSoundFollowsRandomAndTheFirstBarDrawnAfterIt)
+{
+    MOscillatorEditor& editor = ShowOscillatorEditor();
+    MOscillator& o = *editor.Oscillator;
+    Press(*editor.HarmonicsButton);
+    const auto expectRenderedAsEdited = [&](const char* when) {
+        std::vector<float> edited(8192);
+        o.RenderEdited(edited.data());
+        float worst = 0;
+        for (int i = 0; i < 8192; ++i)
+            worst = std::max(worst, std::abs(edited[i] - o.Cycle[i + 1]));
+        EXPECT_LT(worst, 1e-6f) << when;
+    };
+    Press(Child(editor, "Random"));
+    expectRenderedAsEdited("after Random");
+
+    // Bar 3 of the magnitudes drawn up to 0.9 with the mouse.
+    MGraphEditor& magnitudes = *editor.Harmonics->MagnitudesEditor;
+    const MRectT<int>& plot = magnitudes.PlotArea;
+    const int count = o.Generator.Count;
+    const int x = plot.left + 1 + static_cast<int>((3 + 0.5) * (plot.right - 1 - plot.left) / count);
+    const MBarGraphHarmonics& graph = editor.Harmonics->Magnitudes;
+    const auto yOf = [&](double value) { return static_cast<int>(std::lround(graph.YToPixel(value))); };
+    DragIn(magnitudes, {x, yOf(0.5)}, {x, yOf(0.9)}, false, false, false);
+    EXPECT_NEAR(o.EditedHarmonicsParameters.Magnitudes[3], 0.9, 0.02);
+    EXPECT_EQ(o.HarmonicsParameters.Magnitudes[3], o.EditedHarmonicsParameters.Magnitudes[3]);
+    expectRenderedAsEdited("after the first bar");
 }
 
 // --- Pictures ----------------------------------------------------------------------------------------

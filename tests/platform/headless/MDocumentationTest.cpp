@@ -453,6 +453,29 @@ TEST_F(Documentation, ClosingTextsFollowTheDocumentationSwitch)
     }
 }
 
+TEST_F(Documentation, TheWalkSkipsTheCaptionBarButNotAnOverlayWithoutSubControlHelp)
+{
+    DocumentationSettings settings(1);
+    MControl& w = Plain("overlaid");
+    w.SetHelpMessage("The window.");
+    w.SetCaption("Overlaid", MCaptionType::Small);
+    (new MLayoutTop(w))->Add(*new FixedControl(w, "body", 60, 40));
+    // An overlay whose owner keeps its sub-controls out of the help.
+    auto* badge = new FixedControl(w, "badge", 20, 12);
+    badge->SetHelpMessage("<name>Badge</name> counts the messages.");
+    badge->SetFlag(F::OverlayControl, true);
+    badge->SetFlag(F::ShowSubControlHelp, false);
+    badge->Position = {4, 4};
+    badge->Size = {20, 12};
+    w.MakeWindow();
+    w.Show();
+    const std::string page = ReadBytes(w.GenerateDoc(0).GetSTDString());
+    EXPECT_NE(page.find("Badge</span> counts the messages."), std::string::npos) << page;
+    // The caption bar's panel has a help button but gets no section: its buttons belong to the
+    // window's own entries.
+    EXPECT_EQ(page.find("CaptionPanel"), std::string::npos);
+}
+
 TEST_F(Documentation, ContainerLevelsStopAtFive)
 {
     DocumentationSettings settings(0);
@@ -526,6 +549,25 @@ TEST_F(Documentation, ARunLeavesTheWindowsControlsAsItFoundThem)
     EXPECT_EQ(MWindows::TheOnlyRelevantControl, nullptr);
 }
 
+TEST_F(Documentation, ARunLeavesTheLiveWindowAtItsSize)
+{
+    DocumentationSettings settings(1);
+    MControl& w = Plain("sized");
+    w.SetHelpMessage("The window.");
+    (new MLayoutTop(w))->Add(*new FixedControl(w, "small", 40, 20));
+    w.MakeWindow();
+    w.Show();
+    w.SetSize({240, 120});
+    const MVector2DT<int> before = w.Size;
+    ASSERT_EQ(before, (MVector2DT<int>{240, 120}));
+    const MRectT<int> screen = system->GetControlScreenRect(w);
+    w.GenerateDoc(0);
+    EXPECT_EQ(w.Size, before);
+    const MRectT<int> after = system->GetControlScreenRect(w);
+    EXPECT_EQ(after.GetWidth(), screen.GetWidth());
+    EXPECT_EQ(after.GetHeight(), screen.GetHeight());
+}
+
 TEST_F(Documentation, AWindowForwardedIntoItselfEndsAtThirtyTwoLevels)
 {
     DocumentationSettings settings(1);
@@ -563,9 +605,82 @@ TEST_F(Documentation, AButtonForwardingIntoItsWindowStopsAtTheEventsEdge)
     };
     button->OnForwardGenerateDoc.Add(&events, &DocumentationEvents::OnForward);
     // Each level opens the window's section and the button's: the button's 33rd section is
-    // refused with an MException, which the event of the level above drops; the chain ends.
-    EXPECT_NO_THROW(w.GenerateDoc(0));
+    // refused, and the failure passes every event on its way out to the caller.
+    try {
+        w.GenerateDoc(0);
+        FAIL() << "no exception";
+    } catch (const MException& e) {
+        EXPECT_EQ(e.message.GetSTDString(), "Documentation nests deeper than 32 sections.");
+    }
     EXPECT_EQ(forwarded, 31);
+}
+
+TEST_F(Documentation, AFailureInAForwardedWindowReachesTheCallerWithThePageNestingPutBack)
+{
+    DocumentationSettings settings(1);
+    MControl& extra = Plain("extra");
+    extra.SetHelpMessage("An extra window.");
+    auto* failing = new ForwardingControl(extra, "failing", 30, 20);
+    failing->SetFlag(F::ListInParentHelp, false);
+    failing->Forward = [](MDocumentationContext&) {
+        throw MException(MStringT<60>(), MStringT<60>("Broken."), 0);
+    };
+    (new MLayoutTop(extra))->Add(*failing);
+    extra.MakeWindow();
+
+    MControl& w = Plain("outer");
+    w.SetHelpMessage("The window.");
+    w.SetCaption("Outer", MCaptionType::Small);
+    auto* column = new MLayoutTop(w);
+    auto* button = new MButton(w, "more", MContent("More", 24));
+    button->SetHelpMessage("<name>More</name> opens the extra window.");
+    column->Add(*button);
+    w.MakeWindow();
+    w.Show();
+    DocumentationEvents events;
+    events.Forward = [&](MDocumentationContext& context) { extra.GenerateDocWindow(context, "#", 1); };
+    button->OnForwardGenerateDoc.Add(&events, &DocumentationEvents::OnForward);
+    // Also through a caption button's documentation event.
+    auto* caption = new MCaptionButton("extra", MContent(), 0, MTypeStorage<char, char>());
+    w.AddUserCaptionButton(caption);
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "the button" : "the caption button");
+        if (run == 1) {
+            button->OnForwardGenerateDoc.Delete(&events);
+            caption->OnDocumentation.Add(&events, &DocumentationEvents::OnForward);
+        }
+        try {
+            w.GenerateDoc(0);
+            FAIL() << "no exception";
+        } catch (const MException& e) {
+            EXPECT_EQ(e.message.GetSTDString(), "Broken.");
+        }
+        EXPECT_FALSE(system->IsVisible(extra));
+
+        // A caller that goes on after the failure finds the page's nesting as it was.
+        const std::string page = FreshFolder("page") + "/index.htm";
+        fs::create_directories(FreshFolder() + "/images");
+        {
+            MFileStream out(Text(page), MSet<unsigned char>(MFileMode::Write | MFileMode::Create));
+            MDocumentationContext context;
+            context.Output = &out;
+            context.ImagesPath = Text(FreshFolder() + "/images");
+            EXPECT_THROW(w.GenerateDoc(context, MStringT<60>(), 1, 0), MException);
+            EXPECT_EQ(context.Depth, 0);
+            EXPECT_EQ(context.Level, 1);
+            EXPECT_EQ(context.InSubWindow, 0);
+        }
+        const std::string html = ReadBytes(page);
+        size_t opened = 0;
+        size_t closed = 0;
+        for (size_t at = html.find("<div"); at != std::string::npos; at = html.find("<div", at + 1))
+            ++opened;
+        for (size_t at = html.find("</div>"); at != std::string::npos; at = html.find("</div>", at + 1))
+            ++closed;
+        EXPECT_NE(html.find("subwindow"), std::string::npos);
+        EXPECT_EQ(opened, closed) << html;
+    }
 }
 
 TEST_F(Documentation, DocumentingAHiddenWindowClosesItAlsoOnFailure)
@@ -584,6 +699,13 @@ TEST_F(Documentation, DocumentingAHiddenWindowClosesItAlsoOnFailure)
     context.ImagesPath = Text(images);
     extra.GenerateDocWindow(context, MStringT<60>(), 1);
     EXPECT_FALSE(system->IsVisible(extra));
+
+    // The flags cleared for the run are put back.
+    extra.SetFlag2(MControlFlags2::CloseOnDeactivation, true);
+    extra.SetFlag2(MControlFlags2::AutoSaveState, true);
+    extra.GenerateDocWindow(context, "#", 1);
+    EXPECT_TRUE(extra.HasFlag2(MControlFlags2::CloseOnDeactivation));
+    EXPECT_TRUE(extra.HasFlag2(MControlFlags2::AutoSaveState));
 
     // A window that cannot be shown with any size fails, and is closed all the same.
     MControl& empty = Plain("empty");

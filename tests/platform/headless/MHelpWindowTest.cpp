@@ -13,6 +13,7 @@
 #include "tests/graphics/GoldenBitmap.h"
 #include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/io/TestSandbox.h"
+#include "tests/kernel/TestCommand.h"
 #include "xml/MXmlItem.h"
 
 #include <gtest/gtest.h>
@@ -71,12 +72,11 @@ protected:
         return module.GetHelpBody(reason, control).GetSTDString();
     }
     /// A shown window with a knob that has a help message.
-    MControl& KnobWindow()
+    MControl& KnobWindow(const char* id = "cutoff")
     {
         MWindow& w = MakeDialog("synth");
         w.SetCaption("Synth", MCaptionType::Small);
-        auto* knob =
-            new MKnob(w, "cutoff", "Cutoff", new MValueDouble(MValueDouble::Storage::Value(0.5), 0, 1), 1);
+        auto* knob = new MKnob(w, id, "Cutoff", new MValueDouble(MValueDouble::Storage::Value(0.5), 0, 1), 1);
         knob->SetHelpMessage("<name>Cutoff</name> Opens the filter.");
         w.Layouts[0]->Add(*knob);
         w.Show();
@@ -210,11 +210,7 @@ class CaptionHelpWindow : public HelpWindow
 {
 protected:
     CaptionHelpWindow() { UseBuiltInTexturedStyle(textured, module); }
-    ~CaptionHelpWindow() override
-    {
-        windows.clear();
-        module.SetDefaultStyle(&style);
-    }
+    ~CaptionHelpWindow() override { module.SetDefaultStyle(&style); }
     MTexturedStyle textured;
 };
 
@@ -282,18 +278,35 @@ private:
     std::string mPath;
 };
 
+/// "scheme|path|query|fragment" of an address as Python's urllib reads it, the path unquoted.
+std::string ParsedByUrllib(const std::string& address)
+{
+    return RunCommand("python3 -I -S -c \"import sys, urllib.parse as u; a = u.urlsplit(sys.argv[1]); "
+                      "print(a.scheme + '|' + u.unquote(a.path) + '|' + a.query + '|' + a.fragment, "
+                      "end='')\" '" +
+                      address + "'");
+}
+
 TEST_F(HelpWindow, DisplayInWebBrowserWritesThePageAndOpensIt)
 {
-    RecordingOpener opener;
-    MControl& knob = KnobWindow();
-    AnswerHelp(true);
-    module.DoHelp(MHelpReason::Key, &knob);
-    EXPECT_EQ(helpWindows, 1);
-    const std::string opened = opener.Opened();
-    ASSERT_EQ(opened.rfind("file://", 0), 0u) << opened;
-    const std::string page = opened.substr(7, opened.size() - 8);
-    EXPECT_EQ(page.substr(page.size() - 10), "/index.htm");
-    EXPECT_NE(ReadBytes(page).find("Opens the filter."), std::string::npos);
+    // Page folders are named after controls, whose names may hold what ends a path in an address.
+    for (const char* name : {"cutoff", "Mix #2", "50% ?"}) {
+        SCOPED_TRACE(name);
+        RecordingOpener opener;
+        MControl& knob = KnobWindow(name);
+        AnswerHelp(true);
+        module.DoHelp(MHelpReason::Key, &knob);
+        const std::string opened = opener.Opened();
+        ASSERT_EQ(opened.back(), '\n');
+        const std::string parsed = ParsedByUrllib(opened.substr(0, opened.size() - 1));
+        const std::string end = std::string("/") + name + "/index.htm||";
+        ASSERT_GT(parsed.size(), end.size()) << opened;
+        EXPECT_EQ(parsed.substr(0, 6), "file|/") << opened;
+        EXPECT_EQ(parsed.substr(parsed.size() - end.size()), end) << opened;
+        const std::string page = parsed.substr(5, parsed.size() - 7);
+        EXPECT_NE(ReadBytes(page).find("Opens the filter."), std::string::npos) << page;
+    }
+    EXPECT_EQ(helpWindows, 3);
 }
 
 TEST_F(HelpWindow, AFailingManualEndsInAnErrorBox)
