@@ -31,6 +31,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -609,6 +611,72 @@ TEST_F(PluginsPage, TenCategoryBoxesWrapLeftOfTheBundlesPanel)
     // The tiles' scroller starts below the filter row's last line.
     MControl& firstTile = Tile("P0");
     EXPECT_GT(firstTile.AbsolutePosition.y, v->PluginsPage->FilterBoxes.back()->AbsolutePosition.y);
+}
+
+// Enlarged and shrunk back, the window lays its filter row out as it first did: the sharing
+// controls' grown widths decide no wrap.
+TEST_F(PluginsPage, TheFilterRowLaysOutAlikeAtTheSameSize)
+{
+    Build();
+    MWindowSystemHeadless& system = *PagesGui::Get().system;
+    const auto row = [this] {
+        std::vector<int> out;
+        for (MControl* box : v->PluginsPage->FilterBoxes)
+            out.insert(out.end(), {box->AbsolutePosition.x, box->AbsolutePosition.y, box->Size.x});
+        MControl& search = *v->SearchEdit;
+        out.insert(out.end(), {search.AbsolutePosition.x, search.AbsolutePosition.y, search.Size.x});
+        return out;
+    };
+    const std::vector<int> first = row();
+    for (const MVector2DT<int> size : {MVector2DT<int>{1600, 1000}, MVector2DT<int>{1280, 800}}) {
+        Window().SetSize(size);
+        MEventProcessor::Global().ExecuteEvents();
+        system.AdvanceClock(100);
+    }
+    ASSERT_EQ(Window().Size, (MVector2DT<int>{1280, 800}));
+    EXPECT_EQ(row(), first);
+}
+
+// Typed text shows in the search box as typed, not in the style's capitals: the red ink drawn
+// is as wide as the text in lower case.
+TEST_F(PluginsPage, TheSearchBoxShowsTypedTextAsTyped)
+{
+    Build();
+    MWindowSystemHeadless& system = *PagesGui::Get().system;
+    MEdit& search = *v->SearchEdit;
+    const auto shot = [&] {
+        search.CaretPhase = 0;
+        search.Invalidate();
+        system.AdvanceClock(100);
+        MBitmap picture;
+        EXPECT_TRUE(system.GetScreenshot(Window(), picture));
+        picture.Crop({search.AbsolutePosition.x, search.AbsolutePosition.y,
+                      search.AbsolutePosition.x + search.Size.x - 1,
+                      search.AbsolutePosition.y + search.Size.y - 1});
+        return picture;
+    };
+    ClickOn(search);
+    const MBitmap empty = shot();
+    system.TypeText("orbiSynth");
+    MEventProcessor::Global().ExecuteEvents();
+    ASSERT_EQ(Std(search.GetText()), "orbiSynth");
+    const MBitmap typed = shot();
+    int left = INT_MAX, right = -1;
+    for (int y = 0; y < typed.GetHeight(); ++y)
+        for (int x = 0; x < typed.GetWidth(); ++x)
+            if (typed.GetItem(x, y) != empty.GetItem(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(right, left);
+    MFont& font = PagesGui::Get().textured.GetFont(static_cast<MStdFont::Enum>(search.Font), nullptr,
+                                                   MControlState::Enabled);
+    font.Capitals = false;
+    const int lower = font.GetTextWidth("orbiSynth");
+    font.Capitals = true;
+    const int upper = font.GetTextWidth("orbiSynth");
+    ASSERT_GT(upper - lower, 12);
+    EXPECT_LE(std::abs(right - left + 1 - lower), 3) << "ink " << right - left + 1 << ", capitals " << upper;
 }
 
 TEST_F(PluginsPage, TheScaleStaysWithinItsBoundsAndIsStored)
