@@ -410,7 +410,7 @@ public:
     MVector2DT<int> GetBorderSize(MControlType::Enum type, char) override;
     void SetupControlClientArea(MControl& control, MRectT<int>& client, MRectT<int>& content) override;
     MVector2DT<int> GetCollapsedControlSize(MControl& control) override;
-    /// The base style's; below a window, widened so the caption bar holds its text and buttons.
+    /// The base style's, widened so the caption bar holds its text and buttons.
     MVector2DT<int> GetMinimalClientSize(MControl& control) override;
     MVector2DT<int> ClientAreaSizeToSize(MControl& control, MVector2DT<int> clientSize, char flag) override;
     bool PaintBackground(MControl& control, MDrawer& drawer) override;
