@@ -758,6 +758,11 @@ TEST_F(PluginsPage, TheStyleWindowOpensFromScaleUpAndOnlyOkSavesTheStyleSettings
     };
     MTexturedStyleConfiguration& cancelled = open();
     EXPECT_DOUBLE_EQ(v->Scale, scale);
+    // The program's own style is listed and selected, though no style file was installed.
+    ASSERT_GE(cancelled.StyleSelector->GetItemCount(), 1);
+    EXPECT_EQ(Std(cancelled.GetSelectedStyleName()), "Charcoal");
+    EXPECT_EQ(Std(cancelled.StyleSelector->GetItem(cancelled.StyleSelector->GetSelected()).Content.GetText()),
+              "Charcoal");
     click(*cancelled.SizeSelector);
     click(child(cancelled, "cancel"));
     EXPECT_FALSE(cancelled.IsWindowVisible());
