@@ -4,6 +4,7 @@
 // controller in this process, on a bare server: xdotool clicks a tab, types into the search
 // field and installs two plug-ins by clicks; its screenshot equals ImageMagick's import.
 #include "gui/controls/MContainerWithTabSet.h"
+#include "graphics/MFont.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MTabSet.h"
 #include "gui/core/MFrameTimerIdle.h"
@@ -25,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -613,11 +616,46 @@ TEST_F(VantreelMainWindowSDL2, ATabClickShowsItsPage)
 TEST_F(VantreelMainWindowSDL2, TypingIntoTheSearchFieldFiltersTheTiles)
 {
     EXPECT_EQ(ShownTiles(), "Orbisynth,Zyxt,Beatwright");
-    Click(*vantreel->SearchEdit);
+    MEdit& search = *vantreel->SearchEdit;
+    // The search field as the X server shows it, the caret held off.
+    const auto field = [&search] {
+        search.CaretPhase = 0;
+        search.Invalidate();
+        PumpFor(100);
+        const std::string file = FreshFolder("-search") + "/field.png";
+        Output({"import", "-window", XId(), "png24:" + file});
+        MBitmap picture;
+        picture.Load(Utf8(file));
+        picture.Crop({search.AbsolutePosition.x, search.AbsolutePosition.y,
+                      search.AbsolutePosition.x + search.Size.x - 1,
+                      search.AbsolutePosition.y + search.Size.y - 1});
+        return picture;
+    };
+    Click(search);
+    const MBitmap empty = field();
     Xdotool({"type", "--delay", "10", "beat"});
     PumpUntil([] { return ShownTiles() == "Beatwright"; });
     EXPECT_EQ(vantreel->SearchEdit->GetText().GetSTDString(), "beat");
     EXPECT_EQ(ShownTiles(), "Beatwright");
+    // The text shows as typed: its ink is as wide as "beat", not as "BEAT".
+    const MBitmap typed = field();
+    int left = typed.GetWidth(), right = -1;
+    for (int y = 0; y < typed.GetHeight(); ++y)
+        for (int x = 0; x < typed.GetWidth(); ++x)
+            if (typed.GetItem(x, y) != empty.GetItem(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    MFont& font = Window().GetMainStyle().GetFont(static_cast<MStdFont::Enum>(search.Font), nullptr,
+                                                  MControlState::Enabled);
+    const bool capitals = font.Capitals;
+    font.Capitals = false;
+    const int lower = font.GetTextWidth("beat");
+    font.Capitals = true;
+    const int upper = font.GetTextWidth("beat");
+    font.Capitals = capitals;
+    const int ink = right - left + 1;
+    EXPECT_LT(std::abs(ink - lower), std::abs(ink - upper)) << ink << " " << lower << " " << upper;
     Xdotool({"key", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
     PumpUntil([] { return ShownTiles() == "Orbisynth,Zyxt,Beatwright"; });
     EXPECT_EQ(ShownTiles(), "Orbisynth,Zyxt,Beatwright");
