@@ -180,8 +180,8 @@ bool MDirectoryTreeControl::ListTopFolderOf(const MStringT<60>& subPath)
         return false;
     top.folder = true;
     top.nameOnly = true;
-    Root->AppendChild(new MDirectoryTreeDynamic(Root->GetPath(), Root->WithIcons ? 1 : 0,
-                                                Root->ListFiles ? 1 : 0, top));
+    Root->AppendChild(
+        new MDirectoryTreeDynamic(Root->GetPath(), Root->WithIcons ? 1 : 0, Root->ListFiles ? 1 : 0, top));
     Root->SortChildren();
     return true;
 }

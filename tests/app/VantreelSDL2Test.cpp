@@ -3,8 +3,8 @@
 // window manager reads (xprop), an idle loop that sleeps, Ctrl+Q ending it with 0. The
 // controller in this process, on a bare server: xdotool clicks a tab, types into the search
 // field and installs two plug-ins by clicks; its screenshot equals ImageMagick's import.
-#include "gui/controls/MContainerWithTabSet.h"
 #include "graphics/MFont.h"
+#include "gui/controls/MContainerWithTabSet.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MTabSet.h"
 #include "gui/core/MFrameTimerIdle.h"
@@ -28,8 +28,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <sys/wait.h>
