@@ -19,6 +19,7 @@
 #include "kernel/MEventProcessor.h"
 #include "platform/sdl2/MWindowSystemSDL2.h"
 #include "tests/app/ProgramTestSupport.h"
+#include "tests/installer/PageLayoutSupport.h"
 #include "tests/kernel/TestEnvironment.h"
 #include "tests/kernel/TestThreads.h"
 #include "tests/platform/XvfbServer.h"
@@ -26,7 +27,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -638,14 +638,7 @@ TEST_F(VantreelMainWindowSDL2, TypingIntoTheSearchFieldFiltersTheTiles)
     EXPECT_EQ(vantreel->SearchEdit->GetText().GetSTDString(), "beat");
     EXPECT_EQ(ShownTiles(), "Beatwright");
     // The text shows as typed: its ink is as wide as "beat", not as "BEAT".
-    const MBitmap typed = field();
-    int left = typed.GetWidth(), right = -1;
-    for (int y = 0; y < typed.GetHeight(); ++y)
-        for (int x = 0; x < typed.GetWidth(); ++x)
-            if (typed.GetItem(x, y) != empty.GetItem(x, y)) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
+    const int ink = DifferingWidth(empty, field());
     MFont& font = Window().GetMainStyle().GetFont(static_cast<MStdFont::Enum>(search.Font), nullptr,
                                                   MControlState::Enabled);
     const bool capitals = font.Capitals;
@@ -654,7 +647,6 @@ TEST_F(VantreelMainWindowSDL2, TypingIntoTheSearchFieldFiltersTheTiles)
     font.Capitals = true;
     const int upper = font.GetTextWidth("beat");
     font.Capitals = capitals;
-    const int ink = right - left + 1;
     EXPECT_LT(std::abs(ink - lower), std::abs(ink - upper)) << ink << " " << lower << " " << upper;
     Xdotool({"key", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
     PumpUntil([] { return ShownTiles() == "Orbisynth,Zyxt,Beatwright"; });

@@ -31,7 +31,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -660,15 +659,8 @@ TEST_F(PluginsPage, TheSearchBoxShowsTypedTextAsTyped)
     system.TypeText("orbiSynth");
     MEventProcessor::Global().ExecuteEvents();
     ASSERT_EQ(Std(search.GetText()), "orbiSynth");
-    const MBitmap typed = shot();
-    int left = INT_MAX, right = -1;
-    for (int y = 0; y < typed.GetHeight(); ++y)
-        for (int x = 0; x < typed.GetWidth(); ++x)
-            if (typed.GetItem(x, y) != empty.GetItem(x, y)) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-    ASSERT_GE(right, left);
+    const int ink = DifferingWidth(empty, shot());
+    ASSERT_GT(ink, 0);
     MFont& font = PagesGui::Get().textured.GetFont(static_cast<MStdFont::Enum>(search.Font), nullptr,
                                                    MControlState::Enabled);
     font.Capitals = false;
@@ -676,7 +668,7 @@ TEST_F(PluginsPage, TheSearchBoxShowsTypedTextAsTyped)
     font.Capitals = true;
     const int upper = font.GetTextWidth("orbiSynth");
     ASSERT_GT(upper - lower, 12);
-    EXPECT_LE(std::abs(right - left + 1 - lower), 3) << "ink " << right - left + 1 << ", capitals " << upper;
+    EXPECT_LE(std::abs(ink - lower), 3) << "ink " << ink << ", capitals " << upper;
 }
 
 TEST_F(PluginsPage, TheScaleStaysWithinItsBoundsAndIsStored)
