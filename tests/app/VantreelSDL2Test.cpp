@@ -3,7 +3,6 @@
 // window manager reads (xprop), an idle loop that sleeps, Ctrl+Q ending it with 0. The
 // controller in this process, on a bare server: xdotool clicks a tab, types into the search
 // field and installs two plug-ins by clicks; its screenshot equals ImageMagick's import.
-#include "graphics/MFont.h"
 #include "gui/controls/MContainerWithTabSet.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MTabSet.h"
@@ -19,7 +18,6 @@
 #include "kernel/MEventProcessor.h"
 #include "platform/sdl2/MWindowSystemSDL2.h"
 #include "tests/app/ProgramTestSupport.h"
-#include "tests/installer/PageLayoutSupport.h"
 #include "tests/kernel/TestEnvironment.h"
 #include "tests/kernel/TestThreads.h"
 #include "tests/platform/XvfbServer.h"
@@ -29,7 +27,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <sys/wait.h>
@@ -616,38 +613,11 @@ TEST_F(VantreelMainWindowSDL2, ATabClickShowsItsPage)
 TEST_F(VantreelMainWindowSDL2, TypingIntoTheSearchFieldFiltersTheTiles)
 {
     EXPECT_EQ(ShownTiles(), "Orbisynth,Zyxt,Beatwright");
-    MEdit& search = *vantreel->SearchEdit;
-    // The search field as the X server shows it, the caret held off.
-    const auto field = [&search] {
-        search.CaretPhase = 0;
-        search.Invalidate();
-        PumpFor(100);
-        const std::string file = FreshFolder("-search") + "/field.png";
-        Output({"import", "-window", XId(), "png24:" + file});
-        MBitmap picture;
-        picture.Load(Utf8(file));
-        picture.Crop({search.AbsolutePosition.x, search.AbsolutePosition.y,
-                      search.AbsolutePosition.x + search.Size.x - 1,
-                      search.AbsolutePosition.y + search.Size.y - 1});
-        return picture;
-    };
-    Click(search);
-    const MBitmap empty = field();
+    Click(*vantreel->SearchEdit);
     Xdotool({"type", "--delay", "10", "beat"});
     PumpUntil([] { return ShownTiles() == "Beatwright"; });
     EXPECT_EQ(vantreel->SearchEdit->GetText().GetSTDString(), "beat");
     EXPECT_EQ(ShownTiles(), "Beatwright");
-    // The text shows as typed: its ink is as wide as "beat", not as "BEAT".
-    const int ink = DifferingWidth(empty, field());
-    MFont& font = Window().GetMainStyle().GetFont(static_cast<MStdFont::Enum>(search.Font), nullptr,
-                                                  MControlState::Enabled);
-    const bool capitals = font.Capitals;
-    font.Capitals = false;
-    const int lower = font.GetTextWidth("beat");
-    font.Capitals = true;
-    const int upper = font.GetTextWidth("beat");
-    font.Capitals = capitals;
-    EXPECT_LT(std::abs(ink - lower), std::abs(ink - upper)) << ink << " " << lower << " " << upper;
     Xdotool({"key", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
     PumpUntil([] { return ShownTiles() == "Orbisynth,Zyxt,Beatwright"; });
     EXPECT_EQ(ShownTiles(), "Orbisynth,Zyxt,Beatwright");

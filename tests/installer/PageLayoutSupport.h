@@ -43,3 +43,10 @@ inline int DifferingWidth(const MBitmap& before, const MBitmap& after)
             }
     return right >= left ? right - left + 1 : 0;
 }
+
+/// The control's rectangle in its window's coordinates, for cutting it out of a window picture.
+inline MRectT<int> RectInWindow(const MControl& control)
+{
+    return {control.AbsolutePosition.x, control.AbsolutePosition.y,
+            control.AbsolutePosition.x + control.Size.x - 1, control.AbsolutePosition.y + control.Size.y - 1};
+}

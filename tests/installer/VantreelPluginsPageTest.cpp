@@ -649,9 +649,7 @@ TEST_F(PluginsPage, TheSearchBoxShowsTypedTextAsTyped)
         system.AdvanceClock(100);
         MBitmap picture;
         EXPECT_TRUE(system.GetScreenshot(Window(), picture));
-        picture.Crop({search.AbsolutePosition.x, search.AbsolutePosition.y,
-                      search.AbsolutePosition.x + search.Size.x - 1,
-                      search.AbsolutePosition.y + search.Size.y - 1});
+        picture.Crop(RectInWindow(search));
         return picture;
     };
     ClickOn(search);
