@@ -92,11 +92,11 @@ MOscillatorEditorAdvanced::MOscillatorEditorAdvanced(MOscillator& oscillator, MC
     Presets.CreateCaptionButton(*this, 1, 0, 1, 1);
     Presets.CreateCaptionButtonsCopyPaste(*this);
 
-    auto* strip = new MLayoutTop(*this);
+    // "Right" stands below "Left": side by side the two need more than a 1920-pixel screen.
     auto* left = new MPanel(*this, "Left", 0);
     auto* right = new MPanel(*this, "Right", 0);
-    strip->Add(*left);
-    strip->Add(*right);
+    (new MLayoutTop(*this))->Add(*left);
+    (new MLayoutTop(*this))->Add(*right);
     BuildSettings(*left);
     BuildCustomSample(*left);
     BuildShape(*left);

@@ -163,6 +163,10 @@ MBitmap* MFile::GetListedFileIcon(const MStringT<60>& folder, const MFileDescrip
 {
     // The special entries of "/" carry full paths: they are few, and looked up whole.
     if (entry.nameOnly) {
+        // They are folders also where nothing is (the drives entry, a system folder this
+        // system lacks): opened, they list nothing.
+        if (entry.folder && !IsDirectory(entry.text))
+            return StandardFolderIcon(entry.text, SpecialFolderPaths());
         MBitmap unused;
         return GetFileIcon(entry.text, unused);
     }

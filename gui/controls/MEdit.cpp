@@ -61,6 +61,8 @@ MEdit::MEdit(MControl& parent, const MStringT<60>& name, const MStringT<60>& tex
     ControlType = MControlType::Edit;
     LayoutRatio.y = 0;
     SetFlag(F::HoverSensitive | F::TabStop, true);
+    // Typed text shows as written; only the caption follows the style's capitals.
+    SetFlag(F::UpperCase, false);
 
     VScrollBar = new MScrollBar(*this, "VScrollBar", MOrientation::Vertical, 0, 0, 0, 1);
     VScrollBar->LayoutRatio = {0, 100};

@@ -159,6 +159,22 @@ MDrawer& MListBox::GetMeasuringDrawer()
     return mMeasuring->Get();
 }
 
+int MListBox::GetWidestContentWidth()
+{
+    if (Provider == nullptr)
+        return 0;
+    Provider->UpdateProvider();
+    MDrawer& drawer = GetMeasuringDrawer();
+    int widest = 0;
+    for (int i = 0; i < Provider->GetCount(); ++i) {
+        MListBoxItem* item = Provider->GetItem(i);
+        MContent content = item->GetContent(*this, item->GetState());
+        if (MContentData* data = content.GetData())
+            widest = std::max(widest, data->GetMinimalWidth(content, drawer));
+    }
+    return widest;
+}
+
 void MListBox::QueueItemCheck(MListBoxItem* item)
 {
     MOnItemParams<MListBoxItem*> params;
@@ -475,14 +491,7 @@ void MListBox::Actualise()
     if (HasListFlag(ComputeColumnCount)) {
         ColumnCount = 1;
         if (count > 1) {
-            MDrawer& drawer = GetMeasuringDrawer();
-            int widest = 0;
-            for (int i = 0; i < count; ++i) {
-                MListBoxItem* item = Provider->GetItem(i);
-                MContent content = item->GetContent(*this, item->GetState());
-                if (MContentData* data = content.GetData())
-                    widest = std::max(widest, data->GetMinimalWidth(content, drawer));
-            }
+            const int widest = GetWidestContentWidth();
             ColumnCount = std::max(std::min(count, clientWidth / (widest + 20)), 1);
         }
     }

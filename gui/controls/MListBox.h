@@ -76,6 +76,8 @@ public:
     int GetColumnCount() const { return ColumnCount > 1 ? ColumnCount : 1; }
     /// A drawer for measuring, kept for the running layout pass.
     MDrawer& GetMeasuringDrawer();
+    /// The widest row content as its state shows it, in pixels; 0 without rows.
+    int GetWidestContentWidth();
 
     // --- Slots added ------------------------------------------------------------------------------
 
@@ -199,7 +201,7 @@ public:
 
 /// A modal window showing a list box named "List" with Ok (and Cancel); a double-click on a row
 /// ends it with ok. The caller sets the list's flags, appends rows, runs DoModal and reads the
-/// rows. GUI thread only.
+/// rows. The list is as wide as its widest row, within the screen. GUI thread only.
 template <class ListBox>
 class MListBoxWindowT : public MControl
 {

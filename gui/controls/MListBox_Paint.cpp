@@ -5,6 +5,7 @@
 #include "gui/core/MHelpInfoText.h"
 #include "gui/core/MStdEnums.h"
 #include "gui/core/MStyle.h"
+#include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
 #include "gui/core/detail/XmlValues.h"
 #include "xml/MXmlItem.h"
@@ -161,13 +162,43 @@ void MListBoxContent::LoadDefinition(MXmlItem& element)
 
 // --- The list window ---------------------------------------------------------------------------------------
 
+namespace {
+
+/// The window's list: at least as wide as its widest row with its check box and the content's
+/// margins, and no wider than the screen leaves room for.
+template <class ListBox>
+class MFittedListBox final : public ListBox
+{
+public:
+    using ListBox::ListBox;
+    void GetMinimalClientAreaSize(int& width, int& height) override
+    {
+        ListBox::GetMinimalClientAreaSize(width, height);
+        int rows = this->GetWidestContentWidth() + 2 * kContentMargin;
+        if (this->HasItemChecks())
+            rows += 2 * this->CheckBoxSpacing + this->CheckBoxSize;
+        int screen = 1920;
+        if (MWindowSystem* system = MControl::GetWindowSystem())
+            screen = system->GetScreenRect(nullptr).GetWidth();
+        width = std::max(width, std::min(rows, screen - kScreenMargin));
+    }
+
+private:
+    /// PaintItemContent narrows a row by this on each side.
+    static constexpr int kContentMargin = 2;
+    /// Room left on the screen for the window's frame, borders and scroll bar.
+    static constexpr int kScreenMargin = 120;
+};
+
+} // namespace
+
 template <class ListBox>
 MListBoxWindowT<ListBox>::MListBoxWindowT(MControl& parent, const MStringT<60>& name,
                                           const MStringT<60>& caption, char withCancel)
     : MControl(parent.Module != nullptr ? parent.Module->GetDesktop() : parent, name)
 {
     MakeWindow(&parent, caption, 0, {0, 0}, {1, 1}, 0, 0);
-    List = new ListBox(*this, "List");
+    List = new MFittedListBox<ListBox>(*this, "List");
     List->MinVisibleRows = 16;
     SetClientLayout(List);
     List->OnDblClick.Add(this, &MListBoxWindowT::OnListDoubleClick);

@@ -73,7 +73,6 @@ MDirectoryEdit::MDirectoryEdit(MControl& parent, const MStringT<60>& id, const M
     SetFlag(F::UseParentHelp | F::HelpIncludesParts | F::UpperCase, false);
     PathEdit = new MEdit(*this, "path", MStringT<60>(), 1);
     PathEdit->SetFlag(F::UseParentHelp, true);
-    PathEdit->SetFlag(F::UpperCase, false); // a path shows as written
     SetClientLayout(PathEdit);
     PathEdit->OnChange.Add(static_cast<MControl*>(this), &MControl::OnChangeForward);
     SelectButton = new MButton(*this, "select", MContent(MStdIcon::Search, MSet<unsigned char>()));

@@ -7,6 +7,7 @@
 #include "gui/dialogs/MFileSystemPrompts.h"
 #include "gui/layouts/MLayoutSide.h"
 #include "io/MFile.h"
+#include "io/MFileDescriptor.h"
 #include "io/MModule.h"
 #include "io/MPathFormat.h"
 #include "kernel/MStringFormatter.h"
@@ -162,12 +163,36 @@ void MDirectoryTreeControl::SetRootPath(const MStringT<60>& path, char notify, c
     }
 }
 
+bool MDirectoryTreeControl::ListTopFolderOf(const MStringT<60>& subPath)
+{
+    if (Root == nullptr || Root->GetPath().GetSTDString() != "/")
+        return false;
+    const MStringList parts = Components(subPath);
+    if (parts.GetCount() == 0)
+        return false;
+    MList<MDirectoryTreeDynamic, 0>& listed = Root->GetChildren();
+    for (int i = 0; i < listed.GetCount(); ++i)
+        if (MatchLength(*listed[i], parts, 0) > 0)
+            return false;
+    MFileDescriptor top;
+    top.text = MPathFormat<0>::AppendPath(MStringT<60>("/"), parts[0]);
+    if (!IsSingleComponent(parts[0]) || !MFile::IsDirectory(top.text) || MFile::IsHidden("/", parts[0]))
+        return false;
+    top.folder = true;
+    top.nameOnly = true;
+    Root->AppendChild(
+        new MDirectoryTreeDynamic(Root->GetPath(), Root->WithIcons ? 1 : 0, Root->ListFiles ? 1 : 0, top));
+    Root->SortChildren();
+    return true;
+}
+
 void MDirectoryTreeControl::SetSelectedSubPath(const MStringT<60>& subPath, char notify)
 {
+    const bool added = ListTopFolderOf(subPath);
     MDirectoryTreeDynamic* node = GetSubPathItem(subPath, 1);
     if (node == nullptr)
         return;
-    if (OpenAncestors(*node))
+    if (OpenAncestors(*node) || added)
         Actualise();
     EnsureVisible(node);
     if (node == Selected)

@@ -69,6 +69,10 @@ public:
     MStringList MenuPaths;
 
 private:
+    /// Under "/", which lists the system's and the user's folders only, adds the top folder of
+    /// subPath when none of them leads there, so every existing folder can be reached; true when
+    /// a row was added.
+    bool ListTopFolderOf(const MStringT<60>& subPath);
     void PopupMenu(const MStringList& paths, MStdIcon::Enum icon, bool withCommands,
                    void (MDirectoryTreeControl::*handler)(MOnNotifyParams&));
     /// Rewrites the favourites file through change (given the loaded root); errors are shown.

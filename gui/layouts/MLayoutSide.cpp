@@ -319,7 +319,9 @@ uint8_t MLayoutSide::DetectResizability()
 
 MRectT<int> MLayoutTopWrapping::ExecuteLayout(MControl& owner, MRectT<int> r)
 {
-    CurrentSizeComputer computer;
+    // Lines are cut by the smallest widths: the widths an earlier, wider layout gave the sharing
+    // children would wrap the same width differently.
+    MinimalSizeComputer computer;
     const int s = GetLayoutSpacing();
     const int width = r.GetWidth();
     std::vector<std::vector<MControl*>> lines(1);

@@ -18,7 +18,9 @@
 #include "xml/MResources.h"
 #include "xml/MXmlStore.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 const char* const MTexturedStyle::ID = "MTexturedStyle";
 
@@ -58,6 +60,24 @@ void MTexturedStyle::SetResourceLibrary(MResourceLibrary& library)
 {
     DropWindowVariants();
     MBaseStyle::SetResourceLibrary(library);
+    if (StyleName.IsEmpty())
+        StyleName = BuiltInStyleName;
+}
+
+void MTexturedStyle::GetResourceList(MStringList& list)
+{
+    MStringList files;
+    MBaseStyle::GetResourceList(files);
+    // The built-in style loads without a file of its name: it is listed all the same.
+    std::vector<MStringT<60>> names{MStringT<60>(BuiltInStyleName)};
+    for (int i = 0; i < files.GetCount(); ++i)
+        if (MStringT<60>::CompareStrings(files[i], 0, names[0], 0, INT32_MAX) != 0)
+            names.push_back(files[i]);
+    std::stable_sort(names.begin(), names.end(), [](const MStringT<60>& a, const MStringT<60>& b) {
+        return MStringT<60>::CompareStrings(a, 0, b, 0, INT32_MAX) < 0;
+    });
+    for (const MStringT<60>& name : names)
+        list.Add(name);
 }
 
 // --- Configuration ---------------------------------------------------------------------------------------
@@ -95,10 +115,16 @@ void MTexturedStyle::LoadConfiguration(MXmlItem& configuration)
             MReportUnexpectedException("Load style");
         }
     }
-    StyleName = "Charcoal";
+    const bool builtInAsked = MStringT<60>::CompareStrings(StyleName, 0, BuiltInStyleName, 0, INT32_MAX) == 0;
+    StyleName = BuiltInStyleName;
     try {
         LoadLibraryFile(fileOf(StyleName));
     } catch (const MException&) {
+        // The built-in style asked for by name needs no file: the program carries it.
+        if (builtInAsked && LoadEmbeddedLibrary()) {
+            MBaseStyle::LoadConfiguration(configuration);
+            return;
+        }
         MStringList found;
         for (const char* extension : {"mstyle", "mrf"}) {
             MFileFilter filter;
@@ -113,6 +139,16 @@ void MTexturedStyle::LoadConfiguration(MXmlItem& configuration)
         LoadLibraryFile(MPathFormat<0>::AppendPath(folder, MPathFormat<0>::ExtractFileName(found[0])));
     }
     MBaseStyle::LoadConfiguration(configuration);
+}
+
+bool MTexturedStyle::LoadEmbeddedLibrary()
+{
+    try {
+        Load(MGetResources().Get("mstyle").GetStream());
+        return true;
+    } catch (const MException&) {
+        return false;
+    }
 }
 
 MControl* (*MTexturedStyle::CreateConfiguration)(MControl&, MTexturedStyle&) = nullptr;

@@ -380,8 +380,11 @@ public:
     void LoadConfiguration(MXmlItem& configuration) override;
     /// As the base style's, after dropping the per-window variants built on the old library.
     void Load(MStream& stream) override;
-    /// As the base style's, after dropping the per-window variants built on the old library.
+    /// As the base style's, after dropping the per-window variants built on the old library; the
+    /// shared library is the built-in one, so an unnamed style takes its name.
     void SetResourceLibrary(MResourceLibrary& library) override;
+    /// The style files' names and the built-in style's, sorted.
+    void GetResourceList(MStringList& list) override;
     void SaveConfiguration(MXmlItem& configuration) override;
     bool IsSameConfiguration(MXmlItem& configuration) override;
     MStyle* Duplicate() override { return new MTexturedStyle; }
@@ -391,6 +394,8 @@ public:
     /// style configurations fall back to. Written beside and renamed, so a reader never sees half
     /// a file. Returns the path.
     static MStringT<60> InstallBuiltInLibrary();
+    /// The name of the style the program carries inside itself.
+    static constexpr const char* BuiltInStyleName = "Charcoal";
     /// The settings window of the style, made by CreateConfiguration; null while none is installed.
     MControl* ShowConfiguration(MControl& parent) override;
     /// Builds the style's settings window under parent; installed by the presets library, which the
@@ -410,7 +415,7 @@ public:
     MVector2DT<int> GetBorderSize(MControlType::Enum type, char) override;
     void SetupControlClientArea(MControl& control, MRectT<int>& client, MRectT<int>& content) override;
     MVector2DT<int> GetCollapsedControlSize(MControl& control) override;
-    /// The base style's; below a window, widened so the caption bar holds its text and buttons.
+    /// The base style's, widened so the caption bar holds its text and buttons.
     MVector2DT<int> GetMinimalClientSize(MControl& control) override;
     MVector2DT<int> ClientAreaSizeToSize(MControl& control, MVector2DT<int> clientSize, char flag) override;
     bool PaintBackground(MControl& control, MDrawer& drawer) override;
@@ -490,6 +495,8 @@ public:
 
 private:
     void LoadLibraryFile(const MStringT<60>& path);
+    /// Loads the built-in library of the program's embedded resources; false when it has none.
+    bool LoadEmbeddedLibrary();
     void BuildTypeTable();
     /// Deletes the per-window variants; over a shared library they only borrow it.
     void DropWindowVariants();

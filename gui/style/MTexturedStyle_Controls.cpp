@@ -660,10 +660,8 @@ MVector2DT<int> MTexturedStyle::GetMinimalClientSize(MControl& control)
 {
     MVector2DT<int> size = MBaseStyle::GetMinimalClientSize(control);
     const ControlCaptionInstance* bar = GetCaptionInstance(control);
-    // A window is sized by the user and its content; a control inside one by its layout alone, and
-    // a bar cut off by a narrow control hides buttons nobody can reach then.
-    if (control.IsTopLevel() || bar == nullptr || bar->Panel == nullptr ||
-        !bar->Panel->HasFlag(MControlFlags::Visible))
+    // A bar cut off by a narrow control or window hides buttons nobody can reach and cuts its title.
+    if (bar == nullptr || bar->Panel == nullptr || !bar->Panel->HasFlag(MControlFlags::Visible))
         return size;
     const MVector2DT<int> border = GetBorderSize(static_cast<MControlType::Enum>(control.ControlType), 1);
     size.x = std::max(size.x, bar->Panel->MinimalSize.x - 2 * border.x);

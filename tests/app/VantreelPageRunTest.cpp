@@ -11,6 +11,7 @@
 #include "gui/dialogs/MDirectoryDialog.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
 #include "gui/style/MTexturedStyle.h"
+#include "gui/style/MTexturedStyle_CaptionBar.h"
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/Vantreel_MPluginItem.h"
@@ -646,6 +647,11 @@ TEST_F(PageRun, VintageKitIsRequestedInstalledListedAndUninstalledOnTheAddonsPag
     system->DoInModal(
         [&](MWindowSystemHeadless& s, MControl& shown) {
             auto& list = *static_cast<MListBoxWindow&>(shown).List;
+            // The title reads whole and the rows are as wide as their names.
+            const auto* bar = MTexturedStyle::GetCaptionInstance(shown);
+            ASSERT_TRUE(bar != nullptr && bar->Panel != nullptr);
+            EXPECT_GE(bar->Panel->Dummy->Size.x, bar->Panel->Dummy->MinimalSize.x);
+            EXPECT_GE(list.GetItemRect(0).GetWidth(), list.GetWidestContentWidth());
             for (int i = 0; i < list.GetCount(); ++i) {
                 listed.push_back(Std(list.GetItem(i)->GetItemID()));
                 if (listed.back() == "Vintage Kit")

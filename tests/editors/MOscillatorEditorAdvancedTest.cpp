@@ -13,6 +13,7 @@
 #include "xml/MXmlItem.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -216,6 +217,19 @@ TEST_F(OscillatorAdvancedTest, OpenedOutLooksAsBeforeAndCloses)
     MOscillatorEditorAdvanced& w = Open();
     ShowWindow(w);
     EXPECT_FALSE(Find(w, "Transformations")->IsCollapsed());
+    // Opened out it fits a 1920 x 1080 screen at its own size: no control is squeezed below its
+    // smallest size, so every label reads whole.
+    EXPECT_LE(w.Size.x, 1920);
+    EXPECT_LE(w.Size.y, 1080);
+    const std::function<void(MControl&)> whole = [&](MControl& control) {
+        for (MControl* child : control.Children) {
+            if (!child->IsVisible())
+                continue;
+            EXPECT_GE(child->Size.x, child->MinimalSize.x) << child->ID.GetSTDString();
+            whole(*child);
+        }
+    };
+    whole(w);
     ExpectGoldenBitmap(WindowShot(w), "tests/editors/golden", "oscillator-advanced");
     MButton* close = CloseButton(w);
     ASSERT_NE(close, nullptr);

@@ -14,6 +14,7 @@
 #include "gui/core/MWindow.h"
 #include "gui/core/MWindows.h"
 #include "gui/dialogs/MDirectoryDialog.h"
+#include "gui/dialogs/MDirectoryTreeControl.h"
 #include "gui/dialogs/MFileDialog.h"
 #include "gui/dialogs/MFileSelector.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
@@ -1170,3 +1171,27 @@ TEST_F(VantreelFinalisation, TheClosingMessageComesAfterThePackageListIsReleased
 }
 
 } // namespace
+// The chooser of a folder edit opens on the edit's folder, wherever it lies: the download folder
+// here is in no folder the listing of "/" names.
+TEST_F(VantreelPages, BrowseOpensTheChooserOnTheFolderOfTheEdit)
+{
+    Build(false, true);
+    Show(1280, 800);
+    const std::string folder = Std(pages->DownloadPathEdit->GetPath());
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
+    std::string shown;
+    int row = -1;
+    system->DoInModal(
+        [&](MWindowSystemHeadless&, MControl& window) {
+            MDirectoryTreeControl& tree = *static_cast<MDirectoryDialog&>(window).Tree;
+            shown = Std(tree.GetSelectedPath());
+            row = tree.GetRowOf(tree.GetSelected());
+            window.EndModal(MModalValue::Cancel);
+        },
+        "Browse");
+    system->MoveMouseTo(*pages->DownloadPathEdit->SelectButton);
+    system->Click();
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(shown, folder);
+    EXPECT_GT(row, 0); // a row of its own, its folders open on the way
+}

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -611,6 +612,63 @@ TEST_F(PluginsPage, TenCategoryBoxesWrapLeftOfTheBundlesPanel)
     EXPECT_GT(firstTile.AbsolutePosition.y, v->PluginsPage->FilterBoxes.back()->AbsolutePosition.y);
 }
 
+// Enlarged and shrunk back, the window lays its filter row out as it first did: the sharing
+// controls' grown widths decide no wrap.
+TEST_F(PluginsPage, TheFilterRowLaysOutAlikeAtTheSameSize)
+{
+    Build();
+    MWindowSystemHeadless& system = *PagesGui::Get().system;
+    const auto row = [this] {
+        std::vector<int> out;
+        for (MControl* box : v->PluginsPage->FilterBoxes)
+            out.insert(out.end(), {box->AbsolutePosition.x, box->AbsolutePosition.y, box->Size.x});
+        MControl& search = *v->SearchEdit;
+        out.insert(out.end(), {search.AbsolutePosition.x, search.AbsolutePosition.y, search.Size.x});
+        return out;
+    };
+    const std::vector<int> first = row();
+    for (const MVector2DT<int> size : {MVector2DT<int>{1600, 1000}, MVector2DT<int>{1280, 800}}) {
+        Window().SetSize(size);
+        MEventProcessor::Global().ExecuteEvents();
+        system.AdvanceClock(100);
+    }
+    ASSERT_EQ(Window().Size, (MVector2DT<int>{1280, 800}));
+    EXPECT_EQ(row(), first);
+}
+
+// Typed text shows in the search box as typed, not in the style's capitals: the red ink drawn
+// is as wide as the text in lower case.
+TEST_F(PluginsPage, TheSearchBoxShowsTypedTextAsTyped)
+{
+    Build();
+    MWindowSystemHeadless& system = *PagesGui::Get().system;
+    MEdit& search = *v->SearchEdit;
+    const auto shot = [&] {
+        search.CaretPhase = 0;
+        search.Invalidate();
+        system.AdvanceClock(100);
+        MBitmap picture;
+        EXPECT_TRUE(system.GetScreenshot(Window(), picture));
+        picture.Crop(RectInWindow(search));
+        return picture;
+    };
+    ClickOn(search);
+    const MBitmap empty = shot();
+    system.TypeText("orbiSynth");
+    MEventProcessor::Global().ExecuteEvents();
+    ASSERT_EQ(Std(search.GetText()), "orbiSynth");
+    const int ink = DifferingWidth(empty, shot());
+    ASSERT_GT(ink, 0);
+    MFont& font = PagesGui::Get().textured.GetFont(static_cast<MStdFont::Enum>(search.Font), nullptr,
+                                                   MControlState::Enabled);
+    font.Capitals = false;
+    const int lower = font.GetTextWidth("orbiSynth");
+    font.Capitals = true;
+    const int upper = font.GetTextWidth("orbiSynth");
+    ASSERT_GT(upper - lower, 12);
+    EXPECT_LE(std::abs(ink - lower), 3) << "ink " << ink << ", capitals " << upper;
+}
+
 TEST_F(PluginsPage, TheScaleStaysWithinItsBoundsAndIsStored)
 {
     Build();
@@ -690,6 +748,11 @@ TEST_F(PluginsPage, TheStyleWindowOpensFromScaleUpAndOnlyOkSavesTheStyleSettings
     };
     MTexturedStyleConfiguration& cancelled = open();
     EXPECT_DOUBLE_EQ(v->Scale, scale);
+    // The program's own style is listed and selected, though no style file was installed.
+    ASSERT_GE(cancelled.StyleSelector->GetItemCount(), 1);
+    EXPECT_EQ(Std(cancelled.GetSelectedStyleName()), "Charcoal");
+    EXPECT_EQ(Std(cancelled.StyleSelector->GetItem(cancelled.StyleSelector->GetSelected()).Content.GetText()),
+              "Charcoal");
     click(*cancelled.SizeSelector);
     click(child(cancelled, "cancel"));
     EXPECT_FALSE(cancelled.IsWindowVisible());

@@ -174,6 +174,36 @@ TEST_F(StyleWindowTest, TheWindowShowsTheStyleInForce)
     EXPECT_EQ(window.Changed, 0);
 }
 
+// The built-in style has no file: the list names it beside the style files, and chosen it loads
+// from the program itself. The program runs on it: then it is the entry selected.
+TEST_F(StyleWindowTest, TheBuiltInStyleIsListedAndSelectedWithoutAFile)
+{
+    std::filesystem::remove(folder + "/Charcoal.mstyle");
+    Configure("Steel", 1.0);
+    MTexturedStyleConfiguration& chooser = Open();
+    ASSERT_EQ(chooser.StyleSelector->GetItemCount(), 2);
+    EXPECT_EQ(chooser.StyleSelector->GetSelected(), 1);
+    std::vector<ShownBox> boxes;
+    AnswerShownBox(*system, boxes, MModalValue::Ok);
+    ClickItem(*chooser.StyleSelector, 0);
+    EXPECT_EQ(textured.StyleName.GetSTDString(), "Charcoal");
+    EXPECT_TRUE(textured.HasResources());
+    // No box was shown: the answer prepared for one is left.
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(system->GetScriptStepCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Charcoal.mstyle"));
+    ClickControl(Child(chooser, "ok"));
+
+    textured.StyleName = MStringT<60>();
+    UseBuiltInTexturedStyle(textured, module);
+    MSelector& list = *Open().StyleSelector;
+    ASSERT_EQ(list.GetItemCount(), 2);
+    EXPECT_EQ(list.GetItem(0).Content.GetText().GetSTDString(), "Charcoal");
+    EXPECT_EQ(list.GetItem(1).Content.GetText().GetSTDString(), "Steel");
+    EXPECT_EQ(list.GetSelected(), 0);
+    EXPECT_GT(list.GetItem(0).Rect.GetWidth(), 0);
+}
+
 TEST_F(StyleWindowTest, ASizeIsAppliedAtOnceAndKeepsTheColours)
 {
     MTexturedStyleConfiguration& window = Open();

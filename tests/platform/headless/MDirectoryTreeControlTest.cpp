@@ -388,6 +388,26 @@ TEST_F(DirectoryTreeTest, RootedAtTheFileSystemRootTheTreeGetsSevenQuickButtons)
     EXPECT_NE(rows.find("/home|"), std::string::npos) << rows;
 }
 
+// Under "/" the system's folders show as folders, also the drives entry with nothing mounted and a
+// system folder the sandbox lacks; a folder none of them leads to is listed when selected.
+TEST_F(DirectoryTreeTest, UnderTheRootEveryEntryIsAFolderAndAnyFolderCanBeSelected)
+{
+    MDirectoryTreeControl& tree = Show("/", 1);
+    MBitmap unused;
+    MBitmap* folderIcon = MFile::GetFileIcon(Utf8(folder + "/deep"), unused);
+    ASSERT_NE(folderIcon, nullptr);
+    for (int i = 1; i < tree.GetRowCount(); ++i) {
+        MDirectoryTreeDynamic& row = *tree.GetRowItem(i);
+        // The user's own folders (priority 1) have pictures of their own.
+        if (row.priority != 0)
+            continue;
+        EXPECT_EQ(row.GetIcon(), folderIcon) << row.path.GetSTDString();
+    }
+    tree.SetSelectedPath(Utf8(folder + "/deep/x"), 0);
+    EXPECT_EQ(Selected(tree), folder + "/deep/x");
+    EXPECT_GT(tree.GetRowOf(tree.GetSelected()), 0);
+}
+
 TEST_F(DirectoryTreeTest, FavouritesAreAddedOnceOpenedFromTheRootAndOfferedForRemovalWhenGone)
 {
     const std::string home = MFile::SystemPath::Get(MFile::SystemPath::user).GetSTDString();

@@ -1,5 +1,6 @@
 #include "gui/controls/MListBox.h"
 
+#include "graphics/MFont.h"
 #include "gui/controls/MScrollBar.h"
 #include "kernel/MException.h"
 #include "tests/platform/headless/ButtonFixture.h"
@@ -96,6 +97,34 @@ TEST_F(ListWindows, ACheckListAnsweredByAScriptReturnsTheCheckedRows)
     } catch (const MException& e) {
         ADD_FAILURE() << e.title.GetSTDString() << ": " << e.message.GetSTDString();
     }
+}
+
+// The window is as wide as its widest entry, each row's check box and text whole; an entry
+// longer than the screen gives a window no wider than the screen.
+TEST_F(ListWindows, TheWindowIsAsWideAsItsWidestEntryWithinTheScreen)
+{
+    MWindow& owner = MakeDialog("owner");
+    const std::string widest = "Orbisynth Choir Pack - Cathedral Voices and Chants";
+    auto* window = new MListBoxWindow(owner, "Addons", "Select addons", 1);
+    MListBox& list = *window->List;
+    list.SetItemChecks(true);
+    for (const std::string& name : {std::string("Keys"), widest, std::string("Drums")})
+        window->List->GetList().Add(new MListBoxStringItem(MStringT<60>(name.c_str())));
+    window->FirstInitialize();
+    MFont& font = style.GetFont(static_cast<MStdFont::Enum>(list.Font), &list, MControlState::Enabled);
+    const MRectT<int> row = list.GetItemRect(1);
+    const MRectT<int> box = list.GetCheckBoxRect(1);
+    // The text starts after the check box's spacing and keeps 2 pixels on either side.
+    EXPECT_GE(row.right - (box.right + list.CheckBoxSpacing) + 1 - 4,
+              font.GetTextWidth(MStringT<60>(widest.c_str())));
+    delete window;
+
+    window = new MListBoxWindow(owner, "Addons", "Select addons", 1);
+    window->List->GetList().Add(new MListBoxStringItem(MStringT<60>(std::string(400, 'W').c_str())));
+    window->FirstInitialize();
+    EXPECT_LE(window->Size.x, system->GetScreenRect(nullptr).GetWidth());
+    EXPECT_GT(window->Size.x, 1000);
+    delete window;
 }
 
 TEST_F(ListWindows, AnOkOnlyWindowHasOneButton)

@@ -194,6 +194,29 @@ TEST_F(TexturedWindows, TheCaptionBarShowsTheButtonsThatApplyInTheirOrder)
     }
 }
 
+// A window whose content is narrower than its caption is as wide as the title and buttons: the
+// title's room holds the whole title in capitals, and every button stands inside the window.
+TEST_F(TexturedWindows, AWindowIsAtLeastAsWideAsItsCaption)
+{
+    const char* title = "Harmonics generator";
+    MWindow& w = Captioned("narrow", 1 | 2 | 4 | 8, true);
+    w.SetCaption(title, MCaptionType::Small);
+    w.MinClientSize = {20, 20};
+    w.MakeWindow();
+    w.Show();
+    MControl& dummy = *Bar(w).Panel->Dummy;
+    const MTexturedStyle::CaptionDescriptor& d = textured.WindowPainter.Captions[0];
+    // The style's capitals, as the caption shows its title.
+    MFont& font = textured.GetFont(d.Font, nullptr, MControlState::Enabled);
+    EXPECT_GE(dummy.Size.x, font.GetTextWidth(title));
+    EXPECT_EQ(Shown(w), (Names{"Dummy", "Help", "Minimize", "Maximize", "Close"}));
+    for (MControl* c : Bar(w).Panel->Children) {
+        if (!c->HasFlag(MControlFlags::Visible))
+            continue;
+        EXPECT_LE(c->AbsolutePosition.x + c->Size.x, w.Size.x) << c->ID.GetSTDString();
+    }
+}
+
 TEST_F(TexturedWindows, CaptionButtonsGoByOrderWithGapsAfterTheFirst)
 {
     MWindow& w = Captioned("order", 1, false);
