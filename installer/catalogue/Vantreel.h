@@ -867,8 +867,9 @@ private:
     /// Offers the newer program setup a loaded offline folder carries; true when the program is
     /// being updated and nothing is to be loaded now.
     bool OfferOfflineSetup(const MStringT<60>& folder);
-    /// The self-update check's last step: a setup at SelfUpdateSetupPath that holds an older
-    /// program than this one is not run (logged and shown; UpToDate becomes true).
+    /// The self-update check's last step: a setup at SelfUpdateSetupPath that holds no newer
+    /// program than this one is not run (logged; a damaged one shown) and deleted with its
+    /// signature; UpToDate becomes true.
     void StopOlderSetup();
 
     std::atomic<char> mMainProgressShown{-1};
