@@ -11,6 +11,7 @@
 // A loaded folder is outside input: it is read without following links, its database loads as
 // a catalogue fetched from the server would, and every package is checked against its side file
 // (size and whole-file MD5) before anything of the folder is copied.
+#include "gui/core/MControl.h"
 #include "installer/catalogue/MCompareVersions.h"
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/MSetupSignature.h"
@@ -23,6 +24,7 @@
 #include "io/MFileStream.h"
 #include "io/MMD5Stream.h"
 #include "io/MPathFormat.h"
+#include "io/MProgressWindow.h"
 #include "io/MRelativePath.h"
 #include "io/MTargetFolder.h"
 #include "io/MVariant.h"
@@ -403,6 +405,23 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
     MTargetFolder settings(SettingsPath);
     std::optional<StagingFolder> staging;
     MStringList packageFiles;
+    // The bar moves by the bytes of the packages and add-on files copied.
+    std::unique_ptr<MProgressWindowTarget> window =
+        MOpenProgressWindow("Loading offline installation data...", MStringT<60>());
+    window->SetFraction(0.0);
+    MStringList names;
+    MFile::GetFileList(0, 1, path, path, 0, names, nullptr, nullptr);
+    names.SortAlphaNum();
+    const auto isAddonFile = [](const MStringT<60>& name) {
+        const MStringT<60> extension = MPathFormat<0>::ExtractExtension(name);
+        return EqualsFolded(extension, "md5") || EqualsFolded(extension, "beatwrightpack") ||
+               EqualsFolded(extension, "mproduct");
+    };
+    double total = 0, copied = 0;
+    const auto advance = [&](const MStringT<60>& file) {
+        copied += static_cast<double>(MFile::GetFileSize(file));
+        window->SetFraction(total > 0 ? std::min(copied / total, 1.0) : 0.0);
+    };
     try {
         MXmlItem candidate;
         MFileStream input;
@@ -425,6 +444,12 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
         }
         if (error)
             throw MException("", MStringT<60>::Format("Could not read folder \"{0}\".").arg(packages), 0);
+        for (int i = 0; i < packageFiles.GetCount(); ++i)
+            total +=
+                static_cast<double>(MFile::GetFileSize(MPathFormat<0>::AppendPath(path, packageFiles[i])));
+        for (int i = 0; i < names.GetCount(); ++i)
+            if (isAddonFile(names[i]))
+                total += static_cast<double>(MFile::GetFileSize(MPathFormat<0>::AppendPath(path, names[i])));
         staging.emplace(settings);
         MTargetFolder& staged = staging->Get();
         const int packageCount = packageFiles.GetCount();
@@ -450,6 +475,7 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
             if (MFile::GetFileSize(staged.GetFullPath(relative)) != side.size ||
                 !EqualsFolded(digest.GetHashString(), side.whole))
                 throw mismatch;
+            advance(file);
         }
     } catch (const MException& error) {
         ReportError(
@@ -483,16 +509,15 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
         MLockerT<1> locker(PackageListLock);
         FillPackageItems();
     }
+    // The switcher offers what the loaded database lists, and the version choice reads it.
+    FillPluginVersionSwitcherList();
+    if (VersionSwitcher != nullptr)
+        VersionSwitcher->Actualise();
 
     // Add-on files and their side files, kept when one of the same size is there.
     MTargetFolder downloads(DownloadPath);
-    MStringList names;
-    MFile::GetFileList(0, 1, path, path, 0, names, nullptr, nullptr);
-    names.SortAlphaNum();
     for (int i = 0; i < names.GetCount(); ++i) {
-        const MStringT<60> extension = MPathFormat<0>::ExtractExtension(names[i]);
-        if (!EqualsFolded(extension, "md5") && !EqualsFolded(extension, "beatwrightpack") &&
-            !EqualsFolded(extension, "mproduct"))
+        if (!isAddonFile(names[i]))
             continue;
         const MStringT<60> source = MPathFormat<0>::AppendPath(path, names[i]);
         try {
@@ -501,6 +526,7 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
             const MStringT<60> existing = MPathFormat<0>::AppendPath(DownloadPath, names[i]);
             if (!MFile::IsFile(existing) || MFile::GetFileSize(existing) != MFile::GetFileSize(source))
                 CopyInto(source, downloads, names[i]);
+            advance(source);
             WriteToLog("Success!");
         } catch (const MException& error) {
             ReportError(MStringT<60>("Cannot copy file: ") << source << MStringT<60>("to :") << DownloadPath
@@ -520,6 +546,7 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
                     << MStringT<60>(" and then try again. ") << error.message);
         return;
     }
+    window->SetFraction(1.0);
     OfflineDataLoaded = true;
     Inform("Offline installation data has been successfully loaded.");
     {
@@ -527,6 +554,7 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
         CurrentDownload.statusText = "Offline installation data has been successfully loaded.";
     }
     WriteToLog("\nAll mandatory offline installation data successfully loaded.");
+    UpdateControlsInOfflineMode();
     OnPluginVersionChange();
 }
 

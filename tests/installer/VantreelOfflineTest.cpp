@@ -4,6 +4,7 @@
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/engine/MAudioPlugin.h"
 #include "io/MHTTPStream.h"
+#include "io/MProgressWindow.h"
 #include "io/MTargetFolder.h"
 #include "tests/installer/ControllerBoxes.h"
 #include "tests/installer/QueueTestSupport.h"
@@ -41,6 +42,46 @@ std::vector<std::string> ManifestOf(const std::string& folder)
     listed.push_back(Vantreel::kOfflineManifestName);
     std::sort(listed.begin(), listed.end());
     return listed;
+}
+
+/// The progress windows opened while it lives: their texts and the last fraction of each.
+class ProgressWindows
+{
+public:
+    ProgressWindows() : mPrevious(MSetProgressWindowOpener(&Open)) { Texts().clear(); }
+    ~ProgressWindows() { MSetProgressWindowOpener(mPrevious); }
+    ProgressWindows(const ProgressWindows&) = delete;
+    ProgressWindows& operator=(const ProgressWindows&) = delete;
+    static std::vector<std::pair<std::string, double>>& Texts()
+    {
+        static std::vector<std::pair<std::string, double>> texts;
+        return texts;
+    }
+
+private:
+    struct Window : MProgressWindowTarget
+    {
+        size_t index;
+        void SetFraction(double fraction) override { Texts()[index].second = fraction; }
+    };
+    static std::unique_ptr<MProgressWindowTarget> Open(const MStringT<60>& text, const MStringT<60>&)
+    {
+        auto window = std::make_unique<Window>();
+        window->index = Texts().size();
+        Texts().emplace_back(Std(text), -1.0);
+        return window;
+    }
+    MProgressWindowOpener mPrevious;
+};
+
+/// A start without a package database builds the switcher's list of one entry.
+void AsStartedWithoutADatabase(Vantreel& v)
+{
+    v.OfflineMode = true;
+    v.PackageDatabase.Clear();
+    v.FillPluginVersionSwitcherList();
+    ASSERT_EQ(v.PluginVersionList.GetCount(), 1);
+    v.MSwitcherPluginVersion = v.PreviousMSwitcherPluginVersion = 0;
 }
 
 class VantreelOffline : public QueueTestBase
@@ -209,11 +250,21 @@ TEST_F(VantreelOffline, TheWrittenFolderHoldsExactlyItsManifestAndLoadsOnAFreshM
     // A fresh machine: new settings and download folders, offline.
     const std::string first = mSettings;
     Reload();
-    v->OfflineMode = true;
-    v->PackageDatabase.Clear();
+    AsStartedWithoutADatabase(*v);
     mBoxes->Expect(1);
-    v->LoadOfflineInstallationData(Utf8(folder));
+    {
+        ProgressWindows windows;
+        v->LoadOfflineInstallationData(Utf8(folder));
+        ASSERT_EQ(ProgressWindows::Texts().size(), 1u);
+        EXPECT_EQ(ProgressWindows::Texts()[0].first, "Loading offline installation data...");
+        EXPECT_EQ(ProgressWindows::Texts()[0].second, 1.0);
+    }
     EXPECT_TRUE(v->OfflineDataLoaded);
+    // The switcher offers the loaded database's versions and stands on its target.
+    const int count = v->PluginVersionList.GetCount();
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(Std(v->PluginVersionList[count - 2]), "Latest");
+    EXPECT_EQ(Std(v->PluginVersionList[v->MSwitcherPluginVersion]), "Latest");
     const std::vector<ShownBox> notes = mBoxes->Take();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].title, "Information");
@@ -531,8 +582,7 @@ TEST_F(VantreelOfflineRoad, DISABLED_LoadedFolderInstallsOffline)
     ASSERT_NE(folder, nullptr);
     MainServer = "https://127.0.0.1:1";
     Server = MainServer;
-    v->OfflineMode = true;
-    v->PackageDatabase.Clear();
+    AsStartedWithoutADatabase(*v);
     v->LoadOfflineInstallationData(Utf8(folder));
     ASSERT_TRUE(v->OfflineDataLoaded) << (mErrors.empty() ? "" : mErrors[0]);
     mAnswer = true;

@@ -848,12 +848,25 @@ TEST_F(VantreelPages, TheOfflinePanelStartsCollapsedWithLoadingDisabledOnline)
     EXPECT_EQ(pages->InstallerMacBox->GetCheck(), 1);
     EXPECT_EQ(Std(pages->OfflineFolderEdit->GetPath()), Std(v->OfflineFolderPath));
 
+    // The plug-ins page's actions would go to the server: off until offline data is loaded.
+    MControl* const actions[] = {new MButton(*window, "", MContent("INSTALL / CHANGE", 8)),
+                                 new MButton(*window, "", MContent("Repair installation", 8)),
+                                 new MButton(*window, "", MContent("Uninstall all", 8))};
+    v->InstallChangeButton = actions[0];
+    v->RepairButton = actions[1];
+    v->UninstallAllButton = actions[2];
     v->OfflineMode = true;
     v->UpdateControlsInOfflineMode();
     EXPECT_TRUE(pages->OfflineLoadButton->IsEnabled());
     EXPECT_FALSE(pages->OfflineDownloadButton->IsEnabled());
     EXPECT_FALSE(pages->InstallerPCBox->IsEnabled());
     EXPECT_FALSE(pages->OfflineAddonsButton->IsEnabled());
+    for (MControl* action : actions)
+        EXPECT_FALSE(action->IsEnabled()) << Text(action);
+    v->OfflineDataLoaded = true;
+    v->UpdateControlsInOfflineMode();
+    for (MControl* action : actions)
+        EXPECT_TRUE(action->IsEnabled()) << Text(action);
 }
 
 TEST_F(VantreelPages, InstallControlsFollowTheRunAndThePreparation)
