@@ -354,6 +354,13 @@ public:
     /// checking every package against its side file; a folder with a damaged package is refused
     /// before anything is copied.
     void LoadOfflineInstallationData(MStringT<60> path);
+    /// Copies the add-on list and the installer definition an offline folder carries into the
+    /// settings folder where it has none; true when one was copied. Failures are logged.
+    bool TakeOfflineLists(const MStringT<60>& folder);
+    /// A start without saved lists: the offline folder to load ("OfflineDataStartupPath", else
+    /// OfflineFolderPath) when it holds a package database and an add-on list, its lists taken
+    /// into the settings folder; empty when there is none.
+    MStringT<60> TakeStartListsFromOfflineFolder();
     /// The manifest of an offline folder: the paths it holds that this program wrote.
     static constexpr char kOfflineManifestName[] = "VantreelOffline.manifest";
 

@@ -51,6 +51,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kDatabaseName[] = "PACKAGEDATABASE.mbx";
+// The lists a start reads: a machine that was never online takes them from the folder.
+constexpr char kAddonListName[] = "PRODUCTSX.xml";
+constexpr char kDefinitionName[] = "VantreelDefinition.mbx";
 constexpr char kManifestHeader[] = "Vantreel offline installation folder";
 
 /// Opens a plain file for reading without following a link at its name.
@@ -284,6 +287,9 @@ bool Vantreel::CopyOfflineDataToDestinationFolder()
             written.Add(MStringT<60>(relative) << MStringT<60>(".md5"));
         }
         written.Add(kDatabaseName);
+        written.Add(kAddonListName);
+        if (!IsEmptyTree(InstallerDefinition))
+            written.Add(kDefinitionName);
         WriteManifest(folder, written);
 
         // Add-on files.
@@ -342,6 +348,18 @@ bool Vantreel::CopyOfflineDataToDestinationFolder()
             MFileStream out;
             folder.CreateFile(kDatabaseName, out);
             PackageDatabase.SaveMBX(out, 1);
+            out.Close();
+        }
+        {
+            MFileStream out;
+            folder.CreateFile(kAddonListName, out);
+            AddonList.SaveXML(out, 0, 0);
+            out.Close();
+        }
+        if (!IsEmptyTree(InstallerDefinition)) {
+            MFileStream out;
+            folder.CreateFile(kDefinitionName, out);
+            InstallerDefinition.SaveMBX(out, 1);
             out.Close();
         }
         WriteToLog("\nFile INSTALLERDATABASE.mbx successfully copied.");
@@ -494,6 +512,7 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
                     << MStringT<60>(kDatabaseName) << MStringT<60>(" to:  ") << SettingsPath
                     << MStringT<60>(" Try to delete the file in target folder.\n") << error.message);
     }
+    const bool listsTaken = TakeOfflineLists(path);
     PackageDatabase.Clear();
     try {
         PackageDatabase.LoadMBXCompressed(MPathFormat<0>::AppendPath(SettingsPath, kDatabaseName));
@@ -548,7 +567,12 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
     }
     window->SetFraction(1.0);
     OfflineDataLoaded = true;
-    Inform("Offline installation data has been successfully loaded.");
+    // This start had no lists to build its pages from; the next one has.
+    Inform(
+        listsTaken && IsEmptyTree(InstallerDefinition)
+            ? "Offline installation data has been successfully loaded.\nPlease restart Vantreel to see the "
+              "plugins it holds."
+            : "Offline installation data has been successfully loaded.");
     {
         MLockerT<1> locker(CurrentDownload.lock);
         CurrentDownload.statusText = "Offline installation data has been successfully loaded.";
@@ -556,6 +580,37 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
     WriteToLog("\nAll mandatory offline installation data successfully loaded.");
     UpdateControlsInOfflineMode();
     OnPluginVersionChange();
+}
+
+bool Vantreel::TakeOfflineLists(const MStringT<60>& folder)
+{
+    bool taken = false;
+    try {
+        MTargetFolder settings(SettingsPath);
+        for (const char* name : {kAddonListName, kDefinitionName}) {
+            const MStringT<60> source = MPathFormat<0>::AppendPath(folder, name);
+            if (MFile::IsFile(MPathFormat<0>::AppendPath(SettingsPath, name)) || !MFile::IsFile(source))
+                continue;
+            CopyInto(source, settings, name);
+            WriteToLog(MStringT<60>("\nTaken from the offline folder: ") << source);
+            taken = true;
+        }
+    } catch (const MException& error) {
+        WriteToLog(MStringT<60>("  the offline folder's lists could not be taken: ") << error.message);
+    }
+    return taken;
+}
+
+MStringT<60> Vantreel::TakeStartListsFromOfflineFolder()
+{
+    MStringT<60> folder = PackageSettings.GetAttribute("OfflineDataStartupPath", MStringT<60>());
+    if (folder.IsEmpty())
+        folder = OfflineFolderPath;
+    if (folder.IsEmpty() || !MFile::IsFile(MPathFormat<0>::AppendPath(folder, kDatabaseName)) ||
+        !MFile::IsFile(MPathFormat<0>::AppendPath(folder, kAddonListName)))
+        return MStringT<60>();
+    TakeOfflineLists(folder);
+    return folder;
 }
 
 // --- Program setups ----------------------------------------------------------------------------------

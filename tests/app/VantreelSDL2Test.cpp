@@ -410,6 +410,21 @@ TEST_F(VantreelStartBoxes, AFailedStartShowsItsReason)
                       "The list of available addons is corrupted. Please reinstall the Vantreel."));
 }
 
+TEST_F(VantreelStartBoxes, AMessageBeforeAnyWindowIsABoxOfItsOwn)
+{
+    int out = -1;
+    const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM), "/runtestafterbuild"}, mEnvironment, &out);
+    ASSERT_GT(child, 0);
+    const std::string box = FindBoxNamed(child, "Information");
+    if (box.empty())
+        kill(child, SIGKILL);
+    ASSERT_FALSE(box.empty()) << "no box";
+    Output({"xdotool", "windowfocus", "--sync", box, "key", "Return"});
+    const ProgramResult result = Quit(child, out);
+    EXPECT_EQ(result.code, 0) << result.out;
+    EXPECT_FALSE(Holds(result.out, "Running test after build")) << result.out;
+}
+
 TEST_F(VantreelStartBoxes, ASecondStartShowsWhyItEnds)
 {
     int firstOut = -1, secondOut = -1;

@@ -223,7 +223,9 @@ TEST_F(VantreelOffline, TheWrittenFolderHoldsExactlyItsManifestAndLoadsOnAFreshM
     ASSERT_TRUE(v->CopyOfflineDataToDestinationFolder());
     EXPECT_EQ(mBoxes->Take().size(), 0u);
     EXPECT_EQ(FolderFiles(folder), ManifestOf(folder));
-    EXPECT_EQ(FolderFiles(folder).size(), 2u * (3 + v->PackageItems.size()) + 2);
+    // The add-on files, the packages, each with its side file; the database, the manifest and
+    // the two lists a machine that was never online starts from.
+    EXPECT_EQ(FolderFiles(folder).size(), 2u * (3 + v->PackageItems.size()) + 4);
     MXmlItem database;
     database.LoadMBXCompressed(Utf8(folder + "/PACKAGEDATABASE.mbx"));
     EXPECT_EQ(Std(database.GetAttribute("TargetVersion", "")), "Latest");
@@ -275,6 +277,8 @@ TEST_F(VantreelOffline, TheWrittenFolderHoldsExactlyItsManifestAndLoadsOnAFreshM
         EXPECT_EQ(ReadBytes(Local(relative)), ReadBytes(first + "/" + relative)) << relative;
     }
     EXPECT_FALSE(fs::exists(Local("PKG/mine.txt")));
+    for (const char* list : {"PRODUCTSX.xml", "VantreelDefinition.mbx"})
+        EXPECT_EQ(ReadBytes(Local(list)), ReadBytes(folder + "/" + list)) << list;
     for (const char* addon : {"VintageKit.beatwrightpack", "VintageKit_2.beatwrightpack.md5"})
         EXPECT_EQ(ReadBytes(Std(v->DownloadPath) + "/" + addon),
                   ReadBytes(DemoFile(std::string("addons/") + addon)));
