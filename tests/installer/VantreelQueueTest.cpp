@@ -88,6 +88,8 @@ TEST_F(VantreelQueue, ThreePackagesDownloadThenInstallAndUninstallAllRemovesThem
 
     EXPECT_EQ(Vantreel::GetRunStateName(v->GetRunState()), std::string("Idle"));
     EXPECT_EQ(Plugin("Zyxt").Installed, 1);
+    // A finished run leaves the bar full.
+    EXPECT_EQ(v->CurrentDownload.progress, 1.0);
     for (const char* name : {"ROREradozo_binx64", "Kernel_x64", "Presets_global"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Package(name).Installed, 1);
@@ -120,6 +122,7 @@ TEST_F(VantreelQueue, ThreePackagesDownloadThenInstallAndUninstallAllRemovesThem
     }
     EXPECT_EQ(Vantreel::GetRunStateName(v->GetRunState()), std::string("Uninstalling"));
     ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(v->CurrentDownload.progress, 1.0);
     EXPECT_FALSE(fs::exists(vst3));
     EXPECT_FALSE(fs::exists(SandboxRoot() + "/root/usr/local/lib/vst/Quorvane/Zyxt.vst"));
     EXPECT_EQ(Plugin("Zyxt").Installed, 0);
