@@ -427,8 +427,11 @@ void Vantreel::InstallItem(MItem* item, MStringT<60> path)
         }
     } catch (const MException& error) {
         WriteToLog(MStringT<60>("  Exception ") << error.message);
-        SetDownloadInfo(
-            MStringT<60>::Format("Installation of {0} addon failed. {1}").arg(name).arg(error.message), 1, 0);
+        const MStringT<60> failed =
+            MStringT<60>::Format("Installation of {0} addon failed. {1}").arg(name).arg(error.message);
+        SetDownloadInfo(failed, 1, 0);
+        if (!SilentInstall)
+            ReportError(failed);
         InstallingItem = nullptr;
         AddonInstallationRunning = 0;
     }

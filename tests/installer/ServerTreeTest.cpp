@@ -114,9 +114,9 @@ TEST_P(ServerTreePackage, ReadsBackThroughThePeerReader)
         EXPECT_EQ(status, 0) << test;
         EXPECT_NE(test.find("Extras/Kits/kick.wav"), std::string::npos);
     }
-    if (std::filesystem::exists(out + "/Presets/Orbisynth.presets")) {
+    if (std::filesystem::exists(out + "/Orbisynth.presets")) {
         MXmlItem presets;
-        presets.LoadMBXCompressed(Utf8(out + "/Presets/Orbisynth.presets"));
+        presets.LoadMBXCompressed(Utf8(out + "/Orbisynth.presets"));
         EXPECT_EQ(presets.GetSubItemCountRecursive("preset"), 6);
     }
 }

@@ -262,9 +262,11 @@ TEST_F(VantreelOffline, TheWrittenFolderHoldsExactlyItsManifestAndLoadsOnAFreshM
         EXPECT_EQ(ProgressWindows::Texts()[0].second, 1.0);
     }
     EXPECT_TRUE(v->OfflineDataLoaded);
-    // The switcher offers the loaded database's versions and stands on its target.
+    // The switcher offers the loaded database's fixed versions and stands on its target.
     const int count = v->PluginVersionList.GetCount();
-    ASSERT_GE(count, 2);
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(Std(v->PluginVersionList[0]), "17.04");
+    EXPECT_EQ(Std(v->PluginVersionList[1]), "17.05");
     EXPECT_EQ(Std(v->PluginVersionList[count - 2]), "Latest");
     EXPECT_EQ(Std(v->PluginVersionList[v->MSwitcherPluginVersion]), "Latest");
     const std::vector<ShownBox> notes = mBoxes->Take();

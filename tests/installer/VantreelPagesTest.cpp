@@ -383,7 +383,7 @@ TEST_F(VantreelPages, TheRowButtonTogglesTheRequestAndStopsItsRunningTransfer)
                                                          "install at least version 17.05 of Quorvane plugins."}));
 }
 
-TEST_F(VantreelPages, AManuallyInstalledAddonsRowShowsItInstalled)
+TEST_F(VantreelPages, AManuallyInstalledAddonsRowShowsItInstalledAndAFailureIsAnError)
 {
     struct Accepting final : Vantreel::MAddonInstaller
     {
@@ -402,6 +402,22 @@ TEST_F(VantreelPages, AManuallyInstalledAddonsRowShowsItInstalled)
     EXPECT_TRUE(pages->Rows[0]->StatusText->HasFlag(MControlFlags::Visible));
     EXPECT_FALSE(pages->Rows[0]->ActionButton->HasFlag(MControlFlags::Visible))
         << Text(pages->Rows[0]->ActionButton);
+
+    // A failed installation is an error box with its reason, not only a status line.
+    struct Refusing final : Vantreel::MAddonInstaller
+    {
+        void InstallBeatwrightPack(const MStringT<60>&, const MStringT<60>&) override
+        {
+            throw MException("", "The pack is damaged.", 0);
+        }
+        void InstallProduct(const MStringT<60>&, const MStringT<60>&) override {}
+    } refusing;
+    v->AddonInstaller = &refusing;
+    v->ManualAddonFiles.Add(Utf8(file));
+    std::thread([this] { v->ProcessOne(); }).join();
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(mErrors,
+              std::vector<std::string>{"Installation of Vintage Kit addon failed. The pack is damaged."});
 }
 
 TEST_F(VantreelPages, AClickOnAnInstalledAddonsStatusOffersToInstallItAgain)
