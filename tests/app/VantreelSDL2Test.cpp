@@ -12,8 +12,11 @@
 #include "gui/style/MBuiltInStyle.h"
 #include "installer/catalogue/MCompareVersions.h"
 #include "installer/catalogue/MServerFetch.h"
+#include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/Vantreel_MPluginItem.h"
+#include "installer/catalogue/Vantreel_Pages.h"
 #include "installer/catalogue/Vantreel_PluginsPage.h"
+#include "installer/engine/MAudioPlugin.h"
 #include "io/MHTTPStream.h"
 #include "kernel/MEventProcessor.h"
 #include "platform/sdl2/MWindowSystemSDL2.h"
@@ -715,6 +718,46 @@ TEST_F(VantreelMainWindowSDL2, TwoPluginsInstallByClicks)
         if (plugin.Installed)
             installed += plugin.Name.GetSTDString() + ",";
     EXPECT_EQ(installed, "Orbisynth,Beatwright,");
+}
+
+TEST_F(VantreelMainWindowSDL2, EveryAddonInstallsByItsButton)
+{
+    const MStringT<60> savedRoot = MWindows::SampleRoot;
+    MWindows::SampleRoot = Utf8(FreshFolder("-sdl2-samples"));
+    const std::string factory = FreshFolder("-sdl2-factory");
+    MAudioPlugin::SetBeatwrightFactoryPath(Utf8(factory));
+    vantreel->BeatwrightFactoryPath = Utf8(factory);
+    // The choirs need the plug-ins of 17.05, which the run above installed.
+    vantreel->KernelVersion = "17.05.00";
+    std::vector<std::string> boxes;
+    MControl* answered = nullptr;
+    const int watcher = system->AddTimer(200, [&boxes, &answered] {
+        MControl* open = nullptr;
+        for (MControl* shown : MWindows::Instance->Windows)
+            if (auto* box = dynamic_cast<MMessageDialogWindow*>(shown); box != nullptr && box->IsVisible())
+                open = box;
+        if (open != nullptr && open != answered) {
+            boxes.push_back(open->GetCaptionText().GetSTDString());
+            Output({"xdotool", "key", "Return"});
+        }
+        answered = open;
+    });
+    vantreel->SelectPage(1);
+    PumpFor(300);
+    for (size_t i = 0; i < vantreel->AddonItems.size(); ++i) {
+        Vantreel::MItem& addon = *vantreel->AddonItems[i];
+        SCOPED_TRACE(addon.GetName().GetSTDString());
+        Click(*vantreel->Pages->Rows[i]->ActionButton);
+        const auto end = Clock::now() + std::chrono::seconds(60);
+        while (Clock::now() < end && !(addon.Installed && !addon.ShouldDownload()))
+            system->Pump(20);
+        EXPECT_EQ(addon.Installed, 1) << ReadBytes(logPath);
+    }
+    PumpFor(300);
+    system->RemoveTimer(watcher);
+    for (const std::string& box : boxes)
+        EXPECT_NE(box, "Error");
+    MWindows::SampleRoot = savedRoot;
 }
 
 } // namespace
