@@ -2,6 +2,7 @@
 // downloaded files, loading it on a fresh machine; add-ons in offline mode and from the
 // download override folder.
 #include "installer/catalogue/MServerFetch.h"
+#include "installer/catalogue/detail/Attributes.h"
 #include "installer/engine/MAudioPlugin.h"
 #include "io/MHTTPStream.h"
 #include "io/MProgressWindow.h"
@@ -284,6 +285,52 @@ TEST_F(VantreelOffline, TheWrittenFolderHoldsExactlyItsManifestAndLoadsOnAFreshM
     for (const char* addon : {"VintageKit.beatwrightpack", "VintageKit_2.beatwrightpack.md5"})
         EXPECT_EQ(ReadBytes(Std(v->DownloadPath) + "/" + addon),
                   ReadBytes(DemoFile(std::string("addons/") + addon)));
+}
+
+TEST_F(VantreelOffline, AMachineThatWasNeverOnlineStartsFromTheFolderAndInstallsFromIt)
+{
+    StageDownloads({});
+    const std::string folder = FreshFolder("-never-online");
+    v->OfflineFolderPath = Utf8(folder);
+    ASSERT_TRUE(v->CopyOfflineDataToDestinationFolder());
+
+    // A fresh settings folder naming only the offline folder, and no server.
+    mSettings = FreshFolder("-fresh-settings");
+    MXmlItem settings("VantreelPackagesSettings");
+    CatalogueAttributes::SetText(settings, "OfflineFolderPath", Utf8(folder));
+    settings.SaveXML(Utf8(mSettings + "/SettingsPackage.xml"), 0);
+    MainServer = "https://127.0.0.1:1";
+    Server = MainServer;
+    v = std::make_unique<Vantreel>(Utf8(mSettings));
+    v->ShowError = [this](const MStringT<60>& text) { mErrors.push_back(Std(text)); };
+    v->ShowInfo = [this](const MStringT<60>& text) { mInfos.push_back(Std(text)); };
+    v->AskYesNo = [](const MStringT<60>&, bool) { return true; };
+    v->StartUp();
+    ASSERT_TRUE(v->OfflineMode);
+    ASSERT_EQ(Std(v->PackageSettings.GetAttribute("OfflineDataStartupPath", "")), folder);
+
+    // The pages' part of the start, then the load its end makes.
+    v->ArchitectureIndex = 0;
+    v->BuildPluginItems();
+    v->BuildAddonItems();
+    v->FillPluginVersionSwitcherList();
+    v->MSwitcherPluginVersion = v->PreviousMSwitcherPluginVersion = v->PluginVersionList.GetCount() - 2;
+    v->DownloadPath = Utf8(FreshFolder("-fresh-downloads"));
+    mTiles.assign(v->PluginItems.size(), FakeTile());
+    for (size_t i = 0; i < v->PluginItems.size(); ++i)
+        v->PluginItems[i].Tile = &mTiles[i];
+    v->View = &mView;
+    v->RetryBaseMs = 20;
+    v->RetryMaxMs = 80;
+    v->IdleInterval = 5;
+    v->LoadOfflineInstallationData(v->PackageSettings.GetAttribute("OfflineDataStartupPath", ""));
+    ASSERT_TRUE(v->OfflineDataLoaded) << (mErrors.empty() ? "" : mErrors[0]);
+
+    Select("Zyxt");
+    v->InstallChangeSelectedPlugins(0, 0);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(Plugin("Zyxt").Installed, 1) << Log();
+    EXPECT_TRUE(mErrors.empty()) << mErrors[0];
 }
 
 TEST_F(VantreelOffline, AFolderThatIsNotOursOrIsTamperedWithIsRefused)
