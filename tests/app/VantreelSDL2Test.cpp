@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -571,6 +572,25 @@ protected:
         throw std::runtime_error(name);
     }
 
+    // Answers each box that opens with Return, as a user would, keeping its caption in boxes;
+    // a box answered stays up until the key arrives, so it is answered once. The timer's id.
+    static int AnswerBoxes(std::vector<std::string>& boxes)
+    {
+        auto answered = std::make_shared<MControl*>(nullptr);
+        return system->AddTimer(200, [&boxes, answered] {
+            MControl* open = nullptr;
+            for (MControl* shown : MWindows::Instance->Windows)
+                if (auto* box = dynamic_cast<MMessageDialogWindow*>(shown);
+                    box != nullptr && box->IsVisible())
+                    open = box;
+            if (open != nullptr && open != *answered) {
+                boxes.push_back(open->GetCaptionText().GetSTDString());
+                Output({"xdotool", "key", "Return"});
+            }
+            *answered = open;
+        });
+    }
+
     static inline Desktop desktop;
     static inline MWindowsModule* module = nullptr;
     static inline MWindowSystemSDL2* system = nullptr;
@@ -667,21 +687,8 @@ TEST_F(VantreelMainWindowSDL2, ScreenshotEqualsImport)
 
 TEST_F(VantreelMainWindowSDL2, TwoPluginsInstallByClicks)
 {
-    // Each box the run opens is answered with Return, as a user would; its text is kept.
     std::vector<std::string> boxes;
-    // A box answered stays up until the key arrives: it is answered once.
-    MControl* answered = nullptr;
-    const int watcher = system->AddTimer(200, [&boxes, &answered] {
-        MControl* open = nullptr;
-        for (MControl* shown : MWindows::Instance->Windows)
-            if (auto* box = dynamic_cast<MMessageDialogWindow*>(shown); box != nullptr && box->IsVisible())
-                open = box;
-        if (open != nullptr && open != answered) {
-            boxes.push_back(open->GetCaptionText().GetSTDString());
-            Output({"xdotool", "key", "Return"});
-        }
-        answered = open;
-    });
+    const int watcher = AnswerBoxes(boxes);
     // What the status line shows.
     std::string status;
     const auto show = vantreel->ShowStatus;
@@ -730,18 +737,7 @@ TEST_F(VantreelMainWindowSDL2, EveryAddonInstallsByItsButton)
     // The choirs need the plug-ins of 17.05, which the run above installed.
     vantreel->KernelVersion = "17.05.00";
     std::vector<std::string> boxes;
-    MControl* answered = nullptr;
-    const int watcher = system->AddTimer(200, [&boxes, &answered] {
-        MControl* open = nullptr;
-        for (MControl* shown : MWindows::Instance->Windows)
-            if (auto* box = dynamic_cast<MMessageDialogWindow*>(shown); box != nullptr && box->IsVisible())
-                open = box;
-        if (open != nullptr && open != answered) {
-            boxes.push_back(open->GetCaptionText().GetSTDString());
-            Output({"xdotool", "key", "Return"});
-        }
-        answered = open;
-    });
+    const int watcher = AnswerBoxes(boxes);
     vantreel->SelectPage(1);
     PumpFor(300);
     for (size_t i = 0; i < vantreel->AddonItems.size(); ++i) {
