@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Kernel/libquorvanekernel.so", 65536}}},
         PeerCase{"Presets",
                  "PKG/Presets/global/Presets_global_17.04.pkg",
-                 {{"Presets/Orbisynth.presets", -1}, {"Presets/Zyxt.presets", -1}}},
+                 {{"Orbisynth.presets", -1}, {"Zyxt.presets", -1}}},
         PeerCase{"Samples",
                  "PKG/Samples/Orbisynth/Samples_Orbisynth_17.05.pkg",
                  {{"Samples/Orbisynth/Big.wav", 3 * 1048576 + 123457},
