@@ -331,6 +331,14 @@ TEST_F(VantreelOffline, AMachineThatWasNeverOnlineStartsFromTheFolderAndInstalls
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(Plugin("Zyxt").Installed, 1) << Log();
     EXPECT_TRUE(mErrors.empty()) << mErrors[0];
+
+    // The plug-in folders are shared with the other tests: what this one installed goes.
+    {
+        MLockerT<1> locker(v->PackageListLock);
+        v->MarkAllPkgsandPluginsForUninstall();
+    }
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(Plugin("Zyxt").Installed, 0);
 }
 
 TEST_F(VantreelOffline, AFolderThatIsNotOursOrIsTamperedWithIsRefused)
