@@ -143,8 +143,14 @@ int VantreelApp::Run()
             ModuleConsole.WriteLine(GetUsageText(), 1);
             return ExitApp(3);
         }
-        if (CommandLine.RunTestAfterBuild)
-            MShowMessageBox("Running test after build.\nApplication is ready for release!");
+        if (CommandLine.RunTestAfterBuild) {
+            const MStringT<60> ready = "Running test after build.\nApplication is ready for release!";
+            if (CommandLine.SilentInstall)
+                MShowMessageBox(ready);
+            else
+                MShowInfo(GetDesktop(),
+                          MContent(ready, MSet<char>(8))); // before any window: a box of its own
+        }
         for (const MStringT<60>& line : CommandLine.GetListEcho())
             ModuleConsole.WriteLine(line, 1);
         if (!mWindowProblem.IsEmpty() && !CommandLine.SilentInstall) {

@@ -285,7 +285,8 @@ public:
     /// The command is run as it stands: never build it from outside text.
     static int ExecuteShell(const MStringT<60>& command);
     /// Opens an http, https, mailto or file address (a path beginning with "/" becomes a file
-    /// address) with the user's preferred application; other schemes and failures are ignored.
+    /// address) with the user's preferred application; other schemes are ignored. Throws "No web
+    /// browser could be started to open \"{0}\"." when no application could be started for it.
     static void ExecuteWWW(const MStringT<60>& address);
     /// Opens a new mail to address with an optional subject; failures are ignored.
     static void ExecuteMail(const MStringT<60>& address, const MStringT<60>& subject);

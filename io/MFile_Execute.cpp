@@ -91,12 +91,25 @@ void ReapLater(pid_t pid)
     std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
 }
 
-// Opens target with the desktop's opener; false when the opener could not be started.
+// How long the opener is watched for failing at once (no application for the address).
+constexpr int kOpenerWatchMs = 1000;
+
+// Opens target with the desktop's opener; false when the opener could not be started or ended
+// at once with a failure. An opener still running then (a browser it waits for) succeeded.
 bool OpenWithDesktop(const std::string& target)
 {
     const pid_t pid = Spawn({"xdg-open", target}, {});
     if (pid < 0)
         return false;
+    for (int waited = 0; waited < kOpenerWatchMs; waited += 10) {
+        if (HasEnded(pid)) {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ReapLater(pid);
     return true;
 }
@@ -214,7 +227,9 @@ void MFile::ExecuteWWW(const MStringT<60>& address)
         text = "file://" + FileURLPath(text);
     if (!HasAllowedScheme(text))
         return;
-    OpenWithDesktop(text);
+    if (!OpenWithDesktop(text))
+        throw MException(
+            "", MStringFormatter("No web browser could be started to open \"{0}\".").arg(address), 0);
 }
 
 void MFile::ExecuteMail(const MStringT<60>& address, const MStringT<60>& subject)

@@ -1,7 +1,9 @@
 #include "gui/controls/MStatic.h"
 
 #include "gui/core/MStyle.h"
+#include "gui/dialogs/MMessageDialogWindow.h"
 #include "io/MFile.h"
+#include "kernel/MException.h"
 
 namespace F = MControlFlags;
 
@@ -70,8 +72,13 @@ void MStaticLink::Click()
 {
     if (LinkAddress.IsEmpty())
         return;
-    if (LinkAddress.SearchCST(MStringT<60>("@"), 0) >= 0)
+    if (LinkAddress.SearchCST(MStringT<60>("@"), 0) >= 0) {
         MFile::ExecuteMail(LinkAddress, MStringT<60>());
-    else
+        return;
+    }
+    try {
         MFile::ExecuteWWW(LinkAddress);
+    } catch (const MException& e) {
+        MShowError(*this, MContent(e.message, 24), MStringT<60>());
+    }
 }

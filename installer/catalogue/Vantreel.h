@@ -374,6 +374,13 @@ public:
     /// checking every package against its side file; a folder with a damaged package is refused
     /// before anything is copied.
     void LoadOfflineInstallationData(MStringT<60> path);
+    /// Copies the add-on list and the installer definition an offline folder carries into the
+    /// settings folder where it has none; true when one was copied. Failures are logged.
+    bool TakeOfflineLists(const MStringT<60>& folder);
+    /// A start without saved lists: the offline folder to load ("OfflineDataStartupPath", else
+    /// OfflineFolderPath) when it holds a package database and an add-on list, its lists taken
+    /// into the settings folder; empty when there is none.
+    MStringT<60> TakeStartListsFromOfflineFolder();
     /// The manifest of an offline folder: the paths it holds that this program wrote.
     static constexpr char kOfflineManifestName[] = "VantreelOffline.manifest";
 
@@ -919,8 +926,9 @@ private:
     /// Offers the newer program setup a loaded offline folder carries; true when the program is
     /// being updated and nothing is to be loaded now.
     bool OfferOfflineSetup(const MStringT<60>& folder);
-    /// The self-update check's last step: a setup at SelfUpdateSetupPath that holds an older
-    /// program than this one is not run (logged and shown; UpToDate becomes true).
+    /// The self-update check's last step: a setup at SelfUpdateSetupPath that holds no newer
+    /// program than this one is not run (logged; a damaged one shown) and deleted with its
+    /// signature; UpToDate becomes true.
     void StopOlderSetup();
 
     std::atomic<char> mMainProgressShown{-1};

@@ -484,13 +484,22 @@ void Vantreel::OnAddOnWWW(int row)
     if (row < 0 || row >= static_cast<int>(AddonItems.size()))
         return;
     try {
-        const MStringT<60> address = MStringT<60>(WebSite) << AddonItems[static_cast<size_t>(row)]->GetWWW();
+        // The list gives an address of its own or a path on the web site.
+        const MStringT<60> www = AddonItems[static_cast<size_t>(row)]->GetWWW();
+        MStringT<60> address = www;
+        if (www.SearchT("://", 0) < 0) {
+            address = WebSite;
+            if (!www.IsEmpty() && www[0] != '/')
+                address << MStringT<60>("/");
+            address << www;
+        }
         if (OpenAddress)
             OpenAddress(address);
         else
             MFile::ExecuteWWW(address);
     } catch (const MException& error) {
         WriteToLog(MStringT<60>("Addon web page: ") << error.message);
+        ReportError(error.message);
     }
 }
 

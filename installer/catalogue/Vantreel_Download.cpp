@@ -442,16 +442,20 @@ void Vantreel::InstallItem(MItem* item, MStringT<60> path)
         WriteToLog("  success");
         InstallingItem = nullptr;
         AddonInstallationRunning = 0;
+        // Done: the bar stands full, not back at the start.
         SetDownloadInfo(MStringT<60>::Format("Installation of {0} addon finished successfully.").arg(name), 1,
-                        0);
+                        1);
         if (item != nullptr) {
             item->SetInstalled();
             SaveSettings(Addons);
         }
     } catch (const MException& error) {
         WriteToLog(MStringT<60>("  Exception ") << error.message);
-        SetDownloadInfo(
-            MStringT<60>::Format("Installation of {0} addon failed. {1}").arg(name).arg(error.message), 1, 0);
+        const MStringT<60> failed =
+            MStringT<60>::Format("Installation of {0} addon failed. {1}").arg(name).arg(error.message);
+        SetDownloadInfo(failed, 1, 0);
+        if (!SilentInstall)
+            ReportError(failed);
         InstallingItem = nullptr;
         AddonInstallationRunning = 0;
     }
@@ -485,7 +489,7 @@ void Vantreel::UninstallItem(MItem* item)
     }
     // The run ends with its last removal, whatever the order the packages were listed in.
     if (!left) {
-        SetDownloadInfo("Uninstallation of all plugins finished successfully.", 1, 0);
+        SetDownloadInfo("Uninstallation of all plugins finished successfully.", 1, 1);
         FinalizePending = 1;
         WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(RunState::Finalising)));
         if (SilentInstall)

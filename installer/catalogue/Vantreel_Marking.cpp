@@ -304,9 +304,9 @@ void Vantreel::InstallChangeSelectedPlugins(char repair, char second)
         }
         if (!anySelected && !SilentInstall) {
             if (!anyInstalled) {
-                Inform("No plugin or instrument is selected for install!\nYou have to select some i.e. by "
-                       "clicking "
-                       "its image or using some bundle.");
+                ReportError(
+                    "No plugin or instrument is selected for install!\nYou have to select some i.e. by "
+                    "clicking its image or using some bundle.");
                 return;
             }
             MarkAllPkgsandPluginsForUninstall();

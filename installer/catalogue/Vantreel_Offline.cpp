@@ -11,6 +11,7 @@
 // A loaded folder is outside input: it is read without following links, its database loads as
 // a catalogue fetched from the server would, and every package is checked against its side file
 // (size and whole-file MD5) before anything of the folder is copied.
+#include "gui/core/MControl.h"
 #include "installer/catalogue/MCompareVersions.h"
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/MSetupSignature.h"
@@ -23,6 +24,7 @@
 #include "io/MFileStream.h"
 #include "io/MMD5Stream.h"
 #include "io/MPathFormat.h"
+#include "io/MProgressWindow.h"
 #include "io/MRelativePath.h"
 #include "io/MTargetFolder.h"
 #include "io/MVariant.h"
@@ -49,6 +51,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kDatabaseName[] = "PACKAGEDATABASE.mbx";
+// The lists a start reads: a machine that was never online takes them from the folder.
+constexpr char kAddonListName[] = "PRODUCTSX.xml";
+constexpr char kDefinitionName[] = "VantreelDefinition.mbx";
 constexpr char kManifestHeader[] = "Vantreel offline installation folder";
 
 /// Opens a plain file for reading without following a link at its name.
@@ -282,6 +287,9 @@ bool Vantreel::CopyOfflineDataToDestinationFolder()
             written.Add(MStringT<60>(relative) << MStringT<60>(".md5"));
         }
         written.Add(kDatabaseName);
+        written.Add(kAddonListName);
+        if (!IsEmptyTree(InstallerDefinition))
+            written.Add(kDefinitionName);
         WriteManifest(folder, written);
 
         // Add-on files.
@@ -340,6 +348,18 @@ bool Vantreel::CopyOfflineDataToDestinationFolder()
             MFileStream out;
             folder.CreateFile(kDatabaseName, out);
             PackageDatabase.SaveMBX(out, 1);
+            out.Close();
+        }
+        {
+            MFileStream out;
+            folder.CreateFile(kAddonListName, out);
+            AddonList.SaveXML(out, 0, 0);
+            out.Close();
+        }
+        if (!IsEmptyTree(InstallerDefinition)) {
+            MFileStream out;
+            folder.CreateFile(kDefinitionName, out);
+            InstallerDefinition.SaveMBX(out, 1);
             out.Close();
         }
         WriteToLog("\nFile INSTALLERDATABASE.mbx successfully copied.");
@@ -403,6 +423,23 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
     MTargetFolder settings(SettingsPath);
     std::optional<StagingFolder> staging;
     MStringList packageFiles;
+    // The bar moves by the bytes of the packages and add-on files copied.
+    std::unique_ptr<MProgressWindowTarget> window =
+        MOpenProgressWindow("Loading offline installation data...", MStringT<60>());
+    window->SetFraction(0.0);
+    MStringList names;
+    MFile::GetFileList(0, 1, path, path, 0, names, nullptr, nullptr);
+    names.SortAlphaNum();
+    const auto isAddonFile = [](const MStringT<60>& name) {
+        const MStringT<60> extension = MPathFormat<0>::ExtractExtension(name);
+        return EqualsFolded(extension, "md5") || EqualsFolded(extension, "beatwrightpack") ||
+               EqualsFolded(extension, "mproduct");
+    };
+    double total = 0, copied = 0;
+    const auto advance = [&](const MStringT<60>& file) {
+        copied += static_cast<double>(MFile::GetFileSize(file));
+        window->SetFraction(total > 0 ? std::min(copied / total, 1.0) : 0.0);
+    };
     try {
         MXmlItem candidate;
         MFileStream input;
@@ -425,6 +462,12 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
         }
         if (error)
             throw MException("", MStringT<60>::Format("Could not read folder \"{0}\".").arg(packages), 0);
+        for (int i = 0; i < packageFiles.GetCount(); ++i)
+            total +=
+                static_cast<double>(MFile::GetFileSize(MPathFormat<0>::AppendPath(path, packageFiles[i])));
+        for (int i = 0; i < names.GetCount(); ++i)
+            if (isAddonFile(names[i]))
+                total += static_cast<double>(MFile::GetFileSize(MPathFormat<0>::AppendPath(path, names[i])));
         staging.emplace(settings);
         MTargetFolder& staged = staging->Get();
         const int packageCount = packageFiles.GetCount();
@@ -450,6 +493,7 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
             if (MFile::GetFileSize(staged.GetFullPath(relative)) != side.size ||
                 !EqualsFolded(digest.GetHashString(), side.whole))
                 throw mismatch;
+            advance(file);
         }
     } catch (const MException& error) {
         ReportError(
@@ -468,6 +512,7 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
                     << MStringT<60>(kDatabaseName) << MStringT<60>(" to:  ") << SettingsPath
                     << MStringT<60>(" Try to delete the file in target folder.\n") << error.message);
     }
+    const bool listsTaken = TakeOfflineLists(path);
     PackageDatabase.Clear();
     try {
         PackageDatabase.LoadMBXCompressed(MPathFormat<0>::AppendPath(SettingsPath, kDatabaseName));
@@ -483,16 +528,15 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
         MLockerT<1> locker(PackageListLock);
         FillPackageItems();
     }
+    // The switcher offers what the loaded database lists, and the version choice reads it.
+    FillPluginVersionSwitcherList();
+    if (VersionSwitcher != nullptr)
+        VersionSwitcher->Actualise();
 
     // Add-on files and their side files, kept when one of the same size is there.
     MTargetFolder downloads(DownloadPath);
-    MStringList names;
-    MFile::GetFileList(0, 1, path, path, 0, names, nullptr, nullptr);
-    names.SortAlphaNum();
     for (int i = 0; i < names.GetCount(); ++i) {
-        const MStringT<60> extension = MPathFormat<0>::ExtractExtension(names[i]);
-        if (!EqualsFolded(extension, "md5") && !EqualsFolded(extension, "beatwrightpack") &&
-            !EqualsFolded(extension, "mproduct"))
+        if (!isAddonFile(names[i]))
             continue;
         const MStringT<60> source = MPathFormat<0>::AppendPath(path, names[i]);
         try {
@@ -501,6 +545,7 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
             const MStringT<60> existing = MPathFormat<0>::AppendPath(DownloadPath, names[i]);
             if (!MFile::IsFile(existing) || MFile::GetFileSize(existing) != MFile::GetFileSize(source))
                 CopyInto(source, downloads, names[i]);
+            advance(source);
             WriteToLog("Success!");
         } catch (const MException& error) {
             ReportError(MStringT<60>("Cannot copy file: ") << source << MStringT<60>("to :") << DownloadPath
@@ -520,14 +565,52 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
                     << MStringT<60>(" and then try again. ") << error.message);
         return;
     }
+    window->SetFraction(1.0);
     OfflineDataLoaded = true;
-    Inform("Offline installation data has been successfully loaded.");
+    // This start had no lists to build its pages from; the next one has.
+    Inform(
+        listsTaken && IsEmptyTree(InstallerDefinition)
+            ? "Offline installation data has been successfully loaded.\nPlease restart Vantreel to see the "
+              "plugins it holds."
+            : "Offline installation data has been successfully loaded.");
     {
         MLockerT<1> locker(CurrentDownload.lock);
         CurrentDownload.statusText = "Offline installation data has been successfully loaded.";
     }
     WriteToLog("\nAll mandatory offline installation data successfully loaded.");
+    UpdateControlsInOfflineMode();
     OnPluginVersionChange();
+}
+
+bool Vantreel::TakeOfflineLists(const MStringT<60>& folder)
+{
+    bool taken = false;
+    try {
+        MTargetFolder settings(SettingsPath);
+        for (const char* name : {kAddonListName, kDefinitionName}) {
+            const MStringT<60> source = MPathFormat<0>::AppendPath(folder, name);
+            if (MFile::IsFile(MPathFormat<0>::AppendPath(SettingsPath, name)) || !MFile::IsFile(source))
+                continue;
+            CopyInto(source, settings, name);
+            WriteToLog(MStringT<60>("\nTaken from the offline folder: ") << source);
+            taken = true;
+        }
+    } catch (const MException& error) {
+        WriteToLog(MStringT<60>("  the offline folder's lists could not be taken: ") << error.message);
+    }
+    return taken;
+}
+
+MStringT<60> Vantreel::TakeStartListsFromOfflineFolder()
+{
+    MStringT<60> folder = PackageSettings.GetAttribute("OfflineDataStartupPath", MStringT<60>());
+    if (folder.IsEmpty())
+        folder = OfflineFolderPath;
+    if (folder.IsEmpty() || !MFile::IsFile(MPathFormat<0>::AppendPath(folder, kDatabaseName)) ||
+        !MFile::IsFile(MPathFormat<0>::AppendPath(folder, kAddonListName)))
+        return MStringT<60>();
+    TakeOfflineLists(folder);
+    return folder;
 }
 
 // --- Program setups ----------------------------------------------------------------------------------

@@ -136,6 +136,11 @@ void Vantreel::CreateOfflinePanel(MControl& page)
 
 void Vantreel::UpdateControlsInOfflineMode()
 {
+    if (!OfflineMode)
+        return;
+    // Without loaded data a press would go to the server, which is not there.
+    for (MControl* control : {InstallChangeButton, RepairButton, UninstallAllButton})
+        EnableIfPresent(control, OfflineDataLoaded);
     if (!Pages)
         return;
     MPages& pages = *Pages;

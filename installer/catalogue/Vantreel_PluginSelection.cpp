@@ -185,8 +185,14 @@ void Vantreel::OnExecutePluginWWW(MOnClickParams& params)
     const int index = TagOf(params);
     if (index < 0 || index >= static_cast<int>(PluginItems.size()))
         return;
-    if (auto* tile = static_cast<MPluginTileControl*>(PluginItems[static_cast<size_t>(index)].Tile))
+    auto* tile = static_cast<MPluginTileControl*>(PluginItems[static_cast<size_t>(index)].Tile);
+    if (tile == nullptr)
+        return;
+    try {
         MFile::ExecuteWWW(tile->WebAddress);
+    } catch (const MException& error) {
+        ReportError(error.message);
+    }
 }
 
 void Vantreel::OnSelectAllBundles(MOnNotifyParams&)

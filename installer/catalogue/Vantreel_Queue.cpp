@@ -477,11 +477,16 @@ void Vantreel::ProcessOne()
                 addon->RequeueAfterOffline = 0;
             }
         }
-        if (view != nullptr)
-            PostToGui([view] { view->RestoreOfflineButton(); });
-        EnableInstallControls(true);
         StopAllOfflineDownloads = 0;
         OfflinePhase = 0;
+        // The preparation is over before the controls come back, and all of them do: the
+        // offline panel's and the add-ons page's too, whenever the GUI thread gets to it.
+        if (view != nullptr)
+            PostToGui([this, view] {
+                view->RestoreOfflineButton();
+                view->EnableInstallControls(true);
+                EnableOfflineControls(1);
+            });
         SaveSettings(Addons);
     }
 

@@ -107,9 +107,9 @@ void Vantreel::ProcessPkgItemsInstallation(MItem* finished)
         throw;
     }
     if (RunKind == 3)
-        SetDownloadInfo("Update of selected plugins finished successfully.", 1, 0.0);
+        SetDownloadInfo("Update of selected plugins finished successfully.", 1, 1.0);
     else if (RunKind == 1)
-        SetDownloadInfo("Install/change of selected plugins finished successfully.", 1, 0.0);
+        SetDownloadInfo("Install/change of selected plugins finished successfully.", 1, 1.0);
     InstallingPackages = 0;
     FinalizePending = 1;
     WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(RunState::Finalising)));
@@ -175,7 +175,7 @@ void Vantreel::FinalizePluginInstallation()
         if (RunKind == 1) {
             // The hint to restart macOS so that AU plug-ins register with Core Audio has no meaning
             // on Linux.
-            SetDownloadInfo("Install/change of selected plugins finished successfully.", 1, 0.0);
+            SetDownloadInfo("Install/change of selected plugins finished successfully.", 1, 1.0);
             announce = true;
         }
         RunKind = 0;

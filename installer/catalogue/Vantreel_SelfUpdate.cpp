@@ -98,14 +98,14 @@ void RefuseOlderProgram(const std::string& folderName, const MStringT<60>& setup
                      0);
 }
 
-/// Raises unless the stored setup (its signature already checked) holds a program folder of a
-/// version no older than this one.
-void CheckSetupProgram(const MStringT<60>& setupPath, const MStringT<60>& programFile)
+/// The version of the program folder the stored setup (its signature already checked) holds.
+MStringT<60> GetSetupProgramVersion(const MStringT<60>& setupPath, const MStringT<60>& programFile)
 {
     MFileMapping mapping;
     mapping.Open(setupPath);
     const MZipArchive archive(mapping.GetDescriptor(), setupPath);
-    RefuseOlderProgram(FindProgramFolder(archive, programFile, setupPath), setupPath);
+    const std::string folderName = FindProgramFolder(archive, programFile, setupPath);
+    return MStringT<60>(folderName.substr(sizeof(kProgramFolderPrefix) - 1).c_str());
 }
 
 /// Writes the bytes to path, replacing a file there.
@@ -213,7 +213,7 @@ void Vantreel::DownloadInstaller(MStringT<60> fileName)
         StoreSetup(setup, signature, target);
         WriteToLog(MStringT<60>(kSucceeded) << target);
     } catch (const MException& e) {
-        Inform(MStringT<60>("Cannot save setup: ") << target << e.message);
+        ReportError(MStringT<60>("Cannot save setup: ") << target << e.message);
     }
 }
 
@@ -251,7 +251,7 @@ void Vantreel::CheckForSelfUpdates()
         const MStringT<60> text =
             "Could not download Vantreel version list - VANTREELDATABASE.xml.\nPlease check your internet "
             "connection.\n\n";
-        Inform(MStringT<60>(text) << listError);
+        ReportError(MStringT<60>(text) << listError);
         WriteToLog(text);
         UpToDate = true;
     } else {
@@ -268,11 +268,11 @@ void Vantreel::CheckForSelfUpdates()
                 MStringT<60>("Downloaded list of available Vantreel versions is corrupt, self update will "
                              "not work. Error: ")
                 << e.message);
-            Inform(MStringT<60>(
-                       "Downloaded list of available Vantreel versions is corrupt, self update will not "
-                       "work. It is recommended to reinstall this app and send this message to our "
-                       "support. Error: ")
-                   << e.message);
+            ReportError(MStringT<60>(
+                            "Downloaded list of available Vantreel versions is corrupt, self update will not "
+                            "work. It is recommended to reinstall this app and send this message to our "
+                            "support. Error: ")
+                        << e.message);
             UpToDate = true;
         }
     }
@@ -356,7 +356,7 @@ void Vantreel::CheckForSelfUpdates()
                                     GetSetupKeyPath());
         } catch (const MException& e) {
             WriteToLog(MStringT<60>("Self update stopped: ") << e.message);
-            Inform(MStringT<60>("Cannot perform Vantreel self update, error: ") << e.message << manual);
+            ReportError(MStringT<60>("Cannot perform Vantreel self update, error: ") << e.message << manual);
             UpToDate = true;
         }
     }
@@ -377,8 +377,8 @@ void Vantreel::CheckForSelfUpdates()
                 WriteToLog(MStringT<60>(kSucceeded) << SelfUpdateSetupPath);
             } catch (const MException& second) {
                 UpToDate = true;
-                Inform(MStringT<60>("Cannot perform Vantreel self update, error: ")
-                       << second.message << manual);
+                ReportError(MStringT<60>("Cannot perform Vantreel self update, error: ")
+                            << second.message << manual);
             }
         }
     }
@@ -391,11 +391,29 @@ void Vantreel::CheckForSelfUpdates()
 void Vantreel::StopOlderSetup()
 {
     try {
-        CheckSetupProgram(SelfUpdateSetupPath, ProgramFileName);
+        const MStringT<60> version = GetSetupProgramVersion(SelfUpdateSetupPath, ProgramFileName);
+        if (MIsNewerVersion(version, MStringT<60>(VANTREELVERSION)))
+            return;
+        // A list that names a newer version than its setup holds is no update: the program
+        // starts as it is.
+        WriteToLog(MStringFormatter("\nThe setup {0} holds Vantreel {1}, which is not newer than this "
+                                    "Vantreel {2}: no update.")
+                       .arg(SelfUpdateSetupPath)
+                       .arg(version)
+                       .arg(MStringT<60>(VANTREELVERSION)));
     } catch (const MException& e) {
         WriteToLog(MStringT<60>("Self update stopped: ") << e.message);
-        Inform(MStringT<60>("Cannot perform Vantreel self update, error: ") << e.message);
-        UpToDate = true;
+        ReportError(MStringT<60>("Cannot perform Vantreel self update, error: ") << e.message);
+    }
+    UpToDate = true;
+    // A refused copy left in place would be found and refused again at every start.
+    for (const MStringT<60>& path :
+         {SelfUpdateSetupPath, MSetupSignature::GetSignaturePath(SelfUpdateSetupPath)}) {
+        try {
+            MFile::DeleteFile(path);
+        } catch (const MException&) {
+            // Gone already, or not ours to delete: the next start refuses it again.
+        }
     }
 }
 

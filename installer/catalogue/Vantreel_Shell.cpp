@@ -425,6 +425,18 @@ void Vantreel::StartUp()
     };
     bool definitionOnline = false;
     bool addonsOnline = false;
+    // A machine that was never online has no saved lists: an offline folder to load brings
+    // them, and is loaded at the end of the start.
+    const MStringT<60> savedAddonList = MPathFormat<0>::AppendPath(SettingsPath, "PRODUCTSX.xml");
+    const auto takeListsIfNeverOnline = [this, &savedAddonList] {
+        if (SilentInstall || MFile::IsFile(savedAddonList))
+            return;
+        const MStringT<60> folder = TakeStartListsFromOfflineFolder();
+        if (!folder.IsEmpty())
+            SetText(PackageSettings, "OfflineDataStartupPath", folder);
+    };
+    if (OfflineMode)
+        takeListsIfNeverOnline();
 
     // Installer definition.
     try {
@@ -498,9 +510,18 @@ void Vantreel::StartUp()
             fail("Could not download the list of available addons (PRODUCTSX.xml)", fetch);
         }
     }
-    if (OfflineMode && !addonsOnline) {
+    bool noSavedLists = false;
+    if (OfflineMode && !addonsOnline)
+        takeListsIfNeverOnline();
+    if (OfflineMode && !addonsOnline && !SilentInstall && !MFile::IsFile(savedAddonList)) {
+        // Nothing is damaged: there is nothing yet. The window opens offline, and the offline
+        // panel is the way forward.
+        noSavedLists = true;
+        AddonList.Clear();
+        WriteToLog("No connection and no saved lists: starting offline without them.");
+    } else if (OfflineMode && !addonsOnline) {
         try {
-            LoadSavedAddonList(MPathFormat<0>::AppendPath(SettingsPath, "PRODUCTSX.xml"));
+            LoadSavedAddonList(savedAddonList);
         } catch (const MException& e) {
             // A silent installation without a connection ends with its connection error, whether
             // or not an earlier run left the lists: there is nothing more to build.
@@ -557,7 +578,13 @@ void Vantreel::StartUp()
             Inform(MStringT<60>(cause)
                    << MStringT<60>(kShellProgramName)
                    << MStringT<60>(" is now running in OFFLINE mode.\n\nPlease visit ") << MainServer
-                   << MStringT<60>("/downloads/offline to download the offline installation data."));
+                   << MStringT<60>("/downloads/offline to download the offline installation data.")
+                   << MStringT<60>(noSavedLists
+                                       ? "\n\nThis computer holds no lists of plugins and addons from an "
+                                         "earlier start yet. Load the offline installation data with "
+                                         "\"Load offline installation data\" on the Settings page, or "
+                                         "start Vantreel again once connected."
+                                       : ""));
         }
     } else {
         WriteToLog("Vantreel is in ONLINE mode.");

@@ -315,8 +315,13 @@ void MAudioPlugin::InstallProduct(const MFolderChooser& chooser, MPresetManager*
     if (MXmlItem* shipped = definition.GetExistingSubItem("Presets")) {
         const MStringT<60> presetFile =
             MModule::GetDataPath_File_User_RootLevel(MStringT<60>(instrument) << MStringT<60>(".presets"), 0);
-        MXmlItem user;
-        user.Load(presetFile);
+        // Without a preset file yet (the instrument not installed) the product's presets
+        // start it; a file that cannot be read still ends the installation.
+        MXmlItem user("presets");
+        if (MFile::Exists(presetFile))
+            user.Load(presetFile);
+        else
+            user.SetFlags(user.GetFlags() | MXmlItem::kFlagPresetTree);
         MPresetManager::FixPresetNames(user);
         MPresetManager::FixPresetNames(*shipped);
         MPresetManager::Merge(user, *shipped, 0, 0, 0, 0);

@@ -30,7 +30,8 @@ void SaveFixed(MXmlItem& tree, const MStringT<60>& path, bool changed)
 void MInstallProcessing::FixPresetFiles(const MStringT<60>& path)
 {
     const MStringT<60> fileName = MPathFormat<0>::ExtractFileName(path);
-    if (fileName.SearchCST("Orbisynth.presets", 0) >= 0) {
+    // A file not there yet has nothing to fix.
+    if (fileName.SearchCST("Orbisynth.presets", 0) >= 0 && MFile::Exists(path)) {
         WriteToLog(MStringT<60>("    Fixing presets file ") << path);
         MXmlItem tree;
         bool loaded = true;

@@ -274,7 +274,8 @@ TEST_F(PageRun, TwoPluginsInstallChangeTheirVersionAndUninstallThroughTheWindow)
     EXPECT_TRUE(::Holds(ReadBytes(mLog), "info : Downloading")) << ReadBytes(mLog);
     // Nothing about macOS, AU or Core Audio follows on Linux.
     EXPECT_EQ(texts.back(), "Install/change of selected plugins finished successfully.");
-    EXPECT_EQ(Bar(), 0.0);
+    // Done: the bar stands full.
+    EXPECT_EQ(Bar(), 1.0);
     EXPECT_FALSE(v->Pages->DownloadProgressBar->IsEnabled());
     EXPECT_TRUE(v->InstallChangeButton->IsEnabled());
     EXPECT_EQ(boxes, std::vector<std::string>{"Install/change of selected plugins finished successfully."});

@@ -12,8 +12,11 @@
 #include "gui/style/MBuiltInStyle.h"
 #include "installer/catalogue/MCompareVersions.h"
 #include "installer/catalogue/MServerFetch.h"
+#include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/Vantreel_MPluginItem.h"
+#include "installer/catalogue/Vantreel_Pages.h"
 #include "installer/catalogue/Vantreel_PluginsPage.h"
+#include "installer/engine/MAudioPlugin.h"
 #include "io/MHTTPStream.h"
 #include "kernel/MEventProcessor.h"
 #include "platform/sdl2/MWindowSystemSDL2.h"
@@ -29,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -411,6 +415,21 @@ TEST_F(VantreelStartBoxes, AFailedStartShowsItsReason)
                       "The list of available addons is corrupted. Please reinstall the Vantreel."));
 }
 
+TEST_F(VantreelStartBoxes, AMessageBeforeAnyWindowIsABoxOfItsOwn)
+{
+    int out = -1;
+    const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM), "/runtestafterbuild"}, mEnvironment, &out);
+    ASSERT_GT(child, 0);
+    const std::string box = FindBoxNamed(child, "Information");
+    if (box.empty())
+        kill(child, SIGKILL);
+    ASSERT_FALSE(box.empty()) << "no box";
+    Output({"xdotool", "windowfocus", "--sync", box, "key", "Return"});
+    const ProgramResult result = Quit(child, out);
+    EXPECT_EQ(result.code, 0) << result.out;
+    EXPECT_FALSE(Holds(result.out, "Running test after build")) << result.out;
+}
+
 TEST_F(VantreelStartBoxes, ASecondStartShowsWhyItEnds)
 {
     int firstOut = -1, secondOut = -1;
@@ -554,6 +573,25 @@ protected:
         throw std::runtime_error(name);
     }
 
+    // Answers each box that opens with Return, as a user would, keeping its caption in boxes;
+    // a box answered stays up until the key arrives, so it is answered once. The timer's id.
+    static int AnswerBoxes(std::vector<std::string>& boxes)
+    {
+        auto answered = std::make_shared<MControl*>(nullptr);
+        return system->AddTimer(200, [&boxes, answered] {
+            MControl* open = nullptr;
+            for (MControl* shown : MWindows::Instance->Windows)
+                if (auto* box = dynamic_cast<MMessageDialogWindow*>(shown);
+                    box != nullptr && box->IsVisible())
+                    open = box;
+            if (open != nullptr && open != *answered) {
+                boxes.push_back(open->GetCaptionText().GetSTDString());
+                Output({"xdotool", "key", "Return"});
+            }
+            *answered = open;
+        });
+    }
+
     static inline Desktop desktop;
     static inline MWindowsModule* module = nullptr;
     static inline MWindowSystemSDL2* system = nullptr;
@@ -689,21 +727,8 @@ TEST_F(VantreelMainWindowSDL2, ScreenshotEqualsImport)
 
 TEST_F(VantreelMainWindowSDL2, TwoPluginsInstallByClicks)
 {
-    // Each box the run opens is answered with Return, as a user would; its text is kept.
     std::vector<std::string> boxes;
-    // A box answered stays up until the key arrives: it is answered once.
-    MControl* answered = nullptr;
-    const int watcher = system->AddTimer(200, [&boxes, &answered] {
-        MControl* open = nullptr;
-        for (MControl* shown : MWindows::Instance->Windows)
-            if (auto* box = dynamic_cast<MMessageDialogWindow*>(shown); box != nullptr && box->IsVisible())
-                open = box;
-        if (open != nullptr && open != answered) {
-            boxes.push_back(open->GetCaptionText().GetSTDString());
-            Output({"xdotool", "key", "Return"});
-        }
-        answered = open;
-    });
+    const int watcher = AnswerBoxes(boxes);
     // What the status line shows.
     std::string status;
     const auto show = vantreel->ShowStatus;
@@ -746,6 +771,35 @@ TEST_F(VantreelMainWindowSDL2, TwoPluginsInstallByClicks)
         if (plugin.Installed)
             installed += plugin.Name.GetSTDString() + ",";
     EXPECT_EQ(installed, "Orbisynth,Beatwright,");
+}
+
+TEST_F(VantreelMainWindowSDL2, EveryAddonInstallsByItsButton)
+{
+    const MStringT<60> savedRoot = MWindows::SampleRoot;
+    MWindows::SampleRoot = Utf8(FreshFolder("-sdl2-samples"));
+    const std::string factory = FreshFolder("-sdl2-factory");
+    MAudioPlugin::SetBeatwrightFactoryPath(Utf8(factory));
+    vantreel->BeatwrightFactoryPath = Utf8(factory);
+    // The choirs need the plug-ins of 17.05, which the run above installed.
+    vantreel->KernelVersion = "17.05.00";
+    std::vector<std::string> boxes;
+    const int watcher = AnswerBoxes(boxes);
+    vantreel->SelectPage(1);
+    PumpFor(300);
+    for (size_t i = 0; i < vantreel->AddonItems.size(); ++i) {
+        Vantreel::MItem& addon = *vantreel->AddonItems[i];
+        SCOPED_TRACE(addon.GetName().GetSTDString());
+        Click(*vantreel->Pages->Rows[i]->ActionButton);
+        const auto end = Clock::now() + std::chrono::seconds(60);
+        while (Clock::now() < end && !(addon.Installed && !addon.ShouldDownload()))
+            system->Pump(20);
+        EXPECT_EQ(addon.Installed, 1) << ReadBytes(logPath);
+    }
+    PumpFor(300);
+    system->RemoveTimer(watcher);
+    for (const std::string& box : boxes)
+        EXPECT_NE(box, "Error");
+    MWindows::SampleRoot = savedRoot;
 }
 
 } // namespace

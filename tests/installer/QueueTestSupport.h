@@ -71,11 +71,9 @@ protected:
         v->BuildPluginItems();
         v->BuildAddonItems();
         v->InitPathMacros();
-        v->PluginVersionList.Add("17.04");
-        v->PluginVersionList.Add("17.05");
-        v->PluginVersionList.Add("Latest");
-        v->PluginVersionList.Add("Latest + beta");
-        v->MSwitcherPluginVersion = v->PreviousMSwitcherPluginVersion = 2;
+        // As the plug-ins page builds it from the database: its fixed versions, then the modes.
+        v->FillPluginVersionSwitcherList();
+        v->MSwitcherPluginVersion = v->PreviousMSwitcherPluginVersion = v->PluginVersionList.GetCount() - 2;
         v->DownloadPath = Utf8(FreshFolder("-downloads"));
         mTiles.assign(v->PluginItems.size(), FakeTile());
         mQuestions.clear();

@@ -114,9 +114,9 @@ TEST_P(ServerTreePackage, ReadsBackThroughThePeerReader)
         EXPECT_EQ(status, 0) << test;
         EXPECT_NE(test.find("Extras/Kits/kick.wav"), std::string::npos);
     }
-    if (std::filesystem::exists(out + "/Presets/Orbisynth.presets")) {
+    if (std::filesystem::exists(out + "/Orbisynth.presets")) {
         MXmlItem presets;
-        presets.LoadMBXCompressed(Utf8(out + "/Presets/Orbisynth.presets"));
+        presets.LoadMBXCompressed(Utf8(out + "/Orbisynth.presets"));
         EXPECT_EQ(presets.GetSubItemCountRecursive("preset"), 6);
     }
 }
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Kernel/libquorvanekernel.so", 65536}}},
         PeerCase{"Presets",
                  "PKG/Presets/global/Presets_global_17.04.pkg",
-                 {{"Presets/Orbisynth.presets", -1}, {"Presets/Zyxt.presets", -1}}},
+                 {{"Orbisynth.presets", -1}, {"Zyxt.presets", -1}}},
         PeerCase{"Samples",
                  "PKG/Samples/Orbisynth/Samples_Orbisynth_17.05.pkg",
                  {{"Samples/Orbisynth/Big.wav", 3 * 1048576 + 123457},

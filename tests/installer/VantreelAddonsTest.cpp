@@ -385,6 +385,17 @@ TEST_F(VantreelProducts, ProductMergesPresetsExtractsDevicesAndSamplesAndLogsThe
     EXPECT_TRUE(FilesBelow(mSamples).empty());
 }
 
+TEST_F(VantreelProducts, BeforeTheInstrumentItsPresetsStartThePresetFile)
+{
+    fs::remove(mPresetFile);
+    MAudioPlugin::InstallProduct(nullptr, nullptr, Utf8(CopyAddon("OrbisynthChoirs.mproduct")), nullptr,
+                                 "Orbisynth Choirs");
+    MXmlItem presets;
+    presets.Load(Utf8(mPresetFile));
+    EXPECT_EQ(presets.GetSubItemCountRecursive("preset"), 6);
+    EXPECT_EQ(FilesBelow(mDevices), std::vector<std::string>{"OrbisynthChoirs/OrbisynthChoirs.orx"});
+}
+
 TEST_F(VantreelProducts, WithoutASampleRootTheProductFailsBeforeAnyChange)
 {
     MWindows::SampleRoot = MStringT<60>();

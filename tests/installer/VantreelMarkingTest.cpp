@@ -6,6 +6,7 @@
 #include "io/MFile.h"
 #include "io/MPathFormat.h"
 #include "kernel/MCompany.h"
+#include "tests/installer/ControllerBoxes.h"
 #include "tests/installer/QueueTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +271,20 @@ TEST_F(VantreelMarking, MarkingQueuesThePackagesTheChoiceNeeds)
         }
         EXPECT_EQ(Package("Kernel_x64avx2").Download, 0); // disabled for the baseline processor
     }
+}
+
+TEST_F(VantreelMarking, InstallChangeWithNothingSelectedOrInstalledIsAnError)
+{
+    ControllerBoxes boxes;
+    boxes.Attach(v);
+    boxes.Expect(1);
+    v->InstallChangeSelectedPlugins(0, 0);
+    const std::vector<std::string> errors = boxes.TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "No plugin or instrument is selected for install!\nYou have to select some i.e. by "
+                         "clicking its image or using some bundle.");
+    EXPECT_EQ(v->RunKind, 0);
+    EXPECT_EQ(Queued(), "");
 }
 
 TEST_F(VantreelMarking, AChangedFormatTickQueuesTheInstalledPluginsPackage)

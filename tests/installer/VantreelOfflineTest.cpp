@@ -2,8 +2,10 @@
 // downloaded files, loading it on a fresh machine; add-ons in offline mode and from the
 // download override folder.
 #include "installer/catalogue/MServerFetch.h"
+#include "installer/catalogue/detail/Attributes.h"
 #include "installer/engine/MAudioPlugin.h"
 #include "io/MHTTPStream.h"
+#include "io/MProgressWindow.h"
 #include "io/MTargetFolder.h"
 #include "tests/installer/ControllerBoxes.h"
 #include "tests/installer/QueueTestSupport.h"
@@ -41,6 +43,46 @@ std::vector<std::string> ManifestOf(const std::string& folder)
     listed.push_back(Vantreel::kOfflineManifestName);
     std::sort(listed.begin(), listed.end());
     return listed;
+}
+
+/// The progress windows opened while it lives: their texts and the last fraction of each.
+class ProgressWindows
+{
+public:
+    ProgressWindows() : mPrevious(MSetProgressWindowOpener(&Open)) { Texts().clear(); }
+    ~ProgressWindows() { MSetProgressWindowOpener(mPrevious); }
+    ProgressWindows(const ProgressWindows&) = delete;
+    ProgressWindows& operator=(const ProgressWindows&) = delete;
+    static std::vector<std::pair<std::string, double>>& Texts()
+    {
+        static std::vector<std::pair<std::string, double>> texts;
+        return texts;
+    }
+
+private:
+    struct Window : MProgressWindowTarget
+    {
+        size_t index;
+        void SetFraction(double fraction) override { Texts()[index].second = fraction; }
+    };
+    static std::unique_ptr<MProgressWindowTarget> Open(const MStringT<60>& text, const MStringT<60>&)
+    {
+        auto window = std::make_unique<Window>();
+        window->index = Texts().size();
+        Texts().emplace_back(Std(text), -1.0);
+        return window;
+    }
+    MProgressWindowOpener mPrevious;
+};
+
+/// A start without a package database builds the switcher's list of one entry.
+void AsStartedWithoutADatabase(Vantreel& v)
+{
+    v.OfflineMode = true;
+    v.PackageDatabase.Clear();
+    v.FillPluginVersionSwitcherList();
+    ASSERT_EQ(v.PluginVersionList.GetCount(), 1);
+    v.MSwitcherPluginVersion = v.PreviousMSwitcherPluginVersion = 0;
 }
 
 class VantreelOffline : public QueueTestBase
@@ -182,7 +224,9 @@ TEST_F(VantreelOffline, TheWrittenFolderHoldsExactlyItsManifestAndLoadsOnAFreshM
     ASSERT_TRUE(v->CopyOfflineDataToDestinationFolder());
     EXPECT_EQ(mBoxes->Take().size(), 0u);
     EXPECT_EQ(FolderFiles(folder), ManifestOf(folder));
-    EXPECT_EQ(FolderFiles(folder).size(), 2u * (3 + v->PackageItems.size()) + 2);
+    // The add-on files, the packages, each with its side file; the database, the manifest and
+    // the two lists a machine that was never online starts from.
+    EXPECT_EQ(FolderFiles(folder).size(), 2u * (3 + v->PackageItems.size()) + 4);
     MXmlItem database;
     database.LoadMBXCompressed(Utf8(folder + "/PACKAGEDATABASE.mbx"));
     EXPECT_EQ(Std(database.GetAttribute("TargetVersion", "")), "Latest");
@@ -209,11 +253,23 @@ TEST_F(VantreelOffline, TheWrittenFolderHoldsExactlyItsManifestAndLoadsOnAFreshM
     // A fresh machine: new settings and download folders, offline.
     const std::string first = mSettings;
     Reload();
-    v->OfflineMode = true;
-    v->PackageDatabase.Clear();
+    AsStartedWithoutADatabase(*v);
     mBoxes->Expect(1);
-    v->LoadOfflineInstallationData(Utf8(folder));
+    {
+        ProgressWindows windows;
+        v->LoadOfflineInstallationData(Utf8(folder));
+        ASSERT_EQ(ProgressWindows::Texts().size(), 1u);
+        EXPECT_EQ(ProgressWindows::Texts()[0].first, "Loading offline installation data...");
+        EXPECT_EQ(ProgressWindows::Texts()[0].second, 1.0);
+    }
     EXPECT_TRUE(v->OfflineDataLoaded);
+    // The switcher offers the loaded database's fixed versions and stands on its target.
+    const int count = v->PluginVersionList.GetCount();
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(Std(v->PluginVersionList[0]), "17.04");
+    EXPECT_EQ(Std(v->PluginVersionList[1]), "17.05");
+    EXPECT_EQ(Std(v->PluginVersionList[count - 2]), "Latest");
+    EXPECT_EQ(Std(v->PluginVersionList[v->MSwitcherPluginVersion]), "Latest");
     const std::vector<ShownBox> notes = mBoxes->Take();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].title, "Information");
@@ -224,9 +280,65 @@ TEST_F(VantreelOffline, TheWrittenFolderHoldsExactlyItsManifestAndLoadsOnAFreshM
         EXPECT_EQ(ReadBytes(Local(relative)), ReadBytes(first + "/" + relative)) << relative;
     }
     EXPECT_FALSE(fs::exists(Local("PKG/mine.txt")));
+    for (const char* list : {"PRODUCTSX.xml", "VantreelDefinition.mbx"})
+        EXPECT_EQ(ReadBytes(Local(list)), ReadBytes(folder + "/" + list)) << list;
     for (const char* addon : {"VintageKit.beatwrightpack", "VintageKit_2.beatwrightpack.md5"})
         EXPECT_EQ(ReadBytes(Std(v->DownloadPath) + "/" + addon),
                   ReadBytes(DemoFile(std::string("addons/") + addon)));
+}
+
+TEST_F(VantreelOffline, AMachineThatWasNeverOnlineStartsFromTheFolderAndInstallsFromIt)
+{
+    StageDownloads({});
+    const std::string folder = FreshFolder("-never-online");
+    v->OfflineFolderPath = Utf8(folder);
+    ASSERT_TRUE(v->CopyOfflineDataToDestinationFolder());
+
+    // A fresh settings folder naming only the offline folder, and no server.
+    mSettings = FreshFolder("-fresh-settings");
+    MXmlItem settings("VantreelPackagesSettings");
+    CatalogueAttributes::SetText(settings, "OfflineFolderPath", Utf8(folder));
+    settings.SaveXML(Utf8(mSettings + "/SettingsPackage.xml"), 0);
+    MainServer = "https://127.0.0.1:1";
+    Server = MainServer;
+    v = std::make_unique<Vantreel>(Utf8(mSettings));
+    v->ShowError = [this](const MStringT<60>& text) { mErrors.push_back(Std(text)); };
+    v->ShowInfo = [this](const MStringT<60>& text) { mInfos.push_back(Std(text)); };
+    v->AskYesNo = [](const MStringT<60>&, bool) { return true; };
+    v->StartUp();
+    ASSERT_TRUE(v->OfflineMode);
+    ASSERT_EQ(Std(v->PackageSettings.GetAttribute("OfflineDataStartupPath", "")), folder);
+
+    // The pages' part of the start, then the load its end makes.
+    v->ArchitectureIndex = 0;
+    v->BuildPluginItems();
+    v->BuildAddonItems();
+    v->FillPluginVersionSwitcherList();
+    v->MSwitcherPluginVersion = v->PreviousMSwitcherPluginVersion = v->PluginVersionList.GetCount() - 2;
+    v->DownloadPath = Utf8(FreshFolder("-fresh-downloads"));
+    mTiles.assign(v->PluginItems.size(), FakeTile());
+    for (size_t i = 0; i < v->PluginItems.size(); ++i)
+        v->PluginItems[i].Tile = &mTiles[i];
+    v->View = &mView;
+    v->RetryBaseMs = 20;
+    v->RetryMaxMs = 80;
+    v->IdleInterval = 5;
+    v->LoadOfflineInstallationData(v->PackageSettings.GetAttribute("OfflineDataStartupPath", ""));
+    ASSERT_TRUE(v->OfflineDataLoaded) << (mErrors.empty() ? "" : mErrors[0]);
+
+    Select("Zyxt");
+    v->InstallChangeSelectedPlugins(0, 0);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(Plugin("Zyxt").Installed, 1) << Log();
+    EXPECT_TRUE(mErrors.empty()) << mErrors[0];
+
+    // The plug-in folders are shared with the other tests: what this one installed goes.
+    {
+        MLockerT<1> locker(v->PackageListLock);
+        v->MarkAllPkgsandPluginsForUninstall();
+    }
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(Plugin("Zyxt").Installed, 0);
 }
 
 TEST_F(VantreelOffline, AFolderThatIsNotOursOrIsTamperedWithIsRefused)
@@ -531,8 +643,7 @@ TEST_F(VantreelOfflineRoad, DISABLED_LoadedFolderInstallsOffline)
     ASSERT_NE(folder, nullptr);
     MainServer = "https://127.0.0.1:1";
     Server = MainServer;
-    v->OfflineMode = true;
-    v->PackageDatabase.Clear();
+    AsStartedWithoutADatabase(*v);
     v->LoadOfflineInstallationData(Utf8(folder));
     ASSERT_TRUE(v->OfflineDataLoaded) << (mErrors.empty() ? "" : mErrors[0]);
     mAnswer = true;

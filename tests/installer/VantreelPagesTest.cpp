@@ -219,6 +219,32 @@ TEST_F(VantreelPages, RowChangesFromOtherThreadsAreDroppedOnceTheRowOrItsTileIsG
     EXPECT_FALSE(pages->Rows[0]->TileWatch.IsAlive());
 }
 
+TEST_F(VantreelPages, AnAddonsGlobeOpensOneValidAddressOrSaysWhyNot)
+{
+    Build(true, false);
+    std::vector<std::string> opened;
+    v->OpenAddress = [&opened](const MStringT<60>& address) { opened.push_back(Std(address)); };
+    // The list's own address, and paths on the web site with and without their first "/".
+    const char* const forms[] = {"https://www.quorvane.com/addons/vintagekit", "/addons/vintagekit",
+                                 "addons/vintagekit"};
+    for (const char* www : forms) {
+        CatalogueAttributes::SetText(v->AddonItems[0]->Entry, "www", Utf8(www));
+        v->OnAddOnWWW(0);
+    }
+    EXPECT_EQ(opened, std::vector<std::string>(3, "https://www.quorvane.com/addons/vintagekit"));
+
+    // No browser to start: the user is told.
+    v->OpenAddress = nullptr;
+    const std::string path = getenv("PATH");
+    setenv("PATH", FreshFolder("-no-programs").c_str(), 1);
+    v->OnAddOnWWW(0);
+    setenv("PATH", path.c_str(), 1);
+    MEventProcessor::Global().ExecuteEvents();
+    ASSERT_EQ(mErrors.size(), 1u);
+    EXPECT_EQ(mErrors[0],
+              "No web browser could be started to open \"https://www.quorvane.com/addons/vintagekit\".");
+}
+
 TEST_F(VantreelPages, OnlyTheFirstRowsDownloadButtonJoinsThePagesHelp)
 {
     Build(true, false);
@@ -356,6 +382,43 @@ TEST_F(VantreelPages, TheRowButtonTogglesTheRequestAndStopsItsRunningTransfer)
     EXPECT_EQ(mBoxes[0].picture, MStdBitmap::Notice);
     EXPECT_EQ(TakeBoxTexts(), (std::vector<std::string>{"To download and install this addon, you need to "
                                                          "install at least version 17.05 of Quorvane plugins."}));
+}
+
+TEST_F(VantreelPages, AManuallyInstalledAddonsRowShowsItInstalledAndAFailureIsAnError)
+{
+    struct Accepting final : Vantreel::MAddonInstaller
+    {
+        void InstallBeatwrightPack(const MStringT<60>&, const MStringT<60>&) override {}
+        void InstallProduct(const MStringT<60>&, const MStringT<60>&) override {}
+    } installer;
+    v->AddonInstaller = &installer;
+    Build(true, false);
+    const std::string file = FreshFolder("-chosen") + "/VintageKit.beatwrightpack";
+    fs::copy_file(DemoFile("addons/VintageKit.beatwrightpack"), file);
+    v->ManualAddonFiles.Add(Utf8(file));
+    std::thread([this] { v->ProcessOne(); }).join();
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(v->AddonItems[0]->Installed, 1);
+    EXPECT_EQ(Text(pages->Rows[0]->StatusText), "Installed version 1");
+    EXPECT_TRUE(pages->Rows[0]->StatusText->HasFlag(MControlFlags::Visible));
+    EXPECT_FALSE(pages->Rows[0]->ActionButton->HasFlag(MControlFlags::Visible))
+        << Text(pages->Rows[0]->ActionButton);
+
+    // A failed installation is an error box with its reason, not only a status line.
+    struct Refusing final : Vantreel::MAddonInstaller
+    {
+        void InstallBeatwrightPack(const MStringT<60>&, const MStringT<60>&) override
+        {
+            throw MException("", "The pack is damaged.", 0);
+        }
+        void InstallProduct(const MStringT<60>&, const MStringT<60>&) override {}
+    } refusing;
+    v->AddonInstaller = &refusing;
+    v->ManualAddonFiles.Add(Utf8(file));
+    std::thread([this] { v->ProcessOne(); }).join();
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(mErrors,
+              std::vector<std::string>{"Installation of Vintage Kit addon failed. The pack is damaged."});
 }
 
 TEST_F(VantreelPages, AClickOnAnInstalledAddonsStatusOffersToInstallItAgain)
@@ -849,12 +912,25 @@ TEST_F(VantreelPages, TheOfflinePanelStartsCollapsedWithLoadingDisabledOnline)
     EXPECT_EQ(pages->InstallerMacBox->GetCheck(), 1);
     EXPECT_EQ(Std(pages->OfflineFolderEdit->GetPath()), Std(v->OfflineFolderPath));
 
+    // The plug-ins page's actions would go to the server: off until offline data is loaded.
+    MControl* const actions[] = {new MButton(*window, "", MContent("INSTALL / CHANGE", 8)),
+                                 new MButton(*window, "", MContent("Repair installation", 8)),
+                                 new MButton(*window, "", MContent("Uninstall all", 8))};
+    v->InstallChangeButton = actions[0];
+    v->RepairButton = actions[1];
+    v->UninstallAllButton = actions[2];
     v->OfflineMode = true;
     v->UpdateControlsInOfflineMode();
     EXPECT_TRUE(pages->OfflineLoadButton->IsEnabled());
     EXPECT_FALSE(pages->OfflineDownloadButton->IsEnabled());
     EXPECT_FALSE(pages->InstallerPCBox->IsEnabled());
     EXPECT_FALSE(pages->OfflineAddonsButton->IsEnabled());
+    for (MControl* action : actions)
+        EXPECT_FALSE(action->IsEnabled()) << Text(action);
+    v->OfflineDataLoaded = true;
+    v->UpdateControlsInOfflineMode();
+    for (MControl* action : actions)
+        EXPECT_TRUE(action->IsEnabled()) << Text(action);
 }
 
 TEST_F(VantreelPages, InstallControlsFollowTheRunAndThePreparation)
@@ -890,6 +966,36 @@ TEST_F(VantreelPages, InstallControlsFollowTheRunAndThePreparation)
     pages->EnableInstallControls(true);
     EXPECT_TRUE(pages->OfflineLoadButton->IsEnabled());
     EXPECT_FALSE(pages->OfflineDownloadButton->IsEnabled());
+}
+
+TEST_F(VantreelPages, EveryControlIsEnabledAgainWhenTheOfflinePreparationEnds)
+{
+    Build(true, true);
+    auto* install = new MButton(*window, "", MContent("INSTALL / CHANGE", 8));
+    v->InstallChangeButton = install;
+    v->OfflineFolderPath = Utf8(FreshFolder("-offline"));
+    // The preparation's package phase, with nothing left to fetch: the next queue step ends it.
+    v->OfflinePhase = 2;
+    v->EnableInstallControls(false);
+    MControl* const controls[] = {install,
+                                  pages->InstallAllButton,
+                                  pages->UninstallAddonsButton,
+                                  pages->ManualInstallButton,
+                                  pages->OfflineFolderEdit,
+                                  pages->InstallerPCBox,
+                                  pages->InstallerMacBox,
+                                  pages->OfflineAddonsButton,
+                                  pages->OfflineDownloadButton,
+                                  pages->ClearPluginPackagesButton,
+                                  pages->FormatBoxes[0]};
+    EXPECT_FALSE(pages->InstallAllButton->IsEnabled());
+    EXPECT_FALSE(install->IsEnabled());
+    // As the download thread ends it, the GUI thread coming to the posted work afterwards.
+    std::thread([this] { v->ProcessOne(); }).join();
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(v->OfflinePhase.load(), 0);
+    for (size_t i = 0; i < std::size(controls); ++i)
+        EXPECT_TRUE(controls[i]->IsEnabled()) << "control " << i;
 }
 
 TEST_F(VantreelPages, TheOfflineFolderIsCheckedAndCreated)

@@ -1,5 +1,6 @@
 // Package runs from start to finish against nginx on loopback serving a copy of the demo tree.
 #include "io/MHTTPStream.h"
+#include "io/MModule.h"
 #include "kernel/MStringFormatter.h"
 #include "tests/installer/QueueTestSupport.h"
 #include "tests/io/TestHTTPSServers.h"
@@ -88,6 +89,10 @@ TEST_F(VantreelQueue, ThreePackagesDownloadThenInstallAndUninstallAllRemovesThem
 
     EXPECT_EQ(Vantreel::GetRunStateName(v->GetRunState()), std::string("Idle"));
     EXPECT_EQ(Plugin("Zyxt").Installed, 1);
+    // A finished run leaves the bar full.
+    EXPECT_EQ(v->CurrentDownload.progress, 1.0);
+    // The presets package puts the instrument's preset file where its products merge theirs.
+    EXPECT_TRUE(fs::is_regular_file(Std(MModule::GetDataPath_File_User_RootLevel("Orbisynth.presets", 0))));
     for (const char* name : {"ROREradozo_binx64", "Kernel_x64", "Presets_global"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Package(name).Installed, 1);
@@ -120,6 +125,7 @@ TEST_F(VantreelQueue, ThreePackagesDownloadThenInstallAndUninstallAllRemovesThem
     }
     EXPECT_EQ(Vantreel::GetRunStateName(v->GetRunState()), std::string("Uninstalling"));
     ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(v->CurrentDownload.progress, 1.0);
     EXPECT_FALSE(fs::exists(vst3));
     EXPECT_FALSE(fs::exists(SandboxRoot() + "/root/usr/local/lib/vst/Quorvane/Zyxt.vst"));
     EXPECT_EQ(Plugin("Zyxt").Installed, 0);

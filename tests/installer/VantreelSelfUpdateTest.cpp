@@ -185,6 +185,8 @@ TEST_F(VantreelSelfUpdate, DecisionTable)
         SignatureMissing,
         SignedByOther,
         OlderInside, // validly signed, listed as 02.31, holding 02.29
+        SameInside,  // validly signed, listed as 02.31, holding the running 02.30
+        SameInDownloads,
         HtmlList,
         NoList,
         NotInstalledBySetup,
@@ -241,8 +243,13 @@ TEST_F(VantreelSelfUpdate, DecisionTable)
          "Self update stopped: The setup unsigned.zip is not signed.", "is not signed"},
         {"signed by another key", false, kNewVersion, -1, true, SignedByOther, true, 0, 1, 1, None,
          "Self update stopped: The signature of the setup", "does not match"},
-        {"older program inside", false, kNewVersion, -1, true, OlderInside, true, 0, 1, 1, None,
-         "Self update stopped: The setup ", "holds Vantreel 02.29, which is older than this Vantreel 02.30"},
+        // A setup no newer than the program is no update: logged, gone, and the start goes on.
+        {"older program inside", false, kNewVersion, -1, true, OlderInside, true, 0, 0, 1, None,
+         "holds Vantreel 02.29, which is not newer than this Vantreel 02.30: no update.", ""},
+        {"same program inside", false, kNewVersion, -1, true, SameInside, true, 0, 0, 1, None,
+         "holds Vantreel 02.30, which is not newer than this Vantreel 02.30: no update.", ""},
+        {"same program inside, already in Downloads", false, kNewVersion, -1, true, SameInDownloads, true, 0,
+         0, 0, None, "holds Vantreel 02.30, which is not newer than this Vantreel 02.30: no update.", ""},
         // Neither asked nor fetched: the copy starts as it is.
         {"newer, not installed by its setup", false, kNewVersion, 0, true, NotInstalledBySetup, true, 0, 0, 0,
          None, "Version 02.31 is available. This copy of Vantreel was not installed by its setup", ""},
@@ -272,10 +279,19 @@ TEST_F(VantreelSelfUpdate, DecisionTable)
                                                   : c.prepare == SignatureMissing ? "unsigned.zip"
                                                   : c.prepare == SignedByOther    ? "other.zip"
                                                   : c.prepare == OlderInside      ? "older.zip"
+                                                  : c.prepare == SameInside       ? "same.zip"
+                                                  : c.prepare == SameInDownloads  ? "same.zip"
                                                                                   : kSetupName));
         if (c.prepare == OlderInside)
             ServerTree::WriteProgramSetup(Utf8(mServed + "/vantreel/older.zip"), "02.29", Utf8(fixture.stub),
                                           Utf8(fixture.key));
+        if (c.prepare == SameInside || c.prepare == SameInDownloads)
+            ServerTree::WriteProgramSetup(Utf8(mServed + "/vantreel/same.zip"), VANTREELVERSION,
+                                          Utf8(fixture.stub), Utf8(fixture.key));
+        if (c.prepare == SameInDownloads) {
+            WriteBytes(mDownloads + "/same.zip", ReadBytes(mServed + "/vantreel/same.zip"));
+            WriteBytes(mDownloads + "/same.zip.sig", ReadBytes(mServed + "/vantreel/same.zip.sig"));
+        }
         if (c.prepare == SignatureMissing)
             WriteBytes(mServed + "/vantreel/unsigned.zip", setupBytes);
         if (c.prepare == SignedByOther) {
@@ -316,7 +332,8 @@ TEST_F(VantreelSelfUpdate, DecisionTable)
         }
         if (c.boxes > 0) {
             const ShownBox& box = shown[static_cast<size_t>(c.questions)];
-            EXPECT_EQ(box.picture, MStdBitmap::Notice);
+            EXPECT_EQ(box.title, "Error");
+            EXPECT_EQ(box.picture, MStdBitmap::Exclamation);
             EXPECT_NE(box.text.find(c.boxText), std::string::npos) << box.text;
         }
         EXPECT_EQ(ProgressRecord::texts.size(), static_cast<size_t>(c.windows));
@@ -341,8 +358,9 @@ TEST_F(VantreelSelfUpdate, DecisionTable)
         if (c.prepare == SignedByOther || c.prepare == SignatureMissing) {
             EXPECT_FALSE(fs::exists(mDownloads + "/other.zip") || fs::exists(mDownloads + "/unsigned.zip"));
         }
-        for (const char* name : {"/older.zip", "/older.zip.sig"})
-            fs::remove(mDownloads + name);
+        // Nor a refused one: the next start would refuse it again, for ever.
+        for (const char* name : {"/older.zip", "/older.zip.sig", "/same.zip", "/same.zip.sig"})
+            EXPECT_FALSE(fs::exists(mDownloads + name)) << name;
         const std::string log = Log();
         if (c.offline) {
             EXPECT_EQ(log, "");

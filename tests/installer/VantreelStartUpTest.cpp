@@ -280,7 +280,7 @@ TEST_F(VantreelStartUp, AnEmptyOrMissingConnectionTestMeansOffline)
     EXPECT_EQ(v->SilentReturnErrCode, 0);
 }
 
-TEST_F(VantreelStartUp, AnOfflineStartWithoutSavedAddonListFailsUnlessASilentInstallationEndsWith2)
+TEST_F(VantreelStartUp, AMachineThatWasNeverOnlineStartsOfflineAndTakesTheListsOfItsOfflineFolder)
 {
     UseNoServer();
     // A silent installation has no connection, whatever the saved lists: code 2, no exception.
@@ -289,18 +289,59 @@ TEST_F(VantreelStartUp, AnOfflineStartWithoutSavedAddonListFailsUnlessASilentIns
         EXPECT_NO_THROW(v->StartUp());
         EXPECT_EQ(v->SilentReturnErrCode, 2);
     }
-    // A window start and a silent uninstallation have nothing to show or remove from.
-    for (const bool silentUninstall : {false, true}) {
-        auto v = Make(silentUninstall);
-        v->SilentUninstall = silentUninstall;
-        try {
-            v->StartUp();
-            ADD_FAILURE() << "the start-up went on";
-        } catch (const MException& e) {
-            EXPECT_EQ(Std(e.message),
-                      "The list of available addons is corrupted. Please reinstall the Vantreel.");
-        }
+    // A silent uninstallation has nothing to remove from.
+    {
+        auto v = Make(true);
+        v->SilentUninstall = true;
+        EXPECT_THROW(v->StartUp(), MException);
     }
+    // A window start opens offline and says what is missing and what to do.
+    {
+        auto v = Make(false, /*realBoxes=*/true);
+        ExpectBoxes(1);
+        EXPECT_NO_THROW(v->StartUp());
+        MEventProcessor::Global().ExecuteEvents();
+        ASSERT_EQ(mBoxes.size(), 1u);
+        EXPECT_EQ(mBoxes[0].title, "Information");
+        EXPECT_TRUE(Has(mBoxes[0].text, "is now running in OFFLINE mode")) << mBoxes[0].text;
+        EXPECT_TRUE(Has(mBoxes[0].text, "This computer holds no lists of plugins and addons from an earlier "
+                                        "start yet. Load the offline installation data"))
+            << mBoxes[0].text;
+        mBoxes.clear();
+        EXPECT_TRUE(v->OfflineMode);
+        EXPECT_TRUE(v->AddonList.GetChildren().GetFirst() == nullptr);
+        EXPECT_TRUE(v->PackageItems.empty());
+    }
+    // A saved add-on list that is damaged is still reported as such.
+    WriteBytes(mSettings + "/PRODUCTSX.xml", "<PRODUCTSX");
+    {
+        auto v = Make(false);
+        EXPECT_THROW(v->StartUp(), MException);
+    }
+    fs::remove(mSettings + "/PRODUCTSX.xml");
+
+    // With an offline folder where the settings name one, its lists serve the start and the
+    // folder is loaded at its end.
+    const std::string folder = FreshFolder("-offline");
+    for (const char* name : {"PRODUCTSX.xml", "VantreelDefinition.mbx"})
+        fs::copy_file(DemoFile(name), folder + "/" + name);
+    MXmlItem database;
+    database.LoadXML(Utf8(DemoFile("PACKAGEDATABASE.xml")));
+    database.SaveMBX(Utf8(folder + "/PACKAGEDATABASE.mbx"), 1);
+    std::string attribute;
+    for (const char c : folder)
+        attribute += c == '"' ? std::string("&quot;") : c == '&' ? std::string("&amp;") : std::string(1, c);
+    WriteBytes(mSettings + "/SettingsPackage.xml",
+               "<VantreelPackagesSettings OfflineFolderPath=\"" + attribute + "\"/>");
+    auto v = Make(false);
+    v->StartUp();
+    EXPECT_TRUE(v->OfflineMode);
+    EXPECT_EQ(ReadBytes(mSettings + "/PRODUCTSX.xml"), ReadBytes(DemoFile("PRODUCTSX.xml")));
+    EXPECT_FALSE(v->InstallerDefinition.GetChildren().GetFirst() == nullptr);
+    EXPECT_FALSE(Std(Server).empty());
+    EXPECT_EQ(Std(v->PackageSettings.GetAttribute("OfflineDataStartupPath", "")), folder);
+    ASSERT_EQ(mInfos.size(), 1u);
+    EXPECT_FALSE(Has(mInfos[0], "holds no lists")) << mInfos[0];
 }
 
 TEST_F(VantreelStartUp, TheOverrideFolderServesOnlyWhenItIsTheUsersOwn)

@@ -103,6 +103,29 @@ TEST_F(MFileLaunching, AddressesReachTheOpenerUnchangedAndOnlyKnownSchemesOpen)
     EXPECT_FALSE(std::filesystem::exists("pwned"));
 }
 
+TEST_F(MFileLaunching, AnAddressNoBrowserOpensIsAnError)
+{
+    // The opener finds no application for the address (xdg-open's code 3).
+    setenv("EXIT_CODE", "3", 1);
+    try {
+        MFile::ExecuteWWW(Utf8("https://example.com/page"));
+        ADD_FAILURE() << "no error";
+    } catch (const MException& e) {
+        EXPECT_EQ(e.message.GetSTDString(),
+                  "No web browser could be started to open \"https://example.com/page\".");
+    }
+    // No opener on the machine at all.
+    unsetenv("EXIT_CODE");
+    const std::string path = getenv("PATH");
+    const std::string empty = SandboxRoot() + "/no programs";
+    std::filesystem::create_directories(empty);
+    setenv("PATH", empty.c_str(), 1);
+    EXPECT_THROW(MFile::ExecuteWWW(Utf8("https://example.com/page")), MException);
+    setenv("PATH", path.c_str(), 1);
+    MFile::ExecuteWWW(Utf8("https://example.com/page"));
+    EXPECT_EQ(WaitForArguments(), "https://example.com/page\n");
+}
+
 TEST_F(MFileLaunching, MailAndBrowserGoThroughTheOpener)
 {
     MFile::ExecuteMail(Utf8("someone@example.com"), Utf8("Hi"));

@@ -244,7 +244,8 @@ Staged StageContent(const std::string& kind, const std::string& package, const s
         files["Kernel/libquorvanekernel.so"] = Labelled(label + "kernel", 65536);
     } else if (kind == "presets") {
         for (size_t i = 0; i < plugins.size() && i < 2; ++i)
-            files["Presets/" + plugins[i] + ".presets"] = MakePresetFile(plugins[i], version);
+            // The instrument's preset file lies at the root of the user data folder.
+            files[plugins[i] + ".presets"] = MakePresetFile(plugins[i], version);
     } else if (kind == "samples") {
         const std::string plugin = plugins.empty() ? "Samples" : plugins.front();
         // Over 3 MiB and not a whole number of MiB: the last side-file chunk is short.
@@ -691,6 +692,19 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
             addVersions(name, {{versions.front(), 1000}, {versions.back(), 2000}});
         }
         description.DeleteSubItems("generated-packages");
+    }
+
+    // The fixed versions the version switcher offers besides "Latest" and "Latest + beta".
+    MXmlItem& versionList = packageDatabase.AddSubItem("versions");
+    for (const std::string& version : versions) {
+        MXmlItem& entry = versionList.AddSubItem("version");
+        SetAttribute(entry, "name", version);
+        SetAttribute(entry, "beta", "0");
+    }
+    if (!beta.empty()) {
+        MXmlItem& entry = versionList.AddSubItem("version");
+        SetAttribute(entry, "name", beta);
+        SetAttribute(entry, "beta", "1");
     }
 
     catalogue.SaveMBX(Join(download, "VantreelDefinition.mbx"), 1);
