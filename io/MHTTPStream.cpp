@@ -10,6 +10,7 @@
 #include "kernel/MLockerT.h"
 #include "kernel/MStringFormatter.h"
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <strings.h>
@@ -303,6 +304,9 @@ void MHTTPStream::PrepareRetry()
 
 void MHTTPStream::ThrowFailure(int result)
 {
+    // A transfer that failed for want of descriptors (the CA file, a socket) says so: curl's own
+    // text blames the certificate or the connection.
+    const int error = errno;
     CloseFile();
     switch (result) {
     case CURLE_RANGE_ERROR:
@@ -324,8 +328,12 @@ void MHTTPStream::ThrowFailure(int result)
         }
         ThrowHTTP(progress != 0 ? MStringT<60>("Current download has been aborted.") : MStringT<60>());
     }
-    default:
-        ThrowHTTP(curl_easy_strerror(static_cast<CURLcode>(result)));
+    default: {
+        MStringT<60> message(curl_easy_strerror(static_cast<CURLcode>(result)));
+        if (error == EMFILE || error == ENFILE)
+            message << MStringT<60>(" ") << MStringT<60>(std::strerror(error));
+        ThrowHTTP(message);
+    }
     }
 }
 

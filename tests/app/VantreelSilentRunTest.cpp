@@ -359,11 +359,14 @@ void ExpectOneErrorLine(const ProgramResult& result, const std::string& log,
 TEST_F(SilentRun, EachServerFaultEndsWithItsCodeAndALineNamingTheFile)
 {
     const std::string database = ReadBytes(DemoTree() + "/download/PACKAGEDATABASE.xml");
+    // The presets package's first version gets a time that is no date.
     std::string badTime = database;
-    const std::string entry = R"(version="17.04" size="589" beta="0" time="2026-11-02 10:00:00")";
-    ASSERT_NE(badTime.find(entry), std::string::npos);
-    badTime.replace(badTime.find(entry), entry.size(),
-                    R"(version="17.04" size="589" beta="0" time="yesterday")");
+    const size_t presets = badTime.find(R"(<packages name="Presets_global">)");
+    ASSERT_NE(presets, std::string::npos);
+    const std::string stamp = R"(time="2026-11-02 10:00:00")";
+    const size_t entry = badTime.find(stamp, presets);
+    ASSERT_NE(entry, std::string::npos);
+    badTime.replace(entry, stamp.size(), R"(time="yesterday")");
     const std::string port = std::to_string(HTTPSServers::Get().port);
     const std::string package = "PKG/Presets/global/Presets_global_17.06b.pkg";
     struct Case

@@ -239,6 +239,7 @@ TEST_F(BarGraphTest, RightClickOpensTheMenuOrResetsAsTheSettingSays)
         ASSERT_NE(menu, nullptr);
         // "Help" only when the editor has a help text.
         ASSERT_EQ(menu->GetList().GetCount(), 1);
+        module.SetCurrentPopup(nullptr);
         editor.SetHelpMessage("Bars.");
         rightClick(c.ctrl);
         menu = dynamic_cast<MMenu*>(module.GetCurrentPopup());
