@@ -9,6 +9,7 @@
 #include "kernel/MEventProcessor.h"
 #include "kernel/MException.h"
 #include "platform/headless/MWindowSystemHeadless.h"
+#include "tests/fuzz/OscillatorFuzzInput.h"
 #include "tests/gui/BuiltInLibrarySupport.h"
 #include "xml/MXmlItem.h"
 #include "xml/MXmlStore.h"
@@ -21,39 +22,6 @@
 #include <string>
 
 namespace {
-
-MStringT<60> FuzzText(const std::string& bytes)
-{
-    return MStringT<60>(bytes.c_str());
-}
-
-/// The attributes and child elements the input lists.
-void FillPreset(MXmlItem& preset, const uint8_t* data, size_t size)
-{
-    std::string text(reinterpret_cast<const char*>(data), size);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos || equals == 0)
-            continue;
-        std::string name = line.substr(0, equals);
-        const std::string value = line.substr(equals + 1);
-        try {
-            if (name[0] == '/' && name.size() > 1)
-                preset.AddSubItem(FuzzText(name.substr(1)))
-                    .SetAttribute(MStringAndHashT<24>("value"), MXmlStore::ToVariant(FuzzText(value)));
-            else
-                preset.SetAttribute(MStringAndHashT<24>(FuzzText(name)),
-                                    MXmlStore::ToVariant(FuzzText(value)));
-        } catch (const MException&) {
-        }
-    }
-}
 
 void Check(bool condition)
 {
@@ -103,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)styled;
 
     MXmlItem preset;
-    FillPreset(preset, data, size);
+    FillOscillatorPreset(preset, data, size);
     oscillator.SetDefault(1);
     LoadAndPaint(module.GetDesktop(), preset, &oscillator);
     LoadAndPaint(module.GetDesktop(), preset, nullptr);

@@ -43,6 +43,10 @@ public:
     std::string Loaded;
 };
 
+const char* const kNamed = "<p><preset name='Warm pad' info='soft'/><preset name='Bright lead'/>"
+                           "<Directory Name='Basses'><preset name='Sub'/><preset name='Reese'/></Directory>"
+                           "<Directory Name='Keys'/></p>";
+
 class PresetScript : public HeadlessFixture
 {
 public:
@@ -99,6 +103,43 @@ protected:
         system->Click();
         Drain();
     }
+    /// Binds the named file and shows the preset window of a fresh editor at (20, 20).
+    MPresetManager::MPresetWindow& ShowNamedWindow(const std::string& kind)
+    {
+        Bind(kind, kNamed);
+        MControl& editor = Editor({1300, 40});
+        manager.ShowPresetWindow(editor, 0);
+        MPresetManager::MPresetWindow& w = *manager.PresetWindow;
+        system->SetPosition(w, {20, 20});
+        w.Update();
+        return w;
+    }
+    /// The centre of the tree's row, in the tree's coordinates.
+    static MVector2DT<int> RowCentre(MPresetManager::MPresetWindow& w, int row)
+    {
+        const MRectT<int> area = w.Tree->GetRowsArea();
+        return {area.left + 40,
+                area.top + row * w.Tree->ItemHeight - w.Tree->ScrollBar->Position + w.Tree->ItemHeight / 2};
+    }
+    /// Lists the folder by a click on its tree row.
+    void ClickTreeRow(MPresetManager::MPresetWindow& w, MPresetManager::MPresetTree* folder)
+    {
+        system->AdvanceClock(600);
+        system->MoveMouseTo(*w.Tree, RowCentre(w, w.Tree->GetRowOf(folder)));
+        system->Click();
+        Drain();
+    }
+    /// Presses on the list's first row and drags it over the tree's row of folder.
+    void DragFirstRowOver(MPresetManager::MPresetWindow& w, MPresetManager::MPresetTree* folder)
+    {
+        const MRectT<int> first = w.List->GetItemRect(0);
+        system->AdvanceClock(600);
+        system->MoveMouseTo(*w.List, {first.left + 10, (first.top + first.bottom) / 2});
+        system->PressButton(MEventTranslator::LeftButton);
+        system->MoveMouseTo(*w.List, {first.left + 14, (first.top + first.bottom) / 2 + 3});
+        system->MoveMouseTo(*w.Tree, RowCentre(w, w.Tree->GetRowOf(folder)));
+        Drain();
+    }
 
     MTexturedStyle textured;
     ScriptOwner owner;
@@ -117,10 +158,6 @@ void PresetScript::SetUpTestSuite()
     warm.manager.ShowPresetWindow(editor, 0);
     warm.manager.ClosePresetWindow();
 }
-
-const char* const kNamed = "<p><preset name='Warm pad' info='soft'/><preset name='Bright lead'/>"
-                           "<Directory Name='Basses'><preset name='Sub'/><preset name='Reese'/></Directory>"
-                           "<Directory Name='Keys'/></p>";
 
 TEST_F(PresetScript, PresetsOpensTheWindowAndASecondClickClosesIt)
 {
@@ -181,40 +218,17 @@ TEST_F(PresetScript, NextAndPreviousButtonsStepThroughTheFile)
 
 TEST_F(PresetScript, ADragOverTheTreeMovesOnlyTheHighlightAndADropOnRootLandsThere)
 {
-    Bind("kScriptDrag", kNamed);
-    MControl& editor = Editor({1300, 40});
-    manager.ShowPresetWindow(editor, 0);
-    auto& w = *manager.PresetWindow;
-    system->SetPosition(w, {20, 20});
-    w.Update();
+    MPresetManager::MPresetWindow& w = ShowNamedWindow("kScriptDrag");
     // List the Basses folder and take its first preset.
     MPresetManager::MPresetTree* basses = w.Root->Children[0];
     ASSERT_EQ(basses->Name.GetSTDString(), "Basses");
-    auto rowCentre = [&](int row) {
-        const MRectT<int> area = w.Tree->GetRowsArea();
-        return MVector2DT<int>{area.left + 40, area.top + row * w.Tree->ItemHeight -
-                                                   w.Tree->ScrollBar->Position + w.Tree->ItemHeight / 2};
-    };
-    system->AdvanceClock(600);
-    system->MoveMouseTo(*w.Tree, rowCentre(w.Tree->GetRowOf(basses)));
-    system->Click();
-    Drain();
-    ASSERT_EQ(w.Tree->GetSelected(), basses)
-        << w.Tree->ItemHeight << " " << w.Tree->GetRowsArea().top << " " << w.Tree->GetRowOf(basses) << " "
-        << (w.Tree->GetSelected() ? w.Tree->GetSelected()->Name.GetSTDString() : "none") << " "
-        << w.Tree->Size.x << "x" << w.Tree->Size.y << " window " << w.Size.x << "x" << w.Size.y << " list "
-        << w.List->Size.x << "x" << w.List->Size.y << " min " << w.MinimalSize.x << "x" << w.MinimalSize.y;
+    ClickTreeRow(w, basses);
+    ASSERT_EQ(w.Tree->GetSelected(), basses);
     ASSERT_EQ(w.List->GetCount(), 2);
-    const MRectT<int> first = w.List->GetItemRect(0);
-    system->AdvanceClock(600);
-    system->MoveMouseTo(*w.List, {first.left + 10, (first.top + first.bottom) / 2});
-    system->PressButton(MEventTranslator::LeftButton);
-    system->MoveMouseTo(*w.List, {first.left + 14, (first.top + first.bottom) / 2 + 3});
-    system->MoveMouseTo(*w.Tree, rowCentre(w.Tree->GetRowOf(w.Root->Children[1])));
-    Drain();
+    DragFirstRowOver(w, w.Root->Children[1]);
     EXPECT_EQ(w.Tree->GetSelected(), w.Root->Children[1]) << "the highlight follows the mouse";
     EXPECT_EQ(w.List->GetCount(), 2) << "the list stays on the listed folder";
-    system->MoveMouseTo(*w.Tree, rowCentre(0));
+    system->MoveMouseTo(*w.Tree, RowCentre(w, 0));
     system->ReleaseButton(MEventTranslator::LeftButton);
     Drain();
     EXPECT_EQ(w.Tree->GetSelected(), basses)
@@ -232,32 +246,14 @@ TEST_F(PresetScript, ADragOverTheTreeMovesOnlyTheHighlightAndADropOnRootLandsThe
 // the folder the hover highlighted.
 TEST_F(PresetScript, ADragOverTheTreeAndBackReordersTheListedFolder)
 {
-    Bind("kScriptDragBack", kNamed);
-    MControl& editor = Editor({1300, 40});
-    manager.ShowPresetWindow(editor, 0);
-    auto& w = *manager.PresetWindow;
-    system->SetPosition(w, {20, 20});
-    w.Update();
+    MPresetManager::MPresetWindow& w = ShowNamedWindow("kScriptDragBack");
     MPresetManager::MPresetTree* basses = w.Root->Children[0];
-    auto rowCentre = [&](int row) {
-        const MRectT<int> area = w.Tree->GetRowsArea();
-        return MVector2DT<int>{area.left + 40, area.top + row * w.Tree->ItemHeight -
-                                                   w.Tree->ScrollBar->Position + w.Tree->ItemHeight / 2};
-    };
-    system->AdvanceClock(600);
-    system->MoveMouseTo(*w.Tree, rowCentre(w.Tree->GetRowOf(basses)));
-    system->Click();
-    Drain();
+    ClickTreeRow(w, basses);
     ASSERT_EQ(w.Tree->GetSelected(), basses);
     ASSERT_EQ(w.List->GetCount(), 2);
     const std::string before = PeerDump(path);
-    const MRectT<int> first = w.List->GetItemRect(0), second = w.List->GetItemRect(1);
-    system->AdvanceClock(600);
-    system->MoveMouseTo(*w.List, {first.left + 10, (first.top + first.bottom) / 2});
-    system->PressButton(MEventTranslator::LeftButton);
-    system->MoveMouseTo(*w.List, {first.left + 14, (first.top + first.bottom) / 2 + 3});
-    system->MoveMouseTo(*w.Tree, rowCentre(w.Tree->GetRowOf(w.Root->Children[1])));
-    Drain();
+    const MRectT<int> second = w.List->GetItemRect(1);
+    DragFirstRowOver(w, w.Root->Children[1]);
     system->MoveMouseTo(*w.List, {second.left + 10, (second.top + second.bottom) / 2});
     system->ReleaseButton(MEventTranslator::LeftButton);
     Drain();
@@ -272,24 +268,17 @@ TEST_F(PresetScript, ADragOverTheTreeAndBackReordersTheListedFolder)
 // the tree: it would move this window's selected preset.
 TEST_F(PresetScript, TheTreeRefusesAPresetDragFromAnotherControl)
 {
-    Bind("kScriptForeignDrag", kNamed);
-    MControl& editor = Editor({1300, 40});
-    manager.ShowPresetWindow(editor, 0);
-    auto& w = *manager.PresetWindow;
-    system->SetPosition(w, {20, 20});
-    w.Update();
+    MPresetManager::MPresetWindow& w = ShowNamedWindow("kScriptForeignDrag");
+    MControl& editor = *windows.back();
     w.Tree->SetSelectedItem(w.Tree->GetRowOf(w.Root->Children[0]), 1);
     Drain();
     w.List->SetSelected(MTypeStorage<int, int>::Value(0), 1);
     Drain();
     const std::string before = PeerDump(path);
-    const MRectT<int> area = w.Tree->GetRowsArea();
-    const int keys = w.Tree->GetRowOf(w.Root->Children[1]);
     system->MoveMouseTo(editor);
     system->PressButton(MEventTranslator::LeftButton);
     editor.StartDragDrop("preset");
-    system->MoveMouseTo(*w.Tree, {area.left + 40, area.top + keys * w.Tree->ItemHeight -
-                                                      w.Tree->ScrollBar->Position + w.Tree->ItemHeight / 2});
+    system->MoveMouseTo(*w.Tree, RowCentre(w, w.Tree->GetRowOf(w.Root->Children[1])));
     system->ReleaseButton(MEventTranslator::LeftButton);
     Drain();
     EXPECT_EQ(PeerDump(path), before);
