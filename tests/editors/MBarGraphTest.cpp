@@ -240,6 +240,9 @@ TEST_F(BarGraphTest, RightClickOpensTheMenuOrResetsAsTheSettingSays)
         // "Help" only when the editor has a help text.
         ASSERT_EQ(menu->GetList().GetCount(), 1);
         editor.SetHelpMessage("Bars.");
+        // The open menu lies over the bar: it goes first, as a user's Escape would take it.
+        menu->Close();
+        Drain();
         rightClick(c.ctrl);
         menu = dynamic_cast<MMenu*>(module.GetCurrentPopup());
         ASSERT_EQ(menu->GetList().GetCount(), 2);
