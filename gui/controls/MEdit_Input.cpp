@@ -7,9 +7,9 @@
 #include "gui/core/MClipboard.h"
 #include "gui/core/MMenu.h"
 #include "gui/core/MWindows.h"
+#include "gui/dialogs/MMessageDialogWindow.h"
 #include "gui/layouts/MLayout.h"
 #include "kernel/MException.h"
-#include "kernel/MShowMessageBox.h"
 
 #include <algorithm>
 
@@ -73,7 +73,7 @@ void MEdit::CopySelection()
     try {
         MClipboard::Set(Text().GetSubString(first, std::max(last - first + 1, 0)));
     } catch (const MException& e) {
-        MShowMessageBox(e.message);
+        MShowError(*this, MContent(e.message, MSet<char>(24)));
     }
 }
 
@@ -83,7 +83,7 @@ void MEdit::PasteSelection()
     try {
         pasted = MClipboard::Get();
     } catch (const MException& e) {
-        MShowMessageBox(e.message);
+        MShowError(*this, MContent(e.message, MSet<char>(24)));
         return;
     }
     if (pasted.GetLength() > kPasteLimit)

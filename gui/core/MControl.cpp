@@ -176,7 +176,8 @@ MControl::~MControl()
             MControl* owned = OwnedWindows[0];
             OwnedWindows.Delete(0, 1, 1);
             owned->OwnerWindow = nullptr;
-            owned->CloseWindow();
+            // Closed as if cancelled: a modal owned window's result says so.
+            owned->Close();
         }
         if (OwnerWindow != nullptr)
             RemoveItem(OwnerWindow->OwnedWindows, this);

@@ -132,8 +132,12 @@ public:
     /// The colour of a value control's value bar (its alpha and colourising applied); the base
     /// gives the shape colour.
     virtual MColor GetValueButtonColor(MControl& control);
-    /// The knob's smallest client area; the base leaves the sizes as they are.
-    virtual void GetKnobMinimalClientAreaSize(MKnob&, int&, int&) {}
+    /// The knob's smallest client area; the base answers (0, 0).
+    virtual void GetKnobMinimalClientAreaSize(MKnob&, int& width, int& height)
+    {
+        width = 0;
+        height = 0;
+    }
     /// The ratio of a horizontal tracker's position x (control coordinates); the base maps the
     /// control's area linearly, clamped to 0..1.
     virtual double GetTrackerRatio(MTracker& tracker, int x);
@@ -141,7 +145,7 @@ public:
     virtual MRectT<int> GetTrackerButtonArea(MTracker&) { return {0, 0, -1, -1}; }
     /// The rectangle of a vertical tracker's handle; the base has none (empty).
     virtual MRectT<int> GetVTrackerButtonArea(MVTracker&) { return {0, 0, -1, -1}; }
-    /// The text-shadow alpha of the control's type; 0 means none (the base's answer).
+    /// The text-shadow alpha of the control's type; 0 means none. The base answers 255.
     virtual uint8_t GetTextShadowAlpha(MControl&) { return 255; }
     /// Paints one tab of a tab set over rect (control coordinates); the base frames it in the
     /// drawer's shape colour and fills the selected one with that colour at a quarter.

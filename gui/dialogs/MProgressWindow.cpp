@@ -145,23 +145,68 @@ void MProgressWindow::QueueApply()
     }
 }
 
+int MProgressWindow::GetPendingCount()
+{
+    const MLockerT<1> locker(mPendingLock);
+    return static_cast<int>(mPending.size());
+}
+
+void MProgressWindow::MergePending(const PendingCall& call)
+{
+    const auto same = std::find_if(mPending.begin(), mPending.end(),
+                                   [&call](const PendingCall& entry) { return entry.Index == call.Index; });
+    if (same == mPending.end()) {
+        mPending.push_back(call);
+        return;
+    }
+    if (call.Base == PendingCall::None && !call.HasStep) {
+        // A text stays in place: moving its entry would carry a deeper value past the reset
+        // a higher bar makes after it.
+        same->HasText = true;
+        same->Content = call.Content;
+        return;
+    }
+    // A higher bar's value waiting after this entry resets this bar before the new call runs.
+    const bool resetBetween = std::any_of(same + 1, mPending.end(), [&call](const PendingCall& entry) {
+        return entry.Index < call.Index && (entry.Base != PendingCall::None || entry.HasStep);
+    });
+    PendingCall entry = *same;
+    mPending.erase(same);
+    if (call.Base == PendingCall::All) {
+        entry = call;
+    } else if (call.Base == PendingCall::Value) {
+        if (entry.Base != PendingCall::All)
+            entry.Base = PendingCall::Value;
+        entry.Amount = call.Amount;
+        entry.Step = 0;
+        entry.HasStep = false;
+    } else if (resetBetween) {
+        // The reset wiped what came before; a new range stays, starting from its minimum.
+        if (entry.Base == PendingCall::All)
+            entry.Amount = entry.Min;
+        else
+            entry.Base = PendingCall::None;
+        entry.Step = call.Step;
+        entry.HasStep = true;
+    } else {
+        entry.Step += call.Step;
+        entry.HasStep = true;
+    }
+    if (call.HasText) {
+        entry.HasText = true;
+        entry.Content = call.Content;
+    }
+    mPending.push_back(entry);
+}
+
 bool MProgressWindow::Defer(char force, const PendingCall* call)
 {
     if (!OffGuiThread())
         return false;
     {
         const MLockerT<1> locker(mPendingLock);
-        if (call != nullptr) {
-            PendingCall* last = mPending.empty() ? nullptr : &mPending.back();
-            const bool same =
-                last != nullptr && last->CallKind == call->CallKind && last->Index == call->Index;
-            if (same && call->CallKind == PendingCall::Value)
-                last->Amount = call->Amount;
-            else if (same && call->CallKind == PendingCall::Delta)
-                last->Amount += call->Amount;
-            else
-                mPending.push_back(*call);
-        }
+        if (call != nullptr)
+            MergePending(*call);
         mPendingForce = mPendingForce || force != 0;
     }
     QueueApply();
@@ -183,20 +228,14 @@ void MProgressWindow::OnQueuedApply(MOnNotifyParams&)
         for (const PendingCall& call : pending) {
             if (call.Index >= mBarCount)
                 continue;
-            switch (call.CallKind) {
-            case PendingCall::Value:
-                Set(call.Amount, call.Index, 0);
-                break;
-            case PendingCall::Delta:
-                Increase(call.Amount, call.Index, 0);
-                break;
-            case PendingCall::Text:
-                SetText(call.Content, call.Index, 0);
-                break;
-            case PendingCall::All:
+            if (call.Base == PendingCall::All)
                 SetAll(call.Content, call.Min, call.Max, call.Amount, call.Index, 0);
-                break;
-            }
+            else if (call.HasText)
+                SetText(call.Content, call.Index, 0);
+            if (call.Base == PendingCall::Value)
+                Set(call.Amount, call.Index, 0);
+            if (call.HasStep)
+                Increase(call.Step, call.Index, 0);
         }
         if (force)
             UpdateValues(1);
@@ -207,7 +246,10 @@ void MProgressWindow::OnQueuedApply(MOnNotifyParams&)
 void MProgressWindow::Set(double value, int bar, char force)
 {
     TestCancelledState();
-    const PendingCall call{PendingCall::Value, bar, value, 0, 0, MContent()};
+    PendingCall call;
+    call.Base = PendingCall::Value;
+    call.Index = bar;
+    call.Amount = value;
     if (Defer(force, &call))
         return;
     MProgressBar& target = *Bars[bar];
@@ -225,7 +267,10 @@ void MProgressWindow::Set(double value, int bar, char force)
 void MProgressWindow::Increase(double amount, int bar, char force)
 {
     TestCancelledState();
-    const PendingCall call{PendingCall::Delta, bar, amount, 0, 0, MContent()};
+    PendingCall call;
+    call.Index = bar;
+    call.Step = amount;
+    call.HasStep = true;
     if (Defer(force, &call))
         return;
     Set(mValues[bar] + amount, bar, force);
@@ -244,7 +289,10 @@ void MProgressWindow::RepaintLine(int line, char force)
 void MProgressWindow::SetText(MContent text, int line, char force)
 {
     TestCancelledState();
-    const PendingCall call{PendingCall::Text, line, 0, 0, 0, text};
+    PendingCall call;
+    call.Index = line;
+    call.HasText = true;
+    call.Content = text;
     if (Defer(force, &call))
         return;
     Lines[line]->SetContent(text);
@@ -254,7 +302,7 @@ void MProgressWindow::SetText(MContent text, int line, char force)
 void MProgressWindow::SetAll(MContent text, double min, double max, double value, int bar, char force)
 {
     TestCancelledState();
-    const PendingCall call{PendingCall::All, bar, value, min, max, text};
+    PendingCall call{PendingCall::All, bar, value, min, max, 0, false, true, text};
     if (Defer(force, &call))
         return;
     if (bar == 0 && std::fabs(min - value) < kProgressEpsilon && mShowStatistics)

@@ -57,6 +57,8 @@ public:
     bool IsCancelled() const { return mCancelled; }
     /// Seconds of the run-loop clock when the statistics started.
     int64_t GetStartTime() const { return mStartSeconds; }
+    /// The number of bars with calls from other threads waiting for the GUI thread.
+    int GetPendingCount();
 
     MProgressBar* Bars[kMaxBars] = {};
     MStatic* Lines[kMaxBars] = {};
@@ -66,28 +68,35 @@ public:
     MStatic* CustomStatistics = nullptr;
 
 private:
-    // One call another thread made, applied on the GUI thread in the order of the calls: a
-    // reset of a deeper bar after a value of a higher one must stay after it.
+    // What other threads asked of one bar and its line, waiting for the GUI thread: the last
+    // text, the last value or range (Base) and the steps made after it. The entries apply in
+    // the order their bars' values last changed, so a higher bar's reset of a deeper one stays
+    // after the deeper values it wipes.
     struct PendingCall
     {
         enum Kind : uint8_t
         {
+            None,
             Value,
-            Delta,
-            Text,
             All
         };
-        Kind CallKind = Value;
+        Kind Base = None;
         int Index = 0;
         double Amount = 0, Min = 0, Max = 0;
+        /// Steps added after Base.
+        double Step = 0;
+        bool HasStep = false;
+        bool HasText = false;
         MContent Content;
     };
     bool OffGuiThread() const;
     void QueueApply();
-    // Off the GUI thread: queues the call (none for a bare update) under the pending lock and
-    // the application; false on the GUI thread. A value or a step right after one of its kind
-    // for the same bar merges with it, so a fast worker does not grow the queue.
+    // Off the GUI thread: merges the call (none for a bare update) into its bar's pending entry
+    // under the pending lock and queues the application; false on the GUI thread. One entry per
+    // bar, however fast a worker calls while the GUI thread is busy.
     bool Defer(char force, const PendingCall* call);
+    // Merges call into the pending entries; the pending lock is held.
+    void MergePending(const PendingCall& call);
     void OnQueuedApply(MOnNotifyParams& params);
 
     MLock mPendingLock;

@@ -241,6 +241,9 @@ TEST_F(BarGraphTest, RightClickOpensTheMenuOrResetsAsTheSettingSays)
         ASSERT_EQ(menu->GetList().GetCount(), 1);
         module.SetCurrentPopup(nullptr);
         editor.SetHelpMessage("Bars.");
+        // The open menu lies over the bar: it goes first, as a user's Escape would take it.
+        menu->Close();
+        Drain();
         rightClick(c.ctrl);
         menu = dynamic_cast<MMenu*>(module.GetCurrentPopup());
         ASSERT_EQ(menu->GetList().GetCount(), 2);

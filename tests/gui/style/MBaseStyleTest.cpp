@@ -1,8 +1,10 @@
 #include "gui/style/MBaseStyle.h"
 #include "gui/style/MBuiltInStyle.h"
 
+#include "gui/controls/MControlValueVerticalDragging.h"
 #include "gui/core/MControl.h"
 #include "gui/core/MWindows.h"
+#include "gui/values/MValueNumber.h"
 #include "io/MMemoryStream.h"
 #include "io/MModule.h"
 #include "kernel/MException.h"
@@ -583,6 +585,11 @@ TEST(StyleInterface, TheDefaultsOfTheBase)
     MControl control(module.GetDesktop(), "c");
     EXPECT_EQ(style.GetTextShadowAlpha(control), 255);
     EXPECT_EQ(style.ConvertStandardX(17), 17);
+    MKnob knob(module.GetDesktop(), "knob", "", new MValueDouble(MValueDouble::Storage::Value(0.5), 0, 1), 1);
+    int width = 7, height = 3;
+    style.GetKnobMinimalClientAreaSize(knob, width, height);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
     MXmlItem any("x");
     EXPECT_FALSE(style.IsSameConfiguration(any));
     try {

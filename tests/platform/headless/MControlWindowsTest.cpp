@@ -98,6 +98,38 @@ TEST_F(Windows, ClosingAnOwnerClosesItsOwnedWindowsFirst)
     EXPECT_EQ(main.OwnedWindows.GetCount(), 0);
 }
 
+TEST_F(Windows, AnOwnerDeletedCancelsItsOwnedWindowsModalRun)
+{
+    // Shown or hidden, the owner's end cancels the dialog's run: its loop never waits on.
+    for (const bool ownerShown : {true, false}) {
+        SCOPED_TRACE(ownerShown ? "owner shown" : "owner hidden");
+        MControl& main = MakeOwned("main", nullptr);
+        main.Show();
+        MControl& dialog = MakeOwned("dialog", &main);
+        system->DoInModal(
+            [this, &main, ownerShown](MWindowSystemHeadless&, MControl&) {
+                if (!ownerShown)
+                    main.Hide();
+                std::erase_if(windows, [&main](const auto& w) { return w.get() == &main; });
+            },
+            "delete the owner");
+        EXPECT_EQ(dialog.DoModal(), MModalValue::Cancel);
+        EXPECT_EQ(dialog.OwnerWindow, nullptr);
+        EXPECT_FALSE(system->IsVisible(dialog));
+        EXPECT_FALSE(dialog.HasFlag(F::Modal));
+        windows.clear();
+    }
+    // Shown modal without a loop over an owner that is not shown: the owner's end cancels it too,
+    // for whoever reads the result.
+    MControl& main = MakeOwned("main", nullptr);
+    MControl& dialog = MakeOwned("dialog", &main);
+    dialog.ShowModal();
+    ASSERT_TRUE(system->IsVisible(dialog));
+    std::erase_if(windows, [&main](const auto& w) { return w.get() == &main; });
+    EXPECT_EQ(dialog.ModalResult, MModalValue::Cancel);
+    EXPECT_FALSE(system->IsVisible(dialog));
+}
+
 TEST_F(Windows, MakingAWindowFollowsItsRules)
 {
     windows.push_back(std::make_unique<MControl>(module.GetDesktop(), "w"));

@@ -13,6 +13,7 @@
 #include "kernel/MException.h"
 #include "tests/gui/DefinitionTestSupport.h"
 #include "tests/platform/headless/ButtonFixture.h"
+#include "tests/platform/headless/ShownBox.h"
 #include "xml/MXmlItem.h"
 
 #include <functional>
@@ -328,6 +329,33 @@ TEST_F(EditTest, PasteRules)
     Drain();
     EXPECT_EQ(Str(e.GetText()), "axyd");
     EXPECT_TRUE(changes.Lines.empty());
+}
+
+TEST_F(EditTest, AClipboardThatFailsShowsTheErrorOverTheEdit)
+{
+    MEdit& e = NewEdit("e", "hello");
+    Show({&e});
+    std::vector<ShownBox> boxes;
+    // Nothing to paste: the edit keeps its text and tells the user in an error box over its window.
+    system->GetClipboard()->Items.clear();
+    AnswerShownBox(*system, boxes, MModalValue::Ok);
+    Press('V', true);
+    EXPECT_EQ(Str(e.GetText()), "hello");
+    // A clipboard the program cannot take: the copy is reported the same way.
+    system->GetClipboard()->RefuseClear = true;
+    e.SetSelection(0, 4);
+    AnswerShownBox(*system, boxes, MModalValue::Ok);
+    Press('C', true);
+    system->GetClipboard()->RefuseClear = false;
+    ASSERT_EQ(boxes.size(), 2u);
+    const std::string messages[] = {"System clipboard is empty.", "macOS error opening system clipboard."};
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        SCOPED_TRACE(messages[i]);
+        EXPECT_EQ(boxes[i].title, "Error");
+        EXPECT_EQ(boxes[i].picture, MStdBitmap::Exclamation);
+        EXPECT_EQ(boxes[i].text, messages[i]);
+        EXPECT_FALSE(boxes[i].topLevel);
+    }
 }
 
 TEST_F(EditTest, WordSelectionAndAnEmptySelectionStillCopies)

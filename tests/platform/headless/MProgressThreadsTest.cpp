@@ -82,6 +82,42 @@ TEST_F(ProgressThreads, AWorkersCallsApplyInTheirOrder)
              w.Increase(3, 0, 0);
          },
          6, 0},
+        {"a step after a higher bar's change starts from the minimum",
+         [](MProgressWindow& w) {
+             w.Increase(2, 1, 0);
+             w.Set(3, 0, 0);
+             w.Increase(1, 1, 0);
+         },
+         3, 1},
+        {"a text keeps a deeper value before the reset",
+         [](MProgressWindow& w) {
+             w.Set(5, 1, 0);
+             w.Set(3, 0, 0);
+             w.SetText(MContent("deeper", 24), 1, 0);
+         },
+         3, 0},
+        {"a value after the reset stays",
+         [](MProgressWindow& w) {
+             w.Set(5, 1, 0);
+             w.Set(3, 0, 0);
+             w.Set(7, 1, 0);
+         },
+         3, 7},
+        {"alternating steps",
+         [](MProgressWindow& w) {
+             for (int i = 0; i < 3; ++i) {
+                 w.Increase(1, 0, 0);
+                 w.Increase(2, 1, 0);
+             }
+         },
+         3, 2},
+        {"a new range survives the reset and steps from its minimum",
+         [](MProgressWindow& w) {
+             w.SetAll(MContent("range", 24), 0, 100, 50, 1, 0);
+             w.Set(3, 0, 0);
+             w.Increase(4, 1, 0);
+         },
+         3, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,6 +128,32 @@ TEST_F(ProgressThreads, AWorkersCallsApplyInTheirOrder)
         EXPECT_DOUBLE_EQ(window.GetStoredValue(0), c.top);
         EXPECT_DOUBLE_EQ(window.GetStoredValue(1), c.deeper);
     }
+    EXPECT_DOUBLE_EQ(window.Bars[1]->RangeMax, 100);
+    EXPECT_EQ(window.Lines[1]->Content.GetText().GetSTDString(), "range");
+}
+
+TEST_F(ProgressThreads, AWorkerAlternatingBarsWhileTheGuiThreadIsBusyKeepsOneCallPerBar)
+{
+    MProgressWindow window(*owner, MContent("Copying", 24), 0, 1e6, 0, 1, 3, "Copy");
+    window.Show();
+    // The GUI thread runs nothing while the worker reports file after file, byte after byte.
+    std::thread worker([&] {
+        for (int file = 1; file <= 20000; ++file) {
+            window.Set(file, 0, 0);
+            window.SetText(MContent(MStringT<60>::Format("file {0}").arg(file), 24), 1, 0);
+            window.Increase(1, 1, 0);
+            window.Increase(2, 1, 0);
+            window.Increase(1, 2, 0);
+        }
+    });
+    worker.join();
+    EXPECT_LE(window.GetPendingCount(), 3);
+    system->AdvanceClock(25);
+    EXPECT_EQ(window.GetPendingCount(), 0);
+    EXPECT_DOUBLE_EQ(window.GetStoredValue(0), 20000);
+    EXPECT_DOUBLE_EQ(window.GetStoredValue(1), 3);
+    EXPECT_DOUBLE_EQ(window.GetStoredValue(2), 1);
+    EXPECT_EQ(window.Lines[1]->Content.GetText().GetSTDString(), "file 20000");
 }
 
 TEST_F(ProgressThreads, ACancelEndsTheWorkersJobNeverTheGuiLoop)
