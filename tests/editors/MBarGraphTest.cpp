@@ -239,7 +239,6 @@ TEST_F(BarGraphTest, RightClickOpensTheMenuOrResetsAsTheSettingSays)
         ASSERT_NE(menu, nullptr);
         // "Help" only when the editor has a help text.
         ASSERT_EQ(menu->GetList().GetCount(), 1);
-        module.SetCurrentPopup(nullptr);
         editor.SetHelpMessage("Bars.");
         // The open menu lies over the bar: it goes first, as a user's Escape would take it.
         menu->Close();
