@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <sanitizer/lsan_interface.h>
 #include <string>
 
 namespace {
@@ -85,11 +86,14 @@ namespace {
 // The module, its style and the headless window system, made once before the first input.
 MWindowsModule& FuzzModule()
 {
+    // The module and its style live as long as the process: what they hold is no input's leak.
+    __lsan_disable();
     static MWindowsModule module;
     static MTexturedStyle textured;
     static const bool styled = (UseBuiltInTexturedStyle(textured, module), true);
     static MWindows root(std::make_unique<MWindowSystemHeadless>());
     (void)styled;
+    __lsan_enable();
     return module;
 }
 } // namespace
