@@ -185,9 +185,11 @@ void Vantreel::CompleteStartUp()
     }
     if (SilentInstall && SilentReturnErrCode == 0) {
         if (!FixPermissionsSilent(GetPluginFolderNames())) {
-            const MStringT<60> text =
+            MStringT<60> text =
                 "Error: The plugin folders are not writable and their permissions could not be repaired "
                 "(see the log).";
+            if (const MStringT<60> cause = GetPermissionRepairCause(); !cause.IsEmpty())
+                text << MStringT<60>(" ") << cause;
             if (!DAZurevUdevev)
                 MConsoleStream().WriteLine(text, 1);
             SilentReturnErrCode = kSilentRunFailed;

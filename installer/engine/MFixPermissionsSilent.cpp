@@ -21,9 +21,20 @@
 
 namespace {
 
+// A failure whose cause lies outside the folders, kept for the run's one error line.
+int sResourceError = 0;
+
+/// Keeps errno when it names a cause outside the folders.
+void NoteResourceError()
+{
+    if (errno == EMFILE || errno == ENFILE || errno == ENOSPC || errno == EDQUOT)
+        sResourceError = errno;
+}
+
 /// "Failed: ", the path and the reason errno holds.
 void LogFailure(const std::string& path)
 {
+    NoteResourceError();
     WriteToLog(MStringT<60>::Format("    Failed: {0}: {1}")
                    .arg(NativePath::FromNative(path.c_str()))
                    .arg(MStringT<60>(std::strerror(errno))));
@@ -110,8 +121,14 @@ bool TreatFolder(const MStringT<60>& folder, bool recursive)
 
 } // namespace
 
+MStringT<60> GetPermissionRepairCause()
+{
+    return sResourceError != 0 ? MStringT<60>(std::strerror(sResourceError)) : MStringT<60>();
+}
+
 bool FixPermissionsSilent(const MStringList& names)
 {
+    sResourceError = 0;
     WriteToLog("\nFixing folder permissions...");
     struct Step
     {
@@ -133,6 +150,7 @@ bool FixPermissionsSilent(const MStringList& names)
             if (!MFile::Exists(folder))
                 MFile::CreatePath(folder);
         } catch (const MException& e) {
+            NoteResourceError();
             WriteToLog(MStringT<60>::Format("    {0}").arg(e.message));
             ++failed;
             continue;

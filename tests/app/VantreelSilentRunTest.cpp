@@ -485,14 +485,9 @@ TEST_F(SilentRun, TooFewOpenFilesEndWith4AndOneLineWithTheCause)
 #endif
     const auto [error, out] =
         RunWrappedFailingWith4({"sh", "-c", "ulimit -n 12 && exec \"$@\"", "sh"}, mEnvironment);
-    // Where the descriptors run out first depends on the threads' timing: the download, or the
-    // start-up's check of the plug-in folders. Either way the reason is kept, on the console or
-    // (for the folder check, which says "see the log") in the log.
-    EXPECT_TRUE(
-        Holds(error, "Too many open files") ||
-        (Holds(error, "see the log") && Holds(ReadBytes(mSettings + "/log.txt"), "Too many open files")))
-        << error << "\n"
-        << ReadBytes(mSettings + "/log.txt");
+    // Where the descriptors run out first depends on the threads' timing (the download, or the
+    // start-up's repair of the plug-in folders): either way the one line names the cause.
+    EXPECT_TRUE(Holds(error, "Too many open files")) << error << "\n" << ReadBytes(mSettings + "/log.txt");
     // No question's text, no advice, no attempt by attempt report.
     EXPECT_FALSE(Holds(out, "Click Ignore")) << out;
     EXPECT_FALSE(Holds(out, "Could not rewrite file")) << out;
