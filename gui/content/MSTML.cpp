@@ -298,8 +298,9 @@ void MSTML::ReplayTagSets(const MStringT<60>& name, char closing)
         const std::vector<TagSet::Tag> tags = mTagSets[i].Tags;
         if (closing == 0) {
             for (const TagSet::Tag& tag : tags) {
-                if (++mReplayedTags > kMaxReplayedTags)
+                if (mReplayedTags >= kMaxReplayedTags)
                     break;
+                ++mReplayedTags;
                 MAttributeList attributes(tag.Attributes);
                 ProcessTag(tag.Name, attributes, tag.Closing);
             }
@@ -308,8 +309,9 @@ void MSTML::ReplayTagSets(const MStringT<60>& name, char closing)
         for (auto tag = tags.rbegin(); tag != tags.rend(); ++tag) {
             if (tag->Closing != 0)
                 continue;
-            if (++mReplayedTags > kMaxReplayedTags)
+            if (mReplayedTags >= kMaxReplayedTags)
                 break;
+            ++mReplayedTags;
             MAttributeList attributes(tag->Attributes);
             ProcessTag(tag->Name, attributes, 1);
         }

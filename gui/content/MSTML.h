@@ -57,6 +57,8 @@ public:
     /// Parses the mark-up, appending to the items already there. Malformed mark-up throws
     /// MException (256) and keeps the items made before the fault.
     void Load(const MStringT<60>& markup);
+    /// Tags the last Load replayed from tag sets; never more than kMaxReplayedTags.
+    int GetReplayedTagCount() const { return mReplayedTags; }
     /// Lays the document out in rect and paints it; font -1 is normal, a colour of alpha 0 is
     /// the drawer's text colour.
     void Paint(MDrawer& drawer, MRectT<int> rect, char invert, MStdFont::Enum font, MColor colour);

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 namespace {
@@ -90,14 +89,17 @@ TEST(MSTMLParsing, BrokenNestingNeverCrashesNorLoops)
         "\ntr\n  td 0% v0\n    p0: \"a\"\n  td 0% v0\n    tr\n      td 0% auto v1\n        img icon 90\n"
         "      td 0% v0\n        p0: \"b\"\n    p0: \"c\"\n");
     // A tag set naming itself stops replaying at a fixed depth and after a fixed number of tags.
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Parse("<tagset name=r><r><b></tagset><r>x</r>y"), "\np0: \"x\" f1 \"y\"\n");
     EXPECT_EQ(Parse("<tagset name=a><b1></tagset><tagset name=b1><a><a></tagset><a>x"), "\np0: \"x\"\n");
     // Four uses a level would be 4^16 tags within the depth: a document replays at most so many.
-    EXPECT_EQ(Parse("<tagset name=q><q><q><q><q></tagset><q>x"), "\np0: \"x\"\n");
-    // A hang guard only: unbounded replay took minutes; a loaded machine under the sanitizers
-    // takes seconds.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    MSTML exploding;
+    exploding.Load(MStringT<60>("<tagset name=q><q><q><q><q></tagset><q>x"));
+    EXPECT_EQ(STMLDump::Of(exploding), "\np0: \"x\"\n");
+    EXPECT_EQ(exploding.GetReplayedTagCount(), MSTML::kMaxReplayedTags);
+    // A set naming itself once stops at the depth: one tag a level.
+    MSTML self;
+    self.Load(MStringT<60>("<tagset name=r><r></tagset><r>x"));
+    EXPECT_EQ(self.GetReplayedTagCount(), MSTML::kMaxReplayDepth);
 }
 
 TEST(MSTMLParsing, MalformedMarkupThrowsAndKeepsWhatWasParsed)
