@@ -6,20 +6,13 @@
 #include "gui/core/MWindows.h"
 #include "kernel/MLockerT.h"
 
-namespace {
-
-MControl& RootOf(MControl& parent)
-{
-    return parent.Module != nullptr ? parent.Module->GetDesktop() : parent;
-}
-
-} // namespace
+namespace {} // namespace
 
 MEnvelopeEditor::MEnvelopeEditor(MControl& parent, const MStringT<60>& id, const MStringT<60>& caption,
                                  MEnvelope& envelope)
-    : MWindow(RootOf(parent), id), GraphPointer(&Graph)
+    : MWindow(ModuleRootOf(parent), id), GraphPointer(&Graph)
 {
-    MakeWindow(&parent == &RootOf(parent) ? nullptr : &parent, caption, 1, {0, 0}, {1, 1}, 0, 0);
+    MakeWindow(&parent == &ModuleRootOf(parent) ? nullptr : &parent, caption, 1, {0, 0}, {1, 1}, 0, 0);
     MEnvelopeEditorControl::InitializePercentAxis(AxisX, envelope.MinX, envelope.MaxX);
     MEnvelopeEditorControl::InitializePercentAxis(AxisY, envelope.MinY, envelope.MaxY);
     Graph.SetEnvelope(envelope, 0);

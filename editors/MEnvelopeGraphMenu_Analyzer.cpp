@@ -23,11 +23,6 @@ const char* const kAnalyzerCaption = "Convert audio level into graph";
 // The analysis replaces every point, however many; its window already bounds their number.
 constexpr int kAnalyzerNoLimit = 0x7FFFFFFF;
 
-MControl& AnalyzerRoot(MControl& parent)
-{
-    return parent.Module != nullptr ? parent.Module->GetDesktop() : parent;
-}
-
 /// The duration of the audio in seconds; 0 when there is none to analyse (no channel, no
 /// samples, or a rate that is not a positive number).
 double AudioDuration(const MAudioBuffer& audio)
@@ -41,10 +36,10 @@ double AudioDuration(const MAudioBuffer& audio)
 } // namespace
 
 MEnvelopeGraphMenu::MSampleLevelAnalyzer::MSampleLevelAnalyzer(MControl& parent, MEnvelopeGraph& graph)
-    : MControl(AnalyzerRoot(parent), "SampleLevelAnalyzer"), Graph(&graph),
+    : MControl(ModuleRootOf(parent), "SampleLevelAnalyzer"), Graph(&graph),
       Detail(MValueTimeMS::Storage::Value(0.01), 0.0001, 1)
 {
-    MakeWindow(&parent == &AnalyzerRoot(parent) ? nullptr : &parent, kAnalyzerCaption, 1, {0, 0}, {1, 1}, 0,
+    MakeWindow(&parent == &ModuleRootOf(parent) ? nullptr : &parent, kAnalyzerCaption, 1, {0, 0}, {1, 1}, 0,
                0);
     Detail.SetIncrements(0.000249975, 0.00249975);
     LevelAxis.Initialize(0, 100, 20);

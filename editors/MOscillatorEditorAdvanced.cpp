@@ -30,14 +30,9 @@ namespace {
 
 constexpr MSet<char> kAdvancedTextFlags(24);
 
-MControl& AdvancedRoot(MControl& parent)
-{
-    return parent.Module != nullptr ? parent.Module->GetDesktop() : parent;
-}
-
 MControl* AdvancedOwner(MControl& parent)
 {
-    return &parent == &AdvancedRoot(parent) ? nullptr : &parent;
+    return &parent == &ModuleRootOf(parent) ? nullptr : &parent;
 }
 
 MContent AdvancedText(const MStringT<60>& text)
@@ -72,11 +67,11 @@ MStringT<60> AdvancedNumber(int n)
 } // namespace
 
 MOscillatorEditorAdvanced::MOscillatorEditorAdvanced(MOscillator& oscillator, MOscillatorEditor& editor)
-    : MOscillatorEditorAdvanced(oscillator, AdvancedRoot(editor), AdvancedOwner(editor))
+    : MOscillatorEditorAdvanced(oscillator, ModuleRootOf(editor), AdvancedOwner(editor))
 {}
 
 MOscillatorEditorAdvanced::MOscillatorEditorAdvanced(MOscillator& oscillator, MControl& parent)
-    : MOscillatorEditorAdvanced(oscillator, AdvancedRoot(parent), AdvancedOwner(parent))
+    : MOscillatorEditorAdvanced(oscillator, ModuleRootOf(parent), AdvancedOwner(parent))
 {}
 
 MOscillatorEditorAdvanced::MOscillatorEditorAdvanced(MOscillator& oscillator, MControl& root, MControl* owner)

@@ -35,14 +35,9 @@ namespace {
 
 constexpr MSet<char> kGeneratorTextFlags(24);
 
-MControl& GeneratorRoot(MControl& parent)
-{
-    return parent.Module != nullptr ? parent.Module->GetDesktop() : parent;
-}
-
 MControl* GeneratorOwner(MControl& parent)
 {
-    return &parent == &GeneratorRoot(parent) ? nullptr : &parent;
+    return &parent == &ModuleRootOf(parent) ? nullptr : &parent;
 }
 
 MContent GeneratorText(const MStringT<60>& text)
@@ -116,13 +111,13 @@ struct GeneratorKnob
 
 MOscillatorEditorHarmonicsGenerator::MOscillatorEditorHarmonicsGenerator(MOscillator& oscillator,
                                                                          MOscillatorEditor& editor)
-    : MOscillatorEditorHarmonicsGenerator(oscillator, GeneratorRoot(editor), GeneratorOwner(editor), &editor,
+    : MOscillatorEditorHarmonicsGenerator(oscillator, ModuleRootOf(editor), GeneratorOwner(editor), &editor,
                                           &editor)
 {}
 
 MOscillatorEditorHarmonicsGenerator::MOscillatorEditorHarmonicsGenerator(MOscillator& oscillator,
                                                                          MControl& parent)
-    : MOscillatorEditorHarmonicsGenerator(oscillator, GeneratorRoot(parent), GeneratorOwner(parent), nullptr,
+    : MOscillatorEditorHarmonicsGenerator(oscillator, ModuleRootOf(parent), GeneratorOwner(parent), nullptr,
                                           nullptr)
 {}
 

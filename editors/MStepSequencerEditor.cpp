@@ -29,11 +29,6 @@ namespace {
 constexpr MSet<char> kStepLabelFlags(24);
 constexpr uint32_t kRandomMaximum = 4294967295u;
 
-MControl& StepEditorRoot(MControl& parent)
-{
-    return parent.Module != nullptr ? parent.Module->GetDesktop() : parent;
-}
-
 /// The count brought into 2 .. 32.
 int StepCountInRange(int count)
 {
@@ -94,11 +89,11 @@ MContent MValueIntWithSpecialValue0::GetAvailableValueContent(int index) const
 MStepSequencerEditor::MStepSequencerEditor(MControl& parent, const MStringT<60>& id,
                                            const MStringT<60>& caption, int& count, double* values,
                                            MOscillator* oscillator, MOscillatorEditor* oscillatorEditor)
-    : MWindow(StepEditorRoot(parent), id),
+    : MWindow(ModuleRootOf(parent), id),
       CountValue((count = StepCountInRange(count), MTypeStorage<int, int>::Binding(&count)), 2, kStepCount),
       QuantizationValue(MTypeStorage<int, int>::Value(1), 1, "Off", 1, 100), mCount(&count), mValues(values)
 {
-    MControl& root = StepEditorRoot(parent);
+    MControl& root = ModuleRootOf(parent);
     MakeWindow(&parent == &root ? nullptr : &parent, caption, 1, {0, 0}, {1, 1}, 0, 0);
     CountValue.SetIncrements(1, 10);
     StepAxis.Initialize(0, 10, 1);

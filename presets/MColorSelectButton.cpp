@@ -18,8 +18,7 @@ void MColorSelectButton::Click(const MVector2DT<int>& position)
     int result = MModalValue::None;
     MColor chosen = remembered;
     {
-        MColorEditor editor(Module != nullptr ? Module->GetDesktop() : *this, "ColorEditor",
-                            MColorEditor::Storage());
+        MColorEditor editor(ModuleRootOf(*this), "ColorEditor", MColorEditor::Storage());
         editor.CreateOkCancelButtons(0, nullptr, MContent(), MContent());
         editor.MakeWindow(this, "Select a color", 0, {0, 0}, {1, 1}, 0, 0);
         editor.ControlType = MControlType::Window;

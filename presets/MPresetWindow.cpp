@@ -237,8 +237,7 @@ bool MPresetManager::PresetListBox::ProcessDrop(MControl& source, const MStringT
 // --- The window --------------------------------------------------------------------------------------
 
 MPresetManager::MPresetWindow::MPresetWindow(MPresetManager& manager, MControl& control)
-    : MWindow(control.Module != nullptr ? control.Module->GetDesktop() : control,
-              MStringT<60>::Format("Presets_{0}").arg(manager.KindName)),
+    : MWindow(ModuleRootOf(control), MStringT<60>::Format("Presets_{0}").arg(manager.KindName)),
       Manager(manager)
 {
     MControl* owner =

@@ -64,11 +64,6 @@ void AppendErrorLine(MStringT<60>& text, const MStringT<60>& line)
     text << line;
 }
 
-MControl& ModuleRootOf(MControl& parent)
-{
-    return parent.Module != nullptr ? parent.Module->GetDesktop() : parent;
-}
-
 } // namespace
 
 // --- Base window ------------------------------------------------------------------------------------

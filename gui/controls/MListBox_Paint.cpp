@@ -195,7 +195,7 @@ private:
 template <class ListBox>
 MListBoxWindowT<ListBox>::MListBoxWindowT(MControl& parent, const MStringT<60>& name,
                                           const MStringT<60>& caption, char withCancel)
-    : MControl(parent.Module != nullptr ? parent.Module->GetDesktop() : parent, name)
+    : MControl(ModuleRootOf(parent), name)
 {
     MakeWindow(&parent, caption, 0, {0, 0}, {1, 1}, 0, 0);
     List = new MFittedListBox<ListBox>(*this, "List");

@@ -202,7 +202,7 @@ MViewer::MViewer(MControl& parent, const MStringT<60>& name, MContent content, c
 MViewerWindow::MViewerWindow(MControl& parent, const MStringT<60>& name, const MContent& content,
                              const MStringT<60>& title, char okCancel, const MContent& button1,
                              const MContent& button2)
-    : MWindow(parent.Module != nullptr ? parent.Module->GetDesktop() : parent, name)
+    : MWindow(ModuleRootOf(parent), name)
 {
     MakeWindow(&parent, title.IsEmpty() ? MStringT<60>("Information") : title, 0, {0, 0}, {1, 1}, 0, 0);
     Viewer = new MViewer(*this, "viewer", content, 1);

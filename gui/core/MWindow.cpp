@@ -11,11 +11,6 @@ namespace F = MControlFlags;
 namespace F2 = MControlFlags2;
 
 namespace {
-MControl& RootOf(MControl& owner)
-{
-    return owner.Module != nullptr ? owner.Module->GetDesktop() : owner;
-}
-
 // The owner window of a new window: none when the owner is the desktop itself.
 MControl* OwnerFor(MControl& owner)
 {
@@ -41,14 +36,14 @@ void ResetRecords(MControl* window)
 
 // --- Menu window ---------------------------------------------------------------------------------------
 
-MWindowMenu::MWindowMenu(MControl& owner, const MStringT<60>& id) : MWindow(RootOf(owner), id)
+MWindowMenu::MWindowMenu(MControl& owner, const MStringT<60>& id) : MWindow(ModuleRootOf(owner), id)
 {
     MakeMenuWindow(*this, owner);
 }
 
 MControl& MWindowMenu::GetMenuParent(MControl& owner)
 {
-    return RootOf(owner);
+    return ModuleRootOf(owner);
 }
 
 void MWindowMenu::MakeMenuWindow(MControl& menu, MControl& owner)

@@ -40,6 +40,11 @@ int32_t MWindows::EnableDocumentation = 0;
 MControl* MWindows::TheOnlyRelevantControl = nullptr;
 bool MWindows::RightClickDefault = false;
 
+MControl& ModuleRootOf(MControl& control)
+{
+    return control.Module != nullptr ? control.Module->GetDesktop() : control;
+}
+
 MWindowsModule::MWindowsModule()
     : mOwnStyle(std::make_unique<MStyle>()), mDefaultStyle(mOwnStyle.get()),
       mDesktop(std::make_unique<MControl>())

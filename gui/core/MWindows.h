@@ -145,6 +145,10 @@ private:
     std::unique_ptr<MControl> mDesktop;
 };
 
+/// The control top-level windows over control are made under: its module's desktop, control
+/// itself outside a module.
+MControl& ModuleRootOf(MControl& control);
+
 /// The GUI root: the window system, the list of windows with a platform window, the style
 /// registry, the repaint queue, the cursor override, the GUI settings of "GPU.xml", the drag
 /// state and the destruction of controls deferred while an event is being dispatched; its timer

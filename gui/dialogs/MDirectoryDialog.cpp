@@ -19,7 +19,7 @@ namespace F2 = MControlFlags2;
 
 MDirectoryDialog::MDirectoryDialog(MControl& parent, const MStringT<60>& name, const MStringT<60>& title,
                                    const MStringT<60>& path, char withOkCancel)
-    : MWindow(MDialogSupport::ModuleRootOf(parent), MDialogSupport::WindowId("Directory_", name))
+    : MWindow(ModuleRootOf(parent), MDialogSupport::WindowId("Directory_", name))
 {
     MakeWindow(MDialogSupport::OwnerWindowOf(parent), title, 1, {0, 0}, {1, 1}, 0, 0);
     Tree = new MDirectoryTreeControl(*this, "tree", path, 0, 1);

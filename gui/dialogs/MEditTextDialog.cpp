@@ -17,11 +17,6 @@ namespace F2 = MControlFlags2;
 
 namespace {
 
-MControl& EditDialogRoot(MControl& parent)
-{
-    return parent.Module != nullptr ? parent.Module->GetDesktop() : parent;
-}
-
 // What the rule answers for a text entry nobody can type: the declared button (0 Ok, 1 Cancel),
 // else Ok, the default button; the text stays as given. True for Ok.
 bool EnterByRule(const MStringT<60>& title, const MStringT<60>& text, char withCancel,
@@ -50,9 +45,9 @@ MEditTextDialog::MEditTextDialog(MControl& parent, const MStringT<60>& id) : MCo
 MEditTextDialog::MEditTextDialog(MControl& parent, const MStringT<60>& name, const MStringT<60>& title,
                                  const MStringT<60>& text, char withCancel,
                                  const MCharFilter::Interface& filter, char password, int mode, char readOnly)
-    : MControl(EditDialogRoot(parent), name)
+    : MControl(ModuleRootOf(parent), name)
 {
-    MControl& root = EditDialogRoot(parent);
+    MControl& root = ModuleRootOf(parent);
     MakeWindow(&parent == &root ? nullptr : &parent, title, 0, {0, 0}, {1, 1}, 0, 0);
     if (readOnly)
         MinClientSize.x = GetScreenSizeDPI().x / 4;

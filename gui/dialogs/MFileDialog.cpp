@@ -62,7 +62,7 @@ bool ParseDecimal(const MStringT<60>& text, int& value)
 
 MFileDialog::MFileDialog(MControl& parent, const MStringT<60>& name, char saveMode, const MStringT<60>& title,
                          const MFileFilter* filter, const MStringT<60>& rootPath, MSet<short> options)
-    : MWindow(MDialogSupport::ModuleRootOf(parent), MDialogSupport::WindowId("File_", name))
+    : MWindow(ModuleRootOf(parent), MDialogSupport::WindowId("File_", name))
 {
     MakeWindow(MDialogSupport::OwnerWindowOf(parent), title, 1, {0, 0}, {1, 1}, 0, 0);
     Init(saveMode, rootPath, filter, options);

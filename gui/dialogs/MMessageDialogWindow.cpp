@@ -18,12 +18,6 @@ namespace F2 = MControlFlags2;
 
 namespace {
 
-// The invisible parent of the module's top-level windows; the parent itself outside a module.
-MControl& RootControlOf(MControl& parent)
-{
-    return parent.Module != nullptr ? parent.Module->GetDesktop() : parent;
-}
-
 // One button of a box: its content, modal value and whether it takes an answer colour.
 struct BoxButton
 {
@@ -160,9 +154,9 @@ int RunViewer(MViewerWindow& viewer)
 
 MMessageDialogWindow::MMessageDialogWindow(MControl& parent, const MStringT<60>& title, MContent text,
                                            MContent picture, int buttonCount, int defaultButton)
-    : MWindow(RootControlOf(parent), MStringT<60>())
+    : MWindow(ModuleRootOf(parent), MStringT<60>())
 {
-    MControl& root = RootControlOf(parent);
+    MControl& root = ModuleRootOf(parent);
     MakeWindow(&parent == &root ? nullptr : &parent, title, 0, {0, 0}, {1, 1}, 0, 0);
 
     // Long texts wrap at 800 standard units: the box is as wide as the text on one line, at most that.

@@ -29,11 +29,6 @@ namespace {
 constexpr double kProgressEpsilon = 1e-10;
 constexpr int64_t kProgressRepaintMs = 100;
 
-MControl& ProgressRootOf(MControl& parent)
-{
-    return parent.Module != nullptr ? parent.Module->GetDesktop() : parent;
-}
-
 MContent EmptyLine()
 {
     return MContent(MStringT<60>(), MSet<char>(24));
@@ -48,10 +43,10 @@ int64_t MProgressWindow::NowMs()
 
 MProgressWindow::MProgressWindow(MControl& parent, MContent text, double min, double max, double value,
                                  char cancellable, int barCount, MStringT<60> title)
-    : MWindow(ProgressRootOf(parent), MStringT<60>()), mGuiThread(MCurrentThreadId())
+    : MWindow(ModuleRootOf(parent), MStringT<60>()), mGuiThread(MCurrentThreadId())
 {
     mApplyEvent.Add(this, &MProgressWindow::OnQueuedApply);
-    MControl& root = ProgressRootOf(parent);
+    MControl& root = ModuleRootOf(parent);
     MakeWindow(&parent == &root ? nullptr : &parent, title.IsEmpty() ? MStringT<60>("Wait please...") : title,
                0, {0, 0}, {1, 1}, 0, 0);
     CaptionType = title.IsEmpty() ? MCaptionType::None : MCaptionType::Normal;

@@ -9,18 +9,10 @@
 
 namespace MDialogSupport {
 
-/// The GUI root control of the module of control's window; control itself without a module.
-inline MControl& ModuleRootOf(MControl& control)
-{
-    MControl* window = control.Window != nullptr ? control.Window : &control;
-    MWindowsModule* module = window->Module != nullptr ? window->Module : control.Module;
-    return module != nullptr ? module->GetDesktop() : control;
-}
-
 /// The owner window of a dialog over parent: none when parent is the module's root control.
 inline MControl* OwnerWindowOf(MControl& parent)
 {
-    if (&parent == &ModuleRootOf(parent))
+    if (&parent == &::ModuleRootOf(parent))
         return nullptr;
     return parent.Window != nullptr ? parent.Window : &parent;
 }
