@@ -4,6 +4,7 @@
 #include "gui/core/MHelpInfoText.h"
 #include "gui/layouts/MLayoutSide.h"
 #include "xml/MXmlItem.h"
+#include "xml/MXmlItemIterators.h"
 
 namespace F = MControlFlags;
 
@@ -84,11 +85,10 @@ void MComboEdit::LoadDefinition(MXmlItem& item)
     MEdit::LoadDefinition(item);
     MXmlItem& items = item.GetSubItem(MStringT<60>("items"));
     MStringList texts;
-    for (MXmlItem* child = items.GetChildren().GetFirst(); child != nullptr; child = child->GetNext()) {
-        if (MStringT<60>::CompareStrings(child->GetName(), 0, MStringT<60>("item"), 0, INT_MAX) != 0)
-            continue;
-        texts.Add(child->GetExistingAttribute(MStringAndHashT<24>(MStringT<60>("text"))).GetString());
-    }
+    MXmlItem::IteratorName child;
+    for (child.Reset(items, MStringT<60>("item")); ++child;)
+        texts.Add(
+            child.GetCurrent()->GetExistingAttribute(MStringAndHashT<24>(MStringT<60>("text"))).GetString());
     SetList(texts);
 }
 

@@ -9,6 +9,7 @@
 #include "kernel/MEventProcessor.h"
 #include "kernel/MException.h"
 #include "xml/MXmlItem.h"
+#include "xml/MXmlItemIterators.h"
 
 #include <algorithm>
 #include <climits>
@@ -623,9 +624,9 @@ void MListBox::LoadState(MXmlItem& state)
             SetSelected(i, 0, 1);
     }
     const RowsById rows(*this);
-    for (MXmlItem* entry = state.GetChildren().GetFirst(); entry != nullptr; entry = entry->GetNext()) {
-        if (CompareIds(entry->GetName(), MStringT<60>("item")) != 0)
-            continue;
+    MXmlItem::IteratorName item;
+    for (item.Reset(state, MStringT<60>("item")); ++item;) {
+        const MXmlItem* entry = item.GetCurrent();
         const int row = rows.Find(entry->GetAttribute(MGuiDetail::Key("id"), MStringT<60>()));
         if (row < 0)
             continue;

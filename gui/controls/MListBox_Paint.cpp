@@ -9,6 +9,7 @@
 #include "gui/core/MWindows.h"
 #include "gui/core/detail/XmlValues.h"
 #include "xml/MXmlItem.h"
+#include "xml/MXmlItemIterators.h"
 
 #include <algorithm>
 #include <climits>
@@ -148,12 +149,11 @@ void MListBoxContent::LoadDefinition(MXmlItem& element)
     MListBox::LoadDefinition(element);
     SetListFlag(OwnsProvider, true);
     auto& list = GetList();
-    for (MXmlItem* child = element.GetChildren().GetFirst(); child != nullptr; child = child->GetNext()) {
-        if (MStringT<60>::CompareStrings(child->GetName(), 0, MStringT<60>("item"), 0, INT_MAX) != 0)
-            continue;
+    MXmlItem::IteratorName child;
+    for (child.Reset(element, MStringT<60>("item")); ++child;) {
         auto* item = new MListBoxContentItem();
         list.Add(item);
-        item->LoadDefinition(*child);
+        item->LoadDefinition(*child.GetCurrent());
     }
     ApplyDefinitionSelection(element);
     if (const MVariant* v = MGuiDetail::FindValue(element, "checkboxes"))

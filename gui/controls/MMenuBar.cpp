@@ -174,15 +174,8 @@ int MMenuBarT<M>::GetItemAtPos(int x, int y)
 template <class M>
 void MMenuBarT<M>::HideMenu(M& menu)
 {
-    MMenuBase* sub = menu.OpenSubMenu;
-    menu.OpenSubMenu = nullptr;
+    menu.HideSubMenuChain();
     menu.Hide();
-    while (sub != nullptr) {
-        MMenuBase* next = sub->OpenSubMenu;
-        sub->OpenSubMenu = nullptr;
-        sub->Hide();
-        sub = next;
-    }
 }
 
 template <class M>

@@ -8,6 +8,7 @@
 #include "kernel/MEventProcessor.h"
 #include "kernel/MException.h"
 #include "xml/MXmlItem.h"
+#include "xml/MXmlItemIterators.h"
 
 #include <algorithm>
 #include <cmath>
@@ -279,11 +280,9 @@ int MSelector::GetCursor(MVector2DT<int>, MCursor**)
 void MSelector::LoadDefinition(MXmlItem& element)
 {
     MControlContent::LoadDefinition(element);
-    for (MXmlItem* child = element.GetChildren().GetFirst(); child != nullptr; child = child->GetNext()) {
-        const MStringT<60>& name = child->GetName();
-        if (name.GetLength() == 4 && MStringT<60>::CompareStrings(name, 0, MStringT<60>("item"), 0, 4) == 0)
-            AddItem(MContent(child->GetValue(), MSet<char>(24))); // content options 3 and 4
-    }
+    MXmlItem::IteratorName child;
+    for (child.Reset(element, MStringT<60>("item")); ++child;)
+        AddItem(MContent(child.GetCurrent()->GetValue(), MSet<char>(24))); // content options 3 and 4
 }
 
 bool MSelector::SaveState(MXmlItem& state)

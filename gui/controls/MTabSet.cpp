@@ -13,6 +13,7 @@
 #include "kernel/MEventProcessor.h"
 #include "kernel/MException.h"
 #include "xml/MXmlItem.h"
+#include "xml/MXmlItemIterators.h"
 
 #include <algorithm>
 
@@ -849,11 +850,10 @@ void MTabSet::LoadDefinition(MXmlItem& item)
     MXmlItem* items = item.GetExistingSubItem("items");
     if (items == nullptr)
         return;
-    for (MXmlItem* one = items->GetChildren().GetFirst(); one != nullptr; one = one->GetNext()) {
-        if (MCompareItems(one->GetName(), MStringT<60>("item")) != 0)
-            continue;
+    MXmlItem::IteratorName one;
+    for (one.Reset(*items, MStringT<60>("item")); ++one;) {
         MContent content;
-        content.LoadDefinition(*one);
+        content.LoadDefinition(*one.GetCurrent());
         AddButton(content, nullptr, 0);
     }
 }

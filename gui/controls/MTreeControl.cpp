@@ -1,6 +1,7 @@
 #include "gui/controls/MTreeControl.h"
 
 #include "gui/controls/MTreeControlT_Impl.h"
+#include "xml/MXmlItemIterators.h"
 
 #include <vector>
 
@@ -28,12 +29,11 @@ MTreeControlItem* MTreeControlItem::LoadDefinition(MXmlItem& element)
         if (element.HasAttribute(MStringAndHashT<24>(MStringT<60>(flag.name))))
             SetBit(flag.bit, static_cast<int8_t>(IntAttribute(element, flag.name, 0)) != 0);
     MTreeControlItem* selected = IntAttribute(element, "selected", 0) != 0 ? this : nullptr;
-    for (MXmlItem* sub = element.GetChildren().GetFirst(); sub != nullptr; sub = sub->GetNext()) {
-        if (sub->GetName().GetSTDString() != "item")
-            continue;
+    MXmlItem::IteratorName sub;
+    for (sub.Reset(element, MStringT<60>("item")); ++sub;) {
         auto* child = new MTreeControlItem;
         AppendChild(child);
-        if (MTreeControlItem* marked = child->LoadDefinition(*sub))
+        if (MTreeControlItem* marked = child->LoadDefinition(*sub.GetCurrent()))
             selected = marked;
     }
     return selected;

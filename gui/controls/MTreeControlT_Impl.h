@@ -14,6 +14,7 @@
 #include "kernel/MEventProcessor.h"
 #include "kernel/MException.h"
 #include "xml/MXmlItem.h"
+#include "xml/MXmlItemIterators.h"
 
 #include <algorithm>
 #include <climits>
@@ -813,10 +814,9 @@ void MTreeControlT<Node>::LoadTreeState(Node& node, MXmlItem& element)
     // wins, as a scan in order would give.
     std::vector<int> order;
     bool indexed = false;
-    for (MXmlItem* sub = element.GetChildren().GetFirst(); sub != nullptr; sub = sub->GetNext()) {
-        if (MStringT<60>::CompareStrings(sub->GetName(), 0, MStringT<60>("item"), 0, INT_MAX) != 0 ||
-            sub->GetName().GetLength() != 4)
-            continue;
+    MXmlItem::IteratorName item;
+    for (item.Reset(element, MStringT<60>("item")); ++item;) {
+        MXmlItem* sub = item.GetCurrent();
         const MStringT<60> id = sub->GetAttribute(MStringAndHashT<24>(MStringT<60>("id")), MStringT<60>());
         if (id.IsEmpty())
             continue;

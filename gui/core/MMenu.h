@@ -125,6 +125,8 @@ public:
     int32_t ArrowSpacing = 12;
     /// Rows in one column at their natural size instead of columns fitted to the screen.
     uint8_t OneColumn = 0;
+    /// Hides the open sub-menu chain below this menu; the menu itself stays.
+    void HideSubMenuChain();
     /// Queued when the chain closed with a choice; the value is the chosen id.
     MEvent<MOnNotifyParams> OnItemChosen;
     /// Run with the chosen id from OnItemChosen (the module's pop-up menus use it).
@@ -137,8 +139,6 @@ private:
     void CancelChain();
     void OnCloseButton(MOnClickParams& params);
     void OnChoiceHandler(MOnNotifyParams& params);
-    /// Hides the open sub-menu chain below this menu.
-    void HideSubMenuChain();
     bool IsBelow(const MControl* window) const;
     bool IsAbove(const MControl* window) const;
     int KeyDown(const MSystemEventParams& params);
