@@ -5,6 +5,8 @@ namespace F = MControlFlags;
 MDisplayContainer::MDisplayContainer(MControl& parent, const MStringT<60>& id) : MControl(parent, id)
 {
     ControlType = MControlType::Display;
+    // It shows no focus: Tab goes on to the controls it holds.
+    SetFlag(F::TabStop, false);
 }
 
 MEditorContainer::MEditorContainer(MControl& parent, const MStringT<60>& id) : MControl(parent, id)
@@ -28,6 +30,7 @@ void MContainer::OnCollapsedChanged()
 MSpacer::MSpacer(MControl& parent, const MStringT<60>& id, MVector2DT<int> size) : MControl(parent, id)
 {
     ControlType = MControlType::Empty;
+    SetFlag(F::TabStop, false);
     MinClientSize = size;
     LayoutRatio = {0, 0};
 }

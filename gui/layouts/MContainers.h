@@ -9,7 +9,7 @@ public:
     MControlContainer(MControl& parent, const MStringT<60>& id) : MControl(parent, id) {}
 };
 
-/// A plain container drawn as a display ("display").
+/// A plain container drawn as a display ("display"); no tab stop itself.
 class MDisplayContainer : public MControl
 {
 public:
@@ -33,7 +33,8 @@ public:
     void OnCollapsedChanged() override;
 };
 
-/// Empty room of a fixed client size (8 by 8 unless asked otherwise) that no layout stretches.
+/// Empty room of a fixed client size (8 by 8 unless asked otherwise) that no layout stretches
+/// and Tab passes over.
 class MSpacer : public MControl
 {
 public:

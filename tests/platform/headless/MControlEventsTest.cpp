@@ -2,6 +2,7 @@
 
 #include "gui/core/MRenderer.h"
 #include "gui/core/MWindow.h"
+#include "gui/layouts/MContainers.h"
 
 namespace F = MControlFlags;
 namespace F2 = MControlFlags2;
@@ -103,6 +104,28 @@ TEST_F(Events, TabAndArrowsWalkTheFocusRing)
     w.EventDispatcher(Key(w, MSystemEventType::KeyDown, MKeyCode::Tab));
     EXPECT_EQ(w.FocusedControl, &c);
     EXPECT_EQ(log, (V{"c keydown"}));
+}
+
+// Spacers and display containers show no focus: Tab passes over them to the controls they hold.
+TEST_F(Events, TabPassesOverSpacersAndContainers)
+{
+    MControl& w = MakeRow("w", {"a"});
+    auto& row = *static_cast<MLayoutTop*>(w.Layouts[0]);
+    row.Add(*new MSpacer(w, "spacer", {8, 8}));
+    auto* box = new MDisplayContainer(w, "box");
+    auto* inside = new MLayoutTop(*box);
+    auto* b = new Probe(*box, "b", log);
+    inside->Add(*b);
+    row.Add(*box);
+    auto* c = new Probe(w, "c", log);
+    row.Add(*c);
+    w.Show();
+    EXPECT_EQ(w.FocusedControl, &ProbeOf(w, 0));
+    for (MControl* expected : {static_cast<MControl*>(b), static_cast<MControl*>(c), w.Children[0]}) {
+        w.EventDispatcher(Key(w, MSystemEventType::KeyDown, MKeyCode::Tab));
+        EXPECT_EQ(w.FocusedControl, expected)
+            << (w.FocusedControl ? w.FocusedControl->ID.GetSTDString() : "none");
+    }
 }
 
 TEST_F(Events, ADeactivationWithin100MsOfTheActivationIsIgnored)
