@@ -550,6 +550,10 @@ int MControl::BasicEventPostProcessing(const MSystemEventParams& params, int res
                                          : F::MiddlePressed,
                 false);
         ReleaseCaptureChain();
+        // Released away from it: the capture kept it hovered, the pointer is elsewhere now.
+        // (A window hears from the platform when the pointer leaves it.)
+        if (!inside && HasFlag2(F2::MouseInside) && !IsTopLevel())
+            LetMouseLeave();
         hoverRepaint();
         if (self.IsAlive() && inside) {
             MEvent<MOnClickParams>& event = type == LMouseButtonUp   ? OnClick

@@ -34,7 +34,7 @@ TEST_F(Events, ClicksRouteToTheControlUnderTheMouseAndNeedThePressInside)
     EXPECT_EQ(log, (V{"b enter", "a focusout", "b focusin", "b ldown", "b lup", "b click"}));
     EXPECT_EQ(w.FocusedControl, &b);
 
-    // The button goes up outside: the pressed state and capture go, no click.
+    // The button goes up outside: the pressed state, capture and hover go, no click.
     log.clear();
     system->MoveMouseTo(a);
     system->PressButton(MEventTranslator::LeftButton);
@@ -45,14 +45,15 @@ TEST_F(Events, ClicksRouteToTheControlUnderTheMouseAndNeedThePressInside)
     Drain();
     EXPECT_FALSE(a.HasFlag(F::LeftPressed));
     EXPECT_EQ(w.CaptureChild, nullptr);
-    EXPECT_EQ(log, (V{"b leave", "a enter", "b focusout", "a focusin", "a ldown", "a lup"}));
+    EXPECT_FALSE(a.HasFlag2(F2::MouseInside));
+    EXPECT_EQ(log, (V{"b leave", "a enter", "b focusout", "a focusin", "a ldown", "a lup", "a leave"}));
 
     // A button-up over a control that never saw the press is not processed at all.
     log.clear();
     system->MoveMouseTo(b);
     system->ReleaseButton(MEventTranslator::LeftButton);
     Drain();
-    EXPECT_EQ(log, (V{"a leave", "b enter"}));
+    EXPECT_EQ(log, (V{"b enter"}));
 }
 
 TEST_F(Events, TheCaptureHolderGetsMovesFarOutside)
