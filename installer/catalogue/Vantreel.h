@@ -252,8 +252,17 @@ public:
     /// Sleeps the download thread for milliseconds, ending early once it is asked to stop
     /// (PauseHook instead when set).
     void PauseDownloadThread(int milliseconds);
-    /// Installs an add-on file (the item may be null: it is looked up by the file's name).
+    /// Installs an add-on file; for a null item (a hand-picked file) FindAddonOfFile picks the
+    /// add-on, and a file it finds none for installs under the name it carries (else its file
+    /// name without extension), which a box then says.
     void InstallItem(MItem* item, MStringT<60> path);
+    /// The listed add-on a hand-picked file holds: the one whose name and kind (the extension
+    /// of its server path) the pack itself names (its definition's "name", the file's
+    /// extension); for a file that names none, the one whose server path or one of whose
+    /// updates' ends in the file's name. The update the file's name names becomes the add-on's
+    /// current update, else it has none (the list entry's own file). Null when none is found;
+    /// carried receives the name the file carries (empty: none).
+    MItem* FindAddonOfFile(const MStringT<60>& path, MStringT<60>& carried);
     /// Removes one package marked for removal and advances the uninstall run.
     void UninstallItem(MItem* item);
     /// Shares the bar among the packages of the run by their sizes (equally when all are 0).

@@ -16,6 +16,7 @@
 #include "kernel/MException.h"
 #include "kernel/MLockerT.h"
 #include "kernel/MStringFormatter.h"
+#include "xml/MLargeResourceLibrary.h"
 
 #include <filesystem>
 #include <vector>
@@ -62,6 +63,19 @@ struct InstallFailure
 {
     MStringT<60> message;
 };
+
+/// The add-on name a pack or product carries in its definition; empty when it carries none or
+/// is no library at all (its installation then says why).
+MStringT<60> ReadAddonIdentity(const MStringT<60>& path)
+{
+    try {
+        MLargeResourceLibrary library;
+        library.Load(path);
+        return library.GetDefinition().GetAttribute("name", "");
+    } catch (const MException&) {
+        return MStringT<60>();
+    }
+}
 
 } // namespace
 
@@ -389,28 +403,43 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
     }
 }
 
+Vantreel::MItem* Vantreel::FindAddonOfFile(const MStringT<60>& path, MStringT<60>& carried)
+{
+    const MStringT<60> fileName = MPathFormat<0>::ExtractFileName(path);
+    const auto namedByFile = [&fileName](const MXmlItem& source) {
+        return EqualsFolded(MPathFormat<0>::ExtractFileName(source.GetAttribute("url", "")), fileName);
+    };
+    // A file the user renamed still names its add-on inside; one that names another add-on
+    // than its file name suggests is that other one, and one that names none of the list is
+    // no listed add-on, whatever it is called.
+    carried = ReadAddonIdentity(path);
+    const MStringT<60> kind = MPathFormat<0>::ExtractExtension(path);
+    for (const auto& addon : AddonItems) {
+        MXmlItem* update = nullptr;
+        for (MXmlItem* candidate : addon->Updates)
+            if (update == nullptr && namedByFile(*candidate))
+                update = candidate;
+        const bool found =
+            carried.IsEmpty()
+                ? namedByFile(addon->Entry) || update != nullptr
+                : EqualsFolded(addon->GetName(), carried) &&
+                      EqualsFolded(MPathFormat<0>::ExtractExtension(addon->Entry.GetAttribute("url", "")),
+                                   kind);
+        if (!found)
+            continue;
+        // The entry's own file unless the name says which update it is.
+        addon->CurrentUpdate = namedByFile(addon->Entry) ? nullptr : update;
+        return addon.get();
+    }
+    return nullptr;
+}
+
 void Vantreel::InstallItem(MItem* item, MStringT<60> path)
 {
     WriteToLog(MStringT<60>("\nINSTALLING ") << path);
-    const MStringT<60> fileName = MPathFormat<0>::ExtractFileName(path);
-    if (item == nullptr) {
-        for (const auto& addon : AddonItems) {
-            if (EqualsFolded(MPathFormat<0>::ExtractFileName(addon->GetUrl()), fileName)) {
-                item = addon.get();
-                break;
-            }
-            for (MXmlItem* update : addon->Updates) {
-                if (EqualsFolded(MPathFormat<0>::ExtractFileName(update->GetAttribute("url", "")),
-                                 fileName)) {
-                    item = addon.get();
-                    addon->CurrentUpdate = update;
-                    break;
-                }
-            }
-            if (item != nullptr)
-                break;
-        }
-    }
+    MStringT<60> carried;
+    if (item == nullptr)
+        item = FindAddonOfFile(path, carried);
     CurrentItem = item;
     InstallingItem = item;
     AddonInstallationRunning = 1;
@@ -420,7 +449,8 @@ void Vantreel::InstallItem(MItem* item, MStringT<60> path)
             item->UpdateStatus();
             name = item->GetName();
         } else {
-            name = MPathFormat<0>::ExtractFileNameNoExt(path);
+            // What the uninstall list will call it: the pack's own name over a file name.
+            name = carried.IsEmpty() ? MPathFormat<0>::ExtractFileNameNoExt(path) : carried;
         }
         SetDownloadInfo(MStringT<60>::Format("Installing {0}...").arg(name), 1, 0);
         WriteToLog(MStringT<60>("  name ") << name);
@@ -448,6 +478,12 @@ void Vantreel::InstallItem(MItem* item, MStringT<60> path)
         if (item != nullptr) {
             item->SetInstalled();
             SaveSettings(Addons);
+        } else if (!SilentInstall) {
+            Inform(MStringT<60>::Format(
+                       "The file {0} matched none of the listed addons. It was installed as the "
+                       "3rd party addon \"{1}\", which \"Uninstall addons\" can remove.")
+                       .arg(MPathFormat<0>::ExtractFileName(path))
+                       .arg(name));
         }
     } catch (const MException& error) {
         WriteToLog(MStringT<60>("  Exception ") << error.message);

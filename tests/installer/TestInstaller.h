@@ -136,6 +136,22 @@ inline std::string RunWithStatus(const std::string& command, int& status)
     return output;
 }
 
+/// Runs the independent package writer (tests/tools/lrl.py) on a layout; the path of the
+/// library, named name, in a fresh folder.
+inline std::string WriteWithLrl(const std::string& layout, const std::string& name)
+{
+    const std::string folder = FreshFolder("-lrl");
+    const std::string library = folder + "/" + name;
+    WriteBytes(folder + "/layout.json", layout);
+    int status = 0;
+    const std::string output = RunWithStatus(
+        "python3 " + ShellQuote(std::string(std::getenv("VANTREEL_SOURCE_DIR")) + "/tests/tools/lrl.py") +
+            " write " + ShellQuote(library) + " < " + ShellQuote(folder + "/layout.json") + " 2>&1",
+        status);
+    EXPECT_EQ(status, 0) << output;
+    return library;
+}
+
 /// Replaces tree by the XML text.
 inline void LoadXmlText(MXmlItem& tree, const std::string& text)
 {

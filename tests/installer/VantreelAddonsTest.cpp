@@ -74,21 +74,6 @@ std::string InstallLog(const std::string& addonFile)
     return Std(MLargeResourceLibrary::GetInstallLogPath()) + "/" + addonFile + ".xml";
 }
 
-/// Runs the independent package writer on a layout; the library's path.
-std::string WriteWithLrl(const std::string& layout, const std::string& name)
-{
-    const std::string folder = FreshFolder("-lrl");
-    const std::string library = folder + "/" + name;
-    WriteBytes(folder + "/layout.json", layout);
-    int status = 0;
-    const std::string output = RunWithStatus(
-        "python3 " + ShellQuote(std::string(std::getenv("VANTREEL_SOURCE_DIR")) + "/tests/tools/lrl.py") +
-            " write " + ShellQuote(library) + " < " + ShellQuote(folder + "/layout.json") + " 2>&1",
-        status);
-    EXPECT_EQ(status, 0) << output;
-    return library;
-}
-
 class VantreelAddons : public DemoCatalogueTest
 {
 protected:

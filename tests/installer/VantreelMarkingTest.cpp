@@ -710,24 +710,43 @@ TEST_F(VantreelMarking, AddOnFilesAreMatchedToTheirItemAndHandedToTheirInstaller
     RecordingInstaller installer;
     v->AddonInstaller = &installer;
     const std::string folder = FreshFolder("-files");
+    const std::string none = "matched none of the listed addons";
     const struct
     {
         const char* file;
+        const char* source; // the demo add-on file copied, else bytes are written
         const char* bytes;
         const char* call;   // what the installer was asked, empty: nothing
         const char* status; // the status text afterwards
+        bool listed;        // false: the box says it matched no listed add-on
     } cases[] = {
-        {"VintageKit_3.beatwrightpack", "x", "pack Vintage Kit VintageKit_3.beatwrightpack",
-         "Installation of Vintage Kit addon finished successfully."},
-        {"Other.MPRODUCT", "x", "product Other Other.MPRODUCT",
-         "Installation of Other addon finished successfully."},
-        {"Empty.mproduct", "", "", "Installation of Empty addon failed. Addon installation file is empty. "},
-        {"Odd.zip", "x", "", "Installation of Odd addon failed. Unknown addon type zip"},
+        // Without a name of its own a file is known by its file name.
+        {"VintageKit_3.beatwrightpack", nullptr, "x", "pack Vintage Kit VintageKit_3.beatwrightpack",
+         "Installation of Vintage Kit addon finished successfully.", true},
+        {"Other.MPRODUCT", nullptr, "x", "product Other Other.MPRODUCT",
+         "Installation of Other addon finished successfully.", false},
+        // The name a file carries wins over its file name; the kind must agree.
+        {"Choirs (copy).mproduct", "OrbisynthChoirs.mproduct", "",
+         "product Orbisynth Choirs Choirs (copy).mproduct",
+         "Installation of Orbisynth Choirs addon finished successfully.", true},
+        {"VintageKit_2.MPRODUCT", "OrbisynthChoirs.mproduct", "",
+         "product Orbisynth Choirs VintageKit_2.MPRODUCT",
+         "Installation of Orbisynth Choirs addon finished successfully.", true},
+        {"OrbisynthChoirs.mproduct", "VintageKit.beatwrightpack", "",
+         "product Vintage Kit OrbisynthChoirs.mproduct",
+         "Installation of Vintage Kit addon finished successfully.", false},
+        {"Empty.mproduct", nullptr, "", "",
+         "Installation of Empty addon failed. Addon installation file is empty. ", true},
+        {"Odd.zip", nullptr, "x", "", "Installation of Odd addon failed. Unknown addon type zip", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         installer.calls.clear();
-        WriteBytes(folder + "/" + c.file, c.bytes);
+        mInfos.clear();
+        if (c.source != nullptr)
+            fs::copy_file(DemoFile(std::string("addons/") + c.source), folder + "/" + c.file);
+        else
+            WriteBytes(folder + "/" + c.file, c.bytes);
         {
             MLockerT<1> locker(v->MainLock);
             v->ManualAddonFiles.Add(Utf8(folder + "/" + c.file));
@@ -741,11 +760,18 @@ TEST_F(VantreelMarking, AddOnFilesAreMatchedToTheirItemAndHandedToTheirInstaller
         EXPECT_EQ(Std(v->CurrentDownload.statusText).rfind(c.status, 0), 0u)
             << Std(v->CurrentDownload.statusText);
         EXPECT_EQ(v->AddonInstallationRunning, 0);
+        ASSERT_EQ(mInfos.size(), c.listed ? 0u : 1u);
+        if (!c.listed) {
+            EXPECT_NE(mInfos[0].find(std::string(c.file) + " " + none), std::string::npos) << mInfos[0];
+        }
     }
-    // The file of an update installs as its add-on, at that update's version.
+    // The file of an update installs as its add-on, at that update's version; a renamed file
+    // as the list's own file.
     const Vantreel::MItem& kit = *v->AddonItems[0];
     EXPECT_EQ(kit.Installed, 1);
     EXPECT_EQ(kit.Version, 3);
+    EXPECT_EQ(v->AddonItems[1]->Installed, 1);
+    EXPECT_EQ(v->AddonItems[1]->Version, 1);
 }
 
 } // namespace

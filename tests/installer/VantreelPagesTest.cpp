@@ -5,6 +5,7 @@
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MContainerWithTabSet.h"
+#include "gui/controls/MEdit.h"
 #include "gui/controls/MListBox.h"
 #include "gui/controls/MPanel.h"
 #include "gui/controls/MProgressBar.h"
@@ -38,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -380,8 +382,9 @@ TEST_F(VantreelPages, TheRowButtonTogglesTheRequestAndStopsItsRunningTransfer)
     EXPECT_EQ(v->AddonItems[1]->Download, 0);
     ASSERT_EQ(mBoxes.size(), 1u);
     EXPECT_EQ(mBoxes[0].picture, MStdBitmap::Notice);
-    EXPECT_EQ(TakeBoxTexts(), (std::vector<std::string>{"To download and install this addon, you need to "
-                                                         "install at least version 17.05 of Quorvane plugins."}));
+    EXPECT_EQ(TakeBoxTexts(),
+              (std::vector<std::string>{"To download and install this addon, you need to "
+                                        "install at least version 17.05 of Quorvane plugins."}));
 }
 
 TEST_F(VantreelPages, AManuallyInstalledAddonsRowShowsItInstalledAndAFailureIsAnError)
@@ -421,6 +424,127 @@ TEST_F(VantreelPages, AManuallyInstalledAddonsRowShowsItInstalledAndAFailureIsAn
               std::vector<std::string>{"Installation of Vintage Kit addon failed. The pack is damaged."});
 }
 
+/// The page with the program's own add-on installers, into folders of the test, and the
+/// install-log folder emptied.
+class VantreelManualAddons : public VantreelPages
+{
+protected:
+    void SetUp() override
+    {
+        VantreelPages::SetUp();
+        factory = FreshFolder("-factory");
+        MAudioPlugin::SetBeatwrightFactoryPath(Utf8(factory));
+        v->BeatwrightFactoryPath = Utf8(factory);
+        MWindows::SampleRoot = Utf8(FreshFolder("-samples"));
+        v->UseInstrumentAddonInstallers();
+        logs = Std(MLargeResourceLibrary::GetInstallLogPath());
+        fs::remove_all(logs);
+        Build(true, false);
+        Show(900, 560);
+        UseRealBoxes();
+    }
+    void TearDown() override
+    {
+        fs::remove_all(logs);
+        VantreelPages::TearDown();
+    }
+
+    /// "Install manually/3rd party addons", the file typed into the dialog's path row, Ok; then
+    /// the download thread's step that installs it, answering the next boxes.
+    void InstallManually(const std::string& file, int boxes)
+    {
+        system->DoInModal(
+            [file](MWindowSystemHeadless& s, MControl& shown) {
+                auto& dialog = static_cast<MFileDialog&>(shown);
+                s.MoveMouseTo(*dialog.PathEdit);
+                s.Click();
+                s.SetModifiers(true, false, false);
+                s.PressKey('A');
+                s.SetModifiers(false, false, false);
+                s.TypeText(Utf8(file));
+                s.PressKey(13);
+                MEventProcessor::Global().ExecuteEvents();
+                s.MoveMouseTo(*dialog.OkButton);
+                s.Click();
+            },
+            "type the file, Ok");
+        system->MoveMouseTo(*pages->ManualInstallButton);
+        system->Click();
+        MEventProcessor::Global().ExecuteEvents();
+        ASSERT_EQ(v->ManualAddonFiles.GetCount(), 1);
+        EXPECT_EQ(Std(v->ManualAddonFiles[0]), file);
+        ExpectBoxes(boxes);
+        std::thread([this] { v->ProcessOne(); }).join();
+        MEventProcessor::Global().ExecuteEvents();
+        v->UpdateDownloadInfo();
+    }
+
+    /// The names "Uninstall addons" offers, sorted.
+    std::vector<std::string> UninstallList()
+    {
+        std::vector<std::string> listed;
+        system->DoInModal(
+            [&listed](MWindowSystemHeadless& s, MControl& shown) {
+                auto& list = *static_cast<MListBoxWindow&>(shown).List;
+                for (int i = 0; i < list.GetCount(); ++i)
+                    listed.push_back(Std(list.GetItem(i)->GetItemID()));
+                s.EndModal(shown, MModalValue::Cancel);
+            },
+            "look, Cancel");
+        v->OnUninstallAddOns();
+        std::sort(listed.begin(), listed.end());
+        return listed;
+    }
+
+    std::string factory, logs;
+};
+
+TEST_F(VantreelManualAddons, ARenamedCopyOfAListedPackShowsItsRowInstalledAsAfterItsButton)
+{
+    Vantreel::MItem& kit = *v->AddonItems[0];
+    Vantreel::MAddonRow& row = *pages->Rows[0];
+    const std::string renamed = FreshFolder("-chosen") + "/kit backup (2).beatwrightpack";
+    fs::copy_file(DemoFile("addons/VintageKit.beatwrightpack"), renamed);
+    InstallManually(renamed, 0);
+    EXPECT_TRUE(mErrors.empty());
+    EXPECT_EQ(kit.Installed, 1);
+    EXPECT_EQ(GetInt(kit.Settings, "Installed", 9), 1);
+    EXPECT_EQ(Text(row.StatusText), "Installed version 1");
+    EXPECT_TRUE(row.StatusText->HasFlag(MControlFlags::Visible));
+    EXPECT_FALSE(row.ActionButton->HasFlag(MControlFlags::Visible));
+    EXPECT_EQ(Text(pages->StatusText), "Installation of Vintage Kit addon finished successfully.");
+    EXPECT_TRUE(fs::exists(factory + "/Kits/VintageKit/Kick.wav"));
+    // Its log names the add-on, so "Uninstall addons" offers it by its name.
+    MXmlItem log;
+    log.Load(Utf8(logs + "/kit backup (2).beatwrightpack.xml"));
+    EXPECT_EQ(Std(log.GetAttribute("name", "")), "Vintage Kit");
+    EXPECT_EQ(Std(log.GetAttribute("type", "")), "Beatwright");
+    EXPECT_EQ(UninstallList(), std::vector<std::string>{"Vintage Kit"});
+}
+
+TEST_F(VantreelManualAddons, APackMatchingNoListedAddonIsInstalledUnderItsOwnNameAndABoxSaysSo)
+{
+    // A third party's pack under the listed pack's very file name is not that add-on: it goes
+    // where packs go, under the name it carries.
+    const std::string stranger = WriteWithLrl(
+        R"({"flags": 34, "root": "product", "root_attributes": {"name": "Dusty Breaks"}, "entries": )"
+        R"([{"kind": "file", "path": "Kits/DustyBreaks/Kick.wav", "data_hex": "00112233"}]})",
+        "VintageKit.beatwrightpack");
+    InstallManually(stranger, 1);
+    ASSERT_EQ(mBoxes.size(), 1u);
+    EXPECT_EQ(mBoxes[0].picture, MStdBitmap::Notice);
+    EXPECT_EQ(TakeBoxTexts(),
+              std::vector<std::string>{"The file VintageKit.beatwrightpack matched none of the "
+                                       "listed addons. It was installed as the 3rd party addon "
+                                       "\"Dusty Breaks\", which \"Uninstall addons\" can remove."});
+    EXPECT_TRUE(mErrors.empty());
+    EXPECT_EQ(Text(pages->StatusText), "Installation of Dusty Breaks addon finished successfully.");
+    EXPECT_EQ(ReadBytes(factory + "/Kits/DustyBreaks/Kick.wav"), std::string("\x00\x11\x22\x33", 4));
+    EXPECT_EQ(v->AddonItems[0]->Installed, 0);
+    EXPECT_TRUE(pages->Rows[0]->ActionButton->HasFlag(MControlFlags::Visible));
+    EXPECT_EQ(UninstallList(), std::vector<std::string>{"Dusty Breaks"});
+}
+
 TEST_F(VantreelPages, AClickOnAnInstalledAddonsStatusOffersToInstallItAgain)
 {
     v->BeatwrightFactoryPath = "/srv/Beatwright";
@@ -440,8 +564,9 @@ TEST_F(VantreelPages, AClickOnAnInstalledAddonsStatusOffersToInstallItAgain)
     ExpectBoxes(1);
     system->MoveMouseTo(status);
     system->Click();
-    EXPECT_EQ(TakeBoxTexts(), (std::vector<std::string>{"Do you want to mark this addon \"not installed\", so "
-                                                         "the engine can redownload and reinstall it?"}));
+    EXPECT_EQ(TakeBoxTexts(),
+              (std::vector<std::string>{"Do you want to mark this addon \"not installed\", so "
+                                        "the engine can redownload and reinstall it?"}));
     EXPECT_EQ(kit.Installed, 1);
     mAnswer = true;
     ExpectBoxes(1);
@@ -604,7 +729,7 @@ TEST_F(VantreelPages, UninstallAddonsListsLogsOncePerNameIgnoringCaseAndFlagsExa
     ExpectBoxes(1);
     v->OnUninstallAddOns();
     EXPECT_EQ(TakeBoxTexts(), std::vector<std::string>{"Addon(s) uninstallation already in progress, please "
-                                                        "wait until it's finished and try again."});
+                                                       "wait until it's finished and try again."});
     EXPECT_EQ(system->GetScriptStepCount(), 0);
     fs::remove_all(logs);
 }
@@ -777,7 +902,7 @@ TEST_F(VantreelPages, ClearingAddonPackagesCountsOnlyTheTopLevelAddonFiles)
     ASSERT_EQ(mBoxes.size(), 1u);
     EXPECT_EQ(mBoxes[0].picture, MStdBitmap::Notice);
     EXPECT_EQ(TakeBoxTexts(), (std::vector<std::string>{"Nothing to delete in path: " + downloads +
-                                                         "\n\nAddon installation packages folder is empty."}));
+                                                        "\n\nAddon installation packages folder is empty."}));
 
     // 1.5 GiB in two sparse files.
     fs::resize_file(downloads + "/empty.mproduct", 1LL << 30);
@@ -814,8 +939,9 @@ TEST_F(VantreelPages, ClearingPluginPackagesOfflineAsksForTheOfflineDataAgain)
     UseRealBoxes();
     ExpectBoxes(1);
     v->OnClearPluginPackages();
-    EXPECT_EQ(TakeBoxTexts(), (std::vector<std::string>{
-                                  "Nothing to delete, plugin installation packages have already been cleared."}));
+    EXPECT_EQ(TakeBoxTexts(),
+              (std::vector<std::string>{
+                  "Nothing to delete, plugin installation packages have already been cleared."}));
     fs::create_directories(mSettings + "/PKG/Kernel");
     std::ofstream(mSettings + "/PKG/Kernel/k.pkg") << "k";
     v->OfflineDataLoaded = true;
