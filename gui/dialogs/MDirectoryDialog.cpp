@@ -130,7 +130,5 @@ void MDirectoryEdit::OnSelectClick(MOnClickParams&)
 void MDirectoryEdit::LoadState(MXmlItem& state)
 {
     MControl::LoadState(state);
-    MOnNotifyParams params;
-    params.control = this;
-    OnStateLoaded.ExecuteImmediately(params);
+    ExecuteOnStateLoaded();
 }
