@@ -401,6 +401,7 @@ void MControlValue::LoadState(MXmlItem& state)
         MaxValue->Store(store);
     }
     Actualise();
+    ExecuteOnStateLoaded();
 }
 
 void MControlValue::SetDefaultState()
@@ -411,4 +412,5 @@ void MControlValue::SetDefaultState()
     if (MaxValue != nullptr)
         MaxValue->SetDefault();
     Actualise();
+    ExecuteOnStateLoaded();
 }

@@ -370,6 +370,7 @@ void MEdit::LoadState(MXmlItem& state)
     Text() = state.GetAttribute(MStringAndHashT<24>(MStringT<60>("text")), Text());
     // The stored text may be shorter than the old one: caret, selection and lines follow it.
     KeepInsideText();
+    ExecuteOnStateLoaded();
 }
 
 void MEdit::GetHelpInfo(MXmlItem& item)

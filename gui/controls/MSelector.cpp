@@ -308,4 +308,6 @@ void MSelector::LoadState(MXmlItem& state)
     }
     MControl::LoadState(state);
     StoreSelection(index);
+    // A value control like the others: listeners see the restored selection.
+    ExecuteOnStateLoaded();
 }

@@ -104,8 +104,9 @@ public:
     {
         OwnsRoot = 1,
         ShowRoot = 2,
-        AutoOpen = 4,   ///< a click opens the clicked node's path
-        CloseOthers = 8 ///< with AutoOpen: the other first-level branches close first
+        AutoOpen = 4,       ///< a click opens the clicked node's path
+        CloseOthers = 8,    ///< with AutoOpen: the other first-level branches close first
+        ReturnToWindow = 16 ///< Return is left to the window, whose default button takes it
     };
 
     MTreeControlT(MControl& parent, const MStringT<60>& id);

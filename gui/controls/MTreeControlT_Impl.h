@@ -678,10 +678,12 @@ int MTreeControlT<Node>::Event(const MSystemEventParams& params)
             return MControl::Event(params);
         return ScrollBar->Event(params);
     case T::KeyDown:
-        if (Selected == nullptr)
+        if (Selected == nullptr || (params.KeyCode == 13 && (TreeFlags & ReturnToWindow) != 0))
             return MControl::Event(params);
         return KeyDown(params.KeyCode) != 0 ? 1 : MControl::Event(params);
     case T::KeyUp:
+        if (params.KeyCode == 13 && (TreeFlags & ReturnToWindow) != 0)
+            return MControl::Event(params);
         switch (params.KeyCode) {
         case MKeyCode::Home:
         case MKeyCode::End:
@@ -727,7 +729,12 @@ void MTreeControlT<Node>::GetHelpInfo(MXmlItem& item)
     MAddHelpInfoLine(
         item, "<control>Mouse-wheel</control>, <control>Up</control> and <control>Down</control> arrow "
               "keys, <control>Page Up</control> and <control> Page Down</control> move the selection.");
-    MAddHelpInfoLine(item, "<control>Enter</control> opens/closes the selected item.");
+    if ((TreeFlags & ReturnToWindow) != 0)
+        MAddHelpInfoLine(item,
+                         "<control>Space</control> opens/closes the selected item, <control>Enter</control> "
+                         "confirms the choice.");
+    else
+        MAddHelpInfoLine(item, "<control>Enter</control> opens/closes the selected item.");
     MAddHelpInfoLine(item, "<control>Space</control> checks or unchecks the selected item.");
     MAddHelpInfoLine(
         item,

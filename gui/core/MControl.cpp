@@ -519,6 +519,13 @@ void MControl::ExecuteOnChangeImmediately()
     }
 }
 
+void MControl::ExecuteOnStateLoaded()
+{
+    MOnNotifyParams params;
+    params.control = this;
+    OnStateLoaded.ExecuteImmediately(params);
+}
+
 void MControl::OnChangeForward(MOnNotifyParams&)
 {
     MOnNotifyParams params;

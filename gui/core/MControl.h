@@ -207,6 +207,8 @@ public:
     /// Runs the OnChange handlers now; a handler's MException is dropped, anything else is
     /// reported as "SYSTEM EXCEPTION! ExecuteOnChange".
     void ExecuteOnChangeImmediately();
+    /// Runs the OnStateLoaded handlers now.
+    void ExecuteOnStateLoaded();
     /// Raises this control's OnChange through the global event processor.
     void OnChangeForward(MOnNotifyParams& params);
     /// Calls Actualise.
@@ -633,7 +635,11 @@ public:
     MList<MCaptionButton, 0> UserCaptionButtons;
     MStringT<60> HelpMessage;
     MEvent<MOnClickParams> OnClick, OnRClick, OnMClick, OnPress, OnDblClick, OnRDblClick, OnMDblClick;
-    MEvent<MOnNotifyParams> OnChange, OnClose, OnDestroy;
+    MEvent<MOnNotifyParams> OnChange;
+    /// Run at once by edits, value controls and the folder edit after their state was loaded or
+    /// reset, so listeners see the restored value.
+    MEvent<MOnNotifyParams> OnStateLoaded;
+    MEvent<MOnNotifyParams> OnClose, OnDestroy;
     MEvent<MOnSystemEventParams> OnSystemEvent;
     /// Keyboard shortcuts: keyState 1 entries are asked before the controls, 0 after.
     MEvent<MOnKeyboardShortcutParams, MKeyboardShortcut> OnKeyboardShortcut;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace F = MControlFlags;
 namespace F2 = MControlFlags2;
@@ -193,9 +194,12 @@ void MControl::PlasticAdaptSize(int& width, int& height)
     high.h = GetPlasticClientSize(0, wu0);
     high.w = GetPlasticClientSize(1, high.h);
 
+    // How far a shape is from the target, either way; a shape without height is the farthest.
     auto error = [ratio](const End& e) {
-        double v = e.h * ratio / std::max(e.w, 1);
-        return v < 1.0 && v > 0.0 ? 1.0 / v : v;
+        const double v = e.h * ratio / std::max(e.w, 1);
+        if (v <= 0.0)
+            return std::numeric_limits<double>::infinity();
+        return v < 1.0 ? 1.0 / v : v;
     };
     End result = high;
     for (int pass = 0; pass < 4; ++pass) {

@@ -24,6 +24,8 @@ MDirectoryDialog::MDirectoryDialog(MControl& parent, const MStringT<60>& name, c
     MakeWindow(MDialogSupport::OwnerWindowOf(parent), title, 1, {0, 0}, {1, 1}, 0, 0);
     Tree = new MDirectoryTreeControl(*this, "tree", path, 0, 1);
     Tree->MinClientSize = {300, 300};
+    // Return presses Ok, as in every dialog; Space still opens and closes a folder.
+    Tree->TreeFlags |= MDirectoryTreeControl::ReturnToWindow;
     Tree->CreateButtons(nullptr, 0);
     SetClientLayout(Tree);
     Custom = new MContainer(*this, "custom");
@@ -130,7 +132,5 @@ void MDirectoryEdit::OnSelectClick(MOnClickParams&)
 void MDirectoryEdit::LoadState(MXmlItem& state)
 {
     MControl::LoadState(state);
-    MOnNotifyParams params;
-    params.control = this;
-    OnStateLoaded.ExecuteImmediately(params);
+    ExecuteOnStateLoaded();
 }

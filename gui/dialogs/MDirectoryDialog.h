@@ -50,9 +50,6 @@ public:
     /// Restores the state, then runs OnStateLoaded at once, so listeners see the restored path.
     void LoadState(MXmlItem& state) override;
 
-    /// Run at once after the state was loaded.
-    MEvent<MOnNotifyParams> OnStateLoaded;
-
     MEdit* PathEdit = nullptr;
     MStringT<60> BasePath;
     MButton* SelectButton = nullptr;

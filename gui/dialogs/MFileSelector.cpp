@@ -50,7 +50,7 @@ MFileSelector::MFileSelector(MControl& parent, const MStringT<60>& id, const MSt
     if (options.Has(MFileSelectorOption::Captions))
         Tree->SetCaption("Directory tree", MCaptionType::Small);
     Tree->OnSelect.Add(this, &MFileSelector::OnTreeSelChange);
-    StateLoaded.Add(this, &MFileSelector::OnStateLoaded);
+    StateLoaded.Add(this, &MFileSelector::EndStateReloadSkip);
     Tree->OnSelect.AddAvoidDuplicates(this, &MFileSelector::ForwardFolderChange);
     Tree->OnSelect.Add(static_cast<MControl*>(this), &MControl::OnChangeForward);
     Tree->SetFlag(MControlFlags::UseParentHelp, true);
@@ -264,7 +264,7 @@ void MFileSelector::LoadState(MXmlItem& state)
     StateLoaded.Execute(MEventProcessor::Global(), params);
 }
 
-void MFileSelector::OnStateLoaded(MOnNotifyParams&)
+void MFileSelector::EndStateReloadSkip(MOnNotifyParams&)
 {
     SkipStateReload = false;
 }

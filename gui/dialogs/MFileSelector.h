@@ -80,7 +80,7 @@ public:
     MEvent<MOnNotifyParams> OnFileChosen;
 
 private:
-    void OnStateLoaded(MOnNotifyParams& params);
+    void EndStateReloadSkip(MOnNotifyParams& params);
     void ForwardFolderChange(MOnNotifyParams& params);
     void ForwardFileSelect(MOnClickParams& params);
     /// Queues OnChange and then OnFileChosen.

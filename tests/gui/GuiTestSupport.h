@@ -145,6 +145,13 @@ std::ostream& operator<<(std::ostream& out, const MRectT<T>& r)
     return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
 }
 
+/// Vectors print as (x, y) in failures.
+template <class T>
+std::ostream& operator<<(std::ostream& out, const MVector2DT<T>& v)
+{
+    return out << "(" << v.x << ", " << v.y << ")";
+}
+
 /// The control stands at (x, y) with size w × h.
 inline ::testing::AssertionResult Placed(const MControl& c, int x, int y, int w, int h)
 {

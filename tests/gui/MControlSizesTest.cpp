@@ -215,3 +215,96 @@ TEST_F(Sizes, TheHelpCaptionButtonStaysOnlyWithHelp)
         EXPECT_EQ(control.CaptionButtons & ~8, 31 & ~8) << "the other buttons stay";
     }
 }
+
+// The spacing beside a strip is dropped when nothing stands beside it: no client control, no
+// child placed by its position, and no own content that needs room in both axes.
+TEST_F(Sizes, TheSpacingBesideAStripGoesWhenNothingStandsBesideIt)
+{
+    struct Case
+    {
+        const char* name;
+        MVector2DT<int> own; // the panel's own client area
+        bool placedChild;
+        bool plasticAdapted;
+        int width;
+    };
+    const Case cases[] = {
+        {"nothing beside", {0, 0}, false, false, 20},
+        {"own content in both axes", {30, 10}, false, false, 20 + 4 + 30},
+        {"own content of height only", {0, 10}, false, false, 20},
+        {"own content of width only", {30, 0}, false, false, 20 + 30},
+        {"a child placed by its position", {0, 0}, true, false, 20 + 4 + 10},
+        // 12 characters of 6 x 10 adapt to 4 per line: 24 x 30, the spacing dropped.
+        {"adapted plastic content", {0, 0}, false, true, 20 + 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = std::make_unique<MControl>(gui.Desktop(), "w");
+        MControl* panel = nullptr;
+        if (c.plasticAdapted) {
+            panel = new TestTextControl(*w, "panel", 12);
+            panel->SetFlag(F::PlasticAdaptSize, true);
+            panel->SetFlag(F::Plastic, false);
+        } else {
+            panel = new FixedControl(*w, "panel", c.own.x, c.own.y);
+        }
+        w->SetClientLayout(panel);
+        auto* icon = new FixedControl(*panel, "icon", 20, 16);
+        icon->LayoutRatio = {0, 0};
+        (new MLayoutLeft(*panel))->Add(*icon);
+        if (c.placedChild)
+            (new FixedControl(*panel, "placed", 10, 10))->Position = {0, 0};
+        w->FirstInitialize();
+        EXPECT_EQ(panel->MinimalSize.x, c.width);
+        EXPECT_EQ(w->Size.x, c.width + 4) << "the window's frame around it";
+    }
+}
+
+namespace {
+/// Wrapped text that needs no room at all from width Cut on (a hint that only a narrow layout
+/// shows): its plastic height there is 0.
+class VanishingNote : public TestTextControl
+{
+public:
+    VanishingNote(MControl& parent, int length, int cut) : TestTextControl(parent, "note", length), Cut(cut)
+    {
+        SetFlag(F::PlasticAdaptSize, true);
+    }
+    int GetPlasticClientSize(char across, int given) override
+    {
+        if (across == 0)
+            return given >= Cut ? 0 : TestTextControl::GetPlasticClientSize(0, given);
+        return given <= 0 ? Cut : TestTextControl::GetPlasticClientSize(1, given);
+    }
+    int Cut;
+};
+} // namespace
+
+// The shape search weighs a shape by how far its sides are from the screen's ratio (1 here, no
+// screen: 1920 x 1080), either way; a shape without height is the farthest, never the best.
+TEST_F(Sizes, APlasticShapeWithoutHeightIsNeverTheBest)
+{
+    struct Case
+    {
+        int length;
+        int cut;
+        MVector2DT<int> note;
+    };
+    const Case cases[] = {
+        {10, 200, {30, 20}},     // 5 per line, 2 lines
+        {40, 400, {42, 60}},     // 7 per line, 6 lines
+        {100, 400, {150, 40}},   // 25 per line, 4 lines
+        {300, 1080, {450, 40}},  // 75 per line; the high end itself has no height
+        {100, 100000, {204, 30}} // never without height: as before
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.length << " characters, no height from " << c.cut);
+        auto w = std::make_unique<MControl>(gui.Desktop(), "w");
+        auto* note = new VanishingNote(*w, c.length, c.cut);
+        w->SetClientLayout(note);
+        w->FirstInitialize();
+        EXPECT_EQ(note->MinimalSize, c.note);
+        EXPECT_GT(note->Size.y, 0) << "the note is shown";
+        EXPECT_EQ(w->Size, (MVector2DT<int>{c.note.x + 4, c.note.y + 4}));
+    }
+}

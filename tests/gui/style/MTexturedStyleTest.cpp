@@ -20,6 +20,7 @@
 #include "tests/io/TestSandbox.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -504,6 +505,105 @@ TEST_F(Textured, KnobStripFrameAndRotation)
     ASSERT_EQ(drawer.Blits.size(), 1u);
     EXPECT_EQ(drawer.Blits[0].Kind, "rotated");
     EXPECT_NEAR(drawer.Angle, (2 * 0.523598776 - 2 * 3.14159265358979) * 0.5, 1e-5);
+}
+
+// Knob strips of square frames stored as frame differences ("knobcompression"): what the loaded
+// image holds, pixel by pixel, is the strip as drawn. The encodings are made here from their
+// definitions, the alpha plane compressed by zlib itself.
+TEST_F(Textured, KnobStripsStoredAsFrameDifferencesLoadAsDrawn)
+{
+    // Three 2 x 2 frames, each pixel different, alpha included.
+    constexpr int kWidth = 2;
+    constexpr int kHeight = 6;
+    std::vector<uint8_t> drawn; // R, G, B, A
+    for (int i = 0; i < kWidth * kHeight; ++i)
+        drawn.insert(drawn.end(), {static_cast<uint8_t>(40 + 17 * i), static_cast<uint8_t>(250 - 9 * i),
+                                   static_cast<uint8_t>(i * i * 7), static_cast<uint8_t>(255 - 23 * i)});
+    const auto tga = [&](const std::vector<uint8_t>& rgba) {
+        std::string pixels;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            pixels += {static_cast<char>(rgba[i + 2]), static_cast<char>(rgba[i + 1]),
+                       static_cast<char>(rgba[i]), static_cast<char>(rgba[i + 3])};
+        return Tga(kWidth, kHeight, pixels);
+    };
+    const int frame = kWidth * kWidth * 4; // bytes of one frame
+    // Form 1: every byte after the first frame is the difference to the frame above, less 128.
+    std::vector<uint8_t> form1 = drawn;
+    for (size_t k = frame; k < drawn.size(); ++k)
+        form1[k] = static_cast<uint8_t>(drawn[k] - drawn[k - frame] - 128);
+    // Form 2: the colours as drawn; the alpha plane apart, each frame's alpha the difference to
+    // the first frame's plus 128; the strip's own alpha is ignored.
+    std::vector<uint8_t> form2 = drawn;
+    std::string plane;
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+        const int first = i % (kWidth * kWidth);
+        plane += static_cast<char>(i < kWidth * kWidth ? drawn[4 * i + 3]
+                                                       : drawn[4 * i + 3] - drawn[4 * first + 3] + 128);
+        form2[4 * i + 3] = 7;
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(plane.size()));
+    std::string packed(packedSize, '\0');
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                       reinterpret_cast<const Bytef*>(plane.data()), static_cast<uLong>(plane.size())),
+              Z_OK);
+    packed.resize(packedSize);
+
+    auto library = MakeLibrary(MinimalDefinition(), {{"plain", tga(drawn)},
+                                                     {"one", tga(form1)},
+                                                     {"two", tga(form2)},
+                                                     {"twoalpha", packed},
+                                                     {"lonely", tga(form2)}});
+    TS style;
+    style.SetResourceLibrary(*library.release());
+    style.Initialize(module);
+    struct Case
+    {
+        const char* xml;
+        bool asDrawn;
+    };
+    const Case cases[] = {
+        {R"(<knob op="Copy"><normal><image id="plain"/></normal></knob>)", true},
+        {R"(<knob op="Copy"><normal><image id="one" knobcompression="1"/></normal></knob>)", true},
+        {R"(<knob op="Copy"><normal><image id="two" knobcompression="2"/></normal></knob>)", true},
+        // The alpha plane is read again for every image that names it.
+        {R"(<knob op="Copy"><normal><image id="two" knobcompression="2"/></normal></knob>)", true},
+        // No alpha plane beside it: the transparent stand-in of a picture that cannot be read.
+        {R"(<knob><normal><image id="lonely" knobcompression="2"/></normal></knob>)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        TS::ControlPainter painter;
+        LoadPainter(style, painter, c.xml, -1);
+        ASSERT_EQ(painter.NormalPainter().Images.size(), 1u);
+        MBitmap& bitmap = painter.NormalPainter().Images[0]->Bitmap;
+        if (!c.asDrawn) {
+            ASSERT_EQ(bitmap.GetWidth(), 1);
+            EXPECT_EQ(bitmap.GetPixels()[0].Alpha, 0);
+            continue;
+        }
+        ASSERT_EQ(bitmap.GetWidth(), kWidth);
+        ASSERT_EQ(bitmap.GetHeight(), kHeight);
+        for (int i = 0; i < kWidth * kHeight; ++i) {
+            const MColor p = bitmap.GetPixels()[i];
+            EXPECT_EQ((std::vector<int>{p.Red, p.Green, p.Blue, p.Alpha}),
+                      (std::vector<int>{drawn[4 * i], drawn[4 * i + 1], drawn[4 * i + 2], drawn[4 * i + 3]}))
+                << "pixel " << i % kWidth << ", " << i / kWidth;
+        }
+        // At the top of its range the knob shows the last frame.
+        double ratio = 1.0;
+        painter.NormalPainter().ValueRatio = &ratio;
+        StateControl control(desktop);
+        MBitmap canvas({kWidth, kWidth});
+        MDrawerUsingStyle<MDrawerToMBitmap> drawer{&control, MControlState::Enabled, &style, &canvas};
+        painter.NormalPainter().Paint(control, drawer, {0, 0, kWidth - 1, kWidth - 1}, 255, 1);
+        for (int i = 0; i < kWidth * kWidth; ++i) {
+            const MColor p = canvas.GetPixels()[i];
+            const size_t at = static_cast<size_t>(4 * (2 * kWidth * kWidth + i));
+            EXPECT_EQ((std::vector<int>{p.Red, p.Green, p.Blue, p.Alpha}),
+                      (std::vector<int>{drawn[at], drawn[at + 1], drawn[at + 2], drawn[at + 3]}))
+                << "painted pixel " << i % kWidth << ", " << i / kWidth;
+        }
+    }
 }
 
 TEST_F(Textured, KnobLayoutPointerAndValueButton)

@@ -6,6 +6,7 @@
 #include "gui/controls/MEdit.h"
 #include "gui/dialogs/MDirectoryTreeControl.h"
 #include "io/MFile.h"
+#include "io/MPathFormat.h"
 
 #include "tests/io/TestSandbox.h"
 #include "tests/platform/headless/ButtonFixture.h"
@@ -157,6 +158,7 @@ TEST_F(DirectoryDialogTest, OkWithoutAChoiceKeepsAPathThatDoesNotExistYet)
     system->MoveMouseTo(*edit.SelectButton);
     system->Click();
     Drain();
+    Drain();
     EXPECT_EQ(system->GetScriptStepCount(), 0);
     EXPECT_EQ(startedAt, folder + "/base/inner");
     EXPECT_EQ(edit.GetPath().GetSTDString(), missing);
@@ -189,3 +191,76 @@ TEST_F(DirectoryDialogTest, TwoEditsKeepSeparateChooserStatesAndTheApplicationsC
 }
 
 } // namespace
+
+// Return in the chooser presses Ok, wherever the user left the focus in the tree: after a click
+// on a folder, after arrow keys, after Space opened a folder.
+TEST_F(DirectoryDialogTest, ReturnPressesOkAfterAFolderWasPickedInTheTree)
+{
+    fs::create_directories(folder + "/other/sub");
+    struct Case
+    {
+        const char* name;
+        std::function<void(MDirectoryTreeControl&)> pick;
+        std::string chosen;
+    };
+    const auto rowOf = [](MDirectoryTreeControl& tree, const std::string& path) {
+        return tree.GetRowOf(
+            tree.GetSubPathItem(MPathFormat<0>::GetRelativePath(Utf8(path), tree.GetPath(nullptr)), 0));
+    };
+    // The row of a folder, clicked in the middle of its text.
+    const auto clickOn = [this, rowOf](MDirectoryTreeControl& tree, const std::string& path) {
+        const int row = rowOf(tree, path);
+        ASSERT_GE(row, 0) << path;
+        const MRectT<int> area = tree.GetRowsArea();
+        system->MoveMouseTo(
+            tree, {area.left + tree.LeftMargin + tree.GetRowItem(row)->Depth * tree.Indent + 30,
+                   area.top + row * tree.ItemHeight + tree.ItemHeight / 2 - tree.ScrollBar->Position});
+        system->Click();
+    };
+    const Case cases[] = {
+        {"a click on a folder", [&](MDirectoryTreeControl& tree) { clickOn(tree, folder + "/other"); },
+         folder + "/other"},
+        {"a click, then Up",
+         [&](MDirectoryTreeControl& tree) {
+             clickOn(tree, folder + "/base");
+             system->PressKey(MKeyCode::Up);
+         },
+         folder},
+        {"Space opening the folder clicked",
+         [&](MDirectoryTreeControl& tree) {
+             clickOn(tree, folder + "/other");
+             system->PressKey(32);
+             EXPECT_GE(rowOf(tree, folder + "/other/sub"), 0) << "opened";
+         },
+         folder + "/other"},
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MDirectoryEdit& edit = ShowEdit(("return" + std::to_string(id++)).c_str(), "");
+        // The chooser opens the way to it: the folders beside base and inner have rows.
+        edit.SetPath(Utf8(folder + "/base/inner"));
+        Drain();
+        changes.Count = 0;
+        int answered = MModalValue::None;
+        system->DoInModal(
+            [&](MWindowSystemHeadless& s, MControl& window) {
+                auto& dialog = static_cast<MDirectoryDialog&>(window);
+                c.pick(*dialog.Tree);
+                s.PressKey(13);
+                Drain();
+                answered = window.ModalResult;
+                if (answered == MModalValue::None)
+                    window.EndModal(MModalValue::Cancel);
+            },
+            "pick and Return");
+        system->MoveMouseTo(*edit.SelectButton);
+        system->Click();
+        // The click runs from the queue, and queues the change behind it.
+        Drain();
+        Drain();
+        EXPECT_EQ(answered, MModalValue::Ok);
+        EXPECT_EQ(edit.GetPath().GetSTDString(), c.chosen);
+        EXPECT_EQ(changes.Count, 1);
+    }
+}
