@@ -53,7 +53,7 @@ MXmlItem* FindRootPreset(MXmlItem& root, int index)
 
 Button::MPresetManagerCaptionButton(MPresetManager& manager, const MStringT<60>& name,
                                     const MContent& content, Handler handler)
-    : MCaptionButton(name, content, 0, MTypeStorage<char, char>()), Manager(manager), ClickHandler(handler)
+    : MCaptionButton(name, content, 0, MTypeStorage<char, char>()), Manager(&manager), ClickHandler(handler)
 {
     OnClick.Add(this, &Button::OnClickForward);
 }
@@ -67,11 +67,11 @@ Button::~MPresetManagerCaptionButton()
 
 void Button::OnClickForward(MOnItemParams<MCaptionButton*>&)
 {
-    if (ClickHandler == nullptr)
+    if (Manager == nullptr || ClickHandler == nullptr)
         return;
     MOnNotifyParams params;
     params.control = ButtonControl != nullptr ? ButtonControl : Owner;
-    (Manager.*ClickHandler)(params);
+    (Manager->*ClickHandler)(params);
 }
 
 // --- Builders ----------------------------------------------------------------------------------------

@@ -14,7 +14,8 @@ class MKeywordFilter;
 
 /// A caption button made by the preset manager's builders: it tells the manager when it dies,
 /// so the manager never writes to a button of a caption bar that is gone, and hands its clicks
-/// to one of the manager's handlers with the clicked button control as the control.
+/// to one of the manager's handlers with the clicked button control as the control. The caption
+/// bar may outlive the manager, which then clears Manager and ClickHandler.
 class MPresetManager::MPresetManagerCaptionButton : public MCaptionButton
 {
 public:
@@ -26,7 +27,8 @@ public:
     /// Runs OnButtonDestroy at once with this button as the control.
     ~MPresetManagerCaptionButton() override;
 
-    MPresetManager& Manager;
+    /// Borrowed; null once the manager is gone.
+    MPresetManager* Manager;
     Handler ClickHandler = nullptr;
     MEvent<MOnNotifyParams, MHandlerNoAdditionals> OnButtonDestroy;
 

@@ -18,6 +18,7 @@
 #include "tests/platform/headless/HeadlessFixture.h"
 #include "tests/presets/TestPresets.h"
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -395,6 +396,43 @@ TEST_F(PresetScript, TheTreeAndListCaptionButtonsShowAndWorkWhenClicked)
     owner.Loaded.clear();
     ClickOn(CaptionControl(*w.List, "RandomPreset"));
     EXPECT_EQ(owner.Loaded, "Warm pad;");
+}
+
+// A manager that dies before the window whose caption bar holds its buttons (an editor showing
+// another object's presets): the buttons stay, and clicking each of them touches nothing freed.
+TEST_F(PresetScript, ButtonsThatOutliveTheirManagerDoNothingWhenClicked)
+{
+    Bind("kScriptGone", kNamed);
+    auto doomed = std::make_unique<MPresetManager>();
+    doomed->Initialize(owner, "kScriptGone", nullptr, MStringT<60>());
+    windows.push_back(std::make_unique<MControl>(module.GetDesktop(), "editor"));
+    MControl& editor = *windows.back();
+    editor.SetFlag2(MControlFlags2::MoveToScreenCenter, false);
+    editor.SetCaption("Editor", MCaptionType::Normal);
+    editor.MinClientSize = {560, 60};
+    doomed->CreateCaptionButtonRandom(editor, 1, 1);
+    doomed->CreateCaptionButton(editor, 1, 0, 1, 1);
+    doomed->CreateCaptionButtonsCopyPaste(editor);
+    editor.MakeWindow();
+    editor.Show();
+    system->SetPosition(editor, {40, 40});
+    Drain();
+    ASSERT_EQ(editor.UserCaptionButtons.GetCount(), 8);
+    ClickOn(CaptionControl(editor, "Next"));
+    ASSERT_EQ(owner.Loaded, "Warm pad;");
+
+    doomed.reset();
+    for (MCaptionButton* button : editor.UserCaptionButtons) {
+        SCOPED_TRACE(button->ID.GetSTDString());
+        ASSERT_NE(button->ButtonControl, nullptr);
+        ClickOn(*button->ButtonControl);
+    }
+    EXPECT_EQ(owner.Loaded, "Warm pad;");
+    EXPECT_EQ(module.GetCurrentPopup(), nullptr);
+    EXPECT_EQ(system->GetModalDepth(), 0);
+    // The buttons go with their window.
+    windows.clear();
+    Drain();
 }
 
 TEST_F(PresetScript, TheCollapsedInformationFieldShowsItsCaptionAndOpens)
