@@ -290,13 +290,7 @@ void MPresetManager::Lister::GetContents(MControl& control, std::vector<MContent
         if (!IsPreset(*child))
             continue;
         MContent content;
-        if (owner.IsPresetContentNeedData() && child->HasAttribute(kCompressed)) {
-            MXmlItem unpacked;
-            LoadPresetXML(*child, unpacked);
-            owner.GetPresetContent(unpacked, content, control);
-        } else {
-            owner.GetPresetContent(*child, content, control);
-        }
+        (void)GetListedContent(owner, *child, content, control);
         contents.push_back(content);
     }
 }

@@ -1,5 +1,6 @@
 #include "presets/MPresetManager.h"
 
+#include "gui/core/MPresetBase.h"
 #include "gui/core/MWindows.h"
 #include "io/MMemoryStream.h"
 #include "kernel/MException.h"
@@ -162,6 +163,29 @@ void MPresetManager::LoadPresetXML(MXmlItem& preset, MXmlItem& target)
         throw MException("", MStringT<60>::Format("The data inflates to more than {0} bytes.").arg(limit), 0);
     bytes.Seek(0, MStream::SeekOrigin::Start);
     target.Load(bytes);
+    // Loading gives an unnamed element where the bytes form no tree: loaded as it is, the owner
+    // would take empty settings for the preset's.
+    if (target.GetName().IsEmpty())
+        throw MException("",
+                         MStringT<60>::Format("The preset \"{0}\" is damaged: its settings cannot be read.")
+                             .arg(GetNameOrEmpty(preset)),
+                         0);
+}
+
+bool MPresetManager::GetListedContent(MPresetBase& owner, MXmlItem& preset, MContent& content,
+                                      MControl& control)
+{
+    if (owner.IsPresetContentNeedData() && preset.HasAttribute(kCompressed)) {
+        MXmlItem unpacked;
+        try {
+            LoadPresetXML(preset, unpacked);
+        } catch (const MException&) {
+            // Listed all the same, so that it can be seen, deleted or replaced; loading it tells why.
+            return owner.MPresetBase::GetPresetContent(preset, content, control);
+        }
+        return owner.GetPresetContent(unpacked, content, control);
+    }
+    return owner.GetPresetContent(preset, content, control);
 }
 
 void MPresetManager::CopySharedAttributes(MXmlItem& source, MXmlItem& target)

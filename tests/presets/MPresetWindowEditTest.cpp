@@ -8,6 +8,7 @@
 #include "gui/dialogs/MDirectoryTreeControl.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -504,6 +505,101 @@ TEST_F(EditScript, AddAndRenameWithARandomNameTakeTwoWordsOrTheDate)
         EXPECT_TRUE(std::regex_match(match[1].str(), std::regex(c.pattern))) << names;
         EXPECT_EQ(manager.PresetWindow != nullptr && manager.PresetWindow->IsVisibleButMayBeEmpty(1), !c.add);
         manager.ClosePresetWindow();
+    }
+}
+
+// A packed preset whose settings cannot be read, in a folder of the file the window opened:
+// loaded by a click and Return, or reached with the Next button, it shows the error box; the
+// preset loaded before stays current and nothing is written.
+TEST_F(EditScript, ABrokenPackedPresetShowsTheErrorBoxAndDoesNotBecomeCurrent)
+{
+    enum class Damage
+    {
+        Frame,
+        NotATree,
+        NoValue
+    };
+    const struct
+    {
+        const char* name;
+        Damage damage;
+        const char* shown;
+    } cases[] = {
+        {"bytes of its frame overwritten in the file", Damage::Frame, "Data corruption detected"},
+        {"a sound frame holding no tree", Damage::NotATree,
+         "The preset \"Broken\" is damaged: its settings cannot be read."},
+        {"no packed value", Damage::NoValue, "Could not read the required data from stream."},
+    };
+    // The list unpacks each preset for its row: a broken one is listed all the same.
+    owner.NeedsData = true;
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MXmlItem tree;
+        LoadTree(tree, "<p><Directory Name='Pads'><preset name='Good' info='good'/>"
+                       "<preset name='Broken' info='broken'/></Directory></p>");
+        MPresetManager::Compress(tree);
+        MXmlItem& broken = *tree.GetChildren().GetFirst()->GetChildren().GetLast();
+        if (c.damage == Damage::NotATree) {
+            const std::string junk = "settings of another program";
+            broken.SetValue(junk.data(), static_cast<long long>(junk.size()), 1);
+        } else if (c.damage == Damage::NoValue) {
+            broken.SetValue(nullptr, 0, 0);
+        }
+        manager.CurrentState->ID = MStringT<60>();
+        owner.Loaded.clear();
+        Open("kEditBroken" + std::to_string(number++), tree);
+        manager.ClosePresetWindow();
+        if (c.damage == Damage::Frame) {
+            // The last zstd frame of the file is Broken's; its blocks are overwritten in place.
+            std::string bytes = FileBytes(path);
+            const std::size_t frame = bytes.rfind("\x28\xB5\x2F\xFD");
+            ASSERT_NE(frame, std::string::npos);
+            for (std::size_t i = frame + 6; i < frame + 14; ++i)
+                bytes[i] = static_cast<char>(0xA5);
+            std::ofstream(path, std::ios::binary) << bytes;
+            std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) +
+                                                       std::chrono::seconds(2));
+        }
+        manager.ShowPresetWindow(*editor, 0);
+        auto& w = *manager.PresetWindow;
+        system->SetPosition(w, {20, 20});
+        w.Update();
+        Drain();
+        ClickFolder(w, w.Root->Children[0]);
+        ASSERT_EQ(w.List->GetCount(), 2) << "the broken preset is listed by its name";
+        const auto clickRow = [&](int row) {
+            const MRectT<int> rect = w.List->GetItemRect(row);
+            system->AdvanceClock(600);
+            system->MoveMouseTo(*w.List, {rect.left + 10, (rect.top + rect.bottom) / 2});
+            system->Click();
+            Drain();
+        };
+        clickRow(0);
+        system->PressKey(13);
+        Drain();
+        ASSERT_EQ(owner.Loaded, "good");
+        ASSERT_EQ(manager.CurrentState->ID.GetSTDString(), "Pads~Good");
+        const std::string file = FileBytes(path);
+
+        std::string shown;
+        AnswerBox(0, &shown);
+        clickRow(1);
+        system->PressKey(13);
+        Drain();
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+        std::string again;
+        AnswerBox(0, &again);
+        clickRow(0);
+        ClickOn(*w.NextButton->ButtonControl);
+        EXPECT_EQ(again, shown);
+        EXPECT_EQ(w.List->Current.Get(), 1) << "the selection stays on the broken preset";
+        EXPECT_EQ(system->GetScriptStepCount(), 0);
+        EXPECT_EQ(owner.Loaded, "good");
+        EXPECT_EQ(manager.CurrentState->ID.GetSTDString(), "Pads~Good");
+        EXPECT_EQ(manager.CurrentState->Name.GetSTDString(), "Good");
+        EXPECT_EQ(FileBytes(path), file);
+        EXPECT_EQ(manager.PresetWindow, &w);
     }
 }
 
