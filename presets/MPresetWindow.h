@@ -267,4 +267,6 @@ private:
     void StorePreset(MXmlItem& preset, bool ask, const MStringT<60>& proposal);
     /// Selects node, scrolls it into view and refreshes tree and window.
     void ShowFolder(MPresetTree* node);
+    /// Saves an import into folder, rebuilds the tree with folder listed, then shows report.
+    void FinishImport(MXmlItem& folder, const MStringT<60>& report);
 };

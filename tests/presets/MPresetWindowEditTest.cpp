@@ -6,6 +6,7 @@
 
 #include "gui/dialogs/MDirectoryDialog.h"
 #include "gui/dialogs/MDirectoryTreeControl.h"
+#include "xml/MXmlItemIterators.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -601,6 +603,94 @@ TEST_F(EditScript, ABrokenPackedPresetShowsTheErrorBoxAndDoesNotBecomeCurrent)
         EXPECT_EQ(FileBytes(path), file);
         EXPECT_EQ(manager.PresetWindow, &w);
     }
+}
+
+/// Whether every folder node and list row of the window stands for a live element of the
+/// manager's tree with its name (pointers are followed only once found in the tree).
+bool StandsForFile(MPresetManager::MPresetWindow& w)
+{
+    std::set<const MXmlItem*> live = {&w.Manager.FileTree};
+    MXmlItem::IteratorRecursive walk;
+    walk.Reset(w.Manager.FileTree);
+    while (++walk)
+        live.insert(walk.GetCurrent());
+    const MStringAndHashT<24> folderName("Name");
+    std::vector<MPresetManager::MPresetTree*> nodes = {w.Root};
+    while (!nodes.empty()) {
+        MPresetManager::MPresetTree* node = nodes.back();
+        nodes.pop_back();
+        if (live.count(node->Element) == 0 ||
+            (node != w.Root && node->Element->GetAttribute(folderName, MStringT<60>()).GetSTDString() !=
+                                   node->Name.GetSTDString()))
+            return false;
+        for (int i = 0; i < node->Children.GetCount(); ++i)
+            nodes.push_back(node->Children[i]);
+    }
+    for (int row = 0; row < w.List->GetCount(); ++row) {
+        const MXmlItem* preset = w.List->GetPreset(row);
+        if (live.count(preset) == 0 || preset->GetAttribute(kEditTestName, MStringT<60>()).GetSTDString() !=
+                                           w.List->GetList()[row]->Content.GetText().GetSTDString())
+            return false;
+    }
+    return true;
+}
+
+std::string RowTexts(MPresetManager::MPresetWindow& w)
+{
+    std::string text;
+    for (int row = 0; row < w.List->GetCount(); ++row)
+        text += w.List->GetList()[row]->Content.GetText().GetSTDString() + ";";
+    return text;
+}
+
+// Import with Replace deletes the folder's presets and sub-folders. Its report box runs timers
+// and paints while it is up: the window behind it is rebuilt first, so it shows the imported
+// presets and points at nothing deleted; the imported folder stays listed afterwards.
+TEST_F(EditScript, ImportWithReplaceShowsTheImportedPresetsBehindItsReport)
+{
+    auto& w = Open("kEditReplaceBox", "<p><Directory Name='Keys'><preset name='Gone' info='old'/>"
+                                      "<Directory Name='Inner'><preset name='Lost'/></Directory></Directory>"
+                                      "<Directory Name='Pads'/></p>");
+    const std::string folder = (std::filesystem::path(path).parent_path() / "imports").string();
+    std::filesystem::create_directories(folder);
+    MXmlItem exported;
+    LoadTree(exported, "<Directory Name='Basses'><preset name='Sub' info='deep'/><Directory Name='Old'>"
+                       "<preset name='Reese'/></Directory></Directory>");
+    exported.SaveMBX(Utf8(folder + "/bass.mpresets"), 1);
+    ClickFolder(w, w.Root->Children[0]);
+    SelectRow(w, 0);
+    ASSERT_EQ(w.InfoEdit->GetText().GetSTDString(), "old");
+
+    AnswerFile(folder, "bass.mpresets");
+    AnswerBox(1);
+    std::string shown;
+    bool live = false;
+    std::string rows;
+    system->DoInModal(
+        [&](MWindowSystemHeadless& s, MControl& window) {
+            auto& box = dynamic_cast<MMessageDialogWindow&>(window);
+            shown = box.Info->Content.GetText().GetSTDString();
+            s.AdvanceClock(1000);
+            w.Update();
+            live = StandsForFile(w);
+            rows = RowTexts(w);
+            ClickOn(*box.Buttons[0]);
+        },
+        "report");
+    ClickOn(*w.ImportButton);
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    EXPECT_EQ(shown, "The contents have been replaced with 2 new presets.");
+    EXPECT_TRUE(live) << "the window pointed at deleted presets or folders while the box was up";
+    EXPECT_EQ(rows, "Sub;");
+    ASSERT_NE(w.Tree->GetSelected(), nullptr);
+    EXPECT_EQ(w.Tree->GetSelected()->Name.GetSTDString(), "Keys");
+    EXPECT_EQ(RowTexts(w), "Sub;");
+    ASSERT_EQ(w.Tree->GetSelected()->Children.GetCount(), 1);
+    EXPECT_EQ(w.Tree->GetSelected()->Children[0]->Name.GetSTDString(), "Old");
+    EXPECT_TRUE(StandsForFile(w));
+    const std::string dump = Dump();
+    EXPECT_NE(dump.find("Directory[Name=s:Keys;](){preset[name=s:Sub;"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("Gone"), std::string::npos) << dump;
 }
 
 } // namespace
