@@ -206,6 +206,7 @@ public:
 
     void OnSelectPreset(MOnNotifyParams& params);
     void OnSelectPresetSimple(MOnNotifyParams& params);
+    /// The loads of Previous, Next and Random; an error (a broken packed preset) goes to a box.
     void OnLoadPreviousPreset(MOnNotifyParams& params);
     void OnLoadNextPreset(MOnNotifyParams& params);
     void OnSelectRandomPreset(MOnNotifyParams& params);

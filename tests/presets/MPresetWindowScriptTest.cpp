@@ -9,6 +9,7 @@
 #include "gui/core/MMenu.h"
 #include "gui/core/MPresetBase.h"
 #include "gui/core/MWindows.h"
+#include "gui/dialogs/MMessageDialogWindow.h"
 #include "gui/style/MTexturedStyle.h"
 #include "io/MModule.h"
 #include "kernel/MException.h"
@@ -20,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -217,6 +219,46 @@ TEST_F(PresetScript, NextAndPreviousButtonsStepThroughTheFile)
     EXPECT_EQ(owner.Loaded, "Warm pad;Bright lead;Warm pad;Reese;");
 }
 
+/// The button control that shows the caption button named id of control.
+MControl& CaptionControl(MControl& control, const char* id)
+{
+    for (MCaptionButton* button : control.UserCaptionButtons)
+        if (button->ID.GetSTDString() == id && button->ButtonControl != nullptr)
+            return *button->ButtonControl;
+    throw MException("", MStringT<60>("no caption button"), 0);
+}
+
+// A packed preset whose settings cannot be read, reached with Next: the error box shows over the
+// caption bar and the preset does not become current, so Previous steps from the one before.
+TEST_F(PresetScript, NextOntoABrokenPackedPresetShowsTheErrorBox)
+{
+    Bind("kScriptBroken", kNamed);
+    MXmlItem tree;
+    tree.Load(Utf8(path));
+    MPresetManager::Compress(tree);
+    const std::string junk = "settings of another program";
+    tree.GetChildren().GetFirst()->GetNext()->SetValue(junk.data(), static_cast<long long>(junk.size()), 1);
+    tree.SaveMBX(Utf8(path), 0);
+    Editor();
+    std::vector<std::string> shown;
+    for (int box = 0; box < 2; ++box)
+        system->DoInModal(
+            [&](MWindowSystemHeadless&, MControl& window) {
+                auto& error = dynamic_cast<MMessageDialogWindow&>(window);
+                shown.push_back(error.Info->Content.GetText().GetSTDString());
+                ClickOn(*error.Buttons[0]);
+            },
+            "error");
+    for (const char* id : {"Next", "Next", "Next", "Previous"})
+        ClickOn(CaptionControl(*windows.back(), id));
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    const std::string error = "The preset \"Bright lead\" is damaged: its settings cannot be read.";
+    EXPECT_EQ(shown, (std::vector<std::string>{error, error}));
+    // The flat order: Warm pad, Bright lead, then the Basses' Sub and Reese.
+    EXPECT_EQ(owner.Loaded, "Warm pad;Reese;");
+    EXPECT_EQ(manager.CurrentState->Name.GetSTDString(), "Reese");
+}
+
 TEST_F(PresetScript, ADragOverTheTreeMovesOnlyTheHighlightAndADropOnRootLandsThere)
 {
     MPresetManager::MPresetWindow& w = ShowNamedWindow("kScriptDrag");
@@ -340,15 +382,6 @@ TEST_F(PresetScript, TheRootMenuListsAHundredTopLevelPresetsThenTheCommands)
     owner.Loaded.clear();
     manager.OnRootMenuHandler(chosen);
     EXPECT_TRUE(owner.Loaded.empty());
-}
-
-/// The button control that shows the caption button named id of control.
-MControl& CaptionControl(MControl& control, const char* id)
-{
-    for (MCaptionButton* button : control.UserCaptionButtons)
-        if (button->ID.GetSTDString() == id && button->ButtonControl != nullptr)
-            return *button->ButtonControl;
-    throw MException("", MStringT<60>("no caption button"), 0);
 }
 
 TEST_F(PresetScript, TheTreeAndListCaptionButtonsShowAndWorkWhenClicked)
