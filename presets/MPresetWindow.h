@@ -255,8 +255,8 @@ private:
     MPresetTree* GetSelectedFolder() const;
     /// The preset of the list's selected row, null when none.
     MXmlItem* GetSelectedPreset() const;
-    /// Runs command; an error is shown (as mark-up or plain text), then the file is read again
-    /// and the tree rebuilt.
+    /// Runs command; on an error the file is read again and the tree rebuilt, then the error is
+    /// shown (as mark-up or plain text).
     void RunEdit(const std::function<void()>& command, bool markUp = true);
     /// Reads the file again when it changed, then runs command on the selected preset through
     /// RunEdit; nothing without a selected preset.

@@ -137,9 +137,11 @@ void MPresetManager::MPresetWindow::RunEdit(const std::function<void()>& command
     try {
         command();
     } catch (const MException& error) {
-        MShowError(*this, MContent(error.message, markUp ? MSet<char>(24) : MSet<char>()));
+        // The file wins over the half-done change. Read and rebuilt before the box, whose loop
+        // runs paints and timers: the change may have deleted what the nodes and rows point at.
         Manager.LoadXMLForced();
         ReloadTree();
+        MShowError(*this, MContent(error.message, markUp ? MSet<char>(24) : MSet<char>()));
     }
 }
 

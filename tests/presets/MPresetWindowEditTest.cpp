@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +18,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -691,6 +694,59 @@ TEST_F(EditScript, ImportWithReplaceShowsTheImportedPresetsBehindItsReport)
     const std::string dump = Dump();
     EXPECT_NE(dump.find("Directory[Name=s:Keys;](){preset[name=s:Sub;"), std::string::npos) << dump;
     EXPECT_EQ(dump.find("Gone"), std::string::npos) << dump;
+}
+
+// Import with Replace whose save fails (the file-size limit plays a full disk): the error box
+// comes once the file was read again and the window rebuilt, so behind it the tree and rows
+// show the file as it is, not the deleted presets.
+TEST_F(EditScript, AnImportWhoseSaveFailsRebuildsTheWindowBeforeItsErrorBox)
+{
+    auto& w =
+        Open("kEditImportFull", "<p><Directory Name='Keys'><preset name='Gone' info='old'/>"
+                                "<Directory Name='Inner'><preset name='Lost'/></Directory></Directory></p>");
+    const std::string folder = (std::filesystem::path(path).parent_path() / "imports").string();
+    std::filesystem::create_directories(folder);
+    MXmlItem exported;
+    LoadTree(exported, "<Directory Name='Basses'><preset name='Sub'/></Directory>");
+    exported.SaveMBX(Utf8(folder + "/bass.mpresets"), 1);
+    ClickFolder(w, w.Root->Children[0]);
+    const std::string before = FileBytes(path);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    AnswerFile(folder, "bass.mpresets");
+    system->DoInModal(
+        [&](MWindowSystemHeadless&, MControl& window) {
+            rlimit full = saved;
+            full.rlim_cur = 16;
+            setrlimit(RLIMIT_FSIZE, &full);
+            ClickOn(*dynamic_cast<MMessageDialogWindow&>(window).Buttons[1]);
+        },
+        "replace");
+    std::string shown;
+    bool live = false;
+    system->DoInModal(
+        [&](MWindowSystemHeadless& s, MControl& window) {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            auto& box = dynamic_cast<MMessageDialogWindow&>(window);
+            shown = box.Info->Content.GetText().GetSTDString();
+            s.AdvanceClock(1000);
+            w.Update();
+            live = StandsForFile(w);
+            ClickOn(*box.Buttons[0]);
+        },
+        "error");
+    ClickOn(*w.ImportButton);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    EXPECT_NE(shown.find("Probably the disk is full."), std::string::npos) << shown;
+    EXPECT_TRUE(live) << "the window pointed at deleted presets or folders while the box was up";
+    EXPECT_TRUE(StandsForFile(w));
+    EXPECT_EQ(FileBytes(path), before);
+    const std::string dump = Dump();
+    EXPECT_NE(dump.find("Directory[Name=s:Keys;](){preset[name=s:Gone;"), std::string::npos) << dump;
 }
 
 } // namespace
