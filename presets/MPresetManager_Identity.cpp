@@ -162,9 +162,10 @@ void MPresetManager::LoadPresetXML(MXmlItem& preset, MXmlItem& target)
     if (preset.GetValue().GetBuffer(bytes, 1, 1, limit + 1) > limit)
         throw MException("", MStringT<60>::Format("The data inflates to more than {0} bytes.").arg(limit), 0);
     bytes.Seek(0, MStream::SeekOrigin::Start);
+    // Loading leaves the element unnamed where the bytes form no tree (a caller may hand a
+    // named one): loaded as it is, the owner would take empty settings for the preset's.
+    target.SetName(MStringT<60>());
     target.Load(bytes);
-    // Loading gives an unnamed element where the bytes form no tree: loaded as it is, the owner
-    // would take empty settings for the preset's.
     if (target.GetName().IsEmpty())
         throw MException("",
                          MStringT<60>::Format("The preset \"{0}\" is damaged: its settings cannot be read.")
