@@ -54,11 +54,14 @@ MPresetManager::MPresetManager() : ExchangeAddress(kExchangeAddress), DefaultCap
 MPresetManager::~MPresetManager()
 {
     ClosePresetWindow();
-    // Buttons that outlive the manager must not call back into it.
-    if (PresetButton != nullptr)
-        PresetButton->OnButtonDestroy.Delete(this);
-    for (MPresetManagerCaptionButton* button : CaptionButtons)
+    // The caption bar holding the buttons may be another object's and outlive the manager: its
+    // buttons must not call back into it, by a click or when they die. CaptionButtons holds
+    // every live one, the Presets button too.
+    for (MPresetManagerCaptionButton* button : CaptionButtons) {
         button->OnButtonDestroy.Delete(this);
+        button->Manager = nullptr;
+        button->ClickHandler = nullptr;
+    }
 }
 
 void MPresetManager::OnFileTreeReplaced()

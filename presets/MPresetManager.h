@@ -134,6 +134,10 @@ public:
     /// Makes target the unpacked preset (without shared attributes). Raises the loading errors
     /// of a broken value, the inflation limit included.
     static void LoadPresetXML(MXmlItem& preset, MXmlItem& target);
+    /// The owner's content of a preset for a list or menu, unpacked first when the owner needs
+    /// its data; a packed value that cannot be read shows the preset by its name alone. False
+    /// when the owner leaves the preset out.
+    static bool GetListedContent(MPresetBase& owner, MXmlItem& preset, MContent& content, MControl& control);
     /// Copies "SharedAttribute0" onwards from source, else from its parent, up to the first
     /// number neither has.
     static void CopySharedAttributes(MXmlItem& source, MXmlItem& target);
@@ -202,6 +206,7 @@ public:
 
     void OnSelectPreset(MOnNotifyParams& params);
     void OnSelectPresetSimple(MOnNotifyParams& params);
+    /// The loads of Previous, Next and Random; an error (a broken packed preset) goes to a box.
     void OnLoadPreviousPreset(MOnNotifyParams& params);
     void OnLoadNextPreset(MOnNotifyParams& params);
     void OnSelectRandomPreset(MOnNotifyParams& params);

@@ -42,6 +42,18 @@ MXmlItem* FindRootPreset(MXmlItem& root, int index)
     return nullptr;
 }
 
+/// Runs a load of the caption buttons; its error (a broken packed preset) goes to a box over the
+/// clicked control as plain text, instead of ending unseen at the event's edge.
+template <class Load>
+void LoadShowingErrors(MControl* control, Load load)
+{
+    try {
+        load();
+    } catch (const MException& error) {
+        MShowError(control, MContent(error.message, MSet<char>()));
+    }
+}
+
 [[noreturn]] void ThrowPresetNotFound()
 {
     throw MException("", MStringT<60>("Preset hasn't been found."), 0);
@@ -53,7 +65,7 @@ MXmlItem* FindRootPreset(MXmlItem& root, int index)
 
 Button::MPresetManagerCaptionButton(MPresetManager& manager, const MStringT<60>& name,
                                     const MContent& content, Handler handler)
-    : MCaptionButton(name, content, 0, MTypeStorage<char, char>()), Manager(manager), ClickHandler(handler)
+    : MCaptionButton(name, content, 0, MTypeStorage<char, char>()), Manager(&manager), ClickHandler(handler)
 {
     OnClick.Add(this, &Button::OnClickForward);
 }
@@ -67,11 +79,11 @@ Button::~MPresetManagerCaptionButton()
 
 void Button::OnClickForward(MOnItemParams<MCaptionButton*>&)
 {
-    if (ClickHandler == nullptr)
+    if (Manager == nullptr || ClickHandler == nullptr)
         return;
     MOnNotifyParams params;
     params.control = ButtonControl != nullptr ? ButtonControl : Owner;
-    (Manager.*ClickHandler)(params);
+    (Manager->*ClickHandler)(params);
 }
 
 // --- Builders ----------------------------------------------------------------------------------------
@@ -213,7 +225,7 @@ void MPresetManager::OnSelectPreset(MOnNotifyParams& params)
     if (!IsBound() || control == nullptr)
         return;
     if ((control->GetButtons() & kControlModifier) != 0)
-        SelectRandomPreset(control);
+        LoadShowingErrors(control, [&] { SelectRandomPreset(control); });
     else
         ShowPresetWindow(*control, 0);
 }
@@ -226,17 +238,20 @@ void MPresetManager::OnSelectPresetSimple(MOnNotifyParams& params)
 
 void MPresetManager::OnLoadPreviousPreset(MOnNotifyParams& params)
 {
-    LoadNextPreset(ClickedControl(params), -1);
+    MControl* control = ClickedControl(params);
+    LoadShowingErrors(control, [&] { LoadNextPreset(control, -1); });
 }
 
 void MPresetManager::OnLoadNextPreset(MOnNotifyParams& params)
 {
-    LoadNextPreset(ClickedControl(params), 1);
+    MControl* control = ClickedControl(params);
+    LoadShowingErrors(control, [&] { LoadNextPreset(control, 1); });
 }
 
 void MPresetManager::OnSelectRandomPreset(MOnNotifyParams& params)
 {
-    SelectRandomPreset(ClickedControl(params));
+    MControl* control = ClickedControl(params);
+    LoadShowingErrors(control, [&] { SelectRandomPreset(control); });
 }
 
 void MPresetManager::OnReplaceCurrentPreset(MOnNotifyParams& params)
@@ -290,13 +305,7 @@ void MPresetManager::Lister::GetContents(MControl& control, std::vector<MContent
         if (!IsPreset(*child))
             continue;
         MContent content;
-        if (owner.IsPresetContentNeedData() && child->HasAttribute(kCompressed)) {
-            MXmlItem unpacked;
-            LoadPresetXML(*child, unpacked);
-            owner.GetPresetContent(unpacked, content, control);
-        } else {
-            owner.GetPresetContent(*child, content, control);
-        }
+        (void)GetListedContent(owner, *child, content, control);
         contents.push_back(content);
     }
 }

@@ -1,5 +1,6 @@
 #include "presets/MPresetManager.h"
 
+#include "gui/core/MPresetBase.h"
 #include "gui/core/MWindows.h"
 #include "io/MMemoryStream.h"
 #include "kernel/MException.h"
@@ -161,7 +162,31 @@ void MPresetManager::LoadPresetXML(MXmlItem& preset, MXmlItem& target)
     if (preset.GetValue().GetBuffer(bytes, 1, 1, limit + 1) > limit)
         throw MException("", MStringT<60>::Format("The data inflates to more than {0} bytes.").arg(limit), 0);
     bytes.Seek(0, MStream::SeekOrigin::Start);
+    // Loading leaves the element unnamed where the bytes form no tree (a caller may hand a
+    // named one): loaded as it is, the owner would take empty settings for the preset's.
+    target.SetName(MStringT<60>());
     target.Load(bytes);
+    if (target.GetName().IsEmpty())
+        throw MException("",
+                         MStringT<60>::Format("The preset \"{0}\" is damaged: its settings cannot be read.")
+                             .arg(GetNameOrEmpty(preset)),
+                         0);
+}
+
+bool MPresetManager::GetListedContent(MPresetBase& owner, MXmlItem& preset, MContent& content,
+                                      MControl& control)
+{
+    if (owner.IsPresetContentNeedData() && preset.HasAttribute(kCompressed)) {
+        MXmlItem unpacked;
+        try {
+            LoadPresetXML(preset, unpacked);
+        } catch (const MException&) {
+            // Listed all the same, so that it can be seen, deleted or replaced; loading it tells why.
+            return owner.MPresetBase::GetPresetContent(preset, content, control);
+        }
+        return owner.GetPresetContent(unpacked, content, control);
+    }
+    return owner.GetPresetContent(preset, content, control);
 }
 
 void MPresetManager::CopySharedAttributes(MXmlItem& source, MXmlItem& target)

@@ -660,15 +660,7 @@ int MPresetManager::MPresetWindow::FillPresetList(Iterator& iterator, const MKey
         if (owner == nullptr)
             continue;
         MContent content;
-        bool shown = false;
-        if (owner->IsPresetContentNeedData() && element->HasAttribute(kCompressed)) {
-            MXmlItem unpacked;
-            LoadPresetXML(*element, unpacked);
-            shown = owner->GetPresetContent(unpacked, content, *this);
-        } else {
-            shown = owner->GetPresetContent(*element, content, *this);
-        }
-        if (!shown)
+        if (!GetListedContent(*owner, *element, content, *this))
             continue;
         if (NamedPresets && element->HasAttribute(kFavourite))
             content.MakeWritable().Set(MStdIcon::HeartFull);

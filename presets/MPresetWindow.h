@@ -14,7 +14,8 @@ class MKeywordFilter;
 
 /// A caption button made by the preset manager's builders: it tells the manager when it dies,
 /// so the manager never writes to a button of a caption bar that is gone, and hands its clicks
-/// to one of the manager's handlers with the clicked button control as the control.
+/// to one of the manager's handlers with the clicked button control as the control. The caption
+/// bar may outlive the manager, which then clears Manager and ClickHandler.
 class MPresetManager::MPresetManagerCaptionButton : public MCaptionButton
 {
 public:
@@ -26,7 +27,8 @@ public:
     /// Runs OnButtonDestroy at once with this button as the control.
     ~MPresetManagerCaptionButton() override;
 
-    MPresetManager& Manager;
+    /// Borrowed; null once the manager is gone.
+    MPresetManager* Manager;
     Handler ClickHandler = nullptr;
     MEvent<MOnNotifyParams, MHandlerNoAdditionals> OnButtonDestroy;
 
@@ -253,8 +255,8 @@ private:
     MPresetTree* GetSelectedFolder() const;
     /// The preset of the list's selected row, null when none.
     MXmlItem* GetSelectedPreset() const;
-    /// Runs command; an error is shown (as mark-up or plain text), then the file is read again
-    /// and the tree rebuilt.
+    /// Runs command; on an error the file is read again and the tree rebuilt, then the error is
+    /// shown (as mark-up or plain text).
     void RunEdit(const std::function<void()>& command, bool markUp = true);
     /// Reads the file again when it changed, then runs command on the selected preset through
     /// RunEdit; nothing without a selected preset.
@@ -265,4 +267,6 @@ private:
     void StorePreset(MXmlItem& preset, bool ask, const MStringT<60>& proposal);
     /// Selects node, scrolls it into view and refreshes tree and window.
     void ShowFolder(MPresetTree* node);
+    /// Saves an import into folder, rebuilds the tree with folder listed, then shows report.
+    void FinishImport(MXmlItem& folder, const MStringT<60>& report);
 };

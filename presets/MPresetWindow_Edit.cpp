@@ -137,9 +137,11 @@ void MPresetManager::MPresetWindow::RunEdit(const std::function<void()>& command
     try {
         command();
     } catch (const MException& error) {
-        MShowError(*this, MContent(error.message, markUp ? MSet<char>(24) : MSet<char>()));
+        // The file wins over the half-done change. Read and rebuilt before the box, whose loop
+        // runs paints and timers: the change may have deleted what the nodes and rows point at.
         Manager.LoadXMLForced();
         ReloadTree();
+        MShowError(*this, MContent(error.message, markUp ? MSet<char>(24) : MSet<char>()));
     }
 }
 
@@ -483,10 +485,19 @@ void MPresetManager::MPresetWindow::OnImportDirectory(MOnNotifyParams&)
             const int added = MPresetManager::Merge(target, imported, -1, 2, 0, 0);
             message = MStringT<60>::Format("{0} new presets have been added.").arg(added);
         }
-        MShowInfo(*this, MContent(message, MSet<char>(kEditQuestionFlags)));
-        Manager.SaveXML();
-        ReloadTree();
+        FinishImport(target, message);
     });
+}
+
+void MPresetManager::MPresetWindow::FinishImport(MXmlItem& folder, const MStringT<60>& report)
+{
+    // Saved and rebuilt before the report: its box runs paints and timers while it is up, and a
+    // replace has deleted the presets and folders the old nodes and rows point at.
+    Manager.SaveXML();
+    ReloadTree();
+    if (MPresetTree* node = Root->Search(&folder))
+        ShowFolder(node);
+    MShowInfo(*this, MContent(report, MSet<char>(kEditQuestionFlags)));
 }
 
 void MPresetManager::MPresetWindow::OnImportDirectoryAll(MOnNotifyParams&)
@@ -517,10 +528,7 @@ void MPresetManager::MPresetWindow::OnImportDirectoryAll(MOnNotifyParams&)
                 MShowError(*this, MContent(error.message, MSet<char>(24)));
             }
         }
-        MShowInfo(*this, MContent(MStringT<60>::Format("{0} new presets have been added.").arg(total),
-                                  MSet<char>(kEditQuestionFlags)));
-        Manager.SaveXML();
-        ReloadTree();
+        FinishImport(*folder->Element, MStringT<60>::Format("{0} new presets have been added.").arg(total));
     });
 }
 

@@ -91,4 +91,16 @@ TEST(MPresetManagerCompress, APackedValueThatInflatesBeyondTheLimitIsRefused)
     MXmlItem::MaxInflatedSize = saved;
 }
 
+TEST(MPresetManagerCompress, APackedValueThatFormsNoTreeIsRefusedAlsoIntoANamedTarget)
+{
+    const std::string junk = "settings of another program";
+    MXmlItem preset(MStringT<60>("preset"));
+    preset.SetAttribute(MStringAndHashT<24>("name"), Text(MStringT<60>("Pad")));
+    preset.SetAttribute(MStringAndHashT<24>("compressed"), Int(1));
+    preset.SetValue(junk.data(), static_cast<long long>(junk.size()), 1);
+    MXmlItem target(MStringT<60>("preset"));
+    EXPECT_TRUE(Throws([&] { MPresetManager::LoadPresetXML(preset, target); },
+                       "The preset \"Pad\" is damaged: its settings cannot be read.", 0));
+}
+
 } // namespace

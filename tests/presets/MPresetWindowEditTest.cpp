@@ -6,14 +6,20 @@
 
 #include "gui/dialogs/MDirectoryDialog.h"
 #include "gui/dialogs/MDirectoryTreeControl.h"
+#include "xml/MXmlItemIterators.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -505,6 +511,242 @@ TEST_F(EditScript, AddAndRenameWithARandomNameTakeTwoWordsOrTheDate)
         EXPECT_EQ(manager.PresetWindow != nullptr && manager.PresetWindow->IsVisibleButMayBeEmpty(1), !c.add);
         manager.ClosePresetWindow();
     }
+}
+
+// A packed preset whose settings cannot be read, in a folder of the file the window opened:
+// loaded by a click and Return, or reached with the Next button, it shows the error box; the
+// preset loaded before stays current and nothing is written.
+TEST_F(EditScript, ABrokenPackedPresetShowsTheErrorBoxAndDoesNotBecomeCurrent)
+{
+    enum class Damage
+    {
+        Frame,
+        NotATree,
+        NoValue
+    };
+    const struct
+    {
+        const char* name;
+        Damage damage;
+        const char* shown;
+    } cases[] = {
+        {"bytes of its frame overwritten in the file", Damage::Frame, "Data corruption detected"},
+        {"a sound frame holding no tree", Damage::NotATree,
+         "The preset \"Broken\" is damaged: its settings cannot be read."},
+        {"no packed value", Damage::NoValue, "Could not read the required data from stream."},
+    };
+    // The list unpacks each preset for its row: a broken one is listed all the same.
+    owner.NeedsData = true;
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MXmlItem tree;
+        LoadTree(tree, "<p><Directory Name='Pads'><preset name='Good' info='good'/>"
+                       "<preset name='Broken' info='broken'/></Directory></p>");
+        MPresetManager::Compress(tree);
+        MXmlItem& broken = *tree.GetChildren().GetFirst()->GetChildren().GetLast();
+        if (c.damage == Damage::NotATree) {
+            const std::string junk = "settings of another program";
+            broken.SetValue(junk.data(), static_cast<long long>(junk.size()), 1);
+        } else if (c.damage == Damage::NoValue) {
+            broken.SetValue(nullptr, 0, 0);
+        }
+        manager.CurrentState->ID = MStringT<60>();
+        owner.Loaded.clear();
+        Open("kEditBroken" + std::to_string(number++), tree);
+        manager.ClosePresetWindow();
+        if (c.damage == Damage::Frame) {
+            // The last zstd frame of the file is Broken's; its blocks are overwritten in place.
+            std::string bytes = FileBytes(path);
+            const std::size_t frame = bytes.rfind("\x28\xB5\x2F\xFD");
+            ASSERT_NE(frame, std::string::npos);
+            for (std::size_t i = frame + 6; i < frame + 14; ++i)
+                bytes[i] = static_cast<char>(0xA5);
+            std::ofstream(path, std::ios::binary) << bytes;
+            std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) +
+                                                       std::chrono::seconds(2));
+        }
+        manager.ShowPresetWindow(*editor, 0);
+        auto& w = *manager.PresetWindow;
+        system->SetPosition(w, {20, 20});
+        w.Update();
+        Drain();
+        ClickFolder(w, w.Root->Children[0]);
+        ASSERT_EQ(w.List->GetCount(), 2) << "the broken preset is listed by its name";
+        const auto clickRow = [&](int row) {
+            const MRectT<int> rect = w.List->GetItemRect(row);
+            system->AdvanceClock(600);
+            system->MoveMouseTo(*w.List, {rect.left + 10, (rect.top + rect.bottom) / 2});
+            system->Click();
+            Drain();
+        };
+        clickRow(0);
+        system->PressKey(13);
+        Drain();
+        ASSERT_EQ(owner.Loaded, "good");
+        ASSERT_EQ(manager.CurrentState->ID.GetSTDString(), "Pads~Good");
+        const std::string file = FileBytes(path);
+
+        std::string shown;
+        AnswerBox(0, &shown);
+        clickRow(1);
+        system->PressKey(13);
+        Drain();
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+        std::string again;
+        AnswerBox(0, &again);
+        clickRow(0);
+        ClickOn(*w.NextButton->ButtonControl);
+        EXPECT_EQ(again, shown);
+        EXPECT_EQ(w.List->Current.Get(), 1) << "the selection stays on the broken preset";
+        EXPECT_EQ(system->GetScriptStepCount(), 0);
+        EXPECT_EQ(owner.Loaded, "good");
+        EXPECT_EQ(manager.CurrentState->ID.GetSTDString(), "Pads~Good");
+        EXPECT_EQ(manager.CurrentState->Name.GetSTDString(), "Good");
+        EXPECT_EQ(FileBytes(path), file);
+        EXPECT_EQ(manager.PresetWindow, &w);
+    }
+}
+
+/// Whether every folder node and list row of the window stands for a live element of the
+/// manager's tree with its name (pointers are followed only once found in the tree).
+bool StandsForFile(MPresetManager::MPresetWindow& w)
+{
+    std::set<const MXmlItem*> live = {&w.Manager.FileTree};
+    MXmlItem::IteratorRecursive walk;
+    walk.Reset(w.Manager.FileTree);
+    while (++walk)
+        live.insert(walk.GetCurrent());
+    const MStringAndHashT<24> folderName("Name");
+    std::vector<MPresetManager::MPresetTree*> nodes = {w.Root};
+    while (!nodes.empty()) {
+        MPresetManager::MPresetTree* node = nodes.back();
+        nodes.pop_back();
+        if (live.count(node->Element) == 0 ||
+            (node != w.Root && node->Element->GetAttribute(folderName, MStringT<60>()).GetSTDString() !=
+                                   node->Name.GetSTDString()))
+            return false;
+        for (int i = 0; i < node->Children.GetCount(); ++i)
+            nodes.push_back(node->Children[i]);
+    }
+    for (int row = 0; row < w.List->GetCount(); ++row) {
+        const MXmlItem* preset = w.List->GetPreset(row);
+        if (live.count(preset) == 0 || preset->GetAttribute(kEditTestName, MStringT<60>()).GetSTDString() !=
+                                           w.List->GetList()[row]->Content.GetText().GetSTDString())
+            return false;
+    }
+    return true;
+}
+
+std::string RowTexts(MPresetManager::MPresetWindow& w)
+{
+    std::string text;
+    for (int row = 0; row < w.List->GetCount(); ++row)
+        text += w.List->GetList()[row]->Content.GetText().GetSTDString() + ";";
+    return text;
+}
+
+// Import with Replace deletes the folder's presets and sub-folders. Its report box runs timers
+// and paints while it is up: the window behind it is rebuilt first, so it shows the imported
+// presets and points at nothing deleted; the imported folder stays listed afterwards.
+TEST_F(EditScript, ImportWithReplaceShowsTheImportedPresetsBehindItsReport)
+{
+    auto& w = Open("kEditReplaceBox", "<p><Directory Name='Keys'><preset name='Gone' info='old'/>"
+                                      "<Directory Name='Inner'><preset name='Lost'/></Directory></Directory>"
+                                      "<Directory Name='Pads'/></p>");
+    const std::string folder = (std::filesystem::path(path).parent_path() / "imports").string();
+    std::filesystem::create_directories(folder);
+    MXmlItem exported;
+    LoadTree(exported, "<Directory Name='Basses'><preset name='Sub' info='deep'/><Directory Name='Old'>"
+                       "<preset name='Reese'/></Directory></Directory>");
+    exported.SaveMBX(Utf8(folder + "/bass.mpresets"), 1);
+    ClickFolder(w, w.Root->Children[0]);
+    SelectRow(w, 0);
+    ASSERT_EQ(w.InfoEdit->GetText().GetSTDString(), "old");
+
+    AnswerFile(folder, "bass.mpresets");
+    AnswerBox(1);
+    std::string shown;
+    bool live = false;
+    std::string rows;
+    system->DoInModal(
+        [&](MWindowSystemHeadless& s, MControl& window) {
+            auto& box = dynamic_cast<MMessageDialogWindow&>(window);
+            shown = box.Info->Content.GetText().GetSTDString();
+            s.AdvanceClock(1000);
+            w.Update();
+            live = StandsForFile(w);
+            rows = RowTexts(w);
+            ClickOn(*box.Buttons[0]);
+        },
+        "report");
+    ClickOn(*w.ImportButton);
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    EXPECT_EQ(shown, "The contents have been replaced with 2 new presets.");
+    EXPECT_TRUE(live) << "the window pointed at deleted presets or folders while the box was up";
+    EXPECT_EQ(rows, "Sub;");
+    ASSERT_NE(w.Tree->GetSelected(), nullptr);
+    EXPECT_EQ(w.Tree->GetSelected()->Name.GetSTDString(), "Keys");
+    EXPECT_EQ(RowTexts(w), "Sub;");
+    ASSERT_EQ(w.Tree->GetSelected()->Children.GetCount(), 1);
+    EXPECT_EQ(w.Tree->GetSelected()->Children[0]->Name.GetSTDString(), "Old");
+    EXPECT_TRUE(StandsForFile(w));
+    const std::string dump = Dump();
+    EXPECT_NE(dump.find("Directory[Name=s:Keys;](){preset[name=s:Sub;"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("Gone"), std::string::npos) << dump;
+}
+
+// Import with Replace whose save fails (the file-size limit plays a full disk): the error box
+// comes once the file was read again and the window rebuilt, so behind it the tree and rows
+// show the file as it is, not the deleted presets.
+TEST_F(EditScript, AnImportWhoseSaveFailsRebuildsTheWindowBeforeItsErrorBox)
+{
+    auto& w =
+        Open("kEditImportFull", "<p><Directory Name='Keys'><preset name='Gone' info='old'/>"
+                                "<Directory Name='Inner'><preset name='Lost'/></Directory></Directory></p>");
+    const std::string folder = (std::filesystem::path(path).parent_path() / "imports").string();
+    std::filesystem::create_directories(folder);
+    MXmlItem exported;
+    LoadTree(exported, "<Directory Name='Basses'><preset name='Sub'/></Directory>");
+    exported.SaveMBX(Utf8(folder + "/bass.mpresets"), 1);
+    ClickFolder(w, w.Root->Children[0]);
+    const std::string before = FileBytes(path);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    AnswerFile(folder, "bass.mpresets");
+    system->DoInModal(
+        [&](MWindowSystemHeadless&, MControl& window) {
+            rlimit full = saved;
+            full.rlim_cur = 16;
+            setrlimit(RLIMIT_FSIZE, &full);
+            ClickOn(*dynamic_cast<MMessageDialogWindow&>(window).Buttons[1]);
+        },
+        "replace");
+    std::string shown;
+    bool live = false;
+    system->DoInModal(
+        [&](MWindowSystemHeadless& s, MControl& window) {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            auto& box = dynamic_cast<MMessageDialogWindow&>(window);
+            shown = box.Info->Content.GetText().GetSTDString();
+            s.AdvanceClock(1000);
+            w.Update();
+            live = StandsForFile(w);
+            ClickOn(*box.Buttons[0]);
+        },
+        "error");
+    ClickOn(*w.ImportButton);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    EXPECT_NE(shown.find("Probably the disk is full."), std::string::npos) << shown;
+    EXPECT_TRUE(live) << "the window pointed at deleted presets or folders while the box was up";
+    EXPECT_TRUE(StandsForFile(w));
+    EXPECT_EQ(FileBytes(path), before);
+    const std::string dump = Dump();
+    EXPECT_NE(dump.find("Directory[Name=s:Keys;](){preset[name=s:Gone;"), std::string::npos) << dump;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "gui/core/MMenu.h"
 #include "gui/core/MPresetBase.h"
 #include "gui/core/MWindows.h"
+#include "gui/dialogs/MMessageDialogWindow.h"
 #include "gui/style/MTexturedStyle.h"
 #include "io/MModule.h"
 #include "kernel/MException.h"
@@ -18,7 +19,9 @@
 #include "tests/platform/headless/HeadlessFixture.h"
 #include "tests/presets/TestPresets.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -216,6 +219,46 @@ TEST_F(PresetScript, NextAndPreviousButtonsStepThroughTheFile)
     EXPECT_EQ(owner.Loaded, "Warm pad;Bright lead;Warm pad;Reese;");
 }
 
+/// The button control that shows the caption button named id of control.
+MControl& CaptionControl(MControl& control, const char* id)
+{
+    for (MCaptionButton* button : control.UserCaptionButtons)
+        if (button->ID.GetSTDString() == id && button->ButtonControl != nullptr)
+            return *button->ButtonControl;
+    throw MException("", MStringT<60>("no caption button"), 0);
+}
+
+// A packed preset whose settings cannot be read, reached with Next: the error box shows over the
+// caption bar and the preset does not become current, so Previous steps from the one before.
+TEST_F(PresetScript, NextOntoABrokenPackedPresetShowsTheErrorBox)
+{
+    Bind("kScriptBroken", kNamed);
+    MXmlItem tree;
+    tree.Load(Utf8(path));
+    MPresetManager::Compress(tree);
+    const std::string junk = "settings of another program";
+    tree.GetChildren().GetFirst()->GetNext()->SetValue(junk.data(), static_cast<long long>(junk.size()), 1);
+    tree.SaveMBX(Utf8(path), 0);
+    Editor();
+    std::vector<std::string> shown;
+    for (int box = 0; box < 2; ++box)
+        system->DoInModal(
+            [&](MWindowSystemHeadless&, MControl& window) {
+                auto& error = dynamic_cast<MMessageDialogWindow&>(window);
+                shown.push_back(error.Info->Content.GetText().GetSTDString());
+                ClickOn(*error.Buttons[0]);
+            },
+            "error");
+    for (const char* id : {"Next", "Next", "Next", "Previous"})
+        ClickOn(CaptionControl(*windows.back(), id));
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    const std::string error = "The preset \"Bright lead\" is damaged: its settings cannot be read.";
+    EXPECT_EQ(shown, (std::vector<std::string>{error, error}));
+    // The flat order: Warm pad, Bright lead, then the Basses' Sub and Reese.
+    EXPECT_EQ(owner.Loaded, "Warm pad;Reese;");
+    EXPECT_EQ(manager.CurrentState->Name.GetSTDString(), "Reese");
+}
+
 TEST_F(PresetScript, ADragOverTheTreeMovesOnlyTheHighlightAndADropOnRootLandsThere)
 {
     MPresetManager::MPresetWindow& w = ShowNamedWindow("kScriptDrag");
@@ -341,15 +384,6 @@ TEST_F(PresetScript, TheRootMenuListsAHundredTopLevelPresetsThenTheCommands)
     EXPECT_TRUE(owner.Loaded.empty());
 }
 
-/// The button control that shows the caption button named id of control.
-MControl& CaptionControl(MControl& control, const char* id)
-{
-    for (MCaptionButton* button : control.UserCaptionButtons)
-        if (button->ID.GetSTDString() == id && button->ButtonControl != nullptr)
-            return *button->ButtonControl;
-    throw MException("", MStringT<60>("no caption button"), 0);
-}
-
 TEST_F(PresetScript, TheTreeAndListCaptionButtonsShowAndWorkWhenClicked)
 {
     Bind("kScriptCaptions",
@@ -395,6 +429,43 @@ TEST_F(PresetScript, TheTreeAndListCaptionButtonsShowAndWorkWhenClicked)
     owner.Loaded.clear();
     ClickOn(CaptionControl(*w.List, "RandomPreset"));
     EXPECT_EQ(owner.Loaded, "Warm pad;");
+}
+
+// A manager that dies before the window whose caption bar holds its buttons (an editor showing
+// another object's presets): the buttons stay, and clicking each of them touches nothing freed.
+TEST_F(PresetScript, ButtonsThatOutliveTheirManagerDoNothingWhenClicked)
+{
+    Bind("kScriptGone", kNamed);
+    auto doomed = std::make_unique<MPresetManager>();
+    doomed->Initialize(owner, "kScriptGone", nullptr, MStringT<60>());
+    windows.push_back(std::make_unique<MControl>(module.GetDesktop(), "editor"));
+    MControl& editor = *windows.back();
+    editor.SetFlag2(MControlFlags2::MoveToScreenCenter, false);
+    editor.SetCaption("Editor", MCaptionType::Normal);
+    editor.MinClientSize = {560, 60};
+    doomed->CreateCaptionButtonRandom(editor, 1, 1);
+    doomed->CreateCaptionButton(editor, 1, 0, 1, 1);
+    doomed->CreateCaptionButtonsCopyPaste(editor);
+    editor.MakeWindow();
+    editor.Show();
+    system->SetPosition(editor, {40, 40});
+    Drain();
+    ASSERT_EQ(editor.UserCaptionButtons.GetCount(), 8);
+    ClickOn(CaptionControl(editor, "Next"));
+    ASSERT_EQ(owner.Loaded, "Warm pad;");
+
+    doomed.reset();
+    for (MCaptionButton* button : editor.UserCaptionButtons) {
+        SCOPED_TRACE(button->ID.GetSTDString());
+        ASSERT_NE(button->ButtonControl, nullptr);
+        ClickOn(*button->ButtonControl);
+    }
+    EXPECT_EQ(owner.Loaded, "Warm pad;");
+    EXPECT_EQ(module.GetCurrentPopup(), nullptr);
+    EXPECT_EQ(system->GetModalDepth(), 0);
+    // The buttons go with their window.
+    windows.clear();
+    Drain();
 }
 
 TEST_F(PresetScript, TheCollapsedInformationFieldShowsItsCaptionAndOpens)

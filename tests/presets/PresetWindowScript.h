@@ -54,6 +54,7 @@ public:
         Loaded = preset.GetAttribute(MStringAndHashT<24>("info"), MStringT<60>()).GetSTDString();
         return true;
     }
+    bool IsPresetContentNeedData() override { return NeedsData; }
     /// Nameless presets show their "value".
     bool GetPresetContent(MXmlItem& preset, MContent& content, MControl& control) override
     {
@@ -64,6 +65,8 @@ public:
         return true;
     }
     std::string Settings = "now";
+    /// The list shows presets unpacked.
+    bool NeedsData = false;
     /// The information of the last preset loaded.
     std::string Loaded;
     bool Refuse = false;
