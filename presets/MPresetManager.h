@@ -214,6 +214,7 @@ public:
     void OnReplaceCurrentPreset(MOnNotifyParams& params);
     /// Adds a preset under a random name; errors go to a box.
     void OnCreatePreset(MOnNotifyParams& params);
+    /// Randomises; an error (a broken packed preset among the mixed ones) goes to a box.
     void OnRandomizeHandler(MOnNotifyParams& params);
     void OnClipboardCopy(MOnNotifyParams& params);
     void OnClipboardPaste(MOnNotifyParams& params);

@@ -276,9 +276,9 @@ void MPresetManager::OnCreatePreset(MOnNotifyParams& params)
     }
 }
 
-void MPresetManager::OnRandomizeHandler(MOnNotifyParams&)
+void MPresetManager::OnRandomizeHandler(MOnNotifyParams& params)
 {
-    Randomize();
+    LoadShowingErrors(ClickedControl(params), [this] { Randomize(); });
 }
 
 void MPresetManager::OnClipboardCopy(MOnNotifyParams& params)

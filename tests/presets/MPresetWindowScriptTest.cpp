@@ -259,6 +259,42 @@ TEST_F(PresetScript, NextOntoABrokenPackedPresetShowsTheErrorBox)
     EXPECT_EQ(manager.CurrentState->Name.GetSTDString(), "Reese");
 }
 
+// The randomiser mixes every preset of its folder: a broken one among them names itself in a
+// box instead of the click ending unseen.
+TEST_F(PresetScript, TheRandomiserShowsABrokenPackedPresetsErrorInABox)
+{
+    Bind("kScriptRandomBroken", "<p><Directory Name='Randomizer'><preset name='Calm' a='1'/>"
+                                "<preset name='Harsh' a='2'/></Directory></p>");
+    MXmlItem tree;
+    tree.Load(Utf8(path));
+    MPresetManager::Compress(tree);
+    const std::string junk = "settings of another program";
+    tree.GetChildren().GetFirst()->GetChildren().GetFirst()->GetNext()->SetValue(
+        junk.data(), static_cast<long long>(junk.size()), 1);
+    tree.SaveMBX(Utf8(path), 0);
+    windows.push_back(std::make_unique<MControl>(module.GetDesktop(), "editor"));
+    MControl& editor = *windows.back();
+    editor.SetFlag2(MControlFlags2::MoveToScreenCenter, false);
+    editor.SetCaption("Editor", MCaptionType::Normal);
+    editor.MinClientSize = {300, 60};
+    manager.CreateCaptionButtonRandom(editor, 1, 1);
+    editor.MakeWindow();
+    editor.Show();
+    Drain();
+    std::string shown;
+    system->DoInModal(
+        [&](MWindowSystemHeadless&, MControl& window) {
+            auto& error = dynamic_cast<MMessageDialogWindow&>(window);
+            shown = error.Info->Content.GetText().GetSTDString();
+            ClickOn(*error.Buttons[0]);
+        },
+        "error");
+    ClickOn(CaptionControl(editor, "Random"));
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    EXPECT_EQ(shown, "The preset \"Harsh\" is damaged: its settings cannot be read.");
+    EXPECT_EQ(owner.Loaded, "");
+}
+
 TEST_F(PresetScript, ADragOverTheTreeMovesOnlyTheHighlightAndADropOnRootLandsThere)
 {
     MPresetManager::MPresetWindow& w = ShowNamedWindow("kScriptDrag");
