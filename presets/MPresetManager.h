@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class MContent;
@@ -295,6 +296,9 @@ public:
     /// The user's e-mail address sent with an exchange; the program holds none, so it stays
     /// empty unless the owner sets one.
     MStringT<60> ExchangeEMail;
+    /// The time an exchange stamps on what it sends: now, in UTC. (A submission's length depends on
+    /// it, so a check of the size limit fixes it.)
+    std::function<MDateTime()> ExchangeClock = [] { return MDateTime::GetCurrentUTC(); };
     /// Null until the caption buttons exist.
     MPresetManagerCaptionButton* PresetButton = nullptr;
     std::vector<MPresetManagerCaptionButton*> CaptionButtons;

@@ -310,7 +310,7 @@ int MPresetManager::PerformOnlineExchange(MXmlItem* preset, MControl& control)
             if (!MShowYesNo(control, MContent(question, MSet<char>(kExchangeMarkUp)), 1))
                 return 0;
         }
-        const MDateTime now = MDateTime::GetCurrentUTC();
+        const MDateTime now = ExchangeClock();
         const MStringT<60> nowText = now.GetString();
         MStringT<60> hexa;
         if (preset != nullptr) {

@@ -383,11 +383,12 @@ protected:
             .count();
     }
 
-    /// Submits a preset whose text is target characters long when sent (or refused), at the second
-    /// lead seconds ahead; the two boxes shown, or nothing when the second could not be kept.
-    std::vector<std::string> SubmitSized(long long target, bool sent, int lead)
+    /// Submits a preset whose text is target characters long when sent (or refused), with the
+    /// exchange's clock held at one second; the two boxes shown.
+    std::vector<std::string> SubmitSized(long long target, bool sent)
     {
-        const int64_t second = Now() + lead;
+        const int64_t second = Now();
+        manager.ExchangeClock = [second] { return MDateTime::FromUnixTimeUTC(second); };
         std::mt19937 random(11);
         std::string data(target, '0');
         for (char& c : data)
@@ -407,57 +408,33 @@ protected:
         std::string name = "B";
         while (SentLength(tree, second) < target && name.size() < 40)
             preset.SetAttribute(MStringAndHashT<24>("name"), Text(name += 'x'));
-        if (SentLength(tree, second) != target)
-            return {};
+        EXPECT_EQ(SentLength(tree, second), target);
         auto& w = Open(kKind, tree);
         SelectRow(w, 0);
-        if (Now() >= second)
-            return {};
-        while (Now() < second)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        // The exchange dates its text right after the question: answered early in the second,
-        // the date is that second.
         std::vector<std::string> shown(2);
-        double answeredAt = 0;
-        system->DoInModal(
-            [&](MWindowSystemHeadless&, MControl& window) {
-                auto& box = dynamic_cast<MMessageDialogWindow&>(window);
-                shown[0] = box.Info->Content.GetText().GetSTDString();
-                answeredAt =
-                    std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-                        .count();
-                ClickOn(*box.Buttons[0]);
-            },
-            "question");
+        AnswerBox(0, &shown[0]);
         AnswerBox(0, &shown[1]);
         ClickOn(*w.SubmitButton);
         EXPECT_EQ(system->GetScriptStepCount(), 0);
         manager.ClosePresetWindow();
-        const std::string stamp = MDateTime::FromUnixTimeUTC(second).GetString().GetSTDString();
-        const bool kept =
-            answeredAt - static_cast<double>(second) < 0.5 &&
-            (!sent || server.Requests().back().find("\"timestamp\": \"" + stamp + "\"") != std::string::npos);
-        return kept ? shown : std::vector<std::string>();
+        if (sent) {
+            const std::string stamp = MDateTime::FromUnixTimeUTC(second).GetString().GetSTDString();
+            EXPECT_NE(server.Requests().back().find("\"timestamp\": \"" + stamp + "\""), std::string::npos);
+        }
+        return shown;
     }
 };
 
 TEST_F(ExchangeSizeScript, TheLongestPresetTextIsSentAndOneByteMoreIsRefused)
 {
-    std::vector<std::string> shown;
-    // A slow build (the sanitizers) needs more time to prepare: each attempt looks further ahead.
-    for (int lead = 10; lead <= 160 && shown.empty(); lead *= 2)
-        shown = SubmitSized(MPresetManager::kMaxExchangeHexaLength, true, lead);
-    ASSERT_EQ(shown.size(), 2u) << "no second could be kept";
+    std::vector<std::string> shown = SubmitSized(MPresetManager::kMaxExchangeHexaLength, true);
     EXPECT_EQ(shown[1], ExchangeAddedReport(1, 0));
     EXPECT_NE(server.Requests().back().find("\"preset_length\": 8388608, \"tag\": \"preset\""),
               std::string::npos)
         << server.Requests().back().substr(0, 400);
 
     const std::size_t sent = server.Requests().size();
-    shown.clear();
-    for (int lead = 10; lead <= 160 && shown.empty(); lead *= 2)
-        shown = SubmitSized(MPresetManager::kMaxExchangeHexaLength + 2, false, lead);
-    ASSERT_EQ(shown.size(), 2u) << "no second could be kept";
+    shown = SubmitSized(MPresetManager::kMaxExchangeHexaLength + 2, false);
     EXPECT_EQ(shown[1],
               "Sorry, your presets exceed the maximum size. Please do not include any audio or other "
               "huge data in your settings.");
