@@ -190,6 +190,7 @@ void Vantreel::RebuildPages()
     for (MPluginItem& plugin : PluginItems)
         if (plugin.Tile != nullptr)
             plugin.Tile->SetCompatible(plugin.IsCompatibleWithCurrentKernel());
+    UpdateControlsInOfflineMode();
     if (SelectPage)
         SelectPage(0);
     window->Initialize();

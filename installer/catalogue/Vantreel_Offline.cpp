@@ -531,7 +531,9 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
     }
     // The switcher offers what the loaded database lists, and the version choice reads it.
     FillPluginVersionSwitcherList();
-    if (VersionSwitcher != nullptr)
+    if (newLists)
+        RebuildPages(); // this start had no lists to build its pages from: the folder's now
+    else if (VersionSwitcher != nullptr)
         VersionSwitcher->Actualise();
 
     // Add-on files and their side files, kept when one of the same size is there.
@@ -567,9 +569,6 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
         return;
     }
     window->SetFraction(1.0);
-    // This start had no lists to build its pages from: they are built from the folder's now.
-    if (newLists)
-        RebuildPages();
     OfflineDataLoaded = true;
     Inform("Offline installation data has been successfully loaded.");
     {

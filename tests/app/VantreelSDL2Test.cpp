@@ -2,7 +2,9 @@
 // demo tree. The program as a process, bare and under openbox: the name, class and icon the
 // window manager reads (xprop), an idle loop that sleeps, Ctrl+Q ending it with 0. The
 // controller in this process, on a bare server: xdotool clicks a tab, types into the search
-// field and installs two plug-ins by clicks; its screenshot equals ImageMagick's import.
+// field and installs two plug-ins by clicks; its screenshot equals ImageMagick's import. A
+// machine that was never online, with no server and a fresh home: the program started with an
+// offline folder, or loading one from its offline panel, installs a plug-in from it by clicks.
 #include "gui/controls/MContainerWithTabSet.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MTabSet.h"
@@ -281,8 +283,13 @@ protected:
     // told by its id: the next window may take its title for a moment.
     static bool ClickUntilGone(pid_t pid, const std::string& id, double fx, double fy, int dy)
     {
+        return ActUntilGone(pid, id, [&] { ClickIn(id, fx, fy, dy); });
+    }
+    // Acts until the window of the process is gone; false when it stays.
+    static bool ActUntilGone(pid_t pid, const std::string& id, const std::function<void()>& act)
+    {
         for (int attempt = 0; attempt < 10; ++attempt) {
-            ClickIn(id, fx, fy, dy);
+            act();
             for (int i = 0; i < 40; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 const std::string shown = Output(
@@ -869,61 +876,90 @@ MVector2DT<int> CentreOf(const MControl& control)
     return {control.AbsolutePosition.x + size.x / 2, control.AbsolutePosition.y + size.y / 2};
 }
 
+/// The controller as a window run makes it, in this process on the headless window system with
+/// no server reachable and the plug-in folders in a sandbox, its window shown at the size given;
+/// the texts of its error boxes are kept.
+class HeadlessStart
+{
+public:
+    HeadlessStart(const std::string& settings, int width, int height)
+        : mRoot("VANTREEL_ROOT", FreshFolder("-headless-root").c_str()), mSavedMain(MainServer),
+          mSavedServer(Server)
+    {
+        MainServer = Utf8("https://127.0.0.1:" + std::to_string(HTTPSServers::Get().wrongPort));
+        Server = MainServer;
+        MBuiltInStyle::Embed();
+        MWindows::EnableGPU = 0;
+        module = std::make_unique<MWindowsModule>();
+        auto owned = std::make_unique<MWindowSystemHeadless>();
+        system = owned.get();
+        module->InitMWindows(nullptr, nullptr, std::move(owned));
+        v = std::make_unique<Vantreel>(Utf8(settings));
+        v->ShowError = [this](const MStringT<60>& text) { errors.push_back(Std(text)); };
+        v->ShowInfo = [](const MStringT<60>&) {};
+        v->AskYesNo = [](const MStringT<60>&, bool) { return false; };
+        v->CreateMainWindow(module->GetDesktop());
+        v->StartUp();
+        v->ShowFirstPageState();
+        MControl& window = *v->GetMainWindow();
+        window.Show();
+        system->SetPositionAndSize(window, {0, 0, width - 1, height - 1});
+        Settle();
+    }
+    ~HeadlessStart()
+    {
+        v.reset();
+        MEventProcessor::Global().ExecuteEvents();
+        module.reset();
+        MEventProcessor::Global().ExecuteEvents();
+        MainServer = mSavedMain;
+        Server = mSavedServer;
+    }
+    HeadlessStart(const HeadlessStart&) = delete;
+    HeadlessStart& operator=(const HeadlessStart&) = delete;
+    /// Lays the window out and runs what was queued.
+    void Settle()
+    {
+        v->GetMainWindow()->Initialize();
+        MEventProcessor::Global().ExecuteEvents();
+    }
+
+    std::unique_ptr<MWindowsModule> module;
+    MWindowSystemHeadless* system = nullptr;
+    std::unique_ptr<Vantreel> v;
+    std::vector<std::string> errors;
+
+private:
+    ScopedEnvironment mRoot;
+    MStringT<60> mSavedMain, mSavedServer;
+};
+
 WindowPlan PlanWindow(const std::string& offlineFolder, int width, int height)
 {
     WindowPlan plan;
     const std::string settings = FreshFolder("-plan-settings");
     if (!offlineFolder.empty())
         WriteOfflineFolderSetting(settings, offlineFolder);
-    const ScopedEnvironment root("VANTREEL_ROOT", FreshFolder("-plan-root").c_str());
-    const MStringT<60> savedMain = MainServer, savedServer = Server;
-    MainServer = Utf8("https://127.0.0.1:" + std::to_string(HTTPSServers::Get().wrongPort));
-    Server = MainServer;
-    MBuiltInStyle::Embed();
-    MWindows::EnableGPU = 0;
-    {
-        MWindowsModule module;
-        auto owned = std::make_unique<MWindowSystemHeadless>();
-        MWindowSystemHeadless* system = owned.get();
-        module.InitMWindows(nullptr, nullptr, std::move(owned));
-        Vantreel built(Utf8(settings));
-        built.ShowError = built.ShowInfo = [](const MStringT<60>&) {};
-        built.AskYesNo = [](const MStringT<60>&, bool) { return false; };
-        built.CreateMainWindow(module.GetDesktop());
-        built.StartUp();
-        built.ShowFirstPageState();
-        MControl& window = *built.GetMainWindow();
-        window.Show();
-        system->SetPositionAndSize(window, {0, 0, width - 1, height - 1});
-        const auto settle = [&] {
-            window.Initialize();
-            MEventProcessor::Global().ExecuteEvents();
-        };
-        settle();
-        MTabSet& tabs = *built.TabsContainer->TabSet;
-        for (int i = 0; i < tabs.GetCount(); ++i) {
-            const MRectT<int> r = tabs.GetButtonRect(i);
-            plan.at["tab " + std::to_string(i)] = {tabs.AbsolutePosition.x + (r.left + r.right) / 2,
-                                                   tabs.AbsolutePosition.y + (r.top + r.bottom) / 2};
-        }
-        for (const auto& plugin : built.PluginItems)
-            if (plugin.Tile != nullptr)
-                plan.at[Std(plugin.Name)] =
-                    CentreOf(*static_cast<Vantreel::MPluginTileControl*>(plugin.Tile));
-        plan.at["INSTALL / CHANGE"] = CentreOf(*built.InstallChangeButton);
-        built.SelectPage(2);
-        settle();
-        MPanel& offline = *built.Pages->OfflinePanel;
-        // Inside the caption bar, half way along.
-        plan.at["offline caption"] = {CentreOf(offline).x, offline.AbsolutePosition.y + 12};
-        offline.SetCollapsed(MTypeStorage<char, char>::Value(0));
-        settle();
-        plan.at["Load offline installation data"] = CentreOf(*built.Pages->OfflineLoadButton);
-        MEventProcessor::Global().ExecuteEvents();
+    HeadlessStart start(settings, width, height);
+    Vantreel& built = *start.v;
+    MTabSet& tabs = *built.TabsContainer->TabSet;
+    for (int i = 0; i < tabs.GetCount(); ++i) {
+        const MRectT<int> r = tabs.GetButtonRect(i);
+        plan.at["tab " + std::to_string(i)] = {tabs.AbsolutePosition.x + (r.left + r.right) / 2,
+                                               tabs.AbsolutePosition.y + (r.top + r.bottom) / 2};
     }
-    MEventProcessor::Global().ExecuteEvents();
-    MainServer = savedMain;
-    Server = savedServer;
+    for (const auto& plugin : built.PluginItems)
+        if (plugin.Tile != nullptr)
+            plan.at[Std(plugin.Name)] = CentreOf(*static_cast<Vantreel::MPluginTileControl*>(plugin.Tile));
+    plan.at["INSTALL / CHANGE"] = CentreOf(*built.InstallChangeButton);
+    built.SelectPage(2);
+    start.Settle();
+    MPanel& offline = *built.Pages->OfflinePanel;
+    // Inside the caption bar, half way along.
+    plan.at["offline caption"] = {CentreOf(offline).x, offline.AbsolutePosition.y + 12};
+    offline.SetCollapsed(MTypeStorage<char, char>::Value(0));
+    start.Settle();
+    plan.at["Load offline installation data"] = CentreOf(*built.Pages->OfflineLoadButton);
     return plan;
 }
 
@@ -970,17 +1006,9 @@ protected:
         if (box.empty())
             return false;
         Shoot(box, shot);
-        for (int attempt = 0; attempt < 10; ++attempt) {
+        return ActUntilGone(child, box, [&] {
             Output({"xdotool", "windowfocus", "--sync", box, "key", "Return"});
-            for (int i = 0; i < 40; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                const std::string shown = Output(
-                    {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(child), "--name", ".*"});
-                if (("\n" + shown).find("\n" + box + "\n") == std::string::npos)
-                    return true;
-            }
-        }
-        return false;
+        });
     }
     // Chooses Beatwright (a plug-in of the folder's version; Zyxt is a beta) and presses
     // INSTALL / CHANGE; true when the run's box said it finished and the plug-in's bundles are
@@ -1003,6 +1031,19 @@ protected:
                fs::is_directory(lib + "vst/Quorvane/Beatwright.vst");
     }
 
+    // Installs Beatwright in the window of the folder's plug-ins (laid out as the window is, at
+    // its size) and ends the program; the run must have finished.
+    void InstallBeatwrightAndQuit(pid_t child, int out, const std::string& id, int width, int height)
+    {
+        const WindowPlan plan = PlanWindow(mFolder, width, height);
+        ASSERT_EQ(plan.at.count("Beatwright"), 1u);
+        EXPECT_TRUE(InstallBeatwright(child, id, plan)) << ReadBytes(mSettings + "/log.txt");
+        const ProgramResult result = Quit(child, out);
+        EXPECT_EQ(result.code, 0) << result.out;
+        const std::string log = ReadBytes(mSettings + "/log.txt");
+        EXPECT_TRUE(Holds(log, "Install/change of selected plugins finished successfully")) << log;
+    }
+
     std::string mHome, mFolder;
 };
 
@@ -1018,13 +1059,7 @@ TEST_F(VantreelNeverOnline, StartedWithTheFolderItListsItsPluginsAndInstallsOneB
     int width = 0, height = 0;
     const std::string id = MainWindow(child, width, height);
     ASSERT_FALSE(id.empty());
-    const WindowPlan plan = PlanWindow(mFolder, width, height);
-    ASSERT_EQ(plan.at.count("Beatwright"), 1u);
-    EXPECT_TRUE(InstallBeatwright(child, id, plan)) << ReadBytes(mSettings + "/log.txt");
-    const ProgramResult result = Quit(child, out);
-    EXPECT_EQ(result.code, 0) << result.out;
-    const std::string log = ReadBytes(mSettings + "/log.txt");
-    EXPECT_TRUE(Holds(log, "Install/change of selected plugins finished successfully")) << log;
+    InstallBeatwrightAndQuit(child, out, id, width, height);
 }
 
 TEST_F(VantreelNeverOnline, StartedWithoutItTheFolderIsLoadedFromTheOfflinePanelAndUsedAtOnce)
@@ -1053,13 +1088,7 @@ TEST_F(VantreelNeverOnline, StartedWithoutItTheFolderIsLoadedFromTheOfflinePanel
     ASSERT_TRUE(ClickUntilGone(child, dialog, 0.25, 1.0, -14)) << "the folder dialog stayed";
     ASSERT_TRUE(AnswerBox(child, "Information", "sdl2-never-online-loaded-from-panel"))
         << ReadBytes(mSettings + "/log.txt");
-    const WindowPlan plan = PlanWindow(mFolder, width, height);
-    ASSERT_EQ(plan.at.count("Beatwright"), 1u);
-    EXPECT_TRUE(InstallBeatwright(child, id, plan)) << ReadBytes(mSettings + "/log.txt");
-    const ProgramResult result = Quit(child, out);
-    EXPECT_EQ(result.code, 0) << result.out;
-    const std::string log = ReadBytes(mSettings + "/log.txt");
-    EXPECT_TRUE(Holds(log, "Install/change of selected plugins finished successfully")) << log;
+    InstallBeatwrightAndQuit(child, out, id, width, height);
 }
 
 class VantreelNeverOnlineWindow : public ProgramTest
@@ -1071,59 +1100,29 @@ TEST_F(VantreelNeverOnlineWindow, AFolderLoadedIntoAStartWithoutListsShowsItsPlu
         GTEST_FAIL() << "the test servers did not start";
     const std::string folder = FreshFolder("-brought") + "/Offline data";
     MakeOfflineFolder(folder);
-    const std::string settings = FreshFolder("-never-settings");
-    const ScopedEnvironment root("VANTREEL_ROOT", FreshFolder("-never-root").c_str());
-    const MStringT<60> savedMain = MainServer, savedServer = Server;
-    MainServer = Utf8("https://127.0.0.1:" + std::to_string(HTTPSServers::Get().wrongPort));
-    Server = MainServer;
-    MBuiltInStyle::Embed();
-    MWindows::EnableGPU = 0;
-    {
-        MWindowsModule module;
-        auto owned = std::make_unique<MWindowSystemHeadless>();
-        MWindowSystemHeadless* system = owned.get();
-        module.InitMWindows(nullptr, nullptr, std::move(owned));
-        Vantreel v(Utf8(settings));
-        std::vector<std::string> errors;
-        v.ShowError = [&errors](const MStringT<60>& text) { errors.push_back(Std(text)); };
-        v.ShowInfo = [](const MStringT<60>&) {};
-        v.AskYesNo = [](const MStringT<60>&, bool) { return false; };
-        v.CreateMainWindow(module.GetDesktop());
-        v.StartUp();
-        v.ShowFirstPageState();
-        MControl& window = *v.GetMainWindow();
-        window.Show();
-        system->SetPositionAndSize(window, {0, 0, 1279, 799});
-        window.Initialize();
-        MEventProcessor::Global().ExecuteEvents();
-        ASSERT_TRUE(v.PluginItems.empty());
-        v.SelectPage(2);
-        v.LoadOfflineInstallationData(Utf8(folder));
-        window.Initialize();
-        MEventProcessor::Global().ExecuteEvents();
-        EXPECT_TRUE(errors.empty()) << errors[0];
-        EXPECT_TRUE(v.OfflineDataLoaded);
-        // The plug-ins page shows the folder's plug-ins, the add-ons page its add-ons.
-        EXPECT_EQ(v.TabsContainer->TabSet->GetSelected(), 0);
-        std::string shown;
-        for (const auto& plugin : v.PluginItems)
-            if (plugin.Tile != nullptr &&
-                static_cast<Vantreel::MPluginTileControl*>(plugin.Tile)->IsVisible())
-                shown += Std(plugin.Name) + ",";
-        EXPECT_EQ(shown, "Orbisynth,Zyxt,Beatwright,");
-        EXPECT_EQ(v.Pages->Rows.size(), v.AddonItems.size());
-        EXPECT_FALSE(v.AddonItems.empty());
-        // The install controls are there, and live; packages reach the definition's folders.
-        EXPECT_TRUE(v.InstallChangeButton->IsEnabled());
-        bool samples = false;
-        for (int i = 0; i < v.PathMacroNames.GetCount(); ++i)
-            samples = samples || Std(v.PathMacroNames[i]) == "{Samples}";
-        EXPECT_TRUE(samples);
-        MEventProcessor::Global().ExecuteEvents();
-    }
-    MEventProcessor::Global().ExecuteEvents();
-    MainServer = savedMain;
-    Server = savedServer;
+    HeadlessStart start(FreshFolder("-never-settings"), 1280, 800);
+    Vantreel& v = *start.v;
+    ASSERT_TRUE(v.PluginItems.empty());
+    v.SelectPage(2);
+    v.LoadOfflineInstallationData(Utf8(folder));
+    start.Settle();
+    EXPECT_TRUE(start.errors.empty()) << start.errors[0];
+    EXPECT_TRUE(v.OfflineDataLoaded);
+    // The plug-ins page shows the folder's plug-ins, the add-ons page its add-ons.
+    EXPECT_EQ(v.TabsContainer->TabSet->GetSelected(), 0);
+    std::string shown;
+    for (const auto& plugin : v.PluginItems)
+        if (plugin.Tile != nullptr && static_cast<Vantreel::MPluginTileControl*>(plugin.Tile)->IsVisible())
+            shown += Std(plugin.Name) + ",";
+    EXPECT_EQ(shown, "Orbisynth,Zyxt,Beatwright,");
+    EXPECT_EQ(v.Pages->Rows.size(), v.AddonItems.size());
+    EXPECT_FALSE(v.AddonItems.empty());
+    // The install controls are there, and live; packages reach the definition's folders.
+    EXPECT_TRUE(v.InstallChangeButton->IsEnabled());
+    bool samples = false;
+    for (int i = 0; i < v.PathMacroNames.GetCount(); ++i)
+        samples = samples || Std(v.PathMacroNames[i]) == "{Samples}";
+    EXPECT_TRUE(samples);
 }
 
 } // namespace
