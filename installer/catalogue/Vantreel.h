@@ -21,6 +21,7 @@ class MContainerWithTabSet;
 class MControl;
 class MControlContent;
 class MEdit;
+class MLayout;
 class MException;
 class MMemoryStream;
 class MProgressReporter;
@@ -390,6 +391,10 @@ public:
     /// OfflineFolderPath) when it holds a package database and an add-on list, its lists taken
     /// into the settings folder; empty when there is none.
     MStringT<60> TakeStartListsFromOfflineFolder();
+    /// Reads the installer definition and the add-on list from the settings folder into a start
+    /// that had neither, and the path macros the definition names; false, with an error box,
+    /// when they cannot be read.
+    bool LoadTakenLists();
     /// The manifest of an offline folder: the paths it holds that this program wrote.
     static constexpr char kOfflineManifestName[] = "VantreelOffline.manifest";
 
@@ -473,6 +478,14 @@ public:
     /// view), the plug-ins page and the "Close" button; nothing without a window or while a
     /// newer program waits (UpToDate clear). Throws the catalogue's missing-attribute error.
     void CreateFrame();
+    /// Everything of the frame below its caption: the tab set with the three pages, the simple
+    /// view, the "Close" button and the status line; what it adds to window is remembered.
+    void CreateFrameContent(MControl& window);
+    /// The content CreateFrameContent adds, built.
+    void BuildFrameContent(MControl& window);
+    /// Builds the window's content again from the lists now held (those an offline folder brought
+    /// to a start that had none) and shows the plug-ins page; without a window, the items alone.
+    void RebuildPages();
     /// The plug-ins page in the tab set: categories, tiles, pictures, the folder write check,
     /// the filter row, the "Bundles" column and the action row. Creates the plug-in items.
     void CreatePluginsPage(MContainerWithTabSet& tabs);
@@ -545,6 +558,10 @@ public:
     /// The caption icon ("ico.tga" of the settings folder, 44 x 44, pixel scale 2).
     std::unique_ptr<MBitmap> WindowIcon;
     MControl* RootContainer = nullptr;
+    /// What CreateFrameContent added to the main window (controls and layouts): what a rebuild
+    /// of the pages removes. The caption and the engine questions' parent stay.
+    std::vector<MControl*> FrameContentControls;
+    std::vector<MLayout*> FrameContentLayouts;
     MControl* ViewHost = nullptr;
     MContainerWithTabSet* TabsContainer = nullptr;
     MControl* SimpleView = nullptr;

@@ -100,8 +100,30 @@ void Vantreel::CreateFrame()
         };
     }
 
-    RootContainer = new MContainer(*window, "RootContainer");
-    window->SetClientLayout(RootContainer);
+    CreateFrameContent(*window);
+}
+
+void Vantreel::CreateFrameContent(MControl& window)
+{
+    std::vector<MControl*> controlsBefore(window.Children.begin(), window.Children.end());
+    std::vector<MLayout*> layoutsBefore;
+    for (int i = 0; i < window.Layouts.GetCount(); ++i)
+        layoutsBefore.push_back(window.Layouts[i]);
+    BuildFrameContent(window);
+    FrameContentControls.clear();
+    for (MControl* child : window.Children)
+        if (std::find(controlsBefore.begin(), controlsBefore.end(), child) == controlsBefore.end())
+            FrameContentControls.push_back(child);
+    FrameContentLayouts.clear();
+    for (int i = 0; i < window.Layouts.GetCount(); ++i)
+        if (std::find(layoutsBefore.begin(), layoutsBefore.end(), window.Layouts[i]) == layoutsBefore.end())
+            FrameContentLayouts.push_back(window.Layouts[i]);
+}
+
+void Vantreel::BuildFrameContent(MControl& window)
+{
+    RootContainer = new MContainer(window, "RootContainer");
+    window.SetClientLayout(RootContainer);
     ViewHost = new MContainer(*RootContainer, "ViewHost");
     RootContainer->SetClientLayout(ViewHost);
     TabsContainer = new MContainerWithTabSet(*ViewHost, "VantreelTabs");
@@ -113,9 +135,9 @@ void Vantreel::CreateFrame()
 
     CreatePluginsPage(*TabsContainer);
     auto* close =
-        new MButton(*window, MStringT<60>(), MContent("Close", MSet<char>(MContent::kValueTextFlags)));
+        new MButton(window, MStringT<60>(), MContent("Close", MSet<char>(MContent::kValueTextFlags)));
     close->SetCenteredLabel();
-    (new MLayoutBottom(*window))->Add(*close);
+    (new MLayoutBottom(window))->Add(*close);
     close->Font = MStdFont::Normal;
     close->MinClientSize.y = 18;
     close->LayoutBorder = {8, 8};
@@ -128,6 +150,51 @@ void Vantreel::CreateFrame()
     SelectPage = [tabs = TabsContainer->TabSet](int page) {
         tabs->SetSelected(MTypeStorage<int, int>::Value(page), 1);
     };
+}
+
+void Vantreel::RebuildPages()
+{
+    MControl* window = GetMainWindow();
+    if (window == nullptr || RootContainer == nullptr) {
+        // No pages to show them (a run without a window): the items alone.
+        BuildPluginItems();
+        BuildAddonItems();
+        return;
+    }
+    if (Pages)
+        Pages->Pictures.Stop();
+    if (PluginsPage) {
+        PluginsPage->StopPictureFetch();
+        PluginsPage->FilterBoxes.clear();
+        PluginsPage->BundleButtons.clear();
+    }
+    // What the pages' build added goes. The button whose click loaded the lists is among it: it
+    // goes when its dispatch returns, hidden until then.
+    window->SetClientLayout(nullptr);
+    for (MLayout* layout : FrameContentLayouts)
+        for (int i = 0; i < window->Layouts.GetCount(); ++i)
+            if (window->Layouts[i] == layout) {
+                window->Layouts.Delete(i);
+                break;
+            }
+    for (MControl* child : FrameContentControls) {
+        child->SetVisible(0);
+        child->Destroy();
+    }
+    CategoryTitles.clear();
+    BundleList.clear();
+    CreateFrameContent(*window);
+    // What the start's completion does for the pages it built.
+    ShowFirstPageState();
+    RecoverInstalledState();
+    for (MPluginItem& plugin : PluginItems)
+        if (plugin.Tile != nullptr)
+            plugin.Tile->SetCompatible(plugin.IsCompatibleWithCurrentKernel());
+    UpdateControlsInOfflineMode();
+    if (SelectPage)
+        SelectPage(0);
+    window->Initialize();
+    window->Invalidate();
 }
 
 int Vantreel::AskRewriteQuestion(MControl* parent, const MStringT<60>& text)

@@ -512,7 +512,8 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
                     << MStringT<60>(kDatabaseName) << MStringT<60>(" to:  ") << SettingsPath
                     << MStringT<60>(" Try to delete the file in target folder.\n") << error.message);
     }
-    const bool listsTaken = TakeOfflineLists(path);
+    // A start that had no lists reads the folder's: the package items need the definition too.
+    const bool newLists = TakeOfflineLists(path) && IsEmptyTree(InstallerDefinition) && LoadTakenLists();
     PackageDatabase.Clear();
     try {
         PackageDatabase.LoadMBXCompressed(MPathFormat<0>::AppendPath(SettingsPath, kDatabaseName));
@@ -530,7 +531,9 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
     }
     // The switcher offers what the loaded database lists, and the version choice reads it.
     FillPluginVersionSwitcherList();
-    if (VersionSwitcher != nullptr)
+    if (newLists)
+        RebuildPages(); // this start had no lists to build its pages from: the folder's now
+    else if (VersionSwitcher != nullptr)
         VersionSwitcher->Actualise();
 
     // Add-on files and their side files, kept when one of the same size is there.
@@ -567,12 +570,7 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
     }
     window->SetFraction(1.0);
     OfflineDataLoaded = true;
-    // This start had no lists to build its pages from; the next one has.
-    Inform(
-        listsTaken && IsEmptyTree(InstallerDefinition)
-            ? "Offline installation data has been successfully loaded.\nPlease restart Vantreel to see the "
-              "plugins it holds."
-            : "Offline installation data has been successfully loaded.");
+    Inform("Offline installation data has been successfully loaded.");
     {
         MLockerT<1> locker(CurrentDownload.lock);
         CurrentDownload.statusText = "Offline installation data has been successfully loaded.";
@@ -599,6 +597,23 @@ bool Vantreel::TakeOfflineLists(const MStringT<60>& folder)
         WriteToLog(MStringT<60>("  the offline folder's lists could not be taken: ") << error.message);
     }
     return taken;
+}
+
+bool Vantreel::LoadTakenLists()
+{
+    try {
+        InstallerDefinition.LoadMBXCompressed(MPathFormat<0>::AppendPath(SettingsPath, kDefinitionName));
+        LoadSavedAddonList(MPathFormat<0>::AppendPath(SettingsPath, kAddonListName));
+        // The definition's folders ("{Samples}" and the others) are where packages install.
+        InitPathMacros();
+    } catch (const MException& error) {
+        InstallerDefinition.Clear();
+        AddonList.Clear();
+        ReportError(MStringT<60>("The lists of plugins and addons in the offline folder cannot be read.\n")
+                    << error.message);
+        return false;
+    }
+    return true;
 }
 
 MStringT<60> Vantreel::TakeStartListsFromOfflineFolder()

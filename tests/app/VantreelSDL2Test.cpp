@@ -2,7 +2,9 @@
 // demo tree. The program as a process, bare and under openbox: the name, class and icon the
 // window manager reads (xprop), an idle loop that sleeps, Ctrl+Q ending it with 0. The
 // controller in this process, on a bare server: xdotool clicks a tab, types into the search
-// field and installs two plug-ins by clicks; its screenshot equals ImageMagick's import.
+// field and installs two plug-ins by clicks; its screenshot equals ImageMagick's import. A
+// machine that was never online, with no server and a fresh home: the program started with an
+// offline folder, or loading one from its offline panel, installs a plug-in from it by clicks.
 #include "gui/controls/MContainerWithTabSet.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MTabSet.h"
@@ -19,6 +21,7 @@
 #include "installer/engine/MAudioPlugin.h"
 #include "io/MHTTPStream.h"
 #include "kernel/MEventProcessor.h"
+#include "platform/headless/MWindowSystemHeadless.h"
 #include "platform/sdl2/MWindowSystemSDL2.h"
 #include "tests/app/ProgramTestSupport.h"
 #include "tests/kernel/TestEnvironment.h"
@@ -26,12 +29,14 @@
 #include "tests/platform/XvfbServer.h"
 #include "tests/platform/headless/ShownBox.h"
 #include "tests/support/TestPaths.h"
+#include "xml/MXmlItem.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <sys/wait.h>
@@ -278,8 +283,13 @@ protected:
     // told by its id: the next window may take its title for a moment.
     static bool ClickUntilGone(pid_t pid, const std::string& id, double fx, double fy, int dy)
     {
+        return ActUntilGone(pid, id, [&] { ClickIn(id, fx, fy, dy); });
+    }
+    // Acts until the window of the process is gone; false when it stays.
+    static bool ActUntilGone(pid_t pid, const std::string& id, const std::function<void()>& act)
+    {
         for (int attempt = 0; attempt < 10; ++attempt) {
-            ClickIn(id, fx, fy, dy);
+            act();
             for (int i = 0; i < 40; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 const std::string shown = Output(
@@ -800,6 +810,319 @@ TEST_F(VantreelMainWindowSDL2, EveryAddonInstallsByItsButton)
     for (const std::string& box : boxes)
         EXPECT_NE(box, "Error");
     MWindows::SampleRoot = savedRoot;
+}
+
+} // namespace
+
+// --- A machine that was never online, the program as a process ----------------------------------
+
+namespace {
+
+// An offline folder as the program writes one: the demo's lists, every package of its latest
+// stable versions as the download queue leaves them, written by the folder build into folder.
+void MakeOfflineFolder(const std::string& folder)
+{
+    const std::string settings = FreshFolder("-offline-source");
+    Vantreel source(Utf8(settings));
+    source.ShowError = [](const MStringT<60>& text) { ADD_FAILURE() << Std(text); };
+    source.ShowInfo = [](const MStringT<60>&) {};
+    source.LoadSettings();
+    source.InstallerDefinition.LoadMBXCompressed(Utf8(DemoFile("VantreelDefinition.mbx")));
+    source.AddonList.LoadXML(Utf8(DemoFile("PRODUCTSX.xml")));
+    source.PackageDatabase.LoadXML(Utf8(DemoFile("PACKAGEDATABASE.xml")));
+    source.FillPackageItems();
+    source.BuildPluginItems();
+    source.BuildAddonItems();
+    source.InitPathMacros();
+    source.FillPluginVersionSwitcherList();
+    source.MSwitcherPluginVersion = source.PreviousMSwitcherPluginVersion =
+        source.PluginVersionList.GetCount() - 2;
+    source.CheckForUpdates();
+    for (const auto& package : source.PackageItems) {
+        const std::string relative = Std(package->GetLocalRelativePath());
+        fs::create_directories(fs::path(settings + "/" + relative).parent_path());
+        for (const std::string suffix : {"", ".md5"})
+            fs::copy_file(DemoTree() + Std(package->GetUrl()) + suffix, settings + "/" + relative + suffix,
+                          fs::copy_options::overwrite_existing);
+    }
+    // No setups: they come from the server, which this machine never reaches.
+    source.MacInstallerBox = source.PCInstallerBox = 0;
+    source.OfflineFolderPath = Utf8(folder);
+    EXPECT_TRUE(source.CopyOfflineDataToDestinationFolder());
+}
+
+/// Package settings naming the offline folder, in the settings folder.
+void WriteOfflineFolderSetting(const std::string& settings, const std::string& folder)
+{
+    fs::create_directories(settings);
+    MXmlItem root("VantreelPackagesSettings");
+    MVariant value;
+    value.SetString(Utf8(folder));
+    root.SetAttribute("OfflineFolderPath", value);
+    root.SaveXML(Utf8(settings + "/SettingsPackage.xml"), 0);
+}
+
+/// Points of the program's window (window coordinates) where its controls are: the same
+/// controller built in this process on the headless window system from the same package
+/// settings, laid out at the same size.
+struct WindowPlan
+{
+    std::map<std::string, MVector2DT<int>> at;
+};
+
+MVector2DT<int> CentreOf(const MControl& control)
+{
+    const MVector2DT<int> size = const_cast<MControl&>(control).GetEffectiveSize();
+    return {control.AbsolutePosition.x + size.x / 2, control.AbsolutePosition.y + size.y / 2};
+}
+
+/// The controller as a window run makes it, in this process on the headless window system with
+/// no server reachable and the plug-in folders in a sandbox, its window shown at the size given;
+/// the texts of its error boxes are kept.
+class HeadlessStart
+{
+public:
+    HeadlessStart(const std::string& settings, int width, int height)
+        : mRoot("VANTREEL_ROOT", FreshFolder("-headless-root").c_str()), mSavedMain(MainServer),
+          mSavedServer(Server)
+    {
+        MainServer = Utf8("https://127.0.0.1:" + std::to_string(HTTPSServers::Get().wrongPort));
+        Server = MainServer;
+        MBuiltInStyle::Embed();
+        MWindows::EnableGPU = 0;
+        module = std::make_unique<MWindowsModule>();
+        auto owned = std::make_unique<MWindowSystemHeadless>();
+        system = owned.get();
+        module->InitMWindows(nullptr, nullptr, std::move(owned));
+        v = std::make_unique<Vantreel>(Utf8(settings));
+        v->ShowError = [this](const MStringT<60>& text) { errors.push_back(Std(text)); };
+        v->ShowInfo = [](const MStringT<60>&) {};
+        v->AskYesNo = [](const MStringT<60>&, bool) { return false; };
+        v->CreateMainWindow(module->GetDesktop());
+        v->StartUp();
+        v->ShowFirstPageState();
+        MControl& window = *v->GetMainWindow();
+        window.Show();
+        system->SetPositionAndSize(window, {0, 0, width - 1, height - 1});
+        Settle();
+    }
+    ~HeadlessStart()
+    {
+        v.reset();
+        MEventProcessor::Global().ExecuteEvents();
+        module.reset();
+        MEventProcessor::Global().ExecuteEvents();
+        MainServer = mSavedMain;
+        Server = mSavedServer;
+    }
+    HeadlessStart(const HeadlessStart&) = delete;
+    HeadlessStart& operator=(const HeadlessStart&) = delete;
+    /// Lays the window out and runs what was queued.
+    void Settle()
+    {
+        v->GetMainWindow()->Initialize();
+        MEventProcessor::Global().ExecuteEvents();
+    }
+
+    std::unique_ptr<MWindowsModule> module;
+    MWindowSystemHeadless* system = nullptr;
+    std::unique_ptr<Vantreel> v;
+    std::vector<std::string> errors;
+
+private:
+    ScopedEnvironment mRoot;
+    MStringT<60> mSavedMain, mSavedServer;
+};
+
+WindowPlan PlanWindow(const std::string& offlineFolder, int width, int height)
+{
+    WindowPlan plan;
+    const std::string settings = FreshFolder("-plan-settings");
+    if (!offlineFolder.empty())
+        WriteOfflineFolderSetting(settings, offlineFolder);
+    HeadlessStart start(settings, width, height);
+    Vantreel& built = *start.v;
+    MTabSet& tabs = *built.TabsContainer->TabSet;
+    for (int i = 0; i < tabs.GetCount(); ++i) {
+        const MRectT<int> r = tabs.GetButtonRect(i);
+        plan.at["tab " + std::to_string(i)] = {tabs.AbsolutePosition.x + (r.left + r.right) / 2,
+                                               tabs.AbsolutePosition.y + (r.top + r.bottom) / 2};
+    }
+    for (const auto& plugin : built.PluginItems)
+        if (plugin.Tile != nullptr)
+            plan.at[Std(plugin.Name)] = CentreOf(*static_cast<Vantreel::MPluginTileControl*>(plugin.Tile));
+    plan.at["INSTALL / CHANGE"] = CentreOf(*built.InstallChangeButton);
+    built.SelectPage(2);
+    start.Settle();
+    MPanel& offline = *built.Pages->OfflinePanel;
+    // Inside the caption bar, half way along.
+    plan.at["offline caption"] = {CentreOf(offline).x, offline.AbsolutePosition.y + 12};
+    offline.SetCollapsed(MTypeStorage<char, char>::Value(0));
+    start.Settle();
+    plan.at["Load offline installation data"] = CentreOf(*built.Pages->OfflineLoadButton);
+    return plan;
+}
+
+class VantreelNeverOnline : public VantreelStartBoxes
+{
+protected:
+    void SetUp() override
+    {
+        VantreelStartBoxes::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        mHome = FreshFolder("-home");
+        mEnvironment["HOME"] = mHome;
+        // A new user's: no user folders configured, so the downloads are "~/Downloads".
+        mEnvironment["XDG_CONFIG_HOME"] = mHome + "/.config";
+        NoServer();
+        // Where a user keeps what they brought: their downloads.
+        mFolder = mHome + "/Downloads/Offline data";
+        MakeOfflineFolder(mFolder);
+    }
+    // The main window's id and size.
+    std::string MainWindow(pid_t child, int& width, int& height)
+    {
+        const std::string id =
+            FindWindowNamed(child, "Download & Install plugins and addons for Quorvane plugins");
+        width = GeometryValue(id, "WIDTH");
+        height = GeometryValue(id, "HEIGHT");
+        return id;
+    }
+    static void ClickAt(const std::string& id, MVector2DT<int> at, int clicks = 1)
+    {
+        // A click before the window takes input would be lost.
+        Output({"xdotool", "windowfocus", "--sync", id});
+        const int x = GeometryValue(id, "X") + at.x, y = GeometryValue(id, "Y") + at.y;
+        Output({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "--repeat",
+                std::to_string(clicks), "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    // Answers the next box titled title with Return, as a user would; its picture is kept. False
+    // when none came or it stayed.
+    static bool AnswerBox(pid_t child, const std::string& title, const std::string& shot)
+    {
+        const std::string box = FindBoxNamed(child, title);
+        if (box.empty())
+            return false;
+        Shoot(box, shot);
+        return ActUntilGone(child, box, [&] {
+            Output({"xdotool", "windowfocus", "--sync", box, "key", "Return"});
+        });
+    }
+    // Chooses Beatwright (a plug-in of the folder's version; Zyxt is a beta) and presses
+    // INSTALL / CHANGE; true when the run's box said it finished and the plug-in's bundles are
+    // in place.
+    bool InstallBeatwright(pid_t child, const std::string& id, const WindowPlan& plan)
+    {
+        ClickAt(id, plan.at.at("tab 0"));
+        // The tile's middle: its title, which selects it.
+        ClickAt(id, plan.at.at("Beatwright"));
+        ClickAt(id, plan.at.at("INSTALL / CHANGE"));
+        Shoot(id, "sdl2-never-online-installing");
+        // The run may take longer than one wait for a box.
+        bool finished = false;
+        for (int wait = 0; wait < 6 && !finished; ++wait)
+            finished = AnswerBox(child, "Information", "sdl2-never-online-finished");
+        if (!finished)
+            return false;
+        const std::string lib = mRoot + "/usr/local/lib/";
+        return fs::is_directory(lib + "vst3/Quorvane/Beatwright.vst3") &&
+               fs::is_directory(lib + "vst/Quorvane/Beatwright.vst");
+    }
+
+    // Installs Beatwright in the window of the folder's plug-ins (laid out as the window is, at
+    // its size) and ends the program; the run must have finished.
+    void InstallBeatwrightAndQuit(pid_t child, int out, const std::string& id, int width, int height)
+    {
+        const WindowPlan plan = PlanWindow(mFolder, width, height);
+        ASSERT_EQ(plan.at.count("Beatwright"), 1u);
+        EXPECT_TRUE(InstallBeatwright(child, id, plan)) << ReadBytes(mSettings + "/log.txt");
+        const ProgramResult result = Quit(child, out);
+        EXPECT_EQ(result.code, 0) << result.out;
+        const std::string log = ReadBytes(mSettings + "/log.txt");
+        EXPECT_TRUE(Holds(log, "Install/change of selected plugins finished successfully")) << log;
+    }
+
+    std::string mHome, mFolder;
+};
+
+TEST_F(VantreelNeverOnline, StartedWithTheFolderItListsItsPluginsAndInstallsOneByClicks)
+{
+    WriteOfflineFolderSetting(mSettings, mFolder);
+    int out = -1;
+    const pid_t child = Launch(&out);
+    // The offline announcement, then the folder's load at the end of the start.
+    ASSERT_TRUE(AnswerBox(child, "Information", "sdl2-never-online-announcement")) << "no announcement";
+    ASSERT_TRUE(AnswerBox(child, "Information", "sdl2-never-online-loaded"))
+        << ReadBytes(mSettings + "/log.txt");
+    int width = 0, height = 0;
+    const std::string id = MainWindow(child, width, height);
+    ASSERT_FALSE(id.empty());
+    InstallBeatwrightAndQuit(child, out, id, width, height);
+}
+
+TEST_F(VantreelNeverOnline, StartedWithoutItTheFolderIsLoadedFromTheOfflinePanelAndUsedAtOnce)
+{
+    int out = -1;
+    const pid_t child = Launch(&out);
+    ASSERT_TRUE(AnswerBox(child, "Information", "sdl2-never-online-no-lists")) << "no announcement";
+    int width = 0, height = 0;
+    const std::string id = MainWindow(child, width, height);
+    ASSERT_FALSE(id.empty());
+    const WindowPlan empty = PlanWindow("", width, height);
+    EXPECT_EQ(empty.at.count("Beatwright"), 0u);
+    ClickAt(id, empty.at.at("tab 2"));
+    // A double click on its caption opens the panel.
+    ClickAt(id, empty.at.at("offline caption"), 2);
+    ClickAt(id, empty.at.at("Load offline installation data"));
+    // The folder dialog: its "Downloads" button (the fifth along its left side) shows the
+    // downloads folder, whose first folder is the offline folder (the program's own download
+    // folder, "Quorvane", comes after it).
+    const std::string dialog = FindBoxNamed(child, "Select path with offline installation data");
+    ASSERT_FALSE(dialog.empty()) << "no folder dialog";
+    ClickAt(dialog, {40, 126});
+    ClickAt(dialog, {200, 72});
+    Shoot(dialog, "sdl2-never-online-folder");
+    // "Ok", the left one of the two buttons along the bottom.
+    ASSERT_TRUE(ClickUntilGone(child, dialog, 0.25, 1.0, -14)) << "the folder dialog stayed";
+    ASSERT_TRUE(AnswerBox(child, "Information", "sdl2-never-online-loaded-from-panel"))
+        << ReadBytes(mSettings + "/log.txt");
+    InstallBeatwrightAndQuit(child, out, id, width, height);
+}
+
+class VantreelNeverOnlineWindow : public ProgramTest
+{};
+
+TEST_F(VantreelNeverOnlineWindow, AFolderLoadedIntoAStartWithoutListsShowsItsPluginsAndAddonsAtOnce)
+{
+    if (!HTTPSServers::Get().IsRunning())
+        GTEST_FAIL() << "the test servers did not start";
+    const std::string folder = FreshFolder("-brought") + "/Offline data";
+    MakeOfflineFolder(folder);
+    HeadlessStart start(FreshFolder("-never-settings"), 1280, 800);
+    Vantreel& v = *start.v;
+    ASSERT_TRUE(v.PluginItems.empty());
+    v.SelectPage(2);
+    v.LoadOfflineInstallationData(Utf8(folder));
+    start.Settle();
+    EXPECT_TRUE(start.errors.empty()) << start.errors[0];
+    EXPECT_TRUE(v.OfflineDataLoaded);
+    // The plug-ins page shows the folder's plug-ins, the add-ons page its add-ons.
+    EXPECT_EQ(v.TabsContainer->TabSet->GetSelected(), 0);
+    std::string shown;
+    for (const auto& plugin : v.PluginItems)
+        if (plugin.Tile != nullptr && static_cast<Vantreel::MPluginTileControl*>(plugin.Tile)->IsVisible())
+            shown += Std(plugin.Name) + ",";
+    EXPECT_EQ(shown, "Orbisynth,Zyxt,Beatwright,");
+    EXPECT_EQ(v.Pages->Rows.size(), v.AddonItems.size());
+    EXPECT_FALSE(v.AddonItems.empty());
+    // The install controls are there, and live; packages reach the definition's folders.
+    EXPECT_TRUE(v.InstallChangeButton->IsEnabled());
+    bool samples = false;
+    for (int i = 0; i < v.PathMacroNames.GetCount(); ++i)
+        samples = samples || Std(v.PathMacroNames[i]) == "{Samples}";
+    EXPECT_TRUE(samples);
 }
 
 } // namespace
