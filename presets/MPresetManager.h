@@ -149,7 +149,8 @@ public:
     // --- Commands of the caption buttons --------------------------------------------------------
 
     /// Loads the preset step places after the current one in the flat list (randomiser folders
-    /// left out), wrapping at both ends; false on an unbound manager or an empty list.
+    /// left out), wrapping at both ends; after a step that could not load its preset, from that
+    /// one. False on an unbound manager or an empty list.
     bool LoadNextPreset(MControl* control, int step);
     /// Loads a random preset, drawing up to ten times to avoid the current one; false as
     /// LoadNextPreset.
@@ -323,6 +324,16 @@ public:
     MStringT<60> ProbabilitySuffix;
 
 private:
+    /// A step of Previous or Next that met a preset it could not load: that preset's ID and the
+    /// current preset's then. The next step goes on from it while the current one is unchanged.
+    struct StoppedStep
+    {
+        bool stopped = false;
+        MStringT<60> at;
+        MStringT<60> current;
+    };
+    StoppedStep mStoppedStep;
+
     /// Tells the preset window that FileTree was replaced.
     void OnFileTreeReplaced();
     /// Loads FilePath into FileTree and packs it, saving at once when packing changed it.

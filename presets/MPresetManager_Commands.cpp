@@ -56,9 +56,13 @@ bool MPresetManager::LoadNextPreset(MControl* control, int step)
     GetPresetList(FileTree, list, 1);
     if (list.GetCount() == 0)
         return false;
-    const int current = GetPresetIndexByID(FileTree, list, CurrentState->ID);
-    MXmlItem& preset = *list[WrapIndex(current, step, list.GetCount())];
+    // A broken preset never becomes current: stepping goes on past it, not back onto it.
+    const bool goOn = mStoppedStep.stopped && IsSameText(mStoppedStep.current, CurrentState->ID);
+    const int from = GetPresetIndexByID(FileTree, list, goOn ? mStoppedStep.at : CurrentState->ID);
+    MXmlItem& preset = *list[WrapIndex(from, step, list.GetCount())];
+    mStoppedStep = {true, GetPresetID(preset, list), CurrentState->ID};
     LoadPreset(preset, control);
+    mStoppedStep.stopped = false;
     MakeCurrent(*this, preset, list);
     UpdatePresetName();
     ClosePresetWindow();

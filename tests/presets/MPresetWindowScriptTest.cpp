@@ -228,8 +228,9 @@ MControl& CaptionControl(MControl& control, const char* id)
     throw MException("", MStringT<60>("no caption button"), 0);
 }
 
-// A packed preset whose settings cannot be read, reached with Next: the error box shows over the
-// caption bar and the preset does not become current, so Previous steps from the one before.
+// A packed preset whose settings cannot be read, reached with Next or Previous: the error box
+// shows over the caption bar, the preset does not become current, and the next step in either
+// direction goes on past it.
 TEST_F(PresetScript, NextOntoABrokenPackedPresetShowsTheErrorBox)
 {
     Bind("kScriptBroken", kNamed);
@@ -249,14 +250,14 @@ TEST_F(PresetScript, NextOntoABrokenPackedPresetShowsTheErrorBox)
                 ClickOn(*error.Buttons[0]);
             },
             "error");
-    for (const char* id : {"Next", "Next", "Next", "Previous"})
+    for (const char* id : {"Next", "Next", "Next", "Previous", "Previous"})
         ClickOn(CaptionControl(*windows.back(), id));
     EXPECT_EQ(system->GetScriptStepCount(), 0);
     const std::string error = "The preset \"Bright lead\" is damaged: its settings cannot be read.";
     EXPECT_EQ(shown, (std::vector<std::string>{error, error}));
     // The flat order: Warm pad, Bright lead, then the Basses' Sub and Reese.
-    EXPECT_EQ(owner.Loaded, "Warm pad;Reese;");
-    EXPECT_EQ(manager.CurrentState->Name.GetSTDString(), "Reese");
+    EXPECT_EQ(owner.Loaded, "Warm pad;Sub;Warm pad;");
+    EXPECT_EQ(manager.CurrentState->Name.GetSTDString(), "Warm pad");
 }
 
 // The randomiser mixes every preset of its folder: a broken one among them names itself in a
