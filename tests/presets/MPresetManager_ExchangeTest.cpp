@@ -9,7 +9,6 @@
 #include "io/MHTTPStream.h"
 #include "presets/detail/PresetNames.h"
 
-#include <chrono>
 #include <fstream>
 #include <random>
 #include <regex>
@@ -376,39 +375,43 @@ protected:
         marked.SetAttribute(MStringAndHashT<24>("PresetID"), Text(kKind));
         return MPresetManager::EncodeExchangePreset(marked).GetLength();
     }
-    static int64_t Now()
-    {
-        return std::chrono::duration_cast<std::chrono::seconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    }
-
     /// Submits a preset whose text is target characters long when sent (or refused), with the
-    /// exchange's clock held at one second; the two boxes shown.
+    /// exchange's clock held at a fixed second; the two boxes shown.
     std::vector<std::string> SubmitSized(long long target, bool sent)
     {
-        const int64_t second = Now();
-        manager.ExchangeClock = [second] { return MDateTime::FromUnixTimeUTC(second); };
         std::mt19937 random(11);
         std::string data(target, '0');
         for (char& c : data)
             c = "0123456789abcdef"[random() & 15];
         // The data a little short (the length grows about linearly with it), then the outer name
         // padded a character at a time to the exact length.
+        constexpr int64_t kFirstSecond = 1767225600; // 2026-01-01: every run sends the same bytes
         long long size = static_cast<long long>(data.size()) / 2;
         MXmlItem tree;
         for (int step = 0; step < 8; ++step) {
             tree = SizedTree("B", data.substr(0, size));
-            const long long length = SentLength(tree, second);
+            const long long length = SentLength(tree, kFirstSecond);
             if (length >= target - 16 && length <= target)
                 break;
             size = std::min<long long>(data.size(), size * (target - 8) / length);
         }
+        // Padding moves the length two characters at a time and the date's digits move the packed
+        // size: the first second whose padding meets the length exactly.
         MXmlItem& preset = *tree.GetChildren().GetFirst();
-        std::string name = "B";
-        while (SentLength(tree, second) < target && name.size() < 40)
-            preset.SetAttribute(MStringAndHashT<24>("name"), Text(name += 'x'));
-        EXPECT_EQ(SentLength(tree, second), target);
+        int64_t second = kFirstSecond;
+        for (;; ++second) {
+            std::string name = "B";
+            preset.SetAttribute(MStringAndHashT<24>("name"), Text(name));
+            while (SentLength(tree, second) < target && name.size() < 40)
+                preset.SetAttribute(MStringAndHashT<24>("name"), Text(name += 'x'));
+            if (SentLength(tree, second) == target)
+                break;
+            if (second - kFirstSecond > 60) {
+                ADD_FAILURE() << "no second gives a text of " << target << " characters";
+                return {};
+            }
+        }
+        manager.ExchangeClock = [second] { return MDateTime::FromUnixTimeUTC(second); };
         auto& w = Open(kKind, tree);
         SelectRow(w, 0);
         std::vector<std::string> shown(2);
@@ -428,6 +431,7 @@ protected:
 TEST_F(ExchangeSizeScript, TheLongestPresetTextIsSentAndOneByteMoreIsRefused)
 {
     std::vector<std::string> shown = SubmitSized(MPresetManager::kMaxExchangeHexaLength, true);
+    ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], ExchangeAddedReport(1, 0));
     EXPECT_NE(server.Requests().back().find("\"preset_length\": 8388608, \"tag\": \"preset\""),
               std::string::npos)
@@ -435,6 +439,7 @@ TEST_F(ExchangeSizeScript, TheLongestPresetTextIsSentAndOneByteMoreIsRefused)
 
     const std::size_t sent = server.Requests().size();
     shown = SubmitSized(MPresetManager::kMaxExchangeHexaLength + 2, false);
+    ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1],
               "Sorry, your presets exceed the maximum size. Please do not include any audio or other "
               "huge data in your settings.");
