@@ -6,6 +6,7 @@
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
+#include "gui/core/detail/OwnedWindows.h"
 #include "gui/core/detail/PointerLists.h"
 #include "gui/layouts/MLayout.h"
 #include "kernel/MEventProcessor.h"
@@ -155,8 +156,12 @@ MControl::~MControl()
     CollapseGroupNext = nullptr;
 
     MWindowSystem* system = GetWindowSystem();
-    if (HasFlag(F::HasSystemWindow) && system != nullptr && system->IsVisible(*this))
+    if (HasFlag(F::HasSystemWindow) && system != nullptr && system->IsVisible(*this)) {
+        // Owned windows are closed as if cancelled before they are hidden with this one: a
+        // window shown modal keeps no result once hidden.
+        MGuiDetail::ForEachOwned(*this, [](MControl& owned) { owned.Close(); });
         CloseWindow();
+    }
 
     LeavePlacement();
     ClearLayouts();

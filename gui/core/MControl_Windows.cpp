@@ -3,6 +3,7 @@
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
+#include "gui/core/detail/OwnedWindows.h"
 #include "gui/core/detail/PointerLists.h"
 #include "gui/core/detail/PushInside.h"
 #include "kernel/MEventProcessor.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 
+using MGuiDetail::ForEachOwned;
 using MGuiDetail::RemoveItem;
 namespace F = MControlFlags;
 namespace F2 = MControlFlags2;
@@ -19,19 +21,6 @@ MWindowSystem* PlatformOf(const MControl* control)
 {
     MWindowSystem* system = MWindows::GetSystem();
     return system != nullptr && control != nullptr && control->HasFlag(F::HasSystemWindow) ? system : nullptr;
-}
-
-// Owned windows may close or go while the list is walked: walk a copy.
-template <class Action>
-void ForEachOwned(MControl& window, Action action)
-{
-    MPointerList<MControl, 0> owned;
-    for (MControl* w : window.OwnedWindows)
-        owned.Add(w);
-    for (MControl* w : owned)
-        if (MWindows::Instance == nullptr || MWindows::Instance->IsValidWindow(w) ||
-            w->OwnerWindow == &window)
-            action(*w);
 }
 
 // A click handled inside its own dispatch (a button whose click runs a dialog) still holds the

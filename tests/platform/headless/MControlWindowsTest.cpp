@@ -119,15 +119,21 @@ TEST_F(Windows, AnOwnerDeletedCancelsItsOwnedWindowsModalRun)
         EXPECT_FALSE(dialog.HasFlag(F::Modal));
         windows.clear();
     }
-    // Shown modal without a loop over an owner that is not shown: the owner's end cancels it too,
-    // for whoever reads the result.
-    MControl& main = MakeOwned("main", nullptr);
-    MControl& dialog = MakeOwned("dialog", &main);
-    dialog.ShowModal();
-    ASSERT_TRUE(system->IsVisible(dialog));
-    std::erase_if(windows, [&main](const auto& w) { return w.get() == &main; });
-    EXPECT_EQ(dialog.ModalResult, MModalValue::Cancel);
-    EXPECT_FALSE(system->IsVisible(dialog));
+    // Shown modal without a loop, over an owner shown or not: the owner's end cancels it too, for
+    // whoever reads the result.
+    for (const bool ownerShown : {true, false}) {
+        SCOPED_TRACE(ownerShown ? "no loop, owner shown" : "no loop, owner hidden");
+        MControl& main = MakeOwned("main", nullptr);
+        if (ownerShown)
+            main.Show();
+        MControl& dialog = MakeOwned("dialog", &main);
+        dialog.ShowModal();
+        ASSERT_TRUE(system->IsVisible(dialog));
+        std::erase_if(windows, [&main](const auto& w) { return w.get() == &main; });
+        EXPECT_EQ(dialog.ModalResult, MModalValue::Cancel);
+        EXPECT_FALSE(system->IsVisible(dialog));
+        windows.clear();
+    }
 }
 
 TEST_F(Windows, MakingAWindowFollowsItsRules)
