@@ -1,6 +1,7 @@
 #include "audio/oscillators/MOscillator.h"
 #include "io/MMemoryStream.h"
 #include "kernel/MEventProcessor.h"
+#include "kernel/MRand.h"
 #include "tests/xml/TestXml.h"
 #include "xml/MXmlItem.h"
 #include "xml/MXmlStore.h"
@@ -442,6 +443,8 @@ TEST(MOscillatorPresets, RandomizingChangesHarmonicsOnly)
     osc.Initialize();
     const std::vector<float> cycle = CycleOf(osc);
     const MOscillator::ParameterSetHarmonics old = osc.EditedHarmonicsParameters;
+    // From a known state: an occasional draw gives back the harmonics it replaces.
+    MRandT<MRandBase, unsigned int>::Global().SetState(12345);
     osc.RandomizeUsingPresets();
     const MOscillator::ParameterSetHarmonics& set = osc.EditedHarmonicsParameters;
     EXPECT_NE(osc.Generator.Seed, seed);
