@@ -8,6 +8,7 @@
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "tests/installer/TestInstaller.h"
 #include "tests/kernel/TestEnvironment.h"
+#include "tests/platform/headless/TexturedHeadlessGui.h"
 
 #include <gtest/gtest.h>
 
@@ -45,10 +46,9 @@ TEST(MFixPermissions, OnlyPlainNamesReachTheHelper)
 TEST(MFixPermissions, AFailedRunIsLoggedAndNeverReadsAsSuccess)
 {
     // The headless window system refuses every privileged run with -1.
+    // The process's one GUI root: a second one would take its place from the tests after this.
     const std::string logPath = OpenTestLog();
-    auto owned = std::make_unique<MWindowSystemHeadless>();
-    MWindowSystemHeadless* system = owned.get();
-    MWindows root(std::move(owned));
+    MWindowSystemHeadless* system = TexturedHeadlessGui::Get().system;
     const ScopedEnvironment pluginRoot("VANTREEL_ROOT", "/");
     MStringList names = Names({"Ripple Delay", "x;y"});
     EXPECT_EQ(FixPermissionsOSA(names, 0, nullptr), static_cast<char>(-1));

@@ -160,9 +160,12 @@ TEST_F(FolderWriteCheck, TheWholeCheckOverTheSandboxFolders)
 {
     const std::string root = std::getenv("VANTREEL_ROOT");
     const std::string data = Std(MFile::SystemPath::Get(MFile::SystemPath::userdata));
+    // Both start empty: what earlier tests of this process saved there as root (a window's
+    // state) would rightly count as locked.
     fs::remove_all(root);
     fs::create_directories(root);
     fs::permissions(root, fs::perms::all);
+    fs::remove_all(data);
     fs::create_directories(data);
     fs::permissions(data, fs::perms::all);
     const MStringList names = PlugInNames({"Alpha"});
