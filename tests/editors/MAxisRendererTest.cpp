@@ -165,7 +165,7 @@ TEST(MAxisRendererTimeMS, LongSoundsLeaveOutTheFinestLevels)
 {
     struct Case
     {
-        double seconds;
+        double length; ///< the sound's length the axis spans, in seconds
         int count;
         const char* second;
     };
@@ -174,11 +174,11 @@ TEST(MAxisRendererTimeMS, LongSoundsLeaveOutTheFinestLevels)
         {20, 20001, "0,001 s"}, {60, 12001, "0,005 s"}, {600, 6001, "0,1 s"}, {3600, 3601, "1 s"}};
     for (const Case& c : kCases) {
         MAxisRendererTimeMS axis;
-        axis.Initialize(0, c.seconds, 0.1, 1.7e308);
+        axis.Initialize(0, c.length, 0.1, 1.7e308);
         // Label counts, not durations: the axis keeps the finest levels that fit the cap.
-        EXPECT_EQ(axis.GetCount(), c.count) << c.seconds;
+        EXPECT_EQ(axis.GetCount(), c.count) << c.length;
         EXPECT_LE(axis.GetCount(), MAxisRendererTimeMS::kMaxLabels);
-        EXPECT_EQ(axis.GetLabel(1).GetText().GetSTDString(), c.second) << c.seconds;
+        EXPECT_EQ(axis.GetLabel(1).GetText().GetSTDString(), c.second) << c.length;
         EXPECT_EQ(axis.GetLabel(axis.GetCount() - 1).Position, 1.0);
     }
 }
@@ -189,22 +189,22 @@ TEST(MAxisRendererTimeMS, LengthsOffWholeMillisecondsWidenTheStep)
     // samples are): those axes have one label per step and no substeps to leave out.
     struct Case
     {
-        double seconds;
+        double length; ///< the sound's length the axis spans, in seconds
         double increment;
     };
     constexpr Case kCases[] = {
         {2.4000227, 0.1}, {3600.0000227, 1}, {100000.333, 10}, {3e6, 1000}, {1e300, 1e296}};
     for (const Case& c : kCases) {
         MAxisRendererTimeMS axis;
-        axis.Initialize(0, c.seconds, 0.1, 1.7e308);
-        ASSERT_GT(axis.GetCount(), 1) << c.seconds;
-        EXPECT_LE(axis.GetCount(), MAxisRendererTimeMS::kMaxLabels) << c.seconds;
+        axis.Initialize(0, c.length, 0.1, 1.7e308);
+        ASSERT_GT(axis.GetCount(), 1) << c.length;
+        EXPECT_LE(axis.GetCount(), MAxisRendererTimeMS::kMaxLabels) << c.length;
         EXPECT_EQ(axis.GetLabel(0).Position, 0.0);
         // The labels run to the end: the last lies within one widened step of it.
         const double last = axis.GetLabel(axis.GetCount() - 1).Position;
-        EXPECT_LE(last, 1.0) << c.seconds;
-        EXPECT_GT(last, 1 - c.increment / c.seconds * 1.0001) << c.seconds;
-        EXPECT_NEAR(axis.GetLabel(1).Position * c.seconds, c.increment, c.increment * 1e-9) << c.seconds;
+        EXPECT_LE(last, 1.0) << c.length;
+        EXPECT_GT(last, 1 - c.increment / c.length * 1.0001) << c.length;
+        EXPECT_NEAR(axis.GetLabel(1).Position * c.length, c.increment, c.increment * 1e-9) << c.length;
     }
 }
 
