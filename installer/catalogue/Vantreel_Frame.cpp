@@ -13,6 +13,7 @@
 #include "gui/layouts/MLayoutSide.h"
 #include "gui/style/MBaseStyle.h"
 #include "installer/catalogue/MProgramLog.h"
+#include "installer/catalogue/Vantreel_Pages.h"
 #include "installer/catalogue/Vantreel_Shell.h"
 #include "io/MPathFormat.h"
 #include "kernel/MException.h"

@@ -2,6 +2,7 @@
 #include "presets/MPresetWindow.h"
 
 #include "gui/controls/MCaptionButton.h"
+#include "gui/controls/MStatic.h"
 #include "gui/core/MClipboard.h"
 #include "gui/core/MPresetBase.h"
 #include "gui/core/MWindows.h"

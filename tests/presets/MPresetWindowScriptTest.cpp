@@ -5,6 +5,7 @@
 
 #include "gui/controls/MButton.h"
 #include "gui/controls/MEdit.h"
+#include "gui/controls/MStatic.h"
 #include "gui/core/MMeasuringDrawer.h"
 #include "gui/core/MMenu.h"
 #include "gui/core/MPresetBase.h"

@@ -5,6 +5,7 @@
 #include "gui/core/MMenu.h"
 #include "gui/content/MSTML.h"
 #include "gui/controls/MListBox.h"
+#include "gui/controls/MScrollBar.h"
 #include "gui/style/MTexturedStyle.h"
 #include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/gui/DefinitionTestSupport.h"
