@@ -134,6 +134,23 @@ protected:
             },
             "answer a box");
     }
+    /// The words of the help window F1 opens over the control (closed with Escape).
+    std::string HelpOver(MControl& over)
+    {
+        std::string shown = "no help window";
+        system->DoInModal(
+            [&shown](MWindowSystemHeadless& s, MControl& window) {
+                shown = "not a help window";
+                if (auto* viewer = dynamic_cast<MViewerWindow*>(&window))
+                    shown = ReadShownHelp(*viewer);
+                s.PressKey(MKeyCode::Escape);
+            },
+            "read the help");
+        system->MoveMouseTo(over);
+        system->PressKey(MKeyCode::F1);
+        MEventProcessor::Global().ExecuteEvents();
+        return shown;
+    }
     std::string Status() { return Std(v->Pages->StatusText->GetContentRef().GetText()); }
     /// In the window's picture, the blank columns left of the control's ink minus those right of
     /// it (0 for centred text); a pixel far from the control's corner colour is ink.
@@ -538,6 +555,54 @@ TEST_F(PageRun, F1HelpsTheControlUnderThePointer)
         if (system->GetScriptStepCount() != 0)
             break;
     }
+}
+
+// The settings page's format help names the hosts the served definition lists for the format
+// (read by Python's etree); a format it names none for has no "... is supported by:" line.
+TEST_F(PageRun, TheFormatHelpNamesTheDefinitionsHostsAndOnlyThose)
+{
+    Start();
+    v->SelectPage(2);
+    MEventProcessor::Global().ExecuteEvents();
+    const auto listed = [](const char* key) {
+        int status = -1;
+        std::string hosts =
+            RunWithStatus("python3 -c 'import sys, xml.etree.ElementTree as E; "
+                          "print(E.parse(sys.argv[1]).getroot().get(sys.argv[2], \"\"), end=\"\")' " +
+                              ShellQuote(DemoTree() + "/download/VantreelDefinition.install") + " " + key,
+                          status);
+        EXPECT_EQ(status, 0);
+        return hosts;
+    };
+    // Compared without spaces: the help window's words are its runs, each followed by one.
+    const auto squeezed = [](std::string text) {
+        std::erase(text, ' ');
+        return text;
+    };
+    const struct
+    {
+        const char* format;
+        const char* key;
+    } formats[] = {{"VST", "hostsVST"}, {"VST3", "hostsVST3"}, {"AU", "hostsAU"}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(formats[i].format);
+        const std::string shown = squeezed(HelpOver(*v->Pages->FormatBoxes[i]));
+        const std::string hosts = listed(formats[i].key);
+        EXPECT_TRUE(::Holds(shown, squeezed(std::string("Installs all ") + formats[i].format + " plugins.")))
+            << shown;
+        if (hosts.empty())
+            EXPECT_FALSE(::Holds(shown, "supportedby")) << shown;
+        else
+            EXPECT_TRUE(
+                ::Holds(shown, squeezed(std::string(formats[i].format) + " is supported by: " + hosts)))
+                << shown;
+    }
+    // The demo definition names the hosts of VST and VST3; no Linux host loads AU.
+    EXPECT_FALSE(listed("hostsVST").empty());
+    EXPECT_FALSE(listed("hostsVST3").empty());
+    EXPECT_TRUE(listed("hostsAU").empty());
+    EXPECT_TRUE(::Holds(squeezed(HelpOver(*v->Pages->FormatBoxes[3])), "AAXissupportedbyProTools."));
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
 }
 
 // The add-on as a person gets it: requested on its tile, fetched from nginx and checked against
