@@ -1237,6 +1237,8 @@ TEST_F(VantreelPages, AFinishedFolderIsReportedOnce)
     v->UpdateDownloadInfo();
     EXPECT_EQ(Text(pages->StatusText),
               "Folder '/media/usb/Offline' containing offline installation data is successfully created!");
+    // Finished, as a finished run: the bar stands full.
+    EXPECT_EQ(pages->DownloadProgressBar->ProgressValue, 1.0);
     const std::string log = Log();
     const size_t done = log.find(" Offline folder successfully created!");
     ASSERT_NE(done, std::string::npos);
