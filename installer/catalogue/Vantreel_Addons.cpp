@@ -184,6 +184,9 @@ void Vantreel::ManualUninstallAddOns()
             }
             for (const auto& item : AddonItems) {
                 if (EqualsFolded(item->GetName(), name)) {
+                    // Removed on request: a download mark left from before would install it again
+                    // at the queue's next step.
+                    item->Download = 0;
                     item->SetNotInstalled();
                     item->UpdateStatus();
                 }
