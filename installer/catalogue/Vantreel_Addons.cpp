@@ -21,6 +21,9 @@
 #include "xml/MLargeResourceLibrary.h"
 #include "xml/MXmlItemIterators.h"
 
+#include <algorithm>
+#include <functional>
+
 using namespace CatalogueAttributes;
 
 namespace {
@@ -149,6 +152,8 @@ void Vantreel::ManualUninstallAddOns()
                 total += static_cast<double>(GetInt(*UninstallAddonLogs[i], "count", 1000));
         const double step = total > 0 ? 1.0 / total : 0.0;
         double progress = 0;
+        // The share of the run done once each add-on is gone: the last ends the bar full.
+        double done = 0;
         const MStringT<60> logFolder = MLargeResourceLibrary::GetInstallLogPath();
         for (size_t i = 0; i < count; ++i) {
             MXmlItem& log = *UninstallAddonLogs[i];
@@ -179,24 +184,30 @@ void Vantreel::ManualUninstallAddOns()
             }
             for (const auto& item : AddonItems) {
                 if (EqualsFolded(item->GetName(), name)) {
+                    // Removed on request: a download mark left from before would install it again
+                    // at the queue's next step.
+                    item->Download = 0;
                     item->SetNotInstalled();
                     item->UpdateStatus();
                 }
             }
+            done += static_cast<double>(GetInt(log, "count", 1000));
+            const double share = total > 0 ? std::min(done / total, 1.0) : 1.0;
             if (!errors.IsEmpty()) {
                 if (errors.GetLength() > kMaxErrorText)
                     errors = errors.GetSubString(0, kMaxErrorText);
                 ReportError(MStringT<60>("Some errors occured\n") << errors);
-                SetDownloadInfo(MStringT<60>::Format("Uninstallation of {0} completed.").arg(name), 1, 0);
+                SetDownloadInfo(MStringT<60>::Format("Uninstallation of {0} completed.").arg(name), 1, share);
             } else {
                 SetDownloadInfo(
-                    MStringT<60>::Format("Uninstallation of {0} completed successfully.").arg(name), 1, 0);
+                    MStringT<60>::Format("Uninstallation of {0} completed successfully.").arg(name), 1,
+                    share);
             }
         }
     } catch (const MException& error) {
         ReportError(error.message);
     }
     if (count >= 2)
-        SetDownloadInfo("Uninstallation of all items completed successfully.", 1, 0);
+        SetDownloadInfo("Uninstallation of all items completed successfully.", 1, 1.0);
     SaveSettings(Addons);
 }

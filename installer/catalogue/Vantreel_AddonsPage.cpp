@@ -33,6 +33,9 @@
 #include "xml/MLargeResourceLibrary.h"
 #include "xml/MXmlItemIterators.h"
 
+#include <memory>
+#include <vector>
+
 using namespace CatalogueAttributes;
 
 namespace {
@@ -505,16 +508,32 @@ void Vantreel::OnAddOnWWW(int row)
 
 void Vantreel::OnInstallAllAddOns()
 {
-    if (!Ask("Do you really want to download and install all available addons?", false))
-        return;
+    // Only what is missing or has an update the queue takes: a mark left on an installed add-on
+    // would bring it back right after the user removes it.
+    std::vector<MItem*> wanted;
+    bool tooNew = false;
     for (size_t i = 0; i < AddonItems.size(); ++i) {
         MItem& item = *AddonItems[i];
         const bool hasTile = Pages && i < Pages->Rows.size() && Pages->Rows[i]->Tile != nullptr;
-        if (!hasTile || !IsAddonEnabled(item) || !item.IsAddonCompatible())
+        if (!hasTile || !IsAddonEnabled(item))
             continue;
-        item.Download = 1;
-        item.Install = 1;
-        item.UpdateStatus();
+        if (!item.IsAddonCompatible())
+            tooNew = tooNew || !item.Installed;
+        else if (!item.Installed || item.ShouldDownload())
+            wanted.push_back(&item);
+    }
+    if (wanted.empty()) {
+        Inform(tooNew ? "No addon can be installed now: the addons that are not installed yet need a newer "
+                        "version of Quorvane plugins."
+                      : "All available addons are already installed.");
+        return;
+    }
+    if (!Ask("Do you really want to download and install all available addons?", false))
+        return;
+    for (MItem* item : wanted) {
+        item->Download = 1;
+        item->Install = 1;
+        item->UpdateStatus();
     }
     if (Pages && Pages->Window != nullptr)
         Pages->Window->Initialize();
@@ -615,20 +634,32 @@ void Vantreel::OnUninstallAddOns()
                BoxText::Styled);
         return;
     }
-    window->List->SetListFlag(MListBox::MultiSelect, true);
-    window->List->SetItemChecks(true);
+    // A list that removes things opens with nothing chosen: no row kept selected, and neither
+    // ticks nor selection saved with the window and brought back at the next opening.
+    MListBox& list = *window->List;
+    list.SetListFlag(MListBox::MultiSelect, true);
+    list.SetListFlag(MListBox::KeepOneSelected, false);
+    list.SetItemChecks(true);
+    list.SetFlag2(MControlFlags2::EnableSaveState, false);
     window->FirstInitialize();
     if (window->DoModal() != MModalValue::Ok)
         return;
 
-    MLockerT<1> locker(MainLock);
-    int flagged = 0;
-    MListBox& list = *window->List;
+    std::vector<MStringT<60>> chosen;
     for (int i = 0; i < list.GetCount(); ++i) {
         MListBoxItem* entry = list.GetItem(i);
-        if (entry == nullptr || (entry->GetCheck() == 0 && !entry->IsSelected()))
-            continue;
-        const MStringT<60> text = entry->GetItemID();
+        if (entry != nullptr && (entry->GetCheck() != 0 || entry->IsSelected()))
+            chosen.push_back(entry->GetItemID());
+    }
+    if (chosen.empty()) {
+        Inform("No addon was chosen, so nothing is uninstalled. Tick the addons you want to uninstall, then "
+               "press Ok.");
+        return;
+    }
+
+    MLockerT<1> locker(MainLock);
+    int flagged = 0;
+    for (const MStringT<60>& text : chosen) {
         for (const auto& log : UninstallAddonLogs) {
             if (EqualsExact(log->GetAttribute("name", ""), text)) {
                 SetInt32(*log, "uninstallflag", 1);

@@ -420,7 +420,7 @@ void Vantreel::FinalizeOfflineDataDownload()
     SetDownloadInfo(
         MStringT<60>::Format("Folder '{0}' containing offline installation data is successfully created!")
             .arg(OfflineFolderPath),
-        1, 0.0);
+        1, 1.0);
     Inform(MStringT<60>::Format(
                "Offline installation data successfully created at: <p><p singleline=1><b>{0}</b><p><p>Copy "
                "this folder i.e. to an external drive, and on the target computer, click the <cgreen>Load "

@@ -39,16 +39,26 @@ struct SettingsTick
 
 constexpr SettingsTick kFormatTicks[] = {
     {"VST", "VST", "CheckVST", &Vantreel::CheckVSTBox,
-     "Installs all VST plugins. You can disable this if you do not need VST plugins.<p>VST is supported "
-     "by: "},
+     "Installs all VST plugins. You can disable this if you do not need VST plugins."},
     {"VST3", "VST3", "CheckVST3", &Vantreel::CheckVST3Box,
-     "Installs all VST3 plugins. You can disable this if you do not need VST3 plugins.<p>VST3 is supported "
-     "by: "},
+     "Installs all VST3 plugins. You can disable this if you do not need VST3 plugins."},
     {"AU", "AU", "CheckAU", &Vantreel::CheckAUBox,
-     "Installs all AU plugins. You can disable this if you do not need AU plugins.<p>AU is supported by: "},
+     "Installs all AU plugins. You can disable this if you do not need AU plugins."},
     {"AAX", "AAX", "CheckAAX", &Vantreel::CheckAAXBox,
      "Installs all AAX plugins. You can disable this if you do not need AAX plugins.<p>AAX is supported by "
      "ProTools."},
+};
+
+/// The host line of the first three formats and the definition's attribute that lists the hosts.
+struct HostLine
+{
+    const char* intro;
+    const char* key;
+};
+constexpr HostLine kHostLines[] = {
+    {"<p>VST is supported by: ", "hostsVST"},
+    {"<p>VST3 is supported by: ", "hostsVST3"},
+    {"<p>AU is supported by: ", "hostsAU"},
 };
 
 constexpr SettingsTick kBehaviourTicks[] = {
@@ -135,14 +145,18 @@ void Vantreel::CreateSettingsPage(MContainerWithTabSet& tabs)
 
     auto* formats = new MLayoutTop(*pluginPanel);
     MakeSettingsText(*pluginPanel, *formats, "Audio plugins installation type");
-    const MStringT<60> hostKeys[] = {"hostsVST", "hostsVST3", "hostsAU"};
     for (int i = 0; i < 4; ++i) {
         const SettingsTick& tick = kFormatTicks[i];
         this->*tick.box = SettingsKeyTick(PackageSettings, tick.key);
         MCheckBox* box = MakeSettingsTick(*pluginPanel, *formats, *this, tick);
         MStringT<60> help(tick.help);
-        if (i < 3)
-            help << InstallerDefinition.GetAttribute(MStringAndHashT<24>(hostKeys[i]), MStringT<60>());
+        // A definition that names no hosts for a format gets no line that would end in nothing.
+        if (i < 3) {
+            const MStringT<60> hosts = InstallerDefinition.GetAttribute(
+                MStringAndHashT<24>(MStringT<60>(kHostLines[i].key)), MStringT<60>());
+            if (!hosts.IsEmpty())
+                help << MStringT<60>(kHostLines[i].intro) << hosts;
+        }
         box->SetHelpMessage(help);
         box->OnChange.Add(&pages, &MPages::OnFormatChange);
         pages.FormatBoxes[i] = box;

@@ -10,6 +10,7 @@
 #include "gui/controls/MStatic.h"
 #include "gui/dialogs/MDirectoryDialog.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
+#include "gui/layouts/MLayout.h"
 #include "gui/style/MTexturedStyle.h"
 #include "gui/style/MTexturedStyle_CaptionBar.h"
 #include "installer/catalogue/MServerFetch.h"
@@ -133,6 +134,23 @@ protected:
                 s.EndModal(shown, value);
             },
             "answer a box");
+    }
+    /// The words of the help window F1 opens over the control (closed with Escape).
+    std::string HelpOver(MControl& over)
+    {
+        std::string shown = "no help window";
+        system->DoInModal(
+            [&shown](MWindowSystemHeadless& s, MControl& window) {
+                shown = "not a help window";
+                if (auto* viewer = dynamic_cast<MViewerWindow*>(&window))
+                    shown = ReadShownHelp(*viewer);
+                s.PressKey(MKeyCode::Escape);
+            },
+            "read the help");
+        system->MoveMouseTo(over);
+        system->PressKey(MKeyCode::F1);
+        MEventProcessor::Global().ExecuteEvents();
+        return shown;
     }
     std::string Status() { return Std(v->Pages->StatusText->GetContentRef().GetText()); }
     /// In the window's picture, the blank columns left of the control's ink minus those right of
@@ -540,6 +558,54 @@ TEST_F(PageRun, F1HelpsTheControlUnderThePointer)
     }
 }
 
+// The settings page's format help names the hosts the served definition lists for the format
+// (read by Python's etree); a format it names none for has no "... is supported by:" line.
+TEST_F(PageRun, TheFormatHelpNamesTheDefinitionsHostsAndOnlyThose)
+{
+    Start();
+    v->SelectPage(2);
+    MEventProcessor::Global().ExecuteEvents();
+    const auto listed = [](const char* key) {
+        int status = -1;
+        std::string hosts =
+            RunWithStatus("python3 -c 'import sys, xml.etree.ElementTree as E; "
+                          "print(E.parse(sys.argv[1]).getroot().get(sys.argv[2], \"\"), end=\"\")' " +
+                              ShellQuote(DemoTree() + "/download/VantreelDefinition.install") + " " + key,
+                          status);
+        EXPECT_EQ(status, 0);
+        return hosts;
+    };
+    // Compared without spaces: the help window's words are its runs, each followed by one.
+    const auto squeezed = [](std::string text) {
+        std::erase(text, ' ');
+        return text;
+    };
+    const struct
+    {
+        const char* format;
+        const char* key;
+    } formats[] = {{"VST", "hostsVST"}, {"VST3", "hostsVST3"}, {"AU", "hostsAU"}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(formats[i].format);
+        const std::string shown = squeezed(HelpOver(*v->Pages->FormatBoxes[i]));
+        const std::string hosts = listed(formats[i].key);
+        EXPECT_TRUE(::Holds(shown, squeezed(std::string("Installs all ") + formats[i].format + " plugins.")))
+            << shown;
+        if (hosts.empty())
+            EXPECT_FALSE(::Holds(shown, "supportedby")) << shown;
+        else
+            EXPECT_TRUE(
+                ::Holds(shown, squeezed(std::string(formats[i].format) + " is supported by: " + hosts)))
+                << shown;
+    }
+    // The demo definition names the hosts of VST and VST3; no Linux host loads AU.
+    EXPECT_FALSE(listed("hostsVST").empty());
+    EXPECT_FALSE(listed("hostsVST3").empty());
+    EXPECT_TRUE(listed("hostsAU").empty());
+    EXPECT_TRUE(::Holds(squeezed(HelpOver(*v->Pages->FormatBoxes[3])), "AAXissupportedbyProTools."));
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+}
+
 // The add-on as a person gets it: requested on its tile, fetched from nginx and checked against
 // its side file, extracted into the factory folder, listed by "Uninstall addons" and removed.
 TEST_F(PageRun, VintageKitIsRequestedInstalledListedAndUninstalledOnTheAddonsPage)
@@ -670,6 +736,132 @@ TEST_F(PageRun, VintageKitIsRequestedInstalledListedAndUninstalledOnTheAddonsPag
         left.push_back(entry.path().string());
     EXPECT_EQ(left, std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(logs + "/VintageKit.beatwrightpack.xml"));
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    v.reset();
+    MWindows::SampleRoot = savedRoot;
+}
+
+// Both add-ons installed by "Install all", then "Uninstall addons" as a person meets it: the list
+// opens with nothing chosen (no highlighted row, nothing kept from an earlier opening or start),
+// removes exactly the ticked add-on for good (no mark left by "Install all" brings it back),
+// and an Ok with nothing chosen says so. "Install all" with nothing left says so too.
+TEST_F(PageRun, UninstallAddonsRemovesExactlyWhatIsTickedInThisOpening)
+{
+    const std::string factory = FreshFolder("-factory");
+    const std::string samples = FreshFolder("-samples");
+    const MStringT<60> savedRoot = MWindows::SampleRoot;
+    MWindows::SampleRoot = Utf8(samples);
+    MAudioPlugin::SetBeatwrightFactoryPath(Utf8(factory));
+    const std::string logs = Std(MLargeResourceLibrary::GetInstallLogPath());
+    fs::remove_all(logs);
+    Start();
+    // The choirs need the plug-ins of 17.05.
+    v->KernelVersion = "17.05.00";
+    v->SelectPage(1);
+    MEventProcessor::Global().ExecuteEvents();
+    ASSERT_EQ(v->AddonItems.size(), 2u);
+    const auto installed = [this] {
+        std::string names;
+        for (const auto& addon : v->AddonItems)
+            if (addon->Installed)
+                names += Std(addon->GetName()) + ",";
+        return names;
+    };
+    const auto settled = [this] {
+        for (const auto& addon : v->AddonItems)
+            if (addon->ShouldDownload())
+                return false;
+        return v->AddonInstallationRunning.load() == 0 && v->UninstallAddonsRequest.load() == 0;
+    };
+    Answer(MModalValue::Yes);
+    ClickOn(*v->Pages->InstallAllButton);
+    ASSERT_EQ(boxes,
+              std::vector<std::string>{"Do you really want to download and install all available addons?"});
+    ASSERT_TRUE(PlayUntil([&] { return installed() == "Vintage Kit,Orbisynth Choirs," && settled(); }))
+        << installed() << ReadBytes(mLog);
+    const std::string choirSamples = samples + "/OrbisynthChoirs/Voices/Aah.wav";
+    ASSERT_TRUE(fs::exists(choirSamples));
+    ASSERT_FALSE(fs::is_empty(factory));
+
+    // Nothing is left to install: a box says so, nothing is marked.
+    boxes.clear();
+    Answer(MModalValue::Yes);
+    ClickOn(*v->Pages->InstallAllButton);
+    EXPECT_EQ(boxes, std::vector<std::string>{"All available addons are already installed."});
+    for (const auto& addon : v->AddonItems)
+        EXPECT_EQ(addon->Download, 0) << Std(addon->GetName());
+
+    // The rows, each with its tick and selection as the list opens ("name:check:selected"); a
+    // click on the named row's check box, then on Ok.
+    struct Opening
+    {
+        std::vector<std::string> rows;
+    };
+    const auto open = [this](const std::string& tick, Opening& seen) {
+        system->DoInModal(
+            [tick, &seen](MWindowSystemHeadless& s, MControl& shown) {
+                auto& list = *static_cast<MListBoxWindow&>(shown).List;
+                int row = -1;
+                for (int i = 0; i < list.GetCount(); ++i) {
+                    MListBoxItem& item = *list.GetItem(i);
+                    seen.rows.push_back(Std(item.GetItemID()) + ":" + std::to_string(item.GetCheck()) + ":" +
+                                        std::to_string(item.IsSelected() ? 1 : 0));
+                    if (Std(item.GetItemID()) == tick)
+                        row = i;
+                }
+                if (row >= 0) {
+                    const MRectT<int> box = list.GetCheckBoxRect(row);
+                    s.MoveMouseTo(list, {(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+                    s.Click();
+                }
+                s.MoveMouseTo(*shown.Layouts[0]->Controls[0], {4, 4});
+                s.Click();
+            },
+            "tick a row, Ok");
+    };
+    Opening first;
+    open("Vintage Kit", first);
+    ClickOn(*v->Pages->UninstallAddonsButton);
+    EXPECT_EQ(first.rows, (std::vector<std::string>{"Orbisynth Choirs:0:0", "Vintage Kit:0:0"}));
+    EXPECT_TRUE(PlayUntil([&] { return installed() == "Orbisynth Choirs," && settled(); }))
+        << installed() << ReadBytes(mLog);
+    // The run ends with its message and the bar full; the kit stays removed, the choirs stay.
+    system->AdvanceClock(100);
+    EXPECT_EQ(Status(), "Uninstallation of all items completed successfully.");
+    EXPECT_EQ(Bar(), 1.0);
+    for (int turn = 0; turn < 20; ++turn) {
+        system->AdvanceClock(100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(installed(), "Orbisynth Choirs,");
+    EXPECT_TRUE(fs::is_empty(factory));
+    EXPECT_TRUE(fs::exists(choirSamples));
+    EXPECT_TRUE(fs::exists(logs + "/OrbisynthChoirs.mproduct.xml"));
+
+    // Opened again: nothing chosen; Ok so says that nothing is removed.
+    Opening second;
+    open("", second);
+    boxes.clear();
+    Answer(MModalValue::Ok);
+    ClickOn(*v->Pages->UninstallAddonsButton);
+    EXPECT_EQ(second.rows, std::vector<std::string>{"Orbisynth Choirs:0:0"});
+    EXPECT_EQ(boxes,
+              std::vector<std::string>{"No addon was chosen, so nothing is uninstalled. Tick the addons "
+                                       "you want to uninstall, then press Ok."});
+    EXPECT_EQ(v->UninstallAddonsRequest.load(), 0);
+
+    // After a restart too.
+    v.reset();
+    MEventProcessor::Global().ExecuteEvents();
+    StartAgain(false);
+    v->SelectPage(1);
+    MEventProcessor::Global().ExecuteEvents();
+    Opening third;
+    open("Orbisynth Choirs", third);
+    ClickOn(*v->Pages->UninstallAddonsButton);
+    EXPECT_EQ(third.rows, std::vector<std::string>{"Orbisynth Choirs:0:0"});
+    EXPECT_TRUE(PlayUntil([&] { return installed().empty() && settled(); })) << installed();
+    EXPECT_FALSE(fs::exists(choirSamples));
     EXPECT_EQ(system->GetScriptStepCount(), 0);
     v.reset();
     MWindows::SampleRoot = savedRoot;

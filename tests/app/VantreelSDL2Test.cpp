@@ -7,10 +7,12 @@
 // offline folder, or loading one from its offline panel, installs a plug-in from it by clicks.
 #include "gui/controls/MContainerWithTabSet.h"
 #include "gui/controls/MEdit.h"
+#include "gui/controls/MListBox.h"
 #include "gui/controls/MTabSet.h"
 #include "gui/core/MFrameTimerIdle.h"
 #include "gui/core/MWindows.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
+#include "gui/layouts/MLayout.h"
 #include "gui/style/MBuiltInStyle.h"
 #include "installer/catalogue/MCompareVersions.h"
 #include "installer/catalogue/MServerFetch.h"
@@ -882,11 +884,13 @@ MVector2DT<int> CentreOf(const MControl& control)
 class HeadlessStart
 {
 public:
-    HeadlessStart(const std::string& settings, int width, int height)
+    /// server: the address the start reaches; none, a port that answers nothing.
+    HeadlessStart(const std::string& settings, int width, int height, const std::string& server = {})
         : mRoot("VANTREEL_ROOT", FreshFolder("-headless-root").c_str()), mSavedMain(MainServer),
           mSavedServer(Server)
     {
-        MainServer = Utf8("https://127.0.0.1:" + std::to_string(HTTPSServers::Get().wrongPort));
+        MainServer = Utf8(
+            !server.empty() ? server : "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().wrongPort));
         Server = MainServer;
         MBuiltInStyle::Embed();
         MWindows::EnableGPU = 0;
@@ -1089,6 +1093,155 @@ TEST_F(VantreelNeverOnline, StartedWithoutItTheFolderIsLoadedFromTheOfflinePanel
     ASSERT_TRUE(AnswerBox(child, "Information", "sdl2-never-online-loaded-from-panel"))
         << ReadBytes(mSettings + "/log.txt");
     InstallBeatwrightAndQuit(child, out, id, width, height);
+}
+
+// --- Add-ons removed by clicks, the program as a process against the demo tree --------------------
+
+/// Where the program's "Uninstall addons" is (the add-ons page of the same controller against the
+/// same server, laid out at the window's size), and in the list it opens with the rows given:
+/// each row's check box under the row's name, Ok, and the list window's size.
+WindowPlan PlanUninstallAddons(const std::string& server, int width, int height,
+                               const std::vector<std::string>& rows)
+{
+    WindowPlan plan;
+    MHTTPStream::GetSettings().extraCABundle = Utf8(HTTPSServers::Get().ca);
+    HeadlessStart start(FreshFolder("-plan-addons"), width, height, server);
+    Vantreel& built = *start.v;
+    MTabSet& tabs = *built.TabsContainer->TabSet;
+    const MRectT<int> tab = tabs.GetButtonRect(1);
+    plan.at["tab 1"] = {tabs.AbsolutePosition.x + (tab.left + tab.right) / 2,
+                        tabs.AbsolutePosition.y + (tab.top + tab.bottom) / 2};
+    built.SelectPage(1);
+    start.Settle();
+    plan.at["Uninstall addons"] = CentreOf(*built.Pages->UninstallAddonsButton);
+    MListBoxWindow window(*built.GetMainWindow(), "Uninstall", "Uninstall addons", 1);
+    auto& list = *window.List;
+    list.SetListFlag(MListBox::MultiSelect, true);
+    list.SetItemChecks(true);
+    for (const std::string& row : rows)
+        list.GetList().Add(new MListBoxStringItem(Utf8(row)));
+    window.FirstInitialize();
+    window.Show();
+    window.Initialize();
+    MEventProcessor::Global().ExecuteEvents();
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const MRectT<int> box = list.GetCheckBoxRect(i);
+        plan.at[rows[static_cast<size_t>(i)]] = {list.AbsolutePosition.x + (box.left + box.right) / 2,
+                                                 list.AbsolutePosition.y + (box.top + box.bottom) / 2};
+    }
+    plan.at["Ok"] = CentreOf(*window.Layouts[0]->Controls[0]);
+    plan.at["list size"] = window.GetEffectiveSize();
+    return plan;
+}
+
+/// An element of one attribute written as XML, whatever the value holds.
+void WriteOneAttribute(const std::string& path, const char* element, const char* name,
+                       const std::string& value)
+{
+    MXmlItem root(element);
+    MVariant text;
+    text.SetString(Utf8(value));
+    root.SetAttribute(MStringAndHashT<24>(MStringT<60>(name)), text);
+    root.SaveXML(Utf8(path), 0);
+}
+
+class VantreelAddonsByClicks : public VantreelStartBoxes
+{
+protected:
+    void SetUp() override
+    {
+        VantreelStartBoxes::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // A home of its own: the add-on downloads go to its "Downloads".
+        const std::string home = FreshFolder("-home");
+        mEnvironment["HOME"] = home;
+        mEnvironment["XDG_CONFIG_HOME"] = home + "/.config";
+    }
+    static void ClickAt(const std::string& id, MVector2DT<int> at)
+    {
+        // A click before the window takes input would be lost.
+        Output({"xdotool", "windowfocus", "--sync", id});
+        Output({"xdotool", "mousemove", std::to_string(GeometryValue(id, "X") + at.x),
+                std::to_string(GeometryValue(id, "Y") + at.y), "click", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    // Waits, up to two minutes (a hang guard), until done holds; whether it held.
+    static bool WaitFor(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 2400 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return done();
+    }
+};
+
+// Both add-ons are installed by the window run (asked for in "AddonsInstall.xml", as a plug-in
+// asks); the list opens with the choirs first. Vintage Kit ticked and Ok: the kit's files and
+// logs go, the choirs' stay, also after the queue's next steps.
+TEST_F(VantreelAddonsByClicks, UninstallAddonsRemovesOnlyTheTickedAddon)
+{
+    // The plug-ins of the latest version, which the choirs need.
+    const ProgramResult silent = Run({"/silent", "Beatwright"});
+    ASSERT_EQ(silent.code, 0) << silent.out;
+    const std::string data = mData + "/Quorvane";
+    const std::string factory = FreshFolder("-factory");
+    const std::string samples = FreshFolder("-samples");
+    WriteOneAttribute(data + "/BeatwrightConfig.xml", "BeatwrightConfig", "Path", factory);
+    WriteOneAttribute(data + "/GPU.xml", "GPU", "SampleRoot", samples);
+    WriteOneAttribute(mSettings + "/AddonsInstall.xml", "AddonsInstall", "Requirements",
+                      "Vintage Kit;Orbisynth Choirs");
+    int out = -1;
+    const pid_t child = Launch(&out);
+    const std::string logs = data + "/InstalledProducts";
+    const std::string choirs = samples + "/OrbisynthChoirs/Voices/Aah.wav";
+    const bool installed = WaitFor([&] {
+        return fs::exists(logs + "/VintageKit_3.beatwrightpack.xml") &&
+               fs::exists(logs + "/OrbisynthChoirs.mproduct.xml");
+    });
+    int width = 0, height = 0;
+    const std::string id =
+        FindWindowNamed(child, "Download & Install plugins and addons for Quorvane plugins");
+    if (!installed || id.empty())
+        kill(child, SIGKILL);
+    ASSERT_TRUE(installed) << ReadBytes(mSettings + "/log.txt");
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(fs::exists(choirs));
+    ASSERT_FALSE(fs::is_empty(factory));
+    width = GeometryValue(id, "WIDTH");
+    height = GeometryValue(id, "HEIGHT");
+
+    const WindowPlan plan = PlanUninstallAddons(mEnvironment["VANTREEL_SERVER"], width, height,
+                                                {"Orbisynth Choirs", "Vintage Kit"});
+    ClickAt(id, plan.at.at("tab 1"));
+    ClickAt(id, plan.at.at("Uninstall addons"));
+    const std::string list = FindBoxNamed(child, "Uninstall addons");
+    if (list.empty())
+        kill(child, SIGKILL);
+    ASSERT_FALSE(list.empty()) << "no list";
+    EXPECT_EQ(GeometryValue(list, "WIDTH"), plan.at.at("list size").x);
+    EXPECT_EQ(GeometryValue(list, "HEIGHT"), plan.at.at("list size").y);
+    ClickAt(list, plan.at.at("Vintage Kit"));
+    Shoot(list, "sdl2-uninstall-addons");
+    if (!ActUntilGone(child, list, [&] { ClickAt(list, plan.at.at("Ok")); })) {
+        kill(child, SIGKILL);
+        FAIL() << "the list stayed";
+    }
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(logs + "/VintageKit.beatwrightpack.xml"); }))
+        << ReadBytes(mSettings + "/log.txt");
+    // The queue's next steps bring nothing back.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const ProgramResult result = Quit(child, out);
+    EXPECT_EQ(result.code, 0) << result.out;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(factory))
+        if (entry.is_regular_file())
+            left.push_back(entry.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
+    for (const char* file : {"VintageKit.beatwrightpack.xml", "VintageKit_2.beatwrightpack.xml",
+                             "VintageKit_3.beatwrightpack.xml"})
+        EXPECT_FALSE(fs::exists(logs + "/" + file)) << file;
+    EXPECT_TRUE(fs::exists(logs + "/OrbisynthChoirs.mproduct.xml"));
+    EXPECT_TRUE(fs::exists(choirs));
 }
 
 class VantreelNeverOnlineWindow : public ProgramTest

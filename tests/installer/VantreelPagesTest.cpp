@@ -356,6 +356,45 @@ TEST_F(VantreelPages, InstallAllAnsweredNoChangesAndSavesNothingYesQueuesTheComp
     EXPECT_EQ(Text(pages->Rows[0]->ActionButton), "Stop download");
 }
 
+// "Install all" asks only when something is left to install (an add-on not installed, or an
+// installed one with an update it can take); else a note says why nothing is queued.
+TEST_F(VantreelPages, InstallAllWithNothingLeftToInstallSaysSoAndMarksNothing)
+{
+    Build(true, false);
+    UseRealBoxes();
+    mAnswer = false;
+    const struct
+    {
+        const char* kernel;
+        int kitInstalled, kitVersion, choirsInstalled;
+        const char* shown;
+    } cases[] = {
+        {"17.05.00", 1, 3, 1, "All available addons are already installed."},
+        // The choirs need 17.05.
+        {"17.04.00", 1, 3, 0,
+         "No addon can be installed now: the addons that are not installed yet need a newer version of "
+         "Quorvane plugins."},
+        // The kit's updates count.
+        {"17.05.00", 1, 1, 1, "Do you really want to download and install all available addons?"},
+        {"17.05.00", 0, 1, 1, "Do you really want to download and install all available addons?"},
+    };
+    Vantreel::MItem& kit = *v->AddonItems[0];
+    Vantreel::MItem& choirs = *v->AddonItems[1];
+    ASSERT_EQ(Std(kit.GetName()), "Vintage Kit");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        v->KernelVersion = c.kernel;
+        kit.Installed = static_cast<char>(c.kitInstalled);
+        kit.Version = c.kitVersion;
+        choirs.Installed = static_cast<char>(c.choirsInstalled);
+        ExpectBoxes(1);
+        v->OnInstallAllAddOns();
+        EXPECT_EQ(TakeBoxTexts(), std::vector<std::string>{c.shown});
+        EXPECT_EQ(kit.Download + choirs.Download, 0);
+    }
+    EXPECT_FALSE(fs::exists(mSettings + "/Settings.xml"));
+}
+
 TEST_F(VantreelPages, TheRowButtonTogglesTheRequestAndStopsItsRunningTransfer)
 {
     Build(true, false);
@@ -1237,6 +1276,8 @@ TEST_F(VantreelPages, AFinishedFolderIsReportedOnce)
     v->UpdateDownloadInfo();
     EXPECT_EQ(Text(pages->StatusText),
               "Folder '/media/usb/Offline' containing offline installation data is successfully created!");
+    // Finished, as a finished run: the bar stands full.
+    EXPECT_EQ(pages->DownloadProgressBar->ProgressValue, 1.0);
     const std::string log = Log();
     const size_t done = log.find(" Offline folder successfully created!");
     ASSERT_NE(done, std::string::npos);

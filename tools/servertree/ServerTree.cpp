@@ -577,6 +577,10 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
 
     // The catalogue: folders, plug-ins by category, packages.
     MXmlItem catalogue("VantreelDefinition");
+    // The hosts each format's help names, as the description gives them.
+    for (const char* hosts : {"hostsVST", "hostsVST3", "hostsAU"})
+        if (const std::string named = GetAttribute(description, hosts); !named.empty())
+            SetAttribute(catalogue, hosts, named);
     std::vector<std::string> plugins;
     MXmlItem::Iterator children;
     children.Reset(description, 1);
