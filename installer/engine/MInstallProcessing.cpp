@@ -19,6 +19,8 @@
 #include "xml/MXmlItemIterators.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -174,6 +176,116 @@ void CheckEntriesReach(MXmlItem& container, const MStringT<60>& folder, const MS
     }
 }
 
+/// The seconds a zipped folder's entry stamps its files with (its "time", else 1980); false for
+/// a time that cannot be read.
+bool GetEntryStamp(const MXmlItem& entry, long long& stamp)
+{
+    try {
+        const MDateTime time = entry.HasAttribute("time")
+                                   ? MDateTime::ParseString(entry.GetAttribute().GetString())
+                                   : MDateTime();
+        stamp = static_cast<long long>(ToUnixSeconds(time));
+        return true;
+    } catch (const MException&) {
+        return false;
+    }
+}
+
+/// One file an earlier version's archive unpacked: its stamp and size (-1 when not recorded).
+struct FormerFile
+{
+    MStringT<60> path;
+    long long stamp = 0;
+    long long size = -1;
+};
+
+/// Gives the zipped folder's entry the files of earlier versions its previous entry knew: those
+/// it still listed as earlier, those it unpacked itself and, for an entry whose unpacking left
+/// no list (a record from before the lists, or a run cut short) and another time than the new
+/// entry's, every file carrying its time.
+void CarryFormerFiles(MXmlItem& entry, const MXmlItem& previous)
+{
+    std::map<std::string, FormerFile> files;
+    std::set<long long> stamps;
+    const auto readInt = [](MXmlItem& item, const MStringAndHashT<24>& name) {
+        return item.HasAttribute(name) ? item.GetAttribute().GetString().GetInt64(10, nullptr) : -1LL;
+    };
+    if (MXmlItem* former = previous.GetExistingSubItem(MInstallProcessing::kFormerlyUnpacked)) {
+        MXmlItem::Iterator children;
+        for (children.Reset(*former, 1); ++children;) {
+            MXmlItem& child = *children.GetCurrent();
+            const long long stamp = readInt(child, "stamp");
+            if (child.HasName("stamped")) {
+                stamps.insert(stamp);
+            } else if (child.HasName("member")) {
+                FormerFile file{child.GetAttribute("path", MStringT<60>()), stamp, readInt(child, "size")};
+                if (!file.path.IsEmpty())
+                    files.insert_or_assign(Native(file.path), file);
+            }
+        }
+    }
+    long long stamp = 0;
+    if (GetEntryStamp(previous, stamp)) {
+        if (MXmlItem* unpacked = previous.GetExistingSubItem(MInstallProcessing::kUnpacked)) {
+            MXmlItem::IteratorName members;
+            for (members.Reset(*unpacked, "member"); ++members;) {
+                MXmlItem& member = *members.GetCurrent();
+                FormerFile file{member.GetAttribute("path", MStringT<60>()), stamp, readInt(member, "size")};
+                if (!file.path.IsEmpty())
+                    files.insert_or_assign(Native(file.path), file);
+            }
+        } else {
+            // Cut short at the same version, the rerun lists what it unpacked itself.
+            long long now = 0;
+            const MStringT<60> op = previous.GetExistingAttribute("op").GetString();
+            if ((EqualsFolded(op, "create") || EqualsFolded(op, "update")) &&
+                !(GetEntryStamp(entry, now) && now == stamp))
+                stamps.insert(stamp);
+        }
+    }
+    if (files.empty() && stamps.empty())
+        return;
+    MXmlItem& former = entry.AddSubItem(MInstallProcessing::kFormerlyUnpacked);
+    for (const auto& [native, file] : files) {
+        MXmlItem& member = former.AddSubItem("member");
+        SetText(member, "path", file.path);
+        SetText(member, "stamp", MStringT<60>::Format("{0}").arg(static_cast<int64_t>(file.stamp)));
+        if (file.size >= 0)
+            SetText(member, "size", MStringT<60>::Format("{0}").arg(static_cast<int64_t>(file.size)));
+    }
+    for (const long long value : stamps)
+        SetText(former.AddSubItem("stamped"), "stamp",
+                MStringT<60>::Format("{0}").arg(static_cast<int64_t>(value)));
+}
+
+/// Matches the entries below container with those of the same kind and name below previous
+/// and carries the earlier files of every zipped folder among them.
+void CarryFormerFilesBelow(MXmlItem& container, const MXmlItem& previous)
+{
+    MXmlItem::Iterator children;
+    for (children.Reset(container, 1); ++children;) {
+        MXmlItem& entry = *children.GetCurrent();
+        const bool isFile = entry.HasName("file");
+        if (!isFile && !entry.HasName("dir"))
+            continue;
+        const MStringT<60> name = GetEntryName(entry);
+        if (isFile && (name.IsEmpty() || name[0] != u'^'))
+            continue;
+        MXmlItem::Iterator earlier;
+        // Read only: the iterator takes no const tree.
+        for (earlier.Reset(const_cast<MXmlItem&>(previous), 1); ++earlier;) {
+            MXmlItem& match = *earlier.GetCurrent();
+            if (match.HasName(isFile ? "file" : "dir") && Native(GetEntryName(match)) == Native(name)) {
+                if (isFile)
+                    CarryFormerFiles(entry, match);
+                else
+                    CarryFormerFilesBelow(entry, match);
+                break;
+            }
+        }
+    }
+}
+
 } // namespace
 
 MInstallProcessing::MInstallProcessing()
@@ -314,6 +426,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
 
     // Folders are removed only when they are ours: listed in the record when it has a list.
     mCreatedFolders.Clear();
+    mSettledComponents.clear();
     mRecordedFolders.clear();
     MXmlItem* record = root.GetExistingSubItem(kCreatedFolders);
     mHasRecord = record != nullptr;
@@ -420,6 +533,11 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         if (uninstall && GetInt(root, "createpath", 1) != 0)
             RemoveTargetFolders(target);
     }
+
+    // Every target is clear of the earlier versions' files these entries knew.
+    for (MXmlItem* entry : mSettledComponents)
+        entry->DeleteSubItems(kFormerlyUnpacked);
+    mSettledComponents.clear();
 
     if (FailedFiles > 0)
         throw MException("", MStringT<60>::Format("{0} file(s) could not be written.").arg(FailedFiles), 0);
@@ -542,8 +660,12 @@ void MInstallProcessing::CarryCreatedFolders(MXmlItem& definition, const MXmlIte
     definition.DeleteSubItems(kCreatedFolders);
     MPointerList<MXmlItem, 0> files;
     definition.GetListOfSubItemsAnyLevel("file", files);
-    for (int i = 0; i < files.GetCount(); ++i)
+    for (int i = 0; i < files.GetCount(); ++i) {
         files[i]->DeleteSubItems(kUnpacked);
+        files[i]->DeleteSubItems(kFormerlyUnpacked);
+    }
+    if (previous != nullptr)
+        CarryFormerFilesBelow(definition, *previous);
     const MXmlItem* earlier = previous != nullptr ? previous->GetExistingSubItem(kCreatedFolders) : nullptr;
     if (previous != nullptr && earlier == nullptr)
         return;

@@ -99,9 +99,17 @@ public:
     /// its installation unpacked, each a "member" child with its "path" below the folder. An
     /// entry without it was installed before they were recorded.
     static constexpr char kUnpacked[] = "unpacked";
+    /// The element of a zipped folder's entry in a state record that lists the files earlier
+    /// versions' archives unpacked there, until the installation of this version has removed
+    /// those it no longer brings: each a "member" child with its "path", "stamp" (seconds since
+    /// 1970) and, when known, "size"; a "stamped" child with a "stamp" stands for every file
+    /// carrying it (what a record without the list of unpacked files leaves to go by).
+    static constexpr char kFormerlyUnpacked[] = "formerlyunpacked";
     /// Prepares a definition from a package to become its state record: drops any list of made
     /// folders or unpacked files the package brings and takes the made folders of the previous
-    /// record (an empty list when there is none; none when the previous record has none).
+    /// record (an empty list when there is none; none when the previous record has none). Each
+    /// zipped folder's entry takes the files the previous record's entry of that name unpacked,
+    /// and those it still had to remove, as the files of earlier versions (kFormerlyUnpacked).
     static void CarryCreatedFolders(MXmlItem& definition, const MXmlItem* previous);
 
     MLargeResourceLibrary* Library = nullptr;
@@ -172,12 +180,14 @@ private:
     /// or kind the unpacking refuses, before anything is written; path names it in messages.
     void CheckArchive(MXmlItem& entry, const MStringT<60>& path);
     /// Unpacks the archive into the component's folder as the package's own files go: its
-    /// files replace those of the same name, everything else there stays. Records the archive's
+    /// files replace those of the same name, the files of earlier versions that it does not
+    /// bring go (those changed since stay), everything else there stays. Records the archive's
     /// files in the entry (kUnpacked) and the folders it made.
     void UnpackComponent(Folder& folder, MXmlItem& entry, int archive, const MStringT<60>& componentName,
                          const MDateTime& time);
     /// Removes what the "^" entry unpacked (its recorded files; by a record without the list, the
-    /// files that carry the entry's time), then its folders by the made-folders rule.
+    /// files that carry the entry's time) and the unchanged files of earlier versions it lists,
+    /// then its folders by the made-folders rule.
     void RemoveComponent(Folder& folder, MXmlItem& entry, const MStringT<60>& componentName);
     void RemoveFolder(Folder& folder, const MStringT<60>& name, const MStringT<60>& path);
     /// The answer to a file that cannot be written: asked, or by rule.
@@ -209,6 +219,9 @@ private:
     int32_t mWritten = 0;
     /// Folders this run made.
     MStringList mCreatedFolders;
+    /// Zipped folders' entries this installation run has cleared of earlier versions' files in
+    /// every target; their lists of those files are dropped once the targets are done.
+    std::vector<MXmlItem*> mSettledComponents;
     /// The uninstalled record's made folders; mHasRecord is false for a record without them.
     std::vector<std::string> mRecordedFolders;
     bool mHasRecord = false;

@@ -261,7 +261,8 @@ void MInstallProcessing::Walk(Folder& folder, MXmlItem& container, bool parentRe
         rewritable = false;
     if (params.Uninstall && ((GetInt(container, "uninstall", 1) & 0xFF) == 0 || !rewritable))
         return;
-    if (!params.Uninstall && !folder.fresh && !folder.swept) {
+    // What runs cut short left is swept by the next run into the folder, an uninstallation too.
+    if (!folder.fresh && !folder.swept) {
         folder.swept = true;
         bool open = false;
         try {
@@ -703,6 +704,8 @@ void MInstallProcessing::RemoveFile(Folder& folder, MXmlItem& entry, const MStri
     }
     if (!name.IsEmpty() && name[0] == u'^') {
         RemoveComponent(folder, entry, name.GetSubString(1, name.GetLength() - 1));
+        if (!params.Uninstall)
+            mSettledComponents.push_back(&entry);
         ++DoneFiles;
         return;
     }

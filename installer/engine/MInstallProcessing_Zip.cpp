@@ -1,5 +1,6 @@
 // Zipped folders ("^" entries), unpacked in-process beside their place: a new folder is swapped
-// in whole, an existing one gets the archive's files as the package's own files go.
+// in whole, an existing one gets the archive's files as the package's own files go and loses
+// the unchanged files of earlier versions that the archive no longer brings.
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/engine/MInstallProcessing.h"
 #include "installer/engine/MZipArchive.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -43,6 +45,8 @@ bool ListTree(int folder, const std::string& prefix, std::map<std::string, std::
             close(listing);
         return false;
     }
+    // The copy shares its position with the folder's descriptor: a listing before left it at the end.
+    rewinddir(entries);
     std::vector<std::string> names;
     while (const dirent* entry = readdir(entries))
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
@@ -71,6 +75,102 @@ bool ListTree(int folder, const std::string& prefix, std::map<std::string, std::
         }
     }
     return ok;
+}
+
+/// The size and time of a file's kind in a listing; false for a folder or another kind.
+bool ReadFileKind(const std::string& kind, long long& size, long long& time)
+{
+    return kind.size() > 1 && kind[0] == 'f' &&
+           std::sscanf(kind.c_str() + 1, "%lld:%lld:", &size, &time) == 2;
+}
+
+/// Unlinks the file (a folder when folder is set, only when empty) at the path below the
+/// component; false when it stays.
+bool RemoveBelow(int component, const std::string& path, bool folder, const MStringT<60>& componentPath)
+{
+    const std::vector<std::string> parts = MZipArchive::SplitPath(path);
+    try {
+        const int parent = MZipArchive::OpenFolders(component, parts, parts.size() - 1, false, componentPath);
+        if (parent < 0)
+            return false;
+        const bool removed = unlinkat(parent, parts.back().c_str(), folder ? AT_REMOVEDIR : 0) == 0;
+        close(parent);
+        return removed;
+    } catch (const MException&) {
+        return false;
+    }
+}
+
+/// Removes the files of earlier versions the entry lists (kFormerlyUnpacked) that are as those
+/// versions left them and that the archive being installed (expected: its paths and kinds) does
+/// not bring as files, then the folders that held them once empty, unless the archive brings
+/// them or mayRemove refuses. A file changed since is the user's and stays.
+void RemoveFormerFiles(int component, const MStringT<60>& componentPath, MXmlItem& entry,
+                       const std::map<std::string, std::string>& expected,
+                       const std::function<bool(const MStringT<60>&)>& mayRemove)
+{
+    MXmlItem* former = entry.GetExistingSubItem(MInstallProcessing::kFormerlyUnpacked);
+    if (former == nullptr)
+        return;
+    std::map<std::string, std::string> present;
+    ListTree(component, "", present, 0);
+    std::map<std::string, std::pair<long long, long long>> files; // path -> stamp, size (-1 unknown)
+    std::set<long long> stamps;
+    MXmlItem::Iterator children;
+    for (children.Reset(*former, 1); ++children;) {
+        MXmlItem& child = *children.GetCurrent();
+        const long long stamp = child.GetAttribute("stamp", MStringT<60>()).GetInt64(10, nullptr);
+        if (child.HasName("stamped")) {
+            stamps.insert(stamp);
+        } else if (child.HasName("member")) {
+            const MStringT<60> path = child.GetAttribute("path", MStringT<60>());
+            const MStringT<60> size = child.GetAttribute("size", MStringT<60>());
+            if (!path.IsEmpty() && MRelativePath::IsSafe(path))
+                files[Native(path)] = {stamp, size.IsEmpty() ? -1LL : size.GetInt64(10, nullptr)};
+        }
+    }
+    // The folders that held them; a run cut short may have left them empty.
+    std::set<std::string> emptied;
+    const auto holders = [&emptied](const std::string& path) {
+        for (size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0;
+             slash = path.rfind('/', slash - 1))
+            emptied.insert(path.substr(0, slash));
+    };
+    for (const auto& listed : files)
+        holders(listed.first);
+    for (const auto& [path, kind] : present) {
+        long long size = 0;
+        long long time = 0;
+        if (!ReadFileKind(kind, size, time))
+            continue;
+        const auto brought = expected.find(path);
+        if (brought != expected.end() && brought->second[0] == 'f')
+            continue; // replaced by the archive's own
+        const auto listed = files.find(path);
+        const bool earlier =
+            listed != files.end()
+                ? listed->second.first == time && (listed->second.second < 0 || listed->second.second == size)
+                : stamps.count(time) > 0;
+        const MStringT<60> full =
+            MPathFormat<0>::AppendPath(componentPath, NativePath::FromNative(path.c_str()));
+        if (!earlier) {
+            if (listed != files.end())
+                WriteToLog(MStringT<60>("    Keeping file changed since its installation: ") << full);
+            continue;
+        }
+        WriteToLog(MStringT<60>("    Deleting file of an earlier version ") << full);
+        if (RemoveBelow(component, path, false, componentPath)) // a failure leaves it, and its folders
+            holders(path);
+    }
+    // Deepest first; each goes only when empty.
+    std::vector<std::string> ordered(emptied.begin(), emptied.end());
+    std::sort(ordered.begin(), ordered.end(), [](const std::string& a, const std::string& b) {
+        return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
+    });
+    for (const std::string& folder : ordered)
+        if (expected.count(folder) == 0 &&
+            mayRemove(MPathFormat<0>::AppendPath(componentPath, NativePath::FromNative(folder.c_str()))))
+            RemoveBelow(component, folder, true, componentPath);
 }
 
 /// Logs why the component at path cannot be made and raises the support message with it.
@@ -140,11 +240,17 @@ void MInstallProcessing::UnpackComponent(Folder& folder, MXmlItem& entry, int ar
                                                             static_cast<long long>(stamp), member.mode));
             MVariant value;
             value.SetString(NativePath::FromNative(member.path.c_str()));
-            unpacked.AddSubItem("member").SetAttribute("path", value);
+            MXmlItem& listed = unpacked.AddSubItem("member");
+            listed.SetAttribute("path", value);
+            // Told from a copy the user changed since by its size as well as its time.
+            MVariant size;
+            size.SetString(MStringT<60>::Format("{0}").arg(static_cast<int64_t>(member.size)));
+            listed.SetAttribute("size", size);
         }
 
+        const auto mayRemove = [this](const MStringT<60>& path) { return MayRemoveFolder(path); };
         // Nothing to do when the folder already holds what the archive would give; whatever
-        // else it holds is not the package's.
+        // else it holds is not the package's, but for the unchanged files of earlier versions.
         struct stat info;
         const std::string componentNative = Native(componentName);
         const bool exists =
@@ -163,8 +269,10 @@ void MInstallProcessing::UnpackComponent(Folder& folder, MXmlItem& entry, int ar
                 return found != present.end() && found->second == item.second;
             });
             if (current) {
-                close(component);
                 WriteToLog(MStringT<60>("    Component is up to date: ") << componentPath);
+                RemoveFormerFiles(component, componentPath, entry, expected, mayRemove);
+                close(component);
+                mSettledComponents.push_back(&entry);
                 return;
             }
         }
@@ -190,9 +298,11 @@ void MInstallProcessing::UnpackComponent(Folder& folder, MXmlItem& entry, int ar
             Publish(folder, std::move(temporary), componentName, componentPath, true);
             temporary.clear();
         } else {
-            // Into the user's folder file by file, once the bytes are on the disk.
+            // Into the user's folder file by file, once the bytes are on the disk; first out
+            // of it what earlier versions brought and this one does not.
             if (syncfs(temporaryFolder) != 0)
                 ThrowErrno("Could not write the file \"{0}\".", componentPath, 256);
+            RemoveFormerFiles(component, componentPath, entry, expected, mayRemove);
             for (const MZipArchive::Member& member : members) {
                 const std::vector<std::string> parts = MZipArchive::SplitPath(member.path);
                 const size_t depth = member.folder ? parts.size() : parts.size() - 1;
@@ -244,6 +354,7 @@ void MInstallProcessing::UnpackComponent(Folder& folder, MXmlItem& entry, int ar
             MTargetFolder::DeleteChild(folder.descriptor, MStringT<60>(temporary.c_str()), componentPath);
             temporary.clear();
         }
+        mSettledComponents.push_back(&entry);
     } catch (const MException& error) {
         if (temporaryFolder >= 0)
             close(temporaryFolder);
@@ -270,6 +381,9 @@ void MInstallProcessing::RemoveComponent(Folder& folder, MXmlItem& entry, const 
                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (component < 0)
         return; // missing, or not a folder
+    // The unchanged files of earlier versions an update had still to remove.
+    RemoveFormerFiles(component, componentPath, entry, {},
+                      [this](const MStringT<60>& path) { return MayRemoveFolder(path); });
     // The package's files: those recorded, else (an older record) those carrying the entry's time,
     // as the archive's members all did. The user's files stay, and with them their folders.
     std::vector<std::string> files;

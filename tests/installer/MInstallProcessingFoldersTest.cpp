@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -26,6 +28,86 @@ std::string Fingerprint(const std::string& folder)
                              "-printf '%P %m %T@ ' -exec sh -c 'md5sum < \"$1\"' sh {} \\; \\) | sort",
                          status);
 }
+
+/// Every folder (unless filesOnly) and file below folder with its bytes' MD5 (md5sum), sorted.
+std::string Contents(const std::string& folder, bool filesOnly = false)
+{
+    int status = 0;
+    return RunWithStatus(
+        "cd " + Quote(folder) + " && find . -mindepth 1 \\( -type d -printf '" +
+            (filesOnly ? "" : "dir %P\\n") +
+            "' \\) -o \\( -type f -printf '%P ' -exec sh -c 'md5sum < \"$1\"' sh {} \\; \\) -o -printf '%P "
+            "?\\n' | sort",
+        status);
+}
+
+/// Writes each file below folder and returns the folder's Contents.
+std::string ContentsOf(const std::string& folder, const std::map<std::string, std::string>& files)
+{
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, bytes] : files)
+        WriteFileAt(folder + "/" + name, bytes);
+    return Contents(folder);
+}
+
+/// Two versions of a content package whose zipped folder ^Extras differs: files changed,
+/// dropped (one in a folder of its own, one a file where the new version has a folder) and new.
+struct ExtrasVersions
+{
+    std::map<std::string, std::string> oldFiles = {
+        {"common.txt", "common, first version"},   {"same.txt", "same in both"},
+        {"only-in-A.txt", "dropped later"},        {"Old/only-in-A2.txt", "dropped with its folder"},
+        {"Maps", "a file, then a folder"},         {"Notes/edited.txt", "as shipped"},
+        {"Docs/guide.txt", "guide, first version"}};
+    std::map<std::string, std::string> newFiles = {{"common.txt", "common, second version!"},
+                                                   {"same.txt", "same in both"},
+                                                   {"only-in-B.txt", "new"},
+                                                   {"Maps/one.txt", "one map"},
+                                                   {"Docs/guide.txt", "guide, second version"},
+                                                   {"Docs/More/extra.txt", "extra"}};
+    /// The user's files: saved beside the package's, and one of the first version's edited.
+    std::map<std::string, std::string> userFiles = {{"mine.txt", "the user's"},
+                                                    {"Docs/mine.txt", "the user's notes"},
+                                                    {"Notes/edited.txt", "edited by the user"}};
+    std::string oldPackage;
+    std::string newPackage;
+
+    explicit ExtrasVersions(const std::string& folder)
+    {
+        const auto zips = MakeZipsWithPython(folder, {{"old", oldFiles}, {"new", newFiles}});
+        for (const bool second : {false, true}) {
+            PackageBuilder builder(folder + (second ? "/new" : "/old"));
+            PackageBuilder::Set(builder.Root(), "name", "Content");
+            PackageBuilder::Set(builder.Root(), "destination", "{mymusic32}");
+            builder.File(nullptr, "^Extras", zips.at(second ? "new" : "old"),
+                         second ? "2024-06-01 10:00:00" : "2024-03-04 05:06:07");
+            (second ? newPackage : oldPackage) = builder.Compile(folder + (second ? "/new.pkg" : "/old.pkg"));
+        }
+    }
+
+    /// The Contents of a folder holding Extras with the files: the new version's and the user's
+    /// (all but the edited one when editedToo is cleared), or the user's alone.
+    std::string Expected(const std::string& scratch, bool newToo, bool editedToo = true,
+                         bool filesOnly = false) const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& [name, bytes] : newToo ? newFiles : std::map<std::string, std::string>())
+            files["Extras/" + name] = bytes;
+        for (const auto& [name, bytes] : userFiles)
+            if (editedToo || name != "Notes/edited.txt")
+                files["Extras/" + name] = bytes;
+        ContentsOf(scratch, files);
+        return Contents(scratch, filesOnly);
+    }
+
+    /// Saves and edits the user's files in the installed folder.
+    void SaveUserFiles(const std::string& extras) const
+    {
+        for (const auto& [name, bytes] : userFiles)
+            WriteFileAt(extras + "/" + name, bytes);
+    }
+};
 
 class EngineFoldersTest : public testing::Test
 {
@@ -173,6 +255,144 @@ TEST_F(EngineFoldersTest, AZippedFolderOverTheUsersFolderLeavesEveryUserFileAsIt
     ASSERT_EQ(RunEngine("install " + Quote(package) + " " + Quote(state), &output), 0) << output;
     ASSERT_EQ(RunEngine("uninstall " + Quote(state), &output), 0) << output;
     EXPECT_TRUE(std::filesystem::is_empty(music));
+}
+
+TEST_F(EngineFoldersTest, AnUpdatedZippedFolderHoldsTheNewArchivesFilesAndTheUsersOnly)
+{
+    const ExtrasVersions versions(mFolder);
+    const std::string music = MusicFolder();
+    const std::string extras = music + "/Extras";
+    const std::string updated = versions.Expected(mFolder + "/updated", true);
+    const std::string users = versions.Expected(mFolder + "/users", false);
+    // The first version's record as this version writes it, and as earlier versions wrote it.
+    struct Form
+    {
+        const char* what;
+        std::function<void(MXmlItem& entry)> age;
+    };
+    const Form forms[] = {
+        {"record of this version", [](MXmlItem&) {}},
+        {"record without the files' sizes",
+         [](MXmlItem& entry) {
+             MPointerList<MXmlItem, 0> members;
+             entry.GetListOfSubItemsAnyLevel("member", members);
+             ASSERT_GT(members.GetCount(), 0);
+             for (int i = 0; i < members.GetCount(); ++i)
+                 members[i]->DeleteAttribute("size");
+         }},
+        {"record without unpacked files",
+         [](MXmlItem& entry) {
+             ASSERT_NE(entry.GetExistingSubItem(MInstallProcessing::kUnpacked), nullptr);
+             entry.DeleteSubItems(MInstallProcessing::kUnpacked);
+         }},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.what);
+        std::filesystem::remove_all(music);
+        const std::string state = mFolder + "/content.state";
+        std::filesystem::remove(state);
+        std::string output;
+        ASSERT_EQ(RunEngine("install " + Quote(versions.oldPackage) + " " + Quote(state), &output), 0)
+            << output;
+        MXmlItem record;
+        record.LoadXML(Utf8(state));
+        MPointerList<MXmlItem, 0> files;
+        record.GetListOfSubItemsAnyLevel("file", files);
+        ASSERT_EQ(files.GetCount(), 1);
+        form.age(*files[0]);
+        record.SaveXML(Utf8(state), 0);
+        versions.SaveUserFiles(extras);
+
+        ASSERT_EQ(RunEngine("install " + Quote(versions.newPackage) + " " + Quote(state), &output), 0)
+            << output << ReadBytes(state);
+        EXPECT_EQ(Contents(music), updated);
+        // A repair changes nothing.
+        ASSERT_EQ(RunEngine("install " + Quote(versions.newPackage) + " " + Quote(state), &output), 0)
+            << output;
+        EXPECT_EQ(Contents(music), updated);
+        ASSERT_EQ(RunEngine("uninstall " + Quote(state), &output), 0) << output;
+        EXPECT_EQ(Contents(music), users);
+    }
+}
+
+TEST_F(EngineFoldersTest, AnUpdateKilledAtAnyRenameOrRemovalEndsWithTheNewFilesAndTheUsers)
+{
+    const ExtrasVersions versions(mFolder);
+    const std::string music = MusicFolder();
+    const std::string extras = music + "/Extras";
+    const std::string updated = versions.Expected(mFolder + "/updated", true);
+    const std::string users = versions.Expected(mFolder + "/users", false, false, true);
+    const std::string state = mFolder + "/content.state";
+    const std::string trace = mFolder + "/trace.txt";
+    // The first version installed and the user's files saved, kept to start each update from.
+    std::filesystem::remove_all(music);
+    std::string output;
+    ASSERT_EQ(RunEngine("install " + Quote(versions.oldPackage) + " " + Quote(state), &output), 0) << output;
+    versions.SaveUserFiles(extras);
+    const std::string kept = mFolder + "/kept";
+    std::filesystem::create_directories(kept);
+    int status = 0;
+    RunWithStatus("cp -a " + Quote(music) + " " + Quote(state) + " " + Quote(kept), status);
+    ASSERT_EQ(status, 0);
+    const auto installOld = [&] {
+        std::filesystem::remove_all(music);
+        int copied = 0;
+        RunWithStatus("cp -a " + Quote(kept + "/" + std::filesystem::path(music).filename().string()) + " " +
+                          Quote(music) + " && cp -a " + Quote(kept + "/content.state") + " " + Quote(state),
+                      copied);
+        ASSERT_EQ(copied, 0);
+    };
+    // LeakSanitizer cannot work under ptrace: the sanitized build's child runs without it.
+    const std::string strace =
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" strace -f -qq -o " + Quote(trace) + " ";
+    const std::string update = "install " + Quote(versions.newPackage) + " " + Quote(state);
+
+    // Every call of the update that renames or removes a name, counted in a whole run.
+    const std::vector<std::string> calls = {"rename", "renameat", "renameat2", "unlink", "unlinkat", "rmdir"};
+    std::string syscalls;
+    for (const std::string& call : calls)
+        syscalls += (syscalls.empty() ? "" : ",") + call;
+    ASSERT_EQ(RunEngine(update, &output, strace + "-e trace=" + syscalls + " "), 0) << output;
+    std::map<std::string, int> counts;
+    {
+        std::ifstream lines(trace);
+        for (std::string line; std::getline(lines, line);)
+            for (const std::string& call : calls)
+                if (line.find(" " + call + "(") != std::string::npos)
+                    ++counts[call];
+    }
+    ASSERT_GT(counts["renameat"] + counts["renameat2"] + counts["rename"], 0) << ReadBytes(trace);
+    ASSERT_EQ(Contents(music), updated);
+
+    for (const auto& [call, count] : counts) {
+        for (int n = 1; n <= count; ++n) {
+            for (const bool rerun : {true, false}) {
+                SCOPED_TRACE(call + " " + std::to_string(n) +
+                             (rerun ? ", then the update again" : ", then uninstall"));
+                installOld();
+                EXPECT_NE(RunEngine(update, &output,
+                                    strace + "-e trace=" + call + " -e inject=" + call +
+                                        ":signal=KILL:when=" + std::to_string(n) + " "),
+                          0);
+                ASSERT_NE(ReadBytes(trace).find("killed by SIGKILL"), std::string::npos) << ReadBytes(trace);
+                if (rerun) {
+                    ASSERT_EQ(RunEngine(update, &output), 0) << output;
+                    EXPECT_EQ(Contents(music), updated);
+                    continue;
+                }
+                ASSERT_EQ(RunEngine("uninstall " + Quote(state), &output), 0) << output;
+                // The first version's uninstallation takes its files as they are, the edited one
+                // too; once the update has begun, that one is the user's.
+                const std::string edited = extras + "/Notes/edited.txt";
+                if (std::filesystem::exists(edited)) {
+                    EXPECT_EQ(ReadBytes(edited), versions.userFiles.at("Notes/edited.txt"));
+                    std::filesystem::remove(edited);
+                }
+                // Folders the cut run made are not in the record: they may stay, empty.
+                EXPECT_EQ(Contents(music, true), users);
+            }
+        }
+    }
 }
 
 TEST_F(EngineFoldersTest, UninstallRemovesTheFoldersItMadeOnlyWhenTheyHoldNothingElse)
