@@ -9,8 +9,11 @@
 #include "gui/controls/MTabSet.h"
 #include "gui/help/MDocumentationContext.h"
 #include "gui/layouts/MContainers.h"
+#include "gui/style/MTexturedStyle.h"
+#include "gui/style/MTexturedStyle_CaptionBar.h"
 #include "io/MFileStream.h"
 #include "kernel/MException.h"
+#include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/gui/controls/ContentTestSupport.h"
 #include "tests/platform/headless/ShownBox.h"
 
@@ -456,6 +459,21 @@ TEST_F(Documentation, ClosingTextsFollowTheDocumentationSwitch)
 TEST_F(Documentation, TheWalkSkipsTheCaptionBarButNotAnOverlayWithoutSubControlHelp)
 {
     DocumentationSettings settings(1);
+    // The textured style gives the caption its bar: a panel of buttons among the children.
+    MTexturedStyle textured;
+    UseBuiltInTexturedStyle(textured, module);
+    // The windows go before the style they use, however the test ends.
+    struct Closing
+    {
+        ~Closing()
+        {
+            windows.clear();
+            module.SetDefaultStyle(&style);
+        }
+        std::vector<std::unique_ptr<MControl>>& windows;
+        MWindowsModule& module;
+        MStyle& style;
+    } closing{windows, module, contentStyle};
     MControl& w = Plain("overlaid");
     w.SetHelpMessage("The window.");
     w.SetCaption("Overlaid", MCaptionType::Small);
@@ -469,11 +487,15 @@ TEST_F(Documentation, TheWalkSkipsTheCaptionBarButNotAnOverlayWithoutSubControlH
     badge->Size = {20, 12};
     w.MakeWindow();
     w.Show();
+    const MTexturedStyle::ControlCaptionInstance* bar = MTexturedStyle::GetCaptionInstance(w);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->Panel, nullptr);
+    ASSERT_TRUE(bar->Panel->IsVisible());
     const std::string page = ReadBytes(w.GenerateDoc(0).GetSTDString());
     EXPECT_NE(page.find("Badge</span> counts the messages."), std::string::npos) << page;
     // The caption bar's panel has a help button but gets no section: its buttons belong to the
     // window's own entries.
-    EXPECT_EQ(page.find("CaptionPanel"), std::string::npos);
+    EXPECT_EQ(page.find("CaptionPanel"), std::string::npos) << page;
 }
 
 TEST_F(Documentation, ContainerLevelsStopAtFive)
