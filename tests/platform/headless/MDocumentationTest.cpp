@@ -477,6 +477,11 @@ TEST_F(Documentation, TheWalkSkipsTheCaptionBarButNotAnOverlayWithoutSubControlH
     MControl& w = Plain("overlaid");
     w.SetHelpMessage("The window.");
     w.SetCaption("Overlaid", MCaptionType::Small);
+    // A caption button with help: its control in the bar's panel carries the text too.
+    auto* pin = new MCaptionButton("Pin", MContent(MStdIcon::ClipboardCopy, MSet<unsigned char>()), 0,
+                                   MTypeStorage<char, char>());
+    pin->HelpText = "<name>Pin</name> keeps the window in front.";
+    w.AddUserCaptionButton(pin);
     (new MLayoutTop(w))->Add(*new FixedControl(w, "body", 60, 40));
     // An overlay whose owner keeps its sub-controls out of the help.
     auto* badge = new FixedControl(w, "badge", 20, 12);
@@ -494,8 +499,11 @@ TEST_F(Documentation, TheWalkSkipsTheCaptionBarButNotAnOverlayWithoutSubControlH
     const std::string page = ReadBytes(w.GenerateDoc(0).GetSTDString());
     EXPECT_NE(page.find("Badge</span> counts the messages."), std::string::npos) << page;
     // The caption bar's panel has a help button but gets no section: its buttons belong to the
-    // window's own entries.
+    // window's own entries, where the caption button's text stands once.
     EXPECT_EQ(page.find("CaptionPanel"), std::string::npos) << page;
+    const size_t pinned = page.find("Pin</span> keeps the window in front.");
+    ASSERT_NE(pinned, std::string::npos) << page;
+    EXPECT_EQ(page.find("Pin</span> keeps", pinned + 1), std::string::npos) << page;
 }
 
 TEST_F(Documentation, ContainerLevelsStopAtFive)
