@@ -498,9 +498,10 @@ TEST_F(Documentation, TheWalkSkipsTheCaptionBarButNotAnOverlayWithoutSubControlH
     ASSERT_TRUE(bar->Panel->IsVisible());
     const std::string page = ReadBytes(w.GenerateDoc(0).GetSTDString());
     EXPECT_NE(page.find("Badge</span> counts the messages."), std::string::npos) << page;
-    // The caption bar's panel has a help button but gets no section: its buttons belong to the
-    // window's own entries, where the caption button's text stands once.
-    EXPECT_EQ(page.find("CaptionPanel"), std::string::npos) << page;
+    // The caption bar's panel gets no section and its buttons no second entry: they belong to
+    // the window's own entries, where the caption button's text stands once (its picture's name
+    // says where the button lies).
+    EXPECT_EQ(page.find("CaptionPanel</h"), std::string::npos) << page;
     const size_t pinned = page.find("Pin</span> keeps the window in front.");
     ASSERT_NE(pinned, std::string::npos) << page;
     EXPECT_EQ(page.find("Pin</span> keeps", pinned + 1), std::string::npos) << page;
