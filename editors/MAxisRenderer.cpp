@@ -34,11 +34,11 @@ int64_t CappedIncrement(int64_t span, std::initializer_list<int64_t> candidates)
 }
 
 // Most major steps a time axis holds: few enough that every major text fits on the analyser's
-// plot at its smallest ("2000 s" every 60 pixels), the finer steps drawing the rest of the grid.
+// smallest plot, and the finer steps draw the rest of the grid.
 constexpr double kTimeMajors = 5;
 
-// The smallest step of 1, 2 or 5 times a power of ten milliseconds, at least least, that the
-// span holds at most kTimeMajors times.
+// The smallest step of 1, 2 or 5 times a power of ten milliseconds, no shorter than least, that
+// the span holds at most kTimeMajors times.
 double MajorTimeStep(double least, double spanMs)
 {
     double decade = 1;
