@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -29,6 +31,89 @@ int64_t CappedIncrement(int64_t span, std::initializer_list<int64_t> candidates)
     while (span / increment + 1 > MAxisRendererList::kMaxLabels)
         increment *= 10;
     return increment;
+}
+
+// Most major steps a time axis holds: few enough that every major text fits on the analyser's
+// smallest plot, and the finer steps draw the rest of the grid.
+constexpr double kTimeMajors = 5;
+
+// The smallest step of 1, 2 or 5 times a power of ten milliseconds, no shorter than least, that
+// the span holds at most kTimeMajors times.
+double MajorTimeStep(double least, double spanMs)
+{
+    double decade = 1;
+    for (;;) {
+        for (double mantissa : {1.0, 2.0, 5.0}) {
+            const double candidate = mantissa * decade;
+            if (candidate >= least && std::floor(spanMs / candidate) <= kTimeMajors)
+                return candidate;
+        }
+        decade *= 10;
+    }
+}
+
+// The three finer steps under a major time step, each a round number of milliseconds that
+// divides the one above it: 1 s gives 200, 100 and 20 ms; 2 s gives 500, 100 and 50 ms.
+struct TimeSubsteps
+{
+    double First;
+    double Second;
+    double Finest;
+};
+
+TimeSubsteps SubdivideTimeStep(double major)
+{
+    // The mantissa of the step (1, 2 or 5) picks the divisors that stay on round values.
+    const double decade = std::pow(10.0, std::floor(std::log10(major) + kAxisEpsilon));
+    const bool two = std::abs(major / decade - 2) < 0.5;
+    const double divisors[3] = {two ? 4.0 : 5.0, two ? 5.0 : 2.0, two ? 2.0 : 5.0};
+    double steps[3] = {};
+    double current = major;
+    for (int level = 0; level < 3; ++level) {
+        const double next = current / divisors[level];
+        // Below a millisecond or off whole milliseconds the level repeats the one above it.
+        if (next >= 1 && (current >= 9007199254740992.0 || std::fmod(current, divisors[level]) == 0))
+            current = next;
+        steps[level] = current;
+    }
+    return {steps[0], steps[1], steps[2]};
+}
+
+// The level of the label at multiple times the finest step: 0 on the major step, 1 to 3 on the
+// finer ones.
+int TimeLevel(double multiple, double major, const TimeSubsteps& subs)
+{
+    const auto on = [&](double step) { return std::fmod(multiple, std::nearbyint(step / subs.Finest)) == 0; };
+    if (on(major))
+        return 0;
+    if (on(subs.First))
+        return 1;
+    if (on(subs.Second))
+        return 2;
+    return 3;
+}
+
+// The text of a time label: the locale's whole-millisecond text, and the same form ("12 s",
+// "12,5 s") for times beyond the int it takes.
+MStringT<60> TimeLabelText(double ms, bool allowMilliseconds)
+{
+    const double rounded = std::nearbyint(ms);
+    if (std::abs(rounded) <= std::numeric_limits<int>::max())
+        return Locale.TimeToStringMSInt(static_cast<int>(rounded), allowMilliseconds ? 1 : 0);
+    const char* sign = rounded < 0 ? "-" : "";
+    if (std::abs(rounded) >= 9.0e18) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s%.15g s", sign, std::abs(rounded) / 1000);
+        return MStringT<60>(text);
+    }
+    const auto magnitude = static_cast<int64_t>(std::abs(rounded));
+    std::string text = sign + std::to_string(magnitude / 1000);
+    if (int64_t fraction = magnitude % 1000; fraction != 0) {
+        std::string digits = std::to_string(fraction + 1000).substr(1);
+        digits.erase(digits.find_last_not_of('0') + 1);
+        text += "," + digits;
+    }
+    return MStringT<60>((text + " s").c_str());
 }
 
 // A label taken into the layout: its anchor and the pixels its text covers.
@@ -311,53 +396,28 @@ void MAxisRendererTimeMS::Initialize(double from, double to, double step, double
     Clear();
     if (!(from < to) || !(step > 0))
         return;
-    const auto whole = [](double seconds) {
-        const double ms = seconds * 1000;
-        return std::abs(ms - std::nearbyint(ms)) <= kAxisEpsilon;
-    };
-    // Millisecond counts beyond the int the texts take are not whole-millisecond axes either.
-    constexpr double kLargest = std::numeric_limits<int>::max() / 1000.0;
-    const bool inRange = std::abs(from) < kLargest && std::abs(to) < kLargest && step < kLargest;
-    if (inRange && whole(to) && whole(from) && whole(step)) {
-        if (end == 1.7e308)
-            end = to;
-        const int64_t toMs = static_cast<int64_t>(std::nearbyint(to * 1000));
-        const int64_t fromMs = static_cast<int64_t>(std::nearbyint(from * 1000));
-        const int stepMs = static_cast<int>(std::nearbyint(step * 1000));
-        const double endScaled = std::clamp(end * 1000, -kLargest * 1000, kLargest * 1000);
-        const int64_t endMs = static_cast<int64_t>(std::nearbyint(endScaled));
-        int sub1 = 1;
-        int sub2 = 1;
-        int sub3 = 1;
-        GetNiceSubsteps(stepMs, sub1, sub2, sub3);
-        const char allowMilliseconds = toMs < 10001 ? 1 : 0;
-        if (endMs < fromMs)
-            return;
-        // The finest levels go first when they would make too many labels: a minute of sound
-        // keeps its 5 ms labels, an hour its seconds.
-        const int64_t increment = CappedIncrement(endMs - fromMs, {sub3, sub2, sub1, stepMs});
-        const double width = endScaled - static_cast<double>(fromMs);
-        for (int64_t v = fromMs; v <= endMs; v += increment)
-            AddText(GraphPixels::Ratio(static_cast<double>(v - fromMs), width),
-                    Locale.TimeToStringMSInt(static_cast<int>(v), allowMilliseconds),
-                    GetNiceLevel(v, stepMs, sub1, sub2));
+    if (end == 1.7e308)
+        end = to;
+    // Every length is worked in milliseconds as doubles: whole up to 2^53, so a sound of days or
+    // years is labelled as one of seconds is.
+    const double fromMs = from * 1000;
+    const double endMs = end * 1000;
+    const double spanMs = endMs - fromMs;
+    if (!(spanMs > 0) || !std::isfinite(spanMs))
         return;
-    }
-    const double width = to - from;
-    // Any length of sound ends here: an hour at 0.1 s would draw 36,000 tick lines a paint.
-    double increment = step;
-    while (width / increment >= kMaxLabels && std::isfinite(increment * 10))
-        increment *= 10;
-    // Counted from the start so long axes do not drift, and bounded even where increment is lost
-    // against from.
-    for (int64_t i = 0; i < kMaxLabels; ++i) {
-        const double x = from + static_cast<double>(i) * increment;
-        if (!(x <= to) || (i > 0 && x == from))
-            break;
-        const double ms =
-            std::clamp(std::nearbyint(x * 1000), static_cast<double>(std::numeric_limits<int>::min()),
-                       static_cast<double>(std::numeric_limits<int>::max()));
-        AddText((x - from) / width, Locale.TimeToStringMSInt(static_cast<int>(ms), 1), 0);
+    // A step longer than the axis gives one step over the whole of it.
+    const double major = MajorTimeStep(std::min(step * 1000, spanMs), spanMs);
+    const TimeSubsteps subs = SubdivideTimeStep(major);
+    // Texts in milliseconds only on short axes and below a second there: "100ms", "1 s", "1,5 s".
+    const bool shortAxis = to * 1000 < 10000.5;
+    const double first = std::ceil(fromMs / subs.Finest - kAxisEpsilon);
+    const double last = std::floor(endMs / subs.Finest + kAxisEpsilon);
+    const double count = std::min(last - first + 1, static_cast<double>(kMaxLabels));
+    for (int64_t i = 0; i < count; ++i) {
+        const double multiple = first + static_cast<double>(i);
+        const double v = multiple * subs.Finest;
+        AddText(GraphPixels::Ratio(v - fromMs, spanMs), TimeLabelText(v, shortAxis && std::abs(v) < 1000),
+                TimeLevel(multiple, major, subs));
     }
 }
 

@@ -138,10 +138,10 @@ public:
 class MAxisRendererTimeMS : public MAxisRendererList
 {
 public:
-    /// Labels from .. to (seconds) every step; end 1.7e308 means to. On whole milliseconds the
-    /// substeps of step add finer labels, leaving out the finest levels where they would make
-    /// more than kMaxLabels (spans up to 20 s keep them all); otherwise the step widens tenfold
-    /// until at most kMaxLabels remain.
+    /// Labels from .. end (seconds; end 1.7e308 means to) on round steps: the major step is
+    /// the least 1, 2 or 5 times a power of ten milliseconds, at least step, that the span holds
+    /// at most five times, and three finer round steps give levels 1 to 3. Texts read "100ms"
+    /// below a second on axes up to 10 s, else seconds ("1 s", "0,5 s"), at any length.
     void Initialize(double from, double to, double step, double end);
 };
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -60,22 +61,31 @@ void PaintLabels(MDrawer& drawer, MAxisRenderer::Result& result, MColor units, M
 }
 
 // Grid lines at the labels and ticks of one axis (or between the labels), their positions kept
-// for snapping. line draws one line at a pixel coordinate.
+// for snapping. line draws one line at a pixel coordinate; first .. last are the pixels the plot
+// shows, each of which gets one line at most: a label's line before a tick's, and none
+// blended over another, however many positions a long axis crowds into one pixel.
 template <class Line>
 void PaintRendererGrid(const MAxisRenderer::Result& result, bool skipEnds, int subdivisions,
-                       const AxisColours& colours, MStaticList<double>& snap, Line line)
+                       const AxisColours& colours, int first, int last, MStaticList<double>& snap, Line line)
 {
+    std::vector<char> drawn(static_cast<size_t>(std::max(last - first + 1, 0)), 0);
+    const auto once = [&](int at, MColor colour) {
+        if (at < first || at > last || drawn[static_cast<size_t>(at - first)] != 0)
+            return;
+        drawn[static_cast<size_t>(at - first)] = 1;
+        line(at, colour);
+    };
     const int count = result.Labels.GetCount();
     for (int i = 0; i < count; ++i) {
         if (skipEnds && (i == 0 || i == count - 1))
             continue;
         const MAxisRenderer::Item& label = *result.Labels[i];
-        line(GraphPixels::Truncate(label.Pixel), colours.Grid);
+        once(GraphPixels::Truncate(label.Pixel), colours.Grid);
         snap.Add(label.Position);
     }
     if (!result.Ticks.empty()) {
         for (const auto& tick : result.Ticks) {
-            line(GraphPixels::Truncate(tick.first), colours.MinorGrid);
+            once(GraphPixels::Truncate(tick.first), colours.MinorGrid);
             snap.Add(tick.second);
         }
         return;
@@ -88,7 +98,7 @@ void PaintRendererGrid(const MAxisRenderer::Result& result, bool skipEnds, int s
         const double a0 = result.Labels[k - 1]->Position;
         const double a1 = result.Labels[k]->Position;
         for (int j = 1; j < subdivisions; ++j) {
-            line(p0 + static_cast<int>((static_cast<int64_t>(p1 - p0) * j) / subdivisions),
+            once(p0 + static_cast<int>((static_cast<int64_t>(p1 - p0) * j) / subdivisions),
                  colours.MinorGrid);
             snap.Add(a0 + j * (a1 - a0) / subdivisions);
         }
@@ -139,8 +149,10 @@ void MGraphEditor::Paint(MDrawer& drawer)
     notify.control = this;
     OnPaint.ExecuteImmediately(notify);
 
+    // Axis labels are units and numbers: the style's capitals would turn "ms" into "MS".
     const bool shadow = HasFlag(MControlFlags::TextShadow);
-    SetFlag(MControlFlags::TextShadow, false);
+    const bool upper = HasFlag(MControlFlags::UpperCase);
+    SetFlag(MControlFlags::TextShadow | MControlFlags::UpperCase, false);
     try {
         PaintAxes(drawer);
     } catch (const MException&) {
@@ -148,6 +160,7 @@ void MGraphEditor::Paint(MDrawer& drawer)
         MReportUnexpectedException("MGraphEditor::Paint axes");
     }
     SetFlag(MControlFlags::TextShadow, shadow);
+    SetFlag(MControlFlags::UpperCase, upper);
 
     CursorText = MStringT<60>();
     CursorPos = GetLocalCursorPos();
@@ -181,12 +194,15 @@ void MGraphEditor::Paint(MDrawer& drawer)
         if (HasOption(CrosshairX))
             drawer.FillRectangle({cx, plot.top, cx, plot.bottom}, colour, MColorOp::AlphaBlend);
     }
+    // The cursor's texts are values with their units too.
+    SetFlag(MControlFlags::UpperCase, false);
     if (!CursorText.IsEmpty()) {
         PaintCursorTextImmediately(drawer, CursorText, CursorTextColor, CursorTextPos);
     } else if (HasOption(PositionText) && mouseInPlot) {
         const MStringT<60> text = GetUnitTextPos({static_cast<double>(cx), static_cast<double>(cy)});
         PaintCursorTextImmediately(drawer, text, MColor(0, 0, 0, 0), {kAtMouse, kAtMouse});
     }
+    SetFlag(MControlFlags::UpperCase, upper);
 
     if (HasOption(ZoomRectDrag)) {
         const double spanX = GraphPixels::Ratio(plot.right - plot.left, MaxX.Get() - MinX.Get());
@@ -256,8 +272,8 @@ void MGraphEditor::PaintAxes(MDrawer& drawer)
                     if (HasOption(LabelsX))
                         PaintLabels(drawer, result, colours.Units, nullptr, std::nullopt);
                     if (HasOption(GridX))
-                        PaintRendererGrid(result, HasOption(AxisLines), GridSubdivisionsX, colours, SnapListX,
-                                          vertical);
+                        PaintRendererGrid(result, HasOption(AxisLines), GridSubdivisionsX, colours, plot.left,
+                                          plot.right, SnapListX, vertical);
                 }
             }
         } else {
@@ -298,8 +314,8 @@ void MGraphEditor::PaintAxes(MDrawer& drawer)
                     if (HasOption(LabelsY))
                         PaintLabels(drawer, result, colours.Units, &alignment, std::nullopt);
                     if (HasOption(GridY))
-                        PaintRendererGrid(result, HasOption(AxisLines), GridSubdivisionsY, colours, SnapListY,
-                                          horizontal);
+                        PaintRendererGrid(result, HasOption(AxisLines), GridSubdivisionsY, colours, plot.top,
+                                          plot.bottom, SnapListY, horizontal);
                 }
             }
         } else {

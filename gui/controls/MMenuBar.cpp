@@ -10,6 +10,7 @@
 #include "xml/MXmlItem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 // --- Items ------------------------------------------------------------------------------------------
@@ -243,7 +244,7 @@ bool MMenuBarT<M>::IsMenuWindowOfBar(MControl* window) const
 }
 
 template <class M>
-void MMenuBarT<M>::QueueOnMenu(M* menu, MEventTarget* item)
+void MMenuBarT<M>::QueueOnMenu(M* menu, MEventTarget* item, uint64_t serial)
 {
     if (OnMenu.GetHandlerCount() == 0)
         return;
@@ -251,7 +252,7 @@ void MMenuBarT<M>::QueueOnMenu(M* menu, MEventTarget* item)
     params.control = this;
     params.menu = menu;
     params.item = item;
-    mQueuedMenus.push_back(std::make_unique<MControlWatch>(menu));
+    mQueuedMenus.push_back({std::make_unique<MControlWatch>(menu), serial});
     if (!mMenuRelay.Execute(MEventProcessor::Global(), params))
         mQueuedMenus.pop_back();
 }
@@ -261,29 +262,40 @@ void MMenuBarT<M>::OnQueuedMenu(MOnMenuParams& params)
 {
     if (mQueuedMenus.empty())
         return;
-    const bool menuDied = params.menu != nullptr && !mQueuedMenus.front()->IsAlive();
+    const bool menuDied = params.menu != nullptr && !mQueuedMenus.front().Menu->IsAlive();
+    const uint64_t serial = mQueuedMenus.front().Serial;
     mQueuedMenus.pop_front();
-    // The record would hand its handlers a freed menu, a freed row or a freed command item (a
-    // handler that ran before it may have refilled the menu or removed the item).
-    if (menuDied || !StillHolds(params.menu, params.item))
+    // The record would hand its handlers a freed menu, a freed row or a freed command item, or
+    // a row or item made since in the freed one's place (a handler that ran before it may have
+    // refilled the menu or replaced the item).
+    if (menuDied || !StillHolds(params.menu, params.item, serial))
         return;
     OnMenu.ExecuteImmediately(params);
 }
 
 template <class M>
-bool MMenuBarT<M>::StillHolds(M* menu, MEventTarget* item) const
+uint64_t MMenuBarT<M>::MakeItemSerial()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+template <class M>
+bool MMenuBarT<M>::StillHolds(M* menu, MEventTarget* item, uint64_t serial) const
 {
     if (item == nullptr)
         return true;
     if (menu != nullptr) {
-        for (int row = 0; row < menu->GetCount(); ++row)
-            if (static_cast<MEventTarget*>(menu->GetItem(row)) == item)
-                return true;
+        for (int row = 0; row < menu->GetCount(); ++row) {
+            const MMenuItem* candidate = menu->GetItem(row);
+            if (static_cast<const MEventTarget*>(candidate) == item)
+                return candidate->Serial == serial;
+        }
         return false;
     }
     for (int i = 0; i < Items.GetCount(); ++i)
         if (static_cast<MEventTarget*>(Items[i]) == item)
-            return true;
+            return Items[i]->Serial == serial;
     return false;
 }
 
@@ -372,7 +384,7 @@ int MMenuBarT<M>::Event(const MSystemEventParams& params)
             MOnNotifyParams chosen;
             chosen.control = &item;
             item.OnChosen.Execute(MEventProcessor::Global(), chosen);
-            QueueOnMenu(nullptr, &item);
+            QueueOnMenu(nullptr, &item, item.Serial);
             SetSelected(-1);
             return 1;
         }
@@ -443,7 +455,7 @@ int MMenuBarT<M>::Event(const MSystemEventParams& params)
         }
         MenusOpen = 0;
         if (static_cast<int64_t>(params.Param2) != MModalValue::Cancel) {
-            QueueOnMenu(menu, menu->ChosenItem);
+            QueueOnMenu(menu, menu->ChosenItem, menu->ChosenItem != nullptr ? menu->ChosenItem->Serial : 0);
             SetSelected(-1);
         } else {
             SetSelected(Selected);

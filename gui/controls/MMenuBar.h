@@ -69,6 +69,9 @@ public:
         int32_t Height = 0;
         /// For the owner; an owned object is deleted with the item.
         MAttachedValue UserObject;
+        /// Numbers the items the process makes, never twice: tells this item from one made later
+        /// at its address once it is freed.
+        const uint64_t Serial = MakeItemSerial();
         /// Queued when the item, having no menu, is clicked; the item is the sender.
         MEvent<MOnNotifyParams> OnChosen;
     };
@@ -133,14 +136,28 @@ private:
     /// True for a window of the chain of one of the items' menus.
     bool IsMenuWindowOfBar(MControl* window) const;
     void HideMenu(M& menu);
-    void QueueOnMenu(M* menu, MEventTarget* item);
+    /// Queues OnMenu for item, a row of menu or (menu null) an item of the bar, whose Serial is
+    /// serial.
+    void QueueOnMenu(M* menu, MEventTarget* item, uint64_t serial);
     void OnQueuedMenu(MOnMenuParams& params);
+    static uint64_t MakeItemSerial();
+
+    /// What a queued OnMenu record needs to know when it runs.
+    struct QueuedMenu
+    {
+        /// Watches the menu: a record whose menu has died is dropped.
+        std::unique_ptr<MControlWatch> Menu;
+        /// The chosen row's or item's Serial: a record whose row or item has gone is dropped,
+        /// even when another was made at its address.
+        uint64_t Serial = 0;
+    };
 
     uint8_t mMenuShown = 0;
-    /// One watch per queued OnMenu record, oldest first: a record whose menu has died is dropped.
-    std::deque<std::unique_ptr<MControlWatch>> mQueuedMenus;
-    /// Whether item is still a row of menu (a command item of the bar when menu is null).
-    bool StillHolds(M* menu, MEventTarget* item) const;
+    /// One per queued OnMenu record, oldest first.
+    std::deque<QueuedMenu> mQueuedMenus;
+    /// Whether item is still the row of menu (the item of the bar when menu is null) it was
+    /// when its record was queued: found by address and by serial.
+    bool StillHolds(M* menu, MEventTarget* item, uint64_t serial) const;
     MEvent<MOnMenuParams> mMenuRelay;
 };
 

@@ -337,9 +337,12 @@ void MControl::FirstInitialize()
             const bool keep = (CaptionButtons & 2) != 0 && !IsCollapsed() && HasFlag2(F2::ResizableX) &&
                               HasFlag2(F2::ResizableY);
             if (!keep) {
-                system->SetMouseCapture(*this, 0);
+                // A move or resize by mouse ends wholly: a pressed border would otherwise go on
+                // resizing the window at every move of the mouse.
+                ReleaseCaptureChain();
                 system->UnMaximize(*this);
-                SetFlag2(F2::MoveOrResizeActive, false);
+                ResizeState = 0;
+                SetFlag2(F2::Moving | F2::MoveOrResizeActive, false);
             }
         }
         if (HasFlag2(F2::MoveToScreenCenter)) {

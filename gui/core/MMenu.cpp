@@ -19,6 +19,7 @@
 #include "xml/MXmlItem.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace F = MControlFlags;
 namespace F2 = MControlFlags2;
@@ -90,6 +91,12 @@ MMenuItem::MMenuItem(const MStringT<60>& title, MStdIcon::Enum icon, long long i
 {}
 
 MMenuItem::MMenuItem(const MContent& content, long long id) : Id(id), Content(content) {}
+
+uint64_t MMenuItem::MakeSerial()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 MMenuItem::~MMenuItem()
 {

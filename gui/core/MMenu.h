@@ -47,12 +47,18 @@ public:
     static MStringT<60> GetMenuSTML(MStringT<60> title, MStdIcon::Enum icon, char bold);
 
     long long Id = 0;
+    /// Numbers the rows the process makes, never twice: tells this row from one made later at
+    /// its address once it is freed.
+    const uint64_t Serial = MakeSerial();
     MMenuBase* SubMenu = nullptr;
     uint8_t OwnsSubMenu = 0;
     MContent Content;
     /// Queued when the menu executes this row; the item itself is the sender.
     MEvent<MOnNotifyParams> OnChosen;
     MTagSet<8> Tags;
+
+private:
+    static uint64_t MakeSerial();
 };
 
 /// A pop-up menu: a list box in a top-level window of its own whose rows are menu items, laid

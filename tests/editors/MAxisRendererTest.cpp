@@ -145,66 +145,76 @@ TEST(MAxisRendererMusical, FourBarsOfFourBeats)
 TEST(MAxisRendererTimeMS, TextsFollowTheSpan)
 {
     MAxisRendererTimeMS time;
+    // Five seconds: steps of a second, 200, 100 and 20 ms below them.
     time.Initialize(0, 5, 0.1, 1.7e308);
-    ASSERT_EQ(time.GetCount(), 5001);
-    EXPECT_EQ(time.GetLabel(100).GetText().GetSTDString(), "100ms");
-    EXPECT_EQ(time.GetLabel(1000).GetText().GetSTDString(), "1 s");
-    EXPECT_EQ(time.GetLabel(100).Level, 0);
-    EXPECT_EQ(time.GetLabel(20).Level, 1);
+    ASSERT_EQ(time.GetCount(), 251);
+    EXPECT_EQ(time.GetLabel(5).GetText().GetSTDString(), "100ms");
+    EXPECT_EQ(time.GetLabel(50).GetText().GetSTDString(), "1 s");
+    EXPECT_EQ(time.GetLabel(75).GetText().GetSTDString(), "1,5 s");
+    EXPECT_EQ(time.GetLabel(50).Level, 0);
+    EXPECT_EQ(time.GetLabel(10).Level, 1);
     EXPECT_EQ(time.GetLabel(5).Level, 2);
     EXPECT_EQ(time.GetLabel(1).Level, 3);
+    EXPECT_DOUBLE_EQ(time.GetLabel(75).Position, 0.3);
     time.Initialize(0, 20, 0.1, 1.7e308);
-    EXPECT_EQ(time.GetCount(), 20001);
-    EXPECT_EQ(time.GetLabel(100).GetText().GetSTDString(), "0,1 s");
-    // Not whole milliseconds: one label per step, no finer ones.
-    time.Initialize(0, 0.35555, 0.1, 1.7e308);
-    EXPECT_EQ(LabelsOf(time), "0 s/0 100ms/0 200ms/0 300ms/0 ");
+    EXPECT_EQ(time.GetLabel(1).GetText().GetSTDString(), "0,1 s");
+    EXPECT_EQ(time.GetLabel(1).Level, 3);
 }
 
-TEST(MAxisRendererTimeMS, LongSoundsLeaveOutTheFinestLevels)
+namespace {
+
+/// The texts of the level-0 labels, one space between.
+std::string MajorTexts(const MAxisRendererList& list)
 {
+    std::string out;
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (list.GetLabel(i).Level == 0)
+            out += (out.empty() ? "" : " ") + list.GetLabel(i).GetText().GetSTDString();
+    return out;
+}
+
+} // namespace
+
+TEST(MAxisRendererTimeMS, LabelsFallOnRoundStepsWhateverTheLength)
+{
+    // A real sound is rarely whole milliseconds long (at 44.1 kHz only multiples of 441
+    // samples are); its axis steps as a whole one's does, five steps at most, and the last label
+    // is the last finer step before the end.
     struct Case
     {
         double length; ///< the sound's length the axis spans, in seconds
-        int count;
-        const char* second;
+        const char* majors;
+        const char* last;
     };
-    // Twenty seconds keep every millisecond, a minute 5 ms, ten minutes 100 ms, an hour seconds.
     constexpr Case kCases[] = {
-        {20, 20001, "0,001 s"}, {60, 12001, "0,005 s"}, {600, 6001, "0,1 s"}, {3600, 3601, "1 s"}};
+        {0.35555, "0 s 100ms 200ms 300ms", "354ms"},
+        {1, "0 s 200ms 400ms 600ms 800ms 1 s", "1 s"},
+        {2.4000227, "0 s 500ms 1 s 1,5 s 2 s", "2,4 s"},
+        {60.0000227, "0 s 20 s 40 s 60 s", "60 s"},
+        {2000.0233, "0 s 500 s 1000 s 1500 s 2000 s", "2000 s"},
+        {3600, "0 s 1000 s 2000 s 3000 s", "3600 s"},
+        // Thirty days, beyond the 2^31 ms of an int.
+        {2592000.5, "0 s 500000 s 1000000 s 1500000 s 2000000 s 2500000 s", "2590000 s"},
+    };
     for (const Case& c : kCases) {
         MAxisRendererTimeMS axis;
         axis.Initialize(0, c.length, 0.1, 1.7e308);
-        // Label counts, not durations: the axis keeps the finest levels that fit the cap.
-        EXPECT_EQ(axis.GetCount(), c.count) << c.length;
-        EXPECT_LE(axis.GetCount(), MAxisRendererTimeMS::kMaxLabels);
-        EXPECT_EQ(axis.GetLabel(1).GetText().GetSTDString(), c.second) << c.length;
-        EXPECT_EQ(axis.GetLabel(axis.GetCount() - 1).Position, 1.0);
-    }
-}
-
-TEST(MAxisRendererTimeMS, LengthsOffWholeMillisecondsWidenTheStep)
-{
-    // A real sound's length is rarely whole milliseconds (at 44.1 kHz only multiples of 441
-    // samples are): those axes have one label per step and no substeps to leave out.
-    struct Case
-    {
-        double length; ///< the sound's length the axis spans, in seconds
-        double increment;
-    };
-    constexpr Case kCases[] = {
-        {2.4000227, 0.1}, {3600.0000227, 1}, {100000.333, 10}, {3e6, 1000}, {1e300, 1e296}};
-    for (const Case& c : kCases) {
-        MAxisRendererTimeMS axis;
-        axis.Initialize(0, c.length, 0.1, 1.7e308);
+        EXPECT_EQ(MajorTexts(axis), c.majors) << c.length;
         ASSERT_GT(axis.GetCount(), 1) << c.length;
-        EXPECT_LE(axis.GetCount(), MAxisRendererTimeMS::kMaxLabels) << c.length;
+        EXPECT_LE(axis.GetCount(), 501) << c.length;
+        EXPECT_EQ(axis.GetLabel(axis.GetCount() - 1).GetText().GetSTDString(), c.last) << c.length;
         EXPECT_EQ(axis.GetLabel(0).Position, 0.0);
-        // The labels run to the end: the last lies within one widened step of it.
-        const double last = axis.GetLabel(axis.GetCount() - 1).Position;
-        EXPECT_LE(last, 1.0) << c.length;
-        EXPECT_GT(last, 1 - c.increment / c.length * 1.0001) << c.length;
-        EXPECT_NEAR(axis.GetLabel(1).Position * c.length, c.increment, c.increment * 1e-9) << c.length;
+        for (int i = 1; i < axis.GetCount(); ++i)
+            ASSERT_GT(axis.GetLabel(i).Position, axis.GetLabel(i - 1).Position) << c.length << " " << i;
+        EXPECT_LE(axis.GetLabel(axis.GetCount() - 1).Position, 1.0) << c.length;
+    }
+    // Lengths no sound has still make a bounded axis.
+    for (const double length : {1e12, 1e300}) {
+        MAxisRendererTimeMS axis;
+        axis.Initialize(0, length, 0.1, 1.7e308);
+        ASSERT_GT(axis.GetCount(), 1) << length;
+        EXPECT_LE(axis.GetCount(), MAxisRendererTimeMS::kMaxLabels) << length;
+        EXPECT_LE(axis.GetLabel(axis.GetCount() - 1).Position, 1.0) << length;
     }
 }
 

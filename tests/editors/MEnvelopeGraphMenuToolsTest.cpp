@@ -4,6 +4,8 @@
 
 #include "editors/MEnvelopeGraphMenu.h"
 
+#include "editors/MAxisRenderer.h"
+#include "editors/MGraphEditor.h"
 #include "editors/detail/EnvelopeMenuCommands.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
@@ -25,10 +27,13 @@
 #include "tests/kernel/TestCommand.h"
 #include "tests/platform/headless/ScriptedPrompts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -411,6 +416,96 @@ TEST_F(EnvelopeToolsTest, AWavFileIsAnalysedTheEndMarkDraggedAndACancelledLoadKe
     EnvelopeMenuCommands::RunLevelAnalyzer(Parent(), graph, Recorder());
     EXPECT_EQ(log.back(), "replaced");
     EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+}
+
+// A sound of 2000 s that is not a whole number of milliseconds, as a user loads it: its time
+// axis steps every 500 s with finer steps to 10 s below, its grid leaves most of the plot bare
+// with one line per column at most, and its labels keep their case under the style's capitals.
+TEST_F(EnvelopeToolsTest, ALongSoundGetsRoundLabelsInTheirOwnCaseAndASparseGrid)
+{
+    // 60,001 samples of silence at 30 Hz: 2000.0333 s.
+    ASSERT_EQ(std::system(("sox -R -r 30 -c 1 -n -b 16 -D " + ShellQuote(folder + "/long.wav") +
+                           " synth 2000.0333 sine 1 vol 0 >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    system->DoInModal(
+        [this](MWindowSystemHeadless&, MControl& window) {
+            auto& w = dynamic_cast<MEnvelopeGraphMenu::MSampleLevelAnalyzer&>(window);
+            AnswerFile("long.wav");
+            Click(*ToolButton(w, "Load file"));
+            ASSERT_EQ(w.Audio.GetLength(), 60001);
+            std::string majors;
+            std::vector<double> lined; // positions of the levels that get a line: 0 and 1
+            for (int i = 0; i < w.TimeAxis.GetCount(); ++i) {
+                const MAxisRendererList::ListItem& label = w.TimeAxis.GetLabel(i);
+                if (label.Level == 0)
+                    majors += (majors.empty() ? "" : " ") + label.GetText().GetSTDString();
+                if (label.Level <= 1)
+                    lined.push_back(label.Position);
+            }
+            EXPECT_EQ(majors, "0 s 500 s 1000 s 1500 s 2000 s");
+            EXPECT_EQ(lined.size(), 21u);
+
+            // The window with its grid, without the time grid, and with the style's capitals off.
+            system->MoveMouse({1900, 1070});
+            system->AdvanceClock(1000);
+            Drain();
+            const auto shoot = [&] {
+                w.Invalidate();
+                w.Update();
+                MBitmap shot;
+                EXPECT_TRUE(system->GetScreenshot(w, shot));
+                return shot;
+            };
+            const MBitmap gridded = shoot();
+            ExpectGoldenBitmap(gridded, "tests/editors/golden", "level-analyzer-long");
+            w.Editor->SetOption(MGraphEditor::GridX, false);
+            const MBitmap bare = shoot();
+            w.Editor->SetOption(MGraphEditor::GridX, true);
+            textured.UpperCase = 0;
+            const MBitmap lower = shoot();
+            textured.UpperCase = 1;
+
+            const MVector2DT<int> at = w.Editor->AbsolutePosition;
+            const MRectT<int> plot = w.Editor->PlotArea;
+            const int y = at.y + plot.top + (plot.bottom - plot.top) * 3 / 8;
+            std::vector<int> columns;
+            // What a line makes of each grey of the waveform's picture under it.
+            std::map<int, std::set<int>> shades;
+            for (int x = plot.left; x <= plot.right; ++x) {
+                const MColor pixel = gridded.GetItem(at.x + x, y);
+                const MColor under = bare.GetItem(at.x + x, y);
+                if (pixel == under)
+                    continue;
+                columns.push_back(x);
+                shades[under.Green].insert(pixel.Green);
+            }
+            // Lines at labels and ticks only, far from every column; a label's or a tick's,
+            // never two blended.
+            EXPECT_GE(columns.size(), 3u);
+            EXPECT_LE(columns.size(), lined.size());
+            EXPECT_LE(columns.size() * 4, static_cast<size_t>(plot.right - plot.left));
+            for (const auto& [under, over] : shades)
+                EXPECT_LE(over.size(), 2u) << under;
+            for (int x : columns) {
+                const double place = static_cast<double>(x - plot.left) / (plot.right - plot.left);
+                const auto nearest = std::min_element(lined.begin(), lined.end(), [&](double a, double b) {
+                    return std::abs(a - place) < std::abs(b - place);
+                });
+                EXPECT_LE(std::abs(*nearest - place) * (plot.right - plot.left), 1.0) << x;
+            }
+            // The labels under the plot read the same with the style's capitals on and off.
+            const MRectT<int>& client = w.Editor->ClientRect;
+            int differing = 0;
+            for (int ly = plot.bottom + 1; ly <= client.bottom; ++ly)
+                for (int lx = plot.left; lx <= plot.right; ++lx)
+                    differing += gridded.GetItem(at.x + lx, at.y + ly) != lower.GetItem(at.x + lx, at.y + ly);
+            EXPECT_EQ(differing, 0);
+            Click(*ToolButton(w, "Close"));
+        },
+        "long sound");
+    EnvelopeMenuCommands::RunLevelAnalyzer(Parent(), graph, Recorder());
     EXPECT_EQ(system->GetScriptStepCount(), 0);
 }
 

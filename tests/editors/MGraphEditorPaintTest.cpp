@@ -106,6 +106,36 @@ TEST_F(GraphPaintTest, GridColourAlphaHalvesForMinorLines)
     }
 }
 
+// Three thousand positions on 300 pixels: each column gets one line at most, a label's in the
+// major colour, else a tick's in the minor one, and never one blended over another.
+TEST_F(GraphPaintTest, CrowdedAxisPositionsDrawOneGridLinePerColumn)
+{
+    MAxisRendererIntegers integers; // level 0 every 10, level 1 every 2 (ticks), level 2 ignored
+    integers.Initialize(0, 3000, 10);
+    MGraphEditor& editor = Show300x200();
+    editor.AxisRendererX = &integers;
+    editor.SetOption(MGraphEditor::GridY | MGraphEditor::AxisLines, false);
+    const MBitmap shot = Shot(editor);
+    const MRectT<int> plot = editor.PlotArea;
+    const int major = 255 - (128 * 162 + 127) / 255;
+    const int minor = 255 - (128 * 81 + 127) / 255;
+    int majors = 0;
+    int minors = 0;
+    for (int x = plot.left; x <= plot.right; ++x) {
+        const MColor pixel = shot.GetItem(x, plot.top + 50);
+        ASSERT_NEAR(pixel.Red, 255, 1) << x;
+        if (std::abs(pixel.Green - major) <= 2)
+            ++majors;
+        else if (std::abs(pixel.Green - minor) <= 2)
+            ++minors;
+        else
+            ASSERT_EQ(pixel.Green, 255) << x;
+    }
+    // Every column of the plot holds a position; the labels keep theirs.
+    EXPECT_EQ(majors + minors, plot.right - plot.left + 1);
+    EXPECT_GE(majors, 4);
+}
+
 TEST_F(GraphPaintTest, ZoomedPercentAxesWithCrosshairAndPositionText)
 {
     MAxisRendererPercents x;

@@ -710,9 +710,10 @@ TEST_F(PluginsPage, ThePageLooksAsDesigned)
     ExpectGoldenBitmap(shot, "tests/installer/golden", "plugins_page");
 }
 
-// Scale up with Ctrl, Alt and Shift held opens the style window; closing it with Ok writes the
-// style settings, with Cancel it does not.
-TEST_F(PluginsPage, TheStyleWindowOpensFromScaleUpAndOnlyOkSavesTheStyleSettings)
+// Scale up with Ctrl, Alt and Shift held opens the style window; closing it with Cancel writes
+// no style settings, while Ok, the gesture opening it again over a change, and quitting with it
+// open each write them.
+TEST_F(PluginsPage, TheStyleWindowOpensFromScaleUpAndSavesOnOkReopenAndQuitButNotOnCancel)
 {
     MTexturedStyleConfiguration::Install();
     Build();

@@ -4,6 +4,8 @@
 #include "gui/core/MWindow.h"
 #include "gui/layouts/MContainers.h"
 
+#include <algorithm>
+
 namespace F = MControlFlags;
 namespace F2 = MControlFlags2;
 using V = std::vector<std::string>;
@@ -310,6 +312,51 @@ TEST_F(Events, DraggingABorderResizesWithinTheMinimalAndMaximalSizes)
 
     w.AcceptResize({0, 100});
     EXPECT_EQ(w.Size, minimal);
+}
+
+// The window is maximised while the user holds its corner or drags it, and its next
+// initialisation un-maximises it (it has lost its maximise button): the move or resize by mouse
+// ends there, so the mouse moves on without changing the window, and a click reaches its control.
+TEST_F(Events, AnInitialisationThatUnMaximisesTheWindowEndsAMoveOrResizeByMouse)
+{
+    for (const bool moving : {false, true}) {
+        MControl& w = MakeRow("w", {"a"});
+        w.Show();
+        w.SetFlag2(F2::ResizableX | F2::ResizableY, true);
+        w.SetSize({200, 100});
+        w.UpdateSystemWindowPositionAndSize();
+        Probe& a = ProbeOf(w, 0);
+        // The corner, or a free place where the press starts a move as a caption's does.
+        const MVector2DT<int> press = moving ? MVector2DT<int>{150, 60} : MVector2DT<int>{198, 98};
+        system->MoveMouse({100 + press.x, 50 + press.y});
+        system->PressButton(MEventTranslator::LeftButton);
+        if (moving)
+            w.StartMove(press);
+        ASSERT_TRUE(moving ? w.HasFlag2(F2::Moving) : w.ResizeState == 10);
+        // Maximised meanwhile, then it loses its maximise button and is initialised again.
+        system->Maximize(w);
+        ASSERT_TRUE(system->IsMaximized(w));
+        w.CaptionButtons = 1;
+        w.FirstInitialize();
+        ASSERT_FALSE(system->IsMaximized(w)) << moving;
+        const MRectT<int> frame = system->GetRecord(w)->Frame;
+        EXPECT_EQ(w.ResizeState, 0) << moving;
+        EXPECT_FALSE(w.HasFlag2(F2::Moving | F2::MoveOrResizeActive)) << moving;
+
+        // Inside the window: a resize still going on would shrink it, a move would shift it.
+        system->MoveMouse({100 + 120, 50 + 75});
+        system->ReleaseButton(MEventTranslator::LeftButton);
+        Drain();
+        EXPECT_EQ(system->GetRecord(w)->Frame, frame) << moving;
+        EXPECT_EQ(w.Size, (MVector2DT<int>{200, 100})) << moving;
+        log.clear();
+        system->AdvanceClock(600);
+        system->MoveMouseTo(a);
+        system->Click();
+        Drain();
+        EXPECT_NE(std::find(log.begin(), log.end(), "a click"), log.end()) << moving;
+        windows.clear();
+    }
 }
 
 TEST_F(Events, DragAndDropAsksTargetsAndTellsTheSource)

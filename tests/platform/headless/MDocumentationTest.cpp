@@ -9,8 +9,11 @@
 #include "gui/controls/MTabSet.h"
 #include "gui/help/MDocumentationContext.h"
 #include "gui/layouts/MContainers.h"
+#include "gui/style/MTexturedStyle.h"
+#include "gui/style/MTexturedStyle_CaptionBar.h"
 #include "io/MFileStream.h"
 #include "kernel/MException.h"
+#include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/gui/controls/ContentTestSupport.h"
 #include "tests/platform/headless/ShownBox.h"
 
@@ -456,9 +459,29 @@ TEST_F(Documentation, ClosingTextsFollowTheDocumentationSwitch)
 TEST_F(Documentation, TheWalkSkipsTheCaptionBarButNotAnOverlayWithoutSubControlHelp)
 {
     DocumentationSettings settings(1);
+    // The textured style gives the caption its bar: a panel of buttons among the children.
+    MTexturedStyle textured;
+    UseBuiltInTexturedStyle(textured, module);
+    // The windows go before the style they use, however the test ends.
+    struct Closing
+    {
+        ~Closing()
+        {
+            windows.clear();
+            module.SetDefaultStyle(&style);
+        }
+        std::vector<std::unique_ptr<MControl>>& windows;
+        MWindowsModule& module;
+        MStyle& style;
+    } closing{windows, module, contentStyle};
     MControl& w = Plain("overlaid");
     w.SetHelpMessage("The window.");
     w.SetCaption("Overlaid", MCaptionType::Small);
+    // A caption button with help: its control in the bar's panel carries the text too.
+    auto* pin = new MCaptionButton("Pin", MContent(MStdIcon::ClipboardCopy, MSet<unsigned char>()), 0,
+                                   MTypeStorage<char, char>());
+    pin->HelpText = "<name>Pin</name> keeps the window in front.";
+    w.AddUserCaptionButton(pin);
     (new MLayoutTop(w))->Add(*new FixedControl(w, "body", 60, 40));
     // An overlay whose owner keeps its sub-controls out of the help.
     auto* badge = new FixedControl(w, "badge", 20, 12);
@@ -469,11 +492,19 @@ TEST_F(Documentation, TheWalkSkipsTheCaptionBarButNotAnOverlayWithoutSubControlH
     badge->Size = {20, 12};
     w.MakeWindow();
     w.Show();
+    const MTexturedStyle::ControlCaptionInstance* bar = MTexturedStyle::GetCaptionInstance(w);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->Panel, nullptr);
+    ASSERT_TRUE(bar->Panel->IsVisible());
     const std::string page = ReadBytes(w.GenerateDoc(0).GetSTDString());
     EXPECT_NE(page.find("Badge</span> counts the messages."), std::string::npos) << page;
-    // The caption bar's panel has a help button but gets no section: its buttons belong to the
-    // window's own entries.
-    EXPECT_EQ(page.find("CaptionPanel"), std::string::npos);
+    // The caption bar's panel gets no section and its buttons no second entry: they belong to
+    // the window's own entries, where the caption button's text stands once (its picture's name
+    // says where the button lies).
+    EXPECT_EQ(page.find("CaptionPanel</h"), std::string::npos) << page;
+    const size_t pinned = page.find("Pin</span> keeps the window in front.");
+    ASSERT_NE(pinned, std::string::npos) << page;
+    EXPECT_EQ(page.find("Pin</span> keeps", pinned + 1), std::string::npos) << page;
 }
 
 TEST_F(Documentation, ContainerLevelsStopAtFive)

@@ -11,6 +11,7 @@
 #include "tests/platform/headless/GoldenSupport.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -545,6 +546,87 @@ TEST_F(MenuBarTest, AChoiceQueuedForAnItemOrARowRemovedBeforeItRunsHandsNothingF
     Drain();
     for (MEventTarget* item : events.Items)
         EXPECT_EQ(item, static_cast<MEventTarget*>(file.GetItem(0)));
+}
+
+namespace {
+
+/// Storage for one object that every new takes: the row or item made after one is freed stands
+/// at its address in every build, as the allocator often, and under ASan never, makes it.
+template <class T>
+struct RecycledAt
+{
+    static void* operator new(size_t size)
+    {
+        EXPECT_LE(size, sizeof(Place::bytes));
+        EXPECT_FALSE(Place::taken);
+        Place::taken = true;
+        return Place::bytes;
+    }
+    static void operator delete(void*) { Place::taken = false; }
+
+    struct Place
+    {
+        alignas(std::max_align_t) static inline unsigned char bytes[1024];
+        static inline bool taken = false;
+    };
+};
+
+struct RecycledRow : MMenuItem, RecycledAt<RecycledRow>
+{
+    using MMenuItem::MMenuItem;
+    using RecycledAt<RecycledRow>::operator new;
+    using RecycledAt<RecycledRow>::operator delete;
+};
+
+struct RecycledCommand : MMenuBar::Item, RecycledAt<RecycledCommand>
+{
+    using MMenuBar::Item::Item;
+    using RecycledAt<RecycledCommand>::operator new;
+    using RecycledAt<RecycledCommand>::operator delete;
+};
+
+} // namespace
+
+// The chosen row or command item is replaced before the queued record runs, and the new one
+// stands at the old one's address: the record is dropped, never handed the new row or item.
+TEST_F(MenuBarTest, AChoiceQueuedForARowOrItemReplacedAtItsAddressIsDropped)
+{
+    MMenuBar& bar = MakeBar();
+    bar.Items.Delete(3);
+    bar.Items.Add(new RecycledCommand(MContent("About", 24), nullptr, 0, 1));
+    main->ReInitialize();
+    Drain();
+    ClickItem(bar, 3);
+    ASSERT_EQ(events.Lines, std::vector<std::string>{"command item"});
+    events.Lines.clear();
+    system->AdvanceClock(600);
+    MoveOnto(bar, 3);
+    system->Click();
+    MEventTarget* freed = bar.Items[3];
+    bar.Items.Delete(3);
+    bar.Items.Add(new RecycledCommand(MContent("Help", 24), nullptr, 0, 1));
+    ASSERT_EQ(static_cast<MEventTarget*>(bar.Items[3]), freed);
+    Drain();
+    EXPECT_TRUE(events.Lines.empty()) << events.Lines.front();
+
+    MMenu& file = *bar.Items[0]->Menu;
+    while (file.GetCount() > 0)
+        file.GetList().Delete(0);
+    file.GetList().Add(new RecycledRow(MStringT<60>("Reopen"), MStdIcon::Load, 5, 0));
+    ClickItem(bar, 0);
+    ASSERT_TRUE(file.IsWindowVisible());
+    Press(13);
+    ASSERT_EQ(events.Lines, std::vector<std::string>{"menu 5"});
+    events.Lines.clear();
+    ClickItem(bar, 0);
+    ASSERT_TRUE(file.IsWindowVisible());
+    system->PressKey(13);
+    MMenuItem* chosen = file.GetItem(0);
+    file.GetList().Delete(0);
+    file.GetList().Add(new RecycledRow(MStringT<60>("Revert"), MStdIcon::Load, 6, 0));
+    ASSERT_EQ(file.GetItem(0), chosen);
+    Drain();
+    EXPECT_TRUE(events.Lines.empty()) << events.Lines.front();
 }
 
 /// The textured style's bar with the built-in library: closed, with the mouse over an item, with
