@@ -3,6 +3,7 @@
 #include "kernel/MException.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 

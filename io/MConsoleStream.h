@@ -31,7 +31,7 @@ public:
     void WriteReportLine(const MStringT<60>& text);
 
     /// The text with each control character shown as an escape ("\n", "\t", "\r", else
-    /// "\xHH"; "\u0085" for those of 0x80 to 0x9F), so it reaches a terminal as one line of
+    /// "\xHH"; "\u009B" for those of 0x80 to 0x9F), so it reaches a terminal as one line of
     /// plain text.
     [[nodiscard]] static MStringT<60> GetShownText(const MStringT<60>& text);
     /// Whether the line is a report: it begins "Error:" or "Warning:".

@@ -58,7 +58,7 @@ public:
     MStringList Arguments;
     /// The program as the command line named it (its first word, as typed); empty when none.
     MStringT<60> CommandName;
-    /// Standard input and output.
+    /// Standard input and output; its reports go to standard error.
     MConsoleStream ModuleConsole;
 };
 
