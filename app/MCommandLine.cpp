@@ -1,6 +1,7 @@
 #include "app/MCommandLine.h"
 
 #include "installer/catalogue/detail/Attributes.h"
+#include "io/MConsoleStream.h"
 #include "kernel/MStringFormatter.h"
 
 using CatalogueAttributes::EqualsFolded;
@@ -18,7 +19,9 @@ bool IsHelp(const MStringT<60>& argument)
            argument.GetSTDString() == "--help";
 }
 
-// The names of a ";"-separated list, trimmed; empty pieces are dropped.
+// The names of a ";"-separated list, trimmed; empty pieces and names already listed are
+// dropped. A control character is kept in its shown form: no plug-in name holds one, and the
+// name reaches the console and the log as one line of plain text.
 void AddNames(const MStringT<60>& argument, MStringList& names)
 {
     MStringList pieces;
@@ -27,7 +30,13 @@ void AddNames(const MStringT<60>& argument, MStringList& names)
         MStringT<60> name = pieces[i];
         name.CutOffFromBeginningT<MStringT<60>::CutOffClassificators::Whitespace>();
         name.CutOffFromEndT<MStringT<60>::CutOffClassificators::Whitespace>();
-        if (!name.IsEmpty())
+        if (name.IsEmpty())
+            continue;
+        name = MConsoleStream::GetShownText(name);
+        bool listed = false;
+        for (int j = 0; j < names.GetCount() && !listed; ++j)
+            listed = EqualsFolded(names[j], name);
+        if (!listed)
             names.Add(name);
     }
 }
@@ -42,17 +51,35 @@ bool HasSilentArgument(const MStringList& arguments)
     return false;
 }
 
-MStringT<60> GetUsageText()
+MStringT<60> GetUsageText(const MStringT<60>& programName)
 {
-    return "Usage: {vantreel} [/silent {list_of_plugins}] [/uninstall]\n"
-           "If list_of_plugins is empty, all will be (un)installed ";
+    const MStringT<60> program =
+        programName.IsEmpty() ? MStringT<60>("vantreel") : MConsoleStream::GetShownText(programName);
+    return MStringFormatter(
+               "Usage: {0} [/silent] [/uninstall] [/flcloud] [/launchfromplugin] "
+               "[/runtestafterbuild] [PLUGIN[;PLUGIN...] ...]\n"
+               "       {1} /help | -h | --help\n"
+               "  /silent             run without a window: install the named plug-ins, or every plug-in "
+               "when none is named\n"
+               "  /uninstall          remove the named plug-ins instead of installing them (every installed "
+               "one when none is named)\n"
+               "  /flcloud            a run started by another application: no list of names, no closing "
+               "line\n"
+               "  /launchfromplugin   open the window on the add-ons page\n"
+               "  /runtestafterbuild  show the box that says the build is ready\n"
+               "  /help, -h, --help   this text (exit code 3)\n"
+               "  --updated-from DIR  the self-update names the program folder it replaced\n"
+               "Plug-in names are separate arguments or one argument split at \";\"; case is "
+               "ignored.")
+        .arg(program)
+        .arg(program);
 }
 
 void MCommandLine::ReadFirst(const MStringList& arguments,
                              const std::function<void(const MStringT<60>&)>& log)
 {
     for (int i = 0; i < arguments.GetCount(); ++i) {
-        log(MStringT<60>::Format("Argument {0}: {1}").arg(i).arg(arguments[i]));
+        log(MStringT<60>::Format("Argument {0}: {1}").arg(i).arg(MConsoleStream::GetShownText(arguments[i])));
         if (IsWord(arguments[i], "/silent"))
             SilentInstall = true;
         if (IsWord(arguments[i], "/flcloud"))

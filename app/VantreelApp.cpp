@@ -137,10 +137,18 @@ int VantreelApp::Run()
     std::unique_ptr<Vantreel> vantreel;
     try {
         if (!CommandLine.ReadSecond(Arguments, GetProgramPath())) {
-            if (!CommandLine.UnknownSwitch.IsEmpty())
-                ModuleConsole.WriteLine(
-                    MStringT<60>("Unknown option \"") << CommandLine.UnknownSwitch << MStringT<60>("\"."), 1);
-            ModuleConsole.WriteLine(GetUsageText(), 1);
+            const MStringT<60> usage = GetUsageText(CommandName);
+            if (CommandLine.UnknownSwitch.IsEmpty()) {
+                ModuleConsole.WriteLine(usage, 1);
+                return ExitApp(3);
+            }
+            // A wrong switch is an error: it and the usage go where errors go.
+            ModuleConsole.WriteReportLine(MStringT<60>("Unknown option \"")
+                                          << CommandLine.UnknownSwitch << MStringT<60>("\"."));
+            MStringList lines;
+            usage.Split('\n', lines);
+            for (int i = 0; i < lines.GetCount(); ++i)
+                ModuleConsole.WriteReportLine(lines[i]);
             return ExitApp(3);
         }
         if (CommandLine.RunTestAfterBuild) {

@@ -3,6 +3,7 @@
 #include "kernel/MException.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -59,6 +60,46 @@ void MConsoleStream::WriteText(const MStringT<60>& text)
 
 void MConsoleStream::WriteLine(const MStringT<60>& text, char /*unixLineEnd*/)
 {
+    if (IsReport(text)) {
+        WriteReportLine(text);
+        return;
+    }
     WriteText(text);
     std::fputc('\n', GetWriteHandle());
+}
+
+void MConsoleStream::WriteReportLine(const MStringT<60>& text)
+{
+    std::fflush(GetWriteHandle());
+    const std::string line = GetShownText(text).GetSTDString() + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+bool MConsoleStream::IsReport(const MStringT<60>& text)
+{
+    const std::string line = text.GetSTDString();
+    return line.starts_with("Error:") || line.starts_with("Warning:");
+}
+
+MStringT<60> MConsoleStream::GetShownText(const MStringT<60>& text)
+{
+    MStringT<60> shown;
+    const int length = text.GetLength();
+    for (int i = 0; i < length; ++i) {
+        const unsigned c = text[i];
+        if (c >= 0x20 && c != 0x7F && (c < 0x80 || c > 0x9F)) {
+            shown.AppendCharacters(static_cast<MChar>(c), 1);
+            continue;
+        }
+        char escape[8];
+        if (c == '\n' || c == '\t' || c == '\r')
+            std::snprintf(escape, sizeof escape, "\\%c", c == '\n' ? 'n' : c == '\t' ? 't' : 'r');
+        else if (c < 0x80)
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+        else
+            std::snprintf(escape, sizeof escape, "\\u%04X", c);
+        shown << MStringT<60>(escape);
+    }
+    return shown;
 }

@@ -75,7 +75,12 @@ bool RemoveTree::At(int parent, const char* name)
     if (folder < 0)
         return false;
     const bool emptied = RemoveEntries(folder);
-    return unlinkat(parent, name, AT_REMOVEDIR) == 0 && emptied;
+    const int inner = errno;
+    if (unlinkat(parent, name, AT_REMOVEDIR) == 0 && emptied)
+        return true;
+    if (!emptied)
+        errno = inner; // the entry that stayed says why, not the folder it kept full
+    return false;
 }
 
 bool MFile::Exists(const MStringT<60>& path, char /*flag*/)
@@ -163,8 +168,10 @@ bool MFile::CreateDir(const MStringT<60>& path, int mode)
     if (IsDirectory(path))
         return false;
     const Text normalised = MPathFormat<0>::GetCorrectPath(path);
-    if (!IsDirectory(MPathFormat<0>::ExtractPath(normalised)))
+    if (const Text parent = MPathFormat<0>::ExtractPath(normalised); !IsDirectory(parent)) {
+        errno = Exists(parent) ? ENOTDIR : ENOENT;
         FileError::Throw("Could not create path \"{0}\".", path);
+    }
     if (mkdir(NativePath::ToNative(normalised).c_str(), static_cast<mode_t>(mode)) != 0) {
         if (errno == EEXIST && IsDirectory(normalised))
             return false; // made by someone else meanwhile
@@ -189,8 +196,10 @@ bool MFile::CreatePath(const MStringT<60>& path, int mode)
             created = CreateDir(path.GetSubString(0, i), mode) || created;
     if (path[length - 1] != u'/')
         created = CreateDir(path, mode) || created;
-    if (!IsDirectory(path))
+    if (!IsDirectory(path)) {
+        errno = ENOTDIR; // something else took the name meanwhile
         FileError::Throw("Could not create path \"{0}\".", path);
+    }
     return created;
 }
 
@@ -208,8 +217,10 @@ void MFile::Delete(const MStringT<60>& path)
 
 void MFile::DeleteFile(const MStringT<60>& path)
 {
-    if (!IsFile(path))
+    if (!IsFile(path)) {
+        errno = IsDirectory(path) ? EISDIR : Exists(path) ? EINVAL : ENOENT;
         FileError::Throw("There is no file \"{0}\".", path);
+    }
     if (unlink(Native(path).c_str()) != 0)
         FileError::Throw("Could not delete object \"{0}\".", path);
 }

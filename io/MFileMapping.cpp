@@ -8,6 +8,7 @@
 #include "kernel/detail/StreamMath.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -31,6 +32,7 @@ void MFileMapping::Open(const MStringT<60>& path)
     struct stat info;
     if (fstat(descriptor, &info) != 0)
         FileError::Throw("Could not retrieve size of file {0} for mapping.", path);
+    errno = ENODATA; // an empty file has nothing to map
     void* data = info.st_size > 0
                      ? mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, descriptor, 0)
                      : MAP_FAILED;

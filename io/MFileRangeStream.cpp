@@ -39,6 +39,8 @@ long long MFileRangeStream::Read(void* data, long long count)
                                   mStart + mPosition + total);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got == 0)
+            errno = ENODATA; // the file ends before its range: it was cut
         if (got <= 0)
             FileError::Throw("Error reading from file \"{0}\".", mName, 256);
         total += got;

@@ -39,8 +39,13 @@ int OpenDescriptor(const std::string& name, MSet<unsigned char> mode)
         return RegularFile::OpenForReading(name);
     const int descriptor = open(name.c_str(), access);
     struct stat info;
-    if (descriptor >= 0 && (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode))) {
+    if (descriptor < 0)
+        return -1;
+    const bool known = fstat(descriptor, &info) == 0;
+    if (!known || S_ISDIR(info.st_mode)) {
+        const int cause = errno;
         close(descriptor);
+        errno = known ? EISDIR : cause;
         return -1;
     }
     return descriptor;
@@ -77,11 +82,15 @@ void MFileStream::Open(const MStringT<60>& path, MSet<unsigned char> mode)
     if (!path.IsEmpty())
         SetFileName(MPathFormat<0>::GetCorrectPath(path));
     const MStringT<60>& name = GetFileName();
+    errno = ENOENT; // an empty name names no file
     const int descriptor = name.IsEmpty() ? -1 : OpenDescriptor(NativePath::ToNative(name), mode);
     struct stat info;
     if (descriptor < 0 || fstat(descriptor, &info) != 0) {
-        if (descriptor >= 0)
+        if (descriptor >= 0) {
+            const int cause = errno;
             close(descriptor);
+            errno = cause;
+        }
         if (mode.Has(MFileMode::Create))
             FileError::Throw("File \"{0}\" could not be created. Make sure there is no write-protected file "
                              "already existing.",

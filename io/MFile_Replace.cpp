@@ -5,6 +5,7 @@
 #include "io/MMemoryStream.h"
 #include "io/MPathFormat.h"
 #include "io/MTargetFolder.h"
+#include "io/detail/FileError.h"
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
 
@@ -43,9 +44,7 @@ public:
     {
         const MStringT<60> normalised = MPathFormat<0>::GetCorrectPath(target);
         if (std::rename(GetNative().c_str(), normalised.GetSTDString().c_str()) != 0)
-            throw MException(
-                "", MStringT<60>::Format("Could not rename file \"{0}\" to \"{1}\".").arg(mPath).arg(target),
-                0);
+            FileError::Throw("Could not rename file \"{0}\" to \"{1}\".", mPath, target);
         mCommitted = true;
         // The new name itself reaches the disk with its folder; the file is whole either way.
         const std::string folder = MPathFormat<0>::ExtractPath(normalised).GetSTDString();

@@ -208,8 +208,14 @@ void MFile::CreatePrivatePath(const MStringT<60>& path)
     mkdir(native.c_str(), 0700);
     // Made by someone else before us, or a link to elsewhere: not ours to keep secrets in.
     struct stat info;
-    if (lstat(native.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
-        ((info.st_mode & 077) != 0 && chmod(native.c_str(), 0700) != 0))
+    if (lstat(native.c_str(), &info) != 0)
+        FileError::Throw("Could not create path \"{0}\".", path);
+    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
+        // A file or link in its place, or another user's folder: the system's words for each.
+        errno = !S_ISDIR(info.st_mode) ? ENOTDIR : EPERM;
+        FileError::Throw("Could not create path \"{0}\".", path);
+    }
+    if ((info.st_mode & 077) != 0 && chmod(native.c_str(), 0700) != 0)
         FileError::Throw("Could not create path \"{0}\".", path);
 }
 

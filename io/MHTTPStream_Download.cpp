@@ -14,7 +14,9 @@
 #include "kernel/MStringFormatter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <strings.h>
 #include <thread>
 
@@ -59,9 +61,12 @@ void MHTTPStream::InitGET(const MStringT<60>& url, const MStringT<60>& file, uns
             mFile.Open(file, static_cast<unsigned char>(MFileMode::Write | MFileMode::Create));
         }
     } catch (const MException&) {
+        const int cause = errno;
         CloseFile();
-        throw MException("", MStringT<60>("Failed to open file ") << file << MStringT<60>(" for writing."),
-                         kHTTPError);
+        MStringT<60> message = MStringT<60>("Failed to open file ") << file << MStringT<60>(" for writing.");
+        if (cause != 0)
+            message << MStringT<60>(" ") << MStringT<60>(std::strerror(cause));
+        throw MException("", message, kHTTPError);
     }
     if (progress != nullptr) {
         mProgress = {nullptr, progress, this};

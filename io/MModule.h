@@ -56,7 +56,9 @@ public:
     uint32_t MainThreadID = 0;
     /// The command-line arguments after the program, decoded as UTF-8, none dropped.
     MStringList Arguments;
-    /// Standard input and output.
+    /// The program as the command line named it (its first word, as typed); empty when none.
+    MStringT<60> CommandName;
+    /// Standard input and output; its reports go to standard error.
     MConsoleStream ModuleConsole;
 };
 

@@ -100,6 +100,8 @@ int MProcessMain(int argc, char** argv)
     bool started = false;
     try {
         std::setlocale(LC_CTYPE, "");
+        if (argc > 0 && argv[0] != nullptr)
+            module->CommandName = DecodeArgument(argv[0]);
         for (int i = 1; i < argc; ++i)
             module->Arguments.Add(DecodeArgument(argv[i]));
         module->Initialize();

@@ -46,7 +46,7 @@ void MStdFileStream::Open(const MStringT<60>& path, MSet<unsigned char> mode)
 
 void MStdFileStream::ThrowWithErrno(const char* format, int code) const
 {
-    FileError::Throw(format, GetFileName(), FileError::GetErrnoMessage(), code);
+    FileError::ThrowFilled(format, GetFileName(), FileError::GetErrnoMessage(), code);
 }
 
 void MStdFileStream::Close()

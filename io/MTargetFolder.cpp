@@ -196,8 +196,13 @@ void MTargetFolder::MoveFileFrom(MTargetFolder& source, const MStringT<60>& rela
     const std::string name = NativePath::ToNative(components[last]);
     struct stat info;
     // rename replaces a link standing at the name itself, never what it points to.
-    if (from.Get() < 0 || fstatat(from.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(info.st_mode) || renameat(from.Get(), name.c_str(), to.Get(), name.c_str()) != 0)
+    if (from.Get() < 0 || fstatat(from.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        FileError::Throw("Could not move file \"{0}\".", GetFullPath(relative));
+    if (!S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        FileError::Throw("Could not move file \"{0}\".", GetFullPath(relative));
+    }
+    if (renameat(from.Get(), name.c_str(), to.Get(), name.c_str()) != 0)
         FileError::Throw("Could not move file \"{0}\".", GetFullPath(relative));
 }
 

@@ -14,6 +14,7 @@
 #include "xml/MXmlItemIterators.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <memory>
 #include <set>
@@ -408,9 +409,10 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
     } else {
         struct stat info;
         if (!folder.fresh && folder.descriptor >= 0 && Stat(folder.descriptor, name, info) &&
-            !S_ISDIR(info.st_mode))
-            throw MException("", MStringT<60>::Format("Could not create path \"{0}\".").arg(path),
-                             0); // a file or a link
+            !S_ISDIR(info.st_mode)) {
+            errno = ENOTDIR; // a file or a link stands where the folder belongs
+            ThrowErrno("Could not create path \"{0}\".", path);
+        }
         Folder child(folder, name);
         WriteToLog(MStringT<60>("    processing subobjects of ") << path);
         Walk(child, entry, rewritable, params);

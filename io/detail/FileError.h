@@ -1,6 +1,6 @@
 #pragma once
-// Raising the file errors: a message built from a format and the caller's path texts, an
-// empty title. Included by .cpp files of io only.
+// Raising the file errors: a message built from a format and the caller's path texts, with
+// the system's cause after it, and an empty title. Included by .cpp files of io only.
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
 
@@ -9,39 +9,34 @@
 
 namespace FileError {
 
-/// The system's text for errno when it names a cause outside the path itself (no descriptors
-/// left, a full disk, a failing device), which the path's own message cannot tell; else empty.
-inline const char* GetResourceCause(int error)
-{
-    switch (error) {
-    case EMFILE:
-    case ENFILE:
-    case ENOSPC:
-    case EDQUOT:
-    case EIO:
-    case ENOMEM:
-    case EROFS:
-        return std::strerror(error);
-    default:
-        return nullptr;
-    }
-}
-
-/// Throws MException(code) with format filled by the path; a cause outside the path (errno,
-/// see GetResourceCause) follows the message.
+/// Throws MException(code) with format filled by the path, followed by the system's text for
+/// errno (the cause of the failed call; a caller whose failure is no call's sets errno to the
+/// fitting cause first). Nothing follows when errno is 0.
 [[noreturn]] inline void Throw(const char* format, const MStringT<60>& path, int code = 0)
 {
     const int error = errno;
     MStringT<60> message(MStringFormatter(format).arg(path));
-    if (const char* cause = GetResourceCause(error);
-        cause != nullptr && std::strstr(format, "disk is full") == nullptr)
-        message << MStringT<60>(" ") << MStringT<60>(cause);
+    if (error != 0)
+        message << MStringT<60>(" ") << MStringT<60>(std::strerror(error));
     throw MException("", message, code);
 }
 
-/// Throws MException(code) with format filled by two texts.
+/// Throws MException(code) with format filled by two paths, followed by the system's text for
+/// errno as Throw above.
 [[noreturn]] inline void Throw(const char* format, const MStringT<60>& first, const MStringT<60>& second,
                                int code = 0)
+{
+    const int error = errno;
+    MStringT<60> message(MStringFormatter(format).arg(first).arg(second));
+    if (error != 0)
+        message << MStringT<60>(" ") << MStringT<60>(std::strerror(error));
+    throw MException("", message, code);
+}
+
+/// Throws MException(code) with format filled by two texts as they are (the caller names the
+/// cause itself).
+[[noreturn]] inline void ThrowFilled(const char* format, const MStringT<60>& first,
+                                     const MStringT<60>& second, int code = 0)
 {
     throw MException("", MStringFormatter(format).arg(first).arg(second), code);
 }

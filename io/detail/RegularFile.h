@@ -11,16 +11,19 @@
 namespace RegularFile {
 
 /// A read-only descriptor of the regular file at native (links followed), or -1 with errno set
-/// (EINVAL for anything that is not a regular file). Never waits for a writer.
+/// (EISDIR for a folder, EINVAL for anything else that is not a regular file). Never waits for a writer.
 inline int OpenForReading(const std::string& native)
 {
     const int descriptor = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
         return -1;
     struct stat info;
-    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool known = fstat(descriptor, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
+        const int cause = errno;
         close(descriptor);
-        errno = EINVAL;
+        // No error number says "not a regular file": a folder says what it is, others are invalid.
+        errno = !known ? cause : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
     // Regular files ignore the flag; cleared all the same, as the reads expect blocking ones.

@@ -53,6 +53,17 @@ TEST(MCommandLine, ArgumentTable)
         {{"/opt/Vantreel/vantreel", "a"}, false, false, false, false, false, false, "a"},
         {{"vantreel.bin;Tool.exe"}, false, false, false, false, false, false, "vantreel.bin|Tool.exe"},
         {{"--updated-from", "Vantreel-02.29", "z"}, false, false, false, false, false, false, "z"},
+        // A name given again (case ignored) is dropped; the first spelling stays.
+        {{"Zyxt;zyxt", "ZYXT", "b;Zyxt"}, false, false, false, false, false, false, "Zyxt|b"},
+        // Control characters inside a name are kept in their shown form (at its ends they trim).
+        {{"\x1b[31mRed\x1b[0m", "a\tb\x7f;\x1b[31mRed\x1b[0m"},
+         false,
+         false,
+         false,
+         false,
+         false,
+         false,
+         "[31mRed\\x1B[0m|a\\tb\\x7F"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(JoinList(MakeArguments(c.words)));

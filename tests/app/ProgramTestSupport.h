@@ -27,14 +27,29 @@ extern char** environ;
 struct ProgramResult
 {
     int code = -1;
+    // Standard output, with standard error joined to it unless that was kept apart.
     std::string out;
+    // Standard error when it was kept apart.
+    std::string err;
+};
+
+// Where a child's standard error goes: with its output into one pipe, in the order written, as
+// a terminal shows both; into a pipe of its own; or to the test's own (tools whose warnings
+// must not reach a pipe nobody reads, or mix into an answer).
+enum class ErrorChannel
+{
+    Joined,
+    Apart,
+    Inherited
 };
 
 // Starts argv with the environment changed by changes (an empty value removes the variable);
-// its standard output goes to *out (a pipe's read end). The child ends with the test (or suite)
-// that started it, should that fail before Finish.
+// its standard output goes to *out (a pipe's read end), its standard error as channel says (its
+// own pipe's read end to *err). The child ends with the test (or suite) that started it, should
+// that fail before Finish.
 inline pid_t StartWith(const std::vector<std::string>& argv,
-                       const std::map<std::string, std::string>& changes, int* out)
+                       const std::map<std::string, std::string>& changes, int* out,
+                       ErrorChannel channel = ErrorChannel::Joined, int* err = nullptr)
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -56,9 +71,19 @@ inline pid_t StartWith(const std::vector<std::string>& argv,
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         return -1;
+    int errorEnds[2] = {-1, -1};
+    if (channel == ErrorChannel::Apart && pipe2(errorEnds, O_CLOEXEC) != 0) {
+        close(ends[0]);
+        close(ends[1]);
+        return -1;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    if (channel == ErrorChannel::Joined)
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+    if (channel == ErrorChannel::Apart)
+        posix_spawn_file_actions_adddup2(&actions, errorEnds[1], 2);
     posix_spawn_file_actions_addclose(&actions, ends[0]);
     pid_t child = -1;
     if (posix_spawnp(&child, args[0], &actions, nullptr, args.data(), env.data()) != 0)
@@ -66,33 +91,51 @@ inline pid_t StartWith(const std::vector<std::string>& argv,
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
     *out = ends[0];
+    if (channel == ErrorChannel::Apart) {
+        close(errorEnds[1]);
+        if (err != nullptr)
+            *err = errorEnds[0];
+        else
+            close(errorEnds[0]);
+    }
     OwnTestChild(child);
     return child;
 }
 
-// Reads the child's output to its end and reaps it; code stays -1 unless it exited. A child
-// silent or running for five minutes hangs (a guard far above any run of the tests): it is
-// killed and the test fails.
-inline ProgramResult Finish(pid_t child, int out)
+// Reads the child's output (and its standard error kept apart, err) to their ends and reaps it;
+// code stays -1 unless it exited. A child silent or running for five minutes hangs (a guard far
+// above any run of the tests): it is killed and the test fails.
+inline ProgramResult Finish(pid_t child, int out, int err = -1)
 {
     constexpr int kHangGuardMs = 300000;
     ProgramResult result;
     char buffer[4096];
-    pollfd ready{out, POLLIN, 0};
+    pollfd ready[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    std::string* texts[2] = {&result.out, &result.err};
     bool hung = false;
-    while (out >= 0) {
-        const int got = poll(&ready, 1, kHangGuardMs);
+    while (!hung && (ready[0].fd >= 0 || ready[1].fd >= 0)) {
+        const int got = poll(ready, 2, kHangGuardMs);
         if (got == 0)
             hung = true;
         if (got < 0 && errno == EINTR)
             continue;
-        const ssize_t n = got > 0 ? read(out, buffer, sizeof buffer) : 0;
-        if (n <= 0)
+        for (int i = 0; i < 2 && got > 0; ++i) {
+            if (ready[i].fd < 0 || ready[i].revents == 0)
+                continue;
+            const ssize_t n = read(ready[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                texts[i]->append(buffer, static_cast<size_t>(n));
+                continue;
+            }
+            close(ready[i].fd);
+            ready[i].fd = -1; // poll skips it from now on
+        }
+        if (got < 0)
             break;
-        result.out.append(buffer, static_cast<size_t>(n));
     }
-    if (out >= 0)
-        close(out);
+    for (const pollfd& end : ready)
+        if (end.fd >= 0)
+            close(end.fd);
     if (child <= 0)
         return result;
     const int status = WaitTestChild(child, hung ? 0 : kHangGuardMs);
@@ -135,6 +178,15 @@ protected:
         int out = -1;
         const pid_t child = StartWith(words, mEnvironment, &out);
         return Finish(child, out);
+    }
+
+    // The same with standard error apart from standard output.
+    ProgramResult RunApart(std::vector<std::string> words)
+    {
+        words.insert(words.begin(), BuiltProgram(VANTREEL_PROGRAM));
+        int out = -1, err = -1;
+        const pid_t child = StartWith(words, mEnvironment, &out, ErrorChannel::Apart, &err);
+        return Finish(child, out, err);
     }
 
     // A demo site whose add-on list names the site itself (reached at packages, a path below

@@ -65,7 +65,7 @@ bool HaveDesktopTools(bool windowManager)
 std::string Output(const std::vector<std::string>& words)
 {
     int out = -1;
-    const pid_t child = StartWith(words, {}, &out);
+    const pid_t child = StartWith(words, {}, &out, ErrorChannel::Inherited);
     return Finish(child, out).out;
 }
 
@@ -82,7 +82,7 @@ struct Desktop
         display = std::getenv("DISPLAY");
         if (withWindowManager) {
             int out = -1;
-            windowManager = StartWith({"openbox", "--sm-disable"}, {}, &out);
+            windowManager = StartWith({"openbox", "--sm-disable"}, {}, &out, ErrorChannel::Inherited);
             close(out);
             for (int i = 0;
                  i < 200 && !Holds(Output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}), "window id"); ++i)
@@ -544,7 +544,7 @@ protected:
     {
         words.insert(words.begin(), "xdotool");
         int out = -1;
-        const pid_t pid = StartWith(words, {}, &out);
+        const pid_t pid = StartWith(words, {}, &out, ErrorChannel::Inherited);
         ASSERT_GT(pid, 0);
         while (waitpid(pid, nullptr, WNOHANG) == 0)
             system->Pump(5);

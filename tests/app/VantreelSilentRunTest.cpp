@@ -601,7 +601,8 @@ TEST_F(SilentRunInterrupted, NginxKilledMidDownloadEndsWith4AndTheNextRunResumes
     // nginx again on the same configuration; the next run fetches only the rest.
     const std::string work = HTTPSServers::Get().work;
     int nginxOut = -1;
-    const pid_t nginx = StartWith({"/usr/sbin/nginx", "-c", work + "/nginx.conf", "-p", work}, {}, &nginxOut);
+    const pid_t nginx = StartWith({"/usr/sbin/nginx", "-c", work + "/nginx.conf", "-p", work}, {}, &nginxOut,
+                                  ErrorChannel::Inherited);
     for (int i = 0; i < 500 && !PortAnswers(HTTPSServers::Get().port); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const ProgramResult resumed = Run({"/silent", "Orbisynth"});

@@ -133,7 +133,8 @@ TEST(MAudioBufferLoad, WavEntryKeepsCustomChunks)
 
     MAudioBuffer missing;
     EXPECT_EQ(MessageOf([&] { missing.LoadWAV(MStringT<60>((ScratchFolder() + "none.wav").c_str())); }),
-              "File \"" + ScratchFolder() + "none.wav\" could not be opened. Make sure that it exists.");
+              "File \"" + ScratchFolder() +
+                  "none.wav\" could not be opened. Make sure that it exists. No such file or directory");
 }
 
 // A header may claim any rate; outside 1 Hz .. 768 kHz no file carries one, so the file is

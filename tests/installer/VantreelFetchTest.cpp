@@ -161,7 +161,8 @@ TEST_F(VantreelFetch, TheOverrideFolderAnswersWithoutTheNetwork)
     MMemoryStream missing;
     const std::string missingPath = DemoTree() + "/download/PKG/none.pkg";
     EXPECT_EQ(Std(mVantreel.DownloadFile("/download/PKG/none.pkg", missing, 0, nullptr, -1, -1)),
-              "File \"" + missingPath + "\" could not be opened. Make sure that it exists.");
+              "File \"" + missingPath +
+                  "\" could not be opened. Make sure that it exists. No such file or directory");
     EXPECT_EQ(Log(), ""); // the override path logs nothing and opens no socket
 
     // Paths outside "/download/" still go to the server.

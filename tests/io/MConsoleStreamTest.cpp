@@ -70,4 +70,38 @@ TEST(MConsoleStream, ReadsLinesFromStandardInput)
     EXPECT_EQ(console.ReadLineToBuffer(buffer, sizeof buffer), MStream::kLineAtEnd);
 }
 
+TEST(MConsoleStream, ReportsGoToStandardErrorAsOneLineInTheirPlace)
+{
+    // Both channels into one file, as "2>&1" or a terminal has them: the order stays.
+    const std::string path = FreshFolder() + "/both";
+    {
+        const RedirectedChannel out(stdout, path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND);
+        const RedirectedChannel err(stderr, path, O_WRONLY | O_APPEND);
+        MConsoleStream console;
+        console.WriteLine("progress", 1);
+        console.WriteLine(Utf8("Error: a\nb\tc\x1b[2J\x7f d\u009b é\r"), 1);
+        console.WriteLine("Warning: w", 1);
+        console.WriteLine("Errors: a normal line\nof two", 1);
+        console.WriteLine(" Error: indented", 1);
+    }
+    EXPECT_EQ(ReadBytes(path), "progress\n"
+                               "Error: a\\nb\\tc\\x1B[2J\\x7F d\\u009B é\\r\n"
+                               "Warning: w\n"
+                               "Errors: a normal line\nof two\n"
+                               " Error: indented\n");
+
+    // Apart, standard output holds only what is not a report.
+    const std::string outPath = FreshFolder() + "/out", errPath = FreshFolder() + "/err";
+    {
+        const RedirectedChannel out(stdout, outPath, O_WRONLY | O_CREAT | O_TRUNC);
+        const RedirectedChannel err(stderr, errPath, O_WRONLY | O_CREAT | O_TRUNC);
+        MConsoleStream console;
+        console.WriteLine("All finished.", 1);
+        console.WriteLine("Error: x", 1);
+        console.WriteReportLine("Unknown option \"/x\".");
+    }
+    EXPECT_EQ(ReadBytes(outPath), "All finished.\n");
+    EXPECT_EQ(ReadBytes(errPath), "Error: x\nUnknown option \"/x\".\n");
+}
+
 } // namespace

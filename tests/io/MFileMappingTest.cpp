@@ -41,9 +41,10 @@ TEST(MFileMapping, EmptyAndMissingFilesFail)
     WriteBytes(folder + "/empty", "");
     MFileMapping mapping;
     EXPECT_TRUE(Throws([&] { mapping.Open(Utf8(folder + "/empty")); },
-                       "Could not map file " + folder + "/empty to memory.", 0));
+                       "Could not map file " + folder + "/empty to memory. No data available", 0));
     EXPECT_TRUE(Throws([&] { mapping.Open(Utf8(folder + "/missing")); },
-                       "Could not open file " + folder + "/missing for mapping.", 0));
+                       "Could not open file " + folder + "/missing for mapping. No such file or directory",
+                       0));
     EXPECT_FALSE(mapping.IsOpen());
 }
 

@@ -75,7 +75,7 @@ TEST_F(MFileRangeStreamTest, AFileCutShorterThanTheWindowRaisesAnError)
     std::vector<char> block(1 << 20);
     EXPECT_EQ(stream.Read(block.data(), static_cast<long long>(block.size())), 16384);
     EXPECT_TRUE(Throws([&] { stream.Read(block.data(), static_cast<long long>(block.size())); },
-                       "Error reading from file \"" + path + "\".", 256));
+                       "Error reading from file \"" + path + "\". No data available", 256));
 }
 
 } // namespace

@@ -40,14 +40,18 @@ TEST(MFileStream, OpenWithoutCreateNeedsTheFile)
     const std::string folder = FreshFolder();
     const std::string path = folder + "/missing 'x'";
     EXPECT_TRUE(Throws([&] { MFileStream stream(Utf8(path + "/"), kRead); },
-                       "File \"" + path + "\" could not be opened. Make sure that it exists.", 257));
-    EXPECT_TRUE(Throws([&] { MFileStream stream(Utf8(folder), kRead); },
-                       "File \"" + folder + "\" could not be opened. Make sure that it exists.", 257));
+                       "File \"" + path +
+                           "\" could not be opened. Make sure that it exists. No such file or directory",
+                       257));
+    EXPECT_TRUE(
+        Throws([&] { MFileStream stream(Utf8(folder), kRead); },
+               "File \"" + folder + "\" could not be opened. Make sure that it exists. Is a directory", 257));
     const std::string noFolder = folder + "/no folder/f";
     EXPECT_TRUE(
         Throws([&] { MFileStream stream(Utf8(noFolder), kCreate); },
                "File \"" + noFolder +
-                   "\" could not be created. Make sure there is no write-protected file already existing.",
+                   "\" could not be created. Make sure there is no write-protected file already existing. No "
+                   "such file or directory",
                257));
 }
 
@@ -64,12 +68,12 @@ TEST(MFileStream, ReadingTakesRegularFilesOnly)
         EXPECT_TRUE(MFile::Exists(Utf8(path)));
         EXPECT_FALSE(MFile::IsFile(Utf8(path)));
         auto reading = std::async(std::launch::async, [&] {
-            const bool stream =
-                Throws([&] { MFileStream file(Utf8(path), kRead); },
-                       "File \"" + path + "\" could not be opened. Make sure that it exists.", 257);
+            const bool stream = Throws(
+                [&] { MFileStream file(Utf8(path), kRead); },
+                "File \"" + path + "\" could not be opened. Make sure that it exists. Invalid argument", 257);
             MFileMapping mapping;
-            const bool mapped =
-                Throws([&] { mapping.Open(Utf8(path)); }, "Could not open file " + path + " for mapping.", 0);
+            const bool mapped = Throws([&] { mapping.Open(Utf8(path)); },
+                                       "Could not open file " + path + " for mapping. Invalid argument", 0);
             return stream && mapped;
         });
         // A hang guard far above an open's time.
@@ -226,11 +230,13 @@ TEST(MFileStream, WritingToAReadOnlyStreamThrows)
     const std::string path = FreshFolder() + "/f";
     WriteBytes(path, "abc");
     MFileStream stream(Utf8(path), kRead);
-    EXPECT_TRUE(Throws([&] { stream.Write("x", 1); },
-                       "Error writing to file \"" + path + "\". Probably the disk is full.", 256));
+    EXPECT_TRUE(Throws(
+        [&] { stream.Write("x", 1); },
+        "Error writing to file \"" + path + "\". Probably the disk is full. Bad file descriptor", 256));
     MFileStream writeOnly(Utf8(path), kWrite);
     char byte;
-    EXPECT_TRUE(Throws([&] { writeOnly.Read(&byte, 1); }, "Error reading from file \"" + path + "\".", 256));
+    EXPECT_TRUE(Throws([&] { writeOnly.Read(&byte, 1); },
+                       "Error reading from file \"" + path + "\". Bad file descriptor", 256));
 }
 
 // The read-ahead buffer must be invisible: random reads, writes, seeks and truncations give the

@@ -82,7 +82,7 @@ TEST(MFile, PrivateFoldersAreTheUsersOwnAndClosed)
     EXPECT_EQ(GetMode(folder + "/a/private"), 0700);
     std::filesystem::create_directory_symlink(folder + "/a/private", folder + "/link");
     EXPECT_TRUE(Throws([&] { MFile::CreatePrivatePath(Utf8(folder + "/link")); },
-                       "Could not create path \"" + folder + "/link\".", 0));
+                       "Could not create path \"" + folder + "/link\". Not a directory", 0));
 }
 
 TEST(MFile, CreateFailuresNameTheCallersText)
@@ -91,9 +91,10 @@ TEST(MFile, CreateFailuresNameTheCallersText)
     WriteBytes(folder + "/file", "x");
     const std::string missingParent = folder + "/missing/child";
     EXPECT_TRUE(Throws([&] { MFile::CreateDir(Utf8(missingParent)); },
-                       "Could not create path \"" + missingParent + "\".", 0));
+                       "Could not create path \"" + missingParent + "\". No such file or directory", 0));
     EXPECT_TRUE(Throws([&] { MFile::CreatePath(Utf8(folder + "/file/sub/x")); },
-                       "Could not create path \"" + folder + "/file\".", 0)); // the part that failed
+                       "Could not create path \"" + folder + "/file\". File exists",
+                       0)); // the part that failed
 }
 
 TEST(MFile, DeletingFoldersAndFiles)
@@ -101,16 +102,17 @@ TEST(MFile, DeletingFoldersAndFiles)
     const std::string folder = FreshFolder() + "/tree";
     ASSERT_TRUE(MFile::CreatePath(Utf8(folder + "/sub")));
     WriteBytes(folder + "/sub/f", "x");
-    EXPECT_TRUE(
-        Throws([&] { MFile::DeleteDir(Utf8(folder)); }, "Could not remove directory \"" + folder + "\".", 0));
-    EXPECT_TRUE(Throws([&] { MFile::DeleteFile(Utf8(folder)); }, "There is no file \"" + folder + "\".", 0));
+    EXPECT_TRUE(Throws([&] { MFile::DeleteDir(Utf8(folder)); },
+                       "Could not remove directory \"" + folder + "\". Directory not empty", 0));
+    EXPECT_TRUE(Throws([&] { MFile::DeleteFile(Utf8(folder)); },
+                       "There is no file \"" + folder + "\". Is a directory", 0));
     MFile::DeleteFile(Utf8(folder + "/sub/f"));
     EXPECT_FALSE(MFile::Exists(Utf8(folder + "/sub/f")));
     WriteBytes(folder + "/sub/g", "x");
     MFile::Delete(Utf8(folder));
     EXPECT_FALSE(MFile::Exists(Utf8(folder)));
-    EXPECT_TRUE(
-        Throws([&] { MFile::Delete(Utf8(folder)); }, "Could not delete object \"" + folder + "\".", 0));
+    EXPECT_TRUE(Throws([&] { MFile::Delete(Utf8(folder)); },
+                       "Could not delete object \"" + folder + "\". No such file or directory", 0));
     const std::string empty = FreshFolder() + "/empty";
     ASSERT_TRUE(MFile::CreateDir(Utf8(empty)));
     MFile::DeleteDir(Utf8(empty));
@@ -141,7 +143,8 @@ TEST(MFile, RenameNeverReplacesTheDestination)
     WriteBytes(folder + "/a é", "A");
     WriteBytes(folder + "/b", "B");
     EXPECT_TRUE(Throws([&] { MFile::Rename(Utf8(folder + "/a é"), Utf8(folder + "/b")); },
-                       "Could not rename file \"" + folder + "/a é\" to \"" + folder + "/b\".", 0));
+                       "Could not rename file \"" + folder + "/a é\" to \"" + folder + "/b\". File exists",
+                       0));
     EXPECT_EQ(ReadBytes(folder + "/a é"), "A");
     EXPECT_EQ(ReadBytes(folder + "/b"), "B");
     MFile::Rename(Utf8(folder + "/a é"), Utf8(folder + "/c $(x)"));
@@ -221,11 +224,11 @@ TEST_F(MFileTimes, MissingFilesThrow)
     const std::string file = FreshFolder() + "/none";
     MDateTime value;
     EXPECT_TRUE(Throws([&] { MFile::GetFileTime(Utf8(file), &value, nullptr, nullptr); },
-                       "Cannot retrieve file time of  \"" + file + "\".", 0));
+                       "Cannot retrieve file time of  \"" + file + "\". No such file or directory", 0));
     EXPECT_TRUE(Throws([&] { MFile::SetFileTime(Utf8(file), nullptr, &value, nullptr); },
-                       "Cannot change file time for \"" + file + "\".", 0));
+                       "Cannot change file time for \"" + file + "\". No such file or directory", 0));
     EXPECT_TRUE(Throws([&] { MFile::SetFilePermissions(Utf8(file), 0644); },
-                       "Cannot change file attributes for \"" + file + "\".", 0));
+                       "Cannot change file attributes for \"" + file + "\". No such file or directory", 0));
 }
 
 TEST(MFile, SetCurrentPathTakesUTF8AndIgnoresRefusal)

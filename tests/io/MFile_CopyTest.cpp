@@ -61,7 +61,10 @@ TEST(MFileCopy, CopyFileFailsWithTheStreamError)
 {
     const std::string folder = FreshFolder();
     EXPECT_TRUE(Throws([&] { MFile::CopyFile(Utf8(folder + "/none"), Utf8(folder + "/out")); },
-                       "File \"" + folder + "/none\" could not be opened. Make sure that it exists.", 257));
+                       "File \"" + folder +
+                           "/none\" could not be opened. Make sure that it exists. No such file or "
+                           "directory",
+                       257));
     EXPECT_FALSE(MFile::Exists(Utf8(folder + "/out")));
 }
 

@@ -84,7 +84,7 @@ TEST(MFileSystemPathProbe, OnlyTheLogsFolderReportsFailure)
               std::string(std::getenv("VANTREEL_ROOT")) + "/usr/local/share/Quorvane");
     // The message names the part of the path that could not be made.
     const std::string blocked = std::getenv("VANTREEL_PROBE");
-    EXPECT_TRUE(Throws([] { S::Get(S::logs); }, "Could not create path \"" + blocked + "\".", 0));
+    EXPECT_TRUE(Throws([] { S::Get(S::logs); }, "Could not create path \"" + blocked + "\". File exists", 0));
     EXPECT_THROW(MFile::GetLogPath("log.txt"), MException);
 }
 
@@ -216,8 +216,8 @@ TEST(MFileTemporary, TheFolderIsKeptPrivate)
     const std::string moved = temp + ".moved";
     ASSERT_EQ(rename(temp.c_str(), moved.c_str()), 0);
     ASSERT_EQ(symlink(elsewhere.c_str(), temp.c_str()), 0);
-    EXPECT_TRUE(
-        Throws([] { MFile::GetTemporaryFileName(0, ".x"); }, "Could not create path \"" + temp + "\".", 0));
+    EXPECT_TRUE(Throws([] { MFile::GetTemporaryFileName(0, ".x"); },
+                       "Could not create path \"" + temp + "\". Not a directory", 0));
     unlink(temp.c_str());
     ASSERT_EQ(rename(moved.c_str(), temp.c_str()), 0);
 }

@@ -241,7 +241,7 @@ TEST_F(MHTTPStreamServer, ResumeFailures)
 
     std::filesystem::remove(target);
     EXPECT_EQ(Download(servers.Url("resume.bin"), digests, static_cast<unsigned long>(kMiB)),
-              "Failed to open file " + target + " for writing.");
+              "Failed to open file " + target + " for writing. No such file or directory");
 
     std::ofstream(target, std::ios::binary) << ReadFile(servers.FilePath("resume.bin")).substr(0, kMiB);
     EXPECT_EQ(

@@ -93,10 +93,11 @@ TEST(MMD5Stream, DigestsWholeFiles)
     close(descriptor);
     EXPECT_EQ(ToUTF8(MMD5Stream::GenerateMD5(path.c_str())), Digest(content));
     unlink(path.c_str());
-    EXPECT_TRUE(ThrowsMException([&] { (void)MMD5Stream::GenerateMD5(path.c_str()); },
-                                 u"File \"" + ToU16(MStringT<60>(path.c_str())) +
-                                     u"\" could not be opened. Make sure that it exists.",
-                                 257));
+    EXPECT_TRUE(
+        ThrowsMException([&] { (void)MMD5Stream::GenerateMD5(path.c_str()); },
+                         u"File \"" + ToU16(MStringT<60>(path.c_str())) +
+                             u"\" could not be opened. Make sure that it exists. No such file or directory",
+                         257));
 }
 
 } // namespace

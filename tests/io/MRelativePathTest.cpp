@@ -50,9 +50,9 @@ TEST(MTargetFolderTest, NeverFollowsLinksPlantedInside)
     MFileStream stream;
     // A link to a folder is not a folder to write into.
     EXPECT_TRUE(Throws([&] { folder.CreateFile("linkdir/new", stream); },
-                       "Could not create path \"" + target + "/linkdir\".", 0));
+                       "Could not create path \"" + target + "/linkdir\". Not a directory", 0));
     EXPECT_TRUE(Throws([&] { folder.CreateFolder("linkdir/sub"); },
-                       "Could not create path \"" + target + "/linkdir\".", 0));
+                       "Could not create path \"" + target + "/linkdir\". Not a directory", 0));
     // A link at the file's name is replaced by the new file.
     folder.CreateFile("victim", stream);
     stream.Write("new", 3);

@@ -290,7 +290,7 @@ TEST_F(MLargeResourceLibraryTest, HostilePackagesWriteNothingOutsideTheTarget)
         {{{"dir", "../evildir", ""}}, "", "Unsafe path \"../evildir\" refused."},
         {{{"file", "a\\..\\..\\evil", "x"}}, "", "Unsafe path \"a\\..\\..\\evil\" refused."},
         {{{"file", "", "x"}}, "", "Unsafe path \"\" refused."},
-        {{{"file", "link/evil", "x"}}, "", "Could not create path \"TARGET/link\"."},
+        {{{"file", "link/evil", "x"}}, "", "Could not create path \"TARGET/link\". Not a directory"},
         {{{"file", "a", "x", R"({"filestart": 999999})"}}, "", "Entry \"a\" lies outside the library file."},
         {{{"file", "a", "x", R"({"filestart": -1})"}}, "", "Entry \"a\" lies outside the library file."},
         {{{"file", "a", "x", R"({"filesize": 2})"}}, "", "Entry \"a\" lies outside the library file."},
@@ -497,7 +497,7 @@ TEST_F(MLargeResourceLibraryTest, AFileCutAfterLoadingRaisesAReadError)
         MLargeResourceLibrary library;
         library.Load(Utf8(package));
         ASSERT_EQ(truncate(package.c_str(), 1000), 0);
-        const std::string error = "Error reading from file \"" + package + "\".";
+        const std::string error = "Error reading from file \"" + package + "\". No data available";
         MXmlItem::IteratorName files;
         files.Reset(library.GetDefinition(), MLargeResourceLibrary::FileItemName);
         while (++files && ToUTF8(files.GetCurrent()->GetAttribute(MLargeResourceLibrary::AttributePath,

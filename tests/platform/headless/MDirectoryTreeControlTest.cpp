@@ -336,7 +336,8 @@ TEST_F(DirectoryTreeTest, AFolderThatVanishedFailsToRenameAndKeepsItsName)
     MOnClickParams p = Click();
     tree.OnDirectoryRename(p);
     ASSERT_EQ(prompts.size(), 2u);
-    EXPECT_EQ(prompts[1], "error Could not rename file \"" + folder + "/a 10\" to \"" + folder + "/b10\".");
+    EXPECT_EQ(prompts[1], "error Could not rename file \"" + folder + "/a 10\" to \"" + folder +
+                              "/b10\". No such file or directory");
     EXPECT_EQ(tree.GetSelected()->displayName.GetSTDString(), "a 10");
     EXPECT_FALSE(fs::exists(folder + "/b10"));
 }
