@@ -331,7 +331,8 @@ TEST_F(SilentFault, ACacheEntryThatIsNoFileIsFetchedAgain)
         result = Run({"/silent", "Zyxt"});
         EXPECT_EQ(result.code, 0) << result.out << Log();
         EXPECT_TRUE(Holds(result.out, "All finished.")) << result.out;
-        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(cached)));
+        // Read only once it is a file: a pipe would block the reading.
+        ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(cached)));
         EXPECT_EQ(ReadBytes(cached), bytes);
         EXPECT_TRUE(Holds(Log(), "stood in place of the file " + cached)) << Log();
     }
