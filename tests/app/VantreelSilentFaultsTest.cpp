@@ -127,28 +127,49 @@ TEST_F(SilentFault, AFolderHoldingAFileDeepDownIsStillAPlugin)
 
 TEST_F(SilentFault, APackageWithNoUsableVersionIsNamedWithTheDatabase)
 {
-    // Every version of the presets package gets a time that is no date, or none at all.
-    std::string database = ReadBytes(DemoTree() + "/download/PACKAGEDATABASE.xml");
-    const size_t begin = database.find(R"(<packages name="Presets_global">)");
+    // Versions of the presets package get a time that is no date, or none at all: the one that
+    // would be installed (the beta, in the mode "Latest + beta"), or every one.
+    const std::string original = ReadBytes(DemoTree() + "/download/PACKAGEDATABASE.xml");
+    const size_t begin = original.find(R"(<packages name="Presets_global">)");
     ASSERT_NE(begin, std::string::npos);
-    const size_t end = database.find("</packages>", begin);
-    int damaged = 0;
-    for (size_t at = database.find("time=\"", begin); at < end; at = database.find("time=\"", at)) {
-        const size_t close = database.find('"', at + 6);
-        database.replace(at, close + 1 - at, damaged % 2 == 0 ? "time=\"yesterday\"" : "tme=\"\"");
-        ++damaged;
+    const size_t end = original.find("</packages>", begin);
+    for (const bool every : {false, true}) {
+        SCOPED_TRACE(every ? "every version" : "the version to install");
+        SetUp();
+        std::string database = original;
+        int damaged = 0;
+        for (size_t at = database.find("time=\"", begin); at < end; at = database.find("time=\"", at + 1)) {
+            if (!every && database.rfind("17.06b", at) < database.rfind("<version", at))
+                continue;
+            const size_t close = database.find('"', at + 6);
+            database.replace(at, close + 1 - at, damaged % 2 == 0 ? "time=\"yesterday\"" : "tme=\"\"");
+            ++damaged;
+        }
+        ASSERT_EQ(damaged >= 2, every);
+        const std::string site = every ? "fault-no-version" : "fault-beta-version";
+        std::string list = ReadBytes(DemoTree() + "/download/PRODUCTSX.xml");
+        const std::string demo = "https://addons.example.invalid";
+        list.replace(list.find(demo), demo.size(),
+                     "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().port) + "/" + site);
+        MakeDemoSite(site, {{"PACKAGEDATABASE.xml", database}, {"PRODUCTSX.xml", list}});
+        UseSite(site);
+        Settings("SilentIdleLimit=\"3\"");
+        const ProgramResult result = Run({"/silent", "Beatwright"});
+        if (!every) {
+            // The newest stable version is installed in its place.
+            EXPECT_EQ(result.code, 0) << result.out << Log();
+            EXPECT_TRUE(Holds(result.out, "All finished.")) << result.out;
+            EXPECT_TRUE(Holds(Log(), "Presets_global_17.05.pkg")) << Log();
+            EXPECT_FALSE(Holds(Log(), "Presets_global_17.06b.pkg")) << Log();
+            continue;
+        }
+        const std::string error = OneErrorLine(result, 4);
+        EXPECT_TRUE(Holds(error, "Presets_global")) << error;
+        EXPECT_TRUE(Holds(error, "PACKAGEDATABASE.xml")) << error;
+        // No file name is made of an empty version.
+        EXPECT_FALSE(Holds(result.out + Log(), "Presets_global_.pkg")) << Log();
+        EXPECT_TRUE(Holds(Log(), "none is offered (n.a.)")) << Log();
     }
-    ASSERT_GE(damaged, 2);
-    MakeDemoSite("fault-no-version", {{"PACKAGEDATABASE.xml", database}});
-    UseSite("fault-no-version");
-    Settings("SilentIdleLimit=\"3\"");
-    const ProgramResult result = Run({"/silent", "Beatwright"});
-    const std::string error = OneErrorLine(result, 4);
-    EXPECT_TRUE(Holds(error, "Presets_global")) << error;
-    EXPECT_TRUE(Holds(error, "PACKAGEDATABASE.xml")) << error;
-    // No file name is made of an empty version.
-    EXPECT_FALSE(Holds(result.out + Log(), "Presets_global_.pkg")) << Log();
-    EXPECT_TRUE(Holds(Log(), "none is offered (n.a.)")) << Log();
 }
 
 // --- Lists and the connection test -------------------------------------------------------------
