@@ -263,6 +263,7 @@ bool MHTTPStream::Process(int maxRedirects)
     if (maxRedirects >= 2)
         curl_easy_setopt(mHandle->curl, CURLOPT_MAXREDIRS, static_cast<long>(maxRedirects));
 
+    mFailureText = MStringT<60>();
     int result = Perform();
     if (result == CURLE_COULDNT_RESOLVE_HOST || result == CURLE_COULDNT_CONNECT ||
         result == CURLE_OPERATION_TIMEDOUT) {
@@ -274,6 +275,11 @@ bool MHTTPStream::Process(int maxRedirects)
         curl_easy_setopt(mHandle->curl, CURLOPT_FORBID_REUSE, 1L);
         result = Perform();
         if (result != CURLE_OK) {
+            // A socket that could not be made reads as a refused connection in curl's text.
+            const int error = errno;
+            mFailureText = MStringT<60>(curl_easy_strerror(static_cast<CURLcode>(result)));
+            if (error == EMFILE || error == ENFILE)
+                mFailureText << MStringT<60>(" (") << MStringT<60>(std::strerror(error)) << MStringT<60>(")");
             CloseFile();
             return false;
         }

@@ -174,6 +174,9 @@ public:
     /// resumed file's part on disk is read once, when the first new chunk is written). Throws
     /// the file errors of reading that part.
     MStringT<60> GetFileDigest();
+    /// Why the last Process gave false without a status after its retry: curl's text, with the
+    /// system's when descriptors ran out; empty after any other outcome.
+    const MStringT<60>& GetFailureText() const { return mFailureText; }
     /// The address the request goes to.
     const MStringT<60>& GetURL() const { return mURL; }
     /// Where progress lines of file downloads go (borrowed; null: nowhere).
@@ -249,6 +252,7 @@ private:
     MStream* mLogStream = nullptr;
     MStringT<60> mURL;
     int mResponseCode = -1;
+    MStringT<60> mFailureText;
     MConnectionShare* mShare = nullptr;
     // What a callback threw, rethrown by Process once the library has stopped.
     std::exception_ptr mCallbackFailure;

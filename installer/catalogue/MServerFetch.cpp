@@ -33,6 +33,27 @@ bool IsValidXmlStream(MMemoryStream& stream)
     return *text == '<';
 }
 
+bool IsHtmlPage(MMemoryStream& stream)
+{
+    stream.Seek(0, MStream::SeekOrigin::Start);
+    char buffer[64] = {};
+    const long long count = stream.Read(buffer, 63);
+    stream.Seek(0, MStream::SeekOrigin::Start);
+    for (long long at = 0; at < count; ++at) {
+        const char* text = buffer + at;
+        if (strncasecmp(text, "<html", 5) == 0)
+            return true;
+        if (strncasecmp(text, "<!DOCTYPE", 9) == 0) {
+            const char* name = text + 9;
+            while (*name == ' ' || *name == '\t' || *name == '\r' || *name == '\n')
+                ++name;
+            if (strncasecmp(name, "html", 4) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 bool IsSafeServerPath(const MStringT<60>& path)
 {
     return path.GetLength() > 1 && path[0] == '/' &&

@@ -15,6 +15,9 @@ extern MStringT<60> Server;
 /// firewall's HTML page is not a list. An MBX stream (first byte 0) is not XML. The stream is
 /// left at its start, unchanged.
 [[nodiscard]] bool IsValidXmlStream(MMemoryStream& stream);
+/// True when the stream's first 63 bytes hold "<!DOCTYPE html" or "<html" in any case: a web
+/// page in place of a list. The stream is left at its start, unchanged.
+[[nodiscard]] bool IsHtmlPage(MMemoryStream& stream);
 
 /// True when a server path taken from server data may be put behind a server address or the
 /// download override folder: "/" followed by a path that keeps to the relative-path rule, so

@@ -232,13 +232,21 @@ MStringT<60> Vantreel::DownloadFileShared(MStringT<60> path, MMemoryStream& targ
         if (!fetched) {
             // A server that answered is not a lost connection: its status says what was wrong.
             const int code = http.GetResponseCode();
-            if (status != nullptr && code >= 300)
+            if (status != nullptr && code > 0)
                 *status = code;
-            const MStringT<60> result =
-                code >= 300 ? MStringT<60>::Format("The server answered {0} with HTTP status {1}.")
-                                  .arg(address)
-                                  .arg(code)
-                            : MStringT<60>("Cannot download the file. ");
+            MStringT<60> result;
+            if (code >= 300)
+                result = MStringT<60>::Format("The server answered {0} with HTTP status {1}.")
+                             .arg(address)
+                             .arg(code);
+            else if (code > 0)
+                // It answered, then its bytes stopped coming.
+                result = MStringT<60>::Format("The server answered {0} but stopped sending it ({1}).")
+                             .arg(address)
+                             .arg(http.GetFailureText());
+            else
+                result =
+                    MStringT<60>::Format("Cannot download {0}: {1}.").arg(address).arg(http.GetFailureText());
             WriteToLog(MStringT<60>("  ") << result);
             return result;
         }
@@ -246,7 +254,8 @@ MStringT<60> Vantreel::DownloadFileShared(MStringT<60> path, MMemoryStream& targ
         WriteToLog("  success");
     } catch (const MException& e) {
         WriteToLog(MStringT<60>("  Exception ") << e.message);
-        return e.message;
+        // The address says which server's answer (or certificate) failed.
+        return MStringT<60>::Format("Cannot download {0}: {1}").arg(address).arg(e.message);
     }
     return MStringT<60>();
 }
@@ -279,7 +288,18 @@ Vantreel::MListFetch Vantreel::FetchList(const MStringT<60>& name, MXmlItem& tre
     }
     const bool xml = name.SearchT(".xml", 0) >= 0;
     if (xml && !IsValidXmlStream(memory)) {
-        result.outcome = MListFetch::HTMLInsteadOfXML;
+        // Only a web page is blamed on a proxy; other bytes are said as they are.
+        if (IsHtmlPage(memory)) {
+            result.outcome = MListFetch::HTMLInsteadOfXML;
+            return result;
+        }
+        bool blank = true;
+        for (long long i = 0; i < memory.GetSize() && blank; ++i) {
+            const unsigned char byte = memory.GetData()[i];
+            blank = byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
+        }
+        result.outcome = MListFetch::NotXML;
+        result.error = blank ? "The server's file is empty." : "The server's file is not XML.";
         return result;
     }
     try {

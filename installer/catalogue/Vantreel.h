@@ -71,10 +71,11 @@ public:
             NetworkError,
             HTMLInsteadOfXML,
             Corrupted,
+            NotXML, ///< empty, or bytes that are neither XML nor a web page; error says which
         };
         Outcome outcome = Loaded;
         MStringT<60> error;
-        /// The HTTP status of a server that answered with an error (a NetworkError), else 0.
+        /// The HTTP status of a server that answered but gave no list (a NetworkError), else 0.
         int status = 0;
     };
 
@@ -441,10 +442,14 @@ public:
     void WriteClosingSettings();
     /// A silent run without a server connection: the error line on the console and in the log,
     /// and exit code 2 for an installation. When the server answered but one of its lists could
-    /// not be used, that list's failure is the line instead.
+    /// not be used, that list's failure is the line instead; so is a known cause of the failed
+    /// connection test.
     void ReportSilentConnectionError();
     /// The first server list that could not be used at the start, and how; empty when none.
     MStringT<60> ListFailure;
+    /// Why the connection test failed when the cause is known (the server's status, a stall,
+    /// no descriptors left); empty when it passed or no server was reached.
+    MStringT<60> ConnectionFailure;
 
     /// Set by StartUp: the destructor then saves the settings and closes the program log.
     bool StartedUp = false;
@@ -546,7 +551,7 @@ public:
     void UninstallPlugins();
 
     /// DownloadFile over the share's connections (null: a connection of its own); *status (when
-    /// given) receives the HTTP status of an answer outside 2xx, else 0.
+    /// given) receives the HTTP status of a server that answered but gave no file, else 0.
     MStringT<60> DownloadFileShared(MStringT<60> path, MMemoryStream& target, char useServer,
                                     MProgressTarget* progress, long long first, long long last,
                                     MHTTPStream::MConnectionShare* share, int* status = nullptr);

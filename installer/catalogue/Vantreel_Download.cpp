@@ -47,6 +47,33 @@ void CutFile(const MStringT<60>& path, long long size)
         throw MException("", MStringT<60>::Format("Could not cut file {0}.").arg(path), 256);
 }
 
+/// Removes what stands at path when it is neither a regular file nor a folder (a link, a pipe,
+/// a device): the program writes its cache entries as files, so such an entry is fetched again.
+/// Gives what it was; empty when nothing was removed. Throws when it cannot be removed.
+MStringT<60> RemoveIfNoFile(const MStringT<60>& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path.GetSTDString(), error);
+    if (error || !fs::exists(status) || fs::is_regular_file(status) || fs::is_directory(status))
+        return MStringT<60>();
+    const char* kind = fs::is_symlink(status)                                       ? "A link"
+                       : fs::is_fifo(status)                                        ? "A named pipe"
+                       : fs::is_character_file(status) || fs::is_block_file(status) ? "A device"
+                       : fs::is_socket(status)                                      ? "A socket"
+                                               : "Something other than a file";
+    fs::remove(path.GetSTDString(), error);
+    if (error)
+        throw MException(
+            "",
+            MStringT<60>::Format("{0} stands in place of the file {1} and cannot be removed ({2}).")
+                .arg(kind)
+                .arg(path)
+                .arg(MStringT<60>(error.message().c_str())),
+            Vantreel::kPermanentFailure);
+    return MStringT<60>(kind);
+}
+
 bool SameSums(const SideFile& first, const SideFile& second)
 {
     if (!EqualsFolded(first.whole, second.whole) || first.size != second.size ||
@@ -133,6 +160,13 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
             WriteToLog(MStringT<60>("   ") << refusal);
             throw MException("", refusal, 0);
         }
+        // A package the database offers no version of has no file on the server to ask for.
+        if (package && static_cast<MPackageItem*>(item)->VersionText.IsEmpty())
+            throw MException(
+                "",
+                "PACKAGEDATABASE.xml offers no usable version of it (see the log), so there is no "
+                "file to fetch.",
+                kPermanentFailure);
         const MStringT<60> address = MStringT<60>(Server) << url;
         const MStringT<60> base = package ? SettingsPath : DownloadPath;
         const MStringT<60> relative = item->GetLocalRelativePath();
@@ -155,25 +189,42 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                 DownloadFileShared(item->GetMD5Url(), fetched, 1, nullptr, -1, -1, nullptr, &status);
             if (error.IsEmpty() && fetched.GetSize() == 0)
                 error = "Security info is empty.";
+            // A file that cannot be written here (a full disk) fails again whatever the server says.
+            bool local = false;
             if (error.IsEmpty()) {
                 try {
                     MFile::SaveThroughTemporaryFile(
                         side, [&](MStream& out) { out.Write(fetched.GetData(), fetched.GetSize()); });
                 } catch (const MException& e) {
                     error = e.message;
+                    local = true;
                 }
             }
             if (error.IsEmpty())
                 return true;
             DeleteQuietly(side);
             const MStringT<60> text =
-                MStringT<60>::Format("Cannot download security info for {0} ({1})").arg(name).arg(error);
+                local ? MStringT<60>::Format("Cannot save security info for {0} as {1} ({2})")
+                            .arg(name)
+                            .arg(side)
+                            .arg(error)
+                      : MStringT<60>::Format("Cannot download security info for {0} ({1})")
+                            .arg(name)
+                            .arg(error);
             SetDownloadInfo(text, !package, 0);
             WriteToLog(MStringT<60>("   ") << text);
-            endStep(text, IsClientErrorStatus(status));
+            endStep(text, local || IsClientErrorStatus(status));
             return false;
         };
 
+        // Cache entries that are no files are fetched again (a pipe would block the reading, a
+        // link may lead anywhere); the override folder is the user's and stays untouched.
+        for (const MStringT<60>& entry : {side, local})
+            if (const MStringT<60> kind = RemoveIfNoFile(entry); !kind.IsEmpty())
+                WriteToLog(MStringT<60>::Format("   {0} stood in place of the file {1}; removed, the file is "
+                                                "fetched again.")
+                               .arg(kind)
+                               .arg(entry));
         const bool fresh = item->RefreshSecurityInfo != 0;
         const bool sideFetched = fresh || !MFile::Exists(side);
         if (sideFetched) {
@@ -185,13 +236,23 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                 return;
         }
 
+        // What was wrong with a side file, named with its place and its address: the text may
+        // end the run, so it says nothing of trying again.
+        const MStringT<60> sideAddress = MStringT<60>(Server) << item->GetMD5Url();
+        const auto corruptSide = [&](const MStringT<60>& what) {
+            return MStringT<60>::Format("Corrupt security info for {0}: {1} from {2} {3}")
+                .arg(name)
+                .arg(side)
+                .arg(sideAddress)
+                .arg(what);
+        };
         SideFile sums;
         try {
             sums = SideFiles::Read(side);
-        } catch (const MException&) {
+        } catch (const MException& e) {
             DeleteQuietly(side);
             const MStringT<60> text =
-                MStringT<60>::Format("Corrupt security info for {0}, trying to re-download!").arg(name);
+                corruptSide(MStringT<60>("cannot be read (") << e.message << MStringT<60>(")."));
             SetDownloadInfo(text, !package, 0);
             WriteToLog(MStringT<60>("   ") << text);
             // The fetch again comes no sooner than this, so a side file broken on every read
@@ -202,7 +263,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
         }
         if (sums.size <= 0) {
             DeleteQuietly(side);
-            const MStringT<60> text = MStringT<60>::Format("Corrupt security info for {0}.").arg(name);
+            const MStringT<60> text = corruptSide("states no file size.");
             SetDownloadInfo(text, !package, 0);
             WriteToLog(MStringT<60>("   ") << text);
             endStep(text, false);
@@ -292,8 +353,18 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                 // A side file kept from an earlier run may be stale (the file changed on the
                 // server) or cut: fetched afresh once, and the file with it, before the attempt
                 // counts as failed.
-                if (sideFresh || !http.HasChunkMismatch())
+                // The data differ from the digests: which file, from where, and from which byte.
+                const MStringT<60> mismatch =
+                    MStringT<60>::Format("The file {0} from {1} does not match its security info {2}: the "
+                                         "data from byte {3} on differ from its MD5 digests.")
+                        .arg(local)
+                        .arg(address)
+                        .arg(side)
+                        .arg(static_cast<long long>(http.GetVerifiedCount()));
+                if (!http.HasChunkMismatch())
                     throw;
+                if (sideFresh)
+                    throw MException("", mismatch, error.code);
                 WriteToLog(MStringT<60>::Format("   {0} The kept security info may be out of date; fetching "
                                                 "it again.")
                                .arg(error.message));
@@ -303,10 +374,10 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                 const SideFile kept = sums;
                 sums = SideFiles::Read(side);
                 if (sums.size <= 0)
-                    throw MException("", MStringT<60>::Format("Corrupt security info for {0}.").arg(name), 0);
+                    throw MException("", corruptSide("states no file size."), 0);
                 // The same sums: the data itself was wrong, and the attempt counts.
                 if (SameSums(kept, sums))
-                    throw;
+                    throw MException("", mismatch, error.code);
                 expected = sums.size;
                 start = 0;
                 DeleteQuietly(local);
@@ -337,9 +408,18 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                     DeleteQuietly(local);
                 DeleteQuietly(side);
                 item->RefreshSecurityInfo = 1;
-                const char* damaged = package ? "Package {0} is damaged, downloading it again."
-                                              : "Addon {0} is damaged, downloading it again.";
-                throw MException("", MStringT<60>::Format(damaged).arg(name), 0);
+                WriteToLog(package ? "   The package is damaged; it is deleted with its side file."
+                                   : "   The addon is damaged; it is deleted with its side file.");
+                throw MException(
+                    "",
+                    MStringT<60>::Format("The file {0} from {1} does not match its security info "
+                                         "{2}: its MD5 is {3}, the security info says {4}.")
+                        .arg(local)
+                        .arg(address)
+                        .arg(side)
+                        .arg(digest)
+                        .arg(sums.whole),
+                    0);
             }
         }
 

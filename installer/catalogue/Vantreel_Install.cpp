@@ -15,7 +15,9 @@
 #include "xml/MLargeResourceLibrary.h"
 #include "xml/MXmlItemIterators.h"
 
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace CatalogueAttributes;
@@ -41,6 +43,72 @@ std::vector<MXmlItem*> GetTargets(MXmlItem& definition)
 MStringT<60> GetStateRecordPath(const MStringT<60>& folder, const MStringT<60>& name)
 {
     return MPathFormat<0>::AppendPath(folder, MStringT<60>(name) << MStringT<60>(".state"));
+}
+
+/// Calls found(stem, path) for every bundle the record's "dir" entries place in its enabled
+/// targets: the bundle's name without extension and its path there (the target's extension
+/// applied).
+template <typename Found>
+void ForEachBundle(MXmlItem& record, Found found)
+{
+    for (MXmlItem* target : GetTargets(record)) {
+        const MStringT<60> folder = target->GetAttribute("currentpath", MStringT<60>());
+        if (GetFlag(*target, "enabled") == 0 || folder.IsEmpty())
+            continue;
+        MStringT<60> from, to;
+        MXmlItem::IteratorName extension;
+        if (target != &record && (extension.Reset(*target, "extension"), ++extension)) {
+            from = extension.GetCurrent()->GetAttribute("src", MStringT<60>());
+            to = extension.GetCurrent()->GetAttribute("dst", MStringT<60>());
+        }
+        MXmlItem::IteratorName dirs;
+        for (dirs.Reset(record, "dir"); ++dirs;) {
+            const MStringT<60> name = dirs.GetCurrent()->GetAttribute("name", MStringT<60>());
+            const int dot = name.SearchFromEndT(".", name.GetLength());
+            const MStringT<60> stem = dot > 0 ? name.GetSubString(0, dot) : name;
+            const MStringT<60> kind = dot > 0 ? name.GetSubString(dot + 1, name.GetLength() - dot - 1) : "";
+            const MStringT<60> placed = !from.IsEmpty() && EqualsFolded(kind, from)
+                                            ? MStringT<60>(stem) << MStringT<60>(".") << to
+                                            : name;
+            if (MRelativePath::IsSafe(placed))
+                found(stem, MPathFormat<0>::AppendPath(folder, placed));
+        }
+    }
+}
+
+/// True when something other than a folder stands at path or anywhere below it (links are not
+/// followed): a folder of empty folders is no bundle. A folder that cannot be read counts as
+/// holding a file, so nothing is taken for gone that may still be there.
+bool HoldsAFile(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (error || !fs::exists(status))
+        return false;
+    if (!fs::is_directory(status))
+        return true;
+    fs::recursive_directory_iterator entry(path, error);
+    for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error))
+        if (!fs::is_directory(entry->symlink_status(error)) || error)
+            return true;
+    return static_cast<bool>(error);
+}
+
+/// After the removal of a plug-in package: the bundle folders of the record that hold no file
+/// any more go (folders that were there before the package kept the engine from removing them).
+void RemoveEmptyBundles(MXmlItem& record)
+{
+    ForEachBundle(record, [](const MStringT<60>&, const MStringT<60>& placed) {
+        const std::string path = placed.GetSTDString();
+        std::error_code error;
+        if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, error)) || HoldsAFile(path))
+            return;
+        std::filesystem::remove_all(path, error);
+        WriteToLog(MStringT<60>(error ? "  Could not remove the empty bundle folder "
+                                      : "  Removed the empty bundle folder ")
+                   << placed);
+    });
 }
 
 } // namespace
@@ -215,6 +283,8 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         }
         if (!uninstall)
             definition->SaveXML(statePath, 0); // with the folders the run made
+        else if (item->IsContainsPlugins())
+            RemoveEmptyBundles(*definition);
 
         SetDownloadInfo(MStringT<60>::Format(uninstall ? "Package {0} uninstalled sucessfully."
                                                        : "Package {0} installed sucessfully.")
@@ -280,31 +350,10 @@ MStringList Vantreel::GetPluginsWithBundles()
             WriteToLog(MStringT<60>("   ") << error.message);
             continue;
         }
-        for (MXmlItem* target : GetTargets(record)) {
-            const MStringT<60> folder = target->GetAttribute("currentpath", MStringT<60>());
-            if (GetFlag(*target, "enabled") == 0 || folder.IsEmpty())
-                continue;
-            MStringT<60> from, to;
-            MXmlItem::IteratorName extension;
-            if (target != &record && (extension.Reset(*target, "extension"), ++extension)) {
-                from = extension.GetCurrent()->GetAttribute("src", MStringT<60>());
-                to = extension.GetCurrent()->GetAttribute("dst", MStringT<60>());
-            }
-            MXmlItem::IteratorName dirs;
-            for (dirs.Reset(record, "dir"); ++dirs;) {
-                const MStringT<60> name = dirs.GetCurrent()->GetAttribute("name", MStringT<60>());
-                const int dot = name.SearchFromEndT(".", name.GetLength());
-                const MStringT<60> stem = dot > 0 ? name.GetSubString(0, dot) : name;
-                const MStringT<60> kind =
-                    dot > 0 ? name.GetSubString(dot + 1, name.GetLength() - dot - 1) : "";
-                const MStringT<60> placed = !from.IsEmpty() && EqualsFolded(kind, from)
-                                                ? MStringT<60>(stem) << MStringT<60>(".") << to
-                                                : name;
-                if (MRelativePath::IsSafe(placed) &&
-                    MFile::Exists(MPathFormat<0>::AppendPath(folder, placed)))
-                    present.Add(stem);
-            }
-        }
+        ForEachBundle(record, [&present](const MStringT<60>& stem, const MStringT<60>& placed) {
+            if (HoldsAFile(placed.GetSTDString()))
+                present.Add(stem);
+        });
     }
     MStringList plugins;
     for (const MPluginItem& plugin : PluginItems) {

@@ -20,6 +20,9 @@
 #include "kernel/MLockerT.h"
 #include "kernel/MStringFormatter.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +32,13 @@ namespace {
 
 constexpr char kShellProgramName[] = "Vantreel";
 constexpr char kShellDownloadFolder[] = "/download/";
+
+/// True when a transfer's error text says the process ran out of descriptors.
+bool NamesMissingDescriptors(const MStringT<60>& error)
+{
+    return error.SearchT(MStringT<60>(std::strerror(EMFILE)), 0) >= 0 ||
+           error.SearchT(MStringT<60>(std::strerror(ENFILE)), 0) >= 0;
+}
 
 // The settings page's ticks, in the order the destructor writes them after "CheckORXInstr".
 struct ShellCheckKey
@@ -319,8 +329,9 @@ void Vantreel::ReportSilentConnectionError()
     // (one that cannot go on says why itself).
     const MStringT<60> text =
         MStringT<60>(SilentUninstall ? "Warning: " : "Error: ")
-        << (!ListFailure.IsEmpty()
-                ? ListFailure
+        << (!ListFailure.IsEmpty() ? ListFailure
+            : !ConnectionFailure.IsEmpty()
+                ? ConnectionFailure
                 : MStringT<60>(
                       "Could not establish a connection to the company servers. Please ensure you have "
                       "an active internet connection or configure your firewall/VPN to allow HTTP traffic "
@@ -361,11 +372,18 @@ void Vantreel::StartUp()
     // Connection test.
     try {
         MMemoryStream probe;
-        const MStringT<60> error =
-            DownloadFile(MStringT<60>(kShellDownloadFolder) << MStringT<60>("ConnectionTest.pkgm"), probe, 1,
-                         nullptr, -1, -1);
-        if (!error.IsEmpty() || probe.GetSize() == 0)
+        int status = 0;
+        MStringT<60> error =
+            DownloadFileShared(MStringT<60>(kShellDownloadFolder) << MStringT<60>("ConnectionTest.pkgm"),
+                               probe, 1, nullptr, -1, -1, nullptr, &status);
+        if (error.IsEmpty() && probe.GetSize() == 0)
+            error = "The file is empty.";
+        if (!error.IsEmpty()) {
             OfflineMode = true;
+            // A server that answered, or a process out of descriptors, is no missing connection.
+            if (status != 0 || NamesMissingDescriptors(error))
+                ConnectionFailure = MStringT<60>("The connection test ConnectionTest.pkgm failed. ") << error;
+        }
     } catch (const MException&) {
         OfflineMode = true;
     }
@@ -385,8 +403,9 @@ void Vantreel::StartUp()
         switch (fetch.outcome) {
         case MListFetch::NetworkError:
             line << MStringT<60>(" (Network error: ") << fetch.error << MStringT<60>(").");
-            if (fetch.status != 0) {
-                // The server was reached: the connection is not what failed.
+            if (fetch.status != 0 || NamesMissingDescriptors(fetch.error)) {
+                // The server was reached, or the process could not open a connection at all:
+                // the connection is not what failed.
                 how = fetch.error;
                 dialog << MStringT<60>(".\n\nReason: ") << fetch.error;
                 break;
@@ -405,6 +424,11 @@ void Vantreel::StartUp()
             how =
                 "The server's answer is not XML but an HTML page (a proxy, firewall or antivirus program may "
                 "have replaced it).";
+            break;
+        case MListFetch::NotXML:
+            line << MStringT<60>(" (") << fetch.error << MStringT<60>(").");
+            dialog << MStringT<60>(".\n\nReason: ") << fetch.error;
+            how = fetch.error;
             break;
         default:
             line << MStringT<60>(" (Downloaded stream is corrupted or unparseable).");

@@ -58,6 +58,7 @@ void Vantreel::MPackageItem::CheckAvailableVersions(char betaAllowed)
         return;
     }
     MDateTime stableTime, betaTime;
+    bool usable = false, skipped = false;
     MXmlItem::Iterator entries;
     entries.Reset(*DatabaseEntry, 1);
     while (++entries) {
@@ -75,8 +76,10 @@ void Vantreel::MPackageItem::CheckAvailableVersions(char betaAllowed)
                     .arg(version)
                     .arg(entry.GetAttribute("time", ""))
                     .arg(e.message));
+            skipped = true;
             continue;
         }
+        usable = true;
         PackageSize = static_cast<float>(GetInt(entry, "size", 0));
         if (IsBeta(entry)) {
             BetaVersion = version;
@@ -85,6 +88,14 @@ void Vantreel::MPackageItem::CheckAvailableVersions(char betaAllowed)
             StableVersion = version;
             stableTime = time;
         }
+    }
+    if (skipped && !usable) {
+        // Nothing to offer: no file name may be made of an empty version.
+        UpdateVersionText = "n.a.";
+        WriteToLog(MStringT<60>::Format("   Package {0}: PACKAGEDATABASE.xml lists no version of it with a "
+                                        "usable time; none is offered (n.a.).")
+                       .arg(Name));
+        return;
     }
     UpdateVersionText = StableVersion.IsEmpty() ? BetaVersion : StableVersion;
     const bool betaLater = betaTime.DateTimeToNanoSeconds() > stableTime.DateTimeToNanoSeconds();

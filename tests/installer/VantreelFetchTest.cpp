@@ -169,7 +169,7 @@ TEST_F(VantreelFetch, TheOverrideFolderAnswersWithoutTheNetwork)
     mLog = OpenTestLog();
     MMemoryStream other;
     EXPECT_EQ(Std(mVantreel.DownloadFile("/other/PRODUCTSX.xml", other, 0, nullptr, -1, -1)),
-              "Cannot download the file. ");
+              "Cannot download https://127.0.0.1:1/other/PRODUCTSX.xml: Couldn't connect to server.");
     EXPECT_NE(Log().find("Downloading file /other/PRODUCTSX.xml"), std::string::npos);
 }
 

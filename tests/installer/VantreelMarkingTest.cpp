@@ -386,7 +386,8 @@ TEST_F(VantreelMarking, TheOfferedVersionFollowsTimesAndTheBetaSwitch)
     LoadXmlText(timeless, "<packages><v version=\"1\" size=\"5\"/></packages>");
     missing.DatabaseEntry = &timeless;
     missing.CheckAvailableVersions(0);
-    EXPECT_EQ(Std(missing.UpdateVersionText), "");
+    // No entry with a usable time: nothing is offered, as for a package the database lacks.
+    EXPECT_EQ(Std(missing.UpdateVersionText), "n.a.");
 }
 
 TEST_F(VantreelMarking, UpdateAvailabilityComparesComponentsByTwoCharactersAndASuffix)

@@ -427,7 +427,7 @@ TEST_F(VantreelQueue, AnUnreadableSideFileIsDeletedAndFetchedAgainAfterAPauseOf5
     EXPECT_EQ(ReadBytes(side), ReadBytes(Served(std::string(kPresets) + ".md5")));
     // Shown and logged, then the pause, then the step ends; the next attempt comes after it.
     const std::string log = Log();
-    const size_t corrupt = log.find("   Corrupt security info for Presets_global, trying to re-download!");
+    const size_t corrupt = log.find("   Corrupt security info for Presets_global: ");
     const size_t pause = log.find("test pause 500");
     const size_t attempt = log.find("attempt 1 of");
     const size_t again = log.find("STARTING DOWNLOAD FOR ITEM Presets_global", corrupt);

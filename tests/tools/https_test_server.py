@@ -11,6 +11,10 @@ cannot do:
   /corrupt/<chunk>/<name>    the file with one byte flipped in 1 MiB chunk <chunk>
   /stallonce/<token>/<name>  the first request per token sends 1.5 MiB and then stalls
   /stall/<name>              headers and 64 KiB, then nothing
+  /answer/<status>/<file>/<path>  <path> below the files, as nginx serves it, but a request
+                             whose last part is <file> answers <status> (a number), or sends
+                             its headers and the first half (at most 500 bytes) and then
+                             nothing ("stall")
   /arm-late                  the late port starts listening 60 ms later (refused until then)
   POST anything              echoes the request body
   /<name>                    the file, as nginx serves it
@@ -179,6 +183,17 @@ class FaultHandler(http.server.BaseHTTPRequestHandler):
                 self.send_body(self.read_file(parts[2]), stall_after=CHUNK + CHUNK // 2 if first else None)
             elif parts[0] == "stall":
                 self.send_body(self.read_file(parts[1]), stall_after=65536)
+            elif parts[0] == "answer":
+                path = os.path.join(self.server.files, *parts[3:])
+                if parts[-1] == parts[2] and parts[1] != "stall":
+                    self.send_error(int(parts[1]))
+                elif not os.path.isfile(path):
+                    self.send_error(404)
+                else:
+                    with open(path, "rb") as f:
+                        data = f.read()
+                    stall = parts[-1] == parts[2]
+                    self.send_body(data, stall_after=min(500, len(data) // 2) if stall else None)
             elif parts[0] == "arm-late":
                 threading.Timer(0.06, self.server.late_listener.listen).start()
                 self.send_body(b"armed\n")

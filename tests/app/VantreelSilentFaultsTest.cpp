@@ -1,0 +1,419 @@
+// Silent runs against damaged state and damaged servers, as whole processes: an empty bundle
+// folder is no installed plug-in, and every failure's one "Error: " line says what failed.
+#include "tests/app/ProgramTestSupport.h"
+
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+// The lines of text that begin with prefix.
+std::vector<std::string> FaultLinesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with(prefix))
+            found.push_back(line);
+    return found;
+}
+
+// Every path below folder, one a line, with "/" after folders.
+std::string PathsBelow(const std::string& folder)
+{
+    std::string listing;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error))
+        listing += entry->path().lexically_relative(folder).string() +
+                   (entry->is_directory() && !entry->is_symlink() ? "/\n" : "\n");
+    return listing;
+}
+
+class SilentFault : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (!HTTPSServers::Get().IsRunning())
+            GTEST_FAIL() << "the test servers did not start";
+    }
+    void Settings(const std::string& attributes)
+    {
+        std::filesystem::create_directories(mSettings);
+        WriteBytes(mSettings + "/SettingsPackage.xml", "<SettingsPackage " + attributes + "/>");
+    }
+    std::string Log() { return ReadBytes(mSettings + "/log.txt"); }
+    std::string Plugins() { return PathsBelow(mRoot + "/usr/local/lib"); }
+    // The one "Error: " line of a run that ended with code; empty (and a failure) without one.
+    std::string OneErrorLine(const ProgramResult& result, int code)
+    {
+        EXPECT_EQ(result.code, code) << result.out << Log();
+        EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
+        const std::vector<std::string> errors = FaultLinesStartingWith(result.out, "Error: ");
+        EXPECT_EQ(errors.size(), 1u) << result.out;
+        return errors.empty() ? std::string() : errors[0];
+    }
+    // The fault server's address serving site, but answering what for the file named file.
+    static std::string FaultyServer(const std::string& what, const std::string& file, const std::string& site)
+    {
+        return "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().faultPort) + "/answer/" + what +
+               "/" + file + "/" + site;
+    }
+};
+
+// --- Empty bundle folders -----------------------------------------------------------------------
+
+TEST_F(SilentFault, AnEmptyBundleFolderIsNoPluginAndTheUninstallationRemovesIt)
+{
+    const std::string lib = mRoot + "/usr/local/lib";
+    struct Case
+    {
+        const char* name;
+        bool damageRecord; // else: an empty bundle folder made before the installation
+    };
+    for (const Case c : {Case{"a folder made before", false}, Case{"a damaged record, reinstalled", true}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (!c.damageRecord)
+            std::filesystem::create_directories(lib + "/vst/Quorvane/Zyxt.vst/Contents");
+        ProgramResult result = Run({"/silent", "Zyxt"});
+        ASSERT_EQ(result.code, 0) << result.out << Log();
+        if (c.damageRecord) {
+            const std::string record = mSettings + "/Uninstall/ROREradozo_binx64.state";
+            ASSERT_TRUE(std::filesystem::is_regular_file(record)) << PathsBelow(mSettings);
+            WriteBytes(record, "<not a record");
+            result = Run({"/silent", "Zyxt"});
+            ASSERT_EQ(result.code, 0) << result.out << Log();
+        }
+        ASSERT_TRUE(Holds(Plugins(), "Zyxt.vst3/")) << Plugins();
+
+        result = Run({"/silent", "/uninstall"});
+        EXPECT_EQ(result.code, 0) << result.out << Log();
+        EXPECT_TRUE(Holds(result.out, "All finished.")) << result.out;
+        EXPECT_FALSE(Holds(Plugins(), "Zyxt")) << Plugins();
+        // Every plug-in file went; the formats' folders stay.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(lib))
+            EXPECT_TRUE(entry.is_directory()) << entry.path();
+
+        // The next start finds nothing to count as installed.
+        std::filesystem::remove(mSettings + "/log.txt");
+        result = Run({"/silent", "/uninstall"});
+        EXPECT_EQ(result.code, 0) << result.out;
+        EXPECT_FALSE(Holds(Log(), "as its bundles are on disk")) << Log();
+    }
+}
+
+TEST_F(SilentFault, AFolderHoldingAFileDeepDownIsStillAPlugin)
+{
+    // The user's own file in a bundle: the uninstallation cannot say it removed the plug-in.
+    ProgramResult result = Run({"/silent", "Zyxt"});
+    ASSERT_EQ(result.code, 0) << result.out << Log();
+    const std::string bundle = mRoot + "/usr/local/lib/vst3/Quorvane/Zyxt.vst3";
+    std::filesystem::create_directories(bundle + "/Contents/Resources/mine");
+    WriteBytes(bundle + "/Contents/Resources/mine/notes.txt", "keep");
+    result = Run({"/silent", "/uninstall"});
+    const std::string error = OneErrorLine(result, 4);
+    EXPECT_TRUE(Holds(error, "left these plugins installed: Zyxt.")) << error;
+    EXPECT_EQ(ReadBytes(bundle + "/Contents/Resources/mine/notes.txt"), "keep");
+}
+
+// --- The package database --------------------------------------------------------------------------
+
+TEST_F(SilentFault, APackageWithNoUsableVersionIsNamedWithTheDatabase)
+{
+    // Versions of the presets package get a time that is no date, or none at all: the one that
+    // would be installed (the beta, in the mode "Latest + beta"), or every one.
+    const std::string original = ReadBytes(DemoTree() + "/download/PACKAGEDATABASE.xml");
+    const size_t begin = original.find(R"(<packages name="Presets_global">)");
+    ASSERT_NE(begin, std::string::npos);
+    const size_t end = original.find("</packages>", begin);
+    for (const bool every : {false, true}) {
+        SCOPED_TRACE(every ? "every version" : "the version to install");
+        SetUp();
+        std::string database = original;
+        int damaged = 0;
+        for (size_t at = database.find("time=\"", begin); at < end; at = database.find("time=\"", at + 1)) {
+            if (!every && database.rfind("17.06b", at) < database.rfind("<version", at))
+                continue;
+            const size_t close = database.find('"', at + 6);
+            database.replace(at, close + 1 - at, damaged % 2 == 0 ? "time=\"yesterday\"" : "tme=\"\"");
+            ++damaged;
+        }
+        ASSERT_EQ(damaged >= 2, every);
+        const std::string site = every ? "fault-no-version" : "fault-beta-version";
+        std::string list = ReadBytes(DemoTree() + "/download/PRODUCTSX.xml");
+        const std::string demo = "https://addons.example.invalid";
+        list.replace(list.find(demo), demo.size(),
+                     "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().port) + "/" + site);
+        MakeDemoSite(site, {{"PACKAGEDATABASE.xml", database}, {"PRODUCTSX.xml", list}});
+        UseSite(site);
+        Settings("SilentIdleLimit=\"3\"");
+        const ProgramResult result = Run({"/silent", "Beatwright"});
+        if (!every) {
+            // The newest stable version is installed in its place.
+            EXPECT_EQ(result.code, 0) << result.out << Log();
+            EXPECT_TRUE(Holds(result.out, "All finished.")) << result.out;
+            EXPECT_TRUE(Holds(Log(), "Presets_global_17.05.pkg")) << Log();
+            EXPECT_FALSE(Holds(Log(), "Presets_global_17.06b.pkg")) << Log();
+            continue;
+        }
+        const std::string error = OneErrorLine(result, 4);
+        EXPECT_TRUE(Holds(error, "Presets_global")) << error;
+        EXPECT_TRUE(Holds(error, "PACKAGEDATABASE.xml")) << error;
+        // No file name is made of an empty version.
+        EXPECT_FALSE(Holds(result.out + Log(), "Presets_global_.pkg")) << Log();
+        EXPECT_TRUE(Holds(Log(), "none is offered (n.a.)")) << Log();
+    }
+}
+
+// --- Lists and the connection test -------------------------------------------------------------
+
+TEST_F(SilentFault, TheConnectionTestAndTheListsNameWhatWentWrong)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> replaced;
+        std::vector<std::string> removed;
+        std::string server; // "": the site on nginx
+        std::vector<std::string> said;
+        std::vector<std::string> unsaid;
+    };
+    const Case cases[] = {
+        {"fault-test-404", {}, {"ConnectionTest.pkgm"}, "", {"ConnectionTest.pkgm", "HTTP status 404"}, {}},
+        {"fault-test-503",
+         {},
+         {},
+         FaultyServer("503", "ConnectionTest.pkgm", "fault-test-503"),
+         {"ConnectionTest.pkgm", "HTTP status 503"},
+         {}},
+        {"fault-empty-list",
+         {{"PRODUCTSX.xml", ""}},
+         {},
+         "",
+         {"PRODUCTSX.xml", "empty"},
+         {"HTML", "damaged"}},
+        {"fault-blank-list", {{"PRODUCTSX.xml", " \r\n\t\n"}}, {}, "", {"PRODUCTSX.xml", "empty"}, {"HTML"}},
+        {"fault-junk-list",
+         {{"PACKAGEDATABASE.xml", std::string("PK\x03\x04 binary \x01\x02 junk", 20)}},
+         {},
+         "",
+         {"PACKAGEDATABASE.xml", "not XML"},
+         {"HTML", "empty"}},
+        {"fault-html-list",
+         {{"PRODUCTSX.xml", "<HTML><body>Blocked by policy.</body></HTML>\n"}},
+         {},
+         "",
+         {"PRODUCTSX.xml", "HTML page"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        MakeDemoSite(c.name, c.replaced, c.removed);
+        if (c.server.empty())
+            UseSite(c.name);
+        else
+            mEnvironment["VANTREEL_SERVER"] = c.server;
+        const ProgramResult result = Run({"/silent", "Zyxt"});
+        const std::string error = OneErrorLine(result, 2);
+        for (const std::string& part : c.said)
+            EXPECT_TRUE(Holds(error, part)) << error;
+        for (const std::string& part : c.unsaid)
+            EXPECT_FALSE(Holds(error, part)) << error;
+        // A server that answered is no lost connection.
+        EXPECT_FALSE(Holds(result.out, "Could not establish a connection")) << result.out;
+    }
+}
+
+// A suite of its own: each stall waits out the transfer's low-speed limit, twice.
+class SilentStall : public SilentFault
+{};
+
+TEST_F(SilentStall, AStalledConnectionTestOrListIsNamedAsAStall)
+{
+    for (const char* file : {"ConnectionTest.pkgm", "PRODUCTSX.xml"}) {
+        SCOPED_TRACE(file);
+        SetUp();
+        MakeDemoSite("fault-stall", {});
+        mEnvironment["VANTREEL_SERVER"] = FaultyServer("stall", file, "fault-stall");
+        const ProgramResult result = Run({"/silent", "Zyxt"});
+        const std::string error = OneErrorLine(result, 2);
+        EXPECT_TRUE(Holds(error, file)) << error;
+        EXPECT_TRUE(Holds(error, "stopped sending")) << error;
+        EXPECT_FALSE(Holds(result.out, "Could not establish a connection")) << result.out;
+    }
+}
+
+// --- Checksums ------------------------------------------------------------------------------------
+
+TEST_F(SilentFault, ChecksumFailuresNameThePackageTheFileAndTheAddress)
+{
+    const std::string md5 = "PKG/Presets/global/Presets_global_17.06b.pkg.md5";
+    const std::string pkg = "PKG/Presets/global/Presets_global_17.06b.pkg";
+    const std::string sums = ReadBytes(DemoTree() + "/download/" + md5);
+    const std::string bytes = ReadBytes(DemoTree() + "/download/" + pkg);
+    ASSERT_FALSE(sums.empty());
+    ASSERT_FALSE(bytes.empty());
+    std::string flipped = bytes;
+    flipped[flipped.size() / 2] ^= 0x5A;
+    // Right sizes and chunk digests, a wrong whole-file digest.
+    std::string wrongWhole = sums;
+    wrongWhole.replace(0, 32, std::string(32, '0'));
+    std::string noSize = sums;
+    const size_t second = noSize.find('\n') + 1;
+    noSize.replace(second, noSize.find('\n', second) - second, "0");
+    const std::string port = std::to_string(HTTPSServers::Get().port);
+    const std::string site = "https://127.0.0.1:" + port + "/fault-sum-";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> replaced;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"fault-sum-data", {{pkg, flipped}}, {pkg + " from " + site, "from byte 0 on differ"}},
+        {"fault-sum-whole",
+         {{md5, wrongWhole}},
+         {pkg + " from " + site, "the security info says " + std::string(32, '0')}},
+        {"fault-sum-size", {{md5, noSize}}, {md5 + " from " + site, "states no file size"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        std::string list = ReadBytes(DemoTree() + "/download/PRODUCTSX.xml");
+        const std::string demo = "https://addons.example.invalid";
+        list.replace(list.find(demo), demo.size(), "https://127.0.0.1:" + port + "/" + c.name);
+        std::vector<std::pair<std::string, std::string>> replaced = c.replaced;
+        replaced.emplace_back("PRODUCTSX.xml", list);
+        MakeDemoSite(c.name, replaced);
+        UseSite(c.name);
+        Settings("SilentIdleLimit=\"3\"");
+        const ProgramResult result = Run({"/silent", "Beatwright"});
+        const std::string error = OneErrorLine(result, 4);
+        EXPECT_TRUE(Holds(error, "Package Presets_global: ")) << error;
+        for (const std::string& part : c.said)
+            EXPECT_TRUE(Holds(error, part)) << error;
+        // A run that gave up tries nothing again.
+        for (const char* again : {"again", "retrying", "re-download"})
+            EXPECT_FALSE(Holds(error, again)) << error;
+    }
+}
+
+TEST_F(SilentFault, ACertificateTheBundleDoesNotCoverIsNamedWithTheAddress)
+{
+    const std::string address = "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().wrongPort);
+    MakeSiteServing("fault-certificate", address);
+    UseSite("fault-certificate");
+    Settings("SilentIdleLimit=\"3\"");
+    const ProgramResult result = Run({"/silent", "Zyxt"});
+    const std::string error = OneErrorLine(result, 4);
+    EXPECT_TRUE(Holds(error, address + "/")) << error;
+    EXPECT_TRUE(Holds(error, ".pkg.md5")) << error;
+    EXPECT_TRUE(Holds(error, "certificate")) << error;
+}
+
+// --- The package cache -----------------------------------------------------------------------------
+
+TEST_F(SilentFault, ACacheEntryThatIsNoFileIsFetchedAgain)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string&)> replace;
+    };
+    const Case cases[] = {
+        {"a named pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"a link to /dev/zero",
+         [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Settings("SilentIdleLimit=\"5\"");
+        ProgramResult result = Run({"/silent", "Zyxt"});
+        ASSERT_EQ(result.code, 0) << result.out << Log();
+        std::string cached;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(mSettings + "/PKG"))
+            if (entry.path().filename().string().starts_with("ROREradozo_binx64_") &&
+                entry.path().extension() == ".pkg")
+                cached = entry.path().string();
+        ASSERT_FALSE(cached.empty()) << PathsBelow(mSettings);
+        const std::string bytes = ReadBytes(cached);
+        std::filesystem::remove(cached);
+        c.replace(cached);
+
+        result = Run({"/silent", "Zyxt"});
+        EXPECT_EQ(result.code, 0) << result.out << Log();
+        EXPECT_TRUE(Holds(result.out, "All finished.")) << result.out;
+        // Read only once it is a file: a pipe would block the reading.
+        ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(cached)));
+        EXPECT_EQ(ReadBytes(cached), bytes);
+        EXPECT_TRUE(Holds(Log(), "stood in place of the file " + cached)) << Log();
+    }
+}
+
+// --- Local failures -------------------------------------------------------------------------------
+
+TEST_F(SilentFault, ASideFileThatCannotBeWrittenFailsAfterOneRetry)
+{
+    // The data folder on a tmpfs too small for the cache, in a mount namespace of the run's own.
+    if (geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "mounting a small file system needs root and mount namespaces";
+    std::filesystem::create_directories(mData);
+    std::vector<std::string> words = {"unshare",
+                                      "-m",
+                                      "sh",
+                                      "-c",
+                                      "mount -t tmpfs -o size=40k tmpfs \"$0\" || exit 99\n\"$@\"\ncode=$?\n"
+                                      "cp -a \"$0/.\" \"$0.kept/\"; exit $code",
+                                      mData,
+                                      BuiltProgram(VANTREEL_PROGRAM),
+                                      "/silent",
+                                      "Zyxt"};
+    std::filesystem::create_directories(mData + ".kept");
+    int out = -1;
+    const pid_t child = StartWith(words, mEnvironment, &out);
+    const ProgramResult result = Finish(child, out);
+    if (result.code == 99)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    const std::string error = OneErrorLine(result, 4);
+    EXPECT_TRUE(Holds(error, ".pkg.md5")) << error;
+    EXPECT_TRUE(Holds(error, "disk is full")) << error;
+    // The log is what fitted on the small disk: no third attempt is in it.
+    const std::string log = ReadBytes(mData + ".kept/Quorvane/Fetchkin/log.txt");
+    EXPECT_TRUE(Holds(log, "attempt 1 of 2 failed")) << log;
+    EXPECT_FALSE(Holds(log, "attempt 2 of")) << log;
+}
+
+TEST_F(SilentFault, TooFewOpenFilesAreNamedNotTakenForALostConnection)
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizers' own checks need descriptors that these limits leave none of";
+#endif
+#endif
+    for (const int limit : {6, 8}) {
+        SCOPED_TRACE(limit);
+        SetUp();
+        std::vector<std::string> words = {"prlimit", "--nofile=" + std::to_string(limit),
+                                          "--",      BuiltProgram(VANTREEL_PROGRAM),
+                                          "/silent", "Zyxt"};
+        int out = -1;
+        const pid_t child = StartWith(words, mEnvironment, &out);
+        const ProgramResult result = Finish(child, out);
+        EXPECT_NE(result.code, 0) << result.out;
+        const std::vector<std::string> errors = FaultLinesStartingWith(result.out, "Error: ");
+        ASSERT_EQ(errors.size(), 1u) << result.out;
+        EXPECT_TRUE(Holds(errors[0], "Too many open files")) << errors[0];
+        EXPECT_FALSE(Holds(result.out, "Could not establish a connection")) << result.out;
+    }
+}
+
+} // namespace
