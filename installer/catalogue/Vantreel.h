@@ -322,10 +322,11 @@ public:
     /// Fetches the setup and its signature into OfflineFolderPath unless the setup is there;
     /// failures of the download are logged, of saving shown.
     void DownloadInstaller(MStringT<60> fileName);
-    /// The trusted public key of setups: SetupKeyPath, else "Vantreel/SetupSigningKey.pem" in
-    /// the global data folder (placed by the installation); no user setting changes it.
+    /// The trusted public key of setups: SetupKeyPath, else "SetupSigningKey.pem" in
+    /// GetSetupKeyFolder (placed by the installation); no user setting changes it.
     [[nodiscard]] MStringT<60> GetSetupKeyPath() const;
-    /// The folder of the trusted key's default place: "Vantreel" in the global data folder.
+    /// The folder of the trusted key's default place: "<root>/usr/local/share/vantreel", beside
+    /// the maker's data folder, which the permission repair gives to the user.
     [[nodiscard]] static MStringT<60> GetSetupKeyFolder();
     /// Raises unless the setup's signature file verifies with the trusted key (SetupKeyPath).
     void VerifySetup(const MStringT<60>& setupPath) const;
