@@ -392,6 +392,13 @@ public:
     /// OfflineFolderPath) when it holds a package database and an add-on list, its lists taken
     /// into the settings folder; empty when there is none.
     MStringT<60> TakeStartListsFromOfflineFolder();
+    /// A window start without its server: each saved list in the settings folder (add-on list,
+    /// installer definition, package database) that is there but does not load is renamed to
+    /// "<name>.damaged" (replacing an older one), so the start treats it as missing; the paths
+    /// set aside go to DamagedSavedLists. Failures are logged.
+    void SetAsideDamagedSavedLists();
+    /// The saved lists SetAsideDamagedSavedLists set aside in this start, for its offline box.
+    MStringList DamagedSavedLists;
     /// Reads the installer definition and the add-on list from the settings folder into a start
     /// that had neither, and the path macros the definition names; false, with an error box,
     /// when they cannot be read.
