@@ -475,6 +475,56 @@ TEST_F(VantreelStartBoxes, ADamagedSavedListIsTakenForAMissingOne)
     }
 }
 
+TEST_F(VantreelStartBoxes, ASignalEndsTheProgramWhileItShowsABoxBeforeItsWindow)
+{
+    struct Case
+    {
+        const char* stage;
+        std::vector<std::string> arguments;
+        int signal;
+    };
+    // The first box of all, before the log and the lock; the start's announcement without a
+    // server, whose window is made but not yet shown.
+    const Case cases[] = {
+        {"before the controller", {"/runtestafterbuild"}, SIGTERM},
+        {"during the start", {}, SIGTERM},
+        {"during the start", {}, SIGINT},
+    };
+    NoServer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stage) + (c.signal == SIGTERM ? " TERM" : " INT"));
+        std::vector<std::string> words = {BuiltProgram(VANTREEL_PROGRAM)};
+        words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+        int out = -1;
+        const pid_t child = StartWith(words, mEnvironment, &out);
+        ASSERT_GT(child, 0);
+        const std::string box = FindBoxNamed(child, "Information");
+        if (box.empty())
+            kill(child, SIGKILL);
+        ASSERT_FALSE(box.empty()) << "no box";
+        kill(child, c.signal);
+        // A generous bound: the box took a minute before it left for good.
+        const bool ended = EndsWithin(child, 60000);
+        if (!ended)
+            kill(child, SIGKILL);
+        EXPECT_TRUE(ended) << "the box outlived the signal";
+        const ProgramResult result = Finish(child, out);
+        EXPECT_EQ(result.code, 1) << result.out;
+        // The start's log says why it ended (the first box comes before the log).
+        if (c.arguments.empty()) {
+            EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"),
+                              "Quit requested before the main window: the start ends here."));
+        }
+    }
+    // The lock was given back: the next start runs.
+    int out = -1;
+    const pid_t child = Launch(&out);
+    const std::string box = FindBoxNamed(child, "Information");
+    if (!box.empty())
+        Output({"xdotool", "windowfocus", "--sync", box, "key", "Return"});
+    EXPECT_EQ(Quit(child, out).code, 0);
+}
+
 TEST_F(VantreelStartBoxes, AMessageBeforeAnyWindowIsABoxOfItsOwn)
 {
     int out = -1;
