@@ -503,7 +503,7 @@ TEST_F(VantreelStartBoxes, ASignalEndsTheProgramWhileItShowsABoxBeforeItsWindow)
             kill(child, SIGKILL);
         ASSERT_FALSE(box.empty()) << "no box";
         kill(child, c.signal);
-        // A generous bound: the box took a minute before it left for good.
+        // A generous bound: a box that ignores the signal stays until SIGKILL.
         const bool ended = EndsWithin(child, 60000);
         if (!ended)
             kill(child, SIGKILL);
