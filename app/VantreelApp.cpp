@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -69,9 +70,35 @@ void VantreelApp::Log(const MStringT<60>& line)
         mPendingLog.push_back(line);
 }
 
+void VantreelApp::OnQuitRequest()
+{
+    if (mMainLoopRunning) {
+        RunMacQuitCallback();
+        return;
+    }
+    if (mQuitRequested)
+        return;
+    mQuitRequested = true;
+    Log("Quit requested before the main window: the start ends here.");
+    MQuestionRules::SetEnding(true);
+    MWindows* root = MWindows::Instance;
+    if (root == nullptr)
+        return;
+    // A box's loop may close others: each is looked at while it lives.
+    std::vector<std::unique_ptr<MControlWatch>> modal;
+    for (int i = 0; i < root->Windows.GetCount(); ++i)
+        if (root->Windows[i]->HasFlag(MControlFlags::Modal))
+            modal.push_back(std::make_unique<MControlWatch>(root->Windows[i]));
+    for (const auto& window : modal)
+        if (window->IsAlive())
+            window->Get()->EndModal(MModalValue::Cancel);
+}
+
 int32_t VantreelApp::Main()
 {
     const int code = Run();
+    if (MWindowSystem* system = MWindows::GetSystem())
+        system->SetQuitCallback(nullptr);
     // After the controller: its destructor still stops the thread and writes the settings.
     SingleInstanceLock.Release();
     return code;
@@ -123,6 +150,10 @@ int VantreelApp::Run()
         system = std::move(owned);
     }
     InitMWindows(nullptr, nullptr, std::move(system));
+    // From the first box on: a box shown before the main window must not outlive a request to
+    // end the program.
+    if (desktop != nullptr)
+        desktop->SetQuitCallback([this] { OnQuitRequest(); });
     MColorEditor::Install();
     MBaseStylePresetManager::Install();
     MTexturedStyleConfiguration::Install();
@@ -158,6 +189,8 @@ int VantreelApp::Run()
             else
                 MShowInfo(GetDesktop(),
                           MContent(ready, MSet<char>(8))); // before any window: a box of its own
+            if (mQuitRequested)
+                return ExitApp(1);
         }
         for (const MStringT<60>& line : CommandLine.GetListEcho())
             ModuleConsole.WriteLine(line, 1);
@@ -217,9 +250,15 @@ int VantreelApp::Run()
             vantreel->StartedUp = false;
             throw;
         }
-        if (vantreel->UpToDate) {
+        if (vantreel->UpToDate && !mQuitRequested) {
             vantreel->StartTimer();
             vantreel->CompleteStartUp();
+        }
+        if (mQuitRequested) {
+            // The controller's destructor stops what the start began and saves as a close does.
+            WriteToLog("\nClosing the Vantreel on a quit request, error code: 1");
+            vantreel.reset();
+            return ExitApp(1);
         }
 
         if (CommandLine.SilentInstall) {
@@ -241,15 +280,12 @@ int VantreelApp::Run()
         if (vantreel->EndWithoutGui)
             return ExitApp(0);
         SetMacQuitCallback([&vantreel] { vantreel->OnCloseVantreel(); });
-        if (desktop != nullptr) {
-            desktop->SetQuitCallback([] { RunMacQuitCallback(); });
-            // The window manager's icon (task bar, switcher) is the caption's.
-            if (vantreel->WindowIcon && vantreel->WindowIcon->GetPixels() != nullptr)
-                desktop->SetApplicationIcon(*vantreel->WindowIcon);
-        }
+        // The window manager's icon (task bar, switcher) is the caption's.
+        if (desktop != nullptr && vantreel->WindowIcon && vantreel->WindowIcon->GetPixels() != nullptr)
+            desktop->SetApplicationIcon(*vantreel->WindowIcon);
+        mMainLoopRunning = true;
         vantreel->GetMainWindow()->DoModal();
-        if (desktop != nullptr)
-            desktop->SetQuitCallback(nullptr);
+        mMainLoopRunning = false;
         SetMacQuitCallback(nullptr);
         vantreel.reset();
         return ExitApp(0);

@@ -17,9 +17,9 @@ public:
     VantreelApp() = default;
 
     /// The whole run; the process exit code: 0 done, 1 another copy runs or a silent run was
-    /// ended by a signal, 2 a silent installation without server connection, 3 "/help", 4 a
-    /// silent run failed (its reason on the console), 5 an error after the command line was read,
-    /// 6 a silent name matches no plug-in, 255 a window run without a display.
+    /// ended by a signal (a window run too, before its main window), 2 a silent installation without server
+    /// connection, 3 "/help", 4 a silent run failed (its reason on the console), 5 an error after the command
+    /// line was read, 6 a silent name matches no plug-in, 255 a window run without a display.
     int32_t Main() override;
     /// Prints the end of a silent run ("All finished." only when code is 0) and returns code.
     int ExitApp(int code);
@@ -43,8 +43,14 @@ private:
     // Ends the process with 4 when the download thread ignored its stop request (see
     // WaitForSilentRun).
     [[noreturn]] void AbandonStuckRun(Vantreel& vantreel);
+    // A request to end the program (SIGINT, SIGTERM, the window manager) in a window run: the
+    // main window's close while its loop runs; before that, the start ends (see Run): boxes
+    // open now end as cancelled, later ones are not shown and take their cancelling answer.
+    void OnQuitRequest();
     // Until the log is open (after the lock), its lines wait here.
     void Log(const MStringT<60>& line);
+    bool mMainLoopRunning = false;
+    bool mQuitRequested = false;
     std::vector<MStringT<60>> mPendingLog;
     bool mLogOpen = false;
     MStringT<60> mWindowProblem;

@@ -45,7 +45,8 @@ MStringT<60> TitleOr(const MStringT<60>& title, const char* fallback)
 }
 
 // The modal value the rule gives when nobody can be asked: the declared button, else the
-// default button, else cancel (what closing a box without default button gives).
+// default button, else cancel (what closing a box without default button gives). A process
+// that is ending takes the first No or Cancel button instead.
 MModalValue::Enum AnswerByRule(const BoxPlan& plan, const MStringT<60>& title, const MContent& text,
                                const MSilentAnswer& rule)
 {
@@ -53,7 +54,13 @@ MModalValue::Enum AnswerByRule(const BoxPlan& plan, const MStringT<60>& title, c
         MQuestionRules::Report(title, text.GetText());
         return MModalValue::Ok;
     }
-    const int button = rule.Button >= 0 && rule.Button < plan.Count ? rule.Button : plan.Default;
+    int button = rule.Button >= 0 && rule.Button < plan.Count ? rule.Button : plan.Default;
+    if (MQuestionRules::IsEnding()) {
+        button = -1;
+        for (int i = plan.Count - 1; i >= 0; --i)
+            if (plan.Buttons[i].Value == MModalValue::Cancel || plan.Buttons[i].Value == MModalValue::No)
+                button = i;
+    }
     if (button < 0 || button >= plan.Count) {
         MQuestionRules::Answered(title, text.GetText(), "closed without answer", rule, true);
         return MModalValue::Cancel;

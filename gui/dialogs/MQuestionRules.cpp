@@ -22,7 +22,7 @@ bool IsLineTag(const MStringT<60>& tag)
 
 bool MQuestionRules::CanShowWindows()
 {
-    return !IsSilent() && MWindows::GetSystem() != nullptr;
+    return !IsSilent() && !IsEnding() && MWindows::GetSystem() != nullptr;
 }
 
 void MQuestionRules::Log(const MStringT<60>& line)

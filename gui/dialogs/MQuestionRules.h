@@ -33,7 +33,12 @@ public:
     /// Marks the process's run as silent (no window is ever built for a question).
     static void SetSilent(bool silent) { sSilent.store(silent); }
     static bool IsSilent() { return sSilent.load(); }
-    /// True when a dialog may be shown now: not silent, and a window system is there.
+    /// Marks the process as ending (a quit request before its main window): from then on no
+    /// window is built for a box, and every question takes its cancelling answer (No, Cancel),
+    /// whatever its call site declared, so nothing new is started.
+    static void SetEnding(bool ending) { sEnding.store(ending); }
+    static bool IsEnding() { return sEnding.load(); }
+    /// True when a dialog may be shown now: not silent, not ending, and a window system is there.
     static bool CanShowWindows();
 
     /// The run's result: set once a question was answered by rule with a failing answer (or a
@@ -70,6 +75,7 @@ public:
 
 private:
     static inline std::atomic<bool> sSilent{false};
+    static inline std::atomic<bool> sEnding{false};
     static inline std::atomic<bool> sRunFailed{false};
     static inline std::atomic<bool> sConsole{true};
     static inline std::atomic<LogSink> sLog{nullptr};

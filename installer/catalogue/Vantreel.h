@@ -323,10 +323,11 @@ public:
     /// Fetches the setup and its signature into OfflineFolderPath unless the setup is there;
     /// failures of the download are logged, of saving shown.
     void DownloadInstaller(MStringT<60> fileName);
-    /// The trusted public key of setups: SetupKeyPath, else "Vantreel/SetupSigningKey.pem" in
-    /// the global data folder (placed by the installation); no user setting changes it.
+    /// The trusted public key of setups: SetupKeyPath, else "SetupSigningKey.pem" in
+    /// GetSetupKeyFolder (placed by the installation); no user setting changes it.
     [[nodiscard]] MStringT<60> GetSetupKeyPath() const;
-    /// The folder of the trusted key's default place: "Vantreel" in the global data folder.
+    /// The folder of the trusted key's default place: "<root>/usr/local/share/vantreel", beside
+    /// the maker's data folder, which the permission repair gives to the user.
     [[nodiscard]] static MStringT<60> GetSetupKeyFolder();
     /// Raises unless the setup's signature file verifies with the trusted key (SetupKeyPath).
     void VerifySetup(const MStringT<60>& setupPath) const;
@@ -392,6 +393,13 @@ public:
     /// OfflineFolderPath) when it holds a package database and an add-on list, its lists taken
     /// into the settings folder; empty when there is none.
     MStringT<60> TakeStartListsFromOfflineFolder();
+    /// A window start without its server: each saved list in the settings folder (add-on list,
+    /// installer definition, package database) that is there but does not load is renamed to
+    /// "<name>.damaged" (replacing an older one), so the start treats it as missing; the paths
+    /// set aside go to DamagedSavedLists. Failures are logged.
+    void SetAsideDamagedSavedLists();
+    /// The saved lists SetAsideDamagedSavedLists set aside in this start, for its offline box.
+    MStringList DamagedSavedLists;
     /// Reads the installer definition and the add-on list from the settings folder into a start
     /// that had neither, and the path macros the definition names; false, with an error box,
     /// when they cannot be read.

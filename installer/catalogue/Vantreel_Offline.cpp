@@ -32,6 +32,7 @@
 #include "kernel/MLockerT.h"
 #include "kernel/MStringFormatter.h"
 #include "kernel/MVersion.h"
+#include "xml/MXmlItem.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -614,6 +615,52 @@ bool Vantreel::LoadTakenLists()
         return false;
     }
     return true;
+}
+
+namespace {
+
+/// Whether a saved list loads as the start loads it: the add-on list as XML naming its server,
+/// the others as (compressed) MBX.
+bool IsReadableSavedList(const MStringT<60>& path, bool addonList)
+{
+    if (!MFile::IsFile(path))
+        return false;
+    try {
+        MXmlItem tree;
+        if (addonList) {
+            tree.LoadXML(path);
+            tree.GetExistingAttribute("server");
+        } else {
+            tree.LoadMBXCompressed(path);
+        }
+        return true;
+    } catch (const MException&) {
+        return false;
+    }
+}
+
+} // namespace
+
+void Vantreel::SetAsideDamagedSavedLists()
+{
+    for (const char* name : {kAddonListName, kDefinitionName, kDatabaseName}) {
+        const MStringT<60> path = MPathFormat<0>::AppendPath(SettingsPath, name);
+        if (!MFile::Exists(path) || IsReadableSavedList(path, name == kAddonListName))
+            continue;
+        const MStringT<60> aside = MStringT<60>(path) << MStringT<60>(".damaged");
+        try {
+            if (MFile::Exists(aside))
+                MFile::Delete(aside);
+            MFile::Rename(path, aside);
+        } catch (const MException& error) {
+            WriteToLog(MStringT<60>("The saved list ")
+                       << path << MStringT<60>(" is damaged and cannot be set aside: ") << error.message);
+            continue;
+        }
+        WriteToLog(MStringT<60>("The saved list ")
+                   << path << MStringT<60>(" is damaged: set aside as ") << aside);
+        DamagedSavedLists.Add(path);
+    }
 }
 
 MStringT<60> Vantreel::TakeStartListsFromOfflineFolder()

@@ -18,6 +18,7 @@
 #include "io/MPathFormat.h"
 #include "io/MProgressWindow.h"
 #include "io/MRelativePath.h"
+#include "io/MSystemFolders.h"
 #include "io/MTargetFolder.h"
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
@@ -219,8 +220,9 @@ void Vantreel::DownloadInstaller(MStringT<60> fileName)
 
 MStringT<60> Vantreel::GetSetupKeyFolder()
 {
-    return MPathFormat<0>::AppendPath(MFile::SystemPath::Locate(MFile::SystemPath::data),
-                                      kSetupKeyFolderName);
+    // Not in the maker's data folder: the permission repair hands that to the user, who could
+    // then rename the key's folder and put another in its place.
+    return MTranslateSystemFolder(kSetupKeyFolder);
 }
 
 MStringT<60> Vantreel::GetSetupKeyPath() const

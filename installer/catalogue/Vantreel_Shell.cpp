@@ -450,14 +450,23 @@ void Vantreel::StartUp()
     bool definitionOnline = false;
     bool addonsOnline = false;
     // A machine that was never online has no saved lists: an offline folder to load brings
-    // them, and is loaded at the end of the start.
+    // them, and is loaded at the end of the start. A window start takes a saved list that does
+    // not load for a missing one (reinstalling would not mend it): the folder replaces it, or
+    // the window opens offline with the offline panel as the way forward. Once, when the start
+    // first turns to the saved lists.
     const MStringT<60> savedAddonList = MPathFormat<0>::AppendPath(SettingsPath, "PRODUCTSX.xml");
-    const auto takeListsIfNeverOnline = [this, &savedAddonList] {
-        if (SilentInstall || MFile::IsFile(savedAddonList))
+    bool savedListsChecked = false;
+    MStringT<60> takenFolder;
+    const auto takeListsIfNeverOnline = [this, &savedAddonList, &savedListsChecked, &takenFolder] {
+        if (SilentInstall || savedListsChecked)
             return;
-        const MStringT<60> folder = TakeStartListsFromOfflineFolder();
-        if (!folder.IsEmpty())
-            SetText(PackageSettings, "OfflineDataStartupPath", folder);
+        savedListsChecked = true;
+        SetAsideDamagedSavedLists();
+        if (MFile::IsFile(savedAddonList) && DamagedSavedLists.GetCount() == 0)
+            return;
+        takenFolder = TakeStartListsFromOfflineFolder();
+        if (!takenFolder.IsEmpty())
+            SetText(PackageSettings, "OfflineDataStartupPath", takenFolder);
     };
     if (OfflineMode)
         takeListsIfNeverOnline();
@@ -474,6 +483,8 @@ void Vantreel::StartUp()
                 fail("Could not download the file VantreelDefinition.mbx", fetch);
             }
         }
+        if (OfflineMode && !definitionOnline)
+            takeListsIfNeverOnline();
         if (OfflineMode && !definitionOnline && MFile::IsFile(saved)) {
             InstallerDefinition.LoadMBXCompressed(saved);
             WriteToLog("\nFile VantreelDefinition.mbx loaded successfully.\n");
@@ -599,16 +610,27 @@ void Vantreel::StartUp()
                           << MStringT<60>(MCompany)
                           << MStringT<60>(" servers answered, but a list they sent could not be "
                                           "used. ");
+            // A damaged saved list is named, with what takes its place.
+            MStringT<60> lists;
+            for (int i = 0; i < DamagedSavedLists.GetCount(); ++i)
+                lists << MStringT<60>("\n\nThe saved list \"") << DamagedSavedLists[i]
+                      << MStringT<60>("\" is damaged; it was set aside as \"") << DamagedSavedLists[i]
+                      << MStringT<60>(".damaged\".");
+            const char* loadHint = " Load the offline installation data with \"Load offline installation "
+                                   "data\" on the Settings page, or start Vantreel again once connected.";
+            if (DamagedSavedLists.GetCount() > 0 && !takenFolder.IsEmpty())
+                lists << MStringT<60>("\n\nThe offline installation data in \"") << takenFolder
+                      << MStringT<60>("\" is loaded in its place.");
+            else if (DamagedSavedLists.GetCount() > 0)
+                lists << MStringT<60>("\n\n") << MStringT<60>(loadHint + 1);
+            else if (noSavedLists)
+                lists << MStringT<60>("\n\nThis computer holds no lists of plugins and addons from an "
+                                      "earlier start yet.")
+                      << MStringT<60>(loadHint);
             Inform(MStringT<60>(cause)
                    << MStringT<60>(kShellProgramName)
                    << MStringT<60>(" is now running in OFFLINE mode.\n\nPlease visit ") << MainServer
-                   << MStringT<60>("/downloads/offline to download the offline installation data.")
-                   << MStringT<60>(noSavedLists
-                                       ? "\n\nThis computer holds no lists of plugins and addons from an "
-                                         "earlier start yet. Load the offline installation data with "
-                                         "\"Load offline installation data\" on the Settings page, or "
-                                         "start Vantreel again once connected."
-                                       : ""));
+                   << MStringT<60>("/downloads/offline to download the offline installation data.") << lists);
         }
     } else {
         WriteToLog("Vantreel is in ONLINE mode.");

@@ -1,7 +1,5 @@
 #include "installer/engine/MFolderWriteCheck.h"
 
-#include "installer/engine/MPermissionHelperNames.h"
-
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/detail/Attributes.h"
 #include "io/MFile.h"
@@ -13,7 +11,6 @@
 #include "kernel/MException.h"
 #include "kernel/MStringList.h"
 
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -100,12 +97,11 @@ MStringT<60> LogPath(const std::string& native)
 }
 
 /// The walk below an open, writable folder; path is its name for the log.
-bool AreEntriesWritable(Listing& listing, const std::string& path, const char* keep = nullptr)
+bool AreEntriesWritable(Listing& listing, const std::string& path)
 {
     while (const dirent* entry = listing.Next()) {
         const std::string full = path + "/" + entry->d_name;
-        if (ContainsFoldedAscii(full, "cacert.pem") ||
-            (keep != nullptr && std::strcmp(entry->d_name, keep) == 0))
+        if (ContainsFoldedAscii(full, "cacert.pem"))
             continue;
         if (faccessat(listing.Descriptor(), entry->d_name, W_OK, 0) != 0) {
             WriteToLog(MStringT<60>("Locked file: ") << LogPath(full));
@@ -120,13 +116,12 @@ bool AreEntriesWritable(Listing& listing, const std::string& path, const char* k
     return true;
 }
 
-/// keep names an entry of the folder itself that is not tested.
-bool IsFullyWritable(const std::string& path, const char* keep = nullptr)
+bool IsFullyWritable(const std::string& path)
 {
     if (access(path.c_str(), W_OK) != 0)
         return false;
     Listing listing(AT_FDCWD, path.c_str());
-    return listing.IsOpen() && AreEntriesWritable(listing, path, keep);
+    return listing.IsOpen() && AreEntriesWritable(listing, path);
 }
 
 /// The named plug-in whose bundle the entry is, if any.
@@ -219,10 +214,8 @@ bool AreAllRequiredFoldersWritable(const MStringList& names)
             return false;
         }
     }
-    // The setups' key stays the installation's: the repair never hands its folder to the user.
     for (int i = 0; i < support.GetCount(); ++i)
-        if (MFile::IsDirectory(support[i]) &&
-            !IsFullyWritable(FolderBytes(support[i]), i == 0 ? kSetupKeyFolderName : nullptr)) {
+        if (MFile::IsDirectory(support[i]) && !IsFullyWritable(FolderBytes(support[i]))) {
             WriteToLog(MStringT<60>("Needs permissions fix: Locked file/folder inside ") << support[i]);
             return false;
         }

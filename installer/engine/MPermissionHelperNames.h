@@ -2,10 +2,12 @@
 
 #include <string>
 
-/// The folder below the maker's global data folder that holds the setups' trusted key, and the
-/// key's file. Only the program's installation writes them: no package and no permission repair
-/// may hand them to a user.
-inline constexpr char kSetupKeyFolderName[] = "Vantreel";
+/// The folder of the setups' trusted key (below the root) and the key's file. Only the
+/// program's installation writes them. The folder lies beside the maker's data folder, not in
+/// it: the permission repair gives the data folder to the user, and whoever may change a
+/// folder may rename what it holds. No package reaches it, and no repair touches it or its
+/// parent.
+inline constexpr char kSetupKeyFolder[] = "/usr/local/share/vantreel";
 inline constexpr char kSetupKeyFileName[] = "SetupSigningKey.pem";
 
 /// True for a plug-in name the permission helper accepts: letters, digits, blank, ".", "_",

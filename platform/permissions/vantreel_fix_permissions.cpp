@@ -7,8 +7,8 @@
 //
 // startup: the maker folders get the invoking user as owner; close: root. Both: group "staff"
 // where it exists (the group of /usr/local on Debian), mode 0775, recursively; the close form
-// also fixes the format folders themselves (not recursively). The folder of the setups' trusted
-// key in the maker's data folder is never changed.
+// also fixes the format folders themselves (not recursively). The setups' trusted key lies
+// outside every folder named here, and so does every folder on the path to it.
 
 #include "installer/engine/MPermissionHelperNames.h"
 
@@ -87,7 +87,7 @@ void Fix(int descriptor, const std::string& path)
         Fail(path);
 }
 
-void FixFolder(int folder, const std::string& path, dev_t device, const char* keep = nullptr);
+void FixFolder(int folder, const std::string& path, dev_t device);
 
 // The entry name of the open folder: a folder is fixed with all it holds, a plain file with one
 // name alone; links, other kinds and files with other names (one may be a file outside the
@@ -129,9 +129,8 @@ void FixEntry(int folder, const char* name, const std::string& path, dev_t devic
         Fix(entry.Get(), path);
 }
 
-// Fixes the open folder (taking its descriptor) before reading its entries, then each entry
-// but the one named keep.
-void FixFolder(int folder, const std::string& path, dev_t device, const char* keep)
+// Fixes the open folder (taking its descriptor) before reading its entries, then each entry.
+void FixFolder(int folder, const std::string& path, dev_t device)
 {
     Fix(folder, path);
     DIR* listing = fdopendir(folder);
@@ -144,17 +143,12 @@ void FixFolder(int folder, const std::string& path, dev_t device, const char* ke
     while (const dirent* entry = readdir(listing))
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             names.emplace_back(entry->d_name);
-    for (const std::string& name : names) {
-        if (keep != nullptr && name == keep) {
-            Report("kept: " + path + "/" + name);
-            continue;
-        }
+    for (const std::string& name : names)
         FixEntry(dirfd(listing), name.c_str(), path + "/" + name, device);
-    }
     closedir(listing);
 }
 
-void FixTree(int folder, const std::string& path, const char* keep = nullptr)
+void FixTree(int folder, const std::string& path)
 {
     Report("chown -R " + std::to_string(gOwner) + " and chmod -R 775 \"" + path + "\"");
     struct stat info
@@ -164,7 +158,7 @@ void FixTree(int folder, const std::string& path, const char* keep = nullptr)
         Fail(path);
         return;
     }
-    FixFolder(folder, path, info.st_dev, keep);
+    FixFolder(folder, path, info.st_dev);
 }
 
 // The folder at the relative path below the open root, reached one component at a time without
@@ -261,13 +255,10 @@ int main(int argc, char** argv)
                                              "usr/local/lib/aax/Quorvane"};
     if (startup)
         makerFolders.emplace_back("usr/local/share/Quorvane");
-    // The maker's data folder holds the setups' trusted key: whoever owned it could make any
-    // setup trusted, so its folder keeps the owner and modes the installation gave it.
     for (const std::string& folder : makerFolders) {
         const int opened = OpenFolders(top.Get(), root, folder, true);
         if (opened >= 0)
-            FixTree(opened, root + "/" + folder,
-                    folder == "usr/local/share/Quorvane" ? kSetupKeyFolderName : nullptr);
+            FixTree(opened, root + "/" + folder);
         else
             ++gFailures;
     }

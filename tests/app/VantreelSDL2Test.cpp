@@ -215,6 +215,10 @@ TEST_F(VantreelDesktopOpenbox, NameClassIconIdleAndCtrlQ)
 
 // --- Boxes of the program's start, before its window ---------------------------------------------
 
+// Below, with the machine that was never online.
+void MakeOfflineFolder(const std::string& folder);
+void WriteOfflineFolderSetting(const std::string& settings, const std::string& folder);
+
 class VantreelStartBoxes : public VantreelDesktop
 {
 protected:
@@ -406,25 +410,121 @@ TEST_F(VantreelStartBoxes, AnOfflineStartShowsItsAnnouncement)
     EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"), "Vantreel is in OFFLINE mode."));
 }
 
-TEST_F(VantreelStartBoxes, AFailedStartShowsItsReason)
+TEST_F(VantreelStartBoxes, ADamagedSavedListIsTakenForAMissingOne)
 {
-    // Offline with a saved add-on list that does not parse.
-    fs::create_directories(mSettings);
-    WriteBytes(mSettings + "/PRODUCTSX.xml", "<broken");
+    // An online start saves the lists the offline ones load.
+    int out = -1;
+    ProgramResult result = Quit(Launch(&out), out);
+    ASSERT_EQ(result.code, 0) << result.out;
+    const std::string saved = FreshFolder("-saved-lists");
+    fs::copy(mSettings, saved, fs::copy_options::recursive);
+    const std::string folder = FreshFolder("-brought") + "/Offline data";
+    MakeOfflineFolder(folder);
     NoServer();
+    struct Case
+    {
+        const char* list;
+        bool offlineFolder;
+        // What the start then logs: the window opens without lists, or with the folder's.
+        const char* then;
+    };
+    const Case cases[] = {
+        {"PRODUCTSX.xml", false, "No connection and no saved lists: starting offline without them."},
+        {"VantreelDefinition.mbx", false, "Vantreel is in OFFLINE mode."},
+        {"PACKAGEDATABASE.mbx", false, "Cannot load the file PACKAGEDATABASE.mbx."},
+        {"PRODUCTSX.xml", true, "All mandatory offline installation data successfully loaded."},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.list) + (c.offlineFolder ? " with an offline folder" : "");
+        SCOPED_TRACE(name);
+        fs::remove_all(mSettings);
+        fs::copy(saved, mSettings, fs::copy_options::recursive);
+        fs::remove(mSettings + "/log.txt");
+        if (c.offlineFolder)
+            WriteOfflineFolderSetting(mSettings, folder);
+        const std::string damaged = mSettings + "/" + c.list;
+        WriteBytes(damaged, "<broken");
+        const pid_t child = Launch(&out);
+        // The offline announcement, which names the damaged list; then the folder's load.
+        const std::string box = FindBoxNamed(child, "Information");
+        if (box.empty()) {
+            kill(child, SIGKILL);
+            Finish(child, out);
+            ADD_FAILURE() << "no announcement\n" << ReadBytes(mSettings + "/log.txt");
+            continue;
+        }
+        Shoot(box, "sdl2-damaged-" + std::string(c.list) + (c.offlineFolder ? "-folder" : ""));
+        EXPECT_TRUE(ActUntilGone(child, box, [&] {
+            Output({"xdotool", "windowfocus", "--sync", box, "key", "Return"});
+        }));
+        if (c.offlineFolder) {
+            const std::string loaded = FindBoxNamed(child, "Information");
+            EXPECT_FALSE(loaded.empty()) << "the folder was not loaded";
+            if (!loaded.empty())
+                Output({"xdotool", "windowfocus", "--sync", loaded, "key", "Return"});
+        }
+        result = Quit(child, out);
+        EXPECT_EQ(result.code, 0) << result.out;
+        const std::string log = ReadBytes(mSettings + "/log.txt");
+        EXPECT_TRUE(
+            Holds(log, "The saved list " + damaged + " is damaged: set aside as " + damaged + ".damaged"))
+            << log;
+        EXPECT_TRUE(Holds(log, c.then)) << log;
+        EXPECT_EQ(ReadBytes(damaged + ".damaged"), "<broken");
+        if (c.offlineFolder) {
+            EXPECT_EQ(ReadBytes(damaged), ReadBytes(folder + "/" + c.list));
+        }
+    }
+}
+
+TEST_F(VantreelStartBoxes, ASignalEndsTheProgramWhileItShowsABoxBeforeItsWindow)
+{
+    struct Case
+    {
+        const char* stage;
+        std::vector<std::string> arguments;
+        int signal;
+    };
+    // The first box of all, before the log and the lock; the start's announcement without a
+    // server, whose window is made but not yet shown.
+    const Case cases[] = {
+        {"before the controller", {"/runtestafterbuild"}, SIGTERM},
+        {"during the start", {}, SIGTERM},
+        {"during the start", {}, SIGINT},
+    };
+    NoServer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stage) + (c.signal == SIGTERM ? " TERM" : " INT"));
+        std::vector<std::string> words = {BuiltProgram(VANTREEL_PROGRAM)};
+        words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+        int out = -1;
+        const pid_t child = StartWith(words, mEnvironment, &out);
+        ASSERT_GT(child, 0);
+        const std::string box = FindBoxNamed(child, "Information");
+        if (box.empty())
+            kill(child, SIGKILL);
+        ASSERT_FALSE(box.empty()) << "no box";
+        kill(child, c.signal);
+        // A generous bound: a box that ignores the signal stays until SIGKILL.
+        const bool ended = EndsWithin(child, 60000);
+        if (!ended)
+            kill(child, SIGKILL);
+        EXPECT_TRUE(ended) << "the box outlived the signal";
+        const ProgramResult result = Finish(child, out);
+        EXPECT_EQ(result.code, 1) << result.out;
+        // The start's log says why it ended (the first box comes before the log).
+        if (c.arguments.empty()) {
+            EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"),
+                              "Quit requested before the main window: the start ends here."));
+        }
+    }
+    // The lock was given back: the next start runs.
     int out = -1;
     const pid_t child = Launch(&out);
-    const std::string box = FindBoxNamed(child, "Error");
-    if (box.empty())
-        kill(child, SIGKILL);
-    EXPECT_FALSE(box.empty()) << "no box";
-    if (!box.empty()) {
-        Shoot(box, "sdl2-failed-start");
+    const std::string box = FindBoxNamed(child, "Information");
+    if (!box.empty())
         Output({"xdotool", "windowfocus", "--sync", box, "key", "Return"});
-    }
-    EXPECT_EQ(Finish(child, out).code, 5);
-    EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"),
-                      "The list of available addons is corrupted. Please reinstall the Vantreel."));
+    EXPECT_EQ(Quit(child, out).code, 0);
 }
 
 TEST_F(VantreelStartBoxes, AMessageBeforeAnyWindowIsABoxOfItsOwn)

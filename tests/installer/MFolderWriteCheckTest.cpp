@@ -3,6 +3,7 @@
 
 #include "installer/engine/MFolderWriteCheck.h"
 #include "installer/catalogue/MProgramLog.h"
+#include "installer/catalogue/Vantreel.h"
 #include "io/MFile.h"
 #include "kernel/MStringList.h"
 #include "tests/installer/AsUser.h"
@@ -246,10 +247,12 @@ TEST_F(FolderWriteCheck, TheWholeCheckOverTheSandboxFolders)
         fs::permissions(vst3, fs::perms::all);
     }
 
-    // The setups' key is the installation's, which the repair leaves alone: it needs none.
+    // The setups' key is the installation's, beside the maker's data folder where the repair
+    // never reaches: a key the user cannot write asks for no repair.
     fs::remove_all(root + "/usr");
-    lockedFile(shared + "/Vantreel/SetupSigningKey.pem");
-    fs::permissions(shared + "/Vantreel", fs::perms(0755));
+    const std::string keyFolder = Std(Vantreel::GetSetupKeyFolder());
+    lockedFile(keyFolder + "/SetupSigningKey.pem");
+    fs::permissions(keyFolder, fs::perms(0755));
     EXPECT_TRUE(AsUser([&] { return AreAllRequiredFoldersWritable(names); }));
 }
 

@@ -1,6 +1,7 @@
 // The folders an installation makes and an uninstallation removes, run through the engine
 // program as the controller runs it: the user's own files and folders, the well-known folders
 // and the installer's own files stay whatever a package names.
+#include "installer/catalogue/Vantreel.h"
 #include "installer/engine/MInstallProcessing.h"
 #include "tests/installer/EngineTestSupport.h"
 
@@ -494,11 +495,14 @@ TEST_F(EngineFoldersTest, TheInstallersOwnFilesAreOutOfEveryPackagesReach)
     // What the program trusts: the setups' key, the add-ons' install logs, the folders the
     // drum packs and samples go to.
     const std::string data = Std(MFile::SystemPath::Locate(MFile::SystemPath::data));
-    WriteFileAt(data + "/Vantreel/SetupSigningKey.pem", "the maker's key");
+    const std::string keyFolder = Std(Vantreel::GetSetupKeyFolder());
+    WriteFileAt(keyFolder + "/SetupSigningKey.pem", "the maker's key");
     WriteFileAt(userdata + "/InstalledProducts/Strings.xml", "<Installation/>");
     WriteFileAt(userdata + "/BeatwrightConfig.xml", "<BeatwrightConfig/>");
     WriteFileAt(userdata + "/GPU.xml", "<GPU/>");
-    const auto fingerprint = [&] { return Fingerprint(userdata) + Fingerprint(data); };
+    const auto fingerprint = [&] {
+        return Fingerprint(userdata) + Fingerprint(data) + Fingerprint(keyFolder);
+    };
     const std::string before = fingerprint();
     struct Case
     {
@@ -517,10 +521,10 @@ TEST_F(EngineFoldersTest, TheInstallersOwnFilesAreOutOfEveryPackagesReach)
          [](PackageBuilder& p) { p.File(nullptr, "x", "x"); }},
         {"components record", "{userdata}",
          [](PackageBuilder& p) { p.File(nullptr, "InstallerComponents.xml", "<evil/>"); }},
-        {"setups' key", "{data}/Vantreel",
+        {"setups' key", "/usr/local/share/vantreel",
          [](PackageBuilder& p) { p.File(nullptr, "SetupSigningKey.pem", "the author's key"); }},
-        {"setups' key below the target", "{data}",
-         [](PackageBuilder& p) { p.File(&p.Dir(nullptr, "Vantreel"), "SetupSigningKey.pem", "k"); }},
+        {"setups' key below the target", "/usr/local/share",
+         [](PackageBuilder& p) { p.File(&p.Dir(nullptr, "vantreel"), "SetupSigningKey.pem", "k"); }},
         {"add-on install log", "{userdata}/InstalledProducts",
          [](PackageBuilder& p) { p.File(nullptr, "Strings.xml", "<Installation/>"); }},
         {"drum packs' factory path", "{userdata}",

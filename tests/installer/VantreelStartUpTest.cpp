@@ -312,13 +312,27 @@ TEST_F(VantreelStartUp, AMachineThatWasNeverOnlineStartsOfflineAndTakesTheListsO
         EXPECT_TRUE(v->AddonList.GetChildren().GetFirst() == nullptr);
         EXPECT_TRUE(v->PackageItems.empty());
     }
-    // A saved add-on list that is damaged is still reported as such.
+    // A saved add-on list that is damaged: a silent installation still ends with its connection
+    // error; a window start takes it for a missing one, sets it aside and names it.
     WriteBytes(mSettings + "/PRODUCTSX.xml", "<PRODUCTSX");
     {
-        auto v = Make(false);
-        EXPECT_THROW(v->StartUp(), MException);
+        auto v = Make(true);
+        EXPECT_NO_THROW(v->StartUp());
+        EXPECT_EQ(v->SilentReturnErrCode, 2);
+        EXPECT_EQ(ReadBytes(mSettings + "/PRODUCTSX.xml"), "<PRODUCTSX");
     }
-    fs::remove(mSettings + "/PRODUCTSX.xml");
+    {
+        mInfos.clear();
+        auto v = Make(false);
+        EXPECT_NO_THROW(v->StartUp());
+        EXPECT_TRUE(v->OfflineMode);
+        EXPECT_FALSE(fs::exists(mSettings + "/PRODUCTSX.xml"));
+        EXPECT_EQ(ReadBytes(mSettings + "/PRODUCTSX.xml.damaged"), "<PRODUCTSX");
+        ASSERT_EQ(mInfos.size(), 1u);
+        EXPECT_TRUE(Has(mInfos[0], "/PRODUCTSX.xml\" is damaged; it was set aside as")) << mInfos[0];
+        EXPECT_TRUE(Has(mInfos[0], "Load the offline installation data")) << mInfos[0];
+        mInfos.clear();
+    }
 
     // With an offline folder where the settings name one, its lists serve the start and the
     // folder is loaded at its end.

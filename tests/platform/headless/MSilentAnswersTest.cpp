@@ -176,6 +176,51 @@ TEST_F(SilentAnswers, AnUnscriptedHeadlessLoopTakesTheDeclaredAnswer)
     EXPECT_EQ(Lines().size(), 2u);
 }
 
+TEST_F(SilentAnswers, AnEndingProcessBuildsNoWindowAndEveryQuestionTakesItsNoOrCancel)
+{
+    // Not silent: a quit request before the main window. Whatever a call site declared, nothing
+    // new is agreed to.
+    MQuestionRules::SetEnding(true);
+    const MContent question("Update now?", 24);
+    struct Case
+    {
+        const char* name;
+        std::function<std::string(MControl&)> run;
+        const char* answer;
+        bool failsRun; // a Cancel, not a No, abandons work
+    };
+    const Case cases[] = {
+        {"YesNoDefaultYes", [&](MControl& p) { return MShowYesNo(p, question, 1) ? "Yes" : "No"; }, "No",
+         false},
+        {"YesNoCancelDeclaredYes",
+         [&](MControl& p) {
+             return std::to_string(MShowYesNoCancel(p, question, 0, {}, MSilentAnswer::Take(0, false)));
+         },
+         "No", false},
+        {"With3ButtonsDefaultFirst",
+         [&](MControl& p) {
+             return std::to_string(MShowWindowWith3Buttons(p, question, MContent("A", 24), MContent("B", 24),
+                                                           MContent("C", 24), 0));
+         },
+         "B", true},
+    };
+    const int windows = root->Windows.GetCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lines().clear();
+        c.run(*owner);
+        std::vector<std::string> expected = {"Question: Update now?",
+                                             std::string("  answered without asking: ") + c.answer};
+        if (c.failsRun)
+            expected.push_back("  the run is marked failed");
+        EXPECT_EQ(Lines(), expected);
+    }
+    MShowInfo(*owner, MContent("Done", 24));
+    EXPECT_EQ(root->Windows.GetCount(), windows);
+    EXPECT_EQ(system->GetLog().size(), 0u);
+    MQuestionRules::SetEnding(false);
+}
+
 TEST_F(SilentAnswers, PlainTextDropsMarkUp)
 {
     struct Case

@@ -111,8 +111,8 @@ TEST_F(PrivilegedRun, GrantedRunsTheHelperAndLogsItsReport)
     std::ofstream(folder / "outside") << "secret";
     fs::permissions(folder / "outside", fs::perms::owner_read | fs::perms::owner_write);
     fs::create_symlink(folder / "outside", root / "usr/local/lib/vst/Quorvane/link");
-    // The setups' trusted key, as the installation left it.
-    const fs::path key = root / "usr/local/share/Quorvane/Vantreel";
+    // The setups' trusted key, as the installation left it beside the maker's data folder.
+    const fs::path key = root / "usr/local/share/vantreel";
     fs::create_directories(key);
     std::ofstream(key / "SetupSigningKey.pem") << "key";
     fs::permissions(key, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
