@@ -123,6 +123,8 @@ int VantreelApp::Run()
         system = std::move(owned);
     }
     InitMWindows(nullptr, nullptr, std::move(system));
+    if (!silentScan)
+        Vantreel::ApplySavedStyleSettings(*this);
     MColorEditor::Install();
     MBaseStylePresetManager::Install();
     MTexturedStyleConfiguration::Install();
