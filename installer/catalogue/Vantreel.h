@@ -584,6 +584,8 @@ public:
     MControlContent* PluginVersionText = nullptr;
     /// Shows label ("Plugin v…") in PluginVersionText, centred both ways; GUI thread.
     void ShowPluginVersion(const MStringT<60>& label);
+    /// "Plugin v" and the version; v17, the version shown by default, when it is empty.
+    static MStringT<60> PluginVersionLabel(const MStringT<60>& version);
     MControlContent* InstallerVersionText = nullptr;
     MControl* InstallChangeButton = nullptr;
     MControl* RepairButton = nullptr;

@@ -250,6 +250,21 @@ TEST_F(PluginsPage, TheStartUpsFirstStateHidesTheHiddenCategoryAndLabelsTheVersi
     EXPECT_EQ(v->PluginVersionText->GetContentRef().GetData()->Alignment, MAlignment::Center);
 }
 
+// An empty installed version in the settings is no version: the label names the first one, as
+// the page is built and after the start-up.
+TEST_F(PluginsPage, AnEmptyInstalledVersionIsLabelledAsTheFirstVersion)
+{
+    Build(kPageCatalogue, kPageDatabase, [](Vantreel& controller) {
+        MVariant empty;
+        empty.SetString(MStringT<60>());
+        controller.PackageSettings.SetAttribute("InstalledVersion", empty);
+    });
+    EXPECT_EQ(Std(v->PluginVersionText->GetContentRef().GetText()), "Plugin v17");
+    v->InstalledVersion = "";
+    v->ShowFirstPageState();
+    EXPECT_EQ(Std(v->PluginVersionText->GetContentRef().GetText()), "Plugin v17");
+}
+
 TEST_F(PluginsPage, EveryShownCategoryKeepsItsTitleWhereverTheHiddenOneStands)
 {
     // The last category is a shown one: its title stays, the hidden one's goes.
