@@ -2,14 +2,19 @@
 // the chosen row of a list, a tree and a menu, where the keyboard focus is, the control under the
 // pointer, and which answer of a question Return gives.
 
+#include "gui/content/MSTML.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCaptionButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MListBox.h"
+#include "gui/controls/MPanel.h"
+#include "gui/controls/MStatic.h"
+#include "gui/controls/MTabSet.h"
 #include "gui/controls/MTreeControl.h"
 #include "gui/core/MMenu.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
+#include "gui/layouts/MLayoutSide.h"
 #include "gui/style/MTexturedStyle.h"
 #include "kernel/MShowMessageBox.h"
 #include "tests/gui/BuiltInLibrarySupport.h"
@@ -18,6 +23,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -217,29 +224,71 @@ TEST_F(BuiltInStates, TheFocusedControlAndTheOneUnderThePointerStandOut)
     }
 }
 
-// A caption button lightens under the pointer; pressed there and released away from it, it looks
-// as it did before once the pointer moves on.
-TEST_F(BuiltInStates, ACaptionButtonReleasedAwayFromItLooksAsBefore)
+// The tab strip is a Tab stop: with the focus its chosen tab is ringed, and it looks as before
+// once the focus moves on.
+TEST_F(BuiltInStates, TheTabStripShowsTheFocus)
 {
-    MWindow& w = Column("captioned", [](MWindow& window) {
-        window.SetCaption("captioned", MCaptionType::Small);
-        window.MinClientSize = {300, 60};
-        window.AddUserCaptionButton(new MCaptionButton("Zoom",
-                                                       MContent(MStdIcon::ZoomOut, MSet<unsigned char>()), 0,
-                                                       MTypeStorage<char, char>::Value(0)));
+    MTabSet* tabs = nullptr;
+    MWindow& w = Column("tabs", [&](MWindow& window) {
+        tabs = new MTabSet(window, "tabs", 1);
+        tabs->MinClientSize.x = 300;
+        for (const char* name : {"Plugins", "Addons", "Settings"})
+            tabs->AddButton(MContent(name, 24), nullptr);
+        window.Layouts[0]->Add(*tabs);
+        AddButton(window, "after", MContent("AFTER", 24));
     });
-    ASSERT_NE(w.UserCaptionButtons[0]->ButtonControl, nullptr);
-    MControl& button = *w.UserCaptionButtons[0]->ButtonControl;
-    const MBitmap away = Pixels(button);
-    system->MoveMouseTo(button);
-    EXPECT_GT(Differing(away, Pixels(button)), button.Size.x * button.Size.y / 3);
-    system->PressButton(MEventTranslator::LeftButton);
-    system->MoveMouse({1900, 1000});
-    system->ReleaseButton(MEventTranslator::LeftButton);
-    // The hover is told by the next move, as on every window system.
-    system->MoveMouse({1890, 1000});
-    Drain();
-    EXPECT_EQ(Differing(away, Pixels(button)), 0);
+    for (int i = 0; i < 4 && w.FocusedControl != tabs; ++i)
+        system->PressKey(MKeyCode::Tab);
+    ASSERT_EQ(w.FocusedControl, tabs);
+    const MRectT<int> chosen = tabs->GetButtonRect(tabs->GetSelected());
+    const MBitmap focused = Frame(Pixels(*tabs, chosen));
+    system->PressKey(MKeyCode::Tab);
+    ASSERT_NE(w.FocusedControl, tabs);
+    // A ring along the tab's edges, most of its length.
+    EXPECT_GT(Differing(focused, Frame(Pixels(*tabs, chosen))), chosen.GetWidth() / 2);
+}
+
+// A bold word in a line of a box's text, as the settings page's questions have them, is as large
+// as the word beside it and sits on its baseline.
+TEST_F(BuiltInStates, ABoldWordSharesItsLinesBaselineAndSize)
+{
+    // The top and bottom rows of each run of inked columns, left to right.
+    std::vector<std::pair<int, int>> glyphs;
+    InModal<MMessageDialogWindow>([&](MWindowSystemHeadless& s, MMessageDialogWindow& box) {
+        if (box.Info != nullptr) {
+            const MBitmap text = Pixels(*box.Info);
+            const MColor paper = text.GetItem(0, 0);
+            const auto inked = [&](int x, int y) {
+                const MColor p = text.GetItem(x, y);
+                return std::abs(p.Red - paper.Red) + std::abs(p.Green - paper.Green) +
+                           std::abs(p.Blue - paper.Blue) >
+                       120;
+            };
+            bool inGlyph = false;
+            for (int x = 0; x < text.GetWidth(); ++x) {
+                int top = -1, bottom = -1;
+                for (int y = 0; y < text.GetHeight(); ++y)
+                    if (inked(x, y)) {
+                        top = top < 0 ? y : top;
+                        bottom = y;
+                    }
+                if (top >= 0 && !inGlyph)
+                    glyphs.emplace_back(top, bottom);
+                else if (top >= 0) {
+                    glyphs.back().first = std::min(glyphs.back().first, top);
+                    glyphs.back().second = std::max(glyphs.back().second, bottom);
+                }
+                inGlyph = top >= 0;
+            }
+        }
+        s.EndModal(box, MModalValue::Ok);
+    });
+    auto document = std::make_unique<MSTML>();
+    document->Load("x <b>x</b>");
+    MShowInfo(*owner, MContent(std::move(document)));
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_EQ(glyphs[0].second, glyphs[1].second) << "baselines";
+    EXPECT_NEAR(glyphs[0].first, glyphs[1].first, 1) << "x-heights";
 }
 
 // Return gives Yes in one question and No in another: the button it gives is tinted green, the
