@@ -248,6 +248,81 @@ TEST_F(BuiltInStates, TheTabStripShowsTheFocus)
     EXPECT_GT(Differing(focused, Frame(Pixels(*tabs, chosen))), chosen.GetWidth() / 2);
 }
 
+struct HidingRows : MEventTarget
+{
+    void OnDownload(MOnClickParams& params)
+    {
+        auto* button = static_cast<MControl*>(params.control);
+        Log.push_back("download " + button->ID.GetSTDString());
+        button->SetVisible(0);
+    }
+    void OnWeb(MOnClickParams& params)
+    {
+        Log.push_back("web " + static_cast<MControl*>(params.control)->ID.GetSTDString());
+    }
+    std::vector<std::string> Log;
+};
+
+// A row's button that hides itself when pressed hands the focus to the next row's button, not
+// to its neighbour in the row: the next Return goes where the user's eye is. The last row's hands
+// it on past the rows.
+TEST_F(BuiltInStates, AButtonThatHidesItselfHandsTheFocusToTheNextRow)
+{
+    HidingRows rows;
+    std::vector<MControl*> downloads;
+    MWindow& w = Column("rows", [&](MWindow& window) {
+        for (int i = 0; i < 2; ++i) {
+            auto* row = new MPanel(window, ("row" + std::to_string(i)).c_str(), 0);
+            auto* strip = new MLayoutLeft(*row);
+            auto* download =
+                new MButton(*row, ("download" + std::to_string(i)).c_str(), MContent("INSTALL", 24));
+            download->OnButtonClick.Add(&rows, &HidingRows::OnDownload);
+            auto* web = new MButton(*row, ("web" + std::to_string(i)).c_str(), MContent("WWW", 24));
+            web->OnButtonClick.Add(&rows, &HidingRows::OnWeb);
+            strip->Add(*download);
+            strip->Add(*web);
+            window.Layouts[0]->Add(*row);
+            downloads.push_back(download);
+        }
+        AddButton(window, "close", MContent("CLOSE", 24));
+    });
+    downloads[0]->SetFocus();
+    ASSERT_EQ(w.FocusedControl, downloads[0]);
+    system->PressKey(13);
+    Drain();
+    EXPECT_EQ(w.FocusedControl, downloads[1]);
+    system->PressKey(13);
+    Drain();
+    ASSERT_NE(w.FocusedControl, nullptr);
+    EXPECT_EQ(w.FocusedControl->ID.GetSTDString(), "close");
+    EXPECT_EQ(rows.Log, (std::vector<std::string>{"download download0", "download download1"}));
+}
+
+// A caption button lightens under the pointer; pressed there and released away from it, it looks
+// as it did before once the pointer moves on.
+TEST_F(BuiltInStates, ACaptionButtonReleasedAwayFromItLooksAsBefore)
+{
+    MWindow& w = Column("captioned", [](MWindow& window) {
+        window.SetCaption("captioned", MCaptionType::Small);
+        window.MinClientSize = {300, 60};
+        window.AddUserCaptionButton(new MCaptionButton("Zoom",
+                                                       MContent(MStdIcon::ZoomOut, MSet<unsigned char>()), 0,
+                                                       MTypeStorage<char, char>::Value(0)));
+    });
+    ASSERT_NE(w.UserCaptionButtons[0]->ButtonControl, nullptr);
+    MControl& button = *w.UserCaptionButtons[0]->ButtonControl;
+    const MBitmap away = Pixels(button);
+    system->MoveMouseTo(button);
+    EXPECT_GT(Differing(away, Pixels(button)), button.Size.x * button.Size.y / 3);
+    system->PressButton(MEventTranslator::LeftButton);
+    system->MoveMouse({1900, 1000});
+    system->ReleaseButton(MEventTranslator::LeftButton);
+    // The hover is told by the next move, as on every window system.
+    system->MoveMouse({1890, 1000});
+    Drain();
+    EXPECT_EQ(Differing(away, Pixels(button)), 0);
+}
+
 // A bold word in a line of a box's text, as the settings page's questions have them, is as large
 // as the word beside it and sits on its baseline.
 TEST_F(BuiltInStates, ABoldWordSharesItsLinesBaselineAndSize)
