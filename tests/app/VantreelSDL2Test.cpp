@@ -6,13 +6,16 @@
 // machine that was never online, with no server and a fresh home: the program started with an
 // offline folder, or loading one from its offline panel, installs a plug-in from it by clicks.
 #include "gui/controls/MButton.h"
+#include "gui/controls/MCaptionButton.h"
 #include "gui/controls/MContainerWithTabSet.h"
 #include "gui/controls/MEdit.h"
+#include "gui/controls/MSelector.h"
 #include "gui/controls/MTabSet.h"
 #include "gui/core/MFrameTimerIdle.h"
 #include "gui/core/MMenu.h"
 #include "gui/core/MWindows.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
+#include "gui/style/MBaseStyle.h"
 #include "gui/style/MBuiltInStyle.h"
 #include "installer/catalogue/MCompareVersions.h"
 #include "installer/catalogue/MServerFetch.h"
@@ -25,6 +28,7 @@
 #include "kernel/MEventProcessor.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "platform/sdl2/MWindowSystemSDL2.h"
+#include "presets/MStyleConfiguration.h"
 #include "tests/app/ProgramTestSupport.h"
 #include "tests/kernel/TestEnvironment.h"
 #include "tests/kernel/TestThreads.h"
@@ -36,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -849,6 +854,59 @@ TEST_F(VantreelMainWindowSDL2, TheSwitchersMenuMarksTheModeInForce)
     Xdotool({"key", "Escape"});
     PumpUntil([&] { return !menu->IsWindowVisible(); });
     EXPECT_EQ(vantreel->MSwitcherPluginVersion, mode);
+}
+
+// The style window, opened with Ctrl, Alt and Shift held on Scale up, changes the built-in style
+// the program runs on at once: 120% makes the window larger, 100% puts it back, Ok closes it.
+TEST_F(VantreelMainWindowSDL2, TheStyleWindowResizesTheBuiltInStyleAtOnce)
+{
+    MTexturedStyleConfiguration::Install();
+    vantreel->SelectPage(0);
+    PumpFor(200);
+    MControl* scaleUp = nullptr;
+    for (MCaptionButton* button : Window().UserCaptionButtons)
+        if (button->ID.GetSTDString() == "ScaleUp")
+            scaleUp = button->ButtonControl;
+    ASSERT_NE(scaleUp, nullptr);
+    const auto minimal = [] {
+        Window().DetectMinimalSize();
+        return Window().MinimalSize;
+    };
+    const MVector2DT<int> plain = minimal();
+    auto& style = dynamic_cast<MBaseStyle&>(*module->Style);
+    ASSERT_DOUBLE_EQ(style.Resize, 1.0);
+    Xdotool({"keydown", "ctrl+alt+shift"});
+    Click(*scaleUp);
+    Xdotool({"keyup", "ctrl+alt+shift"});
+    PumpUntil([] {
+        return vantreel->StyleConfigurationWindow != nullptr &&
+               vantreel->StyleConfigurationWindow->IsWindowVisible();
+    });
+    auto* window = dynamic_cast<MTexturedStyleConfiguration*>(vantreel->StyleConfigurationWindow);
+    ASSERT_NE(window, nullptr);
+    PumpFor(300);
+    // A click at a point of a control of the style window.
+    const auto clickIn = [window](MControl& control, MVector2DT<int> at) {
+        const MRectT<int> frame = system->GetPositionAndSize(*window);
+        Xdotool({"mousemove", std::to_string(frame.left + control.AbsolutePosition.x + at.x),
+                 std::to_string(frame.top + control.AbsolutePosition.y + at.y), "click", "1"});
+    };
+    const auto chooseSize = [&](int index) {
+        const MRectT<int> r = window->SizeSelector->GetItem(index).Rect;
+        clickIn(*window->SizeSelector, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    };
+    chooseSize(5);
+    EXPECT_TRUE(PumpUntil([&] { return std::fabs(style.Resize - 1.2) < 1e-9; }));
+    const MVector2DT<int> larger = minimal();
+    EXPECT_GT(larger.x, plain.x);
+    EXPECT_GT(larger.y, plain.y);
+    chooseSize(4);
+    EXPECT_TRUE(PumpUntil([&] { return std::fabs(style.Resize - 1.0) < 1e-9; }));
+    EXPECT_EQ(minimal(), plain);
+    for (MControl* child : window->Children)
+        if (child->ID.GetSTDString() == "ok")
+            clickIn(*child, {child->Size.x / 2, child->Size.y / 2});
+    EXPECT_TRUE(PumpUntil([window] { return !window->IsWindowVisible(); }));
 }
 
 // Tab walks every stop of each of the three pages; each stop looks different while it has the
