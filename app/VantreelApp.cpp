@@ -154,6 +154,8 @@ int VantreelApp::Run()
     // end the program.
     if (desktop != nullptr)
         desktop->SetQuitCallback([this] { OnQuitRequest(); });
+    if (!silentScan)
+        Vantreel::ApplySavedStyleSettings(*this);
     MColorEditor::Install();
     MBaseStylePresetManager::Install();
     MTexturedStyleConfiguration::Install();

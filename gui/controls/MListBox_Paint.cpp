@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 // --- Painting ---------------------------------------------------------------------------------------------
 
@@ -178,8 +179,15 @@ public:
         if (this->HasItemChecks())
             rows += 2 * this->CheckBoxSpacing + this->CheckBoxSize;
         int screen = 1920;
-        if (MWindowSystem* system = MControl::GetWindowSystem())
-            screen = system->GetScreenRect(nullptr).GetWidth();
+        if (MWindowSystem* system = MControl::GetWindowSystem()) {
+            // The screen counts device pixels, the rows the window's own.
+            MControl& window = *this->Window;
+            const bool placed = window.HasFlag(MControlFlags::HasSystemWindow);
+            const double dpi = placed ? system->GetDPIFactor(window) : 1.0;
+            const MRectT<int> rect =
+                placed ? system->GetControlScreenRect(window) : system->GetScreenRect(nullptr);
+            screen = static_cast<int>(std::lround(rect.GetWidth() / std::max(dpi, 0.01)));
+        }
         width = std::max(width, std::min(rows, screen - kScreenMargin));
     }
 

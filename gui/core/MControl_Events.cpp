@@ -823,6 +823,11 @@ bool MControl::IsFocusable() const
 {
     if (!HasFlag(F::TabStop) || !HasFlag(F::Enabled) || !IsEnabled() || !HasFlag2(F2::MouseEnabled))
         return false;
+    // A collapsed container shows only its caption: what it holds is out of sight, and a Tab stop
+    // there would show the user nothing.
+    for (const MControl* c = Parent; c != nullptr; c = c->Parent)
+        if (c->IsCollapsed())
+            return false;
     if (IsVisible())
         return true;
     // Before its window is shown, any control may take the focus.

@@ -38,6 +38,28 @@ void MControl::SetEnabled(char enabled)
         MoveFocusAway();
 }
 
+namespace {
+
+// A control that hides while it holds the focus hands it past its own group: a row's other
+// buttons would take the Return meant for the one that went. The next focusable control outside
+// its parent takes it (the next row's button); without one, or when the focus was inside a
+// hiding container, the next control after it in the chain.
+void HandFocusOnFromHidden(MControl& control)
+{
+    if (!control.ContainsFocus())
+        return;
+    MControl* group = control.Parent;
+    if (group != nullptr && control.Window->FocusedControl == &control)
+        for (MControl* c = control.NextInChain; c != nullptr && c != &control; c = c->NextInChain)
+            if (c->IsFocusable() && !c->IsDescendantOf(group)) {
+                c->SetFocus();
+                return;
+            }
+    control.MoveFocusAway();
+}
+
+} // namespace
+
 bool MControl::IsVisible() const
 {
     const MVector2DT<int> size = GetEffectiveSize();
@@ -74,7 +96,7 @@ bool MControl::SetVisible(char visible)
     if (!Window->HasFlag(F::WindowInitialized))
         return true;
     if (!on)
-        MoveFocusAway();
+        HandFocusOnFromHidden(*this);
     if (Parent == nullptr)
         Invalidate();
     else if (Parent->IsVisible())

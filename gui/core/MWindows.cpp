@@ -1,5 +1,7 @@
 #include "gui/core/MWindows.h"
 
+#include "graphics/MStyleEnums.h"
+#include "gui/content/MContent.h"
 #include "gui/core/MControl.h"
 #include "gui/core/MFrameTimerIdle.h"
 #include "gui/core/MMenu.h"
@@ -13,6 +15,7 @@
 #include "kernel/MGlobals.h"
 #include "kernel/MLockerT.h"
 #include "kernel/MThreadId.h"
+#include "kernel/MTypeStorage.h"
 
 #include <chrono>
 #include <xmmintrin.h>
@@ -111,10 +114,35 @@ void MWindowsModule::ShowPopupMenu(MControl& owner, const std::vector<MPopupMenu
 {
     auto* menu = new MMenu(owner, "Menu");
     SetCurrentPopup(menu);
-    for (const MPopupMenuItem& entry : items)
-        menu->GetList().Add(new MMenuItem(entry.Content, entry.Id));
+    int current = -1;
+    for (const MPopupMenuItem& entry : items) {
+        const MStringT<60> title = entry.Content.GetText();
+        const auto icon = static_cast<MStdIcon::Enum>(entry.Icon);
+        MMenuItem* row = nullptr;
+        // A hint or an icon makes the menu's own row of icon and text; other contents show as they are.
+        if (!entry.Hint.IsEmpty())
+            row = new MMenuItem(title, entry.Hint, icon, entry.Id);
+        else if (entry.Icon >= 0)
+            row = new MMenuItem(title, icon, entry.Id, static_cast<char>(entry.Current));
+        else
+            row = new MMenuItem(entry.Content, entry.Id);
+        if (entry.Current != 0) {
+            if (current < 0)
+                current = menu->GetList().GetCount();
+            // The current value in bold and red; a row of the menu's own mark-up is bold already.
+            if (entry.Hint.IsEmpty() && entry.Icon < 0) {
+                MContentData& data = row->Content.MakeWritable();
+                data.Font = MStdFont::Bold;
+                data.TextColor = MStdColor::Red;
+            }
+        }
+        menu->GetList().Add(row);
+    }
     menu->ColumnCount = std::max(columns, 1);
     menu->ChoiceHandler = std::move(onItem);
+    // The menu opens on the current value's row, so Return keeps it.
+    if (current >= 0)
+        menu->SetSelected(MTypeStorage<int, int>::Value(current), 0);
     menu->Popup();
 }
 

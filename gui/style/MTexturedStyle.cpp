@@ -90,8 +90,28 @@ void MTexturedStyle::LoadLibraryFile(const MStringT<60>& path)
 
 void MTexturedStyle::LoadConfiguration(MXmlItem& configuration)
 {
-    if (LibraryShared != 0)
-        return;
+    if (LibraryShared != 0) {
+        // The library given at start-up is the built-in style's: it stays while the configuration
+        // asks for that style (or for a file that is not there), and takes the keys like a file
+        // does; another style's file replaces it.
+        const MVariant* named = MGuiDetail::FindValue(configuration, "Style");
+        const MStringT<60> name = named != nullptr ? named->GetString() : MStringT<60>();
+        const bool builtIn =
+            name.IsEmpty() || MStringT<60>::CompareStrings(name, 0, BuiltInStyleName, 0, INT32_MAX) == 0 ||
+            !MFile::Exists(
+                MPathFormat<0>::AppendExtension(MPathFormat<0>::AppendPath(GetResourcePath(), name),
+                                                MResourceLibrary::StyleFileExt),
+                1);
+        // Variants borrow the library and were built from the old keys.
+        DropWindowVariants();
+        if (builtIn) {
+            *Configuration = configuration;
+            StyleName = BuiltInStyleName;
+            MBaseStyle::LoadConfiguration(configuration);
+            return;
+        }
+        LibraryShared = 0;
+    }
     DropResources();
     Configuration->Clear();
     *Configuration = configuration;

@@ -26,6 +26,7 @@ class MException;
 class MMemoryStream;
 class MProgressReporter;
 class MProgressTarget;
+class MWindowsModule;
 struct MOnClickParams;
 struct MOnNotifyParams;
 
@@ -516,6 +517,10 @@ public:
     void OnStyleConfigurationClose(MOnNotifyParams& params);
     /// Saves the style settings when the style window holds changes it did not cancel; once.
     void SaveStyleConfigurationChanges();
+    /// Lays the style settings the style window saved (the module's own file) over the module's
+    /// style, which starts as the built-in one; a file that cannot be read or applied leaves the
+    /// built-in style. Before the main window is made.
+    static void ApplySavedStyleSettings(MWindowsModule& module);
     /// Saves the style window's changes, then deletes the window; nothing without one.
     void CloseStyleConfiguration();
     /// The panel "SimpleView" with its two add-on buttons, shown as visible says.
@@ -592,6 +597,8 @@ public:
     MControlContent* PluginVersionText = nullptr;
     /// Shows label ("Plugin v…") in PluginVersionText, centred both ways; GUI thread.
     void ShowPluginVersion(const MStringT<60>& label);
+    /// "Plugin v" and the version; v17, the version shown by default, when it is empty.
+    static MStringT<60> PluginVersionLabel(const MStringT<60>& version);
     MControlContent* InstallerVersionText = nullptr;
     MControl* InstallChangeButton = nullptr;
     MControl* RepairButton = nullptr;

@@ -12,13 +12,17 @@
 #include "gui/layouts/MContainers.h"
 #include "gui/layouts/MLayoutSide.h"
 #include "gui/style/MBaseStyle.h"
+#include "gui/style/MTexturedStyle.h"
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/Vantreel_Pages.h"
 #include "installer/catalogue/Vantreel_Shell.h"
+#include "io/MFile.h"
 #include "io/MPathFormat.h"
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
 #include "presets/MStyleConfiguration.h"
+#include "xml/MXmlItem.h"
+#include "xml/MXmlStore.h"
 
 #include <algorithm>
 #include <charconv>
@@ -274,6 +278,32 @@ void Vantreel::SaveStyleConfigurationChanges()
         WriteToLog("\nStyle settings saved");
     } catch (const MException& e) {
         WriteToLog(MStringT<60>("\nStyle settings not saved: ") << e.message);
+    }
+}
+
+// The built-in style is made before any settings are read (a settings file or style file that
+// cannot be read must not stop the start).
+void Vantreel::ApplySavedStyleSettings(MWindowsModule& module)
+{
+    if (module.Style == nullptr)
+        return;
+    try {
+        const MStringT<60> path = module.GetStyleSettingsPath(1);
+        if (!MFile::Exists(path))
+            return;
+        MXmlItem saved("StyleConfiguration");
+        saved.Load(path);
+        module.Style->LoadConfiguration(saved);
+        module.Style->Initialize(module);
+    } catch (const MException&) {
+        MXmlItem builtIn("StyleConfiguration");
+        builtIn.SetAttribute(MStringAndHashT<24>(MStringT<60>("Style")),
+                             MXmlStore::ToVariant(MStringT<60>(MTexturedStyle::BuiltInStyleName)));
+        try {
+            module.Style->LoadConfiguration(builtIn);
+            module.Style->Initialize(module);
+        } catch (const MException&) {
+        }
     }
 }
 

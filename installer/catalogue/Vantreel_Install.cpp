@@ -305,7 +305,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
                                                  ? static_cast<MPackageItem*>(item)->VersionText
                                                  : item->Settings.GetAttribute("Version", MStringT<60>());
                 InstalledVersion = version.GetSubString(0, 5);
-                const MStringT<60> label = MStringT<60>("Plugin v") << InstalledVersion;
+                const MStringT<60> label = PluginVersionLabel(InstalledVersion);
                 PostToGui([this, label] { ShowPluginVersion(label); });
             }
         }

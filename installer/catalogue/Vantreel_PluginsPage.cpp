@@ -390,8 +390,7 @@ void Vantreel::CreatePluginsPage(MContainerWithTabSet& tabs)
 
     AddSpacer(*column);
     PluginVersionText = AddColumnText(
-        *column, MStringT<60>("Plugin v") << PackageSettings.GetAttribute("InstalledVersion", ""),
-        MStdFont::Large2,
+        *column, PluginVersionLabel(PackageSettings.GetAttribute("InstalledVersion", "")), MStdFont::Large2,
         "<name>Plugin version number</name> refers to the currently installed Quorvane plugin version "
         "number. If "
         "no version is installed, v17 will be shown by default.");

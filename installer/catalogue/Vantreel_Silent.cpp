@@ -139,9 +139,13 @@ void Vantreel::ShowFirstPageState()
     OnUpdateORXBeatwrightList();
     if (MControl* window = GetMainWindow())
         window->Initialize();
-    ShowPluginVersion(OfflineMode && IsEmptyTree(PackageDatabase)
-                          ? MStringT<60>("Plugin v17")
-                          : MStringT<60>("Plugin v") << InstalledVersion);
+    ShowPluginVersion(OfflineMode && IsEmptyTree(PackageDatabase) ? PluginVersionLabel(MStringT<60>())
+                                                                  : PluginVersionLabel(InstalledVersion));
+}
+
+MStringT<60> Vantreel::PluginVersionLabel(const MStringT<60>& version)
+{
+    return MStringT<60>("Plugin v") << (version.IsEmpty() ? MStringT<60>("17") : version);
 }
 
 void Vantreel::ShowPluginVersion(const MStringT<60>& label)

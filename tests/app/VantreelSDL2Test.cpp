@@ -5,14 +5,19 @@
 // field and installs two plug-ins by clicks; its screenshot equals ImageMagick's import. A
 // machine that was never online, with no server and a fresh home: the program started with an
 // offline folder, or loading one from its offline panel, installs a plug-in from it by clicks.
+#include "gui/controls/MButton.h"
+#include "gui/controls/MCaptionButton.h"
 #include "gui/controls/MContainerWithTabSet.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MListBox.h"
+#include "gui/controls/MSelector.h"
 #include "gui/controls/MTabSet.h"
 #include "gui/core/MFrameTimerIdle.h"
+#include "gui/core/MMenu.h"
 #include "gui/core/MWindows.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
 #include "gui/layouts/MLayout.h"
+#include "gui/style/MBaseStyle.h"
 #include "gui/style/MBuiltInStyle.h"
 #include "installer/catalogue/MCompareVersions.h"
 #include "installer/catalogue/MServerFetch.h"
@@ -25,6 +30,7 @@
 #include "kernel/MEventProcessor.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "platform/sdl2/MWindowSystemSDL2.h"
+#include "presets/MStyleConfiguration.h"
 #include "tests/app/ProgramTestSupport.h"
 #include "tests/kernel/TestEnvironment.h"
 #include "tests/kernel/TestThreads.h"
@@ -36,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -912,6 +919,177 @@ TEST_F(VantreelMainWindowSDL2, EveryAddonInstallsByItsButton)
     for (const std::string& box : boxes)
         EXPECT_NE(box, "Error");
     MWindows::SampleRoot = savedRoot;
+}
+
+// The version switcher's menu, opened by a click, stands on the mode in force and marks it red;
+// Escape leaves the mode as it was.
+TEST_F(VantreelMainWindowSDL2, TheSwitchersMenuMarksTheModeInForce)
+{
+    vantreel->SelectPage(0);
+    PumpFor(200);
+    const int mode = vantreel->MSwitcherPluginVersion;
+    ASSERT_GE(mode, 0);
+    Click(*vantreel->VersionSwitcher);
+    MMenu* menu = nullptr;
+    PumpUntil([&] {
+        menu = dynamic_cast<MMenu*>(module->GetCurrentPopup());
+        return menu != nullptr && menu->IsWindowVisible();
+    });
+    ASSERT_NE(menu, nullptr);
+    PumpFor(200);
+    ASSERT_EQ(menu->GetCount(), vantreel->PluginVersionList.GetCount());
+    EXPECT_EQ(menu->GetCurrent(), mode);
+    MBitmap shot;
+    ASSERT_TRUE(system->GetScreenshot(*menu, shot));
+    // The style's red in the current row's text, nowhere else.
+    const auto reddish = [&shot](const MRectT<int>& row) {
+        int count = 0;
+        for (int y = std::max(row.top, 0); y <= std::min(row.bottom, shot.GetHeight() - 1); ++y)
+            for (int x = std::max(row.left, 0); x <= std::min(row.right, shot.GetWidth() - 1); ++x) {
+                const MColor p = shot.GetRow(y)[x];
+                count += p.Red > 180 && p.Green < 110 && p.Blue < 110;
+            }
+        return count;
+    };
+    for (int row = 0; row < menu->GetCount(); ++row)
+        EXPECT_EQ(reddish(menu->GetItemRect(row)) > 0, row == mode) << row;
+    Xdotool({"key", "Escape"});
+    PumpUntil([&] { return !menu->IsWindowVisible(); });
+    EXPECT_EQ(vantreel->MSwitcherPluginVersion, mode);
+}
+
+// The style window, opened with Ctrl, Alt and Shift held on Scale up, changes the built-in style
+// the program runs on at once: 120% makes the window larger, 100% puts it back, Ok closes it.
+TEST_F(VantreelMainWindowSDL2, TheStyleWindowResizesTheBuiltInStyleAtOnce)
+{
+    MTexturedStyleConfiguration::Install();
+    vantreel->SelectPage(0);
+    PumpFor(200);
+    MControl* scaleUp = nullptr;
+    for (MCaptionButton* button : Window().UserCaptionButtons)
+        if (button->ID.GetSTDString() == "ScaleUp")
+            scaleUp = button->ButtonControl;
+    ASSERT_NE(scaleUp, nullptr);
+    const auto minimal = [] {
+        Window().DetectMinimalSize();
+        return Window().MinimalSize;
+    };
+    const MVector2DT<int> plain = minimal();
+    auto& style = dynamic_cast<MBaseStyle&>(*module->Style);
+    ASSERT_DOUBLE_EQ(style.Resize, 1.0);
+    Xdotool({"keydown", "ctrl+alt+shift"});
+    Click(*scaleUp);
+    Xdotool({"keyup", "ctrl+alt+shift"});
+    PumpUntil([] {
+        return vantreel->StyleConfigurationWindow != nullptr &&
+               vantreel->StyleConfigurationWindow->IsWindowVisible();
+    });
+    auto* window = dynamic_cast<MTexturedStyleConfiguration*>(vantreel->StyleConfigurationWindow);
+    ASSERT_NE(window, nullptr);
+    PumpFor(300);
+    // A click at a point of a control of the style window.
+    const auto clickIn = [window](MControl& control, MVector2DT<int> at) {
+        const MRectT<int> frame = system->GetPositionAndSize(*window);
+        Xdotool({"mousemove", std::to_string(frame.left + control.AbsolutePosition.x + at.x),
+                 std::to_string(frame.top + control.AbsolutePosition.y + at.y), "click", "1"});
+    };
+    const auto chooseSize = [&](int index) {
+        const MRectT<int> r = window->SizeSelector->GetItem(index).Rect;
+        clickIn(*window->SizeSelector, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    };
+    chooseSize(5);
+    EXPECT_TRUE(PumpUntil([&] { return std::fabs(style.Resize - 1.2) < 1e-9; }));
+    const MVector2DT<int> larger = minimal();
+    EXPECT_GT(larger.x, plain.x);
+    EXPECT_GT(larger.y, plain.y);
+    chooseSize(4);
+    EXPECT_TRUE(PumpUntil([&] { return std::fabs(style.Resize - 1.0) < 1e-9; }));
+    EXPECT_EQ(minimal(), plain);
+    for (MControl* child : window->Children)
+        if (child->ID.GetSTDString() == "ok")
+            clickIn(*child, {child->Size.x / 2, child->Size.y / 2});
+    EXPECT_TRUE(PumpUntil([window] { return !window->IsWindowVisible(); }));
+}
+
+// Tab walks every stop of each of the three pages; each stop looks different while it has the
+// focus than after the focus moved on.
+TEST_F(VantreelMainWindowSDL2, TabShowsTheFocusOnEveryStopOfTheThreePages)
+{
+    const auto pixels = [](MControl& control) {
+        MBitmap shot;
+        EXPECT_TRUE(system->GetScreenshot(Window(), shot));
+        const MVector2DT<int> at = control.AbsolutePosition;
+        const MVector2DT<int> size = control.GetEffectiveSize();
+        shot.Crop({at.x, at.y, at.x + size.x - 1, at.y + size.y - 1});
+        return shot;
+    };
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        vantreel->SelectPage(page);
+        PumpFor(300);
+        std::vector<MControl*> seen;
+        std::vector<std::string> unmarked;
+        Xdotool({"key", "Tab"});
+        for (int step = 0; step < 60; ++step) {
+            MControl* focused = Window().FocusedControl;
+            if (focused == nullptr || (!seen.empty() && focused == seen.front()))
+                break;
+            seen.push_back(focused);
+            const MBitmap with = pixels(*focused);
+            Xdotool({"key", "Tab"});
+            if (Window().FocusedControl == focused)
+                break;
+            const MBitmap without = pixels(*focused);
+            int differing = 0;
+            for (int y = 0; y < std::min(with.GetHeight(), without.GetHeight()); ++y)
+                for (int x = 0; x < std::min(with.GetWidth(), without.GetWidth()); ++x) {
+                    const MColor p = with.GetRow(y)[x], q = without.GetRow(y)[x];
+                    differing +=
+                        std::abs(p.Red - q.Red) + std::abs(p.Green - q.Green) + std::abs(p.Blue - q.Blue) >
+                        48;
+                }
+            // A ring along an edge of the control, or of the part of it that takes the keys.
+            if (differing < 20)
+                unmarked.push_back(focused->ID.GetSTDString() + "/" + std::to_string(focused->ControlType) +
+                                   ":" + std::to_string(differing));
+        }
+        EXPECT_GT(seen.size(), 1u);
+        EXPECT_TRUE(unmarked.empty()) << ::testing::PrintToString(unmarked);
+    }
+    vantreel->SelectPage(0);
+    PumpFor(200);
+}
+
+// The settings page's "Clear plugin packages" asks first (with "plugin" in bold on its line, which
+// the headless tests measure), as a box of the desktop window system; No keeps the packages.
+TEST_F(VantreelMainWindowSDL2, ClearPluginPackagesAsksAndNoKeepsThem)
+{
+    fs::create_directories(settings + "/PKG");
+    vantreel->SelectPage(2);
+    PumpFor(300);
+    std::string question;
+    const int watcher = system->AddTimer(200, [&question] {
+        for (MControl* shown : MWindows::Instance->Windows)
+            if (auto* box = dynamic_cast<MMessageDialogWindow*>(shown);
+                box != nullptr && box->IsVisible() && question.empty()) {
+                question = box->GetCaptionText().GetSTDString();
+                const MRectT<int> frame = system->GetPositionAndSize(*box);
+                for (MButton* button : box->Buttons)
+                    if (button != nullptr && button->GetContentRef().GetText().GetSTDString() == "No")
+                        Output({"xdotool", "mousemove",
+                                std::to_string(frame.left + button->AbsolutePosition.x + button->Size.x / 2),
+                                std::to_string(frame.top + button->AbsolutePosition.y + button->Size.y / 2),
+                                "click", "1"});
+            }
+    });
+    Click(*vantreel->Pages->ClearPluginPackagesButton);
+    PumpUntil([&] { return !question.empty(); });
+    PumpFor(300);
+    system->RemoveTimer(watcher);
+    EXPECT_EQ(question, "Question");
+    EXPECT_TRUE(fs::exists(settings + "/PKG"));
+    vantreel->SelectPage(0);
+    PumpFor(200);
 }
 
 } // namespace

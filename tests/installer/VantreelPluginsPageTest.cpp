@@ -250,6 +250,21 @@ TEST_F(PluginsPage, TheStartUpsFirstStateHidesTheHiddenCategoryAndLabelsTheVersi
     EXPECT_EQ(v->PluginVersionText->GetContentRef().GetData()->Alignment, MAlignment::Center);
 }
 
+// An empty installed version in the settings is no version: the label names the first one, as
+// the page is built and after the start-up.
+TEST_F(PluginsPage, AnEmptyInstalledVersionIsLabelledAsTheFirstVersion)
+{
+    Build(kPageCatalogue, kPageDatabase, [](Vantreel& controller) {
+        MVariant empty;
+        empty.SetString(MStringT<60>());
+        controller.PackageSettings.SetAttribute("InstalledVersion", empty);
+    });
+    EXPECT_EQ(Std(v->PluginVersionText->GetContentRef().GetText()), "Plugin v17");
+    v->InstalledVersion = "";
+    v->ShowFirstPageState();
+    EXPECT_EQ(Std(v->PluginVersionText->GetContentRef().GetText()), "Plugin v17");
+}
+
 TEST_F(PluginsPage, EveryShownCategoryKeepsItsTitleWhereverTheHiddenOneStands)
 {
     // The last category is a shown one: its title stays, the hidden one's goes.
@@ -747,6 +762,25 @@ TEST_F(PluginsPage, TheStyleWindowOpensFromScaleUpAndSavesOnOkReopenAndQuitButNo
                 return *c;
         return parent;
     };
+    // The window applies a size at once: each change picks one other than the size in force, and
+    // the shared style gets its plain configuration back for the tests after this one.
+    const auto changeSize = [&system](MTexturedStyleConfiguration& window) {
+        MSelector& sizes = *window.SizeSelector;
+        const MRectT<int> r = sizes.GetItem(sizes.GetSelected() == 4 ? 5 : 4).Rect;
+        system.AdvanceClock(600);
+        system.MoveMouseTo(sizes, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        system.Click();
+        MEventProcessor::Global().ExecuteEvents();
+    };
+    struct PlainStyleAfterwards
+    {
+        ~PlainStyleAfterwards()
+        {
+            MXmlItem plain("StyleConfiguration");
+            PagesGui::Get().textured.LoadConfiguration(plain);
+            PagesGui::Get().textured.Initialize(PagesGui::Get().module);
+        }
+    } plainAfterwards;
     MTexturedStyleConfiguration& cancelled = open();
     EXPECT_DOUBLE_EQ(v->Scale, scale);
     // The program's own style is listed and selected, though no style file was installed.
@@ -754,13 +788,13 @@ TEST_F(PluginsPage, TheStyleWindowOpensFromScaleUpAndSavesOnOkReopenAndQuitButNo
     EXPECT_EQ(Std(cancelled.GetSelectedStyleName()), "Charcoal");
     EXPECT_EQ(Std(cancelled.StyleSelector->GetItem(cancelled.StyleSelector->GetSelected()).Content.GetText()),
               "Charcoal");
-    click(*cancelled.SizeSelector);
+    changeSize(cancelled);
     click(child(cancelled, "cancel"));
     EXPECT_FALSE(cancelled.IsWindowVisible());
     EXPECT_FALSE(std::filesystem::exists(settingsFile));
 
     MTexturedStyleConfiguration& accepted = open();
-    click(*accepted.SizeSelector);
+    changeSize(accepted);
     click(child(accepted, "ok"));
     EXPECT_FALSE(accepted.IsWindowVisible());
     EXPECT_TRUE(std::filesystem::exists(settingsFile));
@@ -769,11 +803,11 @@ TEST_F(PluginsPage, TheStyleWindowOpensFromScaleUpAndSavesOnOkReopenAndQuitButNo
     // A change is kept also when the gesture opens the window again over it, and when the
     // program quits with the window open.
     std::filesystem::remove(settingsFile);
-    click(*open().SizeSelector);
+    changeSize(open());
     open();
     EXPECT_TRUE(std::filesystem::exists(settingsFile));
     std::filesystem::remove(settingsFile);
-    click(*open().SizeSelector);
+    changeSize(open());
     v.reset();
     EXPECT_TRUE(std::filesystem::exists(settingsFile));
 }

@@ -561,8 +561,10 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
         int VerticalSpace;
         int Italic;
     };
+    // Bold is the bold face at the normal size and on its baseline: a bold word in a line of text is
+    // neither larger nor raised.
     const FontRow rows[] = {
-        {"normal", "fontRobotoRegular", 12, 0, 0, 7, 0}, {"bold", "fontRobotoRegular", 13, 0, 2, 4, 0},
+        {"normal", "fontRobotoRegular", 12, 0, 0, 7, 0}, {"bold", "fontRobotoBold", 12, 0, 0, 7, 0},
         {"italic", "fontRobotoItalic", 12, 0, 0, 0, 1},  {"small", "fontRobotoRegular", 11, 10, 0, 0, 0},
         {"large1", "fontRobotoLight", 17, 0, 0, 0, 0},   {"large2", "fontRobotoLight", 19, 0, 0, 0, 0},
         {"large3", "fontRobotoLight", 22, 0, 0, 0, 0},   {"large4", "fontRobotoLight", 58, 0, 3, 0, 0},
@@ -772,6 +774,12 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
         image(tabs.AddSubItem("item"), "normal", "buttonimagenormal", 12, 2);
         image(tabs.AddSubItem("selecteditem"), "normal", "buttonimageclicked", 12, 2);
     }
+    // The tab strip is a Tab stop: with the focus its chosen tab is ringed as a button is.
+    for (const char* state : {"focused", "focusedhl"}) {
+        MXmlItem& selected = root.GetSubItem("tabset").GetSubItem("selecteditem");
+        image(selected, state, "buttonimageclicked", 12, 2);
+        ring(selected.GetSubItem(state), 2, 3);
+    }
     // The chosen row of lists, trees and menus in the accent; a focused list also rings its
     // current row.
     for (const char* element : {"listcontrol", "menu"}) {
@@ -837,6 +845,7 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
 
     // Fonts stay uncompressed: the style opens them from memory in place.
     library.Add("fontRobotoRegular", FontFile(in, "Roboto-Regular.ttf", "DejaVuSans.ttf"), false);
+    library.Add("fontRobotoBold", FontFile(in, "Roboto-Bold.ttf", "DejaVuSans-Bold.ttf"), false);
     library.Add("fontRobotoItalic", FontFile(in, "Roboto-Italic.ttf", "DejaVuSans-Oblique.ttf"), false);
     library.Add("fontRobotoLight", FontFile(in, "Roboto-Light.ttf", "DejaVuSans-ExtraLight.ttf"), false);
     return library.LibraryBytes();

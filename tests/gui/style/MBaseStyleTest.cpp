@@ -134,8 +134,8 @@ TEST(BuiltInLibrary, ImagesDecodeWithImageMagickAndEveryNamedIdResolves)
             }
     }
     // fonts, check marks, painter images (plain controls, edits and displays name the panel's
-    // caption bands)
-    EXPECT_EQ(named, 8 + 3 + 44 + 9);
+    // caption bands; the focused chosen tab names its picture twice)
+    EXPECT_EQ(named, 8 + 3 + 44 + 9 + 2);
     for (const char* bitmap : MStdBitmap::Names)
         EXPECT_TRUE(library->Exists(MStringT<60>(("bitmap" + std::string(bitmap)).c_str()))) << bitmap;
 
@@ -176,7 +176,7 @@ TEST(BuiltInLibrary, RootAttributesAndFontTableAreTheFixedOnes)
         const char* name;
         const char* id;
         int height;
-    } rows[] = {{"normal", "fontRobotoRegular", 12}, {"bold", "fontRobotoRegular", 13},
+    } rows[] = {{"normal", "fontRobotoRegular", 12}, {"bold", "fontRobotoBold", 12},
                 {"italic", "fontRobotoItalic", 12},  {"small", "fontRobotoRegular", 11},
                 {"large1", "fontRobotoLight", 17},   {"large2", "fontRobotoLight", 19},
                 {"large3", "fontRobotoLight", 22},   {"large4", "fontRobotoLight", 58}};
@@ -254,7 +254,7 @@ TEST_F(StyleFixture, MetricsFontsIconsAndColoursAtThreeSizes)
 
 TEST_F(StyleFixture, FontsOfOneLibraryFileShareItsBytesAndTheEmbeddedLibrarysAreNotCopied)
 {
-    // Eight sizes over three files: each file is read once per start, and the program's embedded
+    // Eight sizes over four files: each file is read once per start, and the program's embedded
     // library (which lives as long as the process) is read in place.
     const std::string dir = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/";
     const struct
@@ -262,7 +262,8 @@ TEST_F(StyleFixture, FontsOfOneLibraryFileShareItsBytesAndTheEmbeddedLibrarysAre
         std::vector<MStdFont::Enum> fonts;
         const char* file;
     } groups[] = {
-        {{MStdFont::Normal, MStdFont::Bold, MStdFont::Small}, "Roboto-Regular.ttf"},
+        {{MStdFont::Normal, MStdFont::Small}, "Roboto-Regular.ttf"},
+        {{MStdFont::Bold}, "Roboto-Bold.ttf"},
         {{MStdFont::Italic}, "Roboto-Italic.ttf"},
         {{MStdFont::Large1, MStdFont::Large2, MStdFont::Large3, MStdFont::Large4}, "Roboto-Light.ttf"}};
     MBuiltInStyle::Embed();

@@ -2,14 +2,19 @@
 // the chosen row of a list, a tree and a menu, where the keyboard focus is, the control under the
 // pointer, and which answer of a question Return gives.
 
+#include "gui/content/MSTML.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCaptionButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MListBox.h"
+#include "gui/controls/MPanel.h"
+#include "gui/controls/MStatic.h"
+#include "gui/controls/MTabSet.h"
 #include "gui/controls/MTreeControl.h"
 #include "gui/core/MMenu.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
+#include "gui/layouts/MLayoutSide.h"
 #include "gui/style/MTexturedStyle.h"
 #include "kernel/MShowMessageBox.h"
 #include "tests/gui/BuiltInLibrarySupport.h"
@@ -18,6 +23,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -217,6 +224,80 @@ TEST_F(BuiltInStates, TheFocusedControlAndTheOneUnderThePointerStandOut)
     }
 }
 
+// The tab strip is a Tab stop: with the focus its chosen tab is ringed, and it looks as before
+// once the focus moves on.
+TEST_F(BuiltInStates, TheTabStripShowsTheFocus)
+{
+    MTabSet* tabs = nullptr;
+    MWindow& w = Column("tabs", [&](MWindow& window) {
+        tabs = new MTabSet(window, "tabs", 1);
+        tabs->MinClientSize.x = 300;
+        for (const char* name : {"Plugins", "Addons", "Settings"})
+            tabs->AddButton(MContent(name, 24), nullptr);
+        window.Layouts[0]->Add(*tabs);
+        AddButton(window, "after", MContent("AFTER", 24));
+    });
+    for (int i = 0; i < 4 && w.FocusedControl != tabs; ++i)
+        system->PressKey(MKeyCode::Tab);
+    ASSERT_EQ(w.FocusedControl, tabs);
+    const MRectT<int> chosen = tabs->GetButtonRect(tabs->GetSelected());
+    const MBitmap focused = Frame(Pixels(*tabs, chosen));
+    system->PressKey(MKeyCode::Tab);
+    ASSERT_NE(w.FocusedControl, tabs);
+    // A ring along the tab's edges, most of its length.
+    EXPECT_GT(Differing(focused, Frame(Pixels(*tabs, chosen))), chosen.GetWidth() / 2);
+}
+
+struct HidingRows : MEventTarget
+{
+    void OnDownload(MOnClickParams& params)
+    {
+        auto* button = static_cast<MControl*>(params.control);
+        Log.push_back("download " + button->ID.GetSTDString());
+        button->SetVisible(0);
+    }
+    void OnWeb(MOnClickParams& params)
+    {
+        Log.push_back("web " + static_cast<MControl*>(params.control)->ID.GetSTDString());
+    }
+    std::vector<std::string> Log;
+};
+
+// A row's button that hides itself when pressed hands the focus to the next row's button, not
+// to its neighbour in the row: the next Return goes where the user's eye is. The last row's hands
+// it on past the rows.
+TEST_F(BuiltInStates, AButtonThatHidesItselfHandsTheFocusToTheNextRow)
+{
+    HidingRows rows;
+    std::vector<MControl*> downloads;
+    MWindow& w = Column("rows", [&](MWindow& window) {
+        for (int i = 0; i < 2; ++i) {
+            auto* row = new MPanel(window, ("row" + std::to_string(i)).c_str(), 0);
+            auto* strip = new MLayoutLeft(*row);
+            auto* download =
+                new MButton(*row, ("download" + std::to_string(i)).c_str(), MContent("INSTALL", 24));
+            download->OnButtonClick.Add(&rows, &HidingRows::OnDownload);
+            auto* web = new MButton(*row, ("web" + std::to_string(i)).c_str(), MContent("WWW", 24));
+            web->OnButtonClick.Add(&rows, &HidingRows::OnWeb);
+            strip->Add(*download);
+            strip->Add(*web);
+            window.Layouts[0]->Add(*row);
+            downloads.push_back(download);
+        }
+        AddButton(window, "close", MContent("CLOSE", 24));
+    });
+    downloads[0]->SetFocus();
+    ASSERT_EQ(w.FocusedControl, downloads[0]);
+    system->PressKey(13);
+    Drain();
+    EXPECT_EQ(w.FocusedControl, downloads[1]);
+    system->PressKey(13);
+    Drain();
+    ASSERT_NE(w.FocusedControl, nullptr);
+    EXPECT_EQ(w.FocusedControl->ID.GetSTDString(), "close");
+    EXPECT_EQ(rows.Log, (std::vector<std::string>{"download download0", "download download1"}));
+}
+
 // A caption button lightens under the pointer; pressed there and released away from it, it looks
 // as it did before once the pointer moves on.
 TEST_F(BuiltInStates, ACaptionButtonReleasedAwayFromItLooksAsBefore)
@@ -240,6 +321,49 @@ TEST_F(BuiltInStates, ACaptionButtonReleasedAwayFromItLooksAsBefore)
     system->MoveMouse({1890, 1000});
     Drain();
     EXPECT_EQ(Differing(away, Pixels(button)), 0);
+}
+
+// A bold word in a line of a box's text, as the settings page's questions have them, is as large
+// as the word beside it and sits on its baseline.
+TEST_F(BuiltInStates, ABoldWordSharesItsLinesBaselineAndSize)
+{
+    // The top and bottom rows of each run of inked columns, left to right.
+    std::vector<std::pair<int, int>> glyphs;
+    InModal<MMessageDialogWindow>([&](MWindowSystemHeadless& s, MMessageDialogWindow& box) {
+        if (box.Info != nullptr) {
+            const MBitmap text = Pixels(*box.Info);
+            const MColor paper = text.GetItem(0, 0);
+            const auto inked = [&](int x, int y) {
+                const MColor p = text.GetItem(x, y);
+                return std::abs(p.Red - paper.Red) + std::abs(p.Green - paper.Green) +
+                           std::abs(p.Blue - paper.Blue) >
+                       120;
+            };
+            bool inGlyph = false;
+            for (int x = 0; x < text.GetWidth(); ++x) {
+                int top = -1, bottom = -1;
+                for (int y = 0; y < text.GetHeight(); ++y)
+                    if (inked(x, y)) {
+                        top = top < 0 ? y : top;
+                        bottom = y;
+                    }
+                if (top >= 0 && !inGlyph)
+                    glyphs.emplace_back(top, bottom);
+                else if (top >= 0) {
+                    glyphs.back().first = std::min(glyphs.back().first, top);
+                    glyphs.back().second = std::max(glyphs.back().second, bottom);
+                }
+                inGlyph = top >= 0;
+            }
+        }
+        s.EndModal(box, MModalValue::Ok);
+    });
+    auto document = std::make_unique<MSTML>();
+    document->Load("x <b>x</b>");
+    MShowInfo(*owner, MContent(std::move(document)));
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_EQ(glyphs[0].second, glyphs[1].second) << "baselines";
+    EXPECT_NEAR(glyphs[0].first, glyphs[1].first, 1) << "x-heights";
 }
 
 // Return gives Yes in one question and No in another: the button it gives is tinted green, the

@@ -131,6 +131,35 @@ TEST_F(Events, TabPassesOverSpacersAndContainers)
     }
 }
 
+// A collapsed container shows only its caption: Tab passes over what it holds, and stops there
+// again once it is expanded.
+TEST_F(Events, TabPassesOverTheControlsOfACollapsedContainer)
+{
+    MControl& w = MakeRow("w", {"a"});
+    auto& row = *static_cast<MLayoutTop*>(w.Layouts[0]);
+    auto* box = new MDisplayContainer(w, "box");
+    auto* inside = new MLayoutTop(*box);
+    auto* b = new Probe(*box, "b", log);
+    inside->Add(*b);
+    row.Add(*box);
+    auto* c = new Probe(w, "c", log);
+    row.Add(*c);
+    w.Show();
+    box->SetCollapsed(MTypeStorage<char, char>::Value(1));
+    ASSERT_TRUE(box->IsCollapsed());
+    EXPECT_EQ(w.FocusedControl, &ProbeOf(w, 0));
+    const auto walk = [&](std::initializer_list<MControl*> expected) {
+        for (MControl* step : expected) {
+            w.EventDispatcher(Key(w, MSystemEventType::KeyDown, MKeyCode::Tab));
+            EXPECT_EQ(w.FocusedControl, step)
+                << (w.FocusedControl ? w.FocusedControl->ID.GetSTDString() : "none");
+        }
+    };
+    walk({c, w.Children[0]});
+    box->SetCollapsed(MTypeStorage<char, char>::Value(0));
+    walk({b, c});
+}
+
 TEST_F(Events, ADeactivationWithin100MsOfTheActivationIsIgnored)
 {
     MControl& w = MakeRow("w", {"a"});

@@ -127,6 +127,24 @@ TEST_F(ListWindows, TheWindowIsAsWideAsItsWidestEntryWithinTheScreen)
     delete window;
 }
 
+// At a scale factor of 2 the screen holds half as many of the window's own pixels: an entry
+// longer than the screen gives a list no wider than half the screen's device pixels.
+TEST_F(ListWindows, TheWidthCapCountsTheScreenInTheWindowsOwnPixels)
+{
+    const MRectT<int> screen = system->GetScreenRect(nullptr);
+    system->SetScreens({{screen, screen, 2.0}});
+    MWindow& owner = MakeDialog("owner");
+    auto* window = new MListBoxWindow(owner, "Addons", "Select addons", 1);
+    window->List->GetList().Add(new MListBoxStringItem(MStringT<60>(std::string(400, 'W').c_str())));
+    window->FirstInitialize();
+    ASSERT_DOUBLE_EQ(system->GetDPIFactor(*window), 2.0);
+    window->List->DetectMinimalSize();
+    EXPECT_LE(window->List->MinimalSize.x, screen.GetWidth() / 2);
+    EXPECT_LE(window->Size.x, screen.GetWidth() / 2);
+    EXPECT_GT(window->List->MinimalSize.x, screen.GetWidth() / 4);
+    delete window;
+}
+
 TEST_F(ListWindows, AnOkOnlyWindowHasOneButton)
 {
     MWindow& owner = MakeDialog("owner");

@@ -545,6 +545,53 @@ TEST_F(MenuTest, AReplacedMenuIsDeletedOnTheNextQueueTurn)
     EXPECT_TRUE(second.Get()->IsWindowVisible());
 }
 
+/// Paints red text in a colour of its own.
+class RedMarkingStyle : public ContentStyle
+{
+public:
+    MColor GetColor(MStdColor::Enum colour, MControl* control, MControlState::Set state) override
+    {
+        return colour == MStdColor::Red ? RedColour : ContentStyle::GetColor(colour, control, state);
+    }
+    MColor RedColour{230, 20, 20, 255};
+};
+
+// A pop-up menu of values, as a switcher opens one, marks the current value in bold red and opens
+// on its row, so Return keeps it; a row with a hint and an icon shows both.
+TEST_F(MenuTest, APopupMenuMarksAndOpensOnTheCurrentRowAndShowsHintsAndIcons)
+{
+    RedMarkingStyle red;
+    module.SetDefaultStyle(&red);
+    std::vector<int64_t> chosen;
+    system->MoveMouse({300, 300});
+    const auto text = [](const char* t) { return MContent(t, MSet<char>(MContent::kValueTextFlags)); };
+    module.ShowPopupMenu(
+        *main,
+        {MPopupMenuItem{text("16.00"), "", -1, 10, 0}, MPopupMenuItem{text("17.00"), "", -1, 11, 1},
+         MPopupMenuItem{text("Latest"), "", -1, 12, 0},
+         MPopupMenuItem{text("Default value"), "Resets the parameter.", MStdIcon::Reset, 13, 0}},
+        0, [&](int64_t id) { chosen.push_back(id); });
+    auto* menu = dynamic_cast<MMenu*>(module.GetCurrentPopup());
+    ASSERT_NE(menu, nullptr);
+    Drain();
+    EXPECT_EQ(menu->GetCurrent(), 1);
+    EXPECT_EQ(menu->GetItem(1)->Content.GetData()->Font, MStdFont::Bold);
+    MBitmap shot;
+    ASSERT_TRUE(system->GetScreenshot(*menu, shot));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(CountMenuPixels(shot, menu->GetItemRect(row), red.RedColour) > 0, row == 1) << row;
+    const std::string last = STMLDump::Of(*menu->GetItem(3)->Content.GetData()->STML);
+    EXPECT_NE(last.find("Resets the parameter."), std::string::npos) << last;
+    EXPECT_NE(last.find("img icon " + std::to_string(MStdIcon::Reset)), std::string::npos) << last;
+    Press(13);
+    Drain();
+    EXPECT_EQ(chosen, (std::vector<int64_t>{11}));
+    // The menu goes before the style it uses.
+    module.SetCurrentPopup(nullptr);
+    Drain();
+    module.SetDefaultStyle(&style);
+}
+
 TEST_F(MenuTest, HelpMenuOfAControl)
 {
     main->SetHelpMessage("Some help.");
