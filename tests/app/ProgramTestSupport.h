@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,13 @@ protected:
             "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().port) + "/" + site;
     }
 
+    // The settings a run starts with (SettingsPackage.xml attributes).
+    void Settings(const std::string& attributes)
+    {
+        std::filesystem::create_directories(mSettings);
+        WriteBytes(mSettings + "/SettingsPackage.xml", "<SettingsPackage " + attributes + "/>");
+    }
+
     void NoServer()
     {
         mEnvironment["VANTREEL_SERVER"] =
@@ -225,4 +233,15 @@ protected:
 inline bool Holds(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// The lines of text that begin with prefix.
+inline std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with(prefix))
+            found.push_back(line);
+    return found;
 }

@@ -11,17 +11,6 @@
 
 namespace {
 
-// The lines of text that begin with prefix.
-std::vector<std::string> FaultLinesStartingWith(const std::string& text, const std::string& prefix)
-{
-    std::vector<std::string> found;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        if (line.starts_with(prefix))
-            found.push_back(line);
-    return found;
-}
-
 // Every path below folder, one a line, with "/" after folders.
 std::string PathsBelow(const std::string& folder)
 {
@@ -43,11 +32,6 @@ protected:
         if (!HTTPSServers::Get().IsRunning())
             GTEST_FAIL() << "the test servers did not start";
     }
-    void Settings(const std::string& attributes)
-    {
-        std::filesystem::create_directories(mSettings);
-        WriteBytes(mSettings + "/SettingsPackage.xml", "<SettingsPackage " + attributes + "/>");
-    }
     std::string Log() { return ReadBytes(mSettings + "/log.txt"); }
     std::string Plugins() { return PathsBelow(mRoot + "/usr/local/lib"); }
     // The one "Error: " line of a run that ended with code; empty (and a failure) without one.
@@ -55,7 +39,7 @@ protected:
     {
         EXPECT_EQ(result.code, code) << result.out << Log();
         EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
-        const std::vector<std::string> errors = FaultLinesStartingWith(result.out, "Error: ");
+        const std::vector<std::string> errors = LinesStartingWith(result.out, "Error: ");
         EXPECT_EQ(errors.size(), 1u) << result.out;
         return errors.empty() ? std::string() : errors[0];
     }
@@ -409,7 +393,7 @@ TEST_F(SilentFault, TooFewOpenFilesAreNamedNotTakenForALostConnection)
         const pid_t child = StartWith(words, mEnvironment, &out);
         const ProgramResult result = Finish(child, out);
         EXPECT_NE(result.code, 0) << result.out;
-        const std::vector<std::string> errors = FaultLinesStartingWith(result.out, "Error: ");
+        const std::vector<std::string> errors = LinesStartingWith(result.out, "Error: ");
         ASSERT_EQ(errors.size(), 1u) << result.out;
         EXPECT_TRUE(Holds(errors[0], "Too many open files")) << errors[0];
         EXPECT_FALSE(Holds(result.out, "Could not establish a connection")) << result.out;

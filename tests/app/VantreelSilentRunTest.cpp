@@ -58,13 +58,6 @@ protected:
         if (!HTTPSServers::Get().IsRunning())
             GTEST_FAIL() << "the test servers did not start";
     }
-
-    // The settings a run starts with (SettingsPackage.xml attributes).
-    void Settings(const std::string& attributes)
-    {
-        std::filesystem::create_directories(mSettings);
-        WriteBytes(mSettings + "/SettingsPackage.xml", "<SettingsPackage " + attributes + "/>");
-    }
     // What the runs installed and fetched: the sandbox, the user's data without the settings
     // folder, the package cache, and the bytes of the ".state" records (a silent run installs
     // the named plug-ins' packages again, so their records are written again, unchanged).
@@ -331,17 +324,6 @@ TEST_F(SilentRun, APackageServerRefusingConnectionsIsWaitedForThenEndsWith4)
     const std::string log = ReadBytes(mSettings + "/log.txt");
     EXPECT_TRUE(Holds(log, "attempt 1 of 8 failed, next in 1000 ms")) << log;
     EXPECT_TRUE(Holds(log, "attempt 2 of 8 failed, next in 2000 ms")) << log;
-}
-
-// The lines of text that begin with prefix.
-std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix)
-{
-    std::vector<std::string> found;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        if (line.starts_with(prefix))
-            found.push_back(line);
-    return found;
 }
 
 // One console line "Error: " that holds every part; the log holds its reason too.
