@@ -81,6 +81,27 @@ void VantreelApp::OnQuitRequest()
     mQuitRequested = true;
     Log("Quit requested before the main window: the start ends here.");
     MQuestionRules::SetEnding(true);
+    EndModalWindows();
+}
+
+void VantreelApp::OnQuitSignal()
+{
+    if (!mMainLoopRunning) {
+        OnQuitRequest();
+        return;
+    }
+    if (mQuitRequested)
+        return;
+    // Nobody at the screen asked: nothing is asked either. The main window's loop ends with
+    // every box over it, and Run stops the work.
+    mQuitRequested = true;
+    WriteToLog("\nA signal asked the program to end: the running work stops.");
+    MQuestionRules::SetEnding(true);
+    EndModalWindows();
+}
+
+void VantreelApp::EndModalWindows()
+{
     MWindows* root = MWindows::Instance;
     if (root == nullptr)
         return;
@@ -97,8 +118,10 @@ void VantreelApp::OnQuitRequest()
 int32_t VantreelApp::Main()
 {
     const int code = Run();
-    if (MWindowSystem* system = MWindows::GetSystem())
+    if (MWindowSystem* system = MWindows::GetSystem()) {
         system->SetQuitCallback(nullptr);
+        system->SetSignalCallback(nullptr);
+    }
     // After the controller: its destructor still stops the thread and writes the settings.
     SingleInstanceLock.Release();
     return code;
@@ -152,8 +175,10 @@ int VantreelApp::Run()
     InitMWindows(nullptr, nullptr, std::move(system));
     // From the first box on: a box shown before the main window must not outlive a request to
     // end the program.
-    if (desktop != nullptr)
+    if (desktop != nullptr) {
         desktop->SetQuitCallback([this] { OnQuitRequest(); });
+        desktop->SetSignalCallback([this] { OnQuitSignal(); });
+    }
     if (!silentScan)
         Vantreel::ApplySavedStyleSettings(*this);
     MColorEditor::Install();
@@ -289,6 +314,12 @@ int VantreelApp::Run()
         vantreel->GetMainWindow()->DoModal();
         mMainLoopRunning = false;
         SetMacQuitCallback(nullptr);
+        if (mQuitRequested) {
+            vantreel->StopForSignal();
+            WriteToLog("\nClosing the Vantreel on a quit request, error code: 1");
+            vantreel.reset();
+            return ExitApp(1);
+        }
         vantreel.reset();
         return ExitApp(0);
     } catch (const MException& e) {

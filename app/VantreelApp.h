@@ -17,7 +17,7 @@ public:
     VantreelApp() = default;
 
     /// The whole run; the process exit code: 0 done, 1 another copy runs or a silent run was
-    /// ended by a signal (a window run too, before its main window), 2 a silent installation without server
+    /// ended by a signal (a window run too), 2 a silent installation without server
     /// connection, 3 "/help", 4 a silent run failed (its reason on the console), 5 an error after the command
     /// line was read, 6 a silent name matches no plug-in, 255 a window run without a display.
     int32_t Main() override;
@@ -43,10 +43,16 @@ private:
     // Ends the process with 4 when the download thread ignored its stop request (see
     // WaitForSilentRun).
     [[noreturn]] void AbandonStuckRun(Vantreel& vantreel);
-    // A request to end the program (SIGINT, SIGTERM, the window manager) in a window run: the
-    // main window's close while its loop runs; before that, the start ends (see Run): boxes
-    // open now end as cancelled, later ones are not shown and take their cancelling answer.
+    // A request to end the program (the window manager, Ctrl+Q; a signal before the main window's
+    // loop) in a window run: the main window's close while its loop runs; before that, the start ends (see
+    // Run): boxes open now end as cancelled, later ones are not shown and take their cancelling answer.
     void OnQuitRequest();
+    // SIGINT or SIGTERM in a window run: before the main window's loop as OnQuitRequest; while
+    // it runs, its loop and the boxes over it end, and Run stops the work as an agreed close
+    // does and ends with 1. Nothing is asked.
+    void OnQuitSignal();
+    // Ends every modal window (boxes, and the main window while its loop runs) as cancelled.
+    void EndModalWindows();
     // Until the log is open (after the lock), its lines wait here.
     void Log(const MStringT<60>& line);
     bool mMainLoopRunning = false;

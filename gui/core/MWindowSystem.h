@@ -151,6 +151,10 @@ public:
     /// Runs on a request to quit from the desktop (the window manager, SIGINT, SIGTERM); without
     /// one the main loop ends. Nothing where no desktop asks.
     virtual void SetQuitCallback(std::function<void()>) {}
+    /// Runs on SIGINT or SIGTERM in place of the quit callback, which then stays for the
+    /// requests a user makes (the window manager, Ctrl+Q); without one the quit callback runs.
+    /// Nothing where no signal is taken.
+    virtual void SetSignalCallback(std::function<void()>) {}
     /// Keeps mouse events going to the window while a button is held.
     virtual void SetMouseCapture(MControl& window, char capture) = 0;
     /// Shows the cursor.

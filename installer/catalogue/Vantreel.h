@@ -438,6 +438,10 @@ public:
     /// The "Close" button and the quit callback: when CanClose agrees, the running transfer is
     /// told to stop and Close runs.
     void OnCloseVantreel();
+    /// A signal's end of a window run: the running work stops as a close answered "Yes" stops it
+    /// (queued work cancelled and the settings saved, the transfer told to stop), without asking
+    /// and without the permission repair; the destructor then stops the thread and saves.
+    void StopForSignal();
     /// Reads "!FetchkinOverride.xml" (see ReadDownloadOverride) only when it and the folder it
     /// names belong to this user and neither is group- or world-writable; a refused file is
     /// logged and leaves no override. True when an override is in use.
@@ -907,6 +911,9 @@ public:
     [[nodiscard]] long long GetProgressMark();
 
 private:
+    /// CanClose's work: with ask, the user is asked while work runs; without, the close is
+    /// taken as agreed (a "Yes" to cancelling a run cancels every request and saves).
+    bool AgreeToClose(bool ask);
     /// Per ItemType: the error of the file's last failed save, cleared by a successful one.
     std::array<MStringT<60>, 3> mSettingsSaveErrors;
     mutable MLock mSettingsSaveLock;

@@ -152,7 +152,11 @@ void Vantreel::UpdateDownloadInfo()
 bool Vantreel::CanClose()
 {
     // A silent run has nobody to answer: a request to end it (a signal) is taken as agreed.
-    const bool ask = !SilentInstall;
+    return AgreeToClose(!SilentInstall);
+}
+
+bool Vantreel::AgreeToClose(bool ask)
+{
     if (InstallingPackages.load() || InstallationRunning.load()) {
         return !ask ||
                Ask("An (un)installation is in progress. Exiting now may result in an inconsistent data "
@@ -229,6 +233,15 @@ void Vantreel::OnCloseVantreel()
         CurrentDownload.abortRequest = true;
     }
     Close();
+}
+
+void Vantreel::StopForSignal()
+{
+    // No repair here: its prompt for the administrator's password would hold the end for a
+    // user who is not there.
+    AgreeToClose(false);
+    const MLockerT<1> locker(CurrentDownload.lock);
+    CurrentDownload.abortRequest = true;
 }
 
 void Vantreel::WriteClosingSettings()

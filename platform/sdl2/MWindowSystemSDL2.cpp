@@ -698,9 +698,15 @@ void MWindowSystemSDL2::Pump(int timeoutMs)
         [[maybe_unused]] const ssize_t drained = read(mWakeFd, &count, sizeof(count));
     }
     if (gQuitSignalled.exchange(false)) {
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        HandleEvent(quit);
+        // A signal is nobody at the screen: it is told apart from the quit a user asks for.
+        if (mSignalCallback) {
+            const std::function<void()> callback = mSignalCallback;
+            callback();
+        } else {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            HandleEvent(quit);
+        }
     }
     FireDueTimers();
     if (mWakeRequested.exchange(false, std::memory_order_acq_rel) && mRoot != nullptr)

@@ -43,6 +43,7 @@ public:
     static void SetApplicationName(const MStringT<60>& instanceName, const MStringT<60>& className);
     void SetApplicationIcon(const MBitmap& icon) override;
     void SetQuitCallback(std::function<void()> callback) override { mQuitCallback = std::move(callback); }
+    void SetSignalCallback(std::function<void()> callback) override { mSignalCallback = std::move(callback); }
 
     /// Handles one SDL event (tests push events and pump them).
     void HandleEvent(const SDL_Event& event);
@@ -207,6 +208,7 @@ private:
     int mWakeFd = -1;
     bool mEndMain = false;
     std::function<void()> mQuitCallback;
+    std::function<void()> mSignalCallback;
     std::vector<SDL_Cursor*> mSystemCursors;
     std::map<const MCursor*, SDL_Cursor*> mBitmapCursors;
     bool mPointerLocked = false;

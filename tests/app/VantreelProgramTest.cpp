@@ -230,7 +230,8 @@ TEST_F(VantreelProgram, SIGTERMClosesAWindowRun)
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(10));
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
-    EXPECT_EQ(result.code, 0) << result.out;
+    // A window run a signal ended says so with 1, as a silent one does.
+    EXPECT_EQ(result.code, 1) << result.out;
     // The destructor ran: the settings carry the settings page's ticks.
     EXPECT_TRUE(Holds(ReadBytes(mSettings + "/SettingsPackage.xml"), "CheckAutoPkgUpdate=\"1\""));
     // And the lock is free again.
@@ -265,7 +266,8 @@ TEST_F(VantreelProgram, ACopyNotInstalledByItsSetupStartsWithoutFetchingTheNewer
     waitpid(server, nullptr, 0);
     const std::string log = ReadBytes(mSettings + "/log.txt");
     EXPECT_TRUE(started) << log;
-    EXPECT_EQ(result.code, 0) << result.out;
+    // Ended by the signal.
+    EXPECT_EQ(result.code, 1) << result.out;
     EXPECT_TRUE(Holds(log,
                       "Version 99.00 is available. This copy of Vantreel was not installed by its setup and "
                       "cannot update itself."))

@@ -1522,6 +1522,92 @@ TEST_F(VantreelAddonsByClicks, UninstallAddonsRemovesOnlyTheTickedAddon)
     EXPECT_TRUE(fs::exists(choirs));
 }
 
+/// Where the plug-ins tab, each plug-in's tile and INSTALL / CHANGE are in the program's window
+/// started against the server, laid out at the window's size.
+WindowPlan PlanPluginsPage(const std::string& server, int width, int height)
+{
+    WindowPlan plan;
+    MHTTPStream::GetSettings().extraCABundle = Utf8(HTTPSServers::Get().ca);
+    HeadlessStart start(FreshFolder("-plan-plugins"), width, height, server);
+    Vantreel& built = *start.v;
+    MTabSet& tabs = *built.TabsContainer->TabSet;
+    const MRectT<int> tab = tabs.GetButtonRect(0);
+    plan.at["tab 0"] = {tabs.AbsolutePosition.x + (tab.left + tab.right) / 2,
+                        tabs.AbsolutePosition.y + (tab.top + tab.bottom) / 2};
+    for (const auto& plugin : built.PluginItems)
+        if (plugin.Tile != nullptr)
+            plan.at[Std(plugin.Name)] = CentreOf(*static_cast<Vantreel::MPluginTileControl*>(plugin.Tile));
+    plan.at["INSTALL / CHANGE"] = CentreOf(*built.InstallChangeButton);
+    return plan;
+}
+
+// An installation started by clicks whose package never comes (the server stalls it): a signal
+// ends the program without a question, the run stopped as a close answered "Yes" stops it;
+// Ctrl+Q in the same state still asks, and a signal ends the program under that question too.
+TEST_F(VantreelAddonsByClicks, ASignalEndsTheProgramWhileAnInstallationRuns)
+{
+    // The packages come from the fault server, which sends the plug-ins' package in part and
+    // then nothing.
+    const std::string stalled = "ROREradozo_binx64_17.06b.pkg";
+    MakeSiteServing("signal-stall", "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().faultPort) +
+                                        "/answer/stall/" + stalled + "/signal-stall");
+    UseSite("signal-stall");
+    WindowPlan plan;
+    for (const bool askFirst : {false, true}) {
+        SCOPED_TRACE(askFirst ? "under Ctrl+Q's question" : "with no box");
+        fs::remove_all(mSettings);
+        fs::remove_all(mRoot);
+        fs::create_directories(mRoot);
+        int out = -1;
+        const pid_t child = Launch(&out);
+        const std::string id =
+            FindWindowNamed(child, "Download & Install plugins and addons for Quorvane plugins");
+        if (id.empty())
+            kill(child, SIGKILL);
+        ASSERT_FALSE(id.empty()) << "no main window";
+        if (plan.at.empty())
+            plan = PlanPluginsPage(mEnvironment["VANTREEL_SERVER"], GeometryValue(id, "WIDTH"),
+                                   GeometryValue(id, "HEIGHT"));
+        ClickAt(id, plan.at.at("tab 0"));
+        ClickAt(id, plan.at.at("Beatwright"));
+        ClickAt(id, plan.at.at("INSTALL / CHANGE"));
+        // Running: the package that never comes is being fetched.
+        const bool running = WaitFor([&] {
+            return Holds(ReadBytes(mSettings + "/log.txt"),
+                         "Downloading file https://127.0.0.1:" +
+                             std::to_string(HTTPSServers::Get().faultPort));
+        });
+        if (!running)
+            kill(child, SIGKILL);
+        ASSERT_TRUE(running) << ReadBytes(mSettings + "/log.txt");
+        if (askFirst) {
+            Output({"xdotool", "windowfocus", "--sync", id, "key", "ctrl+q"});
+            const std::string question = FindBoxNamed(child, "Question");
+            if (question.empty())
+                kill(child, SIGKILL);
+            ASSERT_FALSE(question.empty()) << "Ctrl+Q asked nothing";
+            Shoot(question, "sdl2-quit-while-installing");
+        }
+        kill(child, SIGTERM);
+        // A generous bound: the question waited for an answer that never came.
+        const bool ended = EndsWithin(child, 60000);
+        if (!ended)
+            kill(child, SIGKILL);
+        EXPECT_TRUE(ended) << "the program outlived the signal";
+        const ProgramResult result = Finish(child, out);
+        EXPECT_EQ(result.code, 1) << result.out;
+        const std::string log = ReadBytes(mSettings + "/log.txt");
+        EXPECT_TRUE(Holds(log, "Closing the Vantreel on a quit request, error code: 1")) << log;
+        // Stopped as an agreed close stops a run: nothing is left marked for the next start,
+        // and nothing was installed.
+        for (const char* file : {"/SettingsPackage.xml", "/SettingsPlugins.xml"}) {
+            const std::string saved = ReadBytes(mSettings + file);
+            EXPECT_FALSE(Holds(saved, "Download=\"1\"") || Holds(saved, "Install=\"1\"")) << file << saved;
+        }
+        EXPECT_FALSE(fs::exists(mRoot + "/usr/local/lib/vst3/Quorvane/Beatwright.vst3"));
+    }
+}
+
 class VantreelNeverOnlineWindow : public ProgramTest
 {};
 

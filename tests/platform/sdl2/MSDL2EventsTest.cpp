@@ -9,8 +9,10 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -206,6 +208,43 @@ TEST_F(SDL2Events, CtrlQRunsTheQuitCallbackOnce)
     EXPECT_EQ(Pump(), (Lines{"keydown 81 b80", "keyup 81 b80", "char 113", "keydown 81", "keyup 81"}));
     EXPECT_EQ(quits, 1);
     system->SetQuitCallback(nullptr);
+}
+
+TEST_F(SDL2Events, ASignalIsToldApartFromTheQuitAUserAsks)
+{
+    // The window manager's quit (SDL's quit event) asks as Ctrl+Q does; SIGINT and SIGTERM go to
+    // the signal callback, and to the quit callback only where none is set.
+    struct Case
+    {
+        const char* name;
+        std::function<void()> request;
+        bool withSignalCallback;
+        int quits, signals;
+    };
+    const auto quitEvent = [] {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    };
+    const Case cases[] = {
+        {"TERM", [] { raise(SIGTERM); }, true, 0, 1},
+        {"INT", [] { raise(SIGINT); }, true, 0, 1},
+        {"TERM without signal callback", [] { raise(SIGTERM); }, false, 1, 0},
+        {"quit event", quitEvent, true, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int quits = 0, signals = 0;
+        system->SetQuitCallback([&quits] { ++quits; });
+        system->SetSignalCallback(c.withSignalCallback ? std::function<void()>([&signals] { ++signals; })
+                                                       : std::function<void()>());
+        c.request();
+        Pump();
+        EXPECT_EQ(quits, c.quits);
+        EXPECT_EQ(signals, c.signals);
+    }
+    system->SetQuitCallback(nullptr);
+    system->SetSignalCallback(nullptr);
 }
 
 TEST_F(SDL2Events, WheelStepsBecome120ths)
