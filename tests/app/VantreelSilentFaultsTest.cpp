@@ -347,21 +347,23 @@ TEST_F(SilentFault, ACacheEntryThatIsNoFileIsFetchedAgain)
 
 TEST_F(SilentFault, ASideFileThatCannotBeWrittenFailsAfterOneRetry)
 {
-    // The data folder on a tmpfs too small for the cache, in a mount namespace of the run's own.
+    // The package cache on a full tmpfs (one page, filled), in a mount namespace of the run's own:
+    // the first file fetched into it, the side file, cannot be written. The log stays on the
+    // sandbox's own disk, so no line of it is lost to the full one.
     if (geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "mounting a small file system needs root and mount namespaces";
-    std::filesystem::create_directories(mData);
+    const std::string cache = mSettings + "/PKG";
+    std::filesystem::create_directories(cache);
     std::vector<std::string> words = {"unshare",
                                       "-m",
                                       "sh",
                                       "-c",
-                                      "mount -t tmpfs -o size=40k tmpfs \"$0\" || exit 99\n\"$@\"\ncode=$?\n"
-                                      "cp -a \"$0/.\" \"$0.kept/\"; exit $code",
-                                      mData,
+                                      "mount -t tmpfs -o size=4k tmpfs \"$0\" || exit 99\n"
+                                      "head -c 4096 /dev/zero >\"$0/.filler\" || exit 99\nexec \"$@\"",
+                                      cache,
                                       BuiltProgram(VANTREEL_PROGRAM),
                                       "/silent",
                                       "Zyxt"};
-    std::filesystem::create_directories(mData + ".kept");
     int out = -1;
     const pid_t child = StartWith(words, mEnvironment, &out);
     const ProgramResult result = Finish(child, out);
@@ -370,8 +372,7 @@ TEST_F(SilentFault, ASideFileThatCannotBeWrittenFailsAfterOneRetry)
     const std::string error = OneErrorLine(result, 4);
     EXPECT_TRUE(Holds(error, ".pkg.md5")) << error;
     EXPECT_TRUE(Holds(error, "disk is full")) << error;
-    // The log is what fitted on the small disk: no third attempt is in it.
-    const std::string log = ReadBytes(mData + ".kept/Quorvane/Fetchkin/log.txt");
+    const std::string log = Log();
     EXPECT_TRUE(Holds(log, "attempt 1 of 2 failed")) << log;
     EXPECT_FALSE(Holds(log, "attempt 2 of")) << log;
 }
