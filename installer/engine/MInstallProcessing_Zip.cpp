@@ -402,7 +402,10 @@ void MInstallProcessing::RemoveComponent(Folder& folder, MXmlItem& entry, const 
         const MDateTime time = entry.HasAttribute("time")
                                    ? MDateTime::ParseString(entry.GetAttribute().GetString())
                                    : MDateTime();
-        const std::string stamp = ":" + std::to_string(static_cast<long long>(ToUnixSeconds(time))) + ":";
+        // Appended, not ":" + number: g++ 12 at -O3 warns of an overlap in the inlined insert.
+        std::string stamp = ":";
+        stamp += std::to_string(static_cast<long long>(ToUnixSeconds(time)));
+        stamp += ':';
         for (const auto& [path, kind] : present)
             if (kind[0] == 'f' && kind.find(stamp) != std::string::npos)
                 files.push_back(path);
