@@ -107,7 +107,9 @@ MStringT<60> TimeLabelText(double ms, bool allowMilliseconds)
         return MStringT<60>(text);
     }
     const auto magnitude = static_cast<int64_t>(std::abs(rounded));
-    std::string text = sign + std::to_string(magnitude / 1000);
+    // Appended, not sign + number: g++ 12 at -O3 takes the inlined insert for an overlapping copy.
+    std::string text = sign;
+    text += std::to_string(magnitude / 1000);
     if (int64_t fraction = magnitude % 1000; fraction != 0) {
         std::string digits = std::to_string(fraction + 1000).substr(1);
         digits.erase(digits.find_last_not_of('0') + 1);
