@@ -507,22 +507,6 @@ TEST_F(PageRun, ReturnAfterARunNeverClosesTheProgram)
 TEST_F(PageRun, F1HelpsTheControlUnderThePointer)
 {
     Start();
-    std::string shown;
-    const auto help = [this, &shown](MControl& over) {
-        shown = "no help window";
-        system->DoInModal(
-            [&shown](MWindowSystemHeadless& s, MControl& window) {
-                shown = "not a help window";
-                if (auto* viewer = dynamic_cast<MViewerWindow*>(&window))
-                    shown = ReadShownHelp(*viewer);
-                s.PressKey(MKeyCode::Escape);
-            },
-            "read the help");
-        system->MoveMouseTo(over);
-        system->PressKey(MKeyCode::F1);
-        MEventProcessor::Global().ExecuteEvents();
-        return shown;
-    };
     MControl& column = *v->SelectedCountText->Parent;
     const auto named = [&column](const char* id) -> MControl& {
         for (MControl* child : column.Children)
@@ -551,7 +535,8 @@ TEST_F(PageRun, F1HelpsTheControlUnderThePointer)
     };
     ClickOn(named("SelectNone"));
     for (const auto& c : cases) {
-        EXPECT_TRUE(::Holds(help(*c.control), c.words)) << c.words << " | " << shown;
+        const std::string shown = HelpOver(*c.control);
+        EXPECT_TRUE(::Holds(shown, c.words)) << c.words << " | " << shown;
         // A key that opened nothing leaves its step: the rest would read the wrong window.
         if (system->GetScriptStepCount() != 0)
             break;
