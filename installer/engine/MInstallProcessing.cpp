@@ -153,12 +153,7 @@ template <class IsPrivate>
 void CheckEntriesReach(MXmlItem& container, const MStringT<60>& folder, const MStringList& sources,
                        const MStringList& results, const IsPrivate& isPrivate)
 {
-    MXmlItem::Iterator children;
-    for (children.Reset(container, 1); ++children;) {
-        MXmlItem& entry = *children.GetCurrent();
-        const bool isFile = entry.HasName("file");
-        if (!isFile && !entry.HasName("dir"))
-            continue;
+    ForEachEntry(container, [&](MXmlItem& entry, bool isFile) {
         MStringT<60> name = GetEntryName(entry);
         for (int i = 0; i < sources.GetCount(); ++i) {
             if (EqualsFolded(MPathFormat<0>::ExtractExtension(name), sources[i])) {
@@ -173,7 +168,7 @@ void CheckEntriesReach(MXmlItem& container, const MStringT<60>& folder, const MS
             RefuseDestination(path);
         if (!isFile)
             CheckEntriesReach(entry, path, sources, results, isPrivate);
-    }
+    });
 }
 
 /// The seconds a zipped folder's entry stamps its files with (its "time", else 1980); false for
@@ -262,15 +257,10 @@ void CarryFormerFiles(MXmlItem& entry, const MXmlItem& previous)
 /// and carries the earlier files of every zipped folder among them.
 void CarryFormerFilesBelow(MXmlItem& container, const MXmlItem& previous)
 {
-    MXmlItem::Iterator children;
-    for (children.Reset(container, 1); ++children;) {
-        MXmlItem& entry = *children.GetCurrent();
-        const bool isFile = entry.HasName("file");
-        if (!isFile && !entry.HasName("dir"))
-            continue;
+    ForEachEntry(container, [&](MXmlItem& entry, bool isFile) {
         const MStringT<60> name = GetEntryName(entry);
         if (isFile && (name.IsEmpty() || name[0] != u'^'))
-            continue;
+            return;
         MXmlItem::Iterator earlier;
         // Read only: the iterator takes no const tree.
         for (earlier.Reset(const_cast<MXmlItem&>(previous), 1); ++earlier;) {
@@ -283,7 +273,7 @@ void CarryFormerFilesBelow(MXmlItem& container, const MXmlItem& previous)
                 break;
             }
         }
-    }
+    });
 }
 
 } // namespace

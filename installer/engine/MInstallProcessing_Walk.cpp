@@ -275,12 +275,7 @@ void MInstallProcessing::Walk(Folder& folder, MXmlItem& container, bool parentRe
             MTargetFolder::SweepTemporaries(folder.descriptor);
     }
 
-    MXmlItem::Iterator children;
-    for (children.Reset(container, 1); ++children;) {
-        MXmlItem& entry = *children.GetCurrent();
-        const bool isFile = entry.HasName("file");
-        if (!isFile && !entry.HasName("dir"))
-            continue;
+    ForEachEntry(container, [&](MXmlItem& entry, bool isFile) {
         const MStringT<60> name = GetMappedName(entry, params);
         CheckName(name);
         const MStringT<60> path = MPathFormat<0>::AppendPath(folder.path, name);
@@ -297,7 +292,7 @@ void MInstallProcessing::Walk(Folder& folder, MXmlItem& container, bool parentRe
         } else if (EqualsFolded(op, "create") || EqualsFolded(op, "update")) {
             InstallFile(folder, entry, name, path, rewritable, detected, params);
         }
-    }
+    });
 }
 
 void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const MStringT<60>& name,

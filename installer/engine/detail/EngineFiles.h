@@ -11,6 +11,7 @@
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
 #include "xml/MXmlItem.h"
+#include "xml/MXmlItemIterators.h"
 
 #include <cerrno>
 #include <cstring>
@@ -43,6 +44,20 @@ inline MStringT<60> GetEntryName(const MXmlItem& entry)
     if (name.IsEmpty())
         name = MPathFormat<0>::ExtractFileName(entry.GetExistingAttribute("path").GetString());
     return name;
+}
+
+/// Calls visit(entry, isFile) for every file and folder entry right below container, in order;
+/// other items are passed over.
+template <class Visit>
+void ForEachEntry(MXmlItem& container, const Visit& visit)
+{
+    MXmlItem::Iterator children;
+    for (children.Reset(container, 1); ++children;) {
+        MXmlItem& entry = *children.GetCurrent();
+        const bool isFile = entry.HasName("file");
+        if (isFile || entry.HasName("dir"))
+            visit(entry, isFile);
+    }
 }
 
 /// Raises the unsafe-path error unless the name is one safe component.
