@@ -1216,14 +1216,10 @@ private:
     MStringT<60> mSavedMain, mSavedServer;
 };
 
-WindowPlan PlanWindow(const std::string& offlineFolder, int width, int height)
+/// Adds where each page's tab ("tab N"), each plug-in's tile and INSTALL / CHANGE are in the
+/// laid-out window of built.
+void PlanTabsAndPlugins(WindowPlan& plan, Vantreel& built)
 {
-    WindowPlan plan;
-    const std::string settings = FreshFolder("-plan-settings");
-    if (!offlineFolder.empty())
-        WriteOfflineFolderSetting(settings, offlineFolder);
-    HeadlessStart start(settings, width, height);
-    Vantreel& built = *start.v;
     MTabSet& tabs = *built.TabsContainer->TabSet;
     for (int i = 0; i < tabs.GetCount(); ++i) {
         const MRectT<int> r = tabs.GetButtonRect(i);
@@ -1234,6 +1230,17 @@ WindowPlan PlanWindow(const std::string& offlineFolder, int width, int height)
         if (plugin.Tile != nullptr)
             plan.at[Std(plugin.Name)] = CentreOf(*static_cast<Vantreel::MPluginTileControl*>(plugin.Tile));
     plan.at["INSTALL / CHANGE"] = CentreOf(*built.InstallChangeButton);
+}
+
+WindowPlan PlanWindow(const std::string& offlineFolder, int width, int height)
+{
+    WindowPlan plan;
+    const std::string settings = FreshFolder("-plan-settings");
+    if (!offlineFolder.empty())
+        WriteOfflineFolderSetting(settings, offlineFolder);
+    HeadlessStart start(settings, width, height);
+    Vantreel& built = *start.v;
+    PlanTabsAndPlugins(plan, built);
     built.SelectPage(2);
     start.Settle();
     MPanel& offline = *built.Pages->OfflinePanel;
@@ -1385,10 +1392,7 @@ WindowPlan PlanUninstallAddons(const std::string& server, int width, int height,
     MHTTPStream::GetSettings().extraCABundle = Utf8(HTTPSServers::Get().ca);
     HeadlessStart start(FreshFolder("-plan-addons"), width, height, server);
     Vantreel& built = *start.v;
-    MTabSet& tabs = *built.TabsContainer->TabSet;
-    const MRectT<int> tab = tabs.GetButtonRect(1);
-    plan.at["tab 1"] = {tabs.AbsolutePosition.x + (tab.left + tab.right) / 2,
-                        tabs.AbsolutePosition.y + (tab.top + tab.bottom) / 2};
+    PlanTabsAndPlugins(plan, built);
     built.SelectPage(1);
     start.Settle();
     plan.at["Uninstall addons"] = CentreOf(*built.Pages->UninstallAddonsButton);
@@ -1529,15 +1533,7 @@ WindowPlan PlanPluginsPage(const std::string& server, int width, int height)
     WindowPlan plan;
     MHTTPStream::GetSettings().extraCABundle = Utf8(HTTPSServers::Get().ca);
     HeadlessStart start(FreshFolder("-plan-plugins"), width, height, server);
-    Vantreel& built = *start.v;
-    MTabSet& tabs = *built.TabsContainer->TabSet;
-    const MRectT<int> tab = tabs.GetButtonRect(0);
-    plan.at["tab 0"] = {tabs.AbsolutePosition.x + (tab.left + tab.right) / 2,
-                        tabs.AbsolutePosition.y + (tab.top + tab.bottom) / 2};
-    for (const auto& plugin : built.PluginItems)
-        if (plugin.Tile != nullptr)
-            plan.at[Std(plugin.Name)] = CentreOf(*static_cast<Vantreel::MPluginTileControl*>(plugin.Tile));
-    plan.at["INSTALL / CHANGE"] = CentreOf(*built.InstallChangeButton);
+    PlanTabsAndPlugins(plan, *start.v);
     return plan;
 }
 

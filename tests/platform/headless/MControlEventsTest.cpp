@@ -110,7 +110,9 @@ TEST_F(Events, TabAndArrowsWalkTheFocusRing)
 }
 
 // Spacers and display containers show no focus: Tab passes over them to the controls they hold.
-TEST_F(Events, TabPassesOverSpacersAndContainers)
+// A collapsed container shows only its caption: Tab passes over what it holds, and stops there
+// again once it is expanded.
+TEST_F(Events, TabPassesOverSpacersContainersAndWhatACollapsedContainerHolds)
 {
     MControl& w = MakeRow("w", {"a"});
     auto& row = *static_cast<MLayoutTop*>(w.Layouts[0]);
@@ -124,30 +126,6 @@ TEST_F(Events, TabPassesOverSpacersAndContainers)
     row.Add(*c);
     w.Show();
     EXPECT_EQ(w.FocusedControl, &ProbeOf(w, 0));
-    for (MControl* expected : {static_cast<MControl*>(b), static_cast<MControl*>(c), w.Children[0]}) {
-        w.EventDispatcher(Key(w, MSystemEventType::KeyDown, MKeyCode::Tab));
-        EXPECT_EQ(w.FocusedControl, expected)
-            << (w.FocusedControl ? w.FocusedControl->ID.GetSTDString() : "none");
-    }
-}
-
-// A collapsed container shows only its caption: Tab passes over what it holds, and stops there
-// again once it is expanded.
-TEST_F(Events, TabPassesOverTheControlsOfACollapsedContainer)
-{
-    MControl& w = MakeRow("w", {"a"});
-    auto& row = *static_cast<MLayoutTop*>(w.Layouts[0]);
-    auto* box = new MDisplayContainer(w, "box");
-    auto* inside = new MLayoutTop(*box);
-    auto* b = new Probe(*box, "b", log);
-    inside->Add(*b);
-    row.Add(*box);
-    auto* c = new Probe(w, "c", log);
-    row.Add(*c);
-    w.Show();
-    box->SetCollapsed(MTypeStorage<char, char>::Value(1));
-    ASSERT_TRUE(box->IsCollapsed());
-    EXPECT_EQ(w.FocusedControl, &ProbeOf(w, 0));
     const auto walk = [&](std::initializer_list<MControl*> expected) {
         for (MControl* step : expected) {
             w.EventDispatcher(Key(w, MSystemEventType::KeyDown, MKeyCode::Tab));
@@ -155,6 +133,9 @@ TEST_F(Events, TabPassesOverTheControlsOfACollapsedContainer)
                 << (w.FocusedControl ? w.FocusedControl->ID.GetSTDString() : "none");
         }
     };
+    walk({b, c, w.Children[0]});
+    box->SetCollapsed(MTypeStorage<char, char>::Value(1));
+    ASSERT_TRUE(box->IsCollapsed());
     walk({c, w.Children[0]});
     box->SetCollapsed(MTypeStorage<char, char>::Value(0));
     walk({b, c});
