@@ -611,18 +611,24 @@ void Vantreel::StartUp()
             ReportSilentConnectionError();
         } else {
             // A server that answered with a list it could not use was reached: the box before
-            // this one gave the list's fault.
-            const MStringT<60> cause =
-                ListFailure.IsEmpty()
-                    ? MStringT<60>("Could not establish a connection to the ")
-                          << MStringT<60>(MCompany)
-                          << MStringT<60>(
-                                 " servers. You might not be connected to the internet, or a firewall "
-                                 "may be blocking the connection. ")
-                    : MStringT<60>("The ")
-                          << MStringT<60>(MCompany)
-                          << MStringT<60>(" servers answered, but a list they sent could not be "
-                                          "used. ");
+            // this one gave the list's fault. A connection test the server answered, or one the
+            // process could not open, is named as the silent run names it.
+            MStringT<60> cause;
+            if (!ListFailure.IsEmpty()) {
+                cause = MStringT<60>("The ") << MStringT<60>(MCompany)
+                                             << MStringT<60>(" servers answered, but a list they sent could "
+                                                             "not be used. ");
+            } else if (!ConnectionFailure.IsEmpty()) {
+                cause = ConnectionFailure;
+                if (cause.IsEmpty() || cause[cause.GetLength() - 1] != u'.')
+                    cause << MStringT<60>(".");
+                cause << MStringT<60>(" ");
+            } else {
+                cause = MStringT<60>("Could not establish a connection to the ")
+                        << MStringT<60>(MCompany)
+                        << MStringT<60>(" servers. You might not be connected to the internet, or a firewall "
+                                        "may be blocking the connection. ");
+            }
             // A damaged saved list is named, with what takes its place.
             MStringT<60> lists;
             for (int i = 0; i < DamagedSavedLists.GetCount(); ++i)

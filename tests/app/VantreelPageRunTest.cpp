@@ -364,6 +364,7 @@ TEST_F(PageRun, StartUpQuestionsAndMessagesAreBoxesOfTheirOwn)
                    "<VANTREELDATABASE><vantreel_installers name=\"AVAILABLE_VERSIONS_LINUX\"><vantreel "
                    "version=\"02.31\" setupname=\"newer.zip\"/></vantreel_installers></VANTREELDATABASE>"}});
     MakeDemoSite("page-no-addons", {}, {"PRODUCTSX.xml"});
+    MakeDemoSite("page-no-test", {}, {"ConnectionTest.pkgm"});
     // Only a copy its setup installed is asked about a newer version.
     mPrograms = FreshFolder("-programs");
     const std::string site = "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().port) + "/";
@@ -388,6 +389,15 @@ TEST_F(PageRun, StartUpQuestionsAndMessagesAreBoxesOfTheirOwn)
          "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().wrongPort),
          "",
          {{"Information", offline}},
+         MStdBitmap::Notice},
+        // The server answered the connection test: the box names the file and the status.
+        {"connection-test-failed",
+         site + "page-no-test",
+         "",
+         {{"Information",
+           "The connection test ConnectionTest.pkgm failed. The server answered " + site +
+               "page-no-test/download/ConnectionTest.pkgm with HTTP status 404. Vantreel is now "
+               "running in OFFLINE mode."}},
          MStdBitmap::Notice},
         {"list-failed",
          site + "page-no-addons",
