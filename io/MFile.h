@@ -269,8 +269,9 @@ public:
     /// Runs a program (a bare name is searched on PATH) with the arguments (may be null) in the
     /// working folder (empty, or missing: the current one), without a shell; a folder is opened
     /// with the desktop's opener instead and never waited for. With wait, returns the wait
-    /// status; otherwise 0. Throws "Could not execute file \"{0}\"." (code 0) when a waited
-    /// program cannot be started or ends with exit code 100, or a folder cannot be opened.
+    /// status; otherwise 0. Throws "Could not execute file \"{0}\"." (code 0) followed by the
+    /// system's cause when a waited program cannot be started, by "It ended with exit code 100."
+    /// when it ends with 100, and alone when a folder cannot be opened.
     static int ExecuteFile(MStringT<60> path, const MStringList* arguments, const MStringT<60>& workingFolder,
                            char wait, char unused = 0);
     /// Starts a program with the arguments (may be null), without a shell, in the working folder
@@ -278,7 +279,8 @@ public:
     /// status when it ended by then, else -1. A late program runs on and is reaped when it ends,
     /// or with MLateProgram::End it runs in a process group of its own, which is ended (SIGTERM,
     /// SIGKILL two seconds later) and reaped before the call returns. Throws
-    /// "Could not execute file \"{0}\"." (code 0) when it cannot be started at all.
+    /// "Could not execute file \"{0}\"." (code 0), followed by the system's cause, when it cannot
+    /// be started at all.
     static int StartProgram(const MStringT<60>& path, const MStringList* arguments, int waitMs,
                             const MStringT<60>& workingFolder = {}, MLateProgram late = MLateProgram::RunOn);
     /// Runs a command line through the system shell and returns its status as system() gives it.

@@ -3,6 +3,7 @@
 #include "io/MFile.h"
 
 #include "io/MPathFormat.h"
+#include "io/detail/FileError.h"
 #include "io/detail/NativePath.h"
 #include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
@@ -29,14 +30,16 @@ constexpr int kCouldNotStart = 100;
 // How long a program asked to end may take before it is killed.
 constexpr int kEndGraceMs = 2000;
 
-[[noreturn]] void ThrowCouldNotExecute(const MStringT<60>& path)
+// cause: the error number that kept the program from starting (0: none known); its text follows.
+[[noreturn]] void ThrowCouldNotExecute(const MStringT<60>& path, int cause)
 {
-    throw MException("", MStringFormatter("Could not execute file \"{0}\".").arg(path), 0);
+    errno = cause;
+    FileError::Throw("Could not execute file \"{0}\".", path);
 }
 
 // Starts file with the argument vector (entry 0 included) in folder (empty: the current one),
 // in a process group of its own when asked; the process id, or -1 when the program could not be
-// started.
+// started, with errno set to the reason.
 pid_t Spawn(const std::vector<std::string>& arguments, const std::string& folder, bool ownGroup = false)
 {
     std::vector<char*> argv;
@@ -58,7 +61,11 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::string& folder
     const int result = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    return result == 0 ? pid : -1;
+    if (result != 0) {
+        errno = result;
+        return -1;
+    }
+    return pid;
 }
 
 // True once the child has ended; it is left unreaped, so its id (and its group's) is not reused.
@@ -151,7 +158,7 @@ int MFile::ExecuteFile(MStringT<60> path, const MStringList* arguments, const MS
     if (IsDirectory(corrected)) {
         // A folder stands for an application bundle: open it, never wait for it.
         if (!OpenWithDesktop(NativePath::ToNative(corrected)))
-            ThrowCouldNotExecute(path);
+            ThrowCouldNotExecute(path, 0);
         return 0;
     }
     std::vector<std::string> argv{NativePath::ToNative(path)};
@@ -166,7 +173,7 @@ int MFile::ExecuteFile(MStringT<60> path, const MStringList* arguments, const MS
     const pid_t pid = Spawn(argv, folder);
     if (pid < 0) {
         if (wait)
-            ThrowCouldNotExecute(path);
+            ThrowCouldNotExecute(path, errno);
         return 0;
     }
     if (!wait) {
@@ -177,7 +184,11 @@ int MFile::ExecuteFile(MStringT<60> path, const MStringList* arguments, const MS
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == kCouldNotStart)
-        ThrowCouldNotExecute(path);
+        throw MException("",
+                         MStringFormatter("Could not execute file \"{0}\". It ended with exit code {1}.")
+                             .arg(path)
+                             .arg(kCouldNotStart),
+                         0);
     return status;
 }
 
@@ -194,7 +205,7 @@ int MFile::StartProgram(const MStringT<60>& path, const MStringList* arguments, 
                                    : NativePath::ToNative(MPathFormat<0>::GetCorrectPath(workingFolder));
     const pid_t pid = Spawn(argv, folder, late == MLateProgram::End);
     if (pid < 0)
-        ThrowCouldNotExecute(path);
+        ThrowCouldNotExecute(path, errno);
     for (int waited = 0;; waited += 10) {
         int status = 0;
         const pid_t done = waitpid(pid, &status, WNOHANG);

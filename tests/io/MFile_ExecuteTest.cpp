@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -174,14 +176,21 @@ TEST_F(MFileLaunching, ExecuteFileStatusesAndFailures)
         MFile::ExecuteFile(missing, nullptr, MStringT<60>(), 1);
         ADD_FAILURE() << "a missing program was reported as started";
     } catch (const MException& e) {
-        EXPECT_EQ(e.message.GetSTDString(), "Could not execute file \"no-such-program-here\".");
+        EXPECT_EQ(e.message.GetSTDString(),
+                  "Could not execute file \"no-such-program-here\". " + std::string(std::strerror(ENOENT)));
         EXPECT_EQ(e.code, 0);
     }
 
-    // A program that ends with 100 is reported as one that could not start.
+    // A program that ends with 100 is reported as one that could not start, with that code; one
+    // that is no program says why.
     setenv("EXIT_CODE", "100", 1);
-    EXPECT_THROW(MFile::ExecuteFile(MStringT<60>("recorder"), nullptr, MStringT<60>(), 1), MException);
+    EXPECT_TRUE(Throws([] { MFile::ExecuteFile(MStringT<60>("recorder"), nullptr, MStringT<60>(), 1); },
+                       "Could not execute file \"recorder\". It ended with exit code 100.", 0));
     unsetenv("EXIT_CODE");
+    const std::string plain = SandboxRoot() + "/not-a-program";
+    std::ofstream(plain) << "text\n";
+    EXPECT_TRUE(Throws([&] { MFile::ExecuteFile(Utf8(plain), nullptr, MStringT<60>(), 1); },
+                       "Could not execute file \"" + plain + "\". " + std::strerror(EACCES), 0));
 
     // A folder is opened, never waited for.
     std::filesystem::remove(record);
@@ -216,8 +225,9 @@ TEST_F(MFileLaunching, StartProgramReportsAnEarlyEndOnlyWithinItsWait)
     }
     EXPECT_TRUE(returned);
     EXPECT_EQ(started.get(), -1);
-    EXPECT_TRUE(Throws([] { MFile::StartProgram(Utf8(SandboxRoot() + "/missing program"), nullptr, 100); },
-                       "Could not execute file \"" + SandboxRoot() + "/missing program\".", 0));
+    EXPECT_TRUE(Throws(
+        [] { MFile::StartProgram(Utf8(SandboxRoot() + "/missing program"), nullptr, 100); },
+        "Could not execute file \"" + SandboxRoot() + "/missing program\". " + std::strerror(ENOENT), 0));
 }
 
 TEST_F(MFileLaunching, ExecuteShellReturnsTheShellStatus)
