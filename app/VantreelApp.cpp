@@ -72,30 +72,28 @@ void VantreelApp::Log(const MStringT<60>& line)
 
 void VantreelApp::OnQuitRequest()
 {
-    if (mMainLoopRunning) {
+    if (mMainLoopRunning)
         RunMacQuitCallback();
-        return;
-    }
-    if (mQuitRequested)
-        return;
-    mQuitRequested = true;
-    Log("Quit requested before the main window: the start ends here.");
-    MQuestionRules::SetEnding(true);
-    EndModalWindows();
+    else
+        EndRun("Quit requested before the main window: the start ends here.");
 }
 
 void VantreelApp::OnQuitSignal()
 {
-    if (!mMainLoopRunning) {
+    // Nobody at the screen asked: nothing is asked either. While the main window's loop runs, it
+    // ends with every box over it, and Run stops the work.
+    if (mMainLoopRunning)
+        EndRun("\nA signal asked the program to end: the running work stops.");
+    else
         OnQuitRequest();
-        return;
-    }
+}
+
+void VantreelApp::EndRun(const char* line)
+{
     if (mQuitRequested)
         return;
-    // Nobody at the screen asked: nothing is asked either. The main window's loop ends with
-    // every box over it, and Run stops the work.
     mQuitRequested = true;
-    WriteToLog("\nA signal asked the program to end: the running work stops.");
+    Log(line);
     MQuestionRules::SetEnding(true);
     EndModalWindows();
 }

@@ -51,6 +51,8 @@ private:
     // it runs, its loop and the boxes over it end, and Run stops the work as an agreed close
     // does and ends with 1. Nothing is asked.
     void OnQuitSignal();
+    // Once per run: logs line, lets no further question be asked and ends the modal windows.
+    void EndRun(const char* line);
     // Ends every modal window (boxes, and the main window while its loop runs) as cancelled.
     void EndModalWindows();
     // Until the log is open (after the lock), its lines wait here.

@@ -10,7 +10,6 @@
 #include "xml/MXmlItem.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 
 // --- Items ------------------------------------------------------------------------------------------
@@ -271,13 +270,6 @@ void MMenuBarT<M>::OnQueuedMenu(MOnMenuParams& params)
     if (menuDied || !StillHolds(params.menu, params.item, serial))
         return;
     OnMenu.ExecuteImmediately(params);
-}
-
-template <class M>
-uint64_t MMenuBarT<M>::MakeItemSerial()
-{
-    static std::atomic<uint64_t> next{1};
-    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 template <class M>

@@ -71,7 +71,7 @@ public:
         MAttachedValue UserObject;
         /// Numbers the items the process makes, never twice: tells this item from one made later
         /// at its address once it is freed.
-        const uint64_t Serial = MakeItemSerial();
+        const uint64_t Serial = MMenuItem::MakeSerial();
         /// Queued when the item, having no menu, is clicked; the item is the sender.
         MEvent<MOnNotifyParams> OnChosen;
     };
@@ -140,7 +140,6 @@ private:
     /// serial.
     void QueueOnMenu(M* menu, MEventTarget* item, uint64_t serial);
     void OnQueuedMenu(MOnMenuParams& params);
-    static uint64_t MakeItemSerial();
 
     /// What a queued OnMenu record needs to know when it runs.
     struct QueuedMenu

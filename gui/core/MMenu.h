@@ -57,7 +57,7 @@ public:
     MEvent<MOnNotifyParams> OnChosen;
     MTagSet<8> Tags;
 
-private:
+    /// A number the process has not given before: the serials of menu rows and menu-bar items.
     static uint64_t MakeSerial();
 };
 

@@ -133,8 +133,6 @@ void Vantreel::LoadSettings()
     MFile::CreatePrivatePath(UninstallStatePath);
     VST3CustomPath = PackageSettings.GetAttribute("VST3CustomPath", MStringT<60>());
     InstalledVersion = PackageSettings.GetAttribute("InstalledVersion", MStringT<60>("17"));
-    if (InstalledVersion.IsEmpty())
-        InstalledVersion = "17";
 }
 
 void Vantreel::SaveSettings(ItemType which)

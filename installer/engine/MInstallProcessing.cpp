@@ -171,61 +171,21 @@ void CheckEntriesReach(MXmlItem& container, const MStringT<60>& folder, const MS
     });
 }
 
-/// The seconds a zipped folder's entry stamps its files with (its "time", else 1980); false for
-/// a time that cannot be read.
-bool GetEntryStamp(const MXmlItem& entry, long long& stamp)
-{
-    try {
-        const MDateTime time = entry.HasAttribute("time")
-                                   ? MDateTime::ParseString(entry.GetAttribute().GetString())
-                                   : MDateTime();
-        stamp = static_cast<long long>(ToUnixSeconds(time));
-        return true;
-    } catch (const MException&) {
-        return false;
-    }
-}
-
-/// One file an earlier version's archive unpacked: its stamp and size (-1 when not recorded).
-struct FormerFile
-{
-    MStringT<60> path;
-    long long stamp = 0;
-    long long size = -1;
-};
-
 /// Gives the zipped folder's entry the files of earlier versions its previous entry knew: those
 /// it still listed as earlier, those it unpacked itself and, for an entry whose unpacking left
 /// no list (a record from before the lists, or a run cut short) and another time than the new
 /// entry's, every file carrying its time.
 void CarryFormerFiles(MXmlItem& entry, const MXmlItem& previous)
 {
-    std::map<std::string, FormerFile> files;
-    std::set<long long> stamps;
-    const auto readInt = [](MXmlItem& item, const MStringAndHashT<24>& name) {
-        return item.HasAttribute(name) ? item.GetAttribute().GetString().GetInt64(10, nullptr) : -1LL;
-    };
-    if (MXmlItem* former = previous.GetExistingSubItem(MInstallProcessing::kFormerlyUnpacked)) {
-        MXmlItem::Iterator children;
-        for (children.Reset(*former, 1); ++children;) {
-            MXmlItem& child = *children.GetCurrent();
-            const long long stamp = readInt(child, "stamp");
-            if (child.HasName("stamped")) {
-                stamps.insert(stamp);
-            } else if (child.HasName("member")) {
-                FormerFile file{child.GetAttribute("path", MStringT<60>()), stamp, readInt(child, "size")};
-                if (!file.path.IsEmpty())
-                    files.insert_or_assign(Native(file.path), file);
-            }
-        }
-    }
+    auto [files, stamps] = ReadFormerFiles(previous);
     long long stamp = 0;
     if (GetEntryStamp(previous, stamp)) {
         if (MXmlItem* unpacked = previous.GetExistingSubItem(MInstallProcessing::kUnpacked)) {
             MXmlItem::IteratorName members;
             for (members.Reset(*unpacked, "member"); ++members;) {
                 MXmlItem& member = *members.GetCurrent();
-                FormerFile file{member.GetAttribute("path", MStringT<60>()), stamp, readInt(member, "size")};
+                FormerFile file{member.GetAttribute("path", MStringT<60>()), stamp,
+                                ReadCount(member, "size")};
                 if (!file.path.IsEmpty())
                     files.insert_or_assign(Native(file.path), file);
             }

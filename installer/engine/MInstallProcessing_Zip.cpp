@@ -114,21 +114,7 @@ void RemoveFormerFiles(int component, const MStringT<60>& componentPath, MXmlIte
         return;
     std::map<std::string, std::string> present;
     ListTree(component, "", present, 0);
-    std::map<std::string, std::pair<long long, long long>> files; // path -> stamp, size (-1 unknown)
-    std::set<long long> stamps;
-    MXmlItem::Iterator children;
-    for (children.Reset(*former, 1); ++children;) {
-        MXmlItem& child = *children.GetCurrent();
-        const long long stamp = child.GetAttribute("stamp", MStringT<60>()).GetInt64(10, nullptr);
-        if (child.HasName("stamped")) {
-            stamps.insert(stamp);
-        } else if (child.HasName("member")) {
-            const MStringT<60> path = child.GetAttribute("path", MStringT<60>());
-            const MStringT<60> size = child.GetAttribute("size", MStringT<60>());
-            if (!path.IsEmpty() && MRelativePath::IsSafe(path))
-                files[Native(path)] = {stamp, size.IsEmpty() ? -1LL : size.GetInt64(10, nullptr)};
-        }
-    }
+    const auto [files, stamps] = ReadFormerFiles(entry);
     // The folders that held them; a run cut short may have left them empty.
     std::set<std::string> emptied;
     const auto holders = [&emptied](const std::string& path) {
@@ -149,7 +135,7 @@ void RemoveFormerFiles(int component, const MStringT<60>& componentPath, MXmlIte
         const auto listed = files.find(path);
         const bool earlier =
             listed != files.end()
-                ? listed->second.first == time && (listed->second.second < 0 || listed->second.second == size)
+                ? listed->second.stamp == time && (listed->second.size < 0 || listed->second.size == size)
                 : stamps.count(time) > 0;
         const MStringT<60> full =
             MPathFormat<0>::AppendPath(componentPath, NativePath::FromNative(path.c_str()));

@@ -230,6 +230,18 @@ protected:
     std::string mData, mRuntime, mSettings, mRoot;
 };
 
+/// A program test against the test servers: it fails at once when they did not start.
+class ServedProgramTest : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (!HTTPSServers::Get().IsRunning())
+            GTEST_FAIL() << "the test servers did not start";
+    }
+};
+
 inline bool Holds(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;

@@ -125,7 +125,7 @@ std::vector<std::string> Bundles(const std::string& root)
     return found;
 }
 
-class DamagedFiles : public ProgramTest
+class DamagedFiles : public ServedProgramTest
 {
 protected:
     struct Sandbox
@@ -135,9 +135,9 @@ protected:
 
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        if (!HTTPSServers::Get().IsRunning())
-            GTEST_FAIL() << "the test servers did not start";
+        ServedProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // Run by root, an unreadable file is only unreadable for another user: that case runs
         // the program as "nobody", which needs a sandbox it can reach and the CA it can read.
         char base[] = "/tmp/vantreel-damaged-XXXXXX";

@@ -279,6 +279,34 @@ protected:
         fs::create_directories(folder);
         Output({"import", "-window", id, "png24:" + (folder / (name + ".png")).string()});
     }
+    // A click (clicks of them) at a point of the window given in its pixels.
+    static void ClickAt(const std::string& id, MVector2DT<int> at, int clicks = 1)
+    {
+        // A click before the window takes input would be lost.
+        Output({"xdotool", "windowfocus", "--sync", id});
+        const int x = GeometryValue(id, "X") + at.x, y = GeometryValue(id, "Y") + at.y;
+        Output({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "--repeat",
+                std::to_string(clicks), "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    // The program's main window: its id and size.
+    static std::string MainWindow(pid_t child, int& width, int& height)
+    {
+        const std::string id =
+            FindWindowNamed(child, "Download & Install plugins and addons for Quorvane plugins");
+        width = GeometryValue(id, "WIDTH");
+        height = GeometryValue(id, "HEIGHT");
+        return id;
+    }
+    // A home of the program's own, with no user folders configured: downloads go to its
+    // "Downloads". Returns its path.
+    std::string UseFreshHome()
+    {
+        const std::string home = FreshFolder("-home");
+        mEnvironment["HOME"] = home;
+        mEnvironment["XDG_CONFIG_HOME"] = home + "/.config";
+        return home;
+    }
     // A click at a point of the window given as fractions of its size (and pixels from there).
     static void ClickIn(const std::string& id, double fx, double fy, int dy)
     {
@@ -1260,32 +1288,12 @@ protected:
         VantreelStartBoxes::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        mHome = FreshFolder("-home");
-        mEnvironment["HOME"] = mHome;
         // A new user's: no user folders configured, so the downloads are "~/Downloads".
-        mEnvironment["XDG_CONFIG_HOME"] = mHome + "/.config";
+        mHome = UseFreshHome();
         NoServer();
         // Where a user keeps what they brought: their downloads.
         mFolder = mHome + "/Downloads/Offline data";
         MakeOfflineFolder(mFolder);
-    }
-    // The main window's id and size.
-    std::string MainWindow(pid_t child, int& width, int& height)
-    {
-        const std::string id =
-            FindWindowNamed(child, "Download & Install plugins and addons for Quorvane plugins");
-        width = GeometryValue(id, "WIDTH");
-        height = GeometryValue(id, "HEIGHT");
-        return id;
-    }
-    static void ClickAt(const std::string& id, MVector2DT<int> at, int clicks = 1)
-    {
-        // A click before the window takes input would be lost.
-        Output({"xdotool", "windowfocus", "--sync", id});
-        const int x = GeometryValue(id, "X") + at.x, y = GeometryValue(id, "Y") + at.y;
-        Output({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "--repeat",
-                std::to_string(clicks), "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     // Answers the next box titled title with Return, as a user would; its picture is kept. False
     // when none came or it stayed.
@@ -1435,18 +1443,8 @@ protected:
         VantreelStartBoxes::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // A home of its own: the add-on downloads go to its "Downloads".
-        const std::string home = FreshFolder("-home");
-        mEnvironment["HOME"] = home;
-        mEnvironment["XDG_CONFIG_HOME"] = home + "/.config";
-    }
-    static void ClickAt(const std::string& id, MVector2DT<int> at)
-    {
-        // A click before the window takes input would be lost.
-        Output({"xdotool", "windowfocus", "--sync", id});
-        Output({"xdotool", "mousemove", std::to_string(GeometryValue(id, "X") + at.x),
-                std::to_string(GeometryValue(id, "Y") + at.y), "click", "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The add-on downloads go to the home's "Downloads".
+        UseFreshHome();
     }
     // Waits, up to two minutes (a hang guard), until done holds; whether it held.
     static bool WaitFor(const std::function<bool()>& done)
@@ -1481,16 +1479,13 @@ TEST_F(VantreelAddonsByClicks, UninstallAddonsRemovesOnlyTheTickedAddon)
                fs::exists(logs + "/OrbisynthChoirs.mproduct.xml");
     });
     int width = 0, height = 0;
-    const std::string id =
-        FindWindowNamed(child, "Download & Install plugins and addons for Quorvane plugins");
+    const std::string id = MainWindow(child, width, height);
     if (!installed || id.empty())
         kill(child, SIGKILL);
     ASSERT_TRUE(installed) << ReadBytes(mSettings + "/log.txt");
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(fs::exists(choirs));
     ASSERT_FALSE(fs::is_empty(factory));
-    width = GeometryValue(id, "WIDTH");
-    height = GeometryValue(id, "HEIGHT");
 
     const WindowPlan plan = PlanUninstallAddons(mEnvironment["VANTREEL_SERVER"], width, height,
                                                 {"Orbisynth Choirs", "Vintage Kit"});
@@ -1508,7 +1503,8 @@ TEST_F(VantreelAddonsByClicks, UninstallAddonsRemovesOnlyTheTickedAddon)
         kill(child, SIGKILL);
         FAIL() << "the list stayed";
     }
-    EXPECT_TRUE(WaitFor([&] { return !fs::exists(logs + "/VintageKit.beatwrightpack.xml"); }))
+    // The pack's log goes after its files: once it is gone, the removal is done.
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(logs + "/VintageKit_3.beatwrightpack.xml"); }))
         << ReadBytes(mSettings + "/log.txt");
     // The queue's next steps bring nothing back.
     std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -1556,14 +1552,13 @@ TEST_F(VantreelAddonsByClicks, ASignalEndsTheProgramWhileAnInstallationRuns)
         fs::create_directories(mRoot);
         int out = -1;
         const pid_t child = Launch(&out);
-        const std::string id =
-            FindWindowNamed(child, "Download & Install plugins and addons for Quorvane plugins");
+        int width = 0, height = 0;
+        const std::string id = MainWindow(child, width, height);
         if (id.empty())
             kill(child, SIGKILL);
         ASSERT_FALSE(id.empty()) << "no main window";
         if (plan.at.empty())
-            plan = PlanPluginsPage(mEnvironment["VANTREEL_SERVER"], GeometryValue(id, "WIDTH"),
-                                   GeometryValue(id, "HEIGHT"));
+            plan = PlanPluginsPage(mEnvironment["VANTREEL_SERVER"], width, height);
         ClickAt(id, plan.at.at("tab 0"));
         ClickAt(id, plan.at.at("Beatwright"));
         ClickAt(id, plan.at.at("INSTALL / CHANGE"));

@@ -23,15 +23,9 @@ std::string PathsBelow(const std::string& folder)
     return listing;
 }
 
-class SilentFault : public ProgramTest
+class SilentFault : public ServedProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        if (!HTTPSServers::Get().IsRunning())
-            GTEST_FAIL() << "the test servers did not start";
-    }
     std::string Log() { return ReadBytes(mSettings + "/log.txt"); }
     std::string Plugins() { return PathsBelow(mRoot + "/usr/local/lib"); }
     // The one "Error: " line of a run that ended with code; empty (and a failure) without one.

@@ -49,15 +49,9 @@ std::vector<std::string> Paths(const std::string& listing)
     return paths;
 }
 
-class SilentRun : public ProgramTest
+class SilentRun : public ServedProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        if (!HTTPSServers::Get().IsRunning())
-            GTEST_FAIL() << "the test servers did not start";
-    }
     // What the runs installed and fetched: the sandbox, the user's data without the settings
     // folder, the package cache, and the bytes of the ".state" records (a silent run installs
     // the named plug-ins' packages again, so their records are written again, unchanged).

@@ -184,38 +184,39 @@ TEST(MAxisRendererTimeMS, LabelsFallOnRoundStepsWhateverTheLength)
     {
         double length; ///< the sound's length the axis spans, in seconds
         const char* majors;
+        int count; ///< the labels: one on every finest step up to the end
         const char* last;
     };
     constexpr Case kCases[] = {
-        {0.35555, "0 s 100ms 200ms 300ms", "354ms"},
-        {1, "0 s 200ms 400ms 600ms 800ms 1 s", "1 s"},
-        {2.4000227, "0 s 500ms 1 s 1,5 s 2 s", "2,4 s"},
-        {60.0000227, "0 s 20 s 40 s 60 s", "60 s"},
-        {2000.0233, "0 s 500 s 1000 s 1500 s 2000 s", "2000 s"},
-        {3600, "0 s 1000 s 2000 s 3000 s", "3600 s"},
-        // Thirty days, beyond the 2^31 ms of an int.
-        {2592000.5, "0 s 500000 s 1000000 s 1500000 s 2000000 s 2500000 s", "2590000 s"},
+        {0.35555, "0 s 100ms 200ms 300ms", 178, "354ms"},             // every 2 ms
+        {1, "0 s 200ms 400ms 600ms 800ms 1 s", 201, "1 s"},           // every 5 ms
+        {2.4000227, "0 s 500ms 1 s 1,5 s 2 s", 241, "2,4 s"},         // every 10 ms
+        {60.0000227, "0 s 20 s 40 s 60 s", 121, "60 s"},              // every 0,5 s
+        {2000.0233, "0 s 500 s 1000 s 1500 s 2000 s", 201, "2000 s"}, // every 10 s
+        {3600, "0 s 1000 s 2000 s 3000 s", 181, "3600 s"},            // every 20 s
+        // Thirty days, beyond the 2^31 ms of an int: every 10000 s.
+        {2592000.5, "0 s 500000 s 1000000 s 1500000 s 2000000 s 2500000 s", 260, "2590000 s"},
+        // Lengths no sound has step the same way.
+        {1e12, "0 s 200000000000 s 400000000000 s 600000000000 s 800000000000 s 1000000000000 s", 201,
+         "1000000000000 s"},
     };
     for (const Case& c : kCases) {
         MAxisRendererTimeMS axis;
         axis.Initialize(0, c.length, 0.1, 1.7e308);
         EXPECT_EQ(MajorTexts(axis), c.majors) << c.length;
-        ASSERT_GT(axis.GetCount(), 1) << c.length;
-        EXPECT_LE(axis.GetCount(), 501) << c.length;
+        ASSERT_EQ(axis.GetCount(), c.count) << c.length;
         EXPECT_EQ(axis.GetLabel(axis.GetCount() - 1).GetText().GetSTDString(), c.last) << c.length;
         EXPECT_EQ(axis.GetLabel(0).Position, 0.0);
         for (int i = 1; i < axis.GetCount(); ++i)
             ASSERT_GT(axis.GetLabel(i).Position, axis.GetLabel(i - 1).Position) << c.length << " " << i;
         EXPECT_LE(axis.GetLabel(axis.GetCount() - 1).Position, 1.0) << c.length;
     }
-    // Lengths no sound has still make a bounded axis.
-    for (const double length : {1e12, 1e300}) {
-        MAxisRendererTimeMS axis;
-        axis.Initialize(0, length, 0.1, 1.7e308);
-        ASSERT_GT(axis.GetCount(), 1) << length;
-        EXPECT_LE(axis.GetCount(), MAxisRendererTimeMS::kMaxLabels) << length;
-        EXPECT_LE(axis.GetLabel(axis.GetCount() - 1).Position, 1.0) << length;
-    }
+    // Past the doubles' whole numbers the steps still divide: the same 201 labels.
+    MAxisRendererTimeMS huge;
+    huge.Initialize(0, 1e300, 0.1, 1.7e308);
+    ASSERT_EQ(huge.GetCount(), 201);
+    EXPECT_EQ(huge.GetLabel(200).GetText().GetSTDString(), "1e+300 s");
+    EXPECT_DOUBLE_EQ(huge.GetLabel(200).Position, 1.0);
 }
 
 TEST_F(AxisLayoutTest, WholeAxisShowsMajorLabelsAndTicksTheNext)

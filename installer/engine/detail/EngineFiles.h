@@ -17,7 +17,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +72,65 @@ inline void CheckName(const MStringT<60>& name)
 inline time_t ToUnixSeconds(const MDateTime& time)
 {
     return static_cast<time_t>(time.DateTimeToSeconds() - MDateTime::kUnixEpochSeconds);
+}
+
+/// The seconds a zipped folder's entry stamps its files with (its "time", else 1980); false for
+/// a time that cannot be read.
+inline bool GetEntryStamp(const MXmlItem& entry, long long& stamp)
+{
+    try {
+        const MDateTime time = entry.HasAttribute("time")
+                                   ? MDateTime::ParseString(entry.GetAttribute().GetString())
+                                   : MDateTime();
+        stamp = static_cast<long long>(ToUnixSeconds(time));
+        return true;
+    } catch (const MException&) {
+        return false;
+    }
+}
+
+/// One file an earlier version's archive unpacked: its stamp and size (-1 when not recorded).
+struct FormerFile
+{
+    MStringT<60> path;
+    long long stamp = 0;
+    long long size = -1;
+};
+
+/// The files of earlier versions a zipped folder's entry lists (MInstallProcessing::
+/// kFormerlyUnpacked): the listed files by native path (safe relative paths only), and the
+/// stamps every file of an earlier version that left no list carries.
+struct FormerFiles
+{
+    std::map<std::string, FormerFile> files;
+    std::set<long long> stamps;
+};
+
+/// A whole number attribute of item; -1 when it has none.
+inline long long ReadCount(MXmlItem& item, const MStringAndHashT<24>& name)
+{
+    return item.HasAttribute(name) ? item.GetAttribute().GetString().GetInt64(10, nullptr) : -1LL;
+}
+
+inline FormerFiles ReadFormerFiles(const MXmlItem& entry)
+{
+    FormerFiles former;
+    MXmlItem* list = entry.GetExistingSubItem(MInstallProcessing::kFormerlyUnpacked);
+    if (list == nullptr)
+        return former;
+    MXmlItem::Iterator children;
+    for (children.Reset(*list, 1); ++children;) {
+        MXmlItem& child = *children.GetCurrent();
+        const long long stamp = ReadCount(child, "stamp");
+        if (child.HasName("stamped")) {
+            former.stamps.insert(stamp);
+        } else if (child.HasName("member")) {
+            FormerFile file{child.GetAttribute("path", MStringT<60>()), stamp, ReadCount(child, "size")};
+            if (!file.path.IsEmpty() && MRelativePath::IsSafe(file.path))
+                former.files.insert_or_assign(Native(file.path), file);
+        }
+    }
+    return former;
 }
 
 /// Programs get 0755, everything else 0644: told by the first bytes (ELF, a script, Mach-O).
