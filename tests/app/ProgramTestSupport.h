@@ -230,6 +230,20 @@ protected:
     std::string mData, mRuntime, mSettings, mRoot;
 };
 
+// The address sanitizer's own checks need descriptors: runs under a low descriptor limit are
+// left to the other builds (g++ names the sanitizer by macro, clang by feature).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 /// A program test against the test servers: it fails at once when they did not start.
 class ServedProgramTest : public ProgramTest
 {

@@ -373,11 +373,8 @@ TEST_F(SilentFault, ASideFileThatCannotBeWrittenFailsAfterOneRetry)
 
 TEST_F(SilentFault, TooFewOpenFilesAreNamedNotTakenForALostConnection)
 {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the sanitizers' own checks need descriptors that these limits leave none of";
-#endif
-#endif
+    if (kUnderAddressSanitizer)
+        GTEST_SKIP() << "the sanitizers' own checks need descriptors that these limits leave none of";
     for (const int limit : {6, 8}) {
         SCOPED_TRACE(limit);
         SetUp();

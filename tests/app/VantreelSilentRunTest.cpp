@@ -454,11 +454,8 @@ TEST_F(SilentRun, AFullHomeDiskEndsWith4AndSaysSo)
 
 TEST_F(SilentRun, TooFewOpenFilesEndWith4AndOneLineWithTheCause)
 {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the sanitizers' own checks need descriptors that a limit of 12 leaves none of";
-#endif
-#endif
+    if (kUnderAddressSanitizer)
+        GTEST_SKIP() << "the sanitizers' own checks need descriptors that a limit of 12 leaves none of";
     const auto [error, out] =
         RunWrappedFailingWith4({"sh", "-c", "ulimit -n 12 && exec \"$@\"", "sh"}, mEnvironment);
     // Where the descriptors run out first depends on the threads' timing (the download, or the
