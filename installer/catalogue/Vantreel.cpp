@@ -319,8 +319,14 @@ void Vantreel::LoadSavedAddonList(const MStringT<60>& path)
     try {
         AddonList.LoadXML(path);
         Server = AddonList.GetExistingAttribute("server").GetString();
-    } catch (const MException&) {
-        throw MException("", "The list of available addons is corrupted. Please reinstall the Vantreel.", 0);
+    } catch (const MException& e) {
+        // Reinstalling the program brings no list back: the file and its fault are named.
+        throw MException(
+            "",
+            MStringT<60>::Format("The saved list of available addons \"{0}\" cannot be used: {1}")
+                .arg(path)
+                .arg(e.message),
+            0);
     }
     WriteToLog("\nOFFLINE mode: PRODUCTSX.xml loaded successfully.");
 }

@@ -458,6 +458,10 @@ public:
     /// not be used, that list's failure is the line instead; so is a known cause of the failed
     /// connection test.
     void ReportSilentConnectionError();
+    /// An offline silent uninstallation without the plug-ins' definition (fault: why the saved
+    /// copy could not be used, empty when missing): when state records show installations, it
+    /// ends with kSilentRunFailed and a line naming the file; else only the log says it.
+    void FailUninstallationWithoutDefinition(const MStringT<60>& fault);
     /// The first server list that could not be used at the start, and how; empty when none.
     MStringT<60> ListFailure;
     /// Why the connection test failed when the cause is known (the server's status, a stall,

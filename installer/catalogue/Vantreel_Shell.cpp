@@ -22,6 +22,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -356,6 +357,38 @@ void Vantreel::ReportSilentConnectionError()
         SilentReturnErrCode = 2;
 }
 
+void Vantreel::FailUninstallationWithoutDefinition(const MStringT<60>& fault)
+{
+    // Only the definition tells which packages and bundles are plug-ins. Without it nothing is
+    // removed and nothing marked, but a run that cannot tell must not say it uninstalled:
+    // recorded installations are there.
+    std::error_code error;
+    bool recorded = false;
+    for (std::filesystem::directory_iterator entry(UninstallStatePath.GetSTDString(), error), end;
+         !error && entry != end && !recorded; entry.increment(error))
+        recorded = entry->path().extension() == ".state";
+    const MStringT<60> saved = MPathFormat<0>::AppendPath(SettingsPath, "VantreelDefinition.mbx");
+    if (!recorded) {
+        WriteToLog(MStringT<60>("No installation is recorded, and the saved list of plugins ")
+                   << saved << MStringT<60>(" is missing or cannot be used: ") << fault);
+        return;
+    }
+    MStringT<60> reason =
+        fault.IsEmpty() ? MStringT<60>("is missing") : MStringT<60>("cannot be used: ") << fault;
+    if (reason[reason.GetLength() - 1] != u'.')
+        reason << MStringT<60>(".");
+    const MStringT<60> text =
+        MStringT<60>::Format(
+            "Error: The saved list of plugins \"{0}\" {1} Without it, and without a connection "
+            "to the servers, the installed plugins are not known: nothing was uninstalled.")
+            .arg(saved)
+            .arg(reason);
+    WriteToLog(text);
+    if (!DAZurevUdevev)
+        MConsoleStream().WriteLine(text, 1);
+    SilentReturnErrCode = kSilentRunFailed;
+}
+
 void Vantreel::StartUp()
 {
     StartedUp = true;
@@ -485,6 +518,7 @@ void Vantreel::StartUp()
         takeListsIfNeverOnline();
 
     // Installer definition.
+    MStringT<60> savedDefinitionFault;
     try {
         const MStringT<60> saved = MPathFormat<0>::AppendPath(SettingsPath, "VantreelDefinition.mbx");
         if (!OfflineMode) {
@@ -498,11 +532,12 @@ void Vantreel::StartUp()
         }
         if (OfflineMode && !definitionOnline)
             takeListsIfNeverOnline();
-        if (OfflineMode && !definitionOnline && MFile::IsFile(saved)) {
+        // A saved copy that is there in any form is read: one that is no file fails as damaged.
+        if (OfflineMode && !definitionOnline && MFile::Exists(saved)) {
             InstallerDefinition.LoadMBXCompressed(saved);
             WriteToLog("\nFile VantreelDefinition.mbx loaded successfully.\n");
         }
-    } catch (const MException&) {
+    } catch (const MException& fault) {
         if (!OfflineMode) {
             WriteToLog(
                 "Could not load the file VantreelDefinition.mbx. Re-downloading VantreelDefinition.install "
@@ -538,6 +573,7 @@ void Vantreel::StartUp()
             }
         } else {
             InstallerDefinition.Clear();
+            savedDefinitionFault = fault.message;
         }
     }
 
@@ -571,14 +607,21 @@ void Vantreel::StartUp()
         try {
             LoadSavedAddonList(savedAddonList);
         } catch (const MException& e) {
-            // A silent installation without a connection ends with its connection error, whether
-            // or not an earlier run left the lists: there is nothing more to build.
-            if (!SilentInstall || SilentUninstall)
+            if (!SilentInstall)
                 throw;
-            WriteToLog(e.message);
-            WriteToLog("Vantreel is in OFFLINE mode.");
-            ReportSilentConnectionError();
-            return;
+            if (SilentUninstall) {
+                // Removing plug-ins needs no add-on: the run goes on without any.
+                AddonList.Clear();
+                WriteToLog(MStringT<60>(e.message)
+                           << MStringT<60>(" The uninstallation goes on without it."));
+            } else {
+                // A silent installation without a connection ends with its connection error,
+                // whether or not an earlier run left the lists: there is nothing more to build.
+                WriteToLog(e.message);
+                WriteToLog("Vantreel is in OFFLINE mode.");
+                ReportSilentConnectionError();
+                return;
+            }
         }
     }
 
@@ -609,6 +652,8 @@ void Vantreel::StartUp()
         WriteToLog("Vantreel is in OFFLINE mode.");
         if (SilentInstall) {
             ReportSilentConnectionError();
+            if (SilentUninstall && IsEmptyTree(InstallerDefinition))
+                FailUninstallationWithoutDefinition(savedDefinitionFault);
         } else {
             // A server that answered with a list it could not use was reached: the box before
             // this one gave the list's fault. A connection test the server answered, or one the
@@ -658,7 +703,9 @@ void Vantreel::StartUp()
     InitPathMacros();
     if (!MFile::IsDirectory(UninstallStatePath))
         MFile::CreatePrivatePath(UninstallStatePath);
-    if (!IsEmptyTree(PackageDatabase))
+    // The packages and their state records come from the definition: an uninstallation needs no
+    // database (a damaged one must not make every plug-in look uninstalled).
+    if (!IsEmptyTree(PackageDatabase) || SilentUninstall)
         FillPackageItems();
     CreateFrame();
 }

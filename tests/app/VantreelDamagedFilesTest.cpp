@@ -24,7 +24,8 @@ enum class Damage
     Folder,
     DevZero,
     Fifo,
-    Unreadable
+    Unreadable,
+    Missing
 };
 
 const char* GetDamageName(Damage damage)
@@ -44,6 +45,8 @@ const char* GetDamageName(Damage damage)
         return "a FIFO";
     case Damage::Unreadable:
         return "unreadable";
+    case Damage::Missing:
+        return "missing";
     }
     return "";
 }
@@ -75,6 +78,8 @@ void DamageFile(const std::string& path, Damage damage)
     case Damage::Unreadable:
         WriteBytes(path, bytes);
         chmod(path.c_str(), 0);
+        break;
+    case Damage::Missing:
         break;
     }
 }
@@ -278,6 +283,62 @@ TEST_F(DamagedFiles, ASilentUninstallationRecoversOrFailsClearly)
                   "PKG/ROREradozo/binx64", "Settings.xml", "SettingsPackage.xml", "SettingsPlugins.xml"})
                 EXPECT_TRUE(fs::exists(settings + "/" + std::string(kept))) << kept;
         }
+    }
+}
+
+TEST_F(DamagedFiles, AnOfflineUninstallationGoesByTheRecordsOrFailsNamingTheList)
+{
+    // Without a server the saved lists stand in for the server's. The add-on list and the
+    // package database are not needed to remove plug-ins; without the plug-ins' definition
+    // nothing tells which bundles are plug-ins, so nothing is removed and nothing marked.
+    InstallTemplate();
+    NoServer();
+    const std::string settingsBefore = ReadBytes(mSettings + "/SettingsPlugins.xml");
+    struct Case
+    {
+        std::string file;
+        Damage damage;
+        std::vector<std::string> words;
+        Sandbox sandbox;
+        pid_t child = -1;
+        int out = -1;
+    };
+    std::vector<Case> cases;
+    for (const char* file : {"PRODUCTSX.xml", "PACKAGEDATABASE.mbx", "VantreelDefinition.mbx"})
+        for (const Damage damage :
+             {Damage::Truncated, Damage::Junk, Damage::Empty, Damage::DevZero, Damage::Missing}) {
+            Case c{file, damage, {"/silent", "/uninstall"}, {}, -1, -1};
+            // A named plug-in is no different, however the list was damaged.
+            if (damage == Damage::Junk && c.file == "VantreelDefinition.mbx")
+                c.words.push_back("Zyxt");
+            c.sandbox = CopyTemplate(std::to_string(cases.size()));
+            DamageFile(c.sandbox.data + "/Quorvane/Fetchkin/" + c.file, damage);
+            c.child = Start(c.sandbox, c.words, &c.out);
+            cases.push_back(c);
+        }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + GetDamageName(c.damage));
+        const std::string settings = c.sandbox.data + "/Quorvane/Fetchkin";
+        const ProgramResult result = Finish(c.child, c.out);
+        const std::vector<std::string> errors = LinesStartingWith(result.out, "Error: ");
+        if (c.file != "VantreelDefinition.mbx") {
+            EXPECT_EQ(result.code, 0) << result.out << ReadBytes(settings + "/log.txt");
+            EXPECT_TRUE(result.out.ends_with("\nAll finished.\n")) << result.out;
+            EXPECT_TRUE(errors.empty()) << result.out;
+            EXPECT_TRUE(Bundles(c.sandbox.root).empty()) << result.out;
+            EXPECT_FALSE(Holds(ReadBytes(settings + "/SettingsPlugins.xml"), "Installed=\"1\""));
+            continue;
+        }
+        EXPECT_EQ(result.code, 4) << result.out << ReadBytes(settings + "/log.txt");
+        ASSERT_EQ(errors.size(), 1u) << result.out;
+        EXPECT_TRUE(Holds(errors[0], settings + "/VantreelDefinition.mbx\" ")) << errors[0];
+        EXPECT_TRUE(Holds(errors[0], "nothing was uninstalled")) << errors[0];
+        EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
+        EXPECT_EQ(Bundles(c.sandbox.root).size(), 12u);
+        // What is installed stays as the last run that could tell wrote it.
+        std::string expected = settingsBefore;
+        ReplaceAll(expected, mData, c.sandbox.data);
+        EXPECT_EQ(ReadBytes(settings + "/SettingsPlugins.xml"), expected);
     }
 }
 

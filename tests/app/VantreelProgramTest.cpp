@@ -187,11 +187,15 @@ TEST_F(VantreelProgram, AFirstSilentStartWithoutAServerEndsWith2AndTheConnection
     EXPECT_TRUE(Holds(log, " \nClosing Vantreel, error code: 2\r\n")) << log;
     EXPECT_FALSE(Holds(log, "error code: 5")) << log;
 
-    // An uninstallation without any list knows nothing it could remove.
+    // Nothing was installed: an uninstallation without any list has nothing to remove, and
+    // says which list it went without.
     result = Run({"/silent", "/uninstall"});
-    EXPECT_EQ(result.code, 5);
-    EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"),
-                      " The list of available addons is corrupted. Please reinstall the Vantreel.\r\n"));
+    EXPECT_EQ(result.code, 0) << result.out;
+    EXPECT_TRUE(Holds(result.out, "All finished.")) << result.out;
+    const std::string uninstallLog = ReadBytes(mSettings + "/log.txt");
+    EXPECT_TRUE(Holds(uninstallLog, "The saved list of available addons \"" + mSettings + "/PRODUCTSX.xml\""))
+        << uninstallLog;
+    EXPECT_TRUE(Holds(uninstallLog, "No installation is recorded")) << uninstallLog;
 }
 
 // Xvfb picks a free display and tells its number on the descriptor.

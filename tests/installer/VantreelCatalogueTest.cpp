@@ -304,8 +304,15 @@ TEST_F(VantreelCatalogue, SavedListsLoadOrReportWhyNot)
     WriteBytes(mSettings + "/PRODUCTSX.xml", "<PRODUCTS><item name=\"x\"/></PRODUCTS>");
     for (const std::string& path : {mSettings + "/PRODUCTSX.xml", mSettings + "/missing.xml"}) {
         Server = "https://kept.example";
-        EXPECT_TRUE(Throws([&] { mVantreel->LoadSavedAddonList(Utf8(path)); },
-                           "The list of available addons is corrupted. Please reinstall the Vantreel.", 0));
+        // The file and what is wrong with it are named (reinstalling would bring no list back).
+        const std::string named = "The saved list of available addons \"" + path + "\" cannot be used: ";
+        try {
+            mVantreel->LoadSavedAddonList(Utf8(path));
+            ADD_FAILURE() << path << " loaded";
+        } catch (const MException& e) {
+            EXPECT_TRUE(Std(e.message).starts_with(named) && Std(e.message).size() > named.size())
+                << Std(e.message);
+        }
         EXPECT_EQ(Std(Server), "https://kept.example");
     }
 
