@@ -45,9 +45,9 @@ MStringT<60> GetStateRecordPath(const MStringT<60>& folder, const MStringT<60>& 
     return MPathFormat<0>::AppendPath(folder, MStringT<60>(name) << MStringT<60>(".state"));
 }
 
-/// Calls found(stem, path) for every bundle the record's "dir" entries place in its enabled
-/// targets: the bundle's name without extension and its path there (the target's extension
-/// applied).
+/// Calls found(stem, path, entry) for every bundle the record's "dir" entries place in its
+/// enabled targets: the bundle's name without extension, its path there (the target's extension
+/// applied) and the record's entry.
 template <typename Found>
 void ForEachBundle(MXmlItem& record, Found found)
 {
@@ -71,7 +71,7 @@ void ForEachBundle(MXmlItem& record, Found found)
                                             ? MStringT<60>(stem) << MStringT<60>(".") << to
                                             : name;
             if (MRelativePath::IsSafe(placed))
-                found(stem, MPathFormat<0>::AppendPath(folder, placed));
+                found(stem, MPathFormat<0>::AppendPath(folder, placed), *dirs.GetCurrent());
         }
     }
 }
@@ -95,11 +95,53 @@ bool HoldsAFile(const std::string& path)
     return static_cast<bool>(error);
 }
 
+/// True when something other than a folder stands at path (links are not followed); a path
+/// that cannot be looked at counts as there.
+bool IsThereAsFile(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+    return (error && error != std::errc::no_such_file_or_directory) ||
+           (std::filesystem::exists(status) && !std::filesystem::is_directory(status));
+}
+
+/// True when a file the record's entry lists below the bundle (relative as the entry nests its
+/// names), or the bundle's binary ("Contents/<architecture>/<stem>.so"), is at the bundle's
+/// path: a bundle folder holding only the user's files (a file manager's ".directory") is no
+/// installed plug-in.
+bool HoldsOwnFile(MXmlItem& entry, const std::string& bundle, const std::string& stem)
+{
+    std::vector<std::pair<MXmlItem*, std::string>> pending{{&entry, bundle}};
+    while (!pending.empty()) {
+        const auto [item, folder] = pending.back();
+        pending.pop_back();
+        MXmlItem::Iterator children;
+        children.Reset(*item, 1);
+        while (++children) {
+            MXmlItem& child = *children.GetCurrent();
+            const MStringT<60> name = child.GetAttribute("name", MStringT<60>());
+            if (!MRelativePath::IsSafe(name))
+                continue;
+            const std::string path = folder + "/" + name.GetSTDString();
+            if (child.HasName("file") && IsThereAsFile(path))
+                return true;
+            if (child.HasName("dir"))
+                pending.emplace_back(&child, path);
+        }
+    }
+    std::error_code error;
+    for (std::filesystem::directory_iterator kind(bundle + "/Contents", error), end; !error && kind != end;
+         kind.increment(error))
+        if (IsThereAsFile((kind->path() / (stem + ".so")).string()))
+            return true;
+    return false;
+}
+
 /// After the removal of a plug-in package: the bundle folders of the record that hold no file
 /// any more go (folders that were there before the package kept the engine from removing them).
 void RemoveEmptyBundles(MXmlItem& record)
 {
-    ForEachBundle(record, [](const MStringT<60>&, const MStringT<60>& placed) {
+    ForEachBundle(record, [](const MStringT<60>&, const MStringT<60>& placed, MXmlItem&) {
         const std::string path = placed.GetSTDString();
         std::error_code error;
         if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, error)) || HoldsAFile(path))
@@ -350,10 +392,11 @@ MStringList Vantreel::GetPluginsWithBundles()
             WriteToLog(MStringT<60>("   ") << error.message);
             continue;
         }
-        ForEachBundle(record, [&present](const MStringT<60>& stem, const MStringT<60>& placed) {
-            if (HoldsAFile(placed.GetSTDString()))
-                present.Add(stem);
-        });
+        ForEachBundle(record,
+                      [&present](const MStringT<60>& stem, const MStringT<60>& placed, MXmlItem& entry) {
+                          if (HoldsOwnFile(entry, placed.GetSTDString(), stem.GetSTDString()))
+                              present.Add(stem);
+                      });
     }
     MStringList plugins;
     for (const MPluginItem& plugin : PluginItems) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -87,18 +88,34 @@ TEST_F(SilentFault, AnEmptyBundleFolderIsNoPluginAndTheUninstallationRemovesIt)
     }
 }
 
-TEST_F(SilentFault, AFolderHoldingAFileDeepDownIsStillAPlugin)
+TEST_F(SilentFault, AFileThatIsNotThePluginsLeavesNoPluginInstalled)
 {
-    // The user's own file in a bundle: the uninstallation cannot say it removed the plug-in.
+    // A file manager's ".directory" in one bundle, the user's notes deep in another: neither is
+    // one of the plug-in's own files. The uninstallation removes the plug-in, keeps them, and
+    // says so again on the next run.
     ProgramResult result = Run({"/silent", "Zyxt"});
     ASSERT_EQ(result.code, 0) << result.out << Log();
-    const std::string bundle = mRoot + "/usr/local/lib/vst3/Quorvane/Zyxt.vst3";
-    std::filesystem::create_directories(bundle + "/Contents/Resources/mine");
-    WriteBytes(bundle + "/Contents/Resources/mine/notes.txt", "keep");
-    result = Run({"/silent", "/uninstall"});
-    const std::string error = OneErrorLine(result, 4);
-    EXPECT_TRUE(Holds(error, "left these plugins installed: Zyxt.")) << error;
-    EXPECT_EQ(ReadBytes(bundle + "/Contents/Resources/mine/notes.txt"), "keep");
+    const std::string lib = mRoot + "/usr/local/lib";
+    const std::map<std::string, std::string> mine = {
+        {lib + "/vst/Quorvane/Zyxt.vst/.directory", "[Desktop Entry]\nIcon=folder-music\n"},
+        {lib + "/vst3/Quorvane/Zyxt.vst3/Contents/Resources/mine/notes.txt", "keep"},
+    };
+    for (const auto& [path, bytes] : mine) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        WriteBytes(path, bytes);
+    }
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("uninstallation " + std::to_string(run + 1));
+        result = Run({"/silent", "/uninstall"});
+        EXPECT_EQ(result.code, 0) << result.out << Log();
+        EXPECT_TRUE(result.out.ends_with("\nAll finished.\n")) << result.out;
+        EXPECT_FALSE(Holds(Plugins(), "Zyxt.so")) << Plugins();
+        for (const auto& [path, bytes] : mine)
+            EXPECT_EQ(ReadBytes(path), bytes) << path;
+        EXPECT_FALSE(Holds(ReadBytes(mSettings + "/SettingsPlugins.xml"), "Installed=\"1\""))
+            << ReadBytes(mSettings + "/SettingsPlugins.xml");
+        EXPECT_FALSE(Holds(Log(), "as its bundles are on disk")) << Log();
+    }
 }
 
 // --- The package database --------------------------------------------------------------------------
