@@ -135,7 +135,13 @@ int VantreelApp::ExitApp(int code)
 
 int VantreelApp::Run()
 {
-    SettingsPath = GetDataPath_User("Fetchkin", 0);
+    try {
+        SettingsPath = GetDataPath_User("Fetchkin", 0);
+    } catch (const MException& e) {
+        // No home to keep the settings in: nothing may land in the current folder instead.
+        ModuleConsole.WriteLine(MStringT<60>("Error: ") << e.message, 1);
+        return ExitApp(5);
+    }
     try {
         MXmlItem settings;
         settings.LoadXML(MPathFormat<0>::AppendPath(SettingsPath, "SettingsPackage.xml"));

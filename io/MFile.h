@@ -155,12 +155,13 @@ public:
         static const char* const Names[Count];
 
         /// The folder's path, created when missing. The table is filled once per process from
-        /// HOME, the XDG variables and VANTREEL_ROOT. Creation failures are ignored except for
-        /// logs, which throws "Could not create path \"{0}\".". The temp folder is made private
-        /// (mode 0700, owned by the user, not a link).
+        /// the home folder, the XDG variables and VANTREEL_ROOT. Creation failures are ignored
+        /// except for logs, which throws "Could not create path \"{0}\".". The temp folder is
+        /// made private (mode 0700, owned by the user, not a link). Throws as Locate does.
         static MStringT<60> Get(Enum value);
         /// The folder's path as Get gives it, without creating anything (for checks that only
-        /// compare paths).
+        /// compare paths). Throws "No home folder: ..." for a folder in the home when no home
+        /// is known (HOME relative or unset, none in the password database).
         static MStringT<60> Locate(Enum value);
     };
 

@@ -9,7 +9,9 @@
 #include "io/detail/FileError.h"
 #include "io/detail/NativePath.h"
 #include "io/detail/SystemRoot.h"
+#include "io/detail/UserHome.h"
 #include "kernel/MCompany.h"
+#include "kernel/MException.h"
 #include "kernel/MLock.h"
 #include "kernel/MLockerT.h"
 
@@ -44,14 +46,16 @@ Table& GetTable()
     return table;
 }
 
+// An empty folder is one that is not known (no home): what lies below it is not known either.
 Text Join(const Text& folder, const Text& relative)
 {
-    return Path::AppendPath(folder, relative);
+    return folder.IsEmpty() ? Text() : Path::AppendPath(folder, relative);
 }
 
 Text GetHome()
 {
-    return Path::GetCorrectPath("~");
+    const Text home = UserHome::Find();
+    return home.IsEmpty() ? home : Path::GetCorrectPath(home);
 }
 
 // An XDG base folder: the variable when it holds an absolute path, else the default below HOME.
@@ -86,9 +90,12 @@ Text GetUserFolder(const char* key, const char* homeRelative)
         for (size_t i = start + prefix.size(); i < end; ++i)
             if (text[i] != '\\' || ++i < end)
                 value += text[i];
-        if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/'))
-            result = Path::GetCorrectPath(Join(GetHome(), NativePath::FromNative(value.substr(5).c_str())));
-        else if (!value.empty() && value[0] == '/')
+        if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/')) {
+            const Text below = Join(GetHome(), NativePath::FromNative(value.substr(5).c_str()));
+            if (below.IsEmpty())
+                break; // no home: the folder is not known
+            result = Path::GetCorrectPath(below);
+        } else if (!value.empty() && value[0] == '/')
             result = NativePath::FromNative(value.c_str());
     }
     std::fclose(input);
@@ -119,7 +126,8 @@ void Fill(Text (&values)[MFile::SystemPath::Count])
     values[S::temp] = Join(Join(GetBaseFolder("XDG_CACHE_HOME", ".cache"), MCompany), "tmp");
     values[S::logs] = Join(Join(GetBaseFolder("XDG_STATE_HOME", ".local/state"), MCompany), "Logs");
     for (Text& value : values)
-        value = Path::GetCorrectPath(value);
+        if (!value.IsEmpty())
+            value = Path::GetCorrectPath(value);
 }
 
 // Creates an empty private file exclusively, never through a link; errno tells why not.
@@ -174,6 +182,11 @@ MStringT<60> MFile::SystemPath::Locate(Enum value)
         table.filled = true;
         Fill(table.values);
     }
+    if (table.values[value].IsEmpty())
+        throw MException("",
+                         "No home folder: HOME is not an absolute path, and the password database names no "
+                         "existing home folder for this user. Set HOME to the user's home folder.",
+                         0);
     return table.values[value];
 }
 

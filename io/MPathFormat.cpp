@@ -1,6 +1,7 @@
 #include "io/MPathFormat.h"
 
 #include "io/detail/NativePath.h"
+#include "io/detail/UserHome.h"
 #include "io/detail/VolumeFolders.h"
 #include "kernel/MStringList.h"
 
@@ -80,11 +81,12 @@ MStringT<60> MPathFormat<Variant>::GetCorrectPath(MStringT<60> path)
     if (path[0] == u'/')
         return path;
     if (path[0] == u'~') {
-        path.Delete(0, 1);
-        const char* home = std::getenv("HOME");
-        if (home != nullptr)
-            path.InsertT(0, NativePath::FromNative(home));
-        return path;
+        const Text home = UserHome::Find();
+        if (!home.IsEmpty()) {
+            path.Delete(0, 1);
+            path.InsertT(0, home);
+            return path;
+        }
     }
     Text result = GetCurrentPath();
     result << Text("/") << path;

@@ -4,7 +4,8 @@
 
 /// Path texts: composing, splitting and normalising paths with "/" between components. Static
 /// operations only; the program uses the instance MPathFormat<0>. Only GetCorrectPath and
-/// GetCurrentPath look outside the text (HOME and the current folder); none of them throws.
+/// GetCurrentPath look outside the text (the home folder and the current folder); none of them
+/// throws.
 /// ExtractPath, ExtractFileName, ChangeExtension and what builds on them also accept "\" as
 /// separator: the last "\" of the text wins over any "/".
 template <int Variant>
@@ -12,7 +13,8 @@ class MPathFormat
 {
 public:
     /// The absolute path: "\" turned into "/", one trailing "/" dropped, a leading "~" replaced
-    /// by HOME, a relative text put after the current folder; the empty text gives "/".
+    /// by the home folder (io/detail/UserHome.h; without one "~" is a name), a relative text put
+    /// after the current folder; the empty text gives "/".
     [[nodiscard]] static MStringT<60> GetCorrectPath(MStringT<60> path);
     /// The process's current folder, normalised; "/" when it cannot be read.
     [[nodiscard]] static MStringT<60> GetCurrentPath();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -116,6 +117,40 @@ TEST_F(SilentFault, AFileThatIsNotThePluginsLeavesNoPluginInstalled)
             << ReadBytes(mSettings + "/SettingsPlugins.xml");
         EXPECT_FALSE(Holds(Log(), "as its bundles are on disk")) << Log();
     }
+}
+
+// --- The home folder -------------------------------------------------------------------------------
+
+TEST_F(SilentFault, WithoutAHomeARunEndsWith5AndMakesNothingInTheCurrentFolder)
+{
+    // HOME unset, empty or relative (env -i, cron, a service), for a user whose password entry
+    // names no existing folder ("nobody"'s "/nonexistent"): there is nowhere to keep the data.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs to run the program as a user without a home (run by root)";
+    char base[] = "/tmp/vantreel-nohome-XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    chmod(base, 0755);
+    const std::string work = std::string(base) + "/started here";
+    std::filesystem::create_directories(work);
+    ASSERT_EQ(chown(work.c_str(), 65534, 65534), 0);
+    for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+        SCOPED_TRACE(home != nullptr ? home : "unset");
+        std::vector<std::string> argv = {
+            "setpriv", "--reuid=65534",         "--regid=65534", "--clear-groups", "env", "-i", "-C",
+            work,      "VANTREEL_ROOT=" + mRoot};
+        if (home != nullptr)
+            argv.push_back(std::string("HOME=") + home);
+        argv.insert(argv.end(), {BuiltProgram(VANTREEL_PROGRAM), "/silent", "Zyxt"});
+        int out = -1, err = -1;
+        const pid_t child = StartWith(argv, {}, &out, ErrorChannel::Apart, &err);
+        const ProgramResult result = Finish(child, out, err);
+        EXPECT_EQ(result.code, 5) << result.out << result.err;
+        EXPECT_EQ(result.err,
+                  "Error: No home folder: HOME is not an absolute path, and the password database names no "
+                  "existing home folder for this user. Set HOME to the user's home folder.\n");
+        EXPECT_EQ(PathsBelow(work), "");
+    }
+    std::filesystem::remove_all(base);
 }
 
 // --- The package database --------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "io/MPathFormat.h"
 
+#include "tests/kernel/TestCommand.h"
 #include "tests/kernel/TestEnvironment.h"
 #include "tests/kernel/TestStrings.h"
 
@@ -161,10 +162,19 @@ TEST(MPathFormat, GetCorrectPathNormalises)
     }
 }
 
-TEST(MPathFormat, GetCorrectPathWithoutHomePutsNothingInFront)
+TEST(MPathFormat, WithoutAnAbsoluteHOMETheHomeIsThePasswordDatabases)
 {
-    const ScopedEnvironment home("HOME", nullptr);
-    EXPECT_EQ(ToUTF8(Path::GetCorrectPath("~/x")), "/x");
+    // The user's entry as getent reads it: its sixth field is the home folder.
+    std::string entry = RunCommand("getent passwd " + std::to_string(geteuid()));
+    for (int field = 0; field < 5; ++field)
+        entry.erase(0, entry.find(':') + 1);
+    const std::string passwordHome = entry.substr(0, entry.find(':'));
+    ASSERT_EQ(passwordHome.front(), '/') << entry;
+    for (const char* value : {static_cast<const char*>(nullptr), "", "relative/home", "~"}) {
+        SCOPED_TRACE(value != nullptr ? value : "unset");
+        const ScopedEnvironment home("HOME", value);
+        EXPECT_EQ(ToUTF8(Path::GetCorrectPath("~/x")), passwordHome + "/x");
+    }
 }
 
 TEST(MPathFormat, GetCurrentPathHasNoLengthLimitAndDecodesUTF8)
