@@ -199,7 +199,14 @@ TEST_F(SilentRun, OnlyARunThatDidItsWorkSaysAllFinished)
          },
          {"/silent", "Beatwright"},
          4},
-        {"no list to uninstall from", [this] { NoServer(); }, {"/silent", "/uninstall"}, 5},
+        {"nothing to uninstall, and no list", [this] { NoServer(); }, {"/silent", "/uninstall"}, 0},
+        {"a file in place of the settings folder",
+         [this] {
+             std::filesystem::create_directories(std::filesystem::path(mSettings).parent_path());
+             WriteBytes(mSettings, "not a folder");
+         },
+         {"/silent", "/uninstall"},
+         5},
         {"an unknown name", [] {}, {"/silent", "Nosuch"}, 6},
     };
     for (const Case& c : cases) {

@@ -289,11 +289,12 @@ TEST_F(VantreelStartUp, AMachineThatWasNeverOnlineStartsOfflineAndTakesTheListsO
         EXPECT_NO_THROW(v->StartUp());
         EXPECT_EQ(v->SilentReturnErrCode, 2);
     }
-    // A silent uninstallation has nothing to remove from.
+    // A silent uninstallation goes on without the add-on list: nothing recorded, nothing to end it.
     {
         auto v = Make(true);
         v->SilentUninstall = true;
-        EXPECT_THROW(v->StartUp(), MException);
+        EXPECT_NO_THROW(v->StartUp());
+        EXPECT_EQ(v->SilentReturnErrCode, 0);
     }
     // A window start opens offline and says what is missing and what to do.
     {
