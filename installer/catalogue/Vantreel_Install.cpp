@@ -96,12 +96,12 @@ bool HoldsAFile(const std::string& path)
 }
 
 /// True when something other than a folder stands at path (links are not followed); a path
-/// that cannot be looked at counts as there.
+/// that cannot be looked at counts as there (a file in a folder's place below it does not).
 bool IsThereAsFile(const std::string& path)
 {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
-    return (error && error != std::errc::no_such_file_or_directory) ||
+    return (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) ||
            (std::filesystem::exists(status) && !std::filesystem::is_directory(status));
 }
 

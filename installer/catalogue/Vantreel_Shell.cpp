@@ -612,8 +612,8 @@ void Vantreel::StartUp()
             if (SilentUninstall) {
                 // Removing plug-ins needs no add-on: the run goes on without any.
                 AddonList.Clear();
-                WriteToLog(MStringT<60>(e.message)
-                           << MStringT<60>(" The uninstallation goes on without it."));
+                WriteToLog(e.message);
+                WriteToLog("The uninstallation goes on without the list of available addons.");
             } else {
                 // A silent installation without a connection ends with its connection error,
                 // whether or not an earlier run left the lists: there is nothing more to build.
