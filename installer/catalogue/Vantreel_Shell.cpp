@@ -373,8 +373,9 @@ void Vantreel::FailUninstallationWithoutDefinition(const MStringT<60>& fault)
                    << saved << MStringT<60>(" is missing or cannot be used: ") << fault);
         return;
     }
-    MStringT<60> reason =
-        fault.IsEmpty() ? MStringT<60>("is missing") : MStringT<60>("cannot be used: ") << fault;
+    MStringT<60> reason = !fault.IsEmpty()       ? MStringT<60>("cannot be used: ") << fault
+                          : MFile::Exists(saved) ? MStringT<60>("names no plugin")
+                                                 : MStringT<60>("is missing");
     if (reason[reason.GetLength() - 1] != u'.')
         reason << MStringT<60>(".");
     const MStringT<60> text =
