@@ -140,6 +140,10 @@ TEST_F(SilentFault, WithoutAHomeARunEndsWith5AndMakesNothingInTheCurrentFolder)
             work,      "VANTREEL_ROOT=" + mRoot};
         if (home != nullptr)
             argv.push_back(std::string("HOME=") + home);
+        // The sanitized builds' settings hold for this run as for the others.
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
+            if (const char* value = std::getenv(name))
+                argv.push_back(std::string(name) + "=" + value);
         argv.insert(argv.end(), {BuiltProgram(VANTREEL_PROGRAM), "/silent", "Zyxt"});
         int out = -1, err = -1;
         const pid_t child = StartWith(argv, {}, &out, ErrorChannel::Apart, &err);
