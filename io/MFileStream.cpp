@@ -32,8 +32,13 @@ int OpenDescriptor(const std::string& name, MSet<unsigned char> mode)
 {
     const int access = GetAccessFlags(mode) | O_CLOEXEC;
     if (mode.Has(MFileMode::Create)) {
-        unlink(name.c_str());
-        return open(name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+        const int removal = unlink(name.c_str()) == 0 ? 0 : errno;
+        const int descriptor = open(name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+        // What kept the old file in place (a folder the user may not change) is the cause, not
+        // that it still exists.
+        if (descriptor < 0 && errno == EEXIST && removal != 0 && removal != ENOENT)
+            errno = removal;
+        return descriptor;
     }
     if (!mode.Has(MFileMode::Write))
         return RegularFile::OpenForReading(name);

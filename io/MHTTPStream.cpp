@@ -151,6 +151,7 @@ void MHTTPStream::SetupCurlCert()
 void MHTTPStream::PrepareIntoMemory()
 {
     mResponseCode = -1;
+    mRequestOffset = 0;
     mFileName = MStringT<60>();
     mIntoFile = false;
     mReply.clear();
@@ -248,6 +249,18 @@ int MHTTPStream::Perform()
     long code = 0;
     curl_easy_getinfo(mHandle->curl, CURLINFO_RESPONSE_CODE, &code);
     mResponseCode = static_cast<int>(code);
+    // A reused connection counts its handshake as done at once, a little after the start.
+    curl_off_t connected = 0, handshake = 0, announced = -1, received = 0;
+    const char* scheme = nullptr;
+    curl_easy_getinfo(mHandle->curl, CURLINFO_CONNECT_TIME_T, &connected);
+    curl_easy_getinfo(mHandle->curl, CURLINFO_APPCONNECT_TIME_T, &handshake);
+    curl_easy_getinfo(mHandle->curl, CURLINFO_SCHEME, &scheme);
+    mServerReached = (scheme != nullptr && strcasecmp(scheme, "https") == 0 ? handshake : connected) > 0;
+    curl_easy_getinfo(mHandle->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    curl_easy_getinfo(mHandle->curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    mServedSize = code <= 0 ? -1
+                            : static_cast<int64_t>(mRequestOffset) +
+                                  static_cast<int64_t>(announced >= 0 ? announced : received);
     if (mCallbackFailure) {
         CloseFile();
         std::rethrow_exception(std::exchange(mCallbackFailure, nullptr));
@@ -304,6 +317,7 @@ void MHTTPStream::PrepareRetry()
     mWriter->Finish();
     mPending.clear();
     const uint64_t verified = GetVerifiedCount();
+    mRequestOffset = verified;
     mFile.Seek(static_cast<long long>(verified), MStream::SeekOrigin::Start);
     curl_easy_setopt(mHandle->curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(verified));
 }

@@ -177,6 +177,12 @@ public:
     /// Why the last Process gave false without a status after its retry: curl's text, with the
     /// system's when descriptors ran out; empty after any other outcome.
     const MStringT<60>& GetFailureText() const { return mFailureText; }
+    /// True when the last transfer reached the server (a connection made or reused, its TLS
+    /// handshake done), whatever came after: false for an address refused or never found.
+    [[nodiscard]] bool HasReachedServer() const { return mServerReached; }
+    /// The whole file's size by the last answer: the offset asked from plus the length the
+    /// answer announced, else plus the bytes that came; -1 when nothing was answered.
+    [[nodiscard]] int64_t GetServedSize() const { return mServedSize; }
     /// The address the request goes to.
     const MStringT<60>& GetURL() const { return mURL; }
     /// Where progress lines of file downloads go (borrowed; null: nowhere).
@@ -252,6 +258,10 @@ private:
     MStream* mLogStream = nullptr;
     MStringT<60> mURL;
     int mResponseCode = -1;
+    bool mServerReached = false;
+    int64_t mServedSize = -1;
+    // Where the request's range starts: the resume offset of a file download, else 0.
+    uint64_t mRequestOffset = 0;
     MStringT<60> mFailureText;
     MConnectionShare* mShare = nullptr;
     // What a callback threw, rethrown by Process once the library has stopped.

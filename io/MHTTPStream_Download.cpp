@@ -32,6 +32,7 @@ void MHTTPStream::InitGET(const MStringT<60>& url, const MStringT<60>& file, uns
     mFileDigest.Reset();
     mFileDigestText = MStringT<60>();
     mUnhashedPart = resumeOffset;
+    mRequestOffset = resumeOffset;
     mURL = url;
     mFileName = file;
     mPending.clear();

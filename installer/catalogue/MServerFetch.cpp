@@ -3,6 +3,7 @@
 #include "io/MMemoryStream.h"
 #include "io/MRelativePath.h"
 
+#include <cerrno>
 #include <cstring>
 #include <strings.h>
 
@@ -58,4 +59,10 @@ bool IsSafeServerPath(const MStringT<60>& path)
 {
     return path.GetLength() > 1 && path[0] == '/' &&
            MRelativePath::IsSafe(path.GetSubString(1, path.GetLength() - 1));
+}
+
+bool NamesMissingDescriptors(const MStringT<60>& error)
+{
+    return error.SearchT(MStringT<60>(std::strerror(EMFILE)), 0) >= 0 ||
+           error.SearchT(MStringT<60>(std::strerror(ENFILE)), 0) >= 0;
 }

@@ -23,3 +23,7 @@ extern MStringT<60> Server;
 /// download override folder: "/" followed by a path that keeps to the relative-path rule, so
 /// it can name neither another host nor a file outside the folder.
 [[nodiscard]] bool IsSafeServerPath(const MStringT<60>& path);
+
+/// True when a transfer's error text says the process ran out of descriptors: a local fault,
+/// neither a lost connection nor one that asking again mends.
+[[nodiscard]] bool NamesMissingDescriptors(const MStringT<60>& error);

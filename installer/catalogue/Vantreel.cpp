@@ -221,19 +221,38 @@ MStringT<60> Vantreel::DownloadFileShared(MStringT<60> path, MMemoryStream& targ
             return result;
         }
         bool fetched = false;
+        // What the server did, for the caller: a server that answered, or took the connection
+        // and answered nothing, is no lost connection.
+        const auto answer = [&http]() {
+            const int code = http.GetResponseCode();
+            return code > 0 ? code : http.HasReachedServer() ? kNoAnswer : 0;
+        };
         try {
             fetched = http.Process(5);
-        } catch (const MException&) {
+        } catch (const MException& e) {
             // The client fails a 4xx or 5xx status as a transfer error; for the caller it is a
             // file the server did not give, like any other answer outside 2xx.
-            if (http.GetResponseCode() < 300)
+            const int code = answer();
+            if (code == 0)
                 throw;
+            if (code < 300) {
+                if (status != nullptr)
+                    *status = code;
+                const MStringT<60> result =
+                    (code > 0
+                         ? MStringT<60>::Format("The server answered {0} but broke its answer off ({1}).")
+                         : MStringT<60>::Format("The server took the connection for {0} and closed it "
+                                                "without an answer ({1})."))
+                        .arg(address)
+                        .arg(e.message);
+                WriteToLog(MStringT<60>("  ") << result);
+                return result;
+            }
         }
+        if (status != nullptr)
+            *status = answer();
         if (!fetched) {
-            // A server that answered is not a lost connection: its status says what was wrong.
             const int code = http.GetResponseCode();
-            if (status != nullptr && code > 0)
-                *status = code;
             MStringT<60> result;
             if (code >= 300)
                 result = MStringT<60>::Format("The server answered {0} with HTTP status {1}.")
@@ -244,6 +263,11 @@ MStringT<60> Vantreel::DownloadFileShared(MStringT<60> path, MMemoryStream& targ
                 result = MStringT<60>::Format("The server answered {0} but stopped sending it ({1}).")
                              .arg(address)
                              .arg(http.GetFailureText());
+            else if (http.HasReachedServer())
+                result =
+                    MStringT<60>::Format("The server took the connection for {0} but sent no answer ({1}).")
+                        .arg(address)
+                        .arg(http.GetFailureText());
             else
                 result =
                     MStringT<60>::Format("Cannot download {0}: {1}.").arg(address).arg(http.GetFailureText());
@@ -287,7 +311,10 @@ Vantreel::MListFetch Vantreel::FetchList(const MStringT<60>& name, MXmlItem& tre
         return result;
     }
     const bool xml = name.SearchT(".xml", 0) >= 0;
-    if (xml && !IsValidXmlStream(memory)) {
+    const bool mbx = !xml && name.SearchT(".mbx", 0) >= 0;
+    // A list in the binary form is no XML either: an empty answer or a web page is named as such,
+    // other bytes by its reader.
+    if ((xml || mbx) && (mbx || !IsValidXmlStream(memory))) {
         // Only a web page is blamed on a proxy; other bytes are said as they are.
         if (IsHtmlPage(memory)) {
             result.outcome = MListFetch::HTMLInsteadOfXML;
@@ -298,12 +325,14 @@ Vantreel::MListFetch Vantreel::FetchList(const MStringT<60>& name, MXmlItem& tre
             const unsigned char byte = memory.GetData()[i];
             blank = byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
         }
-        result.outcome = MListFetch::NotXML;
-        result.error = blank ? "The server's file is empty." : "The server's file is not XML.";
-        return result;
+        if (blank || xml) {
+            result.outcome = MListFetch::NotXML;
+            result.error = blank ? "The server's file is empty." : "The server's file is not XML.";
+            return result;
+        }
     }
     try {
-        if (!xml && name.SearchT(".mbx", 0) >= 0)
+        if (mbx)
             tree.LoadMBXCompressed(memory);
         else
             tree.LoadXML(memory);

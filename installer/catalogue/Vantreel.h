@@ -76,7 +76,8 @@ public:
         };
         Outcome outcome = Loaded;
         MStringT<60> error;
-        /// The HTTP status of a server that answered but gave no list (a NetworkError), else 0.
+        /// The HTTP status of a server that answered, kNoAnswer for one that took the connection
+        /// and answered nothing, else 0 (the server was not reached).
         int status = 0;
     };
 
@@ -572,7 +573,8 @@ public:
     void UninstallPlugins();
 
     /// DownloadFile over the share's connections (null: a connection of its own); *status (when
-    /// given) receives the HTTP status of a server that answered but gave no file, else 0.
+    /// given) receives the HTTP status of a server that answered, kNoAnswer for one that took the
+    /// connection and answered nothing, else 0 (the server was not reached).
     MStringT<60> DownloadFileShared(MStringT<60> path, MMemoryStream& target, char useServer,
                                     MProgressTarget* progress, long long first, long long last,
                                     MHTTPStream::MConnectionShare* share, int* status = nullptr);
@@ -809,10 +811,13 @@ public:
     /// Attempts of an error that a retry cannot mend (a client error status such as 404, a
     /// damaged local file): the first failure and one retry.
     int PermanentAttemptLimit = 2;
+    /// The status DownloadFileShared gives for a server that took the connection but answered
+    /// nothing (closed it, or stayed silent).
+    static constexpr int kNoAnswer = -1;
     /// The code of an MException whose cause a retry cannot mend (see PermanentAttemptLimit).
     static constexpr int kPermanentFailure = 4000;
-    /// True for an error a retry cannot mend: kPermanentFailure, or a file whose contents
-    /// cannot be read (the parsers' code).
+    /// True for an error a retry cannot mend: kPermanentFailure, a file whose contents cannot
+    /// be read (the parsers' code), or a process out of descriptors.
     [[nodiscard]] static bool IsPermanentFailure(const MException& error);
     /// True for an HTTP status that names a fault of the request or its file, which asking
     /// again does not change (4xx other than a time-out or a rate limit).

@@ -27,6 +27,8 @@ namespace {
 
 constexpr long long kChunk = MHTTPStream::kChunkSize;
 constexpr int kCorruptSideFileWaitMs = 500;
+// Ends the failure of what the user put in the add-on folder.
+constexpr char kLeftInPlace[] = " It is yours and left in place; remove it to fetch the file again.";
 
 using SideFiles::SideFile;
 
@@ -47,22 +49,40 @@ void CutFile(const MStringT<60>& path, long long size)
         throw MException("", MStringT<60>::Format("Could not cut file {0}.").arg(path), 256);
 }
 
-/// Removes what stands at path when it is neither a regular file nor a folder (a link, a pipe,
-/// a device): the program writes its cache entries as files, so such an entry is fetched again.
-/// Gives what it was; empty when nothing was removed. Throws when it cannot be removed.
-MStringT<60> RemoveIfNoFile(const MStringT<60>& path)
+/// What stands at path when it is neither a regular file nor a folder ("A link", "A named
+/// pipe", "A device", ...); empty when it is one of them or nothing stands there.
+MStringT<60> DescribeNoFile(const MStringT<60>& path)
 {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::file_status status = fs::symlink_status(path.GetSTDString(), error);
     if (error || !fs::exists(status) || fs::is_regular_file(status) || fs::is_directory(status))
         return MStringT<60>();
-    const char* kind = fs::is_symlink(status)                                       ? "A link"
-                       : fs::is_fifo(status)                                        ? "A named pipe"
-                       : fs::is_character_file(status) || fs::is_block_file(status) ? "A device"
-                       : fs::is_socket(status)                                      ? "A socket"
-                                               : "Something other than a file";
-    fs::remove(path.GetSTDString(), error);
+    return fs::is_symlink(status)                                       ? "A link"
+           : fs::is_fifo(status)                                        ? "A named pipe"
+           : fs::is_character_file(status) || fs::is_block_file(status) ? "A device"
+           : fs::is_socket(status)                                      ? "A socket"
+                                                                        : "Something other than a file";
+}
+
+/// True when path is a link that leads to a regular file.
+bool IsLinkToFile(const MStringT<60>& path)
+{
+    std::error_code error;
+    return std::filesystem::is_symlink(path.GetSTDString(), error) &&
+           std::filesystem::is_regular_file(path.GetSTDString(), error);
+}
+
+/// Removes what stands at path when it is neither a regular file nor a folder (a link, a pipe,
+/// a device): the program writes its cache entries as files, so such an entry is fetched again.
+/// Gives what it was; empty when nothing was removed. Throws when it cannot be removed.
+MStringT<60> RemoveIfNoFile(const MStringT<60>& path)
+{
+    const MStringT<60> kind = DescribeNoFile(path);
+    if (kind.IsEmpty())
+        return kind;
+    std::error_code error;
+    std::filesystem::remove(path.GetSTDString(), error);
     if (error)
         throw MException(
             "",
@@ -177,6 +197,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
         item->FileName = MPathFormat<0>::ExtractFileName(local);
         WriteToLog(MStringT<60>("  url ") << address);
         WriteToLog(MStringT<60>("  md5 path ") << side);
+        const MStringT<60> sideAddress = MStringT<60>(Server) << item->GetMD5Url();
 
         // Fetches the side file; false (the step ended) when it cannot be had. It is written
         // through a temporary file, so a killed run never leaves a cut one that reads as valid.
@@ -188,7 +209,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
             MStringT<60> error =
                 DownloadFileShared(item->GetMD5Url(), fetched, 1, nullptr, -1, -1, nullptr, &status);
             if (error.IsEmpty() && fetched.GetSize() == 0)
-                error = "Security info is empty.";
+                error = MStringT<60>::Format("{0} from {1} is empty.").arg(side).arg(sideAddress);
             // A file that cannot be written here (a full disk) fails again whatever the server says.
             bool local = false;
             if (error.IsEmpty()) {
@@ -213,18 +234,38 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                             .arg(error);
             SetDownloadInfo(text, !package, 0);
             WriteToLog(MStringT<60>("   ") << text);
-            endStep(text, local || IsClientErrorStatus(status));
+            endStep(text, local || IsClientErrorStatus(status) || NamesMissingDescriptors(error));
             return false;
         };
 
         // Cache entries that are no files are fetched again (a pipe would block the reading, a
-        // link may lead anywhere); the override folder is the user's and stays untouched.
-        for (const MStringT<60>& entry : {side, local})
-            if (const MStringT<60> kind = RemoveIfNoFile(entry); !kind.IsEmpty())
-                WriteToLog(MStringT<60>::Format("   {0} stood in place of the file {1}; removed, the file is "
-                                                "fetched again.")
-                               .arg(kind)
-                               .arg(entry));
+        // link may lead anywhere). The add-on folder and the override folder are the user's:
+        // nothing there is removed or written through, and a link to a file is used as it is,
+        // when its checksum is right.
+        const bool overridden = !DownloadOverridePath.IsEmpty() && !package;
+        const bool linkedFile = !package && !overridden && IsLinkToFile(local);
+        const MStringT<60>* const entries[] = {&side, &local};
+        for (const MStringT<60>* entry : entries) {
+            if (package) {
+                if (const MStringT<60> kind = RemoveIfNoFile(*entry); !kind.IsEmpty())
+                    WriteToLog(
+                        MStringT<60>::Format("   {0} stood in place of the file {1}; removed, the file is "
+                                             "fetched again.")
+                            .arg(kind)
+                            .arg(*entry));
+                continue;
+            }
+            const bool used = linkedFile || overridden;
+            if (const MStringT<60> kind = DescribeNoFile(*entry);
+                !kind.IsEmpty() && !(used && entry == &local)) {
+                throw MException(
+                    "",
+                    MStringT<60>(
+                        MStringT<60>::Format("{0} stands in place of the file {1}.").arg(kind).arg(*entry))
+                        << MStringT<60>(kLeftInPlace),
+                    kPermanentFailure);
+            }
+        }
         const bool fresh = item->RefreshSecurityInfo != 0;
         const bool sideFetched = fresh || !MFile::Exists(side);
         if (sideFetched) {
@@ -238,7 +279,6 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
 
         // What was wrong with a side file, named with its place and its address: the text may
         // end the run, so it says nothing of trying again.
-        const MStringT<60> sideAddress = MStringT<60>(Server) << item->GetMD5Url();
         const auto corruptSide = [&](const MStringT<60>& what) {
             return MStringT<60>::Format("Corrupt security info for {0}: {1} from {2} {3}")
                 .arg(name)
@@ -270,7 +310,6 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
             return;
         }
 
-        const bool overridden = !DownloadOverridePath.IsEmpty() && !package;
         if (overridden) {
             const int at = address.SearchT(MStringT<60>("/download/"), 0);
             if (at < 0)
@@ -291,7 +330,25 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
         long long expected = sums.size;
         long long start = 0;
         bool complete = false;
-        if (fresh || !MFile::Exists(local)) {
+        MStringT<60> digest;
+        if (linkedFile) {
+            // Read as it is, never cut, resumed or replaced.
+            const bool rightSize = MFile::GetFileSize(local) == expected;
+            if (rightSize && !sums.whole.IsEmpty())
+                digest = SideFiles::Digest(local);
+            if (!rightSize || !EqualsFolded(digest, sums.whole))
+                throw MException(
+                    "",
+                    MStringT<60>(MStringT<60>::Format("The link {0} leads to a file that does not match its "
+                                                      "security info {1}.")
+                                     .arg(local)
+                                     .arg(side))
+                        << MStringT<60>(kLeftInPlace),
+                    kPermanentFailure);
+            WriteToLog(
+                MStringT<60>::Format("  the link {0} leads to the right file; used as it is").arg(local));
+            complete = true;
+        } else if (fresh || !MFile::Exists(local)) {
             if (OfflineMode && !package) {
                 offlineFailure(false);
                 return;
@@ -318,7 +375,6 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
 
         // The whole file's digest: taken from the transfer as its verified bytes were written, or
         // read from the cache when the file was already complete.
-        MStringT<60> digest;
         for (bool sideFresh = sideFetched; !complete;) {
             WriteToLog(MStringT<60>("\nDownloading file ") << address << MStringT<60>(": ") << local);
             MHTTPStream http;
@@ -350,17 +406,37 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                 // The file could not be written (a full disk): the next attempt meets the same disk.
                 if (http.HasWriteFailure())
                     throw MException("", error.message, kPermanentFailure);
+                // No answer came: which file, from where, and what the server or the system did.
+                const MStringT<60> why = error.message.IsEmpty() ? http.GetFailureText() : error.message;
+                const char* const unanswered =
+                    !http.HasReachedServer() ? "Cannot download {0} as the file {1}: {2}"
+                    : error.message.IsEmpty()
+                        ? "The server took the connection for {0} but sent no answer for the file {1} ({2})."
+                        : "The server took the connection for {0} and closed it without an answer for the "
+                          "file {1} ({2}).";
+                if (http.GetResponseCode() <= 0 && (http.HasReachedServer() || NamesMissingDescriptors(why)))
+                    throw MException("", MStringT<60>::Format(unanswered).arg(address).arg(local).arg(why),
+                                     error.code);
                 // A side file kept from an earlier run may be stale (the file changed on the
                 // server) or cut: fetched afresh once, and the file with it, before the attempt
                 // counts as failed.
-                // The data differ from the digests: which file, from where, and from which byte.
+                // The data differ from the digests: which file, from where, and its sizes when
+                // they differ, else from which byte.
+                const long long served = http.GetServedSize();
+                const MStringT<60> differ =
+                    served >= 0 && served != expected
+                        ? MStringT<60>::Format(
+                              "the server's file has {0} bytes, the security info states {1}.")
+                              .arg(served)
+                              .arg(expected)
+                        : MStringT<60>::Format("the data from byte {0} on differ from its MD5 digests.")
+                              .arg(static_cast<long long>(http.GetVerifiedCount()));
                 const MStringT<60> mismatch =
-                    MStringT<60>::Format("The file {0} from {1} does not match its security info {2}: the "
-                                         "data from byte {3} on differ from its MD5 digests.")
+                    MStringT<60>::Format("The file {0} from {1} does not match its security info {2}: {3}")
                         .arg(local)
                         .arg(address)
                         .arg(side)
-                        .arg(static_cast<long long>(http.GetVerifiedCount()));
+                        .arg(differ);
                 if (!http.HasChunkMismatch())
                     throw;
                 if (sideFresh)
@@ -396,7 +472,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
         // of the right size but the wrong content before anything of it is installed, be it a
         // package, a drum pack or a product.
         if (!sums.whole.IsEmpty()) {
-            if (complete)
+            if (complete && digest.IsEmpty())
                 digest = SideFiles::Digest(local);
             if (!EqualsFolded(digest, sums.whole)) {
                 WriteToLog(MStringT<60>::Format("   whole-file MD5 {0} of {1} does not match {2}")

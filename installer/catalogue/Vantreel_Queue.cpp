@@ -511,7 +511,8 @@ void Vantreel::ProcessOne()
 bool Vantreel::IsPermanentFailure(const MException& error)
 {
     // 256: the parsers' "Invalid file contents": a damaged file reads the same the next time.
-    return error.code == kPermanentFailure || error.code == 256;
+    // A process out of descriptors stays so while the run holds what it has open.
+    return error.code == kPermanentFailure || error.code == 256 || NamesMissingDescriptors(error.message);
 }
 
 bool Vantreel::IsClientErrorStatus(int status)

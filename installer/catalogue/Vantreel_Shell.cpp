@@ -20,8 +20,6 @@
 #include "kernel/MLockerT.h"
 #include "kernel/MStringFormatter.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -33,13 +31,6 @@ namespace {
 
 constexpr char kShellProgramName[] = "Vantreel";
 constexpr char kShellDownloadFolder[] = "/download/";
-
-/// True when a transfer's error text says the process ran out of descriptors.
-bool NamesMissingDescriptors(const MStringT<60>& error)
-{
-    return error.SearchT(MStringT<60>(std::strerror(EMFILE)), 0) >= 0 ||
-           error.SearchT(MStringT<60>(std::strerror(ENFILE)), 0) >= 0;
-}
 
 // The settings page's ticks, in the order the destructor writes them after "CheckORXInstr".
 struct ShellCheckKey
@@ -424,7 +415,7 @@ void Vantreel::StartUp()
             DownloadFileShared(MStringT<60>(kShellDownloadFolder) << MStringT<60>("ConnectionTest.pkgm"),
                                probe, 1, nullptr, -1, -1, nullptr, &status);
         if (error.IsEmpty() && probe.GetSize() == 0)
-            error = "The file is empty.";
+            error = "The server's file is empty.";
         if (!error.IsEmpty()) {
             OfflineMode = true;
             // A server that answered, or a process out of descriptors, is no missing connection.
@@ -469,8 +460,9 @@ void Vantreel::StartUp()
                 "instead of XML).\nPlease check your Firewall, Proxy, or Antivirus settings "
                 "(e.g., Web Protection).");
             how =
-                "The server's answer is not XML but an HTML page (a proxy, firewall or antivirus program may "
-                "have replaced it).";
+                MStringT<60>::Format("The server's answer is not {0} but an HTML page (a proxy, firewall or "
+                                     "antivirus program may have replaced it).")
+                    .arg(MStringT<60>(base.SearchT(".mbx", 0) >= 0 ? "an MBX file" : "XML"));
             break;
         case MListFetch::NotXML:
             line << MStringT<60>(" (") << fetch.error << MStringT<60>(").");

@@ -316,8 +316,14 @@ void MInstallProcessing::UnpackComponent(Folder& folder, MXmlItem& entry, int ar
                 if (target < 0)
                     ThrowErrno("Could not create path \"{0}\".", componentPath);
                 if (!member.folder) {
-                    const int source = MZipArchive::OpenFolders(temporaryFolder, parts, parts.size() - 1,
-                                                                false, componentPath);
+                    int source = -1;
+                    try {
+                        source = MZipArchive::OpenFolders(temporaryFolder, parts, parts.size() - 1, false,
+                                                          componentPath);
+                    } catch (...) {
+                        close(target);
+                        throw;
+                    }
                     const bool moved = source >= 0 && renameat(source, parts.back().c_str(), target,
                                                                parts.back().c_str()) == 0;
                     const int error = errno;

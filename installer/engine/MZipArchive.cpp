@@ -100,6 +100,9 @@ int MZipArchive::OpenFolders(int root, const std::vector<std::string>& parts, si
                              const MStringT<60>& where)
 {
     int current = dup(root);
+    // Out of descriptors: the system's cause, not a later call's on a descriptor of -1.
+    if (current < 0)
+        ThrowErrno("Could not create path \"{0}\".", where);
     for (size_t i = 0; i < count && current >= 0; ++i) {
         int next = -1;
         try {

@@ -49,7 +49,8 @@ public:
     /// The components of a member's path.
     [[nodiscard]] static std::vector<std::string> SplitPath(const std::string& path);
     /// Opens (creating when create is set) the folder of the first count parts below root,
-    /// never following a link; the caller closes it.
+    /// never following a link; the caller closes it. -1 when a part is missing and create is
+    /// not set; any other failure (descriptors run out) throws with the system's cause.
     static int OpenFolders(int root, const std::vector<std::string>& parts, size_t count, bool create,
                            const MStringT<60>& where);
 

@@ -124,6 +124,8 @@ TEST_F(VantreelConsole, ASettingsFolderTheUserCannotWriteEndsWith5AndSaysWhy)
         const std::string data = FreshFolder("-locked");
         const std::string settings = data + "/Quorvane/Fetchkin";
         fs::create_directories(settings);
+        // The log of a run as root: it cannot be replaced, and that is the warning's cause.
+        WriteBytes(settings + "/log.txt", "an earlier run's log\n");
         // The user's own: the data folders, and the settings folder unless it is another's.
         std::vector<std::string> owned = {data, data + "/Quorvane"};
         if (!c.othersFolder)
@@ -159,6 +161,11 @@ TEST_F(VantreelConsole, ASettingsFolderTheUserCannotWriteEndsWith5AndSaysWhy)
         EXPECT_TRUE(line.starts_with("Error: Could not create path \"" + settings)) << line;
         EXPECT_TRUE(line.ends_with(std::string(c.cause) + "\n")) << line;
         EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
+        const std::vector<std::string> warnings =
+            LinesStartingWith(result.err, "Warning: The log cannot be written");
+        ASSERT_EQ(warnings.size(), 1u) << result.err;
+        EXPECT_TRUE(warnings[0].ends_with("Permission denied")) << warnings[0];
+        EXPECT_EQ(ReadBytes(settings + "/log.txt"), "an earlier run's log\n");
     }
 }
 

@@ -210,6 +210,8 @@ TEST_F(SilentFault, APackageWithNoUsableVersionIsNamedWithTheDatabase)
 
 TEST_F(SilentFault, TheConnectionTestAndTheListsNameWhatWentWrong)
 {
+    const std::string definition = ReadBytes(DemoTree() + "/download/VantreelDefinition.mbx");
+    ASSERT_GT(definition.size(), 64u);
     struct Case
     {
         const char* name;
@@ -246,6 +248,39 @@ TEST_F(SilentFault, TheConnectionTestAndTheListsNameWhatWentWrong)
          "",
          {"PRODUCTSX.xml", "HTML page"},
          {}},
+        // A server that took the connection is no lost connection, whatever it answered.
+        {"fault-test-empty", {{"ConnectionTest.pkgm", ""}}, {}, "", {"ConnectionTest.pkgm", "empty"}, {}},
+        {"fault-test-close",
+         {},
+         {},
+         FaultyServer("close", "ConnectionTest.pkgm", "fault-test-close"),
+         {"ConnectionTest.pkgm", "closed it without an answer"},
+         {}},
+        {"fault-list-close",
+         {},
+         {},
+         FaultyServer("close", "PRODUCTSX.xml", "fault-list-close"),
+         {"PRODUCTSX.xml", "closed it without an answer"},
+         {}},
+        // The list in the binary form is told apart as the XML lists are.
+        {"fault-html-definition",
+         {{"VantreelDefinition.mbx", "<!DOCTYPE html>\n<html><body>Blocked.</body></html>\n"}},
+         {},
+         "",
+         {"VantreelDefinition.mbx", "HTML page", "not an MBX file"},
+         {"damaged", "empty"}},
+        {"fault-empty-definition",
+         {{"VantreelDefinition.mbx", ""}},
+         {},
+         "",
+         {"VantreelDefinition.mbx", "empty"},
+         {"damaged", "HTML"}},
+        {"fault-cut-definition",
+         {{"VantreelDefinition.mbx", definition.substr(0, definition.size() / 2)}},
+         {},
+         "",
+         {"VantreelDefinition.mbx", "damaged or cut short"},
+         {"HTML", "empty"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,17 +305,26 @@ TEST_F(SilentFault, TheConnectionTestAndTheListsNameWhatWentWrong)
 class SilentStall : public SilentFault
 {};
 
-TEST_F(SilentStall, AStalledConnectionTestOrListIsNamedAsAStall)
+TEST_F(SilentStall, AStalledOrSilentConnectionTestOrListIsNamedAsSuch)
 {
-    for (const char* file : {"ConnectionTest.pkgm", "PRODUCTSX.xml"}) {
-        SCOPED_TRACE(file);
+    struct Case
+    {
+        const char* what;
+        const char* file;
+        const char* said;
+    };
+    for (const Case c : {Case{"stall", "ConnectionTest.pkgm", "stopped sending"},
+                         Case{"stall", "PRODUCTSX.xml", "stopped sending"},
+                         // The connection taken, and no headers ever come.
+                         Case{"silent", "PRODUCTSX.xml", "sent no answer"}}) {
+        SCOPED_TRACE(std::string(c.what) + " " + c.file);
         SetUp();
         MakeDemoSite("fault-stall", {});
-        mEnvironment["VANTREEL_SERVER"] = FaultyServer("stall", file, "fault-stall");
+        mEnvironment["VANTREEL_SERVER"] = FaultyServer(c.what, c.file, "fault-stall");
         const ProgramResult result = Run({"/silent", "Zyxt"});
         const std::string error = OneErrorLine(result, 2);
-        EXPECT_TRUE(Holds(error, file)) << error;
-        EXPECT_TRUE(Holds(error, "stopped sending")) << error;
+        EXPECT_TRUE(Holds(error, c.file)) << error;
+        EXPECT_TRUE(Holds(error, c.said)) << error;
         EXPECT_FALSE(Holds(result.out, "Could not establish a connection")) << result.out;
     }
 }
@@ -305,11 +349,15 @@ TEST_F(SilentFault, ChecksumFailuresNameThePackageTheFileAndTheAddress)
     noSize.replace(second, noSize.find('\n', second) - second, "0");
     const std::string port = std::to_string(HTTPSServers::Get().port);
     const std::string site = "https://127.0.0.1:" + port + "/fault-sum-";
+    const std::string size = std::to_string(bytes.size());
+    const std::string closing =
+        FaultyServer("close", "Presets_global_17.06b.pkg", "fault-sum-closed").substr(sizeof("https://") - 1);
     struct Case
     {
         const char* name;
         std::vector<std::pair<std::string, std::string>> replaced;
         std::vector<std::string> said;
+        std::string server = {}; // below https://, "": the site on nginx
     };
     const Case cases[] = {
         {"fault-sum-data", {{pkg, flipped}}, {pkg + " from " + site, "from byte 0 on differ"}},
@@ -317,13 +365,23 @@ TEST_F(SilentFault, ChecksumFailuresNameThePackageTheFileAndTheAddress)
          {{md5, wrongWhole}},
          {pkg + " from " + site, "the security info says " + std::string(32, '0')}},
         {"fault-sum-size", {{md5, noSize}}, {md5 + " from " + site, "states no file size"}},
+        {"fault-sum-empty", {{md5, ""}}, {md5 + " from " + site, "is empty"}},
+        // A file of another size than the security info states says both sizes.
+        {"fault-sum-short",
+         {{pkg, bytes.substr(0, bytes.size() - 100)}},
+         {pkg + " from " + site, "has " + std::to_string(bytes.size() - 100) + " bytes", "states " + size}},
+        {"fault-sum-long",
+         {{pkg, bytes + std::string(100, 'x')}},
+         {pkg + " from " + site, "has " + std::to_string(bytes.size() + 100) + " bytes", "states " + size}},
+        {"fault-sum-closed", {}, {"https://" + closing + "/", pkg, "without an answer"}, closing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         std::string list = ReadBytes(DemoTree() + "/download/PRODUCTSX.xml");
         const std::string demo = "https://addons.example.invalid";
-        list.replace(list.find(demo), demo.size(), "https://127.0.0.1:" + port + "/" + c.name);
+        list.replace(list.find(demo), demo.size(),
+                     "https://" + (c.server.empty() ? "127.0.0.1:" + port + "/" + c.name : c.server));
         std::vector<std::pair<std::string, std::string>> replaced = c.replaced;
         replaced.emplace_back("PRODUCTSX.xml", list);
         MakeDemoSite(c.name, replaced);
@@ -431,7 +489,9 @@ TEST_F(SilentFault, TooFewOpenFilesAreNamedNotTakenForALostConnection)
 {
     if (kUnderAddressSanitizer)
         GTEST_SKIP() << "the sanitizers' own checks need descriptors that these limits leave none of";
-    for (const int limit : {6, 8}) {
+    // Each limit runs out at another step: the connection test, a transfer, a file or folder
+    // of the installation, a zipped folder's member.
+    for (int limit = 6; limit <= 15; ++limit) {
         SCOPED_TRACE(limit);
         SetUp();
         std::vector<std::string> words = {"prlimit", "--nofile=" + std::to_string(limit),
@@ -440,11 +500,17 @@ TEST_F(SilentFault, TooFewOpenFilesAreNamedNotTakenForALostConnection)
         int out = -1;
         const pid_t child = StartWith(words, mEnvironment, &out);
         const ProgramResult result = Finish(child, out);
+        // Enough for every step (another build may need fewer than here).
+        if (result.code == 0 && Holds(result.out, "All finished."))
+            continue;
         EXPECT_NE(result.code, 0) << result.out;
         const std::vector<std::string> errors = LinesStartingWith(result.out, "Error: ");
         ASSERT_EQ(errors.size(), 1u) << result.out;
         EXPECT_TRUE(Holds(errors[0], "Too many open files")) << errors[0];
+        EXPECT_FALSE(Holds(errors[0], "Bad file descriptor")) << errors[0];
         EXPECT_FALSE(Holds(result.out, "Could not establish a connection")) << result.out;
+        // A local fault: one retry at most.
+        EXPECT_FALSE(Holds(Log(), "attempt 2 of")) << Log();
     }
 }
 

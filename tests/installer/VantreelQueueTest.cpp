@@ -13,6 +13,10 @@
 #include <iomanip>
 #include <sstream>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -69,6 +73,16 @@ protected:
     }
 
     std::string Served(const std::string& relative) { return mServed + "/" + relative; }
+    // The add-on of that name, the add-on items built when none are; null when none is named so.
+    Vantreel::MItem* FindAddon(const std::string& name)
+    {
+        if (v->AddonItems.empty())
+            v->BuildAddonItems();
+        for (const auto& addon : v->AddonItems)
+            if (Std(addon->GetName()) == name)
+                return addon.get();
+        return nullptr;
+    }
     std::string Local(const std::string& relative) { return mSettings + "/" + relative; }
 
     std::string mCase, mServed;
@@ -320,12 +334,7 @@ TEST_F(VantreelQueue, AnAddonAddressThatLeavesTheServersFolderIsNeverRequested)
 {
     Recorder recorder;
     v->AddonInstaller = &recorder;
-    if (v->AddonItems.empty())
-        v->BuildAddonItems();
-    Vantreel::MItem* item = nullptr;
-    for (const auto& addon : v->AddonItems)
-        if (Std(addon->GetName()) == "Vintage Kit")
-            item = addon.get();
+    Vantreel::MItem* item = FindAddon("Vintage Kit");
     ASSERT_NE(item, nullptr);
     // The side file's address is the list's own; the file's climbs out and back in.
     const std::string url = Std(item->GetUrl());
@@ -346,15 +355,10 @@ TEST_F(VantreelQueue, AKeptAddonOfTheRightSizeButWrongContentIsFetchedAgain)
 {
     Recorder recorder;
     v->AddonInstaller = &recorder;
-    if (v->AddonItems.empty())
-        v->BuildAddonItems();
     for (const char* name : {"Orbisynth Choirs", "Vintage Kit"}) {
         SCOPED_TRACE(name);
         recorder.installed.clear();
-        Vantreel::MItem* item = nullptr;
-        for (const auto& addon : v->AddonItems)
-            if (Std(addon->GetName()) == name)
-                item = addon.get();
+        Vantreel::MItem* item = FindAddon(name);
         ASSERT_NE(item, nullptr);
         const std::string url = Std(item->GetUrl());
         const std::string served = Served(url.substr(sizeof("/download/") - 1));
@@ -382,6 +386,91 @@ TEST_F(VantreelQueue, AKeptAddonOfTheRightSizeButWrongContentIsFetchedAgain)
         EXPECT_EQ(requests[0].range, "-");
     }
     EXPECT_NE(Log().find("whole-file MD5"), std::string::npos);
+}
+
+TEST_F(VantreelQueue, WhatTheUserPutInTheAddonFolderStaysThere)
+{
+    // The add-on folder is the user's: a link there is used when it leads to the right file,
+    // and otherwise named; nothing of it is removed, and nothing is written through it.
+    Recorder recorder;
+    v->AddonInstaller = &recorder;
+    Vantreel::MItem* item = FindAddon("Vintage Kit");
+    ASSERT_NE(item, nullptr);
+    const std::string url = Std(item->GetUrl());
+    const std::string file = url.substr(url.rfind('/'));
+    const std::string served = Served(url.substr(sizeof("/download/") - 1));
+    const std::string local = Std(v->DownloadPath) + "/" + Std(item->GetLocalRelativePath());
+    const std::string elsewhere = FreshFolder("-elsewhere");
+    std::string damaged = ReadBytes(served);
+    damaged[damaged.size() / 2] ^= 1;
+    struct Case
+    {
+        const char* name;
+        std::string target; // the file the link leads to, with these bytes; "": a named pipe
+        std::string bytes;
+        bool used;
+    };
+    // The one installed last: the add-on then moves on to its update.
+    const Case cases[] = {
+        {"a link to a damaged copy", elsewhere + "/damaged", damaged, false},
+        {"a link to nothing", elsewhere + "/missing", "", false},
+        {"a named pipe", "", "", false},
+        {"a link to the right file", elsewhere + "/right", ReadBytes(served), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.installed.clear();
+        fs::create_directories(fs::path(local).parent_path());
+        fs::remove(local);
+        if (c.target.empty()) {
+            ASSERT_EQ(mkfifo(local.c_str(), 0600), 0);
+        } else {
+            fs::create_symlink(c.target, local);
+        }
+        if (!c.bytes.empty())
+            WriteBytes(c.target, c.bytes);
+        const size_t requests = Requests(file).size();
+
+        item->Download = item->Install = 1;
+        v->DownloadAndInstallItem(item);
+        EXPECT_TRUE(recorder.installed ==
+                    (c.used ? std::vector<std::string>{c.bytes} : std::vector<std::string>{}));
+        const fs::file_status status = fs::symlink_status(local);
+        EXPECT_TRUE(c.target.empty() ? fs::is_fifo(status) : fs::is_symlink(status));
+        if (!c.bytes.empty()) {
+            EXPECT_TRUE(ReadBytes(c.target) == c.bytes) << "written through the link";
+        }
+        EXPECT_EQ(Requests(file).size(), requests);
+        // The failure names it.
+        const std::string failure = Std(v->GetLastAttemptError());
+        if (!c.used) {
+            EXPECT_NE(failure.find(local), std::string::npos) << failure;
+            EXPECT_NE(failure.find("It is yours and left in place"), std::string::npos) << failure;
+        }
+    }
+}
+
+TEST_F(VantreelQueue, AProcessOutOfDescriptorsGivesUpAfterOneRetry)
+{
+    // Every descriptor number below the limit taken: the transfer gets no socket. A local
+    // fault, which the next attempt meets again.
+    Vantreel::MItem* item = FindAddon("Vintage Kit");
+    ASSERT_NE(item, nullptr);
+    rlimit kept{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &kept), 0);
+    const int lowestFree = dup(0);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    rlimit none = kept;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    item->Download = item->Install = 1;
+    v->DownloadAndInstallItem(item);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &kept), 0);
+
+    const std::string failure = Std(v->GetLastAttemptError());
+    EXPECT_NE(failure.find("Too many open files"), std::string::npos) << failure;
+    EXPECT_NE(Log().find("attempt 1 of 2 failed"), std::string::npos);
 }
 
 TEST_F(VantreelQueue, AFreshDownloadWhoseWholeFileDigestDiffersIsNotInstalled)

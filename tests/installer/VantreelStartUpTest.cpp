@@ -190,6 +190,7 @@ TEST_F(VantreelStartUp, TheStartUpsRequestsShareOneTLSConnection)
 
 TEST_F(VantreelStartUp, AFailedListTellsWhyAndGoesOffline)
 {
+    const std::string definition = ReadBytes(DemoFile("VantreelDefinition.mbx"));
     struct Case
     {
         const char* name;
@@ -212,6 +213,10 @@ TEST_F(VantreelStartUp, AFailedListTellsWhyAndGoesOffline)
          "This can be caused by network instability or Antivirus content inspection."},
         {"startup-gone",
          {{"VantreelDefinition.mbx", ""}},
+         "Could not download the file VantreelDefinition.mbx (The server's file is empty.).",
+         "Reason: The server's file is empty."},
+        {"startup-cut",
+         {{"VantreelDefinition.mbx", definition.substr(0, definition.size() / 2)}},
          "Could not download the file VantreelDefinition.mbx (Downloaded stream is corrupted or "
          "unparseable).",
          "or incomplete.\nThis can be caused by network instability or Antivirus content inspection."},

@@ -4,6 +4,7 @@
 #include "io/MFileMapping.h"
 #include "io/MMemoryStream.h"
 #include "io/MTargetFolder.h"
+#include "tests/installer/AsUser.h"
 #include "tests/io/TestSandbox.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,25 @@ TEST(MFileStream, CreateNeverWritesThroughAPlantedLink)
     struct stat info;
     ASSERT_EQ(lstat((folder + "/name").c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode)) << "a regular file, not a link";
+}
+
+TEST(MFileStream, CreateInAFolderTheUserMayNotChangeNamesThatCause)
+{
+    // A settings folder owned by another user: the old file cannot be removed, and that is the
+    // cause, not that the file still exists. The file stays as it was.
+    const std::string folder = FreshFolder();
+    const std::string path = folder + "/log.txt";
+    WriteBytes(path, "kept");
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    EXPECT_TRUE(AsUser([&] {
+        return static_cast<bool>(Throws([&] { MFileStream stream(Utf8(path), kCreate); },
+                                        "File \"" + path +
+                                            "\" could not be created. Make sure there is no write-protected "
+                                            "file already existing. Permission denied",
+                                        257));
+    }));
+    chmod(folder.c_str(), 0755);
+    EXPECT_EQ(ReadBytes(path), "kept");
 }
 
 // Files we write are the user's to change and everyone's to read, even where the umask is 0 (a

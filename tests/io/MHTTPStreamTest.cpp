@@ -193,6 +193,48 @@ TEST_F(MHTTPStreamServer, CutTransfersKeepOnlyVerifiedBytesAndResumeToTheEnd)
     EXPECT_EQ(fileDigest, Md5Sum(servers.FilePath("cut.bin")));
 }
 
+TEST_F(MHTTPStreamServer, TellsAServerReachedAndTheSizeItAnnounced)
+{
+    // A server that took the connection and answered nothing is told apart from one never
+    // reached; the size is the whole file's, however much of it came.
+    const long long size = 2 * kMiB + 7;
+    const MStringList digests = ServeFile("reach.bin", size);
+    const auto& servers = HTTPSServers::Get();
+    struct Case
+    {
+        const char* name;
+        std::string url;
+        unsigned long resume;
+        bool reached;
+        long long served;
+    };
+    const Case cases[] = {
+        {"whole", servers.Url("reach.bin"), 0, true, size},
+        {"resumed", servers.Url("reach.bin"), static_cast<unsigned long>(kMiB), true, size},
+        {"cut short", servers.Url("cut/1500000/reach.bin", servers.faultPort), 0, true, size},
+        {"closed without an answer", servers.Url("answer/close/reach.bin/reach.bin", servers.faultPort), 0,
+         true, -1},
+        {"refused", "https://127.0.0.1:1/reach.bin", 0, false, -1},
+        {"a certificate of another CA", servers.Url("reach.bin", servers.wrongPort), 0, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(target);
+        if (c.resume != 0)
+            std::ofstream(target, std::ios::binary)
+                << ReadFile(servers.FilePath("reach.bin")).substr(0, c.resume);
+        MHTTPStream http;
+        http.InitGET(MStringT<60>(c.url.c_str()), MStringT<60>(target.c_str()), c.resume, digests, nullptr);
+        try {
+            http.Process(5);
+        } catch (const MException&) {
+            // what failed is the case's; the state after it is the test's
+        }
+        EXPECT_EQ(http.HasReachedServer(), c.reached);
+        EXPECT_EQ(http.GetServedSize(), c.served);
+    }
+}
+
 TEST_F(MHTTPStreamServer, ChunkFailuresAreNeverWritten)
 {
     const MStringList digests = ServeFile("check.bin", 3 * kMiB + 10);

@@ -14,7 +14,8 @@ cannot do:
   /answer/<status>/<file>/<path>  <path> below the files, as nginx serves it, but a request
                              whose last part is <file> answers <status> (a number), or sends
                              its headers and the first half (at most 500 bytes) and then
-                             nothing ("stall")
+                             nothing ("stall"), or no answer at all: the connection closed
+                             ("close") or held open ("silent")
   /arm-late                  the late port starts listening 60 ms later (refused until then)
   POST anything              echoes the request body
   /<name>                    the file, as nginx serves it
@@ -185,7 +186,11 @@ class FaultHandler(http.server.BaseHTTPRequestHandler):
                 self.send_body(self.read_file(parts[1]), stall_after=65536)
             elif parts[0] == "answer":
                 path = os.path.join(self.server.files, *parts[3:])
-                if parts[-1] == parts[2] and parts[1] != "stall":
+                if parts[-1] == parts[2] and parts[1] == "close":
+                    self.close_connection = True
+                elif parts[-1] == parts[2] and parts[1] == "silent":
+                    time.sleep(600)
+                elif parts[-1] == parts[2] and parts[1] != "stall":
                     self.send_error(int(parts[1]))
                 elif not os.path.isfile(path):
                     self.send_error(404)
