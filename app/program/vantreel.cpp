@@ -15,10 +15,19 @@ MModule* MCreateModuleInstance(const MStringT<60>& id)
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-// SDL's input-method support leaves one buffer of the session bus library behind at exit.
+// SDL's input-method support leaves one buffer of the session bus library behind at exit, and
+// the OpenGL drivers keep a few allocations of their own for the process's life.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libdbus-1.so\n";
+    return "leak:libdbus-1.so\nleak:_dri.so\nleak:libGLX_mesa.so\nleak:libgallium\nleak:libglapi.so\n";
+}
+
+// Nothing is unloaded under the address sanitizer: once the OpenGL probe's display closes, the
+// driver's library goes, and the leak checker can no longer name, and so not suppress, what it
+// kept. This definition takes the place of the sanitizer's own weak one.
+extern "C" int dlclose(void*)
+{
+    return 0;
 }
 #endif
 #endif
