@@ -187,8 +187,9 @@ private:
                          const MDateTime& time);
     /// Removes what the "^" entry unpacked (its recorded files; by a record without the list, the
     /// files that carry the entry's time) and the unchanged files of earlier versions it lists,
-    /// then its folders by the made-folders rule.
-    void RemoveComponent(Folder& folder, MXmlItem& entry, const MStringT<60>& componentName);
+    /// then its folders by the made-folders rule. False when a file of an earlier version stayed
+    /// (warned of): the entry's list of them must stay recorded.
+    bool RemoveComponent(Folder& folder, MXmlItem& entry, const MStringT<60>& componentName);
     void RemoveFolder(Folder& folder, const MStringT<60>& name, const MStringT<60>& path);
     /// The answer to a file that cannot be written: asked, or by rule.
     int AskAboutFailure(const MStringT<60>& path, const MStringT<60>& error, int attempt);

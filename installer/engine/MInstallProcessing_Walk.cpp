@@ -700,8 +700,7 @@ void MInstallProcessing::RemoveFile(Folder& folder, MXmlItem& entry, const MStri
         return;
     }
     if (!name.IsEmpty() && name[0] == u'^') {
-        RemoveComponent(folder, entry, name.GetSubString(1, name.GetLength() - 1));
-        if (!params.Uninstall)
+        if (RemoveComponent(folder, entry, name.GetSubString(1, name.GetLength() - 1)) && !params.Uninstall)
             mSettledComponents.push_back(&entry);
         ++DoneFiles;
         return;
