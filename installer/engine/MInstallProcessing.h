@@ -84,6 +84,12 @@ public:
     void ProcessObjects(MStringT<60> folder, MXmlItem& container, char parentRewritable,
                         ProcessingParams& params);
 
+    /// Removes what runs killed while placing left under temporary names (MTargetFolder) in the
+    /// folders of the record's enabled targets and the folders its entries name below them, as
+    /// far as they exist: a killed installation's staging folders hold whole files that no
+    /// record lists. Nothing else is touched; what cannot be opened or removed stays.
+    static void SweepStaging(MXmlItem& record);
+
     /// The components record "InstallerComponents.xml" at the user data root.
     [[nodiscard]] static MStringT<60> GetComponentsRecordPath();
     /// The record's key of a component name: its ASCII letters and digits.
