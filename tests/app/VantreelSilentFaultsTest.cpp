@@ -2,6 +2,7 @@
 // folder is no installed plug-in, and every failure's one "Error: " line says what failed.
 #include "tests/app/ProgramTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -248,10 +249,15 @@ TEST_F(SilentStall, AStalledSideFileEndsAtTheIdleLimitOrASignal)
         const pid_t child =
             StartWith({BuiltProgram(VANTREEL_PROGRAM), "/silent", "Zyxt"}, mEnvironment, &out);
         if (signal) {
-            // Sent once the side file's transfer runs (a generous bound for the start).
-            for (int i = 0; i < 600 && !Holds(Log(), "Downloading file /download/PKG/"); ++i)
+            // Sent once the stalled side file's transfer runs (a generous bound for the start).
+            const auto fetching = [&] {
+                const std::vector<std::string> lines = LinesStartingWith(Log(), "Downloading file ");
+                return std::any_of(lines.begin(), lines.end(),
+                                   [&](const std::string& line) { return Holds(line, side); });
+            };
+            for (int i = 0; i < 600 && !fetching(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            ASSERT_TRUE(Holds(Log(), side)) << Log();
+            ASSERT_TRUE(fetching()) << Log();
             kill(child, SIGTERM);
         }
         const ProgramResult result = Finish(child, out);
