@@ -2,9 +2,14 @@
 
 #include "io/MPathFormat.h"
 #include "io/detail/NativePath.h"
+#include "kernel/MException.h"
+#include "kernel/MStringFormatter.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,19 +24,70 @@ MStringT<60> MSingleInstanceLock::GetDefaultPath(const MStringT<60>& settingsPat
     return MPathFormat<0>::AppendPath(settingsPath, "vantreel.lock");
 }
 
+namespace {
+
+[[noreturn]] void ThrowLockError(const MStringT<60>& path, const MStringT<60>& cause)
+{
+    throw MException(
+        "",
+        MStringT<60>(
+            MStringFormatter("The single-instance lock \"{0}\" cannot be taken: {1}.").arg(path).arg(cause)),
+        0);
+}
+
+/// The user's name, or the number when the system knows none.
+MStringT<60> GetUserName(uid_t user)
+{
+    passwd entry;
+    passwd* found = nullptr;
+    char buffer[1024];
+    if (getpwuid_r(user, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+        return MStringT<60>(found->pw_name);
+    return MStringFormatter("uid {0}").arg(static_cast<unsigned>(user));
+}
+
+/// Why a lock file that could not be opened (errno) or is no plain file of this user (info)
+/// cannot serve: a planted link, a file another user's run left (it blocks every later run
+/// until removed), else the system's cause.
+MStringT<60> GetCause(const std::string& path, int error, const struct stat* opened)
+{
+    struct stat info;
+    if (opened == nullptr && lstat(path.c_str(), &info) == 0)
+        opened = &info;
+    if (opened != nullptr && S_ISLNK(opened->st_mode))
+        return "a symbolic link stands there, and links are not followed";
+    if (opened != nullptr && opened->st_uid != geteuid())
+        return MStringT<60>("the file belongs to another user, ")
+               << GetUserName(opened->st_uid) << MStringT<60>(": remove it when no copy runs as that user");
+    if (opened != nullptr && error == 0 && !S_ISREG(opened->st_mode))
+        return "it is no plain file";
+    return MStringT<60>(std::strerror(error));
+}
+
+} // namespace
+
 bool MSingleInstanceLock::Acquire(const MStringT<60>& path)
 {
     Release();
-    Descriptor = open(path.GetSTDString().c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::string native = path.GetSTDString();
+    Descriptor = open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (Descriptor < 0)
-        return false;
+        ThrowLockError(path, GetCause(native, errno, nullptr));
     struct stat info;
-    if (fstat(Descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
-        Result = -1;
-        return false;
+    const bool stated = fstat(Descriptor, &info) == 0;
+    if (!stated || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+        const MStringT<60> cause = GetCause(native, stated ? 0 : errno, stated ? &info : nullptr);
+        Release();
+        ThrowLockError(path, cause);
     }
     Result = flock(Descriptor, LOCK_EX | LOCK_NB);
-    return Result == 0;
+    if (Result == 0)
+        return true;
+    const int error = errno;
+    Release();
+    if (error == EWOULDBLOCK)
+        return false;
+    ThrowLockError(path, GetCause(native, error, nullptr));
 }
 
 void MSingleInstanceLock::Release()

@@ -16,8 +16,9 @@ public:
     /// "VANTREEL_LOCK_PATH" when set, else "vantreel.lock" in XDG_RUNTIME_DIR, else in the
     /// settings folder.
     [[nodiscard]] static MStringT<60> GetDefaultPath(const MStringT<60>& settingsPath);
-    /// Opens the file (created when missing) and takes the lock. False when the file cannot be
-    /// opened, is not a plain file of this user, or another process holds the lock.
+    /// Opens the file (created when missing) and takes the lock; false when another process
+    /// holds it. Raises MException naming the file and the cause when it cannot be opened or
+    /// locked, is no plain file (a link, a folder), or belongs to another user (named).
     bool Acquire(const MStringT<60>& path);
     /// Releases the lock and closes the file; nothing when none is held.
     void Release();

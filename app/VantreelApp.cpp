@@ -226,17 +226,19 @@ int VantreelApp::Run()
         for (const MStringT<60>& line : CommandLine.GetListEcho())
             ModuleConsole.WriteLine(line, 1);
         if (!mWindowProblem.IsEmpty() && !CommandLine.SilentInstall) {
-            ModuleConsole.WriteLine(mWindowProblem, 1);
+            ModuleConsole.WriteReportLine(mWindowProblem);
             return ExitApp(255);
         }
 
-        // Before the log is opened: a refused second copy leaves the running one's log alone.
+        // Before the log is opened: a refused second copy leaves the running one's log alone. A
+        // lock that cannot be taken at all (no runtime folder, a stale file of another user) is
+        // an error naming why, not a second copy.
         const MStringT<60> refusal = MStringT<60>("Another instance of ")
                                      << ModuleName << MStringT<60>(" is already running!");
         SingleInstanceLockPath = MSingleInstanceLock::GetDefaultPath(SettingsPath);
         if (!SingleInstanceLock.Acquire(SingleInstanceLockPath)) {
             if (CommandLine.SilentInstall)
-                ModuleConsole.WriteLine(refusal, 1);
+                ModuleConsole.WriteReportLine(refusal);
             else
                 MShowInfo(GetDesktop(), MContent(refusal, MSet<char>(8))); // a top-level box
             return ExitApp(1);

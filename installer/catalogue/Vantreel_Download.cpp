@@ -13,6 +13,7 @@
 #include "io/MMD5Stream.h"
 #include "io/MMemoryStream.h"
 #include "io/MPathFormat.h"
+#include "io/MProgressTarget.h"
 #include "kernel/MException.h"
 #include "kernel/MLockerT.h"
 #include "kernel/MStringFormatter.h"
@@ -31,6 +32,28 @@ constexpr int kCorruptSideFileWaitMs = 500;
 constexpr char kLeftInPlace[] = " It is yours and left in place; remove it to fetch the file again.";
 
 using SideFiles::SideFile;
+
+/// Ends a transfer into memory once a stop is asked of the running download (the user, a
+/// signal, the silent run's idle limit), as a file's own transfer ends: a stalled side file
+/// would otherwise hold the download thread past every limit. Borrows the record.
+class StopHook final : public MProgressTarget
+{
+public:
+    explicit StopHook(MHTTPStream::MDownloadProgress& record) : mRecord(record) {}
+
+    /// Throws "Download has been stopped." once the record asks to abort, taking the request.
+    void SetFraction(double) override
+    {
+        const MLockerT<1> locker(mRecord.lock);
+        if (!mRecord.abortRequest)
+            return;
+        mRecord.abortRequest = false;
+        throw MException("", "Download has been stopped.", 0);
+    }
+
+private:
+    MHTTPStream::MDownloadProgress& mRecord;
+};
 
 void DeleteQuietly(const MStringT<60>& path)
 {
@@ -206,8 +229,9 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                             0);
             MMemoryStream fetched;
             int status = 0;
+            StopHook stopHook(CurrentDownload);
             MStringT<60> error =
-                DownloadFileShared(item->GetMD5Url(), fetched, 1, nullptr, -1, -1, nullptr, &status);
+                DownloadFileShared(item->GetMD5Url(), fetched, 1, &stopHook, -1, -1, nullptr, &status);
             if (error.IsEmpty() && fetched.GetSize() == 0)
                 error = MStringT<60>::Format("{0} from {1} is empty.").arg(side).arg(sideAddress);
             // A file that cannot be written here (a full disk) fails again whatever the server says.

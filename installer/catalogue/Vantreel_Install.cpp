@@ -414,6 +414,21 @@ MStringList Vantreel::GetPluginsWithBundles()
 
 void Vantreel::RecoverInstalledState()
 {
+    // A run killed while the engine placed files leaves them whole in hidden staging folders
+    // that no record lists, so no uninstallation would reach them: every start sweeps them from
+    // the folders the records install into.
+    for (const auto& package : PackageItems) {
+        const MStringT<60> path = GetStateRecordPath(UninstallStatePath, package->GetName());
+        MXmlItem record;
+        try {
+            if (!MFile::IsFile(path))
+                continue;
+            record.LoadXML(path);
+        } catch (const MException&) {
+            continue; // a damaged record is reported where it is read for what it says
+        }
+        MInstallProcessing::SweepStaging(record);
+    }
     if (UnreadSettings[Packages]) {
         for (const auto& package : PackageItems) {
             const bool recorded = MFile::IsFile(GetStateRecordPath(UninstallStatePath, package->GetName()));

@@ -84,6 +84,12 @@ public:
     void ProcessObjects(MStringT<60> folder, MXmlItem& container, char parentRewritable,
                         ProcessingParams& params);
 
+    /// Removes what runs killed while placing left under temporary names (MTargetFolder) in the
+    /// folders of the record's enabled targets and the folders its entries name below them, as
+    /// far as they exist: a killed installation's staging folders hold whole files that no
+    /// record lists. Nothing else is touched; what cannot be opened or removed stays.
+    static void SweepStaging(MXmlItem& record);
+
     /// The components record "InstallerComponents.xml" at the user data root.
     [[nodiscard]] static MStringT<60> GetComponentsRecordPath();
     /// The record's key of a component name: its ASCII letters and digits.
@@ -187,8 +193,9 @@ private:
                          const MDateTime& time);
     /// Removes what the "^" entry unpacked (its recorded files; by a record without the list, the
     /// files that carry the entry's time) and the unchanged files of earlier versions it lists,
-    /// then its folders by the made-folders rule.
-    void RemoveComponent(Folder& folder, MXmlItem& entry, const MStringT<60>& componentName);
+    /// then its folders by the made-folders rule. False when a file of an earlier version stayed
+    /// (warned of): the entry's list of them must stay recorded.
+    bool RemoveComponent(Folder& folder, MXmlItem& entry, const MStringT<60>& componentName);
     void RemoveFolder(Folder& folder, const MStringT<60>& name, const MStringT<60>& path);
     /// The answer to a file that cannot be written: asked, or by rule.
     int AskAboutFailure(const MStringT<60>& path, const MStringT<60>& error, int attempt);

@@ -6,7 +6,9 @@
 #include "installer/engine/detail/EngineFiles.h"
 #include "io/MConsoleStream.h"
 #include "io/MFile.h"
+#include "io/MPathFormat.h"
 #include "io/MRelativePath.h"
+#include "io/MTargetFolder.h"
 #include "kernel/MThread.h"
 #include "xml/MLargeResourceLibrary.h"
 #include "xml/MLargeResourceLibraryLoader.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <set>
 #include <string>
@@ -94,7 +97,65 @@ bool HoldsPrograms(int parent, const MStringT<60>& name)
     return false;
 }
 
+/// Sweeps the temporaries of dead runs from the folders below folder (an open descriptor, kept)
+/// that container's folder entries name, placed as the walk places them: with IgnoreSubDirs a
+/// folder that is no bundle adds its entries to folder itself.
+void SweepStagingBelow(int folder, MXmlItem& container, const MInstallProcessing::ProcessingParams& params,
+                       bool ignoreSubDirs, const MStringT<60>& path)
+{
+    ForEachEntry(container, [&](MXmlItem& entry, bool isFile) {
+        if (isFile)
+            return;
+        const MStringT<60> name = GetMappedName(entry, params);
+        if (ignoreSubDirs && !ContainsDot(name)) {
+            SweepStagingBelow(folder, entry, params, true, path);
+            return;
+        }
+        const MStringT<60> childPath = MPathFormat<0>::AppendPath(path, name);
+        int child = -1;
+        try {
+            child = MTargetFolder::OpenChild(folder, name, false, childPath);
+        } catch (const MException&) {
+            return; // an unsafe name, or no folder there: nothing of ours below it
+        }
+        if (child < 0)
+            return;
+        MTargetFolder::SweepTemporaries(child);
+        SweepStagingBelow(child, entry, params, false, childPath);
+        close(child);
+    });
+}
+
 } // namespace
+
+void MInstallProcessing::SweepStaging(MXmlItem& record)
+{
+    std::vector<MXmlItem*> targets;
+    if (GetFlag(record, "enabled"))
+        targets.push_back(&record);
+    MXmlItem::IteratorName copies;
+    for (copies.Reset(record, "copy"); ++copies;)
+        if (GetFlag(*copies.GetCurrent(), "enabled") && GetInt(*copies.GetCurrent(), "mac", 1) != 0)
+            targets.push_back(copies.GetCurrent());
+    for (MXmlItem* target : targets) {
+        const MStringT<60> path = target->GetAttribute("currentpath", MStringT<60>());
+        if (path.IsEmpty())
+            continue;
+        ProcessingParams params;
+        MXmlItem::IteratorName extensions;
+        for (extensions.Reset(*target, "extension"); target != &record && ++extensions;) {
+            params.ExtensionSources.Add(extensions.GetCurrent()->GetAttribute("src", MStringT<60>()));
+            params.ExtensionTargets.Add(extensions.GetCurrent()->GetAttribute("dst", MStringT<60>()));
+        }
+        const int folder = open(Native(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            continue; // nothing was placed where nothing is
+        MTargetFolder::SweepTemporaries(folder);
+        SweepStagingBelow(folder, record, params,
+                          GetFlag(*target, "ignoresubdirs") && path.SearchCST(".", 0) < 0, path);
+        close(folder);
+    }
+}
 
 void EngineFiles::SwapIn(int parent, const std::string& temporary, const std::string& name,
                          const MStringT<60>& path)
@@ -700,8 +761,7 @@ void MInstallProcessing::RemoveFile(Folder& folder, MXmlItem& entry, const MStri
         return;
     }
     if (!name.IsEmpty() && name[0] == u'^') {
-        RemoveComponent(folder, entry, name.GetSubString(1, name.GetLength() - 1));
-        if (!params.Uninstall)
+        if (RemoveComponent(folder, entry, name.GetSubString(1, name.GetLength() - 1)) && !params.Uninstall)
             mSettledComponents.push_back(&entry);
         ++DoneFiles;
         return;

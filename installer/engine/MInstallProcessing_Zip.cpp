@@ -8,13 +8,16 @@
 #include "io/MFile.h"
 #include "xml/MLargeResourceLibraryLoader.h"
 
+#include "io/MConsoleStream.h"
 #include "io/MRelativePath.h"
 #include "io/MVariant.h"
 #include "io/detail/NativePath.h"
 #include "xml/MXmlItemIterators.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <functional>
 #include <map>
@@ -104,14 +107,18 @@ bool RemoveBelow(int component, const std::string& path, bool folder, const MStr
 /// Removes the files of earlier versions the entry lists (kFormerlyUnpacked) that are as those
 /// versions left them and that the archive being installed (expected: its paths and kinds) does
 /// not bring as files, then the folders that held them once empty, unless the archive brings
-/// them or mayRemove refuses. A file changed since is the user's and stays.
-void RemoveFormerFiles(int component, const MStringT<60>& componentPath, MXmlItem& entry,
+/// them or mayRemove refuses. A file changed since is the user's and stays. False when one that
+/// was to go stays (a read-only folder): it is warned of, naming the file and the cause, and the
+/// list must stay in the record so that a later run removes it; quiet keeps the warning off the
+/// console.
+bool RemoveFormerFiles(int component, const MStringT<60>& componentPath, MXmlItem& entry,
                        const std::map<std::string, std::string>& expected,
-                       const std::function<bool(const MStringT<60>&)>& mayRemove)
+                       const std::function<bool(const MStringT<60>&)>& mayRemove, bool quiet)
 {
     MXmlItem* former = entry.GetExistingSubItem(MInstallProcessing::kFormerlyUnpacked);
     if (former == nullptr)
-        return;
+        return true;
+    bool removedAll = true;
     std::map<std::string, std::string> present;
     ListTree(component, "", present, 0);
     const auto [files, stamps] = ReadFormerFiles(entry);
@@ -145,8 +152,18 @@ void RemoveFormerFiles(int component, const MStringT<60>& componentPath, MXmlIte
             continue;
         }
         WriteToLog(MStringT<60>("    Deleting file of an earlier version ") << full);
-        if (RemoveBelow(component, path, false, componentPath)) // a failure leaves it, and its folders
+        if (RemoveBelow(component, path, false, componentPath)) { // a failure leaves it, and its folders
             holders(path);
+            continue;
+        }
+        removedAll = false;
+        const MStringT<60> warning =
+            MStringT<60>::Format("Warning: The file {0} of an earlier version could not be removed: {1}")
+                .arg(full)
+                .arg(MStringT<60>(std::strerror(errno)));
+        WriteToLog(MStringT<60>("    ") << warning);
+        if (!quiet)
+            MConsoleStream().WriteLine(warning, 1);
     }
     // Deepest first; each goes only when empty.
     std::vector<std::string> ordered(emptied.begin(), emptied.end());
@@ -157,6 +174,7 @@ void RemoveFormerFiles(int component, const MStringT<60>& componentPath, MXmlIte
         if (expected.count(folder) == 0 &&
             mayRemove(MPathFormat<0>::AppendPath(componentPath, NativePath::FromNative(folder.c_str()))))
             RemoveBelow(component, folder, true, componentPath);
+    return removedAll;
 }
 
 /// Logs why the component at path cannot be made and raises the support message with it.
@@ -201,6 +219,8 @@ void MInstallProcessing::UnpackComponent(Folder& folder, MXmlItem& entry, int ar
     int temporaryFolder = -1;
     int component = -1;
     std::string temporary;
+    // False while a file of an earlier version that had to go stays: its list stays recorded.
+    bool settled = true;
     try {
         MZipArchive archive(archiveDescriptor, archivePath);
         const std::vector<MZipArchive::Member>& members = archive.GetMembers();
@@ -256,9 +276,11 @@ void MInstallProcessing::UnpackComponent(Folder& folder, MXmlItem& entry, int ar
             });
             if (current) {
                 WriteToLog(MStringT<60>("    Component is up to date: ") << componentPath);
-                RemoveFormerFiles(component, componentPath, entry, expected, mayRemove);
+                const bool settled =
+                    RemoveFormerFiles(component, componentPath, entry, expected, mayRemove, QuietConsole);
                 close(component);
-                mSettledComponents.push_back(&entry);
+                if (settled)
+                    mSettledComponents.push_back(&entry);
                 return;
             }
         }
@@ -288,7 +310,7 @@ void MInstallProcessing::UnpackComponent(Folder& folder, MXmlItem& entry, int ar
             // of it what earlier versions brought and this one does not.
             if (syncfs(temporaryFolder) != 0)
                 ThrowErrno("Could not write the file \"{0}\".", componentPath, 256);
-            RemoveFormerFiles(component, componentPath, entry, expected, mayRemove);
+            settled = RemoveFormerFiles(component, componentPath, entry, expected, mayRemove, QuietConsole);
             for (const MZipArchive::Member& member : members) {
                 const std::vector<std::string> parts = MZipArchive::SplitPath(member.path);
                 const size_t depth = member.folder ? parts.size() : parts.size() - 1;
@@ -346,7 +368,8 @@ void MInstallProcessing::UnpackComponent(Folder& folder, MXmlItem& entry, int ar
             MTargetFolder::DeleteChild(folder.descriptor, MStringT<60>(temporary.c_str()), componentPath);
             temporary.clear();
         }
-        mSettledComponents.push_back(&entry);
+        if (settled)
+            mSettledComponents.push_back(&entry);
     } catch (const MException& error) {
         if (temporaryFolder >= 0)
             close(temporaryFolder);
@@ -363,19 +386,20 @@ void MInstallProcessing::UnpackComponent(Folder& folder, MXmlItem& entry, int ar
     WriteToLog("    Success");
 }
 
-void MInstallProcessing::RemoveComponent(Folder& folder, MXmlItem& entry, const MStringT<60>& componentName)
+bool MInstallProcessing::RemoveComponent(Folder& folder, MXmlItem& entry, const MStringT<60>& componentName)
 {
     const MStringT<60> componentPath = MPathFormat<0>::AppendPath(folder.path, componentName);
     WriteToLog(MStringT<60>("    Deleting zipped folder ") << componentPath);
     if (!folder.Open(false))
-        return;
+        return true;
     const int component = openat(folder.descriptor, Native(componentName).c_str(),
                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (component < 0)
-        return; // missing, or not a folder
+        return true; // missing, or not a folder
     // The unchanged files of earlier versions an update had still to remove.
-    RemoveFormerFiles(component, componentPath, entry, {},
-                      [this](const MStringT<60>& path) { return MayRemoveFolder(path); });
+    const bool settled = RemoveFormerFiles(
+        component, componentPath, entry, {},
+        [this](const MStringT<60>& path) { return MayRemoveFolder(path); }, QuietConsole);
     // The package's files: those recorded, else (an older record) those carrying the entry's time,
     // as the archive's members all did. The user's files stay, and with them their folders.
     std::vector<std::string> files;
@@ -443,4 +467,5 @@ void MInstallProcessing::RemoveComponent(Folder& folder, MXmlItem& entry, const 
     }
     close(component);
     RemoveFolder(folder, componentName, componentPath);
+    return settled;
 }

@@ -1,4 +1,5 @@
 #include "app/MSingleInstanceLock.h"
+#include "kernel/MException.h"
 #include "tests/io/TestSandbox.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,8 @@ TEST(MSingleInstanceLock, APlantedLinkIsRefused)
     const std::string victim = folder + "/victim";
     std::filesystem::create_symlink(victim, folder + "/vantreel.lock");
     MSingleInstanceLock lock;
-    EXPECT_FALSE(lock.Acquire(Utf8(folder + "/vantreel.lock")));
+    EXPECT_THROW(lock.Acquire(Utf8(folder + "/vantreel.lock")), MException);
+    EXPECT_FALSE(lock.IsHeld());
     EXPECT_FALSE(std::filesystem::exists(victim));
 }
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <poll.h>
 #include <thread>
@@ -70,10 +71,11 @@ TEST_F(VantreelProgram, HelpPrintsTheUsageAndEndsWith3)
 
 TEST_F(VantreelProgram, AWindowRunWithoutADisplayEndsWith255)
 {
-    const ProgramResult result = Run({"a;;b ", "c"});
+    // The reason goes where errors go; the list echo is output.
+    const ProgramResult result = RunApart({"a;;b ", "c"});
     EXPECT_EQ(result.code, 255);
-    EXPECT_TRUE(result.out.starts_with("\nPlugins to be installed:\n  - a\n  - b\n  - c\nNo display: "))
-        << result.out;
+    EXPECT_EQ(result.out, "\nPlugins to be installed:\n  - a\n  - b\n  - c\n");
+    EXPECT_TRUE(result.err.starts_with("No display: ")) << result.err;
 }
 
 TEST_F(VantreelProgram, AWindowRunWithoutTheWindowModuleBesideItEndsWith255)
@@ -117,16 +119,75 @@ TEST_F(VantreelProgram, ASecondInstanceEndsWith1AndLeavesTheLogAlone)
     fs::create_directories(mSettings);
     WriteBytes(mSettings + "/log.txt", "the running copy's log\n");
     const ProgramResult result = [&] {
-        int out = -1;
+        int out = -1, err = -1;
         const pid_t child =
             StartWith({"flock", mRuntime + "/vantreel.lock", BuiltProgram(VANTREEL_PROGRAM), "/silent"},
-                      mEnvironment, &out);
-        return Finish(child, out);
+                      mEnvironment, &out, ErrorChannel::Apart, &err);
+        return Finish(child, out, err);
     }();
     EXPECT_EQ(result.code, 1);
-    EXPECT_TRUE(result.out.starts_with("Another instance of Vantreel is already running!\n")) << result.out;
+    EXPECT_EQ(result.err, "Another instance of Vantreel is already running!\n");
     EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
     EXPECT_EQ(ReadBytes(mSettings + "/log.txt"), "the running copy's log\n");
+}
+
+TEST_F(VantreelProgram, ALockThatCannotBeTakenEndsWith5NamingTheFileAndTheCause)
+{
+    const std::string lock = mRuntime + "/vantreel.lock";
+    constexpr uid_t kNobody = 65534;
+    const auto own = [](const std::string& path, uid_t user) {
+        ASSERT_EQ(lchown(path.c_str(), user, user), 0) << path;
+    };
+    struct LockCase
+    {
+        const char* what;
+        std::function<void()> make;
+        std::string runtime, cause;
+        // Run as "nobody" in a runtime folder of its own; these rows need root.
+        bool asNobody = false, needsRoot = false;
+    };
+    const LockCase cases[] = {
+        {"a missing runtime folder", [] {}, mRuntime + "/gone", "No such file or directory"},
+        {"a folder", [&] { fs::create_directory(lock); }, mRuntime, "Is a directory"},
+        {"a link", [&] { fs::create_symlink(mRuntime + "/elsewhere", lock); }, mRuntime,
+         "a symbolic link stands there, and links are not followed"},
+        {"a root run's lock, seen by the user",
+         [&] {
+             WriteBytes(lock, "");
+             chmod(lock.c_str(), 0600);
+             own(mRuntime, kNobody);
+         },
+         mRuntime, "the file belongs to another user, root: remove it when no copy runs as that user",
+         /*asNobody=*/true, /*needsRoot=*/true},
+        {"another user's lock, seen by root",
+         [&] {
+             WriteBytes(lock, "");
+             own(lock, kNobody);
+         },
+         mRuntime, "the file belongs to another user, nobody: remove it when no copy runs as that user",
+         /*asNobody=*/false, /*needsRoot=*/true},
+    };
+    for (const LockCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && geteuid() != 0)
+            continue;
+        fs::remove_all(lock);
+        own(mRuntime, geteuid());
+        c.make();
+        mEnvironment["XDG_RUNTIME_DIR"] = c.runtime;
+        std::vector<std::string> words = {BuiltProgram(VANTREEL_PROGRAM), "/silent", "/uninstall"};
+        if (c.asNobody)
+            words.insert(words.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        int out = -1, err = -1;
+        const pid_t child = StartWith(words, mEnvironment, &out, ErrorChannel::Apart, &err);
+        const ProgramResult result = Finish(child, out, err);
+        EXPECT_EQ(result.code, 5);
+        EXPECT_EQ(result.err, "Error: The single-instance lock \"" + c.runtime +
+                                  "/vantreel.lock\" cannot be taken: " + c.cause + ".\n");
+        EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
+    }
+    own(mRuntime, geteuid());
+    EXPECT_FALSE(fs::exists(mRuntime + "/elsewhere"));
 }
 
 TEST_F(VantreelProgram, SilentStartsOnlineThenOfflineFromTheSavedLists)

@@ -2,10 +2,14 @@
 // folder is no installed plug-in, and every failure's one "Error: " line says what failed.
 #include "tests/app/ProgramTestSupport.h"
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -326,6 +330,45 @@ TEST_F(SilentStall, AStalledOrSilentConnectionTestOrListIsNamedAsSuch)
         EXPECT_TRUE(Holds(error, c.file)) << error;
         EXPECT_TRUE(Holds(error, c.said)) << error;
         EXPECT_FALSE(Holds(result.out, "Could not establish a connection")) << result.out;
+    }
+}
+
+// A side file that stalls after its first bytes ends the run as a stalled package does: at the
+// idle limit with its reason, or at once on a signal.
+TEST_F(SilentStall, AStalledSideFileEndsAtTheIdleLimitOrASignal)
+{
+    const std::string side = "ROREradozo_binx64_17.06b.pkg.md5";
+    MakeSiteServing("side-stall", "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().faultPort) +
+                                      "/answer/stall/" + side + "/side-stall");
+    for (const bool signal : {false, true}) {
+        SCOPED_TRACE(signal ? "SIGTERM" : "the idle limit");
+        SetUp();
+        UseSite("side-stall");
+        Settings("SilentIdleLimit=\"5\"");
+        int out = -1;
+        const pid_t child =
+            StartWith({BuiltProgram(VANTREEL_PROGRAM), "/silent", "Zyxt"}, mEnvironment, &out);
+        if (signal) {
+            // Sent once the stalled side file's transfer runs (a generous bound for the start).
+            const auto fetching = [&] {
+                const std::vector<std::string> lines = LinesStartingWith(Log(), "Downloading file ");
+                return std::any_of(lines.begin(), lines.end(),
+                                   [&](const std::string& line) { return Holds(line, side); });
+            };
+            for (int i = 0; i < 600 && !fetching(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ASSERT_TRUE(fetching()) << Log();
+            kill(child, SIGTERM);
+        }
+        const ProgramResult result = Finish(child, out);
+        EXPECT_FALSE(Holds(result.out, "did not stop")) << result.out;
+        if (signal) {
+            EXPECT_EQ(result.code, 1) << result.out << Log();
+            EXPECT_TRUE(Holds(Log(), "Quit requested: closing the silent run.")) << Log();
+            continue;
+        }
+        const std::string error = OneErrorLine(result, 4);
+        EXPECT_TRUE(error.starts_with("Error: No progress for 5 seconds")) << error;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -233,6 +234,16 @@ TEST_F(SilentRun, APackageAnswering404EndsWith4AndStopsTheThreads)
 }
 
 // The plug-in binaries a listing of the plug-in folders holds.
+// The paths of a FindListing, one a line.
+std::string PathsOnly(const std::string& listing)
+{
+    std::string paths;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);)
+        paths += line.substr(0, line.find(' ')) + "\n";
+    return paths;
+}
+
 int CountBinaries(const std::string& listing)
 {
     int count = 0;
@@ -290,6 +301,94 @@ TEST_F(SilentRun, ADiskFullMidInstallationEndsWith4AndLeavesNoBundleUnknown)
             EXPECT_EQ(next.code, 0) << next.out;
             EXPECT_EQ(CountBinaries(Plugins()), 0) << Plugins();
         }
+    }
+}
+
+// A suite of its own: it runs the installation once for every step of placing the plug-ins.
+class SilentRunKilled : public SilentRun
+{};
+
+// Killed at each rename or folder creation in the plug-in folders (strace injects SIGKILL
+// there), an installation may leave staging folders holding whole binaries under hidden names;
+// the uninstallation after it leaves nothing of the plug-in.
+TEST_F(SilentRunKilled, AnInstallationKilledWhilePlacingLeavesNothingAfterTheUninstallation)
+{
+    if (std::system("strace -V >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed";
+    const std::string trace = FreshFolder("-trace") + "/trace.txt";
+    // LeakSanitizer cannot work under ptrace.
+    if (const char* options = std::getenv("ASAN_OPTIONS"))
+        mEnvironment["ASAN_OPTIONS"] = std::string(options) + ":detect_leaks=0";
+    const std::string lib = mRoot + "/usr/local/lib";
+    const std::vector<std::string> placing = {"renameat", "renameat2", "mkdirat"};
+    const std::string calls = placing[0] + "," + placing[1] + "," + placing[2];
+    const auto install = [&](const std::vector<std::string>& strace) {
+        std::vector<std::string> words = {"strace", "-f", "-qq", "-e", "signal=none", "-y", "-o", trace};
+        words.insert(words.end(), strace.begin(), strace.end());
+        words.insert(words.end(), {BuiltProgram(VANTREEL_PROGRAM), "/silent", "Zyxt"});
+        int out = -1;
+        const pid_t child = StartWith(words, mEnvironment, &out);
+        return Finish(child, out);
+    };
+    // Each run starts as the first did: no plug-in folders, no settings, the packages cached.
+    const std::string cache = FreshFolder("-cache");
+    const auto fresh = [&] {
+        std::filesystem::remove_all(mRoot);
+        std::filesystem::create_directories(mRoot);
+        std::filesystem::remove_all(mSettings);
+        std::filesystem::create_directories(mSettings);
+        std::filesystem::copy(cache, mSettings + "/PKG", std::filesystem::copy_options::recursive);
+    };
+
+    // A whole run makes the folders the bundles are placed in: every folder of the plug-in tree
+    // that is no bundle and lies in none.
+    const ProgramResult whole = install({"-e", "trace=" + calls});
+    if (whole.code != 0 && Holds(ReadBytes(trace), "PTRACE"))
+        GTEST_SKIP() << "strace may not trace here";
+    ASSERT_EQ(whole.code, 0) << whole.out;
+    std::filesystem::copy(mSettings + "/PKG", cache, std::filesystem::copy_options::recursive);
+    std::set<std::string> folders = {mRoot + "/usr", mRoot + "/usr/local", lib};
+    for (auto entry = std::filesystem::recursive_directory_iterator(lib);
+         entry != std::filesystem::recursive_directory_iterator(); ++entry) {
+        if (!entry->is_directory() || entry->is_symlink())
+            continue;
+        if (Holds(entry->path().filename().string(), "."))
+            entry.disable_recursion_pending();
+        else
+            folders.insert(entry->path().string());
+    }
+    ASSERT_GT(folders.size(), 3u) << Plugins();
+    // What an uninstallation after a whole run leaves: the plug-in folders, empty.
+    ASSERT_EQ(Run({"/silent", "/uninstall"}).code, 0);
+    const std::string uninstalled = PathsOnly(Plugins());
+    std::vector<std::string> watched = {"-e", "trace=" + calls};
+    for (const std::string& folder : folders)
+        watched.insert(watched.end(), {"-P", folder});
+    fresh();
+    ASSERT_EQ(install(watched).code, 0);
+    // strace counts each call apart: the n-th of one call is one step.
+    std::vector<std::pair<std::string, int>> steps;
+    for (const std::string& call : placing) {
+        std::ifstream lines(trace);
+        int count = 0;
+        for (std::string line; std::getline(lines, line);)
+            count += Holds(line, " " + call + "(") ? 1 : 0;
+        for (int n = 1; n <= count; ++n)
+            steps.emplace_back(call, n);
+    }
+    ASSERT_GT(steps.size(), 0u) << ReadBytes(trace);
+
+    for (const auto& [call, n] : steps) {
+        SCOPED_TRACE("killed at " + call + " " + std::to_string(n));
+        fresh();
+        std::vector<std::string> killing = watched;
+        killing.insert(killing.end(), {"-e", "inject=" + call + ":signal=KILL:when=" + std::to_string(n)});
+        // strace ends as its program did: killed, so with no exit code.
+        ASSERT_EQ(install(killing).code, -1) << ReadBytes(trace);
+        const ProgramResult uninstallation = Run({"/silent", "/uninstall"});
+        EXPECT_EQ(uninstallation.code, 0) << uninstallation.out;
+        EXPECT_EQ(CountBinaries(Plugins()), 0) << Plugins();
+        EXPECT_EQ(PathsOnly(Plugins()), uninstalled) << Plugins();
     }
 }
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -311,6 +314,53 @@ TEST_F(EngineFoldersTest, AnUpdatedZippedFolderHoldsTheNewArchivesFilesAndTheUse
         ASSERT_EQ(RunEngine("install " + Quote(versions.newPackage) + " " + Quote(state), &output), 0)
             << output;
         EXPECT_EQ(Contents(music), updated);
+        ASSERT_EQ(RunEngine("uninstall " + Quote(state), &output), 0) << output;
+        EXPECT_EQ(Contents(music), users);
+    }
+}
+
+// A file of the first version that the update cannot remove (its folder refuses: every removal
+// in it fails with EACCES, as in a read-only folder) is warned of and stays in the record: the
+// next repair, or the uninstallation, removes it.
+TEST_F(EngineFoldersTest, AFormerFileThatCannotBeRemovedStaysRecordedForTheNextRun)
+{
+    if (std::system("strace -V >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed";
+    const ExtrasVersions versions(mFolder);
+    const std::string music = MusicFolder();
+    const std::string extras = music + "/Extras";
+    const std::string stuck = extras + "/Old/only-in-A2.txt";
+    const std::string updated = versions.Expected(mFolder + "/updated", true);
+    const std::string users = versions.Expected(mFolder + "/users", false);
+    const std::string state = mFolder + "/content.state";
+    const std::string refusing =
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" strace -f -qq -o /dev/null -P " +
+        Quote(extras + "/Old") + " -e trace=unlinkat -e inject=unlinkat:error=EACCES ";
+    for (const bool repair : {true, false}) {
+        SCOPED_TRACE(repair ? "then a repair" : "then the uninstallation");
+        std::filesystem::remove_all(music);
+        std::filesystem::remove(state);
+        std::string output;
+        ASSERT_EQ(RunEngine("install " + Quote(versions.oldPackage) + " " + Quote(state), &output), 0)
+            << output;
+        versions.SaveUserFiles(extras);
+        std::filesystem::remove(mFolder + "/log.txt");
+        ASSERT_EQ(RunEngine("install " + Quote(versions.newPackage) + " " + Quote(state), &output, refusing),
+                  0)
+            << output;
+        if (!std::filesystem::exists(stuck))
+            GTEST_SKIP() << "strace may not inject here";
+        const std::string warning = "Warning: The file " + stuck +
+                                    " of an earlier version could not be removed: " + std::strerror(EACCES);
+        EXPECT_NE(ReadBytes(mFolder + "/log.txt").find(warning), std::string::npos)
+            << ReadBytes(mFolder + "/log.txt");
+        EXPECT_NE(ReadBytes(state).find("Old/only-in-A2.txt"), std::string::npos) << ReadBytes(state);
+        if (repair) {
+            ASSERT_EQ(RunEngine("install " + Quote(versions.newPackage) + " " + Quote(state), &output), 0)
+                << output;
+            EXPECT_EQ(Contents(music), updated);
+            continue;
+        }
         ASSERT_EQ(RunEngine("uninstall " + Quote(state), &output), 0) << output;
         EXPECT_EQ(Contents(music), users);
     }
