@@ -4,25 +4,34 @@
 // another style apply at once, show when the window opens again, and survive a restart (a new
 // GUI module that lays the saved settings over its built-in style, as the program starts).
 #include "gui/controls/MCaptionButton.h"
+#include "gui/controls/MCheckBox.h"
 #include "gui/controls/MListBox.h"
 #include "gui/controls/MSelector.h"
+#include "gui/controls/MStatic.h"
+#include "gui/controls/MTabSet.h"
 #include "gui/core/MWindows.h"
 #include "gui/style/MBuiltInStyle.h"
 #include "gui/style/MTexturedStyle.h"
 #include "installer/catalogue/Vantreel.h"
+#include "installer/catalogue/Vantreel_PluginsPage.h"
 #include "io/MFileStream.h"
 #include "kernel/MEventProcessor.h"
 #include "platform/headless/MWindowSystemHeadless.h"
+#include "presets/MColorEditor.h"
 #include "presets/MStyleConfiguration.h"
 #include "tests/installer/TestInstaller.h"
 #include "xml/MResourceLibrary.h"
 #include "xml/MXmlStore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -35,6 +44,81 @@ constexpr char kCatalogue[] = R"xml(<VantreelDefinition>
 </VantreelDefinition>)xml";
 
 constexpr char kModuleName[] = "VantreelStyleWindowTest";
+
+/// Relative luminance of an sRGB colour, as the contrast ratio of accessible text counts it.
+double Luminance(MColor c)
+{
+    const auto linear = [](uint8_t v) {
+        const double x = v / 255.0;
+        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.Red) + 0.7152 * linear(c.Green) + 0.0722 * linear(c.Blue);
+}
+
+double Contrast(MColor a, MColor b)
+{
+    const double x = Luminance(a), y = Luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+/// The pixels of shot inside r (window coordinates, clipped to the shot).
+std::vector<MColor> PixelsIn(const MBitmap& shot, MRectT<int> r)
+{
+    std::vector<MColor> pixels;
+    for (int y = std::max(0, r.top); y <= std::min(shot.GetHeight() - 1, r.bottom); ++y)
+        for (int x = std::max(0, r.left); x <= std::min(shot.GetWidth() - 1, r.right); ++x)
+            pixels.push_back(shot.GetRow(y)[x]);
+    return pixels;
+}
+
+/// The commonest colour: the fill a text or mark is drawn on.
+MColor Commonest(const std::vector<MColor>& pixels)
+{
+    std::map<uint32_t, int> counts;
+    for (MColor p : pixels)
+        ++counts[p.GetValue()];
+    uint32_t best = 0;
+    int most = 0;
+    for (const auto& [value, count] : counts)
+        if (count > most)
+            std::tie(best, most) = std::tie(value, count);
+    for (MColor p : pixels)
+        if (p.GetValue() == best)
+            return p;
+    return MColor();
+}
+
+/// The strongest contrast a pixel makes with the fill.
+double StrongestContrast(const std::vector<MColor>& pixels, MColor fill)
+{
+    double strongest = 1;
+    for (MColor p : pixels)
+        strongest = std::max(strongest, Contrast(p, fill));
+    return strongest;
+}
+
+/// The share of the pixels within a few steps of colour on every channel.
+double ShareNear(const std::vector<MColor>& pixels, MColor colour)
+{
+    int near = 0;
+    for (MColor p : pixels)
+        near += std::abs(p.Red - colour.Red) <= 24 && std::abs(p.Green - colour.Green) <= 24 &&
+                std::abs(p.Blue - colour.Blue) <= 24;
+    return pixels.empty() ? 0 : static_cast<double>(near) / static_cast<double>(pixels.size());
+}
+
+/// The part of a control its parents leave in view (window coordinates); empty when none does.
+MRectT<int> RectOf(MControl& control)
+{
+    const auto whole = [](MControl& c) {
+        const MVector2DT<int> at = c.AbsolutePosition, size = c.GetEffectiveSize();
+        return MRectT<int>{at.x, at.y, at.x + size.x - 1, at.y + size.y - 1};
+    };
+    MRectT<int> r = whole(control);
+    for (MControl* parent = control.Parent; parent != nullptr && !r.IsEmpty(); parent = parent->Parent)
+        r = r.Intersect(whole(*parent));
+    return r;
+}
 
 class StyleWindowOnBuiltInStyle : public testing::Test
 {
@@ -70,8 +154,9 @@ protected:
         MProgramLog::Close();
     }
 
-    /// The GUI module as the program starts it, and the main window over the small catalogue.
-    void Start()
+    /// The GUI module as the program starts it, and the main window over the small catalogue, or
+    /// over the demo tree's catalogue and add-ons.
+    void Start(bool demo = false)
     {
         mModule = std::make_unique<MWindowsModule>();
         mModule->ModuleName = kModuleName;
@@ -81,7 +166,12 @@ protected:
         Vantreel::ApplySavedStyleSettings(*mModule);
         v = std::make_unique<Vantreel>(Utf8(mSettings));
         v->LoadSettings();
-        LoadXmlText(v->InstallerDefinition, kCatalogue);
+        if (demo) {
+            v->InstallerDefinition.LoadMBXCompressed(Utf8(DemoFile("VantreelDefinition.mbx")));
+            v->AddonList.LoadXML(Utf8(DemoFile("PRODUCTSX.xml")));
+        } else {
+            LoadXmlText(v->InstallerDefinition, kCatalogue);
+        }
         v->DownloadOverridePath = Utf8(FreshFolder("-no-pictures"));
         v->CreateMainWindow(mModule->GetDesktop());
         v->CreateFrame();
@@ -149,6 +239,47 @@ protected:
                 return *child;
         ADD_FAILURE() << "no " << id;
         return parent;
+    }
+    /// The shown controls of a kind under parent, at any depth (none inside a collapsed one).
+    template <class T>
+    std::vector<T*> Shown(MControl& parent)
+    {
+        std::vector<T*> found;
+        for (MControl* child : parent.Children) {
+            if (!child->IsVisible())
+                continue;
+            if (auto* match = dynamic_cast<T*>(child))
+                found.push_back(match);
+            if (child->IsCollapsed())
+                continue;
+            const std::vector<T*> below = Shown<T>(*child);
+            found.insert(found.end(), below.begin(), below.end());
+        }
+        return found;
+    }
+    /// Picks colour i with the window's colour button, through its editor, as a user does.
+    void PickColour(MTexturedStyleConfiguration& window, int i, MColor colour)
+    {
+        MControl* button = nullptr;
+        for (MControl* control : Shown<MControl>(window))
+            if (Std(control->ID) == "maincoloreditor" + std::to_string(i))
+                button = control;
+        ASSERT_NE(button, nullptr) << i;
+        system->DoInModal(
+            [colour](MWindowSystemHeadless&, MControl& editor) {
+                dynamic_cast<MColorEditor&>(editor).SetColorEdited(MColorEditor::Storage::Value(colour), 1,
+                                                                   0);
+                editor.EndModal(MModalValue::Ok);
+            },
+            "pick");
+        Click(*button);
+        Drain();
+    }
+    MBitmap Screenshot()
+    {
+        MBitmap shot;
+        EXPECT_TRUE(system->GetScreenshot(Window(), shot));
+        return shot;
     }
     MVector2DT<int> MainMinimalSize()
     {
@@ -305,5 +436,136 @@ TEST_F(StyleWindowOnBuiltInStyle, ADamagedSettingsFileStartsOnTheBuiltInStyle)
         EXPECT_EQ(Std(Style().StyleName), "Charcoal") << bytes;
         EXPECT_EQ(MainMinimalSize(), plain) << bytes;
         Quit();
+    }
+}
+
+// Each colour of the window, set to a vivid value with its colour button, turns what it is for in
+// the main window to that colour at once, and again after a restart: the window's background,
+// the panels' caption bands and the displays (title and border), the texts, and the chosen tab
+// (highlights). Cancel puts back the colours the window found.
+TEST_F(StyleWindowOnBuiltInStyle, EachColourRecoloursWhatItIsForAtOnceAndAfterARestart)
+{
+    Start(true);
+    const auto whole = [this] { return MRectT<int>{0, 0, Window().Size.x - 1, Window().Size.y - 1}; };
+    const auto chosenTab = [this] {
+        MTabSet& tabs = *Shown<MTabSet>(Window()).at(0);
+        const MRectT<int> r = tabs.GetButtonRect(tabs.GetSelected());
+        const MVector2DT<int> at = tabs.AbsolutePosition;
+        return MRectT<int>{at.x + r.left, at.y + r.top, at.x + r.right, at.y + r.bottom};
+    };
+    const struct
+    {
+        int Index;
+        MColor Vivid;
+        std::function<MRectT<int>()> Where;
+        double Share;
+    } cases[] = {
+        {0, MColor(0x7F, 0, 0), whole, 0.1},
+        {1, MColor(0, 0x7F, 0), whole, 0.3},
+        {2, MColor(0xFF, 0xFF, 0), whole, 0.001},
+        {3, MColor(0xFF, 0, 0xFF), chosenTab, 0.5},
+    };
+    const MBitmap plain = Screenshot();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Index);
+        EXPECT_LT(ShareNear(PixelsIn(plain, c.Where()), c.Vivid), 0.001);
+        MTexturedStyleConfiguration& window = Open();
+        PickColour(window, c.Index, c.Vivid);
+        EXPECT_EQ(Style().ConfiguredMainColors[c.Index], c.Vivid);
+        EXPECT_GT(ShareNear(PixelsIn(Screenshot(), c.Where()), c.Vivid), c.Share);
+        Click(Child(window, "ok"));
+    }
+
+    Quit();
+    Start(true);
+    const MBitmap restarted = Screenshot();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_GT(ShareNear(PixelsIn(restarted, cases[i].Where()), cases[i].Vivid), cases[i].Share) << i;
+
+    MTexturedStyleConfiguration& window = Open();
+    PickColour(window, 0, MColor(0, 0, 0xFF));
+    EXPECT_LT(ShareNear(PixelsIn(Screenshot(), whole()), cases[0].Vivid), 0.001);
+    Click(Child(window, "cancel"));
+    EXPECT_EQ(Style().ConfiguredMainColors[0], cases[0].Vivid);
+    EXPECT_GT(ShareNear(PixelsIn(Screenshot(), whole()), cases[0].Vivid), cases[0].Share);
+}
+
+// Inverted, every text of the three pages stands out from what it is drawn on (a contrast ratio
+// of at least 3:1 for its strongest pixel), and each ticked box shows its tick apart from the
+// box.
+TEST_F(StyleWindowOnBuiltInStyle, InvertedEveryTextAndTickOfTheThreePagesStaysReadable)
+{
+    Start(true);
+    MTexturedStyleConfiguration& window = Open();
+    Click(Switch(window, "InvertColors"));
+    Click(Child(window, "ok"));
+    ASSERT_EQ(Style().Inverted, 1);
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        v->SelectPage(page);
+        Drain();
+        const MBitmap shot = Screenshot();
+        // Each text with where it is drawn: a control's content, or a caption in its band.
+        std::vector<std::pair<std::string, MRectT<int>>> texts;
+        const auto blank = [](const std::string& text) {
+            return text.find_first_not_of(' ') == std::string::npos;
+        };
+        for (MControlContent* control : Shown<MControlContent>(Window()))
+            if (!blank(Std(control->Content.GetText())))
+                texts.emplace_back(Std(control->Content.GetText()), RectOf(*control));
+        std::vector<MControl*> captioned = Shown<MControl>(Window());
+        captioned.push_back(&Window());
+        for (MControl* control : captioned) {
+            if (control->CaptionType == MCaptionType::None || blank(Std(control->GetCaptionText())))
+                continue;
+            const MRectT<int> r = RectOf(*control);
+            const int band = Style().GetCaptionHeight(static_cast<MControlType::Enum>(control->ControlType),
+                                                      static_cast<MCaptionType::Enum>(control->CaptionType),
+                                                      control->IsTopLevel() ? 1 : 0);
+            texts.emplace_back(Std(control->GetCaptionText()),
+                               r.Intersect({r.left, control->AbsolutePosition.y, r.right,
+                                            control->AbsolutePosition.y + band - 1}));
+        }
+        // A tile's name is a document, centred between its picture and its status.
+        for (const auto& plugin : v->PluginItems)
+            if (auto* tile = static_cast<Vantreel::MPluginTileControl*>(plugin.Tile);
+                tile != nullptr && tile->IsVisible())
+                for (MControl* part : tile->Children)
+                    if (dynamic_cast<MStatic*>(part) != nullptr &&
+                        part->LayoutPlacement == MAlignment::Center)
+                        texts.emplace_back(Std(plugin.Name), RectOf(*part));
+        std::vector<std::string> faint;
+        for (const auto& [text, r] : texts) {
+            if (r.IsEmpty())
+                continue;
+            const std::vector<MColor> pixels = PixelsIn(shot, r);
+            if (StrongestContrast(pixels, Commonest(pixels)) < 3)
+                faint.push_back(text);
+        }
+        EXPECT_GT(texts.size(), 5u);
+        EXPECT_TRUE(faint.empty()) << ::testing::PrintToString(faint);
+        // The box is the saturated part of the mark's square; its tick the pixels within it that
+        // stand out from the box's fill.
+        for (MCheckBox* box : Shown<MCheckBox>(Window())) {
+            const MRectT<int> r = RectOf(*box);
+            if (box->GetCheck() != 1 || !box->IsEnabled() || r.IsEmpty())
+                continue;
+            MRectT<int> mark{r.right, r.bottom, r.left, r.top};
+            std::vector<MColor> fill;
+            for (int y = r.top; y <= r.bottom; ++y)
+                for (int x = r.left; x <= r.left + r.bottom - r.top; ++x) {
+                    const MColor p = shot.GetRow(y)[x];
+                    unsigned char hue = 0, saturation = 0, value = 0;
+                    p.GetHSV(hue, saturation, value);
+                    if (saturation < 150 || value < 40)
+                        continue;
+                    fill.push_back(p);
+                    mark = {std::min(mark.left, x), std::min(mark.top, y), std::max(mark.right, x),
+                            std::max(mark.bottom, y)};
+                }
+            ASSERT_FALSE(fill.empty()) << Std(box->Content.GetText());
+            EXPECT_GE(StrongestContrast(PixelsIn(shot, mark), Commonest(fill)), 3)
+                << Std(box->Content.GetText());
+        }
     }
 }
