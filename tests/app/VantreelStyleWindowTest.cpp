@@ -2,7 +2,9 @@
 // window system: the GUI module made as the program makes it, the main window built, the window
 // opened with Ctrl+Alt+Shift on Scale up and used by clicks. Size, inversion, upper-case text and
 // another style apply at once, show when the window opens again, and survive a restart (a new
-// GUI module that lays the saved settings over its built-in style, as the program starts).
+// GUI module that lays the saved settings over its built-in style, as the program starts). Each
+// colour, picked with its button, and a colour scheme recolour what they are for in the main
+// window; inverted, every text and tick of the three pages stays readable.
 #include "gui/controls/MCaptionButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MListBox.h"
@@ -15,6 +17,7 @@
 #include "installer/catalogue/Vantreel.h"
 #include "installer/catalogue/Vantreel_PluginsPage.h"
 #include "io/MFileStream.h"
+#include "io/MModule.h"
 #include "kernel/MEventProcessor.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "presets/MColorEditor.h"
@@ -27,7 +30,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,6 +46,11 @@ constexpr char kCatalogue[] = R"xml(<VantreelDefinition>
 </VantreelDefinition>)xml";
 
 constexpr char kModuleName[] = "VantreelStyleWindowTest";
+
+// A vivid value of main colours 0 to 3, and the share of the pixels where each shows that take it.
+const MColor kVivid[4] = {MColor(0x7F, 0, 0), MColor(0, 0x7F, 0), MColor(0xFF, 0xFF, 0),
+                          MColor(0xFF, 0, 0xFF)};
+constexpr double kVividShare[4] = {0.1, 0.3, 0.001, 0.5};
 
 /// Relative luminance of an sRGB colour, as the contrast ratio of accessible text counts it.
 double Luminance(MColor c)
@@ -275,6 +282,17 @@ protected:
         Click(*button);
         Drain();
     }
+    /// Where main colour i shows in the main window: the whole window for the background, the
+    /// caption bands and displays, and the texts; the chosen tab for the highlights.
+    MRectT<int> WhereColourShows(int i)
+    {
+        if (i != 3)
+            return {0, 0, Window().Size.x - 1, Window().Size.y - 1};
+        MTabSet& tabs = *Shown<MTabSet>(Window()).at(0);
+        const MRectT<int> r = tabs.GetButtonRect(tabs.GetSelected());
+        const MVector2DT<int> at = tabs.AbsolutePosition;
+        return {at.x + r.left, at.y + r.top, at.x + r.right, at.y + r.bottom};
+    }
     MBitmap Screenshot()
     {
         MBitmap shot;
@@ -446,48 +464,48 @@ TEST_F(StyleWindowOnBuiltInStyle, ADamagedSettingsFileStartsOnTheBuiltInStyle)
 TEST_F(StyleWindowOnBuiltInStyle, EachColourRecoloursWhatItIsForAtOnceAndAfterARestart)
 {
     Start(true);
-    const auto whole = [this] { return MRectT<int>{0, 0, Window().Size.x - 1, Window().Size.y - 1}; };
-    const auto chosenTab = [this] {
-        MTabSet& tabs = *Shown<MTabSet>(Window()).at(0);
-        const MRectT<int> r = tabs.GetButtonRect(tabs.GetSelected());
-        const MVector2DT<int> at = tabs.AbsolutePosition;
-        return MRectT<int>{at.x + r.left, at.y + r.top, at.x + r.right, at.y + r.bottom};
-    };
-    const struct
-    {
-        int Index;
-        MColor Vivid;
-        std::function<MRectT<int>()> Where;
-        double Share;
-    } cases[] = {
-        {0, MColor(0x7F, 0, 0), whole, 0.1},
-        {1, MColor(0, 0x7F, 0), whole, 0.3},
-        {2, MColor(0xFF, 0xFF, 0), whole, 0.001},
-        {3, MColor(0xFF, 0, 0xFF), chosenTab, 0.5},
-    };
     const MBitmap plain = Screenshot();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Index);
-        EXPECT_LT(ShareNear(PixelsIn(plain, c.Where()), c.Vivid), 0.001);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LT(ShareNear(PixelsIn(plain, WhereColourShows(i)), kVivid[i]), 0.001);
         MTexturedStyleConfiguration& window = Open();
-        PickColour(window, c.Index, c.Vivid);
-        EXPECT_EQ(Style().ConfiguredMainColors[c.Index], c.Vivid);
-        EXPECT_GT(ShareNear(PixelsIn(Screenshot(), c.Where()), c.Vivid), c.Share);
+        PickColour(window, i, kVivid[i]);
+        EXPECT_EQ(Style().ConfiguredMainColors[i], kVivid[i]);
+        EXPECT_GT(ShareNear(PixelsIn(Screenshot(), WhereColourShows(i)), kVivid[i]), kVividShare[i]);
         Click(Child(window, "ok"));
     }
 
     Quit();
     Start(true);
     const MBitmap restarted = Screenshot();
-    for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_GT(ShareNear(PixelsIn(restarted, cases[i].Where()), cases[i].Vivid), cases[i].Share) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GT(ShareNear(PixelsIn(restarted, WhereColourShows(i)), kVivid[i]), kVividShare[i]) << i;
 
     MTexturedStyleConfiguration& window = Open();
     PickColour(window, 0, MColor(0, 0, 0xFF));
-    EXPECT_LT(ShareNear(PixelsIn(Screenshot(), whole()), cases[0].Vivid), 0.001);
+    EXPECT_LT(ShareNear(PixelsIn(Screenshot(), WhereColourShows(0)), kVivid[0]), 0.001);
     Click(Child(window, "cancel"));
-    EXPECT_EQ(Style().ConfiguredMainColors[0], cases[0].Vivid);
-    EXPECT_GT(ShareNear(PixelsIn(Screenshot(), whole()), cases[0].Vivid), cases[0].Share);
+    EXPECT_EQ(Style().ConfiguredMainColors[0], kVivid[0]);
+    EXPECT_GT(ShareNear(PixelsIn(Screenshot(), WhereColourShows(0)), kVivid[0]), kVividShare[0]);
+}
+
+// A colour scheme chosen with the window's Next button recolours the main window as the colour
+// buttons do.
+TEST_F(StyleWindowOnBuiltInStyle, AColourSchemeRecoloursTheMainWindow)
+{
+    MXmlItem schemes;
+    LoadXmlText(schemes, "<p><preset name=\"Vivid\" MainColor0=\"" + Std(kVivid[0].GetString()) +
+                             "\" MainColor1=\"" + Std(kVivid[1].GetString()) + "\" MainColor3=\"" +
+                             Std(kVivid[3].GetString()) + "\"/><preset name=\"Plain\"/></p>");
+    schemes.SaveMBX(
+        MModule::GetDataPath_File_User_RootLevel(MStringT<60>("StyleSettings_Charcoal.presets"), 0), 0);
+    Start(true);
+    MTexturedStyleConfiguration& window = Open();
+    Click(Switch(window, "Next"));
+    ASSERT_EQ(Style().ConfiguredMainColors[0], kVivid[0]);
+    for (int i : {0, 1, 3})
+        EXPECT_GT(ShareNear(PixelsIn(Screenshot(), WhereColourShows(i)), kVivid[i]), kVividShare[i]) << i;
+    Click(Child(window, "cancel"));
 }
 
 // Inverted, every text of the three pages stands out from what it is drawn on (a contrast ratio
