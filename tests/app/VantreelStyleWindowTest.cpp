@@ -5,6 +5,7 @@
 // GUI module that lays the saved settings over its built-in style, as the program starts). Each
 // colour, picked with its button, and a colour scheme recolour what they are for in the main
 // window; inverted, every text and tick of the three pages stays readable.
+#include "gui/controls/MButton.h"
 #include "gui/controls/MCaptionButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MListBox.h"
@@ -474,6 +475,17 @@ TEST_F(StyleWindowOnBuiltInStyle, EachColourRecoloursWhatItIsForAtOnceAndAfterAR
         EXPECT_GT(ShareNear(PixelsIn(Screenshot(), WhereColourShows(i)), kVivid[i]), kVividShare[i]);
         Click(Child(window, "ok"));
     }
+    // The focus ring of a button takes the highlights' hue too.
+    for (int step = 0; step < 10 && dynamic_cast<MButton*>(Window().FocusedControl) == nullptr; ++step) {
+        system->PressKey(MKeyCode::Tab);
+        Drain();
+    }
+    ASSERT_NE(dynamic_cast<MButton*>(Window().FocusedControl), nullptr);
+    const MRectT<int> ringed = RectOf(*Window().FocusedControl);
+    int magenta = 0;
+    for (MColor p : PixelsIn(Screenshot(), ringed))
+        magenta += p.Red > 200 && p.Blue > 200 && p.Green < 140;
+    EXPECT_GT(magenta, ringed.GetWidth() + ringed.GetHeight());
 
     Quit();
     Start(true);
