@@ -5,8 +5,8 @@
 // field and installs two plug-ins by clicks; its screenshot equals ImageMagick's import. A
 // machine that was never online, with no server and a fresh home: the program started with an
 // offline folder, or loading one from its offline panel, installs a plug-in from it by clicks.
-// The style window's background and inactive-window overlay colours on the OpenGL drawer, at once
-// and after a restart.
+// The style window's background, title, highlight and inactive-window overlay colours on the
+// OpenGL drawer, at once and after a restart.
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCaptionButton.h"
 #include "gui/controls/MContainerWithTabSet.h"
@@ -1764,14 +1764,6 @@ protected:
         Click(*button);
         system->RemoveTimer(timer);
     }
-    /// The main window's top-left pixel, beside its title: the window's background.
-    MColor Corner()
-    {
-        MBitmap shot;
-        EXPECT_TRUE(system->GetScreenshot(Window(), shot));
-        return shot.GetPixels() != nullptr ? shot.GetRow(4)[4] : MColor();
-    }
-
     static inline Desktop desktop;
     MWindowSystemSDL2* system = nullptr;
     std::unique_ptr<MWindowsModule> mModule;
@@ -1780,34 +1772,64 @@ protected:
     int32_t mSavedGPU = 0;
 };
 
-// The background turns red at once; while the style window has the keys, the main window lies
-// under the chosen overlay, half blue, which goes when Ok returns the keys to it. After a
-// restart the background is red, and the overlay blue again while the style window is open.
-TEST_F(StyleColoursOnTheDesktop, BackgroundAndInactiveOverlayShowAtOnceAndAfterARestart)
+// Background, title and highlights turn red, green and magenta at once (the window's corner, the
+// page's display, the chosen tab); while the style window has the keys, the main window lies
+// under the chosen overlay, half blue, which goes when Ok returns the keys to it. After a restart
+// the colours are there, and the overlay again while the style window is open.
+TEST_F(StyleColoursOnTheDesktop, TheColoursAndTheInactiveOverlayShowAtOnceAndAfterARestart)
 {
-    Start();
-    const MColor plain = Corner();
-    MTexturedStyleConfiguration& window = Open();
-    // The window opens with the default overlay, which is transparent.
-    EXPECT_FALSE(Window().HasFlag(MControlFlags::Active));
-    EXPECT_EQ(Corner(), plain);
-    PickColour(window, 0, MColor(0x80, 0, 0));
-    PickColour(window, 4, MColor(0, 0, 0xFF));
-    // Half of red (128, 0, 0) and half of blue.
-    const auto shaded = [](MColor c) {
-        return std::abs(c.Red - 64) <= 12 && c.Green <= 12 && std::abs(c.Blue - 128) <= 12;
+    const MColor vivid[3] = {MColor(0x80, 0, 0), MColor(0, 0x80, 0), MColor(0xFF, 0, 0xFF)};
+    const int mainColour[3] = {0, 1, 3};
+    const auto near = [](MColor c, MColor expected) {
+        return std::abs(c.Red - expected.Red) <= 12 && std::abs(c.Green - expected.Green) <= 12 &&
+               std::abs(c.Blue - expected.Blue) <= 12;
     };
-    const auto red = [](MColor c) { return std::abs(c.Red - 128) <= 12 && c.Green <= 12 && c.Blue <= 12; };
-    EXPECT_TRUE(shaded(Corner())) << Corner().GetString().GetSTDString();
+    const auto halfBlue = [](MColor c) {
+        return MColor(static_cast<uint8_t>(c.Red / 2), static_cast<uint8_t>(c.Green / 2),
+                      static_cast<uint8_t>(c.Blue / 2 + 128));
+    };
+    // The three places, each as a user sees it now; shaded: under the half-blue overlay.
+    const auto expectColours = [&](bool shaded) {
+        MBitmap shot;
+        ASSERT_TRUE(system->GetScreenshot(Window(), shot));
+        MTabSet* tabs = nullptr;
+        std::function<void(MControl&)> findTabs = [&](MControl& c) {
+            for (MControl* child : c.Children) {
+                if (auto* found = dynamic_cast<MTabSet*>(child); found != nullptr && tabs == nullptr)
+                    tabs = found;
+                findTabs(*child);
+            }
+        };
+        findTabs(Window());
+        ASSERT_NE(tabs, nullptr);
+        const MRectT<int> tab = tabs->GetButtonRect(tabs->GetSelected());
+        const MVector2DT<int> at[3] = {{4, 4},
+                                       {Window().Size.x / 2, Window().Size.y / 2},
+                                       {tabs->AbsolutePosition.x + tab.left + tab.GetWidth() / 8,
+                                        tabs->AbsolutePosition.y + (tab.top + tab.bottom) / 2}};
+        for (int i = 0; i < 3; ++i) {
+            const MColor p = shot.GetRow(at[i].y)[at[i].x];
+            EXPECT_TRUE(near(p, shaded ? halfBlue(vivid[i]) : vivid[i]))
+                << mainColour[i] << " " << p.GetString().GetSTDString();
+        }
+    };
+    Start();
+    MTexturedStyleConfiguration& window = Open();
+    EXPECT_FALSE(Window().HasFlag(MControlFlags::Active));
+    for (int i = 0; i < 3; ++i)
+        PickColour(window, mainColour[i], vivid[i]);
+    // Until an overlay colour is chosen, the default one is transparent.
+    expectColours(false);
+    PickColour(window, 4, MColor(0, 0, 0xFF));
+    expectColours(true);
     Click(*Find(window, "ok"));
-    Pump(300);
-    EXPECT_TRUE(red(Corner())) << Corner().GetString().GetSTDString();
+    expectColours(false);
 
     Quit();
     Start();
-    EXPECT_TRUE(red(Corner())) << Corner().GetString().GetSTDString();
+    expectColours(false);
     MTexturedStyleConfiguration& again = Open();
-    EXPECT_TRUE(shaded(Corner())) << Corner().GetString().GetSTDString();
+    expectColours(true);
     Click(*Find(again, "cancel"));
 }
 

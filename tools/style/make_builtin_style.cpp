@@ -615,8 +615,9 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     const MColor panel(0x50, 0x5C, 0x63), dark(0x17, 0x17, 0x17), accent(0x01, 0x69, 0x89),
         light(0xD0, 0xD4, 0xD6), raised(0x62, 0x70, 0x78), hovered(0x74, 0x84, 0x8D);
     // The main colours the painters recolour towards: a part drawn in one of them, or in a tone
-    // of it, is stored relative to it (Relative) and loaded with Recolour, so each colour of the
-    // style window changes what it is for. Main colour 2 is the text's, read by the style itself.
+    // of it, is stored relative to it and its state recoloured towards it (recolour, below), so
+    // each colour of the style window changes what it is for. Main colour 2 is the text's, which
+    // the style reads itself.
     const MColor kMain[4] = {panel, dark, MColor(0xFF, 0xFF, 0xFF), accent};
     constexpr int kAsDrawn = -1, kBackground = 0, kTitle = 1, kHighlight = 3;
     const auto stored = [&kMain](MColor colour, int main) {
