@@ -294,6 +294,48 @@ protected:
         const MVector2DT<int> at = tabs.AbsolutePosition;
         return {at.x + r.left, at.y + r.top, at.x + r.right, at.y + r.bottom};
     }
+    /// Each text of a window with where it is drawn: a control's content, or a caption in its
+    /// band (window coordinates).
+    std::vector<std::pair<std::string, MRectT<int>>> TextsOf(MControl& window)
+    {
+        std::vector<std::pair<std::string, MRectT<int>>> texts;
+        const auto blank = [](const std::string& text) {
+            return text.find_first_not_of(' ') == std::string::npos;
+        };
+        // What a control shows: its content, or a value control's value.
+        for (MControlContent* control : Shown<MControlContent>(window))
+            if (const std::string shown = Std(control->GetContent(nullptr, control->Size).GetText());
+                !blank(shown))
+                texts.emplace_back(shown, RectOf(*control));
+        std::vector<MControl*> captioned = Shown<MControl>(window);
+        captioned.push_back(&window);
+        for (MControl* control : captioned) {
+            if (control->CaptionType == MCaptionType::None || blank(Std(control->GetCaptionText())))
+                continue;
+            const MRectT<int> r = RectOf(*control);
+            const int band = Style().GetCaptionHeight(static_cast<MControlType::Enum>(control->ControlType),
+                                                      static_cast<MCaptionType::Enum>(control->CaptionType),
+                                                      control->IsTopLevel() ? 1 : 0);
+            texts.emplace_back(Std(control->GetCaptionText()),
+                               r.Intersect({r.left, control->AbsolutePosition.y, r.right,
+                                            control->AbsolutePosition.y + band - 1}));
+        }
+        return texts;
+    }
+    /// The texts whose strongest pixel makes a contrast ratio below 3:1 with what they are on.
+    static std::vector<std::string> FaintTexts(const MBitmap& shot,
+                                               const std::vector<std::pair<std::string, MRectT<int>>>& texts)
+    {
+        std::vector<std::string> faint;
+        for (const auto& [text, r] : texts) {
+            if (r.IsEmpty())
+                continue;
+            const std::vector<MColor> pixels = PixelsIn(shot, r);
+            if (StrongestContrast(pixels, Commonest(pixels)) < 3)
+                faint.push_back(text);
+        }
+        return faint;
+    }
     MBitmap Screenshot()
     {
         MBitmap shot;
@@ -520,42 +562,39 @@ TEST_F(StyleWindowOnBuiltInStyle, AColourSchemeRecoloursTheMainWindow)
     Click(Child(window, "cancel"));
 }
 
-// Inverted, every text of the three pages stands out from what it is drawn on (a contrast ratio
-// of at least 3:1 for its strongest pixel), and each ticked box shows its tick apart from the
-// box.
-TEST_F(StyleWindowOnBuiltInStyle, InvertedEveryTextAndTickOfTheThreePagesStaysReadable)
+// Inverted, every text of the three pages and of the colour editor stands out from what it is
+// drawn on (a contrast ratio of at least 3:1 for its strongest pixel), and each ticked box shows
+// its tick apart from the box.
+TEST_F(StyleWindowOnBuiltInStyle, InvertedEveryTextAndTickOfThePagesAndTheColourEditorStaysReadable)
 {
     Start(true);
     MTexturedStyleConfiguration& window = Open();
     Click(Switch(window, "InvertColors"));
-    Click(Child(window, "ok"));
     ASSERT_EQ(Style().Inverted, 1);
+    MControl* button = nullptr;
+    for (MControl* control : Shown<MControl>(window))
+        if (Std(control->ID) == "maincoloreditor0")
+            button = control;
+    ASSERT_NE(button, nullptr);
+    system->DoInModal(
+        [this](MWindowSystemHeadless&, MControl& editor) {
+            MBitmap shot;
+            EXPECT_TRUE(system->GetScreenshot(editor, shot));
+            const auto texts = TextsOf(editor);
+            EXPECT_GT(texts.size(), 10u);
+            EXPECT_EQ(FaintTexts(shot, texts), std::vector<std::string>());
+            editor.EndModal(MModalValue::Cancel);
+        },
+        "look");
+    Click(*button);
+    Click(Child(window, "ok"));
+
     for (int page = 0; page < 3; ++page) {
         SCOPED_TRACE(page);
         v->SelectPage(page);
         Drain();
         const MBitmap shot = Screenshot();
-        // Each text with where it is drawn: a control's content, or a caption in its band.
-        std::vector<std::pair<std::string, MRectT<int>>> texts;
-        const auto blank = [](const std::string& text) {
-            return text.find_first_not_of(' ') == std::string::npos;
-        };
-        for (MControlContent* control : Shown<MControlContent>(Window()))
-            if (!blank(Std(control->Content.GetText())))
-                texts.emplace_back(Std(control->Content.GetText()), RectOf(*control));
-        std::vector<MControl*> captioned = Shown<MControl>(Window());
-        captioned.push_back(&Window());
-        for (MControl* control : captioned) {
-            if (control->CaptionType == MCaptionType::None || blank(Std(control->GetCaptionText())))
-                continue;
-            const MRectT<int> r = RectOf(*control);
-            const int band = Style().GetCaptionHeight(static_cast<MControlType::Enum>(control->ControlType),
-                                                      static_cast<MCaptionType::Enum>(control->CaptionType),
-                                                      control->IsTopLevel() ? 1 : 0);
-            texts.emplace_back(Std(control->GetCaptionText()),
-                               r.Intersect({r.left, control->AbsolutePosition.y, r.right,
-                                            control->AbsolutePosition.y + band - 1}));
-        }
+        std::vector<std::pair<std::string, MRectT<int>>> texts = TextsOf(Window());
         // A tile's name is a document, centred between its picture and its status.
         for (const auto& plugin : v->PluginItems)
             if (auto* tile = static_cast<Vantreel::MPluginTileControl*>(plugin.Tile);
@@ -564,16 +603,8 @@ TEST_F(StyleWindowOnBuiltInStyle, InvertedEveryTextAndTickOfTheThreePagesStaysRe
                     if (dynamic_cast<MStatic*>(part) != nullptr &&
                         part->LayoutPlacement == MAlignment::Center)
                         texts.emplace_back(Std(plugin.Name), RectOf(*part));
-        std::vector<std::string> faint;
-        for (const auto& [text, r] : texts) {
-            if (r.IsEmpty())
-                continue;
-            const std::vector<MColor> pixels = PixelsIn(shot, r);
-            if (StrongestContrast(pixels, Commonest(pixels)) < 3)
-                faint.push_back(text);
-        }
         EXPECT_GT(texts.size(), 5u);
-        EXPECT_TRUE(faint.empty()) << ::testing::PrintToString(faint);
+        EXPECT_EQ(FaintTexts(shot, texts), std::vector<std::string>());
         // The box is the saturated part of the mark's square; its tick the pixels within it that
         // stand out from the box's fill.
         for (MCheckBox* box : Shown<MCheckBox>(Window())) {

@@ -824,6 +824,11 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     image(captionImage, "normal", "buttonimagenormal", 12, 2);
     image(captionImage, "hl", "captionbuttonimagehl", 12, 2);
     image(captionImage, "clicked", "buttonimageclicked", 12, 2);
+    // Seen through, their text lies on the band more than on the picture: an unpainted fill of
+    // the dark band turns it dark when inverted; a switch that is on stays on the accent.
+    for (const auto& [state, fill] : {std::pair{"normal", dark}, {"hl", dark}, {"clicked", accent}})
+        SetAttr(captionImage.GetSubItem(state), "color",
+                MColor(fill.Red, fill.Green, fill.Blue, 0).GetString().GetSTDString().c_str());
     // Check marks: the check box's "on" column is 14 wide, the radio button's mark 10.
     for (const auto& [element, width] : {std::pair{"checkbox", 14}, {"radiobutton", 10}}) {
         MXmlItem& box = root.AddSubItem(element);
