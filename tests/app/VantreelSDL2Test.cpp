@@ -37,6 +37,7 @@
 #include "tests/app/ProgramTestSupport.h"
 #include "tests/kernel/TestEnvironment.h"
 #include "tests/kernel/TestThreads.h"
+#include "tests/platform/OpenGLDriverPin.h"
 #include "tests/platform/XvfbServer.h"
 #include "tests/platform/headless/ShownBox.h"
 #include "tests/support/TestPaths.h"
@@ -54,10 +55,10 @@
 #include <sys/wait.h>
 #include <thread>
 
-// SDL's input-method support keeps a buffer of the session bus library until exit.
+// SDL's input-method support and the OpenGL drivers keep a few buffers until exit.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libdbus-1.so\n";
+    return kOpenGLLeakSuppressions;
 }
 
 namespace {
@@ -1662,6 +1663,7 @@ protected:
         mSavedGPU = MWindows::EnableGPU;
         MWindows::EnableGPU = 1;
         MWindowSystemSDL2::AcceptSoftwareOpenGL = true;
+        DrawOnTheCallingThread();
         MBuiltInStyle::Embed();
         MTexturedStyleConfiguration::Install();
     }
@@ -1689,6 +1691,7 @@ protected:
         v->CreateFrame();
         Window().Show();
         Pump(300);
+        PinOpenGLDrivers();
     }
     void Quit()
     {
