@@ -550,7 +550,8 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
 {
     LibraryWriter library("mstyle");
     MXmlItem& root = library.Definition();
-    SetAttr(root, "AutoColorInvertLimit", 170);
+    constexpr int kInvertLimit = 170;
+    SetAttr(root, "AutoColorInvertLimit", kInvertLimit);
     SetAttr(root, "AutoColorInvertPhysical", 0);
     SetAttr(root, "BarMeterAlpha", 160);
     SetAttr(root, "BarMeterColorize", 255);
@@ -727,14 +728,14 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     };
     // Window and display backgrounds are repeated tiles. Their texts turn dark from a mid grey up,
     // where dark reads better than white: the stand-in is lighter by what the library's limit
-    // (170) lies above it. Given on the element, it is inverted twice, so the margin holds
-    // inverted too.
+    // lies above it. Given on the element, it is inverted twice, so the margin holds inverted too.
+    constexpr int kMidGreyLift = kInvertLimit - 128;
     const std::pair<const char*, int> backgrounds[] = {{"window", kBackground}, {"display", kTitle}};
     for (const auto& [element, main] : backgrounds) {
         MXmlItem& painter = root.AddSubItem(element).AddSubItem("image");
         SetAttr(image(painter, "normal", std::string(element) + "imagenormal", 0, 1), "fill", "Pattern");
         recolour(painter.GetSubItem("normal"), main, false);
-        standIn(painter, main, 170 - 128);
+        standIn(painter, main, kMidGreyLift);
     }
     MXmlItem& panelElement = root.AddSubItem("panel");
     SetAttr(panelElement.AddSubItem("image"), "borderx", 4);
@@ -785,7 +786,7 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
                 // over that do.
                 SetAttr(caption, "topborder", 8);
                 recolour(caption, kBackground, false);
-                standIn(caption, kBackground, 170 - 128);
+                standIn(caption, kBackground, kMidGreyLift);
             } else {
                 // The band's colour also decides, inverted, that its text turns black.
                 image(caption, "normal", std::string("panel") + captionNames[i] + "normal", 0, 1);
