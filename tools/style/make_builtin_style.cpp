@@ -835,6 +835,8 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
         MXmlItem& box = root.AddSubItem(element);
         MXmlItem& area = box.AddSubItem("image");
         SetAttr(area, "borderx", 0);
+        // See-through, the label turns dark where what is under it does.
+        SetAttr(area, "inversion", "By the parent");
         // The whole box, label included, brightens under the pointer and is ringed with the focus.
         SetAttr(area.AddSubItem("hl"), "color", "FFFFFF14");
         ring(area.AddSubItem("focused"), 1, 3);
