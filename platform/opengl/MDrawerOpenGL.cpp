@@ -137,8 +137,12 @@ void MDrawerOpenGL::FinishPainting()
     glEnable(GL_SCISSOR_TEST);
     glEnable(GL_BLEND);
     const MColor shade = mWindow->GetMainStyle().GetStyleForWindow(*mWindow).GetInactiveColor(mWindow);
-    if (shade.Alpha != 0)
-        FillRectangle({0, 0, mPixelWidth - 1, mPixelHeight - 1}, shade, MColorOp::AlphaBlend);
+    if (shade.Alpha == 0)
+        return;
+    // The whole frame, whatever clip the last control painted left behind.
+    const MRectT<int> whole{0, 0, mLogicalWidth - 1, mLogicalHeight - 1};
+    SetClipRect(whole);
+    FillRectangle(whole, shade, MColorOp::AlphaBlend);
 }
 
 void MDrawerOpenGL::SetClipRect(const MRectT<int>& rect)

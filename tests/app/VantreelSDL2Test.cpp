@@ -5,6 +5,8 @@
 // field and installs two plug-ins by clicks; its screenshot equals ImageMagick's import. A
 // machine that was never online, with no server and a fresh home: the program started with an
 // offline folder, or loading one from its offline panel, installs a plug-in from it by clicks.
+// The style window's background, title, highlight and inactive-window overlay colours on the
+// OpenGL drawer, at once and after a restart.
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCaptionButton.h"
 #include "gui/controls/MContainerWithTabSet.h"
@@ -30,10 +32,12 @@
 #include "kernel/MEventProcessor.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "platform/sdl2/MWindowSystemSDL2.h"
+#include "presets/MColorEditor.h"
 #include "presets/MStyleConfiguration.h"
 #include "tests/app/ProgramTestSupport.h"
 #include "tests/kernel/TestEnvironment.h"
 #include "tests/kernel/TestThreads.h"
+#include "tests/platform/OpenGLDriverPin.h"
 #include "tests/platform/XvfbServer.h"
 #include "tests/platform/headless/ShownBox.h"
 #include "tests/support/TestPaths.h"
@@ -51,10 +55,10 @@
 #include <sys/wait.h>
 #include <thread>
 
-// SDL's input-method support keeps a buffer of the session bus library until exit.
+// SDL's input-method support and the OpenGL drivers keep a few buffers until exit.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libdbus-1.so\n";
+    return kOpenGLLeakSuppressions;
 }
 
 namespace {
@@ -1631,6 +1635,205 @@ TEST_F(VantreelNeverOnlineWindow, AFolderLoadedIntoAStartWithoutListsShowsItsPlu
     for (int i = 0; i < v.PathMacroNames.GetCount(); ++i)
         samples = samples || Std(v.PathMacroNames[i]) == "{Samples}";
     EXPECT_TRUE(samples);
+}
+
+// --- The style window's colours, drawn through OpenGL ----------------------------------------
+
+constexpr char kStyleModuleName[] = "StyleColoursOnTheDesktop";
+
+// The main window over the demo catalogue on a bare server of its own, drawn by the OpenGL drawer
+// (the one that lays the inactive window's overlay; the processor's rasteriser is accepted here),
+// the style window used by clicks; no test server is needed.
+class StyleColoursOnTheDesktop : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { desktop.Start(false); }
+    static void TearDownTestSuite() { desktop.Stop(); }
+    void SetUp() override
+    {
+        if (desktop.display.empty())
+            GTEST_SKIP() << "Xvfb, xdotool, xprop or ImageMagick is missing";
+        mLog = OpenTestLog();
+        mSettings = FreshFolder("-settings");
+        {
+            MWindowsModule named;
+            named.ModuleName = kStyleModuleName;
+            fs::remove(named.GetStyleSettingsPath(1).GetSTDString());
+        }
+        mSavedGPU = MWindows::EnableGPU;
+        MWindows::EnableGPU = 1;
+        MWindowSystemSDL2::AcceptSoftwareOpenGL = true;
+        DrawOnTheCallingThread();
+        MBuiltInStyle::Embed();
+        MTexturedStyleConfiguration::Install();
+    }
+    void TearDown() override
+    {
+        Quit();
+        MWindows::EnableGPU = mSavedGPU;
+        MWindowSystemSDL2::AcceptSoftwareOpenGL = false;
+        MProgramLog::Close();
+    }
+    /// The GUI module as the program starts it, with the settings the style window saved.
+    void Start()
+    {
+        mModule = std::make_unique<MWindowsModule>();
+        mModule->ModuleName = kStyleModuleName;
+        auto owned = std::make_unique<MWindowSystemSDL2>("x11");
+        system = owned.get();
+        mModule->InitMWindows(nullptr, nullptr, std::move(owned));
+        Vantreel::ApplySavedStyleSettings(*mModule);
+        v = std::make_unique<Vantreel>(Utf8(mSettings));
+        v->LoadSettings();
+        v->InstallerDefinition.LoadMBXCompressed(Utf8(DemoFile("VantreelDefinition.mbx")));
+        v->DownloadOverridePath = Utf8(FreshFolder("-no-pictures"));
+        v->CreateMainWindow(mModule->GetDesktop());
+        v->CreateFrame();
+        Window().Show();
+        Pump(300);
+        PinOpenGLDrivers();
+    }
+    void Quit()
+    {
+        v.reset();
+        MEventProcessor::Global().ExecuteEvents();
+        mModule.reset();
+        system = nullptr;
+    }
+    MControl& Window() { return *v->GetMainWindow(); }
+    void Pump(int ms)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < end)
+            system->Pump(10);
+    }
+    // Runs xdotool while the GUI loop goes on, then lets its input arrive.
+    void Xdotool(std::vector<std::string> words)
+    {
+        words.insert(words.begin(), "xdotool");
+        int out = -1;
+        const pid_t pid = StartWith(words, {}, &out, ErrorChannel::Inherited);
+        ASSERT_GT(pid, 0);
+        while (waitpid(pid, nullptr, WNOHANG) == 0)
+            system->Pump(5);
+        close(out);
+        Pump(300);
+    }
+    void Click(MControl& control)
+    {
+        const MRectT<int> frame = system->GetPositionAndSize(*control.Window);
+        const MVector2DT<int> size = control.GetEffectiveSize();
+        Xdotool({"mousemove", std::to_string(frame.left + control.AbsolutePosition.x + size.x / 2),
+                 std::to_string(frame.top + control.AbsolutePosition.y + size.y / 2), "click", "1"});
+    }
+    MTexturedStyleConfiguration& Open()
+    {
+        MControl* scaleUp = nullptr;
+        for (MCaptionButton* button : Window().UserCaptionButtons)
+            if (button->ID.GetSTDString() == "ScaleUp")
+                scaleUp = button->ButtonControl;
+        EXPECT_NE(scaleUp, nullptr);
+        Xdotool({"keydown", "ctrl+alt+shift"});
+        Click(*scaleUp);
+        Xdotool({"keyup", "ctrl+alt+shift"});
+        auto* window = dynamic_cast<MTexturedStyleConfiguration*>(v->StyleConfigurationWindow);
+        EXPECT_NE(window, nullptr);
+        return *window;
+    }
+    MControl* Find(MControl& parent, const std::string& id)
+    {
+        for (MControl* child : parent.Children) {
+            if (child->ID.GetSTDString() == id)
+                return child;
+            if (MControl* found = Find(*child, id))
+                return found;
+        }
+        return nullptr;
+    }
+    /// Picks colour i with the window's colour button; the editor that opens takes the colour
+    /// and Ok from a timer, as its swatches and Ok button would give them.
+    void PickColour(MTexturedStyleConfiguration& window, int i, MColor colour)
+    {
+        MControl* button = Find(window, "maincoloreditor" + std::to_string(i));
+        ASSERT_NE(button, nullptr);
+        const int timer = system->AddTimer(100, [colour] {
+            for (MControl* shown : MWindows::Instance->Windows)
+                if (auto* editor = dynamic_cast<MColorEditor*>(shown);
+                    editor != nullptr && editor->IsVisible()) {
+                    editor->SetColorEdited(MColorEditor::Storage::Value(colour), 1, 0);
+                    editor->EndModal(MModalValue::Ok);
+                }
+        });
+        Click(*button);
+        system->RemoveTimer(timer);
+    }
+    static inline Desktop desktop;
+    MWindowSystemSDL2* system = nullptr;
+    std::unique_ptr<MWindowsModule> mModule;
+    std::unique_ptr<Vantreel> v;
+    std::string mLog, mSettings;
+    int32_t mSavedGPU = 0;
+};
+
+// Background, title and highlights turn red, green and magenta at once (the window's corner, the
+// page's display, the chosen tab); while the style window has the keys, the main window lies
+// under the chosen overlay, half blue, which goes when Ok returns the keys to it. After a restart
+// the colours are there, and the overlay again while the style window is open.
+TEST_F(StyleColoursOnTheDesktop, TheColoursAndTheInactiveOverlayShowAtOnceAndAfterARestart)
+{
+    const MColor vivid[3] = {MColor(0x80, 0, 0), MColor(0, 0x80, 0), MColor(0xFF, 0, 0xFF)};
+    const int mainColour[3] = {0, 1, 3};
+    const auto near = [](MColor c, MColor expected) {
+        return std::abs(c.Red - expected.Red) <= 12 && std::abs(c.Green - expected.Green) <= 12 &&
+               std::abs(c.Blue - expected.Blue) <= 12;
+    };
+    const auto halfBlue = [](MColor c) {
+        return MColor(static_cast<uint8_t>(c.Red / 2), static_cast<uint8_t>(c.Green / 2),
+                      static_cast<uint8_t>(c.Blue / 2 + 128));
+    };
+    // The three places, each as a user sees it now; shaded: under the half-blue overlay.
+    const auto expectColours = [&](bool shaded) {
+        MBitmap shot;
+        ASSERT_TRUE(system->GetScreenshot(Window(), shot));
+        MTabSet* tabs = nullptr;
+        std::function<void(MControl&)> findTabs = [&](MControl& c) {
+            for (MControl* child : c.Children) {
+                if (auto* found = dynamic_cast<MTabSet*>(child); found != nullptr && tabs == nullptr)
+                    tabs = found;
+                findTabs(*child);
+            }
+        };
+        findTabs(Window());
+        ASSERT_NE(tabs, nullptr);
+        const MRectT<int> tab = tabs->GetButtonRect(tabs->GetSelected());
+        const MVector2DT<int> at[3] = {{4, 4},
+                                       {Window().Size.x / 2, Window().Size.y / 2},
+                                       {tabs->AbsolutePosition.x + tab.left + tab.GetWidth() / 8,
+                                        tabs->AbsolutePosition.y + (tab.top + tab.bottom) / 2}};
+        for (int i = 0; i < 3; ++i) {
+            const MColor p = shot.GetRow(at[i].y)[at[i].x];
+            EXPECT_TRUE(near(p, shaded ? halfBlue(vivid[i]) : vivid[i]))
+                << mainColour[i] << " " << p.GetString().GetSTDString();
+        }
+    };
+    Start();
+    MTexturedStyleConfiguration& window = Open();
+    EXPECT_FALSE(Window().HasFlag(MControlFlags::Active));
+    for (int i = 0; i < 3; ++i)
+        PickColour(window, mainColour[i], vivid[i]);
+    // Until an overlay colour is chosen, the default one is transparent.
+    expectColours(false);
+    PickColour(window, 4, MColor(0, 0, 0xFF));
+    expectColours(true);
+    Click(*Find(window, "ok"));
+    expectColours(false);
+
+    Quit();
+    Start();
+    expectColours(false);
+    MTexturedStyleConfiguration& again = Open();
+    expectColours(true);
+    Click(*Find(again, "cancel"));
 }
 
 } // namespace

@@ -2,27 +2,39 @@
 // window system: the GUI module made as the program makes it, the main window built, the window
 // opened with Ctrl+Alt+Shift on Scale up and used by clicks. Size, inversion, upper-case text and
 // another style apply at once, show when the window opens again, and survive a restart (a new
-// GUI module that lays the saved settings over its built-in style, as the program starts).
+// GUI module that lays the saved settings over its built-in style, as the program starts). Each
+// colour, picked with its button, and a colour scheme recolour what they are for in the main
+// window; inverted, every text and tick of the three pages stays readable.
+#include "gui/controls/MButton.h"
 #include "gui/controls/MCaptionButton.h"
+#include "gui/controls/MCheckBox.h"
 #include "gui/controls/MListBox.h"
 #include "gui/controls/MSelector.h"
+#include "gui/controls/MStatic.h"
+#include "gui/controls/MTabSet.h"
 #include "gui/core/MWindows.h"
 #include "gui/style/MBuiltInStyle.h"
 #include "gui/style/MTexturedStyle.h"
 #include "installer/catalogue/Vantreel.h"
+#include "installer/catalogue/Vantreel_PluginsPage.h"
 #include "io/MFileStream.h"
+#include "io/MModule.h"
 #include "kernel/MEventProcessor.h"
 #include "platform/headless/MWindowSystemHeadless.h"
+#include "presets/MColorEditor.h"
 #include "presets/MStyleConfiguration.h"
 #include "tests/installer/TestInstaller.h"
 #include "xml/MResourceLibrary.h"
 #include "xml/MXmlStore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -35,6 +47,86 @@ constexpr char kCatalogue[] = R"xml(<VantreelDefinition>
 </VantreelDefinition>)xml";
 
 constexpr char kModuleName[] = "VantreelStyleWindowTest";
+
+// A vivid value of main colours 0 to 3, and the share of the pixels where each shows that take it.
+const MColor kVivid[4] = {MColor(0x7F, 0, 0), MColor(0, 0x7F, 0), MColor(0xFF, 0xFF, 0),
+                          MColor(0xFF, 0, 0xFF)};
+constexpr double kVividShare[4] = {0.1, 0.3, 0.001, 0.5};
+
+/// Relative luminance of an sRGB colour, as the contrast ratio of accessible text counts it.
+double Luminance(MColor c)
+{
+    const auto linear = [](uint8_t v) {
+        const double x = v / 255.0;
+        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.Red) + 0.7152 * linear(c.Green) + 0.0722 * linear(c.Blue);
+}
+
+double Contrast(MColor a, MColor b)
+{
+    const double x = Luminance(a), y = Luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+/// The pixels of shot inside r (window coordinates, clipped to the shot).
+std::vector<MColor> PixelsIn(const MBitmap& shot, MRectT<int> r)
+{
+    std::vector<MColor> pixels;
+    for (int y = std::max(0, r.top); y <= std::min(shot.GetHeight() - 1, r.bottom); ++y)
+        for (int x = std::max(0, r.left); x <= std::min(shot.GetWidth() - 1, r.right); ++x)
+            pixels.push_back(shot.GetRow(y)[x]);
+    return pixels;
+}
+
+/// The commonest colour: the fill a text or mark is drawn on.
+MColor Commonest(const std::vector<MColor>& pixels)
+{
+    std::map<uint32_t, int> counts;
+    for (MColor p : pixels)
+        ++counts[p.GetValue()];
+    uint32_t best = 0;
+    int most = 0;
+    for (const auto& [value, count] : counts)
+        if (count > most)
+            std::tie(best, most) = std::tie(value, count);
+    for (MColor p : pixels)
+        if (p.GetValue() == best)
+            return p;
+    return MColor();
+}
+
+/// The strongest contrast a pixel makes with the fill.
+double StrongestContrast(const std::vector<MColor>& pixels, MColor fill)
+{
+    double strongest = 1;
+    for (MColor p : pixels)
+        strongest = std::max(strongest, Contrast(p, fill));
+    return strongest;
+}
+
+/// The share of the pixels within a few steps of colour on every channel.
+double ShareNear(const std::vector<MColor>& pixels, MColor colour)
+{
+    int near = 0;
+    for (MColor p : pixels)
+        near += std::abs(p.Red - colour.Red) <= 24 && std::abs(p.Green - colour.Green) <= 24 &&
+                std::abs(p.Blue - colour.Blue) <= 24;
+    return pixels.empty() ? 0 : static_cast<double>(near) / static_cast<double>(pixels.size());
+}
+
+/// The part of a control its parents leave in view (window coordinates); empty when none does.
+MRectT<int> RectOf(MControl& control)
+{
+    const auto whole = [](MControl& c) {
+        const MVector2DT<int> at = c.AbsolutePosition, size = c.GetEffectiveSize();
+        return MRectT<int>{at.x, at.y, at.x + size.x - 1, at.y + size.y - 1};
+    };
+    MRectT<int> r = whole(control);
+    for (MControl* parent = control.Parent; parent != nullptr && !r.IsEmpty(); parent = parent->Parent)
+        r = r.Intersect(whole(*parent));
+    return r;
+}
 
 class StyleWindowOnBuiltInStyle : public testing::Test
 {
@@ -70,8 +162,9 @@ protected:
         MProgramLog::Close();
     }
 
-    /// The GUI module as the program starts it, and the main window over the small catalogue.
-    void Start()
+    /// The GUI module as the program starts it, and the main window over the small catalogue, or
+    /// over the demo tree's catalogue and add-ons.
+    void Start(bool demo = false)
     {
         mModule = std::make_unique<MWindowsModule>();
         mModule->ModuleName = kModuleName;
@@ -81,7 +174,12 @@ protected:
         Vantreel::ApplySavedStyleSettings(*mModule);
         v = std::make_unique<Vantreel>(Utf8(mSettings));
         v->LoadSettings();
-        LoadXmlText(v->InstallerDefinition, kCatalogue);
+        if (demo) {
+            v->InstallerDefinition.LoadMBXCompressed(Utf8(DemoFile("VantreelDefinition.mbx")));
+            v->AddonList.LoadXML(Utf8(DemoFile("PRODUCTSX.xml")));
+        } else {
+            LoadXmlText(v->InstallerDefinition, kCatalogue);
+        }
         v->DownloadOverridePath = Utf8(FreshFolder("-no-pictures"));
         v->CreateMainWindow(mModule->GetDesktop());
         v->CreateFrame();
@@ -149,6 +247,100 @@ protected:
                 return *child;
         ADD_FAILURE() << "no " << id;
         return parent;
+    }
+    /// The shown controls of a kind under parent, at any depth (none inside a collapsed one).
+    template <class T>
+    std::vector<T*> Shown(MControl& parent)
+    {
+        std::vector<T*> found;
+        for (MControl* child : parent.Children) {
+            if (!child->IsVisible())
+                continue;
+            if (auto* match = dynamic_cast<T*>(child))
+                found.push_back(match);
+            if (child->IsCollapsed())
+                continue;
+            const std::vector<T*> below = Shown<T>(*child);
+            found.insert(found.end(), below.begin(), below.end());
+        }
+        return found;
+    }
+    /// Picks colour i with the window's colour button, through its editor, as a user does.
+    void PickColour(MTexturedStyleConfiguration& window, int i, MColor colour)
+    {
+        MControl* button = nullptr;
+        for (MControl* control : Shown<MControl>(window))
+            if (Std(control->ID) == "maincoloreditor" + std::to_string(i))
+                button = control;
+        ASSERT_NE(button, nullptr) << i;
+        system->DoInModal(
+            [colour](MWindowSystemHeadless&, MControl& editor) {
+                dynamic_cast<MColorEditor&>(editor).SetColorEdited(MColorEditor::Storage::Value(colour), 1,
+                                                                   0);
+                editor.EndModal(MModalValue::Ok);
+            },
+            "pick");
+        Click(*button);
+        Drain();
+    }
+    /// Where main colour i shows in the main window: the whole window for the background, the
+    /// caption bands and displays, and the texts; the chosen tab for the highlights.
+    MRectT<int> WhereColourShows(int i)
+    {
+        if (i != 3)
+            return {0, 0, Window().Size.x - 1, Window().Size.y - 1};
+        MTabSet& tabs = *Shown<MTabSet>(Window()).at(0);
+        const MRectT<int> r = tabs.GetButtonRect(tabs.GetSelected());
+        const MVector2DT<int> at = tabs.AbsolutePosition;
+        return {at.x + r.left, at.y + r.top, at.x + r.right, at.y + r.bottom};
+    }
+    /// Each text of a window with where it is drawn: a control's content, or a caption in its
+    /// band (window coordinates).
+    std::vector<std::pair<std::string, MRectT<int>>> TextsOf(MControl& window)
+    {
+        std::vector<std::pair<std::string, MRectT<int>>> texts;
+        const auto blank = [](const std::string& text) {
+            return text.find_first_not_of(' ') == std::string::npos;
+        };
+        // What a control shows: its content, or a value control's value.
+        for (MControlContent* control : Shown<MControlContent>(window))
+            if (const std::string shown = Std(control->GetContent(nullptr, control->Size).GetText());
+                !blank(shown))
+                texts.emplace_back(shown, RectOf(*control));
+        std::vector<MControl*> captioned = Shown<MControl>(window);
+        captioned.push_back(&window);
+        for (MControl* control : captioned) {
+            if (control->CaptionType == MCaptionType::None || blank(Std(control->GetCaptionText())))
+                continue;
+            const MRectT<int> r = RectOf(*control);
+            const int band = Style().GetCaptionHeight(static_cast<MControlType::Enum>(control->ControlType),
+                                                      static_cast<MCaptionType::Enum>(control->CaptionType),
+                                                      control->IsTopLevel() ? 1 : 0);
+            texts.emplace_back(Std(control->GetCaptionText()),
+                               r.Intersect({r.left, control->AbsolutePosition.y, r.right,
+                                            control->AbsolutePosition.y + band - 1}));
+        }
+        return texts;
+    }
+    /// The texts whose strongest pixel makes a contrast ratio below 3:1 with what they are on.
+    static std::vector<std::string> FaintTexts(const MBitmap& shot,
+                                               const std::vector<std::pair<std::string, MRectT<int>>>& texts)
+    {
+        std::vector<std::string> faint;
+        for (const auto& [text, r] : texts) {
+            if (r.IsEmpty())
+                continue;
+            const std::vector<MColor> pixels = PixelsIn(shot, r);
+            if (StrongestContrast(pixels, Commonest(pixels)) < 3)
+                faint.push_back(text);
+        }
+        return faint;
+    }
+    MBitmap Screenshot()
+    {
+        MBitmap shot;
+        EXPECT_TRUE(system->GetScreenshot(Window(), shot));
+        return shot;
     }
     MVector2DT<int> MainMinimalSize()
     {
@@ -305,5 +497,136 @@ TEST_F(StyleWindowOnBuiltInStyle, ADamagedSettingsFileStartsOnTheBuiltInStyle)
         EXPECT_EQ(Std(Style().StyleName), "Charcoal") << bytes;
         EXPECT_EQ(MainMinimalSize(), plain) << bytes;
         Quit();
+    }
+}
+
+// Each colour of the window, set to a vivid value with its colour button, turns what it is for in
+// the main window to that colour at once, and again after a restart: the window's background,
+// the panels' caption bands and the displays (title and border), the texts, and the chosen tab
+// (highlights). Cancel puts back the colours the window found.
+TEST_F(StyleWindowOnBuiltInStyle, EachColourRecoloursWhatItIsForAtOnceAndAfterARestart)
+{
+    Start(true);
+    const MBitmap plain = Screenshot();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LT(ShareNear(PixelsIn(plain, WhereColourShows(i)), kVivid[i]), 0.001);
+        MTexturedStyleConfiguration& window = Open();
+        PickColour(window, i, kVivid[i]);
+        EXPECT_EQ(Style().ConfiguredMainColors[i], kVivid[i]);
+        EXPECT_GT(ShareNear(PixelsIn(Screenshot(), WhereColourShows(i)), kVivid[i]), kVividShare[i]);
+        Click(Child(window, "ok"));
+    }
+    // The focus ring of a button takes the highlights' hue too.
+    for (int step = 0; step < 10 && dynamic_cast<MButton*>(Window().FocusedControl) == nullptr; ++step) {
+        system->PressKey(MKeyCode::Tab);
+        Drain();
+    }
+    ASSERT_NE(dynamic_cast<MButton*>(Window().FocusedControl), nullptr);
+    const MRectT<int> ringed = RectOf(*Window().FocusedControl);
+    int magenta = 0;
+    for (MColor p : PixelsIn(Screenshot(), ringed))
+        magenta += p.Red > 200 && p.Blue > 200 && p.Green < 140;
+    EXPECT_GT(magenta, ringed.GetWidth() + ringed.GetHeight());
+
+    Quit();
+    Start(true);
+    const MBitmap restarted = Screenshot();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GT(ShareNear(PixelsIn(restarted, WhereColourShows(i)), kVivid[i]), kVividShare[i]) << i;
+
+    MTexturedStyleConfiguration& window = Open();
+    PickColour(window, 0, MColor(0, 0, 0xFF));
+    EXPECT_LT(ShareNear(PixelsIn(Screenshot(), WhereColourShows(0)), kVivid[0]), 0.001);
+    Click(Child(window, "cancel"));
+    EXPECT_EQ(Style().ConfiguredMainColors[0], kVivid[0]);
+    EXPECT_GT(ShareNear(PixelsIn(Screenshot(), WhereColourShows(0)), kVivid[0]), kVividShare[0]);
+}
+
+// A colour scheme chosen with the window's Next button recolours the main window as the colour
+// buttons do.
+TEST_F(StyleWindowOnBuiltInStyle, AColourSchemeRecoloursTheMainWindow)
+{
+    MXmlItem schemes;
+    LoadXmlText(schemes, "<p><preset name=\"Vivid\" MainColor0=\"" + Std(kVivid[0].GetString()) +
+                             "\" MainColor1=\"" + Std(kVivid[1].GetString()) + "\" MainColor3=\"" +
+                             Std(kVivid[3].GetString()) + "\"/><preset name=\"Plain\"/></p>");
+    schemes.SaveMBX(
+        MModule::GetDataPath_File_User_RootLevel(MStringT<60>("StyleSettings_Charcoal.presets"), 0), 0);
+    Start(true);
+    MTexturedStyleConfiguration& window = Open();
+    Click(Switch(window, "Next"));
+    ASSERT_EQ(Style().ConfiguredMainColors[0], kVivid[0]);
+    for (int i : {0, 1, 3})
+        EXPECT_GT(ShareNear(PixelsIn(Screenshot(), WhereColourShows(i)), kVivid[i]), kVividShare[i]) << i;
+    Click(Child(window, "cancel"));
+}
+
+// Inverted, every text of the three pages and of the colour editor stands out from what it is
+// drawn on (a contrast ratio of at least 3:1 for its strongest pixel), and each ticked box shows
+// its tick apart from the box.
+TEST_F(StyleWindowOnBuiltInStyle, InvertedEveryTextAndTickOfThePagesAndTheColourEditorStaysReadable)
+{
+    Start(true);
+    MTexturedStyleConfiguration& window = Open();
+    Click(Switch(window, "InvertColors"));
+    ASSERT_EQ(Style().Inverted, 1);
+    MControl* button = nullptr;
+    for (MControl* control : Shown<MControl>(window))
+        if (Std(control->ID) == "maincoloreditor0")
+            button = control;
+    ASSERT_NE(button, nullptr);
+    system->DoInModal(
+        [this](MWindowSystemHeadless&, MControl& editor) {
+            MBitmap shot;
+            EXPECT_TRUE(system->GetScreenshot(editor, shot));
+            const auto texts = TextsOf(editor);
+            EXPECT_GT(texts.size(), 10u);
+            EXPECT_EQ(FaintTexts(shot, texts), std::vector<std::string>());
+            editor.EndModal(MModalValue::Cancel);
+        },
+        "look");
+    Click(*button);
+    Click(Child(window, "ok"));
+
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        v->SelectPage(page);
+        Drain();
+        const MBitmap shot = Screenshot();
+        std::vector<std::pair<std::string, MRectT<int>>> texts = TextsOf(Window());
+        // A tile's name is a document, centred between its picture and its status.
+        for (const auto& plugin : v->PluginItems)
+            if (auto* tile = static_cast<Vantreel::MPluginTileControl*>(plugin.Tile);
+                tile != nullptr && tile->IsVisible())
+                for (MControl* part : tile->Children)
+                    if (dynamic_cast<MStatic*>(part) != nullptr &&
+                        part->LayoutPlacement == MAlignment::Center)
+                        texts.emplace_back(Std(plugin.Name), RectOf(*part));
+        EXPECT_GT(texts.size(), 5u);
+        EXPECT_EQ(FaintTexts(shot, texts), std::vector<std::string>());
+        // The box is the saturated part of the mark's square; its tick the pixels within it that
+        // stand out from the box's fill.
+        for (MCheckBox* box : Shown<MCheckBox>(Window())) {
+            const MRectT<int> r = RectOf(*box);
+            if (box->GetCheck() != 1 || !box->IsEnabled() || r.IsEmpty())
+                continue;
+            MRectT<int> mark{r.right, r.bottom, r.left, r.top};
+            std::vector<MColor> fill;
+            for (int y = r.top; y <= r.bottom; ++y)
+                for (int x = r.left; x <= r.left + r.bottom - r.top; ++x) {
+                    const MColor p = shot.GetRow(y)[x];
+                    unsigned char hue = 0, saturation = 0, value = 0;
+                    p.GetHSV(hue, saturation, value);
+                    if (saturation < 150 || value < 40)
+                        continue;
+                    fill.push_back(p);
+                    mark = {std::min(mark.left, x), std::min(mark.top, y), std::max(mark.right, x),
+                            std::max(mark.bottom, y)};
+                }
+            ASSERT_FALSE(fill.empty()) << Std(box->Content.GetText());
+            EXPECT_GE(StrongestContrast(PixelsIn(shot, mark), Commonest(fill)), 3)
+                << Std(box->Content.GetText());
+        }
     }
 }

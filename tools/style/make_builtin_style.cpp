@@ -355,6 +355,27 @@ MBitmap Tile(int size, MColor colour)
     return bitmap;
 }
 
+/// The colour to store for a part drawn in desired where the style recolours towards main: the
+/// painters take main's hue and the saturation share (with saturation flag 0) and move the
+/// brightness by main's less the middle grey ("Linear brightness"), so under the main colour the
+/// library carries this gives desired back, and under another what desired is to it.
+MColor Relative(MColor desired, MColor main)
+{
+    unsigned char hue = 0, saturation = 0, value = 0;
+    desired.GetHSV(hue, saturation, value);
+    unsigned char mainHue = 0, mainSaturation = 0, mainValue = 0;
+    main.GetHSV(mainHue, mainSaturation, mainValue);
+    // The saturation taken is (stored + 1) x main's / 256; a grey main keeps a full share, so a
+    // coloured main later shows whole.
+    const int share = mainSaturation == 0
+                          ? 255
+                          : std::clamp((saturation * 256 + mainSaturation - 1) / mainSaturation - 1, 0, 255);
+    MColor out(0, 0, 0, desired.Alpha);
+    out.SetHSV(mainHue, static_cast<unsigned char>(share),
+               static_cast<unsigned char>(std::clamp(value - mainValue + 128, 0, 255)));
+    return out;
+}
+
 /// A ring of the colour, thickness units wide, inside a square of the size.
 MBitmap Ring(int size, int thickness, MColor colour)
 {
@@ -529,7 +550,8 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
 {
     LibraryWriter library("mstyle");
     MXmlItem& root = library.Definition();
-    SetAttr(root, "AutoColorInvertLimit", 170);
+    constexpr int kInvertLimit = 170;
+    SetAttr(root, "AutoColorInvertLimit", kInvertLimit);
     SetAttr(root, "AutoColorInvertPhysical", 0);
     SetAttr(root, "BarMeterAlpha", 160);
     SetAttr(root, "BarMeterColorize", 255);
@@ -593,51 +615,71 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     // (oversampling 2), tiles the window and displays repeat, knob faces the value turns.
     const MColor panel(0x50, 0x5C, 0x63), dark(0x17, 0x17, 0x17), accent(0x01, 0x69, 0x89),
         light(0xD0, 0xD4, 0xD6), raised(0x62, 0x70, 0x78), hovered(0x74, 0x84, 0x8D);
+    // The main colours the painters recolour towards: a part drawn in one of them, or in a tone
+    // of it, is stored relative to it and its state recoloured towards it (recolour, below), so
+    // each colour of the style window changes what it is for. Main colour 2 is the text's, which
+    // the style reads itself.
+    const MColor kMain[4] = {panel, dark, MColor(0xFF, 0xFF, 0xFF), accent};
+    constexpr int kAsDrawn = -1, kBackground = 0, kTitle = 1, kHighlight = 3;
+    const auto stored = [&kMain](MColor colour, int main) {
+        return main == kAsDrawn ? colour : Relative(colour, kMain[main]);
+    };
     struct PatchRow
     {
         const char* Id;
         int Width, Height, Radius;
         MColor Fill, Edge;
+        int Main;
     };
+    // Buttons keep their pictures as drawn: they take the control's own colour (an answer's, a
+    // switch's) through the same settings.
     const PatchRow patches[] = {
-        {"buttonimagenormal", 48, 40, 8, raised, light},
-        {"buttonimageclicked", 48, 40, 8, accent, light},
-        {"buttonimagehl", 48, 40, 8, hovered, light},
-        {"captionbuttonimagehl", 48, 40, 8, MColor(0x8A, 0x9A, 0xA3), light},
-        {"menuimagenormal", 32, 32, 6, dark, panel},
-        {"checkboxoffnormal", 28, 28, 6, dark, light},
-        {"radiobuttononnormal", 20, 20, 10, accent, light},
-        {"radiobuttonoffnormal", 20, 20, 10, dark, light},
-        {"trackerimagenormal", 32, 12, 6, dark, dark},
-        {"trackerselectornormal", 32, 12, 6, accent, accent},
-        {"trackervaluebuttonnormal", 16, 32, 4, light, light},
-        {"trackerpointernormal", 8, 24, 3, light, light},
-        {"vtrackerimagenormal", 12, 32, 6, dark, dark},
-        {"vtrackerselectornormal", 12, 32, 6, accent, accent},
-        {"vtrackerpointernormal", 24, 8, 3, light, light},
-        {"vscrollbarlocatornormal", 24, 64, 12, light, light},
-        {"hscrollbarlocatornormal", 64, 24, 12, light, light},
-        {"splittervimagenormal", 12, 32, 4, dark, dark},
-        {"splitterhimagenormal", 32, 12, 4, dark, dark},
-        {"panelsmallcaptionnormal", 32, 32, 0, dark, dark},
-        {"panelnormalcaptionnormal", 32, 32, 0, dark, dark},
-        {"panellargecaptionnormal", 32, 32, 0, dark, dark},
+        {"buttonimagenormal", 48, 40, 8, raised, light, kAsDrawn},
+        {"buttonimageclicked", 48, 40, 8, accent, light, kAsDrawn},
+        {"buttonimagehl", 48, 40, 8, hovered, light, kAsDrawn},
+        {"captionbuttonimagehl", 48, 40, 8, MColor(0x8A, 0x9A, 0xA3), light, kAsDrawn},
+        {"tabimageselected", 48, 40, 8, accent, light, kHighlight},
+        {"menuimagenormal", 32, 32, 6, dark, panel, kAsDrawn},
+        {"checkboxoffnormal", 28, 28, 6, dark, light, kAsDrawn},
+        {"radiobuttononnormal", 20, 20, 10, accent, light, kHighlight},
+        {"radiobuttonoffnormal", 20, 20, 10, dark, light, kAsDrawn},
+        {"trackerimagenormal", 32, 12, 6, dark, dark, kTitle},
+        {"trackerselectornormal", 32, 12, 6, accent, accent, kHighlight},
+        {"trackervaluebuttonnormal", 16, 32, 4, light, light, kAsDrawn},
+        {"trackerpointernormal", 8, 24, 3, light, light, kAsDrawn},
+        {"vtrackerimagenormal", 12, 32, 6, dark, dark, kTitle},
+        {"vtrackerselectornormal", 12, 32, 6, accent, accent, kHighlight},
+        {"vtrackerpointernormal", 24, 8, 3, light, light, kAsDrawn},
+        {"vscrollbarlocatornormal", 24, 64, 12, light, light, kAsDrawn},
+        {"hscrollbarlocatornormal", 64, 24, 12, light, light, kAsDrawn},
+        {"splittervimagenormal", 12, 32, 4, dark, dark, kTitle},
+        {"splitterhimagenormal", 32, 12, 4, dark, dark, kTitle},
+        {"panelsmallcaptionnormal", 32, 32, 0, dark, dark, kTitle},
+        {"panelnormalcaptionnormal", 32, 32, 0, dark, dark, kTitle},
+        {"panellargecaptionnormal", 32, 32, 0, dark, dark, kTitle},
     };
     for (const PatchRow& row : patches)
-        library.Add(row.Id, Tga(Patch(row.Width, row.Height, row.Radius, row.Fill, row.Edge)), true);
+        library.Add(row.Id,
+                    Tga(Patch(row.Width, row.Height, row.Radius, stored(row.Fill, row.Main),
+                              stored(row.Edge, row.Main))),
+                    true);
     // The ticked box carries the tick the list marks use, so on and off differ by more than their
-    // colour.
-    MBitmap ticked = Patch(28, 28, 6, accent, light);
-    Stamp(ticked, icons.Render("check", 24), 2, 2, light);
+    // colour; a dark rim keeps the tick apart from the box whatever the highlight colour, and
+    // inverted, where the tick turns dark, a light one.
+    MBitmap ticked = Patch(28, 28, 6, stored(accent, kHighlight), stored(light, kHighlight));
+    const Glyph tick = icons.Render("check", 24);
+    Stamp(ticked, Grown(tick, 2), 2, 2, stored(dark, kHighlight));
+    Stamp(ticked, tick, 2, 2, stored(light, kHighlight));
     library.Add("checkboxonnormal", Tga(ticked), true);
-    library.Add("windowimagenormal", Tga(Tile(16, panel)), true);
-    library.Add("displayimagenormal", Tga(Tile(16, dark)), true);
+    library.Add("windowimagenormal", Tga(Tile(16, stored(panel, kBackground))), true);
+    library.Add("displayimagenormal", Tga(Tile(16, stored(dark, kTitle))), true);
     for (const char* knob : {"knob", "knobindisplay", "rotator", "rotatorindisplay"}) {
         const int size = std::string(knob).starts_with("knob") ? 96 : 64;
         library.Add(std::string(knob) + "imagenormal", Tga(KnobFace(size, raised, light)), true);
-        library.Add(std::string(knob) + "imagearcnormal", Tga(Ring(size, size / 10, accent)), true);
-        library.Add(std::string(knob) + "imagebackgroundnormal", Tga(Patch(size, size, size / 2, dark, dark)),
-                    true);
+        library.Add(std::string(knob) + "imagearcnormal",
+                    Tga(Ring(size, size / 10, stored(accent, kHighlight))), true);
+        library.Add(std::string(knob) + "imagebackgroundnormal",
+                    Tga(Patch(size, size, size / 2, stored(dark, kTitle), stored(dark, kTitle))), true);
     }
 
     // An element's state painter with one picture; oversampled pictures keep their corners.
@@ -653,20 +695,61 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
         }
         return picture;
     };
-    MXmlItem& window = root.AddSubItem("window");
-    SetAttr(image(window.AddSubItem("image"), "normal", "windowimagenormal", 0, 1), "fill", "Pattern");
-    MXmlItem& display = root.AddSubItem("display");
-    SetAttr(image(display.AddSubItem("image"), "normal", "displayimagenormal", 0, 1), "fill", "Pattern");
+    // A state whose pictures and fill (or outline) are stored relative to a main colour; the
+    // control's own colour stays out of them.
+    const auto recolour = [](MXmlItem& state, int main, bool outline) {
+        SetAttr(
+            state,
+            (std::string(outline ? "changerectcolortomain" : "changecolortomain") + char('0' + main)).c_str(),
+            255);
+        SetAttr(state, "changecolorbycolorize", 0);
+        SetAttr(state, "changerectcolorbycolorize", 0);
+        SetAttr(state, "colorizewithsaturation", 0);
+        SetAttr(state, "colorizewithbrightness", 1);
+        SetAttr(state, "colorizationalgorithm", "Linear brightness");
+    };
+    // A transparent fill in the main colour a picture stands for: it is not painted, but decides
+    // that the text over a light picture (a light colour, or inverted) turns dark.
+    const auto standIn = [&stored, &kMain](MXmlItem& state, int main, int lift) {
+        unsigned char hue = 0, saturation = 0, value = 0;
+        kMain[main].GetHSV(hue, saturation, value);
+        MColor tone = kMain[main];
+        tone.SetHSV(hue, saturation, static_cast<unsigned char>(std::min(255, value + lift)));
+        MColor fill = stored(tone, main);
+        fill.Alpha = 0;
+        SetAttr(state, "color", fill.GetString().GetSTDString().c_str());
+    };
+    // A state painter with one picture stored relative to a main colour.
+    const auto recoloured = [&image, &recolour, &standIn](MXmlItem& element, const char* state,
+                                                          const std::string& id, int corner, int main) {
+        image(element, state, id, corner, 2);
+        recolour(element.GetSubItem(state), main, false);
+        standIn(element.GetSubItem(state), main, 0);
+    };
+    // Window and display backgrounds are repeated tiles. Their texts turn dark from a mid grey up,
+    // where dark reads better than white: the stand-in is lighter by what the library's limit
+    // lies above it. Given on the element, it is inverted twice, so the margin holds inverted too.
+    constexpr int kMidGreyLift = kInvertLimit - 128;
+    const std::pair<const char*, int> backgrounds[] = {{"window", kBackground}, {"display", kTitle}};
+    for (const auto& [element, main] : backgrounds) {
+        MXmlItem& painter = root.AddSubItem(element).AddSubItem("image");
+        SetAttr(image(painter, "normal", std::string(element) + "imagenormal", 0, 1), "fill", "Pattern");
+        recolour(painter.GetSubItem("normal"), main, false);
+        standIn(painter, main, kMidGreyLift);
+    }
     MXmlItem& panelElement = root.AddSubItem("panel");
     SetAttr(panelElement.AddSubItem("image"), "borderx", 4);
     SetAttr(panelElement.GetSubItem("image"), "bordery", 4);
-    root.AddSubItem("control");
+    // Panels and plain controls are see-through: their texts turn dark where what is under them does.
+    SetAttr(panelElement.GetSubItem("image"), "inversion", "By the parent");
+    SetAttr(root.AddSubItem("control").AddSubItem("image"), "inversion", "By the parent");
     // The keyboard focus is a ring in a light tone of the accent, drawn as the state's outline so
     // that a button's own tint leaves it alone.
-    const char* const focusRing = "3AB8DFFF";
+    const std::string focusRing = stored(MColor(0x3A, 0xB8, 0xDF), kHighlight).GetString().GetSTDString();
     // Cut corners: the drawer rounds only one-pixel outlines.
-    const auto ring = [focusRing](MXmlItem& state, int width, int corner) {
-        SetAttr(state, "rectanglecolor", focusRing);
+    const auto ring = [&focusRing, &recolour](MXmlItem& state, int width, int corner) {
+        SetAttr(state, "rectanglecolor", focusRing.c_str());
+        recolour(state, kHighlight, true);
         SetAttr(state, "linewidth", width);
         SetAttr(state, "cornersize", corner);
         SetAttr(state, "cornertype", width > 1 ? "Triangle" : "Round");
@@ -678,8 +761,10 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     SetAttr(edit, "cornersize", 3);
     // The frame lightens under the pointer and takes the focus ring's colour with the focus.
     SetAttr(edit.AddSubItem("hl"), "rectanglecolor", "8A979EFF");
-    for (const char* state : {"focused", "focusedhl"})
-        SetAttr(edit.AddSubItem(state), "rectanglecolor", focusRing);
+    for (const char* state : {"focused", "focusedhl"}) {
+        SetAttr(edit.AddSubItem(state), "rectanglecolor", focusRing.c_str());
+        recolour(edit.GetSubItem(state), kHighlight, true);
+    }
     image(root.AddSubItem("menu").AddSubItem("image"), "normal", "menuimagenormal", 12, 2);
     // Caption bands: heights and the window's top border are the ones layouts are tuned for.
     const char* const captionNames[3] = {"smallcaption", "normalcaption", "largecaption"};
@@ -696,14 +781,19 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
             SetAttr(caption, "contentrightborder", 4);
             SetAttr(caption, "contenttopborder", 3);
             SetAttr(caption, "contentbottomborder", 3);
-            if (std::string(element) == "window")
+            if (std::string(element) == "window") {
+                // A window's caption lies on its background, and its text turns as the texts
+                // over that do.
                 SetAttr(caption, "topborder", 8);
-            else {
+                recolour(caption, kBackground, false);
+                standIn(caption, kBackground, kMidGreyLift);
+            } else {
                 // The band's colour also decides, inverted, that its text turns black.
                 image(caption, "normal", std::string("panel") + captionNames[i] + "normal", 0, 1);
                 // On the state itself: an inherited colour is inverted once more.
                 MXmlItem& normal = caption.GetSubItem("normal");
-                SetAttr(normal, "color", "171717FF");
+                SetAttr(normal, "color", stored(dark, kTitle).GetString().GetSTDString().c_str());
+                recolour(normal, kTitle, false);
                 SetAttr(normal, "gradient", 0);
                 SetAttr(normal, "cornertype", "Normal");
             }
@@ -735,11 +825,18 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     image(captionImage, "normal", "buttonimagenormal", 12, 2);
     image(captionImage, "hl", "captionbuttonimagehl", 12, 2);
     image(captionImage, "clicked", "buttonimageclicked", 12, 2);
+    // Seen through, their text lies on the band more than on the picture: an unpainted fill of
+    // the dark band turns it dark when inverted; a switch that is on stays on the accent.
+    for (const auto& [state, fill] : {std::pair{"normal", dark}, {"hl", dark}, {"clicked", accent}})
+        SetAttr(captionImage.GetSubItem(state), "color",
+                MColor(fill.Red, fill.Green, fill.Blue, 0).GetString().GetSTDString().c_str());
     // Check marks: the check box's "on" column is 14 wide, the radio button's mark 10.
     for (const auto& [element, width] : {std::pair{"checkbox", 14}, {"radiobutton", 10}}) {
         MXmlItem& box = root.AddSubItem(element);
         MXmlItem& area = box.AddSubItem("image");
         SetAttr(area, "borderx", 0);
+        // See-through, the label turns dark where what is under it does.
+        SetAttr(area, "inversion", "By the parent");
         // The whole box, label included, brightens under the pointer and is ringed with the focus.
         SetAttr(area.AddSubItem("hl"), "color", "FFFFFF14");
         ring(area.AddSubItem("focused"), 1, 3);
@@ -747,7 +844,10 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
         SetAttr(area.GetSubItem("focusedhl"), "color", "FFFFFF14");
         for (const char* state : {"on", "off"}) {
             MXmlItem& painter = box.AddSubItem(state);
-            image(painter, "normal", std::string(element) + state + "normal", 0, 2);
+            if (std::string(state) == "on")
+                recoloured(painter, "normal", std::string(element) + state + "normal", 0, kHighlight);
+            else
+                image(painter, "normal", std::string(element) + state + "normal", 0, 2);
             SetAttr(painter.GetSubItem("normal"), "width", width);
             SetAttr(painter.GetSubItem("normal"), "height", width);
         }
@@ -756,14 +856,16 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     for (const auto& [element, prefix] :
          {std::pair{"tracker", "tracker"}, {"vtracker", "vtracker"}, {"progressbar", "tracker"}}) {
         MXmlItem& tracker = root.AddSubItem(element);
-        image(tracker.AddSubItem("image"), "normal", std::string(prefix) + "imagenormal", 10, 2);
-        image(tracker.AddSubItem("selector"), "normal", std::string(prefix) + "selectornormal", 10, 2);
+        recoloured(tracker.AddSubItem("image"), "normal", std::string(prefix) + "imagenormal", 10, kTitle);
+        recoloured(tracker.AddSubItem("selector"), "normal", std::string(prefix) + "selectornormal", 10,
+                   kHighlight);
     }
     // Scroll bars: a dark trough drawn as a rectangle and a rounded locator.
     for (const char* element : {"hscrollbar", "vscrollbar"}) {
         MXmlItem& bar = root.AddSubItem(element);
         MXmlItem& trough = bar.AddSubItem("image").AddSubItem("normal");
-        SetAttr(trough, "color", "171717FF");
+        SetAttr(trough, "color", stored(dark, kTitle).GetString().GetSTDString().c_str());
+        recolour(trough, kTitle, false);
         SetAttr(trough, "cornersize", 0);
         SetAttr(trough, "cornertype", "Normal");
         image(bar.AddSubItem("locator"), "normal", std::string(element) + "locatornormal", 10, 2);
@@ -772,26 +874,27 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     for (const char* element : {"tabset", "menubar"}) {
         MXmlItem& tabs = root.AddSubItem(element);
         image(tabs.AddSubItem("item"), "normal", "buttonimagenormal", 12, 2);
-        image(tabs.AddSubItem("selecteditem"), "normal", "buttonimageclicked", 12, 2);
+        recoloured(tabs.AddSubItem("selecteditem"), "normal", "tabimageselected", 12, kHighlight);
     }
     // The tab strip is a Tab stop: with the focus its chosen tab is ringed as a button is.
     for (const char* state : {"focused", "focusedhl"}) {
         MXmlItem& selected = root.GetSubItem("tabset").GetSubItem("selecteditem");
-        image(selected, state, "buttonimageclicked", 12, 2);
+        recoloured(selected, state, "tabimageselected", 12, kHighlight);
         ring(selected.GetSubItem(state), 2, 3);
     }
     // The chosen row of lists, trees and menus in the accent; a focused list also rings its
     // current row.
     for (const char* element : {"listcontrol", "menu"}) {
         MXmlItem& selected = root.GetSubItem(element).AddSubItem("selecteditem");
-        SetAttr(selected, "color", "016989FF");
+        SetAttr(selected, "color", stored(accent, kHighlight).GetString().GetSTDString().c_str());
+        recolour(selected, kHighlight, false);
         SetAttr(selected, "gradient", 0);
         SetAttr(selected, "cornersize", 2);
     }
     ring(root.GetSubItem("listcontrol").AddSubItem("selector").AddSubItem("focused"), 1, 2);
     MXmlItem& splitter = root.AddSubItem("splitter");
-    image(splitter.AddSubItem("vimage"), "normal", "splittervimagenormal", 0, 2);
-    image(splitter.AddSubItem("himage"), "normal", "splitterhimagenormal", 0, 2);
+    recoloured(splitter.AddSubItem("vimage"), "normal", "splittervimagenormal", 0, kTitle);
+    recoloured(splitter.AddSubItem("himage"), "normal", "splitterhimagenormal", 0, kTitle);
     // Knob faces turn with the value, from 30 degrees past the bottom on either side.
     for (const char* element : {"knob", "rotator", "knobindisplay", "rotatorindisplay"}) {
         MXmlItem& knob = root.AddSubItem(element);
@@ -802,10 +905,11 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
         image(knob.AddSubItem("image"), "normal", std::string(element) + "imagenormal", 0, 2);
         // The value's arc on a ring around the face, over a dark disc.
         SetAttr(knob, "hasarc", 1);
-        image(knob.AddSubItem("imagearc"), "normal", std::string(element) + "imagearcnormal", 0, 2);
+        recoloured(knob.AddSubItem("imagearc"), "normal", std::string(element) + "imagearcnormal", 0,
+                   kHighlight);
         SetAttr(knob, "hasbackground", 1);
-        image(knob.AddSubItem("imagebackground"), "normal", std::string(element) + "imagebackgroundnormal", 0,
-              2);
+        recoloured(knob.AddSubItem("imagebackground"), "normal",
+                   std::string(element) + "imagebackgroundnormal", 0, kTitle);
         // Knobs show their label and value beside the face, on a dark plate; rotators below it.
         if (std::string(element).starts_with("knob")) {
             SetAttr(knob, "enablevaluebutton", 1);

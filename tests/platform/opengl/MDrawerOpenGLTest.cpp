@@ -128,6 +128,8 @@ TEST_F(DrawerFrame, AnInactiveWindowOrOneWithAModalChildGetsTheInactiveColourOve
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Active) + std::to_string(c.ModalChild));
         drawer.StartPainting({GLTestContext::kFrameSize, GLTestContext::kFrameSize}, {1.0, 1.0});
+        // The last control painted leaves its clip; the shade still covers the whole frame.
+        drawer.SetClipRect({20, 20, 30, 30});
         window.SetFlag(MControlFlags::Active, c.Active);
         dialog.SetFlag(MControlFlags::Modal, c.ModalChild);
         style.Inactive = c.Shade;
