@@ -809,9 +809,9 @@ TEST_F(PageRun, TheFocusOfAHidingDownloadButtonNeverRestsOnAGlobeOrAFilterBox)
     EXPECT_EQ(system->GetScriptStepCount(), 0);
 }
 
-// Offline, "Download & Install" of an add-on missing from the offline data keeps its row as it
-// was laid out, and the status line shows the whole reason, wrapped to the window's width.
-TEST_F(PageRun, AnOfflineDownloadKeepsItsRowAndShowsTheWholeReason)
+// Offline, "Download & Install" of an add-on missing from the offline data leaves its row as it
+// was laid out: the button as wide as before, the globe as narrow.
+TEST_F(PageRun, AnOfflineDownloadKeepsItsRowAsItWasLaidOut)
 {
     UseFreshAddonFolders();
     Start();
