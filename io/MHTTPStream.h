@@ -167,6 +167,8 @@ public:
     /// True when the last transfer into a file failed because the file could not be written (a
     /// full disk), not because of the network: asking the server again does not help.
     [[nodiscard]] bool HasWriteFailure() const { return mWriteFailure.load(std::memory_order_acquire); }
+    /// True when the last file download ended because its progress record asked it to stop.
+    [[nodiscard]] bool IsAborted() const { return mAborted.load(std::memory_order_acquire); }
     /// Bytes of the file verified and written so far (from the resume offset on).
     uint64_t GetVerifiedCount() const { return mVerifiedCount.load(std::memory_order_acquire); }
     /// After a file download that Process completed: the MD5 of the whole file as 32
@@ -244,6 +246,7 @@ private:
     // Set by the writer's thread or the transfer's end when a chunk is refused.
     std::atomic<bool> mChunkMismatch{false};
     std::atomic<bool> mWriteFailure{false};
+    std::atomic<bool> mAborted{false};
     MStringList mChunkDigests;
     // The whole file's digest, fed with every verified chunk in order; the bytes of a resumed
     // file before the resume offset go in first (mUnhashedPart of them, 0 once done).

@@ -28,6 +28,7 @@ void MHTTPStream::InitGET(const MStringT<60>& url, const MStringT<60>& file, uns
     mChunkDigests = chunkDigests;
     mChunkMismatch.store(false, std::memory_order_release);
     mWriteFailure.store(false, std::memory_order_release);
+    mAborted.store(false, std::memory_order_release);
     mVerifiedCount.store(resumeOffset, std::memory_order_release);
     mFileDigest.Reset();
     mFileDigestText = MStringT<60>();
@@ -231,6 +232,7 @@ int MHTTPStream::ReportProgress(double total, double now)
     const MLockerT<1> locker(record.lock);
     if (record.abortRequest) {
         record.abortRequest = false;
+        mAborted.store(true, std::memory_order_release);
         return 1;
     }
     const auto received = static_cast<int64_t>(now);

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 
 // --- Painting ---------------------------------------------------------------------------------------------
 
@@ -180,13 +179,12 @@ public:
             rows += 2 * this->CheckBoxSpacing + this->CheckBoxSize;
         int screen = 1920;
         if (MWindowSystem* system = MControl::GetWindowSystem()) {
-            // The screen counts device pixels, the rows the window's own.
+            // The style is built at the window's factor, so rows count device pixels as the
+            // screen does: no division by the factor.
             MControl& window = *this->Window;
             const bool placed = window.HasFlag(MControlFlags::HasSystemWindow);
-            const double dpi = placed ? system->GetDPIFactor(window) : 1.0;
-            const MRectT<int> rect =
-                placed ? system->GetControlScreenRect(window) : system->GetScreenRect(nullptr);
-            screen = static_cast<int>(std::lround(rect.GetWidth() / std::max(dpi, 0.01)));
+            screen =
+                (placed ? system->GetControlScreenRect(window) : system->GetScreenRect(nullptr)).GetWidth();
         }
         width = std::max(width, std::min(rows, screen - kScreenMargin));
     }

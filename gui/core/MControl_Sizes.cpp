@@ -351,6 +351,9 @@ void MControl::FirstInitialize()
             SetFlag2(F2::MoveToScreenCenter, false);
         }
         if (&GetWindowStyle() != remembered) {
+            // Centred on a screen of another factor: the sizes measured with the style before
+            // are not this style's.
+            SetFlag(F::MinimalSizeDetected, false);
             SetFlag(F::FirstInitializing, false);
             continue;
         }

@@ -8,6 +8,7 @@
 #include "gui/core/MWindows.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace F = MControlFlags;
 namespace F2 = MControlFlags2;
@@ -40,22 +41,64 @@ void MControl::SetEnabled(char enabled)
 
 namespace {
 
-// A control that hides while it holds the focus hands it past its own group: a row's other
-// buttons would take the Return meant for the one that went. The next focusable control outside
-// its parent takes it (the next row's button); without one, or when the focus was inside a
-// hiding container, the next control after it in the chain.
+int IndexAmongSiblings(const MControl& control)
+{
+    const MControl& parent = *control.Parent;
+    for (int i = 0; i < parent.Children.GetCount(); ++i)
+        if (parent.Children[i] == &control)
+            return i;
+    return -1;
+}
+
+// The same control of another group beside the control's own: the same kind at the same place
+// in a group of the same kind under the same parent (the same button of another row).
+bool IsCounterpart(const MControl& other, const MControl& control)
+{
+    const MControl* group = control.Parent;
+    const MControl* otherGroup = other.Parent;
+    return otherGroup != nullptr && otherGroup != group && otherGroup->Parent == group->Parent &&
+           typeid(other) == typeid(control) && typeid(*otherGroup) == typeid(*group) &&
+           IndexAmongSiblings(other) == IndexAmongSiblings(control);
+}
+
+// No control of the window holds the focus: keys go to the window alone.
+void DropFocus(MControl& focused)
+{
+    focused.Window->FocusedControl = nullptr;
+    for (MControl* c = &focused; c->Parent != nullptr; c = c->Parent)
+        c->Parent->FocusPathChild = nullptr;
+    MSystemEventParams out;
+    out.Target = &focused;
+    out.Type = MSystemEventType::FocusOut;
+    focused.EventDispatcher(out);
+}
+
+// A control of a group (a row) that hides itself while it holds the focus hands it to the same
+// control of the next group that shows one (the next row's button, wrapping to the first rows):
+// a Return there does again what the user just did. Without one, the nearest focusable control
+// holding its group (the list) takes it, and without that no control keeps it: the next control
+// in the chain may be a web button or a check box, which the next Return would open or untick.
+// A control of the window itself, or focus inside a hiding container, moves on along the chain.
 void HandFocusOnFromHidden(MControl& control)
 {
     if (!control.ContainsFocus())
         return;
     MControl* group = control.Parent;
-    if (group != nullptr && control.Window->FocusedControl == &control)
-        for (MControl* c = control.NextInChain; c != nullptr && c != &control; c = c->NextInChain)
-            if (c->IsFocusable() && !c->IsDescendantOf(group)) {
-                c->SetFocus();
-                return;
-            }
-    control.MoveFocusAway();
+    if (group == nullptr || group == control.Window || control.Window->FocusedControl != &control) {
+        control.MoveFocusAway();
+        return;
+    }
+    for (MControl* c = control.NextInChain; c != nullptr && c != &control; c = c->NextInChain)
+        if (c->IsFocusable() && IsCounterpart(*c, control)) {
+            c->SetFocus();
+            return;
+        }
+    for (MControl* c = group; c->Parent != nullptr; c = c->Parent)
+        if (c->IsFocusable()) {
+            c->SetFocus();
+            return;
+        }
+    DropFocus(control);
 }
 
 } // namespace

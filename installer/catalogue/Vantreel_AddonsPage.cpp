@@ -194,6 +194,12 @@ void Vantreel::MAddonRow::Apply(const MItemStatus& status)
 {
     if (!TileWatch.IsAlive())
         return;
+    // The shares go first: a change of visibility below lays the row out with them.
+    const bool both = status.buttonVisible && status.textVisible;
+    if (ActionButton != nullptr && StatusText != nullptr) {
+        ActionButton->LayoutRatio.x = both ? 50 : 80;
+        StatusText->LayoutRatio.x = both ? 30 : 80;
+    }
     if (StatusText != nullptr) {
         StatusText->SetVisible(status.textVisible ? 1 : 0);
         MContent text(status.text, MSet<char>(1 | 8));
@@ -207,17 +213,8 @@ void Vantreel::MAddonRow::Apply(const MItemStatus& status)
     if (status.stopCaption)
         ActionButton->SetContent(MContent("Stop download", MSet<char>(1 | 8)));
     ActionButton->SetVisible(status.buttonVisible ? 1 : 0);
-    if (StatusText == nullptr)
-        return;
-    if (ActionButton->IsVisibleButMayBeEmpty(1) && StatusText->IsVisibleButMayBeEmpty(1)) {
-        ActionButton->LayoutRatio.x = 50;
-        StatusText->LayoutRatio.x = 30;
-    } else {
-        ActionButton->LayoutRatio.x = 80;
-        StatusText->LayoutRatio.x = 80;
-        if (!status.downloadPending)
-            ActionButton->SetContent(MContent("Download & Install", MSet<char>(1 | 8)));
-    }
+    if (StatusText != nullptr && !both && !status.downloadPending)
+        ActionButton->SetContent(MContent("Download & Install", MSet<char>(1 | 8)));
 }
 
 // --- Building ---------------------------------------------------------------------------------------
@@ -512,20 +509,31 @@ void Vantreel::OnInstallAllAddOns()
     // would bring it back right after the user removes it.
     std::vector<MItem*> wanted;
     bool tooNew = false;
+    bool listed = false;
+    bool shown = false;
     for (size_t i = 0; i < AddonItems.size(); ++i) {
         MItem& item = *AddonItems[i];
         const bool hasTile = Pages && i < Pages->Rows.size() && Pages->Rows[i]->Tile != nullptr;
+        listed = listed || hasTile;
         if (!hasTile || !IsAddonEnabled(item))
             continue;
+        shown = true;
         if (!item.IsAddonCompatible())
             tooNew = tooNew || !item.Installed;
         else if (!item.Installed || item.ShouldDownload())
             wanted.push_back(&item);
     }
     if (wanted.empty()) {
-        Inform(tooNew ? "No addon can be installed now: the addons that are not installed yet need a newer "
-                        "version of Quorvane plugins."
-                      : "All available addons are already installed.");
+        if (!listed)
+            Inform("There are no addons to install.");
+        else if (!shown)
+            Inform(
+                "The filter hides every addon, so none is installed. Tick the plugins whose addons you want "
+                "under \"Filter addons by plugin\".");
+        else
+            Inform(tooNew ? "No addon can be installed now: the addons that are not installed yet need a "
+                            "newer version of Quorvane plugins."
+                          : "All available addons are already installed.");
         return;
     }
     if (!Ask("Do you really want to download and install all available addons?", false))

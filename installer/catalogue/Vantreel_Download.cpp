@@ -134,6 +134,13 @@ struct InstallFailure
     MStringT<60> message;
 };
 
+/// Raised inside the download step when the user or the program stopped the transfer (a stop
+/// button, closing, a signal): no attempt failed, so none is counted and no wait follows.
+struct DownloadStopped
+{
+    MStringT<60> message;
+};
+
 /// The add-on name a pack or product carries in its definition; empty when it carries none or
 /// is no library at all (its installation then says why).
 MStringT<60> ReadAddonIdentity(const MStringT<60>& path)
@@ -420,6 +427,8 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                 if (!http.Process(5))
                     throw MException("", MStringT<60>(), 513);
             } catch (const MException& error) {
+                if (http.IsAborted())
+                    throw DownloadStopped{error.message};
                 // An answer outside 2xx names its status; a client error is not asked again.
                 if (const int status = http.GetResponseCode(); status >= 300)
                     throw MException("",
@@ -484,9 +493,9 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                 continue;
             }
             if (mDownloadThread && mDownloadThread->GetStopCounter() > 0)
-                throw MException("", "Download manager is being closed.", 0);
+                throw DownloadStopped{"Download manager is being closed."};
             if (item->CurrentUpdate == nullptr && !item->Download && item->GetFirstUpdate() == nullptr)
-                throw MException("", "Download has been stopped.", 0);
+                throw DownloadStopped{"Download has been stopped."};
             if (!sums.whole.IsEmpty())
                 digest = http.GetFileDigest();
             break;
@@ -575,6 +584,17 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
         CurrentItem = nullptr;
         SetDownloadInfo(failure.message, 1, 0);
         FailRun(failure.message);
+    } catch (const DownloadStopped& stop) {
+        MStringT<60> line = MStringT<60>::Format("   Download of {0} stopped.").arg(name);
+        if (!stop.message.IsEmpty())
+            line << MStringT<60>(" ") << stop.message;
+        WriteToLog(line);
+        InstallationRunning = 0;
+        item->Downloading = 0;
+        item->Downloaded = 0;
+        CurrentItem = nullptr;
+        item->UpdateStatus();
+        SetDownloadInfo(MStringT<60>::Format("Download of {0} has been stopped.").arg(name), 1, 0);
     } catch (const MException& error) {
         WriteToLog(MStringT<60>::Format("  Exception {0} ").arg(error.message));
         InstallationRunning = 0;

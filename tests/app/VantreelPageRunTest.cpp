@@ -64,6 +64,8 @@ protected:
     {
         v.reset();
         MEventProcessor::Global().ExecuteEvents();
+        if (mSampleRootSet)
+            MWindows::SampleRoot = mSavedSampleRoot;
         mRoot.reset();
         MainServer = mSavedMain;
         Server = mSavedServer;
@@ -107,6 +109,17 @@ protected:
         system->SetPositionAndSize(window, {0, 0, 1279, 799});
         window.Initialize();
         MEventProcessor::Global().ExecuteEvents();
+    }
+
+    /// Fresh factory and sample folders and no add-on installed before (no install logs); the
+    /// sample folder the test found comes back at its end.
+    void UseFreshAddonFolders()
+    {
+        mSavedSampleRoot = MWindows::SampleRoot;
+        mSampleRootSet = true;
+        MWindows::SampleRoot = Utf8(FreshFolder("-samples"));
+        MAudioPlugin::SetBeatwrightFactoryPath(Utf8(FreshFolder("-factory")));
+        fs::remove_all(Std(MLargeResourceLibrary::GetInstallLogPath()));
     }
 
     MControl& Tile(const std::string& name)
@@ -253,6 +266,8 @@ protected:
     std::string mLog, mFolder;
     // Where the setup installed this copy; empty: a copy no setup installed.
     std::string mPrograms;
+    MStringT<60> mSavedSampleRoot;
+    bool mSampleRootSet = false;
 };
 
 TEST_F(PageRun, TwoPluginsInstallChangeTheirVersionAndUninstallThroughTheWindow)
@@ -734,6 +749,87 @@ TEST_F(PageRun, VintageKitIsRequestedInstalledListedAndUninstalledOnTheAddonsPag
     EXPECT_EQ(system->GetScriptStepCount(), 0);
     v.reset();
     MWindows::SampleRoot = savedRoot;
+}
+
+/// The index of the add-on of the given name, its item's and its row's on the add-ons page.
+size_t AddonIndex(Vantreel& v, const std::string& name)
+{
+    for (size_t i = 0; i < v.AddonItems.size(); ++i)
+        if (Std(v.AddonItems[i]->GetName()) == name)
+            return i;
+    ADD_FAILURE() << "no add-on " << name;
+    return 0;
+}
+
+// "Download & Install" hides itself while its add-on installs, and once the add-on is installed.
+// The focus it held goes to the next row still showing its button, wrapping to the first rows,
+// or to no control: never to a globe that the next Return would open, nor to a filter box it
+// would untick.
+TEST_F(PageRun, TheFocusOfAHidingDownloadButtonNeverRestsOnAGlobeOrAFilterBox)
+{
+    UseFreshAddonFolders();
+    Start();
+    v->SelectPage(1);
+    MEventProcessor::Global().ExecuteEvents();
+    std::vector<std::string> opened;
+    v->OpenAddress = [&opened](const MStringT<60>& address) { opened.push_back(Std(address)); };
+    MControl& window = *v->GetMainWindow();
+    const size_t first = AddonIndex(*v, "Vintage Kit");
+    const size_t last = AddonIndex(*v, "Orbisynth Choirs");
+    ASSERT_EQ(first + 1, last);
+    ASSERT_EQ(last + 1, v->AddonItems.size());
+    Vantreel::MAddonRow& kit = *v->Pages->Rows[first];
+    Vantreel::MAddonRow& choirs = *v->Pages->Rows[last];
+    Vantreel::MItem& kitItem = *v->AddonItems[first];
+    Vantreel::MItem& choirsItem = *v->AddonItems[last];
+    ASSERT_TRUE(kit.ActionButton->IsVisible() && choirs.ActionButton->IsVisible());
+
+    // The last row's button goes (its add-on came in by hand): the first row's takes the focus.
+    choirs.ActionButton->SetFocus();
+    choirsItem.Installed = 1;
+    choirsItem.UpdateStatus();
+    MEventProcessor::Global().ExecuteEvents();
+    ASSERT_FALSE(choirs.ActionButton->IsVisible());
+    EXPECT_EQ(window.FocusedControl, kit.ActionButton);
+
+    // Return there installs the kit; its button goes with no other row showing one.
+    system->PressKey(13);
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(kitItem.Download, 1);
+    EXPECT_TRUE(PlayUntil([&] { return kitItem.Installed && v->AddonInstallationRunning.load() == 0; }))
+        << ReadBytes(mLog);
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_FALSE(kit.ActionButton->IsVisible());
+    EXPECT_EQ(window.FocusedControl, nullptr);
+    system->PressKey(13);
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(opened, std::vector<std::string>{});
+    for (MCheckBox* box : v->Pages->FilterBoxes)
+        EXPECT_EQ(box->Check.Get(), 1) << Std(box->GetContentRef().GetText());
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+}
+
+// Offline, "Download & Install" of an add-on missing from the offline data leaves its row as it
+// was laid out: the button as wide as before, the globe as narrow.
+TEST_F(PageRun, AnOfflineDownloadKeepsItsRowAsItWasLaidOut)
+{
+    UseFreshAddonFolders();
+    Start();
+    // No pack an earlier download left.
+    v->DownloadPath = Utf8(FreshFolder("-downloads"));
+    v->SelectPage(1);
+    MEventProcessor::Global().ExecuteEvents();
+    Vantreel::MAddonRow& kit = *v->Pages->Rows[AddonIndex(*v, "Vintage Kit")];
+    const int button = kit.ActionButton->Size.x;
+    const int globe = kit.WebButton->Size.x;
+    v->OfflineMode = true;
+    ClickOn(*kit.ActionButton);
+    EXPECT_TRUE(PlayUntil([&] { return Status().starts_with("Cannot download Vintage Kit"); }));
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_TRUE(kit.ActionButton->IsVisible());
+    EXPECT_EQ(Std(static_cast<MButton*>(kit.ActionButton)->GetContentRef().GetText()), "Download & Install");
+    EXPECT_EQ(kit.ActionButton->Size.x, button);
+    EXPECT_EQ(kit.WebButton->Size.x, globe);
 }
 
 // Both add-ons installed by "Install all", then "Uninstall addons" as a person meets it: the list

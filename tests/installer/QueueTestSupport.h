@@ -136,6 +136,12 @@ protected:
     /// Starts the download thread and plays the window's timer until the run is over.
     bool RunToEnd(double seconds = 60)
     {
+        return RunUntil([this] { return v->RunKind == 0 && !v->FinalizePending && !v->RunFailed; }, seconds);
+    }
+    /// Starts the download thread and plays the window's timer until done says so; the thread is
+    /// stopped after, as the program's end stops it. False when the time ran out first.
+    bool RunUntil(const std::function<bool()>& done, double seconds = 60)
+    {
         v->StartDownloadThread();
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         bool over = false;
@@ -144,7 +150,7 @@ protected:
             v->OnTimer();
             if (WhileRunning)
                 WhileRunning();
-            if (v->RunKind == 0 && !v->FinalizePending && !v->RunFailed) {
+            if (done()) {
                 over = true;
                 break;
             }

@@ -303,6 +303,10 @@ TEST_F(VantreelPages, AnEmptyAddonListGivesTheTopLineAndAnEmptyScroller)
     EXPECT_EQ(static_cast<MScroller*>(pages->AddonsScroller)->Container->Layouts.GetCount(), 0);
     EXPECT_NE(pages->InstallAllButton, nullptr);
     EXPECT_NE(pages->UninstallAddonsButton, nullptr);
+    UseRealBoxes();
+    ExpectBoxes(1);
+    v->OnInstallAllAddOns();
+    EXPECT_EQ(TakeBoxTexts(), std::vector<std::string>{"There are no addons to install."});
 }
 
 TEST_F(VantreelPages, TheFilterDisablesTilesOfUntickedPluginsUnlessTheyNameATickedOne)
@@ -367,16 +371,20 @@ TEST_F(VantreelPages, InstallAllWithNothingLeftToInstallSaysSoAndMarksNothing)
     {
         const char* kernel;
         int kitInstalled, kitVersion, choirsInstalled;
+        bool filtered; // both filter boxes unticked
         const char* shown;
     } cases[] = {
-        {"17.05.00", 1, 3, 1, "All available addons are already installed."},
+        {"17.05.00", 1, 3, 1, false, "All available addons are already installed."},
         // The choirs need 17.05.
-        {"17.04.00", 1, 3, 0,
+        {"17.04.00", 1, 3, 0, false,
          "No addon can be installed now: the addons that are not installed yet need a newer version of "
          "Quorvane plugins."},
+        {"17.05.00", 0, 1, 0, true,
+         "The filter hides every addon, so none is installed. Tick the plugins whose addons you want under "
+         "\"Filter addons by plugin\"."},
         // The kit's updates count.
-        {"17.05.00", 1, 1, 1, "Do you really want to download and install all available addons?"},
-        {"17.05.00", 0, 1, 1, "Do you really want to download and install all available addons?"},
+        {"17.05.00", 1, 1, 1, false, "Do you really want to download and install all available addons?"},
+        {"17.05.00", 0, 1, 1, false, "Do you really want to download and install all available addons?"},
     };
     Vantreel::MItem& kit = *v->AddonItems[0];
     Vantreel::MItem& choirs = *v->AddonItems[1];
@@ -387,6 +395,10 @@ TEST_F(VantreelPages, InstallAllWithNothingLeftToInstallSaysSoAndMarksNothing)
         kit.Installed = static_cast<char>(c.kitInstalled);
         kit.Version = c.kitVersion;
         choirs.Installed = static_cast<char>(c.choirsInstalled);
+        ASSERT_EQ(v->AddonFilter.size(), 2u);
+        for (const auto& entry : v->AddonFilter)
+            entry->Ticked = c.filtered ? 0 : 1;
+        v->OnUpdateORXBeatwrightList();
         ExpectBoxes(1);
         v->OnInstallAllAddOns();
         EXPECT_EQ(TakeBoxTexts(), std::vector<std::string>{c.shown});

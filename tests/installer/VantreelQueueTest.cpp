@@ -222,6 +222,39 @@ TEST_F(VantreelQueue, ACutTransferResumesAtTheLastVerifiedMiB)
     }
 }
 
+// A stop asked for during a transfer (a signal, or closing agreed to) is logged as a stop: no
+// exception line, no failed attempt waiting for a retry.
+TEST_F(VantreelQueue, AStopAskedForDuringATransferIsLoggedAsAStop)
+{
+    Serve("/slow");
+    v->CheckORXInstrBox = 1;
+    Select("Orbisynth");
+    v->InstallChangeSelectedPlugins(0, 0);
+    // Asked for once the samples package is on its way; the thread then ends, as the program's
+    // end ends it.
+    Vantreel::MPackageItem& samples = Package("Samples_Orbisynth");
+    bool stopped = false;
+    WhileRunning = [&] {
+        bool due = false;
+        {
+            MLockerT<1> locker(v->CurrentDownload.lock);
+            due = !stopped && Std(v->CurrentDownload.itemName) == "Samples_Orbisynth" &&
+                  v->CurrentDownload.lastReportedPosition >= 1048576;
+        }
+        if (due) {
+            stopped = true;
+            v->StopForSignal();
+        }
+    };
+    EXPECT_TRUE(RunUntil([&] { return stopped && samples.Downloading == 0; }));
+    WhileRunning = nullptr;
+    const std::string log = Log();
+    EXPECT_NE(log.find("   Download of Samples_Orbisynth stopped."), std::string::npos) << log;
+    EXPECT_EQ(log.find("attempt 1 of"), std::string::npos) << log;
+    EXPECT_EQ(log.find("  Exception "), std::string::npos) << log;
+    EXPECT_EQ(samples.Attempts, 0);
+}
+
 TEST_F(VantreelQueue, AFlippedByteInChunkTwoIsNeverWrittenAndTheRunFails)
 {
     {

@@ -263,15 +263,17 @@ struct HidingRows : MEventTarget
     std::vector<std::string> Log;
 };
 
-// A row's button that hides itself when pressed hands the focus to the next row's button, not
-// to its neighbour in the row: the next Return goes where the user's eye is. The last row's hands
-// it on past the rows.
-TEST_F(BuiltInStates, AButtonThatHidesItselfHandsTheFocusToTheNextRow)
+// A row's button that hides itself when pressed hands the focus to the next row that still shows
+// its button, wrapping to the first rows: the next Return does again what the user just did. It
+// never goes to a row's web button or a check box past the rows, which that Return would open or
+// untick: with no such button left no control keeps the focus.
+TEST_F(BuiltInStates, AButtonThatHidesItselfHandsTheFocusToTheNextRowShowingOne)
 {
     HidingRows rows;
     std::vector<MControl*> downloads;
+    MCheckBox* filter = nullptr;
     MWindow& w = Column("rows", [&](MWindow& window) {
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 3; ++i) {
             auto* row = new MPanel(window, ("row" + std::to_string(i)).c_str(), 0);
             auto* strip = new MLayoutLeft(*row);
             auto* download =
@@ -284,18 +286,34 @@ TEST_F(BuiltInStates, AButtonThatHidesItselfHandsTheFocusToTheNextRow)
             window.Layouts[0]->Add(*row);
             downloads.push_back(download);
         }
+        filter = new MCheckBox(window, "filter", MContent("Filter", 24), MTypeStorage<char, char>::Value(1));
+        window.Layouts[0]->Add(*filter);
         AddButton(window, "close", MContent("CLOSE", 24));
     });
+    // The middle row's is gone already (its add-on is installed).
+    downloads[1]->SetVisible(0);
     downloads[0]->SetFocus();
     ASSERT_EQ(w.FocusedControl, downloads[0]);
     system->PressKey(13);
     Drain();
-    EXPECT_EQ(w.FocusedControl, downloads[1]);
+    EXPECT_EQ(w.FocusedControl, downloads[2]);
+    // Back on the first row when the last row's goes.
+    downloads[0]->SetVisible(1);
     system->PressKey(13);
     Drain();
+    EXPECT_EQ(w.FocusedControl, downloads[0]);
+    system->PressKey(13);
+    Drain();
+    EXPECT_EQ(w.FocusedControl, nullptr);
+    system->PressKey(13);
+    Drain();
+    EXPECT_EQ(filter->Check.Get(), 1);
+    EXPECT_EQ(rows.Log,
+              (std::vector<std::string>{"download download0", "download download2", "download download0"}));
+    // Tab starts again from the top.
+    system->PressKey(MKeyCode::Tab);
     ASSERT_NE(w.FocusedControl, nullptr);
-    EXPECT_EQ(w.FocusedControl->ID.GetSTDString(), "close");
-    EXPECT_EQ(rows.Log, (std::vector<std::string>{"download download0", "download download1"}));
+    EXPECT_EQ(w.FocusedControl->ID.GetSTDString(), "web0");
 }
 
 // A caption button lightens under the pointer; pressed there and released away from it, it looks

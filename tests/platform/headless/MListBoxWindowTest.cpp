@@ -2,9 +2,12 @@
 
 #include "graphics/MFont.h"
 #include "gui/controls/MScrollBar.h"
+#include "gui/style/MTexturedStyle.h"
 #include "kernel/MException.h"
+#include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/platform/headless/ButtonFixture.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -127,22 +130,83 @@ TEST_F(ListWindows, TheWindowIsAsWideAsItsWidestEntryWithinTheScreen)
     delete window;
 }
 
-// At a scale factor of 2 the screen holds half as many of the window's own pixels: an entry
-// longer than the screen gives a list no wider than half the screen's device pixels.
-TEST_F(ListWindows, TheWidthCapCountsTheScreenInTheWindowsOwnPixels)
+/// The list windows over the built-in style the program runs on, built at the screen's factor.
+class BuiltInListWindows : public ListWindows
 {
-    const MRectT<int> screen = system->GetScreenRect(nullptr);
-    system->SetScreens({{screen, screen, 2.0}});
-    MWindow& owner = MakeDialog("owner");
-    auto* window = new MListBoxWindow(owner, "Addons", "Select addons", 1);
-    window->List->GetList().Add(new MListBoxStringItem(MStringT<60>(std::string(400, 'W').c_str())));
-    window->FirstInitialize();
-    ASSERT_DOUBLE_EQ(system->GetDPIFactor(*window), 2.0);
-    window->List->DetectMinimalSize();
-    EXPECT_LE(window->List->MinimalSize.x, screen.GetWidth() / 2);
-    EXPECT_LE(window->Size.x, screen.GetWidth() / 2);
-    EXPECT_GT(window->List->MinimalSize.x, screen.GetWidth() / 4);
-    delete window;
+protected:
+    // The windows go before the styles they use.
+    ~BuiltInListWindows() override { UseTestStyle(); }
+    void UseTestStyle()
+    {
+        // Each list before its owner.
+        while (!windows.empty())
+            windows.pop_back();
+        module.SetDefaultStyle(&style);
+        textured.reset();
+    }
+    /// A check list of the entries, owned by a window at owner (so centred on that screen).
+    MListBoxWindow& MakeList(MVector2DT<int> owner, const std::vector<std::string>& entries)
+    {
+        MWindow& parent = MakeDialog("owner");
+        system->SetPosition(parent, owner);
+        auto* window = new MListBoxWindow(parent, "Addons", "Select addons", 1);
+        windows.emplace_back(window);
+        window->List->SetItemChecks(true);
+        for (const std::string& name : entries)
+            window->List->GetList().Add(new MListBoxStringItem(MStringT<60>(name.c_str())));
+        window->FirstInitialize();
+        return *window;
+    }
+    std::unique_ptr<MTexturedStyle> textured;
+};
+
+// The style is built at the screen's factor, so its rows count device pixels as the screen does:
+// a window shows its widest entry whole up to the screen's width at factors 1 and 2, for the
+// main style and a window's own alike; a longer entry gives a window as wide as the screen allows.
+TEST_F(BuiltInListWindows, ShowTheirWidestEntryWholeUpToTheScreensWidthAtEveryFactor)
+{
+    const MRectT<int> left{0, 0, 1919, 1079};
+    const MRectT<int> right{1920, 0, 3839, 1079};
+    const struct
+    {
+        const char* Name;
+        double MainFactor;   // the main screen's, which the main style is built at
+        double SecondFactor; // the second screen's, where a window gets a style of its own
+        MVector2DT<int> Owner;
+    } cases[] = {
+        {"factor 1", 1.0, 1.0, {100, 100}},
+        {"the main style at factor 2", 2.0, 2.0, {100, 100}},
+        {"a window's own style at factor 2", 1.0, 2.0, {2000, 100}},
+    };
+    const std::string wide = "Orbisynth Choir Pack - Cathedral Voices and Chants, with the Extended Pads";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        system->SetScreens({{left, left, c.MainFactor}, {right, right, c.SecondFactor}});
+        root->MainDPIFactor = c.MainFactor;
+        textured = std::make_unique<MTexturedStyle>();
+        UseBuiltInTexturedStyle(*textured, module);
+
+        MListBoxWindow& window = MakeList(c.Owner, {"Keys", wide, "Drums"});
+        MListBox& list = *window.List;
+        ASSERT_DOUBLE_EQ(system->GetDPIFactor(window), c.Owner.x < 1920 ? c.MainFactor : c.SecondFactor);
+        const int screen = system->GetControlScreenRect(window).GetWidth();
+        const int text = list.GetFontObject().GetTextWidth(MStringT<60>(wide.c_str()));
+        // The style scales with the factor: at 2 the entry takes more than half the screen.
+        if (system->GetDPIFactor(window) > 1.0) {
+            ASSERT_GT(text, screen / 2);
+        }
+        ASSERT_LT(text, screen - 300);
+        const MRectT<int> row = list.GetItemRect(1);
+        const MRectT<int> box = list.GetCheckBoxRect(1);
+        // The text starts after the check box's spacing and keeps 2 pixels on either side.
+        EXPECT_GE(row.right - (box.right + list.CheckBoxSpacing) + 1 - 4, text);
+        EXPECT_LE(window.Size.x, screen);
+
+        MListBoxWindow& longer = MakeList(c.Owner, {std::string(400, 'W')});
+        EXPECT_LE(longer.Size.x, screen);
+        EXPECT_GT(longer.List->Size.x, screen * 3 / 4);
+        UseTestStyle();
+    }
 }
 
 TEST_F(ListWindows, AnOkOnlyWindowHasOneButton)
