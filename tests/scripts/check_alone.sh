@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# scripts/check-alone on a tree of two sources whose one-by-one build (build/test) was made while
+# both compiled alone. After one source lost an include and a CMake file changed, with no rebuild,
+# the check compiles that source and fails, run through the tree's own path and through a link to
+# it; while the build is up to date it passes, having checked nothing the build showed.
+#   check_alone.sh SOURCE_DIR
+set -uo pipefail
+source_dir=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+tree=$work/tree
+mkdir -p "$tree/scripts"
+cp "$source_dir/scripts/check-alone" "$tree/scripts/"
+cat >"$tree/CMakeLists.txt" <<'END'
+cmake_minimum_required(VERSION 3.20)
+project(Fixture CXX)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+add_library(fixture STATIC kept.cpp edited.cpp)
+END
+printf '#include <string>\nstd::string Kept() { return "kept"; }\n' >"$tree/kept.cpp"
+printf '#include <vector>\nint Edited() { return int(std::vector<int>(2).size()); }\n' >"$tree/edited.cpp"
+ln -s "$tree" "$work/link"
+fail=0
+
+if ! cmake -S "$tree" -B "$tree/build/test" -G Ninja >"$work/out" 2>&1 || ! ninja -C "$tree/build/test" >>"$work/out" 2>&1; then
+    cat "$work/out"
+    echo "FAIL: the fixture's build failed"
+    exit 1
+fi
+
+# check TOP EXPECTED-CODE WHAT: runs the check of the tree at TOP (the tree or the link) against
+# its build/test; its exit code must be EXPECTED-CODE and its output must hold WHAT.
+check() {
+    local top=$1 expected=$2 what=$3 code=0
+    "$top/scripts/check-alone" --build "$top/build/alone" --built "$top/build/test" --jobs 2 >"$work/out" 2>&1 ||
+        code=$?
+    if [ "$code" -ne "$expected" ] || ! grep -qF "$what" "$work/out"; then
+        cat "$work/out"
+        echo "FAIL: check-alone through $top ended with $code (expected $expected, with \"$what\")"
+        fail=1
+    fi
+}
+
+check "$tree" 0 "0 sources checked (2 shown compiled alone"
+# The include goes; a CMake file changes after the source, so the build would be configured again.
+printf 'int Edited() { return int(std::vector<int>(2).size()); }\n' >"$tree/edited.cpp"
+touch "$tree/CMakeLists.txt"
+check "$tree" 1 "check-alone: edited.cpp does not compile on its own"
+check "$work/link" 1 "check-alone: edited.cpp does not compile on its own"
+exit $fail
