@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# scripts/check-alone on a tree of two sources whose one-by-one build (build/test) was made while
-# both compiled alone. After one source lost an include and a CMake file changed, with no rebuild,
-# the check compiles that source and fails, run through the tree's own path and through a link to
-# it; while the build is up to date it passes, having checked nothing the build showed.
+# scripts/check-alone on a tree of two sources, found by a checked glob as the tree's own test
+# programs are, whose one-by-one build (build/test) was made with a forced include. While that
+# build is up to date the check passes, having checked nothing the build showed compiled alone. A
+# source edited since is checked, and so is every source once a CMake file changed (here: the
+# forced include went) with no build since; through a link to the tree too.
 #   check_alone.sh SOURCE_DIR
 set -uo pipefail
 source_dir=$1
@@ -15,10 +16,12 @@ cat >"$tree/CMakeLists.txt" <<'END'
 cmake_minimum_required(VERSION 3.20)
 project(Fixture CXX)
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
-add_library(fixture STATIC kept.cpp edited.cpp)
+file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+add_library(fixture STATIC ${sources})
+target_compile_options(fixture PRIVATE -include vector)
 END
 printf '#include <string>\nstd::string Kept() { return "kept"; }\n' >"$tree/kept.cpp"
-printf '#include <vector>\nint Edited() { return int(std::vector<int>(2).size()); }\n' >"$tree/edited.cpp"
+printf 'int Forced() { return int(std::vector<int>(2).size()); }\n' >"$tree/forced.cpp"
 ln -s "$tree" "$work/link"
 fail=0
 
@@ -42,9 +45,12 @@ check() {
 }
 
 check "$tree" 0 "0 sources checked (2 shown compiled alone"
-# The include goes; a CMake file changes after the source, so the build would be configured again.
-printf 'int Edited() { return int(std::vector<int>(2).size()); }\n' >"$tree/edited.cpp"
-touch "$tree/CMakeLists.txt"
-check "$tree" 1 "check-alone: edited.cpp does not compile on its own"
-check "$work/link" 1 "check-alone: edited.cpp does not compile on its own"
+# An edited source, with no CMake change: its object is stale.
+printf 'std::string Kept() { return "kept"; }\n' >"$tree/kept.cpp"
+check "$tree" 1 "check-alone: kept.cpp does not compile on its own"
+printf '#include <string>\nstd::string Kept() { return "kept"; }\n' >"$tree/kept.cpp"
+# The forced include goes from the CMake file; the build would be configured again first.
+sed -i '/-include vector/d' "$tree/CMakeLists.txt"
+check "$tree" 1 "check-alone: forced.cpp does not compile on its own"
+check "$work/link" 1 "check-alone: forced.cpp does not compile on its own"
 exit $fail
