@@ -2,6 +2,7 @@
 // folder of its own: HOME and the XDG folders point into one made under $TMPDIR or /tmp and removed
 // at the end, so window states, settings and caches of the programs measured never reach the
 // user's own. The source tree (VANTREEL_SOURCE_DIR) is found from the build folder when not given.
+#include "tests/support/TestHome.h"
 #include "tests/support/TestPaths.h"
 
 #include <benchmark/benchmark.h>
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <string>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,24 +37,7 @@ bool UseScratchHome()
         return false;
     sBenchScratch = pattern;
     std::atexit(RemoveBenchScratch);
-    const std::string home = sBenchScratch + "/home";
-    const std::pair<const char*, std::string> folders[] = {
-        {"HOME", home},
-        {"XDG_CONFIG_HOME", home + "/.config"},
-        {"XDG_DATA_HOME", home + "/.local/share"},
-        {"XDG_STATE_HOME", home + "/.local/state"},
-        {"XDG_CACHE_HOME", home + "/.cache"},
-        {"XDG_RUNTIME_DIR", sBenchScratch + "/runtime"},
-    };
-    for (const auto& [name, folder] : folders) {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (error)
-            return false;
-        setenv(name, folder.c_str(), 1);
-    }
-    chmod((sBenchScratch + "/runtime").c_str(), 0700);
-    return true;
+    return UseHomeBelow(sBenchScratch);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // The entry of every test program. Run by hand from any folder, outside CTest, a test program
 // finds by itself what CTest gives it: the source tree (VANTREEL_SOURCE_DIR) from the build folder
-// it lies in, and a scratch folder (TEST_TMPDIR) of its own, removed at its end. Either way
+// it lies in, and a scratch folder (TEST_TMPDIR) of its own, removed at its end. Either way it
+// runs under a home of its own (HOME and the XDG folders in a fresh folder, removed at its end),
 // "python3" is the interpreter the build found (with numpy), ahead of any version manager's shims
 // on the PATH, and the children the tests hand over end with their test, suite or program.
 #include "tests/support/TestChildren.h"
+#include "tests/support/TestHome.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@ namespace {
 // The process that set the folders up: forked children that exit must not remove them.
 pid_t sEntryProcess = 0;
 std::string sMadeScratch;
+std::string sMadeHome;
 std::string sMadePythonFolder;
 
 void RemoveMadeFolders()
@@ -31,6 +34,8 @@ void RemoveMadeFolders()
     std::error_code ignored;
     if (!sMadePythonFolder.empty())
         std::filesystem::remove_all(sMadePythonFolder, ignored);
+    if (!sMadeHome.empty())
+        std::filesystem::remove_all(sMadeHome, ignored);
     if (!sMadeScratch.empty())
         std::filesystem::remove_all(sMadeScratch, ignored);
 }
@@ -63,12 +68,22 @@ void FindFolders()
         chmod(sMadeScratch.c_str(), 01777);
         setenv("TEST_TMPDIR", (sMadeScratch + "/").c_str(), 1);
     }
+    const std::string scratch = std::getenv("TEST_TMPDIR");
+    const std::string scratchFolder = scratch + (scratch.back() == '/' ? "" : "/");
+    // Window states, settings and logs go to a home of the program's own, not the user's. A probe
+    // (a test program a test starts with VANTREEL_PROBE set) keeps the folders that test gave it.
+    if (std::getenv("VANTREEL_PROBE") == nullptr) {
+        sMadeHome = MakeFolder(scratchFolder + "home-XXXXXX");
+        if (sMadeHome.empty() || !UseHomeBelow(sMadeHome)) {
+            std::perror("vantreel tests: no home folder");
+            std::exit(1);
+        }
+    }
     // The build's interpreter as "python3" for every command line, script and child.
     const std::string python =
         build.empty() ? std::string() : TestBuildSetting(build, "VANTREEL_TEST_PYTHON");
     if (!python.empty()) {
-        std::string scratch = std::getenv("TEST_TMPDIR");
-        sMadePythonFolder = MakeFolder(scratch + (scratch.back() == '/' ? "" : "/") + "python-XXXXXX");
+        sMadePythonFolder = MakeFolder(scratchFolder + "python-XXXXXX");
         if (!sMadePythonFolder.empty() &&
             symlink(python.c_str(), (sMadePythonFolder + "/python3").c_str()) == 0) {
             chmod(sMadePythonFolder.c_str(), 0755);
