@@ -14,6 +14,8 @@
 #include "gui/controls/MScroller.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MTabSet.h"
+#include "gui/core/MMeasuringDrawer.h"
+#include "gui/core/MStyle.h"
 #include "gui/dialogs/MFileDialog.h"
 #include "gui/layouts/MContainers.h"
 #include "gui/layouts/MLayoutCorner.h"
@@ -27,12 +29,15 @@
 #include "io/MMemoryStream.h"
 #include "io/MPathFormat.h"
 #include "io/MRelativePath.h"
+#include "kernel/MEvent.h"
+#include "kernel/MEventProcessor.h"
 #include "kernel/MException.h"
 #include "kernel/MLockerT.h"
 #include "kernel/MStringFormatter.h"
 #include "xml/MLargeResourceLibrary.h"
 #include "xml/MXmlItemIterators.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -96,6 +101,83 @@ MStatic* MakeStatic(MControl& parent, const MStringT<60>& name, const MContent& 
 {
     return new MStatic(parent, name, content, 0);
 }
+
+/// The status line: its text wraps within the line's width. Two rows stay reserved, so a reason
+/// of two rows does not move the page above; a longer one (or a narrower window) takes the rows
+/// it needs, and the window is laid out again when that number changes. GUI thread only.
+class MStatusLine : public MStatic
+{
+public:
+    MStatusLine(MControl& parent, const MContent& content) : MStatic(parent, "", content, 1)
+    {
+        mFit.Add(this, &MStatusLine::OnFit);
+    }
+
+    /// As narrow as anything, never widening the window; as high as the text needs at the width
+    /// the line was last laid out at, and at least the reserved rows.
+    void GetMinimalClientAreaSize(int& width, int& height) override
+    {
+        width = 0;
+        height = mFittedHeight = NeededHeight();
+    }
+
+    /// Laid out at a new width, the line asks for the rows the text needs there.
+    void InitializeControl() override
+    {
+        MStatic::InitializeControl();
+        if (NeededHeight() != mFittedHeight)
+            mFit.Execute(MEventProcessor::Global(), MOnNotifyParams());
+    }
+
+    /// Shows the text; the window is laid out again when the text needs another number of rows.
+    void ShowText(const MStringT<60>& text)
+    {
+        SetContent(MContent(text, MSet<char>(8)));
+        if (Window != nullptr && Window->HasFlag(MControlFlags::WindowInitialized) &&
+            NeededHeight() != mFittedHeight)
+            mFit.Execute(MEventProcessor::Global(), MOnNotifyParams());
+    }
+
+private:
+    // The height of two rows of text as the line wraps them: two words, one on each.
+    int ReservedHeight()
+    {
+        MMeasuringDrawer drawer(*this);
+        MContent word("W", MSet<char>(8));
+        MContent words("W W", MSet<char>(8));
+        int width = 0;
+        int height = 0;
+        word.GetData()->GetSize(word, drawer.Get(), width, height);
+        return words.GetData()->GetHeight(words, drawer.Get(), width, nullptr);
+    }
+
+    int NeededHeight()
+    {
+        const int reserved = ReservedHeight();
+        const int client = GetWindowStyle().GetClientSizeFromSize(*this, 0, Size.x);
+        // Before the first layout there is no width to wrap at.
+        if (Size.x <= 0 || client <= 0)
+            return reserved;
+        return std::max(reserved, GetPlasticClientSize(0, client));
+    }
+
+    void OnFit(MOnNotifyParams&)
+    {
+        if (Parent == nullptr || Window == nullptr || !Window->HasFlag(MControlFlags::WindowInitialized) ||
+            NeededHeight() == mFittedHeight)
+            return;
+        // The panel measures itself again; current sizes never shrink in a layout, so the
+        // panel and the line start from their new minimal heights.
+        Parent->DetectMinimalSize();
+        Parent->Size.y = Parent->MinimalSize.y;
+        Size.y = MinimalSize.y;
+        Window->InitializeAllControls();
+        Window->Invalidate();
+    }
+
+    int mFittedHeight = 0;
+    MEvent<MOnNotifyParams> mFit;
+};
 
 MContent StmlContent(const MStringT<60>& markup)
 {
@@ -422,15 +504,15 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
     auto* statusPanel = new MPanel(window, "", 1);
     (new MLayoutBottom(window))->Add(*statusPanel);
     auto* statusGrid = new MLayoutGrid(*statusPanel, 1);
-    pages.StatusText = MakeStatic(*statusPanel, "", MContent("Waiting...", MSet<char>(8)));
-    pages.StatusText->LayoutRatio.x = 100;
-    statusGrid->Add(*pages.StatusText);
+    auto* statusLine = new MStatusLine(*statusPanel, MContent("Waiting...", MSet<char>(8)));
+    pages.StatusText = statusLine;
+    statusGrid->Add(*statusLine);
     pages.DownloadProgressBar = new MProgressBar(*statusPanel, "", 0.0, 1.0);
     pages.DownloadProgressBar->SetEnabled(0);
     statusGrid->Add(*pages.DownloadProgressBar);
     MPages* view = &pages;
-    ShowStatus = [view](const MStringT<60>& text, double progress) {
-        view->StatusText->SetContent(MContent(text, MSet<char>(8)));
+    ShowStatus = [view, statusLine](const MStringT<60>& text, double progress) {
+        statusLine->ShowText(text);
         view->DownloadProgressBar->SetValue(progress, 0);
     };
     View = &pages;

@@ -38,6 +38,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// The index of the add-on of the given name, its item's and its row's on the add-ons page.
+size_t AddonIndex(Vantreel& v, const std::string& name)
+{
+    for (size_t i = 0; i < v.AddonItems.size(); ++i)
+        if (Std(v.AddonItems[i]->GetName()) == name)
+            return i;
+    ADD_FAILURE() << "no add-on " << name;
+    return 0;
+}
+
 class PageRunModule : public MWindowsModule
 {};
 
@@ -122,6 +132,27 @@ protected:
         fs::remove_all(Std(MLargeResourceLibrary::GetInstallLogPath()));
     }
 
+    /// The add-ons page of a program gone offline, with fresh add-on folders and no pack an
+    /// earlier download left: the row of Vintage Kit, which the offline data lacks.
+    Vantreel::MAddonRow& VintageKitOffline()
+    {
+        UseFreshAddonFolders();
+        Start();
+        v->DownloadPath = Utf8(FreshFolder("-downloads"));
+        v->SelectPage(1);
+        MEventProcessor::Global().ExecuteEvents();
+        v->OfflineMode = true;
+        return *v->Pages->Rows[AddonIndex(*v, "Vintage Kit")];
+    }
+    /// "Download & Install" on the row offline; whether the status line gave the reason.
+    bool DownloadOffline(Vantreel::MAddonRow& row)
+    {
+        ClickOn(*row.ActionButton);
+        const bool failed = PlayUntil([&] { return Status().starts_with("Cannot download Vintage Kit"); });
+        MEventProcessor::Global().ExecuteEvents();
+        return failed;
+    }
+
     MControl& Tile(const std::string& name)
     {
         for (auto& plugin : v->PluginItems)
@@ -166,9 +197,14 @@ protected:
         return shown;
     }
     std::string Status() { return Std(v->Pages->StatusText->GetContentRef().GetText()); }
-    /// In the window's picture, the blank columns left of the control's ink minus those right of
-    /// it (0 for centred text); a pixel far from the control's corner colour is ink.
-    int InkMarginDifference(MControl& control)
+    /// The control's ink in the window's picture as painted now, a pixel far from the control's
+    /// corner colour being ink: the columns it spans (first > last: none) and the rows holding any.
+    struct Ink
+    {
+        int first = 0, last = -1;
+        std::vector<bool> rows;
+    };
+    Ink InkOf(MControl& control)
     {
         MControl& window = *v->GetMainWindow();
         window.Invalidate();
@@ -178,19 +214,27 @@ protected:
         const MVector2DT<int> at = control.AbsolutePosition;
         const MVector2DT<int> size = control.GetEffectiveSize();
         const MColor blank = shot.GetRow(at.y)[at.x];
-        int first = size.x, last = -1;
-        for (int y = at.y; y < at.y + size.y; ++y)
+        Ink ink{size.x, -1, std::vector<bool>(static_cast<size_t>(size.y))};
+        for (int y = 0; y < size.y; ++y)
             for (int x = 0; x < size.x; ++x) {
-                const MColor c = shot.GetRow(y)[at.x + x];
+                const MColor c = shot.GetRow(at.y + y)[at.x + x];
                 if (std::abs(c.Red - blank.Red) + std::abs(c.Green - blank.Green) +
                         std::abs(c.Blue - blank.Blue) >
                     120) {
-                    first = std::min(first, x);
-                    last = std::max(last, x);
+                    ink.first = std::min(ink.first, x);
+                    ink.last = std::max(ink.last, x);
+                    ink.rows[static_cast<size_t>(y)] = true;
                 }
             }
-        EXPECT_LE(first, last) << "no ink";
-        return first - (size.x - 1 - last);
+        return ink;
+    }
+    /// In the window's picture, the blank columns left of the control's ink minus those right of
+    /// it (0 for centred text).
+    int InkMarginDifference(MControl& control)
+    {
+        const Ink ink = InkOf(control);
+        EXPECT_LE(ink.first, ink.last) << "no ink";
+        return ink.first - (control.GetEffectiveSize().x - 1 - ink.last);
     }
     /// Plays the window's timer until done says so (60 s at most).
     bool PlayUntil(const std::function<bool()>& done)
@@ -751,16 +795,6 @@ TEST_F(PageRun, VintageKitIsRequestedInstalledListedAndUninstalledOnTheAddonsPag
     MWindows::SampleRoot = savedRoot;
 }
 
-/// The index of the add-on of the given name, its item's and its row's on the add-ons page.
-size_t AddonIndex(Vantreel& v, const std::string& name)
-{
-    for (size_t i = 0; i < v.AddonItems.size(); ++i)
-        if (Std(v.AddonItems[i]->GetName()) == name)
-            return i;
-    ADD_FAILURE() << "no add-on " << name;
-    return 0;
-}
-
 // "Download & Install" hides itself while its add-on installs, and once the add-on is installed.
 // The focus it held goes to the next row still showing its button, wrapping to the first rows,
 // or to no control: never to a globe that the next Return would open, nor to a filter box it
@@ -813,23 +847,76 @@ TEST_F(PageRun, TheFocusOfAHidingDownloadButtonNeverRestsOnAGlobeOrAFilterBox)
 // was laid out: the button as wide as before, the globe as narrow.
 TEST_F(PageRun, AnOfflineDownloadKeepsItsRowAsItWasLaidOut)
 {
-    UseFreshAddonFolders();
-    Start();
-    // No pack an earlier download left.
-    v->DownloadPath = Utf8(FreshFolder("-downloads"));
-    v->SelectPage(1);
-    MEventProcessor::Global().ExecuteEvents();
-    Vantreel::MAddonRow& kit = *v->Pages->Rows[AddonIndex(*v, "Vintage Kit")];
+    Vantreel::MAddonRow& kit = VintageKitOffline();
     const int button = kit.ActionButton->Size.x;
     const int globe = kit.WebButton->Size.x;
-    v->OfflineMode = true;
-    ClickOn(*kit.ActionButton);
-    EXPECT_TRUE(PlayUntil([&] { return Status().starts_with("Cannot download Vintage Kit"); }));
-    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_TRUE(DownloadOffline(kit));
     EXPECT_TRUE(kit.ActionButton->IsVisible());
     EXPECT_EQ(Std(static_cast<MButton*>(kit.ActionButton)->GetContentRef().GetText()), "Download & Install");
     EXPECT_EQ(kit.ActionButton->Size.x, button);
     EXPECT_EQ(kit.WebButton->Size.x, globe);
+}
+
+// Offline, the reason "Download & Install" gives for an add-on missing from the offline data is
+// longer than the window is wide. The status line wraps it inside the window on the rows it
+// needs: on the two rows the line keeps (the page above does not move), a longer text on more.
+// No row of ink is cut at the line's right edge, and the progress bar stays below the line.
+TEST_F(PageRun, ALongStatusWrapsInsideTheWindowOnTheRowsItNeeds)
+{
+    Vantreel::MAddonRow& kit = VintageKitOffline();
+    MControl& window = *v->GetMainWindow();
+    MStatic& line = *v->Pages->StatusText;
+    const MVector2DT<int> page = v->Pages->AddonsScroller->GetEffectiveSize();
+    const int kept = line.GetEffectiveSize().y;
+    ASSERT_TRUE(DownloadOffline(kit));
+    EXPECT_TRUE(Status().ends_with("or include it in offline installation data.")) << Status();
+
+    // The ink's rows in bands, one band a row of text.
+    const auto shown = [&](const char* where) {
+        SCOPED_TRACE(where);
+        const MVector2DT<int> at = line.AbsolutePosition;
+        const MVector2DT<int> size = line.GetEffectiveSize();
+        EXPECT_GE(at.x, 0);
+        EXPECT_LE(at.x + size.x, window.GetEffectiveSize().x);
+        EXPECT_LE(at.y + size.y, window.GetEffectiveSize().y);
+        const Ink ink = InkOf(line);
+        EXPECT_LE(ink.first, ink.last) << "no ink";
+        EXPECT_LT(ink.last, size.x - 2) << "cut at the right edge";
+        // Below it, the progress bar.
+        EXPECT_LT(at.y + size.y, v->Pages->DownloadProgressBar->AbsolutePosition.y);
+        int bands = 0;
+        for (size_t y = 0; y < ink.rows.size(); ++y)
+            bands += ink.rows[y] && (y == 0 || !ink.rows[y - 1]);
+        return bands;
+    };
+    EXPECT_EQ(shown("at the window's width"), 2);
+    EXPECT_EQ(line.GetEffectiveSize().y, kept);
+    EXPECT_EQ(v->Pages->AddonsScroller->GetEffectiveSize(), page);
+
+    // A reason three times as long takes the rows it needs, fewer in a wider window, and the
+    // line goes back to its two rows with the first.
+    const std::string reason = Status();
+    v->ShowStatus(Utf8(reason + " " + reason + " " + reason), 0);
+    MEventProcessor::Global().ExecuteEvents();
+    const int rows = shown("three times as long");
+    EXPECT_GT(rows, 2);
+    EXPECT_GT(line.GetEffectiveSize().y, kept);
+    MBitmap shot;
+    ASSERT_TRUE(system->GetScreenshot(window, shot));
+    shot.SavePNG(Utf8(TestScreenshotFolder() + "/addons-page-long-status.png"));
+    const MVector2DT<int> before = window.GetEffectiveSize();
+    window.SetSize({before.x * 3 / 2, before.y});
+    MEventProcessor::Global().ExecuteEvents();
+    ASSERT_GT(window.GetEffectiveSize().x, before.x);
+    const int wider = shown("in a wider window");
+    EXPECT_LT(wider, rows);
+    EXPECT_GT(wider, 2);
+    window.SetSize(before);
+    v->ShowStatus(Utf8(reason), 0);
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(shown("the first again"), 2);
+    EXPECT_EQ(line.GetEffectiveSize().y, kept);
+    EXPECT_EQ(v->Pages->AddonsScroller->GetEffectiveSize(), page);
 }
 
 // Both add-ons installed by "Install all", then "Uninstall addons" as a person meets it: the list
