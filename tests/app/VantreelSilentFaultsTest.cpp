@@ -338,12 +338,14 @@ TEST_F(SilentStall, AStalledOrSilentConnectionTestOrListIsNamedAsSuch)
 TEST_F(SilentStall, AStalledSideFileEndsAtTheIdleLimitOrASignal)
 {
     const std::string side = "ROREradozo_binx64_17.06b.pkg.md5";
-    MakeSiteServing("side-stall", "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().faultPort) +
-                                      "/answer/stall/" + side + "/side-stall");
-    for (const bool signal : {false, true}) {
-        SCOPED_TRACE(signal ? "SIGTERM" : "the idle limit");
+    // Headers and half the file, then nothing; or a connection taken and never answered.
+    for (const std::string what : {"stall", "silent"})
+        MakeSiteServing("side-" + what, FaultyServer(what, side, "side-" + what));
+    for (const auto& [what, signal] : std::vector<std::pair<std::string, bool>>{
+             {"stall", false}, {"stall", true}, {"silent", false}, {"silent", true}}) {
+        SCOPED_TRACE(what + (signal ? ", SIGTERM" : ", the idle limit"));
         SetUp();
-        UseSite("side-stall");
+        UseSite("side-" + what);
         Settings("SilentIdleLimit=\"5\"");
         int out = -1;
         const pid_t child =
