@@ -45,6 +45,23 @@ MStringT<60> GetStateRecordPath(const MStringT<60>& folder, const MStringT<60>& 
     return MPathFormat<0>::AppendPath(folder, MStringT<60>(name) << MStringT<60>(".state"));
 }
 
+/// Reads the package's engine record into record: false when it has none, or when it cannot be
+/// read, with the reason in why.
+bool ReadStateRecord(const MStringT<60>& folder, const MStringT<60>& name, MXmlItem& record,
+                     MStringT<60>& why)
+{
+    const MStringT<60> path = GetStateRecordPath(folder, name);
+    try {
+        if (!MFile::IsFile(path))
+            return false;
+        record.LoadXML(path);
+        return true;
+    } catch (const MException& error) {
+        why = error.message;
+        return false;
+    }
+}
+
 /// Calls found(stem, path, entry) for every bundle the record's "dir" entries place in its
 /// enabled targets: the bundle's name without extension, its path there (the target's extension
 /// applied) and the record's entry.
@@ -382,14 +399,11 @@ MStringList Vantreel::GetPluginsWithBundles()
     for (const auto& package : PackageItems) {
         if (!package->IsContainsPlugins())
             continue;
-        const MStringT<60> path = GetStateRecordPath(UninstallStatePath, package->GetName());
         MXmlItem record;
-        try {
-            if (!MFile::IsFile(path))
-                continue;
-            record.LoadXML(path);
-        } catch (const MException& error) {
-            WriteToLog(MStringT<60>("   ") << error.message);
+        MStringT<60> why;
+        if (!ReadStateRecord(UninstallStatePath, package->GetName(), record, why)) {
+            if (!why.IsEmpty())
+                WriteToLog(MStringT<60>("   ") << why);
             continue;
         }
         ForEachBundle(record,
@@ -418,15 +432,10 @@ void Vantreel::RecoverInstalledState()
     // that no record lists, so no uninstallation would reach them: every start sweeps them from
     // the folders the records install into.
     for (const auto& package : PackageItems) {
-        const MStringT<60> path = GetStateRecordPath(UninstallStatePath, package->GetName());
         MXmlItem record;
-        try {
-            if (!MFile::IsFile(path))
-                continue;
-            record.LoadXML(path);
-        } catch (const MException&) {
-            continue; // a damaged record is reported where it is read for what it says
-        }
+        MStringT<60> why; // a damaged record is reported where it is read for what it says
+        if (!ReadStateRecord(UninstallStatePath, package->GetName(), record, why))
+            continue;
         MInstallProcessing::SweepStaging(record);
     }
     if (UnreadSettings[Packages]) {

@@ -64,6 +64,19 @@ extern "C" const char* __lsan_default_suppressions()
 namespace {
 
 namespace fs = std::filesystem;
+
+// Runs xdotool with words while the window system's loop goes on.
+void RunXdotool(MWindowSystemSDL2& system, std::vector<std::string> words)
+{
+    words.insert(words.begin(), "xdotool");
+    int out = -1;
+    const pid_t pid = StartWith(words, {}, &out, ErrorChannel::Inherited);
+    ASSERT_GT(pid, 0);
+    while (waitpid(pid, nullptr, WNOHANG) == 0)
+        system.Pump(5);
+    close(out);
+}
+
 using Clock = std::chrono::steady_clock;
 
 bool HaveDesktopTools(bool windowManager)
@@ -679,15 +692,9 @@ protected:
         return done();
     }
     // Runs xdotool while the GUI loop goes on, then lets its input arrive.
-    static void Xdotool(std::vector<std::string> words)
+    static void Xdotool(const std::vector<std::string>& words)
     {
-        words.insert(words.begin(), "xdotool");
-        int out = -1;
-        const pid_t pid = StartWith(words, {}, &out, ErrorChannel::Inherited);
-        ASSERT_GT(pid, 0);
-        while (waitpid(pid, nullptr, WNOHANG) == 0)
-            system->Pump(5);
-        close(out);
+        RunXdotool(*system, words);
         PumpFor(150);
     }
     // A click at a point of control (control coordinates; its centre by default).
@@ -1708,15 +1715,9 @@ protected:
             system->Pump(10);
     }
     // Runs xdotool while the GUI loop goes on, then lets its input arrive.
-    void Xdotool(std::vector<std::string> words)
+    void Xdotool(const std::vector<std::string>& words)
     {
-        words.insert(words.begin(), "xdotool");
-        int out = -1;
-        const pid_t pid = StartWith(words, {}, &out, ErrorChannel::Inherited);
-        ASSERT_GT(pid, 0);
-        while (waitpid(pid, nullptr, WNOHANG) == 0)
-            system->Pump(5);
-        close(out);
+        RunXdotool(*system, words);
         Pump(300);
     }
     void Click(MControl& control)
