@@ -97,7 +97,9 @@ bool RemoveBelow(int component, const std::string& path, bool folder, const MStr
         if (parent < 0)
             return false;
         const bool removed = unlinkat(parent, parts.back().c_str(), folder ? AT_REMOVEDIR : 0) == 0;
+        const int error = errno; // the caller names the cause
         close(parent);
+        errno = error;
         return removed;
     } catch (const MException&) {
         return false;
@@ -156,11 +158,12 @@ bool RemoveFormerFiles(int component, const MStringT<60>& componentPath, MXmlIte
             holders(path);
             continue;
         }
+        const int error = errno;
         removedAll = false;
         const MStringT<60> warning =
             MStringT<60>::Format("Warning: The file {0} of an earlier version could not be removed: {1}")
                 .arg(full)
-                .arg(MStringT<60>(std::strerror(errno)));
+                .arg(MStringT<60>(std::strerror(error)));
         WriteToLog(MStringT<60>("    ") << warning);
         if (!quiet)
             MConsoleStream().WriteLine(warning, 1);
@@ -276,7 +279,7 @@ void MInstallProcessing::UnpackComponent(Folder& folder, MXmlItem& entry, int ar
             });
             if (current) {
                 WriteToLog(MStringT<60>("    Component is up to date: ") << componentPath);
-                const bool settled =
+                settled =
                     RemoveFormerFiles(component, componentPath, entry, expected, mayRemove, QuietConsole);
                 close(component);
                 if (settled)
