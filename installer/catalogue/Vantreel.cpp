@@ -314,7 +314,7 @@ Vantreel::MListFetch Vantreel::FetchList(const MStringT<60>& name, MXmlItem& tre
     const bool mbx = !xml && name.SearchT(".mbx", 0) >= 0;
     // A list in the binary form is no XML either: an empty answer or a web page is named as such,
     // other bytes by its reader.
-    if ((xml || mbx) && (mbx || !IsValidXmlStream(memory))) {
+    if (mbx || (xml && !IsValidXmlStream(memory))) {
         // Only a web page is blamed on a proxy; other bytes are said as they are.
         if (IsHtmlPage(memory)) {
             result.outcome = MListFetch::HTMLInsteadOfXML;
