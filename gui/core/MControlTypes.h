@@ -45,6 +45,9 @@ enum : uint64_t
     Plastic = 1ull << 36,
     PlasticAdaptSize = 1ull << 37,
     TakesRest = 1ull << 38,
+    /// On a container: its children are the rows of a list, so a row's control that hides
+    /// itself while it holds the focus hands it to the same control of the next row.
+    ListRows = 1ull << 39,
     RoundShape = 1ull << 40,
     /// Texts in capitals when the style's "EnableUpperCase" is on; set by default.
     UpperCase = 1ull << 41,
@@ -52,6 +55,9 @@ enum : uint64_t
     /// UpperCase.
     CaptionUpperCase = 1ull << 42,
     Inert = 1ull << 43,
+    /// A row's control whose press stops or undoes what the user started: the focus another
+    /// row's control hands on passes it by.
+    NoHandedFocus = 1ull << 44,
     HoverSensitive = 1ull << 45,
     ShowsPressed = 1ull << 46,
     Inverted = 1ull << 47,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <typeinfo>
+#include <vector>
 
 namespace F = MControlFlags;
 namespace F2 = MControlFlags2;
@@ -50,15 +51,26 @@ int IndexAmongSiblings(const MControl& control)
     return -1;
 }
 
-// The same control of another group beside the control's own: the same kind at the same place
-// in a group of the same kind under the same parent (the same button of another row).
-bool IsCounterpart(const MControl& other, const MControl& control)
+// The row of a list that holds the control below it; null outside a list, and for a row itself.
+MControl* RowHolding(const MControl& control)
 {
-    const MControl* group = control.Parent;
-    const MControl* otherGroup = other.Parent;
-    return otherGroup != nullptr && otherGroup != group && otherGroup->Parent == group->Parent &&
-           typeid(other) == typeid(control) && typeid(*otherGroup) == typeid(*group) &&
-           IndexAmongSiblings(other) == IndexAmongSiblings(control);
+    for (MControl* c = control.Parent; c != nullptr && c->Parent != nullptr; c = c->Parent)
+        if (c->Parent->HasFlag(F::ListRows))
+            return c;
+    return nullptr;
+}
+
+// The control of another row at the place the control has in its own row (the same button of
+// the next row): the same kind, reached by the same child indexes; null when that row has none.
+MControl* CounterpartIn(MControl& row, const std::vector<int>& path, const MControl& control)
+{
+    MControl* c = &row;
+    for (const int index : path) {
+        if (index < 0 || index >= c->Children.GetCount())
+            return nullptr;
+        c = c->Children[index];
+    }
+    return typeid(*c) == typeid(control) ? c : nullptr;
 }
 
 // No control of the window holds the focus: keys go to the window alone.
@@ -73,27 +85,36 @@ void DropFocus(MControl& focused)
     focused.EventDispatcher(out);
 }
 
-// A control of a group (a row) that hides itself while it holds the focus hands it to the same
-// control of the next group that shows one (the next row's button, wrapping to the first rows):
-// a Return there does again what the user just did. Without one, the nearest focusable control
-// holding its group (the list) takes it, and without that no control keeps it: the next control
-// in the chain may be a web button or a check box, which the next Return would open or untick.
-// A control of the window itself, or focus inside a hiding container, moves on along the chain.
+// A row's control of a list that hides itself while it holds the focus hands it to the same
+// control of the next row that shows one (the next row's button, wrapping to the first rows):
+// a Return there does again what the user just did. A control whose press would stop or undo
+// work is passed by. Without one, the nearest focusable control holding the rows (the list)
+// takes it, and without that no control keeps it: the next control in the chain may be a web
+// button or a check box, which the next Return would open or untick. Every other control (and
+// focus inside a hiding container) moves on along the chain.
 void HandFocusOnFromHidden(MControl& control)
 {
     if (!control.ContainsFocus())
         return;
-    MControl* group = control.Parent;
-    if (group == nullptr || group == control.Window || control.Window->FocusedControl != &control) {
+    MControl* row = RowHolding(control);
+    if (row == nullptr || control.Window->FocusedControl != &control) {
         control.MoveFocusAway();
         return;
     }
-    for (MControl* c = control.NextInChain; c != nullptr && c != &control; c = c->NextInChain)
-        if (c->IsFocusable() && IsCounterpart(*c, control)) {
-            c->SetFocus();
+    std::vector<int> path;
+    for (const MControl* c = &control; c != row; c = c->Parent)
+        path.insert(path.begin(), IndexAmongSiblings(*c));
+    const MControl& list = *row->Parent;
+    const int rows = list.Children.GetCount();
+    const int at = IndexAmongSiblings(*row);
+    for (int step = 1; step < rows; ++step) {
+        MControl* other = CounterpartIn(*list.Children[(at + step) % rows], path, control);
+        if (other != nullptr && other->IsFocusable() && !other->HasFlag(F::NoHandedFocus)) {
+            other->SetFocus();
             return;
         }
-    for (MControl* c = group; c->Parent != nullptr; c = c->Parent)
+    }
+    for (MControl* c = control.Parent; c->Parent != nullptr; c = c->Parent)
         if (c->IsFocusable()) {
             c->SetFocus();
             return;

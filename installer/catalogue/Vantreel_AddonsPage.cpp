@@ -326,6 +326,7 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
     if (!AddonItems.empty()) {
         scroller->MinClientSize.y = 200;
         grid = new MLayoutGrid(*scroller->Container, 4);
+        scroller->Container->SetFlag(MControlFlags::ListRows, true);
     }
 
     pages.Pictures.Stop();

@@ -263,18 +263,22 @@ struct HidingRows : MEventTarget
     std::vector<std::string> Log;
 };
 
-// A row's button that hides itself when pressed hands the focus to the next row that still shows
-// its button, wrapping to the first rows: the next Return does again what the user just did. It
-// never goes to a row's web button or a check box past the rows, which that Return would open or
-// untick: with no such button left no control keeps the focus.
+// A row's button of a list that hides itself when pressed hands the focus to the next row that
+// still shows its button, wrapping to the first rows: the next Return does again what the user
+// just did. It passes a button whose press would undo what the user started, and it never goes
+// to a row's web button or a check box past the rows, which that Return would open or untick:
+// with no such button left no control keeps the focus.
 TEST_F(BuiltInStates, AButtonThatHidesItselfHandsTheFocusToTheNextRowShowingOne)
 {
     HidingRows rows;
     std::vector<MControl*> downloads;
     MCheckBox* filter = nullptr;
     MWindow& w = Column("rows", [&](MWindow& window) {
-        for (int i = 0; i < 3; ++i) {
-            auto* row = new MPanel(window, ("row" + std::to_string(i)).c_str(), 0);
+        auto* list = new MPanel(window, "list", 0);
+        list->SetFlag(MControlFlags::ListRows, true);
+        auto* column = new MLayoutTop(*list);
+        for (int i = 0; i < 4; ++i) {
+            auto* row = new MPanel(*list, ("row" + std::to_string(i)).c_str(), 0);
             auto* strip = new MLayoutLeft(*row);
             auto* download =
                 new MButton(*row, ("download" + std::to_string(i)).c_str(), MContent("INSTALL", 24));
@@ -283,20 +287,24 @@ TEST_F(BuiltInStates, AButtonThatHidesItselfHandsTheFocusToTheNextRowShowingOne)
             web->OnButtonClick.Add(&rows, &HidingRows::OnWeb);
             strip->Add(*download);
             strip->Add(*web);
-            window.Layouts[0]->Add(*row);
+            column->Add(*row);
             downloads.push_back(download);
         }
+        window.Layouts[0]->Add(*list);
         filter = new MCheckBox(window, "filter", MContent("Filter", 24), MTypeStorage<char, char>::Value(1));
         window.Layouts[0]->Add(*filter);
         AddButton(window, "close", MContent("CLOSE", 24));
     });
-    // The middle row's is gone already (its add-on is installed).
+    // The second row's is gone already (its add-on is installed); the third row's would stop
+    // its download.
     downloads[1]->SetVisible(0);
+    static_cast<MButton*>(downloads[2])->SetContent(MContent("STOP", 24));
+    downloads[2]->SetFlag(MControlFlags::NoHandedFocus, true);
     downloads[0]->SetFocus();
     ASSERT_EQ(w.FocusedControl, downloads[0]);
     system->PressKey(13);
     Drain();
-    EXPECT_EQ(w.FocusedControl, downloads[2]);
+    EXPECT_EQ(w.FocusedControl, downloads[3]);
     // Back on the first row when the last row's goes.
     downloads[0]->SetVisible(1);
     system->PressKey(13);
@@ -309,11 +317,53 @@ TEST_F(BuiltInStates, AButtonThatHidesItselfHandsTheFocusToTheNextRowShowingOne)
     Drain();
     EXPECT_EQ(filter->Check.Get(), 1);
     EXPECT_EQ(rows.Log,
-              (std::vector<std::string>{"download download0", "download download2", "download download0"}));
+              (std::vector<std::string>{"download download0", "download download3", "download download0"}));
     // Tab starts again from the top.
     system->PressKey(MKeyCode::Tab);
     ASSERT_NE(w.FocusedControl, nullptr);
     EXPECT_EQ(w.FocusedControl->ID.GetSTDString(), "web0");
+}
+
+// Outside a list, a button that hides itself while it holds the focus hands it to the next
+// control of the chain: never to the same button of a panel beside its own, which the next
+// Return would press.
+TEST_F(BuiltInStates, AButtonThatHidesItselfOutsideAListHandsTheFocusOnAlongTheChain)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::vector<const char*>> panels;
+        const char* after;
+    } cases[] = {
+        {"two panels of Apply and Reset", {{"apply0", "reset0"}, {"apply1", "reset1"}}, "reset0"},
+        {"a panel's only button", {{"apply0"}}, "close"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HidingRows pressed;
+        MControl* first = nullptr;
+        MWindow& w = Column(c.name, [&](MWindow& window) {
+            for (size_t p = 0; p < c.panels.size(); ++p) {
+                auto* panel = new MPanel(window, ("panel" + std::to_string(p)).c_str(), 0);
+                auto* strip = new MLayoutLeft(*panel);
+                for (const char* id : c.panels[p]) {
+                    auto* button = new MButton(*panel, id, MContent(id, 24));
+                    button->OnButtonClick.Add(&pressed, &HidingRows::OnDownload);
+                    strip->Add(*button);
+                    first = first != nullptr ? first : button;
+                }
+                window.Layouts[0]->Add(*panel);
+            }
+            AddButton(window, "close", MContent("CLOSE", 24));
+        });
+        first->SetFocus();
+        ASSERT_EQ(w.FocusedControl, first);
+        system->PressKey(13);
+        Drain();
+        ASSERT_NE(w.FocusedControl, nullptr);
+        EXPECT_EQ(w.FocusedControl->ID.GetSTDString(), c.after);
+        EXPECT_EQ(pressed.Log, std::vector<std::string>{"download apply0"});
+    }
 }
 
 // A caption button lightens under the pointer; pressed there and released away from it, it looks
