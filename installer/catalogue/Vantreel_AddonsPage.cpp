@@ -292,6 +292,9 @@ void Vantreel::MAddonRow::Apply(const MItemStatus& status)
     }
     if (ActionButton == nullptr)
         return;
+    // A press would take the add-on out of the queue: the focus of another row's hiding button
+    // never comes here.
+    ActionButton->SetFlag(MControlFlags::NoHandedFocus, status.downloadPending);
     if (status.stopCaption)
         ActionButton->SetContent(MContent("Stop download", MSet<char>(1 | 8)));
     ActionButton->SetVisible(status.buttonVisible ? 1 : 0);

@@ -1083,4 +1083,63 @@ TEST_F(PageRun, AProductWithoutASampleRootAsksForItAndACancelInstallsNothing)
     MWindows::SampleRoot = savedRoot;
 }
 
+// Two rows queued, the focus on the first row's button, which hides as its add-on starts to
+// install: the focus passes the second row's "Stop download", which the next Return would take
+// out of the queue, and no control keeps it. With the second row not queued, its "Download &
+// Install" takes it. The download thread is stopped: only the test changes the rows.
+TEST_F(PageRun, AHidingDownloadButtonNeverHandsTheFocusToAStopDownload)
+{
+    UseFreshAddonFolders();
+    Start();
+    v->SelectPage(1);
+    MEventProcessor::Global().ExecuteEvents();
+    v->StopDownloadThread();
+    MControl& window = *v->GetMainWindow();
+    const size_t first = AddonIndex(*v, "Vintage Kit");
+    const size_t last = AddonIndex(*v, "Orbisynth Choirs");
+    ASSERT_EQ(first + 1, last);
+    Vantreel::MAddonRow& kit = *v->Pages->Rows[first];
+    Vantreel::MAddonRow& choirs = *v->Pages->Rows[last];
+    Vantreel::MItem& kitItem = *v->AddonItems[first];
+    Vantreel::MItem& choirsItem = *v->AddonItems[last];
+    const auto caption = [](Vantreel::MAddonRow& row) {
+        return Std(static_cast<MButton*>(row.ActionButton)->GetContentRef().GetText());
+    };
+    const auto returnOn = [&](Vantreel::MAddonRow& row) {
+        row.ActionButton->SetFocus();
+        ASSERT_EQ(window.FocusedControl, row.ActionButton);
+        system->PressKey(13);
+        MEventProcessor::Global().ExecuteEvents();
+    };
+    // The kit's installation starts, or is over as far as its row is concerned.
+    const auto installing = [&](Vantreel::MItem* item) {
+        v->InstallingItem.store(item);
+        kitItem.UpdateStatus();
+        MEventProcessor::Global().ExecuteEvents();
+    };
+
+    returnOn(kit);
+    ASSERT_EQ(kitItem.Download, 1);
+    ASSERT_EQ(caption(kit), "Stop download");
+    ASSERT_EQ(caption(choirs), "Download & Install");
+    installing(&kitItem);
+    ASSERT_FALSE(kit.ActionButton->IsVisible());
+    EXPECT_EQ(window.FocusedControl, choirs.ActionButton);
+
+    installing(nullptr);
+    ASSERT_TRUE(kit.ActionButton->IsVisible());
+    returnOn(choirs);
+    ASSERT_EQ(choirsItem.Download, 1);
+    ASSERT_EQ(caption(choirs), "Stop download");
+    kit.ActionButton->SetFocus();
+    installing(&kitItem);
+    ASSERT_FALSE(kit.ActionButton->IsVisible());
+    EXPECT_EQ(window.FocusedControl, nullptr);
+    system->PressKey(13);
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(choirsItem.Download, 1);
+    EXPECT_EQ(caption(choirs), "Stop download");
+    installing(nullptr);
+}
+
 } // namespace
