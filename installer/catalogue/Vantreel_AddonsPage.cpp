@@ -207,6 +207,18 @@ std::unique_ptr<MBitmap> LoadAddonPicture(const MStringT<60>& cacheFile)
     return std::make_unique<MBitmap>();
 }
 
+/// The names quoted and joined as a sentence lists them: "A"; "A" and "B"; "A", "B" and "C".
+MStringT<60> QuotedList(const std::vector<MStringT<60>>& names)
+{
+    MStringT<60> list;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            list << MStringT<60>(i + 1 == names.size() ? " and " : ", ");
+        list << MStringT<60>("\"") << names[i] << MStringT<60>("\"");
+    }
+    return list;
+}
+
 /// Replaces every "[p]" by "<p>".
 MStringT<60> WithParagraphs(MStringT<60> text)
 {
@@ -594,6 +606,8 @@ void Vantreel::OnInstallAllAddOns()
     // Only what is missing or has an update the queue takes: a mark left on an installed add-on
     // would bring it back right after the user removes it.
     std::vector<MItem*> wanted;
+    // The plug-ins whose filter boxes, ticked, would show add-ons the queue takes.
+    std::vector<MStringT<60>> hiddenBy;
     bool tooNew = false;
     bool listed = false;
     bool shown = false;
@@ -601,12 +615,18 @@ void Vantreel::OnInstallAllAddOns()
         MItem& item = *AddonItems[i];
         const bool hasTile = Pages && i < Pages->Rows.size() && Pages->Rows[i]->Tile != nullptr;
         listed = listed || hasTile;
-        if (!hasTile || !IsAddonEnabled(item))
+        if (!hasTile)
             continue;
+        const bool takes = item.IsAddonCompatible() && (!item.Installed || item.ShouldDownload());
+        if (!IsAddonEnabled(item)) {
+            if (takes)
+                hiddenBy.push_back(AddonPluginName(item));
+            continue;
+        }
         shown = true;
         if (!item.IsAddonCompatible())
             tooNew = tooNew || !item.Installed;
-        else if (!item.Installed || item.ShouldDownload())
+        else if (takes)
             wanted.push_back(&item);
     }
     if (wanted.empty()) {
@@ -616,7 +636,18 @@ void Vantreel::OnInstallAllAddOns()
             Inform(
                 "The filter hides every addon, so none is installed. Tick the plugins whose addons you want "
                 "under \"Filter addons by plugin\".");
-        else
+        else if (!hiddenBy.empty()) {
+            // Each box once, in the order the page shows them.
+            std::vector<MStringT<60>> boxes;
+            for (const auto& entry : AddonFilter)
+                if (std::any_of(hiddenBy.begin(), hiddenBy.end(), [&entry](const MStringT<60>& plugin) {
+                        return EqualsFolded(entry->PluginName, plugin);
+                    }))
+                    boxes.push_back(entry->PluginName);
+            Inform(MStringT<60>::Format("The filter hides the addons that can be installed, so none is "
+                                        "installed. Tick {0} under \"Filter addons by plugin\" to show them.")
+                       .arg(QuotedList(boxes)));
+        } else
             Inform(tooNew ? "No addon can be installed now: the addons that are not installed yet need a "
                             "newer version of Quorvane plugins."
                           : "All available addons are already installed.");

@@ -1142,4 +1142,63 @@ TEST_F(PageRun, AHidingDownloadButtonNeverHandsTheFocusToAStopDownload)
     installing(nullptr);
 }
 
+// "Install all" with nothing left to install among the add-ons shown: the filter boxes as a
+// user sets them, the box that answers. The kit is installed, the choirs are not; the download
+// thread is stopped, so nothing changes under the test.
+TEST_F(PageRun, InstallAllNamesTheFilterBoxThatHidesWhatCanBeInstalled)
+{
+    UseFreshAddonFolders();
+    Start();
+    // The choirs need the plug-ins of 17.05.
+    v->KernelVersion = "17.05.00";
+    v->SelectPage(1);
+    MEventProcessor::Global().ExecuteEvents();
+    v->StopDownloadThread();
+    Vantreel::MItem& kitItem = *v->AddonItems[AddonIndex(*v, "Vintage Kit")];
+    // Installed at its latest version, as a finished installation leaves it.
+    kitItem.Installed = 1;
+    kitItem.Version = kitItem.LatestUpdateVersion;
+    kitItem.UpdateStatus();
+    MEventProcessor::Global().ExecuteEvents();
+    const auto box = [this](const std::string& plugin) -> MCheckBox& {
+        for (MCheckBox* filter : v->Pages->FilterBoxes)
+            if (Std(filter->GetContentRef().GetText()) == plugin)
+                return *filter;
+        ADD_FAILURE() << "no filter box " << plugin;
+        return *v->Pages->FilterBoxes.front();
+    };
+    ASSERT_EQ(v->Pages->FilterBoxes.size(), 2u);
+    const struct
+    {
+        const char* name;
+        int beatwright, orbisynth;
+        const char* answer;
+    } cases[] = {
+        {"the choirs hidden", 1, 0,
+         "The filter hides the addons that can be installed, so none is installed. Tick \"Orbisynth\" "
+         "under \"Filter addons by plugin\" to show them."},
+        {"everything hidden", 0, 0,
+         "The filter hides every addon, so none is installed. Tick the plugins whose addons you want under "
+         "\"Filter addons by plugin\"."},
+        {"the choirs shown", 1, 1, "Do you really want to download and install all available addons?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::pair<const char*, int> wanted[] = {{"Beatwright", c.beatwright},
+                                                      {"Orbisynth", c.orbisynth}};
+        for (const auto& [plugin, ticked] : wanted)
+            if (box(plugin).Check.Get() != ticked)
+                ClickOn(box(plugin));
+        ASSERT_EQ(box("Beatwright").Check.Get(), c.beatwright);
+        ASSERT_EQ(box("Orbisynth").Check.Get(), c.orbisynth);
+        boxes.clear();
+        Answer(MModalValue::No);
+        ClickOn(*v->Pages->InstallAllButton);
+        EXPECT_EQ(boxes, std::vector<std::string>{c.answer});
+        for (const auto& addon : v->AddonItems)
+            EXPECT_EQ(addon->Download, 0) << Std(addon->GetName());
+    }
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+}
+
 } // namespace
