@@ -29,6 +29,7 @@
 #include "io/MMemoryStream.h"
 #include "io/MPathFormat.h"
 #include "io/MRelativePath.h"
+#include "kernel/MEscapeConvertor.h"
 #include "kernel/MEvent.h"
 #include "kernel/MEventProcessor.h"
 #include "kernel/MException.h"
@@ -104,27 +105,32 @@ MStatic* MakeStatic(MControl& parent, const MStringT<60>& name, const MContent& 
 
 /// The status line: its text wraps within the line's width. Two rows stay reserved, so a reason
 /// of two rows does not move the page above; a longer one (or a narrower window) takes the rows
-/// it needs, and the window is laid out again when that number changes. GUI thread only.
+/// it needs up to kMaxRows, and the window is laid out again when that number changes. A text
+/// longer than that shows its start and "..."; the whole text is then the line's help (F1 over
+/// it), as the log has it. GUI thread only.
 class MStatusLine : public MStatic
 {
 public:
-    MStatusLine(MControl& parent, const MContent& content) : MStatic(parent, "", content, 1)
+    MStatusLine(MControl& parent, const MStringT<60>& text)
+        : MStatic(parent, "", Shown(text), 1), mText(text), mShown(text),
+          mUsesParentHelp(HasFlag(MControlFlags::UseParentHelp))
     {
         mFit.Add(this, &MStatusLine::OnFit);
     }
 
     /// As narrow as anything, never widening the window; as high as the text needs at the width
-    /// the line was last laid out at, and at least the reserved rows.
+    /// the line was last laid out at, at least the reserved rows and at most kMaxRows.
     void GetMinimalClientAreaSize(int& width, int& height) override
     {
         width = 0;
         height = mFittedHeight = NeededHeight();
     }
 
-    /// Laid out at a new width, the line asks for the rows the text needs there.
+    /// Laid out at a new width, the line fits the text to it and asks for the rows it needs.
     void InitializeControl() override
     {
         MStatic::InitializeControl();
+        FitText();
         if (NeededHeight() != mFittedHeight)
             mFit.Execute(MEventProcessor::Global(), MOnNotifyParams());
     }
@@ -132,33 +138,94 @@ public:
     /// Shows the text; the window is laid out again when the text needs another number of rows.
     void ShowText(const MStringT<60>& text)
     {
-        SetContent(MContent(text, MSet<char>(8)));
+        mText = text;
+        FitText();
         if (Window != nullptr && Window->HasFlag(MControlFlags::WindowInitialized) &&
             NeededHeight() != mFittedHeight)
             mFit.Execute(MEventProcessor::Global(), MOnNotifyParams());
     }
 
 private:
-    // The height of two rows of text as the line wraps them: two words, one on each.
-    int ReservedHeight()
+    // A status of thousands of characters (a server's error page quoted in a reason) would
+    // otherwise push the tab strip and the pages out of the window.
+    static constexpr int kMaxRows = 4;
+
+    static MContent Shown(const MStringT<60>& text) { return MContent(text, MSet<char>(8)); }
+
+    int HeightAt(const MStringT<60>& text, int width)
+    {
+        MMeasuringDrawer drawer(*this);
+        MContent content = Shown(text);
+        return content.GetData()->GetHeight(content, drawer.Get(), width, nullptr);
+    }
+
+    // The height of the given number of rows of text as the line wraps them: a word on each.
+    int RowsHeight(int rows)
     {
         MMeasuringDrawer drawer(*this);
         MContent word("W", MSet<char>(8));
-        MContent words("W W", MSet<char>(8));
+        MStringT<60> text("W");
+        for (int i = 1; i < rows; ++i)
+            text << MStringT<60>(" W");
+        MContent words = Shown(text);
         int width = 0;
         int height = 0;
         word.GetData()->GetSize(word, drawer.Get(), width, height);
         return words.GetData()->GetHeight(words, drawer.Get(), width, nullptr);
     }
 
+    // Before the first layout there is no width to wrap at.
+    int ClientWidth() { return Size.x <= 0 ? 0 : GetWindowStyle().GetClientSizeFromSize(*this, 0, Size.x); }
+
+    // The first count characters, without a half character pair or trailing blanks, and "...".
+    MStringT<60> Cut(int count) const
+    {
+        if (count > 0 && MCharCode(mText[count - 1]) >= 0xD800 && MCharCode(mText[count - 1]) <= 0xDBFF)
+            --count;
+        while (count > 0 && (mText[count - 1] == u' ' || mText[count - 1] == u'\n'))
+            --count;
+        MStringT<60> cut = mText.GetSubString(0, count);
+        cut << MStringT<60>("...");
+        return cut;
+    }
+
+    // Shows the whole text when it takes kMaxRows at most at the line's width, else the longest
+    // start of it that does with "...", and then offers the whole text as the line's help.
+    void FitText()
+    {
+        const int width = ClientWidth();
+        const int most = RowsHeight(kMaxRows);
+        const bool whole = width <= 0 || HeightAt(mText, width) <= most;
+        MStringT<60> shown = mText;
+        if (!whole) {
+            int fits = 0;
+            int over = mText.GetLength();
+            while (over - fits > 1) {
+                const int middle = fits + (over - fits) / 2;
+                (HeightAt(Cut(middle), width) <= most ? fits : over) = middle;
+            }
+            shown = Cut(fits);
+        }
+        if (!EqualsExact(shown, mShown)) {
+            mShown = shown;
+            SetContent(Shown(shown));
+        }
+        if (whole) {
+            SetHelpMessage(MStringT<60>());
+            SetFlag(MControlFlags::UseParentHelp, mUsesParentHelp);
+        } else {
+            SetHelpMessage(MEscapeConvertor::ConvertToXML(mText));
+        }
+    }
+
     int NeededHeight()
     {
-        const int reserved = ReservedHeight();
-        const int client = GetWindowStyle().GetClientSizeFromSize(*this, 0, Size.x);
-        // Before the first layout there is no width to wrap at.
-        if (Size.x <= 0 || client <= 0)
+        const int reserved = RowsHeight(2);
+        const int client = ClientWidth();
+        if (client <= 0)
             return reserved;
-        return std::max(reserved, GetPlasticClientSize(0, client));
+        return std::clamp(GetPlasticClientSize(0, client), reserved,
+                          std::max(reserved, RowsHeight(kMaxRows)));
     }
 
     void OnFit(MOnNotifyParams&)
@@ -175,6 +242,9 @@ private:
         Window->Invalidate();
     }
 
+    MStringT<60> mText;
+    MStringT<60> mShown;
+    const bool mUsesParentHelp;
     int mFittedHeight = 0;
     MEvent<MOnNotifyParams> mFit;
 };
@@ -520,7 +590,7 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
     auto* statusPanel = new MPanel(window, "", 1);
     (new MLayoutBottom(window))->Add(*statusPanel);
     auto* statusGrid = new MLayoutGrid(*statusPanel, 1);
-    auto* statusLine = new MStatusLine(*statusPanel, MContent("Waiting...", MSet<char>(8)));
+    auto* statusLine = new MStatusLine(*statusPanel, "Waiting...");
     pages.StatusText = statusLine;
     statusGrid->Add(*statusLine);
     pages.DownloadProgressBar = new MProgressBar(*statusPanel, "", 0.0, 1.0);

@@ -1201,4 +1201,79 @@ TEST_F(PageRun, InstallAllNamesTheFilterBoxThatHidesWhatCanBeInstalled)
     EXPECT_EQ(system->GetScriptStepCount(), 0);
 }
 
+// A status of thousands of characters (a server's error page quoted in a reason) takes a few rows
+// of the status line and leaves the tab strip and the page where they were; the line shows the
+// start of the text, and F1 over it and the log show the whole.
+TEST_F(PageRun, AStatusOfThousandsOfCharactersKeepsToAFewRows)
+{
+    Start();
+    v->SelectPage(1);
+    MEventProcessor::Global().ExecuteEvents();
+    v->StopDownloadThread();
+    MControl& window = *v->GetMainWindow();
+    MStatic& line = *v->Pages->StatusText;
+    MControl& page = *v->Pages->AddonsScroller;
+    const MVector2DT<int> pageAt = page.AbsolutePosition;
+    const MVector2DT<int> pageSize = page.GetEffectiveSize();
+    const MVector2DT<int> windowSize = window.GetEffectiveSize();
+    const int kept = line.GetEffectiveSize().y;
+
+    std::string reason =
+        "Installation of Vintage Kit addon failed. The server answered with HTTP status 500: "
+        "<html><head><title>500 Internal Server Error</title></head><body>";
+    for (int i = 0; reason.size() < 4000; ++i)
+        reason += "<p>Line " + std::to_string(i) +
+                  " of the trace &amp; its frames: at handler (request.c:" + std::to_string(100 + i) +
+                  ")</p>";
+    reason += "<hr><center>nginx</center></body></html> The end.";
+    v->SetDownloadInfo(Utf8(reason), 1, 0);
+    system->AdvanceClock(100);
+    MEventProcessor::Global().ExecuteEvents();
+
+    const std::string shown = Status();
+    ASSERT_TRUE(shown.ends_with("...")) << shown.size();
+    EXPECT_TRUE(reason.starts_with(shown.substr(0, shown.size() - 3)));
+    EXPECT_GT(shown.size(), 100u);
+    // More than the two rows kept, not more than a few.
+    const Ink ink = InkOf(line);
+    int bands = 0;
+    for (size_t y = 0; y < ink.rows.size(); ++y)
+        bands += ink.rows[y] && (y == 0 || !ink.rows[y - 1]);
+    EXPECT_GT(bands, 2);
+    EXPECT_LE(bands, 4);
+    {
+        MBitmap shot;
+        ASSERT_TRUE(system->GetScreenshot(window, shot));
+        shot.SavePNG(Utf8(TestScreenshotFolder() + "/addons-page-cut-status.png"));
+    }
+    EXPECT_EQ(window.GetEffectiveSize(), windowSize);
+    EXPECT_EQ(page.AbsolutePosition, pageAt);
+    // The page gives the line what its rows beyond the two kept take, no more.
+    EXPECT_EQ(pageSize.y - page.GetEffectiveSize().y, line.GetEffectiveSize().y - kept);
+    EXPECT_LE(page.AbsolutePosition.y + page.GetEffectiveSize().y, line.AbsolutePosition.y);
+    EXPECT_LE(line.AbsolutePosition.y + line.GetEffectiveSize().y,
+              v->Pages->DownloadProgressBar->AbsolutePosition.y);
+
+    // The whole text: F1 over the line (words compared without spaces), and the log.
+    const auto squeezed = [](std::string text) {
+        std::erase(text, ' ');
+        return text;
+    };
+    const std::string help = squeezed(HelpOver(line));
+    EXPECT_TRUE(::Holds(help, squeezed("<hr><center>nginx</center></body></html> The end.")))
+        << help.substr(0, 400);
+    EXPECT_TRUE(::Holds(help, squeezed("<html><head><title>500 Internal Server Error")))
+        << help.substr(0, 400);
+    EXPECT_TRUE(::Holds(ReadBytes(mLog), "info : " + reason));
+
+    // A short text again: the two rows kept, no help of its own.
+    v->SetDownloadInfo("Waiting...", 1, 0);
+    system->AdvanceClock(100);
+    MEventProcessor::Global().ExecuteEvents();
+    EXPECT_EQ(Status(), "Waiting...");
+    EXPECT_EQ(line.GetEffectiveSize().y, kept);
+    EXPECT_EQ(page.GetEffectiveSize(), pageSize);
+    EXPECT_TRUE(line.HelpMessage.IsEmpty());
+}
+
 } // namespace
