@@ -118,9 +118,17 @@ public:
     /// text, each through a synced temporary file renamed over the old one; a failed write is
     /// logged and the next still happens. Other values write nothing.
     void SaveSettings(ItemType which);
-    /// The plug-ins (by name) whose bundles are on disk where the plug-in packages' state records
-    /// say they were installed.
+    /// The plug-ins (by name) whose bundles are on disk: where the plug-in packages' state records
+    /// say they were installed (a bundle of a plug-in today's catalogue no longer names counts
+    /// under its own name), and any bundle of a plug-in of the catalogue that holds its binary
+    /// ("Contents/<architecture>/<name>.so") in one of the program's own plug-in folders,
+    /// recorded or not.
     [[nodiscard]] MStringList GetPluginsWithBundles();
+    /// The names of the bundles in the program's own plug-in folders (the company's folder of
+    /// the VST, VST3 and AAX folders, the AU components folder, the VST3 custom folder) that
+    /// hold their binary, whatever the catalogue says: what may be installed plug-ins when no
+    /// catalogue tells.
+    [[nodiscard]] MStringList GetBundlesInPluginFolders() const;
     /// The error of the last save of a settings file that failed and has not been saved since;
     /// empty when every file was written.
     [[nodiscard]] MStringT<60> GetSettingsSaveError() const;
@@ -930,6 +938,9 @@ private:
     MStringT<60> mSilentError;
     // Under mSilentErrorLock.
     MStringT<60> mLastAttemptError;
+    // Under mSilentErrorLock: what the uninstallations of this run left and why
+    // (MInstallProcessing::KeptPaths and the bundles no record held that could not go).
+    MStringList mKeptPaths;
     std::atomic<bool> mStopBeforeStart{false};
     // What GetProgressMark saw last: a change of any part is progress.
     struct MProgressState
