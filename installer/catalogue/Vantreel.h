@@ -720,6 +720,10 @@ public:
     MXmlItem PluginSettings;
     /// Per ItemType (Addons, Packages, Plugins): the file was missing, not a file or broken.
     std::array<bool, 3> UnreadSettings{};
+    /// The names of bundles on disk that the plug-in packages' records hold and today's
+    /// catalogue names no plug-in for (set at the start): an uninstallation removes them too,
+    /// and "/silent /uninstall NAME" may name them.
+    MStringList DroppedPlugins;
     /// The catalogue ("VantreelDefinition.mbx").
     MXmlItem InstallerDefinition;
     /// "PRODUCTSX.xml".

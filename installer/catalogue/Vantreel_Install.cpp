@@ -454,10 +454,12 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
             }
             definition = state.get();
             // Removing every plug-in removes every bundle the record holds, also those of
-            // plug-ins today's catalogue no longer names.
-            if (item->IsContainsPlugins() && RunKind == 2 && (!SilentUninstall || SilentProcessAll))
-                ForEachBundle(*definition, [this](const MStringT<60>& stem, const MStringT<60>&, MXmlItem&) {
-                    if (!IsNamed(InstallProcessing.EnabledItems, stem))
+            // plug-ins today's catalogue no longer names (which may be named by their bundle).
+            const bool everyPlugin = !SilentUninstall || SilentProcessAll;
+            if (item->IsContainsPlugins() && RunKind == 2)
+                ForEachBundle(*definition, [&](const MStringT<60>& stem, const MStringT<60>&, MXmlItem&) {
+                    if ((everyPlugin || IsNamed(SilentInstallList, stem)) &&
+                        !IsNamed(InstallProcessing.EnabledItems, stem))
                         InstallProcessing.EnabledItems.Add(stem);
                 });
             // The targets the package was installed to are cleaned whatever the formats chosen
@@ -664,6 +666,15 @@ void Vantreel::RecoverInstalledState()
     // A plug-in on disk is never left unknown: an uninstallation must find it. (A run that failed
     // or was killed may have placed bundles it had no time to mark.)
     const MStringList present = GetPluginsWithBundles();
+    DroppedPlugins.Clear();
+    for (int i = 0; i < present.GetCount(); ++i)
+        if (std::none_of(PluginItems.begin(), PluginItems.end(),
+                         [&](const MPluginItem& plugin) { return EqualsFolded(plugin.Name, present[i]); })) {
+            WriteToLog(
+                MStringT<60>::Format("Bundles of {0} are on disk, which the list of plugins no longer names.")
+                    .arg(present[i]));
+            DroppedPlugins.Add(present[i]);
+        }
     bool marked = false;
     for (MPluginItem& plugin : PluginItems) {
         bool onDisk = false;

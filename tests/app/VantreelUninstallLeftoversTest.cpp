@@ -139,7 +139,16 @@ TEST_F(UninstallLeftovers, APluginTheCatalogueDropsIsRemoved)
     (void)written;
     InstallAll();
     UseSite("nodrums");
-    const ProgramResult result = Run({"/silent", "/uninstall"});
+    // Named, it goes alone; with every plug-in, it goes too.
+    ProgramResult result = Run({"/silent", "/uninstall", "Beatwright"});
+    EXPECT_EQ(result.code, 0) << result.out << ReadBytes(mSettings + "/log.txt");
+    const std::vector<std::string> left = Binaries(mRoot);
+    EXPECT_EQ(CountOf(left, "Beatwright"), 0u) << result.out;
+    EXPECT_EQ(left.size(), 8u) << result.out;
+
+    InstallAll();
+    UseSite("nodrums");
+    result = Run({"/silent", "/uninstall"});
     EXPECT_EQ(result.code, 0) << result.out << ReadBytes(mSettings + "/log.txt");
     EXPECT_TRUE(Binaries(mRoot).empty()) << result.out;
     EXPECT_FALSE(fs::exists(Vst("Beatwright.vst")));
