@@ -118,9 +118,17 @@ public:
     /// text, each through a synced temporary file renamed over the old one; a failed write is
     /// logged and the next still happens. Other values write nothing.
     void SaveSettings(ItemType which);
-    /// The plug-ins (by name) whose bundles are on disk where the plug-in packages' state records
-    /// say they were installed.
+    /// The plug-ins (by name) whose bundles are on disk: where the plug-in packages' state records
+    /// say they were installed (a bundle of a plug-in today's catalogue no longer names counts
+    /// under its own name), and any bundle of a plug-in of the catalogue that holds its binary
+    /// ("Contents/<architecture>/<name>.so") in one of the program's own plug-in folders,
+    /// recorded or not.
     [[nodiscard]] MStringList GetPluginsWithBundles();
+    /// The names of the bundles in the program's own plug-in folders (the company's folder of
+    /// the VST, VST3 and AAX folders, the AU components folder, the VST3 custom folder) that
+    /// hold their binary, whatever the catalogue says: what may be installed plug-ins when no
+    /// catalogue tells.
+    [[nodiscard]] MStringList GetBundlesInPluginFolders() const;
     /// The error of the last save of a settings file that failed and has not been saved since;
     /// empty when every file was written.
     [[nodiscard]] MStringT<60> GetSettingsSaveError() const;
@@ -712,6 +720,10 @@ public:
     MXmlItem PluginSettings;
     /// Per ItemType (Addons, Packages, Plugins): the file was missing, not a file or broken.
     std::array<bool, 3> UnreadSettings{};
+    /// The names of bundles on disk that the plug-in packages' records hold and today's
+    /// catalogue names no plug-in for (set at the start): an uninstallation removes them too,
+    /// and "/silent /uninstall NAME" may name them.
+    MStringList DroppedPlugins;
     /// The catalogue ("VantreelDefinition.mbx").
     MXmlItem InstallerDefinition;
     /// "PRODUCTSX.xml".
@@ -930,6 +942,9 @@ private:
     MStringT<60> mSilentError;
     // Under mSilentErrorLock.
     MStringT<60> mLastAttemptError;
+    // Under mSilentErrorLock: what the uninstallations of this run left and why
+    // (MInstallProcessing::KeptPaths and the bundles no record held that could not go).
+    MStringList mKeptPaths;
     std::atomic<bool> mStopBeforeStart{false};
     // What GetProgressMark saw last: a change of any part is progress.
     struct MProgressState

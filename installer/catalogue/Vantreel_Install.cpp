@@ -5,18 +5,23 @@
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/Vantreel_MPluginItem.h"
 #include "installer/catalogue/detail/Attributes.h"
+#include "installer/engine/MInstallProcessing.h"
 #include "io/MFile.h"
 #include "io/MPathFormat.h"
 #include "io/MRelativePath.h"
 #include "io/MSystemFolders.h"
+#include "io/detail/NativePath.h"
+#include "kernel/MCompany.h"
 #include "kernel/MException.h"
 #include "kernel/MLockerT.h"
 #include "kernel/MStringFormatter.h"
 #include "xml/MLargeResourceLibrary.h"
 #include "xml/MXmlItemIterators.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,17 +83,24 @@ void ForEachBundle(MXmlItem& record, Found found)
             from = extension.GetCurrent()->GetAttribute("src", MStringT<60>());
             to = extension.GetCurrent()->GetAttribute("dst", MStringT<60>());
         }
-        MXmlItem::IteratorName dirs;
-        for (dirs.Reset(record, "dir"); ++dirs;) {
-            const MStringT<60> name = dirs.GetCurrent()->GetAttribute("name", MStringT<60>());
-            const int dot = name.SearchFromEndT(".", name.GetLength());
-            const MStringT<60> stem = dot > 0 ? name.GetSubString(0, dot) : name;
-            const MStringT<60> kind = dot > 0 ? name.GetSubString(dot + 1, name.GetLength() - dot - 1) : "";
-            const MStringT<60> placed = !from.IsEmpty() && EqualsFolded(kind, from)
-                                            ? MStringT<60>(stem) << MStringT<60>(".") << to
-                                            : name;
-            if (MRelativePath::IsSafe(placed))
-                found(stem, MPathFormat<0>::AppendPath(folder, placed), *dirs.GetCurrent());
+        // The package's bundles, and those of earlier versions it no longer carries.
+        std::vector<MXmlItem*> containers{&record};
+        if (MXmlItem* former = record.GetExistingSubItem(MInstallProcessing::kFormerEntries))
+            containers.push_back(former);
+        for (MXmlItem* container : containers) {
+            MXmlItem::IteratorName dirs;
+            for (dirs.Reset(*container, "dir"); ++dirs;) {
+                const MStringT<60> name = dirs.GetCurrent()->GetAttribute("name", MStringT<60>());
+                const int dot = name.SearchFromEndT(".", name.GetLength());
+                const MStringT<60> stem = dot > 0 ? name.GetSubString(0, dot) : name;
+                const MStringT<60> kind =
+                    dot > 0 ? name.GetSubString(dot + 1, name.GetLength() - dot - 1) : "";
+                const MStringT<60> placed = !from.IsEmpty() && EqualsFolded(kind, from)
+                                                ? MStringT<60>(stem) << MStringT<60>(".") << to
+                                                : name;
+                if (MRelativePath::IsSafe(placed))
+                    found(stem, MPathFormat<0>::AppendPath(folder, placed), *dirs.GetCurrent());
+            }
         }
     }
 }
@@ -122,6 +134,17 @@ bool IsThereAsFile(const std::string& path)
            (std::filesystem::exists(status) && !std::filesystem::is_directory(status));
 }
 
+/// True when the bundle's binary ("Contents/<architecture>/<stem>.so") is at the bundle's path.
+bool HoldsBinary(const std::string& bundle, const std::string& stem)
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator kind(bundle + "/Contents", error), end; !error && kind != end;
+         kind.increment(error))
+        if (IsThereAsFile((kind->path() / (stem + ".so")).string()))
+            return true;
+    return false;
+}
+
 /// True when a file the record's entry lists below the bundle (relative as the entry nests its
 /// names), or the bundle's binary ("Contents/<architecture>/<stem>.so"), is at the bundle's
 /// path: a bundle folder holding only the user's files (a file manager's ".directory") is no
@@ -146,12 +169,139 @@ bool HoldsOwnFile(MXmlItem& entry, const std::string& bundle, const std::string&
                 pending.emplace_back(&child, path);
         }
     }
-    std::error_code error;
-    for (std::filesystem::directory_iterator kind(bundle + "/Contents", error), end; !error && kind != end;
-         kind.increment(error))
-        if (IsThereAsFile((kind->path() / (stem + ".so")).string()))
+    return HoldsBinary(bundle, stem);
+}
+
+/// The extensions of the four formats' bundles.
+constexpr const char* kBundleExtensions[] = {"vst", "vst3", "component", "aaxplugin"};
+
+/// The program's own plug-in folders: those the plug-in package installs into (the company's
+/// folder of the VST, VST3 and AAX folders, the AU components folder), below the root, and the
+/// user's VST3 folder when one is set.
+MStringList GetOwnPluginFolders(const MStringT<60>& vst3Custom)
+{
+    const MStringT<60> company(MCompany);
+    MStringList folders;
+    for (const char* format : {"/Library/Audio/Plug-Ins/VST/", "/Library/Audio/Plug-Ins/VST3/",
+                               "/Library/Application Support/Avid/Audio/Plug-Ins/"})
+        folders.Add(MTranslateSystemFolder(MStringT<60>(format) << company));
+    folders.Add(MTranslateSystemFolder("/Library/Audio/Plug-Ins/Components"));
+    if (!vst3Custom.IsEmpty())
+        folders.Add(vst3Custom);
+    return folders;
+}
+
+/// A bundle found in a plug-in folder: its name without extension and its path.
+struct FoundBundle
+{
+    MStringT<60> stem;
+    std::string path;
+};
+
+/// The bundles in the folders (each folder once) that hold their binary: entries named
+/// "<stem>.<a format's extension>" with "Contents/<architecture>/<stem>.so".
+std::vector<FoundBundle> FindBundlesIn(const MStringList& folders)
+{
+    namespace fs = std::filesystem;
+    std::vector<FoundBundle> found;
+    std::set<std::string> seen;
+    for (int i = 0; i < folders.GetCount(); ++i) {
+        const std::string folder = fs::path(folders[i].GetSTDString()).lexically_normal().string();
+        if (folder.empty() || !seen.insert(folder).second)
+            continue;
+        std::error_code error;
+        std::vector<fs::path> entries;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+            entries.push_back(entry->path());
+        std::sort(entries.begin(), entries.end()); // named in a stable order
+        for (const fs::path& entry : entries) {
+            const std::string name = entry.filename().string();
+            const size_t dot = name.rfind('.');
+            if (dot == std::string::npos || dot == 0)
+                continue;
+            const MStringT<60> extension(name.substr(dot + 1).c_str());
+            bool isBundle = false;
+            for (const char* kind : kBundleExtensions)
+                isBundle = isBundle || EqualsFolded(extension, kind);
+            const std::string stem = name.substr(0, dot);
+            if (isBundle && HoldsBinary(entry.string(), stem))
+                found.push_back({NativePath::FromNative(stem.c_str()), entry.string()});
+        }
+    }
+    return found;
+}
+
+bool IsNamed(const MStringList& names, const MStringT<60>& name)
+{
+    for (int i = 0; i < names.GetCount(); ++i)
+        if (EqualsFolded(names[i], name))
             return true;
     return false;
+}
+
+/// "\"path\" is a link to \"target\"" (or "... is not a folder") for what stands at path.
+MStringT<60> DescribeKept(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    return error ? MStringT<60>::Format("\"{0}\" is not a folder").arg(NativePath::FromNative(path.c_str()))
+                 : MStringT<60>::Format("\"{0}\" is a link to \"{1}\"")
+                       .arg(NativePath::FromNative(path.c_str()))
+                       .arg(NativePath::FromNative(target.string().c_str()));
+}
+
+/// After the engine's walk of an uninstallation: each bundle of an enabled plug-in that still
+/// holds its binary in a plug-in folder (no record reached it) loses its binaries
+/// ("Contents/<architecture>/<stem>.so"), then the folders they leave empty go. The user's
+/// files stay, and so does a bundle, "Contents" or architecture folder that is a link, with
+/// everything behind it: what stays is noted in kept with why.
+void RemoveUnrecordedBundles(const std::vector<FoundBundle>& bundles, const MStringList& enabled,
+                             MStringList& kept)
+{
+    namespace fs = std::filesystem;
+    const auto keep = [&kept](const MStringT<60>& why) {
+        WriteToLog(MStringT<60>("  Keeping ") << why);
+        if (!IsNamed(kept, why))
+            kept.Add(why);
+    };
+    const auto isFolder = [](const fs::path& path) {
+        std::error_code error;
+        return fs::is_directory(fs::symlink_status(path, error)) && !error;
+    };
+    for (const FoundBundle& bundle : bundles) {
+        if (!IsNamed(enabled, bundle.stem))
+            continue;
+        const fs::path path(bundle.path);
+        const fs::path contents = path / "Contents";
+        if (!isFolder(path) || !isFolder(contents)) {
+            keep(DescribeKept(isFolder(path) ? contents.string() : path.string()));
+            continue;
+        }
+        std::error_code error;
+        std::vector<fs::path> kinds;
+        for (fs::directory_iterator kind(contents, error), end; !error && kind != end; kind.increment(error))
+            kinds.push_back(kind->path());
+        for (const fs::path& kind : kinds) {
+            const fs::path binary = kind / (bundle.stem.GetSTDString() + ".so");
+            if (!IsThereAsFile(binary.string()))
+                continue;
+            if (!isFolder(kind) || fs::is_symlink(fs::symlink_status(binary, error))) {
+                keep(DescribeKept(isFolder(kind) ? binary.string() : kind.string()));
+                continue;
+            }
+            if (!fs::remove(binary, error) || error) {
+                keep(MStringT<60>::Format("\"{0}\" could not be removed: {1}")
+                         .arg(NativePath::FromNative(binary.string().c_str()))
+                         .arg(MStringT<60>(error.message().c_str())));
+                continue;
+            }
+            WriteToLog(MStringT<60>("  Removed the plugin binary that no record held: ")
+                       << NativePath::FromNative(binary.string().c_str()));
+            fs::remove(kind, error); // only when empty: the user's files stay
+        }
+        fs::remove(contents, error);
+        fs::remove(path, error);
+    }
 }
 
 /// After the removal of a plug-in package: the bundle folders of the record that hold no file
@@ -280,7 +430,18 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         const MStringT<60> statePath = GetStateRecordPath(UninstallStatePath, item->GetName());
 
         MXmlItem* definition;
-        if (uninstall) {
+        // A plug-in package without a record (the settings folder was lost) still has its
+        // plug-ins' bundles found in the plug-in folders; nothing else of it is known.
+        std::error_code noRecord;
+        const bool unrecorded =
+            uninstall && item->IsContainsPlugins() &&
+            !std::filesystem::exists(std::filesystem::symlink_status(statePath.GetSTDString(), noRecord));
+        if (unrecorded) {
+            WriteToLog(MStringT<60>("  No state record ")
+                       << statePath << MStringT<60>(": the plugin folders are searched for the bundles."));
+            state = std::make_unique<MXmlItem>("component");
+            definition = state.get();
+        } else if (uninstall) {
             state = std::make_unique<MXmlItem>();
             try {
                 state->LoadXML(statePath);
@@ -292,6 +453,15 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
                     kPermanentFailure);
             }
             definition = state.get();
+            // Removing every plug-in removes every bundle the record holds, also those of
+            // plug-ins today's catalogue no longer names (which may be named by their bundle).
+            const bool everyPlugin = !SilentUninstall || SilentProcessAll;
+            if (item->IsContainsPlugins() && RunKind == 2)
+                ForEachBundle(*definition, [&](const MStringT<60>& stem, const MStringT<60>&, MXmlItem&) {
+                    if ((everyPlugin || IsNamed(SilentInstallList, stem)) &&
+                        !IsNamed(InstallProcessing.EnabledItems, stem))
+                        InstallProcessing.EnabledItems.Add(stem);
+                });
             // The targets the package was installed to are cleaned whatever the formats chosen
             // today; those chosen today are cleaned as well.
             std::vector<std::pair<bool, MStringT<60>>> saved;
@@ -330,7 +500,9 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         }
 
         try {
-            InstallProcessing.Process(definition, package.get(), FileInfoText, InstallProgress, uninstall);
+            if (!unrecorded)
+                InstallProcessing.Process(definition, package.get(), FileInfoText, InstallProgress,
+                                          uninstall);
         } catch (const MException&) {
             try {
                 if (!uninstall)
@@ -340,10 +512,23 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
             }
             throw;
         }
-        if (!uninstall)
+        if (!uninstall) {
             definition->SaveXML(statePath, 0); // with the folders the run made
-        else if (item->IsContainsPlugins())
+        } else if (item->IsContainsPlugins()) {
+            MStringList kept = unrecorded ? MStringList() : InstallProcessing.KeptPaths;
+            // What no record reached: bundles of the plug-ins being removed, in the plug-in
+            // folders and the folders the record installed into.
+            MStringList folders = GetOwnPluginFolders(VST3CustomPath);
+            for (MXmlItem* target : GetTargets(*definition))
+                if (GetFlag(*target, "enabled") != 0)
+                    folders.Add(target->GetAttribute("currentpath", MStringT<60>()));
+            RemoveUnrecordedBundles(FindBundlesIn(folders), InstallProcessing.EnabledItems, kept);
             RemoveEmptyBundles(*definition);
+            MLockerT<1> locker(mSilentErrorLock);
+            for (int i = 0; i < kept.GetCount(); ++i)
+                if (!IsNamed(mKeptPaths, kept[i]))
+                    mKeptPaths.Add(kept[i]);
+        }
 
         SetDownloadInfo(MStringT<60>::Format(uninstall ? "Package {0} uninstalled sucessfully."
                                                        : "Package {0} installed sucessfully.")
@@ -382,6 +567,13 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         markRunning(nullptr);
         InstallingItem = nullptr;
         InstallationRunning = 0;
+        // A removal meets only local conditions (a folder it may not change, a damaged record),
+        // which a later attempt meets again: this attempt is the last.
+        if (uninstall) {
+            item->Attempts = std::max(item->Attempts, std::min(PermanentAttemptLimit, AttemptLimit) - 1);
+            if (error.code != kPermanentFailure)
+                throw MException(error.title, error.message, kPermanentFailure);
+        }
         throw;
     }
     state.reset();
@@ -394,8 +586,10 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
 
 MStringList Vantreel::GetPluginsWithBundles()
 {
-    // The bundle names (without extension) found in the enabled targets of the records.
-    MStringList present;
+    // The bundle names (without extension) found in the enabled targets of the records, and in
+    // the plug-in folders whatever the records say.
+    MStringList recorded;
+    MStringList folders = GetOwnPluginFolders(VST3CustomPath);
     for (const auto& package : PackageItems) {
         if (!package->IsContainsPlugins())
             continue;
@@ -406,24 +600,45 @@ MStringList Vantreel::GetPluginsWithBundles()
                 WriteToLog(MStringT<60>("   ") << why);
             continue;
         }
-        ForEachBundle(record,
-                      [&present](const MStringT<60>& stem, const MStringT<60>& placed, MXmlItem& entry) {
-                          if (HoldsOwnFile(entry, placed.GetSTDString(), stem.GetSTDString()))
-                              present.Add(stem);
-                      });
+        for (MXmlItem* target : GetTargets(record))
+            if (GetFlag(*target, "enabled") != 0)
+                folders.Add(target->GetAttribute("currentpath", MStringT<60>()));
+        ForEachBundle(record, [&recorded](const MStringT<60>& stem, const MStringT<60>& placed,
+                                          MXmlItem& entry) {
+            if (HoldsOwnFile(entry, placed.GetSTDString(), stem.GetSTDString()) && !IsNamed(recorded, stem))
+                recorded.Add(stem);
+        });
     }
+    MStringList present = recorded;
+    for (const FoundBundle& bundle : FindBundlesIn(folders))
+        if (!IsNamed(present, bundle.stem))
+            present.Add(bundle.stem);
     MStringList plugins;
+    MStringList known;
     for (const MPluginItem& plugin : PluginItems) {
         MStringList names;
         plugin.AppendDetectItems(names);
+        known.AddList(names);
         bool found = false;
         for (int i = 0; i < names.GetCount() && !found; ++i)
-            for (int j = 0; j < present.GetCount() && !found; ++j)
-                found = EqualsFolded(names[i], present[j]);
+            found = IsNamed(present, names[i]);
         if (found)
             plugins.Add(plugin.Name);
     }
+    // A recorded bundle of a plug-in the catalogue no longer names is there all the same.
+    for (int i = 0; i < recorded.GetCount(); ++i)
+        if (!IsNamed(known, recorded[i]) && !IsNamed(plugins, recorded[i]))
+            plugins.Add(recorded[i]);
     return plugins;
+}
+
+MStringList Vantreel::GetBundlesInPluginFolders() const
+{
+    MStringList names;
+    for (const FoundBundle& bundle : FindBundlesIn(GetOwnPluginFolders(VST3CustomPath)))
+        if (!IsNamed(names, bundle.stem))
+            names.Add(bundle.stem);
+    return names;
 }
 
 void Vantreel::RecoverInstalledState()
@@ -451,6 +666,15 @@ void Vantreel::RecoverInstalledState()
     // A plug-in on disk is never left unknown: an uninstallation must find it. (A run that failed
     // or was killed may have placed bundles it had no time to mark.)
     const MStringList present = GetPluginsWithBundles();
+    DroppedPlugins.Clear();
+    for (int i = 0; i < present.GetCount(); ++i)
+        if (std::none_of(PluginItems.begin(), PluginItems.end(),
+                         [&](const MPluginItem& plugin) { return EqualsFolded(plugin.Name, present[i]); })) {
+            WriteToLog(
+                MStringT<60>::Format("Bundles of {0} are on disk, which the list of plugins no longer names.")
+                    .arg(present[i]));
+            DroppedPlugins.Add(present[i]);
+        }
     bool marked = false;
     for (MPluginItem& plugin : PluginItems) {
         bool onDisk = false;
@@ -467,10 +691,27 @@ void Vantreel::RecoverInstalledState()
             plugin.UpdateStatus();
         }
     }
-    if (!marked)
+    if (present.GetCount() == 0)
         return;
-    for (const auto& package : PackageItems)
-        if (package->IsContainsPlugins() && !package->Installed &&
-            MFile::IsFile(GetStateRecordPath(UninstallStatePath, package->GetName())))
-            package->SetInstalled();
+    // Bundles on disk are installed with their package, recorded or not (a lost settings
+    // folder): the package with a record, else the first plug-in package of this machine.
+    MPackageItem* chosen = nullptr;
+    bool anyInstalled = false;
+    for (const auto& package : PackageItems) {
+        if (!package->IsContainsPlugins())
+            continue;
+        anyInstalled = anyInstalled || package->Installed;
+        if (MFile::IsFile(GetStateRecordPath(UninstallStatePath, package->GetName()))) {
+            if (!package->Installed && marked)
+                package->SetInstalled();
+            anyInstalled = anyInstalled || package->Installed;
+        } else if (chosen == nullptr && package->IsCompatibleWithCurrentMachine()) {
+            chosen = package.get();
+        }
+    }
+    if (!anyInstalled && chosen != nullptr) {
+        WriteToLog(MStringT<60>::Format("Package {0}: installed, as bundles of its plugins are on disk.")
+                       .arg(chosen->GetName()));
+        chosen->SetInstalled();
+    }
 }

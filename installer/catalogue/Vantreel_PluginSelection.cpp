@@ -342,7 +342,7 @@ void Vantreel::UninstallPlugins()
             return;
         // "/uninstall" removes installed plug-ins from the packages holding them (which stay
         // installed): with no plug-in installed it has nothing to do.
-        bool anyPlugin = !SilentUninstall;
+        bool anyPlugin = !SilentUninstall || DroppedPlugins.GetCount() > 0;
         for (const MPluginItem& plugin : PluginItems)
             anyPlugin = anyPlugin || plugin.Installed;
         for (const auto& package : PackageItems)

@@ -203,17 +203,34 @@ void Vantreel::CheckSilentRunOnDisk()
     const MStringList present = GetPluginsWithBundles();
     MStringT<60> left;
     for (int i = 0; i < present.GetCount(); ++i) {
-        bool asked = SilentInstallList.GetCount() == 0;
+        // "/uninstall" alone asks for every plug-in, those the catalogue no longer names too.
+        bool asked = SilentInstallList.GetCount() == 0 || SilentProcessAll;
         for (int j = 0; j < SilentInstallList.GetCount() && !asked; ++j)
             asked = EqualsFolded(SilentInstallList[j], present[i]);
         if (asked)
             left << (left.IsEmpty() ? MStringT<60>() : MStringT<60>(", ")) << present[i];
     }
-    if (!left.IsEmpty()) {
-        RecoverInstalledState();
-        FailSilentRun(
-            MStringT<60>::Format("The uninstallation left these plugins installed: {0}.").arg(left));
+    if (left.IsEmpty())
+        return;
+    RecoverInstalledState();
+    MStringList kept;
+    {
+        MLockerT<1> locker(mSilentErrorLock);
+        kept = mKeptPaths;
     }
+    MStringT<60> text =
+        MStringT<60>::Format("The uninstallation left these plugins installed: {0}.").arg(left);
+    if (kept.GetCount() > 0) {
+        // The user's links (or files) where the plug-ins' folders were: theirs to remove.
+        text << MStringT<60>(" Left as they are: ") << kept.GetString("; ")
+             << MStringT<60>(". Nothing behind a link was touched; remove what is left yourself, or put the "
+                             "bundle folder back in its place and run the uninstallation again.");
+    } else {
+        text << MStringT<60>(
+            " Their bundles could not be removed (see the log): remove them yourself, or run "
+            "the uninstallation again.");
+    }
+    FailSilentRun(text);
 }
 
 void Vantreel::OnCloseVantreel()
@@ -359,8 +376,12 @@ void Vantreel::FailUninstallationWithoutDefinition(const MStringT<60>& fault)
          !error && entry != end && !recorded; entry.increment(error))
         recorded = entry->path().extension() == ".state";
     const MStringT<60> saved = MPathFormat<0>::AppendPath(SettingsPath, "VantreelDefinition.mbx");
-    if (!recorded) {
-        WriteToLog(MStringT<60>("No installation is recorded, and the saved list of plugins ")
+    // Bundles in the plug-in folders may be installed plug-ins whose records went with the
+    // settings folder: an uninstallation that cannot tell does not say it is done.
+    const MStringList bundles = GetBundlesInPluginFolders();
+    if (!recorded && bundles.GetCount() == 0) {
+        WriteToLog(MStringT<60>("No installation is recorded, no plugin bundle is in the plugin folders, and "
+                                "the saved list of plugins ")
                    << saved << MStringT<60>(" is missing or cannot be used: ") << fault);
         return;
     }
@@ -369,12 +390,15 @@ void Vantreel::FailUninstallationWithoutDefinition(const MStringT<60>& fault)
                                                  : MStringT<60>("is missing");
     if (reason[reason.GetLength() - 1] != u'.')
         reason << MStringT<60>(".");
-    const MStringT<60> text =
+    MStringT<60> text =
         MStringT<60>::Format(
             "Error: The saved list of plugins \"{0}\" {1} Without it, and without a connection "
             "to the servers, the installed plugins are not known: nothing was uninstalled.")
             .arg(saved)
             .arg(reason);
+    if (bundles.GetCount() > 0)
+        text << MStringT<60>(" These plugin bundles are in the plugin folders: ") << bundles.GetString(", ")
+             << MStringT<60>(". Run the uninstallation again with a connection to the servers.");
     WriteToLog(text);
     if (!DAZurevUdevev)
         MConsoleStream().WriteLine(text, 1);

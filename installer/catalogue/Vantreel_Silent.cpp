@@ -27,8 +27,13 @@ MStringList Vantreel::GetUnmatchedSilentNames() const
         const MStringT<60>& name = SilentInstallList[i];
         if (name.IsEmpty())
             continue;
-        if (std::none_of(PluginItems.begin(), PluginItems.end(),
-                         [&](const MPluginItem& plugin) { return EqualsFolded(plugin.Name, name); }))
+        // A plug-in the catalogue dropped is still removed by its name.
+        bool dropped = false;
+        for (int j = 0; j < DroppedPlugins.GetCount() && SilentUninstall && !dropped; ++j)
+            dropped = EqualsFolded(DroppedPlugins[j], name);
+        if (!dropped && std::none_of(PluginItems.begin(), PluginItems.end(), [&](const MPluginItem& plugin) {
+                return EqualsFolded(plugin.Name, name);
+            }))
             unmatched.Add(name);
     }
     return unmatched;

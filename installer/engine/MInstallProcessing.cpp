@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -293,6 +294,86 @@ void MInstallProcessing::ForgetComponent(const MStringT<60>& name)
     }
 }
 
+namespace {
+
+/// True for a top-level entry of a definition or record: a "dir" or "file" element.
+bool IsRecordEntry(const MXmlItem& item)
+{
+    return item.HasName("dir") || item.HasName("file");
+}
+
+/// Carries into the definition's kFormerEntries the previous record's top-level entries, and
+/// those it kept there, whose names the definition's own top-level entries no longer hold.
+void CarryFormerEntries(MXmlItem& definition, const MXmlItem* previous)
+{
+    definition.DeleteSubItems(MInstallProcessing::kFormerEntries);
+    if (previous == nullptr)
+        return;
+    MStringList names;
+    {
+        MXmlItem::Iterator children;
+        for (children.Reset(definition, 1); ++children;)
+            if (IsRecordEntry(*children.GetCurrent()))
+                names.Add(children.GetCurrent()->GetAttribute("name", MStringT<60>()));
+    }
+    MXmlItem* kept = nullptr;
+    const auto carry = [&](const MXmlItem& container) {
+        MXmlItem::Iterator children;
+        for (children.Reset(const_cast<MXmlItem&>(container), 1); ++children;) {
+            const MXmlItem& entry = *children.GetCurrent();
+            const MStringT<60> name = entry.GetAttribute("name", MStringT<60>());
+            bool named = false;
+            for (int i = 0; i < names.GetCount() && !named; ++i)
+                named = EqualsFolded(names[i], name);
+            if (!IsRecordEntry(entry) || named)
+                continue;
+            names.Add(name);
+            if (kept == nullptr)
+                kept = &definition.AddSubItem(MInstallProcessing::kFormerEntries);
+            kept->AddSubItem(entry.GetName()) = entry;
+            WriteToLog(MStringT<60>("  Kept in the record from an earlier version: ") << name);
+        }
+    };
+    carry(*previous);
+    if (const MXmlItem* former = previous->GetExistingSubItem(MInstallProcessing::kFormerEntries))
+        carry(*former);
+}
+
+/// While an installation runs, the record's entries of earlier versions are set aside (never
+/// installed, counted or checked against the package) and put back after; an uninstallation
+/// walks them as the package's own entries.
+class FormerEntriesAside
+{
+public:
+    FormerEntriesAside(MXmlItem& definition, bool uninstall) : mDefinition(definition)
+    {
+        const MXmlItem* former = definition.GetExistingSubItem(MInstallProcessing::kFormerEntries);
+        if (former == nullptr)
+            return;
+        mSaved = std::make_unique<MXmlItem>(*former);
+        definition.DeleteSubItems(MInstallProcessing::kFormerEntries);
+        if (!uninstall)
+            return;
+        MXmlItem::Iterator children;
+        for (children.Reset(*mSaved, 1); ++children;)
+            definition.AddSubItem(children.GetCurrent()->GetName()) = *children.GetCurrent();
+        mSaved.reset(); // an uninstallation's record is not written back
+    }
+    FormerEntriesAside(const FormerEntriesAside&) = delete;
+    FormerEntriesAside& operator=(const FormerEntriesAside&) = delete;
+    ~FormerEntriesAside()
+    {
+        if (mSaved)
+            mDefinition.AddSubItem(MInstallProcessing::kFormerEntries) = *mSaved;
+    }
+
+private:
+    MXmlItem& mDefinition;
+    std::unique_ptr<MXmlItem> mSaved;
+};
+
+} // namespace
+
 void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* package, MControl* fileInfoText,
                                  MProgressReporter* progress, char uninstall)
 {
@@ -303,6 +384,8 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
     TotalSize = DoneSize = 0;
     TotalFiles = DoneFiles = 0;
     FailedFiles = 0;
+    KeptPaths.Clear();
+    const FormerEntriesAside former(*definition, uninstall != 0);
     const MStringT<60> component = root.GetAttribute("name", MStringT<60>());
 
     // Counting.
@@ -616,6 +699,7 @@ void MInstallProcessing::CarryCreatedFolders(MXmlItem& definition, const MXmlIte
     }
     if (previous != nullptr)
         CarryFormerFilesBelow(definition, *previous);
+    CarryFormerEntries(definition, previous);
     const MXmlItem* earlier = previous != nullptr ? previous->GetExistingSubItem(kCreatedFolders) : nullptr;
     if (previous != nullptr && earlier == nullptr)
         return;

@@ -116,7 +116,16 @@ public:
     /// record (an empty list when there is none; none when the previous record has none). Each
     /// zipped folder's entry takes the files the previous record's entry of that name unpacked,
     /// and those it still had to remove, as the files of earlier versions (kFormerlyUnpacked).
+    /// The previous record's top-level entries (bundles, folders, files) that the new definition
+    /// no longer names, and those it still kept in this element, go into an element of this
+    /// name (kFormerEntries), as they were recorded: what an earlier version placed stays known
+    /// until an uninstallation removes it.
     static void CarryCreatedFolders(MXmlItem& definition, const MXmlItem* previous);
+    /// The element of a state record that holds, as they were recorded, the top-level entries
+    /// of earlier versions of the package that the installed version no longer carries (a
+    /// plug-in the package left out). An installation never writes them; an uninstallation
+    /// removes them as the package's own. A reader that does not know it passes it by.
+    static constexpr char kFormerEntries[] = "formerentries";
 
     MLargeResourceLibrary* Library = nullptr;
     MMemoryStream Buffer;
@@ -142,6 +151,11 @@ public:
     int RetryPauseMs = 100;
     /// Files the last run could not write.
     int32_t FailedFiles = 0;
+    /// What the last uninstallation left because something other than a folder (the user's
+    /// link to a folder elsewhere, a file) stood where the package's folder was: each the path
+    /// and what stands there, such as "\"/x/Zyxt.vst\" is a link to \"/y/Zyxt.vst\"". Nothing
+    /// behind such an entry is touched, and it stays.
+    MStringList KeptPaths;
     /// Folders the user chose (the VST3 custom folder) that targets may lie in besides those of
     /// the folder table (MGetInstallFolders).
     MStringList UserFolders;
@@ -197,6 +211,10 @@ private:
     /// (warned of): the entry's list of them must stay recorded.
     bool RemoveComponent(Folder& folder, MXmlItem& entry, const MStringT<60>& componentName);
     void RemoveFolder(Folder& folder, const MStringT<60>& name, const MStringT<60>& path);
+    /// In an uninstallation: true (and noted in KeptPaths) when something other than a folder
+    /// stands at the name of a folder entry, or the folder cannot be reached without following
+    /// a link: the walk leaves it and everything behind it.
+    bool KeepsForeignFolder(Folder& folder, const MStringT<60>& name, const MStringT<60>& path);
     /// The answer to a file that cannot be written: asked, or by rule.
     int AskAboutFailure(const MStringT<60>& path, const MStringT<60>& error, int attempt);
     /// True to try again; false to leave the file (logged); throws when the user cancels.

@@ -9,6 +9,7 @@
 #include "io/MPathFormat.h"
 #include "io/MRelativePath.h"
 #include "io/MTargetFolder.h"
+#include "io/detail/NativePath.h"
 #include "kernel/MThread.h"
 #include "xml/MLargeResourceLibrary.h"
 #include "xml/MLargeResourceLibraryLoader.h"
@@ -22,6 +23,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace CatalogueAttributes;
@@ -126,6 +129,24 @@ void SweepStagingBelow(int folder, MXmlItem& container, const MInstallProcessing
     });
 }
 
+/// What stands at path, which is no folder (links are not followed): "a link to \"target\"",
+/// or "not a folder".
+MStringT<60> DescribeNonFolder(const MStringT<60>& path)
+{
+    const std::string native = Native(path);
+    struct stat info;
+    if (lstat(native.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        std::string target(4096, '\0');
+        const ssize_t length = readlink(native.c_str(), target.data(), target.size());
+        if (length >= 0) {
+            target.resize(static_cast<size_t>(length));
+            return MStringT<60>::Format("a link to \"{0}\"").arg(NativePath::FromNative(target.c_str()));
+        }
+        return "a link";
+    }
+    return "not a folder";
+}
+
 } // namespace
 
 void MInstallProcessing::SweepStaging(MXmlItem& record)
@@ -151,8 +172,10 @@ void MInstallProcessing::SweepStaging(MXmlItem& record)
         if (folder < 0)
             continue; // nothing was placed where nothing is
         MTargetFolder::SweepTemporaries(folder);
-        SweepStagingBelow(folder, record, params,
-                          GetFlag(*target, "ignoresubdirs") && path.SearchCST(".", 0) < 0, path);
+        const bool ignoreSubDirs = GetFlag(*target, "ignoresubdirs") && path.SearchCST(".", 0) < 0;
+        SweepStagingBelow(folder, record, params, ignoreSubDirs, path);
+        if (MXmlItem* former = record.GetExistingSubItem(kFormerEntries))
+            SweepStagingBelow(folder, *former, params, ignoreSubDirs, path);
         close(folder);
     }
 }
@@ -298,8 +321,29 @@ void MInstallProcessing::ProcessObjects(MStringT<60> folder, MXmlItem& container
             chain.push_back(std::make_unique<Folder>(*chain.back(), components[i]));
     }
     Folder& root = *chain.back();
-    if (params.Uninstall && !root.Open(false))
-        return;
+    if (params.Uninstall) {
+        // An uninstallation makes no folder and follows no link: a target reached only through
+        // one is the user's, left with everything behind it.
+        bool open = false;
+        try {
+            open = root.Open(false);
+        } catch (const MException&) {
+            for (const auto& link : chain) {
+                struct stat info;
+                if (lstat(Native(link->path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+                    const MStringT<60> kept = MStringT<60>::Format("\"{0}\" is {1}")
+                                                  .arg(link->path)
+                                                  .arg(DescribeNonFolder(link->path));
+                    KeptPaths.Add(kept);
+                    WriteToLog(MStringT<60>("    Keeping ") << kept);
+                    return;
+                }
+            }
+            throw;
+        }
+        if (!open)
+            return;
+    }
     if (!mBatch)
         mBatch = std::make_unique<Batch>();
     try {
@@ -382,6 +426,8 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
             WriteToLog("    Omitting because disabled"); // a kept plug-in keeps its bundle
             return;
         }
+        if (KeepsForeignFolder(folder, name, path))
+            return;
         // A folder goes only once it holds nothing but what the package put there, and only
         // when the installation made it: the user's own files, and folders, stay.
         WriteToLog(MStringT<60>("    processing subobjects of ") << path);
@@ -775,6 +821,18 @@ void MInstallProcessing::RemoveFile(Folder& folder, MXmlItem& entry, const MStri
             unlinkat(folder.descriptor, Native(name).c_str(), 0); // a failure leaves it, and its folder
     }
     ++DoneFiles;
+}
+
+bool MInstallProcessing::KeepsForeignFolder(Folder& folder, const MStringT<60>& name,
+                                            const MStringT<60>& path)
+{
+    struct stat info;
+    if (!folder.Open(false) || !Stat(folder.descriptor, name, info) || S_ISDIR(info.st_mode))
+        return false; // nothing there, or a folder: the walk goes on
+    const MStringT<60> kept = MStringT<60>::Format("\"{0}\" is {1}").arg(path).arg(DescribeNonFolder(path));
+    KeptPaths.Add(kept);
+    WriteToLog(MStringT<60>("    Keeping ") << kept);
+    return true;
 }
 
 void MInstallProcessing::RemoveFolder(Folder& folder, const MStringT<60>& name, const MStringT<60>& path)
