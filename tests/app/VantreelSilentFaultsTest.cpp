@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -158,6 +159,47 @@ TEST_F(SilentFault, WithoutAHomeARunEndsWith5AndMakesNothingInTheCurrentFolder)
                   "existing home folder for this user. Set HOME to the user's home folder.\n");
         EXPECT_EQ(PathsBelow(work), "");
     }
+    std::filesystem::remove_all(base);
+}
+
+TEST_F(SilentFault, AHomeTheUserMayNotWriteInNamesTheFolderThatCouldNotBeMade)
+{
+    // An absolute HOME the user may not write in: a service account's "/nonexistent", "/", a
+    // home of root's. The line names the first folder that could not be made and the system's
+    // cause, with or without a runtime folder for the lock.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs to run the program as another user (run by root)";
+    char base[] = "/tmp/vantreel-rohome-XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    chmod(base, 0755);
+    const std::string readOnly = std::string(base) + "/home";
+    std::filesystem::create_directories(readOnly);
+    const std::string runtime = std::string(base) + "/runtime";
+    std::filesystem::create_directories(runtime);
+    ASSERT_EQ(chown(runtime.c_str(), 65534, 65534), 0);
+    chmod(runtime.c_str(), 0700);
+    const std::pair<std::string, std::string> homes[] = {
+        {"/nonexistent", "/nonexistent"}, {"/", "/.local"}, {readOnly, readOnly + "/.local"}};
+    for (const auto& [home, folder] : homes)
+        for (const bool withRuntime : {false, true}) {
+            SCOPED_TRACE(home + (withRuntime ? ", a runtime folder" : ""));
+            std::vector<std::string> argv = {
+                "setpriv", "--reuid=65534", "--regid=65534",         "--clear-groups", "env", "-i", "-C",
+                base,      "HOME=" + home,  "VANTREEL_ROOT=" + mRoot};
+            if (withRuntime)
+                argv.push_back("XDG_RUNTIME_DIR=" + runtime);
+            for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
+                if (const char* value = std::getenv(name))
+                    argv.push_back(std::string(name) + "=" + value);
+            argv.insert(argv.end(), {BuiltProgram(VANTREEL_PROGRAM), "/silent", "Zyxt"});
+            int out = -1, err = -1;
+            const pid_t child = StartWith(argv, {}, &out, ErrorChannel::Apart, &err);
+            const ProgramResult result = Finish(child, out, err);
+            EXPECT_EQ(result.code, 5) << result.out << result.err;
+            EXPECT_EQ(result.err, "Error: Could not create path \"" + folder + "\". Permission denied\n");
+            EXPECT_EQ(result.out, "");
+        }
+    EXPECT_EQ(PathsBelow(readOnly), "");
     std::filesystem::remove_all(base);
 }
 
