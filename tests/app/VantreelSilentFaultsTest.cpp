@@ -347,6 +347,35 @@ TEST_F(SilentFault, TheConnectionTestAndTheListsNameWhatWentWrong)
     }
 }
 
+TEST_F(SilentFault, AServerWhoseCertificateIsRefusedIsNamedNotTakenForAFirewall)
+{
+    // The server answered the handshake: the line names it and why its certificate was refused.
+    const HTTPSServers& servers = HTTPSServers::Get();
+    struct Case
+    {
+        const char* name;
+        int port;
+        bool caGiven;
+        const char* reason;
+    };
+    for (const Case c : {Case{"the CA not given", servers.port, false, "it is not trusted"},
+                         Case{"a certificate for another host name", servers.wrongNamePort, true,
+                              "it was issued for another host name"}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        mEnvironment["VANTREEL_SERVER"] = "https://127.0.0.1:" + std::to_string(c.port) + "/demo";
+        if (!c.caGiven)
+            mEnvironment["VANTREEL_CA_BUNDLE"] = "";
+        const ProgramResult result = Run({"/silent", "Zyxt"});
+        const std::string error = OneErrorLine(result, 2);
+        EXPECT_TRUE(Holds(error, "ConnectionTest.pkgm")) << error;
+        EXPECT_TRUE(Holds(error, "The server 127.0.0.1 answered")) << error;
+        EXPECT_TRUE(Holds(error, "certificate was refused: " + std::string(c.reason) + " (")) << error;
+        EXPECT_FALSE(Holds(result.out, "port 80")) << result.out;
+        EXPECT_FALSE(Holds(result.out, "Could not establish a connection")) << result.out;
+    }
+}
+
 // A suite of its own: each stall waits out the transfer's low-speed limit, twice.
 class SilentStall : public SilentFault
 {};
