@@ -291,6 +291,7 @@ int MHTTPStream::Perform()
     mServedSize = code <= 0 ? -1
                             : static_cast<int64_t>(mRequestOffset) +
                                   static_cast<int64_t>(announced >= 0 ? announced : received);
+    mReceivedSize = code <= 0 ? -1 : static_cast<int64_t>(mRequestOffset) + static_cast<int64_t>(received);
     if (mCallbackFailure) {
         CloseFile();
         std::rethrow_exception(std::exchange(mCallbackFailure, nullptr));

@@ -188,6 +188,9 @@ public:
     /// The whole file's size by the last answer: the offset asked from plus the length the
     /// answer announced, else plus the bytes that came; -1 when nothing was answered.
     [[nodiscard]] int64_t GetServedSize() const { return mServedSize; }
+    /// The bytes of the file the last answer brought, counted as GetServedSize counts: the
+    /// offset asked from plus the bytes that came; -1 when nothing was answered.
+    [[nodiscard]] int64_t GetReceivedSize() const { return mReceivedSize; }
     /// The address the request goes to.
     const MStringT<60>& GetURL() const { return mURL; }
     /// Where progress lines of file downloads go (borrowed; null: nowhere).
@@ -266,6 +269,7 @@ private:
     int mResponseCode = -1;
     bool mServerReached = false;
     int64_t mServedSize = -1;
+    int64_t mReceivedSize = -1;
     // Where the request's range starts: the resume offset of a file download, else 0.
     uint64_t mRequestOffset = 0;
     MStringT<60> mFailureText;

@@ -468,6 +468,10 @@ TEST_F(SilentFault, ChecksumFailuresNameThePackageTheFileAndTheAddress)
     const std::string size = std::to_string(bytes.size());
     const std::string closing =
         FaultyServer("close", "Presets_global_17.06b.pkg", "fault-sum-closed").substr(sizeof("https://") - 1);
+    // The full length announced, the connection closed after 5,000 bytes, every time.
+    const std::string cutting =
+        FaultyServer("cut", "Presets_global_17.06b.pkg", "fault-sum-cut").substr(sizeof("https://") - 1);
+    const std::string cutAt = std::to_string(std::min<size_t>(5000, bytes.size() / 2));
     struct Case
     {
         const char* name;
@@ -490,6 +494,10 @@ TEST_F(SilentFault, ChecksumFailuresNameThePackageTheFileAndTheAddress)
          {{pkg, bytes + std::string(100, 'x')}},
          {pkg + " from " + site, "has " + std::to_string(bytes.size() + 100) + " bytes", "states " + size}},
         {"fault-sum-closed", {}, {"https://" + closing + "/", pkg, "without an answer"}, closing},
+        {"fault-sum-cut",
+         {},
+         {"https://" + cutting + "/", pkg, "broke its answer off after " + cutAt + " of " + size + " bytes"},
+         cutting},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -624,6 +632,10 @@ TEST_F(SilentFault, TooFewOpenFilesAreNamedNotTakenForALostConnection)
         ASSERT_EQ(errors.size(), 1u) << result.out;
         EXPECT_TRUE(Holds(errors[0], "Too many open files")) << errors[0];
         EXPECT_FALSE(Holds(errors[0], "Bad file descriptor")) << errors[0];
+        // A check that could not run says so: the folders are writable.
+        EXPECT_FALSE(Holds(errors[0], "not writable")) << errors[0];
+        EXPECT_TRUE(!Holds(errors[0], "permissions") || Holds(errors[0], "could not be checked"))
+            << errors[0];
         EXPECT_FALSE(Holds(result.out, "Could not establish a connection")) << result.out;
         // A local fault: one retry at most.
         EXPECT_FALSE(Holds(Log(), "attempt 2 of")) << Log();

@@ -16,8 +16,10 @@ cannot do:
   /answer/<status>/<file>/<path>  <path> below the files, as nginx serves it, but a request
                              whose last part is <file> answers <status> (a number), or sends
                              its headers and the first half (at most 500 bytes) and then
-                             nothing ("stall"), or no answer at all: the connection closed
-                             ("close") or held open ("silent")
+                             nothing ("stall"), or its headers with the full length and the
+                             first 5,000 bytes (at most half) and then closes ("cut", every
+                             time, ranges honoured), or no answer at all: the connection
+                             closed ("close") or held open ("silent")
   /arm-late                  the late port starts listening 60 ms later (refused until then)
 closed_port refuses every connection (no server there).
   POST anything              echoes the request body
@@ -207,15 +209,18 @@ class FaultHandler(http.server.BaseHTTPRequestHandler):
                     self.close_connection = True
                 elif parts[-1] == parts[2] and parts[1] == "silent":
                     time.sleep(600)
-                elif parts[-1] == parts[2] and parts[1] != "stall":
+                elif parts[-1] == parts[2] and parts[1] not in ("stall", "cut"):
                     self.send_error(int(parts[1]))
                 elif not os.path.isfile(path):
                     self.send_error(404)
                 else:
                     with open(path, "rb") as f:
                         data = f.read()
-                    stall = parts[-1] == parts[2]
-                    self.send_body(data, stall_after=min(500, len(data) // 2) if stall else None)
+                    ours = parts[-1] == parts[2]
+                    if ours and parts[1] == "cut":
+                        self.send_body(data, cut=min(5000, len(data) // 2))
+                    else:
+                        self.send_body(data, stall_after=min(500, len(data) // 2) if ours else None)
             elif parts[0] == "arm-late":
                 threading.Timer(0.06, self.server.late_listener.listen).start()
                 self.send_body(b"armed\n")
