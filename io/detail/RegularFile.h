@@ -19,7 +19,7 @@ inline const char* DescribeType(mode_t type)
            : S_ISFIFO(type)                 ? "a named pipe (FIFO)"
            : S_ISCHR(type) || S_ISBLK(type) ? "a device"
            : S_ISSOCK(type)                 ? "a socket"
-                                            : "no regular file";
+                                            : "something else";
 }
 
 /// A read-only descriptor of the regular file at native (links followed), or -1 with errno set
