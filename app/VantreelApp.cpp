@@ -8,6 +8,7 @@
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/catalogue/Vantreel.h"
+#include "io/MFile.h"
 #include "io/MHTTPStream.h"
 #include "io/MPathFormat.h"
 #include "io/detail/NativePath.h"
@@ -137,6 +138,9 @@ int VantreelApp::Run()
 {
     try {
         SettingsPath = GetDataPath_User("Fetchkin", 0);
+        // Made here, where a failure still names the folder that could not be made and why
+        // (".local" in a home the user may not write in); later steps would only find it missing.
+        MFile::CreatePath(SettingsPath);
     } catch (const MException& e) {
         // No home to keep the settings in: nothing may land in the current folder instead.
         ModuleConsole.WriteLine(MStringT<60>("Error: ") << e.message, 1);
@@ -223,9 +227,12 @@ int VantreelApp::Run()
             if (mQuitRequested)
                 return ExitApp(1);
         }
-        for (const MStringT<60>& line : CommandLine.GetListEcho())
-            ModuleConsole.WriteLine(line, 1);
+        const auto echoList = [this] {
+            for (const MStringT<60>& line : CommandLine.GetListEcho())
+                ModuleConsole.WriteLine(line, 1);
+        };
         if (!mWindowProblem.IsEmpty() && !CommandLine.SilentInstall) {
+            echoList();
             ModuleConsole.WriteReportLine(mWindowProblem);
             return ExitApp(255);
         }
@@ -237,12 +244,14 @@ int VantreelApp::Run()
                                      << ModuleName << MStringT<60>(" is already running!");
         SingleInstanceLockPath = MSingleInstanceLock::GetDefaultPath(SettingsPath);
         if (!SingleInstanceLock.Acquire(SingleInstanceLockPath)) {
-            if (CommandLine.SilentInstall)
-                ModuleConsole.WriteReportLine(refusal);
-            else
+            // Standard error in every run, as every reason a run ends with another code than 0.
+            ModuleConsole.WriteReportLine(refusal);
+            if (!CommandLine.SilentInstall)
                 MShowInfo(GetDesktop(), MContent(refusal, MSet<char>(8))); // a top-level box
             return ExitApp(1);
         }
+        // Only after the lock: a copy refused for another one claims nothing on the output.
+        echoList();
         // A log that cannot be written (a folder in its place, a full disk) never ends the run.
         if (const MStringT<60> problem =
                 MProgramLog::Open(MPathFormat<0>::AppendPath(SettingsPath, "log.txt"));

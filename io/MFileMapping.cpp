@@ -25,7 +25,11 @@ void MFileMapping::Open(const MStringT<60>& path)
     Clear();
     mFileName = path;
     const std::string native = NativePath::ToNative(MPathFormat<0>::GetCorrectPath(path));
-    const int descriptor = RegularFile::OpenForReading(native);
+    mode_t type = 0;
+    const int descriptor = RegularFile::OpenForReading(native, &type);
+    if (descriptor < 0 && type != 0)
+        FileError::ThrowFilled("Could not open file {0} for mapping: it is not a regular file but {1}.", path,
+                               RegularFile::DescribeType(type));
     if (descriptor < 0)
         FileError::Throw("Could not open file {0} for mapping.", path);
     mDescriptor = descriptor;

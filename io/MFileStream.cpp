@@ -28,7 +28,8 @@ int GetAccessFlags(MSet<unsigned char> mode)
 
 // Opens the file, or returns -1. Creating never follows a link at the name: whatever stood
 // there is removed first, and the new file is made exclusively. Reading takes regular files only.
-int OpenDescriptor(const std::string& name, MSet<unsigned char> mode)
+// *type receives the st_mode of what stood in place of a file to read (else 0).
+int OpenDescriptor(const std::string& name, MSet<unsigned char> mode, mode_t* type)
 {
     const int access = GetAccessFlags(mode) | O_CLOEXEC;
     if (mode.Has(MFileMode::Create)) {
@@ -41,7 +42,7 @@ int OpenDescriptor(const std::string& name, MSet<unsigned char> mode)
         return descriptor;
     }
     if (!mode.Has(MFileMode::Write))
-        return RegularFile::OpenForReading(name);
+        return RegularFile::OpenForReading(name, type);
     const int descriptor = open(name.c_str(), access);
     struct stat info;
     if (descriptor < 0)
@@ -88,7 +89,8 @@ void MFileStream::Open(const MStringT<60>& path, MSet<unsigned char> mode)
         SetFileName(MPathFormat<0>::GetCorrectPath(path));
     const MStringT<60>& name = GetFileName();
     errno = ENOENT; // an empty name names no file
-    const int descriptor = name.IsEmpty() ? -1 : OpenDescriptor(NativePath::ToNative(name), mode);
+    mode_t type = 0;
+    const int descriptor = name.IsEmpty() ? -1 : OpenDescriptor(NativePath::ToNative(name), mode, &type);
     struct stat info;
     if (descriptor < 0 || fstat(descriptor, &info) != 0) {
         if (descriptor >= 0) {
@@ -100,6 +102,10 @@ void MFileStream::Open(const MStringT<60>& path, MSet<unsigned char> mode)
             FileError::Throw("File \"{0}\" could not be created. Make sure there is no write-protected file "
                              "already existing.",
                              name, 257);
+        // It exists, but is no file to read: what it is, not that it may be missing.
+        if (type != 0)
+            FileError::ThrowFilled("File \"{0}\" could not be opened: it is not a regular file but {1}.",
+                                   name, RegularFile::DescribeType(type), 257);
         FileError::Throw("File \"{0}\" could not be opened. Make sure that it exists.", name, 257);
     }
     mDescriptor = descriptor;

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include <curl/curl.h>
+#include <openssl/x509_vfy.h>
 
 namespace {
 
@@ -34,6 +35,26 @@ MStringT<60> BytesToText(const char* bytes, size_t count)
         count = static_cast<size_t>(static_cast<const char*>(zero) - bytes);
     MStringT<60> text;
     text.AppendString(bytes, static_cast<int>(count));
+    return text;
+}
+
+// The verifier's reason for refusing a server's certificate in plain words, its own words after
+// them. OpenSSL names what it checked; the host name is checked by the library itself, which only
+// says so in its text.
+MStringT<60> DescribeRefusal(CURL* curl, const char* detail)
+{
+    long verdict = X509_V_OK;
+    curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verdict);
+    const char* plain = "it is not trusted";
+    if (verdict == X509_V_ERR_CERT_HAS_EXPIRED)
+        plain = "it has expired";
+    else if (verdict == X509_V_ERR_CERT_NOT_YET_VALID)
+        plain = "it is not valid yet";
+    else if (verdict == X509_V_ERR_HOSTNAME_MISMATCH || std::strstr(detail, "host name") != nullptr)
+        plain = "it was issued for another host name";
+    MStringT<60> text(plain);
+    if (*detail != 0)
+        text << MStringT<60>(" (") << MStringT<60>(detail) << MStringT<60>(")");
     return text;
 }
 
@@ -113,6 +134,7 @@ MHTTPStream::MHTTPStream() : mHandle(std::make_unique<Handle>())
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 100L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, GetSettings().lowSpeedSeconds);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, mHandle->errorText);
     if (tThreadShare != nullptr)
         SetConnectionShare(tThreadShare);
 }
@@ -240,7 +262,15 @@ void MHTTPStream::SetConnectionShare(MConnectionShare* share)
 int MHTTPStream::Perform()
 {
     mCallbackFailure = nullptr;
+    mHandle->errorText[0] = 0;
     const CURLcode result = curl_easy_perform(mHandle->curl);
+    // The server answered the handshake and what it showed was not accepted; unless the CA file
+    // could not even be opened for want of descriptors, which the library reports the same way.
+    const int error = errno;
+    mCertificateRefusal = result == CURLE_PEER_FAILED_VERIFICATION && error != EMFILE && error != ENFILE
+                              ? DescribeRefusal(mHandle->curl, mHandle->errorText)
+                              : MStringT<60>();
+    errno = error;
     if (mShare != nullptr) {
         long connects = 0;
         curl_easy_getinfo(mHandle->curl, CURLINFO_NUM_CONNECTS, &connects);
@@ -261,6 +291,7 @@ int MHTTPStream::Perform()
     mServedSize = code <= 0 ? -1
                             : static_cast<int64_t>(mRequestOffset) +
                                   static_cast<int64_t>(announced >= 0 ? announced : received);
+    mReceivedSize = code <= 0 ? -1 : static_cast<int64_t>(mRequestOffset) + static_cast<int64_t>(received);
     if (mCallbackFailure) {
         CloseFile();
         std::rethrow_exception(std::exchange(mCallbackFailure, nullptr));
@@ -349,6 +380,9 @@ void MHTTPStream::ThrowFailure(int result)
         ThrowHTTP(progress != 0 ? MStringT<60>("Current download has been aborted.") : MStringT<60>());
     }
     default: {
+        // The library's text for a refused certificate names no reason and blames an SSH key.
+        if (!mCertificateRefusal.IsEmpty())
+            ThrowHTTP(MStringT<60>("The server's certificate was refused: ") << mCertificateRefusal);
         MStringT<60> message(curl_easy_strerror(static_cast<CURLcode>(result)));
         if (error == EMFILE || error == ENFILE)
             message << MStringT<60>(" ") << MStringT<60>(std::strerror(error));

@@ -182,9 +182,15 @@ public:
     /// True when the last transfer reached the server (a connection made or reused, its TLS
     /// handshake done), whatever came after: false for an address refused or never found.
     [[nodiscard]] bool HasReachedServer() const { return mServerReached; }
+    /// Why the last transfer refused the server's certificate, the verifier's reason in plain
+    /// words with its own after them ("it is not trusted (...)"); empty when none was refused.
+    const MStringT<60>& GetCertificateRefusal() const { return mCertificateRefusal; }
     /// The whole file's size by the last answer: the offset asked from plus the length the
     /// answer announced, else plus the bytes that came; -1 when nothing was answered.
     [[nodiscard]] int64_t GetServedSize() const { return mServedSize; }
+    /// The bytes of the file the last answer brought, counted as GetServedSize counts: the
+    /// offset asked from plus the bytes that came; -1 when nothing was answered.
+    [[nodiscard]] int64_t GetReceivedSize() const { return mReceivedSize; }
     /// The address the request goes to.
     const MStringT<60>& GetURL() const { return mURL; }
     /// Where progress lines of file downloads go (borrowed; null: nowhere).
@@ -263,9 +269,11 @@ private:
     int mResponseCode = -1;
     bool mServerReached = false;
     int64_t mServedSize = -1;
+    int64_t mReceivedSize = -1;
     // Where the request's range starts: the resume offset of a file download, else 0.
     uint64_t mRequestOffset = 0;
     MStringT<60> mFailureText;
+    MStringT<60> mCertificateRefusal;
     MConnectionShare* mShare = nullptr;
     // What a callback threw, rethrown by Process once the library has stopped.
     std::exception_ptr mCallbackFailure;

@@ -230,6 +230,22 @@ MStringT<60> Vantreel::DownloadFileShared(MStringT<60> path, MMemoryStream& targ
         try {
             fetched = http.Process(5);
         } catch (const MException& e) {
+            // A server that showed a certificate answered: it is named, and why it was refused.
+            if (const MStringT<60>& refusal = http.GetCertificateRefusal(); !refusal.IsEmpty()) {
+                if (status != nullptr)
+                    *status = kCertificateRefused;
+                MStringT<60> host, where;
+                MPORT port = 0;
+                MHTTPStream::ParseURL(address, host, where, port);
+                const MStringT<60> result =
+                    MStringT<60>::Format(
+                        "The server {0} answered for {1}, but its certificate was refused: {2}.")
+                        .arg(host)
+                        .arg(address)
+                        .arg(refusal);
+                WriteToLog(MStringT<60>("  ") << result);
+                return result;
+            }
             // The client fails a 4xx or 5xx status as a transfer error; for the caller it is a
             // file the server did not give, like any other answer outside 2xx.
             const int code = answer();

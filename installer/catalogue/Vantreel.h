@@ -582,7 +582,8 @@ public:
 
     /// DownloadFile over the share's connections (null: a connection of its own); *status (when
     /// given) receives the HTTP status of a server that answered, kNoAnswer for one that took the
-    /// connection and answered nothing, else 0 (the server was not reached).
+    /// connection and answered nothing, kCertificateRefused for one whose certificate was refused,
+    /// else 0 (the server was not reached).
     MStringT<60> DownloadFileShared(MStringT<60> path, MMemoryStream& target, char useServer,
                                     MProgressTarget* progress, long long first, long long last,
                                     MHTTPStream::MConnectionShare* share, int* status = nullptr);
@@ -826,6 +827,9 @@ public:
     /// The status DownloadFileShared gives for a server that took the connection but answered
     /// nothing (closed it, or stayed silent).
     static constexpr int kNoAnswer = -1;
+    /// The status DownloadFileShared gives for a server that answered the handshake with a
+    /// certificate that was refused (not trusted, expired, for another host name).
+    static constexpr int kCertificateRefused = -2;
     /// The code of an MException whose cause a retry cannot mend (see PermanentAttemptLimit).
     static constexpr int kPermanentFailure = 4000;
     /// True for an error a retry cannot mend: kPermanentFailure, a file whose contents cannot

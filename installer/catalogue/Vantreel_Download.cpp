@@ -470,6 +470,23 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                         .arg(address)
                         .arg(side)
                         .arg(differ);
+                // An answer whose body broke off, or stopped coming (no text of its own: the
+                // transfer timed out): how far it came of what it announced.
+                if (const long long received = http.GetReceivedSize();
+                    !http.HasChunkMismatch() && served >= 0 && received >= 0 && received < served)
+                    throw MException(
+                        "",
+                        MStringT<60>::Format(error.message.IsEmpty()
+                                                 ? "The server answered {0} for the file {1} but stopped "
+                                                   "sending it after {2} of {3} bytes ({4})."
+                                                 : "The server answered {0} for the file {1} but broke its "
+                                                   "answer off after {2} of {3} bytes ({4}).")
+                            .arg(address)
+                            .arg(local)
+                            .arg(received)
+                            .arg(served)
+                            .arg(why),
+                        error.code);
                 if (!http.HasChunkMismatch())
                     throw;
                 if (sideFresh)

@@ -194,11 +194,16 @@ void Vantreel::CompleteStartUp()
     }
     if (SilentInstall && SilentReturnErrCode == 0) {
         if (!FixPermissionsSilent(GetPluginFolderNames())) {
-            MStringT<60> text =
-                "Error: The plugin folders are not writable and their permissions could not be repaired "
-                "(see the log).";
-            if (const MStringT<60> cause = GetPermissionRepairCause(); !cause.IsEmpty())
-                text << MStringT<60>(" ") << cause;
+            // A cause outside the folders (no descriptors left) stopped the check itself: nothing
+            // is known of the folders' permissions.
+            const MStringT<60> cause = GetPermissionRepairCause();
+            const MStringT<60> text =
+                cause.IsEmpty()
+                    ? MStringT<60>("Error: The plugin folders are not writable and their permissions could "
+                                   "not be repaired (see the log).")
+                    : MStringT<60>::Format("Error: The plugin folders' permissions could not be checked or "
+                                           "repaired: {0} (see the log).")
+                          .arg(cause);
             if (!DAZurevUdevev)
                 MConsoleStream().WriteLine(text, 1);
             SilentReturnErrCode = kSilentRunFailed;

@@ -113,6 +113,8 @@ bool TreatFolder(const MStringT<60>& folder, bool recursive)
                        .arg(folder)
                        .arg(MStringT<60>(recursive ? " and everything in it" : "")));
         const bool writable = recursive ? IsDirectoryFullyWritable(folder) : access(path.c_str(), W_OK) == 0;
+        if (!writable)
+            NoteResourceError(); // the check's last call, when it could not even look
         failures = writable ? 0 : 1;
     }
     WriteToLog(MStringT<60>::Format("    Return value = {0}").arg(failures));

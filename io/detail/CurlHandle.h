@@ -19,6 +19,8 @@ struct MHTTPStream::Handle
 {
     CURL* curl = nullptr;
     curl_slist* headers = nullptr;
+    // The library's own words on the last failure (CURLOPT_ERRORBUFFER).
+    char errorText[CURL_ERROR_SIZE] = {};
 
     Handle() = default;
     Handle(const Handle&) = delete;

@@ -10,10 +10,25 @@
 
 namespace RegularFile {
 
-/// A read-only descriptor of the regular file at native (links followed), or -1 with errno set
-/// (EISDIR for a folder, EINVAL for anything else that is not a regular file). Never waits for a writer.
-inline int OpenForReading(const std::string& native)
+/// What a file of type (st_mode) is, for a message: "a named pipe (FIFO)", "a device", ...;
+/// empty for a regular file.
+inline const char* DescribeType(mode_t type)
 {
+    return S_ISREG(type)                    ? ""
+           : S_ISDIR(type)                  ? "a folder"
+           : S_ISFIFO(type)                 ? "a named pipe (FIFO)"
+           : S_ISCHR(type) || S_ISBLK(type) ? "a device"
+           : S_ISSOCK(type)                 ? "a socket"
+                                            : "something else";
+}
+
+/// A read-only descriptor of the regular file at native (links followed), or -1 with errno set
+/// (EISDIR for a folder, EINVAL for anything else that is not a regular file) and, when it was
+/// something else than a regular file, its st_mode in *type (else 0). Never waits for a writer.
+inline int OpenForReading(const std::string& native, mode_t* type = nullptr)
+{
+    if (type != nullptr)
+        *type = 0;
     const int descriptor = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
         return -1;
@@ -22,6 +37,8 @@ inline int OpenForReading(const std::string& native)
     if (!known || !S_ISREG(info.st_mode)) {
         const int cause = errno;
         close(descriptor);
+        if (known && type != nullptr)
+            *type = info.st_mode;
         // No error number says "not a regular file": a folder says what it is, others are invalid.
         errno = !known ? cause : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         return -1;

@@ -223,7 +223,7 @@ protected:
     void NoServer()
     {
         mEnvironment["VANTREEL_SERVER"] =
-            "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().wrongPort);
+            "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().closedPort);
     }
 
     std::map<std::string, std::string> mEnvironment;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -339,6 +340,46 @@ TEST_F(DamagedFiles, AnOfflineUninstallationGoesByTheRecordsOrFailsNamingTheList
         std::string expected = settingsBefore;
         ReplaceAll(expected, mData, c.sandbox.data);
         EXPECT_EQ(ReadBytes(settings + "/SettingsPlugins.xml"), expected);
+    }
+}
+
+TEST_F(DamagedFiles, AListOrRecordThatIsNoFileIsNamedForWhatItIs)
+{
+    // The plug-ins' definition or a plug-in's record a FIFO or a link to a device: the offline
+    // uninstallation cannot tell what to remove, removes nothing and says what stands there,
+    // not that the file may be missing.
+    InstallTemplate();
+    NoServer();
+    struct Case
+    {
+        std::string file;
+        Damage damage;
+        std::string kind;
+        Sandbox sandbox;
+        pid_t child = -1;
+        int out = -1;
+    };
+    std::vector<Case> cases;
+    for (const char* file : {"VantreelDefinition.mbx", "Uninstall/ROREradozo_binx64.state"})
+        for (const auto& [damage, kind] :
+             {std::pair{Damage::Fifo, "a named pipe (FIFO)"}, std::pair{Damage::DevZero, "a device"}}) {
+            Case c{file, damage, kind, CopyTemplate(std::to_string(cases.size())), -1, -1};
+            DamageFile(c.sandbox.data + "/Quorvane/Fetchkin/" + c.file, damage);
+            c.child = Start(c.sandbox, {"/silent", "/uninstall"}, &c.out);
+            cases.push_back(c);
+        }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + GetDamageName(c.damage));
+        const std::string settings = c.sandbox.data + "/Quorvane/Fetchkin";
+        const ProgramResult result = Finish(c.child, c.out);
+        EXPECT_EQ(result.code, 4) << result.out << ReadBytes(settings + "/log.txt");
+        EXPECT_EQ(Bundles(c.sandbox.root).size(), 12u);
+        const std::vector<std::string> errors = LinesStartingWith(result.out, "Error: ");
+        ASSERT_EQ(errors.size(), 1u) << result.out;
+        EXPECT_TRUE(Holds(errors[0], settings + "/" + c.file + "\"")) << errors[0];
+        EXPECT_TRUE(Holds(errors[0], "is not a regular file but " + c.kind)) << errors[0];
+        EXPECT_FALSE(Holds(errors[0], "Make sure that it exists")) << errors[0];
+        EXPECT_FALSE(Holds(errors[0], "Invalid argument")) << errors[0];
     }
 }
 

@@ -445,7 +445,7 @@ TEST_F(PageRun, StartUpQuestionsAndMessagesAreBoxesOfTheirOwn)
          {{"Question", "A new version 02.31 of Vantreel is available. Would you like to update now? "}},
          MStdBitmap::Question},
         {"offline",
-         "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().wrongPort),
+         "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().closedPort),
          "",
          {{"Information", offline}},
          MStdBitmap::Notice},

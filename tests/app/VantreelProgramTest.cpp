@@ -10,7 +10,9 @@
 #include <functional>
 #include <map>
 #include <poll.h>
+#include <sys/file.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -118,17 +120,67 @@ TEST_F(VantreelProgram, ASecondInstanceEndsWith1AndLeavesTheLogAlone)
 {
     fs::create_directories(mSettings);
     WriteBytes(mSettings + "/log.txt", "the running copy's log\n");
-    const ProgramResult result = [&] {
+    // With names or without: a refused copy claims nothing on the output.
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"/silent"}, std::vector<std::string>{"/silent", "Orbisynth"}}) {
+        SCOPED_TRACE(words.back());
+        std::vector<std::string> argv = {"flock", mRuntime + "/vantreel.lock",
+                                         BuiltProgram(VANTREEL_PROGRAM)};
+        argv.insert(argv.end(), words.begin(), words.end());
         int out = -1, err = -1;
-        const pid_t child =
-            StartWith({"flock", mRuntime + "/vantreel.lock", BuiltProgram(VANTREEL_PROGRAM), "/silent"},
-                      mEnvironment, &out, ErrorChannel::Apart, &err);
-        return Finish(child, out, err);
-    }();
+        const pid_t child = StartWith(argv, mEnvironment, &out, ErrorChannel::Apart, &err);
+        const ProgramResult result = Finish(child, out, err);
+        EXPECT_EQ(result.code, 1);
+        EXPECT_EQ(result.err, "Another instance of Vantreel is already running!\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(ReadBytes(mSettings + "/log.txt"), "the running copy's log\n");
+    }
+}
+
+TEST_F(VantreelProgram, ASecondWindowStartShowsTheRefusalAndSaysItOnStandardError)
+{
+    if (std::system("command -v Xvfb xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    std::string display;
+    const pid_t server = StartXServer(display);
+    ASSERT_GT(server, 0);
+    mEnvironment["DISPLAY"] = ":" + display;
+    // The test holds the lock as another copy would, for the whole run.
+    const int lock = open((mRuntime + "/vantreel.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+
+    int out = -1, err = -1;
+    const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM), "Orbisynth"}, mEnvironment, &out,
+                                  ErrorChannel::Apart, &err);
+    // The box stays until answered: the line is read while it shows, then a signal ends the run.
+    std::string said;
+    bool shown = false;
+    for (int i = 0; i < 400 && !shown; ++i) {
+        pollfd ready{err, POLLIN, 0};
+        char buffer[256];
+        if (poll(&ready, 1, 50) > 0) {
+            const ssize_t n = read(err, buffer, sizeof buffer);
+            if (n > 0)
+                said.append(buffer, static_cast<size_t>(n));
+        }
+        shown = Holds(said, "running!\n") &&
+                std::system(("DISPLAY=:" + display + " xdotool search --onlyvisible --pid " +
+                             std::to_string(child) + " >/dev/null")
+                                .c_str()) == 0;
+    }
+    EXPECT_TRUE(shown) << said;
+    kill(child, SIGTERM);
+    const ProgramResult result = Finish(child, out, err);
+    close(lock);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
     EXPECT_EQ(result.code, 1);
-    EXPECT_EQ(result.err, "Another instance of Vantreel is already running!\n");
-    EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
-    EXPECT_EQ(ReadBytes(mSettings + "/log.txt"), "the running copy's log\n");
+    // Beside what the window system may note (a software OpenGL), the refusal once.
+    EXPECT_EQ(LinesStartingWith(said + result.err, "Another"),
+              std::vector<std::string>{"Another instance of Vantreel is already running!"})
+        << said << result.err;
+    EXPECT_EQ(result.out, "");
 }
 
 TEST_F(VantreelProgram, ALockThatCannotBeTakenEndsWith5NamingTheFileAndTheCause)

@@ -1207,7 +1207,7 @@ public:
           mSavedServer(Server)
     {
         MainServer = Utf8(
-            !server.empty() ? server : "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().wrongPort));
+            !server.empty() ? server : "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().closedPort));
         Server = MainServer;
         MBuiltInStyle::Embed();
         MWindows::EnableGPU = 0;

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -161,6 +162,47 @@ TEST_F(SilentFault, WithoutAHomeARunEndsWith5AndMakesNothingInTheCurrentFolder)
     std::filesystem::remove_all(base);
 }
 
+TEST_F(SilentFault, AHomeTheUserMayNotWriteInNamesTheFolderThatCouldNotBeMade)
+{
+    // An absolute HOME the user may not write in: a service account's "/nonexistent", "/", a
+    // home of root's. The line names the first folder that could not be made and the system's
+    // cause, with or without a runtime folder for the lock.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs to run the program as another user (run by root)";
+    char base[] = "/tmp/vantreel-rohome-XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    chmod(base, 0755);
+    const std::string readOnly = std::string(base) + "/home";
+    std::filesystem::create_directories(readOnly);
+    const std::string runtime = std::string(base) + "/runtime";
+    std::filesystem::create_directories(runtime);
+    ASSERT_EQ(chown(runtime.c_str(), 65534, 65534), 0);
+    chmod(runtime.c_str(), 0700);
+    const std::pair<std::string, std::string> homes[] = {
+        {"/nonexistent", "/nonexistent"}, {"/", "/.local"}, {readOnly, readOnly + "/.local"}};
+    for (const auto& [home, folder] : homes)
+        for (const bool withRuntime : {false, true}) {
+            SCOPED_TRACE(home + (withRuntime ? ", a runtime folder" : ""));
+            std::vector<std::string> argv = {
+                "setpriv", "--reuid=65534", "--regid=65534",         "--clear-groups", "env", "-i", "-C",
+                base,      "HOME=" + home,  "VANTREEL_ROOT=" + mRoot};
+            if (withRuntime)
+                argv.push_back("XDG_RUNTIME_DIR=" + runtime);
+            for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
+                if (const char* value = std::getenv(name))
+                    argv.push_back(std::string(name) + "=" + value);
+            argv.insert(argv.end(), {BuiltProgram(VANTREEL_PROGRAM), "/silent", "Zyxt"});
+            int out = -1, err = -1;
+            const pid_t child = StartWith(argv, {}, &out, ErrorChannel::Apart, &err);
+            const ProgramResult result = Finish(child, out, err);
+            EXPECT_EQ(result.code, 5) << result.out << result.err;
+            EXPECT_EQ(result.err, "Error: Could not create path \"" + folder + "\". Permission denied\n");
+            EXPECT_EQ(result.out, "");
+        }
+    EXPECT_EQ(PathsBelow(readOnly), "");
+    std::filesystem::remove_all(base);
+}
+
 // --- The package database --------------------------------------------------------------------------
 
 TEST_F(SilentFault, APackageWithNoUsableVersionIsNamedWithTheDatabase)
@@ -305,6 +347,35 @@ TEST_F(SilentFault, TheConnectionTestAndTheListsNameWhatWentWrong)
     }
 }
 
+TEST_F(SilentFault, AServerWhoseCertificateIsRefusedIsNamedNotTakenForAFirewall)
+{
+    // The server answered the handshake: the line names it and why its certificate was refused.
+    const HTTPSServers& servers = HTTPSServers::Get();
+    struct Case
+    {
+        const char* name;
+        int port;
+        bool caGiven;
+        const char* reason;
+    };
+    for (const Case c : {Case{"the CA not given", servers.port, false, "it is not trusted"},
+                         Case{"a certificate for another host name", servers.wrongNamePort, true,
+                              "it was issued for another host name"}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        mEnvironment["VANTREEL_SERVER"] = "https://127.0.0.1:" + std::to_string(c.port) + "/demo";
+        if (!c.caGiven)
+            mEnvironment["VANTREEL_CA_BUNDLE"] = "";
+        const ProgramResult result = Run({"/silent", "Zyxt"});
+        const std::string error = OneErrorLine(result, 2);
+        EXPECT_TRUE(Holds(error, "ConnectionTest.pkgm")) << error;
+        EXPECT_TRUE(Holds(error, "The server 127.0.0.1 answered")) << error;
+        EXPECT_TRUE(Holds(error, "certificate was refused: " + std::string(c.reason) + " (")) << error;
+        EXPECT_FALSE(Holds(result.out, "port 80")) << result.out;
+        EXPECT_FALSE(Holds(result.out, "Could not establish a connection")) << result.out;
+    }
+}
+
 // A suite of its own: each stall waits out the transfer's low-speed limit, twice.
 class SilentStall : public SilentFault
 {};
@@ -397,6 +468,10 @@ TEST_F(SilentFault, ChecksumFailuresNameThePackageTheFileAndTheAddress)
     const std::string size = std::to_string(bytes.size());
     const std::string closing =
         FaultyServer("close", "Presets_global_17.06b.pkg", "fault-sum-closed").substr(sizeof("https://") - 1);
+    // The full length announced, the connection closed after 5,000 bytes, every time.
+    const std::string cutting =
+        FaultyServer("cut", "Presets_global_17.06b.pkg", "fault-sum-cut").substr(sizeof("https://") - 1);
+    const std::string cutAt = std::to_string(std::min<size_t>(5000, bytes.size() / 2));
     struct Case
     {
         const char* name;
@@ -419,6 +494,10 @@ TEST_F(SilentFault, ChecksumFailuresNameThePackageTheFileAndTheAddress)
          {{pkg, bytes + std::string(100, 'x')}},
          {pkg + " from " + site, "has " + std::to_string(bytes.size() + 100) + " bytes", "states " + size}},
         {"fault-sum-closed", {}, {"https://" + closing + "/", pkg, "without an answer"}, closing},
+        {"fault-sum-cut",
+         {},
+         {"https://" + cutting + "/", pkg, "broke its answer off after " + cutAt + " of " + size + " bytes"},
+         cutting},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -553,6 +632,10 @@ TEST_F(SilentFault, TooFewOpenFilesAreNamedNotTakenForALostConnection)
         ASSERT_EQ(errors.size(), 1u) << result.out;
         EXPECT_TRUE(Holds(errors[0], "Too many open files")) << errors[0];
         EXPECT_FALSE(Holds(errors[0], "Bad file descriptor")) << errors[0];
+        // A check that could not run says so: the folders are writable.
+        EXPECT_FALSE(Holds(errors[0], "not writable")) << errors[0];
+        EXPECT_TRUE(!Holds(errors[0], "permissions") || Holds(errors[0], "could not be checked"))
+            << errors[0];
         EXPECT_FALSE(Holds(result.out, "Could not establish a connection")) << result.out;
         // A local fault: one retry at most.
         EXPECT_FALSE(Holds(Log(), "attempt 2 of")) << Log();

@@ -136,9 +136,13 @@ TEST_F(VantreelFetch, AnUnknownCertificateAuthorityFails)
     const std::string result =
         Std(mVantreel.DownloadFile("/download/PRODUCTSX.xml", stream, 0, nullptr, -1, -1));
     MHTTPStream::GetSettings().extraCABundle = Utf8(HTTPSServers::Get().ca);
-    EXPECT_FALSE(result.empty());
+    // The server answered: it is named, with why its certificate was refused.
+    EXPECT_TRUE(result.starts_with("The server 127.0.0.1 answered for https://127.0.0.1:")) << result;
+    EXPECT_NE(result.find("/download/PRODUCTSX.xml, but its certificate was refused: it is not trusted ("),
+              std::string::npos)
+        << result;
     EXPECT_EQ(stream.GetSize(), 0);
-    EXPECT_NE(Log().find("   Exception "), std::string::npos);
+    EXPECT_NE(Log().find("  " + result + "\r\n"), std::string::npos) << Log();
 }
 
 TEST_F(VantreelFetch, TheOverrideFolderAnswersWithoutTheNetwork)

@@ -52,7 +52,7 @@ protected:
     // Nothing listens there.
     void UseNoServer()
     {
-        MainServer = Utf8("https://127.0.0.1:" + std::to_string(HTTPSServers::Get().wrongPort));
+        MainServer = Utf8("https://127.0.0.1:" + std::to_string(HTTPSServers::Get().closedPort));
         Server = MainServer;
     }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -44,9 +45,9 @@ TEST(MFileStream, OpenWithoutCreateNeedsTheFile)
                        "File \"" + path +
                            "\" could not be opened. Make sure that it exists. No such file or directory",
                        257));
-    EXPECT_TRUE(
-        Throws([&] { MFileStream stream(Utf8(folder), kRead); },
-               "File \"" + folder + "\" could not be opened. Make sure that it exists. Is a directory", 257));
+    EXPECT_TRUE(Throws([&] { MFileStream stream(Utf8(folder), kRead); },
+                       "File \"" + folder + "\" could not be opened: it is not a regular file but a folder.",
+                       257));
     const std::string noFolder = folder + "/no folder/f";
     EXPECT_TRUE(
         Throws([&] { MFileStream stream(Utf8(noFolder), kCreate); },
@@ -64,17 +65,22 @@ TEST(MFileStream, ReadingTakesRegularFilesOnly)
     const std::string fifo = folder + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(symlink("/dev/zero", (folder + "/zero").c_str()), 0);
-    for (const std::string& path : {fifo, folder + "/zero", std::string("/dev/null")}) {
+    // Each is named for what it is, not as a file that may be missing.
+    const std::pair<std::string, std::string> cases[] = {
+        {fifo, "a named pipe (FIFO)"}, {folder + "/zero", "a device"}, {"/dev/null", "a device"}};
+    for (const auto& [path, kind] : cases) {
         SCOPED_TRACE(path);
         EXPECT_TRUE(MFile::Exists(Utf8(path)));
         EXPECT_FALSE(MFile::IsFile(Utf8(path)));
         auto reading = std::async(std::launch::async, [&] {
             const bool stream = Throws(
                 [&] { MFileStream file(Utf8(path), kRead); },
-                "File \"" + path + "\" could not be opened. Make sure that it exists. Invalid argument", 257);
+                "File \"" + path + "\" could not be opened: it is not a regular file but " + kind + ".", 257);
             MFileMapping mapping;
             const bool mapped = Throws([&] { mapping.Open(Utf8(path)); },
-                                       "Could not open file " + path + " for mapping. Invalid argument", 0);
+                                       "Could not open file " + path +
+                                           " for mapping: it is not a regular file but " + kind + ".",
+                                       0);
             return stream && mapped;
         });
         // A hang guard far above an open's time.

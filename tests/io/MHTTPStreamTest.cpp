@@ -304,7 +304,11 @@ TEST_F(MHTTPStreamServer, TransportFailures)
     const Case cases[] = {
         {servers.Url("missing.bin"), "HTTP response code said error"},
         {servers.Url("tohttp/fail.bin"), "Unsupported protocol"},
-        {servers.Url("fail.bin", servers.wrongPort), "SSL peer certificate"},
+        // A refused certificate is named with the verifier's reason.
+        {servers.Url("fail.bin", servers.wrongPort),
+         "The server's certificate was refused: it is not trusted ("},
+        {servers.Url("fail.bin", servers.wrongNamePort),
+         "The server's certificate was refused: it was issued for another host name ("},
         {"http://127.0.0.1:" + std::to_string(servers.port) + "/fail.bin", "Unsupported protocol"},
     };
     for (const auto& c : cases) {
@@ -314,7 +318,10 @@ TEST_F(MHTTPStreamServer, TransportFailures)
     }
     // Without the test CA the server is not trusted; nothing turns verification off.
     MHTTPStream::GetSettings().extraCABundle = MStringT<60>();
-    EXPECT_EQ(Download(servers.Url("fail.bin"), digests).rfind("SSL peer certificate", 0), 0u);
+    EXPECT_EQ(
+        Download(servers.Url("fail.bin"), digests)
+            .rfind("The server's certificate was refused: it is not trusted (SSL certificate problem: ", 0),
+        0u);
     MHTTPStream::GetSettings().extraCABundle = MStringT<60>(servers.ca.c_str());
 
     // A refused connection is tried once more, then reported by the result only.

@@ -23,7 +23,8 @@ public:
     }
     std::string FilePath(const std::string& name) const { return work + "/files/" + name; }
 
-    int port = 0, wrongPort = 0, faultPort = 0, latePort = 0, stallPort = 0, http2Port = 0;
+    int port = 0, wrongPort = 0, wrongNamePort = 0, closedPort = 0, faultPort = 0, latePort = 0,
+        stallPort = 0, http2Port = 0;
     std::string ca, work;
 
 private:
@@ -31,6 +32,8 @@ private:
     {
         port = mScript.ReadNumber("port");
         wrongPort = mScript.ReadNumber("wrong_port");
+        wrongNamePort = mScript.ReadNumber("wrong_name_port");
+        closedPort = mScript.ReadNumber("closed_port");
         faultPort = mScript.ReadNumber("fault_port");
         latePort = mScript.ReadNumber("late_port");
         stallPort = mScript.ReadNumber("stall_port");

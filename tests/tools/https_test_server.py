@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """HTTPS servers on loopback for the download tests.
 
-Makes a throwaway CA and a certificate for 127.0.0.1 and localhost with openssl, starts nginx
+Makes a throwaway CA and a certificate for 127.0.0.1 and localhost with openssl (and one of the
+same CA for another host name, served on wrong_name_port; wrong_port serves a self-signed one for
+another name), starts nginx
 serving <work>/files (plain files with ranges, a location refusing ranges, a slow location
 (/slow/, 4 MB/s) and a crawling one (/crawl/, 256 KB/s), a redirect to plain http, 404 for what
 is missing, 500 for everything below /fail500/ and for every PACKAGEDATABASE.xml below
@@ -14,9 +16,12 @@ cannot do:
   /answer/<status>/<file>/<path>  <path> below the files, as nginx serves it, but a request
                              whose last part is <file> answers <status> (a number), or sends
                              its headers and the first half (at most 500 bytes) and then
-                             nothing ("stall"), or no answer at all: the connection closed
-                             ("close") or held open ("silent")
+                             nothing ("stall"), or its headers with the full length and the
+                             first 5,000 bytes (at most half) and then closes ("cut", every
+                             time, ranges honoured), or no answer at all: the connection
+                             closed ("close") or held open ("silent")
   /arm-late                  the late port starts listening 60 ms later (refused until then)
+closed_port refuses every connection (no server there).
   POST anything              echoes the request body
   /<name>                    the file, as nginx serves it
 nginx also speaks HTTP/2 on a third port, reached through a TCP relay (stall_port) whose first
@@ -52,18 +57,26 @@ def run(*args):
     subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def make_certificates(work):
-    ca_key, ca = os.path.join(work, "ca.key"), os.path.join(work, "ca.pem")
-    key, csr, cert = (os.path.join(work, n) for n in ("server.key", "server.csr", "server.pem"))
-    ext = os.path.join(work, "san.ext")
+def make_certificate(work, ca, ca_key, name, common_name, alt_names):
+    """A key and a certificate signed by the CA, <name>.key and <name>.pem; returns both paths."""
+    key, csr, cert = (os.path.join(work, name + e) for e in (".key", ".csr", ".pem"))
+    ext = os.path.join(work, name + ".ext")
     with open(ext, "w") as f:
-        f.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n")
-    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca,
-        "-days", "2", "-subj", "/CN=Vantreel Test CA")
+        f.write("subjectAltName=" + alt_names + "\n")
     run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr,
-        "-subj", "/CN=127.0.0.1")
+        "-subj", "/CN=" + common_name)
     run("openssl", "x509", "-req", "-in", csr, "-CA", ca, "-CAkey", ca_key, "-CAcreateserial",
         "-out", cert, "-days", "2", "-extfile", ext)
+    return cert, key
+
+
+def make_certificates(work):
+    ca_key, ca = os.path.join(work, "ca.key"), os.path.join(work, "ca.pem")
+    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca,
+        "-days", "2", "-subj", "/CN=Vantreel Test CA")
+    cert, key = make_certificate(work, ca, ca_key, "server", "127.0.0.1", "IP:127.0.0.1,DNS:localhost")
+    # Trusted, but for another host: the wrong-name case.
+    make_certificate(work, ca, ca_key, "wrongname", "elsewhere.invalid", "DNS:elsewhere.invalid")
     return ca, cert, key
 
 
@@ -112,6 +125,12 @@ SERVERS = """
         listen 127.0.0.1:{wrong_port} ssl;
         ssl_certificate {work}/other.pem;
         ssl_certificate_key {work}/other.key;
+        root {work}/files;
+    }}
+    server {{
+        listen 127.0.0.1:{wrong_name_port} ssl;
+        ssl_certificate {work}/wrongname.pem;
+        ssl_certificate_key {work}/wrongname.key;
         root {work}/files;
     }}
 """
@@ -190,15 +209,18 @@ class FaultHandler(http.server.BaseHTTPRequestHandler):
                     self.close_connection = True
                 elif parts[-1] == parts[2] and parts[1] == "silent":
                     time.sleep(600)
-                elif parts[-1] == parts[2] and parts[1] != "stall":
+                elif parts[-1] == parts[2] and parts[1] not in ("stall", "cut"):
                     self.send_error(int(parts[1]))
                 elif not os.path.isfile(path):
                     self.send_error(404)
                 else:
                     with open(path, "rb") as f:
                         data = f.read()
-                    stall = parts[-1] == parts[2]
-                    self.send_body(data, stall_after=min(500, len(data) // 2) if stall else None)
+                    ours = parts[-1] == parts[2]
+                    if ours and parts[1] == "cut":
+                        self.send_body(data, cut=min(5000, len(data) // 2))
+                    else:
+                        self.send_body(data, stall_after=min(500, len(data) // 2) if ours else None)
             elif parts[0] == "arm-late":
                 threading.Timer(0.06, self.server.late_listener.listen).start()
                 self.send_body(b"armed\n")
@@ -282,10 +304,11 @@ def start_nginx_on_free_ports(work, ca, count, make_servers):
 
 
 def start_own_nginx(work, ca, cert, key):
-    """Starts nginx on free ports; returns it and its ports (port, wrong_port, h2_port)."""
+    """Starts nginx on free ports; returns it and its ports (port, wrong_port, h2_port,
+    wrong_name_port)."""
     nginx, ports = start_nginx_on_free_ports(
-        work, ca, 3, lambda p: SERVERS.format(work=work, port=p[0], wrong_port=p[1], h2_port=p[2], cert=cert,
-                                              key=key))
+        work, ca, 4, lambda p: SERVERS.format(work=work, port=p[0], wrong_port=p[1], h2_port=p[2], cert=cert,
+                                              key=key, wrong_name_port=p[3]))
     return (nginx, *ports)
 
 
@@ -297,7 +320,7 @@ def main():
     # A certificate from another CA for another name: the wrong-host and unknown-CA cases.
     run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", os.path.join(work, "other.key"),
         "-out", os.path.join(work, "other.pem"), "-days", "2", "-subj", "/CN=elsewhere.invalid")
-    nginx, port, wrong_port, h2_port = start_own_nginx(work, ca, cert, key)
+    nginx, port, wrong_port, h2_port, wrong_name_port = start_own_nginx(work, ca, cert, key)
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
@@ -322,6 +345,9 @@ def main():
                                                                    ("127.0.0.1", 0)), daemon=True).start()
 
     threading.Thread(target=serve_late, daemon=True).start()
+    # Bound and never listening: connections are refused, and no other program can take the port.
+    closed = socket.socket()
+    closed.bind(("127.0.0.1", 0))
     stall = socket.socket()
     stall.bind(("127.0.0.1", 0))
     stall.listen(16)
@@ -330,8 +356,9 @@ def main():
     stopping = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stopping.set())
     threading.Thread(target=lambda: (sys.stdin.read(), stopping.set()), daemon=True).start()
-    print(json.dumps({"port": port, "wrong_port": wrong_port, "fault_port": fault.server_address[1],
-                      "late_port": late_port,
+    print(json.dumps({"port": port, "wrong_port": wrong_port, "wrong_name_port": wrong_name_port,
+                      "fault_port": fault.server_address[1],
+                      "late_port": late_port, "closed_port": closed.getsockname()[1],
                       "stall_port": stall.getsockname()[1], "h2_port": h2_port, "ca": ca, "work": work, "pid": os.getpid()}), flush=True)
     stopping.wait()
     nginx.terminate()
