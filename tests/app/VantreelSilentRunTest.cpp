@@ -392,6 +392,72 @@ TEST_F(SilentRunKilled, AnInstallationKilledWhilePlacingLeavesNothingAfterTheUni
     }
 }
 
+// A window start that took its lists from an offline folder leaves "OfflineDataStartupPath"
+// behind when it is ended at its offline box. An offline uninstallation after it, with the disk
+// slow (strace delays each removal and rename), removes what it was asked to and nothing more,
+// ends finished, and leaves the folder to the next start to load.
+TEST_F(SilentRun, AnOfflineUninstallationLeavesTheStartFolderAndRemovesWhatItWasAskedTo)
+{
+    if (std::system("strace -V >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed";
+    ASSERT_EQ(Run({"/silent"}).code, 0);
+    ASSERT_EQ(CountBinaries(Plugins()), 12) << Plugins();
+    // The offline folder: the package database this machine saved, and no packages.
+    const std::string folder = FreshFolder("-offline");
+    std::filesystem::copy_file(mSettings + "/PACKAGEDATABASE.mbx", folder + "/PACKAGEDATABASE.mbx");
+    std::filesystem::create_directory(folder + "/PKG");
+    const std::string settings = mSettings + "/SettingsPackage.xml";
+    const auto startFolder = [&settings] {
+        MXmlItem root;
+        root.LoadXML(Utf8(settings));
+        return Std(root.GetAttribute("OfflineDataStartupPath", ""));
+    };
+    {
+        MXmlItem root;
+        root.LoadXML(Utf8(settings));
+        MVariant value;
+        value.SetString(Utf8(folder));
+        root.SetAttribute("OfflineDataStartupPath", value);
+        root.SaveXML(Utf8(settings), 0);
+    }
+    ASSERT_EQ(startFolder(), folder);
+    NoServer();
+    // LeakSanitizer cannot work under ptrace.
+    if (const char* options = std::getenv("ASAN_OPTIONS"))
+        mEnvironment["ASAN_OPTIONS"] = std::string(options) + ":detect_leaks=0";
+    const std::string trace = FreshFolder("-trace") + "/trace.txt";
+    struct Case
+    {
+        std::vector<std::string> words;
+        int left; // plug-in binaries
+    };
+    const Case cases[] = {{{"/silent", "/uninstall", "Zyxt"}, 8}, {{"/silent", "/uninstall"}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.words));
+        // Each removal takes 150 ms more, each rename 400 ms.
+        std::vector<std::string> words = {"strace", "-f", "-qq", "-o", trace};
+        for (const char* option :
+             {"signal=none", "trace=unlinkat,rename,renameat,renameat2", "inject=unlinkat:delay_enter=150000",
+              "inject=rename,renameat,renameat2:delay_enter=400000"})
+            words.insert(words.end(), {"-e", option});
+        words.push_back(BuiltProgram(VANTREEL_PROGRAM));
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        int out = -1;
+        const pid_t child = StartWith(words, mEnvironment, &out);
+        const ProgramResult result = Finish(child, out);
+        if (result.code != 0 && Holds(ReadBytes(trace), "PTRACE"))
+            GTEST_SKIP() << "strace may not trace here";
+        ASSERT_TRUE(Holds(ReadBytes(trace), "(DELAYED)")) << ReadBytes(trace);
+        EXPECT_EQ(result.code, 0) << result.out << ReadBytes(mSettings + "/log.txt");
+        EXPECT_TRUE(result.out.ends_with("\nAll finished.\n")) << result.out;
+        EXPECT_EQ(CountBinaries(Plugins()), c.left) << Plugins();
+        if (c.left > 0) {
+            EXPECT_FALSE(Holds(Plugins(), "Zyxt")) << Plugins();
+        }
+        EXPECT_EQ(startFolder(), folder);
+    }
+}
+
 // A loopback port that nothing listens on: bound, read and closed again.
 int ClosedPort()
 {
