@@ -72,16 +72,18 @@ void CutFile(const MStringT<60>& path, long long size)
         throw MException("", MStringT<60>::Format("Could not cut file {0}.").arg(path), 256);
 }
 
-/// What stands at path when it is neither a regular file nor a folder ("A link", "A named
-/// pipe", "A device", ...); empty when it is one of them or nothing stands there.
-MStringT<60> DescribeNoFile(const MStringT<60>& path)
+/// What stands at path when it is no regular file ("A link", "A named pipe", "A device", ...,
+/// and "A folder" unless folders pass); empty when it is one or nothing stands there.
+MStringT<60> DescribeNoFile(const MStringT<60>& path, bool foldersPass)
 {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::file_status status = fs::symlink_status(path.GetSTDString(), error);
-    if (error || !fs::exists(status) || fs::is_regular_file(status) || fs::is_directory(status))
+    if (error || !fs::exists(status) || fs::is_regular_file(status) ||
+        (foldersPass && fs::is_directory(status)))
         return MStringT<60>();
-    return fs::is_symlink(status)                                       ? "A link"
+    return fs::is_directory(status)                                     ? "A folder"
+           : fs::is_symlink(status)                                     ? "A link"
            : fs::is_fifo(status)                                        ? "A named pipe"
            : fs::is_character_file(status) || fs::is_block_file(status) ? "A device"
            : fs::is_socket(status)                                      ? "A socket"
@@ -101,7 +103,7 @@ bool IsLinkToFile(const MStringT<60>& path)
 /// Gives what it was; empty when nothing was removed. Throws when it cannot be removed.
 MStringT<60> RemoveIfNoFile(const MStringT<60>& path)
 {
-    const MStringT<60> kind = DescribeNoFile(path);
+    const MStringT<60> kind = DescribeNoFile(path, true);
     if (kind.IsEmpty())
         return kind;
     std::error_code error;
@@ -287,7 +289,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                 continue;
             }
             const bool used = linkedFile || overridden;
-            if (const MStringT<60> kind = DescribeNoFile(*entry);
+            if (const MStringT<60> kind = DescribeNoFile(*entry, false);
                 !kind.IsEmpty() && !(used && entry == &local)) {
                 throw MException(
                     "",
