@@ -128,6 +128,9 @@ public:
     /// package is installed when it has a state record; a plug-in whose bundles are on disk is
     /// installed (with its package), whatever "SettingsPlugins.xml" said or failed to say.
     void RecoverInstalledState();
+    /// True when the package's state record still lists files of an earlier version that an
+    /// installation could not remove (a read-only folder then).
+    [[nodiscard]] bool HoldsFormerFiles(const MItem& package);
     /// At the close of a silent run: a failed run marks what it placed on disk; an
     /// uninstallation that left a plug-in it was asked to remove on disk fails.
     void CheckSilentRunOnDisk();
@@ -208,6 +211,10 @@ public:
     /// plug-ins no longer chosen for removal from the plug-ins package. True when something was
     /// marked or the format choice changed. The caller holds PackageListLock.
     char MarkRightPackagesForInstallOrUninstall(char reinstall, char forceDownload);
+    /// Marks for installation every installed package not marked yet whose record still lists
+    /// files of an earlier version (HoldsFormerFiles): installed again, it removes them. True
+    /// when one was marked. The caller holds PackageListLock.
+    bool MarkFormerFileHolders();
     /// Marks every installed package (under SilentUninstall only the plug-ins package) and the
     /// plug-ins for removal and starts an uninstall-all run. The caller holds PackageListLock.
     void MarkAllPkgsandPluginsForUninstall();

@@ -4,6 +4,7 @@
 #include "tests/app/ProgramTestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -455,6 +456,68 @@ TEST_F(SilentRun, AnOfflineUninstallationLeavesTheStartFolderAndRemovesWhatItWas
             EXPECT_FALSE(Holds(Plugins(), "Zyxt")) << Plugins();
         }
         EXPECT_EQ(startFolder(), folder);
+    }
+}
+
+// A file of an earlier version that an update could not remove (its folder was read-only) stays
+// listed in its package's record. The next run of the same command removes it, whether that run
+// installs its plug-ins' packages again or updates another package: the package holding it is
+// installed again, though its version is current and the plug-in named needs it not.
+TEST_F(SilentRun, AFileOfAnEarlierVersionLeftByAnUpdateGoesWithTheNextRun)
+{
+    ASSERT_EQ(Run({"/silent", "Orbisynth;Zyxt"}).code, 0);
+    // The samples package's zipped folder: where its readme was unpacked.
+    std::string readme;
+    for (const std::string& top : {mRoot, mData})
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(top))
+            if (entry.path().filename() == "readme.txt" && entry.path().parent_path().filename() == "Extras")
+                readme = entry.path().string();
+    ASSERT_FALSE(readme.empty());
+    const std::string old = std::filesystem::path(readme).parent_path().string() + "/old.txt";
+    const std::string record = mSettings + "/Uninstall/Samples_Orbisynth.state";
+    const std::string settings = mSettings + "/SettingsPackage.xml";
+    // What the update left: the file, with its time and size in the zipped folder's entry.
+    const std::string leave = "import sys, xml.etree.ElementTree as ET\n"
+                              "tree = ET.parse(sys.argv[1])\n"
+                              "for entry in tree.iter('file'):\n"
+                              "    if entry.get('name', '').startswith('^'):\n"
+                              "        ET.SubElement(ET.SubElement(entry, 'formerlyunpacked'), 'member',\n"
+                              "                      path='Extras/old.txt', stamp='1700000000', size='3')\n"
+                              "tree.write(sys.argv[1], encoding='utf-8', xml_declaration=True)\n";
+    // An update of the presets due: the settings say an older version is installed.
+    const std::string older = "import sys, xml.etree.ElementTree as ET\n"
+                              "tree = ET.parse(sys.argv[1])\n"
+                              "for item in tree.iter('item'):\n"
+                              "    if item.get('name') == 'Presets_global':\n"
+                              "        item.set('Version', '17.05')\n"
+                              "tree.write(sys.argv[1], encoding='utf-8', xml_declaration=True)\n";
+    for (const bool update : {false, true}) {
+        SCOPED_TRACE(update ? "an update of another package due" : "nothing to update");
+        WriteBytes(old, "old");
+        std::filesystem::last_write_time(old,
+                                         std::filesystem::file_time_type::clock::from_sys(
+                                             std::chrono::sys_seconds(std::chrono::seconds(1700000000))));
+        int status = -1;
+        ASSERT_EQ(
+            RunWithStatus("python3 -c " + ShellQuote(leave) + " " + ShellQuote(record) + " 2>&1", status),
+            "");
+        ASSERT_EQ(status, 0);
+        ASSERT_TRUE(Holds(ReadBytes(record), "formerlyunpacked"));
+        if (update) {
+            ASSERT_EQ(RunWithStatus("python3 -c " + ShellQuote(older) + " " + ShellQuote(settings) + " 2>&1",
+                                    status),
+                      "");
+            ASSERT_EQ(status, 0);
+        }
+        const ProgramResult result = Run({"/silent", "Zyxt"});
+        const std::string log = ReadBytes(mSettings + "/log.txt");
+        EXPECT_EQ(result.code, 0) << result.out << log;
+        EXPECT_FALSE(std::filesystem::exists(old)) << log;
+        EXPECT_FALSE(Holds(ReadBytes(record), "formerlyunpacked")) << ReadBytes(record);
+        EXPECT_TRUE(std::filesystem::exists(readme));
+        if (update) {
+            EXPECT_TRUE(Holds(log, "Package Presets_global has update available.")) << log;
+        }
     }
 }
 
