@@ -521,6 +521,38 @@ TEST_F(SilentRun, AFileOfAnEarlierVersionLeftByAnUpdateGoesWithTheNextRun)
     }
 }
 
+// The start sweeps from the folders the records install into what a killed run of the engine
+// left there: names of the engine's own making (the prefix, a dead process's id, a count). A
+// user's entries that merely begin the same way stay, with what they hold.
+TEST_F(SilentRun, TheStartSweepsOnlyTheEnginesOwnLeftOvers)
+{
+    ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+    const std::string folder = mRoot + "/usr/local/lib/vst/Quorvane";
+    ASSERT_TRUE(std::filesystem::is_directory(folder)) << Plugins();
+    // One above the highest process id: no process has it.
+    std::string dead = ReadBytes("/proc/sys/kernel/pid_max");
+    dead.erase(dead.find_last_not_of("\n") + 1);
+    ASSERT_FALSE(dead.empty());
+    struct Case
+    {
+        std::string name;
+        bool swept;
+    };
+    const Case cases[] = {
+        {".vantreel-tmp-mine", false},          {".vantreel-tmp-0-1", false},
+        {".vantreel-tmp-" + dead, false},       {".vantreel-tmp-" + dead + "-7.bak", false},
+        {".vantreel-tmp-" + dead + "-7", true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::create_directory(folder + "/" + c.name);
+        WriteBytes(folder + "/" + c.name + "/notes.txt", "mine");
+    }
+    const ProgramResult result = Run({"/silent", "Zyxt"});
+    EXPECT_EQ(result.code, 0) << result.out;
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::exists(folder + "/" + c.name + "/notes.txt"), !c.swept) << c.name;
+}
+
 // A loopback port that nothing listens on: bound, read and closed again.
 int ClosedPort()
 {
