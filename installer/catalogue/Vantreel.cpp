@@ -230,6 +230,11 @@ MStringT<60> Vantreel::DownloadFileShared(MStringT<60> path, MMemoryStream& targ
         try {
             fetched = http.Process(5);
         } catch (const MException& e) {
+            // A stop that was asked for is no fault of the server's: the caller reports it.
+            if (e.code == kStopRequested) {
+                WriteToLog(MStringT<60>::Format("  Download of {0} stopped.").arg(address));
+                return e.message;
+            }
             // The client fails a 4xx or 5xx status as a transfer error; for the caller it is a
             // file the server did not give, like any other answer outside 2xx.
             const int code = answer();

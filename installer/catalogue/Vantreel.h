@@ -823,6 +823,9 @@ public:
     static constexpr int kNoAnswer = -1;
     /// The code of an MException whose cause a retry cannot mend (see PermanentAttemptLimit).
     static constexpr int kPermanentFailure = 4000;
+    /// The code of an MException that ends a transfer because a stop was asked for (the user,
+    /// closing, a signal): no fault of the server's and no failed attempt.
+    static constexpr int kStopRequested = 4001;
     /// True for an error a retry cannot mend: kPermanentFailure, a file whose contents cannot
     /// be read (the parsers' code), or a process out of descriptors.
     [[nodiscard]] static bool IsPermanentFailure(const MException& error);

@@ -48,11 +48,15 @@ public:
         if (!mRecord.abortRequest)
             return;
         mRecord.abortRequest = false;
-        throw MException("", "Download has been stopped.", 0);
+        mStopped = true;
+        throw MException("", "Download has been stopped.", Vantreel::kStopRequested);
     }
+    /// True once it has ended the transfer.
+    [[nodiscard]] bool HasStopped() const { return mStopped; }
 
 private:
     MHTTPStream::MDownloadProgress& mRecord;
+    bool mStopped = false;
 };
 
 void DeleteQuietly(const MStringT<60>& path)
@@ -241,6 +245,8 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
             StopHook stopHook(CurrentDownload);
             MStringT<60> error =
                 DownloadFileShared(item->GetMD5Url(), fetched, 1, &stopHook, -1, -1, nullptr, &status);
+            if (stopHook.HasStopped())
+                throw DownloadStopped{error};
             if (error.IsEmpty() && fetched.GetSize() == 0)
                 error = MStringT<60>::Format("{0} from {1} is empty.").arg(side).arg(sideAddress);
             // A file that cannot be written here (a full disk) fails again whatever the server says.
