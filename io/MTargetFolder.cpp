@@ -12,11 +12,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,23 @@
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+/// The writer's process id in a name MTargetFolder::GetTemporaryName makes (the prefix, the id,
+/// "-" and a count, in digits only); 0 for any other name.
+pid_t GetTemporaryOwner(const char* name)
+{
+    constexpr size_t kPrefixLength = sizeof MTargetFolder::kTemporaryPrefix - 1;
+    if (std::strncmp(name, MTargetFolder::kTemporaryPrefix, kPrefixLength) != 0)
+        return 0;
+    const char* end = name + std::strlen(name);
+    unsigned long owner = 0, count = 0;
+    const auto [afterOwner, ownerError] = std::from_chars(name + kPrefixLength, end, owner);
+    if (ownerError != std::errc() || afterOwner == end || *afterOwner != '-' || owner == 0 ||
+        owner > static_cast<unsigned long>(std::numeric_limits<pid_t>::max()))
+        return 0;
+    const auto [afterCount, countError] = std::from_chars(afterOwner + 1, end, count);
+    return countError == std::errc() && afterCount == end ? static_cast<pid_t>(owner) : 0;
+}
 
 // Closes a descriptor when it goes out of scope.
 class Descriptor
@@ -247,14 +265,12 @@ void MTargetFolder::SweepTemporaries(int folder)
         close(listing);
         return;
     }
-    constexpr size_t kPrefixLength = sizeof kTemporaryPrefix - 1;
     std::vector<std::string> stale;
     while (const dirent* entry = readdir(entries)) {
-        if (std::strncmp(entry->d_name, kTemporaryPrefix, kPrefixLength) != 0)
-            continue;
         // The name carries its writer's process id: a live writer's file is still being made.
-        const long owner = std::strtol(entry->d_name + kPrefixLength, nullptr, 10);
-        if (owner > 0 && (owner == getpid() || kill(static_cast<pid_t>(owner), 0) == 0 || errno == EPERM))
+        // A name GetTemporaryName does not make is the user's.
+        const pid_t owner = GetTemporaryOwner(entry->d_name);
+        if (owner <= 0 || owner == getpid() || kill(owner, 0) == 0 || errno == EPERM)
             continue;
         stale.emplace_back(entry->d_name);
     }

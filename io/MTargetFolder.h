@@ -77,8 +77,8 @@ public:
     /// are removed, never followed. Nothing there is no error. Raises "Could not delete object
     /// \"{0}\"." with path.
     static void DeleteChild(int parent, const MStringT<60>& name, const MStringT<60>& path);
-    /// Removes the temporary files and folders (kTemporaryPrefix) a killed run of a process that
-    /// no longer lives left in the open folder; what cannot be removed stays.
+    /// Removes the temporary files and folders a killed run of a process that no longer lives
+    /// left in the open folder (only names GetTemporaryName makes); what cannot be removed stays.
     static void SweepTemporaries(int folder);
 
 private:

@@ -230,6 +230,11 @@ MStringT<60> Vantreel::DownloadFileShared(MStringT<60> path, MMemoryStream& targ
         try {
             fetched = http.Process(5);
         } catch (const MException& e) {
+            // A stop that was asked for is no fault of the server's: the caller reports it.
+            if (e.code == kStopRequested) {
+                WriteToLog(MStringT<60>::Format("  Download of {0} stopped.").arg(address));
+                return e.message;
+            }
             // A server that showed a certificate answered: it is named, and why it was refused.
             if (const MStringT<60>& refusal = http.GetCertificateRefusal(); !refusal.IsEmpty()) {
                 if (status != nullptr)

@@ -136,6 +136,9 @@ public:
     /// package is installed when it has a state record; a plug-in whose bundles are on disk is
     /// installed (with its package), whatever "SettingsPlugins.xml" said or failed to say.
     void RecoverInstalledState();
+    /// True when the package's state record still lists files of an earlier version that an
+    /// installation could not remove (a read-only folder then).
+    [[nodiscard]] bool HoldsFormerFiles(const MItem& package);
     /// At the close of a silent run: a failed run marks what it placed on disk; an
     /// uninstallation that left a plug-in it was asked to remove on disk fails.
     void CheckSilentRunOnDisk();
@@ -216,6 +219,10 @@ public:
     /// plug-ins no longer chosen for removal from the plug-ins package. True when something was
     /// marked or the format choice changed. The caller holds PackageListLock.
     char MarkRightPackagesForInstallOrUninstall(char reinstall, char forceDownload);
+    /// Marks for installation every installed package not marked yet whose record still lists
+    /// files of an earlier version (HoldsFormerFiles): installed again, it removes them. True
+    /// when one was marked. The caller holds PackageListLock.
+    bool MarkFormerFileHolders();
     /// Marks every installed package (under SilentUninstall only the plug-ins package) and the
     /// plug-ins for removal and starts an uninstall-all run. The caller holds PackageListLock.
     void MarkAllPkgsandPluginsForUninstall();
@@ -832,6 +839,9 @@ public:
     static constexpr int kCertificateRefused = -2;
     /// The code of an MException whose cause a retry cannot mend (see PermanentAttemptLimit).
     static constexpr int kPermanentFailure = 4000;
+    /// The code of an MException that ends a transfer because a stop was asked for (the user,
+    /// closing, a signal): no fault of the server's and no failed attempt.
+    static constexpr int kStopRequested = 4001;
     /// True for an error a retry cannot mend: kPermanentFailure, a file whose contents cannot
     /// be read (the parsers' code), or a process out of descriptors.
     [[nodiscard]] static bool IsPermanentFailure(const MException& error);

@@ -48,11 +48,15 @@ public:
         if (!mRecord.abortRequest)
             return;
         mRecord.abortRequest = false;
-        throw MException("", "Download has been stopped.", 0);
+        mStopped = true;
+        throw MException("", "Download has been stopped.", Vantreel::kStopRequested);
     }
+    /// True once it has ended the transfer.
+    [[nodiscard]] bool HasStopped() const { return mStopped; }
 
 private:
     MHTTPStream::MDownloadProgress& mRecord;
+    bool mStopped = false;
 };
 
 void DeleteQuietly(const MStringT<60>& path)
@@ -72,16 +76,18 @@ void CutFile(const MStringT<60>& path, long long size)
         throw MException("", MStringT<60>::Format("Could not cut file {0}.").arg(path), 256);
 }
 
-/// What stands at path when it is neither a regular file nor a folder ("A link", "A named
-/// pipe", "A device", ...); empty when it is one of them or nothing stands there.
-MStringT<60> DescribeNoFile(const MStringT<60>& path)
+/// What stands at path when it is no regular file ("A link", "A named pipe", "A device", ...,
+/// and "A folder" unless folders pass); empty when it is one or nothing stands there.
+MStringT<60> DescribeNoFile(const MStringT<60>& path, bool foldersPass)
 {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::file_status status = fs::symlink_status(path.GetSTDString(), error);
-    if (error || !fs::exists(status) || fs::is_regular_file(status) || fs::is_directory(status))
+    if (error || !fs::exists(status) || fs::is_regular_file(status) ||
+        (foldersPass && fs::is_directory(status)))
         return MStringT<60>();
-    return fs::is_symlink(status)                                       ? "A link"
+    return fs::is_directory(status)                                     ? "A folder"
+           : fs::is_symlink(status)                                     ? "A link"
            : fs::is_fifo(status)                                        ? "A named pipe"
            : fs::is_character_file(status) || fs::is_block_file(status) ? "A device"
            : fs::is_socket(status)                                      ? "A socket"
@@ -101,7 +107,7 @@ bool IsLinkToFile(const MStringT<60>& path)
 /// Gives what it was; empty when nothing was removed. Throws when it cannot be removed.
 MStringT<60> RemoveIfNoFile(const MStringT<60>& path)
 {
-    const MStringT<60> kind = DescribeNoFile(path);
+    const MStringT<60> kind = DescribeNoFile(path, true);
     if (kind.IsEmpty())
         return kind;
     std::error_code error;
@@ -239,6 +245,8 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
             StopHook stopHook(CurrentDownload);
             MStringT<60> error =
                 DownloadFileShared(item->GetMD5Url(), fetched, 1, &stopHook, -1, -1, nullptr, &status);
+            if (stopHook.HasStopped())
+                throw DownloadStopped{error};
             if (error.IsEmpty() && fetched.GetSize() == 0)
                 error = MStringT<60>::Format("{0} from {1} is empty.").arg(side).arg(sideAddress);
             // A file that cannot be written here (a full disk) fails again whatever the server says.
@@ -287,7 +295,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                 continue;
             }
             const bool used = linkedFile || overridden;
-            if (const MStringT<60> kind = DescribeNoFile(*entry);
+            if (const MStringT<60> kind = DescribeNoFile(*entry, false);
                 !kind.IsEmpty() && !(used && entry == &local)) {
                 throw MException(
                     "",

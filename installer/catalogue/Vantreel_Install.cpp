@@ -715,3 +715,11 @@ void Vantreel::RecoverInstalledState()
         chosen->SetInstalled();
     }
 }
+
+bool Vantreel::HoldsFormerFiles(const MItem& package)
+{
+    MXmlItem record;
+    MStringT<60> why; // a damaged record is reported where it is read for what it says
+    return ReadStateRecord(UninstallStatePath, package.GetName(), record, why) &&
+           record.GetSubItemCountRecursive(MInstallProcessing::kFormerlyUnpacked) > 0;
+}

@@ -132,6 +132,8 @@ char Vantreel::MarkRightPackagesForInstallOrUninstall(char reinstall, char force
         }
     }
 
+    marked = MarkFormerFileHolders() || marked;
+
     if (reinstall && marked) {
         // A repair fetches the side files again with the packages (they may be what is broken);
         // the clean-up below only tidies and cannot undo the marking.
@@ -150,6 +152,21 @@ char Vantreel::MarkRightPackagesForInstallOrUninstall(char reinstall, char force
         return formatsChanged ? 1 : 0;
     }
     return marked ? 1 : 0;
+}
+
+bool Vantreel::MarkFormerFileHolders()
+{
+    bool marked = false;
+    for (const auto& package : PackageItems) {
+        if (!package->Installed || package->Install || !HoldsFormerFiles(*package))
+            continue;
+        WriteToLog(MStringT<60>::Format("Package {0}: its record lists files of an earlier version that are "
+                                        "still to go; it is installed again.")
+                       .arg(package->GetName()));
+        package->Queue();
+        marked = true;
+    }
+    return marked;
 }
 
 void Vantreel::MarkAllPkgsandPluginsForUninstall()
@@ -251,6 +268,7 @@ bool Vantreel::CheckForUpdates(char /*flag*/)
                 plugin.AddDetectItemsToPackage(*package, 1);
     for (const auto& package : PackageItems)
         package->SetVersion(1, target);
+    MarkFormerFileHolders();
     InitializePkgsProgress(0, 0);
     RunKind = SilentInstall ? 4 : 3;
     {

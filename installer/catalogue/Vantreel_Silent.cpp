@@ -235,6 +235,15 @@ void Vantreel::CompleteStartUp()
         SelectPage(1);
     InstallAddonsFromXML();
 
+    // The offline folder a start took its lists from is loaded before the download thread
+    // starts: loading rebuilds the package items (with new lists the pages too), which the
+    // thread works on outside the list lock. An uninstallation leaves it to the next start:
+    // loading queues the folder's versions for installation and marks every installed plug-in
+    // on the rebuilt items, where only the named ones are to go.
+    const MStringT<60> offline = PackageSettings.GetAttribute("OfflineDataStartupPath", MStringT<60>());
+    if (OfflineMode && !offline.IsEmpty() && !SilentUninstall && !(SilentInstall && SilentReturnErrCode > 0))
+        LoadOfflineInstallationData(offline);
+
     if (!EndWithoutGui && SilentReturnErrCode == 0) {
         // A back-off longer than the idle limit would only be cut short by it.
         RetryCapMs = GetSilentIdleLimitSeconds() * 1000;
@@ -262,7 +271,4 @@ void Vantreel::CompleteStartUp()
     } else {
         WriteToLog("\nVantreel GUI created successfully.");
     }
-    const MStringT<60> offline = PackageSettings.GetAttribute("OfflineDataStartupPath", MStringT<60>());
-    if (OfflineMode && !offline.IsEmpty())
-        LoadOfflineInstallationData(offline);
 }

@@ -207,6 +207,12 @@ protected:
         list.replace(list.find(demo), demo.size(), packageServer);
         MakeDemoSite(name, {{"PRODUCTSX.xml", list}}, removed);
     }
+    // The fault server's address serving site, but answering what for the file named file.
+    static std::string FaultyServer(const std::string& what, const std::string& file, const std::string& site)
+    {
+        return "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().faultPort) + "/answer/" + what +
+               "/" + file + "/" + site;
+    }
     void UseSite(const std::string& site)
     {
         mEnvironment["VANTREEL_SERVER"] =

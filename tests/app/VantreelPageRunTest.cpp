@@ -843,6 +843,36 @@ TEST_F(PageRun, TheFocusOfAHidingDownloadButtonNeverRestsOnAGlobeOrAFilterBox)
     EXPECT_EQ(system->GetScriptStepCount(), 0);
 }
 
+// "Download & Install" pressed again while the add-on's side file is on its way (the server holds
+// it back) stops the download as it stops the file's own transfer: a stop in the log, no failed
+// attempt, no server fault and no retry.
+TEST_F(PageRun, DownloadPressedAgainDuringTheSideFileIsAStop)
+{
+    UseFreshAddonFolders();
+    MakeSiteServing("side-stall", FaultyServer("stall", "VintageKit.beatwrightpack.md5", "demo"));
+    UseSite("side-stall");
+    MainServer = Server = Utf8(mEnvironment["VANTREEL_SERVER"]);
+    Start();
+    v->DownloadPath = Utf8(FreshFolder("-downloads"));
+    v->SelectPage(1);
+    MEventProcessor::Global().ExecuteEvents();
+    const size_t index = AddonIndex(*v, "Vintage Kit");
+    Vantreel::MItem& kit = *v->AddonItems[index];
+    Vantreel::MAddonRow& row = *v->Pages->Rows[index];
+    ClickOn(*row.ActionButton);
+    ASSERT_TRUE(PlayUntil([&] { return Status().starts_with("Downloading security info for Vintage Kit"); }))
+        << Status();
+    ClickOn(*row.ActionButton);
+    EXPECT_TRUE(PlayUntil([&] { return ::Holds(ReadBytes(mLog), "Download of Vintage Kit stopped."); }))
+        << ReadBytes(mLog);
+    EXPECT_TRUE(PlayUntil([&] { return kit.Downloading == 0; }));
+    const std::string log = ReadBytes(mLog);
+    for (const char* fault : {"attempt 1 of", "broke its answer off", "without an answer", "Exception"})
+        EXPECT_FALSE(::Holds(log, fault)) << fault << "\n" << log;
+    EXPECT_EQ(kit.Attempts, 0);
+    EXPECT_EQ(kit.Download, 0);
+}
+
 // Offline, "Download & Install" of an add-on missing from the offline data leaves its row as it
 // was laid out: the button as wide as before, the globe as narrow.
 TEST_F(PageRun, AnOfflineDownloadKeepsItsRowAsItWasLaidOut)

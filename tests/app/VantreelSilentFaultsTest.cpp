@@ -44,12 +44,6 @@ protected:
         EXPECT_EQ(errors.size(), 1u) << result.out;
         return errors.empty() ? std::string() : errors[0];
     }
-    // The fault server's address serving site, but answering what for the file named file.
-    static std::string FaultyServer(const std::string& what, const std::string& file, const std::string& site)
-    {
-        return "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().faultPort) + "/answer/" + what +
-               "/" + file + "/" + site;
-    }
 };
 
 // --- Empty bundle folders -----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "tests/app/ProgramTestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -390,6 +391,166 @@ TEST_F(SilentRunKilled, AnInstallationKilledWhilePlacingLeavesNothingAfterTheUni
         EXPECT_EQ(CountBinaries(Plugins()), 0) << Plugins();
         EXPECT_EQ(PathsOnly(Plugins()), uninstalled) << Plugins();
     }
+}
+
+// A window start that took its lists from an offline folder leaves "OfflineDataStartupPath"
+// behind when it is ended at its offline box. An offline uninstallation after it, with the disk
+// slow (strace delays each removal and rename), removes what it was asked to and nothing more,
+// ends finished, and leaves the folder to the next start to load.
+TEST_F(SilentRun, AnOfflineUninstallationLeavesTheStartFolderAndRemovesWhatItWasAskedTo)
+{
+    if (std::system("strace -V >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed";
+    ASSERT_EQ(Run({"/silent"}).code, 0);
+    ASSERT_EQ(CountBinaries(Plugins()), 12) << Plugins();
+    // The offline folder: the package database this machine saved, and no packages.
+    const std::string folder = FreshFolder("-offline");
+    std::filesystem::copy_file(mSettings + "/PACKAGEDATABASE.mbx", folder + "/PACKAGEDATABASE.mbx");
+    std::filesystem::create_directory(folder + "/PKG");
+    const std::string settings = mSettings + "/SettingsPackage.xml";
+    const auto startFolder = [&settings] {
+        MXmlItem root;
+        root.LoadXML(Utf8(settings));
+        return Std(root.GetAttribute("OfflineDataStartupPath", ""));
+    };
+    {
+        MXmlItem root;
+        root.LoadXML(Utf8(settings));
+        MVariant value;
+        value.SetString(Utf8(folder));
+        root.SetAttribute("OfflineDataStartupPath", value);
+        root.SaveXML(Utf8(settings), 0);
+    }
+    ASSERT_EQ(startFolder(), folder);
+    NoServer();
+    // LeakSanitizer cannot work under ptrace.
+    if (const char* options = std::getenv("ASAN_OPTIONS"))
+        mEnvironment["ASAN_OPTIONS"] = std::string(options) + ":detect_leaks=0";
+    const std::string trace = FreshFolder("-trace") + "/trace.txt";
+    struct Case
+    {
+        std::vector<std::string> words;
+        int left; // plug-in binaries
+    };
+    const Case cases[] = {{{"/silent", "/uninstall", "Zyxt"}, 8}, {{"/silent", "/uninstall"}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.words));
+        // Each removal takes 150 ms more, each rename 400 ms.
+        std::vector<std::string> words = {"strace", "-f", "-qq", "-o", trace};
+        for (const char* option :
+             {"signal=none", "trace=unlinkat,rename,renameat,renameat2", "inject=unlinkat:delay_enter=150000",
+              "inject=rename,renameat,renameat2:delay_enter=400000"})
+            words.insert(words.end(), {"-e", option});
+        words.push_back(BuiltProgram(VANTREEL_PROGRAM));
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        int out = -1;
+        const pid_t child = StartWith(words, mEnvironment, &out);
+        const ProgramResult result = Finish(child, out);
+        if (result.code != 0 && Holds(ReadBytes(trace), "PTRACE"))
+            GTEST_SKIP() << "strace may not trace here";
+        ASSERT_TRUE(Holds(ReadBytes(trace), "(DELAYED)")) << ReadBytes(trace);
+        EXPECT_EQ(result.code, 0) << result.out << ReadBytes(mSettings + "/log.txt");
+        EXPECT_TRUE(result.out.ends_with("\nAll finished.\n")) << result.out;
+        EXPECT_EQ(CountBinaries(Plugins()), c.left) << Plugins();
+        if (c.left > 0) {
+            EXPECT_FALSE(Holds(Plugins(), "Zyxt")) << Plugins();
+        }
+        EXPECT_EQ(startFolder(), folder);
+    }
+}
+
+// A file of an earlier version that an update could not remove (its folder was read-only) stays
+// listed in its package's record. The next run of the same command removes it, whether that run
+// installs its plug-ins' packages again or updates another package: the package holding it is
+// installed again, though its version is current and the plug-in named needs it not.
+TEST_F(SilentRun, AFileOfAnEarlierVersionLeftByAnUpdateGoesWithTheNextRun)
+{
+    ASSERT_EQ(Run({"/silent", "Orbisynth;Zyxt"}).code, 0);
+    // The samples package's zipped folder: where its readme was unpacked.
+    std::string readme;
+    for (const std::string& top : {mRoot, mData})
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(top))
+            if (entry.path().filename() == "readme.txt" && entry.path().parent_path().filename() == "Extras")
+                readme = entry.path().string();
+    ASSERT_FALSE(readme.empty());
+    const std::string old = std::filesystem::path(readme).parent_path().string() + "/old.txt";
+    const std::string record = mSettings + "/Uninstall/Samples_Orbisynth.state";
+    const std::string settings = mSettings + "/SettingsPackage.xml";
+    // What the update left: the file, with its time and size in the zipped folder's entry.
+    const std::string leave = "import sys, xml.etree.ElementTree as ET\n"
+                              "tree = ET.parse(sys.argv[1])\n"
+                              "for entry in tree.iter('file'):\n"
+                              "    if entry.get('name', '').startswith('^'):\n"
+                              "        ET.SubElement(ET.SubElement(entry, 'formerlyunpacked'), 'member',\n"
+                              "                      path='Extras/old.txt', stamp='1700000000', size='3')\n"
+                              "tree.write(sys.argv[1], encoding='utf-8', xml_declaration=True)\n";
+    // An update of the presets due: the settings say an older version is installed.
+    const std::string older = "import sys, xml.etree.ElementTree as ET\n"
+                              "tree = ET.parse(sys.argv[1])\n"
+                              "for item in tree.iter('item'):\n"
+                              "    if item.get('name') == 'Presets_global':\n"
+                              "        item.set('Version', '17.05')\n"
+                              "tree.write(sys.argv[1], encoding='utf-8', xml_declaration=True)\n";
+    for (const bool update : {false, true}) {
+        SCOPED_TRACE(update ? "an update of another package due" : "nothing to update");
+        WriteBytes(old, "old");
+        std::filesystem::last_write_time(old,
+                                         std::filesystem::file_time_type::clock::from_sys(
+                                             std::chrono::sys_seconds(std::chrono::seconds(1700000000))));
+        int status = -1;
+        ASSERT_EQ(
+            RunWithStatus("python3 -c " + ShellQuote(leave) + " " + ShellQuote(record) + " 2>&1", status),
+            "");
+        ASSERT_EQ(status, 0);
+        ASSERT_TRUE(Holds(ReadBytes(record), "formerlyunpacked"));
+        if (update) {
+            ASSERT_EQ(RunWithStatus("python3 -c " + ShellQuote(older) + " " + ShellQuote(settings) + " 2>&1",
+                                    status),
+                      "");
+            ASSERT_EQ(status, 0);
+        }
+        const ProgramResult result = Run({"/silent", "Zyxt"});
+        const std::string log = ReadBytes(mSettings + "/log.txt");
+        EXPECT_EQ(result.code, 0) << result.out << log;
+        EXPECT_FALSE(std::filesystem::exists(old)) << log;
+        EXPECT_FALSE(Holds(ReadBytes(record), "formerlyunpacked")) << ReadBytes(record);
+        EXPECT_TRUE(std::filesystem::exists(readme));
+        if (update) {
+            EXPECT_TRUE(Holds(log, "Package Presets_global has update available.")) << log;
+        }
+    }
+}
+
+// The start sweeps from the folders the records install into what a killed run of the engine
+// left there: names of the engine's own making (the prefix, a dead process's id, a count). A
+// user's entries that merely begin the same way stay, with what they hold.
+TEST_F(SilentRun, TheStartSweepsOnlyTheEnginesOwnLeftOvers)
+{
+    ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+    const std::string folder = mRoot + "/usr/local/lib/vst/Quorvane";
+    ASSERT_TRUE(std::filesystem::is_directory(folder)) << Plugins();
+    // One above the highest process id: no process has it.
+    std::string dead = ReadBytes("/proc/sys/kernel/pid_max");
+    dead.erase(dead.find_last_not_of("\n") + 1);
+    ASSERT_FALSE(dead.empty());
+    struct Case
+    {
+        std::string name;
+        bool swept;
+    };
+    const Case cases[] = {
+        {".vantreel-tmp-mine", false},          {".vantreel-tmp-0-1", false},
+        {".vantreel-tmp-" + dead, false},       {".vantreel-tmp-" + dead + "-7.bak", false},
+        {".vantreel-tmp-" + dead + "-7", true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::create_directory(folder + "/" + c.name);
+        WriteBytes(folder + "/" + c.name + "/notes.txt", "mine");
+    }
+    const ProgramResult result = Run({"/silent", "Zyxt"});
+    EXPECT_EQ(result.code, 0) << result.out;
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::exists(folder + "/" + c.name + "/notes.txt"), !c.swept) << c.name;
 }
 
 // A loopback port that nothing listens on: bound, read and closed again.

@@ -423,8 +423,9 @@ TEST_F(VantreelQueue, AKeptAddonOfTheRightSizeButWrongContentIsFetchedAgain)
 
 TEST_F(VantreelQueue, WhatTheUserPutInTheAddonFolderStaysThere)
 {
-    // The add-on folder is the user's: a link there is used when it leads to the right file,
-    // and otherwise named; nothing of it is removed, and nothing is written through it.
+    // The add-on folder is the user's: a link there in place of the add-on is used when it leads
+    // to the right file; anything else that is no regular file, in place of the add-on or of its
+    // side file, is named; nothing of it is removed, and nothing is written through it.
     Recorder recorder;
     v->AddonInstaller = &recorder;
     Vantreel::MItem* item = FindAddon("Vintage Kit");
@@ -433,51 +434,73 @@ TEST_F(VantreelQueue, WhatTheUserPutInTheAddonFolderStaysThere)
     const std::string file = url.substr(url.rfind('/'));
     const std::string served = Served(url.substr(sizeof("/download/") - 1));
     const std::string local = Std(v->DownloadPath) + "/" + Std(item->GetLocalRelativePath());
+    const std::string side = local + ".md5";
     const std::string elsewhere = FreshFolder("-elsewhere");
     std::string damaged = ReadBytes(served);
     damaged[damaged.size() / 2] ^= 1;
+    constexpr char kFolder[] = "/"; // a folder holding a file of the user's
     struct Case
     {
         const char* name;
+        bool atSide;        // in place of the side file, else of the add-on
         std::string target; // the file the link leads to, with these bytes; "": a named pipe
         std::string bytes;
         bool used;
     };
     // The one installed last: the add-on then moves on to its update.
     const Case cases[] = {
-        {"a link to a damaged copy", elsewhere + "/damaged", damaged, false},
-        {"a link to nothing", elsewhere + "/missing", "", false},
-        {"a named pipe", "", "", false},
-        {"a link to the right file", elsewhere + "/right", ReadBytes(served), true},
+        {"a link to a damaged copy", false, elsewhere + "/damaged", damaged, false},
+        {"a link to nothing", false, elsewhere + "/missing", "", false},
+        {"a named pipe", false, "", "", false},
+        {"a folder", false, kFolder, "", false},
+        {"a folder in place of the side file", true, kFolder, "", false},
+        {"a link in place of the side file", true, elsewhere + "/sums", ReadBytes(served + ".md5"), false},
+        {"a link to the right file", false, elsewhere + "/right", ReadBytes(served), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         recorder.installed.clear();
         fs::create_directories(fs::path(local).parent_path());
-        fs::remove(local);
-        if (c.target.empty()) {
-            ASSERT_EQ(mkfifo(local.c_str(), 0600), 0);
+        for (const std::string& made : {local, side})
+            fs::remove_all(made);
+        const std::string at = c.atSide ? side : local;
+        if (c.target == kFolder) {
+            fs::create_directory(at);
+            WriteBytes(at + "/notes.txt", "mine");
+        } else if (c.target.empty()) {
+            ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
         } else {
-            fs::create_symlink(c.target, local);
+            fs::create_symlink(c.target, at);
         }
         if (!c.bytes.empty())
             WriteBytes(c.target, c.bytes);
         const size_t requests = Requests(file).size();
+        const size_t sideRequests = Requests(file + ".md5").size();
 
         item->Download = item->Install = 1;
         v->DownloadAndInstallItem(item);
         EXPECT_TRUE(recorder.installed ==
                     (c.used ? std::vector<std::string>{c.bytes} : std::vector<std::string>{}));
-        const fs::file_status status = fs::symlink_status(local);
-        EXPECT_TRUE(c.target.empty() ? fs::is_fifo(status) : fs::is_symlink(status));
+        const fs::file_status status = fs::symlink_status(at);
+        if (c.target == kFolder) {
+            EXPECT_TRUE(fs::is_directory(status));
+            EXPECT_EQ(ReadBytes(at + "/notes.txt"), "mine");
+        } else {
+            EXPECT_TRUE(c.target.empty() ? fs::is_fifo(status) : fs::is_symlink(status));
+        }
         if (!c.bytes.empty()) {
             EXPECT_TRUE(ReadBytes(c.target) == c.bytes) << "written through the link";
         }
         EXPECT_EQ(Requests(file).size(), requests);
+        // Only a link in place of the add-on is checked against the side file; anything else is
+        // refused before anything is fetched.
+        if (c.atSide || c.target == kFolder || c.target.empty()) {
+            EXPECT_EQ(Requests(file + ".md5").size(), sideRequests);
+        }
         // The failure names it.
         const std::string failure = Std(v->GetLastAttemptError());
         if (!c.used) {
-            EXPECT_NE(failure.find(local), std::string::npos) << failure;
+            EXPECT_NE(failure.find(at + "."), std::string::npos) << failure;
             EXPECT_NE(failure.find("It is yours and left in place"), std::string::npos) << failure;
         }
     }
