@@ -388,6 +388,6 @@ void Vantreel::FitWindowToScreen(bool fromScale)
             apply();
         }
     } catch (const MException& e) {
-        WriteToLog(MStringT<60>("\nUpdateScale error: ") << e.message);
+        WriteToLog(MStringT<60>("\nFitting the window to its screen failed: ") << e.message);
     }
 }
