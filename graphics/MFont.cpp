@@ -278,8 +278,11 @@ void MFontProcessor::GrabCharacter(MChar character, MFontCharacter& record)
 {
     record.Loaded = true;
     record.GlyphIndex = FT_Get_Char_Index(mFace, character);
+    // Full hinting fits stems to whole pixels and rounds every advance: at small sizes the gaps
+    // between letters then differ by a pixel or more. Light hinting keeps the outline's widths.
     if (record.GlyphIndex == 0 ||
-        FT_Load_Glyph(mFace, record.GlyphIndex, FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT) != 0)
+        FT_Load_Glyph(mFace, record.GlyphIndex,
+                      FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT | FT_LOAD_TARGET_LIGHT) != 0)
         return;
     const FT_GlyphSlot slot = mFace->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
@@ -288,7 +291,12 @@ void MFontProcessor::GrabCharacter(MChar character, MFontCharacter& record)
     } else {
         record.Mask = CoverageMask(bitmap);
     }
-    record.AdvanceX = static_cast<int32_t>(slot->advance.x);
+    // The hinted advance is rounded to whole pixels; the linear one is FreeType's unhinted
+    // advance in 16.16, turned to 1/64 pixel. A bitmap-only face has only its strike's advance.
+    record.AdvanceX =
+        FT_IS_SCALABLE(mFace)
+            ? static_cast<int32_t>((FT_MulFix(slot->linearHoriAdvance, mAdvanceScale) + 512) >> 10)
+            : static_cast<int32_t>(slot->advance.x);
     record.AdvanceY = static_cast<int32_t>(slot->advance.y / 64);
     record.BitmapLeft = slot->bitmap_left;
     record.BitmapTop = slot->bitmap_top;
@@ -332,6 +340,7 @@ void MFontProcessor::ApplySyntheticStyles(bool bold, bool italic)
         return;
     }
     FT_Set_Transform(mFace, &matrix, nullptr);
+    mAdvanceScale = static_cast<int32_t>(matrix.xx);
 }
 
 MFontProcessor* MFontProcessor::GetFontProcessor(MFontDescriptor& descriptor, double height, double width)
@@ -469,15 +478,16 @@ int MFont::GetTextWidth(const MStringT<60>& text)
 {
     if (Processor == nullptr)
         return 0;
-    int width = 0;
+    MTextPen pen;
     const int length = text.GetLength();
     for (int i = 0; i < length; ++i)
-        width += GetCharacterWidth(text[i]);
-    return width;
+        pen.Advance(GetCharacterAdvance(text[i]));
+    return pen.GetX();
 }
 
 int MFont::GetTextLengthToFit(const MStringT<60>& text, int maxWidth, int* usedWidth)
 {
+    MTextPen pen;
     int width = 0;
     int breakPosition = 0;
     int breakWidth = 0;
@@ -496,12 +506,14 @@ int MFont::GetTextLengthToFit(const MStringT<60>& text, int maxWidth, int* usedW
             if (character != 32 && character != 9)
                 continue;
         }
-        const int characterWidth = GetCharacterWidth(character);
-        if (width + characterWidth > maxWidth) {
+        MTextPen next = pen;
+        next.Advance(GetCharacterAdvance(character));
+        if (next.GetX() > maxWidth) {
             stoppedEarly = true;
             break;
         }
-        width += characterWidth;
+        pen = next;
+        width = pen.GetX();
     }
     const bool takeAll = !stoppedEarly || breakPosition == 0;
     if (usedWidth != nullptr)
@@ -511,7 +523,7 @@ int MFont::GetTextLengthToFit(const MStringT<60>& text, int maxWidth, int* usedW
 
 int MFont::GetTextLengthToFitNWA(const MStringT<60>& text, int maxWidth, int* usedWidth)
 {
-    int width = 0;
+    MTextPen pen;
     int index = 0;
     const int length = text.GetLength();
     for (; index < length && Processor != nullptr; ++index) {
@@ -520,12 +532,13 @@ int MFont::GetTextLengthToFitNWA(const MStringT<60>& text, int maxWidth, int* us
             break;
         if (character < 32 && character != 9)
             continue;
-        const int characterWidth = GetCharacterWidth(character);
-        if (width + characterWidth > maxWidth)
+        MTextPen next = pen;
+        next.Advance(GetCharacterAdvance(character));
+        if (next.GetX() > maxWidth)
             break;
-        width += characterWidth;
+        pen = next;
     }
     if (usedWidth != nullptr)
-        *usedWidth = width;
+        *usedWidth = pen.GetX();
     return index;
 }

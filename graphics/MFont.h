@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/MAlphaMask.h"
+#include "graphics/MTextPen.h"
 #include "io/MMemoryStream.h"
 #include "kernel/MLock.h"
 #include "kernel/MString.h"
@@ -46,7 +47,7 @@ struct MFontCharacter
     bool Loaded = false;
     /// FreeType's glyph index; 0 when the face has none.
     uint32_t GlyphIndex = 0;
-    /// In 1/64 pixel.
+    /// In 1/64 pixel: the face's own advance, unhinted, so a run keeps its even spacing.
     int32_t AdvanceX = 0;
     /// In whole pixels.
     int32_t AdvanceY = 0;
@@ -95,7 +96,8 @@ public:
     /// Sets the size (points, or pixels when negative); a refused size shrinks in 10 % steps;
     /// throws "Unable to accept required font size." (code 0) when nothing above 1 is taken.
     void SetSize(double height, double width);
-    /// Renders one glyph into a record (FreeType's auto-hinter forced).
+    /// Renders one glyph into a record: FreeType's auto-hinter forced, light (heights only),
+    /// so hinting moves no glyph sideways and changes no advance.
     void GrabCharacter(MChar character, MFontCharacter& record);
     /// The cached glyph record, rendered on first use; never null, valid for the processor's life.
     MFontCharacter* GetCharacter(MChar character);
@@ -132,6 +134,8 @@ private:
     FT_FaceRec_* mFace = nullptr;
     MLock mGlyphLock;
     MFontFileBytes mFontBytes;
+    // 16.16: how much a synthetic bold widens the face, which the unhinted advance does not show.
+    int32_t mAdvanceScale = 0x10000;
     MFontCharacter mDirect[256];
     // Set once a direct record is rendered, so later look-ups of it take no lock.
     std::atomic<bool> mDirectReady[256] = {};
@@ -186,7 +190,8 @@ public:
     /// Releases the processor; never throws.
     void Clear();
 
-    /// Width in pixels of the text on one line, control characters included.
+    /// Width in pixels of the text on one line, control characters included, as the layout
+    /// places it (the advances added up, then rounded).
     int GetTextWidth(const MStringT<60>& text);
     /// Widest line and total height of the text laid out without a width limit.
     MVector2DT<int> GetTextSize(const MStringT<60>& text);
@@ -204,11 +209,10 @@ public:
             character = static_cast<MChar>(character - (u'a' - u'A'));
         return Processor->GetCharacter(character);
     }
-    /// (advance + letter spacing) / 64 toward zero; the font must be loaded.
-    int GetCharacterWidth(MChar character)
-    {
-        return (GetCharacter(character)->AdvanceX + LetterSpacing) / 64;
-    }
+    /// Advance plus letter spacing in 1/64 pixel; the font must be loaded.
+    int32_t GetCharacterAdvance(MChar character) { return GetCharacter(character)->AdvanceX + LetterSpacing; }
+    /// The character's width alone, rounded to whole pixels; within a run, MTextPen places it.
+    int GetCharacterWidth(MChar character) { return MTextPen().Advance(GetCharacterAdvance(character)); }
     bool IsLoaded() const { return Processor != nullptr; }
     /// The processor's line height; 0 when nothing is loaded.
     int GetLineHeight() const { return Processor == nullptr ? 0 : Processor->LineHeight; }

@@ -42,6 +42,7 @@ void MRenderingLineDrawer::ClearLine()
     LineHeight = 0;
     LineAdvance = 0;
     FontLineHeight = 0;
+    mPen = MTextPen();
 }
 
 void MRenderingLineDrawer::RaiseMetrics(const MFont& font)
@@ -58,6 +59,7 @@ void MRenderingLineDrawer::PreCompute(int maxWidth)
     if (!StartLine())
         return;
     // The running state lives in the line fields; the state at the last break is kept aside.
+    MTextPen pen;
     int width = 0;
     int count = 0;
     int lastBreak = 0;
@@ -92,10 +94,13 @@ void MRenderingLineDrawer::PreCompute(int maxWidth)
                     continue;
                 }
             }
-            const int characterWidth = loaded ? font->GetCharacterWidth(character) : 0;
-            if (width + characterWidth > maxWidth)
+            MTextPen next = pen;
+            if (loaded)
+                next.Advance(font->GetCharacterAdvance(character));
+            if (next.GetX() > maxWidth)
                 break;
-            width += characterWidth;
+            pen = next;
+            width = pen.GetX();
         } else {
             const MVector2DT<int> size = Source->GetNextObjectSize();
             int objectWidth = size.x;
@@ -104,7 +109,7 @@ void MRenderingLineDrawer::PreCompute(int maxWidth)
                     break;
                 objectWidth = maxWidth;
             }
-            width += objectWidth;
+            width += pen.Advance(int64_t{objectWidth} * 64);
             LineHeight = std::max(LineHeight, size.y);
         }
         ++count;
@@ -134,7 +139,7 @@ void MRenderingLineDrawer::PreCompute()
 {
     if (!StartLine())
         return;
-    int width = 0;
+    MTextPen pen;
     int count = 0;
     while (!Source->IsFinished()) {
         if (Source->IsCharacter()) {
@@ -153,10 +158,10 @@ void MRenderingLineDrawer::PreCompute()
             if (character == 32 || character == 9)
                 ++Gaps;
             if (loaded && (character >= 32 || character == 9))
-                width += font->GetCharacterWidth(character);
+                pen.Advance(font->GetCharacterAdvance(character));
         } else {
             const MVector2DT<int> size = Source->GetNextObjectSize();
-            width += size.x;
+            pen.Advance(int64_t{size.x} * 64);
             LineHeight = std::max(LineHeight, size.y);
             LineAdvance = std::max(LineAdvance, size.y);
         }
@@ -168,7 +173,7 @@ void MRenderingLineDrawer::PreCompute()
     }
     ItemCount = count;
     Consumed = count;
-    LineWidth = width;
+    LineWidth = pen.GetX();
     if (FontLineHeight == 0)
         Baseline = LineHeight - 1;
 }
@@ -197,7 +202,7 @@ bool MRenderingLineDrawer::GetNext(MRenderingNextParams& params)
                     params.MaskX = PenX + CurrentGlyph->BitmapLeft;
                     params.MaskY = LineTop + Baseline - (CurrentGlyph->BitmapTop + font->VerticalShift);
                 }
-                width = (CurrentGlyph->AdvanceX + font->LetterSpacing) / 64;
+                width = mPen.Advance(CurrentGlyph->AdvanceX + font->LetterSpacing);
                 if (character <= 32 && Gaps > 0) {
                     const int share = Remainder / Gaps;
                     width += share;
@@ -211,7 +216,7 @@ bool MRenderingLineDrawer::GetNext(MRenderingNextParams& params)
         } else {
             params.IsObject = true;
             params.Mask = nullptr;
-            width = Source->GetNextObjectSize().x;
+            width = mPen.Advance(int64_t{Source->GetNextObjectSize().x} * 64);
         }
         params.ItemRect = {PenX, LineTop, PenX + width - 1, LineTop + LineHeight - 1};
         PenX += width + ItemSpacing;
@@ -313,11 +318,12 @@ bool MRenderingDrawer::GetNext(MRenderingNextParams& params)
 int MRenderingDrawer::ComputeLongestWordWidth(MRenderingSource& source)
 {
     source.SeekToCharacter(0);
-    int sum = 0;
+    // A word that starts a line is placed as it is measured here, from a whole pixel.
+    MTextPen pen;
     int longest = 0;
     while (!source.IsFinished()) {
         if (!source.IsCharacter()) {
-            sum += source.GetNextObjectSize().x;
+            pen.Advance(int64_t{source.GetNextObjectSize().x} * 64);
             continue;
         }
         MChar character = 0;
@@ -325,13 +331,13 @@ int MRenderingDrawer::ComputeLongestWordWidth(MRenderingSource& source)
         if (!HasLoadedFont(font))
             continue;
         if (character <= 32) {
-            longest = std::max(longest, sum);
-            sum = 0;
+            longest = std::max(longest, pen.GetX());
+            pen = MTextPen();
         } else {
-            sum += font->GetCharacterWidth(character);
+            pen.Advance(font->GetCharacterAdvance(character));
         }
     }
-    return std::max(longest, sum);
+    return std::max(longest, pen.GetX());
 }
 
 int MRenderingDrawer::ComputeMinimalHeight(MRenderingSource& source, int width, int* widestLine,

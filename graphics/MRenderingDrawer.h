@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/MAlphaMask.h"
+#include "graphics/MTextPen.h"
 #include "kernel/MRectT.h"
 #include "kernel/MSet.h"
 #include "kernel/MString.h"
@@ -116,6 +117,9 @@ private:
     bool StartLine();
     // Raises the line's metrics with a character's font.
     void RaiseMetrics(const MFont& font);
+
+    // Where the items handed out so far end, from the line's start: the line was measured so.
+    MTextPen mPen;
 };
 
 /// The layout engine of all text painting and measuring: breaks a source into lines that fit a

@@ -57,7 +57,8 @@ void BM_GetTextWidth100k_Cairo(benchmark::State& state)
     FT_Face face = nullptr;
     FT_Init_FreeType(&library);
     FT_New_Face(library, kFontFile, 0, &face);
-    cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_FORCE_AUTOHINT);
+    cairo_font_face_t* cairoFace =
+        cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_FORCE_AUTOHINT | FT_LOAD_TARGET_LIGHT);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* context = cairo_create(surface);
     cairo_set_font_face(context, cairoFace);

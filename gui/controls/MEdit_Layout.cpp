@@ -280,8 +280,9 @@ void MEdit::PaintMultiLine(MDrawer& drawer, MFont& font, const MStringT<60>& sho
             const int g = std::max(0, first - line.Start);
             const int h = std::min(last - line.Start, line.Length - 1);
             if (h >= g) {
+                // Both edges measured from the line's start, where the text is drawn from.
                 const int left = x0 + WidthOf(font, text, 0, g);
-                const int width = WidthOf(font, text, g, h + 1);
+                const int width = x0 + WidthOf(font, text, 0, h + 1) - left;
                 drawer.FillRectangle({left, y, left + width - 1, y + lineHeight - 1},
                                      MColor(255, 255, 255, 255), MColorOp::Invert);
             }
@@ -320,7 +321,8 @@ void MEdit::PaintSingleLine(MDrawer& drawer, MFont& font, const MStringT<60>& sh
         const int g = std::max(0, first - visible);
         const int h = std::max(0, last - visible);
         const int left = field.left + WidthOf(font, shown, visible, visible + g);
-        const int width = WidthOf(font, shown, visible + g, std::min(visible + h + 1, length));
+        const int width =
+            field.left + WidthOf(font, shown, visible, std::min(visible + h + 1, length)) - left;
         drawer.FillRectangle({left, field.top, left + width - 1, field.bottom}, MColor(255, 255, 255, 255),
                              MColorOp::Invert);
     }

@@ -165,10 +165,15 @@ MVector2DT<int> PleasantSize(MControl& viewer, MContent& content)
         if (height > halfHeight)
             return {width, halfHeight};
     }
-    const double area = static_cast<double>(height) * width;
-    const int target = std::min(halfWidth, static_cast<int>(std::sqrt(halfWidth * area / halfHeight)));
+    double area = static_cast<double>(height) * width;
     int used = 0;
-    height = data->GetHeight(content, drawer, target, &used);
+    // Wrapped lines end ragged, so the wrapped text covers more than the one line did: the width
+    // is worked out again from the area it then covers.
+    for (int pass = 0; pass < 2; ++pass) {
+        const int target = std::min(halfWidth, static_cast<int>(std::sqrt(halfWidth * area / halfHeight)));
+        height = data->GetHeight(content, drawer, target, &used);
+        area = std::max(area, static_cast<double>(height) * used);
+    }
     // Many short lines are as long a text as a few long ones: the rest scrolls here too.
     return {used, std::min(height, halfHeight)};
 }

@@ -345,16 +345,19 @@ void MControl::FirstInitialize()
                 SetFlag2(F2::Moving | F2::MoveOrResizeActive, false);
             }
         }
+        bool centred = false;
         if (HasFlag2(F2::MoveToScreenCenter)) {
-            if (!HasFlag2(F2::PositionRestored))
+            centred = !HasFlag2(F2::PositionRestored);
+            if (centred)
                 MoveToScreenCenter();
             SetFlag2(F2::MoveToScreenCenter, false);
         }
         if (&GetWindowStyle() != remembered) {
             // Centred on a screen of another factor: the sizes measured with the style before
-            // are not this style's.
+            // are not this style's, nor is the position worked out from them.
             SetFlag(F::MinimalSizeDetected, false);
             SetFlag(F::FirstInitializing, false);
+            SetFlag2(F2::MoveToScreenCenter, centred);
             continue;
         }
         break;

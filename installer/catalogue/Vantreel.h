@@ -534,6 +534,12 @@ public:
     /// Changes Scale by delta within 0.4 .. 2.0, applies it to the style and stores it as
     /// "Scale"; 0 re-applies. Nothing while the window is maximized.
     void UpdateScale(double delta);
+    /// When the window's minimal size exceeds its screen, lowers the style's applied scale until
+    /// the window fits (Scale, the user's choice, stays); fromScale starts again from Scale.
+    /// Nothing while maximized.
+    void FitWindowToScreen(bool fromScale);
+    /// The least scale a window is fitted down to; below it the window stays larger than its screen.
+    static constexpr double kLeastFittedScale = 0.1;
     void OnScaleDown(MOnNotifyParams& params);
     /// Up a step; with Command, Option and Shift held, the style's configuration window.
     void OnScaleUp(MOnNotifyParams& params);

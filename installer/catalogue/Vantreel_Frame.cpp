@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -323,12 +324,15 @@ void Vantreel::UpdateScale(double delta)
     MControl* window = GetMainWindow();
     if (window == nullptr || window->IsMaximized())
         return;
+    MWindowSystem* system = MWindows::GetSystem();
+    const double factor = system != nullptr ? system->GetDPIFactorOfCurrentScreen(*window) : 1.0;
+    const double main = MWindows::GetMainDPIFactor();
+    // A window fitted to its screen shows less than Scale: a step down starts from what it shows.
+    if (auto* applied = dynamic_cast<MBaseStyle*>(&window->GetMainStyle()); delta < 0 && applied != nullptr)
+        Scale = std::min(Scale, applied->Scale * main / factor);
     Scale = std::max(std::min(Scale + delta, kFrameMaxScale), kFrameMinScale);
     try {
         WriteToLog(MStringT<60>("\nUpdating scale to : ") << FourDecimals(Scale));
-        MWindowSystem* system = MWindows::GetSystem();
-        const double factor = system != nullptr ? system->GetDPIFactorOfCurrentScreen(*window) : 1.0;
-        const double main = MWindows::GetMainDPIFactor();
         window->PrepareChangeStyle();
         MStyle& style = window->GetMainStyle();
         if (auto* base = dynamic_cast<MBaseStyle*>(&style)) {
@@ -345,5 +349,45 @@ void Vantreel::UpdateScale(double delta)
         WriteToLog(MStringT<60>("\nScale updated to : ") << FourDecimals(Scale));
     } catch (const MException& e) {
         WriteToLog(MStringT<60>("\nUpdateScale error: ") << e.message);
+    }
+}
+
+void Vantreel::FitWindowToScreen(bool fromScale)
+{
+    MControl* window = GetMainWindow();
+    MWindowSystem* system = MWindows::GetSystem();
+    if (window == nullptr || system == nullptr || window->Module == nullptr || window->IsMaximized() ||
+        !window->HasFlag(MControlFlags::HasSystemWindow))
+        return;
+    auto* style = dynamic_cast<MBaseStyle*>(&window->GetMainStyle());
+    if (style == nullptr)
+        return;
+    const auto apply = [&] {
+        window->PrepareChangeStyle();
+        style->Initialize(*window->Module);
+        window->Module->UpdateStyle(style);
+    };
+    try {
+        const double asked =
+            Scale * system->GetDPIFactorOfCurrentScreen(*window) / MWindows::GetMainDPIFactor();
+        if (fromScale && style->Scale < asked) {
+            style->Scale = asked;
+            apply();
+        }
+        // Borders and icons do not shrink with the scale: a few passes close in on the fit.
+        for (int pass = 0; pass < 6; ++pass) {
+            const MRectT<int> screen = system->GetControlScreenRect(*window);
+            const MVector2DT<int> needed = window->MinimalSize;
+            const double ratio = std::min(screen.GetWidth() / std::max(1.0, double(needed.x)),
+                                          screen.GetHeight() / std::max(1.0, double(needed.y)));
+            if (ratio >= 1.0 || style->Scale <= kLeastFittedScale)
+                break;
+            style->Scale = std::max(kLeastFittedScale, std::floor(style->Scale * ratio * 100.0) / 100.0);
+            WriteToLog(MStringT<60>("\nFitting the window to its screen at scale ")
+                       << FourDecimals(style->Scale));
+            apply();
+        }
+    } catch (const MException& e) {
+        WriteToLog(MStringT<60>("\nFitting the window to its screen failed: ") << e.message);
     }
 }

@@ -1,6 +1,9 @@
 // The controller's start-up up to the package items, its timer, closing and destruction.
 #include "installer/catalogue/Vantreel_Shell.h"
 
+#include "gui/core/MWindowSystem.h"
+#include "gui/core/MWindows.h"
+#include "gui/style/MBaseStyle.h"
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/MServerFetch.h"
 #include "installer/catalogue/Vantreel_MItem.h"
@@ -16,6 +19,7 @@
 #include "io/MMemoryStream.h"
 #include "io/MPathFormat.h"
 #include "kernel/MCompany.h"
+#include "kernel/MEventProcessor.h"
 #include "kernel/MException.h"
 #include "kernel/MLockerT.h"
 #include "kernel/MStringFormatter.h"
@@ -70,7 +74,37 @@ bool IsPrivateToUser(const MStringT<60>& path, bool noFollow, bool directory)
 
 Vantreel::MMainWindow::MMainWindow(Vantreel& owner, MControl& parent)
     : MWindow(parent, kShellProgramName), mOwner(owner)
-{}
+{
+    mFit.Add(this, &MMainWindow::OnFit);
+}
+
+void Vantreel::MMainWindow::InitializeControl()
+{
+    MWindow::InitializeControl();
+    MWindowSystem* system = GetWindowSystem();
+    if (system == nullptr || !HasFlag(MControlFlags::HasSystemWindow) ||
+        MWindows::AllowWindowsBiggerThanScreen)
+        return;
+    const auto* style = dynamic_cast<const MBaseStyle*>(&GetMainStyle());
+    if (style == nullptr)
+        return;
+    // The window system keeps the window within its screen: a layout squeezed below its minimal
+    // size would cut the texts. The style is changed after the layout, not inside it.
+    const MRectT<int> screen = system->GetControlScreenRect(*this);
+    const bool tooLarge = MinimalSize.x > screen.GetWidth() || MinimalSize.y > screen.GetHeight();
+    if ((tooLarge && style->Scale > Vantreel::kLeastFittedScale) ||
+        (mFittedResize != 0 && style->Resize != mFittedResize))
+        mFit.Execute(MEventProcessor::Global(), MOnNotifyParams());
+}
+
+void Vantreel::MMainWindow::OnFit(MOnNotifyParams&)
+{
+    const auto* style = dynamic_cast<const MBaseStyle*>(&GetMainStyle());
+    if (style == nullptr)
+        return;
+    mOwner.FitWindowToScreen(mFittedResize != 0 && style->Resize != mFittedResize);
+    mFittedResize = style->Resize;
+}
 
 void Vantreel::MMainTimer::OnTimer()
 {

@@ -15,9 +15,17 @@ public:
     void Close() override { mOwner.Close(); }
     /// The window's own closing, after the controller's.
     void CloseWindowNow() { MWindow::Close(); }
+    /// Laid out larger than its screen allows, the window asks the controller, once the layout
+    /// is over, to fit the style to the screen.
+    void InitializeControl() override;
 
 private:
+    void OnFit(MOnNotifyParams& params);
+
     Vantreel& mOwner;
+    MEvent<MOnNotifyParams> mFit;
+    // The style's Size when the window was last fitted: another Size starts from Scale again.
+    double mFittedResize = 0;
 };
 
 /// The controller's 100 ms tick on the window system's run loop.

@@ -1,5 +1,6 @@
 #include "graphics/MFont.h"
 
+#include "graphics/MRenderingDrawer.h"
 #include "graphics/detail/FontSystem.h"
 #include "io/MMemoryStream.h"
 #include "io/MModule.h"
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -76,7 +78,9 @@ TEST(MFont, GlyphMasksEqualWhatFreeTypeRendersWithTheSameFlags)
         for (const char16_t code : std::u16string(u"Ag@ é€ﬁ\u0416")) {
             SCOPED_TRACE(testing::Message() << "size " << size.height << " code " << int(code));
             const MFontCharacter* glyph = font.Processor->GetCharacter(code);
-            ASSERT_EQ(FT_Load_Char(direct.face, code, FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT), 0);
+            ASSERT_EQ(FT_Load_Char(direct.face, code,
+                                   FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT | FT_LOAD_TARGET_LIGHT),
+                      0);
             const FT_GlyphSlot slot = direct.face->glyph;
             std::string expected;
             for (unsigned y = 0; y < slot->bitmap.rows; ++y)
@@ -87,9 +91,81 @@ TEST(MFont, GlyphMasksEqualWhatFreeTypeRendersWithTheSameFlags)
                 EXPECT_EQ(glyph->Mask->GetWidth(), static_cast<int>(slot->bitmap.width));
                 EXPECT_EQ(glyph->Mask->GetClipRect().bottom, static_cast<int>(slot->bitmap.rows) - 1);
             }
-            EXPECT_EQ(glyph->AdvanceX, slot->advance.x);
             EXPECT_EQ(glyph->BitmapLeft, slot->bitmap_left);
             EXPECT_EQ(glyph->BitmapTop, slot->bitmap_top);
+            // The advance is FreeType's unhinted one, not rounded to whole pixels.
+            ASSERT_EQ(FT_Load_Char(direct.face, code, FT_LOAD_NO_HINTING), 0);
+            EXPECT_NEAR(glyph->AdvanceX, slot->advance.x, 1);
+        }
+    }
+}
+
+// The horizontal centre of a glyph's ink, in pixels from the mask's left edge.
+double InkCentre(const unsigned char* rows, int pitch, int width, int height)
+{
+    double weighted = 0, total = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            weighted += (x + 0.5) * rows[y * pitch + x];
+            total += rows[y * pitch + x];
+        }
+    return total > 0 ? weighted / total : -1;
+}
+
+// At small sizes the gaps between letters stay as even as FreeType lays the text out unhinted
+// (each glyph's ink centre within a pixel of its place there, relative to the glyph before),
+// and measuring agrees with drawing: every glyph starts where the width of the text before it ends.
+TEST(MFont, TextKeepsTheUnhintedSpacingAtSmallSizesAndMeasuresAsItDraws)
+{
+    FontSystemScope fonts;
+    DirectFace direct(kDejaVuSans);
+    for (const double height : {7.0, 8.0, 9.0, 9.6, 10.0, 11.0, 12.0, -9.0, -13.0}) {
+        MFont font;
+        LoadFontFile(font, kDejaVuSans, height);
+        if (height < 0)
+            ASSERT_EQ(FT_Set_Pixel_Sizes(direct.face, 0, static_cast<FT_UInt>(-height)), 0);
+        else
+            ASSERT_EQ(FT_Set_Char_Size(direct.face, 0, static_cast<FT_F26Dot6>(64 * height), 0, 0), 0);
+        for (const std::u16string_view text :
+             {u"Select all", u"Installer v02.30", u"Illumination millimetre"}) {
+            const MStringT<60> string = MStringT<60>::CreateUTF16(std::u16string(text).c_str());
+            SCOPED_TRACE(testing::Message() << "size " << height << " " << string.GetSTDString());
+            // FreeType's own: unhinted advances added up, each glyph rendered unhinted.
+            std::vector<double> expected;
+            FT_Pos pen = 0;
+            for (const char16_t code : text) {
+                ASSERT_EQ(FT_Load_Char(direct.face, code, FT_LOAD_RENDER | FT_LOAD_NO_HINTING), 0);
+                const FT_GlyphSlot slot = direct.face->glyph;
+                const double centre =
+                    InkCentre(slot->bitmap.buffer, slot->bitmap.pitch, static_cast<int>(slot->bitmap.width),
+                              static_cast<int>(slot->bitmap.rows));
+                expected.push_back(centre < 0 ? -1 : pen / 64.0 + slot->bitmap_left + centre);
+                pen += slot->advance.x;
+            }
+            // Ours, as the drawers place the masks.
+            MRenderingStringSource source(string, &font);
+            MRenderingDrawer layout({0, 0, 100000, 1000}, source, MSet<char>(MRenderingDrawer::kSingleLine));
+            MRenderingNextParams params;
+            std::vector<double> drawn;
+            for (size_t i = 0; layout.GetNext(params); ++i) {
+                EXPECT_EQ(params.ItemRect.left,
+                          font.GetTextWidth(string.GetSubString(0, static_cast<int>(i))))
+                    << "glyph " << i;
+                const MAlphaMask* mask = params.Mask;
+                drawn.push_back(mask == nullptr
+                                    ? -1
+                                    : params.MaskX + InkCentre(mask->GetRow(0), mask->GetWidth(),
+                                                               mask->GetWidth(), mask->GetHeight()));
+            }
+            EXPECT_EQ(params.ItemRect.right + 1, font.GetTextWidth(string));
+            EXPECT_EQ(font.GetTextSize(string).x, font.GetTextWidth(string));
+            ASSERT_EQ(drawn.size(), expected.size());
+            for (size_t i = 1, last = 0; i < drawn.size(); ++i) {
+                if (drawn[i] < 0)
+                    continue;
+                EXPECT_NEAR(drawn[i] - drawn[last], expected[i] - expected[last], 1.0) << "glyph " << i;
+                last = i;
+            }
         }
     }
 }

@@ -12,14 +12,17 @@
 
 namespace {
 
-// DejaVu Sans Mono: every character has one width, so positions read as multiples of it.
+// DejaVu Sans Mono: every character has one advance, which a letter spacing tops up to whole
+// pixels, so positions read as multiples of it.
 class MRenderingDrawerTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
         LoadFontFile(mFont, kDejaVuMono, 16);
+        mFont.LetterSpacing = (64 - mFont.GetCharacterAdvance(u'a') % 64) % 64;
         cw = mFont.GetCharacterWidth(u'a');
+        ASSERT_EQ(mFont.GetCharacterAdvance(u'a'), 64 * cw);
         lh = mFont.Processor->LineHeight;
         ASSERT_GE(cw, 9);
     }

@@ -434,28 +434,33 @@ TEST_F(MSTMLPainting, TextRunsTakeTheirColours)
             }
         return most;
     };
+    // A full block has pixels of full coverage at any hinting; after an H, the run's top-left
+    // pixel lies above the glyphs.
+    const auto Block = [](const char* tag) {
+        return MStringT<60>(tag) << MStringT<60>::CreateUTF16(u"H\u2588");
+    };
     Reset({40, 20});
     MSTML red;
-    red.Load(MStringT<60>("<cred>HH"));
+    red.Load(Block("<cred>"));
     red.Paint(drawer, {0, 0, 39, 19}, 0, MStdFont::Normal, MColor());
     EXPECT_EQ(brightest(ChannelGrid::Red), 200);
     // At opacity 128 about half of it.
     Reset({40, 20});
     MSTML faint;
-    faint.Load(MStringT<60>("<alpha value=128><cred>HH"));
+    faint.Load(Block("<alpha value=128><cred>"));
     faint.Paint(drawer, {0, 0, 39, 19}, 0, MStdFont::Normal, MColor());
     EXPECT_NEAR(brightest(ChannelGrid::Red), 100, 2);
     // A custom colour at the brightness of the colour it replaces (the text's 20).
     Reset({40, 20});
     MSTML custom;
-    custom.Load(MStringT<60>("<c color=00FF00>HH"));
+    custom.Load(Block("<c color=00FF00>"));
     custom.Paint(drawer, {0, 0, 39, 19}, 0, MStdFont::Normal, MColor());
     EXPECT_EQ(brightest(ChannelGrid::Green), 20);
     EXPECT_EQ(brightest(ChannelGrid::Red), 0);
     // An inverted run is a block of the text colour with glyphs in its contrast colour.
     Reset({40, 20});
     MSTML inverted;
-    inverted.Load(MStringT<60>("<ci>HH"));
+    inverted.Load(Block("<ci>"));
     inverted.Paint(drawer, {0, 0, 39, 19}, 0, MStdFont::Normal, MColor());
     EXPECT_EQ(At(1, 1), MColor(20, 20, 20, 255));
     EXPECT_EQ(brightest(ChannelGrid::Red), 255);

@@ -157,6 +157,17 @@ protected:
         window->FirstInitialize();
         return *window;
     }
+    /// The window lies whole on its owner's screen, centred there to a pixel at the size it has.
+    void ExpectCentredOnItsScreen(MControl& window)
+    {
+        const MRectT<int> screen = system->GetControlScreenRect(*window.OwnerWindow);
+        const MRectT<int> frame = system->GetPositionAndSize(window);
+        EXPECT_EQ(frame.GetWidth(), window.Size.x);
+        EXPECT_TRUE(screen.Contains({frame.left, frame.top}) && screen.Contains({frame.right, frame.bottom}))
+            << "frame " << frame.left << "," << frame.top << " - " << frame.right << "," << frame.bottom;
+        EXPECT_NEAR(frame.left + frame.right, screen.left + screen.right, 2);
+        EXPECT_NEAR(frame.top + frame.bottom, screen.top + screen.bottom, 2);
+    }
     std::unique_ptr<MTexturedStyle> textured;
 };
 
@@ -201,10 +212,12 @@ TEST_F(BuiltInListWindows, ShowTheirWidestEntryWholeUpToTheScreensWidthAtEveryFa
         // The text starts after the check box's spacing and keeps 2 pixels on either side.
         EXPECT_GE(row.right - (box.right + list.CheckBoxSpacing) + 1 - 4, text);
         EXPECT_LE(window.Size.x, screen);
+        ExpectCentredOnItsScreen(window);
 
         MListBoxWindow& longer = MakeList(c.Owner, {std::string(400, 'W')});
         EXPECT_LE(longer.Size.x, screen);
         EXPECT_GT(longer.List->Size.x, screen * 3 / 4);
+        ExpectCentredOnItsScreen(longer);
         UseTestStyle();
     }
 }
