@@ -149,6 +149,24 @@ void TS::TrackerDescriptor::GetValuePositionRange(MControl& control, MRectT<int>
     }
 }
 
+MRectT<int> TS::TrackerDescriptor::GetSelectedRect(MRectT<int> track, int a, int b, double startRatio,
+                                                   double endRatio) const
+{
+    const int n = b - a - 1;
+    if (Vertical != 0) {
+        if (startRatio != kNoRatio)
+            track.bottom = a + static_cast<int>(n * startRatio);
+        if (endRatio != kNoRatio)
+            track.top = a + static_cast<int>(n * endRatio);
+    } else {
+        if (startRatio != kNoRatio)
+            track.left = a + static_cast<int>(n * startRatio);
+        if (endRatio != kNoRatio)
+            track.right = a + static_cast<int>(n * endRatio);
+    }
+    return track;
+}
+
 char TS::TrackerDescriptor::Paint(MControl& control, MDrawer& drawer, double startRatio, double endRatio,
                                   MRectT<int> track, MControlState::Set state, char withButton)
 {
@@ -160,20 +178,9 @@ char TS::TrackerDescriptor::Paint(MControl& control, MDrawer& drawer, double sta
     if (!button.IsEmpty())
         ValueButton.Paint(control, drawer, button, state, 1);
     const bool vertical = Vertical != 0;
-    int s = vertical ? track.top : track.left;
-    int e = vertical ? track.bottom : track.right;
-    const int n = b - a - 1;
-    if (vertical) {
-        if (startRatio != kNoRatio)
-            e = a + static_cast<int>(n * startRatio);
-        if (endRatio != kNoRatio)
-            s = a + static_cast<int>(n * endRatio);
-    } else {
-        if (startRatio != kNoRatio)
-            s = a + static_cast<int>(n * startRatio);
-        if (endRatio != kNoRatio)
-            e = a + static_cast<int>(n * endRatio);
-    }
+    const MRectT<int> selected = GetSelectedRect(track, a, b, startRatio, endRatio);
+    const int s = vertical ? selected.top : selected.left;
+    const int e = vertical ? selected.bottom : selected.right;
     if (PointerEnabled != 0 && ResizePointerY == 0) {
         if (vertical) {
             const int w = Image.NormalPainter().Width();
@@ -866,6 +873,33 @@ MRectT<int> MTexturedStyle::GetVTrackerButtonArea(MVTracker& tracker)
 {
     int a = 0, b = 0;
     return TrackerRange(VTracker, tracker, a, b);
+}
+
+MRectT<int> MTexturedStyle::GetProgressBarFill(MProgressBar& bar, char& inverted)
+{
+    MRectT<int> track = FullRect(bar);
+    MVector2DT<int> pointerSize;
+    MRectT<int> button;
+    int a = 0, b = 0;
+    ProgressBar.GetValuePositionRange(bar, track, pointerSize, button, a, b, 0);
+    // The fill decides as the track does for the bar: the selector's painter sets the flag,
+    // which the bar keeps.
+    const bool barInverted = bar.HasFlag(MControlFlags::Inverted);
+    uint8_t alpha = 255;
+    ProgressBar.Selector.Choose(bar.GetControlState(), alpha).SetupInversion(bar);
+    inverted = bar.HasFlag(MControlFlags::Inverted) ? 1 : 0;
+    bar.SetFlag(MControlFlags::Inverted, barInverted);
+    // Across the bar the fill takes the whole control, where its label may reach.
+    const MRectT<int> whole = FullRect(bar);
+    MRectT<int> fill = ProgressBar.GetSelectedRect(track, a, b, 0.0, bar.GetRatio(bar.ProgressValue));
+    if (ProgressBar.Vertical != 0) {
+        fill.left = whole.left;
+        fill.right = whole.right;
+    } else {
+        fill.top = whole.top;
+        fill.bottom = whole.bottom;
+    }
+    return fill.Intersect(whole);
 }
 
 MVector2DT<int> MTexturedStyle::GetCheckBoxMarkSize(MCheckBox& box)

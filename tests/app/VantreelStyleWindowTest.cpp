@@ -9,6 +9,7 @@
 #include "gui/controls/MCaptionButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MListBox.h"
+#include "gui/controls/MProgressBar.h"
 #include "gui/controls/MSelector.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MTabSet.h"
@@ -16,6 +17,7 @@
 #include "gui/style/MBuiltInStyle.h"
 #include "gui/style/MTexturedStyle.h"
 #include "installer/catalogue/Vantreel.h"
+#include "installer/catalogue/Vantreel_Pages.h"
 #include "installer/catalogue/Vantreel_PluginsPage.h"
 #include "io/MFileStream.h"
 #include "io/MModule.h"
@@ -662,6 +664,52 @@ TEST_F(StyleWindowOnBuiltInStyle, InvertedEveryTextAndTickOfThePagesAndTheColour
             EXPECT_GE(StrongestContrast(PixelsIn(shot, mark), Commonest(fill)), 3)
                 << Std(box->Content.GetText());
         }
+    }
+}
+
+// The download bar's percentage, the bar idle at the last progress, reads over the filled and the
+// empty part (a label across both halves of a half-full bar): plain and inverted, on a light blue
+// title and border and on light highlights.
+TEST_F(StyleWindowOnBuiltInStyle, TheProgressPercentageReadsOverTheFilledAndTheEmptyPart)
+{
+    struct Case
+    {
+        const char* Name;
+        int Colour;
+        MColor Value;
+        bool Inverted;
+    };
+    const Case cases[] = {
+        {"as it comes", -1, MColor(), false},
+        {"inverted", -1, MColor(), true},
+        {"title and border 0069FF", 1, MColor(0x00, 0x69, 0xFF), false},
+        {"highlights yellow", 3, MColor(0xFF, 0xFF, 0x00), false},
+        {"highlights yellow, inverted", 3, MColor(0xFF, 0xFF, 0x00), true},
+    };
+    Start(true);
+    MProgressBar& bar = *v->Pages->DownloadProgressBar;
+    ASSERT_FALSE(bar.IsEnabled());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MTexturedStyleConfiguration& window = Open();
+        if (c.Inverted)
+            Click(Switch(window, "InvertColors"));
+        if (c.Colour >= 0)
+            PickColour(window, c.Colour, c.Value);
+        for (const double ratio : {0.0, 0.5, 1.0}) {
+            SCOPED_TRACE(ratio);
+            bar.SetValue(ratio, 1);
+            Drain();
+            const MBitmap shot = Screenshot();
+            const MRectT<int> r = Inside(RectOf(bar));
+            const int middle = (r.left + r.right) / 2;
+            std::vector<std::pair<std::string, MRectT<int>>> parts = {{"the whole bar", r}};
+            if (ratio == 0.5)
+                parts = {{"the filled half", {r.left, r.top, middle - 2, r.bottom}},
+                         {"the empty half", {middle + 2, r.top, r.right, r.bottom}}};
+            EXPECT_EQ(FaintTexts(shot, parts), std::vector<std::string>());
+        }
+        Click(Child(window, "cancel"));
     }
 }
 
