@@ -713,6 +713,30 @@ TEST_F(StyleWindowOnBuiltInStyle, TheProgressPercentageReadsOverTheFilledAndTheE
     }
 }
 
+// An installed plug-in's tile is selected (green) and says "Installed" in the indicator blue,
+// which reads on it, plain and inverted.
+TEST_F(StyleWindowOnBuiltInStyle, TheInstalledStatusReadsOnItsSelectedTile)
+{
+    Start(true);
+    ASSERT_FALSE(v->PluginItems.empty());
+    Vantreel::MPluginItem& item = v->PluginItems.front();
+    auto& tile = *static_cast<Vantreel::MPluginTileControl*>(item.Tile);
+    item.Installed = 1;
+    tile.Refresh(item);
+    Drain();
+    ASSERT_EQ(tile.ToggleState, 1);
+    for (const bool inverted : {false, true}) {
+        SCOPED_TRACE(inverted);
+        MTexturedStyleConfiguration& window = Open();
+        if (inverted)
+            Click(Switch(window, "InvertColors"));
+        Click(Child(window, "ok"));
+        EXPECT_EQ(FaintTexts(Screenshot(), {{Std(tile.StatusText->GetContentRef().GetText()),
+                                             Inside(RectOf(*tile.StatusText))}}),
+                  std::vector<std::string>());
+    }
+}
+
 // Whatever colour a user picks for the background, the title and border or the highlights, plain
 // or inverted, every text of the three pages, the chosen tab's and a selected row's stand out from
 // what they are drawn on (a contrast ratio of at least 3:1 for their strongest pixel).
