@@ -2,6 +2,7 @@
 
 #include "graphics/MDrawer.h"
 #include "graphics/MFont.h"
+#include "gui/controls/detail/FilledPart.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
@@ -227,41 +228,17 @@ void MProgressBar::Paint(MDrawer& drawer)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%lld%%", GetPercent());
-    MStyle& style = GetWindowStyle();
     // The percentage stays readable on an idle (disabled) bar: it is the last progress shown.
     const auto state = static_cast<MControlState::Set>(drawer.GetControlState() | MControlState::Enabled);
     const int metric = drawer.GetMetrics(MStyleMetrics::UnitAlphaProgressBar);
     MFont& font = drawer.GetFont(static_cast<MStdFont::Enum>(Font));
-    const MRectT<int> clip = drawer.GetClipRect();
     // In the colour of the part it lies on: the fill's where the fill is, the track's elsewhere.
-    const auto label = [&](MRectT<int> part, bool inverted) {
-        const MRectT<int> cut = part.Intersect(clip);
-        if (cut.IsEmpty())
-            return;
-        const bool barInverted = HasFlag(MControlFlags::Inverted);
-        SetFlag(MControlFlags::Inverted, inverted);
-        MColor colour = style.GetColor(MStdColor::Shape, this, state);
-        SetFlag(MControlFlags::Inverted, barInverted);
+    MGuiDetail::PaintOverFilledPart(*this, drawer, [&] {
+        MColor colour = GetWindowStyle().GetColor(MStdColor::Shape, this, state);
         colour.Alpha = static_cast<uint8_t>(((colour.Alpha + 1) * metric) >> 8);
-        drawer.SetClipRect(cut);
         drawer.AlignedTextOut(font, ControlRect, MStringT<60>(text), MSet<char>(25), colour,
                               MColorOp::AlphaBlend);
-    };
-    char fillInverted = 0;
-    const MRectT<int> fill = style.GetProgressBarFill(*this, fillInverted);
-    const bool trackInverted = HasFlag(MControlFlags::Inverted);
-    if (fill.IsEmpty()) {
-        label(clip, trackInverted);
-    } else {
-        label(fill, fillInverted != 0);
-        // The rest of the bar, around the fill.
-        for (const MRectT<int>& part : {MRectT<int>{clip.left, clip.top, fill.left - 1, clip.bottom},
-                                        MRectT<int>{fill.right + 1, clip.top, clip.right, clip.bottom},
-                                        MRectT<int>{fill.left, clip.top, fill.right, fill.top - 1},
-                                        MRectT<int>{fill.left, fill.bottom + 1, fill.right, clip.bottom}})
-            label(part, trackInverted);
-    }
-    drawer.SetClipRect(clip);
+    });
 }
 
 void MProgressBar::GetHelpInfo(MXmlItem& help)

@@ -15,7 +15,6 @@ class MCursor;
 class MDrawer;
 class MFont;
 class MKnob;
-class MProgressBar;
 class MResourceLibrary;
 class MStream;
 class MStringList;
@@ -146,9 +145,9 @@ public:
     virtual MRectT<int> GetTrackerButtonArea(MTracker&) { return {0, 0, -1, -1}; }
     /// The rectangle of a vertical tracker's handle; the base has none (empty).
     virtual MRectT<int> GetVTrackerButtonArea(MVTracker&) { return {0, 0, -1, -1}; }
-    /// The part of a progress bar its value fills (control coordinates) and whether a text over it
-    /// is drawn inverted; the base fills none (empty, not inverted).
-    virtual MRectT<int> GetProgressBarFill(MProgressBar&, char& inverted)
+    /// The part of a progress bar or tracker its value fills (control coordinates) and whether a
+    /// text over it is drawn inverted; empty for other controls, and in the base.
+    virtual MRectT<int> GetValueFill(MControl&, char& inverted)
     {
         inverted = 0;
         return {0, 0, -1, -1};

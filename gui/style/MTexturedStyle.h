@@ -433,7 +433,7 @@ public:
     double GetTrackerRatio(MTracker& tracker, int x) override;
     MRectT<int> GetTrackerButtonArea(MTracker& tracker) override;
     MRectT<int> GetVTrackerButtonArea(MVTracker& tracker) override;
-    MRectT<int> GetProgressBarFill(MProgressBar& bar, char& inverted) override;
+    MRectT<int> GetValueFill(MControl& control, char& inverted) override;
     int GetScrollBarSize(MScrollBar& bar) override;
     int GetScrollBarArrowLength(MScrollBar& bar) override;
     int GetScrollBarMinLocatorLength(MScrollBar& bar) override;
@@ -497,6 +497,9 @@ public:
 
     /// The knob or rotator descriptor that serves the control by its enclosing container.
     RotatorDescriptor& DescriptorFor(MControl& control);
+    /// The progress bar's descriptor for a progress bar, the vertical tracker's for a vertical
+    /// tracker, else the tracker's.
+    TrackerDescriptor& DescriptorOfValue(MControl& control);
 
 private:
     void LoadLibraryFile(const MStringT<60>& path);

@@ -28,6 +28,37 @@ MRectT<int> FullRect(MControl& control)
     return {0, 0, w - 1, control.Size.y - 1};
 }
 
+/// What a tracker or progress bar shows of its value: the ratios of its ends (kNoRatio for an
+/// absent end) and whether it has a value button.
+struct ValueSpan
+{
+    double First = kNoRatio, Second = kNoRatio;
+    char WithButton = 0;
+};
+
+ValueSpan SpanOf(MControl& control)
+{
+    ValueSpan span;
+    if (auto* bar = dynamic_cast<MProgressBar*>(&control)) {
+        span.First = 0.0;
+        span.Second = bar->GetRatio(bar->ProgressValue);
+        return span;
+    }
+    auto* value = dynamic_cast<MControlValue*>(&control);
+    if (value == nullptr)
+        return span;
+    span.WithButton = value->HasValueFlag(kValueButtonFlag) ? 1 : 0;
+    if (value->Value == nullptr)
+        return span;
+    if (value->MaxValue != nullptr) {
+        span.First = value->Value->GetRatioVisual();
+        span.Second = value->MaxValue->GetRatioVisual();
+    } else {
+        span.Second = value->Value->GetRatioVisual();
+    }
+    return span;
+}
+
 } // namespace
 
 // --- Descriptors --------------------------------------------------------------------------------------
@@ -775,25 +806,11 @@ bool MTexturedStyle::PaintBackground(MControl& control, MDrawer& drawer)
         return true;
     }
     case MControlType::Tracker:
-    case MControlType::VTracker: {
-        auto* value = dynamic_cast<MControlValue*>(&control);
-        double first = kNoRatio, second = kNoRatio;
-        if (value != nullptr && value->Value != nullptr) {
-            if (value->MaxValue != nullptr) {
-                first = value->Value->GetRatioVisual();
-                second = value->MaxValue->GetRatioVisual();
-            } else {
-                second = value->Value->GetRatioVisual();
-            }
-        }
-        TrackerDescriptor& d = control.ControlType == MControlType::Tracker ? Tracker : VTracker;
-        return d.Paint(control, drawer, first, second, r, state,
-                       value != nullptr && value->HasValueFlag(kValueButtonFlag) ? 1 : 0) != 0;
-    }
+    case MControlType::VTracker:
     case MControlType::ProgressBar: {
-        auto* bar = dynamic_cast<MProgressBar*>(&control);
-        const double ratio = bar != nullptr ? bar->GetRatio(bar->ProgressValue) : 0.0;
-        return ProgressBar.Paint(control, drawer, 0.0, ratio, r, state, 0) != 0;
+        const ValueSpan span = SpanOf(control);
+        return DescriptorOfValue(control).Paint(control, drawer, span.First, span.Second, r, state,
+                                                span.WithButton) != 0;
     }
     case MControlType::Rotator:
     case MControlType::Knob:
@@ -875,24 +892,37 @@ MRectT<int> MTexturedStyle::GetVTrackerButtonArea(MVTracker& tracker)
     return TrackerRange(VTracker, tracker, a, b);
 }
 
-MRectT<int> MTexturedStyle::GetProgressBarFill(MProgressBar& bar, char& inverted)
+MTexturedStyle::TrackerDescriptor& MTexturedStyle::DescriptorOfValue(MControl& control)
 {
-    MRectT<int> track = FullRect(bar);
+    return control.ControlType == MControlType::ProgressBar ? ProgressBar
+           : control.ControlType == MControlType::VTracker  ? VTracker
+                                                            : Tracker;
+}
+
+MRectT<int> MTexturedStyle::GetValueFill(MControl& control, char& inverted)
+{
+    inverted = 0;
+    if (control.ControlType != MControlType::Tracker && control.ControlType != MControlType::VTracker &&
+        control.ControlType != MControlType::ProgressBar)
+        return {0, 0, -1, -1};
+    TrackerDescriptor& d = DescriptorOfValue(control);
+    const ValueSpan span = SpanOf(control);
+    const MRectT<int> whole = FullRect(control);
+    MRectT<int> track = whole;
     MVector2DT<int> pointerSize;
     MRectT<int> button;
     int a = 0, b = 0;
-    ProgressBar.GetValuePositionRange(bar, track, pointerSize, button, a, b, 0);
-    // The fill decides as the track does for the bar: the selector's painter sets the flag,
-    // which the bar keeps.
-    const bool barInverted = bar.HasFlag(MControlFlags::Inverted);
+    d.GetValuePositionRange(control, track, pointerSize, button, a, b, span.WithButton);
+    // The fill decides as the track does for the whole control: its painter sets the flag, which
+    // the control keeps.
+    const bool controlInverted = control.HasFlag(MControlFlags::Inverted);
     uint8_t alpha = 255;
-    ProgressBar.Selector.Choose(bar.GetControlState(), alpha).SetupInversion(bar);
-    inverted = bar.HasFlag(MControlFlags::Inverted) ? 1 : 0;
-    bar.SetFlag(MControlFlags::Inverted, barInverted);
-    // Across the bar the fill takes the whole control, where its label may reach.
-    const MRectT<int> whole = FullRect(bar);
-    MRectT<int> fill = ProgressBar.GetSelectedRect(track, a, b, 0.0, bar.GetRatio(bar.ProgressValue));
-    if (ProgressBar.Vertical != 0) {
+    d.Selector.Choose(control.GetControlState(), alpha).SetupInversion(control);
+    inverted = control.HasFlag(MControlFlags::Inverted) ? 1 : 0;
+    control.SetFlag(MControlFlags::Inverted, controlInverted);
+    // Across the track the fill takes the whole control, where a text over it may reach.
+    MRectT<int> fill = d.GetSelectedRect(track, a, b, span.First, span.Second);
+    if (d.Vertical != 0) {
         fill.left = whole.left;
         fill.right = whole.right;
     } else {

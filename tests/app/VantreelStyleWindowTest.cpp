@@ -13,6 +13,7 @@
 #include "gui/controls/MSelector.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MTabSet.h"
+#include "gui/controls/MTracker.h"
 #include "gui/core/MWindows.h"
 #include "gui/style/MBuiltInStyle.h"
 #include "gui/style/MTexturedStyle.h"
@@ -709,6 +710,49 @@ TEST_F(StyleWindowOnBuiltInStyle, TheProgressPercentageReadsOverTheFilledAndTheE
                          {"the empty half", {middle + 2, r.top, r.right, r.bottom}}};
             EXPECT_EQ(FaintTexts(shot, parts), std::vector<std::string>());
         }
+        Click(Child(window, "cancel"));
+    }
+}
+
+// The colour editor's sliders, half full with a half-transparent grey, show their values over the
+// filled and the empty part alike, plain and inverted.
+TEST_F(StyleWindowOnBuiltInStyle, TheColourEditorsSliderValuesReadOverTheFilledAndTheEmptyPart)
+{
+    Start(true);
+    for (const bool inverted : {false, true}) {
+        SCOPED_TRACE(inverted);
+        MTexturedStyleConfiguration& window = Open();
+        if (inverted)
+            Click(Switch(window, "InvertColors"));
+        MControl* button = nullptr;
+        for (MControl* control : Shown<MControl>(window))
+            if (Std(control->ID) == "maincoloreditor0")
+                button = control;
+        ASSERT_NE(button, nullptr);
+        system->DoInModal(
+            [this](MWindowSystemHeadless&, MControl& editor) {
+                dynamic_cast<MColorEditor&>(editor).SetColorEdited(
+                    MColorEditor::Storage::Value(MColor(128, 128, 128, 128)), 1, 0);
+                Drain();
+                MBitmap shot;
+                EXPECT_TRUE(system->GetScreenshot(editor, shot));
+                const std::vector<MTracker*> sliders = Shown<MTracker>(editor);
+                EXPECT_EQ(sliders.size(), 7u);
+                for (MTracker* slider : sliders) {
+                    // Hue and saturation of a grey are 0: their values lie on the track alone.
+                    if (slider->Value->GetRatioVisual() < 0.25)
+                        continue;
+                    const MRectT<int> r = Inside(RectOf(*slider));
+                    const int middle = (r.left + r.right) / 2;
+                    const std::string name = Std(slider->ID);
+                    EXPECT_EQ(FaintTexts(shot, {{name + " filled", {r.left, r.top, middle - 2, r.bottom}},
+                                                {name + " empty", {middle + 2, r.top, r.right, r.bottom}}}),
+                              std::vector<std::string>());
+                }
+                editor.EndModal(MModalValue::Cancel);
+            },
+            "look");
+        Click(*button);
         Click(Child(window, "cancel"));
     }
 }
