@@ -9,14 +9,15 @@ namespace MGuiDetail {
 
 /// Runs paint (a control's text) once clipped to the part of the control its value fills, the
 /// control inverted as a text over that part is, and once clipped to the rest; once as it stands
-/// when the style fills no part in view. The drawer's clip and the control's inversion come back.
+/// when the style fills no part in view or the fill turns texts as the rest does. The drawer's
+/// clip and the control's inversion come back.
 template <class Paint>
 void PaintOverFilledPart(MControl& control, MDrawer& drawer, Paint paint)
 {
     char fillInverted = 0;
     const MRectT<int> fill = control.GetWindowStyle().GetValueFill(control, fillInverted);
     const MRectT<int> clip = drawer.GetClipRect();
-    if (fill.Intersect(clip).IsEmpty()) {
+    if (fill.Intersect(clip).IsEmpty() || (fillInverted != 0) == control.HasFlag(MControlFlags::Inverted)) {
         paint();
         return;
     }
