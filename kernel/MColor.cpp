@@ -4,6 +4,8 @@
 #include "kernel/MStringFormatter.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 const char* const MColorizationBrightnessAlgorithm::Names[3] = {"Full brightness", "Linear brightness",
                                                                 "Brightness only saturated"};
@@ -217,4 +219,31 @@ void MColor::SetMostDifferentBrightness()
     *this =
         MColor(static_cast<uint8_t>(Red * target / largest), static_cast<uint8_t>(Green * target / largest),
                static_cast<uint8_t>(Blue * target / largest), Alpha);
+}
+
+namespace {
+
+/// The linear light of each 8-bit sRGB component, rising.
+const std::array<double, 256>& LinearLight()
+{
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> t{};
+        for (size_t i = 0; i < t.size(); ++i) {
+            const double x = static_cast<double>(i) / 255.0;
+            t[i] = x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+uint8_t MColor::GetLuminanceGrey() const
+{
+    const std::array<double, 256>& linear = LinearLight();
+    const double luminance = 0.2126 * linear[Red] + 0.7152 * linear[Green] + 0.0722 * linear[Blue];
+    // The weights' rounding must not put a grey below itself.
+    const auto above = std::upper_bound(linear.begin(), linear.end(), luminance + 1e-9);
+    return static_cast<uint8_t>(above - linear.begin() - 1);
 }

@@ -72,6 +72,9 @@ public:
     /// Black becomes white, a colour whose largest component is below 128 its fully bright
     /// version of the same hue, any other colour black; alpha stays.
     void SetMostDifferentBrightness();
+    /// The lightest grey whose relative luminance (as the contrast ratio of text counts it) is not
+    /// above this colour's: 0 for black, 255 for white, g for the grey g; alpha is ignored.
+    uint8_t GetLuminanceGrey() const;
 
     /// Equal when all four bytes are.
     bool operator==(const MColor& other) const = default;

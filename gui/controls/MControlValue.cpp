@@ -2,6 +2,7 @@
 
 #include "graphics/MDrawer.h"
 #include "gui/controls/MValueDrag.h"
+#include "gui/controls/detail/FilledPart.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindows.h"
 #include "gui/dialogs/MEditTextDialog.h"
@@ -347,7 +348,12 @@ void MControlValue::Paint(MDrawer& drawer)
     const bool upperCase = HasFlag(F::UpperCase);
     SetFlag(F::UpperCase, false);
     try {
-        MControlContent::Paint(drawer);
+        // A tracker's value reads over the part it fills as over the rest: its colour follows the
+        // inversion of the part it lies on.
+        MGuiDetail::PaintOverFilledPart(*this, drawer, [this, &drawer] {
+            ActualiseContent();
+            MControlContent::Paint(drawer);
+        });
     } catch (...) {
         SetFlag(F::UpperCase, upperCase);
         throw;

@@ -2,6 +2,7 @@
 
 #include "graphics/MDrawer.h"
 #include "graphics/MFont.h"
+#include "gui/controls/detail/FilledPart.h"
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
 #include "gui/core/MWindows.h"
@@ -227,12 +228,17 @@ void MProgressBar::Paint(MDrawer& drawer)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%lld%%", GetPercent());
-    MColor colour = drawer.GetColor(MStdColor::Shape);
+    // The percentage stays readable on an idle (disabled) bar: it is the last progress shown.
+    const auto state = static_cast<MControlState::Set>(drawer.GetControlState() | MControlState::Enabled);
     const int metric = drawer.GetMetrics(MStyleMetrics::UnitAlphaProgressBar);
-    colour.Alpha = static_cast<uint8_t>(((colour.Alpha + 1) * metric) >> 8);
     MFont& font = drawer.GetFont(static_cast<MStdFont::Enum>(Font));
-    drawer.AlignedTextOut(font, ControlRect, MStringT<60>(text), MSet<char>(25), colour,
-                          MColorOp::AlphaBlend);
+    // In the colour of the part it lies on: the fill's where the fill is, the track's elsewhere.
+    MGuiDetail::PaintOverFilledPart(*this, drawer, [&] {
+        MColor colour = GetWindowStyle().GetColor(MStdColor::Shape, this, state);
+        colour.Alpha = static_cast<uint8_t>(((colour.Alpha + 1) * metric) >> 8);
+        drawer.AlignedTextOut(font, ControlRect, MStringT<60>(text), MSet<char>(25), colour,
+                              MColorOp::AlphaBlend);
+    });
 }
 
 void MProgressBar::GetHelpInfo(MXmlItem& help)

@@ -145,6 +145,13 @@ public:
     virtual MRectT<int> GetTrackerButtonArea(MTracker&) { return {0, 0, -1, -1}; }
     /// The rectangle of a vertical tracker's handle; the base has none (empty).
     virtual MRectT<int> GetVTrackerButtonArea(MVTracker&) { return {0, 0, -1, -1}; }
+    /// The part of a progress bar or tracker its value fills (control coordinates) and whether a
+    /// text over it is drawn inverted; empty for other controls, and in the base.
+    virtual MRectT<int> GetValueFill(MControl&, char& inverted)
+    {
+        inverted = 0;
+        return {0, 0, -1, -1};
+    }
     /// The text-shadow alpha of the control's type; 0 means none. The base answers 255.
     virtual uint8_t GetTextShadowAlpha(MControl&) { return 255; }
     /// Paints one tab of a tab set over rect (control coordinates); the base frames it in the

@@ -253,6 +253,10 @@ public:
         /// Narrows the track; a is the position of ratio 0, b of ratio 1.
         void GetValuePositionRange(MControl& control, MRectT<int>& track, MVector2DT<int>& pointerSize,
                                    MRectT<int>& buttonArea, int& a, int& b, char withButton);
+        /// The part of the track between the two ratios (1.7e308 for an absent end), from the
+        /// value range a..b of GetValuePositionRange.
+        MRectT<int> GetSelectedRect(MRectT<int> track, int a, int b, double startRatio,
+                                    double endRatio) const;
         /// 1.7e308 for a ratio stands for an absent end. 1 when the control's own content is
         /// still to be painted.
         char Paint(MControl& control, MDrawer& drawer, double startRatio, double endRatio, MRectT<int> track,
@@ -429,6 +433,7 @@ public:
     double GetTrackerRatio(MTracker& tracker, int x) override;
     MRectT<int> GetTrackerButtonArea(MTracker& tracker) override;
     MRectT<int> GetVTrackerButtonArea(MVTracker& tracker) override;
+    MRectT<int> GetValueFill(MControl& control, char& inverted) override;
     int GetScrollBarSize(MScrollBar& bar) override;
     int GetScrollBarArrowLength(MScrollBar& bar) override;
     int GetScrollBarMinLocatorLength(MScrollBar& bar) override;
@@ -492,6 +497,9 @@ public:
 
     /// The knob or rotator descriptor that serves the control by its enclosing container.
     RotatorDescriptor& DescriptorFor(MControl& control);
+    /// The progress bar's descriptor for a progress bar, the vertical tracker's for a vertical
+    /// tracker, else the tracker's.
+    TrackerDescriptor& DescriptorOfValue(MControl& control);
 
 private:
     void LoadLibraryFile(const MStringT<60>& path);

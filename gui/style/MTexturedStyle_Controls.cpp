@@ -28,6 +28,37 @@ MRectT<int> FullRect(MControl& control)
     return {0, 0, w - 1, control.Size.y - 1};
 }
 
+/// What a tracker or progress bar shows of its value: the ratios of its ends (kNoRatio for an
+/// absent end) and whether it has a value button.
+struct ValueSpan
+{
+    double First = kNoRatio, Second = kNoRatio;
+    char WithButton = 0;
+};
+
+ValueSpan SpanOf(MControl& control)
+{
+    ValueSpan span;
+    if (auto* bar = dynamic_cast<MProgressBar*>(&control)) {
+        span.First = 0.0;
+        span.Second = bar->GetRatio(bar->ProgressValue);
+        return span;
+    }
+    auto* value = dynamic_cast<MControlValue*>(&control);
+    if (value == nullptr)
+        return span;
+    span.WithButton = value->HasValueFlag(kValueButtonFlag) ? 1 : 0;
+    if (value->Value == nullptr)
+        return span;
+    if (value->MaxValue != nullptr) {
+        span.First = value->Value->GetRatioVisual();
+        span.Second = value->MaxValue->GetRatioVisual();
+    } else {
+        span.Second = value->Value->GetRatioVisual();
+    }
+    return span;
+}
+
 } // namespace
 
 // --- Descriptors --------------------------------------------------------------------------------------
@@ -149,6 +180,24 @@ void TS::TrackerDescriptor::GetValuePositionRange(MControl& control, MRectT<int>
     }
 }
 
+MRectT<int> TS::TrackerDescriptor::GetSelectedRect(MRectT<int> track, int a, int b, double startRatio,
+                                                   double endRatio) const
+{
+    const int n = b - a - 1;
+    if (Vertical != 0) {
+        if (startRatio != kNoRatio)
+            track.bottom = a + static_cast<int>(n * startRatio);
+        if (endRatio != kNoRatio)
+            track.top = a + static_cast<int>(n * endRatio);
+    } else {
+        if (startRatio != kNoRatio)
+            track.left = a + static_cast<int>(n * startRatio);
+        if (endRatio != kNoRatio)
+            track.right = a + static_cast<int>(n * endRatio);
+    }
+    return track;
+}
+
 char TS::TrackerDescriptor::Paint(MControl& control, MDrawer& drawer, double startRatio, double endRatio,
                                   MRectT<int> track, MControlState::Set state, char withButton)
 {
@@ -160,20 +209,9 @@ char TS::TrackerDescriptor::Paint(MControl& control, MDrawer& drawer, double sta
     if (!button.IsEmpty())
         ValueButton.Paint(control, drawer, button, state, 1);
     const bool vertical = Vertical != 0;
-    int s = vertical ? track.top : track.left;
-    int e = vertical ? track.bottom : track.right;
-    const int n = b - a - 1;
-    if (vertical) {
-        if (startRatio != kNoRatio)
-            e = a + static_cast<int>(n * startRatio);
-        if (endRatio != kNoRatio)
-            s = a + static_cast<int>(n * endRatio);
-    } else {
-        if (startRatio != kNoRatio)
-            s = a + static_cast<int>(n * startRatio);
-        if (endRatio != kNoRatio)
-            e = a + static_cast<int>(n * endRatio);
-    }
+    const MRectT<int> selected = GetSelectedRect(track, a, b, startRatio, endRatio);
+    const int s = vertical ? selected.top : selected.left;
+    const int e = vertical ? selected.bottom : selected.right;
     if (PointerEnabled != 0 && ResizePointerY == 0) {
         if (vertical) {
             const int w = Image.NormalPainter().Width();
@@ -768,25 +806,11 @@ bool MTexturedStyle::PaintBackground(MControl& control, MDrawer& drawer)
         return true;
     }
     case MControlType::Tracker:
-    case MControlType::VTracker: {
-        auto* value = dynamic_cast<MControlValue*>(&control);
-        double first = kNoRatio, second = kNoRatio;
-        if (value != nullptr && value->Value != nullptr) {
-            if (value->MaxValue != nullptr) {
-                first = value->Value->GetRatioVisual();
-                second = value->MaxValue->GetRatioVisual();
-            } else {
-                second = value->Value->GetRatioVisual();
-            }
-        }
-        TrackerDescriptor& d = control.ControlType == MControlType::Tracker ? Tracker : VTracker;
-        return d.Paint(control, drawer, first, second, r, state,
-                       value != nullptr && value->HasValueFlag(kValueButtonFlag) ? 1 : 0) != 0;
-    }
+    case MControlType::VTracker:
     case MControlType::ProgressBar: {
-        auto* bar = dynamic_cast<MProgressBar*>(&control);
-        const double ratio = bar != nullptr ? bar->GetRatio(bar->ProgressValue) : 0.0;
-        return ProgressBar.Paint(control, drawer, 0.0, ratio, r, state, 0) != 0;
+        const ValueSpan span = SpanOf(control);
+        return DescriptorOfValue(control).Paint(control, drawer, span.First, span.Second, r, state,
+                                                span.WithButton) != 0;
     }
     case MControlType::Rotator:
     case MControlType::Knob:
@@ -866,6 +890,46 @@ MRectT<int> MTexturedStyle::GetVTrackerButtonArea(MVTracker& tracker)
 {
     int a = 0, b = 0;
     return TrackerRange(VTracker, tracker, a, b);
+}
+
+MTexturedStyle::TrackerDescriptor& MTexturedStyle::DescriptorOfValue(MControl& control)
+{
+    return control.ControlType == MControlType::ProgressBar ? ProgressBar
+           : control.ControlType == MControlType::VTracker  ? VTracker
+                                                            : Tracker;
+}
+
+MRectT<int> MTexturedStyle::GetValueFill(MControl& control, char& inverted)
+{
+    inverted = 0;
+    if (control.ControlType != MControlType::Tracker && control.ControlType != MControlType::VTracker &&
+        control.ControlType != MControlType::ProgressBar)
+        return {0, 0, -1, -1};
+    TrackerDescriptor& d = DescriptorOfValue(control);
+    const ValueSpan span = SpanOf(control);
+    const MRectT<int> whole = FullRect(control);
+    MRectT<int> track = whole;
+    MVector2DT<int> pointerSize;
+    MRectT<int> button;
+    int a = 0, b = 0;
+    d.GetValuePositionRange(control, track, pointerSize, button, a, b, span.WithButton);
+    // The fill decides as the track does for the whole control: its painter sets the flag, which
+    // the control keeps.
+    const bool controlInverted = control.HasFlag(MControlFlags::Inverted);
+    uint8_t alpha = 255;
+    d.Selector.Choose(control.GetControlState(), alpha).SetupInversion(control);
+    inverted = control.HasFlag(MControlFlags::Inverted) ? 1 : 0;
+    control.SetFlag(MControlFlags::Inverted, controlInverted);
+    // Across the track the fill takes the whole control, where a text over it may reach.
+    MRectT<int> fill = d.GetSelectedRect(track, a, b, span.First, span.Second);
+    if (d.Vertical != 0) {
+        fill.left = whole.left;
+        fill.right = whole.right;
+    } else {
+        fill.top = whole.top;
+        fill.bottom = whole.bottom;
+    }
+    return fill.Intersect(whole);
 }
 
 MVector2DT<int> MTexturedStyle::GetCheckBoxMarkSize(MCheckBox& box)

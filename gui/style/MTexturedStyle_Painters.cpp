@@ -518,9 +518,11 @@ char TS::Painter::SetupInversion(MControl& control) const
         int limit = style.GetMetrics(MStyleMetrics::AutoColorInvertLimit);
         if (limit == 0)
             limit = 128;
-        const int brightness = style.GetMetrics(MStyleMetrics::AutoColorInvertPhysical) != 0
-                                   ? (19595 * fill.Red + 38469 * fill.Green + 7471 * fill.Blue) >> 16
-                                   : std::max({fill.Red, fill.Green, fill.Blue});
+        // 2 judges by relative luminance, on which white or black text reads on any colour.
+        const int rule = style.GetMetrics(MStyleMetrics::AutoColorInvertPhysical);
+        const int brightness = rule == 2   ? fill.GetLuminanceGrey()
+                               : rule != 0 ? (19595 * fill.Red + 38469 * fill.Green + 7471 * fill.Blue) >> 16
+                                           : std::max({fill.Red, fill.Green, fill.Blue});
         control.SetFlag(MControlFlags::Inverted, brightness >= limit);
         return 0;
     }

@@ -288,6 +288,8 @@ void Vantreel::CreatePluginsPage(MContainerWithTabSet& tabs)
                     new MStatic(*tile, MStringT<60>(), MContent(MStringT<60>(), MSet<char>(25)), 1);
                 status->LayoutRatio.x = 100;
                 statusRow->Add(*status);
+                // At full strength, unlike other static texts: the blue reads on a selected tile.
+                status->ContentOpacity = 255;
                 tile->StatusText = status;
                 auto* www = new MButton(*tile, "www", MContent(MStdIcon::Www, MSet<unsigned char>()));
                 www->LayoutRatio.x = 0;

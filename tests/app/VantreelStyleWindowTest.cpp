@@ -9,13 +9,16 @@
 #include "gui/controls/MCaptionButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MListBox.h"
+#include "gui/controls/MProgressBar.h"
 #include "gui/controls/MSelector.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MTabSet.h"
+#include "gui/controls/MTracker.h"
 #include "gui/core/MWindows.h"
 #include "gui/style/MBuiltInStyle.h"
 #include "gui/style/MTexturedStyle.h"
 #include "installer/catalogue/Vantreel.h"
+#include "installer/catalogue/Vantreel_Pages.h"
 #include "installer/catalogue/Vantreel_PluginsPage.h"
 #include "io/MFileStream.h"
 #include "io/MModule.h"
@@ -322,7 +325,8 @@ protected:
         }
         return texts;
     }
-    /// The texts whose strongest pixel makes a contrast ratio below 3:1 with what they are on.
+    /// The texts whose strongest pixel makes a contrast ratio below 3:1 with what they are on,
+    /// each with its ratio.
     static std::vector<std::string> FaintTexts(const MBitmap& shot,
                                                const std::vector<std::pair<std::string, MRectT<int>>>& texts)
     {
@@ -331,10 +335,51 @@ protected:
             if (r.IsEmpty())
                 continue;
             const std::vector<MColor> pixels = PixelsIn(shot, r);
-            if (StrongestContrast(pixels, Commonest(pixels)) < 3)
-                faint.push_back(text);
+            if (const double ratio = StrongestContrast(pixels, Commonest(pixels)); ratio < 3)
+                faint.push_back(text + " " + std::to_string(ratio).substr(0, 4) + ":1");
         }
         return faint;
+    }
+    /// Every text of the main window's shown page: the controls' texts and captions, and the
+    /// tiles' names (documents centred between a tile's picture and its status).
+    std::vector<std::pair<std::string, MRectT<int>>> PageTexts()
+    {
+        std::vector<std::pair<std::string, MRectT<int>>> texts = TextsOf(Window());
+        for (const auto& plugin : v->PluginItems)
+            if (auto* tile = static_cast<Vantreel::MPluginTileControl*>(plugin.Tile);
+                tile != nullptr && tile->IsVisible())
+                for (MControl* part : tile->Children)
+                    if (dynamic_cast<MStatic*>(part) != nullptr &&
+                        part->LayoutPlacement == MAlignment::Center)
+                        texts.emplace_back(Std(plugin.Name), RectOf(*part));
+        return texts;
+    }
+    /// The inside of r, a few pixels in from its edge: a rounded picture's rim left out.
+    MRectT<int> Inside(MRectT<int> r)
+    {
+        const int in = Style().ConvertStandardX(4);
+        return {r.left + in, r.top + in, r.right - in, r.bottom - in};
+    }
+    /// A list window whose first row is selected: the strongest contrast its text makes with the
+    /// selected row.
+    double SelectedRowContrast()
+    {
+        std::unique_ptr<MListBoxWindow> owned(new MListBoxWindow(Window(), "Addons", "Select addons", 0));
+        MListBoxWindow& list = *owned;
+        list.List->GetList().Add(new MListBoxStringItem("Orbisynth Choirs"));
+        list.List->GetList().Add(new MListBoxStringItem("Ripple Delay"));
+        list.FirstInitialize();
+        list.List->SetSelectedOnly(0, 0);
+        list.Show();
+        Drain();
+        MBitmap shot;
+        EXPECT_TRUE(system->GetScreenshot(list, shot));
+        const MRectT<int> row = list.List->GetItemRect(0);
+        const MVector2DT<int> at = list.List->AbsolutePosition;
+        const std::vector<MColor> pixels =
+            PixelsIn(shot, Inside({at.x + row.left, at.y + row.top, at.x + row.right, at.y + row.bottom}));
+        list.Hide();
+        return StrongestContrast(pixels, Commonest(pixels));
     }
     MBitmap Screenshot()
     {
@@ -594,15 +639,7 @@ TEST_F(StyleWindowOnBuiltInStyle, InvertedEveryTextAndTickOfThePagesAndTheColour
         v->SelectPage(page);
         Drain();
         const MBitmap shot = Screenshot();
-        std::vector<std::pair<std::string, MRectT<int>>> texts = TextsOf(Window());
-        // A tile's name is a document, centred between its picture and its status.
-        for (const auto& plugin : v->PluginItems)
-            if (auto* tile = static_cast<Vantreel::MPluginTileControl*>(plugin.Tile);
-                tile != nullptr && tile->IsVisible())
-                for (MControl* part : tile->Children)
-                    if (dynamic_cast<MStatic*>(part) != nullptr &&
-                        part->LayoutPlacement == MAlignment::Center)
-                        texts.emplace_back(Std(plugin.Name), RectOf(*part));
+        const std::vector<std::pair<std::string, MRectT<int>>> texts = PageTexts();
         EXPECT_GT(texts.size(), 5u);
         EXPECT_EQ(FaintTexts(shot, texts), std::vector<std::string>());
         // The box is the saturated part of the mark's square; its tick the pixels within it that
@@ -630,3 +667,172 @@ TEST_F(StyleWindowOnBuiltInStyle, InvertedEveryTextAndTickOfThePagesAndTheColour
         }
     }
 }
+
+// The download bar's percentage, the bar idle at the last progress, reads over the filled and the
+// empty part (a label across both halves of a half-full bar): plain and inverted, on a light blue
+// title and border and on light highlights.
+TEST_F(StyleWindowOnBuiltInStyle, TheProgressPercentageReadsOverTheFilledAndTheEmptyPart)
+{
+    struct Case
+    {
+        const char* Name;
+        int Colour;
+        MColor Value;
+        bool Inverted;
+    };
+    const Case cases[] = {
+        {"as it comes", -1, MColor(), false},
+        {"inverted", -1, MColor(), true},
+        {"title and border 0069FF", 1, MColor(0x00, 0x69, 0xFF), false},
+        {"highlights yellow", 3, MColor(0xFF, 0xFF, 0x00), false},
+        {"highlights yellow, inverted", 3, MColor(0xFF, 0xFF, 0x00), true},
+    };
+    Start(true);
+    MProgressBar& bar = *v->Pages->DownloadProgressBar;
+    ASSERT_FALSE(bar.IsEnabled());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MTexturedStyleConfiguration& window = Open();
+        if (c.Inverted)
+            Click(Switch(window, "InvertColors"));
+        if (c.Colour >= 0)
+            PickColour(window, c.Colour, c.Value);
+        for (const double ratio : {0.0, 0.5, 1.0}) {
+            SCOPED_TRACE(ratio);
+            bar.SetValue(ratio, 1);
+            Drain();
+            const MBitmap shot = Screenshot();
+            const MRectT<int> r = Inside(RectOf(bar));
+            const int middle = (r.left + r.right) / 2;
+            std::vector<std::pair<std::string, MRectT<int>>> parts = {{"the whole bar", r}};
+            if (ratio == 0.5)
+                parts = {{"the filled half", {r.left, r.top, middle - 2, r.bottom}},
+                         {"the empty half", {middle + 2, r.top, r.right, r.bottom}}};
+            EXPECT_EQ(FaintTexts(shot, parts), std::vector<std::string>());
+        }
+        Click(Child(window, "cancel"));
+    }
+}
+
+// The colour editor's sliders, half full with a half-transparent grey, show their values over the
+// filled and the empty part alike, plain and inverted.
+TEST_F(StyleWindowOnBuiltInStyle, TheColourEditorsSliderValuesReadOverTheFilledAndTheEmptyPart)
+{
+    Start(true);
+    for (const bool inverted : {false, true}) {
+        SCOPED_TRACE(inverted);
+        MTexturedStyleConfiguration& window = Open();
+        if (inverted)
+            Click(Switch(window, "InvertColors"));
+        MControl* button = nullptr;
+        for (MControl* control : Shown<MControl>(window))
+            if (Std(control->ID) == "maincoloreditor0")
+                button = control;
+        ASSERT_NE(button, nullptr);
+        system->DoInModal(
+            [this](MWindowSystemHeadless&, MControl& editor) {
+                dynamic_cast<MColorEditor&>(editor).SetColorEdited(
+                    MColorEditor::Storage::Value(MColor(128, 128, 128, 128)), 1, 0);
+                Drain();
+                MBitmap shot;
+                EXPECT_TRUE(system->GetScreenshot(editor, shot));
+                const std::vector<MTracker*> sliders = Shown<MTracker>(editor);
+                EXPECT_EQ(sliders.size(), 7u);
+                for (MTracker* slider : sliders) {
+                    // Hue and saturation of a grey are 0: their values lie on the track alone.
+                    if (slider->Value->GetRatioVisual() < 0.25)
+                        continue;
+                    const MRectT<int> r = Inside(RectOf(*slider));
+                    const int middle = (r.left + r.right) / 2;
+                    const std::string name = Std(slider->ID);
+                    EXPECT_EQ(FaintTexts(shot, {{name + " filled", {r.left, r.top, middle - 2, r.bottom}},
+                                                {name + " empty", {middle + 2, r.top, r.right, r.bottom}}}),
+                              std::vector<std::string>());
+                }
+                editor.EndModal(MModalValue::Cancel);
+            },
+            "look");
+        Click(*button);
+        Click(Child(window, "cancel"));
+    }
+}
+
+// An installed plug-in's tile is selected (green) and says "Installed" in the indicator blue,
+// which reads on it, plain and inverted.
+TEST_F(StyleWindowOnBuiltInStyle, TheInstalledStatusReadsOnItsSelectedTile)
+{
+    Start(true);
+    ASSERT_FALSE(v->PluginItems.empty());
+    Vantreel::MPluginItem& item = v->PluginItems.front();
+    auto& tile = *static_cast<Vantreel::MPluginTileControl*>(item.Tile);
+    item.Installed = 1;
+    tile.Refresh(item);
+    Drain();
+    ASSERT_EQ(tile.ToggleState, 1);
+    for (const bool inverted : {false, true}) {
+        SCOPED_TRACE(inverted);
+        MTexturedStyleConfiguration& window = Open();
+        if (inverted)
+            Click(Switch(window, "InvertColors"));
+        Click(Child(window, "ok"));
+        EXPECT_EQ(FaintTexts(Screenshot(), {{Std(tile.StatusText->GetContentRef().GetText()),
+                                             Inside(RectOf(*tile.StatusText))}}),
+                  std::vector<std::string>());
+    }
+}
+
+// Whatever colour a user picks for the background, the title and border or the highlights, plain
+// or inverted, every text of the three pages, the chosen tab's and a selected row's stand out from
+// what they are drawn on (a contrast ratio of at least 3:1 for their strongest pixel).
+class EveryColourAUserPicks : public StyleWindowOnBuiltInStyle,
+                              public testing::WithParamInterface<std::tuple<int, bool>>
+{};
+
+TEST_P(EveryColourAUserPicks, KeepsEveryTextReadable)
+{
+    const std::pair<const char*, MColor> picked[] = {
+        {"navy", MColor(0x00, 0x00, 0x80)},     {"maroon", MColor(0x80, 0x00, 0x00)},
+        {"purple", MColor(0x80, 0x00, 0x80)},   {"blue", MColor(0x00, 0x00, 0xFF)},
+        {"mid blue", MColor(0x00, 0x00, 0xC0)}, {"dark green", MColor(0x00, 0x64, 0x00)},
+        {"teal", MColor(0x00, 0x80, 0x80)},     {"olive", MColor(0x80, 0x80, 0x00)},
+        {"grey", MColor(0x80, 0x80, 0x80)},     {"silver", MColor(0xC0, 0xC0, 0xC0)},
+        {"white", MColor(0xFF, 0xFF, 0xFF)},    {"yellow", MColor(0xFF, 0xFF, 0x00)},
+        {"orange", MColor(0xFF, 0xA5, 0x00)},   {"red", MColor(0xFF, 0x00, 0x00)},
+        {"black", MColor(0x00, 0x00, 0x00)},
+    };
+    const auto [i, inverted] = GetParam();
+    Start(true);
+    MTexturedStyleConfiguration& window = Open();
+    if (inverted)
+        Click(Switch(window, "InvertColors"));
+    ASSERT_EQ(Style().Inverted, inverted ? 1 : 0);
+    for (const auto& [name, colour] : picked) {
+        SCOPED_TRACE(name);
+        PickColour(window, i, colour);
+        for (int page = 0; page < 3; ++page) {
+            SCOPED_TRACE(page);
+            v->SelectPage(page);
+            Drain();
+            const MBitmap shot = Screenshot();
+            std::vector<std::pair<std::string, MRectT<int>>> texts = PageTexts();
+            EXPECT_GT(texts.size(), 5u);
+            texts.emplace_back("the chosen tab", Inside(WhereColourShows(3)));
+            EXPECT_EQ(FaintTexts(shot, texts), std::vector<std::string>());
+        }
+        if (i == 3) {
+            EXPECT_GE(SelectedRowContrast(), 3);
+        }
+    }
+    Click(Child(window, "cancel"));
+}
+
+/// The colour's name, and whether the style is inverted.
+std::string ColourCaseName(const testing::TestParamInfo<std::tuple<int, bool>>& info)
+{
+    const char* const names[4] = {"Background", "TitleAndBorder", "", "Highlights"};
+    return std::string(names[std::get<0>(info.param)]) + (std::get<1>(info.param) ? "Inverted" : "");
+}
+
+// Background, title and border, highlights; plain and inverted.
+INSTANTIATE_TEST_SUITE_P(StyleWindowOnBuiltInStyle, EveryColourAUserPicks,
+                         testing::Combine(testing::Values(0, 1, 3), testing::Bool()), ColourCaseName);

@@ -305,6 +305,20 @@ TEST(MColor, SetMostDifferentBrightnessFlipsToTheFarEnd)
     }
 }
 
+// The grey of the same relative luminance: a grey is itself, and full red, green and blue weigh
+// 0.2126, 0.7152 and 0.0722 of white, which the greys 127, 219 and 75 match from below.
+TEST(MColor, GetLuminanceGreyIsTheGreyOfTheSameLuminance)
+{
+    const std::pair<MColor, int> cases[] = {
+        {MColor(0, 0, 0), 0},         {MColor(255, 255, 255, 0), 255}, {MColor(1, 1, 1), 1},
+        {MColor(128, 128, 128), 128}, {MColor(254, 254, 254), 254},    {MColor(255, 0, 0), 127},
+        {MColor(0, 255, 0), 219},     {MColor(0, 0, 255), 75},         {MColor(0, 0, 128), 33},
+        {MColor(255, 165, 0), 184},
+    };
+    for (const auto& [color, grey] : cases)
+        EXPECT_EQ(color.GetLuminanceGrey(), grey) << ColorText(color);
+}
+
 TEST(MColorizationBrightnessAlgorithm, ParseStringFindsEachNameIgnoringCase)
 {
     for (int i = 0; i < 3; ++i)

@@ -550,9 +550,11 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
 {
     LibraryWriter library("mstyle");
     MXmlItem& root = library.Definition();
-    constexpr int kInvertLimit = 170;
-    SetAttr(root, "AutoColorInvertLimit", kInvertLimit);
-    SetAttr(root, "AutoColorInvertPhysical", 0);
+    // Texts turn dark on a fill at least as light as the grey 107 (by relative luminance): white or
+    // black text then reads on any colour a user picks, also in the light faces' thin strokes. The
+    // largest channel turned them dark on navy or blue; luma keeps them white on red.
+    SetAttr(root, "AutoColorInvertLimit", 107);
+    SetAttr(root, "AutoColorInvertPhysical", 2);
     SetAttr(root, "BarMeterAlpha", 160);
     SetAttr(root, "BarMeterColorize", 255);
     SetAttr(root, "GraphGridAlpha", 162);
@@ -710,12 +712,8 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
     };
     // A transparent fill in the main colour a picture stands for: it is not painted, but decides
     // that the text over a light picture (a light colour, or inverted) turns dark.
-    const auto standIn = [&stored, &kMain](MXmlItem& state, int main, int lift) {
-        unsigned char hue = 0, saturation = 0, value = 0;
-        kMain[main].GetHSV(hue, saturation, value);
-        MColor tone = kMain[main];
-        tone.SetHSV(hue, saturation, static_cast<unsigned char>(std::min(255, value + lift)));
-        MColor fill = stored(tone, main);
+    const auto standIn = [&stored, &kMain](MXmlItem& state, int main) {
+        MColor fill = stored(kMain[main], main);
         fill.Alpha = 0;
         SetAttr(state, "color", fill.GetString().GetSTDString().c_str());
     };
@@ -724,18 +722,15 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
                                                           const std::string& id, int corner, int main) {
         image(element, state, id, corner, 2);
         recolour(element.GetSubItem(state), main, false);
-        standIn(element.GetSubItem(state), main, 0);
+        standIn(element.GetSubItem(state), main);
     };
-    // Window and display backgrounds are repeated tiles. Their texts turn dark from a mid grey up,
-    // where dark reads better than white: the stand-in is lighter by what the library's limit
-    // lies above it. Given on the element, it is inverted twice, so the margin holds inverted too.
-    constexpr int kMidGreyLift = kInvertLimit - 128;
+    // Window and display backgrounds are repeated tiles, their texts turned by the stand-in.
     const std::pair<const char*, int> backgrounds[] = {{"window", kBackground}, {"display", kTitle}};
     for (const auto& [element, main] : backgrounds) {
         MXmlItem& painter = root.AddSubItem(element).AddSubItem("image");
         SetAttr(image(painter, "normal", std::string(element) + "imagenormal", 0, 1), "fill", "Pattern");
         recolour(painter.GetSubItem("normal"), main, false);
-        standIn(painter, main, kMidGreyLift);
+        standIn(painter, main);
     }
     MXmlItem& panelElement = root.AddSubItem("panel");
     SetAttr(panelElement.AddSubItem("image"), "borderx", 4);
@@ -786,7 +781,7 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
                 // over that do.
                 SetAttr(caption, "topborder", 8);
                 recolour(caption, kBackground, false);
-                standIn(caption, kBackground, kMidGreyLift);
+                standIn(caption, kBackground);
             } else {
                 // The band's colour also decides, inverted, that its text turns black.
                 image(caption, "normal", std::string("panel") + captionNames[i] + "normal", 0, 1);

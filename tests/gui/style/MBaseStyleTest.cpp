@@ -168,7 +168,7 @@ TEST(BuiltInLibrary, RootAttributesAndFontTableAreTheFixedOnes)
     MXmlItem& root = library->GetDefinition();
     EXPECT_EQ(root.GetName().GetSTDString(), "mstyle");
     EXPECT_EQ(root.GetAttribute(Key("MainColor3"), MStringT<60>()).GetSTDString(), "016989FF");
-    EXPECT_EQ(root.GetExistingAttribute(Key("AutoColorInvertLimit")).GetInt32(), 170);
+    EXPECT_EQ(root.GetExistingAttribute(Key("AutoColorInvertLimit")).GetInt32(), 107);
     EXPECT_EQ(root.GetExistingAttribute(Key("ValueButtonColorize")).GetInt32(), 255);
     MXmlItem& fonts = root.GetExistingSubItemOrException("fonts");
     const struct
@@ -225,7 +225,7 @@ TEST_F(StyleFixture, MetricsFontsIconsAndColoursAtThreeSizes)
         EXPECT_EQ(style->GetMetrics(MStyleMetrics::HSplitterSize), c.splitter);
         // Unscaled, and the library's own values.
         EXPECT_EQ(style->GetMetrics(MStyleMetrics::YSpaceInMContent), 2);
-        EXPECT_EQ(style->GetMetrics(MStyleMetrics::AutoColorInvertLimit), 170);
+        EXPECT_EQ(style->GetMetrics(MStyleMetrics::AutoColorInvertLimit), 107);
         EXPECT_EQ(style->GetMetrics(MStyleMetrics::ValueButtonAlpha), 130);
         EXPECT_EQ(style->GetMetrics(MStyleMetrics::SelectorAlpha), 200);
         EXPECT_EQ(style->IconSize.x, c.iconSide);

@@ -464,20 +464,39 @@ TEST_F(Textured, ColorizedCopiesKeepTheLast33)
     MWindows::EnableColorize = enabled;
 }
 
-TEST_F(Textured, AutomaticInversionByBrightnessOrLuma)
+// A fill is light by its largest component (0), its luma (1) or the grey of its relative
+// luminance (2), against the limit 107: full red is light by the first and the last, navy only
+// by the first, a dark red by none but the first; the grey 107 is the limit of the last.
+TEST_F(Textured, AutomaticInversionByBrightnessLumaOrLuminance)
 {
-    for (int physical : {0, 1}) {
-        SCOPED_TRACE(physical);
-        static int sPhysical;
-        sPhysical = physical;
-        auto style = Made(1.0, [](MXmlItem& root) { Set(root, "AutoColorInvertPhysical", sPhysical); });
+    struct Case
+    {
+        const char* Fill;
+        bool Inverted[3];
+    };
+    const Case cases[] = {
+        {"FF0000FF", {true, false, true}},  {"000080FF", {true, false, false}},
+        {"C80A0AFF", {true, false, false}}, {"6C6C6CFF", {true, true, true}},
+        {"6B6B6BFF", {true, false, true}},  {"6A6A6AFF", {false, false, false}},
+    };
+    for (int rule : {0, 1, 2}) {
+        static int sRule;
+        sRule = rule;
+        auto style = Made(1.0, [](MXmlItem& root) {
+            Set(root, "AutoColorInvertPhysical", sRule);
+            Set(root, "AutoColorInvertLimit", 107);
+        });
         MControl window(desktop, "w");
         window.Style = style.get();
         StateControl control(window);
-        TS::ControlPainter p;
-        LoadPainter(*style, p, "<x color=\"C80A0AFF\" inversion=\"Automatic\"/>");
-        p.NormalPainter().SetupInversion(control);
-        EXPECT_EQ(control.HasFlag(MControlFlags::Inverted), physical == 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(rule) + " " + c.Fill);
+            TS::ControlPainter p;
+            LoadPainter(*style, p,
+                        (std::string("<x color=\"") + c.Fill + "\" inversion=\"Automatic\"/>").c_str());
+            p.NormalPainter().SetupInversion(control);
+            EXPECT_EQ(control.HasFlag(MControlFlags::Inverted), c.Inverted[rule]);
+        }
     }
 }
 
