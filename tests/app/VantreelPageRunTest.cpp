@@ -695,7 +695,8 @@ TEST_F(PageRun, VintageKitIsRequestedInstalledListedAndUninstalledOnTheAddonsPag
     Vantreel::MAddonRow& tile = *v->Pages->Rows[row];
 
     ClickOn(*tile.ActionButton);
-    EXPECT_EQ(kit.Download, 1);
+    // Requested: marked, or already installed by the download thread.
+    EXPECT_TRUE(kit.Download == 1 || kit.Installed);
     std::vector<std::string> texts;
     EXPECT_TRUE(PlayUntil([&] {
         if (texts.empty() || texts.back() != Status())
@@ -829,7 +830,8 @@ TEST_F(PageRun, TheFocusOfAHidingDownloadButtonNeverRestsOnAGlobeOrAFilterBox)
     // Return there installs the kit; its button goes with no other row showing one.
     system->PressKey(13);
     MEventProcessor::Global().ExecuteEvents();
-    EXPECT_EQ(kitItem.Download, 1);
+    // Requested: marked, or already installed by the download thread.
+    EXPECT_TRUE(kitItem.Download == 1 || kitItem.Installed);
     EXPECT_TRUE(PlayUntil([&] { return kitItem.Installed && v->AddonInstallationRunning.load() == 0; }))
         << ReadBytes(mLog);
     MEventProcessor::Global().ExecuteEvents();
