@@ -275,10 +275,23 @@ MDrawerOpenGL* MWindowSystemSDL2::GetOpenGLDrawer(const MControl& window)
     return record != nullptr ? record->GLDrawer.get() : nullptr;
 }
 
+void MWindowSystemSDL2::FitOpenGLDrawable(Record& record)
+{
+    const MVector2DT<int> size{record.BackBuffer.GetWidth(), record.BackBuffer.GetHeight()};
+    if (record.GLDrawableSize == size)
+        return;
+    record.GLDrawableSize = size;
+    // Mesa takes a window's size when its context is first bound to it, and again only after a
+    // swap: without this one, the first frame after a resize (a new window's first, made at 1 x 1
+    // and sized since) would be drawn and shown at the old size, a small square of it.
+    SDL_GL_SwapWindow(record.Window);
+}
+
 void MWindowSystemSDL2::PaintOpenGL(MControl& window, Record& record, MBitmap* capture)
 {
     if (SDL_GL_MakeCurrent(record.Window, record.GLContext) != 0)
         return;
+    FitOpenGLDrawable(record);
     const int width = record.BackBuffer.GetWidth();
     const int height = record.BackBuffer.GetHeight();
     MDrawerOpenGL& drawer = *record.GLDrawer;
@@ -569,6 +582,9 @@ void MWindowSystemSDL2::Show(MControl& window)
     MSetX11Class(record->Window, gInstanceName.c_str(), gClassName.c_str());
     record->Visible = true;
     record->LoopEnded = false;
+    // Done while the window is unmapped, where the swap it may take shows nothing.
+    if (record->GLContext != nullptr && SDL_GL_MakeCurrent(record->Window, record->GLContext) == 0)
+        FitOpenGLDrawable(*record);
     SDL_ShowWindow(record->Window);
     SDL_RaiseWindow(record->Window);
     mActiveWindow = &window;
@@ -977,6 +993,12 @@ void MWindowSystemSDL2::HandleWindowEvent(MControl& window, const SDL_Event& eve
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         ResizeBackBuffer(*record, event.window.data1, event.window.data2);
+        // A window manager may apply a size after it was asked for and the back buffer took it:
+        // a new frame then takes the size OpenGL sees now.
+        if (record->GLContext != nullptr) {
+            record->GLDrawableSize = {-1, -1};
+            Invalidate(window, {0, 0, record->BackBuffer.GetWidth() - 1, record->BackBuffer.GetHeight() - 1});
+        }
         window.AcceptResize({event.window.data1, event.window.data2});
         break;
     case SDL_WINDOWEVENT_MOVED:
