@@ -449,6 +449,7 @@ void MWindowSystemSDL2::DestroyWindowControl(MControl& window)
         SDL_GL_DeleteContext(record->GLContext);
     SDL_DestroyWindow(record->Window);
     mWindows.erase(&window);
+    std::erase(mShownOrder, &window);
     if (mActiveWindow == &window)
         mActiveWindow = nullptr;
 }
@@ -588,6 +589,8 @@ void MWindowSystemSDL2::Show(MControl& window)
     SDL_ShowWindow(record->Window);
     SDL_RaiseWindow(record->Window);
     mActiveWindow = &window;
+    std::erase(mShownOrder, &window);
+    mShownOrder.push_back(&window);
     Invalidate(window, {0, 0, record->BackBuffer.GetWidth() - 1, record->BackBuffer.GetHeight() - 1});
 }
 
@@ -598,14 +601,21 @@ void MWindowSystemSDL2::Hide(MControl& window)
         return;
     record->Visible = false;
     SDL_HideWindow(record->Window);
-    if (mActiveWindow != &window)
+    std::erase(mShownOrder, &window);
+    if (mActiveWindow != &window && mActiveWindow != nullptr)
         return;
-    Record* owner = window.OwnerWindow != nullptr ? FindRecord(*window.OwnerWindow) : nullptr;
-    mActiveWindow = owner != nullptr ? window.OwnerWindow : nullptr;
     // Without a window manager the keyboard would stay with the hidden window: nothing would
-    // get the keys until a click.
-    if (owner != nullptr)
-        SDL_SetWindowInputFocus(owner->Window);
+    // get the keys until a click. It goes to the owner, else to the window shown last of those
+    // still shown (a box a passing window opened over).
+    MControl* next = window.OwnerWindow;
+    const Record* nextRecord = next != nullptr ? FindRecord(*next) : nullptr;
+    if ((nextRecord == nullptr || !nextRecord->Visible) && !mShownOrder.empty()) {
+        next = mShownOrder.back();
+        nextRecord = FindRecord(*next);
+    }
+    mActiveWindow = nextRecord != nullptr ? next : nullptr;
+    if (nextRecord != nullptr && nextRecord->Visible)
+        SDL_SetWindowInputFocus(nextRecord->Window);
 }
 
 void MWindowSystemSDL2::Activate(MControl& window)
@@ -987,9 +997,12 @@ void MWindowSystemSDL2::HandleWindowEvent(MControl& window, const SDL_Event& eve
         Invalidate(window, {0, 0, record->BackBuffer.GetWidth() - 1, record->BackBuffer.GetHeight() - 1});
         break;
     case SDL_WINDOWEVENT_SHOWN:
-        // The window shown last takes the keyboard, also where no window manager gives it.
-        if (mActiveWindow == &window)
+        // The window shown last takes the keyboard, also where no window manager gives it and
+        // whatever focus news of other windows came in between.
+        if (!mShownOrder.empty() && mShownOrder.back() == &window) {
+            mActiveWindow = &window;
             SDL_SetWindowInputFocus(record->Window);
+        }
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         ResizeBackBuffer(*record, event.window.data1, event.window.data2);

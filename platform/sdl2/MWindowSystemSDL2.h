@@ -201,6 +201,8 @@ private:
     MWindows* mRoot = nullptr;
     std::map<const MControl*, Record> mWindows;
     MControl* mActiveWindow = nullptr;
+    /// The windows shown, in the order they were shown (the last one takes the keyboard).
+    std::vector<MControl*> mShownOrder;
     MEventTranslator mTranslator;
     /// Keys held down (SDL key) and the key code their press sent, 0 when a handler took the
     /// press's character: the release sends the same code, or nothing.

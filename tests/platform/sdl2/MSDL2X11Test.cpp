@@ -376,6 +376,60 @@ protected:
                                                 .c_str()));
     }
 
+    void EveryBoxTakesTheKeyboard()
+    {
+        // Two boxes of a start in a row, before the main window; while the second is up, a window
+        // of the program's own (as the progress of a load) opens over it and closes. Each box
+        // holds X's input focus once it has shown its first frame, and the Return that xdotool
+        // sends where that focus is closes it.
+        window->Hide();
+        PumpFor(50);
+        std::vector<std::string> focused;
+        unsigned long answered = 0;
+        std::unique_ptr<LogWindow> passing;
+        const int timer = system->AddTimer(1, [&] {
+            MMessageDialogWindow* box = nullptr;
+            for (MControl* shown : root->Windows)
+                if (auto* found = dynamic_cast<MMessageDialogWindow*>(shown);
+                    found != nullptr && found->IsVisible() && system->GetPaintCount(*found) > 0)
+                    box = found;
+            if (box == nullptr || system->GetX11Window(*box) == answered)
+                return;
+            // One step a tick: the timer runs inside the loop it would otherwise pump again.
+            if (focused.size() == 1 && passing == nullptr) {
+                passing = std::make_unique<LogWindow>(gui->Desktop(), "progress", log);
+                passing->MakeWindow(nullptr, "Loading...", 0, {300, 300}, {200, 60}, 0, 0);
+                passing->Show();
+                return;
+            }
+            if (passing != nullptr && passing->IsVisible()) {
+                if (system->GetPaintCount(*passing) > 0)
+                    passing->Hide();
+                return;
+            }
+            answered = system->GetX11Window(*box);
+            const std::string focus = Capture({"xdotool", "getwindowfocus"});
+            focused.push_back(std::strtoul(focus.c_str(), nullptr, 10) == answered ? "box" : focus);
+            Capture({"xdotool", "key", "Return"});
+        });
+        // A box that never gets the key ends after ten seconds, failing the test.
+        const int guard = system->AddTimer(10000, [&] {
+            for (MControl* shown : root->Windows)
+                if (auto* box = dynamic_cast<MMessageDialogWindow*>(shown);
+                    box != nullptr && box->IsVisible())
+                    box->EndModal(MModalValue::Cancel);
+        });
+        for (const char* text : {"Vantreel is now running in OFFLINE mode.",
+                                 "Offline installation data has been successfully loaded."})
+            MShowInfo(gui->Desktop(), MContent(text, MSet<char>(8)));
+        system->RemoveTimer(timer);
+        system->RemoveTimer(guard);
+        EXPECT_EQ(focused, (std::vector<std::string>{"box", "box"}));
+        passing.reset();
+        window->Show();
+        PumpFor(50);
+    }
+
     void ScreenshotEqualsImport()
     {
         MBitmap shot;
@@ -515,6 +569,16 @@ TEST_F(X11Bare, WakeFromAWorkerEndsTheWaitAtOnce)
 TEST_F(X11Bare, ABoxShowsItsFirstFrameWithoutInput)
 {
     ABoxShowsItsFirstFrameWithoutInput();
+}
+
+TEST_F(X11Bare, EveryBoxTakesTheKeyboard)
+{
+    EveryBoxTakesTheKeyboard();
+}
+
+TEST_F(X11OpenGL, EveryBoxTakesTheKeyboard)
+{
+    EveryBoxTakesTheKeyboard();
 }
 
 TEST_F(X11OpenGL, ABoxShowsItsFirstFrameWithoutInput)
