@@ -1,8 +1,8 @@
 // Real windows on an X server of the test's own (Xvfb), bare and under openbox: the window's
 // name, class and icon as the window manager reads them (xprop), clicks and typing from
 // xdotool, a dialog transient for its owner, screenshots equal to ImageMagick's import
-// of the window, a box's first frame shown without input (on the OpenGL drawer too), and an
-// idle loop that sleeps.
+// of the window, a box's first frame shown without input and every box taking the keyboard
+// (on the OpenGL drawer too), and an idle loop that sleeps.
 
 #include "gui/controls/MButton.h"
 #include "gui/core/MFrameTimerIdle.h"
@@ -347,6 +347,18 @@ protected:
         return differing;
     }
 
+    // A hang guard: a box still open after ten seconds is cancelled, which fails the test. The
+    // timer's id.
+    int CancelBoxesAfterTenSeconds()
+    {
+        return system->AddTimer(10000, [] {
+            for (MControl* shown : root->Windows)
+                if (auto* box = dynamic_cast<MMessageDialogWindow*>(shown);
+                    box != nullptr && box->IsVisible())
+                    box->EndModal(MModalValue::Cancel);
+        });
+    }
+
     void ABoxShowsItsFirstFrameWithoutInput()
     {
         // Once the box has presented its first frame, with no input, the X server holds its
@@ -363,8 +375,10 @@ protected:
                     box->EndModal(MModalValue::Ok);
                 }
         });
+        const int guard = CancelBoxesAfterTenSeconds();
         MShowMessageBox("Nothing to uninstall, you have to install some plugin first!");
         system->RemoveTimer(timer);
+        system->RemoveTimer(guard);
         PumpFor(20);
         ASSERT_GT(drawn.GetWidth(), 64);
         ASSERT_GT(drawn.GetHeight(), 64);
@@ -412,13 +426,7 @@ protected:
             focused.push_back(std::strtoul(focus.c_str(), nullptr, 10) == answered ? "box" : focus);
             Capture({"xdotool", "key", "Return"});
         });
-        // A box that never gets the key ends after ten seconds, failing the test.
-        const int guard = system->AddTimer(10000, [&] {
-            for (MControl* shown : root->Windows)
-                if (auto* box = dynamic_cast<MMessageDialogWindow*>(shown);
-                    box != nullptr && box->IsVisible())
-                    box->EndModal(MModalValue::Cancel);
-        });
+        const int guard = CancelBoxesAfterTenSeconds();
         for (const char* text : {"Vantreel is now running in OFFLINE mode.",
                                  "Offline installation data has been successfully loaded."})
             MShowInfo(gui->Desktop(), MContent(text, MSet<char>(8)));
@@ -435,22 +443,10 @@ protected:
         MBitmap shot;
         ASSERT_TRUE(system->GetScreenshot(*window, shot));
         PumpFor(50);
-        const std::string file = (std::filesystem::temp_directory_path() /
-                                  ("vantreel-import-" + std::to_string(getpid()) + ".png"))
-                                     .string();
-        Capture({"import", "-window", XId(), "png24:" + file});
-        MBitmap imported;
-        imported.Load(MStringT<60>(file.c_str()));
-        std::filesystem::remove(file);
+        const MBitmap imported = Import(*window);
         ASSERT_EQ(imported.GetWidth(), shot.GetWidth());
         ASSERT_EQ(imported.GetHeight(), shot.GetHeight());
-        int differing = 0;
-        for (int y = 0; y < shot.GetHeight(); ++y)
-            for (int x = 0; x < shot.GetWidth(); ++x) {
-                const MColor a = shot.GetRow(y)[x], b = imported.GetRow(y)[x];
-                differing += a.Red != b.Red || a.Green != b.Green || a.Blue != b.Blue;
-            }
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(Differing(imported, shot, 0), 0);
         // The window shows its button, not one colour.
         const MColor first = shot.GetRow(0)[0];
         bool varied = false;
