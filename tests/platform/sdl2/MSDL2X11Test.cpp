@@ -583,6 +583,11 @@ TEST_F(X11OpenGL, ABoxShowsItsFirstFrameWithoutInput)
     ABoxShowsItsFirstFrameWithoutInput();
 }
 
+TEST_F(X11Openbox, EveryBoxTakesTheKeyboard)
+{
+    EveryBoxTakesTheKeyboard();
+}
+
 TEST_F(X11Openbox, WindowManagerSeesNameClassAndIcon)
 {
     WindowManagerSeesNameClassAndIcon();
