@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -139,8 +140,11 @@ void MDrawerOpenGL::FinishPainting()
     const MColor shade = mWindow->GetMainStyle().GetStyleForWindow(*mWindow).GetInactiveColor(mWindow);
     if (shade.Alpha == 0)
         return;
-    // The whole frame, whatever clip the last control painted left behind.
-    const MRectT<int> whole{0, 0, mLogicalWidth - 1, mLogicalHeight - 1};
+    // The whole frame, whatever clip the last control painted left behind. The rectangle takes
+    // the larger of the logical and the pixel size: the scaled scissor box ends a device pixel
+    // short of a clip's last unit, and this one still reaches past the frame at every factor.
+    const MRectT<int> whole{0, 0, std::max(mLogicalWidth, mPixelWidth) - 1,
+                            std::max(mLogicalHeight, mPixelHeight) - 1};
     SetClipRect(whole);
     FillRectangle(whole, shade, MColorOp::AlphaBlend);
 }

@@ -275,10 +275,23 @@ MDrawerOpenGL* MWindowSystemSDL2::GetOpenGLDrawer(const MControl& window)
     return record != nullptr ? record->GLDrawer.get() : nullptr;
 }
 
+void MWindowSystemSDL2::FitOpenGLDrawable(Record& record)
+{
+    const MVector2DT<int> size{record.BackBuffer.GetWidth(), record.BackBuffer.GetHeight()};
+    if (record.GLDrawableSize == size)
+        return;
+    record.GLDrawableSize = size;
+    // Mesa takes a window's size when its context is first bound to it, and again only after a
+    // swap: without this one, the first frame after a resize (a new window's first, made at 1 x 1
+    // and sized since) would be drawn and shown at the old size, a small square of it.
+    SDL_GL_SwapWindow(record.Window);
+}
+
 void MWindowSystemSDL2::PaintOpenGL(MControl& window, Record& record, MBitmap* capture)
 {
     if (SDL_GL_MakeCurrent(record.Window, record.GLContext) != 0)
         return;
+    FitOpenGLDrawable(record);
     const int width = record.BackBuffer.GetWidth();
     const int height = record.BackBuffer.GetHeight();
     MDrawerOpenGL& drawer = *record.GLDrawer;
@@ -436,6 +449,7 @@ void MWindowSystemSDL2::DestroyWindowControl(MControl& window)
         SDL_GL_DeleteContext(record->GLContext);
     SDL_DestroyWindow(record->Window);
     mWindows.erase(&window);
+    std::erase(mShownOrder, &window);
     if (mActiveWindow == &window)
         mActiveWindow = nullptr;
 }
@@ -569,9 +583,14 @@ void MWindowSystemSDL2::Show(MControl& window)
     MSetX11Class(record->Window, gInstanceName.c_str(), gClassName.c_str());
     record->Visible = true;
     record->LoopEnded = false;
+    // Done while the window is unmapped, where the swap it may take shows nothing.
+    if (record->GLContext != nullptr && SDL_GL_MakeCurrent(record->Window, record->GLContext) == 0)
+        FitOpenGLDrawable(*record);
     SDL_ShowWindow(record->Window);
     SDL_RaiseWindow(record->Window);
     mActiveWindow = &window;
+    std::erase(mShownOrder, &window);
+    mShownOrder.push_back(&window);
     Invalidate(window, {0, 0, record->BackBuffer.GetWidth() - 1, record->BackBuffer.GetHeight() - 1});
 }
 
@@ -582,14 +601,21 @@ void MWindowSystemSDL2::Hide(MControl& window)
         return;
     record->Visible = false;
     SDL_HideWindow(record->Window);
-    if (mActiveWindow != &window)
+    std::erase(mShownOrder, &window);
+    if (mActiveWindow != &window && mActiveWindow != nullptr)
         return;
-    Record* owner = window.OwnerWindow != nullptr ? FindRecord(*window.OwnerWindow) : nullptr;
-    mActiveWindow = owner != nullptr ? window.OwnerWindow : nullptr;
     // Without a window manager the keyboard would stay with the hidden window: nothing would
-    // get the keys until a click.
-    if (owner != nullptr)
-        SDL_SetWindowInputFocus(owner->Window);
+    // get the keys until a click. It goes to the owner, else to the window shown last of those
+    // still shown (a box a passing window opened over).
+    MControl* next = window.OwnerWindow;
+    const Record* nextRecord = next != nullptr ? FindRecord(*next) : nullptr;
+    if ((nextRecord == nullptr || !nextRecord->Visible) && !mShownOrder.empty()) {
+        next = mShownOrder.back();
+        nextRecord = FindRecord(*next);
+    }
+    mActiveWindow = nextRecord != nullptr ? next : nullptr;
+    if (nextRecord != nullptr && nextRecord->Visible)
+        SDL_SetWindowInputFocus(nextRecord->Window);
 }
 
 void MWindowSystemSDL2::Activate(MControl& window)
@@ -971,12 +997,21 @@ void MWindowSystemSDL2::HandleWindowEvent(MControl& window, const SDL_Event& eve
         Invalidate(window, {0, 0, record->BackBuffer.GetWidth() - 1, record->BackBuffer.GetHeight() - 1});
         break;
     case SDL_WINDOWEVENT_SHOWN:
-        // The window shown last takes the keyboard, also where no window manager gives it.
-        if (mActiveWindow == &window)
+        // The window shown last takes the keyboard, also where no window manager gives it and
+        // whatever focus news of other windows came in between.
+        if (!mShownOrder.empty() && mShownOrder.back() == &window) {
+            mActiveWindow = &window;
             SDL_SetWindowInputFocus(record->Window);
+        }
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         ResizeBackBuffer(*record, event.window.data1, event.window.data2);
+        // A window manager may apply a size after it was asked for and the back buffer took it:
+        // a new frame then takes the size OpenGL sees now.
+        if (record->GLContext != nullptr) {
+            record->GLDrawableSize = {-1, -1};
+            Invalidate(window, {0, 0, record->BackBuffer.GetWidth() - 1, record->BackBuffer.GetHeight() - 1});
+        }
         window.AcceptResize({event.window.data1, event.window.data2});
         break;
     case SDL_WINDOWEVENT_MOVED:

@@ -143,6 +143,8 @@ private:
         void* GLContext = nullptr;
         std::unique_ptr<MDrawerOpenGL> GLDrawer;
         bool GLInitialized = false;
+        /// The size OpenGL was last made to take for the window (see FitOpenGLDrawable).
+        MVector2DT<int> GLDrawableSize{0, 0};
         MRectT<int> Dirty{0, 0, -1, -1};
         MRectT<int> Remembered{0, 0, -1, -1};
         bool Visible = false;
@@ -172,6 +174,8 @@ private:
     static void PresentMessageBox(const MStringT<60>& text);
     void ChooseDrawing();
     void ReleaseOpenGL();
+    // Has OpenGL take the window's present size before a frame is drawn; its context current.
+    void FitOpenGLDrawable(Record& record);
     // Paints a whole OpenGL frame; captures it into capture (when given) before presenting.
     void PaintOpenGL(MControl& window, Record& record, MBitmap* capture);
     Record* FindRecord(const MControl& window);
@@ -197,6 +201,8 @@ private:
     MWindows* mRoot = nullptr;
     std::map<const MControl*, Record> mWindows;
     MControl* mActiveWindow = nullptr;
+    /// The windows shown, in the order they were shown (the last one takes the keyboard).
+    std::vector<MControl*> mShownOrder;
     MEventTranslator mTranslator;
     /// Keys held down (SDL key) and the key code their press sent, 0 when a handler took the
     /// press's character: the release sends the same code, or nothing.

@@ -351,9 +351,9 @@ TEST_F(PageRun, TwoPluginsInstallChangeTheirVersionAndUninstallThroughTheWindow)
     EXPECT_TRUE(::Holds(ReadBytes(mLog), "info : Downloading")) << ReadBytes(mLog);
     // Nothing about macOS, AU or Core Audio follows on Linux.
     EXPECT_EQ(texts.back(), "Install/change of selected plugins finished successfully.");
-    // Done: the bar stands full.
+    // Done: the bar stands full, and is disabled once the download thread finds nothing more to do.
     EXPECT_EQ(Bar(), 1.0);
-    EXPECT_FALSE(v->Pages->DownloadProgressBar->IsEnabled());
+    EXPECT_TRUE(PlayUntil([&] { return !v->Pages->DownloadProgressBar->IsEnabled(); }));
     EXPECT_TRUE(v->InstallChangeButton->IsEnabled());
     EXPECT_EQ(boxes, std::vector<std::string>{"Install/change of selected plugins finished successfully."});
     EXPECT_EQ(system->GetScriptStepCount(), 0);
@@ -694,8 +694,12 @@ TEST_F(PageRun, VintageKitIsRequestedInstalledListedAndUninstalledOnTheAddonsPag
     Vantreel::MItem& kit = *v->AddonItems[row];
     Vantreel::MAddonRow& tile = *v->Pages->Rows[row];
 
+    // The download thread waits while the request is read: it clears the mark as soon as it has
+    // the small pack.
+    v->StopDownloadThread();
     ClickOn(*tile.ActionButton);
     EXPECT_EQ(kit.Download, 1);
+    v->StartDownloadThread();
     std::vector<std::string> texts;
     EXPECT_TRUE(PlayUntil([&] {
         if (texts.empty() || texts.back() != Status())
@@ -827,9 +831,13 @@ TEST_F(PageRun, TheFocusOfAHidingDownloadButtonNeverRestsOnAGlobeOrAFilterBox)
     EXPECT_EQ(window.FocusedControl, kit.ActionButton);
 
     // Return there installs the kit; its button goes with no other row showing one.
+    // The download thread waits while the request is read: it clears the mark as soon as it has
+    // the small pack.
+    v->StopDownloadThread();
     system->PressKey(13);
     MEventProcessor::Global().ExecuteEvents();
     EXPECT_EQ(kitItem.Download, 1);
+    v->StartDownloadThread();
     EXPECT_TRUE(PlayUntil([&] { return kitItem.Installed && v->AddonInstallationRunning.load() == 0; }))
         << ReadBytes(mLog);
     MEventProcessor::Global().ExecuteEvents();

@@ -910,6 +910,8 @@ TEST_F(VantreelMainWindowSDL2, TwoPluginsInstallByClicks)
     const char* finished = "Install/change of selected plugins finished successfully.";
     while (Clock::now() < end && !Holds(status, finished))
         system->Pump(20);
+    // The box comes once the window's timer has seen the download thread's end.
+    PumpUntil([&] { return !boxes.empty(); });
     PumpFor(500);
     EXPECT_TRUE(Holds(status, finished)) << status;
     EXPECT_EQ(boxes, std::vector<std::string>{"Information"});

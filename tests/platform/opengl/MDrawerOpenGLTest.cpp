@@ -143,6 +143,45 @@ TEST_F(DrawerFrame, AnInactiveWindowOrOneWithAModalChildGetsTheInactiveColourOve
     drawer.SetWindow(nullptr);
 }
 
+// Every device pixel of the frame lies under the overlay, its last column and row too, whatever
+// the scale and whatever clip the last control left.
+TEST_F(DrawerFrame, TheInactiveOverlayCoversEveryPixelOfTheFrameAtEveryScale)
+{
+    struct OverlayStyle : TestStyle
+    {
+        MColor GetInactiveColor(MControl*) override { return MColor(0, 0, 255, 255); }
+    };
+    GuiTestModule gui;
+    OverlayStyle style;
+    gui.Module.SetDefaultStyle(&style);
+    MControl window(gui.Desktop(), "window");
+    window.SetFlag(MControlFlags::Active, false);
+    drawer.SetWindow(&window);
+    // Logical sizes whose frames fill the 64 x 64 context, whose rows OpenGL counts from the bottom.
+    const struct
+    {
+        double Scale;
+        int Size;
+    } cases[] = {{1.0, 64}, {1.25, 51}, {1.5, 43}, {2.0, 32}, {4.0, 16}, {0.5, 128}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Scale);
+        drawer.StartPainting({c.Size, c.Size}, {c.Scale, c.Scale});
+        drawer.SetClipRect({2, 2, 5, 5});
+        drawer.FinishPainting();
+        const int width = drawer.GetWidth(), height = drawer.GetHeight();
+        ASSERT_EQ(width, GLTestContext::kFrameSize);
+        ASSERT_EQ(height, GLTestContext::kFrameSize);
+        const MBitmap frame = GLTestContext::Read();
+        int bare = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                bare += !Near(frame.GetRow(y)[x], MColor(0, 0, 255), 1);
+        EXPECT_EQ(bare, 0) << "last column " << frame.GetRow(0)[width - 1].GetString().GetSTDString()
+                           << ", last row " << frame.GetRow(height - 1)[0].GetString().GetSTDString();
+    }
+    drawer.SetWindow(nullptr);
+}
+
 TEST_F(DrawerFrame, FilledRectanglesCoverExactlyTheirPixelsAndTheClipReachesOnePixelFurther)
 {
     drawer.FillRectangle({5, 7, 2, 3}, MColor(255, 255, 255, 255), MColorOp::Copy); // normalised

@@ -1,18 +1,21 @@
 // Real windows on an X server of the test's own (Xvfb), bare and under openbox: the window's
 // name, class and icon as the window manager reads them (xprop), clicks and typing from
 // xdotool, a dialog transient for its owner, screenshots equal to ImageMagick's import
-// of the window, and an idle loop that sleeps.
+// of the window, a box's first frame shown without input and every box taking the keyboard
+// (on the OpenGL drawer too), and an idle loop that sleeps.
 
 #include "gui/controls/MButton.h"
 #include "gui/core/MFrameTimerIdle.h"
 #include "gui/dialogs/MMessageDialogWindow.h"
 #include "gui/layouts/MLayoutSide.h"
 #include "kernel/MShowMessageBox.h"
+#include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/gui/controls/ContentTestSupport.h"
 #include "tests/kernel/TestThreads.h"
 #include "tests/platform/OpenGLDriverPin.h"
 #include "tests/platform/XvfbServer.h"
 #include "tests/platform/sdl2/SDL2Fixture.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -105,10 +108,15 @@ public:
 class X11Fixture : public ::testing::Test
 {
 protected:
-    static void StartServer(bool withWindowManager)
+    /// openGL: windows are painted by the OpenGL drawer (Mesa's rasteriser accepted).
+    static void StartServer(bool withWindowManager, bool openGL = false)
     {
-        if (!OnPath("Xvfb") || !OnPath("xdotool") || !OnPath("xprop"))
+        if (!OnPath("Xvfb") || !OnPath("xdotool") || !OnPath("xprop") || !OnPath("import"))
             return;
+        if (openGL) {
+            DrawOnTheCallingThread();
+            MWindowSystemSDL2::AcceptSoftwareOpenGL = true;
+        }
         server = StartXvfbServer();
         if (server <= 0)
             return;
@@ -122,6 +130,11 @@ protected:
         }
         gui = new GuiTestModule();
         gui->Module.SetDefaultStyle(&contentStyle());
+        // The program's own style there: its boxes are painted, not black.
+        if (openGL) {
+            textured = new MTexturedStyle;
+            UseBuiltInTexturedStyle(*textured, gui->Module);
+        }
         auto owned = std::make_unique<MWindowSystemSDL2>("x11");
         system = owned.get();
         root = new MWindows(std::move(owned));
@@ -133,10 +146,13 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        MWindowSystemSDL2::AcceptSoftwareOpenGL = false;
         delete root;
         root = nullptr;
         delete gui;
         gui = nullptr;
+        delete textured;
+        textured = nullptr;
         if (windowManager > 0) {
             kill(windowManager, SIGTERM);
             WaitTestChild(windowManager, 10000);
@@ -167,6 +183,7 @@ protected:
         window->MakeWindow(nullptr, "Vantreel test", 0, {100, 120}, {240, 160}, 0, 1);
         window->Show();
         PumpFor(150);
+        PinOpenGLDrivers();
         log.clear();
     }
     void TearDown() override
@@ -300,27 +317,136 @@ protected:
             << transient << " owner " << XId();
     }
 
+    // The window's picture as the X server holds it (ImageMagick's import).
+    MBitmap Import(MControl& shown) const
+    {
+        char id[32];
+        std::snprintf(id, sizeof(id), "0x%lx", system->GetX11Window(shown));
+        const std::string file = (std::filesystem::temp_directory_path() /
+                                  ("vantreel-import-" + std::to_string(getpid()) + ".png"))
+                                     .string();
+        Capture({"import", "-window", id, "png24:" + file});
+        MBitmap imported;
+        imported.Load(MStringT<60>(file.c_str()));
+        std::filesystem::remove(file);
+        return imported;
+    }
+    // Pixels of a that differ from b by more than tolerance in a channel; every pixel when the
+    // sizes differ.
+    static int Differing(const MBitmap& a, const MBitmap& b, int tolerance)
+    {
+        if (a.GetSize() != b.GetSize() || a.GetPixels() == nullptr)
+            return std::max(1, a.GetWidth() * a.GetHeight());
+        int differing = 0;
+        for (int y = 0; y < a.GetHeight(); ++y)
+            for (int x = 0; x < a.GetWidth(); ++x) {
+                const MColor p = a.GetRow(y)[x], q = b.GetRow(y)[x];
+                differing += std::abs(p.Red - q.Red) > tolerance || std::abs(p.Green - q.Green) > tolerance ||
+                             std::abs(p.Blue - q.Blue) > tolerance;
+            }
+        return differing;
+    }
+
+    // A hang guard: a box still open after ten seconds is cancelled, which fails the test. The
+    // timer's id.
+    int CancelBoxesAfterTenSeconds()
+    {
+        return system->AddTimer(10000, [] {
+            for (MControl* shown : root->Windows)
+                if (auto* box = dynamic_cast<MMessageDialogWindow*>(shown);
+                    box != nullptr && box->IsVisible())
+                    box->EndModal(MModalValue::Cancel);
+        });
+    }
+
+    void ABoxShowsItsFirstFrameWithoutInput()
+    {
+        // Once the box has presented its first frame, with no input, the X server holds its
+        // picture: the one the drawer paints (painted after the server's was read, which this
+        // frame would otherwise replace).
+        MBitmap fromServer, drawn;
+        const int timer = system->AddTimer(1, [&] {
+            for (MControl* shown : root->Windows)
+                if (auto* box = dynamic_cast<MMessageDialogWindow*>(shown);
+                    box != nullptr && box->IsVisible() && fromServer.IsEmpty() &&
+                    system->GetPaintCount(*box) > 0) {
+                    fromServer = Import(*box);
+                    EXPECT_TRUE(system->GetScreenshot(*box, drawn));
+                    box->EndModal(MModalValue::Ok);
+                }
+        });
+        const int guard = CancelBoxesAfterTenSeconds();
+        MShowMessageBox("Nothing to uninstall, you have to install some plugin first!");
+        system->RemoveTimer(timer);
+        system->RemoveTimer(guard);
+        PumpFor(20);
+        ASSERT_GT(drawn.GetWidth(), 64);
+        ASSERT_GT(drawn.GetHeight(), 64);
+        EXPECT_EQ(fromServer.GetSize(), drawn.GetSize());
+        EXPECT_LT(Differing(fromServer, drawn, 2), drawn.GetWidth() * drawn.GetHeight() / 100);
+        if (HasFailure())
+            fromServer.SavePNG(MStringT<60>((TestScreenshotFolder() + "/first-frame-of-a-box-" +
+                                             (system->UsesOpenGL() ? "opengl" : "software") + ".png")
+                                                .c_str()));
+    }
+
+    void EveryBoxTakesTheKeyboard()
+    {
+        // Two boxes of a start in a row, before the main window; while the second is up, a window
+        // of the program's own (as the progress of a load) opens over it and closes. Each box
+        // holds X's input focus once it has shown its first frame, and the Return that xdotool
+        // sends where that focus is closes it.
+        window->Hide();
+        PumpFor(50);
+        std::vector<std::string> focused;
+        unsigned long answered = 0;
+        std::unique_ptr<LogWindow> passing;
+        const int timer = system->AddTimer(1, [&] {
+            MMessageDialogWindow* box = nullptr;
+            for (MControl* shown : root->Windows)
+                if (auto* found = dynamic_cast<MMessageDialogWindow*>(shown);
+                    found != nullptr && found->IsVisible() && system->GetPaintCount(*found) > 0)
+                    box = found;
+            if (box == nullptr || system->GetX11Window(*box) == answered)
+                return;
+            // One step a tick: the timer runs inside the loop it would otherwise pump again.
+            if (focused.size() == 1 && passing == nullptr) {
+                passing = std::make_unique<LogWindow>(gui->Desktop(), "progress", log);
+                passing->MakeWindow(nullptr, "Loading...", 0, {300, 300}, {200, 60}, 0, 0);
+                passing->Show();
+                return;
+            }
+            if (passing != nullptr && passing->IsVisible()) {
+                if (system->GetPaintCount(*passing) > 0)
+                    passing->Hide();
+                return;
+            }
+            answered = system->GetX11Window(*box);
+            const std::string focus = Capture({"xdotool", "getwindowfocus"});
+            focused.push_back(std::strtoul(focus.c_str(), nullptr, 10) == answered ? "box" : focus);
+            Capture({"xdotool", "key", "Return"});
+        });
+        const int guard = CancelBoxesAfterTenSeconds();
+        for (const char* text : {"Vantreel is now running in OFFLINE mode.",
+                                 "Offline installation data has been successfully loaded."})
+            MShowInfo(gui->Desktop(), MContent(text, MSet<char>(8)));
+        system->RemoveTimer(timer);
+        system->RemoveTimer(guard);
+        EXPECT_EQ(focused, (std::vector<std::string>{"box", "box"}));
+        passing.reset();
+        window->Show();
+        PumpFor(50);
+    }
+
     void ScreenshotEqualsImport()
     {
         MBitmap shot;
         ASSERT_TRUE(system->GetScreenshot(*window, shot));
         PumpFor(50);
-        const std::string file = (std::filesystem::temp_directory_path() /
-                                  ("vantreel-import-" + std::to_string(getpid()) + ".png"))
-                                     .string();
-        Capture({"import", "-window", XId(), "png24:" + file});
-        MBitmap imported;
-        imported.Load(MStringT<60>(file.c_str()));
-        std::filesystem::remove(file);
+        const MBitmap imported = Import(*window);
         ASSERT_EQ(imported.GetWidth(), shot.GetWidth());
         ASSERT_EQ(imported.GetHeight(), shot.GetHeight());
-        int differing = 0;
-        for (int y = 0; y < shot.GetHeight(); ++y)
-            for (int x = 0; x < shot.GetWidth(); ++x) {
-                const MColor a = shot.GetRow(y)[x], b = imported.GetRow(y)[x];
-                differing += a.Red != b.Red || a.Green != b.Green || a.Blue != b.Blue;
-            }
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(Differing(imported, shot, 0), 0);
         // The window shows its button, not one colour.
         const MColor first = shot.GetRow(0)[0];
         bool varied = false;
@@ -376,6 +502,7 @@ protected:
     }
 
     static inline GuiTestModule* gui = nullptr;
+    static inline MTexturedStyle* textured = nullptr;
     static inline MWindowSystemSDL2* system = nullptr;
     static inline MWindows* root = nullptr;
     static inline pid_t server = 0;
@@ -397,6 +524,12 @@ class X11Openbox : public X11Fixture
 {
 protected:
     static void SetUpTestSuite() { StartServer(true); }
+};
+
+class X11OpenGL : public X11Fixture
+{
+protected:
+    static void SetUpTestSuite() { StartServer(false, true); }
 };
 
 TEST_F(X11Bare, WindowManagerSeesNameClassAndIcon)
@@ -427,6 +560,32 @@ TEST_F(X11Bare, IdleLoopSleeps)
 TEST_F(X11Bare, WakeFromAWorkerEndsTheWaitAtOnce)
 {
     WakeFromAWorkerEndsTheWaitAtOnce();
+}
+
+TEST_F(X11Bare, ABoxShowsItsFirstFrameWithoutInput)
+{
+    ABoxShowsItsFirstFrameWithoutInput();
+}
+
+TEST_F(X11Bare, EveryBoxTakesTheKeyboard)
+{
+    EveryBoxTakesTheKeyboard();
+}
+
+TEST_F(X11OpenGL, EveryBoxTakesTheKeyboard)
+{
+    EveryBoxTakesTheKeyboard();
+}
+
+TEST_F(X11OpenGL, ABoxShowsItsFirstFrameWithoutInput)
+{
+    ASSERT_TRUE(system->UsesOpenGL()) << system->GetDrawingReport();
+    ABoxShowsItsFirstFrameWithoutInput();
+}
+
+TEST_F(X11Openbox, EveryBoxTakesTheKeyboard)
+{
+    EveryBoxTakesTheKeyboard();
 }
 
 TEST_F(X11Openbox, WindowManagerSeesNameClassAndIcon)
