@@ -16,6 +16,7 @@
 #include "kernel/MEventProcessor.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "presets/MStyleConfiguration.h"
+#include "tests/gui/CaptionButtons.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/installer/TestInstaller.h"
 
@@ -127,10 +128,7 @@ protected:
     /// The style window, opened as a user does: Ctrl, Alt and Shift held on Scale up.
     MTexturedStyleConfiguration& OpenStyleWindow()
     {
-        MControl* scaleUp = nullptr;
-        for (MCaptionButton* button : Window().UserCaptionButtons)
-            if (Std(button->ID) == "ScaleUp")
-                scaleUp = button->ButtonControl;
+        MControl* scaleUp = FindCaptionButton(Window(), "ScaleUp");
         EXPECT_NE(scaleUp, nullptr);
         system->SetModifiers(true, true, true);
         Click(*scaleUp, {-1, -1});

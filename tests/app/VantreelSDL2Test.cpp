@@ -35,6 +35,7 @@
 #include "presets/MColorEditor.h"
 #include "presets/MStyleConfiguration.h"
 #include "tests/app/ProgramTestSupport.h"
+#include "tests/gui/CaptionButtons.h"
 #include "tests/kernel/TestEnvironment.h"
 #include "tests/kernel/TestThreads.h"
 #include "tests/platform/OpenGLDriverPin.h"
@@ -1006,10 +1007,7 @@ TEST_F(VantreelMainWindowSDL2, TheStyleWindowResizesTheBuiltInStyleAtOnce)
     MTexturedStyleConfiguration::Install();
     vantreel->SelectPage(0);
     PumpFor(200);
-    MControl* scaleUp = nullptr;
-    for (MCaptionButton* button : Window().UserCaptionButtons)
-        if (button->ID.GetSTDString() == "ScaleUp")
-            scaleUp = button->ButtonControl;
+    MControl* scaleUp = FindCaptionButton(Window(), "ScaleUp");
     ASSERT_NE(scaleUp, nullptr);
     const auto minimal = [] {
         Window().DetectMinimalSize();
@@ -1731,10 +1729,7 @@ protected:
     }
     MTexturedStyleConfiguration& Open()
     {
-        MControl* scaleUp = nullptr;
-        for (MCaptionButton* button : Window().UserCaptionButtons)
-            if (button->ID.GetSTDString() == "ScaleUp")
-                scaleUp = button->ButtonControl;
+        MControl* scaleUp = FindCaptionButton(Window(), "ScaleUp");
         EXPECT_NE(scaleUp, nullptr);
         Xdotool({"keydown", "ctrl+alt+shift"});
         Click(*scaleUp);

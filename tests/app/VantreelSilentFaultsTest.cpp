@@ -44,6 +44,21 @@ protected:
         EXPECT_EQ(errors.size(), 1u) << result.out;
         return errors.empty() ? std::string() : errors[0];
     }
+    /// Runs "/silent Zyxt" as nobody in the folder cwd, with only the given environment (and the
+    /// sanitizers' settings), its two streams apart.
+    ProgramResult RunAsNobody(const std::string& cwd, const std::vector<std::string>& environment)
+    {
+        std::vector<std::string> argv = {
+            "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env", "-i", "-C", cwd};
+        argv.insert(argv.end(), environment.begin(), environment.end());
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
+            if (const char* value = std::getenv(name))
+                argv.push_back(std::string(name) + "=" + value);
+        argv.insert(argv.end(), {BuiltProgram(VANTREEL_PROGRAM), "/silent", "Zyxt"});
+        int out = -1, err = -1;
+        const pid_t child = StartWith(argv, {}, &out, ErrorChannel::Apart, &err);
+        return Finish(child, out, err);
+    }
 };
 
 // --- Empty bundle folders -----------------------------------------------------------------------
@@ -134,19 +149,10 @@ TEST_F(SilentFault, WithoutAHomeARunEndsWith5AndMakesNothingInTheCurrentFolder)
     ASSERT_EQ(chown(work.c_str(), 65534, 65534), 0);
     for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
         SCOPED_TRACE(home != nullptr ? home : "unset");
-        std::vector<std::string> argv = {
-            "setpriv", "--reuid=65534",         "--regid=65534", "--clear-groups", "env", "-i", "-C",
-            work,      "VANTREEL_ROOT=" + mRoot};
+        std::vector<std::string> environment = {"VANTREEL_ROOT=" + mRoot};
         if (home != nullptr)
-            argv.push_back(std::string("HOME=") + home);
-        // The sanitized builds' settings hold for this run as for the others.
-        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
-            if (const char* value = std::getenv(name))
-                argv.push_back(std::string(name) + "=" + value);
-        argv.insert(argv.end(), {BuiltProgram(VANTREEL_PROGRAM), "/silent", "Zyxt"});
-        int out = -1, err = -1;
-        const pid_t child = StartWith(argv, {}, &out, ErrorChannel::Apart, &err);
-        const ProgramResult result = Finish(child, out, err);
+            environment.push_back(std::string("HOME=") + home);
+        const ProgramResult result = RunAsNobody(work, environment);
         EXPECT_EQ(result.code, 5) << result.out << result.err;
         EXPECT_EQ(result.err,
                   "Error: No home folder: HOME is not an absolute path, and the password database names no "
@@ -177,18 +183,10 @@ TEST_F(SilentFault, AHomeTheUserMayNotWriteInNamesTheFolderThatCouldNotBeMade)
     for (const auto& [home, folder] : homes)
         for (const bool withRuntime : {false, true}) {
             SCOPED_TRACE(home + (withRuntime ? ", a runtime folder" : ""));
-            std::vector<std::string> argv = {
-                "setpriv", "--reuid=65534", "--regid=65534",         "--clear-groups", "env", "-i", "-C",
-                base,      "HOME=" + home,  "VANTREEL_ROOT=" + mRoot};
+            std::vector<std::string> environment = {"HOME=" + home, "VANTREEL_ROOT=" + mRoot};
             if (withRuntime)
-                argv.push_back("XDG_RUNTIME_DIR=" + runtime);
-            for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
-                if (const char* value = std::getenv(name))
-                    argv.push_back(std::string(name) + "=" + value);
-            argv.insert(argv.end(), {BuiltProgram(VANTREEL_PROGRAM), "/silent", "Zyxt"});
-            int out = -1, err = -1;
-            const pid_t child = StartWith(argv, {}, &out, ErrorChannel::Apart, &err);
-            const ProgramResult result = Finish(child, out, err);
+                environment.push_back("XDG_RUNTIME_DIR=" + runtime);
+            const ProgramResult result = RunAsNobody(base, environment);
             EXPECT_EQ(result.code, 5) << result.out << result.err;
             EXPECT_EQ(result.err, "Error: Could not create path \"" + folder + "\". Permission denied\n");
             EXPECT_EQ(result.out, "");

@@ -26,6 +26,7 @@
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "presets/MColorEditor.h"
 #include "presets/MStyleConfiguration.h"
+#include "tests/gui/CaptionButtons.h"
 #include "tests/installer/TestInstaller.h"
 #include "xml/MResourceLibrary.h"
 #include "xml/MXmlStore.h"
@@ -222,10 +223,7 @@ protected:
     }
     MTexturedStyleConfiguration& Open()
     {
-        MControl* scaleUp = nullptr;
-        for (MCaptionButton* button : Window().UserCaptionButtons)
-            if (Std(button->ID) == "ScaleUp")
-                scaleUp = button->ButtonControl;
+        MControl* scaleUp = FindCaptionButton(Window(), "ScaleUp");
         EXPECT_NE(scaleUp, nullptr);
         system->SetModifiers(true, true, true);
         Click(*scaleUp);
@@ -268,13 +266,18 @@ protected:
         }
         return found;
     }
+    /// The shown control of that ID under parent, at any depth; null when none shows.
+    MControl* ShownById(MControl& parent, const std::string& id)
+    {
+        for (MControl* control : Shown<MControl>(parent))
+            if (Std(control->ID) == id)
+                return control;
+        return nullptr;
+    }
     /// Picks colour i with the window's colour button, through its editor, as a user does.
     void PickColour(MTexturedStyleConfiguration& window, int i, MColor colour)
     {
-        MControl* button = nullptr;
-        for (MControl* control : Shown<MControl>(window))
-            if (Std(control->ID) == "maincoloreditor" + std::to_string(i))
-                button = control;
+        MControl* button = ShownById(window, "maincoloreditor" + std::to_string(i));
         ASSERT_NE(button, nullptr) << i;
         system->DoInModal(
             [colour](MWindowSystemHeadless&, MControl& editor) {
@@ -616,10 +619,7 @@ TEST_F(StyleWindowOnBuiltInStyle, InvertedEveryTextAndTickOfThePagesAndTheColour
     MTexturedStyleConfiguration& window = Open();
     Click(Switch(window, "InvertColors"));
     ASSERT_EQ(Style().Inverted, 1);
-    MControl* button = nullptr;
-    for (MControl* control : Shown<MControl>(window))
-        if (Std(control->ID) == "maincoloreditor0")
-            button = control;
+    MControl* button = ShownById(window, "maincoloreditor0");
     ASSERT_NE(button, nullptr);
     system->DoInModal(
         [this](MWindowSystemHeadless&, MControl& editor) {
@@ -724,10 +724,7 @@ TEST_F(StyleWindowOnBuiltInStyle, TheColourEditorsSliderValuesReadOverTheFilledA
         MTexturedStyleConfiguration& window = Open();
         if (inverted)
             Click(Switch(window, "InvertColors"));
-        MControl* button = nullptr;
-        for (MControl* control : Shown<MControl>(window))
-            if (Std(control->ID) == "maincoloreditor0")
-                button = control;
+        MControl* button = ShownById(window, "maincoloreditor0");
         ASSERT_NE(button, nullptr);
         system->DoInModal(
             [this](MWindowSystemHeadless&, MControl& editor) {

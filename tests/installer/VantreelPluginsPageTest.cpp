@@ -21,6 +21,7 @@
 #include "presets/MStyleConfiguration.h"
 #include "tests/graphics/GoldenBitmap.h"
 #include "tests/gui/BuiltInLibrarySupport.h"
+#include "tests/gui/CaptionButtons.h"
 #include "tests/gui/content/STMLTestSupport.h"
 #include "tests/installer/PageLayoutSupport.h"
 #include "tests/installer/TestInstaller.h"
@@ -743,10 +744,7 @@ TEST_F(PluginsPage, TheStyleWindowOpensFromScaleUpAndSavesOnOkReopenAndQuitButNo
         MEventProcessor::Global().ExecuteEvents();
     };
     const auto open = [&]() -> MTexturedStyleConfiguration& {
-        MControl* scaleUp = nullptr;
-        for (MCaptionButton* button : Window().UserCaptionButtons)
-            if (Std(button->ID) == "ScaleUp")
-                scaleUp = button->ButtonControl;
+        MControl* scaleUp = FindCaptionButton(Window(), "ScaleUp");
         EXPECT_NE(scaleUp, nullptr);
         system.SetModifiers(true, true, true);
         click(*scaleUp);
