@@ -162,16 +162,17 @@ void Vantreel::FinalizePluginInstallation()
                 plugin.Installed = 1;
                 plugin.Install = 0;
                 plugin.UpdateStatus();
-            } else if ((plugin.Tile != nullptr && plugin.Uninstall) || RunKind == 2) {
+            } else if ((plugin.Tile != nullptr || RunKind == 2) && plugin.Uninstall) {
                 plugin.Installed = plugin.Install = plugin.Uninstall = 0;
                 plugin.UpdateStatus();
             }
             if (plugin.Tile != nullptr)
                 plugin.Tile->SetCompatible(plugin.IsCompatibleWithCurrentKernel());
         }
+        // A plug-in "/uninstall" did not name stays installed, its tile chosen.
         if (RunKind == 2)
             for (MPluginItem& plugin : PluginItems)
-                if (plugin.Tile != nullptr && plugin.Tile->IsEnabled() &&
+                if (plugin.Tile != nullptr && !plugin.Installed && plugin.Tile->IsEnabled() &&
                     plugin.IsCompatibleWithCurrentKernel())
                     plugin.Tile->Deselect();
         InstalledFormatVST = CheckVSTBox;

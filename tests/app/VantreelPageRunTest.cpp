@@ -96,16 +96,18 @@ protected:
         Launch(/*uninstall=*/false);
     }
     /// Starts again in the last start's settings folder as that run left it; uninstall: started
-    /// with "/uninstall".
-    void StartAgain(bool uninstall)
+    /// with "/uninstall" and the plug-ins named (none: every one).
+    void StartAgain(bool uninstall, const std::vector<std::string>& named = {})
     {
         ASSERT_FALSE(mFolder.empty());
-        Launch(uninstall);
+        Launch(uninstall, named);
     }
-    void Launch(bool uninstall)
+    void Launch(bool uninstall, const std::vector<std::string>& named = {})
     {
         v = std::make_unique<Vantreel>(Utf8(mFolder));
         v->SilentUninstall = uninstall;
+        for (const std::string& name : named)
+            v->SilentInstallList.Add(Utf8(name));
         if (!mPrograms.empty())
             v->ProgramsFolder = Utf8(mPrograms);
         // The download thread's pauses between steps, short for a test.
@@ -519,6 +521,34 @@ TEST_F(PageRun, TheUninstallSwitchOfAWindowRunRemovesWhatIsInstalledAndGivesTheC
     EXPECT_EQ(InstallControlsEnabled(), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(boxes, std::vector<std::string>{});
     EXPECT_FALSE(::Holds(ReadBytes(settings + "/SettingsPlugins.xml"), "Installed=\"1\""));
+    v.reset();
+
+    // "vantreel /uninstall Zyxt" with Beatwright installed too: Zyxt goes, Beatwright stays
+    // installed and its tile chosen.
+    StartAgain(/*uninstall=*/false);
+    ClickOn(*Tile("Zyxt").Children[1]);
+    ClickOn(*Tile("Beatwright").Children[1]);
+    Answer(MModalValue::Ok);
+    ClickOn(*v->InstallChangeButton);
+    RunToEnd();
+    v.reset();
+    boxes.clear();
+    StartAgain(/*uninstall=*/true, {"Zyxt"});
+    EXPECT_EQ(RunToEnd().back(), "Uninstallation of all plugins finished successfully.");
+    const std::set<std::string> left = Bundles();
+    EXPECT_TRUE(Holds(left, "vst3/Quorvane/Beatwright.vst3"));
+    for (const std::string& bundle : left)
+        EXPECT_TRUE(::Holds(bundle, "/Beatwright.")) << bundle;
+    MEventProcessor::Global().ExecuteEvents();
+    auto& beatwright = static_cast<Vantreel::MPluginTileControl&>(Tile("Beatwright"));
+    EXPECT_TRUE(beatwright.IsSelected());
+    EXPECT_EQ(Std(beatwright.StatusText->GetContentRef().GetText()), "         Installed");
+    EXPECT_TRUE(::Holds(ReadBytes(settings + "/SettingsPlugins.xml"), "Installed=\"1\""));
+    // Then every plug-in, so that nothing is installed below.
+    v.reset();
+    StartAgain(/*uninstall=*/true);
+    RunToEnd();
+    EXPECT_EQ(Bundles(), std::set<std::string>{});
     v.reset();
 
     // Nothing installed: the window says so and stays usable.
