@@ -142,6 +142,10 @@ public:
     /// At the close of a silent run: a failed run marks what it placed on disk; an
     /// uninstallation that left a plug-in it was asked to remove on disk fails.
     void CheckSilentRunOnDisk();
+    /// After an uninstallation: the plug-ins of asked (every one when all) whose bundles are
+    /// still on disk are marked installed again, and the failure is described (which stayed and
+    /// why: the kept links this run's removals noted, taken here); empty when none stayed.
+    MStringT<60> CheckUninstalledPluginsGone(const MStringList& asked, bool all);
 
     // --- Server lists ------------------------------------------------------------------------
 

@@ -598,6 +598,12 @@ void Vantreel::FinalizeFailedRun()
 {
     if (RunFailed.exchange(0) == 0)
         return;
+    // The next window run reports only the links its own removals keep (a silent run reports
+    // them at its close).
+    if (!SilentInstall) {
+        MLockerT<1> kept(mSilentErrorLock);
+        mKeptPaths.Clear();
+    }
     MLockerT<1> locker(PackageListLock);
     for (MPluginItem& plugin : PluginItems) {
         if (plugin.Install || plugin.Uninstall) {

@@ -150,21 +150,29 @@ void Vantreel::FinalizePluginInstallation()
         // and must not wait behind a dialog.
         auto locker = std::make_unique<MLockerT<1>>(PackageListLock);
         bool announce = false;
+        // The plug-ins this run was to remove ("Uninstall all": every one, also those the
+        // catalogue no longer names).
+        MStringList removing;
+        const bool removesAll = RunKind == 2 && SilentInstallList.GetCount() == 0;
+        for (const MPluginItem& plugin : PluginItems)
+            if ((plugin.Tile != nullptr || RunKind == 2) && plugin.Uninstall)
+                removing.Add(plugin.Name);
         for (MPluginItem& plugin : PluginItems) {
             if (plugin.Tile != nullptr && plugin.Install) {
                 plugin.Installed = 1;
                 plugin.Install = 0;
                 plugin.UpdateStatus();
-            } else if ((plugin.Tile != nullptr && plugin.Uninstall) || RunKind == 2) {
+            } else if ((plugin.Tile != nullptr || RunKind == 2) && plugin.Uninstall) {
                 plugin.Installed = plugin.Install = plugin.Uninstall = 0;
                 plugin.UpdateStatus();
             }
             if (plugin.Tile != nullptr)
                 plugin.Tile->SetCompatible(plugin.IsCompatibleWithCurrentKernel());
         }
+        // A plug-in "/uninstall" did not name stays installed, its tile chosen.
         if (RunKind == 2)
             for (MPluginItem& plugin : PluginItems)
-                if (plugin.Tile != nullptr && plugin.Tile->IsEnabled() &&
+                if (plugin.Tile != nullptr && !plugin.Installed && plugin.Tile->IsEnabled() &&
                     plugin.IsCompatibleWithCurrentKernel())
                     plugin.Tile->Deselect();
         InstalledFormatVST = CheckVSTBox;
@@ -172,7 +180,15 @@ void Vantreel::FinalizePluginInstallation()
         InstalledFormatAAX = CheckAAXBox;
         InstalledFormatAU = CheckAUBox;
         EnableInstallControls(true);
-        if (RunKind == 1) {
+        // A plug-in whose bundle stayed (a link of the user's where it was) is still installed:
+        // the run failed, and says what stayed and why.
+        MStringT<60> left;
+        if (removesAll || removing.GetCount() > 0)
+            left = CheckUninstalledPluginsGone(removing, removesAll);
+        if (!left.IsEmpty()) {
+            SetDownloadInfo(MStringT<60>("Package run failed. ") << left, 1, 0);
+            ReportError(left);
+        } else if (RunKind == 1) {
             // The hint to restart macOS so that AU plug-ins register with Core Audio has no meaning
             // on Linux.
             SetDownloadInfo("Install/change of selected plugins finished successfully.", 1, 1.0);

@@ -234,24 +234,33 @@ void Vantreel::CheckSilentRunOnDisk()
     }
     if (!SilentUninstall)
         return;
-    const MStringList present = GetPluginsWithBundles();
-    MStringT<60> left;
-    for (int i = 0; i < present.GetCount(); ++i) {
-        // "/uninstall" alone asks for every plug-in, those the catalogue no longer names too.
-        bool asked = SilentInstallList.GetCount() == 0 || SilentProcessAll;
-        for (int j = 0; j < SilentInstallList.GetCount() && !asked; ++j)
-            asked = EqualsFolded(SilentInstallList[j], present[i]);
-        if (asked)
-            left << (left.IsEmpty() ? MStringT<60>() : MStringT<60>(", ")) << present[i];
-    }
-    if (left.IsEmpty())
-        return;
-    RecoverInstalledState();
+    // "/uninstall" alone asks for every plug-in, those the catalogue no longer names too.
+    const MStringT<60> left =
+        CheckUninstalledPluginsGone(SilentInstallList, SilentInstallList.GetCount() == 0 || SilentProcessAll);
+    if (!left.IsEmpty())
+        FailSilentRun(left);
+}
+
+MStringT<60> Vantreel::CheckUninstalledPluginsGone(const MStringList& asked, bool all)
+{
     MStringList kept;
     {
         MLockerT<1> locker(mSilentErrorLock);
         kept = mKeptPaths;
+        mKeptPaths.Clear();
     }
+    const MStringList present = GetPluginsWithBundles();
+    MStringT<60> left;
+    for (int i = 0; i < present.GetCount(); ++i) {
+        bool named = all;
+        for (int j = 0; j < asked.GetCount() && !named; ++j)
+            named = EqualsFolded(asked[j], present[i]);
+        if (named)
+            left << (left.IsEmpty() ? MStringT<60>() : MStringT<60>(", ")) << present[i];
+    }
+    if (left.IsEmpty())
+        return left;
+    RecoverInstalledState();
     MStringT<60> text =
         MStringT<60>::Format("The uninstallation left these plugins installed: {0}.").arg(left);
     if (kept.GetCount() > 0) {
@@ -264,7 +273,7 @@ void Vantreel::CheckSilentRunOnDisk()
             " Their bundles could not be removed (see the log): remove them yourself, or run "
             "the uninstallation again.");
     }
-    FailSilentRun(text);
+    return text;
 }
 
 void Vantreel::OnCloseVantreel()

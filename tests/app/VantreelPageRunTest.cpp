@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -95,16 +96,18 @@ protected:
         Launch(/*uninstall=*/false);
     }
     /// Starts again in the last start's settings folder as that run left it; uninstall: started
-    /// with "/uninstall".
-    void StartAgain(bool uninstall)
+    /// with "/uninstall" and the plug-ins named (none: every one).
+    void StartAgain(bool uninstall, const std::vector<std::string>& named = {})
     {
         ASSERT_FALSE(mFolder.empty());
-        Launch(uninstall);
+        Launch(uninstall, named);
     }
-    void Launch(bool uninstall)
+    void Launch(bool uninstall, const std::vector<std::string>& named = {})
     {
         v = std::make_unique<Vantreel>(Utf8(mFolder));
         v->SilentUninstall = uninstall;
+        for (const std::string& name : named)
+            v->SilentInstallList.Add(Utf8(name));
         if (!mPrograms.empty())
             v->ProgramsFolder = Utf8(mPrograms);
         // The download thread's pauses between steps, short for a test.
@@ -520,6 +523,34 @@ TEST_F(PageRun, TheUninstallSwitchOfAWindowRunRemovesWhatIsInstalledAndGivesTheC
     EXPECT_FALSE(::Holds(ReadBytes(settings + "/SettingsPlugins.xml"), "Installed=\"1\""));
     v.reset();
 
+    // "vantreel /uninstall Zyxt" with Beatwright installed too: Zyxt goes, Beatwright stays
+    // installed and its tile chosen.
+    StartAgain(/*uninstall=*/false);
+    ClickOn(*Tile("Zyxt").Children[1]);
+    ClickOn(*Tile("Beatwright").Children[1]);
+    Answer(MModalValue::Ok);
+    ClickOn(*v->InstallChangeButton);
+    RunToEnd();
+    v.reset();
+    boxes.clear();
+    StartAgain(/*uninstall=*/true, {"Zyxt"});
+    EXPECT_EQ(RunToEnd().back(), "Uninstallation of all plugins finished successfully.");
+    const std::set<std::string> left = Bundles();
+    EXPECT_TRUE(Holds(left, "vst3/Quorvane/Beatwright.vst3"));
+    for (const std::string& bundle : left)
+        EXPECT_TRUE(::Holds(bundle, "/Beatwright.")) << bundle;
+    MEventProcessor::Global().ExecuteEvents();
+    auto& beatwright = static_cast<Vantreel::MPluginTileControl&>(Tile("Beatwright"));
+    EXPECT_TRUE(beatwright.IsSelected());
+    EXPECT_EQ(Std(beatwright.StatusText->GetContentRef().GetText()), "         Installed");
+    EXPECT_TRUE(::Holds(ReadBytes(settings + "/SettingsPlugins.xml"), "Installed=\"1\""));
+    // Then every plug-in, so that nothing is installed below.
+    v.reset();
+    StartAgain(/*uninstall=*/true);
+    RunToEnd();
+    EXPECT_EQ(Bundles(), std::set<std::string>{});
+    v.reset();
+
     // Nothing installed: the window says so and stays usable.
     Answer(MModalValue::Ok);
     StartAgain(/*uninstall=*/true);
@@ -528,6 +559,97 @@ TEST_F(PageRun, TheUninstallSwitchOfAWindowRunRemovesWhatIsInstalledAndGivesTheC
     EXPECT_EQ(v->RunKind.load(), 0);
     EXPECT_EQ(InstallControlsEnabled(), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(system->GetScriptStepCount(), 0);
+}
+
+// A bundle the user moved to another disk and linked back stays, with the link: a single
+// plug-in's removal (its tile deselected) and "Uninstall all" each end failed, naming the plug-in
+// and the link in the status line and an error box, and its tile stays installed.
+TEST_F(PageRun, AnUninstallationThatLeavesALinkedBundleSaysSoAndKeepsThePluginInstalled)
+{
+    const std::string vst = std::string(std::getenv("VANTREEL_ROOT")) + "/usr/local/lib/vst/Quorvane/";
+    const std::string moved = FreshFolder("-elsewhere") + "/Zyxt.vst";
+    // The root is this process's: whatever this test leaves in its plug-in folders (the link,
+    // or more when it fails) goes before the next test starts.
+    struct EmptyPluginFolders
+    {
+        ~EmptyPluginFolders()
+        {
+            const std::string lib = std::string(std::getenv("VANTREEL_ROOT")) + "/usr/local/lib/";
+            for (const std::string& bundle : Bundles()) {
+                std::error_code ignored;
+                fs::remove_all(lib + bundle, ignored);
+            }
+        }
+    } emptied;
+
+    Start();
+    ClickOn(*Tile("Zyxt").Children[1]);
+    ClickOn(*Tile("Beatwright").Children[1]);
+    Answer(MModalValue::Ok);
+    ClickOn(*v->InstallChangeButton);
+    RunToEnd();
+    ASSERT_TRUE(Holds(Bundles(), "vst/Quorvane/Zyxt.vst"));
+    fs::rename(vst + "Zyxt.vst", moved);
+    fs::create_directory_symlink(moved, vst + "Zyxt.vst");
+    const std::string words = "The uninstallation left these plugins installed: Zyxt. Left as they are: \"" +
+                              vst + "Zyxt.vst\" is a link to \"" + moved + "\"";
+
+    const auto zyxt = [this] {
+        for (const auto& plugin : v->PluginItems)
+            if (Std(plugin.Name) == "Zyxt")
+                return plugin.Installed != 0;
+        return false;
+    };
+    const auto tileShown = [this] {
+        auto& tile = static_cast<Vantreel::MPluginTileControl&>(Tile("Zyxt"));
+        return std::make_pair(tile.IsSelected(), Std(tile.StatusText->GetContentRef().GetText()));
+    };
+    // Zyxt's tile deselected while Beatwright's stays chosen: a change that removes Zyxt alone;
+    // then "Uninstall all", which removes Beatwright.
+    const struct
+    {
+        const char* name;
+        std::function<void()> start;
+        bool beatwrightStays;
+    } runs[] = {
+        {"the tile deselected",
+         [&] {
+             ClickOn(*Tile("Zyxt").Children[1]);
+             ClickOn(*v->InstallChangeButton);
+         },
+         true},
+        {"Uninstall all",
+         [&] {
+             Answer(MModalValue::Yes);
+             ClickOn(*v->UninstallAllButton);
+         },
+         false},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        boxes.clear();
+        run.start();
+        Answer(MModalValue::Ok);
+        const std::vector<std::string> texts = RunToEnd();
+        ASSERT_TRUE(PlayUntil([&] { return system->GetScriptStepCount() == 0; })) << "no box";
+        MEventProcessor::Global().ExecuteEvents();
+        // What the user reads: the failure and its reason, in the status line and a box.
+        EXPECT_TRUE(texts.back().starts_with("Package run failed. " + words)) << texts.back();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_TRUE(boxes.back().starts_with(words)) << boxes.back();
+        EXPECT_FALSE(::Holds(boxes.back(), "finished successfully")) << boxes.back();
+        // Zyxt stays installed in the window, its tile chosen; the link and what is behind it stay.
+        EXPECT_TRUE(zyxt());
+        EXPECT_EQ(tileShown(), std::make_pair(true, std::string("         Installed")));
+        const std::string saved = ReadBytes(mFolder + "/SettingsPlugins.xml");
+        EXPECT_TRUE(std::regex_search(saved, std::regex("<item name=\"Zyxt\"[^>]* Installed=\"1\"")))
+            << saved;
+        EXPECT_TRUE(fs::is_symlink(vst + "Zyxt.vst"));
+        EXPECT_TRUE(fs::exists(moved + "/Contents/x86_64-linux/Zyxt.so"));
+        EXPECT_FALSE(Holds(Bundles(), "vst3/Quorvane/Zyxt.vst3"));
+        EXPECT_EQ(Holds(Bundles(), "vst/Quorvane/Beatwright.vst"), run.beatwrightStays);
+        EXPECT_EQ(InstallControlsEnabled(), (std::vector<bool>{true, true, true}));
+    }
 }
 
 // Return closes the box that ends a run, as a user closes it; a second Return, and one after an
