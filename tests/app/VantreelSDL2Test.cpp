@@ -931,9 +931,18 @@ TEST_F(VantreelMainWindowSDL2, TwoPluginsInstallByClicks)
     EXPECT_EQ(boxes, std::vector<std::string>{"Information"});
     // A second Return, now over the main window, goes to INSTALL / CHANGE, where the focus was
     // before the run (a run with nothing to do); the program stays open.
+    struct Presses : MEventTarget
+    {
+        void OnClick(MOnClickParams&) { ++Count; }
+        int Count = 0;
+    } presses;
+    auto& install = dynamic_cast<MButton&>(*vantreel->InstallChangeButton);
+    install.OnButtonClick.Add(&presses, &Presses::OnClick);
     Xdotool({"key", "Return"});
-    PumpUntil([] { return vantreel->RunKind.load() == 0 && !vantreel->FinalizePending.load(); });
-    PumpFor(1000);
+    EXPECT_TRUE(PumpUntil([&] {
+        return presses.Count > 0 && vantreel->RunKind.load() == 0 && !vantreel->FinalizePending.load();
+    }));
+    install.OnButtonClick.Delete(&presses);
     system->RemoveTimer(watcher);
     vantreel->ShowStatus = show;
     EXPECT_TRUE(system->IsVisible(Window()));
