@@ -43,9 +43,22 @@ void HorizontalLine(MDrawer& drawer, int y, const MRectT<int>& plot, MColor colo
     drawer.FillRectangle({plot.left, y, plot.right, y}, colour, MColorOp::AlphaBlend);
 }
 
-// Paints the laid-out labels in the units colour, with alignment when given.
+// A Y label wider than its column would lose its start at the client's left edge (or its end at
+// the right one): the column grows towards the plot instead, as far as bounds allow, so the text
+// shows whole.
+MRectT<int> KeptInside(MRectT<int> rect, int width, const MRectT<int>& bounds, bool rightAligned)
+{
+    if (rightAligned)
+        rect.right = std::max(rect.right, std::min(bounds.left + width - 1, bounds.right));
+    else
+        rect.left = std::min(rect.left, std::max(bounds.right - width + 1, bounds.left));
+    return rect;
+}
+
+// Paints the laid-out labels in the units colour, with alignment when given; a column's labels
+// (bounds given) are kept inside bounds.
 void PaintLabels(MDrawer& drawer, MAxisRenderer::Result& result, MColor units, MAlignment::Set* alignment,
-                 std::optional<MStdFont::Enum> font)
+                 std::optional<MStdFont::Enum> font, const MRectT<int>* bounds = nullptr)
 {
     for (int i = 0; i < result.Labels.GetCount(); ++i) {
         MAxisRenderer::Item& label = *result.Labels[i];
@@ -56,7 +69,14 @@ void PaintLabels(MDrawer& drawer, MAxisRenderer::Result& result, MColor units, M
         data.CustomColor = units;
         if (font)
             data.Font = *font;
-        data.Paint(label, drawer, label.Rect, alignment, 255);
+        MRectT<int> rect = label.Rect;
+        if (bounds != nullptr && alignment != nullptr) {
+            int width = 0;
+            int height = 0;
+            data.GetSize(label, drawer, width, height);
+            rect = KeptInside(rect, width, *bounds, (*alignment & MAlignment::Right) != 0);
+        }
+        data.Paint(label, drawer, rect, alignment, 255);
     }
 }
 
@@ -308,11 +328,12 @@ void MGraphEditor::PaintAxes(MDrawer& drawer)
             if (renderer->Process(drawer, {client.left, plot.top, plot.left - 4, plot.bottom},
                                   static_cast<MOrientation::Enum>(2), result, params,
                                   followY ? MinY.Get() : 0, followY ? MaxY.Get() : 1, MStdFont::Small)) {
-                const MClipRect clip(drawer, {client.left, plot.top, plot.right, plot.bottom}, 1);
+                const MRectT<int> bounds{client.left, plot.top, plot.right, plot.bottom};
+                const MClipRect clip(drawer, bounds, 1);
                 if (!clip.IsEmpty()) {
                     MAlignment::Set alignment = MAlignment::Right | MAlignment::Center;
                     if (HasOption(LabelsY))
-                        PaintLabels(drawer, result, colours.Units, &alignment, std::nullopt);
+                        PaintLabels(drawer, result, colours.Units, &alignment, std::nullopt, &bounds);
                     if (HasOption(GridY))
                         PaintRendererGrid(result, HasOption(AxisLines), GridSubdivisionsY, colours, plot.top,
                                           plot.bottom, SnapListY, horizontal);
@@ -323,16 +344,18 @@ void MGraphEditor::PaintAxes(MDrawer& drawer)
                 const double bottom = followY ? RangeMinY + (RangeMaxY - RangeMinY) * MinY.Get() : RangeMinY;
                 const double top = followY ? RangeMinY + (RangeMaxY - RangeMinY) * MaxY.Get() : RangeMaxY;
                 const MRectT<int> column{client.left, plot.top, plot.left - 4, plot.bottom};
-                drawer.AlignedTextOut(font, column, YUnitNameCallback(this, bottom), MSet<char>(2 | 4 | 16),
-                                      colours.Units, MColorOp::AlphaBlend);
-                drawer.AlignedTextOut(font, column, YUnitNameCallback(this, top), MSet<char>(2 | 16),
-                                      colours.Units, MColorOp::AlphaBlend);
+                const MRectT<int> bounds{client.left, plot.top, plot.right, plot.bottom};
+                const auto label = [&](MRectT<int> rect, const MStringT<60>& text, MSet<char> alignment) {
+                    rect = KeptInside(rect, font.GetTextWidth(text), bounds, true);
+                    drawer.AlignedTextOut(font, rect, text, alignment, colours.Units, MColorOp::AlphaBlend);
+                };
+                label(column, YUnitNameCallback(this, bottom), MSet<char>(2 | 4 | 16));
+                label(column, YUnitNameCallback(this, top), MSet<char>(2 | 16));
                 const int n = h / dy;
                 for (int i = 1; i < n; ++i) {
                     const int y = plot.bottom - (h * i) / n;
-                    drawer.AlignedTextOut(font, {client.left, y - 10, plot.left - 4, y + 10},
-                                          YUnitNameCallback(this, bottom + i * (top - bottom) / n),
-                                          MSet<char>(2 | 8 | 16), colours.Units, MColorOp::AlphaBlend);
+                    label({client.left, y - 10, plot.left - 4, y + 10},
+                          YUnitNameCallback(this, bottom + i * (top - bottom) / n), MSet<char>(2 | 8 | 16));
                 }
             }
             if (HasOption(GridY))
@@ -349,25 +372,28 @@ void MGraphEditor::PaintAxes(MDrawer& drawer)
                                   static_cast<MOrientation::Enum>(2), result, params,
                                   followY2 ? MinY.Get() : 0, followY2 ? MaxY.Get() : 1,
                                   static_cast<MStdFont::Enum>(-1))) {
-                const MClipRect clip(drawer, {plot.right, plot.top, client.right, plot.bottom}, 1);
+                const MRectT<int> bounds{plot.right, plot.top, client.right, plot.bottom};
+                const MClipRect clip(drawer, bounds, 1);
                 MAlignment::Set alignment = MAlignment::Left | MAlignment::Center;
                 if (!clip.IsEmpty())
-                    PaintLabels(drawer, result, colours.Units, &alignment, MStdFont::Small);
+                    PaintLabels(drawer, result, colours.Units, &alignment, MStdFont::Small, &bounds);
             }
         } else if (HasOption(LabelsY2) && dy > 0) {
             const double bottom = followY2 ? RangeMinY2 + (RangeMaxY2 - RangeMinY2) * MinY.Get() : RangeMinY2;
             const double top = followY2 ? RangeMinY2 + (RangeMaxY2 - RangeMinY2) * MaxY.Get() : RangeMaxY2;
             const MRectT<int> column{plot.right + 4, plot.top, client.right, plot.bottom};
-            drawer.AlignedTextOut(font, column, Y2UnitNameCallback(this, bottom), MSet<char>(4 | 16),
-                                  colours.Units, MColorOp::AlphaBlend);
-            drawer.AlignedTextOut(font, column, Y2UnitNameCallback(this, top), MSet<char>(16), colours.Units,
-                                  MColorOp::AlphaBlend);
+            const MRectT<int> bounds{plot.right, plot.top, client.right, plot.bottom};
+            const auto label = [&](MRectT<int> rect, const MStringT<60>& text, MSet<char> alignment) {
+                rect = KeptInside(rect, font.GetTextWidth(text), bounds, false);
+                drawer.AlignedTextOut(font, rect, text, alignment, colours.Units, MColorOp::AlphaBlend);
+            };
+            label(column, Y2UnitNameCallback(this, bottom), MSet<char>(4 | 16));
+            label(column, Y2UnitNameCallback(this, top), MSet<char>(16));
             const int n = h / dy;
             for (int i = 1; i < n; ++i) {
                 const int y = plot.bottom - (h * i) / n;
-                drawer.AlignedTextOut(font, {plot.right + 4, y - 10, client.right, y + 10},
-                                      Y2UnitNameCallback(this, bottom + i * (top - bottom) / n),
-                                      MSet<char>(8 | 16), colours.Units, MColorOp::AlphaBlend);
+                label({plot.right + 4, y - 10, client.right, y + 10},
+                      Y2UnitNameCallback(this, bottom + i * (top - bottom) / n), MSet<char>(8 | 16));
             }
         }
     }

@@ -692,6 +692,21 @@ protected:
             system->Pump(10);
         return done();
     }
+    // Whether the window is done changing by itself: the pages' pictures are in and no pass has
+    // work (the search field's caret may still blink).
+    static bool Settled()
+    {
+        return vantreel->Pages->Pictures.IsDone() && vantreel->PluginsPage->Pictures.IsDone() &&
+               MIsFrameTimerIdle();
+    }
+    // Whether a help window is up.
+    static bool HelpShown()
+    {
+        for (MControl* window : MWindows::Instance->Windows)
+            if (auto* viewer = dynamic_cast<MViewerWindow*>(window); viewer != nullptr && viewer->IsVisible())
+                return true;
+        return false;
+    }
     // Runs xdotool while the GUI loop goes on, then lets its input arrive.
     static void Xdotool(const std::vector<std::string>& words)
     {
@@ -784,7 +799,7 @@ TEST_F(VantreelMainWindowSDL2, AnIdleWindowIsLeftAlone)
     EXPECT_TRUE(PumpUntil([&] { return statusCalls > 0 && system->GetPaintCount(Window()) > painted; }));
     EXPECT_EQ(statusCalls, 1);
     vantreel->SetDownloadInfo("", 1, 0.0);
-    PumpFor(150);
+    EXPECT_TRUE(PumpUntil([&] { return statusCalls > 1; }));
     vantreel->ShowStatus = show;
 }
 
@@ -815,7 +830,8 @@ TEST_F(VantreelMainWindowSDL2, F1HelpsTheControlUnderThePointer)
                  std::to_string(frame.top + control.AbsolutePosition.y + size.y / 2)});
         Xdotool({"key", "F1"});
         PumpUntil([&] { return !shown.empty(); });
-        PumpFor(300);
+        // The next F1 would find this window still up until its Escape arrives.
+        EXPECT_TRUE(PumpUntil([] { return !HelpShown(); }));
         return shown;
     };
     // Before any click in the window, and after a click on "Select none" the pointer moved
@@ -862,24 +878,22 @@ TEST_F(VantreelMainWindowSDL2, TypingIntoTheSearchFieldFiltersTheTiles)
 
 TEST_F(VantreelMainWindowSDL2, ScreenshotEqualsImport)
 {
-    // The search field's caret blinks: a capture pair that straddles a blink is taken again.
-    int differing = -1;
+    ASSERT_TRUE(PumpUntil(Settled));
+    // The screenshot presents the frame it returns, and import reads the server's copy while the
+    // loop stands still: the search field's caret, blinking by the loop's timers, keeps its phase.
     MBitmap shot, imported;
-    for (int attempt = 0; attempt < 3 && differing != 0; ++attempt) {
-        ASSERT_TRUE(system->GetScreenshot(Window(), shot));
-        PumpFor(50);
-        const std::string file = FreshFolder("-import") + "/window.png";
-        Output({"import", "-window", XId(), "png24:" + file});
-        imported.Load(Utf8(file));
-        ASSERT_EQ(imported.GetWidth(), shot.GetWidth());
-        ASSERT_EQ(imported.GetHeight(), shot.GetHeight());
-        differing = 0;
-        for (int y = 0; y < shot.GetHeight(); ++y)
-            for (int x = 0; x < shot.GetWidth(); ++x) {
-                const MColor a = shot.GetRow(y)[x], b = imported.GetRow(y)[x];
-                differing += a.Red != b.Red || a.Green != b.Green || a.Blue != b.Blue;
-            }
-    }
+    ASSERT_TRUE(system->GetScreenshot(Window(), shot));
+    const std::string file = FreshFolder("-import") + "/window.png";
+    Output({"import", "-window", XId(), "png24:" + file});
+    imported.Load(Utf8(file));
+    ASSERT_EQ(imported.GetWidth(), shot.GetWidth());
+    ASSERT_EQ(imported.GetHeight(), shot.GetHeight());
+    int differing = 0;
+    for (int y = 0; y < shot.GetHeight(); ++y)
+        for (int x = 0; x < shot.GetWidth(); ++x) {
+            const MColor a = shot.GetRow(y)[x], b = imported.GetRow(y)[x];
+            differing += a.Red != b.Red || a.Green != b.Green || a.Blue != b.Blue;
+        }
     EXPECT_EQ(differing, 0) << "of " << shot.GetWidth() << " x " << shot.GetHeight();
     EXPECT_GT(shot.GetWidth(), 600);
 }
@@ -918,9 +932,18 @@ TEST_F(VantreelMainWindowSDL2, TwoPluginsInstallByClicks)
     EXPECT_EQ(boxes, std::vector<std::string>{"Information"});
     // A second Return, now over the main window, goes to INSTALL / CHANGE, where the focus was
     // before the run (a run with nothing to do); the program stays open.
+    struct Presses : MEventTarget
+    {
+        void OnClick(MOnClickParams&) { ++Count; }
+        int Count = 0;
+    } presses;
+    auto& install = dynamic_cast<MButton&>(*vantreel->InstallChangeButton);
+    install.OnButtonClick.Add(&presses, &Presses::OnClick);
     Xdotool({"key", "Return"});
-    PumpUntil([] { return vantreel->RunKind.load() == 0 && !vantreel->FinalizePending.load(); });
-    PumpFor(1000);
+    EXPECT_TRUE(PumpUntil([&] {
+        return presses.Count > 0 && vantreel->RunKind.load() == 0 && !vantreel->FinalizePending.load();
+    }));
+    install.OnButtonClick.Delete(&presses);
     system->RemoveTimer(watcher);
     vantreel->ShowStatus = show;
     EXPECT_TRUE(system->IsVisible(Window()));
@@ -1068,14 +1091,20 @@ TEST_F(VantreelMainWindowSDL2, TabShowsTheFocusOnEveryStopOfTheThreePages)
         PumpFor(300);
         std::vector<MControl*> seen;
         std::vector<std::string> unmarked;
-        Xdotool({"key", "Tab"});
+        // A Tab comes late on a busy machine: the focus is waited for until it moves.
+        const auto tab = [] {
+            MControl* from = Window().FocusedControl;
+            Xdotool({"key", "Tab"});
+            PumpUntil([from] { return Window().FocusedControl != from; });
+        };
+        tab();
         for (int step = 0; step < 60; ++step) {
             MControl* focused = Window().FocusedControl;
             if (focused == nullptr || (!seen.empty() && focused == seen.front()))
                 break;
             seen.push_back(focused);
             const MBitmap with = pixels(*focused);
-            Xdotool({"key", "Tab"});
+            tab();
             if (Window().FocusedControl == focused)
                 break;
             const MBitmap without = pixels(*focused);

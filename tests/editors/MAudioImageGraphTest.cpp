@@ -58,8 +58,10 @@ protected:
         const MRectT<int>& p = editor.PlotArea;
         for (int y = p.top + 1; y < p.bottom; ++y)
             for (int x = p.left + 1; x < p.right; ++x)
-                marked += shot.GetItem(editor.AbsolutePosition.x + x, editor.AbsolutePosition.y + y) !=
-                          MColor(255, 255, 255, 255);
+                // The top Y label, wider than its column, reaches a few pixels into this corner.
+                marked += (x >= p.left + 8 || y >= p.top + 14) &&
+                          shot.GetItem(editor.AbsolutePosition.x + x, editor.AbsolutePosition.y + y) !=
+                              MColor(255, 255, 255, 255);
         return marked;
     }
 };

@@ -151,6 +151,24 @@ TEST_F(LineGraphTest, NameLabelsInBoxAndPolygonForms)
     const MRectT<int> label = endMark.LabelRect;
     EXPECT_EQ(editor.GetCursor({label.left + 1, label.top + 2}, nullptr), MStdCursor::ArrowLR);
     ExpectGoldenBitmap(shot, "tests/editors/golden", "line-labels");
+    // The top Y label, "100.0%", is wider than its column: it shows whole, a digit wider than
+    // "90.0%" below it, rather than losing its "1" at the editor's left edge.
+    const MRectT<int>& plot = editor.PlotArea;
+    const auto inkWidth = [&](int top, int bottom) {
+        int left = plot.left, right = -1;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = 0; x < plot.left + 8; ++x)
+                if (x != plot.left &&
+                    shot.GetItem(editor.AbsolutePosition.x + x, editor.AbsolutePosition.y + y).Red < 160) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right - left + 1;
+    };
+    const int ninety = plot.bottom - (plot.bottom - plot.top) * 9 / 10;
+    const int reference = inkWidth(ninety - 6, ninety + 6);
+    EXPECT_GT(reference, 20);
+    EXPECT_GE(inkWidth(plot.top, plot.top + 12), reference + 4);
 }
 
 TEST_F(LineGraphTest, IndicatorGlowFadesByDistance)

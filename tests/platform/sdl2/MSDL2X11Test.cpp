@@ -440,9 +440,11 @@ protected:
 
     void ScreenshotEqualsImport()
     {
+        // Once the window has shown a frame, the screenshot presents the frame it returns and
+        // import reads the server's copy while the loop stands still: nothing repaints between.
+        PumpUntil([this] { return system->GetPaintCount(*window) > 0; });
         MBitmap shot;
         ASSERT_TRUE(system->GetScreenshot(*window, shot));
-        PumpFor(50);
         const MBitmap imported = Import(*window);
         ASSERT_EQ(imported.GetWidth(), shot.GetWidth());
         ASSERT_EQ(imported.GetHeight(), shot.GetHeight());
