@@ -852,6 +852,9 @@ public:
     /// The code of an MException that ends a transfer because a stop was asked for (the user,
     /// closing, a signal): no fault of the server's and no failed attempt.
     static constexpr int kStopRequested = 4001;
+    /// The code of an MException whose cause a later attempt would meet again (a removal's local
+    /// condition: a link where a folder was, a folder it may not change): no retry.
+    static constexpr int kFinalFailure = 4002;
     /// True for an error a retry cannot mend: kPermanentFailure, a file whose contents cannot
     /// be read (the parsers' code), or a process out of descriptors.
     [[nodiscard]] static bool IsPermanentFailure(const MException& error);
@@ -1012,10 +1015,15 @@ public:
     [[nodiscard]] int GetSilentStopLimitSeconds() const;
 
 private:
-    /// Counts a failed attempt of the item; after AttemptLimit (PermanentAttemptLimit for a
-    /// permanent error) the item gives up (a package ends its run failed, its name and the
-    /// reason in the run's error). True when it gave up.
-    bool NoteFailedAttempt(MItem& item, const MStringT<60>& reason, bool permanent = false);
+    /// Counts a failed attempt of the item; after limit attempts (GetAttemptLimit) the item
+    /// gives up (a package ends its run failed, its name and the reason in the run's error).
+    /// True when it gave up.
+    bool NoteFailedAttempt(MItem& item, const MStringT<60>& reason, int limit);
+    /// Attempts an error gets: PermanentAttemptLimit (at most AttemptLimit) for one a retry
+    /// cannot mend, else AttemptLimit.
+    [[nodiscard]] int GetAttemptLimit(bool permanent) const;
+    /// Attempts the error gets: one for kFinalFailure, else as IsPermanentFailure tells.
+    [[nodiscard]] int GetAttemptLimit(const MException& error) const;
     /// Ends the package run failed: nothing stays marked; the timer (or a silent run at once)
     /// finishes it.
     void FailRun(const MStringT<60>& reason);

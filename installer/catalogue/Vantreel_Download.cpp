@@ -199,12 +199,12 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                                       "clicking button 'Install manually/3rd party addons'."),
             0, 0);
     };
-    auto endStep = [&](const MStringT<60>& text, bool permanent) {
+    auto endStep = [&](const MStringT<60>& text, int limit) {
         item->Downloading = 0;
         item->Downloaded = 0;
         item->UpdateStatus();
         CurrentItem = nullptr;
-        NoteFailedAttempt(*item, text, permanent);
+        NoteFailedAttempt(*item, text, limit);
     };
 
     try {
@@ -273,7 +273,8 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                             .arg(error);
             SetDownloadInfo(text, !package, 0);
             WriteToLog(MStringT<60>("   ") << text);
-            endStep(text, local || IsClientErrorStatus(status) || NamesMissingDescriptors(error));
+            endStep(text,
+                    GetAttemptLimit(local || IsClientErrorStatus(status) || NamesMissingDescriptors(error)));
             return false;
         };
 
@@ -337,7 +338,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
             // The fetch again comes no sooner than this, so a side file broken on every read
             // does not spin the thread through its attempts.
             PauseDownloadThread(kCorruptSideFileWaitMs);
-            endStep(text, false);
+            endStep(text, AttemptLimit);
             return;
         }
         if (sums.size <= 0) {
@@ -345,7 +346,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
             const MStringT<60> text = corruptSide("states no file size.");
             SetDownloadInfo(text, !package, 0);
             WriteToLog(MStringT<60>("   ") << text);
-            endStep(text, false);
+            endStep(text, AttemptLimit);
             return;
         }
 
@@ -624,7 +625,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
         WriteToLog(MStringT<60>::Format("  Exception {0} ").arg(error.message));
         InstallationRunning = 0;
         SetDownloadInfo(error.message, 1, 0);
-        endStep(error.message, IsPermanentFailure(error));
+        endStep(error.message, GetAttemptLimit(error));
     }
 }
 
@@ -736,7 +737,7 @@ void Vantreel::UninstallItem(MItem* item)
         SetDownloadInfo(
             MStringT<60>::Format("Uninstallation of {0} failed. {1}").arg(item->GetName()).arg(error.message),
             1, 0);
-        NoteFailedAttempt(*item, error.message, IsPermanentFailure(error));
+        NoteFailedAttempt(*item, error.message, GetAttemptLimit(error));
         return;
     }
     item->Attempts = 0;

@@ -569,11 +569,8 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         InstallationRunning = 0;
         // A removal meets only local conditions (a folder it may not change, a damaged record),
         // which a later attempt meets again: this attempt is the last.
-        if (uninstall) {
-            item->Attempts = std::max(item->Attempts, std::min(PermanentAttemptLimit, AttemptLimit) - 1);
-            if (error.code != kPermanentFailure)
-                throw MException(error.title, error.message, kPermanentFailure);
-        }
+        if (uninstall && error.code != kFinalFailure)
+            throw MException(error.title, error.message, kFinalFailure);
         throw;
     }
     state.reset();

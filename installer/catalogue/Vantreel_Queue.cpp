@@ -526,7 +526,17 @@ MStringT<60> Vantreel::GetLastAttemptError() const
     return mLastAttemptError;
 }
 
-bool Vantreel::NoteFailedAttempt(MItem& item, const MStringT<60>& reason, bool permanent)
+int Vantreel::GetAttemptLimit(bool permanent) const
+{
+    return permanent ? std::min(PermanentAttemptLimit, AttemptLimit) : AttemptLimit;
+}
+
+int Vantreel::GetAttemptLimit(const MException& error) const
+{
+    return error.code == kFinalFailure ? 1 : GetAttemptLimit(IsPermanentFailure(error));
+}
+
+bool Vantreel::NoteFailedAttempt(MItem& item, const MStringT<60>& reason, int limit)
 {
     ++item.Attempts;
     const MStringT<60> named = MStringT<60>::Format("{0} {1}: {2}")
@@ -537,7 +547,6 @@ bool Vantreel::NoteFailedAttempt(MItem& item, const MStringT<60>& reason, bool p
         MLockerT<1> locker(mSilentErrorLock);
         mLastAttemptError = named;
     }
-    const int limit = permanent ? std::min(PermanentAttemptLimit, AttemptLimit) : AttemptLimit;
     if (item.Attempts < limit) {
         long long wait = std::min<long long>(
             static_cast<long long>(RetryBaseMs) << std::min(item.Attempts - 1, 20), RetryMaxMs);
