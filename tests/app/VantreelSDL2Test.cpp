@@ -685,9 +685,10 @@ protected:
     }
     // Pumps until done holds, for up to ten seconds (input and timers come late on a busy
     // machine); whether it held.
+    // The guard only stops a hang: a loaded machine or a sanitized build may take many seconds.
     static bool PumpUntil(const std::function<bool()>& done)
     {
-        const auto end = Clock::now() + std::chrono::seconds(10);
+        const auto end = Clock::now() + std::chrono::seconds(60);
         while (!done() && Clock::now() < end)
             system->Pump(10);
         return done();
@@ -1066,6 +1067,9 @@ TEST_F(VantreelMainWindowSDL2, TheStyleWindowResizesTheBuiltInStyleAtOnce)
     EXPECT_GT(larger.y, plain.y);
     chooseSize(4);
     EXPECT_TRUE(PumpUntil([&] { return std::fabs(style.Resize - 1.0) < 1e-9; }));
+    // A window fitted to the screen at the larger size takes the chosen scale again in a request
+    // queued after the layout: it is waited for.
+    PumpUntil([&] { return minimal() == plain; });
     EXPECT_EQ(minimal(), plain);
     for (MControl* child : window->Children)
         if (child->ID.GetSTDString() == "ok")

@@ -199,10 +199,11 @@ protected:
         while (std::chrono::steady_clock::now() < end)
             system->Pump(10);
     }
-    // Pumps until done holds, for up to ten seconds (input comes late on a busy machine).
+    // Pumps until done holds, for up to a minute: only a hang guard (input comes late on a busy
+    // machine, and later in a sanitized build).
     void PumpUntil(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done() && std::chrono::steady_clock::now() < end)
             system->Pump(10);
     }
