@@ -849,8 +849,8 @@ public:
     static constexpr int kCertificateRefused = -2;
     /// The code of an MException whose cause a retry cannot mend (see PermanentAttemptLimit).
     static constexpr int kPermanentFailure = 4000;
-    /// The code of an MException that ends a transfer because a stop was asked for (the user,
-    /// closing, a signal): no fault of the server's and no failed attempt.
+    /// The code of an MException that ends a transfer or a removal because a stop was asked for
+    /// (the user, closing, a signal): no fault of the server's and no failed attempt.
     static constexpr int kStopRequested = 4001;
     /// The code of an MException whose cause a later attempt would meet again (a removal's local
     /// condition: a link where a folder was, a folder it may not change): no retry.
