@@ -268,6 +268,15 @@ public:
     void StopDownloadThread();
     /// True while the download thread runs (any thread).
     [[nodiscard]] bool IsDownloadThreadRunning() const;
+    /// True while the running download thread may hold a package item outside PackageListLock:
+    /// a package run, an offline preparation or a failed run's end is under way, an item is
+    /// fetched or installed, or a package is requested (waiting, in a back-off). Rebuilding the
+    /// package items then would free one in use. Takes PackageListLock.
+    [[nodiscard]] bool ArePackageItemsInUse();
+    /// Why offline installation data is not loaded while ArePackageItemsInUse.
+    static constexpr char kWaitForPackageWork[] =
+        "Please wait until the packages being downloaded or installed are done (or stop their run), then "
+        "load the offline installation data.";
     /// One queue step on the download thread: the most urgent piece of work, carried out.
     void ProcessOne();
     /// Fetches the item's side file and file (resuming verified whole MiB) and hands it on.
