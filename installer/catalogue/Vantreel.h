@@ -223,10 +223,11 @@ public:
     /// plug-ins no longer chosen for removal from the plug-ins package. True when something was
     /// marked or the format choice changed. The caller holds PackageListLock.
     char MarkRightPackagesForInstallOrUninstall(char reinstall, char forceDownload);
-    /// Marks for installation every installed package not marked yet whose record still lists
-    /// files of an earlier version (HoldsFormerFiles): installed again, it removes them. True
-    /// when one was marked. The caller holds PackageListLock.
-    bool MarkFormerFileHolders();
+    /// Once per run of the program: for every installed package not marked for installation
+    /// whose record still lists files of an earlier version (HoldsFormerFiles), retries their
+    /// removal alone (MInstallProcessing::RetryFormerFileRemoval) and saves the record; the
+    /// package is neither fetched nor installed again. The caller holds PackageListLock.
+    void RetryFormerFileRemoval();
     /// Marks every installed package (under SilentUninstall only the plug-ins package) and the
     /// plug-ins for removal and starts an uninstall-all run. The caller holds PackageListLock.
     void MarkAllPkgsandPluginsForUninstall();
@@ -982,6 +983,8 @@ private:
     // (MInstallProcessing::KeptPaths and the bundles no record held that could not go).
     MStringList mKeptPaths;
     std::atomic<bool> mStopBeforeStart{false};
+    // RetryFormerFileRemoval has run in this run of the program (under PackageListLock).
+    bool mFormerFilesRetried = false;
     // What GetProgressMark saw last: a change of any part is progress.
     struct MProgressState
     {
