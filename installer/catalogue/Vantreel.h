@@ -146,6 +146,11 @@ public:
     /// still on disk are marked installed again, and the failure is described (which stayed and
     /// why: the kept links this run's removals noted, taken here); empty when none stayed.
     MStringT<60> CheckUninstalledPluginsGone(const MStringList& asked, bool all);
+    /// After an installation: the plug-ins of asked (by name) whose bundles are not on disk go
+    /// into missing, and the failure is described (which and why: the plug-in package's
+    /// installed version does not carry it, or its bundles are not where the package put
+    /// them); empty when every one is there.
+    MStringT<60> CheckInstalledPluginsPlaced(const MStringList& asked, MStringList& missing);
 
     // --- Server lists ------------------------------------------------------------------------
 
