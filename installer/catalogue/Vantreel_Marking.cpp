@@ -159,8 +159,8 @@ char Vantreel::MarkRightPackagesForInstallOrUninstall(char reinstall, char force
 
 void Vantreel::RetryFormerFileRemoval()
 {
-    // A file that stays now (a read-only folder) would stay on every retry: one a run, with one
-    // warning. A package installed in this run removes them itself.
+    // A file that cannot go now (a read-only folder) is tried once a run, so it is warned of
+    // once. A package this run installs removes them itself.
     if (std::exchange(mFormerFilesRetried, true))
         return;
     for (const auto& package : PackageItems) {
