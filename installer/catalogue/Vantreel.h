@@ -146,6 +146,11 @@ public:
     /// still on disk are marked installed again, and the failure is described (which stayed and
     /// why: the kept links this run's removals noted, taken here); empty when none stayed.
     MStringT<60> CheckUninstalledPluginsGone(const MStringList& asked, bool all);
+    /// After an installation: the plug-ins of asked (by name) whose bundles are not on disk go
+    /// into missing, and the failure is described (which and why: the plug-in package's
+    /// installed version does not carry it, or its bundles are not where the package put
+    /// them); empty when every one is there.
+    MStringT<60> CheckInstalledPluginsPlaced(const MStringList& asked, MStringList& missing);
 
     // --- Server lists ------------------------------------------------------------------------
 
@@ -223,10 +228,11 @@ public:
     /// plug-ins no longer chosen for removal from the plug-ins package. True when something was
     /// marked or the format choice changed. The caller holds PackageListLock.
     char MarkRightPackagesForInstallOrUninstall(char reinstall, char forceDownload);
-    /// Marks for installation every installed package not marked yet whose record still lists
-    /// files of an earlier version (HoldsFormerFiles): installed again, it removes them. True
-    /// when one was marked. The caller holds PackageListLock.
-    bool MarkFormerFileHolders();
+    /// Once per run of the program: for every installed package not marked for installation
+    /// whose record still lists files of an earlier version (HoldsFormerFiles), retries their
+    /// removal alone (MInstallProcessing::RetryFormerFileRemoval) and saves the record; the
+    /// package is neither fetched nor installed again. The caller holds PackageListLock.
+    void RetryFormerFileRemoval();
     /// Marks every installed package (under SilentUninstall only the plug-ins package) and the
     /// plug-ins for removal and starts an uninstall-all run. The caller holds PackageListLock.
     void MarkAllPkgsandPluginsForUninstall();
@@ -268,6 +274,15 @@ public:
     void StopDownloadThread();
     /// True while the download thread runs (any thread).
     [[nodiscard]] bool IsDownloadThreadRunning() const;
+    /// True while the running download thread may hold a package item outside PackageListLock:
+    /// a package run, an offline preparation or a failed run's end is under way, an item is
+    /// fetched or installed, or a package is requested (waiting, in a back-off). Rebuilding the
+    /// package items then would free one in use. Takes PackageListLock.
+    [[nodiscard]] bool ArePackageItemsInUse();
+    /// Why offline installation data is not loaded while ArePackageItemsInUse.
+    static constexpr char kWaitForPackageWork[] =
+        "Please wait until the packages being downloaded or installed are done (or stop their run), then "
+        "load the offline installation data.";
     /// One queue step on the download thread: the most urgent piece of work, carried out.
     void ProcessOne();
     /// Fetches the item's side file and file (resuming verified whole MiB) and hands it on.
@@ -849,8 +864,8 @@ public:
     static constexpr int kCertificateRefused = -2;
     /// The code of an MException whose cause a retry cannot mend (see PermanentAttemptLimit).
     static constexpr int kPermanentFailure = 4000;
-    /// The code of an MException that ends a transfer because a stop was asked for (the user,
-    /// closing, a signal): no fault of the server's and no failed attempt.
+    /// The code of an MException that ends a transfer or a removal because a stop was asked for
+    /// (the user, closing, a signal): no fault of the server's and no failed attempt.
     static constexpr int kStopRequested = 4001;
     /// The code of an MException whose cause a later attempt would meet again (a removal's local
     /// condition: a link where a folder was, a folder it may not change): no retry.
@@ -973,6 +988,8 @@ private:
     // (MInstallProcessing::KeptPaths and the bundles no record held that could not go).
     MStringList mKeptPaths;
     std::atomic<bool> mStopBeforeStart{false};
+    // RetryFormerFileRemoval has run in this run of the program (under PackageListLock).
+    bool mFormerFilesRetried = false;
     // What GetProgressMark saw last: a change of any part is progress.
     struct MProgressState
     {

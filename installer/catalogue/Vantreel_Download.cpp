@@ -734,6 +734,16 @@ void Vantreel::UninstallItem(MItem* item)
     try {
         InstallPackageItem(item, 1, SilentUninstall ? 1 : 0, RunDone);
     } catch (const MException& error) {
+        if (error.code == kStopRequested) {
+            // Asked for (closing, a signal): no attempt failed, so none is counted and no wait
+            // follows; the package stays marked for its removal.
+            WriteToLog(MStringT<60>::Format("   Uninstallation of {0} stopped. {1}")
+                           .arg(item->GetName())
+                           .arg(error.message));
+            SetDownloadInfo(
+                MStringT<60>::Format("Uninstallation of {0} has been stopped.").arg(item->GetName()), 1, 0);
+            return;
+        }
         SetDownloadInfo(
             MStringT<60>::Format("Uninstallation of {0} failed. {1}").arg(item->GetName()).arg(error.message),
             1, 0);

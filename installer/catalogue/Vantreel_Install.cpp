@@ -568,8 +568,9 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         InstallingItem = nullptr;
         InstallationRunning = 0;
         // A removal meets only local conditions (a folder it may not change, a damaged record),
-        // which a later attempt meets again: this attempt is the last.
-        if (uninstall && error.code != kFinalFailure)
+        // which a later attempt meets again: this attempt is the last. A stop asked for is no
+        // failure at all and stays a stop.
+        if (uninstall && error.code != kFinalFailure && error.code != kStopRequested)
             throw MException(error.title, error.message, kFinalFailure);
         throw;
     }

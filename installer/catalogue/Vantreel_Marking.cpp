@@ -7,6 +7,7 @@
 #include "installer/catalogue/Vantreel_MPluginItem.h"
 #include "installer/catalogue/Vantreel_Queue.h"
 #include "installer/catalogue/detail/Attributes.h"
+#include "installer/engine/MInstallProcessing.h"
 #include "io/MFile.h"
 #include "io/MFileFilter.h"
 #include "io/MPathFormat.h"
@@ -14,8 +15,10 @@
 #include "kernel/MException.h"
 #include "kernel/MLockerT.h"
 #include "kernel/MStringFormatter.h"
+#include "xml/MXmlItem.h"
 
 #include <cstring>
+#include <utility>
 
 using namespace CatalogueAttributes;
 
@@ -132,7 +135,7 @@ char Vantreel::MarkRightPackagesForInstallOrUninstall(char reinstall, char force
         }
     }
 
-    marked = MarkFormerFileHolders() || marked;
+    RetryFormerFileRemoval();
 
     if (reinstall && marked) {
         // A repair fetches the side files again with the packages (they may be what is broken);
@@ -154,19 +157,37 @@ char Vantreel::MarkRightPackagesForInstallOrUninstall(char reinstall, char force
     return marked ? 1 : 0;
 }
 
-bool Vantreel::MarkFormerFileHolders()
+void Vantreel::RetryFormerFileRemoval()
 {
-    bool marked = false;
+    // A file that cannot go now (a read-only folder) is tried once a run, so it is warned of
+    // once. A package this run installs removes them itself.
+    if (std::exchange(mFormerFilesRetried, true))
+        return;
     for (const auto& package : PackageItems) {
-        if (!package->Installed || package->Install || !HoldsFormerFiles(*package))
+        if (!package->Installed || (package->Install && !package->ReinstallOnly) ||
+            !HoldsFormerFiles(*package))
             continue;
         WriteToLog(MStringT<60>::Format("Package {0}: its record lists files of an earlier version that are "
-                                        "still to go; it is installed again.")
+                                        "still to go; their removal is tried again.")
                        .arg(package->GetName()));
-        package->Queue();
-        marked = true;
+        const MStringT<60> record = MPathFormat<0>::AppendPath(
+            UninstallStatePath, MStringT<60>(package->GetName()) << MStringT<60>(".state"));
+        try {
+            MXmlItem definition;
+            definition.LoadXML(record);
+            // An engine of its own: the download thread may be using the controller's.
+            MInstallProcessing engine;
+            engine.SilentInstall = SilentInstall;
+            engine.QuietConsole = DAZurevUdevev;
+            if (!VST3CustomPath.IsEmpty())
+                engine.UserFolders.Add(VST3CustomPath);
+            engine.PrivateFolders = InstallProcessing.PrivateFolders;
+            if (engine.RetryFormerFileRemoval(definition))
+                definition.SaveXML(record, 0);
+        } catch (const MException& error) {
+            WriteToLog(MStringT<60>("   ") << error.message);
+        }
     }
-    return marked;
 }
 
 void Vantreel::MarkAllPkgsandPluginsForUninstall()
@@ -268,7 +289,7 @@ bool Vantreel::CheckForUpdates(char /*flag*/)
                 plugin.AddDetectItemsToPackage(*package, 1);
     for (const auto& package : PackageItems)
         package->SetVersion(1, target);
-    MarkFormerFileHolders();
+    RetryFormerFileRemoval();
     InitializePkgsProgress(0, 0);
     RunKind = SilentInstall ? 4 : 3;
     {

@@ -387,6 +387,12 @@ bool Vantreel::CopyOfflineDataToDestinationFolder()
 void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
 {
     WriteToLog(MStringT<60>("\nOnLoadOfflineInstallData(), path: ") << path);
+    // Loading rebuilds the package items, which the download thread uses outside the list lock.
+    if (ArePackageItemsInUse()) {
+        WriteToLog("  not loaded: packages are being downloaded or installed.");
+        Inform(kWaitForPackageWork);
+        return;
+    }
     path = MPathFormat<0>::GetCorrectPath(path);
     const MStringT<60> startup = PackageSettings.GetAttribute("OfflineDataStartupPath", "");
     if (!startup.IsEmpty()) {
@@ -504,32 +510,47 @@ void Vantreel::LoadOfflineInstallationData(MStringT<60> path)
         return;
     }
 
-    try {
-        WriteToLog(MStringT<60>("\nCopying file : ") << database << MStringT<60>("to user data..."));
-        CopyInto(database, settings, kDatabaseName);
-        WriteToLog("\nSuccess.");
-    } catch (const MException& error) {
-        ReportError(MStringT<60>("Cannot copy file ")
-                    << MStringT<60>(kDatabaseName) << MStringT<60>(" to:  ") << SettingsPath
-                    << MStringT<60>(" Try to delete the file in target folder.\n") << error.message);
-    }
-    // A start that had no lists reads the folder's: the package items need the definition too.
-    const bool newLists = TakeOfflineLists(path) && IsEmptyTree(InstallerDefinition) && LoadTakenLists();
-    PackageDatabase.Clear();
-    try {
-        PackageDatabase.LoadMBXCompressed(MPathFormat<0>::AppendPath(SettingsPath, kDatabaseName));
-    } catch (const MException& error) {
-        ReportError(
-            MStringT<60>("Cannot load file ")
-            << MStringT<60>(kDatabaseName)
-            << MStringT<60>(", please contact our support, or try creating the offline installation data "
-                            "again.")
-            << error.message);
-    }
+    // From here the package items are rebuilt, with the catalogue and database entries they
+    // point into: checked again and held, since the boxes above let the window run. The boxes
+    // of this part wait until the lock is let go: the download thread must not wait behind one.
+    MStringList problems;
+    bool newLists = false;
+    bool inUse = false;
     {
         MLockerT<1> locker(PackageListLock);
-        FillPackageItems();
+        inUse = ArePackageItemsInUse();
+        if (!inUse) {
+            try {
+                WriteToLog(MStringT<60>("\nCopying file : ") << database << MStringT<60>("to user data..."));
+                CopyInto(database, settings, kDatabaseName);
+                WriteToLog("\nSuccess.");
+            } catch (const MException& error) {
+                problems.Add(MStringT<60>("Cannot copy file ")
+                             << MStringT<60>(kDatabaseName) << MStringT<60>(" to:  ") << SettingsPath
+                             << MStringT<60>(" Try to delete the file in target folder.\n") << error.message);
+            }
+            // A start that had no lists reads the folder's: the package items need the definition too.
+            newLists = TakeOfflineLists(path) && IsEmptyTree(InstallerDefinition) && LoadTakenLists();
+            PackageDatabase.Clear();
+            try {
+                PackageDatabase.LoadMBXCompressed(MPathFormat<0>::AppendPath(SettingsPath, kDatabaseName));
+            } catch (const MException& error) {
+                problems.Add(MStringT<60>("Cannot load file ")
+                             << MStringT<60>(kDatabaseName)
+                             << MStringT<60>(", please contact our support, or try creating the offline "
+                                             "installation data again.")
+                             << error.message);
+            }
+            FillPackageItems();
+        }
     }
+    if (inUse) {
+        WriteToLog("  not loaded: packages are being downloaded or installed.");
+        Inform(kWaitForPackageWork);
+        return;
+    }
+    for (int i = 0; i < problems.GetCount(); ++i)
+        ReportError(problems[i]);
     // The switcher offers what the loaded database lists, and the version choice reads it.
     FillPluginVersionSwitcherList();
     if (newLists)

@@ -397,6 +397,11 @@ void Vantreel::OnLoadOfflineInstallData()
         Inform("Please wait until the current addon installation is finished.");
         return;
     }
+    // Loading rebuilds the package items, which a download or a back-off of a run still uses.
+    if (ArePackageItemsInUse()) {
+        Inform(kWaitForPackageWork);
+        return;
+    }
     MStringT<60> folder;
     if (ChooseOfflineFolder) {
         if (!ChooseOfflineFolder(folder))

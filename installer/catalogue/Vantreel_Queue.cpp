@@ -382,6 +382,20 @@ bool Vantreel::IsDownloadThreadRunning() const
     return mDownloadThread && mDownloadThread->IsRunning();
 }
 
+bool Vantreel::ArePackageItemsInUse()
+{
+    if (!IsDownloadThreadRunning())
+        return false;
+    if (RunKind.load() != 0 || InstallingPackages.load() != 0 || FinalizePending.load() != 0 ||
+        RunFailed.load() != 0 || OfflinePhase.load() != 0 || InstallationRunning.load() != 0 ||
+        AddonInstallationRunning.load() != 0 || CurrentItem.load() != nullptr)
+        return true;
+    MLockerT<1> locker(PackageListLock);
+    return std::any_of(PackageItems.begin(), PackageItems.end(), [](const auto& package) {
+        return package->Download || package->Install || package->Uninstall || package->Downloading;
+    });
+}
+
 void Vantreel::StopDownloadThread()
 {
     if (!mDownloadThread)

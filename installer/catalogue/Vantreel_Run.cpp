@@ -5,11 +5,41 @@
 #include "installer/catalogue/Vantreel_MPluginItem.h"
 #include "installer/catalogue/Vantreel_Queue.h"
 #include "installer/catalogue/detail/Attributes.h"
+#include "io/MPathFormat.h"
 #include "kernel/MException.h"
 #include "kernel/MLockerT.h"
 #include "kernel/MStringFormatter.h"
+#include "xml/MXmlItem.h"
+#include "xml/MXmlItemIterators.h"
 
 using namespace CatalogueAttributes;
+
+namespace {
+
+/// The bundles (names without extension) at the top of a package's state record: what the
+/// installed version carries (those of earlier versions it keeps apart are not).
+MStringList CarriedBundleStems(MXmlItem& record)
+{
+    MStringList stems;
+    MXmlItem::IteratorName dirs;
+    for (dirs.Reset(record, "dir"); ++dirs;) {
+        const MStringT<60> name = dirs.GetCurrent()->GetAttribute("name", MStringT<60>());
+        const int dot = name.SearchFromEndT(".", name.GetLength());
+        if (dot > 0)
+            stems.Add(name.GetSubString(0, dot));
+    }
+    return stems;
+}
+
+bool IsListedFolded(const MStringList& list, const MStringT<60>& name)
+{
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (EqualsFolded(list[i], name))
+            return true;
+    return false;
+}
+
+} // namespace
 
 void Vantreel::InitializePkgsProgress(char offline, char /*unused*/)
 {
@@ -121,13 +151,26 @@ void Vantreel::FinalizePluginInstallation()
 {
     FinalizePending = 0;
     bool stopThread = false;
+    // A plug-in asked for is installed only once its bundles are on disk: a package that does
+    // not carry it places none.
+    MStringList missing;
+    MStringT<60> notPlaced;
+    {
+        MLockerT<1> locker(PackageListLock);
+        MStringList asked;
+        for (const MPluginItem& plugin : PluginItems)
+            if (plugin.Tile != nullptr && plugin.Install)
+                asked.Add(plugin.Name);
+        if (asked.GetCount() > 0)
+            notPlaced = CheckInstalledPluginsPlaced(asked, missing);
+    }
     // A window run with "/uninstall" finalises as any window run: its controls come back.
     if (SilentInstall) {
         for (MPluginItem& plugin : PluginItems) {
             if (plugin.Tile == nullptr && !SilentUninstall)
                 continue;
             if (plugin.Install) {
-                plugin.Installed = 1;
+                plugin.Installed = IsListedFolded(missing, plugin.Name) ? 0 : 1;
                 plugin.Install = 0;
                 plugin.UpdateStatus();
             } else if (plugin.Uninstall) {
@@ -136,7 +179,9 @@ void Vantreel::FinalizePluginInstallation()
             }
         }
         SaveSettings(All);
-        if (RunKind == 4) {
+        if (!notPlaced.IsEmpty())
+            FailSilentRun(notPlaced);
+        if (RunKind == 4 && notPlaced.IsEmpty()) {
             RunKind = 0;
             InstallingPackages = 0;
             InstallChangeSelectedPlugins(0, 0);
@@ -159,7 +204,7 @@ void Vantreel::FinalizePluginInstallation()
                 removing.Add(plugin.Name);
         for (MPluginItem& plugin : PluginItems) {
             if (plugin.Tile != nullptr && plugin.Install) {
-                plugin.Installed = 1;
+                plugin.Installed = IsListedFolded(missing, plugin.Name) ? 0 : 1;
                 plugin.Install = 0;
                 plugin.UpdateStatus();
             } else if ((plugin.Tile != nullptr || RunKind == 2) && plugin.Uninstall) {
@@ -185,6 +230,9 @@ void Vantreel::FinalizePluginInstallation()
         MStringT<60> left;
         if (removesAll || removing.GetCount() > 0)
             left = CheckUninstalledPluginsGone(removing, removesAll);
+        // A plug-in asked for that the run did not place fails it as well.
+        if (!notPlaced.IsEmpty())
+            left = left.IsEmpty() ? notPlaced : MStringT<60>(notPlaced) << MStringT<60>(" ") << left;
         if (!left.IsEmpty()) {
             SetDownloadInfo(MStringT<60>("Package run failed. ") << left, 1, 0);
             ReportError(left);
@@ -209,4 +257,63 @@ void Vantreel::FinalizePluginInstallation()
     WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(RunState::Idle)));
     if (stopThread)
         RequestDownloadThreadStop();
+}
+
+MStringT<60> Vantreel::CheckInstalledPluginsPlaced(const MStringList& asked, MStringList& missing)
+{
+    missing.Clear();
+    const MStringList present = GetPluginsWithBundles();
+    for (int i = 0; i < asked.GetCount(); ++i)
+        if (!IsListedFolded(present, asked[i]) && !IsListedFolded(missing, asked[i]))
+            missing.Add(asked[i]);
+    if (missing.GetCount() == 0)
+        return MStringT<60>();
+    // What the installed plug-in package carries, by its record.
+    MStringList carried;
+    MStringT<60> package;
+    for (const auto& item : PackageItems) {
+        if (!item->IsContainsPlugins() || !item->Installed)
+            continue;
+        MXmlItem record;
+        try {
+            record.LoadXML(MPathFormat<0>::AppendPath(UninstallStatePath, MStringT<60>(item->GetName())
+                                                                              << MStringT<60>(".state")));
+        } catch (const MException& error) {
+            WriteToLog(MStringT<60>("   ") << error.message);
+            continue;
+        }
+        carried.AddList(CarriedBundleStems(record));
+        if (package.IsEmpty())
+            package = MStringT<60>::Format("{0} (version {1})").arg(item->GetName()).arg(item->VersionText);
+    }
+    MStringList notCarried, notThere;
+    for (int i = 0; i < missing.GetCount(); ++i) {
+        MStringList names;
+        for (const MPluginItem& plugin : PluginItems)
+            if (EqualsFolded(plugin.Name, missing[i]))
+                plugin.AppendDetectItems(names);
+        if (names.GetCount() == 0)
+            names.Add(missing[i]);
+        bool inPackage = false;
+        for (int j = 0; j < names.GetCount() && !inPackage; ++j)
+            inPackage = IsListedFolded(carried, names[j]);
+        (inPackage || package.IsEmpty() ? notThere : notCarried).Add(missing[i]);
+        WriteToLog(MStringT<60>::Format("Plugin {0}: not installed, as no bundle of it is on disk.")
+                       .arg(missing[i]));
+    }
+    MStringT<60> text =
+        MStringT<60>::Format("These plugins were not installed: {0}.").arg(missing.GetString(", "));
+    if (notCarried.GetCount() > 0) {
+        const MStringT<60> why = MStringT<60>::Format(" The plugin package {0} does not carry {1}.")
+                                     .arg(package)
+                                     .arg(notCarried.GetString(", "));
+        text << why;
+    }
+    if (notThere.GetCount() > 0) {
+        const MStringT<60> why =
+            MStringT<60>::Format(" The bundles of {0} are not on disk after the installation (see the log).")
+                .arg(notThere.GetString(", "));
+        text << why;
+    }
+    return text;
 }

@@ -576,6 +576,53 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         throw MException("", MStringT<60>::Format("{0} file(s) could not be written.").arg(FailedFiles), 0);
 }
 
+bool MInstallProcessing::RetryFormerFileRemoval(MXmlItem& record)
+{
+    // The entries of versions the package no longer carries are removed with the package only.
+    const FormerEntriesAside former(record, false);
+    CheckTargets(record);
+    CheckPrivateReach(record);
+    KeptPaths.Clear();
+    mSettledComponents.clear();
+    mUnsettledComponents.clear();
+    mRecordedFolders.clear();
+    MXmlItem* made = record.GetExistingSubItem(kCreatedFolders);
+    mHasRecord = made != nullptr;
+    if (made != nullptr) {
+        MXmlItem::IteratorName folders;
+        for (folders.Reset(*made, "folder"); ++folders;)
+            mRecordedFolders.push_back(
+                NormalisedPath(folders.GetCurrent()->GetAttribute("path", MStringT<60>())));
+    }
+    mProtectedFolders = GetWellKnownFolders(UserFolders);
+    for (MXmlItem* target : EnabledTargets(record)) {
+        if (target != &record && GetInt(*target, "mac", 1) == 0)
+            continue;
+        const MStringT<60> path = target->GetAttribute("currentpath", MStringT<60>());
+        ProcessingParams params;
+        params.FormerFilesOnly = true;
+        params.IgnoreSubDirs = GetFlag(*target, "ignoresubdirs") && path.SearchCST(".", 0) < 0;
+        MXmlItem::IteratorName extensions;
+        for (extensions.Reset(*target, "extension"); target != &record && ++extensions;) {
+            params.ExtensionSources.Add(extensions.GetCurrent()->GetAttribute("src", MStringT<60>()));
+            params.ExtensionTargets.Add(extensions.GetCurrent()->GetAttribute("dst", MStringT<60>()));
+        }
+        ProcessObjects(path, record, 1, params);
+    }
+    bool changed = false;
+    for (MXmlItem* entry : mSettledComponents) {
+        if (std::find(mUnsettledComponents.begin(), mUnsettledComponents.end(), entry) !=
+                mUnsettledComponents.end() ||
+            entry->GetExistingSubItem(kFormerlyUnpacked) == nullptr)
+            continue;
+        entry->DeleteSubItems(kFormerlyUnpacked);
+        changed = true;
+    }
+    mSettledComponents.clear();
+    mUnsettledComponents.clear();
+    return changed;
+}
+
 void MInstallProcessing::CheckTargets(MXmlItem& definition) const
 {
     MStringList allowed = MGetInstallFolders(IsPluginDefinition(definition) ? MInstallFolderKind::PlugIns

@@ -45,6 +45,9 @@ public:
         MStringList ExtensionTargets;
         MStringT<60> DetectItemsPostfix;
         bool DetectItemsNoMBPostfix = false;
+        /// Only the files of earlier versions that zipped folders list are removed
+        /// (RetryFormerFileRemoval); nothing else is written, removed or made.
+        bool FormerFilesOnly = false;
     };
 
     /// The rewrite question's answers.
@@ -83,6 +86,16 @@ public:
     /// packages install into."
     void ProcessObjects(MStringT<60> folder, MXmlItem& container, char parentRewritable,
                         ProcessingParams& params);
+
+    /// Retries, without the package, what an installation of the recorded version could not do:
+    /// removing the files of earlier versions that the record's zipped folders still list
+    /// (kFormerlyUnpacked) from its enabled targets. An unchanged such file that the recorded
+    /// version did not unpack goes, then the folders it leaves empty by the made-folders rule;
+    /// nothing else is written, removed or made, and no link is followed. An entry whose files
+    /// are all gone from every target loses its list; true when the record changed (to be
+    /// saved). A file that stays is warned of (the log, and the console unless QuietConsole).
+    /// Raises the destination error for a record whose targets lie outside the install folders.
+    bool RetryFormerFileRemoval(MXmlItem& record);
 
     /// Removes what runs killed while placing left under temporary names (MTargetFolder) in the
     /// folders of the record's enabled targets and the folders its entries name below them, as
@@ -210,6 +223,10 @@ private:
     /// then its folders by the made-folders rule. False when a file of an earlier version stayed
     /// (warned of): the entry's list of them must stay recorded.
     bool RemoveComponent(Folder& folder, MXmlItem& entry, const MStringT<60>& componentName);
+    /// For RetryFormerFileRemoval: removes from the zipped folder in folder the unchanged files
+    /// of earlier versions the "^" entry lists that its recorded files (kUnpacked) do not name,
+    /// and notes whether the folder is clear of them.
+    void RemoveFormerFilesOf(Folder& folder, MXmlItem& entry, const MStringT<60>& componentName);
     void RemoveFolder(Folder& folder, const MStringT<60>& name, const MStringT<60>& path);
     /// In an uninstallation: true (and noted in KeptPaths) when something other than a folder
     /// stands at the name of a folder entry, or the folder cannot be reached without following
@@ -247,6 +264,9 @@ private:
     /// Zipped folders' entries this installation run has cleared of earlier versions' files in
     /// every target; their lists of those files are dropped once the targets are done.
     std::vector<MXmlItem*> mSettledComponents;
+    /// Zipped folders' entries that still hold a file of an earlier version in some target
+    /// (RetryFormerFileRemoval).
+    std::vector<MXmlItem*> mUnsettledComponents;
     /// The uninstalled record's made folders; mHasRecord is false for a record without them.
     std::vector<std::string> mRecordedFolders;
     bool mHasRecord = false;

@@ -25,6 +25,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace CatalogueAttributes;
@@ -368,7 +369,7 @@ void MInstallProcessing::Walk(Folder& folder, MXmlItem& container, bool parentRe
     if (params.Uninstall && ((GetInt(container, "uninstall", 1) & 0xFF) == 0 || !rewritable))
         return;
     // What runs cut short left is swept by the next run into the folder, an uninstallation too.
-    if (!folder.fresh && !folder.swept) {
+    if (!folder.fresh && !folder.swept && !params.FormerFilesOnly) {
         folder.swept = true;
         bool open = false;
         try {
@@ -384,6 +385,25 @@ void MInstallProcessing::Walk(Folder& folder, MXmlItem& container, bool parentRe
         const MStringT<60> name = GetMappedName(entry, params);
         CheckName(name);
         const MStringT<60> path = MPathFormat<0>::AppendPath(folder.path, name);
+        if (params.FormerFilesOnly) {
+            if (isFile && !name.IsEmpty() && name[0] == u'^') {
+                RemoveFormerFilesOf(folder, entry, name.GetSubString(1, name.GetLength() - 1));
+            } else if (!isFile && params.IgnoreSubDirs && !ContainsDot(name)) {
+                Walk(folder, entry, rewritable, params);
+            } else if (!isFile) {
+                // Inside a bundle its folders are not flattened, as in the installation.
+                const bool ignoreSubDirs = std::exchange(params.IgnoreSubDirs, false);
+                Folder child(folder, name);
+                try {
+                    Walk(child, entry, rewritable, params);
+                } catch (...) {
+                    params.IgnoreSubDirs = ignoreSubDirs;
+                    throw;
+                }
+                params.IgnoreSubDirs = ignoreSubDirs;
+            }
+            return;
+        }
         const bool detected = IsDetected(path, params);
         const MStringT<60> op = entry.GetExistingAttribute("op").GetString();
         WriteToLog(MStringT<60>::Format("{0} \"{1}\" operation {2}")

@@ -389,6 +389,60 @@ void MInstallProcessing::UnpackComponent(Folder& folder, MXmlItem& entry, int ar
     WriteToLog("    Success");
 }
 
+void MInstallProcessing::RemoveFormerFilesOf(Folder& folder, MXmlItem& entry,
+                                             const MStringT<60>& componentName)
+{
+    // Only an entry the recorded version unpacked knows which files are its own: any other is
+    // settled by its next installation.
+    MXmlItem* unpacked = entry.GetExistingSubItem(kUnpacked);
+    if (entry.GetExistingSubItem(kFormerlyUnpacked) == nullptr || unpacked == nullptr)
+        return;
+    const MStringT<60> componentPath = MPathFormat<0>::AppendPath(folder.path, componentName);
+    WriteToLog(MStringT<60>("    Removing the files of earlier versions from ") << componentPath);
+    // The recorded version's files, and the folders that hold them, stay.
+    std::map<std::string, std::string> expected;
+    MXmlItem::IteratorName members;
+    for (members.Reset(*unpacked, "member"); ++members;) {
+        const MStringT<60> path = members.GetCurrent()->GetAttribute("path", MStringT<60>());
+        if (path.IsEmpty() || !MRelativePath::IsSafe(path))
+            continue;
+        const std::string native = Native(path);
+        expected.insert_or_assign(native, std::string(1, 'f'));
+        for (size_t slash = native.find('/'); slash != std::string::npos; slash = native.find('/', slash + 1))
+            expected.insert_or_assign(native.substr(0, slash), std::string(1, 'd'));
+    }
+    int component = -1;
+    bool reached = false;
+    try {
+        reached = folder.Open(false);
+    } catch (const MException& error) {
+        // A link or a file where a folder of the target was: what is behind it stays.
+        WriteToLog(MStringT<60>("    Keeping ") << error.message);
+        mUnsettledComponents.push_back(&entry);
+        return;
+    }
+    if (reached)
+        component = openat(folder.descriptor, Native(componentName).c_str(),
+                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (component < 0) {
+        // No folder: nothing of it is left here. Anything else there is not followed.
+        struct stat info;
+        if (reached &&
+            fstatat(folder.descriptor, Native(componentName).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            WriteToLog(MStringT<60>("    Keeping ") << componentPath);
+            mUnsettledComponents.push_back(&entry);
+        } else {
+            mSettledComponents.push_back(&entry);
+        }
+        return;
+    }
+    const bool settled = RemoveFormerFiles(
+        component, componentPath, entry, expected,
+        [this](const MStringT<60>& path) { return MayRemoveFolder(path); }, QuietConsole);
+    close(component);
+    (settled ? mSettledComponents : mUnsettledComponents).push_back(&entry);
+}
+
 bool MInstallProcessing::RemoveComponent(Folder& folder, MXmlItem& entry, const MStringT<60>& componentName)
 {
     const MStringT<60> componentPath = MPathFormat<0>::AppendPath(folder.path, componentName);

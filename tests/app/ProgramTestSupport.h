@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -145,6 +146,22 @@ inline ProgramResult Finish(pid_t child, int out, int err = -1)
     if (status != -1 && WIFEXITED(status))
         result.code = WEXITSTATUS(status);
     return result;
+}
+
+/// A site (below the test server's files) written from the demo description as changed, its
+/// add-on list naming the site itself as the add-ons' server.
+inline std::string WriteChangedSite(const std::string& name, const std::function<void(std::string&)>& change)
+{
+    const std::string site = HTTPSServers::Get().FilePath(name);
+    std::filesystem::remove_all(site);
+    std::string description =
+        ReadBytes(std::string(std::getenv("VANTREEL_SOURCE_DIR")) + "/tools/servertree/demo.xml");
+    change(description);
+    MXmlItem tree;
+    LoadXmlText(tree, description);
+    ServerTree::Write(tree, Utf8(site),
+                      Utf8("https://127.0.0.1:" + std::to_string(HTTPSServers::Get().port) + "/" + name));
+    return site;
 }
 
 /// A program run with its own data, runtime and settings folders, no display, and the demo

@@ -652,6 +652,71 @@ TEST_F(PageRun, AnUninstallationThatLeavesALinkedBundleSaysSoAndKeepsThePluginIn
     }
 }
 
+// The catalogue lists Beatwright; the plug-in package no longer carries it. Chosen with Zyxt,
+// "INSTALL / CHANGE" installs Zyxt; the status line and an error box say that Beatwright was not
+// installed and why, no "finished successfully" box follows, and its tile does not read
+// "Installed", nor do the settings say so.
+TEST_F(PageRun, APluginThePackageDoesNotCarryIsNotShownInstalled)
+{
+    static const bool written =
+        (WriteChangedSite("nobeatwright-window",
+                          [](std::string& text) {
+                              const std::string plain = "content=\"plugins\"/>";
+                              const size_t at = text.find(plain);
+                              ASSERT_NE(at, std::string::npos);
+                              text.replace(at, plain.size(),
+                                           "content=\"plugins\" "
+                                           "plugins=\"Orbisynth;OrbisynthMB;Zyxt\"/>");
+                          }),
+         true);
+    (void)written;
+    MainServer =
+        Utf8("https://127.0.0.1:" + std::to_string(HTTPSServers::Get().port) + "/nobeatwright-window");
+    Server = MainServer;
+    // The root is this process's: what this test installs goes before the next test starts.
+    struct EmptyPluginFolders
+    {
+        ~EmptyPluginFolders()
+        {
+            const std::string lib = std::string(std::getenv("VANTREEL_ROOT")) + "/usr/local/lib/";
+            for (const std::string& bundle : Bundles()) {
+                std::error_code ignored;
+                fs::remove_all(lib + bundle, ignored);
+            }
+        }
+    } emptied;
+
+    Start();
+    ClickOn(*Tile("Zyxt").Children[1]);
+    ClickOn(*Tile("Beatwright").Children[1]);
+    Answer(MModalValue::Ok);
+    ClickOn(*v->InstallChangeButton);
+    const std::vector<std::string> texts = RunToEnd();
+    ASSERT_TRUE(PlayUntil([&] { return system->GetScriptStepCount() == 0; })) << "no box";
+    MEventProcessor::Global().ExecuteEvents();
+    const std::regex words("These plugins were not installed: Beatwright\\. The plugin package "
+                           "ROREradozo_binx64 \\(version [0-9.b]+\\) does not carry Beatwright\\.");
+    EXPECT_TRUE(texts.back().starts_with("Package run failed. ")) << texts.back();
+    EXPECT_TRUE(std::regex_match(texts.back().substr(std::string("Package run failed. ").size()), words))
+        << texts.back();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(std::regex_match(boxes[0], words)) << boxes[0];
+    const std::set<std::string> bundles = Bundles();
+    EXPECT_TRUE(Holds(bundles, "vst/Quorvane/Zyxt.vst"));
+    EXPECT_FALSE(Holds(bundles, "vst/Quorvane/Beatwright.vst"));
+    const auto shown = [this](const std::string& name) {
+        auto& tile = static_cast<Vantreel::MPluginTileControl&>(Tile(name));
+        return Std(tile.StatusText->GetContentRef().GetText());
+    };
+    EXPECT_EQ(shown("Zyxt"), "         Installed");
+    EXPECT_NE(shown("Beatwright"), "         Installed");
+    const std::string saved = ReadBytes(mFolder + "/SettingsPlugins.xml");
+    EXPECT_TRUE(std::regex_search(saved, std::regex("<item name=\"Zyxt\"[^>]* Installed=\"1\""))) << saved;
+    EXPECT_FALSE(std::regex_search(saved, std::regex("<item name=\"Beatwright\"[^>]* Installed=\"1\"")))
+        << saved;
+    EXPECT_EQ(InstallControlsEnabled(), (std::vector<bool>{true, true, true}));
+}
+
 // Return closes the box that ends a run, as a user closes it; a second Return, and one after an
 // uninstall by deselecting (which ends without a box), leaves the program open.
 TEST_F(PageRun, ReturnAfterARunNeverClosesTheProgram)

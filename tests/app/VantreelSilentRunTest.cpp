@@ -4,9 +4,11 @@
 #include "tests/app/ProgramTestSupport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -460,11 +462,14 @@ TEST_F(SilentRun, AnOfflineUninstallationLeavesTheStartFolderAndRemovesWhatItWas
 }
 
 // A file of an earlier version that an update could not remove (its folder was read-only) stays
-// listed in its package's record. The next run of the same command removes it, whether that run
-// installs its plug-ins' packages again or updates another package: the package holding it is
-// installed again, though its version is current and the plug-in named needs it not.
-TEST_F(SilentRun, AFileOfAnEarlierVersionLeftByAnUpdateGoesWithTheNextRun)
+// listed in its package's record. The next run of the same command tries its removal again, once,
+// and alone, whether or not it updates another package: the package holding it is neither fetched
+// nor installed again (the plug-in named needs it not). While the file cannot go (every removal
+// in its folder fails with EACCES), each run warns of it once and ends with 0; the first run in
+// which it can go removes it and drops it from the record.
+TEST_F(SilentRun, AFileOfAnEarlierVersionLeftByAnUpdateIsRetriedOncePerRunAlone)
 {
+    const bool traced = std::system("strace -V >/dev/null 2>&1") == 0;
     ASSERT_EQ(Run({"/silent", "Orbisynth;Zyxt"}).code, 0);
     // The samples package's zipped folder: where its readme was unpacked.
     std::string readme;
@@ -473,7 +478,8 @@ TEST_F(SilentRun, AFileOfAnEarlierVersionLeftByAnUpdateGoesWithTheNextRun)
             if (entry.path().filename() == "readme.txt" && entry.path().parent_path().filename() == "Extras")
                 readme = entry.path().string();
     ASSERT_FALSE(readme.empty());
-    const std::string old = std::filesystem::path(readme).parent_path().string() + "/old.txt";
+    const std::string extras = std::filesystem::path(readme).parent_path().string();
+    const std::string old = extras + "/old.txt";
     const std::string record = mSettings + "/Uninstall/Samples_Orbisynth.state";
     const std::string settings = mSettings + "/SettingsPackage.xml";
     // What the update left: the file, with its time and size in the zipped folder's entry.
@@ -491,6 +497,11 @@ TEST_F(SilentRun, AFileOfAnEarlierVersionLeftByAnUpdateGoesWithTheNextRun)
                               "    if item.get('name') == 'Presets_global':\n"
                               "        item.set('Version', '17.05')\n"
                               "tree.write(sys.argv[1], encoding='utf-8', xml_declaration=True)\n";
+    const std::string warning =
+        "Warning: The file " + old + " of an earlier version could not be removed: " + std::strerror(EACCES);
+    // LeakSanitizer cannot work under ptrace.
+    if (const char* options = std::getenv("ASAN_OPTIONS"))
+        mEnvironment["ASAN_OPTIONS"] = std::string(options) + ":detect_leaks=0";
     for (const bool update : {false, true}) {
         SCOPED_TRACE(update ? "an update of another package due" : "nothing to update");
         WriteBytes(old, "old");
@@ -503,20 +514,39 @@ TEST_F(SilentRun, AFileOfAnEarlierVersionLeftByAnUpdateGoesWithTheNextRun)
             "");
         ASSERT_EQ(status, 0);
         ASSERT_TRUE(Holds(ReadBytes(record), "formerlyunpacked"));
-        if (update) {
-            ASSERT_EQ(RunWithStatus("python3 -c " + ShellQuote(older) + " " + ShellQuote(settings) + " 2>&1",
-                                    status),
-                      "");
-            ASSERT_EQ(status, 0);
-        }
-        const ProgramResult result = Run({"/silent", "Zyxt"});
-        const std::string log = ReadBytes(mSettings + "/log.txt");
-        EXPECT_EQ(result.code, 0) << result.out << log;
-        EXPECT_FALSE(std::filesystem::exists(old)) << log;
-        EXPECT_FALSE(Holds(ReadBytes(record), "formerlyunpacked")) << ReadBytes(record);
-        EXPECT_TRUE(std::filesystem::exists(readme));
-        if (update) {
-            EXPECT_TRUE(Holds(log, "Package Presets_global has update available.")) << log;
+        // Two runs in which it cannot go (when strace can refuse its removal), then one in which it can.
+        for (const int refused : {2, 1, 0}) {
+            if (refused > 0 && !traced)
+                continue;
+            SCOPED_TRACE(refused > 0 ? "its removal refused" : "its removal allowed");
+            if (update) {
+                ASSERT_EQ(
+                    RunWithStatus("python3 -c " + ShellQuote(older) + " " + ShellQuote(settings) + " 2>&1",
+                                  status),
+                    "");
+                ASSERT_EQ(status, 0);
+            }
+            std::filesystem::remove(mSettings + "/log.txt");
+            std::vector<std::string> words = {BuiltProgram(VANTREEL_PROGRAM), "/silent", "Zyxt"};
+            if (refused > 0)
+                words.insert(words.begin(), {"strace", "-f", "-qq", "-o", "/dev/null", "-P", extras, "-e",
+                                             "trace=unlinkat", "-e", "inject=unlinkat:error=EACCES"});
+            int out = -1;
+            const pid_t child = StartWith(words, mEnvironment, &out);
+            const ProgramResult result = Finish(child, out);
+            const std::string log = ReadBytes(mSettings + "/log.txt");
+            EXPECT_EQ(result.code, 0) << result.out << log;
+            EXPECT_TRUE(result.out.ends_with("\nAll finished.\n")) << result.out;
+            // Never fetched nor installed again for it.
+            EXPECT_FALSE(Holds(log, "STARTING DOWNLOAD FOR ITEM Samples_Orbisynth")) << log;
+            EXPECT_FALSE(Holds(log, "INSTALLING package " + mSettings + "/PKG/Samples")) << log;
+            EXPECT_EQ(LinesStartingWith(result.out, warning).size(), refused > 0 ? 1u : 0u) << result.out;
+            EXPECT_EQ(std::filesystem::exists(old), refused > 0) << log;
+            EXPECT_EQ(Holds(ReadBytes(record), "formerlyunpacked"), refused > 0) << ReadBytes(record);
+            EXPECT_TRUE(std::filesystem::exists(readme));
+            if (update) {
+                EXPECT_TRUE(Holds(log, "Package Presets_global has update available.")) << log;
+            }
         }
     }
 }

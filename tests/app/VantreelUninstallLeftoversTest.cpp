@@ -2,7 +2,8 @@
 // removed whether or not a record says they are there (a lost settings folder), whether or not
 // today's catalogue or package still carries the plug-in; a bundle the user moved elsewhere and
 // linked back stays with what it points to, is named, and the run ends at once with 4. Never
-// "All finished." while a plug-in asked to go still has its binary on disk.
+// "All finished." while a plug-in asked to go still has its binary on disk, nor while one asked
+// for has none.
 #include "tests/app/ProgramTestSupport.h"
 
 #include <filesystem>
@@ -35,21 +36,6 @@ size_t CountOf(const std::vector<std::string>& binaries, const std::string& plug
     for (const std::string& path : binaries)
         count += fs::path(path).filename() == plugin + ".so" ? 1 : 0;
     return count;
-}
-
-// A site (below the test server's files) written from the demo description as changed.
-std::string WriteChangedSite(const std::string& name, const std::function<void(std::string&)>& change)
-{
-    const std::string site = HTTPSServers::Get().FilePath(name);
-    fs::remove_all(site);
-    std::string description =
-        ReadBytes(std::string(std::getenv("VANTREEL_SOURCE_DIR")) + "/tools/servertree/demo.xml");
-    change(description);
-    MXmlItem tree;
-    LoadXmlText(tree, description);
-    ServerTree::Write(tree, Utf8(site),
-                      Utf8("https://127.0.0.1:" + std::to_string(HTTPSServers::Get().port) + "/" + name));
-    return site;
 }
 
 void Replace(std::string& text, const std::string& from, const std::string& to)
@@ -213,6 +199,59 @@ TEST_F(UninstallLeftovers, ALinkedBundleStaysNamedAndTheOthersGoAtOnce)
         const std::string log = ReadBytes(mSettings + "/log.txt");
         EXPECT_FALSE(Holds(log, "attempt 1 of")) << log;
     }
+}
+
+// The catalogue lists Beatwright; the plug-in package no longer carries it. Asked for, alone or
+// with a plug-in it carries, on a fresh home: the others are installed, Beatwright is not, is
+// never saved as installed, and the run ends with 4 naming it and why.
+TEST_F(UninstallLeftovers, APluginThePackageDoesNotCarryIsNeverReportedInstalled)
+{
+    static const bool written =
+        (WriteChangedSite("nobeatwright",
+                          [](std::string& text) {
+                              Replace(text, "content=\"plugins\"/>",
+                                      "content=\"plugins\" plugins=\"Orbisynth;OrbisynthMB;Zyxt\"/>");
+                          }),
+         true);
+    (void)written;
+    const std::regex beatwrightInstalled("<item name=\"Beatwright\"[^>]* Installed=\"1\"");
+    const std::regex zyxtInstalled("<item name=\"Zyxt\"[^>]* Installed=\"1\"");
+    const struct
+    {
+        const char* names;
+        size_t zyxt;
+    } cases[] = {{"Beatwright", 0}, {"Zyxt;Beatwright", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names);
+        mData = FreshFolder("-data");
+        mRoot = FreshFolder("-root");
+        mSettings = mData + "/Quorvane/Fetchkin";
+        mEnvironment["XDG_DATA_HOME"] = mData;
+        mEnvironment["VANTREEL_ROOT"] = mRoot;
+        UseSite("nobeatwright");
+        const ProgramResult result = RunApart({"/silent", c.names});
+        const std::string log = ReadBytes(mSettings + "/log.txt");
+        EXPECT_EQ(result.code, 4) << result.out << result.err;
+        EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
+        const std::vector<std::string> errors = LinesStartingWith(result.err, "Error: ");
+        ASSERT_EQ(errors.size(), 1u) << result.err;
+        EXPECT_TRUE(
+            std::regex_match(errors[0], std::regex("Error: These plugins were not installed: Beatwright\\. "
+                                                   "The plugin package ROREradozo_binx64 \\(version "
+                                                   "[0-9.b]+\\) does not carry Beatwright\\.")))
+            << errors[0];
+        const std::vector<std::string> binaries = Binaries(mRoot);
+        EXPECT_EQ(CountOf(binaries, "Beatwright"), 0u);
+        EXPECT_EQ(CountOf(binaries, "Zyxt"), c.zyxt);
+        const std::string saved = ReadBytes(mSettings + "/SettingsPlugins.xml");
+        EXPECT_FALSE(std::regex_search(saved, beatwrightInstalled)) << saved;
+        EXPECT_EQ(std::regex_search(saved, zyxtInstalled), c.zyxt > 0) << saved;
+        EXPECT_TRUE(Holds(log, "Closing Vantreel, error code: 4")) << log;
+    }
+    // What the package carries installs as ever; nothing stands in the way of the next run.
+    const ProgramResult result = Run({"/silent", "Zyxt"});
+    EXPECT_EQ(result.code, 0) << result.out;
+    EXPECT_TRUE(result.out.ends_with("\nAll finished.\n")) << result.out;
 }
 
 } // namespace

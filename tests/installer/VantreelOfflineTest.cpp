@@ -7,7 +7,9 @@
 #include "io/MHTTPStream.h"
 #include "io/MProgressWindow.h"
 #include "io/MTargetFolder.h"
+#include "kernel/MEventProcessor.h"
 #include "tests/installer/ControllerBoxes.h"
+#include "tests/installer/DemoSite.h"
 #include "tests/installer/QueueTestSupport.h"
 #include "tests/io/TestHTTPSServers.h"
 #include "tests/kernel/TestCommand.h"
@@ -15,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -484,6 +488,70 @@ struct OfflineFailureCase
     bool side, file, wrongSize;
     const char* text;
 };
+
+// Loading offline installation data rebuilds the package items. While the download thread holds
+// one (its transfer stalls after its first bytes), the settings page's "Load offline installation
+// data" says to wait, asks for no folder and leaves every item as it is; once the thread is
+// stopped the same folder loads.
+TEST_F(VantreelOffline, NoFolderIsLoadedWhileTheDownloadThreadHoldsAPackage)
+{
+    HTTPSServers& servers = HTTPSServers::Get();
+    if (!servers.IsRunning())
+        GTEST_FAIL() << "the test servers did not start (nginx, openssl, python3)";
+    StageDownloads({});
+    const std::string folder = FreshFolder("-offline");
+    v->OfflineFolderPath = Utf8(folder);
+    ASSERT_TRUE(v->CopyOfflineDataToDestinationFolder());
+    ASSERT_TRUE(mErrors.empty()) << mErrors[0];
+
+    // Another machine, online, whose plug-in package stalls.
+    LoadController(DemoTree() + "/download");
+    v->CheckForUpdates();
+    v->ShowError = [this](const MStringT<60>& text) { mErrors.push_back(Std(text)); };
+    MakeDemoSite("offline-held", {});
+    MHTTPStream::GetSettings().extraCABundle = Utf8(servers.ca);
+    MainServer = Utf8("https://127.0.0.1:" + std::to_string(servers.faultPort) +
+                      "/answer/stall/ROREradozo_binx64_17.05.pkg/offline-held");
+    Server = MainServer;
+    Select("Zyxt");
+    v->InstallChangeSelectedPlugins(0, 0);
+    Vantreel::MItem* held = &Package("ROREradozo_binx64");
+    v->StartDownloadThread();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end && v->CurrentItem.load() != held) {
+        MEventProcessor::Global().ExecuteEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(v->CurrentItem.load(), held) << Log();
+
+    std::vector<Vantreel::MItem*> items;
+    for (const auto& item : v->PackageItems)
+        items.push_back(item.get());
+    int asked = 0;
+    v->ChooseOfflineFolder = [&](MStringT<60>& chosen) {
+        ++asked;
+        chosen = Utf8(folder);
+        return true;
+    };
+    mInfos.clear();
+    v->OnLoadOfflineInstallData();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(mInfos, std::vector<std::string>{Vantreel::kWaitForPackageWork});
+    EXPECT_FALSE(v->OfflineDataLoaded);
+    ASSERT_EQ(v->PackageItems.size(), items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(v->PackageItems[i].get(), items[i]) << i;
+    EXPECT_EQ(v->CurrentItem.load(), held);
+
+    // The thread ends (its transfer stopped) and holds nothing: the folder loads.
+    v->StopDownloadThread();
+    MEventProcessor::Global().ExecuteEvents();
+    mInfos.clear();
+    v->OnLoadOfflineInstallData();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(v->OfflineDataLoaded) << (mErrors.empty() ? Log() : mErrors[0]);
+    EXPECT_EQ(mInfos, std::vector<std::string>{"Offline installation data has been successfully loaded."});
+}
 
 TEST_F(VantreelOffline, AddonsNotInTheLoadedDataFailInOfflineModeWithoutARequestLeft)
 {

@@ -1,9 +1,11 @@
 // Package runs from start to finish against nginx on loopback serving a copy of the demo tree.
 #include "io/MHTTPStream.h"
 #include "io/MModule.h"
+#include "kernel/MException.h"
 #include "kernel/MStringFormatter.h"
 #include "tests/installer/QueueTestSupport.h"
 #include "tests/io/TestHTTPSServers.h"
+#include "xml/MProgressReporter.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +255,57 @@ TEST_F(VantreelQueue, AStopAskedForDuringATransferIsLoggedAsAStop)
     EXPECT_EQ(log.find("attempt 1 of"), std::string::npos) << log;
     EXPECT_EQ(log.find("  Exception "), std::string::npos) << log;
     EXPECT_EQ(samples.Attempts, 0);
+}
+
+// Stops the removal it reports on the first time it is told anything, as a stop asked for
+// while a package is removed ends it.
+class StopOnceReporter final : public MProgressReporter
+{
+public:
+    void SetAll(const MStringT<60>&, double, double, double) override { Stop(); }
+    void SetText(const MStringT<60>&) override { Stop(); }
+    void Increase(double) override { Stop(); }
+    int stops = 0;
+
+private:
+    void Stop()
+    {
+        if (stops++ == 0)
+            throw MException("", "Uninstallation has been stopped.", Vantreel::kStopRequested);
+    }
+};
+
+TEST_F(VantreelQueue, AStopAskedForDuringARemovalIsAStopNotAFailedAttempt)
+{
+    Select("Zyxt");
+    v->InstallChangeSelectedPlugins(0, 0);
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(Plugin("Zyxt").Installed, 1);
+    const std::string vst = SandboxRoot() + "/root/usr/local/lib/vst/Quorvane/Zyxt.vst";
+    ASSERT_TRUE(fs::exists(vst));
+
+    StopOnceReporter stopper;
+    v->InstallProgress = &stopper;
+    {
+        MLockerT<1> locker(v->PackageListLock);
+        v->MarkAllPkgsandPluginsForUninstall();
+    }
+    ASSERT_TRUE(RunToEnd());
+    v->InstallProgress = nullptr;
+    ASSERT_GE(stopper.stops, 1);
+    const std::string log = Log();
+    // The stop counted no attempt and failed nothing: the removal went on and ended the run.
+    EXPECT_NE(log.find("   Uninstallation of "), std::string::npos) << log;
+    EXPECT_NE(log.find(" stopped. Uninstallation has been stopped."), std::string::npos) << log;
+    EXPECT_EQ(log.find("attempt 1 of"), std::string::npos) << log;
+    EXPECT_EQ(log.find("giving up"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Package run failed."), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(vst));
+    EXPECT_EQ(Plugin("Zyxt").Installed, 0);
+    for (const auto& item : v->PackageItems) {
+        EXPECT_EQ(item->Installed + item->Uninstall + item->Failed, 0) << Std(item->Name);
+        EXPECT_EQ(item->Attempts, 0) << Std(item->Name);
+    }
 }
 
 TEST_F(VantreelQueue, AFlippedByteInChunkTwoIsNeverWrittenAndTheRunFails)
