@@ -136,16 +136,25 @@ void Vantreel::ProcessPkgItemsInstallation(MItem* finished)
         InstallingPackages = 0;
         throw;
     }
-    if (RunKind == 3)
-        SetDownloadInfo("Update of selected plugins finished successfully.", 1, 1.0);
-    else if (RunKind == 1)
-        SetDownloadInfo("Install/change of selected plugins finished successfully.", 1, 1.0);
+    // Success is said only once the disk shows the plug-ins asked for (the finalisation).
+    SetDownloadInfo("Packages installed. Checking the plugins on disk...", 1, 1.0);
     InstallingPackages = 0;
     FinalizePending = 1;
     WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(RunState::Finalising)));
     if (SilentInstall)
         FinalizePluginInstallation();
 }
+
+namespace {
+
+/// The status of an installation (1) or update (3) run whose plug-ins are all on disk.
+const char* GetRunSuccessText(int runKind)
+{
+    return runKind == 3 ? "Update of selected plugins finished successfully."
+                        : "Install/change of selected plugins finished successfully.";
+}
+
+} // namespace
 
 void Vantreel::FinalizePluginInstallation()
 {
@@ -181,6 +190,8 @@ void Vantreel::FinalizePluginInstallation()
         SaveSettings(All);
         if (!notPlaced.IsEmpty())
             FailSilentRun(notPlaced);
+        else if (RunKind == 1 || RunKind == 3)
+            SetDownloadInfo(GetRunSuccessText(RunKind), 1, 1.0);
         if (RunKind == 4 && notPlaced.IsEmpty()) {
             RunKind = 0;
             InstallingPackages = 0;
@@ -239,15 +250,17 @@ void Vantreel::FinalizePluginInstallation()
         } else if (RunKind == 1) {
             // The hint to restart macOS so that AU plug-ins register with Core Audio has no meaning
             // on Linux.
-            SetDownloadInfo("Install/change of selected plugins finished successfully.", 1, 1.0);
+            SetDownloadInfo(GetRunSuccessText(RunKind), 1, 1.0);
             announce = true;
+        } else if (RunKind == 3) {
+            SetDownloadInfo(GetRunSuccessText(RunKind), 1, 1.0);
         }
         RunKind = 0;
         InstallingPackages = 0;
         SaveSettings(All);
         locker.reset();
         if (announce)
-            Inform("Install/change of selected plugins finished successfully.");
+            Inform(GetRunSuccessText(1));
     }
     bool anyInstalled = false;
     for (const MPluginItem& plugin : PluginItems)
