@@ -238,8 +238,8 @@ int VantreelApp::Run()
         }
 
         // Before the log is opened: a refused second copy leaves the running one's log alone. A
-        // lock that cannot be taken at all (no runtime folder, a stale file of another user) is
-        // an error naming why, not a second copy.
+        // lock that cannot be taken at all (a settings folder the user may not write in, a stale
+        // file of another user) is an error naming why, not a second copy.
         const MStringT<60> refusal = MStringT<60>("Another instance of ")
                                      << ModuleName << MStringT<60>(" is already running!");
         SingleInstanceLockPath = MSingleInstanceLock::GetDefaultPath(SettingsPath);
