@@ -462,6 +462,9 @@ public:
     /// (queued work cancelled and the settings saved, the transfer told to stop), without asking
     /// and without the permission repair; the destructor then stops the thread and saves.
     void StopForSignal();
+    /// True (logged, StartedUp cleared) when StartInterrupted says a signal asked the run to end:
+    /// StartUp then returns at once.
+    bool EndStartIfInterrupted();
     /// Reads "!FetchkinOverride.xml" (see ReadDownloadOverride) only when it and the folder it
     /// names belong to this user and neither is group- or world-writable; a refused file is
     /// logged and leaves no override. True when an override is in use.
@@ -917,6 +920,9 @@ public:
     /// Takes the lock again after that setup failed; false when another copy took it
     /// meanwhile. Null: none is held.
     std::function<bool()> RetakeInstanceLock;
+    /// Asked by StartUp once its server requests are done: true (a signal asked the run to end)
+    /// leaves the start there, before anything is saved, with StartedUp cleared. Null: never.
+    std::function<bool()> StartInterrupted;
 
     // --- Silent run result (Vantreel_Silent.cpp) -------------------------------------------------
 

@@ -448,6 +448,17 @@ void Vantreel::FailUninstallationWithoutDefinition(const MStringT<60>& fault)
     SilentReturnErrCode = kSilentRunFailed;
 }
 
+bool Vantreel::EndStartIfInterrupted()
+{
+    // The requests a signal cut short are no missing connection: the start ends before it says
+    // so or saves anything, and the settings read stay as they are on disk.
+    if (!StartInterrupted || !StartInterrupted())
+        return false;
+    WriteToLog("A signal ended the start.");
+    StartedUp = false;
+    return true;
+}
+
 void Vantreel::StartUp()
 {
     StartedUp = true;
@@ -492,6 +503,8 @@ void Vantreel::StartUp()
     } catch (const MException&) {
         OfflineMode = true;
     }
+    if (EndStartIfInterrupted())
+        return;
 
     if (!SilentInstall && !OfflineMode)
         CheckForSelfUpdates();
@@ -637,6 +650,9 @@ void Vantreel::StartUp()
         }
     }
 
+    if (EndStartIfInterrupted())
+        return;
+
     // Add-on list.
     if (!OfflineMode) {
         MListFetch fetch = FetchList("PRODUCTSX.xml", AddonList);
@@ -654,6 +670,8 @@ void Vantreel::StartUp()
             fail("Could not download the list of available addons (PRODUCTSX.xml)", fetch);
         }
     }
+    if (EndStartIfInterrupted())
+        return;
     bool noSavedLists = false;
     if (OfflineMode && !addonsOnline)
         takeListsIfNeverOnline();
@@ -702,6 +720,8 @@ void Vantreel::StartUp()
             fail("Could not download the list of available packages (PACKAGEDATABASE.xml)", fetch);
         }
     }
+    if (EndStartIfInterrupted())
+        return;
     if (OfflineMode && !databaseOnline)
         LoadSavedPackageDatabase(MPathFormat<0>::AppendPath(SettingsPath, "PACKAGEDATABASE.mbx"));
     // Lists taken from the server are kept for the next start without a connection.

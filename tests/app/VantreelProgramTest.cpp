@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <poll.h>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -249,21 +251,22 @@ TEST_F(VantreelProgram, ALockThatCannotBeTakenEndsWith5NamingTheFileAndTheCause)
     EXPECT_FALSE(fs::exists(mSettings + "/elsewhere"));
 }
 
-// Every entry below folder with its type, size and time of change, one a line.
-std::string Snapshot(const std::string& folder)
+// Every entry below the folders: its type, size and time of change by its path.
+std::map<std::string, std::string> Snapshot(const std::vector<std::string>& folders)
 {
-    std::string listing;
-    std::error_code error;
-    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        struct stat info;
-        if (lstat(entry->path().c_str(), &info) != 0)
-            continue;
-        listing += entry->path().string() + " " + std::to_string(info.st_mode) + " " +
-                   std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
-                   std::to_string(info.st_mtim.tv_nsec) + "\n";
+    std::map<std::string, std::string> entries;
+    for (const std::string& folder : folders) {
+        std::error_code error;
+        for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            struct stat info;
+            if (lstat(entry->path().c_str(), &info) == 0)
+                entries[entry->path().string()] =
+                    std::to_string(info.st_mode) + " " + std::to_string(info.st_size) + " " +
+                    std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+        }
     }
-    return listing;
+    return entries;
 }
 
 // A desktop run and one of the same user without a session's runtime folder (cron, su, ssh) share
@@ -319,7 +322,7 @@ TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeF
         for (int i = 0; i < 600 && !stopped(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(stopped());
-        const std::string before = Snapshot(mData) + Snapshot(mRoot);
+        const std::map<std::string, std::string> before = Snapshot({mData, mRoot});
 
         std::map<std::string, std::string> second = mEnvironment;
         second["XDG_RUNTIME_DIR"] = c.second;
@@ -330,13 +333,80 @@ TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeF
         EXPECT_EQ(result.code, 1) << result.out << result.err;
         EXPECT_EQ(result.err, "Another instance of Vantreel is already running!\n");
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(Snapshot(mData) + Snapshot(mRoot), before);
+        EXPECT_EQ(Snapshot({mData, mRoot}), before);
 
         kill(first, SIGCONT);
         kill(first, SIGTERM);
         const ProgramResult ended = Finish(first, firstOut);
         EXPECT_EQ(ended.code, 1) << ended.out;
+        EXPECT_TRUE(
+            ended.out.ends_with("\nA signal asked the program to end: the running work was stopped.\n"))
+            << ended.out;
         EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"), "Quit requested: closing the silent run."));
+    }
+}
+
+// Ctrl+C or SIGTERM while the start waits on a server that took the connection and never
+// answers (a minute before the transfer gives up): the run ends with 1 and says so, as a signal
+// during its work does, and leaves the settings and the plug-in folders as they were.
+TEST_F(VantreelProgram, ASignalBeforeTheStartHasCompletedEndsWith1AndLeavesNothing)
+{
+    if (!HTTPSServers::Get().IsRunning())
+        GTEST_FAIL() << "the test servers did not start";
+    MakeDemoSite("held-start", {});
+    struct Case
+    {
+        int signal;
+        bool installed; // an earlier run installed a plug-in
+    };
+    for (const Case c :
+         {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGINT, true}, Case{SIGTERM, true}}) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) +
+                     (c.installed ? ", Orbisynth installed" : ", a fresh home"));
+        SetUp();
+        if (c.installed) {
+            const ProgramResult installed = Run({"/silent", "Orbisynth"});
+            ASSERT_EQ(installed.code, 0) << installed.out;
+        }
+        fs::create_directories(mSettings);
+        WriteBytes(mSettings + "/log.txt", "");
+        const std::map<std::string, std::string> before = Snapshot({mData, mRoot});
+        mEnvironment["VANTREEL_SERVER"] = FaultyServer("silent", "ConnectionTest.pkgm", "held-start");
+        int out = -1, err = -1;
+        const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM), "/silent", "Orbisynth"}, mEnvironment,
+                                      &out, ErrorChannel::Apart, &err);
+        // Sent once the start has begun (a generous bound); the held connection test follows it.
+        const auto started = [&] {
+            return Holds(ReadBytes(mSettings + "/log.txt"), "Creating Vantreel instance");
+        };
+        for (int i = 0; i < 600 && !started(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(started()) << ReadBytes(mSettings + "/log.txt");
+        kill(child, c.signal);
+        const ProgramResult result = Finish(child, out, err);
+        EXPECT_EQ(result.code, 1) << result.out << result.err;
+        EXPECT_EQ(result.err, "A signal asked the program to end before its start had completed: nothing was "
+                              "installed or removed.\n");
+        EXPECT_FALSE(Holds(result.out, "Error")) << result.out;
+        const std::string log = ReadBytes(mSettings + "/log.txt");
+        EXPECT_TRUE(Holds(log, "A signal asked the program to end before its start had completed")) << log;
+        // What was there stays as it was, but the log (and the time of the folder that holds it);
+        // new are only the lock and empty folders, which every start makes.
+        const std::map<std::string, std::string> after = Snapshot({mData, mRoot});
+        for (const auto& [path, info] : before)
+            EXPECT_TRUE(path == mSettings || path == mSettings + "/log.txt" ||
+                        (after.count(path) != 0 && after.at(path) == info))
+                << path;
+        for (const auto& [path, info] : after) {
+            if (before.count(path) != 0 || path == mSettings + "/vantreel.lock")
+                continue;
+            std::error_code error;
+            bool onlyFolders = fs::is_directory(fs::symlink_status(path));
+            for (fs::recursive_directory_iterator entry(path, error), end;
+                 onlyFolders && !error && entry != end; entry.increment(error))
+                onlyFolders = entry->is_directory() && !entry->is_symlink();
+            EXPECT_TRUE(onlyFolders) << path;
+        }
     }
 }
 

@@ -430,6 +430,9 @@ TEST_F(SilentStall, AStalledSideFileEndsAtTheIdleLimitOrASignal)
         if (signal) {
             EXPECT_EQ(result.code, 1) << result.out << Log();
             EXPECT_TRUE(Holds(Log(), "Quit requested: closing the silent run.")) << Log();
+            EXPECT_TRUE(
+                Holds(result.out, "\nA signal asked the program to end: the running work was stopped.\n"))
+                << result.out;
             continue;
         }
         const std::string error = OneErrorLine(result, 4);
