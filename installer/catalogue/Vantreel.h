@@ -975,9 +975,13 @@ private:
     MStringT<60> mSilentError;
     // Under mSilentErrorLock.
     MStringT<60> mLastAttemptError;
-    // Under mSilentErrorLock: what the uninstallations of this run left and why
-    // (MInstallProcessing::KeptPaths and the bundles no record held that could not go).
+    // Under mSilentErrorLock: what the uninstallations of this run left in place of a bundle
+    // folder (MInstallProcessing::KeptPaths: links and other files, and links in bundles no
+    // record held) and why.
     MStringList mKeptPaths;
+    // Under mSilentErrorLock: the plug-in binaries this run's uninstallations could not remove,
+    // each with the system's cause.
+    MStringList mFailedRemovals;
     std::atomic<bool> mStopBeforeStart{false};
     // What GetProgressMark saw last: a change of any part is progress.
     struct MProgressState
