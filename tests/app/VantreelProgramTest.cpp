@@ -12,7 +12,7 @@
 #include <functional>
 #include <map>
 #include <poll.h>
-#include <sstream>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>

@@ -3,6 +3,7 @@
 #include "tests/app/ProgramTestSupport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
