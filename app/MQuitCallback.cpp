@@ -67,3 +67,8 @@ bool TakeQuitRequest()
 {
     return gQuitRequested.exchange(false);
 }
+
+bool IsQuitRequested()
+{
+    return gQuitRequested.load();
+}

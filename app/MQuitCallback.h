@@ -17,3 +17,5 @@ void InstallQuitSignals(int wakeDescriptor);
 void RemoveQuitSignals();
 /// True once per signal received since the last call.
 bool TakeQuitRequest();
+/// True while a signal received has not been taken by TakeQuitRequest; any thread.
+bool IsQuitRequested();

@@ -18,9 +18,9 @@ MStringT<60> MSingleInstanceLock::GetDefaultPath(const MStringT<60>& settingsPat
 {
     if (const char* path = std::getenv("VANTREEL_LOCK_PATH"); path != nullptr && *path != 0)
         return NativePath::FromNative(path);
-    // The runtime folder is the user's own (0700): nobody else can take or plant the file.
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/')
-        return MPathFormat<0>::AppendPath(NativePath::FromNative(runtime), "vantreel.lock");
+    // What two runs share is the settings folder (the package cache, the records, the log): a
+    // place chosen by the session (the runtime folder) would let a run without one, from cron or
+    // su, work beside a desktop run on the same files.
     return MPathFormat<0>::AppendPath(settingsPath, "vantreel.lock");
 }
 
@@ -61,6 +61,11 @@ MStringT<60> GetCause(const std::string& path, int error, const struct stat* ope
                << GetUserName(opened->st_uid) << MStringT<60>(": remove it when no copy runs as that user");
     if (opened != nullptr && error == 0 && !S_ISREG(opened->st_mode))
         return "it is no plain file";
+    // A settings folder of another user's (a run as root with the user's home) is named too.
+    const size_t slash = path.rfind('/');
+    if (opened == nullptr && error == EACCES && slash != std::string::npos &&
+        lstat(slash == 0 ? "/" : path.substr(0, slash).c_str(), &info) == 0 && info.st_uid != geteuid())
+        return MStringT<60>("its folder belongs to another user, ") << GetUserName(info.st_uid);
     return MStringT<60>(std::strerror(error));
 }
 

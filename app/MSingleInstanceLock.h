@@ -2,8 +2,8 @@
 
 #include "kernel/MString.h"
 
-/// The lock that keeps a second copy of the program from running for the same user: an
-/// exclusive, non-blocking flock on a private file (mode 0600, links not followed, not
+/// The lock that keeps a second copy of the program from running on the same settings folder:
+/// an exclusive, non-blocking flock on a private file (mode 0600, links not followed, not
 /// inherited by started programs). Held until Release or destruction.
 class MSingleInstanceLock
 {
@@ -13,8 +13,8 @@ public:
     MSingleInstanceLock(const MSingleInstanceLock&) = delete;
     MSingleInstanceLock& operator=(const MSingleInstanceLock&) = delete;
 
-    /// "VANTREEL_LOCK_PATH" when set, else "vantreel.lock" in XDG_RUNTIME_DIR, else in the
-    /// settings folder.
+    /// "VANTREEL_LOCK_PATH" when set, else "vantreel.lock" in the settings folder, whatever the
+    /// session's runtime folder.
     [[nodiscard]] static MStringT<60> GetDefaultPath(const MStringT<60>& settingsPath);
     /// Opens the file (created when missing) and takes the lock; false when another process
     /// holds it. Raises MException naming the file and the cause when it cannot be opened or

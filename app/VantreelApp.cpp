@@ -22,6 +22,7 @@
 #include "presets/MStyleConfiguration.h"
 #include "xml/MXmlItem.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,10 @@
 namespace {
 
 constexpr char kAppName[] = "Vantreel";
+constexpr char kSignalDuringWork[] = "A signal asked the program to end: the running work was stopped.";
+constexpr char kSignalBeforeStart[] =
+    "A signal asked the program to end before its start had completed: nothing "
+    "was installed or removed.";
 
 MStringT<60> GetProgramPath()
 {
@@ -53,6 +58,15 @@ void ApplyServerSettings()
     }
     if (const char* bundle = std::getenv("VANTREEL_CA_BUNDLE"); bundle != nullptr && *bundle != 0)
         MHTTPStream::GetSettings().extraCABundle = NativePath::FromNative(bundle);
+}
+
+// True from just before the controller's start until it returns: a quit signal then also ends
+// the start's server requests, which a server that never answers would hold for a minute.
+std::atomic<bool> gStarting{false};
+
+bool IsStartInterrupted()
+{
+    return gStarting.load() && IsQuitRequested();
 }
 
 // Clears the quit callback before the controller it names is destroyed (declared after it).
@@ -134,8 +148,22 @@ int VantreelApp::ExitApp(int code)
     return code;
 }
 
+int VantreelApp::EndStartOnSignal(const char* line)
+{
+    TakeQuitRequest();
+    WriteToLog(MStringT<60>("\n") << MStringT<60>(line));
+    WriteToLog("\nClosing the Vantreel on a quit request, error code: 1");
+    if (!CommandLine.DAZurevUdevev)
+        ModuleConsole.WriteReportLine(line);
+    return ExitApp(1);
+}
+
 int VantreelApp::Run()
 {
+    // From the first moment a signal ends the run as the silent wait's handler ends it (with 1),
+    // not the process (130, 143); a window run's handlers replace these once its window system
+    // is up, and take a signal that came before.
+    InstallQuitSignals(-1);
     try {
         SettingsPath = GetDataPath_User("Fetchkin", 0);
         // Made here, where a failure still names the folder that could not be made and why
@@ -186,6 +214,8 @@ int VantreelApp::Run()
     if (desktop != nullptr) {
         desktop->SetQuitCallback([this] { OnQuitRequest(); });
         desktop->SetSignalCallback([this] { OnQuitSignal(); });
+        if (TakeQuitRequest())
+            OnQuitSignal();
     }
     if (!silentScan)
         Vantreel::ApplySavedStyleSettings(*this);
@@ -238,8 +268,8 @@ int VantreelApp::Run()
         }
 
         // Before the log is opened: a refused second copy leaves the running one's log alone. A
-        // lock that cannot be taken at all (no runtime folder, a stale file of another user) is
-        // an error naming why, not a second copy.
+        // lock that cannot be taken at all (a settings folder the user may not write in, a stale
+        // file of another user) is an error naming why, not a second copy.
         const MStringT<60> refusal = MStringT<60>("Another instance of ")
                                      << ModuleName << MStringT<60>(" is already running!");
         SingleInstanceLockPath = MSingleInstanceLock::GetDefaultPath(SettingsPath);
@@ -261,6 +291,8 @@ int VantreelApp::Run()
         for (const MStringT<60>& line : mPendingLog)
             WriteToLog(line);
         mPendingLog.clear();
+        if (CommandLine.SilentInstall && IsQuitRequested())
+            return EndStartOnSignal(kSignalBeforeStart);
 
         ApplyServerSettings();
         if (!CommandLine.UpdatedFrom.IsEmpty()) {
@@ -283,14 +315,30 @@ int VantreelApp::Run()
         // A setup from the offline folder starts the new program while this one runs.
         vantreel->ReleaseInstanceLock = [this] { SingleInstanceLock.Release(); };
         vantreel->RetakeInstanceLock = [this] { return SingleInstanceLock.Acquire(SingleInstanceLockPath); };
+        if (CommandLine.SilentInstall) {
+            vantreel->StartInterrupted = &IsStartInterrupted;
+            MHTTPStream::GetSettings().stopRequested = &IsStartInterrupted;
+        }
         WriteToLog("\nVantreel()");
         vantreel->CreateMainWindow(GetDesktop());
+        gStarting.store(true);
         try {
             vantreel->StartUp();
         } catch (const MException&) {
+            gStarting.store(false);
             // A start that failed has nothing to save, and the log stays open for the reason.
             vantreel->StartedUp = false;
+            if (CommandLine.SilentInstall && IsQuitRequested()) {
+                vantreel.reset();
+                return EndStartOnSignal(kSignalBeforeStart);
+            }
             throw;
+        }
+        gStarting.store(false);
+        if (CommandLine.SilentInstall && IsQuitRequested()) {
+            // The controller's destructor saves only what a start that ran to its end read.
+            vantreel.reset();
+            return EndStartOnSignal(kSignalBeforeStart);
         }
         if (vantreel->UpToDate && !mQuitRequested) {
             vantreel->StartTimer();
@@ -405,8 +453,13 @@ int VantreelApp::WaitForSilentRun(Vantreel& vantreel)
                     : cause);
         }
         if (!vantreel.IsDownloadThreadRunning()) {
-            if (quitting)
-                return 1; // the stopped run did not finish its work
+            if (quitting) {
+                // The stopped run did not finish its work: its end says why, as every other
+                // code than 0 does.
+                if (!CommandLine.DAZurevUdevev)
+                    ModuleConsole.WriteReportLine(kSignalDuringWork);
+                return 1;
+            }
             break;
         }
         const auto now = std::chrono::steady_clock::now();

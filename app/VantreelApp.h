@@ -40,6 +40,9 @@ public:
 private:
     // Main without the lock's release, which follows the controller's destruction.
     int Run();
+    // A silent run asked to end by a signal before its start had completed: the line on standard
+    // error and in the log; returns 1.
+    int EndStartOnSignal(const char* line);
     // Ends the process with 4 when the download thread ignored its stop request (see
     // WaitForSilentRun).
     [[noreturn]] void AbandonStuckRun(Vantreel& vantreel);

@@ -135,6 +135,13 @@ MHTTPStream::MHTTPStream() : mHandle(std::make_unique<Handle>())
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, GetSettings().lowSpeedSeconds);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, mHandle->errorText);
+    if (GetSettings().stopRequested != nullptr) {
+        // A server that takes the connection and never answers would hold a stop for a minute.
+        mProgress.owner = this;
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &mProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
+    }
     if (tThreadShare != nullptr)
         SetConnectionShare(tThreadShare);
 }

@@ -65,6 +65,9 @@ public:
         bool allowPlainHTTP = false;
         /// Seconds below 100 bytes per second that abort a transfer (as a time-out).
         long lowSpeedSeconds = 30;
+        /// Asked at every progress report of every transfer (about once a second, also while
+        /// no byte comes): true ends the transfer as an abort does. Null: never asked.
+        bool (*stopRequested)() = nullptr;
     };
     /// The settings every new object reads.
     static Settings& GetSettings();

@@ -205,6 +205,8 @@ void MHTTPStream::CheckComplete()
 int MHTTPStream::ProgressCallback(void* context, int64_t total, int64_t now, int64_t, int64_t)
 {
     auto& progress = *static_cast<ProgressContext*>(context);
+    if (const auto stop = GetSettings().stopRequested; stop != nullptr && stop())
+        return 1;
     try {
         if (progress.target != nullptr) {
             const double fraction =

@@ -69,6 +69,15 @@ private:
     int mDescriptor;
 };
 
+/// A folder that openat refused (errno): a file or a link where it belongs is no folder to be
+/// made; anything else (no descriptors left, a failing disk) failed to open what is there.
+[[noreturn]] void ThrowNotOpened(const MStringT<60>& path)
+{
+    if (errno == ENOTDIR || errno == ELOOP || errno == ENOENT)
+        FileError::Throw("Could not create path \"{0}\".", path);
+    FileError::Throw("Could not open folder \"{0}\".", path);
+}
+
 } // namespace
 
 MTargetFolder::MTargetFolder(const MStringT<60>& path) : mPath(MPathFormat<0>::GetCorrectPath(path))
@@ -76,7 +85,7 @@ MTargetFolder::MTargetFolder(const MStringT<60>& path) : mPath(MPathFormat<0>::G
     MFile::CreatePath(mPath);
     mDescriptor = open(NativePath::ToNative(mPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (mDescriptor < 0)
-        FileError::Throw("Could not create path \"{0}\".", mPath);
+        FileError::Throw("Could not open folder \"{0}\".", mPath); // it is there: CreatePath saw it
 }
 
 MTargetFolder::MTargetFolder(const MStringT<60>& root, const MStringT<60>& relative, bool create)
@@ -121,7 +130,7 @@ int MTargetFolder::OpenFolder(const MStringList& components, int count, bool cre
         if (next < 0) {
             if (!create)
                 return -1;
-            FileError::Throw("Could not create path \"{0}\".", reached); // a file or a link stands there
+            ThrowNotOpened(reached);
         }
         close(current.Release());
         current.Reset(next);
@@ -235,7 +244,7 @@ int MTargetFolder::OpenChild(int parent, const MStringT<60>& name, bool create, 
         folder = openat(parent, native.c_str(), kFolderFlags);
     }
     if (folder < 0 && (create || errno != ENOENT))
-        FileError::Throw("Could not create path \"{0}\".", path); // a file or a link stands there
+        ThrowNotOpened(path);
     return folder;
 }
 

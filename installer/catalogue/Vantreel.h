@@ -477,6 +477,9 @@ public:
     /// (queued work cancelled and the settings saved, the transfer told to stop), without asking
     /// and without the permission repair; the destructor then stops the thread and saves.
     void StopForSignal();
+    /// True (logged, StartedUp cleared) when StartInterrupted says a signal asked the run to end:
+    /// StartUp then returns at once.
+    bool EndStartIfInterrupted();
     /// Reads "!FetchkinOverride.xml" (see ReadDownloadOverride) only when it and the folder it
     /// names belong to this user and neither is group- or world-writable; a refused file is
     /// logged and leaves no override. True when an override is in use.
@@ -932,6 +935,9 @@ public:
     /// Takes the lock again after that setup failed; false when another copy took it
     /// meanwhile. Null: none is held.
     std::function<bool()> RetakeInstanceLock;
+    /// Asked by StartUp once its server requests are done: true (a signal asked the run to end)
+    /// leaves the start there, before anything is saved, with StartedUp cleared. Null: never.
+    std::function<bool()> StartInterrupted;
 
     // --- Silent run result (Vantreel_Silent.cpp) -------------------------------------------------
 
@@ -984,9 +990,13 @@ private:
     MStringT<60> mSilentError;
     // Under mSilentErrorLock.
     MStringT<60> mLastAttemptError;
-    // Under mSilentErrorLock: what the uninstallations of this run left and why
-    // (MInstallProcessing::KeptPaths and the bundles no record held that could not go).
+    // Under mSilentErrorLock: what the uninstallations of this run left in place of a bundle
+    // folder (MInstallProcessing::KeptPaths: links and other files, and links in bundles no
+    // record held) and why.
     MStringList mKeptPaths;
+    // Under mSilentErrorLock: the plug-in binaries this run's uninstallations could not remove,
+    // each with the system's cause.
+    MStringList mFailedRemovals;
     std::atomic<bool> mStopBeforeStart{false};
     // RetryFormerFileRemoval has run in this run of the program (under PackageListLock).
     bool mFormerFilesRetried = false;

@@ -254,9 +254,10 @@ MStringT<60> DescribeKept(const std::string& path)
 /// holds its binary in a plug-in folder (no record reached it) loses its binaries
 /// ("Contents/<architecture>/<stem>.so"), then the folders they leave empty go. The user's
 /// files stay, and so does a bundle, "Contents" or architecture folder that is a link, with
-/// everything behind it: what stays is noted in kept with why.
+/// everything behind it: what stays is noted in kept with why. A binary the system would not
+/// remove is noted in failed with the cause.
 void RemoveUnrecordedBundles(const std::vector<FoundBundle>& bundles, const MStringList& enabled,
-                             MStringList& kept)
+                             MStringList& kept, MStringList& failed)
 {
     namespace fs = std::filesystem;
     const auto keep = [&kept](const MStringT<60>& why) {
@@ -290,9 +291,12 @@ void RemoveUnrecordedBundles(const std::vector<FoundBundle>& bundles, const MStr
                 continue;
             }
             if (!fs::remove(binary, error) || error) {
-                keep(MStringT<60>::Format("\"{0}\" could not be removed: {1}")
-                         .arg(NativePath::FromNative(binary.string().c_str()))
-                         .arg(MStringT<60>(error.message().c_str())));
+                const MStringT<60> why = MStringT<60>::Format("\"{0}\" ({1})")
+                                             .arg(NativePath::FromNative(binary.string().c_str()))
+                                             .arg(MStringT<60>(error.message().c_str()));
+                WriteToLog(MStringT<60>("  Could not remove ") << why);
+                if (!IsNamed(failed, why))
+                    failed.Add(why);
                 continue;
             }
             WriteToLog(MStringT<60>("  Removed the plugin binary that no record held: ")
@@ -522,12 +526,16 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
             for (MXmlItem* target : GetTargets(*definition))
                 if (GetFlag(*target, "enabled") != 0)
                     folders.Add(target->GetAttribute("currentpath", MStringT<60>()));
-            RemoveUnrecordedBundles(FindBundlesIn(folders), InstallProcessing.EnabledItems, kept);
+            MStringList failed;
+            RemoveUnrecordedBundles(FindBundlesIn(folders), InstallProcessing.EnabledItems, kept, failed);
             RemoveEmptyBundles(*definition);
             MLockerT<1> locker(mSilentErrorLock);
             for (int i = 0; i < kept.GetCount(); ++i)
                 if (!IsNamed(mKeptPaths, kept[i]))
                     mKeptPaths.Add(kept[i]);
+            for (int i = 0; i < failed.GetCount(); ++i)
+                if (!IsNamed(mFailedRemovals, failed[i]))
+                    mFailedRemovals.Add(failed[i]);
         }
 
         SetDownloadInfo(MStringT<60>::Format(uninstall ? "Package {0} uninstalled sucessfully."

@@ -626,6 +626,7 @@ void Vantreel::FinalizeFailedRun()
     if (!SilentInstall) {
         MLockerT<1> kept(mSilentErrorLock);
         mKeptPaths.Clear();
+        mFailedRemovals.Clear();
     }
     MLockerT<1> locker(PackageListLock);
     for (MPluginItem& plugin : PluginItems) {

@@ -208,8 +208,16 @@ bool Vantreel::AgreeToClose(bool ask)
 void Vantreel::Close()
 {
     if (SilentInstall) {
-        if (!FixPermissionsSilent(GetPluginFolderNames()))
-            FailSilentRun("The plugin folders' permissions could not be repaired (see the log).");
+        if (!FixPermissionsSilent(GetPluginFolderNames())) {
+            // A cause other than the permissions (a failing disk, no descriptors left) is named.
+            const MStringT<60> cause = GetPermissionRepairCause();
+            FailSilentRun(
+                cause.IsEmpty()
+                    ? MStringT<60>("The plugin folders' permissions could not be repaired (see the log).")
+                    : MStringT<60>::Format("The plugin folders' permissions could not be checked or "
+                                           "repaired: {0} (see the log).")
+                          .arg(cause));
+        }
         CheckSilentRunOnDisk();
     } else if (UpToDate && RunOsaScriptToFixPermissions) {
         MStringList names = GetPluginFolderNames();
@@ -244,10 +252,13 @@ void Vantreel::CheckSilentRunOnDisk()
 MStringT<60> Vantreel::CheckUninstalledPluginsGone(const MStringList& asked, bool all)
 {
     MStringList kept;
+    MStringList failed;
     {
         MLockerT<1> locker(mSilentErrorLock);
         kept = mKeptPaths;
         mKeptPaths.Clear();
+        failed = mFailedRemovals;
+        mFailedRemovals.Clear();
     }
     const MStringList present = GetPluginsWithBundles();
     MStringT<60> left;
@@ -268,11 +279,15 @@ MStringT<60> Vantreel::CheckUninstalledPluginsGone(const MStringList& asked, boo
         text << MStringT<60>(" Left as they are: ") << kept.GetString("; ")
              << MStringT<60>(". Nothing behind a link was touched; remove what is left yourself, or put the "
                              "bundle folder back in its place and run the uninstallation again.");
-    } else {
+    }
+    // A removal the system refused (a failing disk) is named with its cause, and with no link.
+    if (failed.GetCount() > 0)
+        text << MStringT<60>(" These files could not be removed: ") << failed.GetString("; ")
+             << MStringT<60>(". Remove them yourself, or run the uninstallation again.");
+    if (kept.GetCount() == 0 && failed.GetCount() == 0)
         text << MStringT<60>(
             " Their bundles could not be removed (see the log): remove them yourself, or run "
             "the uninstallation again.");
-    }
     return text;
 }
 
@@ -433,19 +448,40 @@ void Vantreel::FailUninstallationWithoutDefinition(const MStringT<60>& fault)
                                                  : MStringT<60>("is missing");
     if (reason[reason.GetLength() - 1] != u'.')
         reason << MStringT<60>(".");
+    // A server that answered with what could not be used (an HTML page, 404, a cut file) was
+    // reached: its answer, not a missing connection, is named.
+    MStringT<60> answer = !ListFailure.IsEmpty() ? ListFailure : ConnectionFailure;
+    if (!answer.IsEmpty() && answer[answer.GetLength() - 1] != u'.')
+        answer << MStringT<60>(".");
     MStringT<60> text =
-        MStringT<60>::Format(
-            "Error: The saved list of plugins \"{0}\" {1} Without it, and without a connection "
-            "to the servers, the installed plugins are not known: nothing was uninstalled.")
+        MStringT<60>::Format("Error: The saved list of plugins \"{0}\" {1} Without it, and without {2} the "
+                             "servers, the installed plugins are not known: nothing was uninstalled.")
             .arg(saved)
-            .arg(reason);
+            .arg(reason)
+            .arg(MStringT<60>(answer.IsEmpty() ? "a connection to" : "a usable answer from"));
+    if (!answer.IsEmpty())
+        text << MStringT<60>(" ") << answer;
     if (bundles.GetCount() > 0)
         text << MStringT<60>(" These plugin bundles are in the plugin folders: ") << bundles.GetString(", ")
-             << MStringT<60>(". Run the uninstallation again with a connection to the servers.");
+             << MStringT<60>(answer.IsEmpty()
+                                 ? ". Run the uninstallation again with a connection to the servers."
+                                 : ". Run the uninstallation again once the servers answer with a "
+                                   "usable list.");
     WriteToLog(text);
     if (!DAZurevUdevev)
         MConsoleStream().WriteLine(text, 1);
     SilentReturnErrCode = kSilentRunFailed;
+}
+
+bool Vantreel::EndStartIfInterrupted()
+{
+    // The requests a signal cut short are no missing connection: the start ends before it says
+    // so or saves anything, and the settings read stay as they are on disk.
+    if (!StartInterrupted || !StartInterrupted())
+        return false;
+    WriteToLog("A signal ended the start.");
+    StartedUp = false;
+    return true;
 }
 
 void Vantreel::StartUp()
@@ -492,6 +528,8 @@ void Vantreel::StartUp()
     } catch (const MException&) {
         OfflineMode = true;
     }
+    if (EndStartIfInterrupted())
+        return;
 
     if (!SilentInstall && !OfflineMode)
         CheckForSelfUpdates();
@@ -637,6 +675,9 @@ void Vantreel::StartUp()
         }
     }
 
+    if (EndStartIfInterrupted())
+        return;
+
     // Add-on list.
     if (!OfflineMode) {
         MListFetch fetch = FetchList("PRODUCTSX.xml", AddonList);
@@ -654,6 +695,8 @@ void Vantreel::StartUp()
             fail("Could not download the list of available addons (PRODUCTSX.xml)", fetch);
         }
     }
+    if (EndStartIfInterrupted())
+        return;
     bool noSavedLists = false;
     if (OfflineMode && !addonsOnline)
         takeListsIfNeverOnline();
@@ -702,6 +745,8 @@ void Vantreel::StartUp()
             fail("Could not download the list of available packages (PACKAGEDATABASE.xml)", fetch);
         }
     }
+    if (EndStartIfInterrupted())
+        return;
     if (OfflineMode && !databaseOnline)
         LoadSavedPackageDatabase(MPathFormat<0>::AppendPath(SettingsPath, "PACKAGEDATABASE.mbx"));
     // Lists taken from the server are kept for the next start without a connection.

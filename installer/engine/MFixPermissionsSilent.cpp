@@ -24,10 +24,11 @@ namespace {
 // A failure whose cause lies outside the folders, kept for the run's one error line.
 int sResourceError = 0;
 
-/// Keeps errno when it names a cause outside the folders.
+/// Keeps errno when it names a cause other than the folders' permissions: no descriptors or
+/// space left, or a disk that fails to read or write.
 void NoteResourceError()
 {
-    if (errno == EMFILE || errno == ENFILE || errno == ENOSPC || errno == EDQUOT)
+    if (errno == EMFILE || errno == ENFILE || errno == ENOSPC || errno == EDQUOT || errno == EIO)
         sResourceError = errno;
 }
 

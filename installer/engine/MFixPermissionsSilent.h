@@ -11,6 +11,6 @@ class MStringList;
 /// writable, as the write check does. Missing folders are created. Each step goes to the program
 /// log; true when every step succeeded (else the log's last line says how many failed).
 [[nodiscard]] bool FixPermissionsSilent(const MStringList& names);
-/// The system's text for a cause outside the folders (no descriptors left, a full disk) that
-/// made the last repair fail; empty when none did.
+/// The system's text for a cause other than the permissions (no descriptors left, a full disk,
+/// an I/O error) that made the last repair fail; empty when none did.
 MStringT<60> GetPermissionRepairCause();

@@ -11,6 +11,7 @@
 #include "kernel/MException.h"
 #include "kernel/MStringList.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -45,10 +46,17 @@ public:
     [[nodiscard]] bool IsOpen() const { return mDir != nullptr; }
     [[nodiscard]] int Descriptor() const { return dirfd(mDir); }
 
-    /// The next entry that is tested at all (not hidden, not a link), or null at the end.
+    /// The next entry that is tested at all (not hidden, not a link), or null at the end or
+    /// when the listing could not be read (Failed, errno kept).
     const dirent* Next()
     {
-        while (const dirent* entry = readdir(mDir)) {
+        for (;;) {
+            errno = 0; // readdir leaves it at the end, and sets it on an error
+            const dirent* entry = readdir(mDir);
+            if (entry == nullptr) {
+                mFailed = errno != 0;
+                return nullptr;
+            }
             if (entry->d_name[0] == '.')
                 continue;
             unsigned char type = entry->d_type;
@@ -63,14 +71,16 @@ public:
             mIsDirectory = type == DT_DIR;
             return entry;
         }
-        return nullptr;
     }
+    /// Whether the listing ended on an error rather than at its end.
+    [[nodiscard]] bool Failed() const { return mFailed; }
     /// Whether the entry Next gave last is a folder.
     [[nodiscard]] bool IsDirectory() const { return mIsDirectory; }
 
 private:
     DIR* mDir = nullptr;
     bool mIsDirectory = false;
+    bool mFailed = false;
 };
 
 char LowerAscii(char c)
@@ -113,7 +123,8 @@ bool AreEntriesWritable(Listing& listing, const std::string& path)
                 return false;
         }
     }
-    return true;
+    // A listing that could not be read is no writable folder.
+    return !listing.Failed();
 }
 
 bool IsFullyWritable(const std::string& path)

@@ -68,11 +68,12 @@ TEST(MSingleInstanceLock, APlantedLinkIsRefused)
     EXPECT_FALSE(std::filesystem::exists(victim));
 }
 
-TEST(MSingleInstanceLock, ThePathFollowsTheEnvironment)
+TEST(MSingleInstanceLock, ThePathIsTheSettingsFoldersWhateverTheSession)
 {
     unsetenv("VANTREEL_LOCK_PATH");
+    // A desktop run and one from cron or su (no runtime folder) share the settings folder.
     setenv("XDG_RUNTIME_DIR", "/run/user/1234", 1);
-    EXPECT_EQ(MSingleInstanceLock::GetDefaultPath("/s").GetSTDString(), "/run/user/1234/vantreel.lock");
+    EXPECT_EQ(MSingleInstanceLock::GetDefaultPath("/s").GetSTDString(), "/s/vantreel.lock");
     unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(MSingleInstanceLock::GetDefaultPath("/s").GetSTDString(), "/s/vantreel.lock");
     setenv("VANTREEL_LOCK_PATH", "/t/x.lock", 1);

@@ -111,8 +111,9 @@ TEST_F(VantreelConsole, ASettingsFolderTheUserCannotWriteEndsWith5AndSaysWhy)
         bool othersFolder; // owned by another user (root), else the user's own with mode 000
         const char* cause;
     };
+    // The single-instance lock is the first file the run makes there.
     const Case cases[] = {
-        {"another user's", true, "Operation not permitted"},
+        {"another user's", true, "its folder belongs to another user, root"},
         {"mode 000", false, "Permission denied"},
     };
     for (const Case& c : cases) {
@@ -124,7 +125,7 @@ TEST_F(VantreelConsole, ASettingsFolderTheUserCannotWriteEndsWith5AndSaysWhy)
         const std::string data = FreshFolder("-locked");
         const std::string settings = data + "/Quorvane/Fetchkin";
         fs::create_directories(settings);
-        // The log of a run as root: it cannot be replaced, and that is the warning's cause.
+        // The log of an earlier run: a run that cannot take its lock there leaves it alone.
         WriteBytes(settings + "/log.txt", "an earlier run's log\n");
         // The user's own: the data folders, and the settings folder unless it is another's.
         std::vector<std::string> owned = {data, data + "/Quorvane"};
@@ -158,13 +159,11 @@ TEST_F(VantreelConsole, ASettingsFolderTheUserCannotWriteEndsWith5AndSaysWhy)
         EXPECT_TRUE(error == 0 || result.err[error - 1] == '\n') << result.err;
         const std::string line = result.err.substr(error);
         EXPECT_EQ(CountLines(line), 1u) << result.err;
-        EXPECT_TRUE(line.starts_with("Error: Could not create path \"" + settings)) << line;
-        EXPECT_TRUE(line.ends_with(std::string(c.cause) + "\n")) << line;
+        EXPECT_EQ(line, "Error: The single-instance lock \"" + settings +
+                            "/vantreel.lock\" cannot be taken: " + c.cause + ".\n");
         EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
-        const std::vector<std::string> warnings =
-            LinesStartingWith(result.err, "Warning: The log cannot be written");
-        ASSERT_EQ(warnings.size(), 1u) << result.err;
-        EXPECT_TRUE(warnings[0].ends_with("Permission denied")) << warnings[0];
+        // Taken before the log is opened: the log is not even tried.
+        EXPECT_EQ(result.err, line);
         EXPECT_EQ(ReadBytes(settings + "/log.txt"), "an earlier run's log\n");
     }
 }

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <poll.h>
+#include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -124,7 +128,7 @@ TEST_F(VantreelProgram, ASecondInstanceEndsWith1AndLeavesTheLogAlone)
     for (const std::vector<std::string>& words :
          {std::vector<std::string>{"/silent"}, std::vector<std::string>{"/silent", "Orbisynth"}}) {
         SCOPED_TRACE(words.back());
-        std::vector<std::string> argv = {"flock", mRuntime + "/vantreel.lock",
+        std::vector<std::string> argv = {"flock", mSettings + "/vantreel.lock",
                                          BuiltProgram(VANTREEL_PROGRAM)};
         argv.insert(argv.end(), words.begin(), words.end());
         int out = -1, err = -1;
@@ -146,7 +150,8 @@ TEST_F(VantreelProgram, ASecondWindowStartShowsTheRefusalAndSaysItOnStandardErro
     ASSERT_GT(server, 0);
     mEnvironment["DISPLAY"] = ":" + display;
     // The test holds the lock as another copy would, for the whole run.
-    const int lock = open((mRuntime + "/vantreel.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fs::create_directories(mSettings);
+    const int lock = open((mSettings + "/vantreel.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
 
@@ -185,7 +190,9 @@ TEST_F(VantreelProgram, ASecondWindowStartShowsTheRefusalAndSaysItOnStandardErro
 
 TEST_F(VantreelProgram, ALockThatCannotBeTakenEndsWith5NamingTheFileAndTheCause)
 {
-    const std::string lock = mRuntime + "/vantreel.lock";
+    const std::string lock = mSettings + "/vantreel.lock";
+    // The settings folder and the data folders above it, up to the test's own.
+    const std::vector<std::string> folders = {mData, mData + "/Quorvane", mSettings};
     constexpr uid_t kNobody = 65534;
     const auto own = [](const std::string& path, uid_t user) {
         ASSERT_EQ(lchown(path.c_str(), user, user), 0) << path;
@@ -194,39 +201,40 @@ TEST_F(VantreelProgram, ALockThatCannotBeTakenEndsWith5NamingTheFileAndTheCause)
     {
         const char* what;
         std::function<void()> make;
-        std::string runtime, cause;
-        // Run as "nobody" in a runtime folder of its own; these rows need root.
+        std::string cause;
+        // Run as "nobody" in a settings folder of its own; these rows need root.
         bool asNobody = false, needsRoot = false;
     };
     const LockCase cases[] = {
-        {"a missing runtime folder", [] {}, mRuntime + "/gone", "No such file or directory"},
-        {"a folder", [&] { fs::create_directory(lock); }, mRuntime, "Is a directory"},
-        {"a link", [&] { fs::create_symlink(mRuntime + "/elsewhere", lock); }, mRuntime,
+        {"a folder", [&] { fs::create_directory(lock); }, "Is a directory"},
+        {"a link", [&] { fs::create_symlink(mSettings + "/elsewhere", lock); },
          "a symbolic link stands there, and links are not followed"},
         {"a root run's lock, seen by the user",
          [&] {
              WriteBytes(lock, "");
              chmod(lock.c_str(), 0600);
-             own(mRuntime, kNobody);
+             for (const std::string& folder : folders)
+                 own(folder, kNobody);
          },
-         mRuntime, "the file belongs to another user, root: remove it when no copy runs as that user",
+         "the file belongs to another user, root: remove it when no copy runs as that user",
          /*asNobody=*/true, /*needsRoot=*/true},
         {"another user's lock, seen by root",
          [&] {
              WriteBytes(lock, "");
              own(lock, kNobody);
          },
-         mRuntime, "the file belongs to another user, nobody: remove it when no copy runs as that user",
+         "the file belongs to another user, nobody: remove it when no copy runs as that user",
          /*asNobody=*/false, /*needsRoot=*/true},
     };
+    fs::create_directories(mSettings);
     for (const LockCase& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.needsRoot && geteuid() != 0)
             continue;
         fs::remove_all(lock);
-        own(mRuntime, geteuid());
+        for (const std::string& folder : folders)
+            own(folder, geteuid());
         c.make();
-        mEnvironment["XDG_RUNTIME_DIR"] = c.runtime;
         std::vector<std::string> words = {BuiltProgram(VANTREEL_PROGRAM), "/silent", "/uninstall"};
         if (c.asNobody)
             words.insert(words.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
@@ -234,12 +242,172 @@ TEST_F(VantreelProgram, ALockThatCannotBeTakenEndsWith5NamingTheFileAndTheCause)
         const pid_t child = StartWith(words, mEnvironment, &out, ErrorChannel::Apart, &err);
         const ProgramResult result = Finish(child, out, err);
         EXPECT_EQ(result.code, 5);
-        EXPECT_EQ(result.err, "Error: The single-instance lock \"" + c.runtime +
-                                  "/vantreel.lock\" cannot be taken: " + c.cause + ".\n");
+        EXPECT_EQ(result.err,
+                  "Error: The single-instance lock \"" + lock + "\" cannot be taken: " + c.cause + ".\n");
         EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
     }
-    own(mRuntime, geteuid());
-    EXPECT_FALSE(fs::exists(mRuntime + "/elsewhere"));
+    for (const std::string& folder : folders)
+        own(folder, geteuid());
+    EXPECT_FALSE(fs::exists(mSettings + "/elsewhere"));
+}
+
+// Every entry below the folders: its type, size and time of change by its path.
+std::map<std::string, std::string> Snapshot(const std::vector<std::string>& folders)
+{
+    std::map<std::string, std::string> entries;
+    for (const std::string& folder : folders) {
+        std::error_code error;
+        for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            struct stat info;
+            if (lstat(entry->path().c_str(), &info) == 0)
+                entries[entry->path().string()] =
+                    std::to_string(info.st_mode) + " " + std::to_string(info.st_size) + " " +
+                    std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+        }
+    }
+    return entries;
+}
+
+// A desktop run and one of the same user without a session's runtime folder (cron, su, ssh) share
+// the settings folder, its package cache and its log: the second is refused as a second copy,
+// whatever runtime folder each has, and the first loses nothing.
+TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeFolders)
+{
+    if (!HTTPSServers::Get().IsRunning())
+        GTEST_FAIL() << "the test servers did not start";
+    // The first run's download of a side file stalls after its first bytes: it holds the lock,
+    // with its files in the package cache, until it is ended.
+    const std::string side = "ROREradozo_binx64_17.06b.pkg.md5";
+    MakeSiteServing("lock-stall", FaultyServer("stall", side, "lock-stall"));
+    struct Case
+    {
+        const char* what;
+        std::string first, second; // XDG_RUNTIME_DIR of each run; empty: unset
+    };
+    const std::string session = mRuntime; // SetUp below makes new folders
+    const std::string other = FreshFolder("-other-runtime");
+    chmod(other.c_str(), 0700);
+    const Case cases[] = {
+        {"a desktop run, then one without a runtime folder", session, ""},
+        {"a run without a runtime folder, then a desktop run", "", session},
+        {"two sessions' runtime folders", session, other},
+        {"a runtime folder that is gone", session, session + "/gone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        UseSite("lock-stall");
+        mEnvironment["XDG_RUNTIME_DIR"] = c.first;
+        int firstOut = -1;
+        const pid_t first =
+            StartWith({BuiltProgram(VANTREEL_PROGRAM), "/silent", "Zyxt"}, mEnvironment, &firstOut);
+        const auto fetching = [&] {
+            const std::vector<std::string> lines =
+                LinesStartingWith(ReadBytes(mSettings + "/log.txt"), "Downloading file ");
+            return std::any_of(lines.begin(), lines.end(),
+                               [&](const std::string& line) { return Holds(line, side); });
+        };
+        // A generous bound for the start; the stall then holds the run for half a minute at least.
+        for (int i = 0; i < 600 && !fetching(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(fetching()) << ReadBytes(mSettings + "/log.txt");
+        // Stopped, the first run changes nothing while the second runs: what changes is the second's.
+        ASSERT_EQ(kill(first, SIGSTOP), 0);
+        const auto stopped = [&] {
+            const std::string stat = ReadBytes("/proc/" + std::to_string(first) + "/stat");
+            const size_t end = stat.rfind(')');
+            return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T';
+        };
+        for (int i = 0; i < 600 && !stopped(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(stopped());
+        const std::map<std::string, std::string> before = Snapshot({mData, mRoot});
+
+        std::map<std::string, std::string> second = mEnvironment;
+        second["XDG_RUNTIME_DIR"] = c.second;
+        int out = -1, err = -1;
+        const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM), "/silent", "/uninstall"}, second, &out,
+                                      ErrorChannel::Apart, &err);
+        const ProgramResult result = Finish(child, out, err);
+        EXPECT_EQ(result.code, 1) << result.out << result.err;
+        EXPECT_EQ(result.err, "Another instance of Vantreel is already running!\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(Snapshot({mData, mRoot}), before);
+
+        kill(first, SIGCONT);
+        kill(first, SIGTERM);
+        const ProgramResult ended = Finish(first, firstOut);
+        EXPECT_EQ(ended.code, 1) << ended.out;
+        EXPECT_TRUE(
+            ended.out.ends_with("\nA signal asked the program to end: the running work was stopped.\n"))
+            << ended.out;
+        EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"), "Quit requested: closing the silent run."));
+    }
+}
+
+// Ctrl+C or SIGTERM while the start waits on a server that took the connection and never
+// answers (a minute before the transfer gives up): the run ends with 1 and says so, as a signal
+// during its work does, and leaves the settings and the plug-in folders as they were.
+TEST_F(VantreelProgram, ASignalBeforeTheStartHasCompletedEndsWith1AndLeavesNothing)
+{
+    if (!HTTPSServers::Get().IsRunning())
+        GTEST_FAIL() << "the test servers did not start";
+    MakeDemoSite("held-start", {});
+    struct Case
+    {
+        int signal;
+        bool installed; // an earlier run installed a plug-in
+    };
+    for (const Case c :
+         {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGINT, true}, Case{SIGTERM, true}}) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) +
+                     (c.installed ? ", Orbisynth installed" : ", a fresh home"));
+        SetUp();
+        if (c.installed) {
+            const ProgramResult installed = Run({"/silent", "Orbisynth"});
+            ASSERT_EQ(installed.code, 0) << installed.out;
+        }
+        fs::create_directories(mSettings);
+        WriteBytes(mSettings + "/log.txt", "");
+        const std::map<std::string, std::string> before = Snapshot({mData, mRoot});
+        mEnvironment["VANTREEL_SERVER"] = FaultyServer("silent", "ConnectionTest.pkgm", "held-start");
+        int out = -1, err = -1;
+        const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM), "/silent", "Orbisynth"}, mEnvironment,
+                                      &out, ErrorChannel::Apart, &err);
+        // Sent once the start has begun (a generous bound); the held connection test follows it.
+        const auto started = [&] {
+            return Holds(ReadBytes(mSettings + "/log.txt"), "Creating Vantreel instance");
+        };
+        for (int i = 0; i < 600 && !started(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(started()) << ReadBytes(mSettings + "/log.txt");
+        kill(child, c.signal);
+        const ProgramResult result = Finish(child, out, err);
+        EXPECT_EQ(result.code, 1) << result.out << result.err;
+        EXPECT_EQ(result.err, "A signal asked the program to end before its start had completed: nothing was "
+                              "installed or removed.\n");
+        EXPECT_FALSE(Holds(result.out, "Error")) << result.out;
+        const std::string log = ReadBytes(mSettings + "/log.txt");
+        EXPECT_TRUE(Holds(log, "A signal asked the program to end before its start had completed")) << log;
+        // What was there stays as it was, but the log (and the time of the folder that holds it);
+        // new are only the lock and empty folders, which every start makes.
+        const std::map<std::string, std::string> after = Snapshot({mData, mRoot});
+        for (const auto& [path, info] : before)
+            EXPECT_TRUE(path == mSettings || path == mSettings + "/log.txt" ||
+                        (after.count(path) != 0 && after.at(path) == info))
+                << path;
+        for (const auto& [path, info] : after) {
+            if (before.count(path) != 0 || path == mSettings + "/vantreel.lock")
+                continue;
+            std::error_code error;
+            bool onlyFolders = fs::is_directory(fs::symlink_status(path));
+            for (fs::recursive_directory_iterator entry(path, error), end;
+                 onlyFolders && !error && entry != end; entry.increment(error))
+                onlyFolders = entry->is_directory() && !entry->is_symlink();
+            EXPECT_TRUE(onlyFolders) << path;
+        }
+    }
 }
 
 TEST_F(VantreelProgram, SilentStartsOnlineThenOfflineFromTheSavedLists)

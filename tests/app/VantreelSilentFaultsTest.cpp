@@ -3,12 +3,15 @@
 #include "tests/app/ProgramTestSupport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -430,6 +433,9 @@ TEST_F(SilentStall, AStalledSideFileEndsAtTheIdleLimitOrASignal)
         if (signal) {
             EXPECT_EQ(result.code, 1) << result.out << Log();
             EXPECT_TRUE(Holds(Log(), "Quit requested: closing the silent run.")) << Log();
+            EXPECT_TRUE(
+                Holds(result.out, "\nA signal asked the program to end: the running work was stopped.\n"))
+                << result.out;
             continue;
         }
         const std::string error = OneErrorLine(result, 4);
@@ -631,6 +637,142 @@ TEST_F(SilentFault, TooFewOpenFilesAreNamedNotTakenForALostConnection)
         EXPECT_FALSE(Holds(result.out, "Could not establish a connection")) << result.out;
         // A local fault: one retry at most.
         EXPECT_FALSE(Holds(Log(), "attempt 2 of")) << Log();
+    }
+}
+
+// --- Lines that name only what happened -------------------------------------------------------------
+
+/// strace's words that make every call of calls on the paths (or on descriptors of them) fail
+/// with error (the sanitized build's child runs without LeakSanitizer, which cannot work under
+/// ptrace); empty without strace.
+std::vector<std::string> Failing(const std::vector<std::string>& paths, const std::string& calls,
+                                 const char* error)
+{
+    if (std::system("strace -V >/dev/null 2>&1") != 0)
+        return {};
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> words = {
+        "env",      "ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0",
+        "strace",   "-f",
+        "-qq",      "-o",
+        "/dev/null"};
+    for (const std::string& path : paths)
+        words.insert(words.end(), {"-P", path});
+    words.insert(words.end(), {"-e", "trace=" + calls, "-e", "inject=" + calls + ":error=" + error});
+    return words;
+}
+
+// A disk that fails to read a plug-in folder is named as such, not taken for permissions.
+TEST_F(SilentFault, AnIOErrorOnAPluginFolderDuringThePermissionCheckIsNamed)
+{
+    const std::string folder = mRoot + "/usr/local/lib/vst/Quorvane";
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> words = Failing({folder}, "openat,access,faccessat,faccessat2", "EIO");
+    if (words.empty())
+        GTEST_SKIP() << "strace is not installed";
+    words.insert(words.end(), {BuiltProgram(VANTREEL_PROGRAM), "/silent", "Zyxt"});
+    int out = -1;
+    const pid_t child = StartWith(words, mEnvironment, &out);
+    const ProgramResult result = Finish(child, out);
+    const std::string error = OneErrorLine(result, 4);
+    EXPECT_TRUE(Holds(error, std::strerror(EIO))) << error;
+    EXPECT_FALSE(Holds(error, "not writable")) << error;
+}
+
+// A plug-in binary the disk would not remove: the line names it and why, and no link.
+TEST_F(SilentFault, ARemovalThatFailsWithAnIOErrorIsNamedWithoutALink)
+{
+    ProgramResult result = Run({"/silent", "Zyxt"});
+    ASSERT_EQ(result.code, 0) << result.out << Log();
+    const std::string binary = mRoot + "/usr/local/lib/vst/Quorvane/Zyxt.vst/Contents/x86_64-linux/Zyxt.so";
+    ASSERT_TRUE(std::filesystem::is_regular_file(binary)) << Plugins();
+    // The engine removes the file by its folder's descriptor, the search for bundles by its path.
+    std::vector<std::string> words =
+        Failing({binary, std::filesystem::path(binary).parent_path().string()}, "unlink,unlinkat", "EIO");
+    if (words.empty())
+        GTEST_SKIP() << "strace is not installed";
+    words.insert(words.end(), {BuiltProgram(VANTREEL_PROGRAM), "/silent", "/uninstall"});
+    int out = -1;
+    const pid_t child = StartWith(words, mEnvironment, &out);
+    result = Finish(child, out);
+    const std::string error = OneErrorLine(result, 4);
+    EXPECT_TRUE(Holds(error, "left these plugins installed: Zyxt.")) << error;
+    EXPECT_TRUE(Holds(error, "\"" + binary + "\" (" + std::strerror(EIO) + ")")) << error;
+    EXPECT_FALSE(Holds(error, "link")) << error;
+    EXPECT_FALSE(Holds(error, "put the bundle folder back")) << error;
+    EXPECT_TRUE(std::filesystem::is_regular_file(binary));
+}
+
+// An uninstallation that runs out of descriptors names that, not a folder it could not make.
+TEST_F(SilentFault, AnUninstallationOutOfDescriptorsSaysSo)
+{
+    if (kUnderAddressSanitizer)
+        GTEST_SKIP() << "the sanitizers' own checks need descriptors that these limits leave none of";
+    ProgramResult result = Run({"/silent", "Orbisynth;Zyxt;Beatwright"});
+    ASSERT_EQ(result.code, 0) << result.out << Log();
+    const std::string installed = mData + "-installed";
+    std::filesystem::remove_all(installed);
+    ASSERT_EQ(std::system(("cp -a " + ShellQuote(mData) + " " + ShellQuote(installed) + " && cp -a " +
+                           ShellQuote(mRoot) + " " + ShellQuote(installed + "-root"))
+                              .c_str()),
+              0);
+    // Each limit runs out at another step: the connection test, the start, a removal's folder.
+    for (int limit = 6; limit <= 16; ++limit) {
+        SCOPED_TRACE(limit);
+        ASSERT_EQ(std::system(("rm -rf " + ShellQuote(mData) + " " + ShellQuote(mRoot) + " && cp -a " +
+                               ShellQuote(installed) + " " + ShellQuote(mData) + " && cp -a " +
+                               ShellQuote(installed + "-root") + " " + ShellQuote(mRoot))
+                                  .c_str()),
+                  0);
+        int out = -1;
+        const pid_t child = StartWith({"prlimit", "--nofile=" + std::to_string(limit), "--",
+                                       BuiltProgram(VANTREEL_PROGRAM), "/silent", "/uninstall"},
+                                      mEnvironment, &out);
+        result = Finish(child, out);
+        if (result.code == 0)
+            continue;
+        const std::vector<std::string> errors = LinesStartingWith(result.out, "Error: ");
+        ASSERT_EQ(errors.size(), 1u) << result.out;
+        EXPECT_TRUE(Holds(errors[0], "Too many open files")) << errors[0];
+        EXPECT_FALSE(Holds(errors[0], "Could not create path")) << errors[0];
+    }
+}
+
+// With the settings folder lost, a server that answers the list of plugins with what cannot be
+// used was still reached: the line names its answer, not a missing connection.
+TEST_F(SilentFault, AnUninstallationWithoutListsNamesTheServersAnswer)
+{
+    const std::string definition = "VantreelDefinition.mbx";
+    MakeDemoSite("definition-html", {{definition, "<!DOCTYPE html><html><body>Blocked</body></html>"}});
+    MakeDemoSite("definition-404", {}, {definition});
+    MakeDemoSite("definition-cut", {});
+    const std::string port = std::to_string(HTTPSServers::Get().port);
+    struct Case
+    {
+        const char* what;
+        std::string server;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"an HTML page", "https://127.0.0.1:" + port + "/definition-html", "HTML page"},
+        {"404", "https://127.0.0.1:" + port + "/definition-404", "404"},
+        {"a cut body", FaultyServer("cut", definition, "definition-cut"), "broke its answer off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ProgramResult result = Run({"/silent", "Orbisynth"});
+        ASSERT_EQ(result.code, 0) << result.out << Log();
+        std::filesystem::remove_all(mSettings);
+        mEnvironment["VANTREEL_SERVER"] = c.server;
+        result = Run({"/silent", "/uninstall"});
+        const std::string error = OneErrorLine(result, 4);
+        EXPECT_FALSE(Holds(error, "without a connection")) << error;
+        EXPECT_FALSE(Holds(error, "with a connection to the servers")) << error;
+        EXPECT_TRUE(Holds(error, "without a usable answer from the servers")) << error;
+        EXPECT_TRUE(Holds(error, definition)) << error;
+        EXPECT_TRUE(Holds(error, c.said)) << error;
+        EXPECT_TRUE(Holds(error, "These plugin bundles are in the plugin folders: Orbisynth.")) << error;
     }
 }
 

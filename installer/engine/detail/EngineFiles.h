@@ -414,7 +414,7 @@ struct MInstallProcessing::Folder
         if (!handle) {
             const int copy = dup(descriptor);
             if (copy < 0)
-                EngineFiles::ThrowErrno("Could not create path \"{0}\".", path);
+                EngineFiles::ThrowErrno("Could not open folder \"{0}\".", path);
             handle = std::make_shared<EngineFiles::Handle>(copy);
         }
         return handle;
@@ -428,7 +428,7 @@ private:
         const MTargetFolder top(path); // made when missing
         descriptor = dup(top.GetDescriptor());
         if (descriptor < 0)
-            EngineFiles::ThrowErrno("Could not create path \"{0}\".", path);
+            EngineFiles::ThrowErrno("Could not open folder \"{0}\".", path);
         return true;
     }
 };
