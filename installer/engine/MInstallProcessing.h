@@ -90,6 +90,12 @@ public:
     /// record lists. Nothing else is touched; what cannot be opened or removed stays.
     static void SweepStaging(MXmlItem& record);
 
+    /// True when the file at path (a link there not followed) is the one the record's file entry
+    /// describes: a regular file of the entry's "filesize" and "time", each checked when the
+    /// entry has it. What the package placed keeps both; another maker's bundle of the same
+    /// name, which the record also lists, does not.
+    [[nodiscard]] static bool IsPlacedFile(const MXmlItem& entry, const MStringT<60>& path);
+
     /// The components record "InstallerComponents.xml" at the user data root.
     [[nodiscard]] static MStringT<60> GetComponentsRecordPath();
     /// The record's key of a component name: its ASCII letters and digits.

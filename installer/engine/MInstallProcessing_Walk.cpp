@@ -60,6 +60,23 @@ MDateTime GetEntryTime(const MXmlItem& entry, const MStringT<60>& path, bool log
     return MDateTime();
 }
 
+/// True when the status is that of a regular file with the size and time the file entry
+/// records (each checked when recorded): the file the package placed.
+bool MatchesEntry(const MXmlItem& entry, const struct stat& info)
+{
+    if (!S_ISREG(info.st_mode))
+        return false;
+    if (entry.HasAttribute("filesize") &&
+        entry.GetAttribute().GetString().GetInt64(10, nullptr) != static_cast<int64_t>(info.st_size))
+        return false;
+    try {
+        return !entry.HasAttribute("time") ||
+               info.st_mtim.tv_sec == ToUnixSeconds(GetEntryTime(entry, "", false));
+    } catch (const MException&) {
+        return false; // a time that cannot be read shows nothing
+    }
+}
+
 /// The entry's name with the copy target's extension mapping.
 MStringT<60> GetMappedName(const MXmlItem& entry, const MInstallProcessing::ProcessingParams& params)
 {
@@ -275,6 +292,12 @@ void MInstallProcessing::ShowProgress(const MStringT<60>& text)
 {
     if (!SilentInstall && Progress != nullptr)
         Progress->SetAll(text, 0.0, 1.0, static_cast<double>(ProgressPosition));
+}
+
+bool MInstallProcessing::IsPlacedFile(const MXmlItem& entry, const MStringT<60>& path)
+{
+    struct stat info;
+    return lstat(Native(path).c_str(), &info) == 0 && MatchesEntry(entry, info);
 }
 
 bool MInstallProcessing::IsDetected(const MStringT<60>& path, const ProcessingParams& params) const
@@ -814,6 +837,14 @@ void MInstallProcessing::RemoveFile(Folder& folder, MXmlItem& entry, const MStri
     }
     struct stat info;
     if (folder.Open(false) && Stat(folder.descriptor, name, info)) {
+        // A plug-in folder holds other makers' bundles too, one maybe of the same name as a
+        // plug-in of the package, whose entries the record lists whether or not they were placed.
+        if (params.Uninstall && params.DetectItems && !MatchesEntry(entry, info)) {
+            WriteToLog(MStringT<60>("    Keeping file ")
+                       << path << MStringT<60>(": its size or time is not the package's"));
+            ++DoneFiles;
+            return;
+        }
         WriteToLog(MStringT<60>("    Deleting file ") << path);
         if (name.SearchT(MStringT<60>("presets"), 0) >= 0)
             WriteToLog("    Not deleting the file, since it is a presets file");
