@@ -727,8 +727,9 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         InstallingItem = nullptr;
         InstallationRunning = 0;
         // A removal meets only local conditions (a folder it may not change, a damaged record),
-        // which a later attempt meets again: this attempt is the last.
-        if (uninstall && error.code != kFinalFailure)
+        // which a later attempt meets again, and so does an installation into a folder the
+        // user's link stands in: this attempt is the last.
+        if ((uninstall && error.code != kFinalFailure) || error.code == MInstallProcessing::kFolderInTheWay)
             throw MException(error.title, error.message, kFinalFailure);
         throw;
     }

@@ -63,6 +63,10 @@ public:
     static const char* const RewriteErrorMessage;
     /// Attempts at a file that cannot be written when nobody can be asked, 100 ms apart.
     static constexpr int kSilentAttempts = 10;
+    /// The code of the MException an installation raises when a link (or a file) stands where
+    /// a folder of its target belongs: nothing is written through it, and trying again meets it
+    /// again.
+    static constexpr int kFolderInTheWay = 4010;
 
     /// The copy buffer of 1 MiB, all four formats on.
     MInstallProcessing();

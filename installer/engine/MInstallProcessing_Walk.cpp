@@ -366,6 +366,20 @@ void MInstallProcessing::ProcessObjects(MStringT<60> folder, MXmlItem& container
         }
         if (!open)
             return;
+    } else {
+        // Nothing is installed through the user's link (or over a file) where a folder of the
+        // target belongs: it is named, and stays as it is.
+        for (size_t i = 1; i < chain.size(); ++i) {
+            struct stat info;
+            if (lstat(Native(chain[i]->path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+                throw MException("",
+                                 MStringT<60>::Format("\"{0}\" is {1}: nothing is installed through it. Put "
+                                                      "the folder back in its place and run the installation "
+                                                      "again.")
+                                     .arg(chain[i]->path)
+                                     .arg(DescribeNonFolder(chain[i]->path)),
+                                 kFolderInTheWay);
+        }
     }
     if (!mBatch)
         mBatch = std::make_unique<Batch>();
