@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -134,22 +136,40 @@ bool IsThereAsFile(const std::string& path)
            (std::filesystem::exists(status) && !std::filesystem::is_directory(status));
 }
 
-/// True when the bundle's binary ("Contents/<architecture>/<stem>.so") is at the bundle's path.
-bool HoldsBinary(const std::string& bundle, const std::string& stem)
+/// The architecture folder of the binaries the program installs into bundles.
+constexpr char kArchitectureFolder[] = "x86_64-linux";
+
+/// The path of the bundle's binary: "Contents/x86_64-linux/<stem>.so" below it.
+std::string BinaryOf(const std::string& bundle, const std::string& stem)
 {
-    std::error_code error;
-    for (std::filesystem::directory_iterator kind(bundle + "/Contents", error), end; !error && kind != end;
-         kind.increment(error))
-        if (IsThereAsFile((kind->path() / (stem + ".so")).string()))
-            return true;
-    return false;
+    return bundle + "/Contents/" + kArchitectureFolder + "/" + stem + ".so";
+}
+
+/// The entry of the bundle's binary below the record's entry of the bundle, or null.
+MXmlItem* FindBinaryEntry(MXmlItem& bundle, const std::string& stem)
+{
+    MXmlItem* item = &bundle;
+    for (const std::string& part :
+         {std::string("Contents"), std::string(kArchitectureFolder), stem + ".so"}) {
+        MXmlItem* next = nullptr;
+        MXmlItem::Iterator children;
+        children.Reset(*item, 1);
+        while (next == nullptr && ++children)
+            if ((children.GetCurrent()->HasName("dir") || children.GetCurrent()->HasName("file")) &&
+                children.GetCurrent()->GetAttribute("name", MStringT<60>()).GetSTDString() == part)
+                next = children.GetCurrent();
+        if (next == nullptr)
+            return nullptr;
+        item = next;
+    }
+    return item->HasName("file") ? item : nullptr;
 }
 
 /// True when a file the record's entry lists below the bundle (relative as the entry nests its
-/// names), or the bundle's binary ("Contents/<architecture>/<stem>.so"), is at the bundle's
-/// path: a bundle folder holding only the user's files (a file manager's ".directory") is no
-/// installed plug-in.
-bool HoldsOwnFile(MXmlItem& entry, const std::string& bundle, const std::string& stem)
+/// names) is at the bundle's path as the package placed it: a bundle folder holding only the
+/// user's files (a file manager's ".directory"), or another maker's bundle of the same name,
+/// which the record lists all the same, is no installed plug-in.
+bool HoldsOwnFile(MXmlItem& entry, const std::string& bundle)
 {
     std::vector<std::pair<MXmlItem*, std::string>> pending{{&entry, bundle}};
     while (!pending.empty()) {
@@ -163,69 +183,143 @@ bool HoldsOwnFile(MXmlItem& entry, const std::string& bundle, const std::string&
             if (!MRelativePath::IsSafe(name))
                 continue;
             const std::string path = folder + "/" + name.GetSTDString();
-            if (child.HasName("file") && IsThereAsFile(path))
+            if (child.HasName("file") &&
+                MInstallProcessing::IsPlacedFile(child, NativePath::FromNative(path.c_str())))
                 return true;
             if (child.HasName("dir"))
                 pending.emplace_back(&child, path);
         }
     }
-    return HoldsBinary(bundle, stem);
+    return false;
 }
 
 /// The extensions of the four formats' bundles.
 constexpr const char* kBundleExtensions[] = {"vst", "vst3", "component", "aaxplugin"};
 
-/// The program's own plug-in folders: those the plug-in package installs into (the company's
-/// folder of the VST, VST3 and AAX folders, the AU components folder), below the root, and the
-/// user's VST3 folder when one is set.
-MStringList GetOwnPluginFolders(const MStringT<60>& vst3Custom)
+/// A plug-in folder: one of the company's own, where nothing but the maker's plug-ins stands,
+/// or one other makers' plug-ins share (the AU components folder, the user's VST3 folder).
+struct PluginFolder
 {
+    std::string path;
+    bool own = false;
+};
+
+/// The path without "." and ".." parts or a trailing "/".
+std::string NormalPath(const std::string& path)
+{
+    std::string normal = std::filesystem::path(path).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();
+    return normal;
+}
+
+/// The program's plug-in folders: those the plug-in package installs into (the company's
+/// folder of the VST, VST3 and AAX folders, the AU components folder), below the root, the
+/// user's VST3 folder when one is set, then the further ones (a record's targets), each once;
+/// only the company's folders are its own.
+std::vector<PluginFolder> GetPluginFolders(const MStringT<60>& vst3Custom, const MStringList& further = {})
+{
+    std::vector<PluginFolder> folders;
+    const auto add = [&folders](const MStringT<60>& folder, bool own) {
+        const std::string path = NormalPath(folder.GetSTDString());
+        if (!path.empty() && std::none_of(folders.begin(), folders.end(),
+                                          [&path](const PluginFolder& known) { return known.path == path; }))
+            folders.push_back({path, own});
+    };
     const MStringT<60> company(MCompany);
-    MStringList folders;
     for (const char* format : {"/Library/Audio/Plug-Ins/VST/", "/Library/Audio/Plug-Ins/VST3/",
                                "/Library/Application Support/Avid/Audio/Plug-Ins/"})
-        folders.Add(MTranslateSystemFolder(MStringT<60>(format) << company));
-    folders.Add(MTranslateSystemFolder("/Library/Audio/Plug-Ins/Components"));
+        add(MTranslateSystemFolder(MStringT<60>(format) << company), true);
+    add(MTranslateSystemFolder("/Library/Audio/Plug-Ins/Components"), false);
     if (!vst3Custom.IsEmpty())
-        folders.Add(vst3Custom);
+        add(vst3Custom, false);
+    for (int i = 0; i < further.GetCount(); ++i)
+        add(further[i], false);
     return folders;
 }
 
-/// A bundle found in a plug-in folder: its name without extension and its path.
+/// What the plug-in packages' records say of the bundles on disk.
+struct RecordedBundles
+{
+    /// Every bundle path a record places: such a bundle is the package's only as far as its
+    /// record shows (its files as placed), never by its name.
+    std::set<std::string> held;
+    /// By plug-in name, the binaries on disk as their package placed them.
+    std::multimap<std::string, std::string> binaries;
+
+    /// Adds the bundles the record places.
+    void Add(MXmlItem& record);
+};
+
+/// A bundle found in a plug-in folder: its name without extension, its path, its folder.
 struct FoundBundle
 {
     MStringT<60> stem;
     std::string path;
+    PluginFolder folder;
 };
 
-/// The bundles in the folders (each folder once) that hold their binary: entries named
-/// "<stem>.<a format's extension>" with "Contents/<architecture>/<stem>.so".
-std::vector<FoundBundle> FindBundlesIn(const MStringList& folders)
+/// True when both regular files hold the same bytes.
+bool SameBytes(const std::string& one, const std::string& other)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(one, error);
+    if (error || std::filesystem::file_size(other, error) != size || error)
+        return false;
+    std::ifstream first(one, std::ios::binary), second(other, std::ios::binary);
+    std::vector<char> a(65536), b(65536);
+    while (first && second) {
+        first.read(a.data(), static_cast<std::streamsize>(a.size()));
+        second.read(b.data(), static_cast<std::streamsize>(b.size()));
+        if (first.gcount() != second.gcount() ||
+            !std::equal(a.begin(), a.begin() + first.gcount(), b.begin()))
+            return false;
+    }
+    return first.eof() && second.eof();
+}
+
+/// The bundles in the folders that count as the maker's plug-ins though no record holds them:
+/// entries "<stem>.<a format's extension>" (as written) holding "Contents/x86_64-linux/<stem>.so".
+/// In the company's folders that is enough. In a shared folder the binary must also be the
+/// package's: byte for byte one of a plug-in of that name in the company's folders, or one its
+/// record shows placed; another maker's bundle of the same name is left alone.
+std::vector<FoundBundle> FindBundlesIn(const std::vector<PluginFolder>& folders,
+                                       const RecordedBundles& recorded)
 {
     namespace fs = std::filesystem;
+    std::multimap<std::string, std::string> twins = recorded.binaries;
     std::vector<FoundBundle> found;
-    std::set<std::string> seen;
-    for (int i = 0; i < folders.GetCount(); ++i) {
-        const std::string folder = fs::path(folders[i].GetSTDString()).lexically_normal().string();
-        if (folder.empty() || !seen.insert(folder).second)
-            continue;
-        std::error_code error;
-        std::vector<fs::path> entries;
-        for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
-            entries.push_back(entry->path());
-        std::sort(entries.begin(), entries.end()); // named in a stable order
-        for (const fs::path& entry : entries) {
-            const std::string name = entry.filename().string();
-            const size_t dot = name.rfind('.');
-            if (dot == std::string::npos || dot == 0)
+    for (const bool own : {true, false}) {
+        for (const PluginFolder& folder : folders) {
+            if (folder.own != own)
                 continue;
-            const MStringT<60> extension(name.substr(dot + 1).c_str());
-            bool isBundle = false;
-            for (const char* kind : kBundleExtensions)
-                isBundle = isBundle || EqualsFolded(extension, kind);
-            const std::string stem = name.substr(0, dot);
-            if (isBundle && HoldsBinary(entry.string(), stem))
-                found.push_back({NativePath::FromNative(stem.c_str()), entry.string()});
+            std::error_code error;
+            std::vector<fs::path> entries;
+            for (fs::directory_iterator entry(folder.path, error), end; !error && entry != end;
+                 entry.increment(error))
+                entries.push_back(entry->path());
+            std::sort(entries.begin(), entries.end()); // named in a stable order
+            for (const fs::path& entry : entries) {
+                const std::string name = entry.filename().string();
+                const size_t dot = name.rfind('.');
+                if (dot == std::string::npos || dot == 0 || recorded.held.count(entry.string()) > 0)
+                    continue;
+                const std::string stem = name.substr(0, dot);
+                const std::string binary = BinaryOf(entry.string(), stem);
+                if (std::none_of(std::begin(kBundleExtensions), std::end(kBundleExtensions),
+                                 [&](const char* kind) { return name.substr(dot + 1) == kind; }) ||
+                    !IsThereAsFile(binary))
+                    continue;
+                if (!own) {
+                    const auto [from, to] = twins.equal_range(stem);
+                    if (std::none_of(from, to,
+                                     [&binary](const auto& twin) { return SameBytes(binary, twin.second); }))
+                        continue;
+                } else {
+                    twins.emplace(stem, binary);
+                }
+                found.push_back({NativePath::FromNative(stem.c_str()), entry.string(), folder});
+            }
         }
     }
     return found;
@@ -235,6 +329,15 @@ bool IsNamed(const MStringList& names, const MStringT<60>& name)
 {
     for (int i = 0; i < names.GetCount(); ++i)
         if (EqualsFolded(names[i], name))
+            return true;
+    return false;
+}
+
+/// The same with the name as written: a bundle no record holds counts only by its exact name.
+bool IsNamedExactly(const MStringList& names, const MStringT<60>& name)
+{
+    for (int i = 0; i < names.GetCount(); ++i)
+        if (EqualsExact(names[i], name))
             return true;
     return false;
 }
@@ -250,12 +353,12 @@ MStringT<60> DescribeKept(const std::string& path)
                        .arg(NativePath::FromNative(target.string().c_str()));
 }
 
-/// After the engine's walk of an uninstallation: each bundle of an enabled plug-in that still
-/// holds its binary in a plug-in folder (no record reached it) loses its binaries
-/// ("Contents/<architecture>/<stem>.so"), then the folders they leave empty go. The user's
-/// files stay, and so does a bundle, "Contents" or architecture folder that is a link, with
-/// everything behind it: what stays is noted in kept with why. A binary the system would not
-/// remove is noted in failed with the cause.
+/// After the engine's walk of an uninstallation: each bundle of an enabled plug-in (by its exact
+/// name) that still holds its binary in a plug-in folder (no record reached it) loses its binary
+/// ("Contents/x86_64-linux/<stem>.so"), then the folders it leaves empty go. The user's files
+/// stay, and so does a company's folder, bundle, "Contents" or architecture folder that is a
+/// link, with everything behind it: what stays is noted in kept with why. A binary the system
+/// would not remove is noted in failed with the cause.
 void RemoveUnrecordedBundles(const std::vector<FoundBundle>& bundles, const MStringList& enabled,
                              MStringList& kept, MStringList& failed)
 {
@@ -270,42 +373,60 @@ void RemoveUnrecordedBundles(const std::vector<FoundBundle>& bundles, const MStr
         return fs::is_directory(fs::symlink_status(path, error)) && !error;
     };
     for (const FoundBundle& bundle : bundles) {
-        if (!IsNamed(enabled, bundle.stem))
+        if (!IsNamedExactly(enabled, bundle.stem))
             continue;
+        // The company's folder is reached without following a link; a shared folder is the
+        // system's and followed as the engine follows it.
+        if (bundle.folder.own && !isFolder(bundle.folder.path)) {
+            keep(DescribeKept(bundle.folder.path));
+            continue;
+        }
         const fs::path path(bundle.path);
         const fs::path contents = path / "Contents";
-        if (!isFolder(path) || !isFolder(contents)) {
-            keep(DescribeKept(isFolder(path) ? contents.string() : path.string()));
+        const fs::path kind = contents / kArchitectureFolder;
+        const fs::path binary = BinaryOf(bundle.path, bundle.stem.GetSTDString());
+        std::error_code error;
+        bool reached = true;
+        for (const fs::path& folder : {path, contents, kind})
+            if (reached && !isFolder(folder)) {
+                keep(DescribeKept(folder.string()));
+                reached = false;
+            }
+        if (!reached)
+            continue;
+        if (fs::is_symlink(fs::symlink_status(binary, error))) {
+            keep(DescribeKept(binary.string()));
             continue;
         }
-        std::error_code error;
-        std::vector<fs::path> kinds;
-        for (fs::directory_iterator kind(contents, error), end; !error && kind != end; kind.increment(error))
-            kinds.push_back(kind->path());
-        for (const fs::path& kind : kinds) {
-            const fs::path binary = kind / (bundle.stem.GetSTDString() + ".so");
-            if (!IsThereAsFile(binary.string()))
-                continue;
-            if (!isFolder(kind) || fs::is_symlink(fs::symlink_status(binary, error))) {
-                keep(DescribeKept(isFolder(kind) ? binary.string() : kind.string()));
-                continue;
-            }
-            if (!fs::remove(binary, error) || error) {
-                const MStringT<60> why = MStringT<60>::Format("\"{0}\" ({1})")
-                                             .arg(NativePath::FromNative(binary.string().c_str()))
-                                             .arg(MStringT<60>(error.message().c_str()));
-                WriteToLog(MStringT<60>("  Could not remove ") << why);
-                if (!IsNamed(failed, why))
-                    failed.Add(why);
-                continue;
-            }
-            WriteToLog(MStringT<60>("  Removed the plugin binary that no record held: ")
-                       << NativePath::FromNative(binary.string().c_str()));
-            fs::remove(kind, error); // only when empty: the user's files stay
+        if (!fs::remove(binary, error) || error) {
+            const MStringT<60> why = MStringT<60>::Format("\"{0}\" ({1})")
+                                         .arg(NativePath::FromNative(binary.string().c_str()))
+                                         .arg(MStringT<60>(error.message().c_str()));
+            WriteToLog(MStringT<60>("  Could not remove ") << why);
+            if (!IsNamed(failed, why))
+                failed.Add(why);
+            continue;
         }
+        WriteToLog(MStringT<60>("  Removed the plugin binary that no record held: ")
+                   << NativePath::FromNative(binary.string().c_str()));
+        // Only when empty: the user's files stay.
+        fs::remove(kind, error);
         fs::remove(contents, error);
         fs::remove(path, error);
     }
+}
+
+void RecordedBundles::Add(MXmlItem& record)
+{
+    ForEachBundle(record, [this](const MStringT<60>& stem, const MStringT<60>& placed, MXmlItem& entry) {
+        const std::string path = NormalPath(placed.GetSTDString());
+        held.insert(path);
+        const std::string name = stem.GetSTDString();
+        MXmlItem* binary = FindBinaryEntry(entry, name);
+        if (binary != nullptr &&
+            MInstallProcessing::IsPlacedFile(*binary, NativePath::FromNative(BinaryOf(path, name).c_str())))
+            binaries.emplace(name, BinaryOf(path, name));
+    });
 }
 
 /// After the removal of a plug-in package: the bundle folders of the record that hold no file
@@ -322,6 +443,39 @@ void RemoveEmptyBundles(MXmlItem& record)
                                       : "  Removed the empty bundle folder ")
                    << placed);
     });
+}
+
+/// What the records of the plug-in packages say of their bundles; the folders of their enabled
+/// targets are added to folders. With recordedPlugins (the check of what is installed, which
+/// also logs a record that cannot be read) the names of the bundles on disk as their package
+/// placed them are added there.
+RecordedBundles ReadRecordedBundles(const std::vector<std::unique_ptr<Vantreel::MPackageItem>>& packages,
+                                    const MStringT<60>& recordFolder, MStringList& folders,
+                                    MStringList* recordedPlugins = nullptr)
+{
+    RecordedBundles recorded;
+    for (const auto& package : packages) {
+        if (!package->IsContainsPlugins())
+            continue;
+        MXmlItem record;
+        MStringT<60> why;
+        if (!ReadStateRecord(recordFolder, package->GetName(), record, why)) {
+            if (!why.IsEmpty() && recordedPlugins != nullptr)
+                WriteToLog(MStringT<60>("   ") << why);
+            continue;
+        }
+        for (MXmlItem* target : GetTargets(record))
+            if (GetFlag(*target, "enabled") != 0)
+                folders.Add(target->GetAttribute("currentpath", MStringT<60>()));
+        recorded.Add(record);
+        if (recordedPlugins != nullptr)
+            ForEachBundle(record, [recordedPlugins](const MStringT<60>& stem, const MStringT<60>& placed,
+                                                    MXmlItem& entry) {
+                if (HoldsOwnFile(entry, placed.GetSTDString()) && !IsNamed(*recordedPlugins, stem))
+                    recordedPlugins->Add(stem);
+            });
+    }
+    return recorded;
 }
 
 } // namespace
@@ -521,13 +675,17 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         } else if (item->IsContainsPlugins()) {
             MStringList kept = unrecorded ? MStringList() : InstallProcessing.KeptPaths;
             // What no record reached: bundles of the plug-ins being removed, in the plug-in
-            // folders and the folders the record installed into.
-            MStringList folders = GetOwnPluginFolders(VST3CustomPath);
-            for (MXmlItem* target : GetTargets(*definition))
-                if (GetFlag(*target, "enabled") != 0)
-                    folders.Add(target->GetAttribute("currentpath", MStringT<60>()));
-            MStringList failed;
-            RemoveUnrecordedBundles(FindBundlesIn(folders), InstallProcessing.EnabledItems, kept, failed);
+            // folders and the folders the records installed into.
+            MStringList targets, failed;
+            RecordedBundles recorded = ReadRecordedBundles(PackageItems, UninstallStatePath, targets);
+            if (!unrecorded) {
+                recorded.Add(*definition);
+                for (MXmlItem* target : GetTargets(*definition))
+                    if (GetFlag(*target, "enabled") != 0)
+                        targets.Add(target->GetAttribute("currentpath", MStringT<60>()));
+            }
+            RemoveUnrecordedBundles(FindBundlesIn(GetPluginFolders(VST3CustomPath, targets), recorded),
+                                    InstallProcessing.EnabledItems, kept, failed);
             RemoveEmptyBundles(*definition);
             MLockerT<1> locker(mSilentErrorLock);
             for (int i = 0; i < kept.GetCount(); ++i)
@@ -576,9 +734,11 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         InstallingItem = nullptr;
         InstallationRunning = 0;
         // A removal meets only local conditions (a folder it may not change, a damaged record),
-        // which a later attempt meets again: this attempt is the last. A stop asked for is no
-        // failure at all and stays a stop.
-        if (uninstall && error.code != kFinalFailure && error.code != kStopRequested)
+        // which a later attempt meets again, and so does an installation into a folder the
+        // user's link stands in: this attempt is the last. A stop asked for is no failure at all
+        // and stays a stop.
+        if ((uninstall && error.code != kFinalFailure && error.code != kStopRequested) ||
+            error.code == MInstallProcessing::kFolderInTheWay)
             throw MException(error.title, error.message, kFinalFailure);
         throw;
     }
@@ -592,43 +752,25 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
 
 MStringList Vantreel::GetPluginsWithBundles()
 {
-    // The bundle names (without extension) found in the enabled targets of the records, and in
-    // the plug-in folders whatever the records say.
+    // The bundle names (without extension) of the records' bundles as their package placed
+    // them, and those of the bundles no record holds that count as the maker's.
     MStringList recorded;
-    MStringList folders = GetOwnPluginFolders(VST3CustomPath);
-    for (const auto& package : PackageItems) {
-        if (!package->IsContainsPlugins())
-            continue;
-        MXmlItem record;
-        MStringT<60> why;
-        if (!ReadStateRecord(UninstallStatePath, package->GetName(), record, why)) {
-            if (!why.IsEmpty())
-                WriteToLog(MStringT<60>("   ") << why);
-            continue;
-        }
-        for (MXmlItem* target : GetTargets(record))
-            if (GetFlag(*target, "enabled") != 0)
-                folders.Add(target->GetAttribute("currentpath", MStringT<60>()));
-        ForEachBundle(record, [&recorded](const MStringT<60>& stem, const MStringT<60>& placed,
-                                          MXmlItem& entry) {
-            if (HoldsOwnFile(entry, placed.GetSTDString(), stem.GetSTDString()) && !IsNamed(recorded, stem))
-                recorded.Add(stem);
-        });
-    }
-    MStringList present = recorded;
-    for (const FoundBundle& bundle : FindBundlesIn(folders))
-        if (!IsNamed(present, bundle.stem))
-            present.Add(bundle.stem);
+    MStringList targets;
+    const RecordedBundles held = ReadRecordedBundles(PackageItems, UninstallStatePath, targets, &recorded);
+    MStringList found;
+    for (const FoundBundle& bundle : FindBundlesIn(GetPluginFolders(VST3CustomPath, targets), held))
+        if (!IsNamedExactly(found, bundle.stem))
+            found.Add(bundle.stem);
     MStringList plugins;
     MStringList known;
     for (const MPluginItem& plugin : PluginItems) {
         MStringList names;
         plugin.AppendDetectItems(names);
         known.AddList(names);
-        bool found = false;
-        for (int i = 0; i < names.GetCount() && !found; ++i)
-            found = IsNamed(present, names[i]);
-        if (found)
+        bool present = false;
+        for (int i = 0; i < names.GetCount() && !present; ++i)
+            present = IsNamed(recorded, names[i]) || IsNamedExactly(found, names[i]);
+        if (present)
             plugins.Add(plugin.Name);
     }
     // A recorded bundle of a plug-in the catalogue no longer names is there all the same.
@@ -641,8 +783,8 @@ MStringList Vantreel::GetPluginsWithBundles()
 MStringList Vantreel::GetBundlesInPluginFolders() const
 {
     MStringList names;
-    for (const FoundBundle& bundle : FindBundlesIn(GetOwnPluginFolders(VST3CustomPath)))
-        if (!IsNamed(names, bundle.stem))
+    for (const FoundBundle& bundle : FindBundlesIn(GetPluginFolders(VST3CustomPath), RecordedBundles()))
+        if (!IsNamedExactly(names, bundle.stem))
             names.Add(bundle.stem);
     return names;
 }

@@ -96,6 +96,21 @@ int FixTree(int parent, const char* name, const std::string& path, bool recursiv
     return failures;
 }
 
+/// True (logged) when a link stands at the folder: the user's, moved elsewhere and linked back.
+/// Nothing behind it is checked or repaired, and it fails nothing: what the run does there
+/// (nothing, through a link) says so itself.
+bool IsLinkLeftAlone(const MStringT<60>& folder)
+{
+    std::string path = NativePath::ToNative(folder);
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return false;
+    WriteToLog(MStringT<60>::Format("    Left as it is (a link): \"{0}\"").arg(folder));
+    return true;
+}
+
 /// One step: the folder fixed (root) or checked (a user); false when it failed.
 bool TreatFolder(const MStringT<60>& folder, bool recursive)
 {
@@ -149,6 +164,8 @@ bool FixPermissionsSilent(const MStringList& names)
     int failed = 0;
     for (const Step& step : kSteps) {
         const MStringT<60> folder = MTranslateSystemFolder(step.folder);
+        if (IsLinkLeftAlone(folder))
+            continue;
         try {
             if (!MFile::Exists(folder))
                 MFile::CreatePath(folder);
@@ -169,7 +186,7 @@ bool FixPermissionsSilent(const MStringList& names)
         }
         const MStringT<60> bundle =
             MPathFormat<0>::AppendPath(components, MStringT<60>(names[i]) << MStringT<60>(".component"));
-        if (MFile::IsDirectory(bundle))
+        if (!IsLinkLeftAlone(bundle) && MFile::IsDirectory(bundle))
             failed += TreatFolder(bundle, true) ? 0 : 1;
     }
     if (failed == 0)

@@ -66,6 +66,10 @@ public:
     static const char* const RewriteErrorMessage;
     /// Attempts at a file that cannot be written when nobody can be asked, 100 ms apart.
     static constexpr int kSilentAttempts = 10;
+    /// The code of the MException an installation raises when a link (or a file) stands where
+    /// a folder of its target belongs: nothing is written through it, and trying again meets it
+    /// again.
+    static constexpr int kFolderInTheWay = 4010;
 
     /// The copy buffer of 1 MiB, all four formats on.
     MInstallProcessing();
@@ -102,6 +106,12 @@ public:
     /// far as they exist: a killed installation's staging folders hold whole files that no
     /// record lists. Nothing else is touched; what cannot be opened or removed stays.
     static void SweepStaging(MXmlItem& record);
+
+    /// True when the file at path (a link there not followed) is the one the record's file entry
+    /// describes: a regular file of the entry's "filesize" and "time", each checked when the
+    /// entry has it. What the package placed keeps both; another maker's bundle of the same
+    /// name, which the record also lists, does not.
+    [[nodiscard]] static bool IsPlacedFile(const MXmlItem& entry, const MStringT<60>& path);
 
     /// The components record "InstallerComponents.xml" at the user data root.
     [[nodiscard]] static MStringT<60> GetComponentsRecordPath();

@@ -61,6 +61,23 @@ MDateTime GetEntryTime(const MXmlItem& entry, const MStringT<60>& path, bool log
     return MDateTime();
 }
 
+/// True when the status is that of a regular file with the size and time the file entry
+/// records (each checked when recorded): the file the package placed.
+bool MatchesEntry(const MXmlItem& entry, const struct stat& info)
+{
+    if (!S_ISREG(info.st_mode))
+        return false;
+    if (entry.HasAttribute("filesize") &&
+        entry.GetAttribute().GetString().GetInt64(10, nullptr) != static_cast<int64_t>(info.st_size))
+        return false;
+    try {
+        return !entry.HasAttribute("time") ||
+               info.st_mtim.tv_sec == ToUnixSeconds(GetEntryTime(entry, "", false));
+    } catch (const MException&) {
+        return false; // a time that cannot be read shows nothing
+    }
+}
+
 /// The entry's name with the copy target's extension mapping.
 MStringT<60> GetMappedName(const MXmlItem& entry, const MInstallProcessing::ProcessingParams& params)
 {
@@ -278,6 +295,12 @@ void MInstallProcessing::ShowProgress(const MStringT<60>& text)
         Progress->SetAll(text, 0.0, 1.0, static_cast<double>(ProgressPosition));
 }
 
+bool MInstallProcessing::IsPlacedFile(const MXmlItem& entry, const MStringT<60>& path)
+{
+    struct stat info;
+    return lstat(Native(path).c_str(), &info) == 0 && MatchesEntry(entry, info);
+}
+
 bool MInstallProcessing::IsDetected(const MStringT<60>& path, const ProcessingParams& params) const
 {
     if (!params.DetectItems)
@@ -344,6 +367,20 @@ void MInstallProcessing::ProcessObjects(MStringT<60> folder, MXmlItem& container
         }
         if (!open)
             return;
+    } else {
+        // Nothing is installed through the user's link (or over a file) where a folder of the
+        // target belongs: it is named, and stays as it is.
+        for (size_t i = 1; i < chain.size(); ++i) {
+            struct stat info;
+            if (lstat(Native(chain[i]->path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+                throw MException("",
+                                 MStringT<60>::Format("\"{0}\" is {1}: nothing is installed through it. Put "
+                                                      "the folder back in its place and run the installation "
+                                                      "again.")
+                                     .arg(chain[i]->path)
+                                     .arg(DescribeNonFolder(chain[i]->path)),
+                                 kFolderInTheWay);
+        }
     }
     if (!mBatch)
         mBatch = std::make_unique<Batch>();
@@ -834,6 +871,14 @@ void MInstallProcessing::RemoveFile(Folder& folder, MXmlItem& entry, const MStri
     }
     struct stat info;
     if (folder.Open(false) && Stat(folder.descriptor, name, info)) {
+        // A plug-in folder holds other makers' bundles too, one maybe of the same name as a
+        // plug-in of the package, whose entries the record lists whether or not they were placed.
+        if (params.Uninstall && params.DetectItems && !MatchesEntry(entry, info)) {
+            WriteToLog(MStringT<60>("    Keeping file ")
+                       << path << MStringT<60>(": its size or time is not the package's"));
+            ++DoneFiles;
+            return;
+        }
         WriteToLog(MStringT<60>("    Deleting file ") << path);
         if (name.SearchT(MStringT<60>("presets"), 0) >= 0)
             WriteToLog("    Not deleting the file, since it is a presets file");

@@ -182,6 +182,12 @@ protected:
         const Sandbox copy{base + "/data", base + "/root", base + "/runtime"};
         fs::copy(mData, copy.data, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         fs::copy(mRoot, copy.root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        // The installed files keep their times, as in the installation copied: by them (and
+        // their sizes) an uninstallation tells the package's files from another maker's.
+        for (const auto& entry : fs::recursive_directory_iterator(mRoot))
+            if (entry.is_regular_file() && !entry.is_symlink())
+                fs::last_write_time(copy.root + "/" + fs::relative(entry.path(), mRoot).string(),
+                                    entry.last_write_time());
         fs::create_directories(copy.runtime);
         chmod(copy.runtime.c_str(), 0700);
         for (const auto& entry : fs::recursive_directory_iterator(copy.data)) {

@@ -563,7 +563,8 @@ TEST_F(PageRun, TheUninstallSwitchOfAWindowRunRemovesWhatIsInstalledAndGivesTheC
 
 // A bundle the user moved to another disk and linked back stays, with the link: a single
 // plug-in's removal (its tile deselected) and "Uninstall all" each end failed, naming the plug-in
-// and the link in the status line and an error box, and its tile stays installed.
+// and the link in the status line and an error box, and its tile stays installed. So does
+// "vantreel /uninstall" with the company's VST folder itself moved and linked back.
 TEST_F(PageRun, AnUninstallationThatLeavesALinkedBundleSaysSoAndKeepsThePluginInstalled)
 {
     const std::string vst = std::string(std::getenv("VANTREEL_ROOT")) + "/usr/local/lib/vst/Quorvane/";
@@ -575,10 +576,11 @@ TEST_F(PageRun, AnUninstallationThatLeavesALinkedBundleSaysSoAndKeepsThePluginIn
         ~EmptyPluginFolders()
         {
             const std::string lib = std::string(std::getenv("VANTREEL_ROOT")) + "/usr/local/lib/";
-            for (const std::string& bundle : Bundles()) {
-                std::error_code ignored;
+            std::error_code ignored;
+            if (fs::is_symlink(lib + "vst/Quorvane"))
+                fs::remove(lib + "vst/Quorvane", ignored);
+            for (const std::string& bundle : Bundles())
                 fs::remove_all(lib + bundle, ignored);
-            }
         }
     } emptied;
 
@@ -650,6 +652,53 @@ TEST_F(PageRun, AnUninstallationThatLeavesALinkedBundleSaysSoAndKeepsThePluginIn
         EXPECT_EQ(Holds(Bundles(), "vst/Quorvane/Beatwright.vst"), run.beatwrightStays);
         EXPECT_EQ(InstallControlsEnabled(), (std::vector<bool>{true, true, true}));
     }
+
+    // Zyxt's bundle back in its place and Beatwright installed again; then the company's VST
+    // folder moved elsewhere and linked back: "vantreel /uninstall" removes the other formats'
+    // bundles and leaves the link and both plug-ins behind it, as the silent run does.
+    fs::remove(vst + "Zyxt.vst");
+    fs::rename(moved, vst + "Zyxt.vst");
+    ClickOn(*Tile("Beatwright").Children[1]);
+    Answer(MModalValue::Ok);
+    ClickOn(*v->InstallChangeButton);
+    RunToEnd();
+    ASSERT_TRUE(Holds(Bundles(), "vst3/Quorvane/Beatwright.vst3"));
+    v.reset();
+    const std::string company = vst.substr(0, vst.size() - 1);
+    const std::string folder = FreshFolder("-elsewhere") + "/Quorvane";
+    fs::rename(company, folder);
+    fs::create_directory_symlink(folder, company);
+    boxes.clear();
+    Answer(MModalValue::Ok);
+    StartAgain(/*uninstall=*/true);
+    const std::string status = RunToEnd().back();
+    const std::string named =
+        "The uninstallation left these plugins installed: Zyxt, Beatwright. Left as they are: \"" + company +
+        "\" is a link to \"" + folder + "\"";
+    EXPECT_TRUE(status.starts_with("Package run failed. " + named)) << status;
+    ASSERT_TRUE(PlayUntil([&] { return system->GetScriptStepCount() == 0; })) << "no box";
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxes.back().starts_with(named)) << boxes.back();
+    EXPECT_TRUE(fs::is_symlink(company));
+    EXPECT_TRUE(fs::exists(folder + "/Zyxt.vst/Contents/x86_64-linux/Zyxt.so"));
+    EXPECT_TRUE(fs::exists(folder + "/Beatwright.vst/Contents/x86_64-linux/Beatwright.so"));
+    for (const std::string& bundle : Bundles())
+        EXPECT_TRUE(bundle.starts_with("vst/Quorvane/")) << bundle;
+    EXPECT_EQ(InstallControlsEnabled(), (std::vector<bool>{true, true, true}));
+
+    // A repair (the kept packages, not downloaded again) writes nothing through the link, and
+    // its status line names it.
+    fs::remove_all(folder + "/Beatwright.vst");
+    boxes.clear();
+    Answer(MModalValue::No);
+    ClickOn(*v->RepairButton);
+    const std::string installed = RunToEnd().back();
+    const std::string through =
+        "\"" + company + "\" is a link to \"" + folder + "\": nothing is installed through it.";
+    EXPECT_TRUE(installed.starts_with("Package run failed. ")) << installed;
+    EXPECT_TRUE(::Holds(installed, through)) << installed;
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    EXPECT_FALSE(fs::exists(folder + "/Beatwright.vst"));
 }
 
 // The catalogue lists Beatwright; the plug-in package no longer carries it. Chosen with Zyxt,

@@ -1,11 +1,13 @@
 // What an uninstallation leaves, under the real program: the plug-ins' bundles are found and
 // removed whether or not a record says they are there (a lost settings folder), whether or not
-// today's catalogue or package still carries the plug-in; a bundle the user moved elsewhere and
-// linked back stays with what it points to, is named, and the run ends at once with 4. Never
-// "All finished." while a plug-in asked to go still has its binary on disk, nor while one asked
-// for has none.
+// today's catalogue or package still carries the plug-in; another maker's bundle, or the user's,
+// is never taken for one of them; a bundle or the company's plug-in folder the user moved
+// elsewhere and linked back stays with what it points to, is named, and the run ends at once
+// with 4. Never "All finished." while a plug-in asked to go still has its binary on disk, nor
+// while one asked for has none.
 #include "tests/app/ProgramTestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -48,8 +50,8 @@ void Replace(std::string& text, const std::string& from, const std::string& to)
 class UninstallLeftovers : public ServedProgramTest
 {
 protected:
-    // Every plug-in installed from the demo site into a fresh root and settings folder.
-    void InstallAll()
+    // A fresh root and settings folder, with the demo site.
+    void Fresh()
     {
         mData = FreshFolder("-data");
         mRoot = FreshFolder("-root");
@@ -57,10 +59,19 @@ protected:
         mEnvironment["XDG_DATA_HOME"] = mData;
         mEnvironment["VANTREEL_ROOT"] = mRoot;
         UseSite("demo");
-        const ProgramResult result = Run({"/silent", "Orbisynth;Zyxt;Beatwright"});
-        ASSERT_EQ(result.code, 0) << result.out;
-        ASSERT_EQ(Binaries(mRoot).size(), 12u);
     }
+    // The plug-ins installed from the demo site into a fresh root and settings folder (four
+    // binaries each: VST, VST3, AU, AAX).
+    void Install(const std::string& plugins)
+    {
+        Fresh();
+        const ProgramResult result = Run({"/silent", plugins});
+        ASSERT_EQ(result.code, 0) << result.out;
+        ASSERT_EQ(Binaries(mRoot).size(),
+                  4 * static_cast<size_t>(std::count(plugins.begin(), plugins.end(), ';') + 1));
+    }
+    // Every plug-in installed.
+    void InstallAll() { Install("Orbisynth;Zyxt;Beatwright"); }
 
     std::string Vst(const std::string& bundle) const
     {
@@ -172,8 +183,126 @@ TEST_F(UninstallLeftovers, APluginANewPackageVersionLeavesOutStaysKnownUntilRemo
     EXPECT_TRUE(Binaries(mRoot).empty()) << result.out;
 }
 
+TEST_F(UninstallLeftovers, AnotherMakersBundleIsNeverTakenForAPluginOfOurs)
+{
+    // Another maker's bundle, or the user's, where ours could stand: in the shared AU folder a
+    // bundle of a plug-in's name counts as ours only when its binary is the package's, and in
+    // the company's folders only with the plug-in's exact name and its binary where the
+    // package puts it. It is neither removed nor marked installed, and a run that meets it ends
+    // as if it were not there.
+    const std::string foreignZyxt = "components/Zyxt.component/Contents/x86_64-linux/Zyxt.so";
+    const struct
+    {
+        const char* name;
+        const char* installed; // plug-ins installed first (none: "")
+        bool settingsLost;     // the whole data folder gone after the installation
+        bool online;
+        std::string foreign; // below usr/local/lib: its bytes are "mine"
+        std::vector<std::string> words;
+    } cases[] = {
+        {"the same name in components, nothing installed",
+         "",
+         false,
+         true,
+         foreignZyxt,
+         {"/silent", "/uninstall"}},
+        {"the same name in components offline, no settings",
+         "",
+         false,
+         false,
+         foreignZyxt,
+         {"/silent", "/uninstall"}},
+        {"the same name in components, another plug-in installed beside it",
+         "",
+         false,
+         true,
+         foreignZyxt,
+         {"/silent", "Orbisynth"}},
+        {"the same name in components after an install of another plug-in",
+         "Orbisynth",
+         false,
+         true,
+         foreignZyxt,
+         {"/silent", "/uninstall"}},
+        {"no architecture folder",
+         "",
+         false,
+         true,
+         "vst/Quorvane/Orbisynth.vst/Contents/Resources/Orbisynth.so",
+         {"/silent", "/uninstall"}},
+        {"another case",
+         "",
+         false,
+         true,
+         "vst3/Quorvane/zyxt.vst3/Contents/x86_64-linux/zyxt.so",
+         {"/silent", "/uninstall"}},
+        {"other content where the record put the plug-in",
+         "Orbisynth",
+         false,
+         true,
+         "aax/Quorvane/Orbisynth.aaxplugin/Contents/x86_64-linux/Orbisynth.so",
+         {"/silent", "/uninstall"}},
+        {"other content in components, the records lost",
+         "Orbisynth",
+         true,
+         true,
+         "components/Orbisynth.component/Contents/x86_64-linux/Orbisynth.so",
+         {"/silent", "/uninstall"}},
+        {"another name in components offline, no settings",
+         "",
+         false,
+         false,
+         "components/OtherSynth.component/Contents/x86_64-linux/OtherSynth.so",
+         {"/silent", "/uninstall"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.installed != 0)
+            Install(c.installed);
+        else
+            Fresh();
+        if (c.settingsLost)
+            fs::remove_all(mData + "/Quorvane");
+        const std::string foreign = mRoot + "/usr/local/lib/" + c.foreign;
+        fs::create_directories(fs::path(foreign).parent_path());
+        WriteBytes(foreign, "mine");
+        if (!c.online)
+            NoServer();
+        const ProgramResult result = RunApart(c.words);
+        EXPECT_EQ(result.code, 0) << result.out << result.err;
+        EXPECT_TRUE(result.out.ends_with("\nAll finished.\n")) << result.out << result.err;
+        EXPECT_EQ(ReadBytes(foreign), "mine");
+        // Ours went (or came) as asked; nothing else stands beside the foreign bundle.
+        const std::vector<std::string> binaries = Binaries(mRoot);
+        EXPECT_EQ(binaries.size(), c.words.back() == "/uninstall" ? 1u : 5u) << result.out;
+        const std::string log = ReadBytes(mSettings + "/log.txt");
+        EXPECT_FALSE(Holds(log, "no record held: " + foreign)) << log;
+        const std::string stem = fs::path(foreign).stem().string();
+        if (stem != c.installed) {
+            EXPECT_FALSE(Holds(log, "Plugin " + stem + ": installed")) << log;
+            const std::string saved = ReadBytes(mSettings + "/SettingsPlugins.xml");
+            EXPECT_FALSE(
+                std::regex_search(saved, std::regex("<item name=\"" + stem + "\"[^>]* Installed=\"1\"")))
+                << saved;
+        }
+    }
+}
+
 TEST_F(UninstallLeftovers, ALinkedBundleStaysNamedAndTheOthersGoAtOnce)
 {
+    // A plain file of the user's in such a place holds no plug-in: it stays, and everything
+    // else goes.
+    for (const std::string place : {"Zyxt.vst", "Zyxt.vst/Contents/x86_64-linux"}) {
+        SCOPED_TRACE(place + " a file");
+        InstallAll();
+        fs::remove_all(Vst(place));
+        WriteBytes(Vst(place), "mine");
+        const ProgramResult result = RunApart({"/silent", "/uninstall"});
+        EXPECT_EQ(result.code, 0) << result.out << result.err;
+        EXPECT_TRUE(result.out.ends_with("\nAll finished.\n")) << result.out << result.err;
+        EXPECT_EQ(ReadBytes(Vst(place)), "mine");
+        EXPECT_TRUE(Binaries(mRoot).empty()) << result.out;
+    }
     for (const std::string linked : {"Zyxt.vst", "Zyxt.vst/Contents/x86_64-linux"}) {
         SCOPED_TRACE(linked);
         InstallAll();
@@ -252,6 +381,76 @@ TEST_F(UninstallLeftovers, APluginThePackageDoesNotCarryIsNeverReportedInstalled
     const ProgramResult result = Run({"/silent", "Zyxt"});
     EXPECT_EQ(result.code, 0) << result.out;
     EXPECT_TRUE(result.out.ends_with("\nAll finished.\n")) << result.out;
+}
+
+TEST_F(UninstallLeftovers, ALinkedCompanyFolderStaysNamedAndNothingBehindItIsTouched)
+{
+    // The company's VST folder moved to another disk and linked back: an uninstallation, with
+    // its records or without, keeps the link and what it points to, removes the other formats'
+    // bundles, and ends at once with 4 naming the link; an installation writes nothing through
+    // it and names it. Neither blames the folders' permissions.
+    const auto linkCompanyFolder = [this](std::string& company, std::string& elsewhere) {
+        company = mRoot + "/usr/local/lib/vst/Quorvane";
+        elsewhere = FreshFolder("-elsewhere") + "/Quorvane";
+        fs::create_directories(company);
+        fs::rename(company, elsewhere);
+        fs::create_directory_symlink(elsewhere, company);
+    };
+    const struct
+    {
+        const char* name;
+        bool installed;
+        bool settingsLost;
+        std::vector<std::string> words;
+        const char* words4;
+    } cases[] = {
+        {"an uninstallation", true, false, {"/silent", "/uninstall"}, "left these plugins installed: "},
+        {"an uninstallation without records",
+         true,
+         true,
+         {"/silent", "/uninstall"},
+         "left these plugins installed: "},
+        {"an installation", false, false, {"/silent", "Zyxt"}, ": nothing is installed through it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.installed)
+            InstallAll();
+        else
+            Fresh();
+        if (c.settingsLost)
+            fs::remove_all(mData + "/Quorvane");
+        std::string company, elsewhere;
+        linkCompanyFolder(company, elsewhere);
+        const ProgramResult result = RunApart(c.words);
+        EXPECT_EQ(result.code, 4) << result.out << result.err;
+        EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
+        const std::vector<std::string> errors = LinesStartingWith(result.err, "Error: ");
+        ASSERT_EQ(errors.size(), 1u) << result.err;
+        EXPECT_TRUE(Holds(errors[0], c.words4)) << errors[0];
+        EXPECT_TRUE(Holds(errors[0], "\"" + company + "\" is a link to \"" + elsewhere + "\"")) << errors[0];
+        EXPECT_FALSE(Holds(errors[0], "permission")) << errors[0];
+        EXPECT_TRUE(fs::is_symlink(company));
+        // Behind the link: the three VST binaries as they were, or nothing written.
+        std::vector<std::string> behind;
+        for (const auto& entry : fs::recursive_directory_iterator(elsewhere))
+            behind.push_back(entry.path().filename().string());
+        std::sort(behind.begin(), behind.end());
+        const std::vector<std::string> expected =
+            c.installed
+                ? std::vector<std::string>{"Beatwright.so", "Beatwright.vst", "Contents",      "Contents",
+                                           "Contents",      "Orbisynth.so",   "Orbisynth.vst", "Zyxt.so",
+                                           "Zyxt.vst",      "x86_64-linux",   "x86_64-linux",  "x86_64-linux"}
+                : std::vector<std::string>{};
+        EXPECT_EQ(behind, expected);
+        if (c.installed) {
+            EXPECT_TRUE(Holds(errors[0], "Orbisynth, Zyxt, Beatwright.")) << errors[0];
+            EXPECT_EQ(Binaries(mRoot).size(), 3u) << result.err; // only those behind the link
+        }
+        // One attempt: a local condition is not waited out.
+        const std::string log = ReadBytes(mSettings + "/log.txt");
+        EXPECT_FALSE(Holds(log, "attempt 1 of")) << log;
+    }
 }
 
 } // namespace

@@ -328,7 +328,7 @@ TEST_F(EngineTest, DestinationsOutsideTheInstallFoldersAreRefusedBeforeAnyWrite)
         {"{user}", "is outside the folders packages install into"},   // the home itself
         {"{temp}/x", "is outside the folders packages install into"}, // not a folder of content
         {"/Library/Audio/Plug-Ins/VST/Q", "is outside the folders packages install into"}, // another kind
-        {"{userdata}/Linked/x", "Could not create path"}, // a link is never followed
+        {"{userdata}/Linked/x", "/Linked\" is a link to \""}, // a link is never followed, and is named
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.destination);
