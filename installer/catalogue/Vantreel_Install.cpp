@@ -676,7 +676,8 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
             MStringList kept = unrecorded ? MStringList() : InstallProcessing.KeptPaths;
             // What no record reached: bundles of the plug-ins being removed, in the plug-in
             // folders and the folders the records installed into.
-            MStringList targets, failed;
+            MStringList targets;
+            MStringList failed = unrecorded ? MStringList() : InstallProcessing.FailedRemovals;
             RecordedBundles recorded = ReadRecordedBundles(PackageItems, UninstallStatePath, targets);
             if (!unrecorded) {
                 recorded.Add(*definition);

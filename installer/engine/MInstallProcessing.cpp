@@ -385,6 +385,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
     TotalFiles = DoneFiles = 0;
     FailedFiles = 0;
     KeptPaths.Clear();
+    FailedRemovals.Clear();
     const FormerEntriesAside former(*definition, uninstall != 0);
     const MStringT<60> component = root.GetAttribute("name", MStringT<60>());
 

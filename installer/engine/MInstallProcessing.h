@@ -179,6 +179,9 @@ public:
     /// and what stands there, such as "\"/x/Zyxt.vst\" is a link to \"/y/Zyxt.vst\"". Nothing
     /// behind such an entry is touched, and it stays.
     MStringList KeptPaths;
+    /// Files of the package the last uninstallation found but the system would not remove, each
+    /// as "\"/x/Zyxt.so\" (Input/output error)"; they stay.
+    MStringList FailedRemovals;
     /// Folders the user chose (the VST3 custom folder) that targets may lie in besides those of
     /// the folder table (MGetInstallFolders).
     MStringList UserFolders;

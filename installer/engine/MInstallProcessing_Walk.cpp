@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -882,8 +883,13 @@ void MInstallProcessing::RemoveFile(Folder& folder, MXmlItem& entry, const MStri
         WriteToLog(MStringT<60>("    Deleting file ") << path);
         if (name.SearchT(MStringT<60>("presets"), 0) >= 0)
             WriteToLog("    Not deleting the file, since it is a presets file");
-        else if (!S_ISDIR(info.st_mode))
-            unlinkat(folder.descriptor, Native(name).c_str(), 0); // a failure leaves it, and its folder
+        else if (!S_ISDIR(info.st_mode) && unlinkat(folder.descriptor, Native(name).c_str(), 0) != 0) {
+            // It stays, and its folder with it; the run names it and why.
+            const MStringT<60> failed =
+                MStringT<60>::Format("\"{0}\" ({1})").arg(path).arg(MStringT<60>(std::strerror(errno)));
+            WriteToLog(MStringT<60>("    Could not remove ") << failed);
+            FailedRemovals.Add(failed);
+        }
     }
     ++DoneFiles;
 }
