@@ -557,8 +557,7 @@ TEST_F(VantreelProgram, ACopyNotInstalledByItsSetupStartsWithoutFetchingTheNewer
                       "Version 99.00 is available. This copy of Vantreel was not installed by its setup and "
                       "cannot update itself."))
         << log;
-    EXPECT_FALSE(
-        Holds(ReadBytes(HTTPSServers::Get().work + "/access.log"), "/newer-setup/download/vantreel/"));
+    EXPECT_FALSE(Holds(HTTPSServers::Get().ReadSettledAccessLog(), "/newer-setup/download/vantreel/"));
 }
 
 } // namespace

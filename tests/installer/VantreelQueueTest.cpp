@@ -61,7 +61,7 @@ protected:
     std::vector<Request> Requests(const std::string& tail)
     {
         std::vector<Request> found;
-        std::ifstream log(HTTPSServers::Get().work + "/access.log");
+        std::istringstream log(HTTPSServers::Get().ReadSettledAccessLog());
         std::string line;
         while (std::getline(log, line)) {
             std::istringstream in(line);

@@ -17,8 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 
@@ -175,7 +175,7 @@ TEST_F(VantreelStartUp, TheStartUpsRequestsShareOneTLSConnection)
     UseSite("startup-one");
     Make(false)->StartUp();
     // nginx numbers its connections: one number means one handshake for every request.
-    std::ifstream log(HTTPSServers::Get().work + "/access.log");
+    std::istringstream log(HTTPSServers::Get().ReadSettledAccessLog());
     std::set<std::string> connections;
     int requests = 0;
     for (std::string line; std::getline(log, line);) {
