@@ -84,6 +84,22 @@ MColor MDrawer::AdjustColor(MColor colour)
     return StyleParent().AdjustColor(colour);
 }
 
+MColor MDrawer::GetTextColor(MStdColor::Enum colour)
+{
+    return mParent != nullptr ? mParent->GetTextColor(colour) : GetColor(colour);
+}
+
+MColor MDrawer::GetBackdrop() const
+{
+    return mParent != nullptr ? mParent->GetBackdrop() : MColor();
+}
+
+void MDrawer::SetBackdrop(MColor backdrop)
+{
+    if (mParent != nullptr)
+        mParent->SetBackdrop(backdrop);
+}
+
 int MDrawer::GetMetrics(MStyleMetrics::Enum metric)
 {
     return StyleParent().GetMetrics(metric);

@@ -84,6 +84,14 @@ public:
     virtual MColor GetColor(MStdColor::Enum colour);
     /// The colour adapted by the style to the control and its state.
     virtual MColor AdjustColor(MColor colour);
+    /// The standard colour of a text, which the style may turn to read on the backdrop; a back
+    /// end without a parent gives GetColor.
+    virtual MColor GetTextColor(MStdColor::Enum colour);
+    /// The opaque colour the texts painted next lie on, set by whoever painted it (a selected
+    /// row); alpha 0 when the control's own is meant.
+    virtual MColor GetBackdrop() const;
+    /// Changes that colour for later text colours.
+    virtual void SetBackdrop(MColor backdrop);
     /// A style metric.
     virtual int GetMetrics(MStyleMetrics::Enum metric);
     /// A length in standard units in pixels, horizontally.

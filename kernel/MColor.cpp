@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 const char* const MColorizationBrightnessAlgorithm::Names[3] = {"Full brightness", "Linear brightness",
                                                                 "Brightness only saturated"};
@@ -239,10 +240,52 @@ const std::array<double, 256>& LinearLight()
 
 } // namespace
 
+double MColor::GetRelativeLuminance() const
+{
+    const std::array<double, 256>& linear = LinearLight();
+    return 0.2126 * linear[Red] + 0.7152 * linear[Green] + 0.0722 * linear[Blue];
+}
+
+double MColor::GetContrastRatio(MColor a, MColor b)
+{
+    const double x = a.GetRelativeLuminance();
+    const double y = b.GetRelativeLuminance();
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+MColor MColor::ReadableOn(MColor fill, double ratio, bool lighter) const
+{
+    if (GetContrastRatio(*this, fill) >= ratio)
+        return *this;
+    unsigned char hue = 0, saturation = 0, value = 0;
+    GetHSV(hue, saturation, value);
+    // Step k of 510: up to 255 the value rises from black to the full colour, beyond it the
+    // saturation falls to white; the luminance never falls along the way.
+    const auto tone = [&](int k) {
+        MColor c = *this;
+        if (k <= 255)
+            c.SetHSV(hue, saturation, static_cast<unsigned char>(k));
+        else
+            c.SetHSV(hue, static_cast<unsigned char>(saturation * (510 - k) / 255), 255);
+        return c;
+    };
+    const auto search = [&](int step) {
+        for (int k = value + step; k >= 0 && k <= 510; k += step)
+            if (const MColor c = tone(k); GetContrastRatio(c, fill) >= ratio)
+                return std::pair{true, c};
+        return std::pair{false, MColor()};
+    };
+    for (const int step : {lighter ? 1 : -1, lighter ? -1 : 1})
+        if (const auto [found, c] = search(step); found)
+            return c;
+    const MColor black(0, 0, 0, Alpha), white(255, 255, 255, Alpha);
+    return GetContrastRatio(black, fill) >= GetContrastRatio(white, fill) ? black : white;
+}
+
 uint8_t MColor::GetLuminanceGrey() const
 {
     const std::array<double, 256>& linear = LinearLight();
-    const double luminance = 0.2126 * linear[Red] + 0.7152 * linear[Green] + 0.0722 * linear[Blue];
+    const double luminance = GetRelativeLuminance();
     // The weights' rounding must not put a grey below itself.
     const auto above = std::upper_bound(linear.begin(), linear.end(), luminance + 1e-9);
     return static_cast<uint8_t>(above - linear.begin() - 1);

@@ -75,6 +75,16 @@ public:
     /// The lightest grey whose relative luminance (as the contrast ratio of text counts it) is not
     /// above this colour's: 0 for black, 255 for white, g for the grey g; alpha is ignored.
     uint8_t GetLuminanceGrey() const;
+    /// The relative luminance, 0 for black to 1 for white, as the contrast ratio of text counts
+    /// it; alpha is ignored.
+    [[nodiscard]] double GetRelativeLuminance() const;
+    /// The contrast ratio of the two colours as text and its ground (1 to 21); alpha is ignored.
+    [[nodiscard]] static double GetContrastRatio(MColor a, MColor b);
+    /// This colour when it makes at least ratio with fill; else the tone of its hue nearest to it
+    /// that does, on the path from black through its full brightness to white, looked for first
+    /// on the lighter side when lighter is set, else on the darker; black or white, whichever
+    /// makes more, when no tone does. Alpha stays; the fill's is ignored.
+    [[nodiscard]] MColor ReadableOn(MColor fill, double ratio, bool lighter) const;
 
     /// Equal when all four bytes are.
     bool operator==(const MColor& other) const = default;

@@ -243,7 +243,7 @@ void MContentData::Paint(MContent& content, MDrawer& drawer, const MRectT<int>& 
     const int bx = GetBorderSizeX(drawer);
     const int by = GetBorderSizeY(drawer);
     MColor textColour =
-        TextColor == -1 ? CustomColor : drawer.GetColor(static_cast<MStdColor::Enum>(TextColor));
+        TextColor == -1 ? CustomColor : drawer.GetTextColor(static_cast<MStdColor::Enum>(TextColor));
     textColour.Alpha =
         static_cast<uint8_t>(((((textColour.Alpha + 1) * TextOpacity) >> 8) + 1) * opacity >> 8);
     const unsigned char imageOpacity = Scaled(opacity, ImageOpacity);

@@ -109,7 +109,7 @@ void MSTMLParagraph::MSTMLParagraphDataSource::FillState()
     if (run->Object != nullptr)
         return;
     MDrawer& drawer = *mState->Drawer;
-    MColor base = run->Color == -1 ? mState->Colour : drawer.GetColor(run->Color);
+    MColor base = run->Color == -1 ? mState->Colour : drawer.GetTextColor(run->Color);
     base.Alpha = TimesOpacity(base.Alpha, run->Opacity);
     if (run->CustomColor.Alpha != 0) {
         MColor custom = run->CustomColor;

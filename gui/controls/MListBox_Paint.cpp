@@ -59,6 +59,7 @@ void MListBox::PaintItem(MDrawer& drawer, MRectT<int> rect, int index)
     if (item->Paint(*this, drawer, rect, controlState, index))
         return;
     const MControlState::Set previous = drawer.GetControlState();
+    const MColor backdrop = drawer.GetBackdrop();
     drawer.SetControlState(controlState);
     MColor fill(0, 0, 0, 0);
     MColor frame(0, 0, 0, 0);
@@ -80,6 +81,7 @@ void MListBox::PaintItem(MDrawer& drawer, MRectT<int> rect, int index)
     MContent content = item->GetContent(*this, state);
     PaintItemContent(drawer, content, contentRect, controlState, index);
     drawer.SetControlState(previous);
+    drawer.SetBackdrop(backdrop);
 }
 
 void MListBox::PaintItemContent(MDrawer& drawer, MContent& content, MRectT<int> rect, uint8_t controlState,

@@ -36,16 +36,17 @@ void MPanel::OnCollapsedChanged()
 
 namespace {
 
-/// The colour painted for an own colour, a standard colour and an opacity; shape is the alpha
-/// of the drawer's shape colour.
-MColor EffectiveContainerColor(MDrawer& drawer, MColor own, int32_t standard, uint8_t opacity)
+/// The colour painted for an own colour, a standard colour and an opacity, the standard colours
+/// as colourOf gives them; an own colour is dimmed as the shape colour is.
+template <class ColourOf>
+MColor EffectiveContainerColor(ColourOf colourOf, MColor own, int32_t standard, uint8_t opacity)
 {
-    const int shape = drawer.GetColor(MStdColor::Shape).Alpha;
     if (own.Alpha != 0) {
+        const int shape = colourOf(MStdColor::Shape).Alpha;
         own.Alpha = static_cast<uint8_t>(((((own.Alpha + 1) * opacity) >> 8) + 1) * shape >> 8);
         return own;
     }
-    MColor c = drawer.GetColor(static_cast<MStdColor::Enum>(std::clamp(standard, 0, 4)));
+    MColor c = colourOf(static_cast<MStdColor::Enum>(std::clamp(standard, 0, 4)));
     c.Alpha = static_cast<uint8_t>(((c.Alpha + 1) * opacity) >> 8);
     return c;
 }
@@ -71,12 +72,19 @@ void MContainerColored::Paint(MDrawer& drawer)
     params.BorderOp = params.FillOp = MColorOp::AlphaBlend;
     params.BorderWidth = BorderWidth;
     params.CornerSize = CornerRadius;
-    params.BorderColor = EffectiveContainerColor(drawer, BorderColor, BorderStdColor, BorderOpacity);
+    const auto colourOf = [&drawer](MStdColor::Enum c) { return drawer.GetColor(c); };
+    params.BorderColor = EffectiveContainerColor(colourOf, BorderColor, BorderStdColor, BorderOpacity);
     params.FillColor = params.FillColor2 =
-        EffectiveContainerColor(drawer, FillColor, FillStdColor, FillOpacity);
+        EffectiveContainerColor(colourOf, FillColor, FillStdColor, FillOpacity);
     params.GradientType = MGradientType::VerticalDouble;
     params.CornerType = MCornerType::Round;
     drawer.PaintRectangle(params);
+}
+
+MColor MContainerColored::GetPaintedFill()
+{
+    return EffectiveContainerColor([this](MStdColor::Enum c) { return GetColor(c); }, FillColor, FillStdColor,
+                                   FillOpacity);
 }
 
 int MContainerColored::Event(const MSystemEventParams& params)

@@ -25,6 +25,8 @@ public:
     /// With helpButton a help button in a top strip opens the container's own help.
     MContainerColored(MControl& parent, const MStringT<60>& id, char helpButton);
     void Paint(MDrawer& drawer) override;
+    /// The fill colour with its opacity, as Paint lays it.
+    MColor GetPaintedFill() override;
     /// A left press clicks (and is handled); everything else as any control.
     int Event(const MSystemEventParams& params) override;
     void OnCollapsedChanged() override;

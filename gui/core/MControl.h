@@ -194,6 +194,9 @@ public:
     MColor GetColor(MStdColor::Enum colour);
     /// Colorize, its alpha 0 when colourising of its kind is off.
     MColor GetColorizeValue() const;
+    /// The colour the control lays over its parent's look under its children, its opacity in
+    /// alpha; alpha 0 (the base) when it paints none of its own.
+    virtual MColor GetPaintedFill() { return MColor(); }
     /// The type of the nearest container ancestor; window when none.
     int GetContainerType() const;
     /// The window system, null without a GUI root.

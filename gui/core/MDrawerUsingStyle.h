@@ -42,6 +42,12 @@ public:
     }
     MColor GetColor(MStdColor::Enum colour) override { return Style->GetColor(colour, Control, State); }
     MColor AdjustColor(MColor colour) override { return Style->AdjustColor(colour, Control, State); }
+    MColor GetTextColor(MStdColor::Enum colour) override
+    {
+        return Style->GetTextColor(colour, Control, State, Backdrop);
+    }
+    MColor GetBackdrop() const override { return Backdrop; }
+    void SetBackdrop(MColor backdrop) override { Backdrop = backdrop; }
     int GetMetrics(MStyleMetrics::Enum metric) override { return Style->GetMetrics(metric); }
     int ConvertStandardX(int length) override { return Style->ConvertStandardX(length); }
     int ConvertStandardY(int length) override { return Style->ConvertStandardY(length); }
@@ -51,4 +57,5 @@ public:
     MControl* Control;
     MControlState::Set State;
     MStyle* Style;
+    MColor Backdrop; ///< alpha 0: the control's own
 };

@@ -126,6 +126,15 @@ public:
     virtual MColor GetColor(MStdColor::Enum colour, MControl* control, MControlState::Set state);
     /// The colour adapted to the control and its state; the base leaves it unchanged.
     virtual MColor AdjustColor(MColor colour, MControl*, MControlState::Set) { return colour; }
+    /// The standard colour of a text drawn on backdrop, or, when its alpha is 0, on what the
+    /// control lies on (GetBackdrop); the base gives GetColor.
+    virtual MColor GetTextColor(MStdColor::Enum colour, MControl* control, MControlState::Set state, MColor)
+    {
+        return GetColor(colour, control, state);
+    }
+    /// The colour the control's content is drawn on, opaque, as far as the style knows it; alpha
+    /// 0 where it does not, as in the base.
+    virtual MColor GetBackdrop(MControl&) { return MColor(); }
     /// Paints the control's background; true when its content is to be painted too. The
     /// frameless base paints only scroll bars (PaintScrollBar).
     virtual bool PaintBackground(MControl& control, MDrawer& drawer);

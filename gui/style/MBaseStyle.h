@@ -113,6 +113,13 @@ public:
     MCursor& GetCursor(int cursor);
     MColor GetColor(MStdColor::Enum colour, MControl* control, MControlState::Set state) override;
     MColor AdjustColor(MColor colour, MControl* control, MControlState::Set state) override;
+    /// GetColor; red, green and blue, as a status is shown, in the tone of their hue that reads
+    /// on the backdrop (kTextContrast), lighter or darker as the control's text is.
+    MColor GetTextColor(MStdColor::Enum colour, MControl* control, MControlState::Set state,
+                        MColor backdrop) override;
+    /// The contrast ratio a status colour keeps with what it is drawn on, that of body text: the
+    /// typical pixel of a thin text, partly covered, still makes 3:1 then (at 3.5:1, 3.0 or less).
+    static constexpr double kTextContrast = 4.5;
     MColor GetInactiveColor(MControl*) override;
     int GetMetrics(MStyleMetrics::Enum metric) override;
     double GetResizeFactor() const override { return mResizeFactor; }

@@ -88,6 +88,21 @@ MColor MBaseStyle::AdjustColor(MColor colour, MControl* control, MControlState::
     return colour;
 }
 
+MColor MBaseStyle::GetTextColor(MStdColor::Enum c, MControl* control, MControlState::Set state,
+                                MColor backdrop)
+{
+    const MColor colour = GetColor(c, control, state);
+    // Text and shape turn with the inversion; the status colours keep their hue where they can.
+    if (control == nullptr || c < MStdColor::Red || c > MStdColor::Blue)
+        return colour;
+    const MColor fill = backdrop.Alpha != 0 ? backdrop : GetBackdrop(*control);
+    if (fill.Alpha == 0)
+        return colour;
+    const bool lighter =
+        GetColor(MStdColor::Text, control, state).GetRelativeLuminance() > fill.GetRelativeLuminance();
+    return colour.ReadableOn(fill, kTextContrast, lighter);
+}
+
 MColor MBaseStyle::GetInactiveColor(MControl*)
 {
     MColor colour = MainColors[4];

@@ -415,6 +415,14 @@ public:
     MControl* GetCaptionButtonControl(MControl& control, MCaptionButton& button) override;
     void PreparePainting(MControl& control) override { SetupControlInversion(control); }
     void SetupControlInversion(MControl& control);
+    /// The painter whose state painter decides the control's inversion; null when its parent's
+    /// does.
+    ControlPainter* InversionPainter(MControl& control);
+    /// The fill of the first painter up the control's parents whose fill decides the inversion
+    /// ("Automatic"; its colour stands for its picture), under the fills the controls between
+    /// lay over it (MControl::GetPaintedFill); unknown (alpha 0) when a painter on the way is
+    /// fixed in its inversion or none decides.
+    MColor GetBackdrop(MControl& control) override;
     bool IsInverted(MControl& control, MControlState::Set state) override;
     MVector2DT<int> GetBorderSize(MControlType::Enum type, char) override;
     void SetupControlClientArea(MControl& control, MRectT<int>& client, MRectT<int>& content) override;

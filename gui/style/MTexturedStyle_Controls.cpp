@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -606,15 +607,19 @@ TS::RotatorDescriptor& MTexturedStyle::DescriptorFor(MControl& control)
     }
 }
 
-void MTexturedStyle::SetupControlInversion(MControl& control)
+TS::ControlPainter* MTexturedStyle::InversionPainter(MControl& control)
 {
-    ControlPainter* painter = nullptr;
     if (control.ControlType == MControlType::Rotator || control.ControlType == MControlType::Knob) {
         RotatorDescriptor& d = DescriptorFor(control);
-        painter = d.ValueButtonEnabled != 0 ? &d.ValueButton : &d.Image;
-    } else if (control.ControlType >= 0 && control.ControlType < 25) {
-        painter = TypeTable[control.ControlType].Painter;
+        return d.ValueButtonEnabled != 0 ? &d.ValueButton : &d.Image;
     }
+    return control.ControlType >= 0 && control.ControlType < 25 ? TypeTable[control.ControlType].Painter
+                                                                : nullptr;
+}
+
+void MTexturedStyle::SetupControlInversion(MControl& control)
+{
+    ControlPainter* painter = InversionPainter(control);
     if (painter == nullptr) {
         control.SetFlag(MControlFlags::Inverted,
                         control.Parent != nullptr && control.Parent->HasFlag(MControlFlags::Inverted));
@@ -622,6 +627,38 @@ void MTexturedStyle::SetupControlInversion(MControl& control)
     }
     uint8_t alpha = 255;
     painter->Choose(control.GetControlState(), alpha).SetupInversion(control);
+}
+
+MColor MTexturedStyle::GetBackdrop(MControl& control)
+{
+    // The controls' own fills, innermost first, laid over the painter's fill outermost first.
+    std::vector<MColor> fills;
+    for (MControl* c = &control; c != nullptr; c = c->Parent) {
+        if (const MColor own = c->GetPaintedFill(); own.Alpha != 0)
+            fills.push_back(own);
+        ControlPainter* painter = InversionPainter(*c);
+        if (painter == nullptr)
+            continue;
+        uint8_t alpha = 255;
+        const Painter& p = painter->Choose(c->GetControlState(), alpha);
+        const auto rule = p.Defaults.Painter.Inversion;
+        if (rule == MControlInversionAlgorithm::ByParent)
+            continue;
+        if (rule != MControlInversionAlgorithm::Automatic)
+            return MColor();
+        MColor backdrop, outline;
+        p.GetColors(*c, backdrop, outline);
+        backdrop.Alpha = 255;
+        for (auto f = fills.rbegin(); f != fills.rend(); ++f) {
+            const auto over = [a = f->Alpha](uint8_t under, uint8_t top) {
+                return static_cast<uint8_t>((under * (255 - a) + top * a + 127) / 255);
+            };
+            backdrop = MColor(over(backdrop.Red, f->Red), over(backdrop.Green, f->Green),
+                              over(backdrop.Blue, f->Blue));
+        }
+        return backdrop;
+    }
+    return MColor();
 }
 
 bool MTexturedStyle::IsInverted(MControl& control, MControlState::Set state)
@@ -1042,10 +1079,19 @@ void MTexturedStyle::PaintControlItem(MControl& control, MDrawer& drawer, MRectT
         RestoreInversion(control);
         return;
     }
-    // The item's text, drawn next by the caller, follows the selected-item painter's inversion.
+    // The item's text, drawn next by the caller, follows the selected-item painter's inversion,
+    // and a status colour in it reads on the selected row's fill.
     uint8_t alpha = 255;
-    if (selectedItem.Choose(control.GetControlState(), alpha).SetupInversion(control) == 1)
+    const Painter& row = selectedItem.Choose(control.GetControlState(), alpha);
+    if (row.SetupInversion(control) == 1)
         RestoreInversion(control);
+    if ((item & MListItemState::Selected) != 0 &&
+        row.Defaults.Painter.Inversion == MControlInversionAlgorithm::Automatic) {
+        MColor fill, outline;
+        row.GetColors(control, fill, outline);
+        fill.Alpha = 255;
+        drawer.SetBackdrop(fill);
+    }
 }
 
 void MTexturedStyle::PaintControlCheck(MControl&, MDrawer& drawer, MRectT<int> rect, MListItemState::Set item)

@@ -482,6 +482,9 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
         size->SetFont(MStdFont::Large1);
         size->MinClientSize.x = 64;
         size->LayoutPlacement = 0;
+        // The tile's texts at full strength, unlike other static texts: faded, they lose 3:1 on
+        // the tile's tint over the colours near which texts turn dark.
+        size->ContentOpacity = 255;
         tileTop->Add(*size);
 
         const MStringT<60> price = AddonPriceText(item);
@@ -507,6 +510,8 @@ void Vantreel::CreateAddonsPage(MContainerWithTabSet& tabs)
         status->SetFlag(MControlFlags::Inert, false);
         status->Tags.Set(0).SetNumber(static_cast<intptr_t>(n));
         status->OnClick.Add(&pages, &MPages::OnStatusClick);
+        // At full strength too, as the size.
+        status->ContentOpacity = 255;
         tileBottom->Add(*status);
         row->StatusText = status;
 

@@ -288,7 +288,8 @@ void Vantreel::CreatePluginsPage(MContainerWithTabSet& tabs)
                     new MStatic(*tile, MStringT<60>(), MContent(MStringT<60>(), MSet<char>(25)), 1);
                 status->LayoutRatio.x = 100;
                 statusRow->Add(*status);
-                // At full strength, unlike other static texts: the blue reads on a selected tile.
+                // At full strength, unlike other static texts: faded, it would lose 3:1 on the
+                // tile's tint over the colours near which texts turn dark.
                 status->ContentOpacity = 255;
                 tile->StatusText = status;
                 auto* www = new MButton(*tile, "www", MContent(MStdIcon::Www, MSet<unsigned char>()));

@@ -987,8 +987,8 @@ TEST_F(VantreelMainWindowSDL2, EveryAddonInstallsByItsButton)
     MWindows::SampleRoot = savedRoot;
 }
 
-// The version switcher's menu, opened by a click, stands on the mode in force and marks it red;
-// Escape leaves the mode as it was.
+// The version switcher's menu, opened by a click, stands on the mode in force and marks it in a
+// tone of red light enough to read on the selection; Escape leaves the mode as it was.
 TEST_F(VantreelMainWindowSDL2, TheSwitchersMenuMarksTheModeInForce)
 {
     vantreel->SelectPage(0);
@@ -1007,13 +1007,14 @@ TEST_F(VantreelMainWindowSDL2, TheSwitchersMenuMarksTheModeInForce)
     EXPECT_EQ(menu->GetCurrent(), mode);
     MBitmap shot;
     ASSERT_TRUE(system->GetScreenshot(*menu, shot));
-    // The style's red in the current row's text, nowhere else.
+    // The style's red in the current row's text, nowhere else: a light red, where the other rows'
+    // texts are grey or white.
     const auto reddish = [&shot](const MRectT<int>& row) {
         int count = 0;
         for (int y = std::max(row.top, 0); y <= std::min(row.bottom, shot.GetHeight() - 1); ++y)
             for (int x = std::max(row.left, 0); x <= std::min(row.right, shot.GetWidth() - 1); ++x) {
                 const MColor p = shot.GetRow(y)[x];
-                count += p.Red > 180 && p.Green < 110 && p.Blue < 110;
+                count += p.Red > 180 && p.Red >= p.Green + 30 && p.Red >= p.Blue + 30;
             }
         return count;
     };

@@ -14,6 +14,7 @@
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MTabSet.h"
 #include "gui/controls/MTracker.h"
+#include "gui/core/MMenu.h"
 #include "gui/core/MWindows.h"
 #include "gui/style/MBuiltInStyle.h"
 #include "gui/style/MTexturedStyle.h"
@@ -107,6 +108,22 @@ double StrongestContrast(const std::vector<MColor>& pixels, MColor fill)
     for (MColor p : pixels)
         strongest = std::max(strongest, Contrast(p, fill));
     return strongest;
+}
+
+/// The contrast of a text's typical pixel with the fill: the median of the pixels that stand out
+/// from it by at least half as much as the strongest does (on the ratio's log scale), so that
+/// neither the anti-aliased edges nor a patterned fill count, nor a few pixels at full strength.
+double TypicalContrast(const std::vector<MColor>& pixels, MColor fill)
+{
+    const double half = std::sqrt(StrongestContrast(pixels, fill));
+    std::vector<double> ink;
+    for (MColor p : pixels)
+        if (const double c = Contrast(p, fill); c >= half)
+            ink.push_back(c);
+    if (ink.empty())
+        return 1;
+    std::nth_element(ink.begin(), ink.begin() + ink.size() / 2, ink.end());
+    return ink[ink.size() / 2];
 }
 
 /// The share of the pixels within a few steps of colour on every channel.
@@ -328,17 +345,18 @@ protected:
         }
         return texts;
     }
-    /// The texts whose strongest pixel makes a contrast ratio below 3:1 with what they are on,
-    /// each with its ratio.
-    static std::vector<std::string> FaintTexts(const MBitmap& shot,
-                                               const std::vector<std::pair<std::string, MRectT<int>>>& texts)
+    /// The texts whose strongest pixel (or, by TypicalContrast, typical one) makes a contrast
+    /// ratio below 3:1 with what they are on, each with its ratio.
+    static std::vector<std::string>
+    FaintTexts(const MBitmap& shot, const std::vector<std::pair<std::string, MRectT<int>>>& texts,
+               double (*measure)(const std::vector<MColor>&, MColor) = StrongestContrast)
     {
         std::vector<std::string> faint;
         for (const auto& [text, r] : texts) {
             if (r.IsEmpty())
                 continue;
             const std::vector<MColor> pixels = PixelsIn(shot, r);
-            if (const double ratio = StrongestContrast(pixels, Commonest(pixels)); ratio < 3)
+            if (const double ratio = measure(pixels, Commonest(pixels)); ratio < 3)
                 faint.push_back(text + " " + std::to_string(ratio).substr(0, 4) + ":1");
         }
         return faint;
@@ -356,6 +374,77 @@ protected:
                         part->LayoutPlacement == MAlignment::Center)
                         texts.emplace_back(Std(plugin.Name), RectOf(*part));
         return texts;
+    }
+    /// The texts on the shown tiles of both pages: the name, the status, an add-on's size and its
+    /// description (documents are named after their tile).
+    std::vector<std::pair<std::string, MRectT<int>>> TileTexts()
+    {
+        std::vector<MControl*> tiles;
+        for (const auto& plugin : v->PluginItems)
+            tiles.push_back(static_cast<Vantreel::MPluginTileControl*>(plugin.Tile));
+        for (const auto& row : v->Pages->Rows)
+            tiles.push_back(row->Tile);
+        std::vector<std::pair<std::string, MRectT<int>>> texts;
+        for (MControl* tile : tiles) {
+            if (tile == nullptr || !tile->IsVisible())
+                continue;
+            for (MControl* part : tile->Children) {
+                auto* text = dynamic_cast<MStatic*>(part);
+                if (text == nullptr || !text->IsVisible())
+                    continue;
+                const MContent& content = text->GetContentRef();
+                const std::string shown = Std(content.GetText());
+                const bool document = content.GetData() != nullptr &&
+                                      content.GetData()->ContentFlags.Has(MContentData::HasSTML);
+                if (document || shown.find_first_not_of(' ') != std::string::npos)
+                    texts.emplace_back(document ? Std(tile->ID) + " (document)" : shown,
+                                       Inside(RectOf(*text)));
+            }
+        }
+        return texts;
+    }
+    /// The first plug-in installed, its tile selected and saying "Installed"; the first add-on
+    /// installed, its tile saying so in the same blue.
+    void InstallFirstPluginAndAddon()
+    {
+        Vantreel::MPluginItem& plugin = v->PluginItems.front();
+        plugin.Installed = 1;
+        auto& tile = *static_cast<Vantreel::MPluginTileControl*>(plugin.Tile);
+        tile.Refresh(plugin);
+        ASSERT_FALSE(v->AddonItems.empty());
+        Vantreel::MItem& addon = *v->AddonItems.front();
+        addon.Install = 1;
+        addon.Installed = 1;
+        addon.UpdateStatus();
+        Drain();
+        ASSERT_EQ(tile.ToggleState, 1);
+        ASSERT_NE(Std(tile.StatusText->GetContentRef().GetText()).find("Installed"), std::string::npos);
+        ASSERT_EQ(Std(v->Pages->Rows.front()->StatusText->GetContentRef().GetText()).find("Installed"), 0u);
+    }
+    /// The version switcher's menu, opened with a click on the plug-ins page: its current row (the
+    /// selected one, in bold) when its typical pixel makes less than 3:1 with the row. Closes it.
+    std::vector<std::string> FaintCurrentRowOfTheVersionMenu()
+    {
+        v->SelectPage(0);
+        Drain();
+        MControl* switcher = ShownById(Window(), "VersionMode");
+        if (switcher == nullptr)
+            return {"no version switcher"};
+        Click(*switcher);
+        auto* menu = dynamic_cast<MMenu*>(mModule->GetCurrentPopup());
+        if (menu == nullptr || menu->GetItem(menu->GetCurrent()) == nullptr)
+            return {"no menu with a current row"};
+        MBitmap shot;
+        EXPECT_TRUE(system->GetScreenshot(*menu, shot));
+        const MRectT<int> r = menu->GetItemRect(menu->GetCurrent());
+        const MVector2DT<int> at = menu->AbsolutePosition;
+        const std::string text = Std(menu->GetItem(menu->GetCurrent())->Content.GetText());
+        std::vector<std::string> faint =
+            FaintTexts(shot, {{text, Inside({at.x + r.left, at.y + r.top, at.x + r.right, at.y + r.bottom})}},
+                       TypicalContrast);
+        mModule->SetCurrentPopup(nullptr);
+        Drain();
+        return faint;
     }
     /// The inside of r, a few pixels in from its edge: a rounded picture's rim left out.
     MRectT<int> Inside(MRectT<int> r)
@@ -780,7 +869,9 @@ TEST_F(StyleWindowOnBuiltInStyle, TheInstalledStatusReadsOnItsSelectedTile)
 
 // Whatever colour a user picks for the background, the title and border or the highlights, plain
 // or inverted, every text of the three pages, the chosen tab's and a selected row's stand out from
-// what they are drawn on (a contrast ratio of at least 3:1 for their strongest pixel).
+// what they are drawn on (a contrast ratio of at least 3:1 for their strongest pixel); the texts on
+// the tiles, an installed plug-in's selected tile and an installed add-on's among them, and the
+// version menu's current row make 3:1 by their typical pixel.
 class EveryColourAUserPicks : public StyleWindowOnBuiltInStyle,
                               public testing::WithParamInterface<std::tuple<int, bool>>
 {};
@@ -799,10 +890,12 @@ TEST_P(EveryColourAUserPicks, KeepsEveryTextReadable)
     };
     const auto [i, inverted] = GetParam();
     Start(true);
+    InstallFirstPluginAndAddon();
     MTexturedStyleConfiguration& window = Open();
     if (inverted)
         Click(Switch(window, "InvertColors"));
     ASSERT_EQ(Style().Inverted, inverted ? 1 : 0);
+    EXPECT_EQ(FaintCurrentRowOfTheVersionMenu(), std::vector<std::string>());
     for (const auto& [name, colour] : picked) {
         SCOPED_TRACE(name);
         PickColour(window, i, colour);
@@ -815,10 +908,12 @@ TEST_P(EveryColourAUserPicks, KeepsEveryTextReadable)
             EXPECT_GT(texts.size(), 5u);
             texts.emplace_back("the chosen tab", Inside(WhereColourShows(3)));
             EXPECT_EQ(FaintTexts(shot, texts), std::vector<std::string>());
+            EXPECT_EQ(FaintTexts(shot, TileTexts(), TypicalContrast), std::vector<std::string>());
         }
         if (i == 3) {
             EXPECT_GE(SelectedRowContrast(), 3);
         }
+        EXPECT_EQ(FaintCurrentRowOfTheVersionMenu(), std::vector<std::string>());
     }
     Click(Child(window, "cancel"));
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -317,6 +318,70 @@ TEST(MColor, GetLuminanceGreyIsTheGreyOfTheSameLuminance)
     };
     for (const auto& [color, grey] : cases)
         EXPECT_EQ(color.GetLuminanceGrey(), grey) << ColorText(color);
+}
+
+// The contrast ratio of text: the published pairs #777777 and #767676 on white (4.48:1, 4.54:1),
+// black on white 21:1, either way round; a colour with itself 1:1.
+TEST(MColor, GetContrastRatioIsTheRatioOfText)
+{
+    const MColor white(255, 255, 255);
+    const std::tuple<MColor, MColor, double> cases[] = {
+        {MColor(0x77, 0x77, 0x77), white, 4.48},
+        {white, MColor(0x76, 0x76, 0x76), 4.54},
+        {MColor(0, 0, 0), white, 21.0},
+        {MColor(0x01, 0x69, 0x89), MColor(0x01, 0x69, 0x89, 0), 1.0},
+    };
+    for (const auto& [a, b, ratio] : cases)
+        EXPECT_NEAR(MColor::GetContrastRatio(a, b), ratio, 0.005) << ColorText(a) << " " << ColorText(b);
+}
+
+// A colour that reads stays; one that does not takes the nearest tone of its hue that does, on the
+// side asked first when there is one (lighter: less saturated once at full value), else on the
+// other; where no tone of any hue reaches the ratio, black or white, whichever makes more.
+TEST(MColor, ReadableOnKeepsTheHueWhereItCan)
+{
+    struct Case
+    {
+        const char* Name;
+        MColor Text, Fill;
+        double Ratio;
+        bool Lighter;
+        int Side; // 0 unchanged, 1 lighter, -1 darker
+    };
+    const Case cases[] = {
+        {"blue on white reads", MColor(0, 0, 255), MColor(255, 255, 255), 4.5, true, 0},
+        {"red on the teal selection, lighter", MColor(0xFF, 0x51, 0x55), MColor(0x01, 0x69, 0x89), 4.5, true,
+         1},
+        {"red on the teal selection: no darker tone reads", MColor(0xFF, 0x51, 0x55),
+         MColor(0x01, 0x69, 0x89), 4.5, false, 1},
+        {"blue on a light green, darker", MColor(0x00, 0x93, 0xFF), MColor(0xA0, 0xD0, 0xA0), 4.5, false, -1},
+        {"blue on a green tile: no darker tone reads", MColor(0x00, 0x93, 0xFF), MColor(0x16, 0x84, 0x1B),
+         4.5, false, 1},
+        {"blue on a green tile, lighter", MColor(0x00, 0x93, 0xFF), MColor(0x16, 0x84, 0x1B), 4.5, true, 1},
+        {"dark green on navy, lighter", MColor(0x00, 0x50, 0x00, 128), MColor(0x00, 0x00, 0x80), 3.0, true,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const MColor readable = c.Text.ReadableOn(c.Fill, c.Ratio, c.Lighter);
+        EXPECT_GE(MColor::GetContrastRatio(readable, c.Fill), c.Ratio) << ColorText(readable);
+        EXPECT_EQ(readable.Alpha, c.Text.Alpha);
+        const double before = c.Text.GetRelativeLuminance(), after = readable.GetRelativeLuminance();
+        if (c.Side == 0) {
+            EXPECT_EQ(readable, c.Text);
+            continue;
+        }
+        EXPECT_EQ(after > before, c.Side > 0) << ColorText(readable);
+        // The hue stays, within the rounding of 8-bit steps.
+        unsigned char h1 = 0, s1 = 0, v1 = 0, h2 = 0, s2 = 0, v2 = 0;
+        c.Text.GetHSV(h1, s1, v1);
+        readable.GetHSV(h2, s2, v2);
+        EXPECT_LE(std::abs(h1 - h2), 3) << ColorText(readable);
+        // The nearest tone: it makes the ratio and little more.
+        EXPECT_LT(MColor::GetContrastRatio(readable, c.Fill), c.Ratio + 0.25) << ColorText(readable);
+    }
+    // 7:1 on mid grey: white makes 4.48, black 4.68.
+    EXPECT_EQ(MColor(0xFF, 0, 0, 9).ReadableOn(MColor(0x77, 0x77, 0x77), 7, true), MColor(0, 0, 0, 9));
 }
 
 TEST(MColorizationBrightnessAlgorithm, ParseStringFindsEachNameIgnoringCase)
