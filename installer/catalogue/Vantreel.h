@@ -1006,6 +1006,7 @@ private:
         double progress = 0;
         int64_t position = 0;
         int phase = 0;
+        long long work = 0;
         bool operator==(const MProgressState&) const = default;
     };
     MProgressState mProgressState;

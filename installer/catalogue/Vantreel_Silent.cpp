@@ -90,12 +90,13 @@ long long Vantreel::GetProgressMark()
         progress = CurrentDownload.progress;
         position = CurrentDownload.receivedBytes;
     }
-    // New bytes, a new share of the bar or a new phase of the run are progress; a failed attempt
-    // that only changes the status text is not. Only the atomics are read: the items' flags
-    // belong to the download thread.
+    // New bytes, a new share of the bar, a new phase of the run or a file the engine handled
+    // (an installation or removal on a slow disk downloads nothing) are progress; a failed
+    // attempt that only changes the status text is not. Only the atomics are read: the items'
+    // flags belong to the download thread.
     const int phase =
         RunKind.load() << 4 | InstallingPackages.load() << 2 | FinalizePending.load() << 1 | RunFailed.load();
-    const MProgressState state{progress, position, phase};
+    const MProgressState state{progress, position, phase, InstallProcessing.GetWorkMark()};
     if (!(state == mProgressState)) {
         mProgressState = state;
         ++mProgressMark;

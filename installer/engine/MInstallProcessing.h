@@ -5,6 +5,7 @@
 #include "kernel/MString.h"
 #include "kernel/MStringList.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -189,6 +190,10 @@ public:
     /// no target or entry may be or lie in one. The components record is always one.
     MStringList PrivateFolders;
 
+    /// Moves on with every entry, file chunk and unpacked member the engine handles, so another
+    /// thread (a silent run's watchdog) sees local work go on where no byte is downloaded.
+    [[nodiscard]] long long GetWorkMark() const { return mWorkMark.load(std::memory_order_relaxed); }
+
 private:
     struct Folder;
     struct Batch;
@@ -285,4 +290,6 @@ private:
     bool mHasRecord = false;
     /// Well-known folders (and the install folders), which no uninstallation removes.
     std::vector<std::string> mProtectedFolders;
+    /// What GetWorkMark reads; written by the thread that runs the engine.
+    std::atomic<long long> mWorkMark{0};
 };

@@ -292,6 +292,7 @@ void MInstallProcessing::Publish(Folder& folder, std::string temporary, const MS
 
 void MInstallProcessing::ShowProgress(const MStringT<60>& text)
 {
+    mWorkMark.fetch_add(1, std::memory_order_relaxed);
     if (!SilentInstall && Progress != nullptr)
         Progress->SetAll(text, 0.0, 1.0, static_cast<double>(ProgressPosition));
 }
@@ -420,6 +421,7 @@ void MInstallProcessing::Walk(Folder& folder, MXmlItem& container, bool parentRe
     }
 
     ForEachEntry(container, [&](MXmlItem& entry, bool isFile) {
+        mWorkMark.fetch_add(1, std::memory_order_relaxed);
         const MStringT<60> name = GetMappedName(entry, params);
         CheckName(name);
         const MStringT<60> path = MPathFormat<0>::AppendPath(folder.path, name);

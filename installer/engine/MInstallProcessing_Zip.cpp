@@ -315,6 +315,7 @@ void MInstallProcessing::UnpackComponent(Folder& folder, MXmlItem& entry, int ar
                 ThrowErrno("Could not write the file \"{0}\".", componentPath, 256);
             settled = RemoveFormerFiles(component, componentPath, entry, expected, mayRemove, QuietConsole);
             for (const MZipArchive::Member& member : members) {
+                mWorkMark.fetch_add(1, std::memory_order_relaxed);
                 const std::vector<std::string> parts = MZipArchive::SplitPath(member.path);
                 const size_t depth = member.folder ? parts.size() : parts.size() - 1;
                 std::string relative;

@@ -398,7 +398,8 @@ TEST_F(SilentRunKilled, AnInstallationKilledWhilePlacingLeavesNothingAfterTheUni
 // A window start that took its lists from an offline folder leaves "OfflineDataStartupPath"
 // behind when it is ended at its offline box. An offline uninstallation after it, with the disk
 // slow (strace delays each removal and rename), removes what it was asked to and nothing more,
-// ends finished, and leaves the folder to the next start to load.
+// ends finished, and leaves the folder to the next start to load. The slow removals take longer
+// in all than "SilentIdleLimit", each far less: work that moves is no stall.
 TEST_F(SilentRun, AnOfflineUninstallationLeavesTheStartFolderAndRemovesWhatItWasAskedTo)
 {
     if (std::system("strace -V >/dev/null 2>&1") != 0)
@@ -421,6 +422,9 @@ TEST_F(SilentRun, AnOfflineUninstallationLeavesTheStartFolderAndRemovesWhatItWas
         MVariant value;
         value.SetString(Utf8(folder));
         root.SetAttribute("OfflineDataStartupPath", value);
+        MVariant limit;
+        limit.SetString("2");
+        root.SetAttribute("SilentIdleLimit", limit);
         root.SaveXML(Utf8(settings), 0);
     }
     ASSERT_EQ(startFolder(), folder);
