@@ -325,23 +325,6 @@ std::vector<FoundBundle> FindBundlesIn(const std::vector<PluginFolder>& folders,
     return found;
 }
 
-bool IsNamed(const MStringList& names, const MStringT<60>& name)
-{
-    for (int i = 0; i < names.GetCount(); ++i)
-        if (EqualsFolded(names[i], name))
-            return true;
-    return false;
-}
-
-/// The same with the name as written: a bundle no record holds counts only by its exact name.
-bool IsNamedExactly(const MStringList& names, const MStringT<60>& name)
-{
-    for (int i = 0; i < names.GetCount(); ++i)
-        if (EqualsExact(names[i], name))
-            return true;
-    return false;
-}
-
 /// "\"path\" is a link to \"target\"" (or "... is not a folder") for what stands at path.
 MStringT<60> DescribeKept(const std::string& path)
 {

@@ -24,17 +24,9 @@ using namespace CatalogueAttributes;
 
 namespace {
 
-bool IsNamedIn(const MStringList& list, const MStringT<60>& name)
-{
-    for (int i = 0; i < list.GetCount(); ++i)
-        if (EqualsFolded(list[i], name))
-            return true;
-    return false;
-}
-
 bool IsChosen(const Vantreel::MPluginItem& plugin, const MStringList& silentList)
 {
-    return plugin.Tile->IsSelected() || IsNamedIn(silentList, plugin.Name);
+    return plugin.Tile->IsSelected() || IsNamed(silentList, plugin.Name);
 }
 
 /// A name the download gives a package's files: "<name>_<version>.pkg", or that and ".md5"
@@ -91,7 +83,7 @@ char Vantreel::MarkRightPackagesForInstallOrUninstall(char reinstall, char force
             continue;
         bool install = false, uninstall = false;
         if (SilentInstall) {
-            install = IsNamedIn(SilentInstallList, plugin.Name);
+            install = IsNamed(SilentInstallList, plugin.Name);
         } else if (IsChosen(plugin, SilentInstallList)) {
             install = !plugin.Installed || reinstall;
         } else {
@@ -208,7 +200,7 @@ void Vantreel::MarkAllPkgsandPluginsForUninstall()
         for (MPluginItem& plugin : PluginItems) {
             // "/uninstall" without names means every plug-in ("/silent" alone has named them all).
             if (SilentUninstall && SilentInstallList.GetCount() > 0 &&
-                !IsNamedIn(SilentInstallList, plugin.Name))
+                !IsNamed(SilentInstallList, plugin.Name))
                 continue;
             plugin.AppendDetectItems(package->DetectItems);
             plugin.Uninstall = 1;

@@ -31,14 +31,6 @@ MStringList CarriedBundleStems(MXmlItem& record)
     return stems;
 }
 
-bool IsListedFolded(const MStringList& list, const MStringT<60>& name)
-{
-    for (int i = 0; i < list.GetCount(); ++i)
-        if (EqualsFolded(list[i], name))
-            return true;
-    return false;
-}
-
 } // namespace
 
 void Vantreel::InitializePkgsProgress(char offline, char /*unused*/)
@@ -179,7 +171,7 @@ void Vantreel::FinalizePluginInstallation()
             if (plugin.Tile == nullptr && !SilentUninstall)
                 continue;
             if (plugin.Install) {
-                plugin.Installed = IsListedFolded(missing, plugin.Name) ? 0 : 1;
+                plugin.Installed = IsNamed(missing, plugin.Name) ? 0 : 1;
                 plugin.Install = 0;
                 plugin.UpdateStatus();
             } else if (plugin.Uninstall) {
@@ -215,7 +207,7 @@ void Vantreel::FinalizePluginInstallation()
                 removing.Add(plugin.Name);
         for (MPluginItem& plugin : PluginItems) {
             if (plugin.Tile != nullptr && plugin.Install) {
-                plugin.Installed = IsListedFolded(missing, plugin.Name) ? 0 : 1;
+                plugin.Installed = IsNamed(missing, plugin.Name) ? 0 : 1;
                 plugin.Install = 0;
                 plugin.UpdateStatus();
             } else if ((plugin.Tile != nullptr || RunKind == 2) && plugin.Uninstall) {
@@ -277,7 +269,7 @@ MStringT<60> Vantreel::CheckInstalledPluginsPlaced(const MStringList& asked, MSt
     missing.Clear();
     const MStringList present = GetPluginsWithBundles();
     for (int i = 0; i < asked.GetCount(); ++i)
-        if (!IsListedFolded(present, asked[i]) && !IsListedFolded(missing, asked[i]))
+        if (!IsNamed(present, asked[i]) && !IsNamed(missing, asked[i]))
             missing.Add(asked[i]);
     if (missing.GetCount() == 0)
         return MStringT<60>();
@@ -309,7 +301,7 @@ MStringT<60> Vantreel::CheckInstalledPluginsPlaced(const MStringList& asked, MSt
             names.Add(missing[i]);
         bool inPackage = false;
         for (int j = 0; j < names.GetCount() && !inPackage; ++j)
-            inPackage = IsListedFolded(carried, names[j]);
+            inPackage = IsNamed(carried, names[j]);
         (inPackage || package.IsEmpty() ? notThere : notCarried).Add(missing[i]);
         WriteToLog(MStringT<60>::Format("Plugin {0}: not installed, as no bundle of it is on disk.")
                        .arg(missing[i]));

@@ -290,6 +290,20 @@ protected:
         }
         return found;
     }
+    /// Empties the sandbox root's plug-in folders when it goes, a link in place of the company's
+    /// VST folder too: the root is this process's, and the next test starts without them.
+    struct EmptyPluginFolders
+    {
+        ~EmptyPluginFolders()
+        {
+            const std::string lib = std::string(std::getenv("VANTREEL_ROOT")) + "/usr/local/lib/";
+            std::error_code ignored;
+            if (fs::is_symlink(lib + "vst/Quorvane"))
+                fs::remove(lib + "vst/Quorvane", ignored);
+            for (const std::string& bundle : Bundles())
+                fs::remove_all(lib + bundle, ignored);
+        }
+    };
     /// The installed kernel package's version.
     std::string KernelVersion()
     {
@@ -569,20 +583,8 @@ TEST_F(PageRun, AnUninstallationThatLeavesALinkedBundleSaysSoAndKeepsThePluginIn
 {
     const std::string vst = std::string(std::getenv("VANTREEL_ROOT")) + "/usr/local/lib/vst/Quorvane/";
     const std::string moved = FreshFolder("-elsewhere") + "/Zyxt.vst";
-    // The root is this process's: whatever this test leaves in its plug-in folders (the link,
-    // or more when it fails) goes before the next test starts.
-    struct EmptyPluginFolders
-    {
-        ~EmptyPluginFolders()
-        {
-            const std::string lib = std::string(std::getenv("VANTREEL_ROOT")) + "/usr/local/lib/";
-            std::error_code ignored;
-            if (fs::is_symlink(lib + "vst/Quorvane"))
-                fs::remove(lib + "vst/Quorvane", ignored);
-            for (const std::string& bundle : Bundles())
-                fs::remove_all(lib + bundle, ignored);
-        }
-    } emptied;
+    // Whatever this test leaves in the plug-in folders (the link, or more when it fails) goes.
+    const EmptyPluginFolders emptied;
 
     Start();
     ClickOn(*Tile("Zyxt").Children[1]);
@@ -722,18 +724,7 @@ TEST_F(PageRun, APluginThePackageDoesNotCarryIsNotShownInstalled)
     MainServer =
         Utf8("https://127.0.0.1:" + std::to_string(HTTPSServers::Get().port) + "/nobeatwright-window");
     Server = MainServer;
-    // The root is this process's: what this test installs goes before the next test starts.
-    struct EmptyPluginFolders
-    {
-        ~EmptyPluginFolders()
-        {
-            const std::string lib = std::string(std::getenv("VANTREEL_ROOT")) + "/usr/local/lib/";
-            for (const std::string& bundle : Bundles()) {
-                std::error_code ignored;
-                fs::remove_all(lib + bundle, ignored);
-            }
-        }
-    } emptied;
+    const EmptyPluginFolders emptied;
 
     Start();
     ClickOn(*Tile("Zyxt").Children[1]);

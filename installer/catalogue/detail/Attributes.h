@@ -1,8 +1,10 @@
 #pragma once
-// Reading and writing the integer, flag and text attributes of catalogue and settings elements.
+// Reading and writing the integer, flag and text attributes of catalogue and settings elements,
+// and comparing the names they hold.
 #include "io/MVariant.h"
 #include "kernel/MString.h"
 #include "kernel/MStringFolded.h"
+#include "kernel/MStringList.h"
 #include "xml/MXmlItem.h"
 
 namespace CatalogueAttributes {
@@ -57,6 +59,24 @@ inline bool EqualsExact(const MStringT<60>& a, const MStringT<60>& b)
 inline bool EqualsFolded(const MStringT<60>& a, const MStringT<60>& b)
 {
     return MStringCompare::EqualsFolded(a, b);
+}
+
+/// Whether names holds name, case and diacritics ignored.
+inline bool IsNamed(const MStringList& names, const MStringT<60>& name)
+{
+    for (int i = 0; i < names.GetCount(); ++i)
+        if (EqualsFolded(names[i], name))
+            return true;
+    return false;
+}
+
+/// Whether names holds name as written (a bundle no record holds counts only by its exact name).
+inline bool IsNamedExactly(const MStringList& names, const MStringT<60>& name)
+{
+    for (int i = 0; i < names.GetCount(); ++i)
+        if (EqualsExact(names[i], name))
+            return true;
+    return false;
 }
 
 /// Begins with prefix, ignoring ASCII case and diacritics.
