@@ -5,6 +5,7 @@
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "installer/catalogue/Vantreel_MPluginItem.h"
 #include "installer/catalogue/detail/Attributes.h"
+#include "installer/catalogue/detail/StateRecords.h"
 #include "installer/engine/MInstallProcessing.h"
 #include "io/MFile.h"
 #include "io/MPathFormat.h"
@@ -28,6 +29,7 @@
 #include <vector>
 
 using namespace CatalogueAttributes;
+using namespace CatalogueStateRecords;
 
 namespace {
 
@@ -44,29 +46,6 @@ std::vector<MXmlItem*> GetTargets(MXmlItem& definition)
     for (copies.Reset(definition, "copy"); ++copies;)
         targets.push_back(copies.GetCurrent());
     return targets;
-}
-
-/// The state record of the package named name in folder.
-MStringT<60> GetStateRecordPath(const MStringT<60>& folder, const MStringT<60>& name)
-{
-    return MPathFormat<0>::AppendPath(folder, MStringT<60>(name) << MStringT<60>(".state"));
-}
-
-/// Reads the package's engine record into record: false when it has none, or when it cannot be
-/// read, with the reason in why.
-bool ReadStateRecord(const MStringT<60>& folder, const MStringT<60>& name, MXmlItem& record,
-                     MStringT<60>& why)
-{
-    const MStringT<60> path = GetStateRecordPath(folder, name);
-    try {
-        if (!MFile::IsFile(path))
-            return false;
-        record.LoadXML(path);
-        return true;
-    } catch (const MException& error) {
-        why = error.message;
-        return false;
-    }
 }
 
 /// Calls found(stem, path, entry) for every bundle the record's "dir" entries place in its

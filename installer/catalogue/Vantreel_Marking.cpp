@@ -7,6 +7,7 @@
 #include "installer/catalogue/Vantreel_MPluginItem.h"
 #include "installer/catalogue/Vantreel_Queue.h"
 #include "installer/catalogue/detail/Attributes.h"
+#include "installer/catalogue/detail/StateRecords.h"
 #include "installer/engine/MInstallProcessing.h"
 #include "io/MFile.h"
 #include "io/MFileFilter.h"
@@ -21,6 +22,7 @@
 #include <utility>
 
 using namespace CatalogueAttributes;
+using namespace CatalogueStateRecords;
 
 namespace {
 
@@ -162,8 +164,7 @@ void Vantreel::RetryFormerFileRemoval()
         WriteToLog(MStringT<60>::Format("Package {0}: its record lists files of an earlier version that are "
                                         "still to go; their removal is tried again.")
                        .arg(package->GetName()));
-        const MStringT<60> record = MPathFormat<0>::AppendPath(
-            UninstallStatePath, MStringT<60>(package->GetName()) << MStringT<60>(".state"));
+        const MStringT<60> record = GetStateRecordPath(UninstallStatePath, package->GetName());
         try {
             MXmlItem definition;
             definition.LoadXML(record);

@@ -5,6 +5,7 @@
 #include "installer/catalogue/Vantreel_MPluginItem.h"
 #include "installer/catalogue/Vantreel_Queue.h"
 #include "installer/catalogue/detail/Attributes.h"
+#include "installer/catalogue/detail/StateRecords.h"
 #include "io/MPathFormat.h"
 #include "kernel/MException.h"
 #include "kernel/MLockerT.h"
@@ -13,6 +14,7 @@
 #include "xml/MXmlItemIterators.h"
 
 using namespace CatalogueAttributes;
+using namespace CatalogueStateRecords;
 
 namespace {
 
@@ -280,11 +282,10 @@ MStringT<60> Vantreel::CheckInstalledPluginsPlaced(const MStringList& asked, MSt
         if (!item->IsContainsPlugins() || !item->Installed)
             continue;
         MXmlItem record;
-        try {
-            record.LoadXML(MPathFormat<0>::AppendPath(UninstallStatePath, MStringT<60>(item->GetName())
-                                                                              << MStringT<60>(".state")));
-        } catch (const MException& error) {
-            WriteToLog(MStringT<60>("   ") << error.message);
+        MStringT<60> why;
+        if (!ReadStateRecord(UninstallStatePath, item->GetName(), record, why)) {
+            if (!why.IsEmpty())
+                WriteToLog(MStringT<60>("   ") << why);
             continue;
         }
         carried.AddList(CarriedBundleStems(record));

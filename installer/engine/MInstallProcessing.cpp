@@ -461,16 +461,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
     // Folders are removed only when they are ours: listed in the record when it has a list.
     mCreatedFolders.Clear();
     mSettledComponents.clear();
-    mRecordedFolders.clear();
-    MXmlItem* record = root.GetExistingSubItem(kCreatedFolders);
-    mHasRecord = record != nullptr;
-    if (record != nullptr) {
-        MXmlItem::IteratorName folders;
-        for (folders.Reset(*record, "folder"); ++folders;)
-            mRecordedFolders.push_back(
-                NormalisedPath(folders.GetCurrent()->GetAttribute("path", MStringT<60>())));
-    }
-    mProtectedFolders = GetWellKnownFolders(UserFolders);
+    ReadFolderRecord(root);
     struct RecordOnExit
     {
         const MInstallProcessing& engine;
@@ -586,16 +577,7 @@ bool MInstallProcessing::RetryFormerFileRemoval(MXmlItem& record)
     KeptPaths.Clear();
     mSettledComponents.clear();
     mUnsettledComponents.clear();
-    mRecordedFolders.clear();
-    MXmlItem* made = record.GetExistingSubItem(kCreatedFolders);
-    mHasRecord = made != nullptr;
-    if (made != nullptr) {
-        MXmlItem::IteratorName folders;
-        for (folders.Reset(*made, "folder"); ++folders;)
-            mRecordedFolders.push_back(
-                NormalisedPath(folders.GetCurrent()->GetAttribute("path", MStringT<60>())));
-    }
-    mProtectedFolders = GetWellKnownFolders(UserFolders);
+    ReadFolderRecord(record);
     for (MXmlItem* target : EnabledTargets(record)) {
         if (target != &record && GetInt(*target, "mac", 1) == 0)
             continue;
@@ -622,6 +604,20 @@ bool MInstallProcessing::RetryFormerFileRemoval(MXmlItem& record)
     mSettledComponents.clear();
     mUnsettledComponents.clear();
     return changed;
+}
+
+void MInstallProcessing::ReadFolderRecord(MXmlItem& record)
+{
+    mRecordedFolders.clear();
+    MXmlItem* made = record.GetExistingSubItem(kCreatedFolders);
+    mHasRecord = made != nullptr;
+    if (made != nullptr) {
+        MXmlItem::IteratorName folders;
+        for (folders.Reset(*made, "folder"); ++folders;)
+            mRecordedFolders.push_back(
+                NormalisedPath(folders.GetCurrent()->GetAttribute("path", MStringT<60>())));
+    }
+    mProtectedFolders = GetWellKnownFolders(UserFolders);
 }
 
 void MInstallProcessing::CheckTargets(MXmlItem& definition) const

@@ -198,6 +198,9 @@ private:
     struct Folder;
     struct Batch;
 
+    /// Reads the folders the record says its installations made (the only ones a removal may take)
+    /// and the well-known folders no removal takes.
+    void ReadFolderRecord(MXmlItem& record);
     /// Raises (and logs) the destination error unless every enabled target of the definition
     /// lies in a folder its kind may install into.
     void CheckTargets(MXmlItem& definition) const;

@@ -290,6 +290,15 @@ protected:
         }
         return found;
     }
+    /// Chooses Zyxt and Beatwright on the page shown, answers the box the choice brings and
+    /// starts the run with INSTALL / CHANGE.
+    void ChooseZyxtAndBeatwrightAndInstall()
+    {
+        ClickOn(*Tile("Zyxt").Children[1]);
+        ClickOn(*Tile("Beatwright").Children[1]);
+        Answer(MModalValue::Ok);
+        ClickOn(*v->InstallChangeButton);
+    }
     /// Empties the sandbox root's plug-in folders when it goes, a link in place of the company's
     /// VST folder too: the root is this process's, and the next test starts without them.
     struct EmptyPluginFolders
@@ -540,10 +549,7 @@ TEST_F(PageRun, TheUninstallSwitchOfAWindowRunRemovesWhatIsInstalledAndGivesTheC
     // "vantreel /uninstall Zyxt" with Beatwright installed too: Zyxt goes, Beatwright stays
     // installed and its tile chosen.
     StartAgain(/*uninstall=*/false);
-    ClickOn(*Tile("Zyxt").Children[1]);
-    ClickOn(*Tile("Beatwright").Children[1]);
-    Answer(MModalValue::Ok);
-    ClickOn(*v->InstallChangeButton);
+    ChooseZyxtAndBeatwrightAndInstall();
     RunToEnd();
     v.reset();
     boxes.clear();
@@ -587,10 +593,7 @@ TEST_F(PageRun, AnUninstallationThatLeavesALinkedBundleSaysSoAndKeepsThePluginIn
     const EmptyPluginFolders emptied;
 
     Start();
-    ClickOn(*Tile("Zyxt").Children[1]);
-    ClickOn(*Tile("Beatwright").Children[1]);
-    Answer(MModalValue::Ok);
-    ClickOn(*v->InstallChangeButton);
+    ChooseZyxtAndBeatwrightAndInstall();
     RunToEnd();
     ASSERT_TRUE(Holds(Bundles(), "vst/Quorvane/Zyxt.vst"));
     fs::rename(vst + "Zyxt.vst", moved);
@@ -727,10 +730,7 @@ TEST_F(PageRun, APluginThePackageDoesNotCarryIsNotShownInstalled)
     const EmptyPluginFolders emptied;
 
     Start();
-    ClickOn(*Tile("Zyxt").Children[1]);
-    ClickOn(*Tile("Beatwright").Children[1]);
-    Answer(MModalValue::Ok);
-    ClickOn(*v->InstallChangeButton);
+    ChooseZyxtAndBeatwrightAndInstall();
     const std::vector<std::string> texts = RunToEnd();
     ASSERT_TRUE(PlayUntil([&] { return system->GetScriptStepCount() == 0; })) << "no box";
     MEventProcessor::Global().ExecuteEvents();

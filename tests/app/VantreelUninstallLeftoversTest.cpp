@@ -352,11 +352,7 @@ TEST_F(UninstallLeftovers, APluginThePackageDoesNotCarryIsNeverReportedInstalled
     } cases[] = {{"Beatwright", 0}, {"Zyxt;Beatwright", 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.names);
-        mData = FreshFolder("-data");
-        mRoot = FreshFolder("-root");
-        mSettings = mData + "/Quorvane/Fetchkin";
-        mEnvironment["XDG_DATA_HOME"] = mData;
-        mEnvironment["VANTREEL_ROOT"] = mRoot;
+        Fresh();
         UseSite("nobeatwright");
         const ProgramResult result = RunApart({"/silent", c.names});
         const std::string log = ReadBytes(mSettings + "/log.txt");
