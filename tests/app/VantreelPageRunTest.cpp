@@ -533,8 +533,12 @@ TEST_F(PageRun, TheUninstallSwitchOfAWindowRunRemovesWhatIsInstalledAndGivesTheC
     RunToEnd();
     v.reset();
     boxes.clear();
-    StartAgain(/*uninstall=*/true, {"Zyxt"});
-    EXPECT_EQ(RunToEnd().back(), "Uninstallation of all plugins finished successfully.");
+    StartAgain(/*uninstall=*/true, {"zyxt"});
+    // The status names what the run removed, as the catalogue spells it; not "all plugins".
+    const std::vector<std::string> named = RunToEnd();
+    EXPECT_EQ(named.back(), "Uninstallation of Zyxt finished successfully.");
+    for (const std::string& text : named)
+        EXPECT_FALSE(::Holds(text, "all plugins")) << text;
     const std::set<std::string> left = Bundles();
     EXPECT_TRUE(Holds(left, "vst3/Quorvane/Beatwright.vst3"));
     for (const std::string& bundle : left)
