@@ -964,8 +964,10 @@ TEST_F(PageRun, TheFocusOfAHidingDownloadButtonNeverRestsOnAGlobeOrAFilterBox)
     MEventProcessor::Global().ExecuteEvents();
     EXPECT_EQ(kitItem.Download, 1);
     v->StartDownloadThread();
-    EXPECT_TRUE(PlayUntil([&] { return kitItem.Installed && v->AddonInstallationRunning.load() == 0; }))
-        << ReadBytes(mLog);
+    // The row takes the installed state after the installation has ended: it is waited for too.
+    EXPECT_TRUE(PlayUntil([&] {
+        return kitItem.Installed && v->AddonInstallationRunning.load() == 0 && !kit.ActionButton->IsVisible();
+    })) << ReadBytes(mLog);
     MEventProcessor::Global().ExecuteEvents();
     EXPECT_FALSE(kit.ActionButton->IsVisible());
     EXPECT_EQ(window.FocusedControl, nullptr);
