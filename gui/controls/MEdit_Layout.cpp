@@ -194,15 +194,18 @@ int MEdit::GetXYIndex(int x, int y)
             index = first + font.GetTextLengthToFitNWA(shown.GetSubString(first, shown.GetLength() - first),
                                                        x, nullptr);
         } else {
-            // Left of the field: walk back over the hidden characters the point reaches.
-            index = first - 1;
-            int sum = x;
-            while (index >= 1) {
-                sum += font.GetCharacterWidth(shown[index]);
-                if (sum >= 0)
-                    break;
-                --index;
+            // Left of the field: the last hidden character whose run up to the first shown one
+            // reaches the point, measured as drawing places it (the first when none does). The
+            // run only widens as it starts further left: found by bisection.
+            int low = 0, high = std::max(first - 1, 0);
+            while (low < high) {
+                const int middle = low + (high - low + 1) / 2;
+                if (WidthOf(font, shown, middle, first) >= -x)
+                    low = middle;
+                else
+                    high = middle - 1;
             }
+            index = low;
         }
     }
     // Every caller takes the answer as a text position: keep it inside the text.

@@ -236,6 +236,9 @@ public:
     /// Marks every installed package (under SilentUninstall only the plug-ins package) and the
     /// plug-ins for removal and starts an uninstall-all run. The caller holds PackageListLock.
     void MarkAllPkgsandPluginsForUninstall();
+    /// The status an uninstall run ends with: "Uninstallation of all plugins finished
+    /// successfully.", or with the plug-ins "/uninstall" named in place of "all plugins".
+    [[nodiscard]] MStringT<60> GetUninstallRunText() const;
     /// Deletes the "md5" files at the top of the settings folder; a file that cannot be
     /// deleted is logged and left.
     void CleanUpMD5Files();
@@ -820,6 +823,9 @@ public:
     /// Packages in the run and the share of the uninstall run done.
     float RunTotal = 0.0f;
     float RunDone = 0.0f;
+    /// What an uninstall run says once it has removed its packages: the plug-ins "/uninstall"
+    /// named, else all plug-ins (PackageListLock).
+    MStringT<60> RunRemovedText;
     /// Set while the installation phase installs the queued packages.
     std::atomic<char> InstallingPackages{0};
     /// Set when the installation phase has ended; the timer finalises the run.

@@ -752,7 +752,12 @@ void Vantreel::UninstallItem(MItem* item)
     }
     item->Attempts = 0;
     RunDone += RunTotal > 0 ? 1.0f / RunTotal : 1.0f;
-    SetDownloadInfo("Uninstallation of all plugins finished successfully.", 1, std::min(RunDone, 1.0f));
+    MStringT<60> done;
+    {
+        MLockerT<1> locker(PackageListLock);
+        done = RunRemovedText;
+    }
+    SetDownloadInfo(done, 1, std::min(RunDone, 1.0f));
     bool left = false;
     {
         MLockerT<1> locker(PackageListLock);
@@ -761,7 +766,7 @@ void Vantreel::UninstallItem(MItem* item)
     }
     // The run ends with its last removal, whatever the order the packages were listed in.
     if (!left) {
-        SetDownloadInfo("Uninstallation of all plugins finished successfully.", 1, 1);
+        SetDownloadInfo(done, 1, 1);
         FinalizePending = 1;
         WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(RunState::Finalising)));
         if (SilentInstall)

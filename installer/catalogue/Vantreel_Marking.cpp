@@ -195,6 +195,7 @@ void Vantreel::MarkAllPkgsandPluginsForUninstall()
     InstallProcessing.AAXEnabled = InstallProcessing.AUEnabled = true;
     RunTotal = 0.0f;
     RunDone = 0.0f;
+    RunRemovedText = GetUninstallRunText();
     for (const auto& package : PackageItems) {
         if (!package->Installed || (SilentUninstall && !package->IsContainsPlugins()))
             continue;
@@ -210,6 +211,34 @@ void Vantreel::MarkAllPkgsandPluginsForUninstall()
         package->SetUninstall(1);
         RunTotal += 1.0f;
     }
+}
+
+MStringT<60> Vantreel::GetUninstallRunText() const
+{
+    // "/silent" alone has named every plug-in: only names the command line gave are told.
+    if (!SilentUninstall || SilentProcessAll || SilentInstallList.GetCount() == 0)
+        return "Uninstallation of all plugins finished successfully.";
+    MStringList names;
+    for (int i = 0; i < SilentInstallList.GetCount(); ++i) {
+        MStringT<60> name = SilentInstallList[i];
+        if (name.IsEmpty())
+            continue;
+        // Spelt as the catalogue spells it, where it names the plug-in.
+        for (const MPluginItem& plugin : PluginItems)
+            if (EqualsFolded(plugin.Name, name))
+                name = plugin.Name;
+        for (int j = 0; j < DroppedPlugins.GetCount(); ++j)
+            if (EqualsFolded(DroppedPlugins[j], name))
+                name = DroppedPlugins[j];
+        if (!IsNamed(names, name))
+            names.Add(name);
+    }
+    if (names.GetCount() == 0)
+        return "Uninstallation of all plugins finished successfully.";
+    MStringT<60> joined;
+    for (int i = 0; i < names.GetCount(); ++i)
+        joined << (i > 0 ? MStringT<60>(", ") : MStringT<60>()) << names[i];
+    return MStringT<60>::Format("Uninstallation of {0} finished successfully.").arg(joined);
 }
 
 void Vantreel::CleanUpMD5Files()

@@ -93,16 +93,22 @@ void Vantreel::MMainWindow::InitializeControl()
     const MRectT<int> screen = system->GetControlScreenRect(*this);
     const bool tooLarge = MinimalSize.x > screen.GetWidth() || MinimalSize.y > screen.GetHeight();
     if ((tooLarge && style->Scale > Vantreel::kLeastFittedScale) ||
-        (mFittedResize != 0 && style->Resize != mFittedResize))
+        (mFittedResize != 0 && (style->Resize != mFittedResize || screen != mFittedScreen)))
         mFit.Execute(MEventProcessor::Global(), MOnNotifyParams());
 }
 
 void Vantreel::MMainWindow::OnFit(MOnNotifyParams&)
 {
     const auto* style = dynamic_cast<const MBaseStyle*>(&GetMainStyle());
-    if (style == nullptr)
+    MWindowSystem* system = GetWindowSystem();
+    if (style == nullptr || system == nullptr)
         return;
-    mOwner.FitWindowToScreen(mFittedResize != 0 && style->Resize != mFittedResize);
+    // Another Size, or another screen (which may be larger), starts from the user's Scale.
+    const MRectT<int> screen = system->GetControlScreenRect(*this);
+    const bool fromScale = mFittedResize != 0 && (style->Resize != mFittedResize || screen != mFittedScreen);
+    // Noted first: the fit lays the window out again, which must not ask for another one.
+    mFittedScreen = screen;
+    mOwner.FitWindowToScreen(fromScale);
     mFittedResize = style->Resize;
 }
 

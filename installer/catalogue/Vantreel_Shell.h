@@ -24,8 +24,10 @@ private:
 
     Vantreel& mOwner;
     MEvent<MOnNotifyParams> mFit;
-    // The style's Size when the window was last fitted: another Size starts from Scale again.
+    // The style's Size and the screen when the window was last fitted: another Size or another
+    // screen starts from Scale again.
     double mFittedResize = 0;
+    MRectT<int> mFittedScreen;
 };
 
 /// The controller's 100 ms tick on the window system's run loop.

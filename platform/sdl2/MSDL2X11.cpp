@@ -8,6 +8,19 @@
 #include <string>
 
 namespace {
+XErrorHandler gPreviousErrorHandler = nullptr;
+
+int OnX11Error(Display* display, XErrorEvent* error)
+{
+    // A window can go between a request that names it and the server's answer: a window
+    // manager destroys the frame of a window hidden while it was still framing it, and SDL
+    // then asks where a window is that no longer exists. Nothing is left to do for it; Xlib's
+    // own handler would end the program. Other errors go where they went before.
+    if (error->error_code == BadWindow)
+        return 0;
+    return gPreviousErrorHandler != nullptr ? gPreviousErrorHandler(display, error) : 0;
+}
+
 Display* X11Display(SDL_Window* window, ::Window* handle)
 {
     SDL_SysWMinfo info;
@@ -64,4 +77,11 @@ bool MFlushX11AndCheckQueued(SDL_Window* window)
         return false;
     XFlush(display);
     return XEventsQueued(display, QueuedAlready) > 0;
+}
+
+void MTolerateVanishedX11Windows()
+{
+    XErrorHandler previous = XSetErrorHandler(&OnX11Error);
+    if (previous != &OnX11Error)
+        gPreviousErrorHandler = previous;
 }

@@ -15,3 +15,6 @@ unsigned long MGetX11Window(SDL_Window* window);
 int MGetX11ConnectionFd(SDL_Window* window);
 /// Sends what Xlib holds back and tells whether it has events read already (no round trip).
 bool MFlushX11AndCheckQueued(SDL_Window* window);
+/// From now on an X error about a window that no longer exists (BadWindow) is passed over
+/// instead of ending the program; other errors are handled as before.
+void MTolerateVanishedX11Windows();

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <string_view>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -126,6 +127,8 @@ MWindowSystemSDL2::MWindowSystemSDL2(const char* driver)
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw MException(
             "", MStringT<60>::Format("Could not open the display ({0}).").arg(FromUTF8(SDL_GetError())), 0);
+    if (const char* video = SDL_GetCurrentVideoDriver(); video != nullptr && std::string_view(video) == "x11")
+        MTolerateVanishedX11Windows();
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_StartTextInput();
     mWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -605,9 +608,15 @@ void MWindowSystemSDL2::Hide(MControl& window)
     if (mActiveWindow != &window && mActiveWindow != nullptr)
         return;
     // Without a window manager the keyboard would stay with the hidden window: nothing would
-    // get the keys until a click. It goes to the owner, else to the window shown last of those
-    // still shown (a box a passing window opened over).
-    MControl* next = window.OwnerWindow;
+    // get the keys until a click. It goes to the topmost window still shown: a box whose loop
+    // runs (which alone takes input) before the owner, else the owner, else the window shown
+    // last.
+    MControl* next = nullptr;
+    for (auto shown = mShownOrder.rbegin(); shown != mShownOrder.rend() && next == nullptr; ++shown)
+        if ((*shown)->HasFlag(F::Modal))
+            next = *shown;
+    if (next == nullptr)
+        next = window.OwnerWindow;
     const Record* nextRecord = next != nullptr ? FindRecord(*next) : nullptr;
     if ((nextRecord == nullptr || !nextRecord->Visible) && !mShownOrder.empty()) {
         next = mShownOrder.back();

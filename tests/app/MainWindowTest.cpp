@@ -264,3 +264,47 @@ TEST_F(MainWindowOnASmallScreen, ASizePickedInTheStyleWindowFitsAtOnceAndASmalle
 }
 
 } // namespace
+
+namespace {
+
+// Fitted to a small screen at Size 200 %, the window measured on another screen fits from the
+// user's scale again: on a screen large enough it shows that scale whole, on one as small it is
+// fitted as before; back on the first screen it fits that one.
+TEST_F(MainWindowOnASmallScreen, AWindowMeasuredOnAnotherScreenFitsFromTheUsersScale)
+{
+    const MRectT<int> small{0, 0, 1919, 1079};
+    const struct
+    {
+        const char* Name;
+        MRectT<int> Screen;
+        bool Whole;
+    } cases[] = {
+        {"a larger screen", {1920, 0, 1920 + 3839, 2159}, true},
+        {"a screen as small", {1920, 0, 1920 + 1919, 1079}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start(small, 1.0, "2");
+        system->SetScreens({{small, small, 1.0}, {c.Screen, c.Screen, 1.0}});
+        auto& style = dynamic_cast<MBaseStyle&>(Window().GetMainStyle());
+        const double fitted = style.Scale;
+        ASSERT_LT(fitted, 1.0);
+        system->SetPosition(Window(), {c.Screen.left + 20, c.Screen.top + 20});
+        Window().Initialize();
+        Drain();
+        if (c.Whole)
+            EXPECT_DOUBLE_EQ(style.Scale, 1.0);
+        else
+            EXPECT_DOUBLE_EQ(style.Scale, fitted);
+        EXPECT_DOUBLE_EQ(v->Scale, 1.0);
+        ExpectEveryTextWhole();
+        system->SetPosition(Window(), {20, 20});
+        Window().Initialize();
+        Drain();
+        EXPECT_DOUBLE_EQ(style.Scale, fitted);
+        ExpectEveryTextWhole();
+        TearDown();
+    }
+}
+
+} // namespace

@@ -29,6 +29,7 @@
 #include "xml/MLargeResourceLibrary.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <regex>
@@ -258,6 +259,9 @@ protected:
                 v->UninstallAllButton->IsEnabled()};
     }
     double Bar() { return v->Pages->DownloadProgressBar->ProgressValue; }
+    /// Whether the bar stands full: a bar passes over a change below 1e-10, so steps that added up
+    /// to just under 1 and were shown at a tick stay when the run then sets 1.
+    bool BarFull() { return std::fabs(Bar() - 1.0) < 1e-9; }
 
     /// Plays the window's timer until the run is over; the status texts seen, in order. A turn
     /// every 20 ms keeps the repaints (every third tick) few.
@@ -378,7 +382,7 @@ TEST_F(PageRun, TwoPluginsInstallChangeTheirVersionAndUninstallThroughTheWindow)
     // Nothing about macOS, AU or Core Audio follows on Linux.
     EXPECT_EQ(texts.back(), "Install/change of selected plugins finished successfully.");
     // Done: the bar stands full, and is disabled once the download thread finds nothing more to do.
-    EXPECT_EQ(Bar(), 1.0);
+    EXPECT_TRUE(BarFull()) << Bar();
     EXPECT_TRUE(PlayUntil([&] { return !v->Pages->DownloadProgressBar->IsEnabled(); }));
     EXPECT_TRUE(v->InstallChangeButton->IsEnabled());
     EXPECT_EQ(boxes, std::vector<std::string>{"Install/change of selected plugins finished successfully."});
@@ -553,8 +557,12 @@ TEST_F(PageRun, TheUninstallSwitchOfAWindowRunRemovesWhatIsInstalledAndGivesTheC
     RunToEnd();
     v.reset();
     boxes.clear();
-    StartAgain(/*uninstall=*/true, {"Zyxt"});
-    EXPECT_EQ(RunToEnd().back(), "Uninstallation of all plugins finished successfully.");
+    StartAgain(/*uninstall=*/true, {"zyxt"});
+    // The status names what the run removed, as the catalogue spells it; not "all plugins".
+    const std::vector<std::string> named = RunToEnd();
+    EXPECT_EQ(named.back(), "Uninstallation of Zyxt finished successfully.");
+    for (const std::string& text : named)
+        EXPECT_FALSE(::Holds(text, "all plugins")) << text;
     const std::set<std::string> left = Bundles();
     EXPECT_TRUE(Holds(left, "vst3/Quorvane/Beatwright.vst3"));
     for (const std::string& bundle : left)
@@ -1065,8 +1073,10 @@ TEST_F(PageRun, TheFocusOfAHidingDownloadButtonNeverRestsOnAGlobeOrAFilterBox)
     MEventProcessor::Global().ExecuteEvents();
     EXPECT_EQ(kitItem.Download, 1);
     v->StartDownloadThread();
-    EXPECT_TRUE(PlayUntil([&] { return kitItem.Installed && v->AddonInstallationRunning.load() == 0; }))
-        << ReadBytes(mLog);
+    // The row takes the installed state after the installation has ended: it is waited for too.
+    EXPECT_TRUE(PlayUntil([&] {
+        return kitItem.Installed && v->AddonInstallationRunning.load() == 0 && !kit.ActionButton->IsVisible();
+    })) << ReadBytes(mLog);
     MEventProcessor::Global().ExecuteEvents();
     EXPECT_FALSE(kit.ActionButton->IsVisible());
     EXPECT_EQ(window.FocusedControl, nullptr);
@@ -1271,7 +1281,7 @@ TEST_F(PageRun, UninstallAddonsRemovesExactlyWhatIsTickedInThisOpening)
     // The run ends with its message and the bar full; the kit stays removed, the choirs stay.
     system->AdvanceClock(100);
     EXPECT_EQ(Status(), "Uninstallation of all items completed successfully.");
-    EXPECT_EQ(Bar(), 1.0);
+    EXPECT_TRUE(BarFull()) << Bar();
     for (int turn = 0; turn < 20; ++turn) {
         system->AdvanceClock(100);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

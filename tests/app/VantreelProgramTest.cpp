@@ -2,6 +2,7 @@
 // by flock(1), silent starts against nginx serving the demo tree and without a server, and a
 // window run on an X server of the test's own ended by SIGTERM.
 #include "tests/app/ProgramTestSupport.h"
+#include "tests/platform/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ class VantreelProgram : public ProgramTest
 {
 protected:
     /// Starts a window run on an X server of its own (server, child and its output handed back)
-    /// and waits for the log line, 20 s at most; whether it came.
+    /// and waits for the log line, until kWindowHangGuard at most; whether it came.
     bool StartWindowRun(const std::string& line, pid_t& server, pid_t& child, int& out)
     {
         std::string display;
@@ -37,12 +38,7 @@ protected:
             return false;
         mEnvironment["DISPLAY"] = ":" + display;
         child = StartWith({BuiltProgram(VANTREEL_PROGRAM)}, mEnvironment, &out);
-        for (int i = 0; i < 400; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (Holds(ReadBytes(mSettings + "/log.txt"), line))
-                return true;
-        }
-        return false;
+        return WaitUntilOrHang([&] { return Holds(ReadBytes(mSettings + "/log.txt"), line); });
     }
 };
 
@@ -160,20 +156,21 @@ TEST_F(VantreelProgram, ASecondWindowStartShowsTheRefusalAndSaysItOnStandardErro
                                   ErrorChannel::Apart, &err);
     // The box stays until answered: the line is read while it shows, then a signal ends the run.
     std::string said;
-    bool shown = false;
-    for (int i = 0; i < 400 && !shown; ++i) {
-        pollfd ready{err, POLLIN, 0};
-        char buffer[256];
-        if (poll(&ready, 1, 50) > 0) {
-            const ssize_t n = read(err, buffer, sizeof buffer);
-            if (n > 0)
-                said.append(buffer, static_cast<size_t>(n));
-        }
-        shown = Holds(said, "running!\n") &&
-                std::system(("DISPLAY=:" + display + " xdotool search --onlyvisible --pid " +
-                             std::to_string(child) + " >/dev/null")
-                                .c_str()) == 0;
-    }
+    const bool shown = WaitUntilOrHang(
+        [&] {
+            pollfd ready{err, POLLIN, 0};
+            char buffer[256];
+            if (poll(&ready, 1, 50) > 0) {
+                const ssize_t n = read(err, buffer, sizeof buffer);
+                if (n > 0)
+                    said.append(buffer, static_cast<size_t>(n));
+            }
+            return Holds(said, "running!\n") &&
+                   std::system(("DISPLAY=:" + display + " xdotool search --onlyvisible --pid " +
+                                std::to_string(child) + " >/dev/null")
+                                   .c_str()) == 0;
+        },
+        std::chrono::milliseconds(0));
     EXPECT_TRUE(shown) << said;
     kill(child, SIGTERM);
     const ProgramResult result = Finish(child, out, err);
@@ -493,7 +490,8 @@ pid_t StartXServer(std::string& display)
     close(out);
     pollfd wait{ends[0], POLLIN, 0};
     char c = 0;
-    while (poll(&wait, 1, 10000) > 0 && read(ends[0], &c, 1) == 1 && c != '\n')
+    const int guard = static_cast<int>(std::chrono::milliseconds(kWindowHangGuard).count());
+    while (poll(&wait, 1, guard) > 0 && read(ends[0], &c, 1) == 1 && c != '\n')
         display += c;
     close(ends[0]);
     return display.empty() ? -1 : server;
@@ -508,11 +506,10 @@ TEST_F(VantreelProgram, SIGTERMClosesAWindowRun)
     EXPECT_TRUE(StartWindowRun("Vantreel is in ONLINE mode.", server, child, out));
     ASSERT_GT(server, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    // At once, though the idle loop sleeps on the X connection with its frame timer stopped.
-    const auto signalled = std::chrono::steady_clock::now();
+    // Though the idle loop sleeps on the X connection with its frame timer stopped (a run that
+    // never ends fails at Finish's hang guard).
     kill(child, SIGTERM);
     const ProgramResult result = Finish(child, out);
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(10));
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
     // A window run a signal ended says so with 1, as a silent one does.

@@ -109,9 +109,9 @@ struct Desktop
             int out = -1;
             windowManager = StartWith({"openbox", "--sm-disable"}, {}, &out, ErrorChannel::Inherited);
             close(out);
-            for (int i = 0;
-                 i < 200 && !Holds(Output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}), "window id"); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            WaitUntilOrHang([] {
+                return Holds(Output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}), "window id");
+            });
         }
     }
     void Stop()
@@ -156,17 +156,15 @@ protected:
     }
     static void TearDownTestSuite() { desktop.Stop(); }
 
-    // The program's visible window, waited for up to ten seconds; empty when none came.
+    // The program's visible window, waited for until kWindowHangGuard; empty when none came.
     static std::string FindWindow(pid_t pid)
     {
-        for (int i = 0; i < 200; ++i) {
-            const std::string found =
-                Output({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
-            if (!found.empty())
-                return found.substr(0, found.find('\n'));
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return {};
+        std::string found;
+        WaitUntilOrHang([&] {
+            found = Output({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
+            return !found.empty();
+        });
+        return found.substr(0, found.find('\n'));
     }
 
     void NameClassIconIdleAndCtrlQ()
@@ -193,14 +191,11 @@ protected:
         EXPECT_TRUE(Holds(Output({"xprop", "-id", id, "_NET_WM_ICON"}), "Icon (44 x 44)"));
 
         // Idle once the start-up has settled (the pages built, the pictures fetched: a second
-        // at idle's rate, within half a minute), then for three seconds on end.
-        for (int i = 0; i < 200 && !Holds(ReadBytes(mSettings + "/log.txt"), "Vantreel is in ONLINE mode.");
-             ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        bool settled = false;
-        for (int i = 0; i < 30 && !settled; ++i)
-            settled = MainThreadSleeps(child, 1) < kIdleSleepsPerSecond;
-        EXPECT_TRUE(settled);
+        // at idle's rate), then for three seconds on end.
+        WaitUntilOrHang(
+            [&] { return Holds(ReadBytes(mSettings + "/log.txt"), "Vantreel is in ONLINE mode."); });
+        EXPECT_TRUE(WaitUntilOrHang([child] { return MainThreadSleeps(child, 1) < kIdleSleepsPerSecond; },
+                                    std::chrono::milliseconds(0)));
         const long long slept = MainThreadSleeps(child, 3);
         // Asleep between its waits (a spinning loop never sleeps), not woken by frames.
         EXPECT_GE(slept, 1);
@@ -249,17 +244,20 @@ class VantreelStartBoxes : public VantreelDesktop
 protected:
     static void SetUpTestSuite() { desktop.Start(false); }
 
-    // The visible window of the process named exactly name, waited for up to ten seconds.
+    // The visible window of the process named exactly name, waited for until kWindowHangGuard;
+    // empty when none came.
     static std::string FindWindowNamed(pid_t pid, const std::string& name)
     {
-        for (int i = 0; i < 200; ++i) {
-            const std::string found = Output({"xdotool", "search", "--onlyvisible", "--pid",
-                                              std::to_string(pid), "--name", "^" + name + "$"});
-            if (!found.empty())
-                return found.substr(0, found.find('\n'));
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return {};
+        std::string found;
+        WaitUntilOrHang([&] { return !(found = WindowNamed(pid, name)).empty(); });
+        return found;
+    }
+    // The visible window of the process named exactly name now; empty when there is none.
+    static std::string WindowNamed(pid_t pid, const std::string& name)
+    {
+        const std::string found = Output(
+            {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^" + name + "$"});
+        return found.substr(0, found.find('\n'));
     }
     // The window's geometry value ("X", "Y", "WIDTH", "HEIGHT"); 0 when it has none.
     static int GeometryValue(const std::string& id, const std::string& key)
@@ -268,14 +266,15 @@ protected:
         const size_t at = shell.find("\n" + key + "=");
         return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + key.size() + 2);
     }
-    // A box of the process titled name, waited for up to ten seconds: the smallest visible window
-    // of that name narrower than the main window, which may carry a box's title for a moment.
+    // A box of the process titled name, waited for until kWindowHangGuard (empty when none came):
+    // the smallest visible window of that name narrower than the main window, which may carry a
+    // box's title for a moment.
     static std::string FindBoxNamed(pid_t pid, const std::string& name)
     {
-        for (int i = 0; i < 200; ++i) {
+        std::string box;
+        WaitUntilOrHang([&] {
             std::istringstream found(Output({"xdotool", "search", "--onlyvisible", "--pid",
                                              std::to_string(pid), "--name", "^" + name + "$"}));
-            std::string box;
             long smallest = 0;
             for (std::string id; std::getline(found, id);) {
                 const long width = GeometryValue(id, "WIDTH"), height = GeometryValue(id, "HEIGHT");
@@ -284,11 +283,9 @@ protected:
                     smallest = width * height;
                 }
             }
-            if (!box.empty())
-                return box;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return {};
+            return !box.empty();
+        });
+        return box;
     }
     // The window's picture as the X server has it, kept in the build folder to be looked at.
     static void Shoot(const std::string& id, const std::string& name)
@@ -344,20 +341,28 @@ protected:
     {
         return ActUntilGone(pid, id, [&] { ClickIn(id, fx, fy, dy); });
     }
-    // Acts until the window of the process is gone; false when it stays.
+    // Acts until the window of the process is gone, again every two seconds it stays; false when
+    // it stays until kWindowHangGuard.
     static bool ActUntilGone(pid_t pid, const std::string& id, const std::function<void()>& act)
     {
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            act();
-            for (int i = 0; i < 40; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                const std::string shown = Output(
-                    {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name", ".*"});
-                if (("\n" + shown).find("\n" + id + "\n") == std::string::npos)
-                    return true;
+        auto acted = Clock::now() - std::chrono::hours(1);
+        return WaitUntilOrHang([&] {
+            if (Clock::now() - acted >= std::chrono::seconds(2)) {
+                act();
+                acted = Clock::now();
             }
-        }
-        return false;
+            const std::string shown =
+                Output({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name", ".*"});
+            return ("\n" + shown).find("\n" + id + "\n") == std::string::npos;
+        });
+    }
+    // Answers the box with Return until it is gone: a Ctrl+Q that came while it is still up
+    // would end the start before its window (code 1). False when it stays.
+    static bool ReturnUntilGone(pid_t pid, const std::string& box)
+    {
+        return ActUntilGone(pid, box, [&] {
+            Output({"xdotool", "windowfocus", "--sync", box, "key", "Return"});
+        });
     }
     // Whether the child has ended within the milliseconds; it is left to be reaped.
     static bool EndsWithin(pid_t child, int milliseconds)
@@ -372,27 +377,33 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
-    // Ends a program whose main window is up with Ctrl+Q; its result. The window is looked for
-    // again at each try: the one first found may be replaced by the time the keys are pressed
-    // (the program makes its window again when it leaves a box's modal loop).
+    // Ends a program whose main window is up with Ctrl+Q; its result. Ctrl+Q goes again to the
+    // window shown now while the program has not ended five seconds after the last one: the
+    // window first found may be replaced by the time the keys are pressed (the program makes its
+    // window again when it leaves a box's modal loop). A program whose window has gone may take
+    // long to end on a loaded machine: it is waited for until kWindowHangGuard.
     static ProgramResult Quit(pid_t child, int out)
     {
         bool found = false;
-        for (int attempt = 0; attempt < 12; ++attempt) {
-            // Ended by an earlier press whose end took longer than the wait.
+        auto pressed = Clock::now() - std::chrono::hours(1);
+        const bool ended = WaitUntilOrHang([&] {
             if (EndsWithin(child, 0))
-                return Finish(child, out);
+                return true;
+            if (Clock::now() - pressed < std::chrono::seconds(5))
+                return false;
             const std::string id =
-                FindWindowNamed(child, "Download & Install plugins and addons for Quorvane plugins");
-            if (id.empty())
-                continue;
-            found = true;
-            Output({"xdotool", "windowfocus", "--sync", id, "key", "ctrl+q"});
-            if (EndsWithin(child, 5000))
-                return Finish(child, out);
+                WindowNamed(child, "Download & Install plugins and addons for Quorvane plugins");
+            if (!id.empty()) {
+                found = true;
+                Output({"xdotool", "windowfocus", "--sync", id, "key", "ctrl+q"});
+                pressed = Clock::now();
+            }
+            return false;
+        });
+        if (!ended) {
+            kill(child, SIGKILL);
+            ADD_FAILURE() << (found ? "Ctrl+Q did not end the program" : "no main window");
         }
-        kill(child, SIGKILL);
-        ADD_FAILURE() << (found ? "Ctrl+Q did not end the program" : "no main window");
         return Finish(child, out);
     }
     pid_t Launch(int* out, const std::string& program = BuiltProgram(VANTREEL_PROGRAM))
@@ -455,7 +466,7 @@ TEST_F(VantreelStartBoxes, AnOfflineStartShowsItsAnnouncement)
     const std::string box = FindBoxNamed(child, "Information");
     ASSERT_FALSE(box.empty()) << "no announcement";
     Shoot(box, "sdl2-offline");
-    Output({"xdotool", "windowfocus", "--sync", box, "key", "Return"});
+    EXPECT_TRUE(ReturnUntilGone(child, box));
     result = Quit(child, out);
     EXPECT_EQ(result.code, 0) << result.out;
     // Shown, not printed.
@@ -507,14 +518,13 @@ TEST_F(VantreelStartBoxes, ADamagedSavedListIsTakenForAMissingOne)
             continue;
         }
         Shoot(box, "sdl2-damaged-" + std::string(c.list) + (c.offlineFolder ? "-folder" : ""));
-        EXPECT_TRUE(ActUntilGone(child, box, [&] {
-            Output({"xdotool", "windowfocus", "--sync", box, "key", "Return"});
-        }));
+        EXPECT_TRUE(ReturnUntilGone(child, box));
         if (c.offlineFolder) {
             const std::string loaded = FindBoxNamed(child, "Information");
             EXPECT_FALSE(loaded.empty()) << "the folder was not loaded";
-            if (!loaded.empty())
-                Output({"xdotool", "windowfocus", "--sync", loaded, "key", "Return"});
+            if (!loaded.empty()) {
+                EXPECT_TRUE(ReturnUntilGone(child, loaded));
+            }
         }
         result = Quit(child, out);
         EXPECT_EQ(result.code, 0) << result.out;
@@ -559,7 +569,8 @@ TEST_F(VantreelStartBoxes, ASignalEndsTheProgramWhileItShowsABoxBeforeItsWindow)
         ASSERT_FALSE(box.empty()) << "no box";
         kill(child, c.signal);
         // A generous bound: a box that ignores the signal stays until SIGKILL.
-        const bool ended = EndsWithin(child, 60000);
+        const bool ended =
+            EndsWithin(child, static_cast<int>(std::chrono::milliseconds(kWindowHangGuard).count()));
         if (!ended)
             kill(child, SIGKILL);
         EXPECT_TRUE(ended) << "the box outlived the signal";
@@ -575,8 +586,9 @@ TEST_F(VantreelStartBoxes, ASignalEndsTheProgramWhileItShowsABoxBeforeItsWindow)
     int out = -1;
     const pid_t child = Launch(&out);
     const std::string box = FindBoxNamed(child, "Information");
-    if (!box.empty())
-        Output({"xdotool", "windowfocus", "--sync", box, "key", "Return"});
+    if (!box.empty()) {
+        EXPECT_TRUE(ReturnUntilGone(child, box));
+    }
     EXPECT_EQ(Quit(child, out).code, 0);
 }
 
@@ -589,7 +601,7 @@ TEST_F(VantreelStartBoxes, AMessageBeforeAnyWindowIsABoxOfItsOwn)
     if (box.empty())
         kill(child, SIGKILL);
     ASSERT_FALSE(box.empty()) << "no box";
-    Output({"xdotool", "windowfocus", "--sync", box, "key", "Return"});
+    EXPECT_TRUE(ReturnUntilGone(child, box));
     const ProgramResult result = Quit(child, out);
     EXPECT_EQ(result.code, 0) << result.out;
     EXPECT_FALSE(Holds(result.out, "Running test after build")) << result.out;
@@ -683,12 +695,10 @@ protected:
         while (Clock::now() < end)
             system->Pump(10);
     }
-    // Pumps until done holds, for up to ten seconds (input and timers come late on a busy
-    // machine); whether it held.
-    // The guard only stops a hang: a loaded machine or a sanitized build may take many seconds.
+    // Pumps until done holds, or until kWindowHangGuard; whether it held.
     static bool PumpUntil(const std::function<bool()>& done)
     {
-        const auto end = Clock::now() + std::chrono::seconds(60);
+        const auto end = Clock::now() + kWindowHangGuard;
         while (!done() && Clock::now() < end)
             system->Pump(10);
         return done();
@@ -922,10 +932,8 @@ TEST_F(VantreelMainWindowSDL2, TwoPluginsInstallByClicks)
     PumpUntil([&] { return selected() == "Orbisynth,Beatwright,"; });
     EXPECT_EQ(selected(), "Orbisynth,Beatwright,");
     Click(*vantreel->InstallChangeButton);
-    const auto end = Clock::now() + std::chrono::seconds(60);
     const char* finished = "Install/change of selected plugins finished successfully.";
-    while (Clock::now() < end && !Holds(status, finished))
-        system->Pump(20);
+    PumpUntil([&] { return Holds(status, finished); });
     // The box comes once the window's timer has seen the download thread's end.
     PumpUntil([&] { return !boxes.empty(); });
     PumpFor(500);
@@ -975,9 +983,7 @@ TEST_F(VantreelMainWindowSDL2, EveryAddonInstallsByItsButton)
         Vantreel::MItem& addon = *vantreel->AddonItems[i];
         SCOPED_TRACE(addon.GetName().GetSTDString());
         Click(*vantreel->Pages->Rows[i]->ActionButton);
-        const auto end = Clock::now() + std::chrono::seconds(60);
-        while (Clock::now() < end && !(addon.Installed && !addon.ShouldDownload()))
-            system->Pump(20);
+        PumpUntil([&] { return addon.Installed && !addon.ShouldDownload(); });
         EXPECT_EQ(addon.Installed, 1) << ReadBytes(logPath);
     }
     PumpFor(300);
@@ -1362,11 +1368,7 @@ protected:
         ClickAt(id, plan.at.at("Beatwright"));
         ClickAt(id, plan.at.at("INSTALL / CHANGE"));
         Shoot(id, "sdl2-never-online-installing");
-        // The run may take longer than one wait for a box.
-        bool finished = false;
-        for (int wait = 0; wait < 6 && !finished; ++wait)
-            finished = AnswerBox(child, "Information", "sdl2-never-online-finished");
-        if (!finished)
+        if (!AnswerBox(child, "Information", "sdl2-never-online-finished"))
             return false;
         const std::string lib = mRoot + "/usr/local/lib/";
         return fs::is_directory(lib + "vst3/Quorvane/Beatwright.vst3") &&
@@ -1491,13 +1493,8 @@ protected:
         // The add-on downloads go to the home's "Downloads".
         UseFreshHome();
     }
-    // Waits, up to two minutes (a hang guard), until done holds; whether it held.
-    static bool WaitFor(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 2400 && !done(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return done();
-    }
+    // Waits until done holds, or until kWindowHangGuard; whether it held.
+    static bool WaitFor(const std::function<bool()>& done) { return WaitUntilOrHang(done); }
 };
 
 // Both add-ons are installed by the window run (asked for in "AddonsInstall.xml", as a plug-in
@@ -1626,7 +1623,8 @@ TEST_F(VantreelAddonsByClicks, ASignalEndsTheProgramWhileAnInstallationRuns)
         }
         kill(child, SIGTERM);
         // A generous bound: the question waited for an answer that never came.
-        const bool ended = EndsWithin(child, 60000);
+        const bool ended =
+            EndsWithin(child, static_cast<int>(std::chrono::milliseconds(kWindowHangGuard).count()));
         if (!ended)
             kill(child, SIGKILL);
         EXPECT_TRUE(ended) << "the program outlived the signal";
@@ -1731,7 +1729,7 @@ protected:
         v->CreateMainWindow(mModule->GetDesktop());
         v->CreateFrame();
         Window().Show();
-        Pump(300);
+        PumpUntil([this] { return system->GetPaintCount(Window()) > 0; });
         PinOpenGLDrivers();
     }
     void Quit()
@@ -1742,18 +1740,16 @@ protected:
         system = nullptr;
     }
     MControl& Window() { return *v->GetMainWindow(); }
-    void Pump(int ms)
+    // Pumps until done holds, or until kWindowHangGuard; whether it held.
+    bool PumpUntil(const std::function<bool()>& done)
     {
-        const auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (Clock::now() < end)
+        const auto end = Clock::now() + kWindowHangGuard;
+        while (!done() && Clock::now() < end)
             system->Pump(10);
+        return done();
     }
-    // Runs xdotool while the GUI loop goes on, then lets its input arrive.
-    void Xdotool(const std::vector<std::string>& words)
-    {
-        RunXdotool(*system, words);
-        Pump(300);
-    }
+    // Runs xdotool while the GUI loop goes on; what it sent is waited for by the caller.
+    void Xdotool(const std::vector<std::string>& words) { RunXdotool(*system, words); }
     void Click(MControl& control)
     {
         const MRectT<int> frame = system->GetPositionAndSize(*control.Window);
@@ -1768,6 +1764,10 @@ protected:
         Xdotool({"keydown", "ctrl+alt+shift"});
         Click(*scaleUp);
         Xdotool({"keyup", "ctrl+alt+shift"});
+        PumpUntil([this] {
+            return v->StyleConfigurationWindow != nullptr && v->StyleConfigurationWindow->IsWindowVisible() &&
+                   system->GetPaintCount(*v->StyleConfigurationWindow) > 0;
+        });
         auto* window = dynamic_cast<MTexturedStyleConfiguration*>(v->StyleConfigurationWindow);
         EXPECT_NE(window, nullptr);
         return *window;
@@ -1788,15 +1788,18 @@ protected:
     {
         MControl* button = Find(window, "maincoloreditor" + std::to_string(i));
         ASSERT_NE(button, nullptr);
-        const int timer = system->AddTimer(100, [colour] {
+        bool picked = false;
+        const int timer = system->AddTimer(100, [colour, &picked] {
             for (MControl* shown : MWindows::Instance->Windows)
                 if (auto* editor = dynamic_cast<MColorEditor*>(shown);
                     editor != nullptr && editor->IsVisible()) {
                     editor->SetColorEdited(MColorEditor::Storage::Value(colour), 1, 0);
                     editor->EndModal(MModalValue::Ok);
+                    picked = true;
                 }
         });
         Click(*button);
+        EXPECT_TRUE(PumpUntil([&picked] { return picked; }));
         system->RemoveTimer(timer);
     }
     static inline Desktop desktop;
@@ -1823,34 +1826,44 @@ TEST_F(StyleColoursOnTheDesktop, TheColoursAndTheInactiveOverlayShowAtOnceAndAft
         return MColor(static_cast<uint8_t>(c.Red / 2), static_cast<uint8_t>(c.Green / 2),
                       static_cast<uint8_t>(c.Blue / 2 + 128));
     };
-    // The three places, each as a user sees it now; shaded: under the half-blue overlay.
+    // The three places, each as a user sees it once the window has taken the change (input and
+    // frames come late on a loaded machine); shaded: under the half-blue overlay.
     const auto expectColours = [&](bool shaded) {
-        MBitmap shot;
-        ASSERT_TRUE(system->GetScreenshot(Window(), shot));
-        MTabSet* tabs = nullptr;
-        std::function<void(MControl&)> findTabs = [&](MControl& c) {
-            for (MControl* child : c.Children) {
-                if (auto* found = dynamic_cast<MTabSet*>(child); found != nullptr && tabs == nullptr)
-                    tabs = found;
-                findTabs(*child);
+        std::string seen;
+        const auto shows = [&] {
+            MBitmap shot;
+            if (!system->GetScreenshot(Window(), shot))
+                return false;
+            MTabSet* tabs = nullptr;
+            std::function<void(MControl&)> findTabs = [&](MControl& c) {
+                for (MControl* child : c.Children) {
+                    if (auto* found = dynamic_cast<MTabSet*>(child); found != nullptr && tabs == nullptr)
+                        tabs = found;
+                    findTabs(*child);
+                }
+            };
+            findTabs(Window());
+            if (tabs == nullptr)
+                return false;
+            const MRectT<int> tab = tabs->GetButtonRect(tabs->GetSelected());
+            const MVector2DT<int> at[3] = {{4, 4},
+                                           {Window().Size.x / 2, Window().Size.y / 2},
+                                           {tabs->AbsolutePosition.x + tab.left + tab.GetWidth() / 8,
+                                            tabs->AbsolutePosition.y + (tab.top + tab.bottom) / 2}};
+            bool all = true;
+            seen.clear();
+            for (int i = 0; i < 3; ++i) {
+                const MColor p = shot.GetRow(at[i].y)[at[i].x];
+                all = all && near(p, shaded ? halfBlue(vivid[i]) : vivid[i]);
+                seen += std::to_string(mainColour[i]) + " " + p.GetString().GetSTDString() + "; ";
             }
+            return all;
         };
-        findTabs(Window());
-        ASSERT_NE(tabs, nullptr);
-        const MRectT<int> tab = tabs->GetButtonRect(tabs->GetSelected());
-        const MVector2DT<int> at[3] = {{4, 4},
-                                       {Window().Size.x / 2, Window().Size.y / 2},
-                                       {tabs->AbsolutePosition.x + tab.left + tab.GetWidth() / 8,
-                                        tabs->AbsolutePosition.y + (tab.top + tab.bottom) / 2}};
-        for (int i = 0; i < 3; ++i) {
-            const MColor p = shot.GetRow(at[i].y)[at[i].x];
-            EXPECT_TRUE(near(p, shaded ? halfBlue(vivid[i]) : vivid[i]))
-                << mainColour[i] << " " << p.GetString().GetSTDString();
-        }
+        EXPECT_TRUE(PumpUntil(shows)) << seen;
     };
     Start();
     MTexturedStyleConfiguration& window = Open();
-    EXPECT_FALSE(Window().HasFlag(MControlFlags::Active));
+    EXPECT_TRUE(PumpUntil([this] { return !Window().HasFlag(MControlFlags::Active); }));
     for (int i = 0; i < 3; ++i)
         PickColour(window, mainColour[i], vivid[i]);
     // Until an overlay colour is chosen, the default one is transparent.

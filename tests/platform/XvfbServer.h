@@ -12,10 +12,32 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 
 extern char** environ;
+
+/// How long a window test waits for what it checks before it takes the wait for a hang: input,
+/// frames and programs come late on a loaded machine, and later in a sanitized build, but never
+/// this late. The tests' own time-out is five times as long.
+inline constexpr std::chrono::seconds kWindowHangGuard{120};
+
+/// Asks done, pausing between the questions, until it holds or kWindowHangGuard has passed;
+/// whether it held.
+inline bool WaitUntilOrHang(const std::function<bool()>& done,
+                            std::chrono::milliseconds pause = std::chrono::milliseconds(50))
+{
+    const auto end = std::chrono::steady_clock::now() + kWindowHangGuard;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(pause);
+    }
+    return true;
+}
 
 /// Starts Xvfb and points DISPLAY at it; the server's process id, or -1 when none started. The
 /// server ends at the end of lifetime unless StopXvfbServer ended it before.
@@ -37,11 +59,13 @@ inline pid_t StartXvfbServer(TestChildLifetime lifetime = CurrentTestChildLifeti
         server = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
-    // Xvfb writes its display number to the descriptor once it accepts clients.
+    // Xvfb writes its display number to the descriptor once it accepts clients; a server that
+    // ends closes it.
     std::string number;
     pollfd wait{ends[0], POLLIN, 0};
     char c = 0;
-    while (server > 0 && poll(&wait, 1, 10000) > 0 && read(ends[0], &c, 1) == 1 && c != '\n')
+    const int guard = static_cast<int>(std::chrono::milliseconds(kWindowHangGuard).count());
+    while (server > 0 && poll(&wait, 1, guard) > 0 && read(ends[0], &c, 1) == 1 && c != '\n')
         number += c;
     close(ends[0]);
     if (number.empty()) {

@@ -547,6 +547,44 @@ TEST_F(EditTest, HitTestingAndScrollingStayInside)
     }
 }
 
+// Dragging left of a scrolled field puts the caret on the hidden character the pointer reaches
+// where drawing places the text: on the pen that adds the advances' fractions up, not on widths
+// rounded one character at a time (with a half-pixel advance those run half a pixel a character
+// ahead, and the caret landed a character short).
+TEST_F(EditTest, DraggingLeftOfTheFieldMeasuresAsTheTextIsDrawn)
+{
+    MEdit& e = NewEdit("e", "");
+    Show({&e}, 120);
+    MFont& font = e.GetEditFont();
+    ASSERT_TRUE(font.IsLoaded());
+    font.LetterSpacing = ((32 - font.GetCharacterAdvance(u'a')) % 64 + 64) % 64;
+    ASSERT_EQ(font.GetCharacterAdvance(u'a') % 64, 32);
+    const MStringT<60> text("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+    e.SetText(text);
+    const MRectT<int> field = e.GetFieldRect(e.ClientRect);
+    const int first = 30;
+    const int advance = font.GetCharacterWidth(u'a');
+    for (int distance = 1; distance <= 6 * advance; ++distance) {
+        SCOPED_TRACE(distance);
+        // The character the point reaches as drawing places the hidden run left of the field.
+        int expected = first - 1;
+        while (expected > 0 && font.GetTextWidth(text.GetSubString(expected, first - expected)) < distance)
+            --expected;
+        e.HorizontalScroll = first;
+        e.Caret = first;
+        e.SelectionEnd = -1;
+        // Apart from the last press: no double click.
+        system->AdvanceClock(1000);
+        system->MoveMouseTo(e, {field.left + 1, field.top + 2});
+        system->PressButton(MEventTranslator::LeftButton);
+        system->MoveMouseTo(e, {field.left - distance, field.top + 2});
+        EXPECT_EQ(e.Caret, expected);
+        system->ReleaseButton(MEventTranslator::LeftButton);
+        Drain();
+    }
+    font.LetterSpacing = 0;
+}
+
 TEST_F(EditTest, StateAndDefinitionKeepTheCaretInside)
 {
     MEdit& e = NewEdit("e", "a long text here");

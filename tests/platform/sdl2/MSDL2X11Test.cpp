@@ -2,7 +2,8 @@
 // name, class and icon as the window manager reads them (xprop), clicks and typing from
 // xdotool, a dialog transient for its owner, screenshots equal to ImageMagick's import
 // of the window, a box's first frame shown without input and every box taking the keyboard
-// (on the OpenGL drawer too), and an idle loop that sleeps.
+// (on the OpenGL drawer too), a window hidden while the window manager frames it, and an idle
+// loop that sleeps.
 
 #include "gui/controls/MButton.h"
 #include "gui/core/MFrameTimerIdle.h"
@@ -122,11 +123,10 @@ protected:
             return;
         if (withWindowManager) {
             windowManager = Start({"openbox", "--sm-disable"});
-            for (int i = 0;
-                 i < 200 && Capture({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") ==
-                                std::string::npos;
-                 ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            WaitUntilOrHang([] {
+                return Capture({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+                       std::string::npos;
+            });
         }
         gui = new GuiTestModule();
         gui->Module.SetDefaultStyle(&contentStyle());
@@ -182,7 +182,9 @@ protected:
         row->Add(*field);
         window->MakeWindow(nullptr, "Vantreel test", 0, {100, 120}, {240, 160}, 0, 1);
         window->Show();
-        PumpFor(150);
+        // Painted, and where the X server has it: a window manager places it after it maps, and
+        // a click aimed before then would miss.
+        PumpUntil([this] { return system->GetPaintCount(*window) > 0 && IsWherePlaced(*window); });
         PinOpenGLDrivers();
         log.clear();
     }
@@ -199,11 +201,10 @@ protected:
         while (std::chrono::steady_clock::now() < end)
             system->Pump(10);
     }
-    // Pumps until done holds, for up to a minute: only a hang guard (input comes late on a busy
-    // machine, and later in a sanitized build).
+    // Pumps until done holds, or until kWindowHangGuard has passed.
     void PumpUntil(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto end = std::chrono::steady_clock::now() + kWindowHangGuard;
         while (!done() && std::chrono::steady_clock::now() < end)
             system->Pump(10);
     }
@@ -216,6 +217,18 @@ protected:
         while (waitpid(pid, &status, WNOHANG) == 0)
             system->Pump(5);
         PumpFor(100);
+    }
+    // Whether the window system has the window where the X server has it.
+    bool IsWherePlaced(MControl& shown) const
+    {
+        const std::string shell =
+            Capture({"xdotool", "getwindowgeometry", "--shell", std::to_string(system->GetX11Window(shown))});
+        const auto value = [&shell](const std::string& key) {
+            const size_t at = shell.find("\n" + key + "=");
+            return at == std::string::npos ? -1 : std::atoi(shell.c_str() + at + key.size() + 2);
+        };
+        const MRectT<int> frame = system->GetPositionAndSize(shown);
+        return value("X") == frame.left && value("Y") == frame.top;
     }
     std::string XId() const
     {
@@ -285,14 +298,38 @@ protected:
         LogWindow dialog(gui->Desktop(), "dialog", log);
         dialog.MakeWindow(window.get(), "Question", 0, {160, 160}, {200, 100}, 0, 0);
         dialog.Show();
-        PumpFor(100);
         char dialogId[32];
         std::snprintf(dialogId, sizeof(dialogId), "0x%lx", system->GetX11Window(dialog));
-        const std::string transient = XProp(dialogId, "WM_TRANSIENT_FOR");
+        std::string transient;
+        PumpUntil([&] {
+            transient = XProp(dialogId, "WM_TRANSIENT_FOR");
+            return transient.find("window id # ") != std::string::npos;
+        });
         EXPECT_NE(transient.find("window id # " + XId()), std::string::npos)
             << transient << " owner " << XId();
         dialog.Hide();
         PumpFor(20);
+    }
+
+    void AWindowHiddenAsItShowsLeavesTheProgramRunning()
+    {
+        // A passing window (a progress that had little to do) hidden while the window manager
+        // still frames it: the manager destroys the frame while the program still asks about
+        // it, and the X error that answers must not end the program. A hundred times: the race
+        // is lost only now and then.
+        for (int i = 0; i < 100; ++i) {
+            LogWindow passing(gui->Desktop(), "passing", log);
+            passing.MakeWindow(window.get(), "Loading...", 0, {160, 160}, {200, 60}, 0, 0);
+            passing.Show();
+            passing.Hide();
+            PumpFor(20);
+        }
+        // Still running, and its window still takes input.
+        const MVector2DT<int> centre = ScreenCentre(*button);
+        RunPumping(
+            {"xdotool", "mousemove", std::to_string(centre.x), std::to_string(centre.y), "click", "1"});
+        PumpUntil([this] { return clicks.Count > 0; });
+        EXPECT_EQ(clicks.Count, 1);
     }
 
     void MessageBoxIsTransientForTheWindow()
@@ -348,11 +385,11 @@ protected:
         return differing;
     }
 
-    // A hang guard: a box still open after ten seconds is cancelled, which fails the test. The
+    // A hang guard: a box still open after kWindowHangGuard is cancelled, which fails the test. The
     // timer's id.
-    int CancelBoxesAfterTenSeconds()
+    int CancelBoxesOnAHang()
     {
-        return system->AddTimer(10000, [] {
+        return system->AddTimer(static_cast<int>(std::chrono::milliseconds(kWindowHangGuard).count()), [] {
             for (MControl* shown : root->Windows)
                 if (auto* box = dynamic_cast<MMessageDialogWindow*>(shown);
                     box != nullptr && box->IsVisible())
@@ -376,7 +413,7 @@ protected:
                     box->EndModal(MModalValue::Ok);
                 }
         });
-        const int guard = CancelBoxesAfterTenSeconds();
+        const int guard = CancelBoxesOnAHang();
         MShowMessageBox("Nothing to uninstall, you have to install some plugin first!");
         system->RemoveTimer(timer);
         system->RemoveTimer(guard);
@@ -393,50 +430,68 @@ protected:
 
     void EveryBoxTakesTheKeyboard()
     {
-        // Two boxes of a start in a row, before the main window; while the second is up, a window
-        // of the program's own (as the progress of a load) opens over it and closes. Each box
-        // holds X's input focus once it has shown its first frame, and the Return that xdotool
-        // sends where that focus is closes it.
-        window->Hide();
-        PumpFor(50);
-        std::vector<std::string> focused;
-        unsigned long answered = 0;
-        std::unique_ptr<LogWindow> passing;
-        const int timer = system->AddTimer(1, [&] {
-            MMessageDialogWindow* box = nullptr;
-            for (MControl* shown : root->Windows)
-                if (auto* found = dynamic_cast<MMessageDialogWindow*>(shown);
-                    found != nullptr && found->IsVisible() && system->GetPaintCount(*found) > 0)
-                    box = found;
-            if (box == nullptr || system->GetX11Window(*box) == answered)
-                return;
-            // One step a tick: the timer runs inside the loop it would otherwise pump again.
-            if (focused.size() == 1 && passing == nullptr) {
-                passing = std::make_unique<LogWindow>(gui->Desktop(), "progress", log);
-                passing->MakeWindow(nullptr, "Loading...", 0, {300, 300}, {200, 60}, 0, 0);
-                passing->Show();
-                return;
-            }
-            if (passing != nullptr && passing->IsVisible()) {
-                if (system->GetPaintCount(*passing) > 0)
-                    passing->Hide();
-                return;
-            }
-            answered = system->GetX11Window(*box);
-            const std::string focus = Capture({"xdotool", "getwindowfocus"});
-            focused.push_back(std::strtoul(focus.c_str(), nullptr, 10) == answered ? "box" : focus);
-            Capture({"xdotool", "key", "Return"});
-        });
-        const int guard = CancelBoxesAfterTenSeconds();
-        for (const char* text : {"Vantreel is now running in OFFLINE mode.",
-                                 "Offline installation data has been successfully loaded."})
-            MShowInfo(gui->Desktop(), MContent(text, MSet<char>(8)));
-        system->RemoveTimer(timer);
-        system->RemoveTimer(guard);
-        EXPECT_EQ(focused, (std::vector<std::string>{"box", "box"}));
-        passing.reset();
-        window->Show();
-        PumpFor(50);
+        // Two boxes in a row; while the second is up, a passing window of the program's own (as
+        // the progress of a load) opens over it and closes. Each box holds X's input focus once
+        // it has shown its first frame, and the Return that xdotool sends where that focus is
+        // closes it. Before the main window, boxes and passing window stand alone; over it, both
+        // belong to it, and the closing passing window leaves the keyboard with the box, not with
+        // its owner.
+        const struct
+        {
+            const char* Name;
+            bool OverTheMainWindow;
+        } cases[] = {{"before the main window", false}, {"over the main window", true}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            if (!c.OverTheMainWindow)
+                window->Hide();
+            std::vector<std::string> focused;
+            unsigned long answered = 0;
+            std::unique_ptr<LogWindow> passing;
+            const int timer = system->AddTimer(1, [&] {
+                MMessageDialogWindow* box = nullptr;
+                for (MControl* shown : root->Windows)
+                    if (auto* found = dynamic_cast<MMessageDialogWindow*>(shown);
+                        found != nullptr && found->IsVisible() && system->GetPaintCount(*found) > 0)
+                        box = found;
+                if (box == nullptr || system->GetX11Window(*box) == answered)
+                    return;
+                // One step a tick: the timer runs inside the loop it would otherwise pump again.
+                if (focused.size() == 1 && passing == nullptr) {
+                    passing = std::make_unique<LogWindow>(gui->Desktop(), "progress", log);
+                    passing->MakeWindow(c.OverTheMainWindow ? window.get() : nullptr, "Loading...", 0,
+                                        {300, 300}, {200, 60}, 0, 0);
+                    passing->Show();
+                    return;
+                }
+                if (passing != nullptr && passing->IsVisible()) {
+                    if (system->GetPaintCount(*passing) > 0)
+                        passing->Hide();
+                    return;
+                }
+                answered = system->GetX11Window(*box);
+                const std::string focus = Capture({"xdotool", "getwindowfocus"});
+                const bool held = std::strtoul(focus.c_str(), nullptr, 10) == answered;
+                focused.push_back(held ? "box" : focus);
+                // A box without the keyboard would never get the key: it is ended here, and the
+                // test fails on what it saw.
+                if (held)
+                    Capture({"xdotool", "key", "Return"});
+                else
+                    box->EndModal(MModalValue::Cancel);
+            });
+            const int guard = CancelBoxesOnAHang();
+            for (const char* text : {"Vantreel is now running in OFFLINE mode.",
+                                     "Offline installation data has been successfully loaded."})
+                MShowInfo(c.OverTheMainWindow ? static_cast<MControl&>(*window) : gui->Desktop(),
+                          MContent(text, MSet<char>(8)));
+            system->RemoveTimer(timer);
+            system->RemoveTimer(guard);
+            EXPECT_EQ(focused, (std::vector<std::string>{"box", "box"}));
+            passing.reset();
+            if (!c.OverTheMainWindow)
+                window->Show();
+        }
     }
 
     void ScreenshotEqualsImport()
@@ -462,8 +517,7 @@ protected:
     void IdleLoopSleeps()
     {
         // The start-up's last frames first; then nothing is queued and the frame timer stops.
-        for (int i = 0; i < 2000 && !MIsFrameTimerIdle(); ++i)
-            system->Pump(10);
+        PumpUntil([] { return MIsFrameTimerIdle(); });
         ASSERT_TRUE(MIsFrameTimerIdle());
         const int64_t ticks = MGetFrameTickCount();
         const int painted = system->GetPaintCount(*window);
@@ -483,25 +537,28 @@ protected:
 
     void WakeFromAWorkerEndsTheWaitAtOnce()
     {
-        // The GUI thread waits in pumps of a minute each: only the wake can end them before then.
+        // The GUI thread waits in pumps of a minute each: only the wake can end one before then,
+        // however late it comes on a loaded machine.
         X11WakeTarget target;
         MEvent<MOnNotifyParams> posted;
         posted.Add(&target, &X11WakeTarget::OnPosted);
         const pid_t gui = gettid();
         std::thread worker([&] {
             // Posted once the GUI thread sleeps in its wait (a post before would do as well).
-            for (int i = 0; i < 20000 && ReadThreadSleeps(gui).state != 'S'; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            WaitUntilOrHang([gui] { return ReadThreadSleeps(gui).state == 'S'; },
+                            std::chrono::milliseconds(1));
             posted.Execute(MEventProcessor::Global(), MOnNotifyParams());
             root->ProcessEvents(); // off the GUI thread: only wakes the loop
         });
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!target.Handled && std::chrono::steady_clock::now() < end)
+        bool wholeMinute = false;
+        while (!target.Handled && !wholeMinute) {
+            const auto start = std::chrono::steady_clock::now();
             system->Pump(60000);
+            wholeMinute = std::chrono::steady_clock::now() - start >= std::chrono::seconds(60);
+        }
         worker.join();
         EXPECT_TRUE(target.Handled);
-        const bool beforeTheMinute = std::chrono::steady_clock::now() < end;
-        EXPECT_TRUE(beforeTheMinute) << "the wait ended at its time, not at the wake";
+        EXPECT_FALSE(wholeMinute) << "a wait ended at its time, not at the wake";
     }
 
     static inline GuiTestModule* gui = nullptr;
@@ -602,6 +659,10 @@ TEST_F(X11Openbox, ClicksAndTypingArrive)
 TEST_F(X11Openbox, DialogIsTransientForItsOwner)
 {
     DialogIsTransientForItsOwner();
+}
+TEST_F(X11Openbox, AWindowHiddenAsItShowsLeavesTheProgramRunning)
+{
+    AWindowHiddenAsItShowsLeavesTheProgramRunning();
 }
 TEST_F(X11Openbox, MessageBoxIsTransientForTheWindow)
 {
