@@ -1069,6 +1069,13 @@ TEST_F(VantreelMainWindowSDL2, TheStyleWindowResizesTheBuiltInStyleAtOnce)
     };
     chooseSize(5);
     EXPECT_TRUE(PumpUntil([&] { return std::fabs(style.Resize - 1.2) < 1e-9; }));
+    // At 120% the window is larger than the screen: the fit, queued after the layout, lowers the
+    // scale and lays the style window out again smaller, so its items are clicked only after it.
+    const MRectT<int> screen = system->GetControlScreenRect(Window());
+    EXPECT_TRUE(PumpUntil([&] {
+        const MVector2DT<int> size = minimal();
+        return size.x <= screen.GetWidth() && size.y <= screen.GetHeight();
+    }));
     const MVector2DT<int> larger = minimal();
     EXPECT_GT(larger.x, plain.x);
     EXPECT_GT(larger.y, plain.y);
