@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 XErrorHandler gPreviousErrorHandler = nullptr;
 
@@ -19,6 +21,17 @@ int OnX11Error(Display* display, XErrorEvent* error)
     if (error->error_code == BadWindow)
         return 0;
     return gPreviousErrorHandler != nullptr ? gPreviousErrorHandler(display, error) : 0;
+}
+
+[[noreturn]] int OnX11ConnectionLost(Display*)
+{
+    // The X server is gone (the session ended, the server crashed). Xlib's own handler calls
+    // exit, whose destructors close the windows through the dead connection and spin there for
+    // good; nothing of ours can reach the screen any more, so the process ends here. The kernel
+    // frees the settings lock; an unfinished download resumes on the next run.
+    static const char line[] = "vantreel: the connection to the display was lost.\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
+    _exit(1);
 }
 
 Display* X11Display(SDL_Window* window, ::Window* handle)
@@ -79,9 +92,10 @@ bool MFlushX11AndCheckQueued(SDL_Window* window)
     return XEventsQueued(display, QueuedAlready) > 0;
 }
 
-void MTolerateVanishedX11Windows()
+void MSetX11ErrorHandling()
 {
     XErrorHandler previous = XSetErrorHandler(&OnX11Error);
     if (previous != &OnX11Error)
         gPreviousErrorHandler = previous;
+    XSetIOErrorHandler(&OnX11ConnectionLost);
 }

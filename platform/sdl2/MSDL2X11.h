@@ -16,5 +16,6 @@ int MGetX11ConnectionFd(SDL_Window* window);
 /// Sends what Xlib holds back and tells whether it has events read already (no round trip).
 bool MFlushX11AndCheckQueued(SDL_Window* window);
 /// From now on an X error about a window that no longer exists (BadWindow) is passed over
-/// instead of ending the program; other errors are handled as before.
-void MTolerateVanishedX11Windows();
+/// instead of ending the program, other errors are handled as before, and a lost connection to
+/// the X server ends the process at once with 1 and a line on standard error.
+void MSetX11ErrorHandling();

@@ -128,7 +128,7 @@ MWindowSystemSDL2::MWindowSystemSDL2(const char* driver)
         throw MException(
             "", MStringT<60>::Format("Could not open the display ({0}).").arg(FromUTF8(SDL_GetError())), 0);
     if (const char* video = SDL_GetCurrentVideoDriver(); video != nullptr && std::string_view(video) == "x11")
-        MTolerateVanishedX11Windows();
+        MSetX11ErrorHandling();
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_StartTextInput();
     mWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);

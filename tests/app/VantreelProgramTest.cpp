@@ -520,6 +520,57 @@ TEST_F(VantreelProgram, SIGTERMClosesAWindowRun)
     EXPECT_EQ(Run({"/silent", "/uninstall"}).code, 0);
 }
 
+// The X server going away (a session ended, a server crashed) ends a window run with 1 and a
+// line, also while a box is up: Xlib's exit ran the destructors, which then spun at full load on
+// the dead connection for good.
+TEST_F(VantreelProgram, ALostDisplayEndsAWindowRun)
+{
+    if (std::system("command -v Xvfb xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    const struct
+    {
+        const char* Shown;
+        std::vector<std::string> Arguments;
+    } cases[] = {
+        {"the main window", {}},
+        {"a box before any window", {"/runtestafterbuild"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        std::string display;
+        const pid_t server = StartXServer(display);
+        ASSERT_GT(server, 0);
+        mEnvironment["DISPLAY"] = ":" + display;
+        std::vector<std::string> words = {BuiltProgram(VANTREEL_PROGRAM)};
+        words.insert(words.end(), c.Arguments.begin(), c.Arguments.end());
+        int out = -1;
+        const pid_t child = StartWith(words, mEnvironment, &out);
+        ASSERT_GT(child, 0);
+        EXPECT_TRUE(WaitUntilOrHang([&] {
+            int found = -1;
+            const pid_t search =
+                StartWith({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(child)},
+                          {{"DISPLAY", ":" + display}}, &found, ErrorChannel::Inherited);
+            return !Finish(search, found).out.empty();
+        }));
+        kill(server, SIGKILL);
+        WaitTestChild(server, 0);
+        const bool ended = WaitUntilOrHang([child] {
+            siginfo_t info{};
+            return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                   info.si_pid == child;
+        });
+        if (!ended)
+            kill(child, SIGKILL);
+        EXPECT_TRUE(ended) << "the program outlived its display";
+        const ProgramResult result = Finish(child, out);
+        EXPECT_EQ(result.code, 1) << result.out;
+        EXPECT_TRUE(Holds(result.out, "vantreel: the connection to the display was lost.")) << result.out;
+    }
+    // The lock went with the process.
+    EXPECT_EQ(Run({"/silent", "/uninstall"}).code, 0);
+}
+
 TEST_F(VantreelProgram, ACopyNotInstalledByItsSetupStartsWithoutFetchingTheNewerSetup)
 {
     if (std::system("command -v Xvfb >/dev/null") != 0)
