@@ -84,9 +84,9 @@ MColor MDrawer::AdjustColor(MColor colour)
     return StyleParent().AdjustColor(colour);
 }
 
-MColor MDrawer::GetTextColor(MStdColor::Enum colour)
+MColor MDrawer::GetTextColor(MStdColor::Enum colour, uint8_t opacity)
 {
-    return mParent != nullptr ? mParent->GetTextColor(colour) : GetColor(colour);
+    return mParent != nullptr ? mParent->GetTextColor(colour, opacity) : GetColor(colour).Faded(opacity);
 }
 
 MColor MDrawer::GetBackdrop() const

@@ -84,9 +84,9 @@ public:
     virtual MColor GetColor(MStdColor::Enum colour);
     /// The colour adapted by the style to the control and its state.
     virtual MColor AdjustColor(MColor colour);
-    /// The standard colour of a text, which the style may turn to read on the backdrop; a back
-    /// end without a parent gives GetColor.
-    virtual MColor GetTextColor(MStdColor::Enum colour);
+    /// The standard colour of a text drawn at opacity, which the style may turn, or fade less,
+    /// to read on the backdrop; a back end without a parent gives GetColor at that opacity.
+    virtual MColor GetTextColor(MStdColor::Enum colour, uint8_t opacity = 255);
     /// The opaque colour the texts painted next lie on, set by whoever painted it (a selected
     /// row); alpha 0 when the control's own is meant.
     virtual MColor GetBackdrop() const;

@@ -282,6 +282,24 @@ MColor MColor::ReadableOn(MColor fill, double ratio, bool lighter) const
     return GetContrastRatio(black, fill) >= GetContrastRatio(white, fill) ? black : white;
 }
 
+MColor MColor::Over(MColor fill) const
+{
+    const auto mix = [a = Alpha](uint8_t under, uint8_t top) {
+        return static_cast<uint8_t>((under * (255 - a) + top * a + 127) / 255);
+    };
+    return MColor(mix(fill.Red, Red), mix(fill.Green, Green), mix(fill.Blue, Blue));
+}
+
+MColor MColor::FadedReadableOn(MColor fill, double ratio, uint8_t full) const
+{
+    MColor c = *this;
+    // Upwards from its own alpha: the first that reaches the ratio is the least.
+    for (; c.Alpha < full; ++c.Alpha)
+        if (GetContrastRatio(c.Over(fill), fill) >= ratio)
+            return c;
+    return c;
+}
+
 uint8_t MColor::GetLuminanceGrey() const
 {
     const std::array<double, 256>& linear = LinearLight();

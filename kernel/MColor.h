@@ -85,6 +85,19 @@ public:
     /// on the lighter side when lighter is set, else on the darker; black or white, whichever
     /// makes more, when no tone does. Alpha stays; the fill's is ignored.
     [[nodiscard]] MColor ReadableOn(MColor fill, double ratio, bool lighter) const;
+    /// This colour at opacity: its alpha scaled by opacity, 255 keeping it.
+    [[nodiscard]] MColor Faded(uint8_t opacity) const
+    {
+        MColor c = *this;
+        c.Alpha = static_cast<uint8_t>(((Alpha + 1) * opacity) >> 8);
+        return c;
+    }
+    /// This colour laid over fill at its alpha (the fill's alpha is ignored), opaque.
+    [[nodiscard]] MColor Over(MColor fill) const;
+    /// This colour when, laid over fill at its alpha, it makes at least ratio with fill; else with
+    /// the least alpha up to full that does, or full when none does: a faded text fades less where
+    /// its fade would not read, never more. An alpha of full or more stays.
+    [[nodiscard]] MColor FadedReadableOn(MColor fill, double ratio, uint8_t full) const;
 
     /// Equal when all four bytes are.
     bool operator==(const MColor& other) const = default;

@@ -242,10 +242,10 @@ void MContentData::Paint(MContent& content, MDrawer& drawer, const MRectT<int>& 
 {
     const int bx = GetBorderSizeX(drawer);
     const int by = GetBorderSizeY(drawer);
-    MColor textColour =
-        TextColor == -1 ? CustomColor : drawer.GetTextColor(static_cast<MStdColor::Enum>(TextColor));
-    textColour.Alpha =
-        static_cast<uint8_t>(((((textColour.Alpha + 1) * TextOpacity) >> 8) + 1) * opacity >> 8);
+    // A standard colour's fade is the style's to lessen where it would not read.
+    const MColor textColour = TextColor == -1 ? CustomColor.Faded(TextOpacity).Faded(opacity)
+                                              : drawer.GetTextColor(static_cast<MStdColor::Enum>(TextColor),
+                                                                    Scaled(TextOpacity, opacity));
     const unsigned char imageOpacity = Scaled(opacity, ImageOpacity);
     const MAlignment::Set al = alignment != nullptr ? *alignment : Alignment;
 

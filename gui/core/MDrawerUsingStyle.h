@@ -42,9 +42,9 @@ public:
     }
     MColor GetColor(MStdColor::Enum colour) override { return Style->GetColor(colour, Control, State); }
     MColor AdjustColor(MColor colour) override { return Style->AdjustColor(colour, Control, State); }
-    MColor GetTextColor(MStdColor::Enum colour) override
+    MColor GetTextColor(MStdColor::Enum colour, uint8_t opacity = 255) override
     {
-        return Style->GetTextColor(colour, Control, State, Backdrop);
+        return Style->GetTextColor(colour, Control, State, Backdrop, opacity);
     }
     MColor GetBackdrop() const override { return Backdrop; }
     void SetBackdrop(MColor backdrop) override { Backdrop = backdrop; }

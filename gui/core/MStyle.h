@@ -126,11 +126,12 @@ public:
     virtual MColor GetColor(MStdColor::Enum colour, MControl* control, MControlState::Set state);
     /// The colour adapted to the control and its state; the base leaves it unchanged.
     virtual MColor AdjustColor(MColor colour, MControl*, MControlState::Set) { return colour; }
-    /// The standard colour of a text drawn on backdrop, or, when its alpha is 0, on what the
-    /// control lies on (GetBackdrop); the base gives GetColor.
-    virtual MColor GetTextColor(MStdColor::Enum colour, MControl* control, MControlState::Set state, MColor)
+    /// The standard colour of a text drawn at opacity on backdrop, or, when the backdrop's alpha is
+    /// 0, on what the control lies on (GetBackdrop); the base gives GetColor at that opacity.
+    virtual MColor GetTextColor(MStdColor::Enum colour, MControl* control, MControlState::Set state, MColor,
+                                uint8_t opacity)
     {
-        return GetColor(colour, control, state);
+        return GetColor(colour, control, state).Faded(opacity);
     }
     /// The colour the control's content is drawn on, opaque, as far as the style knows it; alpha
     /// 0 where it does not, as in the base.

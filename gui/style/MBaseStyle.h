@@ -113,13 +113,20 @@ public:
     MCursor& GetCursor(int cursor);
     MColor GetColor(MStdColor::Enum colour, MControl* control, MControlState::Set state) override;
     MColor AdjustColor(MColor colour, MControl* control, MControlState::Set state) override;
-    /// GetColor; red, green and blue, as a status is shown, in the tone of their hue that reads
-    /// on the backdrop (kTextContrast), lighter or darker as the control's text is.
-    MColor GetTextColor(MStdColor::Enum colour, MControl* control, MControlState::Set state,
-                        MColor backdrop) override;
-    /// The contrast ratio a status colour keeps with what it is drawn on, that of body text: the
-    /// typical pixel of a thin text, partly covered, still makes 3:1 then (at 3.5:1, 3.0 or less).
+    /// GetColor at opacity; red, green and blue, as a status is shown, in the tone of their hue
+    /// that reads on the backdrop (kTextContrast), lighter or darker as the control's text is.
+    /// A colour faded by the state or the opacity fades only as far as it still makes
+    /// kFadedTextContrast laid over the backdrop, and not at all where its full alpha falls short.
+    MColor GetTextColor(MStdColor::Enum colour, MControl* control, MControlState::Set state, MColor backdrop,
+                        uint8_t opacity) override;
+    /// The contrast ratio a text keeps with what it is drawn on, that of body text: the typical
+    /// pixel of a thin text, partly covered, still makes 3:1 then (at 3.5:1, 3.0 or less).
     static constexpr double kTextContrast = 4.5;
+    /// The contrast ratio a faded text (a static, a disabled control) keeps, laid over what it is
+    /// drawn on, where its full colour makes as much: more than kTextContrast, since the thin
+    /// stem of a glyph (a large "1") may cover no pixel whole, so that its strongest pixel falls
+    /// short of the colour (aimed at 5.5:1, such a "1" made 2.9:1 at its typical pixel).
+    static constexpr double kFadedTextContrast = 6.0;
     MColor GetInactiveColor(MControl*) override;
     int GetMetrics(MStyleMetrics::Enum metric) override;
     double GetResizeFactor() const override { return mResizeFactor; }

@@ -89,18 +89,27 @@ MColor MBaseStyle::AdjustColor(MColor colour, MControl* control, MControlState::
 }
 
 MColor MBaseStyle::GetTextColor(MStdColor::Enum c, MControl* control, MControlState::Set state,
-                                MColor backdrop)
+                                MColor backdrop, uint8_t opacity)
 {
-    const MColor colour = GetColor(c, control, state);
-    // Text and shape turn with the inversion; the status colours keep their hue where they can.
-    if (control == nullptr || c < MStdColor::Red || c > MStdColor::Blue)
+    MColor colour = GetColor(c, control, state).Faded(opacity);
+    if (control == nullptr)
+        return colour;
+    // Text and shape turn with the inversion; the status colours keep their hue where they can. A
+    // dimmed or faded text (a static, a disabled control) gives way towards its full alpha.
+    const int index = c >= 0 && c < 5 ? c : 0;
+    const uint8_t full = (IsInverted(*control, state) ? ContrastColors[index] : Colors[index]).Alpha;
+    const bool status = c >= MStdColor::Red && c <= MStdColor::Blue;
+    if (!status && colour.Alpha >= full)
         return colour;
     const MColor fill = backdrop.Alpha != 0 ? backdrop : GetBackdrop(*control);
     if (fill.Alpha == 0)
         return colour;
-    const bool lighter =
-        GetColor(MStdColor::Text, control, state).GetRelativeLuminance() > fill.GetRelativeLuminance();
-    return colour.ReadableOn(fill, kTextContrast, lighter);
+    if (status) {
+        const bool lighter =
+            GetColor(MStdColor::Text, control, state).GetRelativeLuminance() > fill.GetRelativeLuminance();
+        colour = colour.ReadableOn(fill, kTextContrast, lighter);
+    }
+    return colour.FadedReadableOn(fill, kFadedTextContrast, full);
 }
 
 MColor MBaseStyle::GetInactiveColor(MControl*)

@@ -403,6 +403,38 @@ protected:
         }
         return texts;
     }
+    /// The faded texts off the tiles: the static texts and labels of the shown page (the filter
+    /// rows' and the settings page's headings), the check boxes' labels (the mark's column left
+    /// out) and the status line.
+    std::vector<std::pair<std::string, MRectT<int>>> FadedTexts()
+    {
+        std::vector<MControl*> tiles;
+        for (const auto& plugin : v->PluginItems)
+            tiles.push_back(static_cast<Vantreel::MPluginTileControl*>(plugin.Tile));
+        for (const auto& row : v->Pages->Rows)
+            tiles.push_back(row->Tile);
+        const auto onTile = [&tiles](MControl* c) {
+            for (; c != nullptr; c = c->Parent)
+                if (std::find(tiles.begin(), tiles.end(), c) != tiles.end())
+                    return true;
+            return false;
+        };
+        std::vector<std::pair<std::string, MRectT<int>>> texts;
+        for (MControlContent* control : Shown<MControlContent>(Window())) {
+            auto* box = dynamic_cast<MCheckBox*>(control);
+            const bool faded = box != nullptr || dynamic_cast<MStatic*>(control) != nullptr ||
+                               dynamic_cast<MLabel*>(control) != nullptr;
+            const std::string shown = Std(control->GetContentRef().GetText());
+            if (!faded || onTile(control) || shown.find_first_not_of(' ') == std::string::npos)
+                continue;
+            MRectT<int> r = RectOf(*control);
+            if (box != nullptr)
+                r.left = std::max(r.left, control->AbsolutePosition.x + box->ControlRect.left +
+                                              Style().GetCheckBoxMarkSize(*box).x);
+            texts.emplace_back(shown + (control->IsEnabled() ? "" : " (disabled)"), r);
+        }
+        return texts;
+    }
     /// The first plug-in installed, its tile selected and saying "Installed"; the first add-on
     /// installed, its tile saying so in the same blue.
     void InstallFirstPluginAndAddon()
@@ -870,8 +902,9 @@ TEST_F(StyleWindowOnBuiltInStyle, TheInstalledStatusReadsOnItsSelectedTile)
 // Whatever colour a user picks for the background, the title and border or the highlights, plain
 // or inverted, every text of the three pages, the chosen tab's and a selected row's stand out from
 // what they are drawn on (a contrast ratio of at least 3:1 for their strongest pixel); the texts on
-// the tiles, an installed plug-in's selected tile and an installed add-on's among them, and the
-// version menu's current row make 3:1 by their typical pixel.
+// the tiles, an installed plug-in's selected tile and an installed add-on's among them, the faded
+// texts off them (the filter rows, the settings page's boxes, enabled and as a run disables them,
+// and the status line) and the version menu's current row make 3:1 by their typical pixel.
 class EveryColourAUserPicks : public StyleWindowOnBuiltInStyle,
                               public testing::WithParamInterface<std::tuple<int, bool>>
 {};
@@ -909,6 +942,16 @@ TEST_P(EveryColourAUserPicks, KeepsEveryTextReadable)
             texts.emplace_back("the chosen tab", Inside(WhereColourShows(3)));
             EXPECT_EQ(FaintTexts(shot, texts), std::vector<std::string>());
             EXPECT_EQ(FaintTexts(shot, TileTexts(), TypicalContrast), std::vector<std::string>());
+            EXPECT_EQ(FaintTexts(shot, FadedTexts(), TypicalContrast), std::vector<std::string>());
+            if (page == 2) {
+                // A run disables the settings page's boxes: their look meanwhile reads as well.
+                v->Pages->EnableInstallControls(false);
+                Drain();
+                EXPECT_EQ(FaintTexts(Screenshot(), FadedTexts(), TypicalContrast),
+                          std::vector<std::string>());
+                v->Pages->EnableInstallControls(true);
+                Drain();
+            }
         }
         if (i == 3) {
             EXPECT_GE(SelectedRowContrast(), 3);
