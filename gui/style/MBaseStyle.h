@@ -115,17 +115,18 @@ public:
     MColor AdjustColor(MColor colour, MControl* control, MControlState::Set state) override;
     /// GetColor at opacity; red, green and blue, as a status is shown, in the tone of their hue
     /// that reads on the backdrop (kTextContrast), lighter or darker as the control's text is.
-    /// A colour faded by the state or the opacity fades only as far as it still makes
-    /// kFadedTextContrast laid over the backdrop, and not at all where its full alpha falls short.
+    /// A text drawn faded (opacity below 255) fades only as far as it still makes
+    /// kFadedTextContrast laid over the backdrop, kTextContrast when disabled, and not at all
+    /// where its full alpha falls short; one at full opacity keeps the state's dimming.
     MColor GetTextColor(MStdColor::Enum colour, MControl* control, MControlState::Set state, MColor backdrop,
                         uint8_t opacity) override;
     /// The contrast ratio a text keeps with what it is drawn on, that of body text: the typical
     /// pixel of a thin text, partly covered, still makes 3:1 then (at 3.5:1, 3.0 or less).
     static constexpr double kTextContrast = 4.5;
-    /// The contrast ratio a faded text (a static, a disabled control) keeps, laid over what it is
-    /// drawn on, where its full colour makes as much: more than kTextContrast, since the thin
-    /// stem of a glyph (a large "1") may cover no pixel whole, so that its strongest pixel falls
-    /// short of the colour (aimed at 5.5:1, such a "1" made 2.9:1 at its typical pixel).
+    /// The contrast ratio a faded text (a static, a check box's label) keeps, laid over what it
+    /// is drawn on, where its full colour makes as much: more than kTextContrast, since the thin
+    /// strokes of the light faces cover few pixels whole, so that their strongest pixel falls
+    /// short of the colour (aimed at 5.5:1, a large "1" made 2.9:1 at its typical pixel).
     static constexpr double kFadedTextContrast = 6.0;
     MColor GetInactiveColor(MControl*) override;
     int GetMetrics(MStyleMetrics::Enum metric) override;

@@ -92,14 +92,12 @@ MColor MBaseStyle::GetTextColor(MStdColor::Enum c, MControl* control, MControlSt
                                 MColor backdrop, uint8_t opacity)
 {
     MColor colour = GetColor(c, control, state).Faded(opacity);
-    if (control == nullptr)
-        return colour;
     // Text and shape turn with the inversion; the status colours keep their hue where they can. A
-    // dimmed or faded text (a static, a disabled control) gives way towards its full alpha.
-    const int index = c >= 0 && c < 5 ? c : 0;
-    const uint8_t full = (IsInverted(*control, state) ? ContrastColors[index] : Colors[index]).Alpha;
+    // faded text (a static, a check box's label) fades, and dims when disabled, only as far as it
+    // reads; one at full opacity keeps the state's dimming (a disabled button or menu item).
     const bool status = c >= MStdColor::Red && c <= MStdColor::Blue;
-    if (!status && colour.Alpha >= full)
+    const bool faded = opacity < 255;
+    if (control == nullptr || (!status && !faded))
         return colour;
     const MColor fill = backdrop.Alpha != 0 ? backdrop : GetBackdrop(*control);
     if (fill.Alpha == 0)
@@ -109,7 +107,12 @@ MColor MBaseStyle::GetTextColor(MStdColor::Enum c, MControl* control, MControlSt
             GetColor(MStdColor::Text, control, state).GetRelativeLuminance() > fill.GetRelativeLuminance();
         colour = colour.ReadableOn(fill, kTextContrast, lighter);
     }
-    return colour.FadedReadableOn(fill, kFadedTextContrast, full);
+    if (!faded)
+        return colour;
+    const int index = c >= 0 && c < 5 ? c : 0;
+    const uint8_t full = (IsInverted(*control, state) ? ContrastColors[index] : Colors[index]).Alpha;
+    const bool disabled = (state & MControlState::Enabled) == 0;
+    return colour.FadedReadableOn(fill, disabled ? kTextContrast : kFadedTextContrast, full);
 }
 
 MColor MBaseStyle::GetInactiveColor(MControl*)

@@ -384,6 +384,46 @@ TEST(MColor, ReadableOnKeepsTheHueWhereItCan)
     EXPECT_EQ(MColor(0xFF, 0, 0, 9).ReadableOn(MColor(0x77, 0x77, 0x77), 7, true), MColor(0, 0, 0, 9));
 }
 
+// A faded colour that reads laid over its fill keeps its fade; one that does not takes the least
+// alpha that does, up to the full alpha and never beyond it, nor below its own.
+TEST(MColor, FadedReadableOnFadesLessOnlyWhereTheFadeWouldNotRead)
+{
+    EXPECT_EQ(MColor(255, 255, 255, 128).Over(MColor(0, 0, 0, 0)), MColor(128, 128, 128));
+    EXPECT_EQ(MColor(0, 0, 255, 0).Over(MColor(10, 20, 30, 7)), MColor(10, 20, 30));
+
+    struct Case
+    {
+        const char* Name;
+        MColor Text, Fill;
+        uint8_t Full;
+        int Expected; // -1: the least alpha that reaches the ratio, strictly between
+    };
+    const Case cases[] = {
+        {"a static on navy reads faded", MColor(255, 255, 255, 180), MColor(0, 0, 0x80), 255, 180},
+        {"a disabled label on a dark grey fades less", MColor(255, 255, 255, 72), MColor(0x30, 0x30, 0x30),
+         255, -1},
+        {"on the grey where texts turn, even the full colour falls short", MColor(255, 255, 255, 180),
+         MColor(0x6B, 0x6B, 0x6B), 255, 255},
+        {"no further than the full alpha", MColor(0, 0, 0, 40), MColor(0x80, 0x80, 0x80), 160, 160},
+        {"an alpha above the full one stays", MColor(0, 0, 0, 250), MColor(0x80, 0x80, 0x80), 200, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const MColor faded = c.Text.FadedReadableOn(c.Fill, 6, c.Full);
+        EXPECT_EQ(MColor(faded.Red, faded.Green, faded.Blue), MColor(c.Text.Red, c.Text.Green, c.Text.Blue));
+        if (c.Expected >= 0) {
+            EXPECT_EQ(faded.Alpha, c.Expected);
+            continue;
+        }
+        EXPECT_GT(faded.Alpha, c.Text.Alpha);
+        EXPECT_LT(faded.Alpha, c.Full);
+        EXPECT_GE(MColor::GetContrastRatio(faded.Over(c.Fill), c.Fill), 6);
+        MColor less = faded;
+        --less.Alpha;
+        EXPECT_LT(MColor::GetContrastRatio(less.Over(c.Fill), c.Fill), 6);
+    }
+}
+
 TEST(MColorizationBrightnessAlgorithm, ParseStringFindsEachNameIgnoringCase)
 {
     for (int i = 0; i < 3; ++i)
