@@ -649,13 +649,8 @@ MColor MTexturedStyle::GetBackdrop(MControl& control)
         MColor backdrop, outline;
         p.GetColors(*c, backdrop, outline);
         backdrop.Alpha = 255;
-        for (auto f = fills.rbegin(); f != fills.rend(); ++f) {
-            const auto over = [a = f->Alpha](uint8_t under, uint8_t top) {
-                return static_cast<uint8_t>((under * (255 - a) + top * a + 127) / 255);
-            };
-            backdrop = MColor(over(backdrop.Red, f->Red), over(backdrop.Green, f->Green),
-                              over(backdrop.Blue, f->Blue));
-        }
+        for (auto f = fills.rbegin(); f != fills.rend(); ++f)
+            backdrop = f->Over(backdrop);
         return backdrop;
     }
     return MColor();
