@@ -753,20 +753,16 @@ void Vantreel::UninstallItem(MItem* item)
     item->Attempts = 0;
     RunDone += RunTotal > 0 ? 1.0f / RunTotal : 1.0f;
     MStringT<60> done;
-    {
-        MLockerT<1> locker(PackageListLock);
-        done = RunRemovedText;
-    }
-    SetDownloadInfo(done, 1, std::min(RunDone, 1.0f));
     bool left = false;
     {
         MLockerT<1> locker(PackageListLock);
+        done = RunRemovedText;
         for (const auto& package : PackageItems)
             left = left || package->ShouldUninstall();
     }
     // The run ends with its last removal, whatever the order the packages were listed in.
+    SetDownloadInfo(done, 1, left ? std::min(RunDone, 1.0f) : 1.0f);
     if (!left) {
-        SetDownloadInfo(done, 1, 1);
         FinalizePending = 1;
         WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(RunState::Finalising)));
         if (SilentInstall)

@@ -92,9 +92,13 @@ void Vantreel::MMainWindow::InitializeControl()
     // size would cut the texts. The style is changed after the layout, not inside it.
     const MRectT<int> screen = system->GetControlScreenRect(*this);
     const bool tooLarge = MinimalSize.x > screen.GetWidth() || MinimalSize.y > screen.GetHeight();
-    if ((tooLarge && style->Scale > Vantreel::kLeastFittedScale) ||
-        (mFittedResize != 0 && (style->Resize != mFittedResize || screen != mFittedScreen)))
+    if ((tooLarge && style->Scale > Vantreel::kLeastFittedScale) || LeftItsFit(*style, screen))
         mFit.Execute(MEventProcessor::Global(), MOnNotifyParams());
+}
+
+bool Vantreel::MMainWindow::LeftItsFit(const MBaseStyle& style, const MRectT<int>& screen) const
+{
+    return mFittedResize != 0 && (style.Resize != mFittedResize || screen != mFittedScreen);
 }
 
 void Vantreel::MMainWindow::OnFit(MOnNotifyParams&)
@@ -105,7 +109,7 @@ void Vantreel::MMainWindow::OnFit(MOnNotifyParams&)
         return;
     // Another Size, or another screen (which may be larger), starts from the user's Scale.
     const MRectT<int> screen = system->GetControlScreenRect(*this);
-    const bool fromScale = mFittedResize != 0 && (style->Resize != mFittedResize || screen != mFittedScreen);
+    const bool fromScale = LeftItsFit(*style, screen);
     // Noted first: the fit lays the window out again, which must not ask for another one.
     mFittedScreen = screen;
     mOwner.FitWindowToScreen(fromScale);

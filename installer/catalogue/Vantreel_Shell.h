@@ -5,6 +5,8 @@
 #include "installer/catalogue/Vantreel.h"
 #include "installer/catalogue/Vantreel_PluginsPage.h"
 
+class MBaseStyle;
+
 /// The main window: its close button and every other close request go through the controller.
 class Vantreel::MMainWindow : public MWindow
 {
@@ -21,6 +23,9 @@ public:
 
 private:
     void OnFit(MOnNotifyParams& params);
+    /// Whether the window was fitted before and its Size or its screen changed since: its next
+    /// fit starts from the user's Scale.
+    bool LeftItsFit(const MBaseStyle& style, const MRectT<int>& screen) const;
 
     Vantreel& mOwner;
     MEvent<MOnNotifyParams> mFit;

@@ -568,7 +568,8 @@ TEST_F(VantreelProgram, ALostDisplayEndsAWindowRun)
         EXPECT_TRUE(Holds(result.out, "vantreel: the connection to the display was lost.")) << result.out;
     }
     // The lock went with the process.
-    EXPECT_EQ(Run({"/silent", "/uninstall"}).code, 0);
+    const ProgramResult uninstall = Run({"/silent", "/uninstall"});
+    EXPECT_EQ(uninstall.code, 0) << uninstall.out;
 }
 
 TEST_F(VantreelProgram, ACopyNotInstalledByItsSetupStartsWithoutFetchingTheNewerSetup)

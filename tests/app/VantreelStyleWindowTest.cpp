@@ -375,15 +375,21 @@ protected:
                         texts.emplace_back(Std(plugin.Name), RectOf(*part));
         return texts;
     }
-    /// The texts on the shown tiles of both pages: the name, the status, an add-on's size and its
-    /// description (documents are named after their tile).
-    std::vector<std::pair<std::string, MRectT<int>>> TileTexts()
+    /// The tiles of both pages, shown or not (a page's may be null).
+    std::vector<MControl*> Tiles()
     {
         std::vector<MControl*> tiles;
         for (const auto& plugin : v->PluginItems)
             tiles.push_back(static_cast<Vantreel::MPluginTileControl*>(plugin.Tile));
         for (const auto& row : v->Pages->Rows)
             tiles.push_back(row->Tile);
+        return tiles;
+    }
+    /// The texts on the shown tiles of both pages: the name, the status, an add-on's size and its
+    /// description (documents are named after their tile).
+    std::vector<std::pair<std::string, MRectT<int>>> TileTexts()
+    {
+        const std::vector<MControl*> tiles = Tiles();
         std::vector<std::pair<std::string, MRectT<int>>> texts;
         for (MControl* tile : tiles) {
             if (tile == nullptr || !tile->IsVisible())
@@ -408,11 +414,7 @@ protected:
     /// out) and the status line.
     std::vector<std::pair<std::string, MRectT<int>>> FadedTexts()
     {
-        std::vector<MControl*> tiles;
-        for (const auto& plugin : v->PluginItems)
-            tiles.push_back(static_cast<Vantreel::MPluginTileControl*>(plugin.Tile));
-        for (const auto& row : v->Pages->Rows)
-            tiles.push_back(row->Tile);
+        const std::vector<MControl*> tiles = Tiles();
         const auto onTile = [&tiles](MControl* c) {
             for (; c != nullptr; c = c->Parent)
                 if (std::find(tiles.begin(), tiles.end(), c) != tiles.end())
