@@ -553,8 +553,10 @@ TEST_F(VantreelProgram, ALostDisplayEndsAWindowRun)
                           {{"DISPLAY", ":" + display}}, &found, ErrorChannel::Inherited);
             return !Finish(search, found).out.empty();
         }));
-        kill(server, SIGKILL);
-        WaitTestChild(server, 0);
+        // Ended as at a session's end: a server killed outright would leave its lock and socket
+        // behind for the next one started beside it to trip over.
+        kill(server, SIGTERM);
+        WaitTestChild(server, static_cast<int>(std::chrono::milliseconds(kWindowHangGuard).count()));
         const bool ended = WaitUntilOrHang([child] {
             siginfo_t info{};
             return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
