@@ -267,8 +267,10 @@ Staged StageContent(const std::string& kind, const std::string& package, const s
     return files;
 }
 
-// Writes the staged files below staging and builds the package definition that lists them.
-void StageAndDefine(const Staged& files, const MStringT<60>& staging, MXmlItem& definition)
+// Writes the staged files below staging and builds the package definition that lists them,
+// each file of the given time.
+void StageAndDefine(const Staged& files, const MStringT<60>& staging, MXmlItem& definition,
+                    const std::string& time)
 {
     std::map<std::string, MXmlItem*> folders;
     folders[""] = &definition;
@@ -296,16 +298,17 @@ void StageAndDefine(const Staged& files, const MStringT<60>& staging, MXmlItem& 
         SetAttribute(file, "path", path);
         SetAttribute(file, "op", "update");
         SetAttribute(file, "filesize", std::to_string(bytes.size()));
-        SetAttribute(file, "time", kFileTime);
+        SetAttribute(file, "time", time);
     }
 }
 
 // Compiles one package (or add-on) with the package compiler and writes its side file.
 long long CompilePackage(const Staged& files, MXmlItem& definition, const MStringT<60>& target,
-                         const MStringT<60>& staging, bool compressEntries)
+                         const MStringT<60>& staging, bool compressEntries,
+                         const std::string& time = kFileTime)
 {
     MFile::CreatePath(staging);
-    StageAndDefine(files, staging, definition);
+    StageAndDefine(files, staging, definition, time);
     MFile::CreatePath(MPathFormat<0>::ExtractPath(target));
     {
         MSet<unsigned char> mode = MFileMode::Write;
@@ -573,6 +576,14 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
     const MStringT<60> staging = MPathFormat<0>::AppendPath(folder, "staging");
     MFile::CreatePath(download);
     const std::vector<std::string> versions = SplitList(GetAttribute(description, "versions", "17.04;17.05"));
+    // The time of the files of a version, "version=time" each ("filetimes"); the others' is
+    // kFileTime. Real versions' files carry the time of their build.
+    std::map<std::string, std::string> fileTimes;
+    for (const std::string& pair : SplitList(GetAttribute(description, "filetimes"))) {
+        const size_t equals = pair.find('=');
+        if (equals != std::string::npos)
+            fileTimes[pair.substr(0, equals)] = pair.substr(equals + 1);
+    }
     const std::string beta = GetAttribute(description, "beta");
 
     // The catalogue: folders, plug-ins by category, packages.
@@ -681,8 +692,10 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
             SetPackageRoot(definition, kind, name);
             const MStringT<60> target = Join(download, path + "/" + name + "_" + version + ".pkg");
             const long long sampleMiB = std::atoll(GetAttribute(package, "size", "0").c_str());
+            const auto time = fileTimes.find(version);
             const long long size = CompilePackage(StageContent(kind, name, version, owners, sampleMiB),
-                                                  definition, target, staging, kind != "samples");
+                                                  definition, target, staging, kind != "samples",
+                                                  time != fileTimes.end() ? time->second : kFileTime);
             sizes.emplace_back(version, size);
         }
         addVersions(name, sizes);
