@@ -144,11 +144,27 @@ MXmlItem* FindBinaryEntry(MXmlItem& bundle, const std::string& stem)
     return item->HasName("file") ? item : nullptr;
 }
 
+/// True when a regular file (not a link) stands at path, and, unless own, has the size the
+/// record's file entry gives.
+bool HasRecordedPlace(const MXmlItem& entry, const std::string& path, bool own)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+    if (error || !std::filesystem::is_regular_file(status))
+        return false;
+    if (own)
+        return true;
+    const int64_t size = entry.GetAttribute("filesize", MStringT<60>("-1")).GetInt64(10, nullptr);
+    return std::filesystem::file_size(path, error) == static_cast<uintmax_t>(size) && !error;
+}
+
 /// True when a file the record's entry lists below the bundle (relative as the entry nests its
 /// names) is at the bundle's path as the package placed it: a bundle folder holding only the
 /// user's files (a file manager's ".directory"), or another maker's bundle of the same name,
-/// which the record lists all the same, is no installed plug-in.
-bool HoldsOwnFile(MXmlItem& entry, const std::string& bundle)
+/// which the record lists all the same, is no installed plug-in. In the company's own folders
+/// (own) a regular file of the name is the plug-in's whatever its size or time; in a shared
+/// one, one of the recorded size whatever its time (restored from a backup without it).
+bool HoldsOwnFile(MXmlItem& entry, const std::string& bundle, bool own)
 {
     std::vector<std::pair<MXmlItem*, std::string>> pending{{&entry, bundle}};
     while (!pending.empty()) {
@@ -163,7 +179,8 @@ bool HoldsOwnFile(MXmlItem& entry, const std::string& bundle)
                 continue;
             const std::string path = folder + "/" + name.GetSTDString();
             if (child.HasName("file") &&
-                MInstallProcessing::IsPlacedFile(child, NativePath::FromNative(path.c_str())))
+                (MInstallProcessing::IsPlacedFile(child, NativePath::FromNative(path.c_str())) ||
+                 HasRecordedPlace(child, path, own)))
                 return true;
             if (child.HasName("dir"))
                 pending.emplace_back(&child, path);
@@ -215,6 +232,16 @@ std::vector<PluginFolder> GetPluginFolders(const MStringT<60>& vst3Custom, const
     for (int i = 0; i < further.GetCount(); ++i)
         add(further[i], false);
     return folders;
+}
+
+/// True when the path is or lies in one of the company's own plug-in folders.
+bool IsInOwnFolder(const std::string& path)
+{
+    const std::string normal = NormalPath(path);
+    for (const PluginFolder& folder : GetPluginFolders(MStringT<60>()))
+        if (folder.own && (normal == folder.path || normal.starts_with(folder.path + "/")))
+            return true;
+    return false;
 }
 
 /// What the plug-in packages' records say of the bundles on disk.
@@ -386,7 +413,9 @@ void RecordedBundles::Add(MXmlItem& record)
         const std::string name = stem.GetSTDString();
         MXmlItem* binary = FindBinaryEntry(entry, name);
         if (binary != nullptr &&
-            MInstallProcessing::IsPlacedFile(*binary, NativePath::FromNative(BinaryOf(path, name).c_str())))
+            (MInstallProcessing::IsPlacedFile(*binary,
+                                              NativePath::FromNative(BinaryOf(path, name).c_str())) ||
+             (IsInOwnFolder(path) && HasRecordedPlace(*binary, BinaryOf(path, name), true))))
             binaries.emplace(name, BinaryOf(path, name));
     });
 }
@@ -433,7 +462,8 @@ RecordedBundles ReadRecordedBundles(const std::vector<std::unique_ptr<Vantreel::
         if (recordedPlugins != nullptr)
             ForEachBundle(record, [recordedPlugins](const MStringT<60>& stem, const MStringT<60>& placed,
                                                     MXmlItem& entry) {
-                if (HoldsOwnFile(entry, placed.GetSTDString()) && !IsNamed(*recordedPlugins, stem))
+                if (HoldsOwnFile(entry, placed.GetSTDString(), IsInOwnFolder(placed.GetSTDString())) &&
+                    !IsNamed(*recordedPlugins, stem))
                     recordedPlugins->Add(stem);
             });
     }
@@ -533,6 +563,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
     item->UpdateStatus();
 
     std::unique_ptr<MXmlItem> state;
+    std::unique_ptr<MXmlItem> previousRecord;
     std::unique_ptr<MLargeResourceLibrary> package = std::make_unique<MLargeResourceLibrary>();
     try {
         SetDownloadInfo(
@@ -547,6 +578,20 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         InstallProcessing.UserFolders.Clear();
         if (!VST3CustomPath.IsEmpty())
             InstallProcessing.UserFolders.Add(VST3CustomPath);
+        InstallProcessing.OwnFolders.Clear();
+        InstallProcessing.HeldBundles.Clear();
+        InstallProcessing.PreviousRecord = nullptr;
+        if (item->IsContainsPlugins()) {
+            for (const PluginFolder& folder : GetPluginFolders(VST3CustomPath))
+                if (folder.own)
+                    InstallProcessing.OwnFolders.Add(NativePath::FromNative(folder.path.c_str()));
+            if (!uninstall) {
+                MStringList folders;
+                for (const std::string& held :
+                     ReadRecordedBundles(PackageItems, UninstallStatePath, folders).held)
+                    InstallProcessing.HeldBundles.Add(NativePath::FromNative(held.c_str()));
+            }
+        }
         const MStringT<60> statePath = GetStateRecordPath(UninstallStatePath, item->GetName());
 
         MXmlItem* definition;
@@ -616,7 +661,13 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
                 previous.reset();
             }
             MInstallProcessing::CarryCreatedFolders(*definition, previous.get());
-            definition->SaveXML(statePath, 0);
+            // Until the new files are placed the record lists the old ones as well, so an
+            // uninstallation after a run cut short finds both.
+            MXmlItem pending(*definition);
+            MInstallProcessing::KeepPreviousEntries(pending, previous.get());
+            pending.SaveXML(statePath, 0);
+            previousRecord = std::move(previous);
+            InstallProcessing.PreviousRecord = previousRecord.get();
         }
 
         try {
@@ -624,14 +675,19 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
                 InstallProcessing.Process(definition, package.get(), FileInfoText, InstallProgress,
                                           uninstall);
         } catch (const MException&) {
+            InstallProcessing.PreviousRecord = nullptr;
             try {
-                if (!uninstall)
-                    definition->SaveXML(statePath, 0); // with the folders made so far
+                if (!uninstall) {
+                    // With the folders made so far, and the old files, some of which may stay.
+                    MInstallProcessing::KeepPreviousEntries(*definition, previousRecord.get());
+                    definition->SaveXML(statePath, 0);
+                }
             } catch (const MException&) {
                 // the record written before the run stays
             }
             throw;
         }
+        InstallProcessing.PreviousRecord = nullptr;
         if (!uninstall) {
             definition->SaveXML(statePath, 0); // with the folders the run made
         } else if (item->IsContainsPlugins()) {
@@ -690,6 +746,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
                             .arg(path),
                         0, 0);
     } catch (const MException& error) {
+        InstallProcessing.PreviousRecord = nullptr;
         state.reset();
         package.reset();
         WriteToLog(MStringT<60>("  Exception ") << error.message);

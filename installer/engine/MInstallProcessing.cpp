@@ -23,6 +23,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -339,6 +340,38 @@ void CarryFormerEntries(MXmlItem& definition, const MXmlItem* previous)
         carry(*former);
 }
 
+} // namespace
+
+void MInstallProcessing::KeepPreviousEntries(MXmlItem& definition, const MXmlItem* previous)
+{
+    if (previous == nullptr)
+        return;
+    MStringList names;
+    {
+        MXmlItem::Iterator children;
+        for (children.Reset(definition, 1); ++children;)
+            if (IsRecordEntry(*children.GetCurrent()))
+                names.Add(children.GetCurrent()->GetAttribute("name", MStringT<60>()));
+    }
+    MXmlItem* kept = definition.GetExistingSubItem(kFormerEntries);
+    const auto keep = [&](const MXmlItem& container) {
+        MXmlItem::Iterator children;
+        for (children.Reset(const_cast<MXmlItem&>(container), 1); ++children;) {
+            const MXmlItem& entry = *children.GetCurrent();
+            if (!IsRecordEntry(entry) || !IsNamed(names, entry.GetAttribute("name", MStringT<60>())))
+                continue;
+            if (kept == nullptr)
+                kept = &definition.AddSubItem(kFormerEntries);
+            kept->AddSubItem(entry.GetName()) = entry;
+        }
+    };
+    keep(*previous);
+    if (const MXmlItem* former = previous->GetExistingSubItem(kFormerEntries))
+        keep(*former);
+}
+
+namespace {
+
 /// While an installation runs, the record's entries of earlier versions are set aside (never
 /// installed, counted or checked against the package) and put back after; an uninstallation
 /// walks them as the package's own entries.
@@ -474,6 +507,38 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         }
     } recordOnExit{*this, root, uninstall == 0};
 
+    ReplacedBundles.Clear();
+    mUnproven.clear();
+    mEntryChain.clear();
+    mOwnTargets.clear();
+    // An uninstallation walks the targets in the company's folders last: a file elsewhere whose
+    // time changed is compared with the copy there before that goes.
+    std::vector<MXmlItem*> targets;
+    if (GetFlag(root, "enabled"))
+        targets.push_back(&root);
+    for (copies.Reset(root, "copy"); ++copies;)
+        if (GetFlag(*copies.GetCurrent(), "enabled") && GetInt(*copies.GetCurrent(), "mac", 1) != 0)
+            targets.push_back(copies.GetCurrent());
+    const auto isOwn = [this](MXmlItem* target) {
+        return IsInOwnFolder(target->GetExistingAttribute("currentpath").GetString());
+    };
+    if (uninstall) {
+        std::stable_partition(targets.begin(), targets.end(),
+                              [&](MXmlItem* target) { return !isOwn(target); });
+        for (MXmlItem* target : targets) {
+            if (!isOwn(target))
+                continue;
+            OwnTarget own;
+            own.path = target->GetExistingAttribute("currentpath").GetString();
+            MXmlItem::IteratorName extensions;
+            for (extensions.Reset(*target, "extension"); target != &root && ++extensions;) {
+                own.sources.Add(extensions.GetCurrent()->GetAttribute("src", MStringT<60>()));
+                own.targets.Add(extensions.GetCurrent()->GetAttribute("dst", MStringT<60>()));
+            }
+            mOwnTargets.push_back(own);
+        }
+    }
+
     ProcessingParams params;
     params.DetectItems = GetFlag(root, "detectitems") && !GetFlag(root, "allowall");
     if (params.DetectItems) {
@@ -481,7 +546,30 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         params.DetectItemsNoMBPostfix = GetFlag(root, "detectitemsnoMBpostfix");
     }
 
-    if (GetFlag(root, "enabled")) {
+    const auto walkCopy = [&](MXmlItem& copy) {
+        const MStringT<60> target = copy.GetExistingAttribute("currentpath").GetString();
+        params.Uninstall = uninstall != 0;
+        params.IgnoreSubDirs = GetFlag(copy, "ignoresubdirs");
+        params.MergePresets = (GetInt(copy, "mergepresets", 1) & 0xFF) != 0;
+        params.ExtensionSources.Clear();
+        params.ExtensionTargets.Clear();
+        if (params.IgnoreSubDirs && target.SearchCST(".", 0) >= 0)
+            params.IgnoreSubDirs = false;
+        MXmlItem::IteratorName extensions;
+        for (extensions.Reset(copy, "extension"); ++extensions;) {
+            params.ExtensionSources.Add(extensions.GetCurrent()->GetExistingAttribute("src").GetString());
+            params.ExtensionTargets.Add(extensions.GetCurrent()->GetExistingAttribute("dst").GetString());
+        }
+        ProcessObjects(target, root, 1, params);
+        if (uninstall && GetInt(root, "createpath", 1) != 0)
+            RemoveTargetFolders(target);
+    };
+    for (MXmlItem* current : targets) {
+        params.OwnFolder = isOwn(current);
+        if (current != &root) {
+            walkCopy(*current);
+            continue;
+        }
         // A once-only component is installed once per user account. Its removal is not
         // blocked by the record (it would stay for ever), and forgets it instead, so that a
         // repair installs it again.
@@ -526,6 +614,8 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         params.Uninstall = uninstall != 0;
         params.IgnoreSubDirs = GetFlag(root, "ignoresubdirs");
         params.MergePresets = (GetInt(root, "mergepresets", 1) & 0xFF) != 0;
+        params.ExtensionSources.Clear();
+        params.ExtensionTargets.Clear();
         if (params.IgnoreSubDirs && target.SearchCST(".", 0) >= 0)
             params.IgnoreSubDirs = false;
         ProcessObjects(target, root, 1, params);
@@ -536,28 +626,14 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         if (uninstall && onlyOnce)
             ForgetComponent(component);
     }
-
-    for (copies.Reset(root, "copy"); ++copies;) {
-        MXmlItem& copy = *copies.GetCurrent();
-        if (!GetFlag(copy, "enabled") || GetInt(copy, "mac", 1) == 0)
-            continue;
-        const MStringT<60> target = copy.GetExistingAttribute("currentpath").GetString();
-        params.Uninstall = uninstall != 0;
-        params.IgnoreSubDirs = GetFlag(copy, "ignoresubdirs");
-        params.MergePresets = (GetInt(copy, "mergepresets", 1) & 0xFF) != 0;
-        params.ExtensionSources.Clear();
-        params.ExtensionTargets.Clear();
-        if (params.IgnoreSubDirs && target.SearchCST(".", 0) >= 0)
-            params.IgnoreSubDirs = false;
-        MXmlItem::IteratorName extensions;
-        for (extensions.Reset(copy, "extension"); ++extensions;) {
-            params.ExtensionSources.Add(extensions.GetCurrent()->GetExistingAttribute("src").GetString());
-            params.ExtensionTargets.Add(extensions.GetCurrent()->GetExistingAttribute("dst").GetString());
-        }
-        ProcessObjects(target, root, 1, params);
-        if (uninstall && GetInt(root, "createpath", 1) != 0)
-            RemoveTargetFolders(target);
+    // A file kept for its changed time is named, unless another entry of the record (an earlier
+    // version's) removed it after all.
+    for (const auto& [path, why] : mUnproven) {
+        struct stat info;
+        if (lstat(path.GetSTDString().c_str(), &info) == 0 && !IsNamedExactly(KeptPaths, why))
+            KeptPaths.Add(why);
     }
+    mUnproven.clear();
 
     // Every target is clear of the earlier versions' files these entries knew.
     for (MXmlItem* entry : mSettledComponents)

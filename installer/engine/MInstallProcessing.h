@@ -46,6 +46,8 @@ public:
         MStringList ExtensionTargets;
         MStringT<60> DetectItemsPostfix;
         bool DetectItemsNoMBPostfix = false;
+        /// The target is or lies in one of OwnFolders.
+        bool OwnFolder = false;
         /// Only the files of earlier versions that zipped folders list are removed
         /// (RetryFormerFileRemoval); nothing else is written, removed or made.
         bool FormerFilesOnly = false;
@@ -110,9 +112,12 @@ public:
 
     /// True when the file at path (a link there not followed) is the one the record's file entry
     /// describes: a regular file of the entry's "filesize" and "time", each checked when the
-    /// entry has it. What the package placed keeps both; another maker's bundle of the same
-    /// name, which the record also lists, does not.
+    /// entry has it (a time the file system rounded by a second counts as the same). What the
+    /// package placed keeps both; another maker's bundle of the same name, which the record also
+    /// lists, does not.
     [[nodiscard]] static bool IsPlacedFile(const MXmlItem& entry, const MStringT<60>& path);
+    /// True when both are regular files (links not followed) holding the same bytes.
+    [[nodiscard]] static bool HoldSameBytes(const MStringT<60>& one, const MStringT<60>& other);
 
     /// The components record "InstallerComponents.xml" at the user data root.
     [[nodiscard]] static MStringT<60> GetComponentsRecordPath();
@@ -145,6 +150,11 @@ public:
     /// name (kFormerEntries), as they were recorded: what an earlier version placed stays known
     /// until an uninstallation removes it.
     static void CarryCreatedFolders(MXmlItem& definition, const MXmlItem* previous);
+    /// Adds to the definition's kFormerEntries, as they were recorded, the previous record's
+    /// top-level entries (its own and those it kept there) whose names the definition's own
+    /// entries hold: saved so before an installation places its files, the record lets an
+    /// uninstallation after a run cut short at any point remove the old files and the new.
+    static void KeepPreviousEntries(MXmlItem& definition, const MXmlItem* previous);
     /// The element of a state record that holds, as they were recorded, the top-level entries
     /// of earlier versions of the package that the installed version no longer carries (a
     /// plug-in the package left out). An installation never writes them; an uninstallation
@@ -183,6 +193,22 @@ public:
     /// Files of the package the last uninstallation found but the system would not remove, each
     /// as "\"/x/Zyxt.so\" (Input/output error)"; they stay.
     MStringList FailedRemovals;
+    /// The company's plug-in folders, where nothing but the maker's plug-ins stand. An
+    /// uninstallation with item detection removes a file its record lists in a target there by
+    /// its name, whatever its size or time. Elsewhere (folders other makers share) such a file
+    /// goes only when its bytes equal the same entry's file in a target here, which is why those
+    /// targets are walked last; one that stays with the record's size is named in KeptPaths.
+    /// An installation never warns of a bundle it rebuilds here.
+    MStringList OwnFolders;
+    /// The bundle folders the state records held before an installation (paths without "." or
+    /// ".." parts): such a bundle is ours when rebuilt.
+    MStringList HeldBundles;
+    /// The package's state record before this installation (null when none): a file in a
+    /// bundle being rebuilt that neither it nor the package lists is the user's and is kept.
+    const MXmlItem* PreviousRecord = nullptr;
+    /// Bundles the last installation replaced in folders other makers share that no record held
+    /// and whose files were not the package's: another maker's, each warned of by its path.
+    MStringList ReplacedBundles;
     /// Folders the user chose (the VST3 custom folder) that targets may lie in besides those of
     /// the folder table (MGetInstallFolders).
     MStringList UserFolders;
@@ -197,6 +223,13 @@ public:
 private:
     struct Folder;
     struct Batch;
+    /// A target in OwnFolders, with its extension mapping.
+    struct OwnTarget
+    {
+        MStringT<60> path;
+        MStringList sources;
+        MStringList targets;
+    };
 
     /// Reads the folders the record says its installations made (the only ones a removal may take)
     /// and the well-known folders no removal takes.
@@ -262,6 +295,21 @@ private:
     /// Opens (making) the folder in up to 10 attempts; false when it could not.
     bool OpenWithRetries(Folder& folder);
     [[nodiscard]] bool IsDetected(const MStringT<60>& path, const ProcessingParams& params) const;
+    /// True when the path is or lies in one of OwnFolders.
+    [[nodiscard]] bool IsInOwnFolder(const MStringT<60>& path) const;
+    /// True when the bundle at path is one of HeldBundles.
+    [[nodiscard]] bool IsHeldBundle(const MStringT<60>& path) const;
+    /// True when the same entry's file in a target in OwnFolders holds the bytes of the file at
+    /// path (the entry's file in the walk's place, mEntryChain).
+    [[nodiscard]] bool HasOwnCopy(const MXmlItem& entry, const MStringT<60>& path) const;
+    /// True when a file the entry lists below the bundle at name is there as the package placed
+    /// it or with the package's bytes.
+    [[nodiscard]] bool HoldsPackageFile(int parent, const MStringT<60>& name, MXmlItem& entry,
+                                        const ProcessingParams& params);
+    /// Links what the user put in the old bundle (at name in parent) into the new one being built
+    /// (fresh): what neither the package's entry nor the previous record's lists, at its place.
+    void KeepUserFiles(int parent, const MStringT<60>& name, int fresh, MXmlItem& entry,
+                       const ProcessingParams& params);
     /// Whether the bundle at name already holds exactly the entries below entry.
     [[nodiscard]] bool IsFolderCurrent(int parent, const MStringT<60>& name, MXmlItem& entry,
                                        const ProcessingParams& params);
@@ -293,6 +341,13 @@ private:
     bool mHasRecord = false;
     /// Well-known folders (and the install folders), which no uninstallation removes.
     std::vector<std::string> mProtectedFolders;
+    /// The targets of an uninstallation in OwnFolders.
+    std::vector<OwnTarget> mOwnTargets;
+    /// The folder entries from the target down to the walk's place.
+    std::vector<MXmlItem*> mEntryChain;
+    /// Files an uninstallation kept that have the record's size (their time changed): the path
+    /// and why; named in KeptPaths when still there at the end.
+    std::vector<std::pair<MStringT<60>, MStringT<60>>> mUnproven;
     /// What GetWorkMark reads; written by the thread that runs the engine.
     std::atomic<long long> mWorkMark{0};
 };

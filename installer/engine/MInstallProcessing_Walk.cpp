@@ -21,6 +21,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -73,26 +74,95 @@ bool MatchesEntry(const MXmlItem& entry, const struct stat& info)
         return false;
     try {
         return !entry.HasAttribute("time") ||
-               info.st_mtim.tv_sec == ToUnixSeconds(GetEntryTime(entry, "", false));
+               SameFileTime(info.st_mtim.tv_sec, ToUnixSeconds(GetEntryTime(entry, "", false)));
     } catch (const MException&) {
         return false; // a time that cannot be read shows nothing
     }
 }
 
-/// The entry's name with the copy target's extension mapping.
-MStringT<60> GetMappedName(const MXmlItem& entry, const MInstallProcessing::ProcessingParams& params)
+/// The entry's name with a copy target's extension mapping.
+MStringT<60> MapName(const MXmlItem& entry, const MStringList& sources, const MStringList& targets)
 {
     MStringT<60> name = GetEntryName(entry);
-    if (params.ExtensionSources.GetCount() > 0) {
+    if (sources.GetCount() > 0) {
         const MStringT<60> extension = MPathFormat<0>::ExtractExtension(name);
-        for (int i = 0; i < params.ExtensionSources.GetCount(); ++i) {
-            if (EqualsFolded(extension, params.ExtensionSources[i])) {
-                name = MPathFormat<0>::ChangeExtension(name, params.ExtensionTargets[i]);
+        for (int i = 0; i < sources.GetCount() && i < targets.GetCount(); ++i) {
+            if (EqualsFolded(extension, sources[i])) {
+                name = MPathFormat<0>::ChangeExtension(name, targets[i]);
                 break;
             }
         }
     }
     return name;
+}
+
+/// The entry's name with the copy target's extension mapping.
+MStringT<60> GetMappedName(const MXmlItem& entry, const MInstallProcessing::ProcessingParams& params)
+{
+    return MapName(entry, params.ExtensionSources, params.ExtensionTargets);
+}
+
+/// The child entry of container (a file or folder entry) whose mapped name is name, or null.
+MXmlItem* FindChildEntry(const MXmlItem& container, const std::string& name,
+                         const MInstallProcessing::ProcessingParams& params)
+{
+    MXmlItem* found = nullptr;
+    ForEachEntry(const_cast<MXmlItem&>(container), [&](MXmlItem& entry, bool) {
+        try {
+            if (found == nullptr && Native(GetMappedName(entry, params)) == name)
+                found = &entry;
+        } catch (const MException&) {
+            // an entry without a name names nothing
+        }
+    });
+    return found;
+}
+
+/// Puts a folder entry on the walk's chain for as long as it lives.
+class ChainStep
+{
+public:
+    ChainStep(std::vector<MXmlItem*>& chain, MXmlItem& entry) : mChain(chain) { mChain.push_back(&entry); }
+    ChainStep(const ChainStep&) = delete;
+    ChainStep& operator=(const ChainStep&) = delete;
+    ~ChainStep() { mChain.pop_back(); }
+
+private:
+    std::vector<MXmlItem*>& mChain;
+};
+
+/// The regular file name in folder opened to read without following a link, or -1.
+int OpenRegular(int folder, const std::string& name)
+{
+    const int descriptor = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    if (descriptor >= 0 && (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))) {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+/// True when both open files hold the same bytes from where they stand.
+bool SameContent(int one, int other)
+{
+    std::vector<char> a(65536), b(65536);
+    for (;;) {
+        const ssize_t got = read(one, a.data(), a.size());
+        if (got < 0)
+            return false;
+        size_t have = 0;
+        while (have < static_cast<size_t>(got)) {
+            const ssize_t more = read(other, b.data() + have, static_cast<size_t>(got) - have);
+            if (more <= 0)
+                return false;
+            have += static_cast<size_t>(more);
+        }
+        if (!std::equal(a.begin(), a.begin() + got, b.begin()))
+            return false;
+        if (got == 0)
+            return read(other, b.data(), 1) == 0;
+    }
 }
 
 bool Stat(int folder, const MStringT<60>& name, struct stat& info)
@@ -164,6 +234,95 @@ MStringT<60> DescribeNonFolder(const MStringT<60>& path)
         return "a link";
     }
     return "not a folder";
+}
+
+/// Reads exactly count bytes (fewer only at the end of the file); false on an error.
+bool ReadFully(int descriptor, char* bytes, size_t count, size_t& got)
+{
+    got = 0;
+    while (got < count) {
+        const ssize_t more = read(descriptor, bytes + got, count - got);
+        if (more < 0)
+            return false;
+        if (more == 0)
+            break;
+        got += static_cast<size_t>(more);
+    }
+    return true;
+}
+
+/// The folder entry of the record at the walk's place (the chain, then entry), looked for among
+/// its own entries and those of earlier versions it keeps; null when it lists none.
+const MXmlItem* FindRecordedFolder(const MXmlItem& record, const std::vector<MXmlItem*>& chain,
+                                   MXmlItem& entry, const MInstallProcessing::ProcessingParams& params)
+{
+    std::vector<const MXmlItem*> tops{&record};
+    if (const MXmlItem* former = record.GetExistingSubItem(MInstallProcessing::kFormerEntries))
+        tops.push_back(former);
+    for (const MXmlItem* container : tops) {
+        for (size_t i = 0; container != nullptr && i <= chain.size(); ++i) {
+            MXmlItem& step = i < chain.size() ? *chain[i] : entry;
+            container = FindChildEntry(*container, Native(GetMappedName(step, params)), params);
+            if (container != nullptr && !container->HasName("dir"))
+                container = nullptr;
+        }
+        if (container != nullptr)
+            return container;
+    }
+    return nullptr;
+}
+
+/// Links into the folder to what the user put in the folder from: every name that neither the
+/// package's entry nor the previous record's lists (null: none), at its place below.
+void LinkUserFiles(int from, int to, const MXmlItem* entry, const MXmlItem* previous,
+                   const MInstallProcessing::ProcessingParams& params, const MStringT<60>& path)
+{
+    std::vector<std::string> names;
+    {
+        const int listing = dup(from);
+        DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
+        if (entries == nullptr) {
+            if (listing >= 0)
+                close(listing);
+            return;
+        }
+        while (const dirent* item = readdir(entries))
+            if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0 &&
+                !std::string(item->d_name).starts_with(".vantreel-tmp-"))
+                names.emplace_back(item->d_name);
+        closedir(entries);
+    }
+    for (const std::string& name : names) {
+        const MXmlItem* now = entry != nullptr ? FindChildEntry(*entry, name, params) : nullptr;
+        const MXmlItem* before = previous != nullptr ? FindChildEntry(*previous, name, params) : nullptr;
+        struct stat info;
+        if (fstatat(from, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const bool listed = now != nullptr || before != nullptr;
+        const bool listedFolder =
+            (now == nullptr || now->HasName("dir")) && (before == nullptr || before->HasName("dir"));
+        const MStringT<60> full = MPathFormat<0>::AppendPath(path, NativePath::FromNative(name.c_str()));
+        if (S_ISDIR(info.st_mode) && (!listed || listedFolder)) {
+            if (mkdirat(to, name.c_str(), 0755) != 0 && errno != EEXIST)
+                continue;
+            const int source = openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int target = openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (source >= 0 && target >= 0)
+                LinkUserFiles(source, target, now, before, params, full);
+            if (source >= 0)
+                close(source);
+            if (target >= 0)
+                close(target);
+            if (listed)
+                unlinkat(to, name.c_str(), AT_REMOVEDIR); // a folder of the package's stays only with files
+        } else if (!listed) {
+            WriteToLog(MStringT<60>("    Keeping the user's file ") << full);
+            if (linkat(from, name.c_str(), to, name.c_str(), 0) != 0 && errno != EEXIST)
+                WriteToLog(MStringT<60>::Format("ERROR: Could not keep {0}: {1}")
+                               .arg(full)
+                               .arg(MStringT<60>(std::strerror(errno))));
+        }
+    }
 }
 
 } // namespace
@@ -301,6 +460,57 @@ bool MInstallProcessing::IsPlacedFile(const MXmlItem& entry, const MStringT<60>&
 {
     struct stat info;
     return lstat(Native(path).c_str(), &info) == 0 && MatchesEntry(entry, info);
+}
+
+bool MInstallProcessing::HoldSameBytes(const MStringT<60>& one, const MStringT<60>& other)
+{
+    const int first = OpenRegular(AT_FDCWD, Native(one));
+    const int second = first >= 0 ? OpenRegular(AT_FDCWD, Native(other)) : -1;
+    struct stat a, b;
+    const bool same = second >= 0 && fstat(first, &a) == 0 && fstat(second, &b) == 0 &&
+                      a.st_size == b.st_size && SameContent(first, second);
+    if (first >= 0)
+        close(first);
+    if (second >= 0)
+        close(second);
+    return same;
+}
+
+bool MInstallProcessing::IsInOwnFolder(const MStringT<60>& path) const
+{
+    const std::string normal = std::filesystem::path(Native(path)).lexically_normal().string();
+    for (int i = 0; i < OwnFolders.GetCount(); ++i) {
+        std::string own = std::filesystem::path(Native(OwnFolders[i])).lexically_normal().string();
+        while (own.size() > 1 && own.back() == '/')
+            own.pop_back();
+        if (!own.empty() && (normal == own || normal.starts_with(own + "/")))
+            return true;
+    }
+    return false;
+}
+
+bool MInstallProcessing::IsHeldBundle(const MStringT<60>& path) const
+{
+    const std::string normal = std::filesystem::path(Native(path)).lexically_normal().string();
+    for (int i = 0; i < HeldBundles.GetCount(); ++i)
+        if (Native(HeldBundles[i]) == normal)
+            return true;
+    return false;
+}
+
+bool MInstallProcessing::HasOwnCopy(const MXmlItem& entry, const MStringT<60>& path) const
+{
+    for (const OwnTarget& target : mOwnTargets) {
+        MStringT<60> twin = target.path;
+        for (const MXmlItem* folder : mEntryChain)
+            twin = MPathFormat<0>::AppendPath(twin, MapName(*folder, target.sources, target.targets));
+        twin = MPathFormat<0>::AppendPath(twin, MapName(entry, target.sources, target.targets));
+        if (HoldSameBytes(path, twin)) { // the names were checked for every target before the run
+            WriteToLog(MStringT<60>("    It holds the bytes of ") << twin);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool MInstallProcessing::IsDetected(const MStringT<60>& path, const ProcessingParams& params) const
@@ -493,6 +703,7 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
         WriteToLog(MStringT<60>("    processing subobjects of ") << path);
         {
             Folder child(folder, name);
+            const ChainStep step(mEntryChain, entry);
             Walk(child, entry, rewritable, params);
         }
         if (SilentInstall)
@@ -515,6 +726,7 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
         WriteToLog(MStringT<60>("    processing subobjects of ") << path);
         {
             Folder child(folder, name);
+            const ChainStep step(mEntryChain, entry);
             Walk(child, entry, rewritable, params);
         }
         if (EqualsFolded(op, "delete"))
@@ -524,6 +736,8 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
 
     WriteToLog(MStringT<60>("    Creating directory ") << path);
     bool aside = false;
+    bool rebuilt = false;
+    bool foreign = false;
     // A folder whose parent is missing is made with its first file; one whose parent is there
     // is built beside its place and appears whole, or not at all when nothing went into it.
     if (!folder.fresh && folder.Open(false)) {
@@ -534,6 +748,10 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
                    !IsFolderCurrent(folder.descriptor, name, entry, params)) {
             WriteToLog(MStringT<60>("    Rebuilding bundle ") << path);
             aside = true; // the old bundle goes whole, stale files and all
+            rebuilt = true;
+            // Another maker's bundle of the name is replaced, as installers do, but said so.
+            foreign = !params.OwnFolder && !IsHeldBundle(path) &&
+                      !HoldsPackageFile(folder.descriptor, name, entry, params);
         }
     }
 
@@ -551,6 +769,7 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
             child.fresh = true;
             child.created = folder.created;
             WriteToLog(MStringT<60>("    processing subobjects of ") << path);
+            const ChainStep step(mEntryChain, entry);
             Walk(child, entry, rewritable, params);
         } catch (...) {
             try {
@@ -564,10 +783,30 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
             WriteToLog(MStringT<60>("    Nothing to write into ") << path);
             return; // nothing went in: no folder
         }
+        if (rebuilt && !foreign) {
+            // The user's files in our bundle stay, as an uninstallation keeps them.
+            const int fresh =
+                openat(folder.descriptor, temporary.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fresh >= 0) {
+                KeepUserFiles(folder.descriptor, name, fresh, entry, params);
+                close(fresh);
+            }
+        }
         struct stat info;
         if (!folder.fresh && folder.created != nullptr && !Stat(folder.descriptor, name, info))
             folder.created->Add(path);
         Publish(folder, std::move(temporary), name, path, true);
+        if (foreign) {
+            ReplacedBundles.Add(path);
+            const MStringT<60> warning =
+                MStringT<60>::Format("Warning: Replaced \"{0}\": a bundle of the same name that no "
+                                     "installation of ours placed, whose files were not the package's "
+                                     "(another maker's plugin?).")
+                    .arg(path);
+            WriteToLog(MStringT<60>("    ") << warning);
+            if (!QuietConsole)
+                MConsoleStream().WriteLine(warning, 1);
+        }
     } else {
         struct stat info;
         if (!folder.fresh && folder.descriptor >= 0 && Stat(folder.descriptor, name, info) &&
@@ -588,6 +827,66 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
             utimensat(folder.descriptor, Native(name).c_str(), now, AT_SYMLINK_NOFOLLOW) != 0)
             WriteToLog(MStringT<60>("ERROR: ") << MStringT<60>(std::strerror(errno)));
     }
+}
+
+bool MInstallProcessing::HoldsPackageFile(int parent, const MStringT<60>& name, MXmlItem& entry,
+                                          const ProcessingParams& params)
+{
+    const int folder = openat(parent, Native(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    bool holds = false;
+    std::vector<char> onDisk(static_cast<size_t>(kCopySize));
+    ForEachEntry(entry, [&](MXmlItem& child, bool isFile) {
+        if (holds)
+            return;
+        const MStringT<60> childName = GetMappedName(child, params);
+        if (!isFile) {
+            holds = HoldsPackageFile(folder, childName, child, params);
+            return;
+        }
+        struct stat info;
+        if (!Stat(folder, childName, info) || !S_ISREG(info.st_mode))
+            return;
+        if (MatchesEntry(child, info)) {
+            holds = true;
+            return;
+        }
+        const int file = OpenRegular(folder, Native(childName));
+        if (file < 0)
+            return;
+        try {
+            MLargeResourceLibraryLoader& loader = OpenEntry(child);
+            bool same = loader.GetSize() == static_cast<long long>(info.st_size);
+            while (same) {
+                const long long count = loader.GetStream().Read(Buffer.GetData(), kCopySize);
+                size_t got = 0;
+                same = ReadFully(file, onDisk.data(), count > 0 ? static_cast<size_t>(count) : 1, got) &&
+                       got == static_cast<size_t>(std::max(count, 0LL)) &&
+                       std::memcmp(onDisk.data(), Buffer.GetData(), got) == 0;
+                if (count <= 0)
+                    break;
+            }
+            holds = same;
+        } catch (const MException&) {
+            // an entry that cannot be read shows nothing
+        }
+        close(file);
+    });
+    close(folder);
+    return holds;
+}
+
+void MInstallProcessing::KeepUserFiles(int parent, const MStringT<60>& name, int fresh, MXmlItem& entry,
+                                       const ProcessingParams& params)
+{
+    const MXmlItem* previous =
+        PreviousRecord != nullptr ? FindRecordedFolder(*PreviousRecord, mEntryChain, entry, params) : nullptr;
+    const int old = openat(parent, Native(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (old < 0)
+        return;
+    LinkUserFiles(old, fresh, &entry, previous, params, name);
+    close(old);
 }
 
 bool MInstallProcessing::IsFolderCurrent(int parent, const MStringT<60>& name, MXmlItem& entry,
@@ -628,11 +927,12 @@ bool MInstallProcessing::IsFolderCurrent(int parent, const MStringT<60>& name, M
             if (isFile) {
                 if (!EqualsFolded(op, "create") && !EqualsFolded(op, "update"))
                     continue;
-                current = (childName.IsEmpty() || childName[0] != u'^') &&
-                          fstatat(descriptor, native.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          S_ISREG(info.st_mode) &&
-                          info.st_mtim.tv_sec == ToUnixSeconds(GetEntryTime(child, childName, false)) &&
-                          info.st_size == child.GetExistingAttribute("filesize").GetInt64();
+                current =
+                    (childName.IsEmpty() || childName[0] != u'^') &&
+                    fstatat(descriptor, native.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISREG(info.st_mode) &&
+                    SameFileTime(info.st_mtim.tv_sec, ToUnixSeconds(GetEntryTime(child, childName, false))) &&
+                    info.st_size == child.GetExistingAttribute("filesize").GetInt64();
             } else {
                 current = IsFolderCurrent(descriptor, childName, child, params);
             }
@@ -667,7 +967,7 @@ void MInstallProcessing::InstallFile(Folder& folder, MXmlItem& entry, const MStr
         // no folder to hold it: the writing below meets that
     }
     if (exists && !HasExtension(name, "presets")) {
-        if (info.st_mtim.tv_sec == ToUnixSeconds(time)) {
+        if (SameFileTime(info.st_mtim.tv_sec, ToUnixSeconds(time))) {
             WriteToLog(MStringT<60>::Format("    File {0} has identical timestamp ({1}). Ignoring.")
                            .arg(path)
                            .arg(time.GetString()));
@@ -874,13 +1174,26 @@ void MInstallProcessing::RemoveFile(Folder& folder, MXmlItem& entry, const MStri
     }
     struct stat info;
     if (folder.Open(false) && Stat(folder.descriptor, name, info)) {
-        // A plug-in folder holds other makers' bundles too, one maybe of the same name as a
-        // plug-in of the package, whose entries the record lists whether or not they were placed.
+        // A shared plug-in folder holds other makers' bundles too, one maybe of the same name as
+        // a plug-in of the package, whose entries the record lists whether or not they were
+        // placed. In the company's folders only the maker's plug-ins stand: a file there is the
+        // package's by its name, whatever its time (a restore from a backup, a touch).
         if (params.Uninstall && params.DetectItems && !MatchesEntry(entry, info)) {
-            WriteToLog(MStringT<60>("    Keeping file ")
-                       << path << MStringT<60>(": its size or time is not the package's"));
-            ++DoneFiles;
-            return;
+            const bool regular = S_ISREG(info.st_mode);
+            if (!regular || (!params.OwnFolder && !HasOwnCopy(entry, path))) {
+                WriteToLog(MStringT<60>("    Keeping file ")
+                           << path << MStringT<60>(": its size or time is not the package's"));
+                const int64_t size = entry.GetAttribute("filesize", MStringT<60>("-1")).GetInt64(10, nullptr);
+                if (regular && size == static_cast<int64_t>(info.st_size))
+                    mUnproven.emplace_back(
+                        path, MStringT<60>::Format("\"{0}\" is not the package's as it placed it: its time "
+                                                   "changed, and no copy of the plugin in the company's "
+                                                   "folders holds the same bytes")
+                                  .arg(path));
+                ++DoneFiles;
+                return;
+            }
+            WriteToLog(MStringT<60>("    Its time changed since it was placed: ") << path);
         }
         WriteToLog(MStringT<60>("    Deleting file ") << path);
         if (name.SearchT(MStringT<60>("presets"), 0) >= 0)

@@ -240,7 +240,7 @@ TEST_F(UninstallLeftovers, AnotherMakersBundleIsNeverTakenForAPluginOfOurs)
          "Orbisynth",
          false,
          true,
-         "aax/Quorvane/Orbisynth.aaxplugin/Contents/x86_64-linux/Orbisynth.so",
+         "components/Orbisynth.component/Contents/x86_64-linux/Orbisynth.so",
          {"/silent", "/uninstall"}},
         {"other content in components, the records lost",
          "Orbisynth",
@@ -447,6 +447,225 @@ TEST_F(UninstallLeftovers, ALinkedCompanyFolderStaysNamedAndNothingBehindItIsTou
         const std::string log = ReadBytes(mSettings + "/log.txt");
         EXPECT_FALSE(Holds(log, "attempt 1 of")) << log;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The plug-ins' files after their time changed (a touch, a copy without its times, a restore,
+// an update cut short, a file system that keeps coarse times), and bundles that are not ours
+// where ours go: what is the maker's goes, what cannot be shown to be stays and is named.
+class PluginFileProof : public UninstallLeftovers
+{
+protected:
+    // A site whose version 17.07 of the plug-in package is the newest and its files carry
+    // another time than those of 17.05, as real versions' files do.
+    void UseLaterSite()
+    {
+        static const bool written = [] {
+            const std::string site = WriteChangedSite("laterfiles", [](std::string& text) {
+                Replace(text, "versions=\"17.04;17.05\" beta",
+                        "filetimes=\"17.07=2027-01-04 10:00:00\" versions=\"17.04;17.05;17.07\" beta");
+            });
+            const std::string database = site + "/download/PACKAGEDATABASE.xml";
+            WriteBytes(database,
+                       std::regex_replace(ReadBytes(database),
+                                          std::regex("(version=\"17\\.07\" size=\"[0-9]+\" beta=\"0\" time=)"
+                                                     "\"[^\"]*\""),
+                                          "$1\"2027-01-04 10:00:00\""));
+            return true;
+        }();
+        (void)written;
+        UseSite("laterfiles");
+    }
+    // The program's runs get the test shim with these settings (none: without it).
+    void Shim(const std::map<std::string, std::string>& settings)
+    {
+        for (const char* name : {"LD_PRELOAD", "VANTREEL_TEST_TIME_SHIFT", "VANTREEL_TEST_KILL_AT_EXCHANGE"})
+            mEnvironment[name] = "";
+        if (!settings.empty())
+            mEnvironment["LD_PRELOAD"] = BuiltProgram(VANTREEL_TEST_FSSHIM);
+        for (const auto& [name, value] : settings)
+            mEnvironment[name] = value;
+    }
+    // The user's own VST3 folder, chosen in the settings of a fresh home.
+    std::string UseCustomVst3()
+    {
+        const std::string folder = mRoot + "/usr/local/lib/myvst3";
+        std::string quoted;
+        for (const char c : folder)
+            quoted += c == '"' ? std::string("&quot;") : c == '&' ? std::string("&amp;") : std::string(1, c);
+        Settings("VST3CustomPath=\"" + quoted + "\"");
+        return folder;
+    }
+    std::string Lib(const std::string& below) const { return mRoot + "/usr/local/lib/" + below; }
+};
+
+void Touch(const std::string& path)
+{
+    fs::last_write_time(path, fs::file_time_type::clock::now());
+}
+
+constexpr char kZyxtBinary[] = "/Contents/x86_64-linux/Zyxt.so";
+
+TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
+{
+    const struct
+    {
+        const char* name;
+        const char* plugins;
+        bool customVst3;
+        std::map<std::string, std::string> shim; // for every run of the case
+        std::function<void(const std::string& custom)> change;
+        std::string kept; // below usr/local/lib: the one binary that stays, named ("": none)
+    } cases[] = {
+        {"a touched binary in the company's folder",
+         "Orbisynth;Zyxt",
+         false,
+         {},
+         [this](const std::string&) { Touch(Vst("Zyxt.vst") + kZyxtBinary); },
+         ""},
+        {"a touched binary in the components folder",
+         "Orbisynth;Zyxt",
+         false,
+         {},
+         [this](const std::string&) { Touch(Lib("components/Zyxt.component") + kZyxtBinary); },
+         ""},
+        {"a touched binary in the user's VST3 folder",
+         "Zyxt",
+         true,
+         {},
+         [](const std::string& custom) { Touch(custom + "/Zyxt.vst3" + kZyxtBinary); },
+         ""},
+        {"a bundle copied back without its times",
+         "Orbisynth;Zyxt",
+         false,
+         {},
+         [this](const std::string&) {
+             const std::string bundle = Lib("components/Orbisynth.component");
+             const std::string aside = FreshFolder("-backup") + "/Orbisynth.component";
+             fs::copy(bundle, aside, fs::copy_options::recursive);
+             fs::remove_all(bundle);
+             fs::copy(aside, bundle, fs::copy_options::recursive); // new times, as cp -r gives
+         },
+         ""},
+        {"an update killed while it places the bundles",
+         "Orbisynth;Zyxt",
+         false,
+         {},
+         [this](const std::string&) {
+             UseLaterSite();
+             Shim({{"VANTREEL_TEST_KILL_AT_EXCHANGE", "3"}});
+             const ProgramResult killed = Run({"/silent", "Orbisynth;Zyxt"});
+             EXPECT_EQ(killed.code, -1) << killed.out; // killed, no exit code
+             EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"), "ROREradozo_binx64_17.07.pkg"));
+             Shim({});
+         },
+         ""},
+        {"a file system that keeps times in steps of 2 s",
+         "Orbisynth",
+         false,
+         {{"VANTREEL_TEST_TIME_SHIFT", "-1"}},
+         [](const std::string&) {},
+         ""},
+        {"the same size and other bytes in the components folder",
+         "Orbisynth;Zyxt",
+         false,
+         {},
+         [this](const std::string&) {
+             WriteBytes(Lib("components/Zyxt.component") + kZyxtBinary, std::string(4096, 'x'));
+         },
+         "components/Zyxt.component/Contents/x86_64-linux/Zyxt.so"},
+        {"other content in the company's folder",
+         "Orbisynth",
+         false,
+         {},
+         [this](const std::string&) {
+             WriteBytes(Lib("aax/Quorvane/Orbisynth.aaxplugin/Contents/x86_64-linux/Orbisynth.so"), "mine");
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        const std::string custom = c.customVst3 ? UseCustomVst3() : "";
+        Shim(c.shim);
+        ProgramResult result = Run({"/silent", c.plugins});
+        ASSERT_EQ(result.code, 0) << result.out;
+        const std::string plugins = c.plugins;
+        const size_t placed = 4 * static_cast<size_t>(std::count(plugins.begin(), plugins.end(), ';') + 1);
+        ASSERT_EQ(Binaries(mRoot).size(), placed);
+        c.change(custom);
+        Shim(c.shim);
+        result = RunApart({"/silent", "/uninstall"});
+        const std::vector<std::string> left = Binaries(mRoot);
+        if (c.kept.empty()) {
+            EXPECT_EQ(result.code, 0) << result.out << result.err;
+            EXPECT_TRUE(result.out.ends_with("\nAll finished.\n")) << result.out << result.err;
+            EXPECT_TRUE(left.empty()) << result.out << result.err;
+        } else {
+            EXPECT_EQ(result.code, 4) << result.out << result.err;
+            EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
+            const std::vector<std::string> errors = LinesStartingWith(result.err, "Error: ");
+            EXPECT_EQ(errors.size(), 1u) << result.err;
+            for (const std::string& error : errors)
+                EXPECT_TRUE(Holds(error, "\"" + Lib(c.kept) + "\" is not the package's")) << error;
+            EXPECT_EQ(left, std::vector<std::string>{Lib(c.kept)});
+        }
+        Shim({});
+    }
+}
+
+TEST_F(PluginFileProof, AnotherMakersBundleIsReplacedWithAWarning)
+{
+    // Another maker's Zyxt where the installation puts ours in a folder makers share: ours
+    // takes its place, and the run says so; ours in its place again is no other maker's.
+    for (const bool customVst3 : {false, true}) {
+        SCOPED_TRACE(customVst3 ? "the user's VST3 folder" : "the components folder");
+        Fresh();
+        const std::string bundle =
+            customVst3 ? UseCustomVst3() + "/Zyxt.vst3" : Lib("components/Zyxt.component");
+        fs::create_directories(bundle + "/Contents/Resources");
+        fs::create_directories(bundle + "/Contents/x86_64-linux");
+        WriteBytes(bundle + kZyxtBinary, "theirs");
+        WriteBytes(bundle + "/Contents/Info.plist", "<plist/>");
+        WriteBytes(bundle + "/Contents/Resources/logo.png", "logo");
+        ProgramResult result = RunApart({"/silent", "Zyxt"});
+        EXPECT_EQ(result.code, 0) << result.out << result.err;
+        EXPECT_TRUE(result.out.ends_with("\nAll finished.\n")) << result.out << result.err;
+        const std::vector<std::string> warnings = LinesStartingWith(result.err, "Warning: ");
+        ASSERT_EQ(warnings.size(), 1u) << result.err;
+        EXPECT_TRUE(Holds(warnings[0], "Replaced \"" + bundle + "\"")) << warnings[0];
+        EXPECT_NE(ReadBytes(bundle + kZyxtBinary), "theirs");
+        result = RunApart({"/silent", "Zyxt"});
+        EXPECT_EQ(result.code, 0) << result.out << result.err;
+        EXPECT_TRUE(LinesStartingWith(result.err, "Warning: ").empty()) << result.err;
+    }
+}
+
+TEST_F(PluginFileProof, AnUpdateKeepsTheUsersFilesInOurBundleAsAnUninstallationDoes)
+{
+    Install("Zyxt");
+    const std::vector<std::string> mine = {Vst("Zyxt.vst") + "/.directory",
+                                           Vst("Zyxt.vst") + "/Contents/notes.txt",
+                                           Lib("components/Zyxt.component/Contents/x86_64-linux/notes.txt")};
+    for (const std::string& path : mine)
+        WriteBytes(path, "mine");
+    const std::string before = ReadBytes(Vst("Zyxt.vst") + kZyxtBinary);
+    UseLaterSite();
+    ProgramResult result = RunApart({"/silent", "Zyxt"});
+    EXPECT_EQ(result.code, 0) << result.out << result.err;
+    EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"), "ROREradozo_binx64_17.07.pkg")) << "no update";
+    EXPECT_NE(ReadBytes(Vst("Zyxt.vst") + kZyxtBinary), before);
+    EXPECT_TRUE(LinesStartingWith(result.err, "Warning: ").empty()) << result.err;
+    for (const std::string& path : mine)
+        EXPECT_EQ(ReadBytes(path), "mine") << path;
+    result = RunApart({"/silent", "/uninstall"});
+    EXPECT_EQ(result.code, 0) << result.out << result.err;
+    EXPECT_TRUE(Binaries(mRoot).empty());
+    for (const std::string& path : mine)
+        EXPECT_EQ(ReadBytes(path), "mine") << path;
 }
 
 } // namespace

@@ -74,6 +74,13 @@ inline time_t ToUnixSeconds(const MDateTime& time)
     return static_cast<time_t>(time.DateTimeToSeconds() - MDateTime::kUnixEpochSeconds);
 }
 
+/// True when a file's time on disk is the time set on it as the file system keeps it: one that
+/// keeps coarse times (FAT's steps of 2 s) moves it by up to a second.
+inline bool SameFileTime(long long onDisk, long long set)
+{
+    return onDisk - set <= 1 && set - onDisk <= 1;
+}
+
 /// The seconds a zipped folder's entry stamps its files with (its "time", else 1980); false for
 /// a time that cannot be read.
 inline bool GetEntryStamp(const MXmlItem& entry, long long& stamp)

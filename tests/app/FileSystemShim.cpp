@@ -1,0 +1,66 @@
+// Preloaded into the program by the whole-program tests to stand for what this machine's disks
+// do not: VANTREEL_TEST_TIME_SHIFT=<seconds> moves every time set on a file by that much (a file
+// system that keeps coarse times, such as FAT's steps of 2 s, moves a time by up to a second),
+// and VANTREEL_TEST_KILL_AT_EXCHANGE=<n> ends the process with SIGKILL just before its n-th
+// exchange of two names (a rebuilt bundle put in place).
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+long Setting(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::strtol(value, nullptr, 10) : 0;
+}
+
+// The times with the shift applied to those given (not "now", not "leave"); false without one.
+bool Shift(const timespec* times, timespec* shifted)
+{
+    const long shift = Setting("VANTREEL_TEST_TIME_SHIFT");
+    if (times == nullptr || shift == 0)
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        shifted[i] = times[i];
+        if (times[i].tv_nsec != UTIME_NOW && times[i].tv_nsec != UTIME_OMIT)
+            shifted[i].tv_sec += shift;
+    }
+    return true;
+}
+
+template <typename Function>
+Function Next(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" int futimens(int descriptor, const timespec times[2])
+{
+    static const auto real = Next<int (*)(int, const timespec*)>("futimens");
+    timespec shifted[2];
+    return real(descriptor, Shift(times, shifted) ? shifted : times);
+}
+
+extern "C" int utimensat(int folder, const char* path, const timespec times[2], int flags)
+{
+    static const auto real = Next<int (*)(int, const char*, const timespec*, int)>("utimensat");
+    timespec shifted[2];
+    return real(folder, path, Shift(times, shifted) ? shifted : times, flags);
+}
+
+extern "C" int renameat2(int from, const char* oldName, int to, const char* newName, unsigned int flags)
+{
+    static const auto real = Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    static std::atomic<long> exchanges{0};
+    const long killAt = Setting("VANTREEL_TEST_KILL_AT_EXCHANGE");
+    if ((flags & RENAME_EXCHANGE) != 0 && killAt > 0 && ++exchanges == killAt)
+        std::raise(SIGKILL);
+    return real(from, oldName, to, newName, flags);
+}
