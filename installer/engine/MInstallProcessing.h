@@ -306,10 +306,11 @@ private:
     /// it or with the package's bytes.
     [[nodiscard]] bool HoldsPackageFile(int parent, const MStringT<60>& name, MXmlItem& entry,
                                         const ProcessingParams& params);
-    /// Links what the user put in the old bundle (at name in parent) into the new one being built
-    /// (fresh): what neither the package's entry nor the previous record's lists, at its place.
-    void KeepUserFiles(int parent, const MStringT<60>& name, int fresh, MXmlItem& entry,
-                       const ProcessingParams& params);
+    /// Links what the user put in the old bundle (at name in parent; path names it) into the new
+    /// one being built (fresh): what neither the package's entry nor the previous record's
+    /// lists, at its place.
+    void KeepUserFiles(int parent, const MStringT<60>& name, const MStringT<60>& path, int fresh,
+                       MXmlItem& entry, const ProcessingParams& params);
     /// Whether the bundle at name already holds exactly the entries below entry.
     [[nodiscard]] bool IsFolderCurrent(int parent, const MStringT<60>& name, MXmlItem& entry,
                                        const ProcessingParams& params);

@@ -143,28 +143,6 @@ int OpenRegular(int folder, const std::string& name)
     return descriptor;
 }
 
-/// True when both open files hold the same bytes from where they stand.
-bool SameContent(int one, int other)
-{
-    std::vector<char> a(65536), b(65536);
-    for (;;) {
-        const ssize_t got = read(one, a.data(), a.size());
-        if (got < 0)
-            return false;
-        size_t have = 0;
-        while (have < static_cast<size_t>(got)) {
-            const ssize_t more = read(other, b.data() + have, static_cast<size_t>(got) - have);
-            if (more <= 0)
-                return false;
-            have += static_cast<size_t>(more);
-        }
-        if (!std::equal(a.begin(), a.begin() + got, b.begin()))
-            return false;
-        if (got == 0)
-            return read(other, b.data(), 1) == 0;
-    }
-}
-
 bool Stat(int folder, const MStringT<60>& name, struct stat& info)
 {
     return folder >= 0 && fstatat(folder, Native(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
@@ -251,6 +229,20 @@ bool ReadFully(int descriptor, char* bytes, size_t count, size_t& got)
     return true;
 }
 
+/// True when both open files hold the same bytes from where they stand.
+bool SameContent(int one, int other)
+{
+    std::vector<char> a(65536), b(65536);
+    for (;;) {
+        size_t got = 0, have = 0;
+        if (!ReadFully(one, a.data(), a.size(), got) || !ReadFully(other, b.data(), b.size(), have) ||
+            got != have || !std::equal(a.begin(), a.begin() + static_cast<long>(got), b.begin()))
+            return false;
+        if (got < a.size())
+            return true;
+    }
+}
+
 /// The folder entry of the record at the walk's place (the chain, then entry), looked for among
 /// its own entries and those of earlier versions it keeps; null when it lists none.
 const MXmlItem* FindRecordedFolder(const MXmlItem& record, const std::vector<MXmlItem*>& chain,
@@ -288,7 +280,7 @@ void LinkUserFiles(int from, int to, const MXmlItem* entry, const MXmlItem* prev
         }
         while (const dirent* item = readdir(entries))
             if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0 &&
-                !std::string(item->d_name).starts_with(".vantreel-tmp-"))
+                !std::string(item->d_name).starts_with(MTargetFolder::kTemporaryPrefix))
                 names.emplace_back(item->d_name);
         closedir(entries);
     }
@@ -788,7 +780,7 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
             const int fresh =
                 openat(folder.descriptor, temporary.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (fresh >= 0) {
-                KeepUserFiles(folder.descriptor, name, fresh, entry, params);
+                KeepUserFiles(folder.descriptor, name, path, fresh, entry, params);
                 close(fresh);
             }
         }
@@ -877,15 +869,15 @@ bool MInstallProcessing::HoldsPackageFile(int parent, const MStringT<60>& name, 
     return holds;
 }
 
-void MInstallProcessing::KeepUserFiles(int parent, const MStringT<60>& name, int fresh, MXmlItem& entry,
-                                       const ProcessingParams& params)
+void MInstallProcessing::KeepUserFiles(int parent, const MStringT<60>& name, const MStringT<60>& path,
+                                       int fresh, MXmlItem& entry, const ProcessingParams& params)
 {
     const MXmlItem* previous =
         PreviousRecord != nullptr ? FindRecordedFolder(*PreviousRecord, mEntryChain, entry, params) : nullptr;
     const int old = openat(parent, Native(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (old < 0)
         return;
-    LinkUserFiles(old, fresh, &entry, previous, params, name);
+    LinkUserFiles(old, fresh, &entry, previous, params, path);
     close(old);
 }
 
