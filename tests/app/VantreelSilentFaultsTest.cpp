@@ -699,7 +699,7 @@ TEST_F(SilentFault, ARemovalThatFailsWithAnIOErrorIsNamedWithoutALink)
     EXPECT_TRUE(Holds(error, "left these plugins installed: Zyxt.")) << error;
     EXPECT_TRUE(Holds(error, "\"" + binary + "\" (" + std::strerror(EIO) + ")")) << error;
     EXPECT_FALSE(Holds(error, "link")) << error;
-    EXPECT_FALSE(Holds(error, "put the bundle folder back")) << error;
+    EXPECT_FALSE(Holds(error, "back in place of the link")) << error;
     EXPECT_TRUE(std::filesystem::is_regular_file(binary));
 }
 
