@@ -273,7 +273,7 @@ int VantreelApp::Run()
         const MStringT<60> refusal = MStringT<60>("Another instance of ")
                                      << ModuleName << MStringT<60>(" is already running!");
         SingleInstanceLockPath = MSingleInstanceLock::GetDefaultPath(SettingsPath);
-        if (!SingleInstanceLock.Acquire(SingleInstanceLockPath)) {
+        if (!SingleInstanceLock.Acquire(SingleInstanceLockPath, MSingleInstanceLock::GetAddedPath())) {
             // Standard error in every run, as every reason a run ends with another code than 0.
             ModuleConsole.WriteReportLine(refusal);
             if (!CommandLine.SilentInstall)
@@ -314,7 +314,9 @@ int VantreelApp::Run()
         vantreel->LaunchFromPlugin = CommandLine.LaunchFromPlugin;
         // A setup from the offline folder starts the new program while this one runs.
         vantreel->ReleaseInstanceLock = [this] { SingleInstanceLock.Release(); };
-        vantreel->RetakeInstanceLock = [this] { return SingleInstanceLock.Acquire(SingleInstanceLockPath); };
+        vantreel->RetakeInstanceLock = [this] {
+            return SingleInstanceLock.Acquire(SingleInstanceLockPath, MSingleInstanceLock::GetAddedPath());
+        };
         if (CommandLine.SilentInstall) {
             vantreel->StartInterrupted = &IsStartInterrupted;
             MHTTPStream::GetSettings().stopRequested = &IsStartInterrupted;

@@ -280,7 +280,8 @@ TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeF
     struct Case
     {
         const char* what;
-        std::string first, second; // XDG_RUNTIME_DIR of each run; empty: unset
+        std::string first, second;                   // XDG_RUNTIME_DIR of each run; empty: unset
+        std::string firstLock = "", secondLock = ""; // VANTREEL_LOCK_PATH of each run; empty: unset
     };
     const std::string session = mRuntime; // SetUp below makes new folders
     const std::string other = FreshFolder("-other-runtime");
@@ -290,12 +291,15 @@ TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeF
         {"a run without a runtime folder, then a desktop run", "", session},
         {"two sessions' runtime folders", session, other},
         {"a runtime folder that is gone", session, session + "/gone"},
+        {"two further lock files", session, session, other + "/first.lock", other + "/second.lock"},
+        {"a further lock file for the second run only", session, session, "", other + "/second.lock"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         UseSite("lock-stall");
         mEnvironment["XDG_RUNTIME_DIR"] = c.first;
+        mEnvironment["VANTREEL_LOCK_PATH"] = c.firstLock;
         int firstOut = -1;
         const pid_t first =
             StartWith({BuiltProgram(VANTREEL_PROGRAM), "/silent", "Zyxt"}, mEnvironment, &firstOut);
@@ -323,6 +327,7 @@ TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeF
 
         std::map<std::string, std::string> second = mEnvironment;
         second["XDG_RUNTIME_DIR"] = c.second;
+        second["VANTREEL_LOCK_PATH"] = c.secondLock;
         int out = -1, err = -1;
         const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM), "/silent", "/uninstall"}, second, &out,
                                       ErrorChannel::Apart, &err);
@@ -344,8 +349,9 @@ TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeF
 }
 
 // Ctrl+C or SIGTERM while the start waits on a server that took the connection and never
-// answers (a minute before the transfer gives up): the run ends with 1 and says so, as a signal
-// during its work does, and leaves the settings and the plug-in folders as they were.
+// answers (a minute before the transfer gives up), or while the program's libraries start up
+// (before its main function): the run ends with 1 and says so, as a signal during its work does,
+// and leaves the settings and the plug-in folders as they were.
 TEST_F(VantreelProgram, ASignalBeforeTheStartHasCompletedEndsWith1AndLeavesNothing)
 {
     if (!HTTPSServers::Get().IsRunning())
