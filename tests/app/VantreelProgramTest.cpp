@@ -116,11 +116,42 @@ TEST_F(VantreelProgram, ASilentRunLoadsNoneOfTheWindowSystemsLibraries)
         EXPECT_FALSE(Holds(loaded, library)) << library;
 }
 
-TEST_F(VantreelProgram, ASecondInstanceEndsWith1AndLeavesTheLogAlone)
+// Every entry below the folders: its type, size and time of change by its path.
+std::map<std::string, std::string> Snapshot(const std::vector<std::string>& folders)
 {
+    std::map<std::string, std::string> entries;
+    for (const std::string& folder : folders) {
+        std::error_code error;
+        for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            struct stat info;
+            if (lstat(entry->path().c_str(), &info) == 0)
+                entries[entry->path().string()] =
+                    std::to_string(info.st_mode) + " " + std::to_string(info.st_size) + " " +
+                    std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+        }
+    }
+    return entries;
+}
+
+TEST_F(VantreelProgram, ASecondInstanceEndsWith1AndChangesNothing)
+{
+    // A home of its own, its folders named by the variables as a desktop names them.
+    const std::string home = FreshFolder("-home");
+    mEnvironment["HOME"] = home;
+    for (const auto& [name, folder] : {std::pair<std::string, std::string>{"XDG_CONFIG_HOME", "/.config"},
+                                       {"XDG_CACHE_HOME", "/.cache"},
+                                       {"XDG_STATE_HOME", "/.local/state"}})
+        mEnvironment[name] = home + folder;
     fs::create_directories(mSettings);
     WriteBytes(mSettings + "/log.txt", "the running copy's log\n");
-    // With names or without: a refused copy claims nothing on the output.
+    // The window settings an earlier window run saved, which every start reads.
+    WriteBytes(mData + "/Quorvane/GPU.xml", "<GPU Enable=\"1\"/>");
+    WriteBytes(mSettings + "/vantreel.lock", "");
+    chmod((mSettings + "/vantreel.lock").c_str(), 0600);
+    const std::map<std::string, std::string> before = Snapshot({home, mData});
+    // With names or without: a refused copy claims nothing on the output, and writes nothing:
+    // not the running copy's log, nor a folder in the home.
     for (const std::vector<std::string>& words :
          {std::vector<std::string>{"/silent"}, std::vector<std::string>{"/silent", "Orbisynth"}}) {
         SCOPED_TRACE(words.back());
@@ -134,6 +165,7 @@ TEST_F(VantreelProgram, ASecondInstanceEndsWith1AndLeavesTheLogAlone)
         EXPECT_EQ(result.err, "Another instance of Vantreel is already running!\n");
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(ReadBytes(mSettings + "/log.txt"), "the running copy's log\n");
+        EXPECT_EQ(Snapshot({home, mData}), before);
     }
 }
 
@@ -248,28 +280,11 @@ TEST_F(VantreelProgram, ALockThatCannotBeTakenEndsWith5NamingTheFileAndTheCause)
     EXPECT_FALSE(fs::exists(mSettings + "/elsewhere"));
 }
 
-// Every entry below the folders: its type, size and time of change by its path.
-std::map<std::string, std::string> Snapshot(const std::vector<std::string>& folders)
-{
-    std::map<std::string, std::string> entries;
-    for (const std::string& folder : folders) {
-        std::error_code error;
-        for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
-             entry.increment(error)) {
-            struct stat info;
-            if (lstat(entry->path().c_str(), &info) == 0)
-                entries[entry->path().string()] =
-                    std::to_string(info.st_mode) + " " + std::to_string(info.st_size) + " " +
-                    std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
-        }
-    }
-    return entries;
-}
-
 // A desktop run and one of the same user without a session's runtime folder (cron, su, ssh) share
 // the settings folder, its package cache and its log: the second is refused as a second copy,
-// whatever runtime folder each has, and the first loses nothing.
-TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeFolders)
+// whatever runtime folder or further lock file (VANTREEL_LOCK_PATH) each has, and the first loses
+// nothing.
+TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeFoldersAndLocks)
 {
     if (!HTTPSServers::Get().IsRunning())
         GTEST_FAIL() << "the test servers did not start";
