@@ -160,9 +160,10 @@ int VantreelApp::EndStartOnSignal(const char* line)
 
 int VantreelApp::Run()
 {
-    // From the first moment a signal ends the run as the silent wait's handler ends it (with 1),
-    // not the process (130, 143); a window run's handlers replace these once its window system
-    // is up, and take a signal that came before.
+    // A signal ends the run as the silent wait's handler ends it (with 1), not the process (130,
+    // 143): the program's entry set these before anything else, and a module run without it
+    // (a test) sets them here; a window run's handlers replace these once its window system is
+    // up, and take a signal that came before.
     InstallQuitSignals(-1);
     try {
         SettingsPath = GetDataPath_User("Fetchkin", 0);

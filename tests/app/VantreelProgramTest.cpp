@@ -375,12 +375,14 @@ TEST_F(VantreelProgram, ASignalBeforeTheStartHasCompletedEndsWith1AndLeavesNothi
     struct Case
     {
         int signal;
-        bool installed; // an earlier run installed a plug-in
+        bool installed;      // an earlier run installed a plug-in
+        bool atLoad = false; // raised by a library preloaded into the program
     };
-    for (const Case c :
-         {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGINT, true}, Case{SIGTERM, true}}) {
+    for (const Case c : {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGINT, true}, Case{SIGTERM, true},
+                         Case{SIGINT, false, true}, Case{SIGTERM, true, true}}) {
         SCOPED_TRACE(std::string(strsignal(c.signal)) +
-                     (c.installed ? ", Orbisynth installed" : ", a fresh home"));
+                     (c.installed ? ", Orbisynth installed" : ", a fresh home") +
+                     (c.atLoad ? ", while the libraries start" : ""));
         SetUp();
         if (c.installed) {
             const ProgramResult installed = Run({"/silent", "Orbisynth"});
@@ -390,17 +392,24 @@ TEST_F(VantreelProgram, ASignalBeforeTheStartHasCompletedEndsWith1AndLeavesNothi
         WriteBytes(mSettings + "/log.txt", "");
         const std::map<std::string, std::string> before = Snapshot({mData, mRoot});
         mEnvironment["VANTREEL_SERVER"] = FaultyServer("silent", "ConnectionTest.pkgm", "held-start");
+        std::map<std::string, std::string> environment = mEnvironment;
+        if (c.atLoad) {
+            environment["LD_PRELOAD"] = BuiltProgram(VANTREEL_SIGNAL_AT_LOAD);
+            environment["VANTREEL_SIGNAL_AT_LOAD"] = c.signal == SIGINT ? "INT" : "TERM";
+        }
         int out = -1, err = -1;
-        const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM), "/silent", "Orbisynth"}, mEnvironment,
+        const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM), "/silent", "Orbisynth"}, environment,
                                       &out, ErrorChannel::Apart, &err);
         // Sent once the start has begun (a generous bound); the held connection test follows it.
         const auto started = [&] {
             return Holds(ReadBytes(mSettings + "/log.txt"), "Creating Vantreel instance");
         };
-        for (int i = 0; i < 600 && !started(); ++i)
+        for (int i = 0; i < 600 && !c.atLoad && !started(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(started()) << ReadBytes(mSettings + "/log.txt");
-        kill(child, c.signal);
+        if (!c.atLoad) {
+            ASSERT_TRUE(started()) << ReadBytes(mSettings + "/log.txt");
+            kill(child, c.signal);
+        }
         const ProgramResult result = Finish(child, out, err);
         EXPECT_EQ(result.code, 1) << result.out << result.err;
         EXPECT_EQ(result.err, "A signal asked the program to end before its start had completed: nothing was "
