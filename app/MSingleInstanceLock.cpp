@@ -16,12 +16,16 @@
 
 MStringT<60> MSingleInstanceLock::GetDefaultPath(const MStringT<60>& settingsPath)
 {
-    if (const char* path = std::getenv("VANTREEL_LOCK_PATH"); path != nullptr && *path != 0)
-        return NativePath::FromNative(path);
     // What two runs share is the settings folder (the package cache, the records, the log): a
-    // place chosen by the session (the runtime folder) would let a run without one, from cron or
-    // su, work beside a desktop run on the same files.
+    // place chosen by the session (the runtime folder), or by a variable, would let a run without
+    // it, from cron or su, work beside a desktop run on the same files.
     return MPathFormat<0>::AppendPath(settingsPath, "vantreel.lock");
+}
+
+MStringT<60> MSingleInstanceLock::GetAddedPath()
+{
+    const char* path = std::getenv("VANTREEL_LOCK_PATH");
+    return path != nullptr && *path != 0 ? NativePath::FromNative(path) : MStringT<60>();
 }
 
 namespace {
@@ -69,11 +73,29 @@ MStringT<60> GetCause(const std::string& path, int error, const struct stat* ope
     return MStringT<60>(std::strerror(error));
 }
 
+/// Whether both paths name one file (two locks on it would refuse each other), by the file
+/// where both exist, else by the path.
+bool IsSameFile(const MStringT<60>& first, const MStringT<60>& second)
+{
+    struct stat a, b;
+    if (lstat(first.GetSTDString().c_str(), &a) == 0 && lstat(second.GetSTDString().c_str(), &b) == 0)
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return MPathFormat<0>::GetCorrectPath(first).GetSTDString() ==
+           MPathFormat<0>::GetCorrectPath(second).GetSTDString();
+}
+
 } // namespace
 
-bool MSingleInstanceLock::Acquire(const MStringT<60>& path)
+bool MSingleInstanceLock::Acquire(const MStringT<60>& path, const MStringT<60>& added)
 {
     Release();
+    // Taken first, so that a failure of the settings folder's own lock leaves none held.
+    std::unique_ptr<MSingleInstanceLock> other;
+    if (!added.IsEmpty() && !IsSameFile(path, added)) {
+        other = std::make_unique<MSingleInstanceLock>();
+        if (!other->Acquire(added))
+            return false;
+    }
     const std::string native = path.GetSTDString();
     Descriptor = open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (Descriptor < 0)
@@ -86,8 +108,10 @@ bool MSingleInstanceLock::Acquire(const MStringT<60>& path)
         ThrowLockError(path, cause);
     }
     Result = flock(Descriptor, LOCK_EX | LOCK_NB);
-    if (Result == 0)
+    if (Result == 0) {
+        mAdded = std::move(other);
         return true;
+    }
     const int error = errno;
     Release();
     if (error == EWOULDBLOCK)
@@ -97,6 +121,7 @@ bool MSingleInstanceLock::Acquire(const MStringT<60>& path)
 
 void MSingleInstanceLock::Release()
 {
+    mAdded.reset();
     if (Descriptor == -1)
         return;
     if (Result != -1)

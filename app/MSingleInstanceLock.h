@@ -2,9 +2,12 @@
 
 #include "kernel/MString.h"
 
+#include <memory>
+
 /// The lock that keeps a second copy of the program from running on the same settings folder:
 /// an exclusive, non-blocking flock on a private file (mode 0600, links not followed, not
-/// inherited by started programs). Held until Release or destruction.
+/// inherited by started programs), and on a further file when one is added. Owns the added
+/// lock. Held until Release or destruction.
 class MSingleInstanceLock
 {
 public:
@@ -13,14 +16,17 @@ public:
     MSingleInstanceLock(const MSingleInstanceLock&) = delete;
     MSingleInstanceLock& operator=(const MSingleInstanceLock&) = delete;
 
-    /// "VANTREEL_LOCK_PATH" when set, else "vantreel.lock" in the settings folder, whatever the
-    /// session's runtime folder.
+    /// "vantreel.lock" in the settings folder, whatever the session's runtime folder.
     [[nodiscard]] static MStringT<60> GetDefaultPath(const MStringT<60>& settingsPath);
-    /// Opens the file (created when missing) and takes the lock; false when another process
-    /// holds it. Raises MException naming the file and the cause when it cannot be opened or
-    /// locked, is no plain file (a link, a folder), or belongs to another user (named).
-    bool Acquire(const MStringT<60>& path);
-    /// Releases the lock and closes the file; nothing when none is held.
+    /// "VANTREEL_LOCK_PATH": a lock taken besides the settings folder's, never in its place; empty
+    /// when unset.
+    [[nodiscard]] static MStringT<60> GetAddedPath();
+    /// Opens the file (created when missing) and takes the lock, and added's too when it names
+    /// another file; false when another process holds either (then neither is held). Raises
+    /// MException naming the file and the cause when one cannot be opened or locked, is no plain
+    /// file (a link, a folder), or belongs to another user (named); neither is held then.
+    bool Acquire(const MStringT<60>& path, const MStringT<60>& added = MStringT<60>());
+    /// Releases the locks and closes their files; nothing when none is held.
     void Release();
     [[nodiscard]] bool IsHeld() const { return Descriptor >= 0 && Result == 0; }
 
@@ -28,4 +34,8 @@ public:
     int Descriptor = -1;
     /// The lock request's result: 0 held, -1 refused.
     int Result = 0;
+
+private:
+    // The added file's lock, held with this one.
+    std::unique_ptr<MSingleInstanceLock> mAdded;
 };

@@ -160,9 +160,10 @@ int VantreelApp::EndStartOnSignal(const char* line)
 
 int VantreelApp::Run()
 {
-    // From the first moment a signal ends the run as the silent wait's handler ends it (with 1),
-    // not the process (130, 143); a window run's handlers replace these once its window system
-    // is up, and take a signal that came before.
+    // A signal ends the run as the silent wait's handler ends it (with 1), not the process (130,
+    // 143): the program's entry set these before anything else, and a module run without it
+    // (a test) sets them here; a window run's handlers replace these once its window system is
+    // up, and take a signal that came before.
     InstallQuitSignals(-1);
     try {
         SettingsPath = GetDataPath_User("Fetchkin", 0);
@@ -273,7 +274,7 @@ int VantreelApp::Run()
         const MStringT<60> refusal = MStringT<60>("Another instance of ")
                                      << ModuleName << MStringT<60>(" is already running!");
         SingleInstanceLockPath = MSingleInstanceLock::GetDefaultPath(SettingsPath);
-        if (!SingleInstanceLock.Acquire(SingleInstanceLockPath)) {
+        if (!SingleInstanceLock.Acquire(SingleInstanceLockPath, MSingleInstanceLock::GetAddedPath())) {
             // Standard error in every run, as every reason a run ends with another code than 0.
             ModuleConsole.WriteReportLine(refusal);
             if (!CommandLine.SilentInstall)
@@ -314,7 +315,9 @@ int VantreelApp::Run()
         vantreel->LaunchFromPlugin = CommandLine.LaunchFromPlugin;
         // A setup from the offline folder starts the new program while this one runs.
         vantreel->ReleaseInstanceLock = [this] { SingleInstanceLock.Release(); };
-        vantreel->RetakeInstanceLock = [this] { return SingleInstanceLock.Acquire(SingleInstanceLockPath); };
+        vantreel->RetakeInstanceLock = [this] {
+            return SingleInstanceLock.Acquire(SingleInstanceLockPath, MSingleInstanceLock::GetAddedPath());
+        };
         if (CommandLine.SilentInstall) {
             vantreel->StartInterrupted = &IsStartInterrupted;
             MHTTPStream::GetSettings().stopRequested = &IsStartInterrupted;

@@ -99,7 +99,14 @@ void MFile::SaveThroughTemporaryFile(const MStringT<60>& path, const std::functi
     TemporaryFile temporary(path);
     {
         MFileStream file;
-        file.Open(temporary.GetPath(), MSet<unsigned char>(MFileMode::Write).With(MFileMode::Create));
+        // Errors name the file being saved: the hidden temporary name means nothing to the user.
+        const int descriptor =
+            open(temporary.GetNative().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (descriptor < 0)
+            FileError::Throw("File \"{0}\" could not be created. Make sure there is no write-protected file "
+                             "already existing.",
+                             path, 257);
+        file.Adopt(descriptor, path);
         save(file);
         // The name must not point at the data before it is on disk: a failed sync would leave
         // an empty or cut file where the whole old one was.

@@ -1,10 +1,26 @@
 // The program's entry: the built-in style library becomes the process's resources, then the
 // process entry runs the application module.
+#include "app/MQuitCallback.h"
 #include "app/VantreelApp.h"
 #include "gui/style/MBuiltInStyle.h"
 #include "io/MModule.h"
 
 #include <memory>
+
+namespace {
+
+// SIGINT and SIGTERM end a run with 1 from its first step, never the process with 130 or 143:
+// the handlers are set before the libraries start up (their own constructors, then ours, the
+// locale and the module can take a tenth of a second), the first code of the program that runs.
+void SetQuitSignalsFirst(int, char**, char**)
+{
+    InstallQuitSignals(-1);
+}
+
+using PreinitFunction = void (*)(int, char**, char**);
+[[gnu::used, gnu::section(".preinit_array")]] PreinitFunction gSetQuitSignalsFirst = SetQuitSignalsFirst;
+
+} // namespace
 
 MModule* MCreateModuleInstance(const MStringT<60>& id)
 {

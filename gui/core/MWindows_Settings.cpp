@@ -46,9 +46,11 @@ using MGuiDetail::Key;
 
 const MStringT<60>& DefaultSampleRoot()
 {
+    // Named only: reading the settings makes no folder (a copy refused at start changes nothing);
+    // the samples' folder is made when samples are written into it.
     if (MWindows::SampleRootDefault.IsEmpty())
         MWindows::SampleRootDefault = MPathFormat<0>::AppendPath(
-            MFile::SystemPath::Get(MFile::SystemPath::userdocuments), MStringT<60>("Samples"));
+            MFile::SystemPath::Locate(MFile::SystemPath::userdocuments), MStringT<60>("Samples"));
     return MWindows::SampleRootDefault;
 }
 

@@ -752,16 +752,16 @@ void Vantreel::UninstallItem(MItem* item)
     }
     item->Attempts = 0;
     RunDone += RunTotal > 0 ? 1.0f / RunTotal : 1.0f;
-    MStringT<60> done;
     bool left = false;
     {
         MLockerT<1> locker(PackageListLock);
-        done = RunRemovedText;
         for (const auto& package : PackageItems)
             left = left || package->ShouldUninstall();
     }
-    // The run ends with its last removal, whatever the order the packages were listed in.
-    SetDownloadInfo(done, 1, left ? std::min(RunDone, 1.0f) : 1.0f);
+    // The run ends with its last removal, whatever the order the packages were listed in. Success
+    // is said only once the disk shows the plug-ins gone (the finalisation).
+    SetDownloadInfo(left ? "Uninstalling plugins..." : "Packages removed. Checking the plugins on disk...", 1,
+                    left ? std::min(RunDone, 1.0f) : 1.0f);
     if (!left) {
         FinalizePending = 1;
         WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(RunState::Finalising)));

@@ -248,6 +248,8 @@ void Vantreel::FinalizePluginInstallation()
             announce = true;
         } else if (RunKind == 3) {
             SetDownloadInfo(GetRunSuccessText(RunKind), 1, 1.0);
+        } else if (RunKind == 2) {
+            SetDownloadInfo(RunRemovedText, 1, 1.0);
         }
         RunKind = 0;
         InstallingPackages = 0;

@@ -255,8 +255,17 @@ void Vantreel::CheckSilentRunOnDisk()
     // "/uninstall" alone asks for every plug-in, those the catalogue no longer names too.
     const MStringT<60> left =
         CheckUninstalledPluginsGone(SilentInstallList, SilentInstallList.GetCount() == 0 || SilentProcessAll);
-    if (!left.IsEmpty())
+    if (!left.IsEmpty()) {
         FailSilentRun(left);
+        return;
+    }
+    MStringT<60> removed;
+    {
+        MLockerT<1> locker(PackageListLock);
+        removed = RunRemovedText;
+    }
+    if (!removed.IsEmpty())
+        SetDownloadInfo(removed, 1, 1.0);
 }
 
 MStringT<60> Vantreel::CheckUninstalledPluginsGone(const MStringList& asked, bool all)
@@ -287,8 +296,9 @@ MStringT<60> Vantreel::CheckUninstalledPluginsGone(const MStringList& asked, boo
     if (kept.GetCount() > 0) {
         // The user's links (or files) where the plug-ins' folders were: theirs to remove.
         text << MStringT<60>(" Left as they are: ") << kept.GetString("; ")
-             << MStringT<60>(". Nothing behind a link was touched; remove what is left yourself, or put the "
-                             "bundle folder back in its place and run the uninstallation again.");
+             << MStringT<60>(". Nothing behind a link was touched; remove what is left yourself, or move the "
+                             "folder a link points to back in place of the link and run the uninstallation "
+                             "again.");
     }
     // A removal the system refused (a failing disk) is named with its cause, and with no link.
     if (failed.GetCount() > 0)

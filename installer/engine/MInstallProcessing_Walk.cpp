@@ -317,6 +317,19 @@ void LinkUserFiles(int from, int to, const MXmlItem* entry, const MXmlItem* prev
     }
 }
 
+/// Nothing is installed through the user's link (or over a file) at path, where a folder belongs:
+/// it is named, and stays as it is.
+[[noreturn]] void ThrowFolderInTheWay(const MStringT<60>& path)
+{
+    throw MException(
+        "",
+        MStringT<60>::Format("\"{0}\" is {1}: nothing is installed through it. Put the folder back "
+                             "in its place and run the installation again.")
+            .arg(path)
+            .arg(DescribeNonFolder(path)),
+        MInstallProcessing::kFolderInTheWay);
+}
+
 } // namespace
 
 void MInstallProcessing::SweepStaging(MXmlItem& record)
@@ -572,18 +585,10 @@ void MInstallProcessing::ProcessObjects(MStringT<60> folder, MXmlItem& container
         if (!open)
             return;
     } else {
-        // Nothing is installed through the user's link (or over a file) where a folder of the
-        // target belongs: it is named, and stays as it is.
         for (size_t i = 1; i < chain.size(); ++i) {
             struct stat info;
             if (lstat(Native(chain[i]->path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
-                throw MException("",
-                                 MStringT<60>::Format("\"{0}\" is {1}: nothing is installed through it. Put "
-                                                      "the folder back in its place and run the installation "
-                                                      "again.")
-                                     .arg(chain[i]->path)
-                                     .arg(DescribeNonFolder(chain[i]->path)),
-                                 kFolderInTheWay);
+                ThrowFolderInTheWay(chain[i]->path);
         }
     }
     if (!mBatch)
@@ -801,11 +806,10 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
         }
     } else {
         struct stat info;
+        // A bundle moved elsewhere and linked back (or a file) stands where the folder belongs.
         if (!folder.fresh && folder.descriptor >= 0 && Stat(folder.descriptor, name, info) &&
-            !S_ISDIR(info.st_mode)) {
-            errno = ENOTDIR; // a file or a link stands where the folder belongs
-            ThrowErrno("Could not create path \"{0}\".", path);
-        }
+            !S_ISDIR(info.st_mode))
+            ThrowFolderInTheWay(path);
         Folder child(folder, name);
         WriteToLog(MStringT<60>("    processing subobjects of ") << path);
         Walk(child, entry, rewritable, params);

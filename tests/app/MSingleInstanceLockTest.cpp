@@ -76,9 +76,42 @@ TEST(MSingleInstanceLock, ThePathIsTheSettingsFoldersWhateverTheSession)
     EXPECT_EQ(MSingleInstanceLock::GetDefaultPath("/s").GetSTDString(), "/s/vantreel.lock");
     unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(MSingleInstanceLock::GetDefaultPath("/s").GetSTDString(), "/s/vantreel.lock");
+    // The variable adds a lock; it never moves the settings folder's.
+    EXPECT_EQ(MSingleInstanceLock::GetAddedPath().GetSTDString(), "");
     setenv("VANTREEL_LOCK_PATH", "/t/x.lock", 1);
-    EXPECT_EQ(MSingleInstanceLock::GetDefaultPath("/s").GetSTDString(), "/t/x.lock");
+    EXPECT_EQ(MSingleInstanceLock::GetDefaultPath("/s").GetSTDString(), "/s/vantreel.lock");
+    EXPECT_EQ(MSingleInstanceLock::GetAddedPath().GetSTDString(), "/t/x.lock");
     unsetenv("VANTREEL_LOCK_PATH");
+}
+
+TEST(MSingleInstanceLock, AnAddedLockIsHeldWithTheSettingsFoldersOrNeither)
+{
+    const std::string folder = FreshFolder();
+    const MStringT<60> own = Utf8(folder + "/vantreel.lock");
+    const MStringT<60> added = Utf8(folder + "/added.lock");
+    const MStringT<60> link = Utf8(folder + "/link.lock");
+    std::filesystem::create_symlink(folder + "/victim", folder + "/link.lock");
+    MSingleInstanceLock first;
+    ASSERT_TRUE(first.Acquire(own, added));
+    MSingleInstanceLock other;
+    // Either file held refuses the second; refused, it holds neither.
+    EXPECT_FALSE(other.Acquire(own));
+    EXPECT_FALSE(other.Acquire(Utf8(folder + "/another.lock"), added));
+    EXPECT_FALSE(other.IsHeld());
+    first.Release();
+    EXPECT_TRUE(other.Acquire(added));
+    EXPECT_FALSE(first.Acquire(own, added));
+    // A free lock of the settings folder's is not kept taken by the refusal.
+    MSingleInstanceLock third;
+    EXPECT_TRUE(third.Acquire(own));
+    third.Release();
+    other.Release();
+    // The same file named twice is one lock; an added lock that cannot be taken takes none.
+    EXPECT_TRUE(first.Acquire(own, own));
+    first.Release();
+    EXPECT_THROW(first.Acquire(own, link), MException);
+    EXPECT_TRUE(third.Acquire(own));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/victim"));
 }
 
 } // namespace

@@ -643,9 +643,13 @@ TEST_F(PageRun, AnUninstallationThatLeavesALinkedBundleSaysSoAndKeepsThePluginIn
     for (const auto& run : runs) {
         SCOPED_TRACE(run.name);
         boxes.clear();
+        const size_t logged = ReadBytes(mLog).size();
         run.start();
         Answer(MModalValue::Ok);
         const std::vector<std::string> texts = RunToEnd();
+        // Success is never said, not even for a moment before the check of the disk.
+        EXPECT_FALSE(::Holds(ReadBytes(mLog).substr(logged), "Uninstallation of all plugins finished"))
+            << ReadBytes(mLog).substr(logged);
         ASSERT_TRUE(PlayUntil([&] { return system->GetScriptStepCount() == 0; })) << "no box";
         MEventProcessor::Global().ExecuteEvents();
         // What the user reads: the failure and its reason, in the status line and a box.

@@ -116,11 +116,42 @@ TEST_F(VantreelProgram, ASilentRunLoadsNoneOfTheWindowSystemsLibraries)
         EXPECT_FALSE(Holds(loaded, library)) << library;
 }
 
-TEST_F(VantreelProgram, ASecondInstanceEndsWith1AndLeavesTheLogAlone)
+// Every entry below the folders: its type, size and time of change by its path.
+std::map<std::string, std::string> Snapshot(const std::vector<std::string>& folders)
 {
+    std::map<std::string, std::string> entries;
+    for (const std::string& folder : folders) {
+        std::error_code error;
+        for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            struct stat info;
+            if (lstat(entry->path().c_str(), &info) == 0)
+                entries[entry->path().string()] =
+                    std::to_string(info.st_mode) + " " + std::to_string(info.st_size) + " " +
+                    std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+        }
+    }
+    return entries;
+}
+
+TEST_F(VantreelProgram, ASecondInstanceEndsWith1AndChangesNothing)
+{
+    // A home of its own, its folders named by the variables as a desktop names them.
+    const std::string home = FreshFolder("-home");
+    mEnvironment["HOME"] = home;
+    for (const auto& [name, folder] : {std::pair<std::string, std::string>{"XDG_CONFIG_HOME", "/.config"},
+                                       {"XDG_CACHE_HOME", "/.cache"},
+                                       {"XDG_STATE_HOME", "/.local/state"}})
+        mEnvironment[name] = home + folder;
     fs::create_directories(mSettings);
     WriteBytes(mSettings + "/log.txt", "the running copy's log\n");
-    // With names or without: a refused copy claims nothing on the output.
+    // The window settings an earlier window run saved, which every start reads.
+    WriteBytes(mData + "/Quorvane/GPU.xml", "<GPU Enable=\"1\"/>");
+    WriteBytes(mSettings + "/vantreel.lock", "");
+    chmod((mSettings + "/vantreel.lock").c_str(), 0600);
+    const std::map<std::string, std::string> before = Snapshot({home, mData});
+    // With names or without: a refused copy claims nothing on the output, and writes nothing:
+    // not the running copy's log, nor a folder in the home.
     for (const std::vector<std::string>& words :
          {std::vector<std::string>{"/silent"}, std::vector<std::string>{"/silent", "Orbisynth"}}) {
         SCOPED_TRACE(words.back());
@@ -134,6 +165,7 @@ TEST_F(VantreelProgram, ASecondInstanceEndsWith1AndLeavesTheLogAlone)
         EXPECT_EQ(result.err, "Another instance of Vantreel is already running!\n");
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(ReadBytes(mSettings + "/log.txt"), "the running copy's log\n");
+        EXPECT_EQ(Snapshot({home, mData}), before);
     }
 }
 
@@ -248,28 +280,11 @@ TEST_F(VantreelProgram, ALockThatCannotBeTakenEndsWith5NamingTheFileAndTheCause)
     EXPECT_FALSE(fs::exists(mSettings + "/elsewhere"));
 }
 
-// Every entry below the folders: its type, size and time of change by its path.
-std::map<std::string, std::string> Snapshot(const std::vector<std::string>& folders)
-{
-    std::map<std::string, std::string> entries;
-    for (const std::string& folder : folders) {
-        std::error_code error;
-        for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
-             entry.increment(error)) {
-            struct stat info;
-            if (lstat(entry->path().c_str(), &info) == 0)
-                entries[entry->path().string()] =
-                    std::to_string(info.st_mode) + " " + std::to_string(info.st_size) + " " +
-                    std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
-        }
-    }
-    return entries;
-}
-
 // A desktop run and one of the same user without a session's runtime folder (cron, su, ssh) share
 // the settings folder, its package cache and its log: the second is refused as a second copy,
-// whatever runtime folder each has, and the first loses nothing.
-TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeFolders)
+// whatever runtime folder or further lock file (VANTREEL_LOCK_PATH) each has, and the first loses
+// nothing.
+TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeFoldersAndLocks)
 {
     if (!HTTPSServers::Get().IsRunning())
         GTEST_FAIL() << "the test servers did not start";
@@ -280,7 +295,8 @@ TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeF
     struct Case
     {
         const char* what;
-        std::string first, second; // XDG_RUNTIME_DIR of each run; empty: unset
+        std::string first, second;                   // XDG_RUNTIME_DIR of each run; empty: unset
+        std::string firstLock = "", secondLock = ""; // VANTREEL_LOCK_PATH of each run; empty: unset
     };
     const std::string session = mRuntime; // SetUp below makes new folders
     const std::string other = FreshFolder("-other-runtime");
@@ -290,12 +306,15 @@ TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeF
         {"a run without a runtime folder, then a desktop run", "", session},
         {"two sessions' runtime folders", session, other},
         {"a runtime folder that is gone", session, session + "/gone"},
+        {"two further lock files", session, session, other + "/first.lock", other + "/second.lock"},
+        {"a further lock file for the second run only", session, session, "", other + "/second.lock"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         UseSite("lock-stall");
         mEnvironment["XDG_RUNTIME_DIR"] = c.first;
+        mEnvironment["VANTREEL_LOCK_PATH"] = c.firstLock;
         int firstOut = -1;
         const pid_t first =
             StartWith({BuiltProgram(VANTREEL_PROGRAM), "/silent", "Zyxt"}, mEnvironment, &firstOut);
@@ -323,6 +342,7 @@ TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeF
 
         std::map<std::string, std::string> second = mEnvironment;
         second["XDG_RUNTIME_DIR"] = c.second;
+        second["VANTREEL_LOCK_PATH"] = c.secondLock;
         int out = -1, err = -1;
         const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM), "/silent", "/uninstall"}, second, &out,
                                       ErrorChannel::Apart, &err);
@@ -344,8 +364,9 @@ TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeF
 }
 
 // Ctrl+C or SIGTERM while the start waits on a server that took the connection and never
-// answers (a minute before the transfer gives up): the run ends with 1 and says so, as a signal
-// during its work does, and leaves the settings and the plug-in folders as they were.
+// answers (a minute before the transfer gives up), or while the program's libraries start up
+// (before its main function): the run ends with 1 and says so, as a signal during its work does,
+// and leaves the settings and the plug-in folders as they were.
 TEST_F(VantreelProgram, ASignalBeforeTheStartHasCompletedEndsWith1AndLeavesNothing)
 {
     if (!HTTPSServers::Get().IsRunning())
@@ -354,12 +375,14 @@ TEST_F(VantreelProgram, ASignalBeforeTheStartHasCompletedEndsWith1AndLeavesNothi
     struct Case
     {
         int signal;
-        bool installed; // an earlier run installed a plug-in
+        bool installed;      // an earlier run installed a plug-in
+        bool atLoad = false; // raised by a library preloaded into the program
     };
-    for (const Case c :
-         {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGINT, true}, Case{SIGTERM, true}}) {
+    for (const Case c : {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGINT, true}, Case{SIGTERM, true},
+                         Case{SIGINT, false, true}, Case{SIGTERM, true, true}}) {
         SCOPED_TRACE(std::string(strsignal(c.signal)) +
-                     (c.installed ? ", Orbisynth installed" : ", a fresh home"));
+                     (c.installed ? ", Orbisynth installed" : ", a fresh home") +
+                     (c.atLoad ? ", while the libraries start" : ""));
         SetUp();
         if (c.installed) {
             const ProgramResult installed = Run({"/silent", "Orbisynth"});
@@ -369,17 +392,24 @@ TEST_F(VantreelProgram, ASignalBeforeTheStartHasCompletedEndsWith1AndLeavesNothi
         WriteBytes(mSettings + "/log.txt", "");
         const std::map<std::string, std::string> before = Snapshot({mData, mRoot});
         mEnvironment["VANTREEL_SERVER"] = FaultyServer("silent", "ConnectionTest.pkgm", "held-start");
+        std::map<std::string, std::string> environment = mEnvironment;
+        if (c.atLoad) {
+            environment["LD_PRELOAD"] = BuiltProgram(VANTREEL_SIGNAL_AT_LOAD);
+            environment["VANTREEL_SIGNAL_AT_LOAD"] = c.signal == SIGINT ? "INT" : "TERM";
+        }
         int out = -1, err = -1;
-        const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM), "/silent", "Orbisynth"}, mEnvironment,
+        const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM), "/silent", "Orbisynth"}, environment,
                                       &out, ErrorChannel::Apart, &err);
         // Sent once the start has begun (a generous bound); the held connection test follows it.
         const auto started = [&] {
             return Holds(ReadBytes(mSettings + "/log.txt"), "Creating Vantreel instance");
         };
-        for (int i = 0; i < 600 && !started(); ++i)
+        for (int i = 0; i < 600 && !c.atLoad && !started(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(started()) << ReadBytes(mSettings + "/log.txt");
-        kill(child, c.signal);
+        if (!c.atLoad) {
+            ASSERT_TRUE(started()) << ReadBytes(mSettings + "/log.txt");
+            kill(child, c.signal);
+        }
         const ProgramResult result = Finish(child, out, err);
         EXPECT_EQ(result.code, 1) << result.out << result.err;
         EXPECT_EQ(result.err, "A signal asked the program to end before its start had completed: nothing was "

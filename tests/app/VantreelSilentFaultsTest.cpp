@@ -1,5 +1,6 @@
 // Silent runs against damaged state and damaged servers, as whole processes: an empty bundle
 // folder is no installed plug-in, and every failure's one "Error: " line says what failed.
+#include "io/MTargetFolder.h"
 #include "tests/app/ProgramTestSupport.h"
 
 #include <algorithm>
@@ -607,6 +608,35 @@ TEST_F(SilentFault, ASideFileThatCannotBeWrittenFailsAfterOneRetry)
     EXPECT_FALSE(Holds(log, "attempt 2 of")) << log;
 }
 
+TEST_F(SilentFault, ARecordThatCannotBeSavedIsNamedNotItsHiddenTemporaryFile)
+{
+    // The installation records' folder on a full tmpfs, in a mount namespace of the run's own:
+    // the first record saved fails, and the line names it as the user finds it.
+    if (geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "mounting a small file system needs root and mount namespaces";
+    const std::string records = mSettings + "/Uninstall";
+    std::filesystem::create_directories(records);
+    std::vector<std::string> words = {"unshare",
+                                      "-m",
+                                      "sh",
+                                      "-c",
+                                      "mount -t tmpfs -o size=4k tmpfs \"$0\" || exit 99\n"
+                                      "head -c 4096 /dev/zero >\"$0/.filler\" || exit 99\nexec \"$@\"",
+                                      records,
+                                      BuiltProgram(VANTREEL_PROGRAM),
+                                      "/silent",
+                                      "Zyxt"};
+    int out = -1;
+    const pid_t child = StartWith(words, mEnvironment, &out);
+    const ProgramResult result = Finish(child, out);
+    if (result.code == 99)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    const std::string error = OneErrorLine(result, 4);
+    EXPECT_TRUE(Holds(error, "\"" + records + "/ROREradozo_binx64.state\"")) << error;
+    EXPECT_TRUE(Holds(error, std::strerror(ENOSPC))) << error;
+    EXPECT_FALSE(Holds(error, MTargetFolder::kTemporaryPrefix)) << error;
+}
+
 TEST_F(SilentFault, TooFewOpenFilesAreNamedNotTakenForALostConnection)
 {
     if (kUnderAddressSanitizer)
@@ -699,7 +729,7 @@ TEST_F(SilentFault, ARemovalThatFailsWithAnIOErrorIsNamedWithoutALink)
     EXPECT_TRUE(Holds(error, "left these plugins installed: Zyxt.")) << error;
     EXPECT_TRUE(Holds(error, "\"" + binary + "\" (" + std::strerror(EIO) + ")")) << error;
     EXPECT_FALSE(Holds(error, "link")) << error;
-    EXPECT_FALSE(Holds(error, "put the bundle folder back")) << error;
+    EXPECT_FALSE(Holds(error, "back in place of the link")) << error;
     EXPECT_TRUE(std::filesystem::is_regular_file(binary));
 }
 

@@ -91,6 +91,9 @@ TEST_F(UninstallLeftovers, BundlesAreFoundWithoutTheirRecords)
     EXPECT_TRUE(Binaries(mRoot).empty()) << result.out;
     EXPECT_EQ(ReadBytes(Vst("Zyxt.vst") + "/notes.txt"), "mine");
     EXPECT_FALSE(fs::exists(Vst("Orbisynth.vst")));
+    // Said once the disk shows every plug-in gone.
+    EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"),
+                      "info : Uninstallation of all plugins finished successfully."));
 
     // Only the records gone and the package settings damaged, offline, one plug-in named: it
     // goes, the others stay.
@@ -379,34 +382,43 @@ TEST_F(UninstallLeftovers, APluginThePackageDoesNotCarryIsNeverReportedInstalled
     EXPECT_TRUE(result.out.ends_with("\nAll finished.\n")) << result.out;
 }
 
-TEST_F(UninstallLeftovers, ALinkedCompanyFolderStaysNamedAndNothingBehindItIsTouched)
+TEST_F(UninstallLeftovers, ALinkedFolderStaysNamedAndNothingBehindItIsTouched)
 {
-    // The company's VST folder moved to another disk and linked back: an uninstallation, with
-    // its records or without, keeps the link and what it points to, removes the other formats'
-    // bundles, and ends at once with 4 naming the link; an installation writes nothing through
-    // it and names it. Neither blames the folders' permissions.
-    const auto linkCompanyFolder = [this](std::string& company, std::string& elsewhere) {
-        company = mRoot + "/usr/local/lib/vst/Quorvane";
-        elsewhere = FreshFolder("-elsewhere") + "/Quorvane";
-        fs::create_directories(company);
-        fs::rename(company, elsewhere);
-        fs::create_directory_symlink(elsewhere, company);
+    // The company's VST folder (or a bundle in it) moved to another disk and linked back: an
+    // uninstallation, with its records or without, keeps the link and what it points to, removes
+    // the other formats' bundles, and ends at once with 4 naming the link, never saying before
+    // that it removed every plug-in; an installation writes nothing through it and names it.
+    // Neither blames the folders' permissions.
+    const auto linkFolder = [this](const std::string& name, std::string& linked, std::string& elsewhere) {
+        linked = mRoot + "/usr/local/lib/vst/Quorvane" + (name.empty() ? "" : "/" + name);
+        elsewhere = FreshFolder("-elsewhere") + "/" + fs::path(linked).filename().string();
+        fs::create_directories(linked);
+        fs::rename(linked, elsewhere);
+        fs::create_directory_symlink(elsewhere, linked);
     };
     const struct
     {
         const char* name;
+        const char* linked; // below the company's VST folder; empty: that folder itself
         bool installed;
         bool settingsLost;
         std::vector<std::string> words;
         const char* words4;
     } cases[] = {
-        {"an uninstallation", true, false, {"/silent", "/uninstall"}, "left these plugins installed: "},
+        {"an uninstallation", "", true, false, {"/silent", "/uninstall"}, "left these plugins installed: "},
         {"an uninstallation without records",
+         "",
          true,
          true,
          {"/silent", "/uninstall"},
          "left these plugins installed: "},
-        {"an installation", false, false, {"/silent", "Zyxt"}, ": nothing is installed through it."},
+        {"an installation", "", false, false, {"/silent", "Zyxt"}, ": nothing is installed through it."},
+        {"an installation through a linked bundle",
+         "Zyxt.vst",
+         false,
+         false,
+         {"/silent", "Zyxt"},
+         ": nothing is installed through it."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -416,17 +428,24 @@ TEST_F(UninstallLeftovers, ALinkedCompanyFolderStaysNamedAndNothingBehindItIsTou
             Fresh();
         if (c.settingsLost)
             fs::remove_all(mData + "/Quorvane");
-        std::string company, elsewhere;
-        linkCompanyFolder(company, elsewhere);
+        std::string linked, elsewhere;
+        linkFolder(c.linked, linked, elsewhere);
         const ProgramResult result = RunApart(c.words);
         EXPECT_EQ(result.code, 4) << result.out << result.err;
         EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
         const std::vector<std::string> errors = LinesStartingWith(result.err, "Error: ");
         ASSERT_EQ(errors.size(), 1u) << result.err;
         EXPECT_TRUE(Holds(errors[0], c.words4)) << errors[0];
-        EXPECT_TRUE(Holds(errors[0], "\"" + company + "\" is a link to \"" + elsewhere + "\"")) << errors[0];
+        EXPECT_TRUE(Holds(errors[0], "\"" + linked + "\" is a link to \"" + elsewhere + "\"")) << errors[0];
         EXPECT_FALSE(Holds(errors[0], "permission")) << errors[0];
-        EXPECT_TRUE(fs::is_symlink(company));
+        EXPECT_FALSE(Holds(errors[0], "Could not create path")) << errors[0];
+        // What the user can do names the folder that was linked, not another.
+        EXPECT_FALSE(Holds(errors[0], "bundle folder")) << errors[0];
+        if (c.installed) {
+            EXPECT_TRUE(Holds(errors[0], "move the folder a link points to back in place of the link"))
+                << errors[0];
+        }
+        EXPECT_TRUE(fs::is_symlink(linked));
         // Behind the link: the three VST binaries as they were, or nothing written.
         std::vector<std::string> behind;
         for (const auto& entry : fs::recursive_directory_iterator(elsewhere))
@@ -443,9 +462,11 @@ TEST_F(UninstallLeftovers, ALinkedCompanyFolderStaysNamedAndNothingBehindItIsTou
             EXPECT_TRUE(Holds(errors[0], "Orbisynth, Zyxt, Beatwright.")) << errors[0];
             EXPECT_EQ(Binaries(mRoot).size(), 3u) << result.err; // only those behind the link
         }
-        // One attempt: a local condition is not waited out.
+        // One attempt: a local condition is not waited out. Success is never logged before the
+        // check that fails the run.
         const std::string log = ReadBytes(mSettings + "/log.txt");
         EXPECT_FALSE(Holds(log, "attempt 1 of")) << log;
+        EXPECT_FALSE(Holds(log, "Uninstallation of all plugins finished successfully.")) << log;
     }
 }
 

@@ -306,7 +306,11 @@ TEST_F(EngineTest, HostilePackagesWriteNothingOutsideAndFailClearly)
     const std::string bundlePackage = bundle.Compile(mFolder + "/bundle.pkg");
     EXPECT_NE(RunEngine("install " + Quote(bundlePackage) + " " + Quote(mFolder + "/bundle.state"), &output),
               0);
-    EXPECT_NE(output.find("Could not create path"), std::string::npos) << output;
+    // The line names the link, as the user made it.
+    EXPECT_NE(output.find("\"" + target + "/Linked.vst\" is a link to \"" + outside +
+                          "\": nothing is installed through it."),
+              std::string::npos)
+        << output;
     EXPECT_FALSE(std::filesystem::exists(outside + "/Contents"));
 }
 
