@@ -1003,6 +1003,9 @@ private:
     // Under mSilentErrorLock: the plug-in binaries this run's uninstallations could not remove,
     // each with the system's cause.
     MStringList mFailedRemovals;
+    // Under mSilentErrorLock: the binaries this run's uninstallations kept in folders other makers
+    // share, as nothing showed them the package's (MInstallProcessing::UnprovenFiles).
+    MStringList mUnprovenFiles;
     std::atomic<bool> mStopBeforeStart{false};
     // RetryFormerFileRemoval has run in this run of the program (under PackageListLock).
     bool mFormerFilesRetried = false;

@@ -696,6 +696,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
             // folders and the folders the records installed into.
             MStringList targets;
             MStringList failed = unrecorded ? MStringList() : InstallProcessing.FailedRemovals;
+            const MStringList unproven = unrecorded ? MStringList() : InstallProcessing.UnprovenFiles;
             RecordedBundles recorded = ReadRecordedBundles(PackageItems, UninstallStatePath, targets);
             if (!unrecorded) {
                 recorded.Add(*definition);
@@ -713,6 +714,9 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
             for (int i = 0; i < failed.GetCount(); ++i)
                 if (!IsNamed(mFailedRemovals, failed[i]))
                     mFailedRemovals.Add(failed[i]);
+            for (int i = 0; i < unproven.GetCount(); ++i)
+                if (!IsNamed(mUnprovenFiles, unproven[i]))
+                    mUnprovenFiles.Add(unproven[i]);
         }
 
         SetDownloadInfo(MStringT<60>::Format(uninstall ? "Package {0} uninstalled sucessfully."

@@ -627,6 +627,7 @@ void Vantreel::FinalizeFailedRun()
         MLockerT<1> kept(mSilentErrorLock);
         mKeptPaths.Clear();
         mFailedRemovals.Clear();
+        mUnprovenFiles.Clear();
     }
     MLockerT<1> locker(PackageListLock);
     for (MPluginItem& plugin : PluginItems) {

@@ -272,12 +272,15 @@ MStringT<60> Vantreel::CheckUninstalledPluginsGone(const MStringList& asked, boo
 {
     MStringList kept;
     MStringList failed;
+    MStringList unproven;
     {
         MLockerT<1> locker(mSilentErrorLock);
         kept = mKeptPaths;
         mKeptPaths.Clear();
         failed = mFailedRemovals;
         mFailedRemovals.Clear();
+        unproven = mUnprovenFiles;
+        mUnprovenFiles.Clear();
     }
     const MStringList present = GetPluginsWithBundles();
     MStringT<60> left;
@@ -304,7 +307,11 @@ MStringT<60> Vantreel::CheckUninstalledPluginsGone(const MStringList& asked, boo
     if (failed.GetCount() > 0)
         text << MStringT<60>(" These files could not be removed: ") << failed.GetString("; ")
              << MStringT<60>(". Remove them yourself, or run the uninstallation again.");
-    if (kept.GetCount() == 0 && failed.GetCount() == 0)
+    // A binary that may be another maker's is never removed on a guess: the user decides.
+    if (unproven.GetCount() > 0)
+        text << MStringT<60>(" Kept: ") << unproven.GetString("; ")
+             << MStringT<60>(". Remove it yourself if it is the plugin's.");
+    if (kept.GetCount() == 0 && failed.GetCount() == 0 && unproven.GetCount() == 0)
         text << MStringT<60>(
             " Their bundles could not be removed (see the log): remove them yourself, or run "
             "the uninstallation again.");

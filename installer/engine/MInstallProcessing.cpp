@@ -419,6 +419,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
     FailedFiles = 0;
     KeptPaths.Clear();
     FailedRemovals.Clear();
+    UnprovenFiles.Clear();
     const FormerEntriesAside former(*definition, uninstall != 0);
     const MStringT<60> component = root.GetAttribute("name", MStringT<60>());
 
@@ -630,8 +631,8 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
     // version's) removed it after all.
     for (const auto& [path, why] : mUnproven) {
         struct stat info;
-        if (lstat(path.GetSTDString().c_str(), &info) == 0 && !IsNamedExactly(KeptPaths, why))
-            KeptPaths.Add(why);
+        if (lstat(path.GetSTDString().c_str(), &info) == 0 && !IsNamedExactly(UnprovenFiles, why))
+            UnprovenFiles.Add(why);
     }
     mUnproven.clear();
 

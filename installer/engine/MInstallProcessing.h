@@ -193,11 +193,15 @@ public:
     /// Files of the package the last uninstallation found but the system would not remove, each
     /// as "\"/x/Zyxt.so\" (Input/output error)"; they stay.
     MStringList FailedRemovals;
+    /// Binaries in folders other makers share that the last uninstallation kept: the record's
+    /// size but another time, and nothing proves the bytes the package's; each a sentence that
+    /// names the file and why. They stay.
+    MStringList UnprovenFiles;
     /// The company's plug-in folders, where nothing but the maker's plug-ins stand. An
     /// uninstallation with item detection removes a file its record lists in a target there by
     /// its name, whatever its size or time. Elsewhere (folders other makers share) such a file
     /// goes only when its bytes equal the same entry's file in a target here, which is why those
-    /// targets are walked last; one that stays with the record's size is named in KeptPaths.
+    /// targets are walked last; one that stays with the record's size is named in UnprovenFiles.
     /// An installation never warns of a bundle it rebuilds here.
     MStringList OwnFolders;
     /// The bundle folders the state records held before an installation (paths without "." or

@@ -630,8 +630,10 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
             EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
             const std::vector<std::string> errors = LinesStartingWith(result.err, "Error: ");
             EXPECT_EQ(errors.size(), 1u) << result.err;
-            for (const std::string& error : errors)
+            for (const std::string& error : errors) {
                 EXPECT_TRUE(Holds(error, "\"" + Lib(c.kept) + "\" is not the package's")) << error;
+                EXPECT_FALSE(Holds(error, "link")) << error; // no link stands anywhere here
+            }
             EXPECT_EQ(left, std::vector<std::string>{Lib(c.kept)});
         }
         Shim({});
