@@ -3,7 +3,9 @@
 #include "graphics/MDrawer.h"
 #include "graphics/MFont.h"
 #include "graphics/MLineParams.h"
+#include "gui/controls/MListBoxItem.h"
 #include "gui/controls/MScrollBar.h"
+#include "gui/core/MStyle.h"
 #include "gui/core/MWindowSystem.h"
 
 #include <algorithm>
@@ -33,6 +35,29 @@ int LengthToFit(MFont& font, const MStringT<60>& text, int start, int width)
             return n;
     }
 }
+/// Paints a selection over rect as a list paints its selected row: the style's selected-row fill,
+/// then, clipped to it, the text again (drawText with a colour) in the edit's text colour for that
+/// fill. The edit's inversion and the drawer's backdrop and clip are put back after.
+template <class DrawText>
+void PaintSelection(MControl& edit, MDrawer& drawer, MRectT<int> rect, int32_t textColour, DrawText drawText)
+{
+    const MRectT<int> clip = drawer.GetClipRect();
+    const MRectT<int> selection = rect.Intersect(clip);
+    if (selection.IsEmpty())
+        return;
+    const bool inverted = edit.HasFlag(MControlFlags::Inverted);
+    const MColor backdrop = drawer.GetBackdrop();
+    drawer.SetClipRect(selection);
+    MListItemState::Set state = MListItemState::Selected;
+    if (edit.IsEnabled())
+        state |= MListItemState::Enabled;
+    edit.GetWindowStyle().PaintControlItem(edit, drawer, rect, state, 0);
+    drawText(drawer.GetTextColor(static_cast<MStdColor::Enum>(textColour)));
+    drawer.SetClipRect(clip);
+    drawer.SetBackdrop(backdrop);
+    edit.SetFlag(MControlFlags::Inverted, inverted);
+}
+
 } // namespace
 
 MFont& MEdit::GetEditFont()
@@ -277,8 +302,8 @@ void MEdit::PaintMultiLine(MDrawer& drawer, MFont& font, const MStringT<60>& sho
     for (int i = std::max(FirstVisibleLine, 0); i < Lines.GetCount() && y <= field.bottom; ++i) {
         const MEditLine& line = Lines[i];
         const MStringT<60> text = shown.GetSubString(line.Start, line.Length);
-        drawer.AlignedTextOut(font, {x0, y, field.right, field.bottom}, text, flags, colour,
-                              MColorOp::AlphaBlend);
+        const MRectT<int> lineRect{x0, y, field.right, field.bottom};
+        drawer.AlignedTextOut(font, lineRect, text, flags, colour, MColorOp::AlphaBlend);
         if (SelectionEnd >= 0) {
             const int g = std::max(0, first - line.Start);
             const int h = std::min(last - line.Start, line.Length - 1);
@@ -286,8 +311,11 @@ void MEdit::PaintMultiLine(MDrawer& drawer, MFont& font, const MStringT<60>& sho
                 // Both edges measured from the line's start, where the text is drawn from.
                 const int left = x0 + WidthOf(font, text, 0, g);
                 const int width = x0 + WidthOf(font, text, 0, h + 1) - left;
-                drawer.FillRectangle({left, y, left + width - 1, y + lineHeight - 1},
-                                     MColor(255, 255, 255, 255), MColorOp::Invert);
+                PaintSelection(*this, drawer, {left, y, left + width - 1, y + lineHeight - 1}, TextColor,
+                               [&](MColor selected) {
+                                   drawer.AlignedTextOut(font, lineRect, text, flags, selected,
+                                                         MColorOp::AlphaBlend);
+                               });
             }
         }
         const int offset = Caret - line.Start;
@@ -326,8 +354,10 @@ void MEdit::PaintSingleLine(MDrawer& drawer, MFont& font, const MStringT<60>& sh
         const int left = field.left + WidthOf(font, shown, visible, visible + g);
         const int width =
             field.left + WidthOf(font, shown, visible, std::min(visible + h + 1, length)) - left;
-        drawer.FillRectangle({left, field.top, left + width - 1, field.bottom}, MColor(255, 255, 255, 255),
-                             MColorOp::Invert);
+        PaintSelection(*this, drawer, {left, field.top, left + width - 1, field.bottom}, TextColor,
+                       [&](MColor selected) {
+                           drawer.AlignedTextOut(font, field, text, flags, selected, MColorOp::AlphaBlend);
+                       });
     }
     if (CaretPhase && !HasEditFlag(ReadOnly)) {
         MLineParams caretLine;

@@ -523,6 +523,8 @@ void MTreeControlT<Node>::PaintItem(MDrawer& drawer, MRectT<int> rect, const MRe
     if (!node->IsEnabled())
         controlState = static_cast<MControlState::Set>(controlState & ~MControlState::Enabled);
     const MControlState::Set savedState = drawer.GetControlState();
+    // A selected row's painter tells the drawer its fill; the rows after lie on the tree again.
+    const MColor savedBackdrop = drawer.GetBackdrop();
     drawer.SetControlState(controlState);
     uint8_t state = node->State;
     const bool selected = node == Selected && node->IsEnabled();
@@ -574,6 +576,7 @@ void MTreeControlT<Node>::PaintItem(MDrawer& drawer, MRectT<int> rect, const MRe
         style.PaintControlCheck(*this, drawer, check, state);
     }
     drawer.SetControlState(savedState);
+    drawer.SetBackdrop(savedBackdrop);
     (void)client;
 }
 

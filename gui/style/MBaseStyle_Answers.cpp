@@ -33,6 +33,9 @@ uint8_t ScaledAlpha(int alpha, float factor)
     return static_cast<uint8_t>(std::clamp(static_cast<float>(alpha) * factor, 0.0f, 255.0f));
 }
 
+/// How much more contrast the other text colour of the pair must make to take a text's place.
+constexpr double kClearlyBetter = 1.15;
+
 bool InRange(int type)
 {
     return type >= 0 && type < 25;
@@ -92,25 +95,43 @@ MColor MBaseStyle::GetTextColor(MStdColor::Enum c, MControl* control, MControlSt
                                 MColor backdrop, uint8_t opacity)
 {
     MColor colour = GetColor(c, control, state).Faded(opacity);
-    // Text and shape turn with the inversion; the status colours keep their hue where they can. A
-    // faded text (a static, a check box's label) fades, and dims when disabled, only as far as it
-    // reads; one at full opacity keeps the state's dimming (a disabled button or menu item).
-    const bool status = c >= MStdColor::Red && c <= MStdColor::Blue;
-    const bool faded = opacity < 255;
-    if (control == nullptr || (!status && !faded))
+    if (control == nullptr)
         return colour;
     const MColor fill = backdrop.Alpha != 0 ? backdrop : GetBackdrop(*control);
     if (fill.Alpha == 0)
         return colour;
-    if (status) {
+    // Text and shape turn with the inversion, which a painter up the parents decides by its own
+    // fill; where what lies between (a tile's tint) leaves the text short of kTextContrast on the
+    // fill it is drawn on, the other colour of the pair takes its place when it reads clearly
+    // better: a light text's partly covered pixels lose more than a dark one's, so a small gain
+    // of ratio does not pay.
+    const int index = c >= 0 && c < 5 ? c : 0;
+    const auto colourOf = [this, state](bool inverted, int i) {
+        MColor x = inverted ? ContrastColors[i] : Colors[i];
+        x.Alpha = ScaledAlpha(x.Alpha, StateFactor(state));
+        return x;
+    };
+    const auto ratio = [fill](MColor x) {
+        x.Alpha = 255;
+        return MColor::GetContrastRatio(x, fill);
+    };
+    bool inverted = IsInverted(*control, state);
+    if (const double own = ratio(colourOf(inverted, MStdColor::Text));
+        own < kTextContrast && ratio(colourOf(!inverted, MStdColor::Text)) > own * kClearlyBetter) {
+        inverted = !inverted;
+        colour = colourOf(inverted, index).Faded(opacity);
+    }
+    // The status colours keep their hue where they can. A faded text (a static, a check box's
+    // label) fades, and dims when disabled, only as far as it reads; one at full opacity keeps
+    // the state's dimming (a disabled button or menu item).
+    if (c >= MStdColor::Red && c <= MStdColor::Blue) {
         const bool lighter =
-            GetColor(MStdColor::Text, control, state).GetRelativeLuminance() > fill.GetRelativeLuminance();
+            colourOf(inverted, MStdColor::Text).GetRelativeLuminance() > fill.GetRelativeLuminance();
         colour = colour.ReadableOn(fill, kTextContrast, lighter);
     }
-    if (!faded)
+    if (opacity == 255)
         return colour;
-    const int index = c >= 0 && c < 5 ? c : 0;
-    const uint8_t full = (IsInverted(*control, state) ? ContrastColors[index] : Colors[index]).Alpha;
+    const uint8_t full = (inverted ? ContrastColors[index] : Colors[index]).Alpha;
     const bool disabled = (state & MControlState::Enabled) == 0;
     return colour.FadedReadableOn(fill, disabled ? kTextContrast : kFadedTextContrast, full);
 }

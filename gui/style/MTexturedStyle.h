@@ -413,7 +413,9 @@ public:
     /// Removes the caption bar and the button controls of the control's caption buttons.
     void DestroyControl(MControl& control) override;
     MControl* GetCaptionButtonControl(MControl& control, MCaptionButton& button) override;
-    void PreparePainting(MControl& control) override { SetupControlInversion(control); }
+    /// Sets up the control's inversion and keeps a copy of it, which the item painters put back
+    /// after a row, tab or menu-bar item turned it.
+    void PreparePainting(MControl& control) override;
     void SetupControlInversion(MControl& control);
     /// The painter whose state painter decides the control's inversion; null when its parent's
     /// does.

@@ -629,6 +629,12 @@ void MTexturedStyle::SetupControlInversion(MControl& control)
     painter->Choose(control.GetControlState(), alpha).SetupInversion(control);
 }
 
+void MTexturedStyle::PreparePainting(MControl& control)
+{
+    SetupControlInversion(control);
+    control.SetFlag(MControlFlags::SavedInverted, control.HasFlag(MControlFlags::Inverted));
+}
+
 MColor MTexturedStyle::GetBackdrop(MControl& control)
 {
     // The controls' own fills, innermost first, laid over the painter's fill outermost first.

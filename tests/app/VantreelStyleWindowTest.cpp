@@ -8,6 +8,7 @@
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCaptionButton.h"
 #include "gui/controls/MCheckBox.h"
+#include "gui/controls/MEdit.h"
 #include "gui/controls/MListBox.h"
 #include "gui/controls/MProgressBar.h"
 #include "gui/controls/MSelector.h"
@@ -455,29 +456,88 @@ protected:
         ASSERT_NE(Std(tile.StatusText->GetContentRef().GetText()).find("Installed"), std::string::npos);
         ASSERT_EQ(Std(v->Pages->Rows.front()->StatusText->GetContentRef().GetText()).find("Installed"), 0u);
     }
-    /// The version switcher's menu, opened with a click on the plug-ins page: its current row (the
-    /// selected one, in bold) when its typical pixel makes less than 3:1 with the row. Closes it.
-    std::vector<std::string> FaintCurrentRowOfTheVersionMenu()
+    /// The rows of the shown pop-up menu whose typical pixel makes less than 3:1 with the row,
+    /// each with its ratio: every enabled row, current or not, and the Close button below them (a
+    /// disabled row is dimmed on purpose).
+    std::vector<std::string> FaintRowsOf(MMenuBase& menu)
+    {
+        MBitmap shot;
+        EXPECT_TRUE(system->GetScreenshot(menu, shot));
+        const MVector2DT<int> at = menu.AbsolutePosition;
+        std::vector<std::pair<std::string, MRectT<int>>> rows;
+        for (int i = 0; i < menu.GetCount(); ++i) {
+            if (!menu.GetItem(i)->IsEnabled())
+                continue;
+            const MRectT<int> r = menu.GetItemRect(i);
+            rows.emplace_back("row " + std::to_string(i) + (i == menu.GetCurrent() ? " (current)" : ""),
+                              Inside({at.x + r.left, at.y + r.top, at.x + r.right, at.y + r.bottom}));
+        }
+        if (menu.CloseButton != nullptr && menu.CloseButton->IsVisible())
+            rows.emplace_back("Close", Inside(RectOf(*menu.CloseButton)));
+        EXPECT_GE(rows.size(), 2u);
+        return FaintTexts(shot, rows, TypicalContrast);
+    }
+    /// On the plug-ins page, as a user meets them: the version switcher's menu (a click on it) and
+    /// the search field's right-click menu, a part of its text selected, each row whose typical
+    /// pixel makes less than 3:1 with the row, and the selected text when it makes less with the
+    /// selection. The menus are closed and the search field cleared again.
+    std::vector<std::string> FaintMenuRowsAndSelectedText()
     {
         v->SelectPage(0);
         Drain();
         MControl* switcher = ShownById(Window(), "VersionMode");
-        if (switcher == nullptr)
-            return {"no version switcher"};
+        auto* search = dynamic_cast<MEdit*>(ShownById(Window(), "Search"));
+        MControl* clear = ShownById(Window(), "Clear");
+        if (switcher == nullptr || search == nullptr || clear == nullptr)
+            return {"no version switcher, search field or its Clear button"};
         Click(*switcher);
-        auto* menu = dynamic_cast<MMenu*>(mModule->GetCurrentPopup());
-        if (menu == nullptr || menu->GetItem(menu->GetCurrent()) == nullptr)
+        auto* versions = dynamic_cast<MMenu*>(mModule->GetCurrentPopup());
+        if (versions == nullptr || versions->GetItem(versions->GetCurrent()) == nullptr)
             return {"no menu with a current row"};
-        MBitmap shot;
-        EXPECT_TRUE(system->GetScreenshot(*menu, shot));
-        const MRectT<int> r = menu->GetItemRect(menu->GetCurrent());
-        const MVector2DT<int> at = menu->AbsolutePosition;
-        const std::string text = Std(menu->GetItem(menu->GetCurrent())->Content.GetText());
-        std::vector<std::string> faint =
-            FaintTexts(shot, {{text, Inside({at.x + r.left, at.y + r.top, at.x + r.right, at.y + r.bottom})}},
-                       TypicalContrast);
+        std::vector<std::string> faint = FaintRowsOf(*versions);
         mModule->SetCurrentPopup(nullptr);
         Drain();
+
+        Click(*search);
+        system->TypeText("Orbisynth");
+        Drain();
+        const MBitmap unselected = Screenshot();
+        system->SetModifiers(false, false, true);
+        for (int i = 0; i < 4; ++i)
+            system->PressKey(MKeyCode::Left);
+        system->SetModifiers(false, false, false);
+        Drain();
+        // The selection is the part of the field that changed; the caret's column beside it is
+        // left out.
+        const MBitmap selected = Screenshot();
+        const MRectT<int> field = RectOf(*search);
+        MRectT<int> changed{field.right, field.bottom, field.left, field.top};
+        for (int y = field.top; y <= field.bottom; ++y)
+            for (int x = field.left; x <= field.right; ++x)
+                if (unselected.GetRow(y)[x] != selected.GetRow(y)[x])
+                    changed = {std::min(changed.left, x), std::min(changed.top, y),
+                               std::max(changed.right, x), std::max(changed.bottom, y)};
+        if (changed.GetWidth() < 10)
+            faint.push_back("no selection shows");
+        else
+            for (const std::string& text :
+                 FaintTexts(selected,
+                            {{"the selected text",
+                              {changed.left + 2, changed.top, changed.right - 2, changed.bottom}}},
+                            TypicalContrast))
+                faint.push_back(text);
+
+        system->AdvanceClock(600);
+        system->MoveMouseTo(*search);
+        system->Click(MEventTranslator::RightButton);
+        Drain();
+        if (auto* edit = dynamic_cast<MMenu*>(mModule->GetCurrentPopup()); edit != nullptr)
+            for (const std::string& text : FaintRowsOf(*edit))
+                faint.push_back(text);
+        else
+            faint.push_back("no menu on a right click");
+        mModule->SetCurrentPopup(nullptr);
+        Click(*clear);
         return faint;
     }
     /// The inside of r, a few pixels in from its edge: a rounded picture's rim left out.
@@ -914,26 +974,48 @@ class EveryColourAUserPicks : public StyleWindowOnBuiltInStyle,
 TEST_P(EveryColourAUserPicks, KeepsEveryTextReadable)
 {
     const std::pair<const char*, MColor> picked[] = {
-        {"navy", MColor(0x00, 0x00, 0x80)},     {"maroon", MColor(0x80, 0x00, 0x00)},
-        {"purple", MColor(0x80, 0x00, 0x80)},   {"blue", MColor(0x00, 0x00, 0xFF)},
-        {"mid blue", MColor(0x00, 0x00, 0xC0)}, {"dark green", MColor(0x00, 0x64, 0x00)},
-        {"teal", MColor(0x00, 0x80, 0x80)},     {"olive", MColor(0x80, 0x80, 0x00)},
-        {"grey", MColor(0x80, 0x80, 0x80)},     {"silver", MColor(0xC0, 0xC0, 0xC0)},
-        {"white", MColor(0xFF, 0xFF, 0xFF)},    {"yellow", MColor(0xFF, 0xFF, 0x00)},
-        {"orange", MColor(0xFF, 0xA5, 0x00)},   {"red", MColor(0xFF, 0x00, 0x00)},
+        {"navy", MColor(0x00, 0x00, 0x80)},
+        {"maroon", MColor(0x80, 0x00, 0x00)},
+        {"purple", MColor(0x80, 0x00, 0x80)},
+        {"blue", MColor(0x00, 0x00, 0xFF)},
+        {"mid blue", MColor(0x00, 0x00, 0xC0)},
+        {"dark green", MColor(0x00, 0x64, 0x00)},
+        {"teal", MColor(0x00, 0x80, 0x80)},
+        {"olive", MColor(0x80, 0x80, 0x00)},
+        {"grey", MColor(0x80, 0x80, 0x80)},
+        {"silver", MColor(0xC0, 0xC0, 0xC0)},
+        {"white", MColor(0xFF, 0xFF, 0xFF)},
+        {"yellow", MColor(0xFF, 0xFF, 0x00)},
+        {"orange", MColor(0xFF, 0xA5, 0x00)},
+        {"red", MColor(0xFF, 0x00, 0x00)},
         {"black", MColor(0x00, 0x00, 0x00)},
+        // Around the grey where texts turn from light to dark.
+        {"grey 666666", MColor(0x66, 0x66, 0x66)},
+        {"grey 6A6A6A", MColor(0x6A, 0x6A, 0x6A)},
+        {"grey 6B6B6B", MColor(0x6B, 0x6B, 0x6B)},
+        {"grey 6C6C6C", MColor(0x6C, 0x6C, 0x6C)},
+        {"grey 707070", MColor(0x70, 0x70, 0x70)},
+        {"grey 767676", MColor(0x76, 0x76, 0x76)},
+        {"red B83C3C", MColor(0xB8, 0x3C, 0x3C)},
+        {"red C04040", MColor(0xC0, 0x40, 0x40)},
+        {"red C84848", MColor(0xC8, 0x48, 0x48)},
     };
     const auto [i, inverted] = GetParam();
     Start(true);
     InstallFirstPluginAndAddon();
+    // The colours are set as a user sets them: the style window opened, changed and closed with
+    // Ok, so that the main window has the keys again.
     MTexturedStyleConfiguration& window = Open();
     if (inverted)
         Click(Switch(window, "InvertColors"));
+    Click(Child(window, "ok"));
     ASSERT_EQ(Style().Inverted, inverted ? 1 : 0);
-    EXPECT_EQ(FaintCurrentRowOfTheVersionMenu(), std::vector<std::string>());
+    EXPECT_EQ(FaintMenuRowsAndSelectedText(), std::vector<std::string>());
     for (const auto& [name, colour] : picked) {
         SCOPED_TRACE(name);
-        PickColour(window, i, colour);
+        PickColour(Open(), i, colour);
+        Click(Child(*v->StyleConfigurationWindow, "ok"));
+        ASSERT_EQ(Style().ConfiguredMainColors[i], colour);
         for (int page = 0; page < 3; ++page) {
             SCOPED_TRACE(page);
             v->SelectPage(page);
@@ -958,9 +1040,8 @@ TEST_P(EveryColourAUserPicks, KeepsEveryTextReadable)
         if (i == 3) {
             EXPECT_GE(SelectedRowContrast(), 3);
         }
-        EXPECT_EQ(FaintCurrentRowOfTheVersionMenu(), std::vector<std::string>());
+        EXPECT_EQ(FaintMenuRowsAndSelectedText(), std::vector<std::string>());
     }
-    Click(Child(window, "cancel"));
 }
 
 /// The colour's name, and whether the style is inverted.

@@ -761,6 +761,10 @@ Bytes BuildStyleLibrary(const Inputs& in, IconFont& icons, std::vector<MBitmap>&
         recolour(edit.GetSubItem(state), kHighlight, true);
     }
     image(root.AddSubItem("menu").AddSubItem("image"), "normal", "menuimagenormal", 12, 2);
+    // The body's dark colour, unpainted, turns its rows and Close button dark when inverted (on
+    // the state itself: an inherited colour is inverted once more).
+    SetAttr(root.GetSubItem("menu").GetSubItem("image").GetSubItem("normal"), "color",
+            MColor(dark.Red, dark.Green, dark.Blue, 0).GetString().GetSTDString().c_str());
     // Caption bands: heights and the window's top border are the ones layouts are tuned for.
     const char* const captionNames[3] = {"smallcaption", "normalcaption", "largecaption"};
     const int captionHeights[3] = {31, 36, 44};

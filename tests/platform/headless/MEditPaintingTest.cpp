@@ -1,6 +1,6 @@
 // The text edit painted by the software drawer on tiny windows, pixel by pixel: the text, the
-// selection and the caret inverted over it, password hashes, wrapped lines, the scrolled single
-// line, and the text colour the style gives for the edit's state.
+// selection as a selected row's fill under the text, the caret inverted over it, password hashes, wrapped
+// lines, the scrolled single line, and the text colour the style gives for the edit's state.
 
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MEditKinds.h"
@@ -165,10 +165,36 @@ TEST_F(EditPainting, TextCaretAndSelectionOnOneLine)
     // The caret: one inverted column before the second character, the field's full height.
     SetCaret(edit, true);
     EXPECT_EQ(EditGrid(Shot(edit, all)), EditGrid(EditInvertColumns(text, advance, advance)));
-    // A selection of the last two characters inverts their cells, the caret at its end.
+    // A selection of the last two characters lays the style's selected-row fill over their cells
+    // and draws their text again over it, in the text's colour: white takes the fill, the ink
+    // shows red over it; the cells before it stay as they were.
     edit.SetSelection(1, 3);
     SetCaret(edit, false);
-    EXPECT_EQ(EditGrid(Shot(edit, all)), EditGrid(EditInvertColumns(text, advance, 3 * advance - 1)));
+    const MBitmap selected = Shot(edit, all);
+    MColor fill = paint.GetColor(MStdColor::Shape, &edit, edit.GetControlState());
+    fill.Alpha = static_cast<uint8_t>(fill.Alpha / 3);
+    int filled = 0, inked = 0;
+    for (int y = 0; y < text.GetHeight(); ++y)
+        for (int x = 0; x < text.GetWidth(); ++x) {
+            const MColor before = text.GetItem(x, y), after = selected.GetItem(x, y);
+            if (x < advance || x >= 3 * advance) {
+                EXPECT_EQ(after, before) << x << "," << y;
+            } else if (before == kEditWhite) {
+                ++filled;
+                // The drawer's blend may round a channel the other way.
+                const MColor want = fill.Over(kEditWhite);
+                EXPECT_LE(std::abs(after.Red - want.Red) + std::abs(after.Green - want.Green) +
+                              std::abs(after.Blue - want.Blue),
+                          3)
+                    << x << "," << y;
+            } else if (before.Green < 128) {
+                // The ink, mostly covering, drawn again over the fill.
+                ++inked;
+                EXPECT_GT(after.Red, after.Green + 20) << x << "," << y;
+            }
+        }
+    EXPECT_GT(filled, 20);
+    EXPECT_GT(inked, 5);
 }
 
 TEST_F(EditPainting, PasswordPaintsHashesUntilShown)

@@ -3,6 +3,8 @@
 // that has no row height yet.
 
 #include "gui/controls/MTreeControl.h"
+#include "graphics/MDrawer.h"
+#include "gui/controls/MListBoxItem.h"
 #include "xml/MXmlItem.h"
 
 #include "tests/gui/DefinitionTestSupport.h"
@@ -10,7 +12,9 @@
 #include "tests/platform/headless/ButtonFixture.h"
 #include "tests/platform/headless/HeadlessFixture.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -455,3 +459,64 @@ TEST_F(TreePainting, LinesCrossesChecksAndTheSelection)
 }
 
 } // namespace
+
+namespace {
+
+/// The plain style with a selected row that tells the drawer its fill, as the textured style's
+/// does, and that notes the backdrop each text colour is asked against.
+class BackdropStyle : public ContentStyle
+{
+public:
+    void PaintControlItem(MControl& control, MDrawer& drawer, MRectT<int> rect, uint8_t item,
+                          char showSelector) override
+    {
+        ContentStyle::PaintControlItem(control, drawer, rect, item, showSelector);
+        if ((item & MListItemState::Selected) != 0)
+            drawer.SetBackdrop(kSelectedFill);
+    }
+    MColor GetTextColor(MStdColor::Enum colour, MControl* control, MControlState::Set state, MColor backdrop,
+                        uint8_t opacity) override
+    {
+        Backdrops.push_back(backdrop);
+        return ContentStyle::GetTextColor(colour, control, state, backdrop, opacity);
+    }
+    static constexpr MColor kSelectedFill{0, 0x69, 0x89, 255};
+    std::vector<MColor> Backdrops;
+};
+
+class TreeBackdrop : public ButtonFixture
+{
+protected:
+    TreeBackdrop() { module.SetDefaultStyle(&backdrops); }
+    BackdropStyle backdrops;
+};
+
+} // namespace
+
+// Only the selected row's text is judged against the selection's fill: the rows below it against
+// what the tree lies on again.
+TEST_F(TreeBackdrop, OnlyTheSelectedRowsTextLiesOnTheSelection)
+{
+    windows.push_back(std::make_unique<MControl>(module.GetDesktop(), MStringT<60>("backdroptree")));
+    MControl& w = *windows.back();
+    w.SetFlag2(MControlFlags2::MoveToScreenCenter, false);
+    w.SetFlag(MControlFlags::AutoDetectMinimalSize, false);
+    w.Size = {80, 62};
+    auto* tree = new MTreeControl(w, "tree");
+    tree->LoadDefinition(*Definition(R"(<treecontrol showroot="0" itemheight="10">
+  <item text="root"><item text="a" selected="1"/><item text="b"/><item text="c"/></item>
+</treecontrol>)"));
+    w.SetClientLayout(tree);
+    w.MakeWindow();
+    w.Show();
+    backdrops.Backdrops.clear();
+    tree->Invalidate();
+    system->AdvanceClock(1);
+    ASSERT_EQ(tree->GetRowCount(), 3);
+    std::vector<bool> onSelection;
+    for (MColor backdrop : backdrops.Backdrops)
+        onSelection.push_back(backdrop == BackdropStyle::kSelectedFill);
+    ASSERT_GE(onSelection.size(), 3u);
+    EXPECT_TRUE(onSelection.front());
+    EXPECT_EQ(std::count(onSelection.begin(), onSelection.end(), true), 1);
+}
