@@ -303,6 +303,33 @@ bool IsRecordEntry(const MXmlItem& item)
     return item.HasName("dir") || item.HasName("file");
 }
 
+/// The names of the definition's top-level entries.
+MStringList TopEntryNames(const MXmlItem& definition)
+{
+    MStringList names;
+    MXmlItem::Iterator children;
+    for (children.Reset(const_cast<MXmlItem&>(definition), 1); ++children;)
+        if (IsRecordEntry(*children.GetCurrent()))
+            names.Add(children.GetCurrent()->GetAttribute("name", MStringT<60>()));
+    return names;
+}
+
+/// Calls visit with each top-level entry of the previous record, then with each it kept from
+/// earlier versions.
+template <typename Visit>
+void ForEachPreviousEntry(const MXmlItem& previous, Visit visit)
+{
+    const auto visitAll = [&](const MXmlItem& container) {
+        MXmlItem::Iterator children;
+        for (children.Reset(const_cast<MXmlItem&>(container), 1); ++children;)
+            if (IsRecordEntry(*children.GetCurrent()))
+                visit(*children.GetCurrent());
+    };
+    visitAll(previous);
+    if (const MXmlItem* former = previous.GetExistingSubItem(MInstallProcessing::kFormerEntries))
+        visitAll(*former);
+}
+
 /// Carries into the definition's kFormerEntries the previous record's top-level entries, and
 /// those it kept there, whose names the definition's own top-level entries no longer hold.
 void CarryFormerEntries(MXmlItem& definition, const MXmlItem* previous)
@@ -310,34 +337,18 @@ void CarryFormerEntries(MXmlItem& definition, const MXmlItem* previous)
     definition.DeleteSubItems(MInstallProcessing::kFormerEntries);
     if (previous == nullptr)
         return;
-    MStringList names;
-    {
-        MXmlItem::Iterator children;
-        for (children.Reset(definition, 1); ++children;)
-            if (IsRecordEntry(*children.GetCurrent()))
-                names.Add(children.GetCurrent()->GetAttribute("name", MStringT<60>()));
-    }
+    MStringList names = TopEntryNames(definition);
     MXmlItem* kept = nullptr;
-    const auto carry = [&](const MXmlItem& container) {
-        MXmlItem::Iterator children;
-        for (children.Reset(const_cast<MXmlItem&>(container), 1); ++children;) {
-            const MXmlItem& entry = *children.GetCurrent();
-            const MStringT<60> name = entry.GetAttribute("name", MStringT<60>());
-            bool named = false;
-            for (int i = 0; i < names.GetCount() && !named; ++i)
-                named = EqualsFolded(names[i], name);
-            if (!IsRecordEntry(entry) || named)
-                continue;
-            names.Add(name);
-            if (kept == nullptr)
-                kept = &definition.AddSubItem(MInstallProcessing::kFormerEntries);
-            kept->AddSubItem(entry.GetName()) = entry;
-            WriteToLog(MStringT<60>("  Kept in the record from an earlier version: ") << name);
-        }
-    };
-    carry(*previous);
-    if (const MXmlItem* former = previous->GetExistingSubItem(MInstallProcessing::kFormerEntries))
-        carry(*former);
+    ForEachPreviousEntry(*previous, [&](const MXmlItem& entry) {
+        const MStringT<60> name = entry.GetAttribute("name", MStringT<60>());
+        if (IsNamed(names, name))
+            return;
+        names.Add(name);
+        if (kept == nullptr)
+            kept = &definition.AddSubItem(MInstallProcessing::kFormerEntries);
+        kept->AddSubItem(entry.GetName()) = entry;
+        WriteToLog(MStringT<60>("  Kept in the record from an earlier version: ") << name);
+    });
 }
 
 } // namespace
@@ -346,28 +357,15 @@ void MInstallProcessing::KeepPreviousEntries(MXmlItem& definition, const MXmlIte
 {
     if (previous == nullptr)
         return;
-    MStringList names;
-    {
-        MXmlItem::Iterator children;
-        for (children.Reset(definition, 1); ++children;)
-            if (IsRecordEntry(*children.GetCurrent()))
-                names.Add(children.GetCurrent()->GetAttribute("name", MStringT<60>()));
-    }
+    const MStringList names = TopEntryNames(definition);
     MXmlItem* kept = definition.GetExistingSubItem(kFormerEntries);
-    const auto keep = [&](const MXmlItem& container) {
-        MXmlItem::Iterator children;
-        for (children.Reset(const_cast<MXmlItem&>(container), 1); ++children;) {
-            const MXmlItem& entry = *children.GetCurrent();
-            if (!IsRecordEntry(entry) || !IsNamed(names, entry.GetAttribute("name", MStringT<60>())))
-                continue;
-            if (kept == nullptr)
-                kept = &definition.AddSubItem(kFormerEntries);
-            kept->AddSubItem(entry.GetName()) = entry;
-        }
-    };
-    keep(*previous);
-    if (const MXmlItem* former = previous->GetExistingSubItem(kFormerEntries))
-        keep(*former);
+    ForEachPreviousEntry(*previous, [&](const MXmlItem& entry) {
+        if (!IsNamed(names, entry.GetAttribute("name", MStringT<60>())))
+            return;
+        if (kept == nullptr)
+            kept = &definition.AddSubItem(kFormerEntries);
+        kept->AddSubItem(entry.GetName()) = entry;
+    });
 }
 
 namespace {

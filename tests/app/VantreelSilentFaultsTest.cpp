@@ -9,8 +9,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -62,6 +64,31 @@ protected:
         int out = -1, err = -1;
         const pid_t child = StartWith(argv, {}, &out, ErrorChannel::Apart, &err);
         return Finish(child, out, err);
+    }
+    /// Runs "/silent Zyxt" with folder on a full tmpfs (one page, filled) in a mount namespace of
+    /// the run's own; nothing when such a file system cannot be made here (the caller skips).
+    std::optional<ProgramResult> RunWithFullFolder(const std::string& folder)
+    {
+        if (geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0)
+            return std::nullopt; // mounting needs root and mount namespaces
+        std::filesystem::create_directories(folder);
+        const std::vector<std::string> words = {
+            "unshare",
+            "-m",
+            "sh",
+            "-c",
+            "mount -t tmpfs -o size=4k tmpfs \"$0\" || exit 99\n"
+            "head -c 4096 /dev/zero >\"$0/.filler\" || exit 99\nexec \"$@\"",
+            folder,
+            BuiltProgram(VANTREEL_PROGRAM),
+            "/silent",
+            "Zyxt"};
+        int out = -1;
+        const pid_t child = StartWith(words, mEnvironment, &out);
+        ProgramResult result = Finish(child, out);
+        if (result.code == 99)
+            return std::nullopt;
+        return result;
     }
 };
 
@@ -578,28 +605,13 @@ TEST_F(SilentFault, ACacheEntryThatIsNoFileIsFetchedAgain)
 
 TEST_F(SilentFault, ASideFileThatCannotBeWrittenFailsAfterOneRetry)
 {
-    // The package cache on a full tmpfs (one page, filled), in a mount namespace of the run's own:
-    // the first file fetched into it, the side file, cannot be written. The log stays on the
-    // sandbox's own disk, so no line of it is lost to the full one.
-    if (geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "mounting a small file system needs root and mount namespaces";
-    const std::string cache = mSettings + "/PKG";
-    std::filesystem::create_directories(cache);
-    std::vector<std::string> words = {"unshare",
-                                      "-m",
-                                      "sh",
-                                      "-c",
-                                      "mount -t tmpfs -o size=4k tmpfs \"$0\" || exit 99\n"
-                                      "head -c 4096 /dev/zero >\"$0/.filler\" || exit 99\nexec \"$@\"",
-                                      cache,
-                                      BuiltProgram(VANTREEL_PROGRAM),
-                                      "/silent",
-                                      "Zyxt"};
-    int out = -1;
-    const pid_t child = StartWith(words, mEnvironment, &out);
-    const ProgramResult result = Finish(child, out);
-    if (result.code == 99)
-        GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    // The package cache on a full file system: the first file fetched into it, the side file,
+    // cannot be written. The log stays on the sandbox's own disk, so no line of it is lost to the
+    // full one.
+    const std::optional<ProgramResult> run = RunWithFullFolder(mSettings + "/PKG");
+    if (!run)
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+    const ProgramResult& result = *run;
     const std::string error = OneErrorLine(result, 4);
     EXPECT_TRUE(Holds(error, ".pkg.md5")) << error;
     EXPECT_TRUE(Holds(error, "disk is full")) << error;
@@ -610,27 +622,13 @@ TEST_F(SilentFault, ASideFileThatCannotBeWrittenFailsAfterOneRetry)
 
 TEST_F(SilentFault, ARecordThatCannotBeSavedIsNamedNotItsHiddenTemporaryFile)
 {
-    // The installation records' folder on a full tmpfs, in a mount namespace of the run's own:
-    // the first record saved fails, and the line names it as the user finds it.
-    if (geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "mounting a small file system needs root and mount namespaces";
+    // The installation records' folder on a full file system: the first record saved fails, and
+    // the line names it as the user finds it.
     const std::string records = mSettings + "/Uninstall";
-    std::filesystem::create_directories(records);
-    std::vector<std::string> words = {"unshare",
-                                      "-m",
-                                      "sh",
-                                      "-c",
-                                      "mount -t tmpfs -o size=4k tmpfs \"$0\" || exit 99\n"
-                                      "head -c 4096 /dev/zero >\"$0/.filler\" || exit 99\nexec \"$@\"",
-                                      records,
-                                      BuiltProgram(VANTREEL_PROGRAM),
-                                      "/silent",
-                                      "Zyxt"};
-    int out = -1;
-    const pid_t child = StartWith(words, mEnvironment, &out);
-    const ProgramResult result = Finish(child, out);
-    if (result.code == 99)
-        GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    const std::optional<ProgramResult> run = RunWithFullFolder(records);
+    if (!run)
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+    const ProgramResult& result = *run;
     const std::string error = OneErrorLine(result, 4);
     EXPECT_TRUE(Holds(error, "\"" + records + "/ROREradozo_binx64.state\"")) << error;
     EXPECT_TRUE(Holds(error, std::strerror(ENOSPC))) << error;
