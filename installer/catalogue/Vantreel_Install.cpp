@@ -470,6 +470,38 @@ RecordedBundles ReadRecordedBundles(const std::vector<std::unique_ptr<Vantreel::
     return recorded;
 }
 
+/// The package the record was placed from (kPackageFile), when it is still a file in the
+/// settings folder and opens as that package; else an empty library. A damaged one is logged and
+/// left out: the uninstallation goes on without it.
+std::unique_ptr<MLargeResourceLibrary> OpenPlacedPackage(const MStringT<60>& settingsPath,
+                                                         const MXmlItem& record)
+{
+    auto package = std::make_unique<MLargeResourceLibrary>();
+    const MStringT<60> relative = record.GetAttribute(MInstallProcessing::kPackageFile, MStringT<60>());
+    if (relative.IsEmpty() || !MRelativePath::IsSafe(relative))
+        return package;
+    const MStringT<60> file = MPathFormat<0>::AppendPath(settingsPath, relative);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file.GetSTDString(), error))) {
+        WriteToLog(MStringT<60>("  The package ")
+                   << file << MStringT<60>(" the record was placed from is gone."));
+        return package;
+    }
+    try {
+        package->Load(file);
+        if (package->GetDefinition().GetAttribute("name", MStringT<60>()).GetSTDString() !=
+            record.GetAttribute("name", MStringT<60>()).GetSTDString())
+            throw MException("", "It is another package.", 0);
+        WriteToLog(MStringT<60>("  Plugin files whose time changed are compared with the package ") << file);
+        return package;
+    } catch (const MException& e) {
+        WriteToLog(MStringT<60>::Format("  The package {0} the record was placed from cannot be used: {1}")
+                       .arg(file)
+                       .arg(e.message));
+        return std::make_unique<MLargeResourceLibrary>();
+    }
+}
+
 } // namespace
 
 void Vantreel::UpdateSelectedComponentsAndPaths(MXmlItem* definition)
@@ -618,6 +650,8 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
                     kPermanentFailure);
             }
             definition = state.get();
+            if (item->IsContainsPlugins())
+                package = OpenPlacedPackage(SettingsPath, *definition);
             // Removing every plug-in removes every bundle the record holds, also those of
             // plug-ins today's catalogue no longer names (which may be named by their bundle).
             const bool everyPlugin = !SilentUninstall || SilentProcessAll;
@@ -645,6 +679,13 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
             package->Load(path);
             definition = &package->GetDefinition();
             UpdateSelectedComponentsAndPaths(definition);
+            // The package stays in the settings folder; an uninstallation may compare with it.
+            definition->DeleteAttribute(MInstallProcessing::kPackageFile);
+            if (item->IsPackage()) {
+                const MStringT<60> relative = item->GetLocalRelativePath();
+                if (path.GetSTDString() == MPathFormat<0>::AppendPath(SettingsPath, relative).GetSTDString())
+                    SetText(*definition, MInstallProcessing::kPackageFile, relative);
+            }
             if (EqualsFolded(item->GetName(), "USER_PRESETS_BYPLUGIN")) {
                 if (item->DetectItems.GetCount() > 0) {
                     SetInt32(*definition, "detectitems", 1);

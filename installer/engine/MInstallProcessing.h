@@ -81,7 +81,9 @@ public:
     ~MInstallProcessing();
 
     /// Applies the definition (its "enabled" and "currentpath" chosen already) for installation
-    /// or removal; package is the opened library (an empty one to uninstall). fileInfoText
+    /// or removal; package is the opened library. To uninstall it is the package the record was
+    /// placed from (kPackageFile) when at hand, whose entries prove a binary in a folder other
+    /// makers share the package's by its bytes; else empty or null. fileInfoText
     /// parents the questions (may be null), progress may be null. Throws MException, leaving
     /// what was done; a file that could not be written in a run nobody could be asked in makes
     /// the run fail at its end ("{0} file(s) could not be written.").
@@ -155,6 +157,10 @@ public:
     /// entries hold: saved so before an installation places its files, the record lets an
     /// uninstallation after a run cut short at any point remove the old files and the new.
     static void KeepPreviousEntries(MXmlItem& definition, const MXmlItem* previous);
+    /// The attribute of a state record's root naming the package file it was placed from, below
+    /// the settings folder (the version is part of the name). A record without it was written
+    /// before it was recorded.
+    static constexpr char kPackageFile[] = "packagefile";
     /// The element of a state record that holds, as they were recorded, the top-level entries
     /// of earlier versions of the package that the installed version no longer carries (a
     /// plug-in the package left out). An installation never writes them; an uninstallation
@@ -194,14 +200,15 @@ public:
     /// as "\"/x/Zyxt.so\" (Input/output error)"; they stay.
     MStringList FailedRemovals;
     /// Binaries in folders other makers share that the last uninstallation kept: the record's
-    /// size but another time, and nothing proves the bytes the package's; each a sentence that
-    /// names the file and why. They stay.
+    /// size but another time, and neither the package nor a copy in OwnFolders proves the bytes
+    /// the package's; each a sentence that names the file and why. They stay.
     MStringList UnprovenFiles;
     /// The company's plug-in folders, where nothing but the maker's plug-ins stand. An
     /// uninstallation with item detection removes a file its record lists in a target there by
     /// its name, whatever its size or time. Elsewhere (folders other makers share) such a file
     /// goes only when its bytes equal the same entry's file in a target here, which is why those
-    /// targets are walked last; one that stays with the record's size is named in UnprovenFiles.
+    /// targets are walked last, or the package's entry; one that stays with the record's size is
+    /// named in UnprovenFiles.
     /// An installation never warns of a bundle it rebuilds here.
     MStringList OwnFolders;
     /// The bundle folders the state records held before an installation (paths without "." or
@@ -306,6 +313,17 @@ private:
     /// True when the same entry's file in a target in OwnFolders holds the bytes of the file at
     /// path (the entry's file in the walk's place, mEntryChain).
     [[nodiscard]] bool HasOwnCopy(const MXmlItem& entry, const MStringT<60>& path) const;
+    /// The package's file entry (Library) at the walk's place (mEntryChain, then entry) when it
+    /// is the one the record's entry describes (the same path, size, time and place in the
+    /// package); null otherwise.
+    [[nodiscard]] MXmlItem* FindPackageEntry(const MXmlItem& entry) const;
+    /// True when the file at name in folder (path names it) holds the bytes of the package's
+    /// entry the record's entry describes (FindPackageEntry).
+    [[nodiscard]] bool HasPackageBytes(int folder, const MXmlItem& entry, const MStringT<60>& name,
+                                       const MStringT<60>& path);
+    /// True when the open file, of size bytes and read from where it stands, holds the bytes of
+    /// the package's entry; an entry that cannot be read (logged) holds none.
+    [[nodiscard]] bool HoldsEntryBytes(int file, long long size, MXmlItem& entry);
     /// True when a file the entry lists below the bundle at name is there as the package placed
     /// it or with the package's bytes.
     [[nodiscard]] bool HoldsPackageFile(int parent, const MStringT<60>& name, MXmlItem& entry,

@@ -518,6 +518,51 @@ bool MInstallProcessing::HasOwnCopy(const MXmlItem& entry, const MStringT<60>& p
     return false;
 }
 
+MXmlItem* MInstallProcessing::FindPackageEntry(const MXmlItem& entry) const
+{
+    if (Library == nullptr)
+        return nullptr;
+    const ProcessingParams plain; // the package's own names, without a target's mapping
+    MXmlItem* container = &Library->GetDefinition();
+    try {
+        for (const MXmlItem* folder : mEntryChain) {
+            container = FindChildEntry(*container, Native(GetEntryName(*folder)), plain);
+            if (container == nullptr || !container->HasName("dir"))
+                return nullptr;
+        }
+        MXmlItem* found = FindChildEntry(*container, Native(GetEntryName(entry)), plain);
+        if (found == nullptr || !found->HasName("file"))
+            return nullptr;
+        // Another version may carry a file of the same name: only the record's own entry counts.
+        for (const char* attribute : {"path", "filesize", "time", "filestart"}) {
+            const MStringAndHashT<24> key{MStringT<60>(attribute)};
+            if (entry.GetAttribute(key, MStringT<60>()).GetSTDString() !=
+                found->GetAttribute(key, MStringT<60>()).GetSTDString())
+                return nullptr;
+        }
+        return found;
+    } catch (const MException&) {
+        return nullptr; // an entry without a name names nothing
+    }
+}
+
+bool MInstallProcessing::HasPackageBytes(int folder, const MXmlItem& entry, const MStringT<60>& name,
+                                         const MStringT<60>& path)
+{
+    MXmlItem* packaged = FindPackageEntry(entry);
+    if (packaged == nullptr)
+        return false;
+    const int file = OpenRegular(folder, Native(name));
+    if (file < 0)
+        return false;
+    struct stat info;
+    const bool same = fstat(file, &info) == 0 && HoldsEntryBytes(file, info.st_size, *packaged);
+    close(file);
+    if (same)
+        WriteToLog(MStringT<60>("    It holds the bytes the package placed at ") << path);
+    return same;
+}
+
 bool MInstallProcessing::IsDetected(const MStringT<60>& path, const ProcessingParams& params) const
 {
     if (!params.DetectItems)
@@ -832,7 +877,6 @@ bool MInstallProcessing::HoldsPackageFile(int parent, const MStringT<60>& name, 
     if (folder < 0)
         return false;
     bool holds = false;
-    std::vector<char> onDisk(static_cast<size_t>(kCopySize));
     ForEachEntry(entry, [&](MXmlItem& child, bool isFile) {
         if (holds)
             return;
@@ -851,26 +895,35 @@ bool MInstallProcessing::HoldsPackageFile(int parent, const MStringT<60>& name, 
         const int file = OpenRegular(folder, Native(childName));
         if (file < 0)
             return;
-        try {
-            MLargeResourceLibraryLoader& loader = OpenEntry(child);
-            bool same = loader.GetSize() == static_cast<long long>(info.st_size);
-            while (same) {
-                const long long count = loader.GetStream().Read(Buffer.GetData(), kCopySize);
-                size_t got = 0;
-                same = ReadFully(file, onDisk.data(), count > 0 ? static_cast<size_t>(count) : 1, got) &&
-                       got == static_cast<size_t>(std::max(count, 0LL)) &&
-                       std::memcmp(onDisk.data(), Buffer.GetData(), got) == 0;
-                if (count <= 0)
-                    break;
-            }
-            holds = same;
-        } catch (const MException&) {
-            // an entry that cannot be read shows nothing
-        }
+        holds = HoldsEntryBytes(file, info.st_size, child);
         close(file);
     });
     close(folder);
     return holds;
+}
+
+bool MInstallProcessing::HoldsEntryBytes(int file, long long size, MXmlItem& entry)
+{
+    try {
+        MLargeResourceLibraryLoader& loader = OpenEntry(entry);
+        if (loader.GetSize() != size)
+            return false;
+        std::vector<char> onDisk(static_cast<size_t>(kCopySize));
+        for (;;) {
+            const long long count = loader.GetStream().Read(Buffer.GetData(), kCopySize);
+            size_t got = 0;
+            if (!ReadFully(file, onDisk.data(), count > 0 ? static_cast<size_t>(count) : 1, got) ||
+                got != static_cast<size_t>(std::max(count, 0LL)) ||
+                std::memcmp(onDisk.data(), Buffer.GetData(), got) != 0)
+                return false;
+            if (count <= 0)
+                return true;
+        }
+    } catch (const MException& error) {
+        // A damaged package shows nothing; what it was to prove stays.
+        WriteToLog(MStringT<60>("    The package's entry cannot be read: ") << error.message);
+        return false;
+    }
 }
 
 void MInstallProcessing::KeepUserFiles(int parent, const MStringT<60>& name, const MStringT<60>& path,
@@ -1176,15 +1229,23 @@ void MInstallProcessing::RemoveFile(Folder& folder, MXmlItem& entry, const MStri
         // package's by its name, whatever its time (a restore from a backup, a touch).
         if (params.Uninstall && params.DetectItems && !MatchesEntry(entry, info)) {
             const bool regular = S_ISREG(info.st_mode);
-            if (!regular || (!params.OwnFolder && !HasOwnCopy(entry, path))) {
+            if (!regular || (!params.OwnFolder && !HasOwnCopy(entry, path) &&
+                             !HasPackageBytes(folder.descriptor, entry, name, path))) {
                 WriteToLog(MStringT<60>("    Keeping file ")
                            << path << MStringT<60>(": its size or time is not the package's"));
                 const int64_t size = entry.GetAttribute("filesize", MStringT<60>("-1")).GetInt64(10, nullptr);
                 if (regular && size == static_cast<int64_t>(info.st_size))
                     mUnproven.emplace_back(
-                        path, MStringT<60>::Format("\"{0}\" is not the package's as it placed it: its time "
-                                                   "changed, and no copy of the plugin in the company's "
-                                                   "folders holds the same bytes")
+                        path, MStringT<60>::Format(FindPackageEntry(entry) != nullptr
+                                                       ? "\"{0}\" is not the package's as it placed it: its "
+                                                         "time changed, and neither the package it was "
+                                                         "installed from nor a copy of the plugin in the "
+                                                         "company's folders holds the same bytes"
+                                                       : "\"{0}\" is not the package's as it placed it: its "
+                                                         "time changed, no copy of the plugin in the "
+                                                         "company's folders holds the same bytes, and the "
+                                                         "package it was installed from is gone from the "
+                                                         "settings folder or cannot be read")
                                   .arg(path));
                 ++DoneFiles;
                 return;

@@ -521,6 +521,18 @@ protected:
         return folder;
     }
     std::string Lib(const std::string& below) const { return mRoot + "/usr/local/lib/" + below; }
+    // The plug-in package the installation was placed from, kept in the settings folder.
+    std::string PluginPackage() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(mSettings)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("ROREradozo_binx64_") && name.ends_with(".pkg"))
+                found.push_back(entry.path().string());
+        }
+        EXPECT_EQ(found.size(), 1u);
+        return found.empty() ? mSettings + "/none.pkg" : found.front();
+    }
 };
 
 void Touch(const std::string& path)
@@ -537,6 +549,7 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
         const char* name;
         const char* plugins;
         bool customVst3;
+        bool sharedOnly;                         // installed on behalf of another program: VST3 and AU alone
         std::map<std::string, std::string> shim; // for every run of the case
         std::function<void(const std::string& custom)> change;
         std::string kept; // below usr/local/lib: the one binary that stays, named ("": none)
@@ -544,11 +557,13 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
         {"a touched binary in the company's folder",
          "Orbisynth;Zyxt",
          false,
+         false,
          {},
          [this](const std::string&) { Touch(Vst("Zyxt.vst") + kZyxtBinary); },
          ""},
         {"a touched binary in the components folder",
          "Orbisynth;Zyxt",
+         false,
          false,
          {},
          [this](const std::string&) { Touch(Lib("components/Zyxt.component") + kZyxtBinary); },
@@ -556,11 +571,13 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
         {"a touched binary in the user's VST3 folder",
          "Zyxt",
          true,
+         false,
          {},
          [](const std::string& custom) { Touch(custom + "/Zyxt.vst3" + kZyxtBinary); },
          ""},
         {"a bundle copied back without its times",
          "Orbisynth;Zyxt",
+         false,
          false,
          {},
          [this](const std::string&) {
@@ -573,6 +590,7 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
          ""},
         {"an update killed while it places the bundles",
          "Orbisynth;Zyxt",
+         false,
          false,
          {},
          [this](const std::string&) {
@@ -587,11 +605,13 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
         {"a file system that keeps times in steps of 2 s",
          "Orbisynth",
          false,
+         false,
          {{"VANTREEL_TEST_TIME_SHIFT", "-1"}},
          [](const std::string&) {},
          ""},
         {"the same size and other bytes in the components folder",
          "Orbisynth;Zyxt",
+         false,
          false,
          {},
          [this](const std::string&) {
@@ -601,21 +621,69 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
         {"other content in the company's folder",
          "Orbisynth",
          false,
+         false,
          {},
          [this](const std::string&) {
              WriteBytes(Lib("aax/Quorvane/Orbisynth.aaxplugin/Contents/x86_64-linux/Orbisynth.so"), "mine");
          },
          ""},
+        {"a plugin only in folders other makers share, its binaries touched",
+         "Zyxt",
+         true,
+         true,
+         {},
+         [this](const std::string& custom) {
+             Touch(custom + "/Zyxt.vst3" + kZyxtBinary);
+             Touch(Lib("components/Zyxt.component") + kZyxtBinary);
+         },
+         ""},
+        {"the same without the package it was installed from",
+         "Zyxt",
+         true,
+         true,
+         {},
+         [this](const std::string&) {
+             fs::remove(PluginPackage());
+             Touch(Lib("components/Zyxt.component") + kZyxtBinary);
+         },
+         "components/Zyxt.component/Contents/x86_64-linux/Zyxt.so"},
+        {"the same with the package damaged",
+         "Zyxt",
+         true,
+         true,
+         {},
+         [this](const std::string&) {
+             WriteBytes(PluginPackage(), std::string(100000, 'x'));
+             Touch(Lib("components/Zyxt.component") + kZyxtBinary);
+         },
+         "components/Zyxt.component/Contents/x86_64-linux/Zyxt.so"},
+        {"the same with the plugin's entry in the package damaged, its list whole",
+         "Zyxt",
+         true,
+         true,
+         {},
+         [this](const std::string&) {
+             // The entry's bytes begin with a label naming the plug-in (the tree writer's).
+             std::string bytes = ReadBytes(PluginPackage());
+             const size_t at = bytes.find(" Zyxt");
+             ASSERT_NE(at, std::string::npos);
+             bytes.replace(at, 256, std::string(256, 'x'));
+             WriteBytes(PluginPackage(), bytes);
+             Touch(Lib("components/Zyxt.component") + kZyxtBinary);
+         },
+         "components/Zyxt.component/Contents/x86_64-linux/Zyxt.so"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh();
         const std::string custom = c.customVst3 ? UseCustomVst3() : "";
         Shim(c.shim);
-        ProgramResult result = Run({"/silent", c.plugins});
+        ProgramResult result =
+            c.sharedOnly ? Run({"/silent", "/flcloud", c.plugins}) : Run({"/silent", c.plugins});
         ASSERT_EQ(result.code, 0) << result.out;
         const std::string plugins = c.plugins;
-        const size_t placed = 4 * static_cast<size_t>(std::count(plugins.begin(), plugins.end(), ';') + 1);
+        const size_t placed =
+            (c.sharedOnly ? 2 : 4) * static_cast<size_t>(std::count(plugins.begin(), plugins.end(), ';') + 1);
         ASSERT_EQ(Binaries(mRoot).size(), placed);
         c.change(custom);
         Shim(c.shim);
