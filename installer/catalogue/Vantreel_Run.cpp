@@ -251,6 +251,7 @@ void Vantreel::FinalizePluginInstallation()
         }
         RunKind = 0;
         InstallingPackages = 0;
+        EndCommandLineRun();
         SaveSettings(All);
         locker.reset();
         if (announce)
