@@ -1458,10 +1458,14 @@ TEST_F(PageRun, AHidingDownloadButtonNeverHandsTheFocusToAStopDownload)
         MEventProcessor::Global().ExecuteEvents();
     };
 
-    returnOn(kit);
-    ASSERT_EQ(kitItem.Download, 1);
+    // Focus the kit's button, then its row starts to install: its button hides and the focus
+    // goes to the choirs' "Download & Install".
+    kitItem.Download = 1;
+    kitItem.UpdateStatus();
+    MEventProcessor::Global().ExecuteEvents();
     ASSERT_EQ(caption(kit), "Stop download");
     ASSERT_EQ(caption(choirs), "Download & Install");
+    kit.ActionButton->SetFocus();
     installing(&kitItem);
     ASSERT_FALSE(kit.ActionButton->IsVisible());
     EXPECT_EQ(window.FocusedControl, choirs.ActionButton);
@@ -1480,6 +1484,56 @@ TEST_F(PageRun, AHidingDownloadButtonNeverHandsTheFocusToAStopDownload)
     EXPECT_EQ(choirsItem.Download, 1);
     EXPECT_EQ(caption(choirs), "Stop download");
     installing(nullptr);
+}
+
+// Return on a row's "Download & Install" takes the focus off the button: a second Return neither
+// stops the download (the button now reads "Stop download") nor, once the row has finished and its
+// button is gone, downloads and installs the next row's add-on.
+TEST_F(PageRun, ASecondReturnOnAnAddonsButtonStartsAndStopsNothing)
+{
+    UseFreshAddonFolders();
+    Start();
+    v->SelectPage(1);
+    MEventProcessor::Global().ExecuteEvents();
+    // The download thread stands still: the rows change only as the test says.
+    v->StopDownloadThread();
+    MControl& window = *v->GetMainWindow();
+    const size_t first = AddonIndex(*v, "Vintage Kit");
+    Vantreel::MAddonRow& kit = *v->Pages->Rows[first];
+    Vantreel::MItem& kitItem = *v->AddonItems[first];
+    Vantreel::MItem& choirsItem = *v->AddonItems[AddonIndex(*v, "Orbisynth Choirs")];
+    const struct
+    {
+        const char* name;
+        bool finished;
+    } cases[] = {
+        {"a slow server: the kit still downloads", false},
+        {"the kit's file was there: its row has finished", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kitItem.Download = kitItem.Installed = 0;
+        kitItem.UpdateStatus();
+        MEventProcessor::Global().ExecuteEvents();
+        kit.ActionButton->SetFocus();
+        ASSERT_EQ(window.FocusedControl, kit.ActionButton);
+        system->PressKey(13);
+        MEventProcessor::Global().ExecuteEvents();
+        ASSERT_EQ(kitItem.Download, 1);
+        if (c.finished) {
+            kitItem.Download = 0;
+            kitItem.Installed = 1;
+            kitItem.UpdateStatus();
+            MEventProcessor::Global().ExecuteEvents();
+            ASSERT_FALSE(kit.ActionButton->IsVisible());
+        }
+        system->AdvanceClock(300);
+        system->PressKey(13);
+        MEventProcessor::Global().ExecuteEvents();
+        EXPECT_EQ(kitItem.Download, c.finished ? 0 : 1);
+        EXPECT_EQ(choirsItem.Download, 0);
+        EXPECT_EQ(window.FocusedControl, nullptr);
+    }
 }
 
 // "Install all" with nothing left to install among the add-ons shown: the filter boxes as a
