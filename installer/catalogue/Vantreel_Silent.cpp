@@ -69,7 +69,8 @@ bool Vantreel::KeepInstalledUninstallNames()
                               : MStringT<60>(text) << MStringT<60>(" Nothing was uninstalled.");
     if (!text.IsEmpty())
         WriteToLog(MStringT<60>(unknown.GetCount() > 0 ? "Error: " : "") << text);
-    // A name to remove that is not installed wants what already holds: only the others are told.
+    // A named plug-in that is not installed is gone already, as asked: a box only for a name that
+    // is no plug-in, or when nothing is left to remove.
     if (unknown.GetCount() > 0)
         ReportError(text);
     else if (kept.GetCount() == 0)
