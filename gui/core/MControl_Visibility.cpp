@@ -1,4 +1,5 @@
 #include "gui/core/MControl.h"
+#include "gui/core/MFocus.h"
 
 #include "gui/content/MContent.h"
 #include "gui/controls/MCaptionButton.h"
@@ -123,6 +124,13 @@ void HandFocusOnFromHidden(MControl& control)
 }
 
 } // namespace
+
+void MDropFocus(MControl& window)
+{
+    MControl* focused = window.Window != nullptr ? window.Window->FocusedControl : nullptr;
+    if (focused != nullptr)
+        DropFocus(*focused);
+}
 
 bool MControl::IsVisible() const
 {

@@ -1,5 +1,6 @@
 #include "installer/catalogue/MProgramLog.h"
 
+#include "gui/core/MDisplayLossLog.h"
 #include "gui/dialogs/MQuestionRules.h"
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
@@ -33,6 +34,12 @@ void LogFatalError(const MStringT<60>& text)
 void LogDialogLine(const MStringT<60>& text)
 {
     WriteToLog(text);
+}
+
+// The display went while the program ran: its last line, if the log can take it at once.
+void LogDisplayLoss(const char* line)
+{
+    MProgramLog::TryWriteLine(MStringT<60>(line));
 }
 
 /// Lines written by others (stamped already) into the log, each under the log's lock.
@@ -80,6 +87,7 @@ MStringT<60> MProgramLog::Open(const MStringT<60>& path)
         return MStringT<60>("The log ") << path << MStringT<60>(" could not be opened.");
     MSetFatalErrorLog(&LogFatalError);
     MQuestionRules::SetLog(&LogDialogLine);
+    MSetDisplayLossLog(&LogDisplayLoss);
     return MStringT<60>();
 }
 
@@ -93,6 +101,8 @@ void MProgramLog::Close()
         MSetFatalErrorLog(previous);
     if (MQuestionRules::LogSink previous = MQuestionRules::SetLog(nullptr); previous != &LogDialogLine)
         MQuestionRules::SetLog(previous);
+    if (MDisplayLossLog previous = MSetDisplayLossLog(nullptr); previous != &LogDisplayLoss)
+        MSetDisplayLossLog(previous);
 }
 
 bool MProgramLog::IsOpen()
@@ -100,6 +110,28 @@ bool MProgramLog::IsOpen()
     ProgramLog& log = TheLog();
     MLockerT<1> locker(log.lock);
     return log.file.IsOpen();
+}
+
+bool MProgramLog::TryWriteLine(const MStringT<60>& text)
+{
+    ProgramLog& log = TheLog();
+    MStringT<60> line = MDateTime::GetCurrent().GetString();
+    line << MStringT<60>(" ") << text;
+    // The lock is recursive: held by this very thread, a line may be half written.
+    if (log.lock.IsOwnedByCurrentThread() || !log.lock.Enter(/*wait=*/false, /*mode=*/1, /*spin=*/false))
+        return false;
+    bool written = false;
+    if (log.file.IsOpen()) {
+        try {
+            log.file.WriteLine(line, 0);
+            log.file.Flush();
+            written = true;
+        } catch (const MException&) {
+            // A full disk: the line is lost, as the process is about to be.
+        }
+    }
+    log.lock.Exit(/*mode=*/1);
+    return written;
 }
 
 void WriteToLog(MStringT<60> text)

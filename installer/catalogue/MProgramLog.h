@@ -19,6 +19,9 @@ public:
     static void Close();
     /// True while lines are written.
     [[nodiscard]] static bool IsOpen();
+    /// Appends the stamped line as WriteToLog does, but only when the log's lock is free at once
+    /// (for a last line written where the lock may be held); false when it was not written.
+    static bool TryWriteLine(const MStringT<60>& text);
     /// A stream whose lines (already stamped by their writer, as the HTTP client's are) join
     /// the log under its lock; open while the log is. The process owns it.
     [[nodiscard]] static MStream* GetStream();

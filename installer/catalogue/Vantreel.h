@@ -237,15 +237,15 @@ public:
     /// plug-ins for removal and starts an uninstall-all run. The caller holds PackageListLock.
     void MarkAllPkgsandPluginsForUninstall();
     /// The status an uninstall run ends with: "Uninstallation of all plugins finished
-    /// successfully.", or with the plug-ins "/uninstall" named in place of "all plugins".
+    /// successfully.", or with the installed plug-ins "/uninstall" named in place of "all plugins".
     [[nodiscard]] MStringT<60> GetUninstallRunText() const;
     /// Deletes the "md5" files at the top of the settings folder; a file that cannot be
     /// deleted is logged and left.
     void CleanUpMD5Files();
     /// Lets every package choose its version for the version mode and starts an update run
     /// when an installed package has a newer one (asking first unless automatic). True when a
-    /// run started.
-    bool CheckForUpdates(char flag = 0);
+    /// run started. versionsOnly: the versions are chosen and no update is offered.
+    bool CheckForUpdates(char versionsOnly = 0);
     /// Deletes every file in each package's folder but the current package file and its side
     /// file; never throws.
     void CleanUpPKGAndMD5Files();
@@ -967,6 +967,12 @@ public:
     void CancelAllRequests();
     /// The names of the silent list that name no plug-in (empty pieces are no names).
     [[nodiscard]] MStringList GetUnmatchedSilentNames() const;
+    /// A window started with "/uninstall" and names keeps only the names of installed plug-ins
+    /// and tells in a box which names are no plug-in or nothing to remove; false when none is left.
+    bool KeepInstalledUninstallNames();
+    /// A window's command-line run is over (done, failed, stopped or never started): from now on
+    /// the window acts on its tiles and buttons alone. A silent run keeps its names to its end.
+    void EndCommandLineRun();
     /// Records the first unrecoverable error of a silent run and stops the download thread;
     /// later errors are only logged. Any thread.
     void FailSilentRun(const MStringT<60>& reason);

@@ -14,6 +14,7 @@
 #include "gui/controls/MScroller.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MTabSet.h"
+#include "gui/core/MFocus.h"
 #include "gui/core/MMeasuringDrawer.h"
 #include "gui/core/MStyle.h"
 #include "gui/dialogs/MFileDialog.h"
@@ -888,7 +889,13 @@ void Vantreel::MPages::OnStatusClick(MOnClickParams& params)
 
 void Vantreel::MPages::OnAddonDownload(MOnClickParams& params)
 {
+    MControl* button = params.GetControl();
+    const MControlWatch alive(button);
     mOwner.OnAddonDownload(RowOf(params));
+    // The button now stops what it started, and a row that finishes hides it and hands its
+    // focus to the next row's "Download & Install": a second Return must start neither.
+    if (button != nullptr && alive.IsAlive() && button->ContainsFocus())
+        MDropFocus(*button);
 }
 
 void Vantreel::MPages::OnAddOnWWW(MOnClickParams& params)

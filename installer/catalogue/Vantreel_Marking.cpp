@@ -223,18 +223,24 @@ MStringT<60> Vantreel::GetUninstallRunText() const
         MStringT<60> name = SilentInstallList[i];
         if (name.IsEmpty())
             continue;
-        // Spelt as the catalogue spells it, where it names the plug-in.
+        // Spelt as the catalogue spells it, where it names the plug-in; only what is there to
+        // remove is told.
+        bool installed = false;
         for (const MPluginItem& plugin : PluginItems)
-            if (EqualsFolded(plugin.Name, name))
+            if (EqualsFolded(plugin.Name, name)) {
                 name = plugin.Name;
+                installed = plugin.Installed != 0;
+            }
         for (int j = 0; j < DroppedPlugins.GetCount(); ++j)
-            if (EqualsFolded(DroppedPlugins[j], name))
+            if (EqualsFolded(DroppedPlugins[j], name)) {
                 name = DroppedPlugins[j];
-        if (!IsNamed(names, name))
+                installed = true;
+            }
+        if (installed && !IsNamed(names, name))
             names.Add(name);
     }
     if (names.GetCount() == 0)
-        return "Uninstallation of all plugins finished successfully.";
+        return "None of the named plugins was installed, so none was uninstalled.";
     MStringT<60> joined;
     for (int i = 0; i < names.GetCount(); ++i)
         joined << (i > 0 ? MStringT<60>(", ") : MStringT<60>()) << names[i];
@@ -257,7 +263,7 @@ void Vantreel::CleanUpMD5Files()
     }
 }
 
-bool Vantreel::CheckForUpdates(char /*flag*/)
+bool Vantreel::CheckForUpdates(char versionsOnly)
 {
     WriteToLog("\nCheck for updates");
     const int count = PluginVersionList.GetCount();
@@ -286,7 +292,7 @@ bool Vantreel::CheckForUpdates(char /*flag*/)
             package->SetVersion(0, target);
         return false;
     };
-    if ((available && fixed && OfflineMode) || !available)
+    if ((available && fixed && OfflineMode) || !available || versionsOnly)
         return setVersions();
     if (!SilentInstall) {
         if (OfflineMode || (CheckAutoPkgUpdateBox && !fixed)) {

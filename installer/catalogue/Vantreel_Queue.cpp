@@ -640,6 +640,7 @@ void Vantreel::FinalizeFailedRun()
     RunKind = 0;
     InstallingPackages = 0;
     FinalizePending = 0;
+    EndCommandLineRun();
     EnableInstallControls(true);
     SaveSettings(All);
     WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(RunState::Idle)));

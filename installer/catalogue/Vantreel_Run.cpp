@@ -253,6 +253,7 @@ void Vantreel::FinalizePluginInstallation()
         }
         RunKind = 0;
         InstallingPackages = 0;
+        EndCommandLineRun();
         SaveSettings(All);
         locker.reset();
         if (announce)

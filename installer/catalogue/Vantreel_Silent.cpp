@@ -39,6 +39,55 @@ MStringList Vantreel::GetUnmatchedSilentNames() const
     return unmatched;
 }
 
+bool Vantreel::KeepInstalledUninstallNames()
+{
+    if (SilentInstall || !SilentUninstall || SilentInstallList.GetCount() == 0)
+        return true;
+    const MStringList unknown = GetUnmatchedSilentNames();
+    MStringList kept, notInstalled;
+    for (int i = 0; i < SilentInstallList.GetCount(); ++i) {
+        const MStringT<60>& name = SilentInstallList[i];
+        if (name.IsEmpty() || IsNamed(unknown, name) || IsNamed(kept, name) || IsNamed(notInstalled, name))
+            continue;
+        // A plug-in the catalogue dropped is known only from the records that hold it.
+        bool installed = IsNamed(DroppedPlugins, name);
+        for (const MPluginItem& plugin : PluginItems)
+            installed = installed || (plugin.Installed && EqualsFolded(plugin.Name, name));
+        (installed ? kept : notInstalled).Add(name);
+    }
+    MStringT<60> text;
+    if (unknown.GetCount() > 0)
+        text = MStringT<60>::Format("No plugin is named {0}.").arg(unknown.GetString(", "));
+    if (notInstalled.GetCount() > 0) {
+        const MStringT<60> sentence = MStringT<60>::Format("{0} {1} not installed.")
+                                          .arg(notInstalled.GetString(", "))
+                                          .arg(MStringT<60>(notInstalled.GetCount() == 1 ? "is" : "are"));
+        text = text.IsEmpty() ? sentence : MStringT<60>(text) << MStringT<60>(" ") << sentence;
+    }
+    if (kept.GetCount() == 0)
+        text = text.IsEmpty() ? MStringT<60>("Nothing was uninstalled.")
+                              : MStringT<60>(text) << MStringT<60>(" Nothing was uninstalled.");
+    if (!text.IsEmpty())
+        WriteToLog(MStringT<60>(unknown.GetCount() > 0 ? "Error: " : "") << text);
+    // A named plug-in that is not installed is gone already, as asked: a box only for a name that
+    // is no plug-in, or when nothing is left to remove.
+    if (unknown.GetCount() > 0)
+        ReportError(text);
+    else if (kept.GetCount() == 0)
+        Inform(text);
+    SilentInstallList = kept;
+    return kept.GetCount() > 0;
+}
+
+void Vantreel::EndCommandLineRun()
+{
+    if (SilentInstall)
+        return;
+    SilentUninstall = false;
+    SilentProcessAll = false;
+    SilentInstallList.Clear();
+}
+
 void Vantreel::FailSilentRun(const MStringT<60>& reason)
 {
     {
@@ -219,7 +268,15 @@ void Vantreel::CompleteStartUp()
     mDownloadThread = std::make_unique<MDownloadThread>(*this);
     if (SilentReturnErrCode == 0) {
         if (SilentUninstall) {
-            UninstallPlugins();
+            // The window goes on after the removal: its tiles judge the plug-ins by the kernel
+            // version a start without names would choose.
+            if (!SilentInstall && !IsEmptyTree(PackageDatabase))
+                CheckForUpdates(/*versionsOnly=*/1);
+            if (KeepInstalledUninstallNames())
+                UninstallPlugins();
+            // Nothing was queued: the command line's run is over already.
+            if (RunKind.load() == 0)
+                EndCommandLineRun();
         } else if (!IsEmptyTree(PackageDatabase)) {
             const bool queued = CheckForUpdates(0);
             if (CheckAutoClearPkgsBox)

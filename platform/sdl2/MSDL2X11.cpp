@@ -1,5 +1,7 @@
 #include "platform/sdl2/MSDL2X11.h"
 
+#include "gui/core/MDisplayLossLog.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -28,7 +30,9 @@ int OnX11Error(Display* display, XErrorEvent* error)
     // The X server is gone (the session ended, the server crashed). Xlib's own handler calls
     // exit, whose destructors close the windows through the dead connection and spin there for
     // good; nothing of ours can reach the screen any more, so the process ends here. The kernel
-    // frees the settings lock; an unfinished download resumes on the next run.
+    // frees the settings lock; an unfinished download resumes on the next run. Xlib calls this
+    // in the thread's own context, not in a signal: the log takes a line if its lock is free.
+    MLogDisplayLoss("The connection to the display was lost: the program ends.");
     static const char line[] = "vantreel: the connection to the display was lost.\n";
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
     _exit(1);

@@ -17,5 +17,6 @@ int MGetX11ConnectionFd(SDL_Window* window);
 bool MFlushX11AndCheckQueued(SDL_Window* window);
 /// From now on an X error about a window that no longer exists (BadWindow) is passed over
 /// instead of ending the program, other errors are handled as before, and a lost connection to
-/// the X server ends the process at once with 1 and a line on standard error.
+/// the X server ends the process at once with 1 and a line on standard error (and one in the
+/// program log when it can take it at once, MLogDisplayLoss).
 void MSetX11ErrorHandling();

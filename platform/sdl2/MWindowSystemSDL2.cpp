@@ -608,23 +608,18 @@ void MWindowSystemSDL2::Hide(MControl& window)
     if (mActiveWindow != &window && mActiveWindow != nullptr)
         return;
     // Without a window manager the keyboard would stay with the hidden window: nothing would
-    // get the keys until a click. It goes to the topmost window still shown: a box whose loop
-    // runs (which alone takes input) before the owner, else the owner, else the window shown
-    // last.
-    MControl* next = nullptr;
-    for (auto shown = mShownOrder.rbegin(); shown != mShownOrder.rend() && next == nullptr; ++shown)
-        if ((*shown)->HasFlag(F::Modal))
-            next = *shown;
-    if (next == nullptr)
-        next = window.OwnerWindow;
-    const Record* nextRecord = next != nullptr ? FindRecord(*next) : nullptr;
-    if ((nextRecord == nullptr || !nextRecord->Visible) && !mShownOrder.empty()) {
-        next = mShownOrder.back();
-        nextRecord = FindRecord(*next);
+    // get the keys until a click. It goes to the topmost window still shown that takes input:
+    // one no box of its own holds (a box whose loop runs takes input alone). Being modal itself
+    // says nothing: the main window is, all the while its loop runs, under the windows it owns.
+    mActiveWindow = nullptr;
+    for (auto shown = mShownOrder.rbegin(); shown != mShownOrder.rend(); ++shown) {
+        const Record* candidate = FindRecord(**shown);
+        if (candidate != nullptr && candidate->Visible && (*shown)->GetModalChild() == nullptr) {
+            mActiveWindow = *shown;
+            SDL_SetWindowInputFocus(candidate->Window);
+            return;
+        }
     }
-    mActiveWindow = nextRecord != nullptr ? next : nullptr;
-    if (nextRecord != nullptr && nextRecord->Visible)
-        SDL_SetWindowInputFocus(nextRecord->Window);
 }
 
 void MWindowSystemSDL2::Activate(MControl& window)

@@ -572,14 +572,31 @@ TEST_F(PageRun, TheUninstallSwitchOfAWindowRunRemovesWhatIsInstalledAndGivesTheC
     EXPECT_TRUE(beatwright.IsSelected());
     EXPECT_EQ(Std(beatwright.StatusText->GetContentRef().GetText()), "         Installed");
     EXPECT_TRUE(::Holds(ReadBytes(settings + "/SettingsPlugins.xml"), "Installed=\"1\""));
-    // Then every plug-in, so that nothing is installed below.
-    v.reset();
-    StartAgain(/*uninstall=*/true);
+
+    // Its run over, the window acts on its tiles and buttons alone: INSTALL / CHANGE with
+    // Orbisynth chosen too brings Zyxt, which no tile chooses, not back; "Uninstall all" asks
+    // and removes every plug-in, not only the one the command line named.
+    boxes.clear();
+    ClickOn(*Tile("Orbisynth").Children[1]);
+    EXPECT_EQ(Std(v->SelectedCountText->GetContentRef().GetText()), "2");
+    Answer(MModalValue::Ok);
+    ClickOn(*v->InstallChangeButton);
     RunToEnd();
+    const std::set<std::string> changed = Bundles();
+    EXPECT_TRUE(Holds(changed, "vst3/Quorvane/Orbisynth.vst3")) << testing::PrintToString(changed);
+    EXPECT_TRUE(Holds(changed, "vst3/Quorvane/Beatwright.vst3")) << testing::PrintToString(changed);
+    for (const std::string& bundle : changed)
+        EXPECT_FALSE(::Holds(bundle, "/Zyxt.")) << bundle;
+    boxes.clear();
+    Answer(MModalValue::Yes);
+    ClickOn(*v->UninstallAllButton);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Do you want to uninstall all plugins?"});
+    EXPECT_EQ(RunToEnd().back(), "Uninstallation of all plugins finished successfully.");
     EXPECT_EQ(Bundles(), std::set<std::string>{});
     v.reset();
 
     // Nothing installed: the window says so and stays usable.
+    boxes.clear();
     Answer(MModalValue::Ok);
     StartAgain(/*uninstall=*/true);
     EXPECT_EQ(boxes,
@@ -587,6 +604,54 @@ TEST_F(PageRun, TheUninstallSwitchOfAWindowRunRemovesWhatIsInstalledAndGivesTheC
     EXPECT_EQ(v->RunKind.load(), 0);
     EXPECT_EQ(InstallControlsEnabled(), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(system->GetScriptStepCount(), 0);
+}
+
+// "vantreel /uninstall" with names in a window removes only installed plug-ins it names, says
+// which names are no plug-in, and runs nothing (nor claims anything) when none is left to remove.
+TEST_F(PageRun, AnUninstallSwitchWithNamesTellsWhatIsNoPluginAndNamesOnlyWhatItRemoved)
+{
+    EmptyPluginFolders empty;
+    Start();
+    ChooseZyxtAndBeatwrightAndInstall();
+    RunToEnd();
+    ASSERT_TRUE(Holds(Bundles(), "vst3/Quorvane/Zyxt.vst3"));
+    v.reset();
+    // In this order: the first run removes nothing, the second Zyxt, the third finds Zyxt gone.
+    const struct
+    {
+        std::vector<std::string> named;
+        std::vector<std::string> boxes;
+        // The status the run ends with; empty: no run.
+        std::string status;
+        bool zyxtLeft;
+    } cases[] = {
+        {{"Nonesuch"}, {"No plugin is named Nonesuch. Nothing was uninstalled."}, "", true},
+        {{"zyxt", "Nosuch"},
+         {"No plugin is named Nosuch."},
+         "Uninstallation of Zyxt finished successfully.",
+         false},
+        {{"Zyxt"}, {"Zyxt is not installed. Nothing was uninstalled."}, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.named));
+        boxes.clear();
+        Answer(MModalValue::Ok);
+        StartAgain(/*uninstall=*/true, c.named);
+        MEventProcessor::Global().ExecuteEvents();
+        EXPECT_EQ(boxes, c.boxes);
+        if (c.status.empty()) {
+            EXPECT_EQ(v->RunKind.load(), 0);
+            system->AdvanceClock(100);
+            EXPECT_FALSE(::Holds(Status(), "finished successfully")) << Status();
+        } else {
+            EXPECT_EQ(RunToEnd().back(), c.status);
+        }
+        EXPECT_EQ(Holds(Bundles(), "vst3/Quorvane/Zyxt.vst3"), c.zyxtLeft);
+        EXPECT_TRUE(Holds(Bundles(), "vst3/Quorvane/Beatwright.vst3"));
+        EXPECT_EQ(InstallControlsEnabled(), (std::vector<bool>{true, true, true}));
+        EXPECT_EQ(system->GetScriptStepCount(), 0);
+        v.reset();
+    }
 }
 
 // A bundle the user moved to another disk and linked back stays, with the link: a single
@@ -1397,10 +1462,14 @@ TEST_F(PageRun, AHidingDownloadButtonNeverHandsTheFocusToAStopDownload)
         MEventProcessor::Global().ExecuteEvents();
     };
 
-    returnOn(kit);
-    ASSERT_EQ(kitItem.Download, 1);
+    // Focus the kit's button, then its row starts to install: its button hides and the focus
+    // goes to the choirs' "Download & Install".
+    kitItem.Download = 1;
+    kitItem.UpdateStatus();
+    MEventProcessor::Global().ExecuteEvents();
     ASSERT_EQ(caption(kit), "Stop download");
     ASSERT_EQ(caption(choirs), "Download & Install");
+    kit.ActionButton->SetFocus();
     installing(&kitItem);
     ASSERT_FALSE(kit.ActionButton->IsVisible());
     EXPECT_EQ(window.FocusedControl, choirs.ActionButton);
@@ -1419,6 +1488,56 @@ TEST_F(PageRun, AHidingDownloadButtonNeverHandsTheFocusToAStopDownload)
     EXPECT_EQ(choirsItem.Download, 1);
     EXPECT_EQ(caption(choirs), "Stop download");
     installing(nullptr);
+}
+
+// Return on a row's "Download & Install" takes the focus off the button: a second Return neither
+// stops the download (the button now reads "Stop download") nor, once the row has finished and its
+// button is gone, downloads and installs the next row's add-on.
+TEST_F(PageRun, ASecondReturnOnAnAddonsButtonStartsAndStopsNothing)
+{
+    UseFreshAddonFolders();
+    Start();
+    v->SelectPage(1);
+    MEventProcessor::Global().ExecuteEvents();
+    // The download thread stands still: the rows change only as the test says.
+    v->StopDownloadThread();
+    MControl& window = *v->GetMainWindow();
+    const size_t first = AddonIndex(*v, "Vintage Kit");
+    Vantreel::MAddonRow& kit = *v->Pages->Rows[first];
+    Vantreel::MItem& kitItem = *v->AddonItems[first];
+    Vantreel::MItem& choirsItem = *v->AddonItems[AddonIndex(*v, "Orbisynth Choirs")];
+    const struct
+    {
+        const char* name;
+        bool finished;
+    } cases[] = {
+        {"a slow server: the kit still downloads", false},
+        {"the kit's file was there: its row has finished", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kitItem.Download = kitItem.Installed = 0;
+        kitItem.UpdateStatus();
+        MEventProcessor::Global().ExecuteEvents();
+        kit.ActionButton->SetFocus();
+        ASSERT_EQ(window.FocusedControl, kit.ActionButton);
+        system->PressKey(13);
+        MEventProcessor::Global().ExecuteEvents();
+        ASSERT_EQ(kitItem.Download, 1);
+        if (c.finished) {
+            kitItem.Download = 0;
+            kitItem.Installed = 1;
+            kitItem.UpdateStatus();
+            MEventProcessor::Global().ExecuteEvents();
+            ASSERT_FALSE(kit.ActionButton->IsVisible());
+        }
+        system->AdvanceClock(300);
+        system->PressKey(13);
+        MEventProcessor::Global().ExecuteEvents();
+        EXPECT_EQ(kitItem.Download, c.finished ? 0 : 1);
+        EXPECT_EQ(choirsItem.Download, 0);
+        EXPECT_EQ(window.FocusedControl, nullptr);
+    }
 }
 
 // "Install all" with nothing left to install among the add-ons shown: the filter boxes as a

@@ -598,6 +598,9 @@ TEST_F(VantreelProgram, ALostDisplayEndsAWindowRun)
         const ProgramResult result = Finish(child, out);
         EXPECT_EQ(result.code, 1) << result.out;
         EXPECT_TRUE(Holds(result.out, "vantreel: the connection to the display was lost.")) << result.out;
+        // A user reading the log sees why the program ended.
+        const std::string log = ReadBytes(mSettings + "/log.txt");
+        EXPECT_TRUE(Holds(log, "The connection to the display was lost: the program ends.")) << log;
     }
     // The lock went with the process.
     const ProgramResult uninstall = Run({"/silent", "/uninstall"});

@@ -1809,6 +1809,85 @@ protected:
         EXPECT_TRUE(PumpUntil([&picked] { return picked; }));
         system->RemoveTimer(timer);
     }
+    // The colour editor of the style window, ended by each of its ways; the keyboard is then
+    // the style window's.
+    void ColourEditorGivesTheKeyboardBackToTheStyleWindow()
+    {
+        Start();
+        // Shown modally, as the program's loop shows it.
+        Window().ShowModal();
+        MTexturedStyleConfiguration& window = Open();
+        MControl* button = Find(window, "maincoloreditor0");
+        ASSERT_NE(button, nullptr);
+        // The editor's button that ends it with value.
+        const std::function<MControl*(MControl&, int)> ending = [&ending](MControl& parent,
+                                                                          int value) -> MControl* {
+            for (MControl* child : parent.Children) {
+                if (auto* found = dynamic_cast<MButton*>(child);
+                    found != nullptr && found->ModalValue == value)
+                    return found;
+                if (MControl* deeper = ending(*child, value))
+                    return deeper;
+            }
+            return nullptr;
+        };
+        const struct
+        {
+            const char* name;
+            MModalValue::Enum button; // the value of the button clicked; None: the Escape key
+        } cases[] = {{"Ok", MModalValue::Ok}, {"Cancel", MModalValue::Cancel}, {"Escape", MModalValue::None}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            bool closed = false, asked = false;
+            const int timer = system->AddTimer(100, [&] {
+                for (MControl* shown : MWindows::Instance->Windows)
+                    if (auto* editor = dynamic_cast<MColorEditor*>(shown);
+                        editor != nullptr && editor->IsVisible() && system->GetPaintCount(*editor) > 0 &&
+                        !asked) {
+                        asked = true;
+                        // A colour taken recolours the windows at once, as a swatch does.
+                        editor->SetColorEdited(MColorEditor::Storage::Value(MColor(0x80, 0, 0)), 1, 0);
+                        if (c.button == MModalValue::None) {
+                            Output({"xdotool", "key", "Escape"});
+                            continue;
+                        }
+                        MControl* end = ending(*editor, c.button);
+                        if (end == nullptr) {
+                            ADD_FAILURE() << "no button";
+                            editor->EndModal(MModalValue::Cancel);
+                            continue;
+                        }
+                        const MRectT<int> frame = system->GetPositionAndSize(*editor);
+                        const MVector2DT<int> size = end->GetEffectiveSize();
+                        Output({"xdotool", "mousemove",
+                                std::to_string(frame.left + end->AbsolutePosition.x + size.x / 2),
+                                std::to_string(frame.top + end->AbsolutePosition.y + size.y / 2), "click",
+                                "1"});
+                    }
+            });
+            Click(*button);
+            EXPECT_TRUE(PumpUntil([&] {
+                closed = asked && !std::any_of(MWindows::Instance->Windows.begin(),
+                                               MWindows::Instance->Windows.end(), [](MControl* shown) {
+                                                   return dynamic_cast<MColorEditor*>(shown) != nullptr &&
+                                                          shown->IsVisible();
+                                               });
+                return closed;
+            }));
+            system->RemoveTimer(timer);
+            const std::string expected = std::to_string(system->GetX11Window(window));
+            std::string focus;
+            PumpUntil([&] {
+                focus = Output({"xdotool", "getwindowfocus"});
+                while (!focus.empty() && focus.back() == '\n')
+                    focus.pop_back();
+                return focus == expected;
+            });
+            EXPECT_EQ(focus, expected) << "the main window is " << system->GetX11Window(Window());
+            EXPECT_EQ(system->GetActiveWindow(), &window);
+        }
+        Click(*Find(window, "cancel"));
+    }
     static inline Desktop desktop;
     MWindowSystemSDL2* system = nullptr;
     std::unique_ptr<MWindowsModule> mModule;
@@ -1886,6 +1965,25 @@ TEST_F(StyleColoursOnTheDesktop, TheColoursAndTheInactiveOverlayShowAtOnceAndAft
     MTexturedStyleConfiguration& again = Open();
     expectColours(true);
     Click(*Find(again, "cancel"));
+}
+
+// The colour editor closed by Ok, Cancel or Escape hands the keyboard to the style window it was
+// opened from, which stays on top, not to the main window under it (whose loop is modal), with a
+// window manager and without one.
+TEST_F(StyleColoursOnTheDesktop, TheColourEditorGivesTheKeyboardBackToTheStyleWindow)
+{
+    ColourEditorGivesTheKeyboardBackToTheStyleWindow();
+}
+
+class StyleColoursUnderOpenbox : public StyleColoursOnTheDesktop
+{
+protected:
+    static void SetUpTestSuite() { desktop.Start(true); }
+};
+
+TEST_F(StyleColoursUnderOpenbox, TheColourEditorGivesTheKeyboardBackToTheStyleWindow)
+{
+    ColourEditorGivesTheKeyboardBackToTheStyleWindow();
 }
 
 } // namespace

@@ -6,6 +6,13 @@
 # vantreel_add_suite_tests(PROGRAM SOURCE_DIR PREFIX SELECT TIMEOUT CTEST_FILE): tests are named
 # PREFIX.Suite; SELECT, when not empty, is a regular expression over "Suite.Case" and only the
 # matching cases run (a build that checks a few).
+#
+# A suite named in VANTREEL_PER_CASE_SUITES is the exception: each of its cases is a test of its
+# own, PREFIX.Suite.Case, with its own time limit. Its cases each start the program and wait on
+# its windows, which a loaded machine (many copies of the suite at once) makes too long for one
+# limit over them all.
+set(VANTREEL_PER_CASE_SUITES VantreelStartBoxes)
+
 function(vantreel_add_suite_tests program source_dir prefix select timeout ctest_file)
     execute_process(COMMAND "${program}" --gtest_list_tests
                     OUTPUT_VARIABLE listing RESULT_VARIABLE result ERROR_VARIABLE errors)
@@ -41,6 +48,17 @@ function(vantreel_add_suite_tests program source_dir prefix select timeout ctest
     set(content "")
     foreach(suite IN LISTS suites)
         if(NOT kept_${suite})
+            continue()
+        endif()
+        # CTest reads this file without the project's policies: no IN_LIST.
+        list(FIND VANTREEL_PER_CASE_SUITES "${suite}" per_case)
+        if(per_case GREATER -1)
+            foreach(name IN LISTS kept_${suite})
+                string(APPEND content
+                       "add_test([==[${prefix}.${name}]==] [==[${program}]==] [==[--gtest_filter=${name}]==])\n"
+                       "set_tests_properties([==[${prefix}.${name}]==] PROPERTIES ENVIRONMENT "
+                       "[==[VANTREEL_SOURCE_DIR=${source_dir}]==] TIMEOUT ${timeout})\n")
+            endforeach()
             continue()
         endif()
         if(partial_${suite})
