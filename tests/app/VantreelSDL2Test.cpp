@@ -1816,7 +1816,26 @@ protected:
         Start();
         // Shown modally, as the program's loop shows it.
         Window().ShowModal();
-        MTexturedStyleConfiguration& window = Open();
+        // Under a window manager the first gesture may come while the window still moves into
+        // place, and miss: it is repeated until the style window shows.
+        MTexturedStyleConfiguration* opened = nullptr;
+        for (int attempt = 0; attempt < 5 && opened == nullptr; ++attempt) {
+            MControl* scaleUp = FindCaptionButton(Window(), "ScaleUp");
+            ASSERT_NE(scaleUp, nullptr);
+            Xdotool({"keydown", "ctrl+alt+shift"});
+            Click(*scaleUp);
+            Xdotool({"keyup", "ctrl+alt+shift"});
+            const auto end = Clock::now() + std::chrono::seconds(5);
+            while (Clock::now() < end && opened == nullptr) {
+                system->Pump(10);
+                if (v->StyleConfigurationWindow != nullptr &&
+                    v->StyleConfigurationWindow->IsWindowVisible() &&
+                    system->GetPaintCount(*v->StyleConfigurationWindow) > 0)
+                    opened = dynamic_cast<MTexturedStyleConfiguration*>(v->StyleConfigurationWindow);
+            }
+        }
+        ASSERT_NE(opened, nullptr);
+        MTexturedStyleConfiguration& window = *opened;
         MControl* button = Find(window, "maincoloreditor0");
         ASSERT_NE(button, nullptr);
         // The editor's button that ends it with value.
