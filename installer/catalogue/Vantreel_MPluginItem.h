@@ -12,6 +12,8 @@ public:
     virtual void Refresh(const MPluginItem& item) = 0;
     /// Takes the selection off, as a click on a selected tile does; GUI thread.
     virtual void Deselect() {}
+    /// Puts the selection on, as a click on an unselected tile does; GUI thread.
+    virtual void Select() {}
     /// Whether the tile can be chosen (false while it is disabled).
     [[nodiscard]] virtual bool IsEnabled() const { return true; }
     /// Sets the tile's mark of a plug-in that needs a newer kernel.

@@ -29,6 +29,7 @@ public:
     /// installation: selected; marked for removal: not), telling the counter of each change.
     void Refresh(const MPluginItem& item) override;
     void Deselect() override { SetSelected(false); }
+    void Select() override { SetSelected(true); }
     [[nodiscard]] bool IsEnabled() const override { return MControl::IsEnabled(); }
     /// The switchable flag: a press toggles only while it is set, else it explains.
     void SetCompatible(bool compatible) override { SetFlag(MControlFlags::ShowsPressed, compatible); }

@@ -289,6 +289,17 @@ void Vantreel::CompleteStartUp()
         for (MPluginItem& plugin : PluginItems)
             if (plugin.Tile != nullptr)
                 plugin.Tile->SetCompatible(plugin.IsCompatibleWithCurrentKernel());
+    // A window started with names shows those tiles chosen; from then on the tiles alone decide,
+    // so a name the user deselects is not installed after all.
+    if (!SilentInstall && !SilentUninstall && SilentInstallList.GetCount() > 0) {
+        for (MPluginItem& plugin : PluginItems)
+            if (plugin.Tile != nullptr && IsNamed(SilentInstallList, plugin.Name) &&
+                plugin.Tile->IsEnabled() && plugin.IsCompatibleWithCurrentKernel())
+                plugin.Tile->Select();
+        EndCommandLineRun();
+        if (MControl* window = GetMainWindow())
+            window->Initialize();
+    }
     if (LaunchFromPlugin && SelectPage)
         SelectPage(1);
     InstallAddonsFromXML();

@@ -606,6 +606,29 @@ TEST_F(PageRun, TheUninstallSwitchOfAWindowRunRemovesWhatIsInstalledAndGivesTheC
     EXPECT_EQ(system->GetScriptStepCount(), 0);
 }
 
+// "vantreel Zyxt" in a window chooses Zyxt's tile; deselected, Zyxt is not installed after all.
+TEST_F(PageRun, NamesOfAWindowRunChooseTilesThatTheUserMayDeselect)
+{
+    Start();
+    v.reset();
+    StartAgain(/*uninstall=*/false, {"zyxt"});
+    MEventProcessor::Global().ExecuteEvents();
+    auto& zyxt = static_cast<Vantreel::MPluginTileControl&>(Tile("Zyxt"));
+    EXPECT_TRUE(zyxt.IsSelected());
+    EXPECT_EQ(Std(v->SelectedCountText->GetContentRef().GetText()), "1");
+    ClickOn(*zyxt.Children[1]);
+    ClickOn(*Tile("Orbisynth").Children[1]);
+    EXPECT_FALSE(zyxt.IsSelected());
+    EXPECT_EQ(Std(v->SelectedCountText->GetContentRef().GetText()), "1");
+    Answer(MModalValue::Ok);
+    ClickOn(*v->InstallChangeButton);
+    RunToEnd();
+    const std::set<std::string> installed = Bundles();
+    EXPECT_TRUE(Holds(installed, "vst3/Quorvane/Orbisynth.vst3")) << testing::PrintToString(installed);
+    for (const std::string& bundle : installed)
+        EXPECT_FALSE(::Holds(bundle, "/Zyxt.")) << bundle;
+}
+
 // "vantreel /uninstall" with names in a window removes only installed plug-ins it names, says
 // which names are no plug-in, and runs nothing (nor claims anything) when none is left to remove.
 TEST_F(PageRun, AnUninstallSwitchWithNamesTellsWhatIsNoPluginAndNamesOnlyWhatItRemoved)
