@@ -80,11 +80,32 @@ bool ListTree(int folder, const std::string& prefix, std::map<std::string, std::
     return ok;
 }
 
-/// The size and time of a file's kind in a listing; false for a folder or another kind.
-bool ReadFileKind(const std::string& kind, long long& size, long long& time)
+/// The size, time and mode of a file's kind in a listing; false for a folder or another kind.
+bool ReadFileKind(const std::string& kind, long long& size, long long& time, unsigned& mode)
 {
     return kind.size() > 1 && kind[0] == 'f' &&
-           std::sscanf(kind.c_str() + 1, "%lld:%lld:", &size, &time) == 2;
+           std::sscanf(kind.c_str() + 1, "%lld:%lld:%o", &size, &time, &mode) == 3;
+}
+
+/// True when the kind in a listing is a file of the size and mode (either < 0: any) with the
+/// time set on it as the file system keeps it: one that keeps coarse times moves it.
+bool IsFileOf(const std::string& kind, long long size, long long time, long long mode)
+{
+    long long sizeOnDisk = 0;
+    long long timeOnDisk = 0;
+    unsigned modeOnDisk = 0;
+    return ReadFileKind(kind, sizeOnDisk, timeOnDisk, modeOnDisk) && (size < 0 || size == sizeOnDisk) &&
+           (mode < 0 || mode == modeOnDisk) && SameFileTime(timeOnDisk, time);
+}
+
+/// True when the kind on disk is the one the archive gives (expected, as FileKind makes it).
+bool IsKindOf(const std::string& present, const std::string& expected)
+{
+    long long size = 0;
+    long long time = 0;
+    unsigned mode = 0;
+    return ReadFileKind(expected, size, time, mode) ? IsFileOf(present, size, time, mode)
+                                                    : present == expected;
 }
 
 /// Unlinks the file (a folder when folder is set, only when empty) at the path below the
@@ -134,9 +155,7 @@ bool RemoveFormerFiles(int component, const MStringT<60>& componentPath, MXmlIte
     for (const auto& listed : files)
         holders(listed.first);
     for (const auto& [path, kind] : present) {
-        long long size = 0;
-        long long time = 0;
-        if (!ReadFileKind(kind, size, time))
+        if (kind[0] != 'f')
             continue;
         const auto brought = expected.find(path);
         if (brought != expected.end() && brought->second[0] == 'f')
@@ -144,8 +163,9 @@ bool RemoveFormerFiles(int component, const MStringT<60>& componentPath, MXmlIte
         const auto listed = files.find(path);
         const bool earlier =
             listed != files.end()
-                ? listed->second.stamp == time && (listed->second.size < 0 || listed->second.size == size)
-                : stamps.count(time) > 0;
+                ? IsFileOf(kind, listed->second.size, listed->second.stamp, -1)
+                : std::any_of(stamps.begin(), stamps.end(),
+                              [&onDisk = kind](long long stamp) { return IsFileOf(onDisk, -1, stamp, -1); });
         const MStringT<60> full =
             MPathFormat<0>::AppendPath(componentPath, NativePath::FromNative(path.c_str()));
         if (!earlier) {
@@ -275,7 +295,7 @@ void MInstallProcessing::UnpackComponent(Folder& folder, MXmlItem& entry, int ar
             ListTree(component, "", present, 0);
             const bool current = std::all_of(expected.begin(), expected.end(), [&present](const auto& item) {
                 const auto found = present.find(item.first);
-                return found != present.end() && found->second == item.second;
+                return found != present.end() && IsKindOf(found->second, item.second);
             });
             if (current) {
                 WriteToLog(MStringT<60>("    Component is up to date: ") << componentPath);
@@ -476,12 +496,9 @@ bool MInstallProcessing::RemoveComponent(Folder& folder, MXmlItem& entry, const 
         const MDateTime time = entry.HasAttribute("time")
                                    ? MDateTime::ParseString(entry.GetAttribute().GetString())
                                    : MDateTime();
-        // Appended, not ":" + number: g++ 12 at -O3 warns of an overlap in the inlined insert.
-        std::string stamp = ":";
-        stamp += std::to_string(static_cast<long long>(ToUnixSeconds(time)));
-        stamp += ':';
+        const long long stamp = static_cast<long long>(ToUnixSeconds(time));
         for (const auto& [path, kind] : present)
-            if (kind[0] == 'f' && kind.find(stamp) != std::string::npos)
+            if (IsFileOf(kind, -1, stamp, -1))
                 files.push_back(path);
     }
     for (const auto& [path, kind] : present)

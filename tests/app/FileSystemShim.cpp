@@ -1,8 +1,8 @@
-// Preloaded into the program by the whole-program tests to stand for what this machine's disks
-// do not: VANTREEL_TEST_TIME_SHIFT=<seconds> moves every time set on a file by that much (a file
-// system that keeps coarse times, such as FAT's steps of 2 s, moves a time by up to a second),
-// and VANTREEL_TEST_KILL_AT_EXCHANGE=<n> ends the process with SIGKILL just before its n-th
-// exchange of two names (a rebuilt bundle put in place).
+// Preloaded into the program or the engine program by the tests to stand for what this
+// machine's disks do not: VANTREEL_TEST_TIME_SHIFT=<seconds> moves every time set on a file by
+// that much (a file system that keeps coarse times, such as FAT's steps of 2 s, moves a time by
+// up to a second), and VANTREEL_TEST_KILL_AT_EXCHANGE=<n> ends the process with SIGKILL just
+// before its n-th exchange of two names (a rebuilt bundle put in place).
 #include <atomic>
 #include <csignal>
 #include <cstdio>

@@ -290,33 +290,44 @@ TEST_F(EngineFoldersTest, AnUpdatedZippedFolderHoldsTheNewArchivesFilesAndTheUse
              entry.DeleteSubItems(MInstallProcessing::kUnpacked);
          }},
     };
-    for (const Form& form : forms) {
-        SCOPED_TRACE(form.what);
-        std::filesystem::remove_all(music);
-        const std::string state = mFolder + "/content.state";
-        std::filesystem::remove(state);
-        std::string output;
-        ASSERT_EQ(RunEngine("install " + Quote(versions.oldPackage) + " " + Quote(state), &output), 0)
-            << output;
-        MXmlItem record;
-        record.LoadXML(Utf8(state));
-        MPointerList<MXmlItem, 0> files;
-        record.GetListOfSubItemsAnyLevel("file", files);
-        ASSERT_EQ(files.GetCount(), 1);
-        form.age(*files[0]);
-        record.SaveXML(Utf8(state), 0);
-        versions.SaveUserFiles(extras);
+    // A file system that keeps times in steps of 2 s moves each time set by up to a second: the
+    // shim lowers each by one.
+    const std::string coarseTimes =
+        "LD_PRELOAD=" + Quote(BuiltProgram(VANTREEL_TEST_FSSHIM)) + " VANTREEL_TEST_TIME_SHIFT=-1 ";
+    for (const bool coarse : {false, true})
+        for (const Form& form : forms) {
+            SCOPED_TRACE(form.what);
+            SCOPED_TRACE(coarse ? "coarse times" : "exact times");
+            const std::string prefix = coarse ? coarseTimes : "";
+            std::filesystem::remove_all(music);
+            const std::string state = mFolder + "/content.state";
+            std::filesystem::remove(state);
+            std::string output;
+            ASSERT_EQ(
+                RunEngine("install " + Quote(versions.oldPackage) + " " + Quote(state), &output, prefix), 0)
+                << output;
+            MXmlItem record;
+            record.LoadXML(Utf8(state));
+            MPointerList<MXmlItem, 0> files;
+            record.GetListOfSubItemsAnyLevel("file", files);
+            ASSERT_EQ(files.GetCount(), 1);
+            form.age(*files[0]);
+            record.SaveXML(Utf8(state), 0);
+            versions.SaveUserFiles(extras);
 
-        ASSERT_EQ(RunEngine("install " + Quote(versions.newPackage) + " " + Quote(state), &output), 0)
-            << output << ReadBytes(state);
-        EXPECT_EQ(Contents(music), updated);
-        // A repair changes nothing.
-        ASSERT_EQ(RunEngine("install " + Quote(versions.newPackage) + " " + Quote(state), &output), 0)
-            << output;
-        EXPECT_EQ(Contents(music), updated);
-        ASSERT_EQ(RunEngine("uninstall " + Quote(state), &output), 0) << output;
-        EXPECT_EQ(Contents(music), users);
-    }
+            ASSERT_EQ(
+                RunEngine("install " + Quote(versions.newPackage) + " " + Quote(state), &output, prefix), 0)
+                << output << ReadBytes(state);
+            EXPECT_EQ(Contents(music), updated);
+            // A repair changes nothing, not even a file's place on the disk.
+            const std::string placed = Listing(music);
+            ASSERT_EQ(
+                RunEngine("install " + Quote(versions.newPackage) + " " + Quote(state), &output, prefix), 0)
+                << output;
+            EXPECT_EQ(Listing(music), placed);
+            ASSERT_EQ(RunEngine("uninstall " + Quote(state), &output, prefix), 0) << output;
+            EXPECT_EQ(Contents(music), users);
+        }
 }
 
 // A file of the first version that the update cannot remove (its folder refuses: every removal
