@@ -47,6 +47,17 @@ void Replace(std::string& text, const std::string& from, const std::string& to)
     text.replace(at, from.size(), to);
 }
 
+// Gives version 17.07 of the site's package database a later time, as a real newer version has.
+void DateVersion1707Later(const std::string& site)
+{
+    const std::string database = site + "/download/PACKAGEDATABASE.xml";
+    WriteBytes(database,
+               std::regex_replace(ReadBytes(database),
+                                  std::regex("(version=\"17\\.07\" size=\"[0-9]+\" beta=\"0\" time=)"
+                                             "\"[^\"]*\""),
+                                  "$1\"2027-01-04 10:00:00\""));
+}
+
 class UninstallLeftovers : public ServedProgramTest
 {
 protected:
@@ -163,12 +174,7 @@ TEST_F(UninstallLeftovers, APluginANewPackageVersionLeavesOutStaysKnownUntilRemo
             Replace(text, "versions=\"17.04;17.05\" beta", "versions=\"17.04;17.05;17.07\" beta");
             Replace(text, "content=\"plugins\"/>", "content=\"plugins\" plugins=\"Orbisynth;Zyxt\"/>");
         });
-        const std::string database = site + "/download/PACKAGEDATABASE.xml";
-        WriteBytes(database,
-                   std::regex_replace(ReadBytes(database),
-                                      std::regex("(version=\"17\\.07\" size=\"[0-9]+\" beta=\"0\" time=)"
-                                                 "\"[^\"]*\""),
-                                      "$1\"2027-01-04 10:00:00\""));
+        DateVersion1707Later(site);
         return true;
     }();
     (void)written;
@@ -489,12 +495,7 @@ protected:
                 Replace(text, "versions=\"17.04;17.05\" beta",
                         "filetimes=\"17.07=2027-01-04 10:00:00\" versions=\"17.04;17.05;17.07\" beta");
             });
-            const std::string database = site + "/download/PACKAGEDATABASE.xml";
-            WriteBytes(database,
-                       std::regex_replace(ReadBytes(database),
-                                          std::regex("(version=\"17\\.07\" size=\"[0-9]+\" beta=\"0\" time=)"
-                                                     "\"[^\"]*\""),
-                                          "$1\"2027-01-04 10:00:00\""));
+            DateVersion1707Later(site);
             return true;
         }();
         (void)written;
