@@ -521,6 +521,14 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
     const auto isOwn = [this](MXmlItem* target) {
         return IsInOwnFolder(target->GetExistingAttribute("currentpath").GetString());
     };
+    // A copy target's extension mapping (the definition's own target has none).
+    const auto readExtensions = [](MXmlItem& copy, MStringList& sources, MStringList& targets) {
+        MXmlItem::IteratorName extensions;
+        for (extensions.Reset(copy, "extension"); ++extensions;) {
+            sources.Add(extensions.GetCurrent()->GetExistingAttribute("src").GetString());
+            targets.Add(extensions.GetCurrent()->GetExistingAttribute("dst").GetString());
+        }
+    };
     if (uninstall) {
         std::stable_partition(targets.begin(), targets.end(),
                               [&](MXmlItem* target) { return !isOwn(target); });
@@ -529,11 +537,8 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
                 continue;
             OwnTarget own;
             own.path = target->GetExistingAttribute("currentpath").GetString();
-            MXmlItem::IteratorName extensions;
-            for (extensions.Reset(*target, "extension"); target != &root && ++extensions;) {
-                own.sources.Add(extensions.GetCurrent()->GetAttribute("src", MStringT<60>()));
-                own.targets.Add(extensions.GetCurrent()->GetAttribute("dst", MStringT<60>()));
-            }
+            if (target != &root)
+                readExtensions(*target, own.sources, own.targets);
             mOwnTargets.push_back(own);
         }
     }
@@ -545,20 +550,21 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         params.DetectItemsNoMBPostfix = GetFlag(root, "detectitemsnoMBpostfix");
     }
 
-    const auto walkCopy = [&](MXmlItem& copy) {
-        const MStringT<60> target = copy.GetExistingAttribute("currentpath").GetString();
+    // The walk's settings for one target: the definition itself or one of its copies.
+    const auto prepare = [&](MXmlItem& item, const MStringT<60>& target) {
         params.Uninstall = uninstall != 0;
-        params.IgnoreSubDirs = GetFlag(copy, "ignoresubdirs");
-        params.MergePresets = (GetInt(copy, "mergepresets", 1) & 0xFF) != 0;
+        params.IgnoreSubDirs = GetFlag(item, "ignoresubdirs");
+        params.MergePresets = (GetInt(item, "mergepresets", 1) & 0xFF) != 0;
         params.ExtensionSources.Clear();
         params.ExtensionTargets.Clear();
         if (params.IgnoreSubDirs && target.SearchCST(".", 0) >= 0)
             params.IgnoreSubDirs = false;
-        MXmlItem::IteratorName extensions;
-        for (extensions.Reset(copy, "extension"); ++extensions;) {
-            params.ExtensionSources.Add(extensions.GetCurrent()->GetExistingAttribute("src").GetString());
-            params.ExtensionTargets.Add(extensions.GetCurrent()->GetExistingAttribute("dst").GetString());
-        }
+        if (&item != &root)
+            readExtensions(item, params.ExtensionSources, params.ExtensionTargets);
+    };
+    const auto walkCopy = [&](MXmlItem& copy) {
+        const MStringT<60> target = copy.GetExistingAttribute("currentpath").GetString();
+        prepare(copy, target);
         ProcessObjects(target, root, 1, params);
         if (uninstall && GetInt(root, "createpath", 1) != 0)
             RemoveTargetFolders(target);
@@ -610,13 +616,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
             WriteToLog(MStringT<60>("   Items enabled to : ") << EnabledItems.GetString(";"));
             WriteToLog(MStringT<60>("   Detect items postfix : ") << params.DetectItemsPostfix);
         }
-        params.Uninstall = uninstall != 0;
-        params.IgnoreSubDirs = GetFlag(root, "ignoresubdirs");
-        params.MergePresets = (GetInt(root, "mergepresets", 1) & 0xFF) != 0;
-        params.ExtensionSources.Clear();
-        params.ExtensionTargets.Clear();
-        if (params.IgnoreSubDirs && target.SearchCST(".", 0) >= 0)
-            params.IgnoreSubDirs = false;
+        prepare(root, target);
         ProcessObjects(target, root, 1, params);
         if (!uninstall)
             RunExecuteSteps(root, target);
