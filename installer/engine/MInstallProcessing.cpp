@@ -125,13 +125,6 @@ std::string NormalisedPath(const MStringT<60>& path)
     return text;
 }
 
-bool IsSameOrBelow(const std::string& path, const std::string& folder)
-{
-    if (folder.empty() || path.compare(0, folder.size(), folder) != 0)
-        return false;
-    return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
-}
-
 /// The folders no uninstallation removes: every well-known folder, the install folders and the
 /// folders the user chose.
 std::vector<std::string> GetWellKnownFolders(const MStringList& userFolders)

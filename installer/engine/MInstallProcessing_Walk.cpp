@@ -483,14 +483,16 @@ bool MInstallProcessing::HoldSameBytes(const MStringT<60>& one, const MStringT<6
 
 bool MInstallProcessing::IsInOwnFolder(const MStringT<60>& path) const
 {
-    const std::string normal = std::filesystem::path(Native(path)).lexically_normal().string();
-    for (int i = 0; i < OwnFolders.GetCount(); ++i) {
-        std::string own = std::filesystem::path(Native(OwnFolders[i])).lexically_normal().string();
-        while (own.size() > 1 && own.back() == '/')
-            own.pop_back();
-        if (!own.empty() && (normal == own || normal.starts_with(own + "/")))
+    const auto normal = [](const MStringT<60>& text) {
+        std::string path = std::filesystem::path(Native(text)).lexically_normal().string();
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        return path;
+    };
+    const std::string inside = normal(path);
+    for (int i = 0; i < OwnFolders.GetCount(); ++i)
+        if (IsSameOrBelow(inside, normal(OwnFolders[i])))
             return true;
-    }
     return false;
 }
 

@@ -68,6 +68,14 @@ inline void CheckName(const MStringT<60>& name)
     MRelativePath::CheckName(name);
 }
 
+/// True when the path is the folder or lies below it (both normal, without a trailing "/").
+inline bool IsSameOrBelow(const std::string& path, const std::string& folder)
+{
+    if (folder.empty() || path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
+}
+
 /// Seconds since 1970 of a date read as UTC, as file dates are.
 inline time_t ToUnixSeconds(const MDateTime& time)
 {
