@@ -546,6 +546,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
     // The walk's settings for one target: the definition itself or one of its copies.
     const auto prepare = [&](MXmlItem& item, const MStringT<60>& target) {
         params.Uninstall = uninstall != 0;
+        params.TargetPath = NormalisedPath(target);
         params.IgnoreSubDirs = GetFlag(item, "ignoresubdirs");
         params.MergePresets = (GetInt(item, "mergepresets", 1) & 0xFF) != 0;
         params.ExtensionSources.Clear();

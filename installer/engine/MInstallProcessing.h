@@ -46,6 +46,8 @@ public:
         MStringList ExtensionTargets;
         MStringT<60> DetectItemsPostfix;
         bool DetectItemsNoMBPostfix = false;
+        /// The target folder, normalised (native): an item's name counts only below it.
+        std::string TargetPath;
         /// The target is or lies in one of OwnFolders.
         bool OwnFolder = false;
         /// Only the files of earlier versions that zipped folders list are removed
@@ -305,6 +307,8 @@ private:
     void ReportFailure(const MStringT<60>& path, const MStringT<60>& error);
     /// Opens (making) the folder in up to 10 attempts; false when it could not.
     bool OpenWithRetries(Folder& folder);
+    /// True when the entry at path belongs to an enabled item: one's name (with the postfix)
+    /// stands in the part of the path below the target folder, the part the package gives.
     [[nodiscard]] bool IsDetected(const MStringT<60>& path, const ProcessingParams& params) const;
     /// True when the path is or lies in one of OwnFolders.
     [[nodiscard]] bool IsInOwnFolder(const MStringT<60>& path) const;

@@ -569,6 +569,11 @@ bool MInstallProcessing::IsDetected(const MStringT<60>& path, const ProcessingPa
 {
     if (!params.DetectItems)
         return true;
+    // The folders above the target are the user's and the system's: a name there tells nothing.
+    const std::string full = Native(path);
+    if (full.size() <= params.TargetPath.size() + 1 || !IsSameOrBelow(full, params.TargetPath))
+        return false;
+    const MStringT<60> below = NativePath::FromNative(full.c_str() + params.TargetPath.size() + 1);
     static const char* const kVariants[][2] = {
         {"QuillonPro", "Quillon"}, {"SarvikPlus", "Sarvik"}, {"TembrelDuo", "Tembrel"}};
     for (int i = 0; i < EnabledItems.GetCount(); ++i) {
@@ -583,7 +588,7 @@ bool MInstallProcessing::IsDetected(const MStringT<60>& path, const ProcessingPa
                     search = variant[1];
             probe = search;
         }
-        if (path.SearchCST(probe, 0) >= 0)
+        if (below.SearchCST(probe, 0) >= 0)
             return true;
     }
     return false;

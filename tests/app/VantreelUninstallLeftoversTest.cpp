@@ -18,17 +18,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The plug-in binaries below a sandbox root (links to folders followed: what a host would load).
-std::vector<std::string> Binaries(const std::string& root)
+// The plug-in binaries below a folder (links to folders followed: what a host would load).
+std::vector<std::string> BinariesIn(const std::string& folder)
 {
     std::vector<std::string> found;
     std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(root + "/usr/local/lib",
-                                                    fs::directory_options::follow_directory_symlink, error);
+    for (auto it =
+             fs::recursive_directory_iterator(folder, fs::directory_options::follow_directory_symlink, error);
          !error && it != fs::recursive_directory_iterator(); it.increment(error))
         if (it->path().extension() == ".so")
             found.push_back(it->path().string());
     return found;
+}
+
+// The plug-in binaries below a sandbox root.
+std::vector<std::string> Binaries(const std::string& root)
+{
+    return BinariesIn(root + "/usr/local/lib");
 }
 
 // The binaries of one plug-in among them.
@@ -45,6 +51,15 @@ void Replace(std::string& text, const std::string& from, const std::string& to)
     const size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     text.replace(at, from.size(), to);
+}
+
+// The text as an XML attribute's value between double quotes.
+std::string AttributeText(const std::string& text)
+{
+    std::string quoted;
+    for (const char c : text)
+        quoted += c == '"' ? std::string("&quot;") : c == '&' ? std::string("&amp;") : std::string(1, c);
+    return quoted;
 }
 
 // Gives version 17.07 of the site's package database a later time, as a real newer version has.
@@ -476,6 +491,78 @@ TEST_F(UninstallLeftovers, ALinkedFolderStaysNamedAndNothingBehindItIsTouched)
     }
 }
 
+TEST_F(UninstallLeftovers, APluginsNameInTheFoldersAboveOursDecidesNothing)
+{
+    // The user's VST3 folder, or the whole root, in a folder whose name holds a plug-in's: which
+    // plug-in a file belongs to is told by the package's part of its path alone, for an
+    // installation and an uninstallation alike.
+    const std::regex installed("<item name=\"(Orbisynth|Zyxt|Beatwright)\"[^>]* Installed=\"1\"");
+    const auto installedNames = [this, &installed] {
+        std::vector<std::string> names;
+        const std::string saved = ReadBytes(mSettings + "/SettingsPlugins.xml");
+        for (auto it = std::sregex_iterator(saved.begin(), saved.end(), installed);
+             it != std::sregex_iterator(); ++it)
+            names.push_back((*it)[1]);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const bool customVst3 : {true, false}) {
+        SCOPED_TRACE(customVst3 ? "the user's VST3 folder in ~/Zyxt-and-friends/vst3"
+                                : "the root in …/Zyxt-and-friends/root");
+        std::string custom;
+        // A fresh home laid out so, with the plug-ins' binaries on it.
+        const auto fresh = [&] {
+            Fresh();
+            if (customVst3) {
+                custom = FreshFolder("-home") + "/Zyxt-and-friends/vst3";
+                Settings("VST3CustomPath=\"" + AttributeText(custom) + "\"");
+            } else {
+                mRoot = FreshFolder("-above") + "/Zyxt-and-friends/root";
+                fs::create_directories(mRoot);
+                mEnvironment["VANTREEL_ROOT"] = mRoot;
+            }
+        };
+        const auto binaries = [&] {
+            std::vector<std::string> found = Binaries(mRoot);
+            for (const std::string& path : custom.empty() ? std::vector<std::string>() : BinariesIn(custom))
+                found.push_back(path);
+            return found;
+        };
+
+        fresh();
+        ProgramResult result = Run({"/silent", "Orbisynth;Zyxt;Beatwright"});
+        ASSERT_EQ(result.code, 0) << result.out;
+        ASSERT_EQ(binaries().size(), 12u);
+        if (customVst3) {
+            ASSERT_TRUE(fs::exists(custom + "/Orbisynth.vst3/Contents/x86_64-linux/Orbisynth.so"));
+        }
+        result = RunApart({"/silent", "/uninstall", "Zyxt"});
+        EXPECT_EQ(result.code, 0) << result.out << result.err;
+        EXPECT_TRUE(result.out.ends_with("\nAll finished.\n")) << result.out << result.err;
+        std::vector<std::string> left = binaries();
+        EXPECT_EQ(CountOf(left, "Zyxt"), 0u) << result.out;
+        EXPECT_EQ(CountOf(left, "Orbisynth"), 4u) << ReadBytes(mSettings + "/log.txt");
+        EXPECT_EQ(CountOf(left, "Beatwright"), 4u) << ReadBytes(mSettings + "/log.txt");
+        EXPECT_EQ(installedNames(), (std::vector<std::string>{"Beatwright", "Orbisynth"}));
+        // Still recorded: the next uninstallation finds and removes them.
+        result = RunApart({"/silent", "/uninstall"});
+        EXPECT_EQ(result.code, 0) << result.out << result.err;
+        EXPECT_TRUE(binaries().empty()) << result.out;
+
+        // An installation of one plug-in there places that one alone.
+        for (const std::string plugin : {"Orbisynth", "Zyxt"}) {
+            SCOPED_TRACE("an installation of " + plugin);
+            fresh();
+            result = RunApart({"/silent", plugin});
+            EXPECT_EQ(result.code, 0) << result.out << result.err;
+            left = binaries();
+            EXPECT_EQ(left.size(), 4u) << ReadBytes(mSettings + "/log.txt");
+            EXPECT_EQ(CountOf(left, plugin), 4u);
+            EXPECT_EQ(installedNames(), std::vector<std::string>{plugin});
+        }
+    }
+}
+
 } // namespace
 
 namespace {
@@ -515,10 +602,7 @@ protected:
     std::string UseCustomVst3()
     {
         const std::string folder = mRoot + "/usr/local/lib/myvst3";
-        std::string quoted;
-        for (const char c : folder)
-            quoted += c == '"' ? std::string("&quot;") : c == '&' ? std::string("&amp;") : std::string(1, c);
-        Settings("VST3CustomPath=\"" + quoted + "\"");
+        Settings("VST3CustomPath=\"" + AttributeText(folder) + "\"");
         return folder;
     }
     std::string Lib(const std::string& below) const { return mRoot + "/usr/local/lib/" + below; }
