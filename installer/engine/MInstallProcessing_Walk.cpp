@@ -318,16 +318,18 @@ void LinkUserFiles(int from, int to, const MXmlItem* entry, const MXmlItem* prev
 }
 
 /// Nothing is installed through the user's link (or over a file) at path, where a folder belongs:
-/// it is named, and stays as it is.
+/// it is named, with what the user can do about it, and stays as it is.
 [[noreturn]] void ThrowFolderInTheWay(const MStringT<60>& path)
 {
-    throw MException(
-        "",
-        MStringT<60>::Format("\"{0}\" is {1}: nothing is installed through it. Put the folder back "
-                             "in its place and run the installation again.")
-            .arg(path)
-            .arg(DescribeNonFolder(path)),
-        MInstallProcessing::kFolderInTheWay);
+    struct stat info;
+    const bool link = lstat(Native(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    throw MException("",
+                     MStringT<60>::Format("\"{0}\" is {1}: nothing is installed through it. {2} and run "
+                                          "the installation again.")
+                         .arg(path)
+                         .arg(DescribeNonFolder(path))
+                         .arg(link ? "Put the folder back in its place" : "Remove or move the file"),
+                     MInstallProcessing::kFolderInTheWay);
 }
 
 } // namespace

@@ -315,17 +315,27 @@ TEST_F(UninstallLeftovers, AnotherMakersBundleIsNeverTakenForAPluginOfOurs)
 TEST_F(UninstallLeftovers, ALinkedBundleStaysNamedAndTheOthersGoAtOnce)
 {
     // A plain file of the user's in such a place holds no plug-in: it stays, and everything
-    // else goes.
+    // else goes. An installation then writes nothing over it and says what to do with it.
     for (const std::string place : {"Zyxt.vst", "Zyxt.vst/Contents/x86_64-linux"}) {
         SCOPED_TRACE(place + " a file");
         InstallAll();
         fs::remove_all(Vst(place));
         WriteBytes(Vst(place), "mine");
-        const ProgramResult result = RunApart({"/silent", "/uninstall"});
+        ProgramResult result = RunApart({"/silent", "/uninstall"});
         EXPECT_EQ(result.code, 0) << result.out << result.err;
         EXPECT_TRUE(result.out.ends_with("\nAll finished.\n")) << result.out << result.err;
         EXPECT_EQ(ReadBytes(Vst(place)), "mine");
         EXPECT_TRUE(Binaries(mRoot).empty()) << result.out;
+
+        result = RunApart({"/silent", "Zyxt"});
+        EXPECT_EQ(result.code, 4) << result.out << result.err;
+        const std::vector<std::string> errors = LinesStartingWith(result.err, "Error: ");
+        ASSERT_EQ(errors.size(), 1u) << result.err;
+        EXPECT_TRUE(Holds(errors[0], "\"" + Vst(place) +
+                                         "\" is not a folder: nothing is installed through "
+                                         "it. Remove or move the file and run the installation again."))
+            << errors[0];
+        EXPECT_EQ(ReadBytes(Vst(place)), "mine");
     }
     for (const std::string linked : {"Zyxt.vst", "Zyxt.vst/Contents/x86_64-linux"}) {
         SCOPED_TRACE(linked);
