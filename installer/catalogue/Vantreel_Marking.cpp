@@ -19,6 +19,7 @@
 #include "xml/MXmlItem.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 using namespace CatalogueAttributes;
@@ -339,11 +340,24 @@ void Vantreel::CleanUpPKGAndMD5Files()
             if (!MRelativePath::IsSafe(relative) || IsPrivateSettingsName(MRelativePath::Split(relative)[0]))
                 continue; // only the package cache is cleaned
             const MStringT<60> folder = MPathFormat<0>::AppendPath(SettingsPath, relative);
+            // The package the record was placed from stays until a newer record names another:
+            // an update whose download fails or is cut leaves it the proof of the placed files.
+            std::string placed;
+            MXmlItem record;
+            MStringT<60> unread;
+            if (ReadStateRecord(UninstallStatePath, package->GetName(), record, unread)) {
+                const MStringT<60> file =
+                    record.GetAttribute(MInstallProcessing::kPackageFile, MStringT<60>());
+                if (!file.IsEmpty() && MRelativePath::IsSafe(file))
+                    placed = MPathFormat<0>::AppendPath(SettingsPath, file).GetSTDString();
+            }
             MStringList files;
             MFile::GetFileList(0, 1, folder, folder, 0, files, nullptr, nullptr);
             for (int i = 0; i < files.GetCount(); ++i) {
+                const std::string path = MPathFormat<0>::AppendPath(folder, files[i]).GetSTDString();
                 if (EqualsFolded(files[i], name) || EqualsFolded(files[i], sideName) ||
-                    !IsPackageFileName(files[i], package->Name))
+                    !IsPackageFileName(files[i], package->Name) ||
+                    (!placed.empty() && (path == placed || path == placed + ".md5")))
                     continue;
                 try {
                     MFile::Delete(MPathFormat<0>::AppendPath(folder, files[i]));

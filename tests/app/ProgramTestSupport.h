@@ -149,9 +149,12 @@ inline ProgramResult Finish(pid_t child, int out, int err = -1)
 }
 
 /// A site (below the test server's files) written from the demo description as changed, its
-/// add-on list naming the site itself as the add-ons' server.
-inline std::string WriteChangedSite(const std::string& name, const std::function<void(std::string&)>& change)
+/// lists naming server (else the site itself) as the server of its packages and add-ons.
+inline std::string WriteChangedSite(const std::string& name, const std::function<void(std::string&)>& change,
+                                    std::string server = "")
 {
+    if (server.empty())
+        server = "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().port) + "/" + name;
     const std::string site = HTTPSServers::Get().FilePath(name);
     std::filesystem::remove_all(site);
     std::string description =
@@ -159,8 +162,7 @@ inline std::string WriteChangedSite(const std::string& name, const std::function
     change(description);
     MXmlItem tree;
     LoadXmlText(tree, description);
-    ServerTree::Write(tree, Utf8(site),
-                      Utf8("https://127.0.0.1:" + std::to_string(HTTPSServers::Get().port) + "/" + name));
+    ServerTree::Write(tree, Utf8(site), Utf8(server));
     return site;
 }
 

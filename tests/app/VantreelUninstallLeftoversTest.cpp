@@ -8,10 +8,13 @@
 #include "tests/app/ProgramTestSupport.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -587,16 +590,55 @@ protected:
     // another time than those of 17.05, as real versions' files do.
     void UseLaterSite()
     {
-        static const bool written = [] {
-            const std::string site = WriteChangedSite("laterfiles", [](std::string& text) {
+        static const bool written = (WriteLaterSite("laterfiles"), true);
+        (void)written;
+        UseSite("laterfiles");
+    }
+    // Writes that site as name, its packages served from server ("": the site itself).
+    static std::string WriteLaterSite(const std::string& name, const std::string& server = "")
+    {
+        const std::string site = WriteChangedSite(
+            name,
+            [](std::string& text) {
                 Replace(text, "versions=\"17.04;17.05\" beta",
                         "filetimes=\"17.07=2027-01-04 10:00:00\" versions=\"17.04;17.05;17.07\" beta");
-            });
-            DateVersion1707Later(site);
+            },
+            server);
+        DateVersion1707Later(site);
+        return site;
+    }
+    // An update of a plug-in installed into the shared folders alone to 17.07, whose package
+    // never comes: the server has it no more ("gone": 404), or stalls in it and the run is
+    // killed there ("stall").
+    void FailedUpdate(const std::string& answer)
+    {
+        static const bool written = [] {
+            const std::string package = "ROREradozo_binx64_17.07.pkg";
+            fs::remove(WriteLaterSite("latergone") + "/download/PKG/ROREradozo/binx64/" + package);
+            WriteLaterSite("laterstall", FaultyServer("stall", package, "laterstall"));
             return true;
         }();
         (void)written;
-        UseSite("laterfiles");
+        UseSite(answer == "stall" ? "laterstall" : "latergone");
+        const std::vector<std::string> words = {BuiltProgram(VANTREEL_PROGRAM), "/silent", "/flcloud",
+                                                "Zyxt"};
+        int out = -1;
+        const pid_t child = StartWith(words, mEnvironment, &out);
+        if (answer == "stall") {
+            for (int i = 0; i < 12000 && !Holds(ReadLog(), "ROREradozo_binx64_17.07.pkg: "); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            kill(child, SIGKILL);
+        }
+        const ProgramResult result = Finish(child, out);
+        EXPECT_EQ(result.code, answer == "stall" ? -1 : 4) << result.out;
+        EXPECT_TRUE(Holds(ReadLog(), "ROREradozo_binx64_17.07.pkg: ")) << "no update";
+        UseLaterSite();
+    }
+    // The log so far ("" before there is one).
+    std::string ReadLog() const
+    {
+        std::error_code error;
+        return fs::exists(mSettings + "/log.txt", error) ? ReadBytes(mSettings + "/log.txt") : std::string();
     }
     // The program's runs get the test shim with these settings (none: without it).
     void Shim(const std::map<std::string, std::string>& settings)
@@ -729,6 +771,27 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
          {},
          [this](const std::string& custom) {
              Touch(custom + "/Zyxt.vst3" + kZyxtBinary);
+             Touch(Lib("components/Zyxt.component") + kZyxtBinary);
+         },
+         ""},
+        {"the same after an update whose package the server no longer has",
+         "Zyxt",
+         true,
+         true,
+         {},
+         [this](const std::string& custom) {
+             FailedUpdate("gone");
+             Touch(custom + "/Zyxt.vst3" + kZyxtBinary);
+             Touch(Lib("components/Zyxt.component") + kZyxtBinary);
+         },
+         ""},
+        {"the same after an update killed while its package downloads",
+         "Zyxt",
+         true,
+         true,
+         {},
+         [this](const std::string&) {
+             FailedUpdate("stall");
              Touch(Lib("components/Zyxt.component") + kZyxtBinary);
          },
          ""},
