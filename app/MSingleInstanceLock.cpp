@@ -73,15 +73,12 @@ MStringT<60> GetCause(const std::string& path, int error, const struct stat* ope
     return MStringT<60>(std::strerror(error));
 }
 
-/// Whether both paths name one file (two locks on it would refuse each other), by the file
-/// where both exist, else by the path.
-bool IsSameFile(const MStringT<60>& first, const MStringT<60>& second)
+/// Whether both open files are one (two locks on it would refuse each other), whatever the paths
+/// that named them: another spelling, a link in a folder's place.
+bool IsSameFile(int first, int second)
 {
     struct stat a, b;
-    if (lstat(first.GetSTDString().c_str(), &a) == 0 && lstat(second.GetSTDString().c_str(), &b) == 0)
-        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-    return MPathFormat<0>::GetCorrectPath(first).GetSTDString() ==
-           MPathFormat<0>::GetCorrectPath(second).GetSTDString();
+    return fstat(first, &a) == 0 && fstat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 } // namespace
@@ -89,13 +86,29 @@ bool IsSameFile(const MStringT<60>& first, const MStringT<60>& second)
 bool MSingleInstanceLock::Acquire(const MStringT<60>& path, const MStringT<60>& added)
 {
     Release();
-    // Taken first, so that a failure of the settings folder's own lock leaves none held.
+    // Both files are open before either is locked: only then can one be told from the other.
+    // The added one is taken first, so that a failure of the settings folder's own lock leaves
+    // none held.
     std::unique_ptr<MSingleInstanceLock> other;
-    if (!added.IsEmpty() && !IsSameFile(path, added)) {
+    if (!added.IsEmpty()) {
         other = std::make_unique<MSingleInstanceLock>();
-        if (!other->Acquire(added))
-            return false;
+        other->Open(added);
     }
+    Open(path);
+    if (other != nullptr && IsSameFile(Descriptor, other->Descriptor))
+        other.reset();
+    if (other != nullptr && !other->Lock(added)) {
+        Release();
+        return false;
+    }
+    if (!Lock(path))
+        return false;
+    mAdded = std::move(other);
+    return true;
+}
+
+void MSingleInstanceLock::Open(const MStringT<60>& path)
+{
     const std::string native = path.GetSTDString();
     Descriptor = open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (Descriptor < 0)
@@ -107,16 +120,18 @@ bool MSingleInstanceLock::Acquire(const MStringT<60>& path, const MStringT<60>& 
         Release();
         ThrowLockError(path, cause);
     }
+}
+
+bool MSingleInstanceLock::Lock(const MStringT<60>& path)
+{
     Result = flock(Descriptor, LOCK_EX | LOCK_NB);
-    if (Result == 0) {
-        mAdded = std::move(other);
+    if (Result == 0)
         return true;
-    }
     const int error = errno;
     Release();
     if (error == EWOULDBLOCK)
         return false;
-    ThrowLockError(path, GetCause(native, error, nullptr));
+    ThrowLockError(path, GetCause(path.GetSTDString(), error, nullptr));
 }
 
 void MSingleInstanceLock::Release()

@@ -21,10 +21,10 @@ public:
     /// "VANTREEL_LOCK_PATH": a lock taken besides the settings folder's, never in its place; empty
     /// when unset.
     [[nodiscard]] static MStringT<60> GetAddedPath();
-    /// Opens the file (created when missing) and takes the lock, and added's too when it names
-    /// another file; false when another process holds either (then neither is held). Raises
-    /// MException naming the file and the cause when one cannot be opened or locked, is no plain
-    /// file (a link, a folder), or belongs to another user (named); neither is held then.
+    /// Opens the file (created when missing) and takes the lock, and added's too when it is
+    /// another file (compared as opened, whatever the spelling); false when another process holds either
+    /// (then neither is held). Raises MException naming the file and the cause when one cannot be opened or
+    /// locked, is no plain file (a link, a folder), or belongs to another user (named); neither is held then.
     bool Acquire(const MStringT<60>& path, const MStringT<60>& added = MStringT<60>());
     /// Releases the locks and closes their files; nothing when none is held.
     void Release();
@@ -36,6 +36,13 @@ public:
     int Result = 0;
 
 private:
+    /// Opens the file at path (created when missing) into Descriptor; raises MException naming
+    /// it and the cause when it cannot be opened or is no plain file of this user.
+    void Open(const MStringT<60>& path);
+    /// Takes the lock on the open file: false, and the file closed, when another process holds
+    /// it; raises MException naming path when it cannot be locked.
+    bool Lock(const MStringT<60>& path);
+
     // The added file's lock, held with this one.
     std::unique_ptr<MSingleInstanceLock> mAdded;
 };

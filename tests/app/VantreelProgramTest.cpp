@@ -301,6 +301,8 @@ TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeF
     const std::string session = mRuntime; // SetUp below makes new folders
     const std::string other = FreshFolder("-other-runtime");
     chmod(other.c_str(), 0700);
+    // The settings folder reached through a link of its own (made by the first run).
+    fs::create_directory_symlink(mSettings, other + "/settings");
     const Case cases[] = {
         {"a desktop run, then one without a runtime folder", session, ""},
         {"a run without a runtime folder, then a desktop run", "", session},
@@ -308,6 +310,12 @@ TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeF
         {"a runtime folder that is gone", session, session + "/gone"},
         {"two further lock files", session, session, other + "/first.lock", other + "/second.lock"},
         {"a further lock file for the second run only", session, session, "", other + "/second.lock"},
+        // The settings folder's own lock, in another spelling, is that lock: the first run runs.
+        {"the own lock as \"/./\"", session, session, mSettings + "/./vantreel.lock"},
+        {"the own lock as \"//\"", session, session, mSettings + "//vantreel.lock"},
+        {"the own lock through \"..\"", session, session, mSettings + "/../Fetchkin/vantreel.lock"},
+        {"the own lock through a link to the settings folder", session, session,
+         other + "/settings/vantreel.lock", other + "/settings/vantreel.lock"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -327,7 +335,12 @@ TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeF
         // A generous bound for the start; the stall then holds the run for half a minute at least.
         for (int i = 0; i < 600 && !fetching(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(fetching()) << ReadBytes(mSettings + "/log.txt");
+        if (!fetching()) { // the next row starts afresh
+            kill(first, SIGKILL);
+            const ProgramResult ended = Finish(first, firstOut);
+            ADD_FAILURE() << "the first run never fetched: " << ended.code << " " << ended.out;
+            continue;
+        }
         // Stopped, the first run changes nothing while the second runs: what changes is the second's.
         ASSERT_EQ(kill(first, SIGSTOP), 0);
         const auto stopped = [&] {
