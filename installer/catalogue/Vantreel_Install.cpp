@@ -786,9 +786,11 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         item->UpdateStatus();
         // The package is in place: a settings file that cannot be written does not undo that.
         SaveSettings(Packages);
-        SetDownloadInfo(MStringT<60>::Format(uninstall ? "Unistallation of {0} package finished successfully."
-                                                       : "Installation of {0} package finished successfully.")
-                            .arg(path),
+        // An uninstallation has no package file: it names the package.
+        SetDownloadInfo(MStringT<60>::Format(uninstall
+                                                 ? "Uninstallation of {0} package finished successfully."
+                                                 : "Installation of {0} package finished successfully.")
+                            .arg(uninstall ? item->GetName() : path),
                         0, 0);
     } catch (const MException& error) {
         InstallProcessing.PreviousRecord = nullptr;

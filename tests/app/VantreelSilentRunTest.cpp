@@ -166,6 +166,10 @@ TEST_F(SilentRun, AllPluginsThenUninstallLeavesTheDocumentedResidue)
         }
     }
     EXPECT_FALSE(Holds(ReadBytes(mSettings + "/SettingsPlugins.xml"), "Installed=\"1\""));
+    // The log names the package removed.
+    EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"),
+                      "info : Uninstallation of ROREradozo_binx64 package finished successfully."))
+        << ReadBytes(mSettings + "/log.txt");
 
     // Nothing installed: the next uninstallation ends at once.
     result = Run({"/silent", "/uninstall"});
