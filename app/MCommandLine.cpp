@@ -69,8 +69,8 @@ MStringT<60> GetUsageText(const MStringT<60>& programName)
                "  /runtestafterbuild  show the box that says the build is ready\n"
                "  /help, -h, --help   this text (exit code 3)\n"
                "  --updated-from DIR  the self-update names the program folder it replaced\n"
-               "Plug-in names are separate arguments or one argument split at \";\"; case is "
-               "ignored.")
+               "Plug-in names are separate arguments or one argument split at \";\"; case and "
+               "accents are ignored.")
         .arg(program)
         .arg(program);
 }

@@ -48,6 +48,8 @@ TEST_F(VantreelProgram, HelpPrintsTheUsageAndEndsWith3)
     const std::string usage = result.out;
     EXPECT_EQ(result.code, 3);
     EXPECT_TRUE(usage.starts_with("Usage: " + BuiltProgram(VANTREEL_PROGRAM) + " ")) << usage;
+    // What a name may differ in, as the runs compare them (SilentRun's "bëatwright").
+    EXPECT_TRUE(Holds(usage, "; case and accents are ignored.\n")) << usage;
     // Nothing was started that needs the lock or the log.
     EXPECT_FALSE(fs::exists(mSettings + "/log.txt"));
 

@@ -96,7 +96,8 @@ protected:
 
 TEST_F(SilentRun, NamedPluginsInstallAndASecondRunRewritesNothing)
 {
-    ProgramResult result = Run({"/silent", "Orbisynth;beatwright"});
+    // Names are told apart neither by case nor by accents, as the usage says.
+    ProgramResult result = Run({"/silent", "Orbisynth;bëatwright"});
     ASSERT_EQ(result.code, 0) << result.out << ReadBytes(mSettings + "/log.txt");
     const std::string plugins = Plugins();
     for (const char* part : {"vst/Quorvane/Orbisynth.vst/", "vst3/Quorvane/Orbisynth.vst3/",
