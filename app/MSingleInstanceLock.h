@@ -22,9 +22,10 @@ public:
     /// when unset.
     [[nodiscard]] static MStringT<60> GetAddedPath();
     /// Opens the file (created when missing) and takes the lock, and added's too when it is
-    /// another file (compared as opened, whatever the spelling); false when another process holds either
-    /// (then neither is held). Raises MException naming the file and the cause when one cannot be opened or
-    /// locked, is no plain file (a link, a folder), or belongs to another user (named); neither is held then.
+    /// another file (compared as opened, whatever the spelling); false when another process
+    /// holds either (then neither is held). Raises MException naming the file and the cause when
+    /// one cannot be opened or locked, is no plain file (a link, a folder), or belongs to another
+    /// user (named); neither is held then.
     bool Acquire(const MStringT<60>& path, const MStringT<60>& added = MStringT<60>());
     /// Releases the locks and closes their files; nothing when none is held.
     void Release();
