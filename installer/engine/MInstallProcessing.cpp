@@ -524,9 +524,9 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
     mUnproven.clear();
     mEntryChain.clear();
     mOwnTargets.clear();
-    // An uninstallation walks the targets in the company's folders last: a file elsewhere whose
-    // time changed is compared with the copy there before that goes. An installation compares
-    // another maker's bundle with them as well.
+    // The targets in the company's folders are walked last: a file elsewhere whose time changed
+    // is compared with the copy there before that goes (an uninstallation) or is rebuilt (an
+    // installation telling our bundle from another maker's).
     std::vector<MXmlItem*> targets;
     if (GetFlag(root, "enabled"))
         targets.push_back(&root);
@@ -544,9 +544,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
             targets.Add(extensions.GetCurrent()->GetExistingAttribute("dst").GetString());
         }
     };
-    if (uninstall)
-        std::stable_partition(targets.begin(), targets.end(),
-                              [&](MXmlItem* target) { return !isOwn(target); });
+    std::stable_partition(targets.begin(), targets.end(), [&](MXmlItem* target) { return !isOwn(target); });
     for (MXmlItem* target : targets) {
         if (!isOwn(target))
             continue;

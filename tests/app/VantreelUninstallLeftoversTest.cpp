@@ -831,14 +831,21 @@ TEST_F(PluginFileProof, AnUpdateKeepsTheUsersFilesInOurBundleAsAnUninstallationD
         std::map<std::string, std::string> shim;
         bool mount; // a file system of the user's mounted at Zyxt.vst/Contents/Samples
         bool kept;  // the user's files all kept in the new version
+        bool touch; // the binary in the components folder touched before the update
     } cases[] = {
-        {"links made", {}, false, true},
-        {"links refused, as vfat and exFAT refuse them", {{"VANTREEL_TEST_LINK_ERRNO", "1"}}, false, true},
+        {"links made", {}, false, true, false},
+        {"links made, the binary in the components folder touched", {}, false, true, true},
+        {"links refused, as vfat and exFAT refuse them",
+         {{"VANTREEL_TEST_LINK_ERRNO", "1"}},
+         false,
+         true,
+         false},
         {"links refused and no room for a copy of notes.txt",
          {{"VANTREEL_TEST_LINK_ERRNO", "1"}, {"VANTREEL_TEST_FULL_FOR", "notes.txt"}},
          false,
+         false,
          false},
-        {"a file system mounted in the bundle", {}, true, false},
+        {"a file system mounted in the bundle", {}, true, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -853,6 +860,8 @@ TEST_F(PluginFileProof, AnUpdateKeepsTheUsersFilesInOurBundleAsAnUninstallationD
         for (const std::string& path : mine)
             WriteBytes(path, "mine");
         const std::string before = ReadBytes(Vst("Zyxt.vst") + kZyxtBinary);
+        if (c.touch)
+            Touch(Lib("components/Zyxt.component") + kZyxtBinary);
         UseLaterSite();
         Shim(c.shim);
         ProgramResult result;
