@@ -548,7 +548,7 @@ TEST_F(EngineTest, AnUpdateLeavesInABundleTheNewVersionsFilesAndTheUsersOnly)
     const std::vector<std::string> bundles = {Root() + "/usr/local/lib/vst/Quorvane/Orbisynth.vst",
                                               Root() + "/usr/local/lib/vst3/Quorvane/Orbisynth.vst3"};
     // Each bundle as the version placed it, with the user's notes once saved.
-    const auto expected = [this](const std::string& version, bool notes) {
+    const auto expected = [](const std::string& version, bool notes) {
         const std::string scratch = FreshFolder("-expected");
         WriteFileAt(scratch + "/Contents/x86_64-linux/Orbisynth.so",
                     Program(std::string("Orbisynth ") + (version == "A" ? "1" : "2"), 3000));
