@@ -135,22 +135,13 @@ void LinkUserFiles(int from, int to, const MXmlItem* entry, const std::vector<co
                    MStringList& lost)
 {
     std::vector<std::string> names;
-    {
-        const int listing = dup(from);
-        DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
-        if (entries == nullptr) {
-            if (listing >= 0)
-                close(listing);
-            lost.Add(MStringT<60>::Format("\"{0}\" ({1})").arg(path).arg(MStringT<60>(std::strerror(errno))));
-            return;
-        }
-        while (const dirent* item = readdir(entries))
-            if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0 &&
-                !std::string(item->d_name).starts_with(MTargetFolder::kTemporaryPrefix))
-                names.emplace_back(item->d_name);
-        closedir(entries);
+    if (!ListNames(from, names)) {
+        lost.Add(MStringT<60>::Format("\"{0}\" ({1})").arg(path).arg(MStringT<60>(std::strerror(errno))));
+        return;
     }
     for (const std::string& name : names) {
+        if (name.starts_with(MTargetFolder::kTemporaryPrefix))
+            continue; // a run's own staging
         const MXmlItem* now = entry != nullptr ? FindChildEntry(*entry, name, params) : nullptr;
         std::vector<const MXmlItem*> before;
         bool listedFolder = now == nullptr || now->HasName("dir");

@@ -597,21 +597,12 @@ bool MInstallProcessing::IsFolderCurrent(int parent, const MStringT<60>& name, M
         openat(parent, Native(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0)
         return false;
-    std::set<std::string> present;
-    {
-        const int listing = dup(descriptor);
-        DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
-        if (entries == nullptr) {
-            if (listing >= 0)
-                close(listing);
-            close(descriptor);
-            return false;
-        }
-        while (const dirent* item = readdir(entries))
-            if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
-                present.insert(item->d_name);
-        closedir(entries);
+    std::vector<std::string> names;
+    if (!ListNames(descriptor, names)) {
+        close(descriptor);
+        return false;
     }
+    const std::set<std::string> present(names.begin(), names.end());
     bool current = true;
     std::set<std::string> expected;
     try {

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -178,6 +179,29 @@ inline bool MatchesEntry(const MXmlItem& entry, const struct stat& info)
     } catch (const MException&) {
         return false; // a time that cannot be read shows nothing
     }
+}
+
+/// The names in the open folder (kept open; "." and ".." left out) in names; false when it
+/// cannot be read, errno saying why.
+inline bool ListNames(int folder, std::vector<std::string>& names)
+{
+    names.clear();
+    const int listing = dup(folder);
+    DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (entries == nullptr) {
+        const int error = errno;
+        if (listing >= 0)
+            close(listing);
+        errno = error;
+        return false;
+    }
+    // The copy shares its position with the folder's descriptor: a listing before left it at the end.
+    rewinddir(entries);
+    while (const dirent* entry = readdir(entries))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    closedir(entries);
+    return true;
 }
 
 /// Puts a folder entry on the walk's chain for as long as it lives.
