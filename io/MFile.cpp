@@ -45,8 +45,9 @@ timespec ToTimespec(const MDateTime* value)
 
 namespace {
 
-// Removes the entries of an open folder; the descriptor is consumed.
-bool RemoveEntries(int folder)
+// Removes the entries of an open folder on the file system device; the descriptor is
+// consumed. The first entry that stayed is added to stayed, below within.
+bool RemoveEntries(int folder, dev_t device, const std::string& within, std::string* stayed)
 {
     DIR* listing = fdopendir(folder);
     if (listing == nullptr) {
@@ -54,33 +55,63 @@ bool RemoveEntries(int folder)
         return false;
     }
     bool ok = true;
+    int error = 0;
     while (const dirent* entry = readdir(listing)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        ok = RemoveTree::At(dirfd(listing), entry->d_name) && ok;
+        if (!RemoveTree::Below(dirfd(listing), entry->d_name, device, within + "/" + entry->d_name, stayed)) {
+            ok = false;
+            error = errno;
+        }
     }
     closedir(listing);
+    if (!ok)
+        errno = error;
     return ok;
 }
 
 } // namespace
 
-bool RemoveTree::At(int parent, const char* name)
+bool RemoveTree::Below(int parent, const char* name, dev_t device, const std::string& path,
+                       std::string* stayed)
 {
+    const auto keep = [&] {
+        if (stayed != nullptr && stayed->empty())
+            *stayed = path;
+        return false;
+    };
     if (unlinkat(parent, name, 0) == 0)
         return true;
     if (errno != EISDIR && errno != EPERM)
-        return false;
+        return keep();
     const int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0)
-        return false;
-    const bool emptied = RemoveEntries(folder);
+        return keep();
+    // Another file system mounted here is not the tree's: it stays whole.
+    struct stat info;
+    if (fstat(folder, &info) != 0 || info.st_dev != device) {
+        close(folder);
+        errno = EXDEV;
+        return keep();
+    }
+    const bool emptied = RemoveEntries(folder, device, path, stayed);
     const int inner = errno;
     if (unlinkat(parent, name, AT_REMOVEDIR) == 0 && emptied)
         return true;
     if (!emptied)
         errno = inner; // the entry that stayed says why, not the folder it kept full
-    return false;
+    return emptied ? keep() : false;
+}
+
+bool RemoveTree::At(int parent, const char* name, std::string* stayed)
+{
+    // The tree is the file system's of the folder holding it.
+    const char* slash = std::strrchr(name, '/');
+    const std::string container = slash == nullptr ? "." : slash == name ? "/" : std::string(name, slash);
+    struct stat info;
+    if (fstatat(parent, container.c_str(), &info, 0) != 0)
+        return false;
+    return Below(parent, name, info.st_dev, name, stayed);
 }
 
 bool MFile::Exists(const MStringT<60>& path, char /*flag*/)

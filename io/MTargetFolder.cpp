@@ -254,8 +254,16 @@ void MTargetFolder::DeleteChild(int parent, const MStringT<60>& name, const MStr
     struct stat info;
     if (fstatat(parent, native.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
         return;
-    if (!RemoveTree::At(parent, native.c_str()))
-        FileError::Throw("Could not delete object \"{0}\".", path);
+    std::string stayed;
+    if (!RemoveTree::At(parent, native.c_str(), &stayed)) {
+        // What stayed is named at its place below path.
+        const size_t below = stayed.find('/');
+        const MStringT<60> named =
+            below == std::string::npos
+                ? path
+                : MPathFormat<0>::AppendPath(path, NativePath::FromNative(stayed.substr(below + 1).c_str()));
+        FileError::Throw("Could not delete object \"{0}\".", named);
+    }
 }
 
 std::string MTargetFolder::GetTemporaryName()

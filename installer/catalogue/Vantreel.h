@@ -1012,6 +1012,9 @@ private:
     // Under mSilentErrorLock: the binaries this run's uninstallations kept in folders other makers
     // share, as nothing showed them the package's (MInstallProcessing::UnprovenFiles).
     MStringList mUnprovenFiles;
+    // Under mSilentErrorLock: the warnings this run's installations and uninstallations gave
+    // (MInstallProcessing::Warnings), for the message a window run ends with.
+    MStringList mRunWarnings;
     std::atomic<bool> mStopBeforeStart{false};
     // RetryFormerFileRemoval has run in this run of the program (under PackageListLock).
     bool mFormerFilesRetried = false;

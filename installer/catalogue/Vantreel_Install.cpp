@@ -695,27 +695,23 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
                 }
             }
             // The folders earlier installations made stay recorded; a package names none itself.
-            std::unique_ptr<MXmlItem> previous = std::make_unique<MXmlItem>();
-            try {
-                previous->LoadXML(statePath);
-            } catch (const MException&) {
-                previous.reset();
-            }
-            MInstallProcessing::CarryCreatedFolders(*definition, previous.get());
-            // Until the new files are placed the record lists the old ones as well, so an
-            // uninstallation after a run cut short finds both.
-            MXmlItem pending(*definition);
-            MInstallProcessing::KeepPreviousEntries(pending, previous.get());
-            pending.SaveXML(statePath, 0);
-            previousRecord = std::move(previous);
+            previousRecord = MInstallProcessing::SavePendingRecord(*definition, statePath);
             InstallProcessing.PreviousRecord = previousRecord.get();
         }
 
+        // What the engine warned of is said again where a window run ends.
+        const auto takeWarnings = [this] {
+            MLockerT<1> locker(mSilentErrorLock);
+            for (int i = 0; i < InstallProcessing.Warnings.GetCount(); ++i)
+                if (!IsNamedExactly(mRunWarnings, InstallProcessing.Warnings[i]))
+                    mRunWarnings.Add(InstallProcessing.Warnings[i]);
+        };
         try {
             if (!unrecorded)
                 InstallProcessing.Process(definition, package.get(), FileInfoText, InstallProgress,
                                           uninstall);
         } catch (const MException&) {
+            takeWarnings();
             InstallProcessing.PreviousRecord = nullptr;
             try {
                 if (!uninstall) {
@@ -728,6 +724,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
             }
             throw;
         }
+        takeWarnings();
         InstallProcessing.PreviousRecord = nullptr;
         if (!uninstall) {
             definition->SaveXML(statePath, 0); // with the folders the run made

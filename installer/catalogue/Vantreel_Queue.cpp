@@ -628,6 +628,7 @@ void Vantreel::FinalizeFailedRun()
         mKeptPaths.Clear();
         mFailedRemovals.Clear();
         mUnprovenFiles.Clear();
+        mRunWarnings.Clear();
     }
     MLockerT<1> locker(PackageListLock);
     for (MPluginItem& plugin : PluginItems) {

@@ -238,26 +238,46 @@ void Vantreel::FinalizePluginInstallation()
         // A plug-in asked for that the run did not place fails it as well.
         if (!notPlaced.IsEmpty())
             left = left.IsEmpty() ? notPlaced : MStringT<60>(notPlaced) << MStringT<60>(" ") << left;
+        // What the run warned of (another maker's bundle replaced) ends its message, and is shown
+        // in a box when none would be.
+        MStringT<60> warned;
+        {
+            MLockerT<1> warnings(mSilentErrorLock);
+            warned = mRunWarnings.GetString(" ");
+            mRunWarnings.Clear();
+        }
+        const auto withWarnings = [&warned](const MStringT<60>& text) {
+            return warned.IsEmpty() ? text : MStringT<60>(text) << MStringT<60>(" ") << warned;
+        };
+        MStringT<60> outcome;
+        bool ends = true;
         if (!left.IsEmpty()) {
-            SetDownloadInfo(MStringT<60>("Package run failed. ") << left, 1, 0);
-            ReportError(left);
+            ends = false;
+            SetDownloadInfo(withWarnings(MStringT<60>("Package run failed. ") << left), 1, 0);
+            ReportError(withWarnings(left));
         } else if (RunKind == 1) {
             // The hint to restart macOS so that AU plug-ins register with Core Audio has no meaning
             // on Linux.
-            SetDownloadInfo(GetRunSuccessText(RunKind), 1, 1.0);
+            outcome = GetRunSuccessText(RunKind);
             announce = true;
         } else if (RunKind == 3) {
-            SetDownloadInfo(GetRunSuccessText(RunKind), 1, 1.0);
+            outcome = GetRunSuccessText(RunKind);
+            announce = !warned.IsEmpty();
         } else if (RunKind == 2) {
-            SetDownloadInfo(RunRemovedText, 1, 1.0);
+            outcome = RunRemovedText;
+            announce = !warned.IsEmpty();
+        } else {
+            ends = false;
         }
+        if (ends)
+            SetDownloadInfo(withWarnings(outcome), 1, 1.0);
         RunKind = 0;
         InstallingPackages = 0;
         EndCommandLineRun();
         SaveSettings(All);
         locker.reset();
         if (announce)
-            Inform(GetRunSuccessText(1));
+            Inform(withWarnings(outcome));
     }
     bool anyInstalled = false;
     for (const MPluginItem& plugin : PluginItems)

@@ -4,6 +4,7 @@
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/detail/Attributes.h"
 #include "installer/engine/detail/EngineFiles.h"
+#include "io/MConsoleStream.h"
 #include "io/MFile.h"
 #include "io/MModule.h"
 #include "io/MPathFormat.h"
@@ -361,6 +362,24 @@ void MInstallProcessing::KeepPreviousEntries(MXmlItem& definition, const MXmlIte
     });
 }
 
+std::unique_ptr<MXmlItem> MInstallProcessing::SavePendingRecord(MXmlItem& definition,
+                                                                const MStringT<60>& statePath)
+{
+    std::unique_ptr<MXmlItem> previous = std::make_unique<MXmlItem>();
+    try {
+        previous->LoadXML(statePath);
+    } catch (const MException&) {
+        previous.reset();
+    }
+    CarryCreatedFolders(definition, previous.get());
+    // Until the new files are placed the record lists the old ones as well, so an
+    // uninstallation after a run cut short finds both.
+    MXmlItem pending(definition);
+    KeepPreviousEntries(pending, previous.get());
+    pending.SaveXML(statePath, 0);
+    return previous;
+}
+
 namespace {
 
 /// While an installation runs, the record's entries of earlier versions are set aside (never
@@ -500,11 +519,14 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
     } recordOnExit{*this, root, uninstall == 0};
 
     ReplacedBundles.Clear();
+    UnkeptBundles.Clear();
+    Warnings.Clear();
     mUnproven.clear();
     mEntryChain.clear();
     mOwnTargets.clear();
-    // An uninstallation walks the targets in the company's folders last: a file elsewhere whose
-    // time changed is compared with the copy there before that goes.
+    // The targets in the company's folders are walked last: a file elsewhere whose time changed
+    // is compared with the copy there before that goes (an uninstallation) or is rebuilt (an
+    // installation telling our bundle from another maker's).
     std::vector<MXmlItem*> targets;
     if (GetFlag(root, "enabled"))
         targets.push_back(&root);
@@ -522,18 +544,15 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
             targets.Add(extensions.GetCurrent()->GetExistingAttribute("dst").GetString());
         }
     };
-    if (uninstall) {
-        std::stable_partition(targets.begin(), targets.end(),
-                              [&](MXmlItem* target) { return !isOwn(target); });
-        for (MXmlItem* target : targets) {
-            if (!isOwn(target))
-                continue;
-            OwnTarget own;
-            own.path = target->GetExistingAttribute("currentpath").GetString();
-            if (target != &root)
-                readExtensions(*target, own.sources, own.targets);
-            mOwnTargets.push_back(own);
-        }
+    std::stable_partition(targets.begin(), targets.end(), [&](MXmlItem* target) { return !isOwn(target); });
+    for (MXmlItem* target : targets) {
+        if (!isOwn(target))
+            continue;
+        OwnTarget own;
+        own.path = target->GetExistingAttribute("currentpath").GetString();
+        if (target != &root)
+            readExtensions(*target, own.sources, own.targets);
+        mOwnTargets.push_back(own);
     }
 
     ProcessingParams params;
@@ -635,6 +654,27 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
 
     if (FailedFiles > 0)
         throw MException("", MStringT<60>::Format("{0} file(s) could not be written.").arg(FailedFiles), 0);
+    // Trying again meets the same files.
+    if (UnkeptBundles.GetCount() > 0)
+        throw MException("", UnkeptBundles.GetString(" "), kFolderInTheWay);
+}
+
+void MInstallProcessing::Warn(const MStringT<60>& line)
+{
+    if (IsNamedExactly(Warnings, line))
+        return;
+    Warnings.Add(line);
+    WriteToLog(MStringT<60>("    ") << line);
+    if (!QuietConsole)
+        MConsoleStream().WriteLine(line, 1);
+}
+
+bool MInstallProcessing::IsInProgramFolder() const
+{
+    if (mEntryChain.empty())
+        return false;
+    const MStringT<60> folder = GetEntryName(*mEntryChain.back());
+    return EqualsFolded(folder, "x86_64-linux") || EqualsFolded(folder, "MacOS");
 }
 
 bool MInstallProcessing::RetryFormerFileRemoval(MXmlItem& record)

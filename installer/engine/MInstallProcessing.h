@@ -72,8 +72,8 @@ public:
     /// Attempts at a file that cannot be written when nobody can be asked, 100 ms apart.
     static constexpr int kSilentAttempts = 10;
     /// The code of the MException an installation raises when a link (or a file) stands where
-    /// a folder of its target belongs: nothing is written through it, and trying again meets it
-    /// again.
+    /// a folder of its target belongs (nothing is written through it), or when the user's files
+    /// in a bundle could not be kept (UnkeptBundles): trying again meets it again.
     static constexpr int kFolderInTheWay = 4010;
 
     /// The copy buffer of 1 MiB, all four formats on.
@@ -159,6 +159,11 @@ public:
     /// entries hold: saved so before an installation places its files, the record lets an
     /// uninstallation after a run cut short at any point remove the old files and the new.
     static void KeepPreviousEntries(MXmlItem& definition, const MXmlItem* previous);
+    /// Before an installation places its files: reads the previous record at statePath (null
+    /// when there is none that can be read), prepares the definition (CarryCreatedFolders) and
+    /// saves at statePath the record listing the previous entries as well (KeepPreviousEntries).
+    /// The previous record is for PreviousRecord, and for the record saved after a failed run.
+    static std::unique_ptr<MXmlItem> SavePendingRecord(MXmlItem& definition, const MStringT<60>& statePath);
     /// The attribute of a state record's root naming the package file it was placed from, below
     /// the settings folder (the version is part of the name). A record without it was written
     /// before it was recorded.
@@ -222,6 +227,15 @@ public:
     /// Bundles the last installation replaced in folders other makers share that no record held
     /// and whose files were not the package's: another maker's, each warned of by its path.
     MStringList ReplacedBundles;
+    /// The warnings the last run gave, each a line beginning "Warning: " (another maker's
+    /// bundle replaced, a binary kept whose size is not the package's), also written to the log
+    /// and, unless QuietConsole, to standard error: the run goes on and its result stays.
+    MStringList Warnings;
+    /// Bundles the last installation left as they were because the user's files in them could
+    /// not be kept in the new version (another file system mounted inside, a file that could be
+    /// neither linked nor copied): each a sentence naming the bundle and the files. The run
+    /// fails with kFolderInTheWay at its end.
+    MStringList UnkeptBundles;
     /// Folders the user chose (the VST3 custom folder) that targets may lie in besides those of
     /// the folder table (MGetInstallFolders).
     MStringList UserFolders;
@@ -332,11 +346,23 @@ private:
     /// it or with the package's bytes.
     [[nodiscard]] bool HoldsPackageFile(int parent, const MStringT<60>& name, MXmlItem& entry,
                                         const ProcessingParams& params);
-    /// Links what the user put in the old bundle (at name in parent; path names it) into the new
+    /// Adds the line to Warnings (once) and writes it to the log and the console.
+    void Warn(const MStringT<60>& line);
+    /// True when the walk stands in a bundle's program folder (x86_64-linux, MacOS).
+    [[nodiscard]] bool IsInProgramFolder() const;
+    /// True when the bundle at name in parent (path names it) is another maker's: a binary the
+    /// package's entry or the previous record lists stands in its program folders and none of
+    /// them is the package's (by the package's or the record's size and time, the package's
+    /// bytes, or the bytes of the copy in OwnFolders); without such a binary, when no record
+    /// held it (HeldBundles) and no file of the package's is in it.
+    [[nodiscard]] bool IsAnotherMakersBundle(int parent, const MStringT<60>& name, const MStringT<60>& path,
+                                             MXmlItem& entry, const ProcessingParams& params);
+    /// Keeps what the user put in the old bundle (at name in parent; path names it) in the new
     /// one being built (fresh): what neither the package's entry nor the previous record's
-    /// lists, at its place.
-    void KeepUserFiles(int parent, const MStringT<60>& name, const MStringT<60>& path, int fresh,
-                       MXmlItem& entry, const ProcessingParams& params);
+    /// entries or former entries list, at its place, linked or copied. False (the reason added
+    /// to UnkeptBundles) when something of it could not be kept: the old bundle must stay.
+    [[nodiscard]] bool KeepUserFiles(int parent, const MStringT<60>& name, const MStringT<60>& path,
+                                     int fresh, MXmlItem& entry, const ProcessingParams& params);
     /// Whether the bundle at name already holds exactly the entries below entry.
     [[nodiscard]] bool IsFolderCurrent(int parent, const MStringT<60>& name, MXmlItem& entry,
                                        const ProcessingParams& params);

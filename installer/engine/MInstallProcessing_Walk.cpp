@@ -63,91 +63,6 @@ MDateTime GetEntryTime(const MXmlItem& entry, const MStringT<60>& path, bool log
     return MDateTime();
 }
 
-/// True when the status is that of a regular file with the size and time the file entry
-/// records (each checked when recorded): the file the package placed.
-bool MatchesEntry(const MXmlItem& entry, const struct stat& info)
-{
-    if (!S_ISREG(info.st_mode))
-        return false;
-    if (entry.HasAttribute("filesize") &&
-        entry.GetAttribute().GetString().GetInt64(10, nullptr) != static_cast<int64_t>(info.st_size))
-        return false;
-    try {
-        return !entry.HasAttribute("time") ||
-               SameFileTime(info.st_mtim.tv_sec, ToUnixSeconds(GetEntryTime(entry, "", false)));
-    } catch (const MException&) {
-        return false; // a time that cannot be read shows nothing
-    }
-}
-
-/// The entry's name with a copy target's extension mapping.
-MStringT<60> MapName(const MXmlItem& entry, const MStringList& sources, const MStringList& targets)
-{
-    MStringT<60> name = GetEntryName(entry);
-    if (sources.GetCount() > 0) {
-        const MStringT<60> extension = MPathFormat<0>::ExtractExtension(name);
-        for (int i = 0; i < sources.GetCount() && i < targets.GetCount(); ++i) {
-            if (EqualsFolded(extension, sources[i])) {
-                name = MPathFormat<0>::ChangeExtension(name, targets[i]);
-                break;
-            }
-        }
-    }
-    return name;
-}
-
-/// The entry's name with the copy target's extension mapping.
-MStringT<60> GetMappedName(const MXmlItem& entry, const MInstallProcessing::ProcessingParams& params)
-{
-    return MapName(entry, params.ExtensionSources, params.ExtensionTargets);
-}
-
-/// The child entry of container (a file or folder entry) whose mapped name is name, or null.
-MXmlItem* FindChildEntry(const MXmlItem& container, const std::string& name,
-                         const MInstallProcessing::ProcessingParams& params)
-{
-    MXmlItem* found = nullptr;
-    ForEachEntry(const_cast<MXmlItem&>(container), [&](MXmlItem& entry, bool) {
-        try {
-            if (found == nullptr && Native(GetMappedName(entry, params)) == name)
-                found = &entry;
-        } catch (const MException&) {
-            // an entry without a name names nothing
-        }
-    });
-    return found;
-}
-
-/// Puts a folder entry on the walk's chain for as long as it lives.
-class ChainStep
-{
-public:
-    ChainStep(std::vector<MXmlItem*>& chain, MXmlItem& entry) : mChain(chain) { mChain.push_back(&entry); }
-    ChainStep(const ChainStep&) = delete;
-    ChainStep& operator=(const ChainStep&) = delete;
-    ~ChainStep() { mChain.pop_back(); }
-
-private:
-    std::vector<MXmlItem*>& mChain;
-};
-
-/// The regular file name in folder opened to read without following a link, or -1.
-int OpenRegular(int folder, const std::string& name)
-{
-    const int descriptor = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info;
-    if (descriptor >= 0 && (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))) {
-        close(descriptor);
-        return -1;
-    }
-    return descriptor;
-}
-
-bool Stat(int folder, const MStringT<60>& name, struct stat& info)
-{
-    return folder >= 0 && fstatat(folder, Native(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 /// A bundle that holds a program folder is rebuilt whole when it changed.
 bool HoldsPrograms(int parent, const MStringT<60>& name)
 {
@@ -212,109 +127,6 @@ MStringT<60> DescribeNonFolder(const MStringT<60>& path)
         return "a link";
     }
     return "not a folder";
-}
-
-/// Reads exactly count bytes (fewer only at the end of the file); false on an error.
-bool ReadFully(int descriptor, char* bytes, size_t count, size_t& got)
-{
-    got = 0;
-    while (got < count) {
-        const ssize_t more = read(descriptor, bytes + got, count - got);
-        if (more < 0)
-            return false;
-        if (more == 0)
-            break;
-        got += static_cast<size_t>(more);
-    }
-    return true;
-}
-
-/// True when both open files hold the same bytes from where they stand.
-bool SameContent(int one, int other)
-{
-    std::vector<char> a(65536), b(65536);
-    for (;;) {
-        size_t got = 0, have = 0;
-        if (!ReadFully(one, a.data(), a.size(), got) || !ReadFully(other, b.data(), b.size(), have) ||
-            got != have || !std::equal(a.begin(), a.begin() + static_cast<long>(got), b.begin()))
-            return false;
-        if (got < a.size())
-            return true;
-    }
-}
-
-/// The folder entry of the record at the walk's place (the chain, then entry), looked for among
-/// its own entries and those of earlier versions it keeps; null when it lists none.
-const MXmlItem* FindRecordedFolder(const MXmlItem& record, const std::vector<MXmlItem*>& chain,
-                                   MXmlItem& entry, const MInstallProcessing::ProcessingParams& params)
-{
-    std::vector<const MXmlItem*> tops{&record};
-    if (const MXmlItem* former = record.GetExistingSubItem(MInstallProcessing::kFormerEntries))
-        tops.push_back(former);
-    for (const MXmlItem* container : tops) {
-        for (size_t i = 0; container != nullptr && i <= chain.size(); ++i) {
-            MXmlItem& step = i < chain.size() ? *chain[i] : entry;
-            container = FindChildEntry(*container, Native(GetMappedName(step, params)), params);
-            if (container != nullptr && !container->HasName("dir"))
-                container = nullptr;
-        }
-        if (container != nullptr)
-            return container;
-    }
-    return nullptr;
-}
-
-/// Links into the folder to what the user put in the folder from: every name that neither the
-/// package's entry nor the previous record's lists (null: none), at its place below.
-void LinkUserFiles(int from, int to, const MXmlItem* entry, const MXmlItem* previous,
-                   const MInstallProcessing::ProcessingParams& params, const MStringT<60>& path)
-{
-    std::vector<std::string> names;
-    {
-        const int listing = dup(from);
-        DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
-        if (entries == nullptr) {
-            if (listing >= 0)
-                close(listing);
-            return;
-        }
-        while (const dirent* item = readdir(entries))
-            if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0 &&
-                !std::string(item->d_name).starts_with(MTargetFolder::kTemporaryPrefix))
-                names.emplace_back(item->d_name);
-        closedir(entries);
-    }
-    for (const std::string& name : names) {
-        const MXmlItem* now = entry != nullptr ? FindChildEntry(*entry, name, params) : nullptr;
-        const MXmlItem* before = previous != nullptr ? FindChildEntry(*previous, name, params) : nullptr;
-        struct stat info;
-        if (fstatat(from, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        const bool listed = now != nullptr || before != nullptr;
-        const bool listedFolder =
-            (now == nullptr || now->HasName("dir")) && (before == nullptr || before->HasName("dir"));
-        const MStringT<60> full = MPathFormat<0>::AppendPath(path, NativePath::FromNative(name.c_str()));
-        if (S_ISDIR(info.st_mode) && (!listed || listedFolder)) {
-            if (mkdirat(to, name.c_str(), 0755) != 0 && errno != EEXIST)
-                continue;
-            const int source = openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            const int target = openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (source >= 0 && target >= 0)
-                LinkUserFiles(source, target, now, before, params, full);
-            if (source >= 0)
-                close(source);
-            if (target >= 0)
-                close(target);
-            if (listed)
-                unlinkat(to, name.c_str(), AT_REMOVEDIR); // a folder of the package's stays only with files
-        } else if (!listed) {
-            WriteToLog(MStringT<60>("    Keeping the user's file ") << full);
-            if (linkat(from, name.c_str(), to, name.c_str(), 0) != 0 && errno != EEXIST)
-                WriteToLog(MStringT<60>::Format("ERROR: Could not keep {0}: {1}")
-                               .arg(full)
-                               .arg(MStringT<60>(std::strerror(errno))));
-        }
-    }
 }
 
 /// Nothing is installed through the user's link (or over a file) at path, where a folder belongs:
@@ -461,110 +273,6 @@ void MInstallProcessing::ShowProgress(const MStringT<60>& text)
     mWorkMark.fetch_add(1, std::memory_order_relaxed);
     if (!SilentInstall && Progress != nullptr)
         Progress->SetAll(text, 0.0, 1.0, static_cast<double>(ProgressPosition));
-}
-
-bool MInstallProcessing::IsPlacedFile(const MXmlItem& entry, const MStringT<60>& path)
-{
-    struct stat info;
-    return lstat(Native(path).c_str(), &info) == 0 && MatchesEntry(entry, info);
-}
-
-bool MInstallProcessing::HoldSameBytes(const MStringT<60>& one, const MStringT<60>& other)
-{
-    const int first = OpenRegular(AT_FDCWD, Native(one));
-    const int second = first >= 0 ? OpenRegular(AT_FDCWD, Native(other)) : -1;
-    struct stat a, b;
-    const bool same = second >= 0 && fstat(first, &a) == 0 && fstat(second, &b) == 0 &&
-                      a.st_size == b.st_size && SameContent(first, second);
-    if (first >= 0)
-        close(first);
-    if (second >= 0)
-        close(second);
-    return same;
-}
-
-bool MInstallProcessing::IsInOwnFolder(const MStringT<60>& path) const
-{
-    const auto normal = [](const MStringT<60>& text) {
-        std::string path = std::filesystem::path(Native(text)).lexically_normal().string();
-        while (path.size() > 1 && path.back() == '/')
-            path.pop_back();
-        return path;
-    };
-    const std::string inside = normal(path);
-    for (int i = 0; i < OwnFolders.GetCount(); ++i)
-        if (IsSameOrBelow(inside, normal(OwnFolders[i])))
-            return true;
-    return false;
-}
-
-bool MInstallProcessing::IsHeldBundle(const MStringT<60>& path) const
-{
-    const std::string normal = std::filesystem::path(Native(path)).lexically_normal().string();
-    for (int i = 0; i < HeldBundles.GetCount(); ++i)
-        if (Native(HeldBundles[i]) == normal)
-            return true;
-    return false;
-}
-
-bool MInstallProcessing::HasOwnCopy(const MXmlItem& entry, const MStringT<60>& path) const
-{
-    for (const OwnTarget& target : mOwnTargets) {
-        MStringT<60> twin = target.path;
-        for (const MXmlItem* folder : mEntryChain)
-            twin = MPathFormat<0>::AppendPath(twin, MapName(*folder, target.sources, target.targets));
-        twin = MPathFormat<0>::AppendPath(twin, MapName(entry, target.sources, target.targets));
-        if (HoldSameBytes(path, twin)) { // the names were checked for every target before the run
-            WriteToLog(MStringT<60>("    It holds the bytes of ") << twin);
-            return true;
-        }
-    }
-    return false;
-}
-
-MXmlItem* MInstallProcessing::FindPackageEntry(const MXmlItem& entry) const
-{
-    if (Library == nullptr)
-        return nullptr;
-    const ProcessingParams plain; // the package's own names, without a target's mapping
-    MXmlItem* container = &Library->GetDefinition();
-    try {
-        for (const MXmlItem* folder : mEntryChain) {
-            container = FindChildEntry(*container, Native(GetEntryName(*folder)), plain);
-            if (container == nullptr || !container->HasName("dir"))
-                return nullptr;
-        }
-        MXmlItem* found = FindChildEntry(*container, Native(GetEntryName(entry)), plain);
-        if (found == nullptr || !found->HasName("file"))
-            return nullptr;
-        // Another version may carry a file of the same name: only the record's own entry counts.
-        for (const char* attribute : {"path", "filesize", "time", "filestart"}) {
-            const MStringAndHashT<24> key{MStringT<60>(attribute)};
-            if (entry.GetAttribute(key, MStringT<60>()).GetSTDString() !=
-                found->GetAttribute(key, MStringT<60>()).GetSTDString())
-                return nullptr;
-        }
-        return found;
-    } catch (const MException&) {
-        return nullptr; // an entry without a name names nothing
-    }
-}
-
-bool MInstallProcessing::HasPackageBytes(int folder, const MXmlItem& entry, const MStringT<60>& name,
-                                         const MStringT<60>& path)
-{
-    MXmlItem* packaged = FindPackageEntry(entry);
-    if (packaged == nullptr)
-        return false;
-    const int file = OpenRegular(folder, Native(name));
-    if (file < 0)
-        return false;
-    struct stat info;
-    const bool same = fstat(file, &info) == 0 && HoldsEntryBytes(file, info.st_size, *packaged);
-    close(file);
-    if (same)
-        WriteToLog(MStringT<60>("    It holds the bytes the package placed at ") << path);
-    return same;
 }
 
 bool MInstallProcessing::IsDetected(const MStringT<60>& path, const ProcessingParams& params) const
@@ -801,8 +509,8 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
             aside = true; // the old bundle goes whole, stale files and all
             rebuilt = true;
             // Another maker's bundle of the name is replaced, as installers do, but said so.
-            foreign = !params.OwnFolder && !IsHeldBundle(path) &&
-                      !HoldsPackageFile(folder.descriptor, name, entry, params);
+            foreign =
+                !params.OwnFolder && IsAnotherMakersBundle(folder.descriptor, name, path, entry, params);
         }
     }
 
@@ -835,12 +543,25 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
             return; // nothing went in: no folder
         }
         if (rebuilt && !foreign) {
-            // The user's files in our bundle stay, as an uninstallation keeps them.
+            // The user's files in our bundle stay, as an uninstallation keeps them; where they
+            // cannot, the old bundle stays whole.
             const int fresh =
                 openat(folder.descriptor, temporary.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fresh >= 0) {
-                KeepUserFiles(folder.descriptor, name, path, fresh, entry, params);
+            const bool kept =
+                fresh >= 0 && KeepUserFiles(folder.descriptor, name, path, fresh, entry, params);
+            if (fresh >= 0)
                 close(fresh);
+            if (!kept) {
+                if (fresh < 0)
+                    UnkeptBundles.Add(MStringT<60>::Format("\"{0}\" stays as it was, not updated: {1}")
+                                          .arg(path)
+                                          .arg(MStringT<60>(std::strerror(errno))));
+                try {
+                    MTargetFolder::DeleteChild(folder.descriptor, MStringT<60>(temporary.c_str()), path);
+                } catch (const MException&) {
+                    // swept by the next run
+                }
+                return;
             }
         }
         struct stat info;
@@ -849,14 +570,11 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
         Publish(folder, std::move(temporary), name, path, true);
         if (foreign) {
             ReplacedBundles.Add(path);
-            const MStringT<60> warning =
-                MStringT<60>::Format("Warning: Replaced \"{0}\": a bundle of the same name that no "
-                                     "installation of ours placed, whose files were not the package's "
-                                     "(another maker's plugin?).")
-                    .arg(path);
-            WriteToLog(MStringT<60>("    ") << warning);
-            if (!QuietConsole)
-                MConsoleStream().WriteLine(warning, 1);
+            Warn(MStringT<60>::Format(
+                     "Warning: Replaced \"{0}\": a bundle of the same name whose files were not "
+                     "the package's as an installation of ours placed them (another "
+                     "maker's plugin?).")
+                     .arg(path));
         }
     } else {
         struct stat info;
@@ -879,74 +597,6 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
     }
 }
 
-bool MInstallProcessing::HoldsPackageFile(int parent, const MStringT<60>& name, MXmlItem& entry,
-                                          const ProcessingParams& params)
-{
-    const int folder = openat(parent, Native(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0)
-        return false;
-    bool holds = false;
-    ForEachEntry(entry, [&](MXmlItem& child, bool isFile) {
-        if (holds)
-            return;
-        const MStringT<60> childName = GetMappedName(child, params);
-        if (!isFile) {
-            holds = HoldsPackageFile(folder, childName, child, params);
-            return;
-        }
-        struct stat info;
-        if (!Stat(folder, childName, info) || !S_ISREG(info.st_mode))
-            return;
-        if (MatchesEntry(child, info)) {
-            holds = true;
-            return;
-        }
-        const int file = OpenRegular(folder, Native(childName));
-        if (file < 0)
-            return;
-        holds = HoldsEntryBytes(file, info.st_size, child);
-        close(file);
-    });
-    close(folder);
-    return holds;
-}
-
-bool MInstallProcessing::HoldsEntryBytes(int file, long long size, MXmlItem& entry)
-{
-    try {
-        MLargeResourceLibraryLoader& loader = OpenEntry(entry);
-        if (loader.GetSize() != size)
-            return false;
-        std::vector<char> onDisk(static_cast<size_t>(kCopySize));
-        for (;;) {
-            const long long count = loader.GetStream().Read(Buffer.GetData(), kCopySize);
-            size_t got = 0;
-            if (!ReadFully(file, onDisk.data(), count > 0 ? static_cast<size_t>(count) : 1, got) ||
-                got != static_cast<size_t>(std::max(count, 0LL)) ||
-                std::memcmp(onDisk.data(), Buffer.GetData(), got) != 0)
-                return false;
-            if (count <= 0)
-                return true;
-        }
-    } catch (const MException& error) {
-        // A damaged package shows nothing; what it was to prove stays.
-        WriteToLog(MStringT<60>("    The package's entry cannot be read: ") << error.message);
-        return false;
-    }
-}
-
-void MInstallProcessing::KeepUserFiles(int parent, const MStringT<60>& name, const MStringT<60>& path,
-                                       int fresh, MXmlItem& entry, const ProcessingParams& params)
-{
-    const MXmlItem* previous =
-        PreviousRecord != nullptr ? FindRecordedFolder(*PreviousRecord, mEntryChain, entry, params) : nullptr;
-    const int old = openat(parent, Native(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (old < 0)
-        return;
-    LinkUserFiles(old, fresh, &entry, previous, params, path);
-    close(old);
-}
-
 bool MInstallProcessing::IsFolderCurrent(int parent, const MStringT<60>& name, MXmlItem& entry,
                                          const ProcessingParams& params)
 {
@@ -954,21 +604,12 @@ bool MInstallProcessing::IsFolderCurrent(int parent, const MStringT<60>& name, M
         openat(parent, Native(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0)
         return false;
-    std::set<std::string> present;
-    {
-        const int listing = dup(descriptor);
-        DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
-        if (entries == nullptr) {
-            if (listing >= 0)
-                close(listing);
-            close(descriptor);
-            return false;
-        }
-        while (const dirent* item = readdir(entries))
-            if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
-                present.insert(item->d_name);
-        closedir(entries);
+    std::vector<std::string> names;
+    if (!ListNames(descriptor, names)) {
+        close(descriptor);
+        return false;
     }
+    const std::set<std::string> present(names.begin(), names.end());
     bool current = true;
     std::set<std::string> expected;
     try {
@@ -1243,6 +884,11 @@ void MInstallProcessing::RemoveFile(Folder& folder, MXmlItem& entry, const MStri
                 WriteToLog(MStringT<60>("    Keeping file ")
                            << path << MStringT<60>(": its size or time is not the package's"));
                 const int64_t size = entry.GetAttribute("filesize", MStringT<60>("-1")).GetInt64(10, nullptr);
+                if (regular && size != static_cast<int64_t>(info.st_size) && IsInProgramFolder())
+                    Warn(MStringT<60>::Format("Warning: Kept \"{0}\": its size is not that of the plugin's "
+                                              "binary the package placed (an earlier version put back, or "
+                                              "another maker's plugin?).")
+                             .arg(path));
                 if (regular && size == static_cast<int64_t>(info.st_size))
                     mUnproven.emplace_back(
                         path, MStringT<60>::Format(FindPackageEntry(entry) != nullptr

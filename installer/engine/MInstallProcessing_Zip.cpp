@@ -41,20 +41,9 @@ bool ListTree(int folder, const std::string& prefix, std::map<std::string, std::
 {
     if (depth > 64)
         return false;
-    const int listing = dup(folder);
-    DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
-    if (entries == nullptr) {
-        if (listing >= 0)
-            close(listing);
-        return false;
-    }
-    // The copy shares its position with the folder's descriptor: a listing before left it at the end.
-    rewinddir(entries);
     std::vector<std::string> names;
-    while (const dirent* entry = readdir(entries))
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    closedir(entries);
+    if (!ListNames(folder, names))
+        return false;
     bool ok = true;
     for (const std::string& name : names) {
         struct stat info;

@@ -1,12 +1,18 @@
 // Preloaded into the program or the engine program by the tests to stand for what this
 // machine's disks do not: VANTREEL_TEST_TIME_SHIFT=<seconds> moves every time set on a file by
 // that much (a file system that keeps coarse times, such as FAT's steps of 2 s, moves a time by
-// up to a second), and VANTREEL_TEST_KILL_AT_EXCHANGE=<n> ends the process with SIGKILL just
-// before its n-th exchange of two names (a rebuilt bundle put in place).
+// up to a second), VANTREEL_TEST_KILL_AT_EXCHANGE=<n> ends the process with SIGKILL just
+// before its n-th exchange of two names (a rebuilt bundle put in place),
+// VANTREEL_TEST_LINK_ERRNO=<n> fails every hard link with that error number (vfat and exFAT
+// answer EPERM), and VANTREEL_TEST_FULL_FOR=<name> fails the making of every file of that name
+// with ENOSPC (a disk full just then).
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -63,4 +69,52 @@ extern "C" int renameat2(int from, const char* oldName, int to, const char* newN
     if ((flags & RENAME_EXCHANGE) != 0 && killAt > 0 && ++exchanges == killAt)
         std::raise(SIGKILL);
     return real(from, oldName, to, newName, flags);
+}
+
+extern "C" int linkat(int from, const char* oldName, int to, const char* newName, int flags)
+{
+    static const auto real = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    if (const long error = Setting("VANTREEL_TEST_LINK_ERRNO"); error > 0) {
+        errno = static_cast<int>(error);
+        return -1;
+    }
+    return real(from, oldName, to, newName, flags);
+}
+
+namespace {
+
+// The open with ENOSPC for a file made under the name VANTREEL_TEST_FULL_FOR gives.
+int OpenAt(const char* symbol, int folder, const char* path, int flags, mode_t mode)
+{
+    const char* full = std::getenv("VANTREEL_TEST_FULL_FOR");
+    const char* base = std::strrchr(path, '/');
+    if ((flags & O_CREAT) != 0 && full != nullptr && *full != '\0' &&
+        std::strcmp(base != nullptr ? base + 1 : path, full) == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const auto real = Next<int (*)(int, const char*, int, ...)>(symbol);
+    return real(folder, path, flags, mode);
+}
+
+} // namespace
+
+extern "C" int openat(int folder, const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode =
+        (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+    va_end(arguments);
+    return OpenAt("openat", folder, path, flags, mode);
+}
+
+extern "C" int openat64(int folder, const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode =
+        (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+    va_end(arguments);
+    return OpenAt("openat64", folder, path, flags, mode);
 }

@@ -446,6 +446,33 @@ TEST_F(PageRun, TwoPluginsInstallChangeTheirVersionAndUninstallThroughTheWindow)
 
 // Before the window is shown a box stands on its own on the screen: the start-up's question and
 // messages are real boxes, read back here as a user sees them.
+TEST_F(PageRun, AnotherMakersBundleThatTheRunReplacedIsNamedWhereTheRunEnds)
+{
+    // Another maker's Zyxt in the components folder, which makers share: ours takes its place,
+    // and the run's last message says so in the status line and in its box.
+    Start();
+    const EmptyPluginFolders empty;
+    const std::string bundle =
+        std::string(std::getenv("VANTREEL_ROOT")) + "/usr/local/lib/components/Zyxt.component";
+    fs::create_directories(bundle + "/Contents/x86_64-linux");
+    WriteBytes(bundle + "/Contents/x86_64-linux/Zyxt.so", "theirs");
+    WriteBytes(bundle + "/Contents/Info.plist", "<plist/>");
+    ClickOn(*Tile("Zyxt").Children[1]);
+    Answer(MModalValue::Ok);
+    ClickOn(*v->InstallChangeButton);
+    const std::vector<std::string> texts = RunToEnd();
+    const std::string warning = "Warning: Replaced \"" + bundle + "\": a bundle of the same name";
+    EXPECT_TRUE(
+        texts.back().starts_with("Install/change of selected plugins finished successfully. " + warning))
+        << texts.back();
+    EXPECT_TRUE(PlayUntil([&] { return !boxes.empty(); }));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].starts_with("Install/change of selected plugins finished successfully. " + warning))
+        << boxes[0];
+    EXPECT_NE(ReadBytes(bundle + "/Contents/x86_64-linux/Zyxt.so"), "theirs");
+    EXPECT_FALSE(fs::exists(bundle + "/Contents/Info.plist"));
+}
+
 TEST_F(PageRun, StartUpQuestionsAndMessagesAreBoxesOfTheirOwn)
 {
     MakeDemoSite("page-newer",

@@ -10,11 +10,14 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <regex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -689,7 +692,8 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
         bool sharedOnly;                         // installed on behalf of another program: VST3 and AU alone
         std::map<std::string, std::string> shim; // for every run of the case
         std::function<void(const std::string& custom)> change;
-        std::string kept; // below usr/local/lib: the one binary that stays, named ("": none)
+        std::string kept;   // below usr/local/lib: the one binary that stays, named ("": none)
+        std::string warned; // below usr/local/lib: the one binary that stays, on a warning line
     } cases[] = {
         {"a touched binary in the company's folder",
          "Orbisynth;Zyxt",
@@ -697,6 +701,7 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
          false,
          {},
          [this](const std::string&) { Touch(Vst("Zyxt.vst") + kZyxtBinary); },
+         "",
          ""},
         {"a touched binary in the components folder",
          "Orbisynth;Zyxt",
@@ -704,6 +709,7 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
          false,
          {},
          [this](const std::string&) { Touch(Lib("components/Zyxt.component") + kZyxtBinary); },
+         "",
          ""},
         {"a touched binary in the user's VST3 folder",
          "Zyxt",
@@ -711,6 +717,7 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
          false,
          {},
          [](const std::string& custom) { Touch(custom + "/Zyxt.vst3" + kZyxtBinary); },
+         "",
          ""},
         {"a bundle copied back without its times",
          "Orbisynth;Zyxt",
@@ -724,6 +731,7 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
              fs::remove_all(bundle);
              fs::copy(aside, bundle, fs::copy_options::recursive); // new times, as cp -r gives
          },
+         "",
          ""},
         {"an update killed while it places the bundles",
          "Orbisynth;Zyxt",
@@ -738,6 +746,7 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
              EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"), "ROREradozo_binx64_17.07.pkg"));
              Shim({});
          },
+         "",
          ""},
         {"a file system that keeps times in steps of 2 s",
          "Orbisynth",
@@ -745,6 +754,7 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
          false,
          {{"VANTREEL_TEST_TIME_SHIFT", "-1"}},
          [](const std::string&) {},
+         "",
          ""},
         {"the same size and other bytes in the components folder",
          "Orbisynth;Zyxt",
@@ -754,7 +764,8 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
          [this](const std::string&) {
              WriteBytes(Lib("components/Zyxt.component") + kZyxtBinary, std::string(4096, 'x'));
          },
-         "components/Zyxt.component/Contents/x86_64-linux/Zyxt.so"},
+         "components/Zyxt.component/Contents/x86_64-linux/Zyxt.so",
+         ""},
         {"other content in the company's folder",
          "Orbisynth",
          false,
@@ -763,6 +774,7 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
          [this](const std::string&) {
              WriteBytes(Lib("aax/Quorvane/Orbisynth.aaxplugin/Contents/x86_64-linux/Orbisynth.so"), "mine");
          },
+         "",
          ""},
         {"a plugin only in folders other makers share, its binaries touched",
          "Zyxt",
@@ -773,6 +785,7 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
              Touch(custom + "/Zyxt.vst3" + kZyxtBinary);
              Touch(Lib("components/Zyxt.component") + kZyxtBinary);
          },
+         "",
          ""},
         {"the same after an update whose package the server no longer has",
          "Zyxt",
@@ -784,6 +797,7 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
              Touch(custom + "/Zyxt.vst3" + kZyxtBinary);
              Touch(Lib("components/Zyxt.component") + kZyxtBinary);
          },
+         "",
          ""},
         {"the same after an update killed while its package downloads",
          "Zyxt",
@@ -794,6 +808,7 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
              FailedUpdate("stall");
              Touch(Lib("components/Zyxt.component") + kZyxtBinary);
          },
+         "",
          ""},
         {"the same without the package it was installed from",
          "Zyxt",
@@ -804,7 +819,8 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
              fs::remove(PluginPackage());
              Touch(Lib("components/Zyxt.component") + kZyxtBinary);
          },
-         "components/Zyxt.component/Contents/x86_64-linux/Zyxt.so"},
+         "components/Zyxt.component/Contents/x86_64-linux/Zyxt.so",
+         ""},
         {"the same with the package damaged",
          "Zyxt",
          true,
@@ -814,7 +830,8 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
              WriteBytes(PluginPackage(), std::string(100000, 'x'));
              Touch(Lib("components/Zyxt.component") + kZyxtBinary);
          },
-         "components/Zyxt.component/Contents/x86_64-linux/Zyxt.so"},
+         "components/Zyxt.component/Contents/x86_64-linux/Zyxt.so",
+         ""},
         {"the same with the plugin's entry in the package damaged, its list whole",
          "Zyxt",
          true,
@@ -829,6 +846,28 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
              WriteBytes(PluginPackage(), bytes);
              Touch(Lib("components/Zyxt.component") + kZyxtBinary);
          },
+         "components/Zyxt.component/Contents/x86_64-linux/Zyxt.so",
+         ""},
+        {"the package gone: the copy in the company's folders proves the bytes",
+         "Orbisynth;Zyxt",
+         false,
+         false,
+         {},
+         [this](const std::string&) {
+             fs::remove(PluginPackage());
+             Touch(Lib("components/Zyxt.component") + kZyxtBinary);
+         },
+         "",
+         ""},
+        {"an earlier version put back in the components folder (another size)",
+         "Orbisynth;Zyxt",
+         false,
+         false,
+         {},
+         [this](const std::string&) {
+             WriteBytes(Lib("components/Zyxt.component") + kZyxtBinary, std::string(1000, 'y'));
+         },
+         "",
          "components/Zyxt.component/Contents/x86_64-linux/Zyxt.so"},
     };
     for (const auto& c : cases) {
@@ -850,7 +889,15 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
         if (c.kept.empty()) {
             EXPECT_EQ(result.code, 0) << result.out << result.err;
             EXPECT_TRUE(result.out.ends_with("\nAll finished.\n")) << result.out << result.err;
-            EXPECT_TRUE(left.empty()) << result.out << result.err;
+            const std::vector<std::string> warnings = LinesStartingWith(result.err, "Warning: ");
+            if (c.warned.empty()) {
+                EXPECT_TRUE(left.empty()) << result.out << result.err;
+                EXPECT_TRUE(warnings.empty()) << result.err;
+            } else {
+                EXPECT_EQ(left, std::vector<std::string>{Lib(c.warned)});
+                ASSERT_EQ(warnings.size(), 1u) << result.err;
+                EXPECT_TRUE(Holds(warnings[0], "Kept \"" + Lib(c.warned) + "\": its size")) << warnings[0];
+            }
         } else {
             EXPECT_EQ(result.code, 4) << result.out << result.err;
             EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
@@ -866,27 +913,66 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
     }
 }
 
+// Another maker's Zyxt bundle (their binary, Info.plist and logo) at bundle.
+void WriteTheirBundle(const std::string& bundle)
+{
+    fs::remove_all(bundle);
+    fs::create_directories(bundle + "/Contents/Resources");
+    fs::create_directories(bundle + "/Contents/x86_64-linux");
+    WriteBytes(bundle + kZyxtBinary, "theirs");
+    WriteBytes(bundle + "/Contents/Info.plist", "<plist/>");
+    WriteBytes(bundle + "/Contents/Resources/logo.png", "logo");
+}
+
 TEST_F(PluginFileProof, AnotherMakersBundleIsReplacedWithAWarning)
 {
     // Another maker's Zyxt where the installation puts ours in a folder makers share: ours
-    // takes its place, and the run says so; ours in its place again is no other maker's.
-    for (const bool customVst3 : {false, true}) {
-        SCOPED_TRACE(customVst3 ? "the user's VST3 folder" : "the components folder");
+    // takes its place whole, whatever the records list, and the run says so; ours in its place
+    // again is no other maker's.
+    const struct
+    {
+        const char* name;
+        bool customVst3;
+        std::function<void()> before; // what was installed before theirs came
+        std::vector<std::string> args;
+    } cases[] = {
+        {"a fresh home, the components folder", false, [] {}, {"/silent", "Zyxt"}},
+        {"a fresh home, the user's VST3 folder", true, [] {}, {"/silent", "Zyxt"}},
+        {"after another plugin of the package",
+         false,
+         [this] {
+             ASSERT_EQ(Run({"/silent", "Orbisynth"}).code, 0);
+         },
+         {"/silent", "Zyxt"}},
+        {"their plugin installed over ours, then a repair",
+         true,
+         [this] {
+             ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+         },
+         {"/silent"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Fresh();
-        const std::string bundle =
-            customVst3 ? UseCustomVst3() + "/Zyxt.vst3" : Lib("components/Zyxt.component");
-        fs::create_directories(bundle + "/Contents/Resources");
-        fs::create_directories(bundle + "/Contents/x86_64-linux");
-        WriteBytes(bundle + kZyxtBinary, "theirs");
-        WriteBytes(bundle + "/Contents/Info.plist", "<plist/>");
-        WriteBytes(bundle + "/Contents/Resources/logo.png", "logo");
-        ProgramResult result = RunApart({"/silent", "Zyxt"});
+        const std::string custom = c.customVst3 ? UseCustomVst3() : "";
+        c.before();
+        std::vector<std::string> theirs = {Lib("components/Zyxt.component")};
+        if (c.customVst3)
+            theirs.push_back(custom + "/Zyxt.vst3");
+        for (const std::string& bundle : theirs)
+            WriteTheirBundle(bundle);
+        ProgramResult result = RunApart(c.args);
         EXPECT_EQ(result.code, 0) << result.out << result.err;
         EXPECT_TRUE(result.out.ends_with("\nAll finished.\n")) << result.out << result.err;
         const std::vector<std::string> warnings = LinesStartingWith(result.err, "Warning: ");
-        ASSERT_EQ(warnings.size(), 1u) << result.err;
-        EXPECT_TRUE(Holds(warnings[0], "Replaced \"" + bundle + "\"")) << warnings[0];
-        EXPECT_NE(ReadBytes(bundle + kZyxtBinary), "theirs");
+        EXPECT_EQ(warnings.size(), theirs.size()) << result.err;
+        for (const std::string& bundle : theirs) {
+            EXPECT_TRUE(Holds(result.err, "Warning: Replaced \"" + bundle + "\"")) << result.err;
+            EXPECT_NE(ReadBytes(bundle + kZyxtBinary), "theirs");
+            // Nothing of theirs is mixed into ours.
+            EXPECT_FALSE(fs::exists(bundle + "/Contents/Resources/logo.png")) << bundle;
+            EXPECT_FALSE(fs::exists(bundle + "/Contents/Info.plist")) << bundle;
+        }
         result = RunApart({"/silent", "Zyxt"});
         EXPECT_EQ(result.code, 0) << result.out << result.err;
         EXPECT_TRUE(LinesStartingWith(result.err, "Warning: ").empty()) << result.err;
@@ -895,26 +981,95 @@ TEST_F(PluginFileProof, AnotherMakersBundleIsReplacedWithAWarning)
 
 TEST_F(PluginFileProof, AnUpdateKeepsTheUsersFilesInOurBundleAsAnUninstallationDoes)
 {
-    Install("Zyxt");
-    const std::vector<std::string> mine = {Vst("Zyxt.vst") + "/.directory",
-                                           Vst("Zyxt.vst") + "/Contents/notes.txt",
-                                           Lib("components/Zyxt.component/Contents/x86_64-linux/notes.txt")};
-    for (const std::string& path : mine)
-        WriteBytes(path, "mine");
-    const std::string before = ReadBytes(Vst("Zyxt.vst") + kZyxtBinary);
-    UseLaterSite();
-    ProgramResult result = RunApart({"/silent", "Zyxt"});
-    EXPECT_EQ(result.code, 0) << result.out << result.err;
-    EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"), "ROREradozo_binx64_17.07.pkg")) << "no update";
-    EXPECT_NE(ReadBytes(Vst("Zyxt.vst") + kZyxtBinary), before);
-    EXPECT_TRUE(LinesStartingWith(result.err, "Warning: ").empty()) << result.err;
-    for (const std::string& path : mine)
-        EXPECT_EQ(ReadBytes(path), "mine") << path;
-    result = RunApart({"/silent", "/uninstall"});
-    EXPECT_EQ(result.code, 0) << result.out << result.err;
-    EXPECT_TRUE(Binaries(mRoot).empty());
-    for (const std::string& path : mine)
-        EXPECT_EQ(ReadBytes(path), "mine") << path;
+    // The update to 17.07 rebuilds the bundles; the user's files in them go along, by a link or
+    // a copy. Where one cannot be kept at all, the bundle stays as it was and the run says so.
+    const bool canMount = geteuid() == 0 && std::system("unshare -m true >/dev/null 2>&1") == 0;
+    const struct
+    {
+        const char* name;
+        std::map<std::string, std::string> shim;
+        bool mount; // a file system of the user's mounted at Zyxt.vst/Contents/Samples
+        bool kept;  // the user's files all kept in the new version
+        bool touch; // the binary in the components folder touched before the update
+    } cases[] = {
+        {"links made", {}, false, true, false},
+        {"links made, the binary in the components folder touched", {}, false, true, true},
+        {"links refused, as vfat and exFAT refuse them",
+         {{"VANTREEL_TEST_LINK_ERRNO", "1"}},
+         false,
+         true,
+         false},
+        {"links refused and no room for a copy of notes.txt",
+         {{"VANTREEL_TEST_LINK_ERRNO", "1"}, {"VANTREEL_TEST_FULL_FOR", "notes.txt"}},
+         false,
+         false,
+         false},
+        {"a file system mounted in the bundle", {}, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.mount && !canMount) {
+            std::cout << "skipped \"" << c.name << "\": mounting needs root and mount namespaces\n";
+            continue;
+        }
+        Install("Zyxt");
+        const std::vector<std::string> mine = {
+            Vst("Zyxt.vst") + "/.directory", Vst("Zyxt.vst") + "/Contents/notes.txt",
+            Lib("components/Zyxt.component/Contents/x86_64-linux/notes.txt")};
+        for (const std::string& path : mine)
+            WriteBytes(path, "mine");
+        const std::string before = ReadBytes(Vst("Zyxt.vst") + kZyxtBinary);
+        if (c.touch)
+            Touch(Lib("components/Zyxt.component") + kZyxtBinary);
+        UseLaterSite();
+        Shim(c.shim);
+        ProgramResult result;
+        if (c.mount) {
+            // In a mount namespace of the run's own: what the mounted file system holds after
+            // the run is checked there, before it goes with the namespace.
+            const std::string samples = Vst("Zyxt.vst") + "/Contents/Samples";
+            fs::create_directories(samples);
+            const std::string script = "mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 99\n"
+                                       "echo kick >\"$0/kick.wav\"\n\"$@\"\ncode=$?\n"
+                                       "[ \"$(cat \"$0/kick.wav\")\" = kick ] || code=98\nexit $code";
+            int out = -1, err = -1;
+            const pid_t child = StartWith({"unshare", "-m", "sh", "-c", script, samples,
+                                           BuiltProgram(VANTREEL_PROGRAM), "/silent", "Zyxt"},
+                                          mEnvironment, &out, ErrorChannel::Apart, &err);
+            result = Finish(child, out, err);
+            ASSERT_NE(result.code, 99) << "the tmpfs could not be mounted";
+        } else {
+            result = RunApart({"/silent", "Zyxt"});
+        }
+        Shim({});
+        EXPECT_TRUE(Holds(ReadBytes(mSettings + "/log.txt"), "ROREradozo_binx64_17.07.pkg")) << "no update";
+        if (c.kept) {
+            EXPECT_EQ(result.code, 0) << result.out << result.err;
+            EXPECT_NE(ReadBytes(Vst("Zyxt.vst") + kZyxtBinary), before);
+            EXPECT_TRUE(LinesStartingWith(result.err, "Warning: ").empty()) << result.err;
+        } else {
+            EXPECT_EQ(result.code, 4) << result.out << result.err;
+            EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
+            const std::vector<std::string> errors = LinesStartingWith(result.err, "Error: ");
+            ASSERT_EQ(errors.size(), 1u) << result.err;
+            EXPECT_TRUE(Holds(errors[0], "\"" + Vst("Zyxt.vst") + "\" stays as it was")) << errors[0];
+            EXPECT_TRUE(Holds(errors[0], c.mount ? "\"" + Vst("Zyxt.vst") +
+                                                       "/Contents/Samples\" (another file "
+                                                       "system is mounted there)"
+                                                 : "\"" + Vst("Zyxt.vst") +
+                                                       "/Contents/notes.txt\" (No space "
+                                                       "left on device)"))
+                << errors[0];
+            EXPECT_EQ(ReadBytes(Vst("Zyxt.vst") + kZyxtBinary), before); // the old bundle, whole
+        }
+        for (const std::string& path : mine)
+            EXPECT_EQ(ReadBytes(path), "mine") << path;
+        result = RunApart({"/silent", "/uninstall"});
+        EXPECT_EQ(result.code, 0) << result.out << result.err;
+        EXPECT_TRUE(Binaries(mRoot).empty()) << result.out << result.err;
+        for (const std::string& path : mine)
+            EXPECT_EQ(ReadBytes(path), "mine") << path;
+    }
 }
 
 } // namespace

@@ -517,6 +517,84 @@ TEST_F(EngineTest, AKilledUpdateLeavesEveryPluginOldOrNewWhole)
     }
 }
 
+/// The files below folder, relative and sorted, each with its bytes' MD5 (md5sum); "" when
+/// there is no folder.
+std::string FilesOf(const std::string& folder)
+{
+    if (!std::filesystem::is_directory(folder))
+        return "";
+    int status = 0;
+    return RunWithStatus(
+        "cd " + Quote(folder) +
+            " && find . -type f -printf '%P ' -exec sh -c 'md5sum < \"$1\"' sh {} \\; | sort",
+        status);
+}
+
+TEST_F(EngineTest, AnUpdateLeavesInABundleTheNewVersionsFilesAndTheUsersOnly)
+{
+    // Version B drops a resource of A's bundle and brings another; the user keeps notes in it.
+    const auto define = [this](const std::string& version) {
+        PackageBuilder builder(mFolder + "/" + version);
+        DefinePlugins(builder, version == "A" ? "1" : "2", {"Orbisynth"}, 3000);
+        MXmlItem& bundle = *builder.Root().GetExistingSubItem("dir");
+        MXmlItem& contents = *bundle.GetExistingSubItem("dir");
+        builder.File(&contents, "Info.plist", "<plist/>", "2024-01-01 10:00:00");
+        builder.File(&builder.Dir(&contents, "Resources"), version == "A" ? "old.png" : "new.png",
+                     "picture of " + version, version == "A" ? "2024-01-01 10:00:00" : "2024-02-01 10:00:00");
+        return builder.Compile(mFolder + "/" + version + ".pkg");
+    };
+    const std::map<std::string, std::string> packages = {{"A", define("A")}, {"B", define("B")}};
+    const std::string state = mFolder + "/state";
+    const std::vector<std::string> bundles = {Root() + "/usr/local/lib/vst/Quorvane/Orbisynth.vst",
+                                              Root() + "/usr/local/lib/vst3/Quorvane/Orbisynth.vst3"};
+    // Each bundle as the version placed it, with the user's notes once saved.
+    const auto expected = [](const std::string& version, bool notes) {
+        const std::string scratch = FreshFolder("-expected");
+        WriteFileAt(scratch + "/Contents/x86_64-linux/Orbisynth.so",
+                    Program(std::string("Orbisynth ") + (version == "A" ? "1" : "2"), 3000));
+        WriteFileAt(scratch + "/Contents/Info.plist", "<plist/>");
+        WriteFileAt(scratch + "/Contents/Resources/" + (version == "A" ? "old.png" : "new.png"),
+                    "picture of " + version);
+        if (notes)
+            WriteFileAt(scratch + "/Contents/notes.txt", "the user's");
+        return FilesOf(scratch);
+    };
+    const std::string notesOnly = [] {
+        const std::string scratch = FreshFolder("-notes");
+        WriteFileAt(scratch + "/Contents/notes.txt", "the user's");
+        return FilesOf(scratch);
+    }();
+    const std::string killAtFirstSwap =
+        "LD_PRELOAD=" + Quote(BuiltProgram(VANTREEL_TEST_FSSHIM)) + " VANTREEL_TEST_KILL_AT_EXCHANGE=1 ";
+    const struct
+    {
+        const char* name;
+        std::string arguments;
+        std::string prefix; // for the engine program: a kill first, then the run again
+        std::string after;  // each bundle's files
+    } steps[] = {
+        {"A", "install " + Quote(packages.at("A")) + " " + Quote(state), "", expected("A", false)},
+        {"B over A", "install " + Quote(packages.at("B")) + " " + Quote(state), "", expected("B", true)},
+        {"A over B", "install " + Quote(packages.at("A")) + " " + Quote(state), "", expected("A", true)},
+        {"B over A, killed at its first bundle, then again",
+         "install " + Quote(packages.at("B")) + " " + Quote(state), killAtFirstSwap, expected("B", true)},
+        {"uninstall", "uninstall " + Quote(state), "", notesOnly},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::string output;
+        if (!step.prefix.empty()) {
+            EXPECT_NE(RunEngine(step.arguments, &output, step.prefix), 0) << output;
+        }
+        ASSERT_EQ(RunEngine(step.arguments, &output), 0) << output << ReadBytes(mLog);
+        for (const std::string& bundle : bundles)
+            EXPECT_EQ(FilesOf(bundle), step.after) << bundle;
+        if (std::string(step.name) == "A") // the user saves notes in each bundle
+            for (const std::string& bundle : bundles)
+                WriteFileAt(bundle + "/Contents/notes.txt", "the user's");
+    }
+}
+
 TEST_F(EngineTest, InstallPackageItemKeepsTheStateAndUninstallsTheTargetsItInstalledTo)
 {
     const std::string settings = FreshFolder("-settings");

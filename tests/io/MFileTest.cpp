@@ -1,4 +1,5 @@
 #include "io/MFile.h"
+#include "io/MTargetFolder.h"
 
 #include "tests/io/TestSandbox.h"
 #include "tests/kernel/TestCommand.h"
@@ -6,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +139,41 @@ TEST(MFile, DeleteNeverFollowsSymbolicLinks)
     ASSERT_EQ(symlink(outside.c_str(), (folder + "/direct").c_str()), 0);
     MFile::Delete(Utf8(folder + "/direct"));
     EXPECT_EQ(ReadBytes(outside + "/precious"), "keep");
+}
+
+TEST(MFile, ADeletionStopsAtAnotherFileSystemMountedInTheTree)
+{
+    // A file system mounted inside the tree stays whole, and what stayed is named.
+    const std::string folder = FreshFolder();
+    const std::string mount = folder + "/tree/sub/mnt";
+    ASSERT_TRUE(MFile::CreatePath(Utf8(mount)));
+    if (::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here: " << std::strerror(errno);
+    struct Unmount
+    {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mount};
+    for (const bool throughTheTargetFolder : {false, true}) {
+        SCOPED_TRACE(throughTheTargetFolder ? "MTargetFolder::DeleteChild" : "MFile::Delete");
+        MFile::CreatePath(Utf8(mount + "/deep")); // there after the first round
+        WriteBytes(mount + "/deep/kick.wav", "kick");
+        WriteBytes(folder + "/tree/ours.txt", "ours");
+        if (throughTheTargetFolder) {
+            const int parent = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(parent, 0);
+            EXPECT_TRUE(
+                Throws([&] { MTargetFolder::DeleteChild(parent, Utf8("tree"), Utf8(folder + "/tree")); },
+                       "Could not delete object \"" + mount + "\". Invalid cross-device link", 0));
+            close(parent);
+        } else {
+            EXPECT_TRUE(Throws([&] { MFile::Delete(Utf8(folder + "/tree")); },
+                               "Could not delete object \"" + folder + "/tree\". Invalid cross-device link",
+                               0));
+        }
+        EXPECT_EQ(ReadBytes(mount + "/deep/kick.wav"), "kick");
+        EXPECT_FALSE(MFile::Exists(Utf8(folder + "/tree/ours.txt")));
+    }
 }
 
 TEST(MFile, RenameNeverReplacesTheDestination)

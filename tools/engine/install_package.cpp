@@ -7,6 +7,7 @@
 // file VANTREEL_LOG names, when set. The crash and process tests and the benchmarks run it.
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/Vantreel.h"
+#include "installer/engine/MInstallProcessing.h"
 #include "kernel/MException.h"
 #include "xml/MLargeResourceLibrary.h"
 #include "xml/MXmlItem.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -61,19 +63,13 @@ int main(int argc, char** argv)
         MLargeResourceLibrary package;
         MXmlItem state;
         MXmlItem* definition = &state;
+        std::unique_ptr<MXmlItem> previous;
         if (install) {
             package.Load(Utf8(argv[2]));
             definition = &package.GetDefinition();
             controller.UpdateSelectedComponentsAndPaths(definition);
-            MXmlItem previous;
-            bool hasPrevious = true;
-            try {
-                previous.LoadXML(Utf8(argv[3]));
-            } catch (const MException&) {
-                hasPrevious = false;
-            }
-            MInstallProcessing::CarryCreatedFolders(*definition, hasPrevious ? &previous : nullptr);
-            definition->SaveXML(Utf8(argv[3]), 0);
+            previous = MInstallProcessing::SavePendingRecord(*definition, Utf8(argv[3]));
+            controller.InstallProcessing.PreviousRecord = previous.get();
         } else {
             state.LoadXML(Utf8(argv[2]));
             controller.UpdateSelectedComponentsAndPaths(definition);
@@ -81,10 +77,15 @@ int main(int argc, char** argv)
         try {
             controller.InstallProcessing.Process(definition, &package, nullptr, nullptr, uninstall ? 1 : 0);
         } catch (const MException&) {
-            if (install)
-                definition->SaveXML(Utf8(argv[3]), 0); // with the folders made so far
+            controller.InstallProcessing.PreviousRecord = nullptr;
+            if (install) {
+                // With the folders made so far, and the old files, some of which may stay.
+                MInstallProcessing::KeepPreviousEntries(*definition, previous.get());
+                definition->SaveXML(Utf8(argv[3]), 0);
+            }
             throw;
         }
+        controller.InstallProcessing.PreviousRecord = nullptr;
         if (install)
             definition->SaveXML(Utf8(argv[3]), 0); // with the folders the run made
     } catch (const MException& e) {

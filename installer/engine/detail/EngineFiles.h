@@ -2,6 +2,7 @@
 // The engine's file work below a target folder: open folders reached without following links,
 // files written beside their name and renamed in, entry names and times. Included by the
 // engine's .cpp files only.
+#include "installer/catalogue/detail/Attributes.h"
 #include "installer/engine/MInstallProcessing.h"
 #include "io/MFile.h"
 #include "io/MPathFormat.h"
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -103,6 +105,117 @@ inline bool GetEntryStamp(const MXmlItem& entry, long long& stamp)
         return false;
     }
 }
+
+/// The entry's name with a copy target's extension mapping.
+inline MStringT<60> MapName(const MXmlItem& entry, const MStringList& sources, const MStringList& targets)
+{
+    MStringT<60> name = GetEntryName(entry);
+    if (sources.GetCount() > 0) {
+        const MStringT<60> extension = MPathFormat<0>::ExtractExtension(name);
+        for (int i = 0; i < sources.GetCount() && i < targets.GetCount(); ++i) {
+            if (CatalogueAttributes::EqualsFolded(extension, sources[i])) {
+                name = MPathFormat<0>::ChangeExtension(name, targets[i]);
+                break;
+            }
+        }
+    }
+    return name;
+}
+
+/// The entry's name with the copy target's extension mapping.
+inline MStringT<60> GetMappedName(const MXmlItem& entry, const MInstallProcessing::ProcessingParams& params)
+{
+    return MapName(entry, params.ExtensionSources, params.ExtensionTargets);
+}
+
+/// The child entry of container (a file or folder entry) whose mapped name is name, or null.
+inline MXmlItem* FindChildEntry(const MXmlItem& container, const std::string& name,
+                                const MInstallProcessing::ProcessingParams& params)
+{
+    MXmlItem* found = nullptr;
+    ForEachEntry(const_cast<MXmlItem&>(container), [&](MXmlItem& entry, bool) {
+        try {
+            if (found == nullptr && Native(GetMappedName(entry, params)) == name)
+                found = &entry;
+        } catch (const MException&) {
+            // an entry without a name names nothing
+        }
+    });
+    return found;
+}
+
+/// The regular file name in folder opened to read without following a link, or -1.
+inline int OpenRegular(int folder, const std::string& name)
+{
+    const int descriptor = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    if (descriptor >= 0 && (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))) {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+/// The status of name in the open folder, a link not followed; false when there is none (or
+/// no folder, -1).
+inline bool Stat(int folder, const MStringT<60>& name, struct stat& info)
+{
+    return folder >= 0 && fstatat(folder, Native(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+/// True when the status is that of a regular file with the size and time the file entry
+/// records (each checked when recorded): the file the package placed.
+inline bool MatchesEntry(const MXmlItem& entry, const struct stat& info)
+{
+    if (!S_ISREG(info.st_mode))
+        return false;
+    if (entry.HasAttribute("filesize") &&
+        entry.GetAttribute().GetString().GetInt64(10, nullptr) != static_cast<int64_t>(info.st_size))
+        return false;
+    try {
+        return !entry.HasAttribute("time") ||
+               SameFileTime(info.st_mtim.tv_sec,
+                            ToUnixSeconds(MDateTime::ParseString(entry.GetAttribute().GetString())));
+    } catch (const MException&) {
+        return false; // a time that cannot be read shows nothing
+    }
+}
+
+/// The names in the open folder (kept open; "." and ".." left out) in names; false when it
+/// cannot be read, errno saying why.
+inline bool ListNames(int folder, std::vector<std::string>& names)
+{
+    names.clear();
+    const int listing = dup(folder);
+    DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (entries == nullptr) {
+        const int error = errno;
+        if (listing >= 0)
+            close(listing);
+        errno = error;
+        return false;
+    }
+    // The copy shares its position with the folder's descriptor: a listing before left it at the end.
+    rewinddir(entries);
+    while (const dirent* entry = readdir(entries))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    closedir(entries);
+    return true;
+}
+
+/// Puts a folder entry on the walk's chain for as long as it lives.
+class ChainStep
+{
+public:
+    ChainStep(std::vector<MXmlItem*>& chain, MXmlItem& entry) : mChain(chain) { mChain.push_back(&entry); }
+    ChainStep(const ChainStep&) = delete;
+    ChainStep& operator=(const ChainStep&) = delete;
+    ~ChainStep() { mChain.pop_back(); }
+
+private:
+    std::vector<MXmlItem*>& mChain;
+};
 
 /// One file an earlier version's archive unpacked: its stamp and size (-1 when not recorded).
 struct FormerFile

@@ -1,0 +1,453 @@
+// What counts as ours in the plug-in folders: the proof that a file on disk is the one the
+// package placed (its record's size and time, the package's bytes, or the bytes of the copy in
+// the company's folders), and the keeping of the user's own files when a bundle is rebuilt.
+#include "installer/catalogue/MProgramLog.h"
+#include "installer/catalogue/detail/Attributes.h"
+#include "installer/engine/MInstallProcessing.h"
+#include "installer/engine/detail/EngineFiles.h"
+#include "io/MPathFormat.h"
+#include "io/MTargetFolder.h"
+#include "io/detail/NativePath.h"
+#include "xml/MLargeResourceLibrary.h"
+#include "xml/MLargeResourceLibraryLoader.h"
+#include "xml/MXmlItemIterators.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace CatalogueAttributes;
+using namespace EngineFiles;
+
+namespace {
+
+/// Reads exactly count bytes (fewer only at the end of the file); false on an error.
+bool ReadFully(int descriptor, char* bytes, size_t count, size_t& got)
+{
+    got = 0;
+    while (got < count) {
+        const ssize_t more = read(descriptor, bytes + got, count - got);
+        if (more < 0)
+            return false;
+        if (more == 0)
+            break;
+        got += static_cast<size_t>(more);
+    }
+    return true;
+}
+
+/// True when both open files hold the same bytes from where they stand.
+bool SameContent(int one, int other)
+{
+    std::vector<char> a(65536), b(65536);
+    for (;;) {
+        size_t got = 0, have = 0;
+        if (!ReadFully(one, a.data(), a.size(), got) || !ReadFully(other, b.data(), b.size(), have) ||
+            got != have || !std::equal(a.begin(), a.begin() + static_cast<long>(got), b.begin()))
+            return false;
+        if (got < a.size())
+            return true;
+    }
+}
+
+/// The folder entries of the record at the walk's place (the chain, then entry): its own and
+/// those of the earlier versions it keeps, each of which placed what it lists.
+std::vector<const MXmlItem*> FindRecordedFolders(const MXmlItem& record, const std::vector<MXmlItem*>& chain,
+                                                 MXmlItem& entry,
+                                                 const MInstallProcessing::ProcessingParams& params)
+{
+    std::vector<const MXmlItem*> tops{&record};
+    if (const MXmlItem* former = record.GetExistingSubItem(MInstallProcessing::kFormerEntries))
+        tops.push_back(former);
+    std::vector<const MXmlItem*> found;
+    for (const MXmlItem* container : tops) {
+        for (size_t i = 0; container != nullptr && i <= chain.size(); ++i) {
+            MXmlItem& step = i < chain.size() ? *chain[i] : entry;
+            container = FindChildEntry(*container, Native(GetMappedName(step, params)), params);
+            if (container != nullptr && !container->HasName("dir"))
+                container = nullptr;
+        }
+        if (container != nullptr)
+            found.push_back(container);
+    }
+    return found;
+}
+
+/// Copies the regular file or link name of folder from to the same name in folder to, with its
+/// mode and times; false (nothing left at the name) when it could not.
+bool CopyUserFile(int from, int to, const std::string& name, const struct stat& info)
+{
+    if (S_ISLNK(info.st_mode)) {
+        std::string target(static_cast<size_t>(info.st_size) + 1, '\0');
+        const ssize_t length = readlinkat(from, name.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<size_t>(length) >= target.size())
+            return false;
+        target.resize(static_cast<size_t>(length));
+        return symlinkat(target.c_str(), to, name.c_str()) == 0;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        errno = EOPNOTSUPP;
+        return false;
+    }
+    const int source = OpenRegular(from, name);
+    if (source < 0)
+        return false;
+    const int copy = openat(to, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool copied = copy >= 0;
+    std::vector<char> bytes(65536);
+    while (copied) {
+        size_t got = 0;
+        copied = ReadFully(source, bytes.data(), bytes.size(), got);
+        for (size_t written = 0; copied && written < got;) {
+            const ssize_t more = write(copy, bytes.data() + written, got - written);
+            copied = more > 0;
+            written += copied ? static_cast<size_t>(more) : 0;
+        }
+        if (got < bytes.size())
+            break;
+    }
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    copied = copied && fchmod(copy, info.st_mode & 07777) == 0 && futimens(copy, times) == 0;
+    const int error = errno;
+    if (copy >= 0 && close(copy) != 0)
+        copied = false;
+    close(source);
+    if (!copied && copy >= 0)
+        unlinkat(to, name.c_str(), 0);
+    errno = error;
+    return copied;
+}
+
+/// Keeps in the folder to what the user put in the folder from (on the file system device):
+/// every name that neither the package's entry nor any of the previous records' folders lists,
+/// at its place below, linked or, where the file system refuses a link, copied. What cannot be
+/// kept (another file system mounted below, a file that can be neither linked nor copied) is
+/// added to lost, named with why.
+void LinkUserFiles(int from, int to, const MXmlItem* entry, const std::vector<const MXmlItem*>& previous,
+                   const MInstallProcessing::ProcessingParams& params, const MStringT<60>& path, dev_t device,
+                   MStringList& lost)
+{
+    std::vector<std::string> names;
+    if (!ListNames(from, names)) {
+        lost.Add(MStringT<60>::Format("\"{0}\" ({1})").arg(path).arg(MStringT<60>(std::strerror(errno))));
+        return;
+    }
+    for (const std::string& name : names) {
+        if (name.starts_with(MTargetFolder::kTemporaryPrefix))
+            continue; // a run's own staging
+        const MXmlItem* now = entry != nullptr ? FindChildEntry(*entry, name, params) : nullptr;
+        std::vector<const MXmlItem*> before;
+        bool listedFolder = now == nullptr || now->HasName("dir");
+        for (const MXmlItem* folder : previous)
+            if (const MXmlItem* child = FindChildEntry(*folder, name, params)) {
+                before.push_back(child);
+                listedFolder = listedFolder && child->HasName("dir");
+            }
+        struct stat info;
+        if (fstatat(from, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const bool listed = now != nullptr || !before.empty();
+        const MStringT<60> full = MPathFormat<0>::AppendPath(path, NativePath::FromNative(name.c_str()));
+        if (S_ISDIR(info.st_mode) && (!listed || listedFolder)) {
+            if (info.st_dev != device) {
+                lost.Add(MStringT<60>::Format("\"{0}\" (another file system is mounted there)").arg(full));
+                continue;
+            }
+            if (mkdirat(to, name.c_str(), 0755) != 0 && errno != EEXIST) {
+                lost.Add(
+                    MStringT<60>::Format("\"{0}\" ({1})").arg(full).arg(MStringT<60>(std::strerror(errno))));
+                continue;
+            }
+            const int source = openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int target = openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (source >= 0 && target >= 0)
+                LinkUserFiles(source, target, now, before, params, full, device, lost);
+            else
+                lost.Add(
+                    MStringT<60>::Format("\"{0}\" ({1})").arg(full).arg(MStringT<60>(std::strerror(errno))));
+            if (source >= 0)
+                close(source);
+            if (target >= 0)
+                close(target);
+            if (listed)
+                unlinkat(to, name.c_str(), AT_REMOVEDIR); // a folder of the package's stays only with files
+        } else if (!listed) {
+            WriteToLog(MStringT<60>("    Keeping the user's file ") << full);
+            if (linkat(from, name.c_str(), to, name.c_str(), 0) == 0)
+                continue;
+            // vfat and exFAT refuse links (EPERM), a file system mounted below gives EXDEV, a
+            // file with many names EMLINK: a copy keeps it as well.
+            WriteToLog(MStringT<60>::Format("    Could not link {0} ({1}): copying it")
+                           .arg(full)
+                           .arg(MStringT<60>(std::strerror(errno))));
+            if (!CopyUserFile(from, to, name, info))
+                lost.Add(
+                    MStringT<60>::Format("\"{0}\" ({1})").arg(full).arg(MStringT<60>(std::strerror(errno))));
+        }
+    }
+}
+
+} // namespace
+
+bool MInstallProcessing::IsPlacedFile(const MXmlItem& entry, const MStringT<60>& path)
+{
+    struct stat info;
+    return lstat(Native(path).c_str(), &info) == 0 && MatchesEntry(entry, info);
+}
+
+bool MInstallProcessing::HoldSameBytes(const MStringT<60>& one, const MStringT<60>& other)
+{
+    const int first = OpenRegular(AT_FDCWD, Native(one));
+    const int second = first >= 0 ? OpenRegular(AT_FDCWD, Native(other)) : -1;
+    struct stat a, b;
+    const bool same = second >= 0 && fstat(first, &a) == 0 && fstat(second, &b) == 0 &&
+                      a.st_size == b.st_size && SameContent(first, second);
+    if (first >= 0)
+        close(first);
+    if (second >= 0)
+        close(second);
+    return same;
+}
+
+bool MInstallProcessing::IsInOwnFolder(const MStringT<60>& path) const
+{
+    const auto normal = [](const MStringT<60>& text) {
+        std::string path = std::filesystem::path(Native(text)).lexically_normal().string();
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        return path;
+    };
+    const std::string inside = normal(path);
+    for (int i = 0; i < OwnFolders.GetCount(); ++i)
+        if (IsSameOrBelow(inside, normal(OwnFolders[i])))
+            return true;
+    return false;
+}
+
+bool MInstallProcessing::IsHeldBundle(const MStringT<60>& path) const
+{
+    const std::string normal = std::filesystem::path(Native(path)).lexically_normal().string();
+    for (int i = 0; i < HeldBundles.GetCount(); ++i)
+        if (Native(HeldBundles[i]) == normal)
+            return true;
+    return false;
+}
+
+bool MInstallProcessing::HasOwnCopy(const MXmlItem& entry, const MStringT<60>& path) const
+{
+    for (const OwnTarget& target : mOwnTargets) {
+        MStringT<60> twin = target.path;
+        for (const MXmlItem* folder : mEntryChain)
+            twin = MPathFormat<0>::AppendPath(twin, MapName(*folder, target.sources, target.targets));
+        twin = MPathFormat<0>::AppendPath(twin, MapName(entry, target.sources, target.targets));
+        if (HoldSameBytes(path, twin)) { // the names were checked for every target before the run
+            WriteToLog(MStringT<60>("    It holds the bytes of ") << twin);
+            return true;
+        }
+    }
+    return false;
+}
+
+MXmlItem* MInstallProcessing::FindPackageEntry(const MXmlItem& entry) const
+{
+    if (Library == nullptr)
+        return nullptr;
+    const ProcessingParams plain; // the package's own names, without a target's mapping
+    MXmlItem* container = &Library->GetDefinition();
+    try {
+        for (const MXmlItem* folder : mEntryChain) {
+            container = FindChildEntry(*container, Native(GetEntryName(*folder)), plain);
+            if (container == nullptr || !container->HasName("dir"))
+                return nullptr;
+        }
+        MXmlItem* found = FindChildEntry(*container, Native(GetEntryName(entry)), plain);
+        if (found == nullptr || !found->HasName("file"))
+            return nullptr;
+        // Another version may carry a file of the same name: only the record's own entry counts.
+        for (const char* attribute : {"path", "filesize", "time", "filestart"}) {
+            const MStringAndHashT<24> key{MStringT<60>(attribute)};
+            if (entry.GetAttribute(key, MStringT<60>()).GetSTDString() !=
+                found->GetAttribute(key, MStringT<60>()).GetSTDString())
+                return nullptr;
+        }
+        return found;
+    } catch (const MException&) {
+        return nullptr; // an entry without a name names nothing
+    }
+}
+
+bool MInstallProcessing::HasPackageBytes(int folder, const MXmlItem& entry, const MStringT<60>& name,
+                                         const MStringT<60>& path)
+{
+    MXmlItem* packaged = FindPackageEntry(entry);
+    if (packaged == nullptr)
+        return false;
+    const int file = OpenRegular(folder, Native(name));
+    if (file < 0)
+        return false;
+    struct stat info;
+    const bool same = fstat(file, &info) == 0 && HoldsEntryBytes(file, info.st_size, *packaged);
+    close(file);
+    if (same)
+        WriteToLog(MStringT<60>("    It holds the bytes the package placed at ") << path);
+    return same;
+}
+
+bool MInstallProcessing::HoldsPackageFile(int parent, const MStringT<60>& name, MXmlItem& entry,
+                                          const ProcessingParams& params)
+{
+    const int folder = openat(parent, Native(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    bool holds = false;
+    ForEachEntry(entry, [&](MXmlItem& child, bool isFile) {
+        if (holds)
+            return;
+        const MStringT<60> childName = GetMappedName(child, params);
+        if (!isFile) {
+            holds = HoldsPackageFile(folder, childName, child, params);
+            return;
+        }
+        struct stat info;
+        if (!Stat(folder, childName, info) || !S_ISREG(info.st_mode))
+            return;
+        if (MatchesEntry(child, info)) {
+            holds = true;
+            return;
+        }
+        const int file = OpenRegular(folder, Native(childName));
+        if (file < 0)
+            return;
+        holds = HoldsEntryBytes(file, info.st_size, child);
+        close(file);
+    });
+    close(folder);
+    return holds;
+}
+
+bool MInstallProcessing::IsAnotherMakersBundle(int parent, const MStringT<60>& name, const MStringT<60>& path,
+                                               MXmlItem& entry, const ProcessingParams& params)
+{
+    // The bundle's binaries: the files the package's entry and the previous record's entries
+    // list in its program folders, each checked as an uninstallation checks it.
+    std::vector<const MXmlItem*> bundles{&entry};
+    if (PreviousRecord != nullptr)
+        for (const MXmlItem* recorded : FindRecordedFolders(*PreviousRecord, mEntryChain, entry, params))
+            bundles.push_back(recorded);
+    const ChainStep bundleStep(mEntryChain, entry);
+    bool present = false;
+    for (const char* kind : {"MacOS", "x86_64-linux"}) {
+        const int bundle =
+            openat(parent, Native(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int contents =
+            bundle >= 0 ? openat(bundle, "Contents", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+        const int programs =
+            contents >= 0 ? openat(contents, kind, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+        for (const int descriptor : {bundle, contents})
+            if (descriptor >= 0)
+                close(descriptor);
+        if (programs < 0)
+            continue;
+        bool proven = false;
+        for (const MXmlItem* listing : bundles) {
+            MXmlItem* contentsEntry = FindChildEntry(*listing, "Contents", params);
+            MXmlItem* programsEntry = contentsEntry != nullptr && contentsEntry->HasName("dir")
+                                          ? FindChildEntry(*contentsEntry, kind, params)
+                                          : nullptr;
+            if (programsEntry == nullptr || !programsEntry->HasName("dir"))
+                continue;
+            const ChainStep contentsStep(mEntryChain, *contentsEntry);
+            const ChainStep programsStep(mEntryChain, *programsEntry);
+            ForEachEntry(*programsEntry, [&](MXmlItem& binary, bool isFile) {
+                const MStringT<60> binaryName = GetMappedName(binary, params);
+                struct stat info;
+                if (proven || !isFile || !Stat(programs, binaryName, info) || !S_ISREG(info.st_mode))
+                    return;
+                present = true;
+                const MStringT<60> binaryPath = MPathFormat<0>::AppendPath(
+                    MPathFormat<0>::AppendPath(MPathFormat<0>::AppendPath(path, "Contents"), kind),
+                    binaryName);
+                if (MatchesEntry(binary, info) || HasOwnCopy(binary, binaryPath)) {
+                    proven = true;
+                } else if (listing == &entry) {
+                    const int file = OpenRegular(programs, Native(binaryName));
+                    proven = file >= 0 && HoldsEntryBytes(file, info.st_size, binary);
+                    if (file >= 0)
+                        close(file);
+                }
+            });
+            if (proven)
+                break;
+        }
+        close(programs);
+        if (proven)
+            return false;
+    }
+    if (present) {
+        WriteToLog(MStringT<60>("    No binary in it is the package's: ") << path);
+        return true;
+    }
+    // Without a binary the bundle's other files tell.
+    return !IsHeldBundle(path) && !HoldsPackageFile(parent, name, entry, params);
+}
+
+bool MInstallProcessing::HoldsEntryBytes(int file, long long size, MXmlItem& entry)
+{
+    try {
+        MLargeResourceLibraryLoader& loader = OpenEntry(entry);
+        if (loader.GetSize() != size)
+            return false;
+        std::vector<char> onDisk(static_cast<size_t>(kCopySize));
+        for (;;) {
+            const long long count = loader.GetStream().Read(Buffer.GetData(), kCopySize);
+            size_t got = 0;
+            if (!ReadFully(file, onDisk.data(), count > 0 ? static_cast<size_t>(count) : 1, got) ||
+                got != static_cast<size_t>(std::max(count, 0LL)) ||
+                std::memcmp(onDisk.data(), Buffer.GetData(), got) != 0)
+                return false;
+            if (count <= 0)
+                return true;
+        }
+    } catch (const MException& error) {
+        // A damaged package shows nothing; what it was to prove stays.
+        WriteToLog(MStringT<60>("    The package's entry cannot be read: ") << error.message);
+        return false;
+    }
+}
+
+bool MInstallProcessing::KeepUserFiles(int parent, const MStringT<60>& name, const MStringT<60>& path,
+                                       int fresh, MXmlItem& entry, const ProcessingParams& params)
+{
+    const std::vector<const MXmlItem*> previous =
+        PreviousRecord != nullptr ? FindRecordedFolders(*PreviousRecord, mEntryChain, entry, params)
+                                  : std::vector<const MXmlItem*>();
+    MStringList lost;
+    const int old = openat(parent, Native(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    if (old < 0 || fstat(old, &info) != 0) {
+        lost.Add(MStringT<60>::Format("\"{0}\" ({1})").arg(path).arg(MStringT<60>(std::strerror(errno))));
+    } else {
+        LinkUserFiles(old, fresh, &entry, previous, params, path, info.st_dev, lost);
+    }
+    if (old >= 0)
+        close(old);
+    if (lost.GetCount() == 0)
+        return true;
+    // The old bundle stays in its place with everything in it; the run names it and fails.
+    const MStringT<60> why =
+        MStringT<60>::Format("\"{0}\" stays as it was, not updated: the user's files in it could not be "
+                             "kept in the new version: {1}. Move them out of the bundle and run the "
+                             "installation again.")
+            .arg(path)
+            .arg(lost.GetString(", "));
+    WriteToLog(MStringT<60>("ERROR: ") << why);
+    UnkeptBundles.Add(why);
+    return false;
+}
