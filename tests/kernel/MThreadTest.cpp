@@ -201,6 +201,10 @@ TEST(MThread, EveryEndedRunIsJoined)
         ASSERT_TRUE(thread.WaitFor(1));
         ASSERT_EQ(thread.GetExitCode(), 0);
     }
+    // The join returns once the thread's last step is done, but the kernel counts it until it has
+    // released the task a moment later: only a thread that stays counted is one too many.
+    for (int i = 0; i < 10000 && CountThreadsOfProcess() > before; ++i)
+        MThread::Sleep(1);
     EXPECT_LE(CountThreadsOfProcess(), before);
 }
 
