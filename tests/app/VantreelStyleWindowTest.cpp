@@ -526,6 +526,47 @@ protected:
         }
         return faint;
     }
+    /// The texts of the other windows a user meets, each judged on its own picture as the pages'
+    /// texts are, by its strongest pixel (below 3:1 named with its ratio): an error box, the question of
+    /// "Uninstall all" (answered No) as the program shows them, the style window and the folder chooser of
+    /// "Load offline installation data" (cancelled).
+    std::vector<std::string> FaintTextsOfTheOtherWindows()
+    {
+        // Shared with the script's steps, which a window that never shows leaves behind.
+        auto faint = std::make_shared<std::vector<std::string>>();
+        const auto judge = [this](std::vector<std::string>& found, const std::string& what,
+                                  MControl& window) {
+            MBitmap shot;
+            EXPECT_TRUE(system->GetScreenshot(window, shot));
+            const std::vector<std::pair<std::string, MRectT<int>>> texts = TextsOf(window);
+            if (texts.size() < 2)
+                found.push_back(what + ": fewer than two texts");
+            for (const std::string& text : FaintTexts(shot, texts))
+                found.push_back(what + ": " + text);
+        };
+        const auto closes = [&](const std::string& what, const std::function<void()>& open) {
+            system->DoInModal(
+                [judge, faint, what](MWindowSystemHeadless& s, MControl& window) {
+                    judge(*faint, what, window);
+                    s.EndModal(window, MModalValue::Cancel);
+                },
+                MStringT<60>(what.c_str()));
+            const int steps = system->GetScriptStepCount();
+            open();
+            Drain();
+            if (system->GetScriptStepCount() == steps)
+                faint->push_back(what + ": not shown");
+        };
+        closes("the error box", [this] { v->ReportError("The package of Orbisynth is damaged."); });
+        // The question "Uninstall all" asks where a package is installed, as the program asks it.
+        closes("the question of Uninstall all",
+               [this] { v->Ask("Do you want to uninstall all plugins?", false); });
+        closes("the folder chooser", [this] { v->OnLoadOfflineInstallData(); });
+        MTexturedStyleConfiguration& window = Open();
+        judge(*faint, "the style window", window);
+        Click(Child(window, "cancel"));
+        return *faint;
+    }
     /// On the plug-ins page, as a user meets them: the version switcher's menu (a click on it) and
     /// the search field's right-click menu, a part of its text selected, each row whose typical
     /// pixel makes less than 3:1 with the row, the help menu of INSTALL / CHANGE (a right click),
@@ -1030,7 +1071,9 @@ TEST_F(StyleWindowOnBuiltInStyle, TheInstalledStatusReadsOnItsSelectedTile)
 // the tiles, an installed plug-in's selected tile and an installed add-on's among them, the faded
 // texts off them (the filter rows, the settings page's boxes, enabled and as a run disables them,
 // and the status line), the version menu's current row and each line of the help menu's row (its
-// faded second line too), current or not, make 3:1 by their typical pixel.
+// faded second line too), current or not, make 3:1 by their typical pixel. On the colours near
+// the turn, so do the texts of an error box, of the question of "Uninstall all", of the style
+// window and of the folder chooser, by their strongest pixel as the pages' texts.
 class EveryColourAUserPicks : public StyleWindowOnBuiltInStyle,
                               public testing::WithParamInterface<std::tuple<int, bool>>
 {};
@@ -1103,6 +1146,10 @@ TEST_P(EveryColourAUserPicks, KeepsEveryTextReadable)
         }
         if (i == 3) {
             EXPECT_GE(SelectedRowContrast(), 3);
+        }
+        // Near the turn, the boxes, the style window and the folder chooser too.
+        if (const std::string picked(name); picked.starts_with("grey ") || picked.starts_with("red ")) {
+            EXPECT_EQ(FaintTextsOfTheOtherWindows(), std::vector<std::string>());
         }
         EXPECT_EQ(FaintMenuRowsAndSelectedText(), std::vector<std::string>());
     }
