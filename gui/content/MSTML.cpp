@@ -496,7 +496,7 @@ MSTMLState MSTML::MakeState(MDrawer& drawer, MStdFont::Enum font, MColor colour)
 {
     // The text's own colour is the style's for what the document is drawn on.
     return {this, &drawer, font == -1 ? MStdFont::Normal : font,
-            colour.Alpha == 0 ? drawer.GetTextColor(MStdColor::Text) : colour};
+            colour.Alpha == 0 ? drawer.GetTextColor(MStdColor::Text) : colour, colour.Alpha == 0};
 }
 
 MSTML::LayoutKey MSTML::MakeKey(MSTMLState& state, int width, int height)

@@ -22,6 +22,8 @@ struct MSTMLState
     MDrawer* Drawer = nullptr;
     MStdFont::Enum Font = MStdFont::Normal;
     MColor Colour;
+    /// Colour is the style's text colour, which the drawer lessens a fade of where it would not read.
+    bool StyleColour = false;
 };
 
 /// A size written in mark-up: standard-unit pixels, a percentage of the extent, or a style metric.

@@ -110,7 +110,14 @@ void MSTMLParagraph::MSTMLParagraphDataSource::FillState()
         return;
     MDrawer& drawer = *mState->Drawer;
     MColor base = run->Color == -1 ? mState->Colour : drawer.GetTextColor(run->Color);
-    base.Alpha = TimesOpacity(base.Alpha, run->Opacity);
+    // A faded run in a colour of the style (a menu row's second line) fades only as far as it
+    // reads on what it is drawn on, as a faded static does; a disabled one keeps its fade under
+    // the state's dimming, never outshining the line at full strength beside it.
+    const bool styleColour = run->Color != -1 || mState->StyleColour;
+    if (styleColour && run->Opacity != 255 && (drawer.GetControlState() & MControlState::Enabled) != 0)
+        base = drawer.GetTextColor(run->Color == -1 ? MStdColor::Text : run->Color, run->Opacity);
+    else
+        base.Alpha = TimesOpacity(base.Alpha, run->Opacity);
     if (run->CustomColor.Alpha != 0) {
         MColor custom = run->CustomColor;
         custom.Alpha = TimesOpacity(custom.Alpha, run->Opacity);

@@ -292,6 +292,13 @@ void Vantreel::CompleteStartUp()
     // A window started with names shows those tiles chosen; from then on the tiles alone decide,
     // so a name the user deselects is not installed after all.
     if (!SilentInstall && !SilentUninstall && SilentInstallList.GetCount() > 0) {
+        // A mistyped name says so, as the uninstall switch's does; the known names still count.
+        if (const MStringList unknown = GetUnmatchedSilentNames(); unknown.GetCount() > 0) {
+            const MStringT<60> text =
+                MStringT<60>::Format("No plugin is named {0}.").arg(unknown.GetString(", "));
+            WriteToLog(MStringT<60>("Error: ") << text);
+            ReportError(text);
+        }
         for (MPluginItem& plugin : PluginItems)
             if (plugin.Tile != nullptr && IsNamed(SilentInstallList, plugin.Name) &&
                 plugin.Tile->IsEnabled() && plugin.IsCompatibleWithCurrentKernel())

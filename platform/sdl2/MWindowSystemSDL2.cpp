@@ -608,18 +608,27 @@ void MWindowSystemSDL2::Hide(MControl& window)
     if (mActiveWindow != &window && mActiveWindow != nullptr)
         return;
     // Without a window manager the keyboard would stay with the hidden window: nothing would
-    // get the keys until a click. It goes to the topmost window still shown that takes input:
-    // one no box of its own holds (a box whose loop runs takes input alone). Being modal itself
-    // says nothing: the main window is, all the while its loop runs, under the windows it owns.
+    // get the keys until a click. It goes to the window's owner, which the toolkit raises next,
+    // where that takes input, else to the topmost window still shown that does: one no box of
+    // its own holds but this one, which a loop's end hides while it still counts as modal (a
+    // box whose loop runs takes input alone). Being modal itself says nothing: the main window
+    // is, all the while its loop runs, under the windows it owns.
     mActiveWindow = nullptr;
-    for (auto shown = mShownOrder.rbegin(); shown != mShownOrder.rend(); ++shown) {
-        const Record* candidate = FindRecord(**shown);
-        if (candidate != nullptr && candidate->Visible && (*shown)->GetModalChild() == nullptr) {
+    const auto takesInput = [this, &window](MControl* shown) -> const Record* {
+        const Record* candidate = shown != nullptr ? FindRecord(*shown) : nullptr;
+        if (candidate == nullptr || !candidate->Visible)
+            return nullptr;
+        const MControl* holder = shown->GetModalChild();
+        return holder == nullptr || holder == &window ? candidate : nullptr;
+    };
+    const Record* next = takesInput(window.OwnerWindow);
+    if (next != nullptr)
+        mActiveWindow = window.OwnerWindow;
+    for (auto shown = mShownOrder.rbegin(); next == nullptr && shown != mShownOrder.rend(); ++shown)
+        if ((next = takesInput(*shown)) != nullptr)
             mActiveWindow = *shown;
-            SDL_SetWindowInputFocus(candidate->Window);
-            return;
-        }
-    }
+    if (next != nullptr)
+        SDL_SetWindowInputFocus(next->Window);
 }
 
 void MWindowSystemSDL2::Activate(MControl& window)

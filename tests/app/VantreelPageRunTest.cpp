@@ -634,12 +634,40 @@ TEST_F(PageRun, TheUninstallSwitchOfAWindowRunRemovesWhatIsInstalledAndGivesTheC
 }
 
 // "vantreel Zyxt" in a window chooses Zyxt's tile; deselected, Zyxt is not installed after all.
+// A name that is no plug-in gets the box the uninstall switch shows, naming each such name, and
+// the known names' tiles are chosen all the same.
 TEST_F(PageRun, NamesOfAWindowRunChooseTilesThatTheUserMayDeselect)
 {
     Start();
     v.reset();
-    StartAgain(/*uninstall=*/false, {"zyxt"});
-    MEventProcessor::Global().ExecuteEvents();
+    const struct
+    {
+        std::vector<std::string> named;
+        std::vector<std::string> boxes;
+        const char* chosen; // the tiles chosen, each followed by a comma
+    } cases[] = {
+        {{"Nosuch", "zyxt", "Other"}, {"No plugin is named Nosuch, Other."}, "Zyxt,"},
+        {{"Nosuch"}, {"No plugin is named Nosuch."}, ""},
+        {{"zyxt"}, {}, "Zyxt,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.named));
+        boxes.clear();
+        if (!c.boxes.empty())
+            Answer(MModalValue::Ok);
+        StartAgain(/*uninstall=*/false, c.named);
+        MEventProcessor::Global().ExecuteEvents();
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(system->GetScriptStepCount(), 0);
+        std::string chosen;
+        for (const auto& plugin : v->PluginItems)
+            if (plugin.Tile != nullptr &&
+                static_cast<Vantreel::MPluginTileControl*>(plugin.Tile)->IsSelected())
+                chosen += Std(plugin.Name) + ",";
+        EXPECT_EQ(chosen, c.chosen);
+        if (&c != &cases[std::size(cases) - 1])
+            v.reset();
+    }
     auto& zyxt = static_cast<Vantreel::MPluginTileControl&>(Tile("Zyxt"));
     EXPECT_TRUE(zyxt.IsSelected());
     EXPECT_EQ(Std(v->SelectedCountText->GetContentRef().GetText()), "1");

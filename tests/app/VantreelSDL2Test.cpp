@@ -1809,19 +1809,19 @@ protected:
         EXPECT_TRUE(PumpUntil([&picked] { return picked; }));
         system->RemoveTimer(timer);
     }
-    // The colour editor of the style window, ended by each of its ways; the keyboard is then
-    // the style window's.
-    void ColourEditorGivesTheKeyboardBackToTheStyleWindow()
+    /// The main window shown modally, as the program's loop shows it, and the style window opened
+    /// over it by the gesture; null when it did not open.
+    MTexturedStyleConfiguration* StartWithTheStyleWindowOpen()
     {
         Start();
-        // Shown modally, as the program's loop shows it.
         Window().ShowModal();
         // Under a window manager the first gesture may come while the window still moves into
         // place, and miss: it is repeated until the style window shows.
         MTexturedStyleConfiguration* opened = nullptr;
         for (int attempt = 0; attempt < 5 && opened == nullptr; ++attempt) {
             MControl* scaleUp = FindCaptionButton(Window(), "ScaleUp");
-            ASSERT_NE(scaleUp, nullptr);
+            if (scaleUp == nullptr)
+                return nullptr;
             Xdotool({"keydown", "ctrl+alt+shift"});
             Click(*scaleUp);
             Xdotool({"keyup", "ctrl+alt+shift"});
@@ -1834,6 +1834,89 @@ protected:
                     opened = dynamic_cast<MTexturedStyleConfiguration*>(v->StyleConfigurationWindow);
             }
         }
+        return opened;
+    }
+    /// Waits until the X server's keyboard is on window, and says where it is.
+    void ExpectTheKeyboardOn(MControl& window)
+    {
+        const std::string expected = std::to_string(system->GetX11Window(window));
+        std::string focus;
+        PumpUntil([&] {
+            focus = Output({"xdotool", "getwindowfocus"});
+            while (!focus.empty() && focus.back() == '\n')
+                focus.pop_back();
+            return focus == expected;
+        });
+        EXPECT_EQ(focus, expected) << "the main window is " << system->GetX11Window(Window())
+                                   << ", the style window "
+                                   << system->GetX11Window(*v->StyleConfigurationWindow);
+        EXPECT_EQ(system->GetActiveWindow(), &window);
+        // SDL tells a window of the keyboard it got 200 ms late; the next gesture comes after
+        // that news, as a person's would.
+        const auto settled = Clock::now() + std::chrono::milliseconds(400);
+        while (Clock::now() < settled)
+            system->Pump(10);
+    }
+    /// Clicks control of a window that a modal loop may hold, from inside that loop.
+    void ClickFromALoop(MControl& control)
+    {
+        const MRectT<int> frame = system->GetPositionAndSize(*control.Window);
+        const MVector2DT<int> size = control.GetEffectiveSize();
+        Output({"xdotool", "mousemove", std::to_string(frame.left + control.AbsolutePosition.x + size.x / 2),
+                std::to_string(frame.top + control.AbsolutePosition.y + size.y / 2), "click", "1"});
+    }
+    // A box of the main window ("Uninstall all" with nothing installed), shown while the style
+    // window is open and ended by each of its ways: the main window, raised over the style
+    // window, has the keyboard, and the style window stays open under it.
+    void ABoxGivesTheKeyboardBackToTheMainWindow()
+    {
+        MTexturedStyleConfiguration* opened = StartWithTheStyleWindowOpen();
+        ASSERT_NE(opened, nullptr);
+        MTexturedStyleConfiguration& window = *opened;
+        ExpectTheKeyboardOn(window);
+        const struct
+        {
+            const char* name;
+            const char* key; // null: its Close button clicked
+        } cases[] = {{"Return", "Return"}, {"Escape", "Escape"}, {"Close", nullptr}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            MMessageDialogWindow* shown = nullptr;
+            std::string text;
+            const int timer = system->AddTimer(100, [&] {
+                for (MControl* candidate : MWindows::Instance->Windows)
+                    if (auto* box = dynamic_cast<MMessageDialogWindow*>(candidate);
+                        box != nullptr && box->IsVisible() && system->GetPaintCount(*box) > 0 &&
+                        shown == nullptr) {
+                        shown = box;
+                        text = box->Info->GetContentRef().GetText().GetSTDString();
+                        if (c.key != nullptr)
+                            Output({"xdotool", "key", c.key});
+                        else if (box->ButtonCount > 0)
+                            ClickFromALoop(*box->Buttons[0]);
+                    }
+            });
+            Click(*v->UninstallAllButton);
+            EXPECT_TRUE(PumpUntil([&] {
+                return shown != nullptr &&
+                       !std::any_of(MWindows::Instance->Windows.begin(), MWindows::Instance->Windows.end(),
+                                    [](MControl* w) {
+                                        return dynamic_cast<MMessageDialogWindow*>(w) != nullptr &&
+                                               w->IsVisible();
+                                    });
+            }));
+            system->RemoveTimer(timer);
+            EXPECT_NE(text.find("Nothing to uninstall"), std::string::npos) << text;
+            ExpectTheKeyboardOn(Window());
+            EXPECT_TRUE(window.IsWindowVisible());
+        }
+        Click(*Find(window, "cancel"));
+    }
+    // The colour editor of the style window, ended by each of its ways; the keyboard is then
+    // the style window's.
+    void ColourEditorGivesTheKeyboardBackToTheStyleWindow()
+    {
+        MTexturedStyleConfiguration* opened = StartWithTheStyleWindowOpen();
         ASSERT_NE(opened, nullptr);
         MTexturedStyleConfiguration& window = *opened;
         MControl* button = Find(window, "maincoloreditor0");
@@ -1894,16 +1977,7 @@ protected:
                 return closed;
             }));
             system->RemoveTimer(timer);
-            const std::string expected = std::to_string(system->GetX11Window(window));
-            std::string focus;
-            PumpUntil([&] {
-                focus = Output({"xdotool", "getwindowfocus"});
-                while (!focus.empty() && focus.back() == '\n')
-                    focus.pop_back();
-                return focus == expected;
-            });
-            EXPECT_EQ(focus, expected) << "the main window is " << system->GetX11Window(Window());
-            EXPECT_EQ(system->GetActiveWindow(), &window);
+            ExpectTheKeyboardOn(window);
         }
         Click(*Find(window, "cancel"));
     }
@@ -1994,6 +2068,14 @@ TEST_F(StyleColoursOnTheDesktop, TheColourEditorGivesTheKeyboardBackToTheStyleWi
     ColourEditorGivesTheKeyboardBackToTheStyleWindow();
 }
 
+// A box of the main window closed by Return, Escape or its button while the style window is open
+// hands the keyboard to the main window, which it raises over the style window, not to the style
+// window hidden under it, with a window manager and without one.
+TEST_F(StyleColoursOnTheDesktop, ABoxOfTheMainWindowGivesTheKeyboardBackToTheMainWindow)
+{
+    ABoxGivesTheKeyboardBackToTheMainWindow();
+}
+
 class StyleColoursUnderOpenbox : public StyleColoursOnTheDesktop
 {
 protected:
@@ -2003,6 +2085,11 @@ protected:
 TEST_F(StyleColoursUnderOpenbox, TheColourEditorGivesTheKeyboardBackToTheStyleWindow)
 {
     ColourEditorGivesTheKeyboardBackToTheStyleWindow();
+}
+
+TEST_F(StyleColoursUnderOpenbox, ABoxOfTheMainWindowGivesTheKeyboardBackToTheMainWindow)
+{
+    ABoxGivesTheKeyboardBackToTheMainWindow();
 }
 
 } // namespace

@@ -477,13 +477,116 @@ protected:
         EXPECT_GE(rows.size(), 2u);
         return FaintTexts(shot, rows, TypicalContrast);
     }
+    /// The lines of the shown help menu's rows (a title above a faded description) whose typical
+    /// pixel makes less than 3:1 with the row, each with its ratio: every enabled row with the
+    /// pointer on it (the current row) and with the pointer on the Close button below the rows.
+    /// The icon's column, which has a fill of its own, is left out.
+    std::vector<std::string> FaintLinesOf(MMenuBase& menu)
+    {
+        std::vector<std::string> faint;
+        const MVector2DT<int> at = menu.AbsolutePosition;
+        const int icon = Style().GetMetrics(MStyleMetrics::MaxStdIconSizeX) + Style().ConvertStandardX(8);
+        std::vector<int> pointed;
+        for (int i = 0; i < menu.GetCount(); ++i)
+            if (menu.GetItem(i)->IsEnabled())
+                pointed.push_back(i);
+        if (pointed.empty())
+            return {"no enabled row"};
+        if (menu.CloseButton != nullptr && menu.CloseButton->IsVisible())
+            pointed.push_back(-1);
+        for (const int on : pointed) {
+            if (on >= 0) {
+                const MRectT<int> r = menu.GetItemRect(on);
+                system->MoveMouseTo(menu, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            } else {
+                system->MoveMouseTo(*menu.CloseButton);
+            }
+            Drain();
+            if (on >= 0 && menu.GetCurrent() != on)
+                faint.push_back("row " + std::to_string(on) + " not current under the pointer");
+            MBitmap shot;
+            EXPECT_TRUE(system->GetScreenshot(menu, shot));
+            for (int i = 0; i < menu.GetCount(); ++i) {
+                if (!menu.GetItem(i)->IsEnabled())
+                    continue;
+                const MRectT<int> row = menu.GetItemRect(i);
+                const int middle = (row.top + row.bottom) / 2;
+                const std::string name =
+                    "row " + std::to_string(i) + (i == menu.GetCurrent() ? " (current)" : "");
+                for (const std::string& text : FaintTexts(shot,
+                                                          {{name + " title",
+                                                            {at.x + row.left + icon, at.y + row.top + 1,
+                                                             at.x + row.right - 2, at.y + middle - 1}},
+                                                           {name + " second line",
+                                                            {at.x + row.left + icon, at.y + middle + 1,
+                                                             at.x + row.right - 2, at.y + row.bottom - 1}}},
+                                                          TypicalContrast))
+                    faint.push_back(text);
+            }
+        }
+        return faint;
+    }
+    /// The texts of the other windows a user meets, each judged on its own picture as the pages'
+    /// texts are, by its strongest pixel (below 3:1 named with its ratio): an error box, the question of
+    /// "Uninstall all" (answered No) as the program shows them, the style window and the folder chooser of
+    /// "Load offline installation data" (cancelled).
+    std::vector<std::string> FaintTextsOfTheOtherWindows()
+    {
+        // Shared with the script's steps, which a window that never shows leaves behind.
+        auto faint = std::make_shared<std::vector<std::string>>();
+        const auto judge = [this](std::vector<std::string>& found, const std::string& what,
+                                  MControl& window) {
+            MBitmap shot;
+            EXPECT_TRUE(system->GetScreenshot(window, shot));
+            const std::vector<std::pair<std::string, MRectT<int>>> texts = TextsOf(window);
+            if (texts.size() < 2)
+                found.push_back(what + ": fewer than two texts");
+            for (const std::string& text : FaintTexts(shot, texts))
+                found.push_back(what + ": " + text);
+        };
+        const auto closes = [&](const std::string& what, const std::function<void()>& open) {
+            system->DoInModal(
+                [judge, faint, what](MWindowSystemHeadless& s, MControl& window) {
+                    judge(*faint, what, window);
+                    s.EndModal(window, MModalValue::Cancel);
+                },
+                MStringT<60>(what.c_str()));
+            const int steps = system->GetScriptStepCount();
+            open();
+            Drain();
+            if (system->GetScriptStepCount() == steps)
+                faint->push_back(what + ": not shown");
+        };
+        closes("the error box", [this] { v->ReportError("The package of Orbisynth is damaged."); });
+        // The question "Uninstall all" asks where a package is installed, as the program asks it.
+        closes("the question of Uninstall all",
+               [this] { v->Ask("Do you want to uninstall all plugins?", false); });
+        closes("the folder chooser", [this] { v->OnLoadOfflineInstallData(); });
+        MTexturedStyleConfiguration& window = Open();
+        judge(*faint, "the style window", window);
+        Click(Child(window, "cancel"));
+        return *faint;
+    }
     /// On the plug-ins page, as a user meets them: the version switcher's menu (a click on it) and
     /// the search field's right-click menu, a part of its text selected, each row whose typical
-    /// pixel makes less than 3:1 with the row, and the selected text when it makes less with the
+    /// pixel makes less than 3:1 with the row, the help menu of INSTALL / CHANGE (a right click),
+    /// each line of its rows that does, and the selected text when it makes less with the
     /// selection. The menus are closed and the search field cleared again.
     std::vector<std::string> FaintMenuRowsAndSelectedText()
     {
         v->SelectPage(0);
+        Drain();
+        std::vector<std::string> faint;
+        system->AdvanceClock(600);
+        system->MoveMouseTo(*v->InstallChangeButton);
+        system->Click(MEventTranslator::RightButton);
+        Drain();
+        if (auto* help = dynamic_cast<MMenu*>(mModule->GetCurrentPopup()); help != nullptr)
+            for (const std::string& text : FaintLinesOf(*help))
+                faint.push_back("help menu " + text);
+        else
+            faint.push_back("no help menu on a right click");
+        mModule->SetCurrentPopup(nullptr);
         Drain();
         MControl* switcher = ShownById(Window(), "VersionMode");
         auto* search = dynamic_cast<MEdit*>(ShownById(Window(), "Search"));
@@ -494,7 +597,8 @@ protected:
         auto* versions = dynamic_cast<MMenu*>(mModule->GetCurrentPopup());
         if (versions == nullptr || versions->GetItem(versions->GetCurrent()) == nullptr)
             return {"no menu with a current row"};
-        std::vector<std::string> faint = FaintRowsOf(*versions);
+        for (const std::string& text : FaintRowsOf(*versions))
+            faint.push_back(text);
         mModule->SetCurrentPopup(nullptr);
         Drain();
 
@@ -966,7 +1070,10 @@ TEST_F(StyleWindowOnBuiltInStyle, TheInstalledStatusReadsOnItsSelectedTile)
 // what they are drawn on (a contrast ratio of at least 3:1 for their strongest pixel); the texts on
 // the tiles, an installed plug-in's selected tile and an installed add-on's among them, the faded
 // texts off them (the filter rows, the settings page's boxes, enabled and as a run disables them,
-// and the status line) and the version menu's current row make 3:1 by their typical pixel.
+// and the status line), the version menu's current row and each line of the help menu's row (its
+// faded second line too), current or not, make 3:1 by their typical pixel. On the colours near
+// the turn, so do the texts of an error box, of the question of "Uninstall all", of the style
+// window and of the folder chooser, by their strongest pixel as the pages' texts.
 class EveryColourAUserPicks : public StyleWindowOnBuiltInStyle,
                               public testing::WithParamInterface<std::tuple<int, bool>>
 {};
@@ -1039,6 +1146,10 @@ TEST_P(EveryColourAUserPicks, KeepsEveryTextReadable)
         }
         if (i == 3) {
             EXPECT_GE(SelectedRowContrast(), 3);
+        }
+        // Near the turn, the boxes, the style window and the folder chooser too.
+        if (const std::string picked(name); picked.starts_with("grey ") || picked.starts_with("red ")) {
+            EXPECT_EQ(FaintTextsOfTheOtherWindows(), std::vector<std::string>());
         }
         EXPECT_EQ(FaintMenuRowsAndSelectedText(), std::vector<std::string>());
     }
