@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 FT_LibraryRec_* MFont::Library = nullptr;
@@ -230,10 +231,49 @@ void MFontProcessor::SetSize(double height, double width)
 
 namespace {
 
-/// The glyph bitmap as 8-bit coverage. Outlines render as 8-bit grey already; bitmap-only
-/// faces and embedded strikes give 1, 2 or 4 bits a pixel (or colour), converted first.
+/// The bytes one row of WIDTH pixels takes in MODE, or 0 for a mode that is not read.
+size_t RowBytes(unsigned char mode, unsigned int width)
+{
+    switch (mode) {
+    case FT_PIXEL_MODE_MONO:
+        return (size_t{width} + 7) / 8;
+    case FT_PIXEL_MODE_GRAY2:
+        return (size_t{width} + 3) / 4;
+    case FT_PIXEL_MODE_GRAY4:
+        return (size_t{width} + 1) / 2;
+    case FT_PIXEL_MODE_GRAY:
+    case FT_PIXEL_MODE_LCD:
+    case FT_PIXEL_MODE_LCD_V:
+        return width;
+    case FT_PIXEL_MODE_BGRA:
+        return 4 * size_t{width};
+    default:
+        return 0;
+    }
+}
+
+/// True when BITMAP has pixels that can be read: a buffer, a known mode and rows long enough
+/// for its width. A font's glyph can leave any of them out (a bitmap glyph without its rows gives
+/// no buffer), and FreeType hands that on as it stands.
+bool IsReadable(const FT_Bitmap& bitmap)
+{
+    // FreeType renders no outline above 0x7FFF pixels a side; a strike's glyph is held to it too.
+    constexpr unsigned int kMaxSide = 0x7FFF;
+    if (bitmap.buffer == nullptr || bitmap.width == 0 || bitmap.rows == 0 || bitmap.width > kMaxSide ||
+        bitmap.rows > kMaxSide)
+        return false;
+    const size_t rowBytes = RowBytes(bitmap.pixel_mode, bitmap.width);
+    const int64_t pitch = bitmap.pitch;
+    return rowBytes > 0 && static_cast<uint64_t>(pitch < 0 ? -pitch : pitch) >= rowBytes;
+}
+
+/// The glyph bitmap as 8-bit coverage, or null when FreeType gave nothing readable. Outlines
+/// render as 8-bit grey already; bitmap-only faces and embedded strikes give 1, 2 or 4 bits a
+/// pixel (or colour), converted first.
 std::unique_ptr<MAlphaMask> CoverageMask(const FT_Bitmap& rendered)
 {
+    if (!IsReadable(rendered))
+        return nullptr;
     FT_Bitmap converted;
     FT_Bitmap_Init(&converted);
     const FT_Bitmap* bitmap = &rendered;
@@ -241,7 +281,7 @@ std::unique_ptr<MAlphaMask> CoverageMask(const FT_Bitmap& rendered)
     if (rendered.pixel_mode != FT_PIXEL_MODE_GRAY) {
         const MLockerT<1> locker(MFontLibraryLock());
         if (FT_Bitmap_Convert(MFont::Library, &rendered, &converted, 1) != 0 ||
-            converted.pixel_mode != FT_PIXEL_MODE_GRAY) {
+            converted.pixel_mode != FT_PIXEL_MODE_GRAY || !IsReadable(converted)) {
             FT_Bitmap_Done(MFont::Library, &converted);
             return nullptr;
         }
@@ -285,12 +325,11 @@ void MFontProcessor::GrabCharacter(MChar character, MFontCharacter& record)
                       FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT | FT_LOAD_TARGET_LIGHT) != 0)
         return;
     const FT_GlyphSlot slot = mFace->glyph;
-    const FT_Bitmap& bitmap = slot->bitmap;
-    if (bitmap.rows == 0 || bitmap.width == 0) {
+    // Anything but a bitmap (a glyph format no renderer took) leaves an empty glyph.
+    if (slot->format == FT_GLYPH_FORMAT_BITMAP)
+        record.Mask = CoverageMask(slot->bitmap);
+    else
         record.Mask.reset();
-    } else {
-        record.Mask = CoverageMask(bitmap);
-    }
     // The hinted advance is rounded to whole pixels; the linear one is FreeType's unhinted
     // advance in 16.16, turned to 1/64 pixel. A bitmap-only face has only its strike's advance.
     record.AdvanceX =

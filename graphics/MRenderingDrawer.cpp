@@ -4,6 +4,7 @@
 #include "graphics/MFont.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -280,7 +281,9 @@ void MRenderingDrawer::InitNextLine()
     ItemSpacing = 0;
     switch (Flags & kJustify) {
     case kCenter:
-        PenX = Rect.left + ((RectWidth - LineWidth + 1) >> 1);
+        // In 64 bits: measuring lays out at the widest width there is, where an empty line's
+        // spare width plus one rounding pixel is one past the int range.
+        PenX = Rect.left + static_cast<int32_t>((int64_t{RectWidth} - LineWidth + 1) >> 1);
         break;
     case kRight:
         PenX = Rect.left + RectWidth - LineWidth;

@@ -233,26 +233,35 @@ TEST(MFont, MeasuresTextWithSpacingCapitalsAndFits)
     EXPECT_EQ(empty.GetTextWidth(MStringT<60>("ab")), 0);
 }
 
+// A BDF face of 8 pixels whose glyphs are the given STARTCHAR ... ENDCHAR sections.
+std::string BitmapFont(const std::vector<std::string>& glyphs)
+{
+    std::string bdf = "STARTFONT 2.1\nFONT -test-fixed-medium-r-normal--8-80-75-75-c-120-iso10646-1\n"
+                      "SIZE 8 75 75\nFONTBOUNDINGBOX 12 8 0 -1\nSTARTPROPERTIES 6\nFAMILY_NAME \"Test\"\n"
+                      "PIXEL_SIZE 8\nFONT_ASCENT 7\nFONT_DESCENT 1\nCHARSET_REGISTRY \"ISO10646\"\n"
+                      "CHARSET_ENCODING \"1\"\nENDPROPERTIES\n";
+    bdf += "CHARS " + std::to_string(glyphs.size()) + "\n";
+    for (const std::string& glyph : glyphs)
+        bdf += glyph;
+    return bdf + "ENDFONT\n";
+}
+
 // A bitmap-only face renders 1 bit a pixel, rows padded to whole bytes: the masks hold full
 // coverage where the font's bits are set, read from no more than FreeType's rows.
 TEST(MFont, BitmapFaceGlyphsBecomeFullCoverageMasks)
 {
     FontSystemScope fonts;
-    std::string bdf = "STARTFONT 2.1\nFONT -test-fixed-medium-r-normal--8-80-75-75-c-120-iso10646-1\n"
-                      "SIZE 8 75 75\nFONTBOUNDINGBOX 12 8 0 -1\nSTARTPROPERTIES 6\nFAMILY_NAME \"Test\"\n"
-                      "PIXEL_SIZE 8\nFONT_ASCENT 7\nFONT_DESCENT 1\nCHARSET_REGISTRY \"ISO10646\"\n"
-                      "CHARSET_ENCODING \"1\"\nENDPROPERTIES\nCHARS 2\n";
     // 'A' five pixels wide, '=' twelve (two bytes a row).
     const std::vector<std::string> a = {"20", "50", "88", "F8", "88", "88", "88", "00"};
     const std::vector<std::string> wide = {"000", "FFF", "000", "000", "801", "FFF", "000", "000"};
-    bdf += "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 5 8 0 -1\nBITMAP\n";
+    std::string glyphA = "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 5 8 0 -1\nBITMAP\n";
     for (const std::string& row : a)
-        bdf += row + "\n";
-    bdf += "ENDCHAR\nSTARTCHAR equal\nENCODING 61\nSWIDTH 1000 0\nDWIDTH 12 0\nBBX 12 8 0 -1\nBITMAP\n";
+        glyphA += row + "\n";
+    std::string glyphEqual =
+        "STARTCHAR equal\nENCODING 61\nSWIDTH 1000 0\nDWIDTH 12 0\nBBX 12 8 0 -1\nBITMAP\n";
     for (const std::string& row : wide)
-        bdf += row + "0\n"; // rows are written in whole bytes
-    bdf += "ENDCHAR\nENDFONT\n";
-
+        glyphEqual += row + "0\n"; // rows are written in whole bytes
+    const std::string bdf = BitmapFont({glyphA + "ENDCHAR\n", glyphEqual + "ENDCHAR\n"});
     // The expected masks straight from the hexadecimal rows above.
     const auto expected = [](const std::vector<std::string>& rows, int width) {
         std::string bytes;
@@ -277,6 +286,35 @@ TEST(MFont, BitmapFaceGlyphsBecomeFullCoverageMasks)
     ASSERT_NE(glyph->Mask, nullptr);
     EXPECT_EQ(glyph->Mask->GetWidth(), 12);
     EXPECT_EQ(MaskBytes(glyph->Mask.get()), expected(wide, 12));
+}
+
+// A glyph FreeType hands on without readable pixels (a BDF glyph with its box but no rows gives
+// no buffer at all) is an empty glyph: no mask, its advance kept, the text beside it drawn.
+TEST(MFont, GlyphsWithoutReadablePixelsAreEmpty)
+{
+    FontSystemScope fonts;
+    const std::string equal = "STARTCHAR equal\nENCODING 61\nSWIDTH 1000 0\nDWIDTH 12 0\nBBX 12 8 0 -1\n"
+                              "BITMAP\n0000\nFFF0\n0000\n0000\n8010\nFFF0\n0000\n0000\nENDCHAR\n";
+    const std::string bdf =
+        BitmapFont({"STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 5 8 0 -1\nENDCHAR\n", equal});
+    MMemoryStream file;
+    file.Write(bdf.data(), static_cast<long long>(bdf.size()));
+    file.Seek(0, MStream::SeekOrigin(0));
+    MFont font;
+    font.LoadFile(file, 0, 0, -8, 0);
+    const MFontCharacter* glyph = font.Processor->GetCharacter(u'A');
+    EXPECT_NE(glyph->GlyphIndex, 0u);
+    EXPECT_EQ(glyph->Mask, nullptr);
+    EXPECT_EQ(glyph->AdvanceX, 6 * 64);
+    EXPECT_EQ(font.GetTextWidth(MStringT<60>("A=A")), 6 + 12 + 6);
+    // Laid out as the drawers do: the empty glyph, then '=' with its twelve pixels.
+    MRenderingStringSource source(MStringT<60>("A="), &font);
+    MRenderingDrawer layout({0, 0, 1000, 100}, source, MSet<char>(MRenderingDrawer::kSingleLine));
+    MRenderingNextParams params;
+    std::vector<int> widths;
+    while (layout.GetNext(params))
+        widths.push_back(params.Mask == nullptr ? 0 : params.Mask->GetWidth());
+    EXPECT_EQ(widths, (std::vector<int>{0, 12}));
 }
 
 TEST(MFont, BadFontBytesAndSizesRaiseTheirMessages)

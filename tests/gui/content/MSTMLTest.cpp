@@ -305,6 +305,22 @@ TEST_F(MSTMLLayout, WidthIsFoundByBisection)
     }
 }
 
+// Centred lines measured at the widest width (as GetWidth does), also a line of characters
+// without width, keep their place in range.
+TEST_F(MSTMLLayout, CentredLinesMeasureAtTheWidestWidth)
+{
+    for (const char16_t* markup : {u"<center>\u0090", u"<center>\u0090<p>one two"}) {
+        MSTML document;
+        document.Load(MStringT<60>::CreateUTF16(markup));
+        MSTMLState state = State(document);
+        int used = 0;
+        EXPECT_EQ(document.ComputeMinimalHeight(state, 2147483647, used),
+                  static_cast<int>(document.Items.size()) * line);
+        EXPECT_GE(used, 0);
+        EXPECT_GE(document.GetWidth(drawer, line, MStdFont::Normal), 0);
+    }
+}
+
 TEST_F(MSTMLLayout, PlasticityAndEmptyParagraphs)
 {
     MSTML document;
