@@ -44,6 +44,7 @@
 #include "tests/support/TestPaths.h"
 #include "xml/MXmlItem.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -1851,11 +1852,21 @@ protected:
                                    << ", the style window "
                                    << system->GetX11Window(*v->StyleConfigurationWindow);
         EXPECT_EQ(system->GetActiveWindow(), &window);
-        // SDL tells a window of the keyboard it got 200 ms late; the next gesture comes after
-        // that news, as a person's would.
-        const auto settled = Clock::now() + std::chrono::milliseconds(400);
-        while (Clock::now() < settled)
-            system->Pump(10);
+        // SDL passes on the X server's focus some time late, and its news of it then makes the
+        // window active again: news that came after the next gesture had opened a box would take
+        // the keyboard from that box. So the next gesture comes after the news, as a person's
+        // would. SDL sends it when its events are pumped, which a quiet X connection would not
+        // do; the window system has handled it once a pass of the loop went by with SDL's
+        // keyboard on the window.
+        SDL_Window* target = system->GetSDLWindow(window);
+        bool toldBefore = false;
+        EXPECT_TRUE(PumpUntil([&] {
+            SDL_PumpEvents();
+            const bool told = SDL_GetKeyboardFocus() == target;
+            const bool handled = toldBefore && told;
+            toldBefore = told;
+            return handled;
+        }));
     }
     /// Clicks control of a window that a modal loop may hold, from inside that loop.
     void ClickFromALoop(MControl& control)
