@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,9 +33,13 @@ __attribute__((constructor(101))) void UseFuzzHome()
     const char* scratch = std::getenv("TEST_TMPDIR");
     if (scratch == nullptr || *scratch == 0)
         scratch = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(scratch != nullptr && *scratch != 0 ? scratch : "/tmp") + "/fuzz-home-XXXXXX";
-    if (pattern.size() >= sizeof sFuzzHome || mkdtemp(pattern.data()) == nullptr) {
+    // A fixed name where it is free: the home's paths are hashed and compared on the way, and a
+    // random name would steer each run's coverage apart (tests/fuzz/run fixes the folder).
+    std::string pattern = std::string(scratch != nullptr && *scratch != 0 ? scratch : "/tmp") + "/fuzz-home";
+    if (mkdir(pattern.c_str(), 0700) != 0)
+        pattern += "-XXXXXX";
+    if (pattern.size() >= sizeof sFuzzHome ||
+        (pattern.ends_with("-XXXXXX") && mkdtemp(pattern.data()) == nullptr)) {
         std::perror("fuzz target: no home folder");
         std::_Exit(1);
     }

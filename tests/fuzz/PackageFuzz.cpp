@@ -167,9 +167,14 @@ const Sandbox& GetSandbox()
     static const Sandbox sandbox = [] {
         Sandbox made;
         const char* temporary = std::getenv("TEST_TMPDIR");
-        std::string pattern = std::string(temporary != nullptr ? temporary : "/tmp") + "/package-fuzz-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
+        // A fixed name where it is free: the paths are hashed and compared on the way, and a
+        // random name would steer each run's coverage apart (tests/fuzz/run fixes the folder).
+        std::string pattern = std::string(temporary != nullptr ? temporary : "/tmp") + "/package-fuzz";
+        if (mkdir(pattern.c_str(), 0700) != 0) {
+            pattern += "-XXXXXX";
+            if (mkdtemp(pattern.data()) == nullptr)
+                std::abort();
+        }
         made.base = pattern;
         // Gone at a normal end (named by a copy the static destructors leave); a failure keeps it.
         std::snprintf(sBase, sizeof sBase, "%s", made.base.c_str());
