@@ -11,7 +11,9 @@
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindows.h"
 #include "io/MMemoryStream.h"
+#include "kernel/MComputationPool.h"
 #include "kernel/MException.h"
+#include "kernel/MThreadPool.h"
 #include "tests/fuzz/FuzzInput.h"
 
 #include <cstddef>
@@ -25,6 +27,10 @@ void Paint(MAudioBuffer& buffer)
 {
     if (int64_t{buffer.GetLength()} * buffer.GetChannelCount() > (1 << 20))
         return;
+    // The spectrogram's slices go to one task on the calling thread: with the pool's workers,
+    // how the threads met (and the machine's processor count) would steer the coverage.
+    static const bool oneTask = (MComputationPool().Start(false, 1), true);
+    (void)oneTask;
     static MWindowsModule module;
     static MStyle style;
     static MGraphEditor editor(module.GetDesktop(), "editor");
