@@ -1809,6 +1809,9 @@ protected:
         Click(*button);
         EXPECT_TRUE(PumpUntil([&picked] { return picked; }));
         system->RemoveTimer(timer);
+        // The next pick's click waits for the style window to have the keyboard back, as a
+        // person's would: one that came first could meet SDL's late news of the editor's end.
+        ExpectTheKeyboardOn(window);
     }
     /// The main window shown modally, as the program's loop shows it, and the style window opened
     /// over it by the gesture; null when it did not open.
