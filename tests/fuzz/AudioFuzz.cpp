@@ -11,8 +11,8 @@
 #include "gui/core/MStyle.h"
 #include "gui/core/MWindows.h"
 #include "io/MMemoryStream.h"
-#include "kernel/MComputationPool.h"
 #include "kernel/MException.h"
+#include "kernel/MGlobals.h"
 #include "kernel/MThreadPool.h"
 #include "tests/fuzz/FuzzInput.h"
 
@@ -27,10 +27,6 @@ void Paint(MAudioBuffer& buffer)
 {
     if (int64_t{buffer.GetLength()} * buffer.GetChannelCount() > (1 << 20))
         return;
-    // The spectrogram's slices go to one task on the calling thread: with the pool's workers,
-    // how the threads met (and the machine's processor count) would steer the coverage.
-    static const bool oneTask = (MComputationPool().Start(false, 1), true);
-    (void)oneTask;
     static MWindowsModule module;
     static MStyle style;
     static MGraphEditor editor(module.GetDesktop(), "editor");
@@ -69,6 +65,15 @@ void SaveSmall(MAudioBuffer& buffer)
 }
 
 } // namespace
+
+// The spectrogram's slices go to one task on the calling thread: with the pool's workers, how
+// the threads met (and the machine's processor count) would steer the coverage. The pool gets
+// its one worker before anything asks for it, so no larger pool is started and ended first.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    MGlobalsInstance().ThreadPools[0].Start(false, 1);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
