@@ -68,10 +68,20 @@ void SaveSmall(MAudioBuffer& buffer)
 
 // The spectrogram's slices go to one task on the calling thread: with the pool's workers, how
 // the threads met (and the machine's processor count) would steer the coverage. The pool gets
-// its one worker before anything asks for it, so no larger pool is started and ended first.
+// its one worker before anything asks for it, so no larger pool is started and ended first, and
+// the worker runs a task of nothing before the first input: its start (the sanitizer maps the
+// thread's memory) is over before the fuzzer's mappings begin, not beside them.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    MGlobalsInstance().ThreadPools[0].Start(false, 1);
+    struct Nothing final : MThreadPool::Task
+    {
+        void ProcessTask() override {}
+    };
+    MThreadPool& pool = MGlobalsInstance().ThreadPools[0];
+    pool.Start(false, 1);
+    Nothing nothing;
+    pool.AddTask(nothing, 0, false);
+    nothing.TaskWait(false);
     return 0;
 }
 
