@@ -87,9 +87,13 @@ bool RemoveTree::Below(int parent, const char* name, dev_t device, const std::st
     const int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0)
         return keep();
-    // Another file system mounted here is not the tree's: it stays whole.
+    // Another file system mounted here is not the tree's: it stays whole. So does a folder
+    // bound here from elsewhere, though it shares the tree's device.
     struct stat info;
-    if (fstat(folder, &info) != 0 || info.st_dev != device) {
+    struct statx mount;
+    if (fstat(folder, &info) != 0 || info.st_dev != device ||
+        (statx(folder, "", AT_EMPTY_PATH, 0, &mount) == 0 &&
+         (mount.stx_attributes_mask & mount.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)) {
         close(folder);
         errno = EXDEV;
         return keep();
