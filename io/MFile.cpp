@@ -1,6 +1,7 @@
 #include "io/MFile.h"
 
 #include "io/MPathFormat.h"
+#include "io/MTargetFolder.h"
 #include "io/detail/FileError.h"
 #include "io/detail/NativePath.h"
 #include "io/detail/RemoveTree.h"
@@ -90,10 +91,7 @@ bool RemoveTree::Below(int parent, const char* name, dev_t device, const std::st
     // Another file system mounted here is not the tree's: it stays whole. So does a folder
     // bound here from elsewhere, though it shares the tree's device.
     struct stat info;
-    struct statx mount;
-    if (fstat(folder, &info) != 0 || info.st_dev != device ||
-        (statx(folder, "", AT_EMPTY_PATH, 0, &mount) == 0 &&
-         (mount.stx_attributes_mask & mount.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)) {
+    if (fstat(folder, &info) != 0 || info.st_dev != device || MTargetFolder::IsMountRoot(folder, "")) {
         close(folder);
         errno = EXDEV;
         return keep();

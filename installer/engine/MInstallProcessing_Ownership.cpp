@@ -160,6 +160,11 @@ void LinkUserFiles(int from, int to, const MXmlItem* entry, const std::vector<co
                 lost.Add(MStringT<60>::Format("\"{0}\" (another file system is mounted there)").arg(full));
                 continue;
             }
+            if (MTargetFolder::IsMountRoot(from, name.c_str())) {
+                lost.Add(
+                    MStringT<60>::Format("\"{0}\" (a folder is mounted there from elsewhere)").arg(full));
+                continue;
+            }
             if (mkdirat(to, name.c_str(), 0755) != 0 && errno != EEXIST) {
                 lost.Add(
                     MStringT<60>::Format("\"{0}\" ({1})").arg(full).arg(MStringT<60>(std::strerror(errno))));
