@@ -21,6 +21,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace CatalogueAttributes;
@@ -386,6 +387,16 @@ bool MInstallProcessing::IsAnotherMakersBundle(int parent, const MStringT<60>& n
                     proven = file >= 0 && HoldsEntryBytes(file, info.st_size, binary);
                     if (file >= 0)
                         close(file);
+                } else if (PreviousLibrary != nullptr) {
+                    // The previous record's binary, compared with the package that placed it.
+                    MLargeResourceLibrary* const current = std::exchange(Library, PreviousLibrary);
+                    try {
+                        proven = HasPackageBytes(programs, binary, binaryName, binaryPath);
+                    } catch (...) {
+                        Library = current;
+                        throw;
+                    }
+                    Library = current;
                 }
             });
             if (proven)

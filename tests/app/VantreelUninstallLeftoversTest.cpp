@@ -1080,4 +1080,27 @@ TEST_F(PluginFileProof, AnUpdateKeepsTheUsersFilesInOurBundleAsAnUninstallationD
     }
 }
 
+TEST_F(PluginFileProof, AnUpdateProvesATouchedBinaryOfOursByThePackageThatPlacedIt)
+{
+    // Installed for another program into the user's VST3 folder and the components folder: no
+    // copy in the company's folders. The binary's time changed, its bytes did not; the package
+    // that placed it is still in the settings folder, so the bundle is ours and keeps the notes.
+    Fresh();
+    UseCustomVst3();
+    ProgramResult result = Run({"/silent", "/flcloud", "Zyxt"});
+    ASSERT_EQ(result.code, 0) << result.out;
+    const std::string bundle = Lib("components/Zyxt.component");
+    const std::string before = ReadBytes(bundle + kZyxtBinary);
+    WriteBytes(bundle + "/Contents/notes.txt", "mine");
+    fs::last_write_time(bundle + kZyxtBinary, fs::file_time_type::clock::now() - std::chrono::hours(30));
+    UseLaterSite();
+    result = RunApart({"/silent", "/flcloud", "Zyxt"});
+    EXPECT_EQ(result.code, 0) << result.out << result.err;
+    const std::string log = ReadBytes(mSettings + "/log.txt");
+    ASSERT_TRUE(Holds(log, "ROREradozo_binx64_17.07.pkg")) << "no update";
+    EXPECT_FALSE(Holds(log, "Warning: Replaced")) << log;
+    EXPECT_NE(ReadBytes(bundle + kZyxtBinary), before); // updated
+    EXPECT_EQ(ReadBytes(bundle + "/Contents/notes.txt"), "mine");
+}
+
 } // namespace
