@@ -1,6 +1,7 @@
 #include "io/MFile.h"
 
 #include "io/MPathFormat.h"
+#include "io/MTargetFolder.h"
 #include "io/detail/FileError.h"
 #include "io/detail/NativePath.h"
 #include "io/detail/RemoveTree.h"
@@ -87,9 +88,10 @@ bool RemoveTree::Below(int parent, const char* name, dev_t device, const std::st
     const int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0)
         return keep();
-    // Another file system mounted here is not the tree's: it stays whole.
+    // Another file system mounted here is not the tree's: it stays whole. So does a folder
+    // bound here from elsewhere, though it shares the tree's device.
     struct stat info;
-    if (fstat(folder, &info) != 0 || info.st_dev != device) {
+    if (fstat(folder, &info) != 0 || info.st_dev != device || MTargetFolder::IsMountRoot(folder, "")) {
         close(folder);
         errno = EXDEV;
         return keep();

@@ -266,6 +266,14 @@ void MTargetFolder::DeleteChild(int parent, const MStringT<60>& name, const MStr
     }
 }
 
+bool MTargetFolder::IsMountRoot(int parent, const char* name)
+{
+    struct statx info;
+    const int flags = AT_SYMLINK_NOFOLLOW | (*name == '\0' ? AT_EMPTY_PATH : 0);
+    return statx(parent, name, flags, 0, &info) == 0 &&
+           (info.stx_attributes_mask & info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
 std::string MTargetFolder::GetTemporaryName()
 {
     static std::atomic<unsigned> counter{0};

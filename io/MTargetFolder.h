@@ -77,6 +77,10 @@ public:
     /// are removed, never followed. Nothing there is no error. Raises "Could not delete object
     /// \"{0}\"." with path.
     static void DeleteChild(int parent, const MStringT<60>& name, const MStringT<60>& path);
+    /// True when the entry name of the open folder parent (the folder itself when name is
+    /// empty), not following a link, is where something is mounted: another file system, or a
+    /// folder bound there from elsewhere.
+    [[nodiscard]] static bool IsMountRoot(int parent, const char* name);
     /// Removes the temporary files and folders a killed run of a process that no longer lives
     /// left in the open folder (only names GetTemporaryName makes); what cannot be removed stays.
     static void SweepTemporaries(int folder);

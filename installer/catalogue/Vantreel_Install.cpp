@@ -596,6 +596,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
 
     std::unique_ptr<MXmlItem> state;
     std::unique_ptr<MXmlItem> previousRecord;
+    std::unique_ptr<MLargeResourceLibrary> previousPackage;
     std::unique_ptr<MLargeResourceLibrary> package = std::make_unique<MLargeResourceLibrary>();
     try {
         SetDownloadInfo(
@@ -613,6 +614,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         InstallProcessing.OwnFolders.Clear();
         InstallProcessing.HeldBundles.Clear();
         InstallProcessing.PreviousRecord = nullptr;
+        InstallProcessing.PreviousLibrary = nullptr;
         if (item->IsContainsPlugins()) {
             for (const PluginFolder& folder : GetPluginFolders(VST3CustomPath))
                 if (folder.own)
@@ -697,6 +699,10 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
             // The folders earlier installations made stay recorded; a package names none itself.
             previousRecord = MInstallProcessing::SavePendingRecord(*definition, statePath);
             InstallProcessing.PreviousRecord = previousRecord.get();
+            if (previousRecord != nullptr && item->IsContainsPlugins()) {
+                previousPackage = OpenPlacedPackage(SettingsPath, *previousRecord);
+                InstallProcessing.PreviousLibrary = previousPackage.get();
+            }
         }
 
         // What the engine warned of is said again where a window run ends.
@@ -713,6 +719,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         } catch (const MException&) {
             takeWarnings();
             InstallProcessing.PreviousRecord = nullptr;
+            InstallProcessing.PreviousLibrary = nullptr;
             try {
                 if (!uninstall) {
                     // With the folders made so far, and the old files, some of which may stay.
@@ -726,6 +733,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         }
         takeWarnings();
         InstallProcessing.PreviousRecord = nullptr;
+        InstallProcessing.PreviousLibrary = nullptr;
         if (!uninstall) {
             definition->SaveXML(statePath, 0); // with the folders the run made
         } else if (item->IsContainsPlugins()) {
@@ -791,6 +799,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
                         0, 0);
     } catch (const MException& error) {
         InstallProcessing.PreviousRecord = nullptr;
+        InstallProcessing.PreviousLibrary = nullptr;
         state.reset();
         package.reset();
         WriteToLog(MStringT<60>("  Exception ") << error.message);

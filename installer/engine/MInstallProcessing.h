@@ -224,6 +224,9 @@ public:
     /// The package's state record before this installation (null when none): a file in a
     /// bundle being rebuilt that neither it nor the package lists is the user's and is kept.
     const MXmlItem* PreviousRecord = nullptr;
+    /// The package PreviousRecord was placed from, when still there (null when none; not
+    /// owned): the binaries that record lists prove ours by its bytes, as in an uninstallation.
+    MLargeResourceLibrary* PreviousLibrary = nullptr;
     /// Bundles the last installation replaced in folders other makers share that no record held
     /// and whose files were not the package's: another maker's, each warned of by its path.
     MStringList ReplacedBundles;

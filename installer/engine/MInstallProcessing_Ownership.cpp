@@ -21,6 +21,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace CatalogueAttributes;
@@ -158,6 +159,11 @@ void LinkUserFiles(int from, int to, const MXmlItem* entry, const std::vector<co
         if (S_ISDIR(info.st_mode) && (!listed || listedFolder)) {
             if (info.st_dev != device) {
                 lost.Add(MStringT<60>::Format("\"{0}\" (another file system is mounted there)").arg(full));
+                continue;
+            }
+            if (MTargetFolder::IsMountRoot(from, name.c_str())) {
+                lost.Add(
+                    MStringT<60>::Format("\"{0}\" (a folder is mounted there from elsewhere)").arg(full));
                 continue;
             }
             if (mkdirat(to, name.c_str(), 0755) != 0 && errno != EEXIST) {
@@ -381,6 +387,16 @@ bool MInstallProcessing::IsAnotherMakersBundle(int parent, const MStringT<60>& n
                     proven = file >= 0 && HoldsEntryBytes(file, info.st_size, binary);
                     if (file >= 0)
                         close(file);
+                } else if (PreviousLibrary != nullptr) {
+                    // The previous record's binary, compared with the package that placed it.
+                    MLargeResourceLibrary* const current = std::exchange(Library, PreviousLibrary);
+                    try {
+                        proven = HasPackageBytes(programs, binary, binaryName, binaryPath);
+                    } catch (...) {
+                        Library = current;
+                        throw;
+                    }
+                    Library = current;
                 }
             });
             if (proven)

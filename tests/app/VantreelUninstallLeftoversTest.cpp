@@ -988,27 +988,30 @@ TEST_F(PluginFileProof, AnUpdateKeepsTheUsersFilesInOurBundleAsAnUninstallationD
     {
         const char* name;
         std::map<std::string, std::string> shim;
-        bool mount; // a file system of the user's mounted at Zyxt.vst/Contents/Samples
+        // What the user mounted at Zyxt.vst/Contents/Samples: "" nothing, "tmpfs" a file system
+        // of its own, "bind" a folder of the user's elsewhere on the same file system.
+        std::string mount;
         bool kept;  // the user's files all kept in the new version
         bool touch; // the binary in the components folder touched before the update
     } cases[] = {
-        {"links made", {}, false, true, false},
-        {"links made, the binary in the components folder touched", {}, false, true, true},
+        {"links made", {}, "", true, false},
+        {"links made, the binary in the components folder touched", {}, "", true, true},
         {"links refused, as vfat and exFAT refuse them",
          {{"VANTREEL_TEST_LINK_ERRNO", "1"}},
-         false,
+         "",
          true,
          false},
         {"links refused and no room for a copy of notes.txt",
          {{"VANTREEL_TEST_LINK_ERRNO", "1"}, {"VANTREEL_TEST_FULL_FOR", "notes.txt"}},
-         false,
+         "",
          false,
          false},
-        {"a file system mounted in the bundle", {}, true, false, false},
+        {"a file system mounted in the bundle", {}, "tmpfs", false, false},
+        {"a folder of the user's bound in the bundle", {}, "bind", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.mount && !canMount) {
+        if (!c.mount.empty() && !canMount) {
             std::cout << "skipped \"" << c.name << "\": mounting needs root and mount namespaces\n";
             continue;
         }
@@ -1024,20 +1027,27 @@ TEST_F(PluginFileProof, AnUpdateKeepsTheUsersFilesInOurBundleAsAnUninstallationD
         UseLaterSite();
         Shim(c.shim);
         ProgramResult result;
-        if (c.mount) {
+        const std::string users = mRoot + "/the-users-samples"; // bound from here
+        if (!c.mount.empty()) {
             // In a mount namespace of the run's own: what the mounted file system holds after
             // the run is checked there, before it goes with the namespace.
             const std::string samples = Vst("Zyxt.vst") + "/Contents/Samples";
             fs::create_directories(samples);
-            const std::string script = "mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 99\n"
-                                       "echo kick >\"$0/kick.wav\"\n\"$@\"\ncode=$?\n"
-                                       "[ \"$(cat \"$0/kick.wav\")\" = kick ] || code=98\nexit $code";
+            fs::create_directories(users);
+            const std::string script =
+                std::string(c.mount == "bind" ? "mount --bind \"$1\" \"$0\""
+                                              : "mount -t tmpfs -o size=64k tmpfs \"$0\"") +
+                " || exit 99\nshift\necho kick >\"$0/kick.wav\"\n\"$@\"\ncode=$?\n"
+                "[ \"$(cat \"$0/kick.wav\")\" = kick ] || code=98\nexit $code";
             int out = -1, err = -1;
-            const pid_t child = StartWith({"unshare", "-m", "sh", "-c", script, samples,
+            const pid_t child = StartWith({"unshare", "-m", "sh", "-c", script, samples, users,
                                            BuiltProgram(VANTREEL_PROGRAM), "/silent", "Zyxt"},
                                           mEnvironment, &out, ErrorChannel::Apart, &err);
             result = Finish(child, out, err);
-            ASSERT_NE(result.code, 99) << "the tmpfs could not be mounted";
+            ASSERT_NE(result.code, 99) << "the " << c.mount << " could not be mounted";
+            if (c.mount == "bind") { // the user's folder, seen from outside the run's namespace
+                EXPECT_EQ(ReadBytes(users + "/kick.wav"), "kick\n");
+            }
         } else {
             result = RunApart({"/silent", "Zyxt"});
         }
@@ -1053,13 +1063,11 @@ TEST_F(PluginFileProof, AnUpdateKeepsTheUsersFilesInOurBundleAsAnUninstallationD
             const std::vector<std::string> errors = LinesStartingWith(result.err, "Error: ");
             ASSERT_EQ(errors.size(), 1u) << result.err;
             EXPECT_TRUE(Holds(errors[0], "\"" + Vst("Zyxt.vst") + "\" stays as it was")) << errors[0];
-            EXPECT_TRUE(Holds(errors[0], c.mount ? "\"" + Vst("Zyxt.vst") +
-                                                       "/Contents/Samples\" (another file "
-                                                       "system is mounted there)"
-                                                 : "\"" + Vst("Zyxt.vst") +
-                                                       "/Contents/notes.txt\" (No space "
-                                                       "left on device)"))
-                << errors[0];
+            const std::string why =
+                c.mount == "tmpfs"  ? "/Contents/Samples\" (another file system is mounted there)"
+                : c.mount == "bind" ? "/Contents/Samples\" (a folder is mounted there from elsewhere)"
+                                    : "/Contents/notes.txt\" (No space left on device)";
+            EXPECT_TRUE(Holds(errors[0], "\"" + Vst("Zyxt.vst") + why)) << errors[0];
             EXPECT_EQ(ReadBytes(Vst("Zyxt.vst") + kZyxtBinary), before); // the old bundle, whole
         }
         for (const std::string& path : mine)
@@ -1070,6 +1078,29 @@ TEST_F(PluginFileProof, AnUpdateKeepsTheUsersFilesInOurBundleAsAnUninstallationD
         for (const std::string& path : mine)
             EXPECT_EQ(ReadBytes(path), "mine") << path;
     }
+}
+
+TEST_F(PluginFileProof, AnUpdateProvesATouchedBinaryOfOursByThePackageThatPlacedIt)
+{
+    // Installed for another program into the user's VST3 folder and the components folder: no
+    // copy in the company's folders. The binary's time changed, its bytes did not; the package
+    // that placed it is still in the settings folder, so the bundle is ours and keeps the notes.
+    Fresh();
+    UseCustomVst3();
+    ProgramResult result = Run({"/silent", "/flcloud", "Zyxt"});
+    ASSERT_EQ(result.code, 0) << result.out;
+    const std::string bundle = Lib("components/Zyxt.component");
+    const std::string before = ReadBytes(bundle + kZyxtBinary);
+    WriteBytes(bundle + "/Contents/notes.txt", "mine");
+    fs::last_write_time(bundle + kZyxtBinary, fs::file_time_type::clock::now() - std::chrono::hours(30));
+    UseLaterSite();
+    result = RunApart({"/silent", "/flcloud", "Zyxt"});
+    EXPECT_EQ(result.code, 0) << result.out << result.err;
+    const std::string log = ReadBytes(mSettings + "/log.txt");
+    ASSERT_TRUE(Holds(log, "ROREradozo_binx64_17.07.pkg")) << "no update";
+    EXPECT_FALSE(Holds(log, "Warning: Replaced")) << log;
+    EXPECT_NE(ReadBytes(bundle + kZyxtBinary), before); // updated
+    EXPECT_EQ(ReadBytes(bundle + "/Contents/notes.txt"), "mine");
 }
 
 } // namespace

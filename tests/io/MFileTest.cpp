@@ -176,6 +176,29 @@ TEST(MFile, ADeletionStopsAtAnotherFileSystemMountedInTheTree)
     }
 }
 
+TEST(MFile, ADeletionStopsAtAFolderBoundInTheTreeFromTheSameFileSystem)
+{
+    // A bind mount shares the device of the tree it stands in: the user's folder behind it stays.
+    const std::string folder = FreshFolder();
+    const std::string users = folder + "/samples";
+    const std::string mount = folder + "/tree/sub/mnt";
+    ASSERT_TRUE(MFile::CreatePath(Utf8(mount)));
+    ASSERT_TRUE(MFile::CreatePath(Utf8(users)));
+    WriteBytes(users + "/kick.wav", "kick");
+    if (::mount(users.c_str(), mount.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "a folder cannot be bound here: " << std::strerror(errno);
+    struct Unmount
+    {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mount};
+    WriteBytes(folder + "/tree/ours.txt", "ours");
+    EXPECT_TRUE(Throws([&] { MFile::Delete(Utf8(folder + "/tree")); },
+                       "Could not delete object \"" + folder + "/tree\". Invalid cross-device link", 0));
+    EXPECT_EQ(ReadBytes(users + "/kick.wav"), "kick");
+    EXPECT_FALSE(MFile::Exists(Utf8(folder + "/tree/ours.txt")));
+}
+
 TEST(MFile, RenameNeverReplacesTheDestination)
 {
     const std::string folder = FreshFolder();
