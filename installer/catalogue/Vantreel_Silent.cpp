@@ -20,6 +20,16 @@
 
 using namespace CatalogueAttributes;
 
+namespace {
+
+/// The sentence that names the names no plug-in has, as every kind of run says it.
+MStringT<60> NoPluginIsNamed(const MStringList& unknown)
+{
+    return MStringT<60>::Format("No plugin is named {0}.").arg(unknown.GetString(", "));
+}
+
+} // namespace
+
 MStringList Vantreel::GetUnmatchedSilentNames() const
 {
     MStringList unmatched;
@@ -57,7 +67,7 @@ bool Vantreel::KeepInstalledUninstallNames()
     }
     MStringT<60> text;
     if (unknown.GetCount() > 0)
-        text = MStringT<60>::Format("No plugin is named {0}.").arg(unknown.GetString(", "));
+        text = NoPluginIsNamed(unknown);
     if (notInstalled.GetCount() > 0) {
         const MStringT<60> sentence = MStringT<60>::Format("{0} {1} not installed.")
                                           .arg(notInstalled.GetString(", "))
@@ -231,11 +241,7 @@ void Vantreel::CompleteStartUp()
         // A mistyped name must not turn into a run that installs something else or nothing.
         const MStringList unmatched = GetUnmatchedSilentNames();
         if (unmatched.GetCount() > 0) {
-            MStringT<60> names;
-            for (int i = 0; i < unmatched.GetCount(); ++i)
-                names << (i > 0 ? MStringT<60>(", ") : MStringT<60>()) << unmatched[i];
-            const MStringT<60> text = MStringT<60>("Error: No plugin is named ")
-                                      << names << MStringT<60>(".");
+            const MStringT<60> text = MStringT<60>("Error: ") << NoPluginIsNamed(unmatched);
             WriteToLog(text);
             if (!DAZurevUdevev)
                 MConsoleStream().WriteLine(text, 1);
@@ -294,8 +300,7 @@ void Vantreel::CompleteStartUp()
     if (!SilentInstall && !SilentUninstall && SilentInstallList.GetCount() > 0) {
         // A mistyped name says so, as the uninstall switch's does; the known names still count.
         if (const MStringList unknown = GetUnmatchedSilentNames(); unknown.GetCount() > 0) {
-            const MStringT<60> text =
-                MStringT<60>::Format("No plugin is named {0}.").arg(unknown.GetString(", "));
+            const MStringT<60> text = NoPluginIsNamed(unknown);
             WriteToLog(MStringT<60>("Error: ") << text);
             ReportError(text);
         }

@@ -444,8 +444,6 @@ TEST_F(PageRun, TwoPluginsInstallChangeTheirVersionAndUninstallThroughTheWindow)
     EXPECT_EQ(system->GetScriptStepCount(), 0);
 }
 
-// Before the window is shown a box stands on its own on the screen: the start-up's question and
-// messages are real boxes, read back here as a user sees them.
 TEST_F(PageRun, AnotherMakersBundleThatTheRunReplacedIsNamedWhereTheRunEnds)
 {
     // Another maker's Zyxt in the components folder, which makers share: ours takes its place,
@@ -473,6 +471,8 @@ TEST_F(PageRun, AnotherMakersBundleThatTheRunReplacedIsNamedWhereTheRunEnds)
     EXPECT_FALSE(fs::exists(bundle + "/Contents/Info.plist"));
 }
 
+// Before the window is shown a box stands on its own on the screen: the start-up's question and
+// messages are real boxes, read back here as a user sees them.
 TEST_F(PageRun, StartUpQuestionsAndMessagesAreBoxesOfTheirOwn)
 {
     MakeDemoSite("page-newer",
