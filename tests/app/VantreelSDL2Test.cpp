@@ -1897,18 +1897,35 @@ protected:
             SCOPED_TRACE(c.name);
             MMessageDialogWindow* shown = nullptr;
             std::string text;
+            Clock::time_point seen{}, sent{};
+            // The box's loop runs inside the click below and ends only when the box goes. A key
+            // goes where the keyboard is, so it is sent once SDL has the keyboard on the box (a
+            // window manager on a loaded machine hands it over late, and a key sent before went
+            // to the style window), or after 2 s without; a key or click that left no trace is
+            // sent again after 3 s, so the loop never waits for one that was lost.
             const int timer = system->AddTimer(100, [&] {
-                for (MControl* candidate : MWindows::Instance->Windows)
-                    if (auto* box = dynamic_cast<MMessageDialogWindow*>(candidate);
-                        box != nullptr && box->IsVisible() && system->GetPaintCount(*box) > 0 &&
-                        shown == nullptr) {
+                for (MControl* candidate : MWindows::Instance->Windows) {
+                    auto* box = dynamic_cast<MMessageDialogWindow*>(candidate);
+                    if (box == nullptr || !box->IsVisible() || system->GetPaintCount(*box) == 0 ||
+                        (shown != nullptr && shown != box))
+                        continue;
+                    const Clock::time_point now = Clock::now();
+                    if (shown == nullptr) {
                         shown = box;
+                        seen = now;
                         text = box->Info->GetContentRef().GetText().GetSTDString();
-                        if (c.key != nullptr)
-                            Output({"xdotool", "key", c.key});
-                        else if (box->ButtonCount > 0)
-                            ClickFromALoop(*box->Buttons[0]);
                     }
+                    const bool keyboardThere = SDL_GetKeyboardFocus() == system->GetSDLWindow(*box);
+                    if (c.key != nullptr && !keyboardThere && now - seen < std::chrono::seconds(2))
+                        continue;
+                    if (sent != Clock::time_point{} && now - sent < std::chrono::seconds(3))
+                        continue;
+                    sent = now;
+                    if (c.key != nullptr)
+                        Output({"xdotool", "key", c.key});
+                    else if (box->ButtonCount > 0)
+                        ClickFromALoop(*box->Buttons[0]);
+                }
             });
             Click(*v->UninstallAllButton);
             EXPECT_TRUE(PumpUntil([&] {
