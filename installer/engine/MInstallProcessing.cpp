@@ -245,11 +245,11 @@ MInstallProcessing::~MInstallProcessing()
     Buffer.Clear();
 }
 
-MLargeResourceLibraryLoader& MInstallProcessing::OpenEntry(MXmlItem& entry)
+MLargeResourceLibraryLoader& MInstallProcessing::OpenEntry(MXmlItem& entry, MLargeResourceLibrary& package)
 {
     if (!mLoader)
         mLoader = std::make_unique<MLargeResourceLibraryLoader>();
-    Library->GetFile(entry, *mLoader);
+    package.GetFile(entry, *mLoader);
     return *mLoader;
 }
 

@@ -334,17 +334,18 @@ private:
     /// True when the same entry's file in a target in OwnFolders holds the bytes of the file at
     /// path (the entry's file in the walk's place, mEntryChain).
     [[nodiscard]] bool HasOwnCopy(const MXmlItem& entry, const MStringT<60>& path) const;
-    /// The package's file entry (Library) at the walk's place (mEntryChain, then entry) when it
-    /// is the one the record's entry describes (the same path, size, time and place in the
+    /// The file entry of package (null: none) at the walk's place (mEntryChain, then entry) when
+    /// it is the one the record's entry describes (the same path, size, time and place in the
     /// package); null otherwise.
-    [[nodiscard]] MXmlItem* FindPackageEntry(const MXmlItem& entry) const;
-    /// True when the file at name in folder (path names it) holds the bytes of the package's
-    /// entry the record's entry describes (FindPackageEntry).
+    [[nodiscard]] MXmlItem* FindPackageEntry(const MXmlItem& entry, MLargeResourceLibrary* package) const;
+    /// True when the file at name in folder (path names it) holds the bytes of package's entry
+    /// the record's entry describes (FindPackageEntry).
     [[nodiscard]] bool HasPackageBytes(int folder, const MXmlItem& entry, const MStringT<60>& name,
-                                       const MStringT<60>& path);
+                                       const MStringT<60>& path, MLargeResourceLibrary* package);
     /// True when the open file, of size bytes and read from where it stands, holds the bytes of
-    /// the package's entry; an entry that cannot be read (logged) holds none.
-    [[nodiscard]] bool HoldsEntryBytes(int file, long long size, MXmlItem& entry);
+    /// package's entry; an entry that cannot be read (logged) holds none.
+    [[nodiscard]] bool HoldsEntryBytes(int file, long long size, MXmlItem& entry,
+                                       MLargeResourceLibrary& package);
     /// True when a file the entry lists below the bundle at name is there as the package placed
     /// it or with the package's bytes.
     [[nodiscard]] bool HoldsPackageFile(int parent, const MStringT<60>& name, MXmlItem& entry,
@@ -378,7 +379,9 @@ private:
 
     /// The package entry being read; one loader for every entry, so its decompressor is made
     /// once, not per file.
-    MLargeResourceLibraryLoader& OpenEntry(MXmlItem& entry);
+    MLargeResourceLibraryLoader& OpenEntry(MXmlItem& entry) { return OpenEntry(entry, *Library); }
+    /// OpenEntry for an entry of package.
+    MLargeResourceLibraryLoader& OpenEntry(MXmlItem& entry, MLargeResourceLibrary& package);
 
     std::unique_ptr<Batch> mBatch;
     std::unique_ptr<MLargeResourceLibraryLoader> mLoader;

@@ -21,7 +21,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 using namespace CatalogueAttributes;
@@ -261,12 +260,12 @@ bool MInstallProcessing::HasOwnCopy(const MXmlItem& entry, const MStringT<60>& p
     return false;
 }
 
-MXmlItem* MInstallProcessing::FindPackageEntry(const MXmlItem& entry) const
+MXmlItem* MInstallProcessing::FindPackageEntry(const MXmlItem& entry, MLargeResourceLibrary* package) const
 {
-    if (Library == nullptr)
+    if (package == nullptr)
         return nullptr;
     const ProcessingParams plain; // the package's own names, without a target's mapping
-    MXmlItem* container = &Library->GetDefinition();
+    MXmlItem* container = &package->GetDefinition();
     try {
         for (const MXmlItem* folder : mEntryChain) {
             container = FindChildEntry(*container, Native(GetEntryName(*folder)), plain);
@@ -290,16 +289,16 @@ MXmlItem* MInstallProcessing::FindPackageEntry(const MXmlItem& entry) const
 }
 
 bool MInstallProcessing::HasPackageBytes(int folder, const MXmlItem& entry, const MStringT<60>& name,
-                                         const MStringT<60>& path)
+                                         const MStringT<60>& path, MLargeResourceLibrary* package)
 {
-    MXmlItem* packaged = FindPackageEntry(entry);
+    MXmlItem* packaged = FindPackageEntry(entry, package);
     if (packaged == nullptr)
         return false;
     const int file = OpenRegular(folder, Native(name));
     if (file < 0)
         return false;
     struct stat info;
-    const bool same = fstat(file, &info) == 0 && HoldsEntryBytes(file, info.st_size, *packaged);
+    const bool same = fstat(file, &info) == 0 && HoldsEntryBytes(file, info.st_size, *packaged, *package);
     close(file);
     if (same)
         WriteToLog(MStringT<60>("    It holds the bytes the package placed at ") << path);
@@ -331,7 +330,7 @@ bool MInstallProcessing::HoldsPackageFile(int parent, const MStringT<60>& name, 
         const int file = OpenRegular(folder, Native(childName));
         if (file < 0)
             return;
-        holds = HoldsEntryBytes(file, info.st_size, child);
+        holds = HoldsEntryBytes(file, info.st_size, child, *Library);
         close(file);
     });
     close(folder);
@@ -384,19 +383,12 @@ bool MInstallProcessing::IsAnotherMakersBundle(int parent, const MStringT<60>& n
                     proven = true;
                 } else if (listing == &entry) {
                     const int file = OpenRegular(programs, Native(binaryName));
-                    proven = file >= 0 && HoldsEntryBytes(file, info.st_size, binary);
+                    proven = file >= 0 && HoldsEntryBytes(file, info.st_size, binary, *Library);
                     if (file >= 0)
                         close(file);
-                } else if (PreviousLibrary != nullptr) {
+                } else {
                     // The previous record's binary, compared with the package that placed it.
-                    MLargeResourceLibrary* const current = std::exchange(Library, PreviousLibrary);
-                    try {
-                        proven = HasPackageBytes(programs, binary, binaryName, binaryPath);
-                    } catch (...) {
-                        Library = current;
-                        throw;
-                    }
-                    Library = current;
+                    proven = HasPackageBytes(programs, binary, binaryName, binaryPath, PreviousLibrary);
                 }
             });
             if (proven)
@@ -414,10 +406,11 @@ bool MInstallProcessing::IsAnotherMakersBundle(int parent, const MStringT<60>& n
     return !IsHeldBundle(path) && !HoldsPackageFile(parent, name, entry, params);
 }
 
-bool MInstallProcessing::HoldsEntryBytes(int file, long long size, MXmlItem& entry)
+bool MInstallProcessing::HoldsEntryBytes(int file, long long size, MXmlItem& entry,
+                                         MLargeResourceLibrary& package)
 {
     try {
-        MLargeResourceLibraryLoader& loader = OpenEntry(entry);
+        MLargeResourceLibraryLoader& loader = OpenEntry(entry, package);
         if (loader.GetSize() != size)
             return false;
         std::vector<char> onDisk(static_cast<size_t>(kCopySize));

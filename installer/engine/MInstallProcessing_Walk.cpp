@@ -880,7 +880,7 @@ void MInstallProcessing::RemoveFile(Folder& folder, MXmlItem& entry, const MStri
         if (params.Uninstall && params.DetectItems && !MatchesEntry(entry, info)) {
             const bool regular = S_ISREG(info.st_mode);
             if (!regular || (!params.OwnFolder && !HasOwnCopy(entry, path) &&
-                             !HasPackageBytes(folder.descriptor, entry, name, path))) {
+                             !HasPackageBytes(folder.descriptor, entry, name, path, Library))) {
                 WriteToLog(MStringT<60>("    Keeping file ")
                            << path << MStringT<60>(": its size or time is not the package's"));
                 const int64_t size = entry.GetAttribute("filesize", MStringT<60>("-1")).GetInt64(10, nullptr);
@@ -891,7 +891,7 @@ void MInstallProcessing::RemoveFile(Folder& folder, MXmlItem& entry, const MStri
                              .arg(path));
                 if (regular && size == static_cast<int64_t>(info.st_size))
                     mUnproven.emplace_back(
-                        path, MStringT<60>::Format(FindPackageEntry(entry) != nullptr
+                        path, MStringT<60>::Format(FindPackageEntry(entry, Library) != nullptr
                                                        ? "\"{0}\" is not the package's as it placed it: its "
                                                          "time changed, and neither the package it was "
                                                          "installed from nor a copy of the plugin in the "
