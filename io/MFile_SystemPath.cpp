@@ -1,7 +1,8 @@
 // MFile: the well-known folders of this system and temporary files.
 //
-// The folders of the other platform map to Linux as the README's table shows: system folders
-// below $VANTREEL_ROOT (or "/"), per-user ones from the XDG variables and user-dirs.dirs.
+// The folders of the other platform map to Linux as the table of docs/linux-platform.md ("Folders")
+// shows: system folders below $VANTREEL_ROOT (or "/"), per-user ones from the XDG variables and
+// user-dirs.dirs.
 #include "io/MFile.h"
 #include "io/MPathFormat.h"
 #include "io/MRelativePath.h"

@@ -1,7 +1,7 @@
 // Writes a demo download-server tree: vantreel_server_tree DESCRIPTION FOLDER [SERVER [PROGRAM]]
 // (SERVER: the add-on server address written into the add-on list, default
 // https://127.0.0.1:8443; PROGRAM: the program the Linux setups carry, e.g. vantreel_program_stub). See
-// tools/servertree/demo.xml and the README.
+// tools/servertree/demo.xml and docs/building-and-testing.md ("The demo server tree").
 #include "kernel/MException.h"
 #include "tools/servertree/ServerTree.h"
 #include "xml/MXmlItem.h"
