@@ -617,6 +617,10 @@ public:
     /// "Uninstall all": hands every installed package to the download thread, or clears the
     /// marks of plug-ins that no package backs.
     void UninstallPlugins();
+    /// Whether "Uninstall all" (or "/uninstall") finds installed plug-ins to remove: a package
+    /// holding them installed and, for "/uninstall", a plug-in installed or one only the records
+    /// name. The caller holds PackageListLock.
+    [[nodiscard]] bool HasPluginsToUninstall() const;
 
     /// DownloadFile over the share's connections (null: a connection of its own); *status (when
     /// given) receives the HTTP status of a server that answered, kNoAnswer for one that took the
@@ -1018,6 +1022,9 @@ private:
     std::atomic<bool> mStopBeforeStart{false};
     // RetryFormerFileRemoval has run in this run of the program (under PackageListLock).
     bool mFormerFilesRetried = false;
+    // Cleared by the start-up of a silent uninstallation that finds nothing installed: the run
+    // then writes nothing, so its folders are neither made nor repaired. GUI thread.
+    bool mWritesPluginFolders = true;
     // What GetProgressMark saw last: a change of any part is progress.
     struct MProgressState
     {

@@ -248,7 +248,13 @@ void Vantreel::CompleteStartUp()
             SilentReturnErrCode = kSilentUnknownPlugin;
         }
     }
-    if (SilentInstall && SilentReturnErrCode == 0) {
+    // An uninstallation with nothing installed ends at once: it writes nothing, so it makes no
+    // plug-in folder and needs none writable.
+    if (SilentInstall && SilentUninstall) {
+        const MLockerT<1> locker(PackageListLock);
+        mWritesPluginFolders = HasPluginsToUninstall();
+    }
+    if (SilentInstall && SilentReturnErrCode == 0 && mWritesPluginFolders) {
         if (!FixPermissionsSilent(GetPluginFolderNames())) {
             // A cause outside the folders (no descriptors left) stopped the check itself: nothing
             // is known of the folders' permissions.
