@@ -308,3 +308,13 @@ void MTargetFolder::SweepTemporaries(int folder)
         }
     }
 }
+
+void MTargetFolder::SweepTemporariesAt(const MStringT<60>& path)
+{
+    const std::string native = NativePath::ToNative(MPathFormat<0>::GetCorrectPath(path));
+    const int folder = native.empty() ? -1 : open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    SweepTemporaries(folder);
+    close(folder);
+}

@@ -637,6 +637,16 @@ TEST_F(SilentRun, TheStartSweepsOnlyTheEnginesOwnLeftOvers)
     EXPECT_EQ(result.code, 0) << result.out;
     for (const Case& c : cases)
         EXPECT_EQ(std::filesystem::exists(folder + "/" + c.name + "/notes.txt"), !c.swept) << c.name;
+
+    // A record save killed before its rename leaves its temporary file beside the records: the
+    // next start sweeps it too, whatever the run goes on to do (here it installs nothing, and
+    // saves no record).
+    const std::string records = mSettings + "/Uninstall/";
+    for (const Case& c : cases)
+        WriteBytes(records + c.name, "<record/>");
+    EXPECT_EQ(Run({"/silent", "Nosuch"}).code, 6);
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::exists(records + c.name), !c.swept) << c.name;
 }
 
 // A loopback port that nothing listens on: bound, read and closed again.
