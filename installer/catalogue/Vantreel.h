@@ -1030,8 +1030,9 @@ private:
     std::atomic<bool> mStopBeforeStart{false};
     // RetryFormerFileRemoval has run in this run of the program (under PackageListLock).
     bool mFormerFilesRetried = false;
-    // Cleared by the start-up of a silent uninstallation that finds nothing installed: the run
-    // then writes nothing, so its folders are neither made nor repaired. GUI thread.
+    // Cleared by the start-up of a silent run that ends there, or of an uninstallation that finds
+    // nothing installed: the run writes nothing, so its folders are neither made nor repaired.
+    // GUI thread.
     bool mWritesPluginFolders = true;
     // What GetProgressMark saw last: a change of any part is progress.
     struct MProgressState

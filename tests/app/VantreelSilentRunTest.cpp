@@ -184,9 +184,8 @@ TEST_F(SilentRun, AnUnknownNameEndsWith6AndInstallsNothing)
     const ProgramResult result = Run({"/silent", "Orbisynth;Nosuch;;Other"});
     EXPECT_EQ(result.code, 6) << result.out;
     EXPECT_TRUE(Holds(result.out, "Error: No plugin is named Nosuch, Other.\n")) << result.out;
-    // The plug-ins page's write check may have made the empty plug-in folders; no file is there.
-    const std::string plugins = Plugins();
-    EXPECT_FALSE(Holds(plugins, " f ")) << plugins;
+    // A run that writes nothing makes no folder either.
+    EXPECT_EQ(FindListing(mRoot), "");
 }
 
 TEST_F(SilentRun, OnlyARunThatDidItsWorkSaysAllFinished)
