@@ -1,5 +1,6 @@
 #include "app/MSingleInstanceLock.h"
 
+#include "io/MFileType.h"
 #include "io/MPathFormat.h"
 #include "io/detail/NativePath.h"
 #include "kernel/MException.h"
@@ -50,9 +51,17 @@ MStringT<60> GetUserName(uid_t user)
     return MStringFormatter("uid {0}").arg(static_cast<unsigned>(user));
 }
 
+/// Whether the file is one a run of this program left: it makes its lock files empty, private
+/// (0600) and with one name, and writes nothing in them.
+bool IsLeftLockFile(const struct stat& info)
+{
+    return S_ISREG(info.st_mode) && info.st_size == 0 && (info.st_mode & 0177) == 0 && info.st_nlink == 1;
+}
+
 /// Why a lock file that could not be opened (errno) or is no plain file of this user (info)
-/// cannot serve: a planted link, a file another user's run left (it blocks every later run
-/// until removed), else the system's cause.
+/// cannot serve. What stands there comes first (a planted link, a folder, a device), whoever
+/// owns it; then a lock file another user's run left (it blocks every later run until removed);
+/// then another user's file that is no such lock, which is theirs to keep; else the system's cause.
 MStringT<60> GetCause(const std::string& path, int error, const struct stat* opened)
 {
     struct stat info;
@@ -60,11 +69,17 @@ MStringT<60> GetCause(const std::string& path, int error, const struct stat* ope
         opened = &info;
     if (opened != nullptr && S_ISLNK(opened->st_mode))
         return "a symbolic link stands there, and links are not followed";
-    if (opened != nullptr && opened->st_uid != geteuid())
-        return MStringT<60>("the file belongs to another user, ")
-               << GetUserName(opened->st_uid) << MStringT<60>(": remove it when no copy runs as that user");
-    if (opened != nullptr && error == 0 && !S_ISREG(opened->st_mode))
-        return "it is no plain file";
+    if (opened != nullptr && !S_ISREG(opened->st_mode))
+        return MStringT<60>("it is not a regular file but ")
+               << MStringT<60>(MDescribeFileType(opened->st_mode));
+    if (opened != nullptr && opened->st_uid != geteuid()) {
+        MStringT<60> cause = MStringT<60>("the file belongs to another user, ")
+                             << GetUserName(opened->st_uid);
+        cause << MStringT<60>(IsLeftLockFile(*opened)
+                                  ? ": remove it when no copy runs as that user"
+                                  : ", and is no lock file a run left: leave it, and name another file");
+        return cause;
+    }
     // A settings folder of another user's (a run as root with the user's home) is named too.
     const size_t slash = path.rfind('/');
     if (opened == nullptr && error == EACCES && slash != std::string::npos &&

@@ -1,5 +1,6 @@
 #include "io/MFileMapping.h"
 
+#include "io/MFileType.h"
 #include "io/MPathFormat.h"
 #include "io/detail/BlockRead.h"
 #include "io/detail/FileError.h"
@@ -29,7 +30,7 @@ void MFileMapping::Open(const MStringT<60>& path)
     const int descriptor = RegularFile::OpenForReading(native, &type);
     if (descriptor < 0 && type != 0)
         FileError::ThrowFilled("Could not open file {0} for mapping: it is not a regular file but {1}.", path,
-                               RegularFile::DescribeType(type));
+                               MDescribeFileType(type));
     if (descriptor < 0)
         FileError::Throw("Could not open file {0} for mapping.", path);
     mDescriptor = descriptor;

@@ -1,5 +1,6 @@
 #include "io/MFileStream.h"
 
+#include "io/MFileType.h"
 #include "io/MPathFormat.h"
 #include "io/detail/FileError.h"
 #include "io/detail/NativePath.h"
@@ -105,7 +106,7 @@ void MFileStream::Open(const MStringT<60>& path, MSet<unsigned char> mode)
         // It exists, but is no file to read: what it is, not that it may be missing.
         if (type != 0)
             FileError::ThrowFilled("File \"{0}\" could not be opened: it is not a regular file but {1}.",
-                                   name, RegularFile::DescribeType(type), 257);
+                                   name, MDescribeFileType(type), 257);
         FileError::Throw("File \"{0}\" could not be opened. Make sure that it exists.", name, 257);
     }
     mDescriptor = descriptor;

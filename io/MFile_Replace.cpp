@@ -64,13 +64,7 @@ private:
 /// into a folder is the next run of the same kind. Nothing to sweep, or no folder yet, is fine.
 void SweepBeside(const MStringT<60>& target)
 {
-    const std::string folder =
-        MPathFormat<0>::ExtractPath(MPathFormat<0>::GetCorrectPath(target)).GetSTDString();
-    const int descriptor = folder.empty() ? -1 : open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
-        return;
-    MTargetFolder::SweepTemporaries(descriptor);
-    close(descriptor);
+    MTargetFolder::SweepTemporariesAt(MPathFormat<0>::ExtractPath(MPathFormat<0>::GetCorrectPath(target)));
 }
 
 } // namespace

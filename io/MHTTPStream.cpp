@@ -155,8 +155,9 @@ void MHTTPStream::SetupCurlCert()
 {
     const Settings& settings = GetSettings();
     MStringT<60> bundle = settings.bundlePath;
+    // Only looked for: a connection makes no folder.
     if (bundle.IsEmpty())
-        bundle = MPathFormat<0>::AppendPath(MFile::SystemPath::Get(MFile::SystemPath::data), "cacert.pem");
+        bundle = MPathFormat<0>::AppendPath(MFile::SystemPath::Locate(MFile::SystemPath::data), "cacert.pem");
     mCertificateVerified = false;
     try {
         if (MFile::Exists(bundle)) {

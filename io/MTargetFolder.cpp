@@ -308,3 +308,16 @@ void MTargetFolder::SweepTemporaries(int folder)
         }
     }
 }
+
+void MTargetFolder::SweepTemporariesAt(const MStringT<60>& path)
+{
+    // An empty path names no folder (the path format would read it as "/").
+    const int folder = path.IsEmpty()
+                           ? -1
+                           : open(NativePath::ToNative(MPathFormat<0>::GetCorrectPath(path)).c_str(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    SweepTemporaries(folder);
+    close(folder);
+}

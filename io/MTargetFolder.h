@@ -84,6 +84,9 @@ public:
     /// Removes the temporary files and folders a killed run of a process that no longer lives
     /// left in the open folder (only names GetTemporaryName makes); what cannot be removed stays.
     static void SweepTemporaries(int folder);
+    /// SweepTemporaries on the folder at path (a link there is followed); nothing when the path
+    /// is empty or the folder is missing or cannot be opened.
+    static void SweepTemporariesAt(const MStringT<60>& path);
 
 private:
     /// A descriptor of the folder made of the first count components, opened without

@@ -340,6 +340,9 @@ public:
     /// Shows an error text: ShowError when set, else an error box over GetBoxParent; handed to
     /// the GUI thread from any other.
     void ReportError(const MStringT<60>& text, BoxText kind = BoxText::Plain);
+    /// Shows a text that warns (a run that did its work but replaced another maker's bundle):
+    /// ShowError when set, else the error box titled "Warning"; handed to the GUI thread.
+    void Warn(const MStringT<60>& text, BoxText kind = BoxText::Plain);
     /// What the controller's boxes are shown over: the status line once the main window is
     /// shown; before that the desktop, so a start-up box is a top-level box; null without a
     /// main window (the rule answers). GUI thread.
@@ -617,6 +620,10 @@ public:
     /// "Uninstall all": hands every installed package to the download thread, or clears the
     /// marks of plug-ins that no package backs.
     void UninstallPlugins();
+    /// Whether "Uninstall all" (or "/uninstall") finds installed plug-ins to remove: a package
+    /// holding them installed and, for "/uninstall", a plug-in installed or one only the records
+    /// name. The caller holds PackageListLock.
+    [[nodiscard]] bool HasPluginsToUninstall() const;
 
     /// DownloadFile over the share's connections (null: a connection of its own); *status (when
     /// given) receives the HTTP status of a server that answered, kNoAnswer for one that took the
@@ -995,6 +1002,11 @@ private:
     /// CanClose's work: with ask, the user is asked while work runs; without, the close is
     /// taken as agreed (a "Yes" to cancelling a run cancels every request and saves).
     bool AgreeToClose(bool ask);
+    /// ReportError's and Warn's work: the box with the exclamation picture under title (empty:
+    /// "Error").
+    void ShowExclamation(const MStringT<60>& text, BoxText kind, const MStringT<60>& title);
+    /// The warnings this run gave so far, one sentence after another, and none kept after.
+    [[nodiscard]] MStringT<60> TakeRunWarnings();
     /// Per ItemType: the error of the file's last failed save, cleared by a successful one.
     std::array<MStringT<60>, 3> mSettingsSaveErrors;
     mutable MLock mSettingsSaveLock;
@@ -1018,6 +1030,10 @@ private:
     std::atomic<bool> mStopBeforeStart{false};
     // RetryFormerFileRemoval has run in this run of the program (under PackageListLock).
     bool mFormerFilesRetried = false;
+    // Cleared by the start-up of a silent run that ends there, or of an uninstallation that finds
+    // nothing installed: the run writes nothing, so its folders are neither made nor repaired.
+    // GUI thread.
+    bool mWritesPluginFolders = true;
     // What GetProgressMark saw last: a change of any part is progress.
     struct MProgressState
     {

@@ -11,6 +11,7 @@
 #include "io/MPathFormat.h"
 #include "io/MRelativePath.h"
 #include "io/MSystemFolders.h"
+#include "io/MTargetFolder.h"
 #include "io/detail/NativePath.h"
 #include "kernel/MCompany.h"
 #include "kernel/MException.h"
@@ -866,7 +867,9 @@ void Vantreel::RecoverInstalledState()
 {
     // A run killed while the engine placed files leaves them whole in hidden staging folders
     // that no record lists, so no uninstallation would reach them: every start sweeps them from
-    // the folders the records install into.
+    // the folders the records install into, and a record save's temporary file from beside the
+    // records (the next save there may be far off).
+    MTargetFolder::SweepTemporariesAt(UninstallStatePath);
     for (const auto& package : PackageItems) {
         MXmlItem record;
         MStringT<60> why; // a damaged record is reported where it is read for what it says

@@ -329,6 +329,19 @@ void Vantreel::OnUninstallAllPlugins(MOnClickParams&)
     UninstallPlugins();
 }
 
+bool Vantreel::HasPluginsToUninstall() const
+{
+    // "/uninstall" removes installed plug-ins from the packages holding them (which stay
+    // installed): with no plug-in installed it has nothing to do.
+    bool anyPlugin = !SilentUninstall || DroppedPlugins.GetCount() > 0;
+    for (const MPluginItem& plugin : PluginItems)
+        anyPlugin = anyPlugin || plugin.Installed;
+    bool anyPackage = false;
+    for (const auto& package : PackageItems)
+        anyPackage = anyPackage || (package->Installed && (!SilentUninstall || package->IsContainsPlugins()));
+    return anyPackage && anyPlugin;
+}
+
 void Vantreel::UninstallPlugins()
 {
     // The list lock is never held across a question: the download thread would wait behind it.
@@ -340,15 +353,7 @@ void Vantreel::UninstallPlugins()
         const MLockerT<1> locker(PackageListLock);
         if (RunKind != 0)
             return;
-        // "/uninstall" removes installed plug-ins from the packages holding them (which stay
-        // installed): with no plug-in installed it has nothing to do.
-        bool anyPlugin = !SilentUninstall || DroppedPlugins.GetCount() > 0;
-        for (const MPluginItem& plugin : PluginItems)
-            anyPlugin = anyPlugin || plugin.Installed;
-        for (const auto& package : PackageItems)
-            anyPackage =
-                anyPackage || (package->Installed && (!SilentUninstall || package->IsContainsPlugins()));
-        anyPackage = anyPackage && anyPlugin;
+        anyPackage = HasPluginsToUninstall();
     }
     if (anyPackage) {
         if (!SilentUninstall && !Ask("Do you want to uninstall all plugins?", false))

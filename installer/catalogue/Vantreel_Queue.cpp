@@ -256,14 +256,25 @@ void Vantreel::Inform(const MStringT<60>& text, BoxText kind)
 
 void Vantreel::ReportError(const MStringT<60>& text, BoxText kind)
 {
+    ShowExclamation(text, kind, MStringT<60>());
+}
+
+void Vantreel::Warn(const MStringT<60>& text, BoxText kind)
+{
+    // The toolkit's boxes have one picture for what went wrong: a warning is that box, named so.
+    ShowExclamation(text, kind, "Warning");
+}
+
+void Vantreel::ShowExclamation(const MStringT<60>& text, BoxText kind, const MStringT<60>& title)
+{
     auto hook = ShowError;
-    PostToGui([this, hook, text, kind] {
+    PostToGui([this, hook, text, kind, title] {
         if (hook) {
             hook(text);
             return;
         }
         MControl* parent = GetBoxParent();
-        MShowError(parent, MakeBoxTextContent(text, kind, parent));
+        MShowError(parent, MakeBoxTextContent(text, kind, parent), title);
     });
 }
 
@@ -608,13 +619,28 @@ void Vantreel::FailRun(const MStringT<60>& reason)
     }
     InstallingPackages = 0;
     InstallationRunning = 0;
-    SetDownloadInfo(MStringT<60>("Package run failed. ") << reason, 1, 0);
+    // What the run did before it failed and warned of (another maker's bundle replaced) is said
+    // with the failure, in the status line and a box, as a run that ends well says it; a silent
+    // run has said each on its own line already.
+    const MStringT<60> warned = SilentInstall ? MStringT<60>() : TakeRunWarnings();
+    const MStringT<60> told = warned.IsEmpty() ? reason : MStringT<60>(reason) << MStringT<60>(" ") << warned;
+    SetDownloadInfo(MStringT<60>("Package run failed. ") << told, 1, 0);
     WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(RunState::Failed)));
     RunFailed = 1;
     if (SilentInstall) {
         FailSilentRun(reason);
         FinalizeFailedRun();
+    } else if (!warned.IsEmpty()) {
+        ReportError(told);
     }
+}
+
+MStringT<60> Vantreel::TakeRunWarnings()
+{
+    MLockerT<1> locker(mSilentErrorLock);
+    const MStringT<60> warned = mRunWarnings.GetString(" ");
+    mRunWarnings.Clear();
+    return warned;
 }
 
 void Vantreel::FinalizeFailedRun()

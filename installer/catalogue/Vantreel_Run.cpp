@@ -240,12 +240,7 @@ void Vantreel::FinalizePluginInstallation()
             left = left.IsEmpty() ? notPlaced : MStringT<60>(notPlaced) << MStringT<60>(" ") << left;
         // What the run warned of (another maker's bundle replaced) ends its message, and is shown
         // in a box when none would be.
-        MStringT<60> warned;
-        {
-            MLockerT<1> warnings(mSilentErrorLock);
-            warned = mRunWarnings.GetString(" ");
-            mRunWarnings.Clear();
-        }
+        const MStringT<60> warned = TakeRunWarnings();
         const auto withWarnings = [&warned](const MStringT<60>& text) {
             return warned.IsEmpty() ? text : MStringT<60>(text) << MStringT<60>(" ") << warned;
         };
@@ -276,8 +271,11 @@ void Vantreel::FinalizePluginInstallation()
         EndCommandLineRun();
         SaveSettings(All);
         locker.reset();
-        if (announce)
-            Inform(withWarnings(outcome));
+        // A run that did its work but warned ends with a warning, not a note.
+        if (announce && warned.IsEmpty())
+            Inform(outcome);
+        else if (announce)
+            Warn(withWarnings(outcome));
     }
     bool anyInstalled = false;
     for (const MPluginItem& plugin : PluginItems)

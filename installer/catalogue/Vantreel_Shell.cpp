@@ -218,7 +218,7 @@ bool Vantreel::AgreeToClose(bool ask)
 void Vantreel::Close()
 {
     if (SilentInstall) {
-        if (!FixPermissionsSilent(GetPluginFolderNames())) {
+        if (mWritesPluginFolders && !FixPermissionsSilent(GetPluginFolderNames())) {
             // A cause other than the permissions (a failing disk, no descriptors left) is named.
             const MStringT<60> cause = GetPermissionRepairCause();
             FailSilentRun(

@@ -248,7 +248,15 @@ void Vantreel::CompleteStartUp()
             SilentReturnErrCode = kSilentUnknownPlugin;
         }
     }
-    if (SilentInstall && SilentReturnErrCode == 0) {
+    // A run that ends at its start (a name that is no plug-in) and an uninstallation with nothing
+    // installed write nothing: they make no plug-in folder and need none writable.
+    if (SilentInstall && SilentReturnErrCode != 0)
+        mWritesPluginFolders = false;
+    if (SilentInstall && SilentUninstall && mWritesPluginFolders) {
+        const MLockerT<1> locker(PackageListLock);
+        mWritesPluginFolders = HasPluginsToUninstall();
+    }
+    if (SilentInstall && mWritesPluginFolders) {
         if (!FixPermissionsSilent(GetPluginFolderNames())) {
             // A cause outside the folders (no descriptors left) stopped the check itself: nothing
             // is known of the folders' permissions.

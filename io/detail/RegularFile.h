@@ -10,18 +10,6 @@
 
 namespace RegularFile {
 
-/// What a file of type (st_mode) is, for a message: "a named pipe (FIFO)", "a device", ...;
-/// empty for a regular file.
-inline const char* DescribeType(mode_t type)
-{
-    return S_ISREG(type)                    ? ""
-           : S_ISDIR(type)                  ? "a folder"
-           : S_ISFIFO(type)                 ? "a named pipe (FIFO)"
-           : S_ISCHR(type) || S_ISBLK(type) ? "a device"
-           : S_ISSOCK(type)                 ? "a socket"
-                                            : "something else";
-}
-
 /// A read-only descriptor of the regular file at native (links followed), or -1 with errno set
 /// (EISDIR for a folder, EINVAL for anything else that is not a regular file) and, when it was
 /// something else than a regular file, its st_mode in *type (else 0). Never waits for a writer.

@@ -447,28 +447,56 @@ TEST_F(PageRun, TwoPluginsInstallChangeTheirVersionAndUninstallThroughTheWindow)
 TEST_F(PageRun, AnotherMakersBundleThatTheRunReplacedIsNamedWhereTheRunEnds)
 {
     // Another maker's Zyxt in the components folder, which makers share: ours takes its place,
-    // and the run's last message says so in the status line and in its box.
-    Start();
-    const EmptyPluginFolders empty;
-    const std::string bundle =
-        std::string(std::getenv("VANTREEL_ROOT")) + "/usr/local/lib/components/Zyxt.component";
-    fs::create_directories(bundle + "/Contents/x86_64-linux");
-    WriteBytes(bundle + "/Contents/x86_64-linux/Zyxt.so", "theirs");
-    WriteBytes(bundle + "/Contents/Info.plist", "<plist/>");
-    ClickOn(*Tile("Zyxt").Children[1]);
-    Answer(MModalValue::Ok);
-    ClickOn(*v->InstallChangeButton);
-    const std::vector<std::string> texts = RunToEnd();
+    // and the run's last message says so in the status line and in its box: a warning box when
+    // the run did its work, the failure's box when a later package failed.
+    const std::string root = std::getenv("VANTREEL_ROOT");
+    const std::string bundle = root + "/usr/local/lib/components/Zyxt.component";
+    // A file where the kernel's folder belongs: the kernel package, installed after the plug-ins',
+    // fails.
+    const std::string kernel = std::string(std::getenv("XDG_DATA_HOME")) + "/Quorvane/Kernel";
     const std::string warning = "Warning: Replaced \"" + bundle + "\": a bundle of the same name";
-    EXPECT_TRUE(
-        texts.back().starts_with("Install/change of selected plugins finished successfully. " + warning))
-        << texts.back();
-    EXPECT_TRUE(PlayUntil([&] { return !boxes.empty(); }));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].starts_with("Install/change of selected plugins finished successfully. " + warning))
-        << boxes[0];
-    EXPECT_NE(ReadBytes(bundle + "/Contents/x86_64-linux/Zyxt.so"), "theirs");
-    EXPECT_FALSE(fs::exists(bundle + "/Contents/Info.plist"));
+    const struct
+    {
+        const char* name;
+        bool kernelFails;
+        std::string title, said; // the box's title, and how its text and the status line begin
+    } cases[] = {
+        {"the run did its work", false, "Warning",
+         "Install/change of selected plugins finished successfully. "},
+        {"a later package failed", true, "Error", "\"" + kernel + "\" is not a folder: nothing is installed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        const EmptyPluginFolders empty;
+        fs::remove_all(kernel);
+        fs::create_directories(bundle + "/Contents/x86_64-linux");
+        WriteBytes(bundle + "/Contents/x86_64-linux/Zyxt.so", "theirs");
+        WriteBytes(bundle + "/Contents/Info.plist", "<plist/>");
+        if (c.kernelFails) {
+            fs::create_directories(fs::path(kernel).parent_path());
+            WriteBytes(kernel, "in the way");
+        }
+        ClickOn(*Tile("Zyxt").Children[1]);
+        std::vector<ShownBox> shown;
+        AnswerShownBox(*system, shown, MModalValue::Ok);
+        ClickOn(*v->InstallChangeButton);
+        const std::vector<std::string> texts = RunToEnd();
+        ASSERT_TRUE(PlayUntil([&] { return !shown.empty(); })) << "no box";
+        MEventProcessor::Global().ExecuteEvents();
+        fs::remove_all(kernel);
+        const std::string status = (c.kernelFails ? "Package run failed. " : "") + c.said;
+        EXPECT_TRUE(texts.back().starts_with(status)) << texts.back();
+        EXPECT_TRUE(::Holds(texts.back(), warning)) << texts.back();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, c.title);
+        EXPECT_EQ(shown[0].picture, MStdBitmap::Exclamation);
+        EXPECT_TRUE(shown[0].text.starts_with(c.said)) << shown[0].text;
+        EXPECT_TRUE(::Holds(shown[0].text, warning)) << shown[0].text;
+        EXPECT_NE(ReadBytes(bundle + "/Contents/x86_64-linux/Zyxt.so"), "theirs");
+        EXPECT_FALSE(fs::exists(bundle + "/Contents/Info.plist"));
+        v.reset();
+    }
 }
 
 // Before the window is shown a box stands on its own on the screen: the start-up's question and

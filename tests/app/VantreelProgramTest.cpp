@@ -235,27 +235,62 @@ TEST_F(VantreelProgram, ALockThatCannotBeTakenEndsWith5NamingTheFileAndTheCause)
         std::string cause;
         // Run as "nobody" in a settings folder of its own; these rows need root.
         bool asNobody = false, needsRoot = false;
+        // VANTREEL_LOCK_PATH, the lock the line then names; empty: unset.
+        std::string added = "";
     };
+    const std::string rootsFolder = FreshFolder("-roots");
+    const auto ownSettings = [&] {
+        for (const std::string& folder : folders)
+            own(folder, kNobody);
+    };
+    const std::string otherUsersFile =
+        "the file belongs to another user, root, and is no lock file a run left: "
+        "leave it, and name another file";
     const LockCase cases[] = {
-        {"a folder", [&] { fs::create_directory(lock); }, "Is a directory"},
+        {"a folder", [&] { fs::create_directory(lock); }, "it is not a regular file but a folder"},
         {"a link", [&] { fs::create_symlink(mSettings + "/elsewhere", lock); },
          "a symbolic link stands there, and links are not followed"},
         {"a root run's lock, seen by the user",
          [&] {
              WriteBytes(lock, "");
              chmod(lock.c_str(), 0600);
-             for (const std::string& folder : folders)
-                 own(folder, kNobody);
+             ownSettings();
          },
          "the file belongs to another user, root: remove it when no copy runs as that user",
          /*asNobody=*/true, /*needsRoot=*/true},
         {"another user's lock, seen by root",
          [&] {
              WriteBytes(lock, "");
+             chmod(lock.c_str(), 0600);
              own(lock, kNobody);
          },
          "the file belongs to another user, nobody: remove it when no copy runs as that user",
          /*asNobody=*/false, /*needsRoot=*/true},
+        // What stands at the path is named before its owner, and only a lock file a run left (empty,
+        // private) is one to remove.
+        {"another user's file that is no lock, seen by root",
+         [&] {
+             WriteBytes(lock, "their notes");
+             own(lock, kNobody);
+         },
+         "the file belongs to another user, nobody, and is no lock file a run left: leave it, and name "
+         "another file",
+         /*asNobody=*/false, /*needsRoot=*/true},
+        {"an added lock at /dev/null", ownSettings, "it is not a regular file but a device",
+         /*asNobody=*/true, /*needsRoot=*/true, "/dev/null"},
+        {"an added lock at /tmp", ownSettings, "it is not a regular file but a folder", /*asNobody=*/true,
+         /*needsRoot=*/true, "/tmp"},
+        {"an added lock at a folder of root's", ownSettings, "it is not a regular file but a folder",
+         /*asNobody=*/true, /*needsRoot=*/true, rootsFolder},
+        {"an added lock at /etc/passwd", ownSettings, otherUsersFile, /*asNobody=*/true, /*needsRoot=*/true,
+         "/etc/passwd"},
+        {"an added lock at an empty file of root's that anyone may read",
+         [&] {
+             ownSettings();
+             WriteBytes(rootsFolder + "/shared.lock", "");
+             chmod((rootsFolder + "/shared.lock").c_str(), 0644);
+         },
+         otherUsersFile, /*asNobody=*/true, /*needsRoot=*/true, rootsFolder + "/shared.lock"},
     };
     fs::create_directories(mSettings);
     for (const LockCase& c : cases) {
@@ -269,12 +304,14 @@ TEST_F(VantreelProgram, ALockThatCannotBeTakenEndsWith5NamingTheFileAndTheCause)
         std::vector<std::string> words = {BuiltProgram(VANTREEL_PROGRAM), "/silent", "/uninstall"};
         if (c.asNobody)
             words.insert(words.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        std::map<std::string, std::string> environment = mEnvironment;
+        environment["VANTREEL_LOCK_PATH"] = c.added;
         int out = -1, err = -1;
-        const pid_t child = StartWith(words, mEnvironment, &out, ErrorChannel::Apart, &err);
+        const pid_t child = StartWith(words, environment, &out, ErrorChannel::Apart, &err);
         const ProgramResult result = Finish(child, out, err);
         EXPECT_EQ(result.code, 5);
-        EXPECT_EQ(result.err,
-                  "Error: The single-instance lock \"" + lock + "\" cannot be taken: " + c.cause + ".\n");
+        EXPECT_EQ(result.err, "Error: The single-instance lock \"" + (c.added.empty() ? lock : c.added) +
+                                  "\" cannot be taken: " + c.cause + ".\n");
         EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
     }
     for (const std::string& folder : folders)

@@ -19,6 +19,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -182,9 +184,8 @@ TEST_F(SilentRun, AnUnknownNameEndsWith6AndInstallsNothing)
     const ProgramResult result = Run({"/silent", "Orbisynth;Nosuch;;Other"});
     EXPECT_EQ(result.code, 6) << result.out;
     EXPECT_TRUE(Holds(result.out, "Error: No plugin is named Nosuch, Other.\n")) << result.out;
-    // The plug-ins page's write check may have made the empty plug-in folders; no file is there.
-    const std::string plugins = Plugins();
-    EXPECT_FALSE(Holds(plugins, " f ")) << plugins;
+    // A run that writes nothing makes no folder either.
+    EXPECT_EQ(FindListing(mRoot), "");
 }
 
 TEST_F(SilentRun, OnlyARunThatDidItsWorkSaysAllFinished)
@@ -227,6 +228,51 @@ TEST_F(SilentRun, OnlyARunThatDidItsWorkSaysAllFinished)
         EXPECT_EQ(Holds(result.out, "All finished."), c.code == 0) << result.out;
         // No prompt of our own: the shell prints its prompt after the program.
         EXPECT_FALSE(result.out.ends_with("> ")) << result.out;
+    }
+}
+
+// With nothing installed an uninstallation has nothing to write: it ends at once with 0 and
+// makes no folder, whoever runs it, and needs no plug-in folder writable.
+TEST_F(SilentRun, AnUninstallationWithNothingInstalledEndsAtOnceAndMakesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> words;
+        bool noServer = false;
+        // Run by a user who cannot write the root: "nobody" when the tests run as root.
+        bool cannotWriteRoot = false;
+    };
+    const Case cases[] = {
+        {"on a fresh root", {"/silent", "/uninstall"}},
+        {"a plug-in named", {"/silent", "/uninstall", "Zyxt"}},
+        {"without a server", {"/silent", "/uninstall"}, /*noServer=*/true},
+        {"by a user who cannot write the root", {"/silent", "/uninstall"}, false, /*cannotWriteRoot=*/true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp(); // fresh folders for each run
+        if (c.noServer)
+            NoServer();
+        std::vector<std::string> words = c.words;
+        words.insert(words.begin(), BuiltProgram(VANTREEL_PROGRAM));
+        if (c.cannotWriteRoot && geteuid() == 0) {
+            for (const std::string& folder : {mData, mRuntime})
+                ASSERT_EQ(lchown(folder.c_str(), 65534, 65534), 0) << folder;
+            words.insert(words.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        } else if (c.cannotWriteRoot) {
+            ASSERT_EQ(chmod(mRoot.c_str(), 0555), 0);
+        }
+        int out = -1;
+        const pid_t child = StartWith(words, mEnvironment, &out);
+        const ProgramResult result = Finish(child, out);
+        chmod(mRoot.c_str(), 0755);
+        EXPECT_EQ(result.code, 0) << result.out;
+        EXPECT_TRUE(Holds(result.out, "All finished.")) << result.out;
+        EXPECT_FALSE(Holds(result.out, "Error: ")) << result.out;
+        EXPECT_EQ(FindListing(mRoot), "");
+        EXPECT_FALSE(Holds(ReadBytes(mSettings + "/log.txt"), "Fixing folder permissions"))
+            << ReadBytes(mSettings + "/log.txt");
     }
 }
 
@@ -590,6 +636,16 @@ TEST_F(SilentRun, TheStartSweepsOnlyTheEnginesOwnLeftOvers)
     EXPECT_EQ(result.code, 0) << result.out;
     for (const Case& c : cases)
         EXPECT_EQ(std::filesystem::exists(folder + "/" + c.name + "/notes.txt"), !c.swept) << c.name;
+
+    // A record save killed before its rename leaves its temporary file beside the records: the
+    // next start sweeps it too, whatever the run goes on to do (here it installs nothing, and
+    // saves no record).
+    const std::string records = mSettings + "/Uninstall/";
+    for (const Case& c : cases)
+        WriteBytes(records + c.name, "<record/>");
+    EXPECT_EQ(Run({"/silent", "Nosuch"}).code, 6);
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::exists(records + c.name), !c.swept) << c.name;
 }
 
 // A loopback port that nothing listens on: bound, read and closed again.
