@@ -314,6 +314,7 @@ void MInstallProcessing::CommitPlacing()
             for (const auto& folder : *mAsideFolders)
                 if (folder)
                     pending.AddSubItem(kFormerFolder) = *folder;
+        RecordCreatedFolders(pending);
         SavePending(pending);
     }
     mBatch->Commit();
@@ -979,7 +980,7 @@ void MInstallProcessing::RemoveFile(Folder& folder, MXmlItem& entry, const MStri
         // whatever their time. In the company's folders only the maker's plug-ins stand: a
         // file there is the package's by its name (a restore from a backup, a touch).
         const bool regular = S_ISREG(info.st_mode);
-        const RecordProof proof = params.Uninstall
+        const RecordProof proof = params.Uninstall && !(params.OwnFolder && regular)
                                       ? ProveByRecord(entry, folder.descriptor, Native(name), info)
                                       : RecordProof::Ours;
         bool kept = proof == RecordProof::NotOurs && (!params.OwnFolder || !regular);
