@@ -304,8 +304,9 @@ bool MFindInstallFolder(const MStringT<60>& target, const MStringList& folders, 
         return error ? plain(path) : plain(NativePath::FromNative(canonical.string().c_str()));
     };
     // "." and ".." in the target are refused however the folders are spelled.
-    const std::string written = "/" + plain(target) + "/";
-    const bool dotted = written.find("/./") != std::string::npos || written.find("/../") != std::string::npos;
+    bool dotted = false;
+    for (const std::filesystem::path& part : std::filesystem::path(plain(target)))
+        dotted = dotted || part == "." || part == "..";
     for (const bool resolve : {false, true}) {
         if (resolve && dotted)
             break;

@@ -203,9 +203,14 @@ std::string GetAsideName(int folder, const std::string& name)
     const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
     const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
     for (int number = 1;; ++number) {
-        const std::string aside = stem + " (the user's" +
-                                  (number > 1 ? " " + std::to_string(number) : std::string()) + ")" +
-                                  extension;
+        std::string aside = stem;
+        aside += " (the user's";
+        if (number > 1) {
+            aside += ' ';
+            aside += std::to_string(number);
+        }
+        aside += ")";
+        aside += extension;
         struct stat info;
         if (fstatat(folder, aside.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             return aside;
