@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -288,33 +289,56 @@ bool MFindInstallFolder(const MStringT<60>& target, const MStringList& folders, 
 {
     if (target.IsEmpty())
         return false;
-    std::string normalised = Path::GetCorrectPath(target).GetSTDString();
-    for (size_t twice = normalised.find("//"); twice != std::string::npos; twice = normalised.find("//"))
-        normalised.erase(twice, 1);
-    int best = -1;
-    size_t bestLength = 0;
-    Text below;
-    for (int i = 0; i < folders.GetCount(); ++i) {
-        const std::string folder = Path::GetCorrectPath(folders[i]).GetSTDString();
-        if (folder == "/" || folder.size() <= bestLength || normalised.compare(0, folder.size(), folder) != 0)
-            continue;
-        Text rest;
-        if (normalised.size() > folder.size()) {
-            if (normalised[folder.size()] != '/')
-                continue; // "Music2" is not inside "Music"
-            rest = NativePath::FromNative(normalised.c_str() + folder.size() + 1);
-            if (!MRelativePath::IsSafe(rest))
+    const auto plain = [](const MStringT<60>& path) {
+        std::string text = Path::GetCorrectPath(path).GetSTDString();
+        for (size_t twice = text.find("//"); twice != std::string::npos; twice = text.find("//"))
+            text.erase(twice, 1);
+        while (text.size() > 1 && text.back() == '/')
+            text.pop_back();
+        return text;
+    };
+    // A path recorded under another spelling of the same folders ("//", "/./", a link to the
+    // root) is the same place: compared as the system resolves it when as written it is none.
+    const auto resolved = [&plain](const MStringT<60>& path) {
+        std::error_code error;
+        const std::filesystem::path canonical = std::filesystem::weakly_canonical(plain(path), error);
+        return error ? plain(path) : plain(NativePath::FromNative(canonical.string().c_str()));
+    };
+    // "." and ".." in the target are refused however the folders are spelled.
+    bool dotted = false;
+    for (const std::filesystem::path& part : std::filesystem::path(plain(target)))
+        dotted = dotted || part == "." || part == "..";
+    for (const bool resolve : {false, true}) {
+        if (resolve && dotted)
+            break;
+        const std::string normalised = resolve ? resolved(target) : plain(target);
+        int best = -1;
+        size_t bestLength = 0;
+        Text below;
+        for (int i = 0; i < folders.GetCount(); ++i) {
+            const std::string folder = resolve ? resolved(folders[i]) : plain(folders[i]);
+            if (folder == "/" || folder.size() <= bestLength ||
+                normalised.compare(0, folder.size(), folder) != 0)
                 continue;
+            Text rest;
+            if (normalised.size() > folder.size()) {
+                if (normalised[folder.size()] != '/')
+                    continue; // "Music2" is not inside "Music"
+                rest = NativePath::FromNative(normalised.c_str() + folder.size() + 1);
+                if (!MRelativePath::IsSafe(rest))
+                    continue;
+            }
+            best = i;
+            bestLength = folder.size();
+            below = rest;
         }
-        best = i;
-        bestLength = folder.size();
-        below = rest;
+        if (best >= 0) {
+            root = Path::GetCorrectPath(folders[best]);
+            relative = below;
+            return true;
+        }
     }
-    if (best < 0)
-        return false;
-    root = Path::GetCorrectPath(folders[best]);
-    relative = below;
-    return true;
+    return false;
 }
 
 MStringT<60> MFile::GetLogPath(const MStringT<60>& name)

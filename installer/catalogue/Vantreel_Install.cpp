@@ -608,6 +608,16 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         InstallProcessing.ProgressPosition = progress;
         InstallProcessing.SilentInstall = SilentInstall;
         InstallProcessing.QuietConsole = DAZurevUdevev;
+        // A folder named relative to wherever the program was started is a different folder for
+        // every run: nothing is placed into it, or removed by it.
+        if (item->IsContainsPlugins() && !VST3CustomPath.IsEmpty() &&
+            !VST3CustomPath.GetSTDString().starts_with("/"))
+            throw MException(
+                "",
+                MStringT<60>::Format("The VST3 folder \"{0}\" of the settings is not a full path: "
+                                     "choose the folder again on the settings page.")
+                    .arg(VST3CustomPath),
+                kFinalFailure);
         // The user's own VST3 folder is the one place outside the folder table targets may be.
         InstallProcessing.UserFolders.Clear();
         if (!VST3CustomPath.IsEmpty())
@@ -616,6 +626,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         InstallProcessing.HeldBundles.Clear();
         InstallProcessing.PreviousRecord = nullptr;
         InstallProcessing.PreviousLibrary = nullptr;
+        InstallProcessing.SavePending = nullptr;
         if (item->IsContainsPlugins()) {
             for (const PluginFolder& folder : GetPluginFolders(VST3CustomPath))
                 if (folder.own)
@@ -700,6 +711,10 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
             // The folders earlier installations made stay recorded; a package names none itself.
             previousRecord = MInstallProcessing::SavePendingRecord(*definition, statePath);
             InstallProcessing.PreviousRecord = previousRecord.get();
+            InstallProcessing.SavePending = [&previousRecord, statePath](MXmlItem& record) {
+                MInstallProcessing::KeepPreviousEntries(record, previousRecord.get());
+                record.SaveXML(statePath, 0);
+            };
             if (previousRecord != nullptr && item->IsContainsPlugins()) {
                 previousPackage = OpenPlacedPackage(SettingsPath, *previousRecord);
                 InstallProcessing.PreviousLibrary = previousPackage.get();
@@ -721,6 +736,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
             takeWarnings();
             InstallProcessing.PreviousRecord = nullptr;
             InstallProcessing.PreviousLibrary = nullptr;
+            InstallProcessing.SavePending = nullptr;
             try {
                 if (!uninstall) {
                     // With the folders made so far, and the old files, some of which may stay.
@@ -735,6 +751,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         takeWarnings();
         InstallProcessing.PreviousRecord = nullptr;
         InstallProcessing.PreviousLibrary = nullptr;
+        InstallProcessing.SavePending = nullptr;
         if (!uninstall) {
             definition->SaveXML(statePath, 0); // with the folders the run made
         } else if (item->IsContainsPlugins()) {
@@ -801,6 +818,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
     } catch (const MException& error) {
         InstallProcessing.PreviousRecord = nullptr;
         InstallProcessing.PreviousLibrary = nullptr;
+        InstallProcessing.SavePending = nullptr;
         state.reset();
         package.reset();
         WriteToLog(MStringT<60>("  Exception ") << error.message);

@@ -11,6 +11,7 @@
 #include "io/MRelativePath.h"
 #include "io/MSystemFolders.h"
 #include "io/MTargetFolder.h"
+#include "io/detail/NativePath.h"
 #include "kernel/MException.h"
 #include "kernel/MLocale.h"
 #include "kernel/MStringFormatter.h"
@@ -20,6 +21,7 @@
 #include "xml/MXmlItemIterators.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <set>
@@ -232,6 +234,56 @@ void CarryFormerFilesBelow(MXmlItem& container, const MXmlItem& previous)
     });
 }
 
+/// True when both entries record the same file: the same size and time.
+bool RecordSameFile(const MXmlItem& one, const MXmlItem& other)
+{
+    for (const char* attribute : {"filesize", "time"}) {
+        const MStringAndHashT<24> key{MStringT<60>(attribute)};
+        if (one.GetAttribute(key, MStringT<60>()).GetSTDString() !=
+            other.GetAttribute(key, MStringT<60>()).GetSTDString())
+            return false;
+    }
+    return true;
+}
+
+/// Gives every file entry below container the digest of what an installation placed there: the
+/// digest of an entry of the previous record's at the same place (its own or an earlier
+/// version's) that records the same file, else none yet (empty; the installation sets it when
+/// it writes the file). A digest the package brings counts for nothing.
+void CarryDigests(MXmlItem& container, const std::vector<const MXmlItem*>& previous)
+{
+    ForEachEntry(container, [&](MXmlItem& entry, bool isFile) {
+        std::string name;
+        try {
+            name = Native(GetEntryName(entry));
+        } catch (const MException&) {
+            // an entry without a name is refused before anything is placed
+        }
+        std::vector<const MXmlItem*> matches;
+        for (const MXmlItem* earlier : previous)
+            ForEachEntry(const_cast<MXmlItem&>(*earlier), [&](MXmlItem& candidate, bool candidateIsFile) {
+                try {
+                    if (candidateIsFile == isFile && Native(GetEntryName(candidate)) == name)
+                        matches.push_back(&candidate);
+                } catch (const MException&) {
+                }
+            });
+        if (!isFile) {
+            CarryDigests(entry, matches);
+            return;
+        }
+        MStringT<60> digest;
+        for (const MXmlItem* match : matches) {
+            const MStringT<60> known = match->GetAttribute(MInstallProcessing::kDigest, MStringT<60>());
+            if (!known.IsEmpty() && RecordSameFile(entry, *match)) {
+                digest = known;
+                break;
+            }
+        }
+        SetText(entry, MInstallProcessing::kDigest, digest);
+    });
+}
+
 } // namespace
 
 MInstallProcessing::MInstallProcessing()
@@ -345,6 +397,64 @@ void CarryFormerEntries(MXmlItem& definition, const MXmlItem* previous)
     });
 }
 
+/// The definition's target (the root or a copy) that stands for the previous record's target
+/// (the root, or the copy of the same name); null when there is none.
+MXmlItem* FindSameTarget(MXmlItem& definition, const MXmlItem& previous, const MXmlItem& target)
+{
+    if (&target == &previous)
+        return &definition;
+    const std::string name = target.GetAttribute("name", MStringT<60>()).GetSTDString();
+    MXmlItem::IteratorName copies;
+    for (copies.Reset(definition, "copy"); ++copies;)
+        if (copies.GetCurrent()->GetAttribute("name", MStringT<60>()).GetSTDString() == name)
+            return copies.GetCurrent();
+    return nullptr;
+}
+
+/// Gives the definition, as kFormerFolder elements, the folders the previous record's enabled
+/// targets placed into that the definition's targets no longer are (the user chose another
+/// VST3 folder, or cleared it), each with the previous record's entries (its own and its
+/// earlier versions') and the target's extension mapping, and those the previous record still
+/// kept; a folder a target is again goes from the list.
+void CarryFormerFolders(MXmlItem& definition, const MXmlItem* previous)
+{
+    definition.DeleteSubItems(MInstallProcessing::kFormerFolder);
+    if (previous == nullptr)
+        return;
+    std::set<std::string> now;
+    for (MXmlItem* target : EnabledTargets(definition))
+        now.insert(NormalisedPath(target->GetAttribute("currentpath", MStringT<60>())));
+    std::set<std::string> kept;
+    const auto keep = [&](const MXmlItem& folder) {
+        const std::string path = NormalisedPath(folder.GetAttribute("path", MStringT<60>()));
+        if (path.empty() || now.count(path) > 0 || !kept.insert(path).second)
+            return;
+        definition.AddSubItem(MInstallProcessing::kFormerFolder) = folder;
+        WriteToLog(MStringT<60>("  Kept in the record: the earlier folder ") << MStringT<60>(path.c_str()));
+    };
+    MXmlItem::IteratorName folders;
+    for (folders.Reset(const_cast<MXmlItem&>(*previous), MInstallProcessing::kFormerFolder); ++folders;)
+        keep(*folders.GetCurrent());
+    for (MXmlItem* target : EnabledTargets(const_cast<MXmlItem&>(*previous))) {
+        MXmlItem* same = FindSameTarget(definition, *previous, *target);
+        const MStringT<60> path = target->GetAttribute("currentpath", MStringT<60>());
+        if (same == nullptr || !GetFlag(*same, "enabled") || path.IsEmpty())
+            continue; // a format left out keeps its files as before
+        MXmlItem folder(MInstallProcessing::kFormerFolder);
+        SetText(folder, "path", path);
+        if (GetFlag(*target, "ignoresubdirs"))
+            SetText(folder, "ignoresubdirs", "1");
+        MXmlItem::IteratorName extension;
+        if (target != previous && (extension.Reset(*target, "extension"), ++extension)) {
+            SetText(folder, "src", extension.GetCurrent()->GetAttribute("src", MStringT<60>()));
+            SetText(folder, "dst", extension.GetCurrent()->GetAttribute("dst", MStringT<60>()));
+        }
+        ForEachPreviousEntry(*previous,
+                             [&](const MXmlItem& entry) { folder.AddSubItem(entry.GetName()) = entry; });
+        keep(folder);
+    }
+}
+
 } // namespace
 
 void MInstallProcessing::KeepPreviousEntries(MXmlItem& definition, const MXmlItem* previous)
@@ -409,11 +519,76 @@ public:
         if (mSaved)
             mDefinition.AddSubItem(MInstallProcessing::kFormerEntries) = *mSaved;
     }
+    /// The entries set aside; null when none are.
+    const MXmlItem* GetEntries() const { return mSaved.get(); }
 
 private:
     MXmlItem& mDefinition;
     std::unique_ptr<MXmlItem> mSaved;
 };
+
+/// While a run walks the definition, the folders earlier installations placed into and the
+/// definition's targets no longer name (kFormerFolder) are set aside, so nothing counts, checks
+/// or walks their entries as the package's; the run walks them itself and puts back those that
+/// still hold files of ours.
+class FormerFoldersAside
+{
+public:
+    explicit FormerFoldersAside(MXmlItem& definition) : mDefinition(definition)
+    {
+        MXmlItem::IteratorName folders;
+        for (folders.Reset(definition, MInstallProcessing::kFormerFolder); ++folders;)
+            mSaved.push_back(std::make_unique<MXmlItem>(*folders.GetCurrent()));
+        definition.DeleteSubItems(MInstallProcessing::kFormerFolder);
+    }
+    FormerFoldersAside(const FormerFoldersAside&) = delete;
+    FormerFoldersAside& operator=(const FormerFoldersAside&) = delete;
+    ~FormerFoldersAside()
+    {
+        for (const auto& folder : mSaved)
+            if (folder)
+                mDefinition.AddSubItem(MInstallProcessing::kFormerFolder) = *folder;
+    }
+    /// The folders set aside; one reset is not put back.
+    std::vector<std::unique_ptr<MXmlItem>>& GetFolders() { return mSaved; }
+
+private:
+    MXmlItem& mDefinition;
+    std::vector<std::unique_ptr<MXmlItem>> mSaved;
+};
+
+/// True when a file the container's entries list below the open folder is there and, as far as
+/// its entry can tell (ProveByRecord), ours: the folder still holds what an installation placed.
+bool HoldsPlacedFiles(int folder, MXmlItem& container, const MInstallProcessing::ProcessingParams& params)
+{
+    bool holds = false;
+    ForEachEntry(container, [&](MXmlItem& entry, bool isFile) {
+        if (holds)
+            return;
+        std::string name;
+        try {
+            name = Native(GetMappedName(entry, params));
+        } catch (const MException&) {
+            return;
+        }
+        if (name.empty() || !MRelativePath::IsSafe(NativePath::FromNative(name.c_str())))
+            return;
+        if (!isFile) {
+            const int child = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0) {
+                holds = HoldsPlacedFiles(child, entry, params);
+                close(child);
+            }
+            return;
+        }
+        struct stat info;
+        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return;
+        const RecordProof proof = ProveByRecord(entry, folder, name, info);
+        holds = proof == RecordProof::Ours || (proof == RecordProof::NoDigest && S_ISREG(info.st_mode));
+    });
+    return holds;
+}
 
 } // namespace
 
@@ -431,6 +606,22 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
     FailedRemovals.Clear();
     UnprovenFiles.Clear();
     const FormerEntriesAside former(*definition, uninstall != 0);
+    FormerFoldersAside formerFolders(*definition);
+    // What CommitPlacing saves, for as long as this run lasts.
+    struct RunState
+    {
+        MInstallProcessing& engine;
+        ~RunState()
+        {
+            engine.mDefinition = nullptr;
+            engine.mAsideEntries = nullptr;
+            engine.mAsideFolders = nullptr;
+        }
+    } runState{*this};
+    mDefinition = definition;
+    mUninstalling = uninstall != 0;
+    mAsideEntries = former.GetEntries();
+    mAsideFolders = &formerFolders.GetFolders();
     const MStringT<60> component = root.GetAttribute("name", MStringT<60>());
 
     // Counting.
@@ -638,6 +829,48 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         if (uninstall && onlyOnce)
             ForgetComponent(component);
     }
+    // The folders the plug-ins were placed in before the user chose others: the files of ours
+    // there go, then the folders made for them; one that still holds some stays recorded.
+    for (std::unique_ptr<MXmlItem>& earlier : formerFolders.GetFolders()) {
+        if (!uninstall && (FailedFiles > 0 || UnkeptBundles.GetCount() > 0))
+            break; // the new files are not all in place: the old ones stay until they are
+        const MStringT<60> path = earlier->GetAttribute("path", MStringT<60>());
+        ProcessingParams params;
+        params.Uninstall = true;
+        params.DetectItems = GetFlag(root, "detectitems") && !GetFlag(root, "allowall");
+        if (params.DetectItems) {
+            params.DetectItemsPostfix = root.GetAttribute("detectitemspostfix", MStringT<60>());
+            params.DetectItemsNoMBPostfix = GetFlag(root, "detectitemsnoMBpostfix");
+        }
+        params.TargetPath = NormalisedPath(path);
+        params.IgnoreSubDirs = GetFlag(*earlier, "ignoresubdirs") && path.SearchCST(".", 0) < 0;
+        params.OwnFolder = IsInOwnFolder(path);
+        const MStringT<60> source = earlier->GetAttribute("src", MStringT<60>());
+        if (!source.IsEmpty()) {
+            params.ExtensionSources.Add(source);
+            params.ExtensionTargets.Add(earlier->GetAttribute("dst", MStringT<60>()));
+        }
+        WriteToLog(MStringT<60>("Removing the files of ours from the earlier folder ") << path);
+        mFormerFolder = path;
+        try {
+            ProcessObjects(path, *earlier, 1, params);
+            if (GetInt(root, "createpath", 1) != 0)
+                RemoveTargetFolders(path);
+        } catch (const MException& error) {
+            // What the run placed stays placed; the earlier folder stays recorded for the next.
+            Warn(MStringT<60>::Format("Warning: The files of ours in the earlier folder \"{0}\" stay: {1}")
+                     .arg(path)
+                     .arg(error.message));
+        }
+        mFormerFolder = MStringT<60>();
+        const int folder = open(Native(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool holds = folder >= 0 && HoldsPlacedFiles(folder, *earlier, params);
+        if (folder >= 0)
+            close(folder);
+        if (!holds && !uninstall)
+            earlier.reset(); // nothing of ours left there: forgotten
+    }
+
     // A file kept for its changed time is named, unless another entry of the record (an earlier
     // version's) removed it after all.
     for (const auto& [path, why] : mUnproven) {
@@ -753,6 +986,9 @@ void MInstallProcessing::FindTarget(const MStringT<60>& target, MStringT<60>& ro
         allowed.Add(content[i]);
     for (int i = 0; i < UserFolders.GetCount(); ++i)
         allowed.Add(UserFolders[i]);
+    // A folder the user chose before, which the record names: its files of ours go.
+    if (!mFormerFolder.IsEmpty() && mFormerFolder.GetSTDString().starts_with("/"))
+        allowed.Add(mFormerFolder);
     if (!MFindInstallFolder(target, allowed, root, relative))
         RefuseDestination(target);
 }
@@ -850,8 +1086,15 @@ void MInstallProcessing::CarryCreatedFolders(MXmlItem& definition, const MXmlIte
         files[i]->DeleteSubItems(kUnpacked);
         files[i]->DeleteSubItems(kFormerlyUnpacked);
     }
-    if (previous != nullptr)
+    std::vector<const MXmlItem*> placed;
+    if (previous != nullptr) {
         CarryFormerFilesBelow(definition, *previous);
+        placed.push_back(previous);
+        if (const MXmlItem* former = previous->GetExistingSubItem(kFormerEntries))
+            placed.push_back(former);
+    }
+    CarryDigests(definition, placed);
+    CarryFormerFolders(definition, previous);
     CarryFormerEntries(definition, previous);
     const MXmlItem* earlier = previous != nullptr ? previous->GetExistingSubItem(kCreatedFolders) : nullptr;
     if (previous != nullptr && earlier == nullptr)

@@ -152,7 +152,9 @@ public:
     /// The previous record's top-level entries (bundles, folders, files) that the new definition
     /// no longer names, and those it still kept in this element, go into an element of this
     /// name (kFormerEntries), as they were recorded: what an earlier version placed stays known
-    /// until an uninstallation removes it.
+    /// until an uninstallation removes it. Every file entry gets the digest (kDigest) of the
+    /// previous record's entry that records the same file, else an empty one; the folders the
+    /// previous record placed into that no target is now become kFormerFolder elements.
     static void CarryCreatedFolders(MXmlItem& definition, const MXmlItem* previous);
     /// Adds to the definition's kFormerEntries, as they were recorded, the previous record's
     /// top-level entries (its own and those it kept there) whose names the definition's own
@@ -164,6 +166,16 @@ public:
     /// saves at statePath the record listing the previous entries as well (KeepPreviousEntries).
     /// The previous record is for PreviousRecord, and for the record saved after a failed run.
     static std::unique_ptr<MXmlItem> SavePendingRecord(MXmlItem& definition, const MStringT<60>& statePath);
+    /// The attribute of a file entry in a state record holding the digest of the bytes an
+    /// installation placed (EngineFiles::FileDigest), empty while it placed none. An entry
+    /// without it was recorded before digests were: the older proofs tell for it.
+    static constexpr char kDigest[] = "digest";
+    /// The element of a state record that keeps a folder an earlier installation placed files
+    /// into and that none of its targets is now (the user chose another VST3 folder, or cleared
+    /// it): its "path", the target's extension mapping ("src", "dst") and "ignoresubdirs", and,
+    /// as they were recorded, the entries placed there. An installation removes the files of
+    /// ours there and drops it once none is left; an uninstallation removes them as well.
+    static constexpr char kFormerFolder[] = "formerfolder";
     /// The attribute of a state record's root naming the package file it was placed from, below
     /// the settings folder (the version is part of the name). A record without it was written
     /// before it was recorded.
@@ -246,6 +258,13 @@ public:
     /// no target or entry may be or lie in one. The components record is always one.
     MStringList PrivateFolders;
 
+    /// Called in an installation before files are put in place (a batch of renames, a bundle
+    /// swapped in) with the record as it is to be then: the definition with its digests so far
+    /// and what the run set aside. The caller saves it as the pending record (KeepPreviousEntries
+    /// added), so a run killed after the renames leaves a record that proves the new files too.
+    /// Throws what the saving throws; unset, nothing is saved.
+    std::function<void(MXmlItem& record)> SavePending;
+
     /// Moves on with every entry, file chunk and unpacked member the engine handles, so another
     /// thread (a silent run's watchdog) sees local work go on where no byte is downloaded.
     [[nodiscard]] long long GetWorkMark() const { return mWorkMark.load(std::memory_order_relaxed); }
@@ -322,10 +341,13 @@ private:
     bool ShouldRetry(const MStringT<60>& path, const MStringT<60>& error, int attempt);
     /// Writes the failure to the console (unless quiet) and the log.
     void ReportFailure(const MStringT<60>& path, const MStringT<60>& error);
+    /// Commits the waiting renames, the pending record saved first (SavePending).
+    void CommitPlacing();
     /// Opens (making) the folder in up to 10 attempts; false when it could not.
     bool OpenWithRetries(Folder& folder);
-    /// True when the entry at path belongs to an enabled item: one's name (with the postfix)
-    /// stands in the part of the path below the target folder, the part the package gives.
+    /// True when the entry at path belongs to an enabled item: the first part of the path below
+    /// the target folder (the bundle), without its extension or whole, is the item's name (with
+    /// the postfix and the variants' rule), case and accents folded.
     [[nodiscard]] bool IsDetected(const MStringT<60>& path, const ProcessingParams& params) const;
     /// True when the path is or lies in one of OwnFolders.
     [[nodiscard]] bool IsInOwnFolder(const MStringT<60>& path) const;
@@ -407,6 +429,15 @@ private:
     /// Files an uninstallation kept that have the record's size (their time changed): the path
     /// and why; named in KeptPaths when still there at the end.
     std::vector<std::pair<MStringT<60>, MStringT<60>>> mUnproven;
+    /// The definition of the run (null outside one), whether it uninstalls, and what it set
+    /// aside (kFormerEntries, kFormerFolder): what CommitPlacing saves.
+    MXmlItem* mDefinition = nullptr;
+    bool mUninstalling = false;
+    const MXmlItem* mAsideEntries = nullptr;
+    const std::vector<std::unique_ptr<MXmlItem>>* mAsideFolders = nullptr;
+    /// The earlier folder (kFormerFolder) whose files of ours are being removed: a folder the
+    /// walk may reach besides the install folders.
+    MStringT<60> mFormerFolder;
     /// What GetWorkMark reads; written by the thread that runs the engine.
     std::atomic<long long> mWorkMark{0};
 };

@@ -57,32 +57,102 @@ bool SameContent(int one, int other)
     }
 }
 
+/// The file entries (files set) or folder entries among the folders' children whose mapped
+/// name is name.
+std::vector<const MXmlItem*> FindRecordedChildren(const std::vector<const MXmlItem*>& folders,
+                                                  const std::string& name,
+                                                  const MInstallProcessing::ProcessingParams& params,
+                                                  bool files)
+{
+    std::vector<const MXmlItem*> found;
+    for (const MXmlItem* folder : folders)
+        ForEachEntry(const_cast<MXmlItem&>(*folder), [&](MXmlItem& child, bool isFile) {
+            try {
+                if (isFile == files && Native(GetMappedName(child, params)) == name)
+                    found.push_back(&child);
+            } catch (const MException&) {
+                // an entry without a name names nothing
+            }
+        });
+    return found;
+}
+
 /// The folder entries of the record at the walk's place (the chain, then entry): its own and
-/// those of the earlier versions it keeps, each of which placed what it lists.
+/// those of the earlier versions it keeps, each of which placed what it lists (runs cut short
+/// in a row keep several of one name: every one of them).
 std::vector<const MXmlItem*> FindRecordedFolders(const MXmlItem& record, const std::vector<MXmlItem*>& chain,
                                                  MXmlItem& entry,
                                                  const MInstallProcessing::ProcessingParams& params)
 {
-    std::vector<const MXmlItem*> tops{&record};
+    std::vector<const MXmlItem*> level{&record};
     if (const MXmlItem* former = record.GetExistingSubItem(MInstallProcessing::kFormerEntries))
-        tops.push_back(former);
-    std::vector<const MXmlItem*> found;
-    for (const MXmlItem* container : tops) {
-        for (size_t i = 0; container != nullptr && i <= chain.size(); ++i) {
-            MXmlItem& step = i < chain.size() ? *chain[i] : entry;
-            container = FindChildEntry(*container, Native(GetMappedName(step, params)), params);
-            if (container != nullptr && !container->HasName("dir"))
-                container = nullptr;
-        }
-        if (container != nullptr)
-            found.push_back(container);
-    }
-    return found;
+        level.push_back(former);
+    for (size_t i = 0; i <= chain.size() && !level.empty(); ++i)
+        level = FindRecordedChildren(
+            level, Native(GetMappedName(i < chain.size() ? *chain[i] : entry, params)), params, false);
+    return level;
 }
 
-/// Copies the regular file or link name of folder from to the same name in folder to, with its
-/// mode and times; false (nothing left at the name) when it could not.
-bool CopyUserFile(int from, int to, const std::string& name, const struct stat& info)
+/// True when a file entry below the folders has a digest (empty or not): a record written
+/// since digests are, whose files only their digests prove.
+bool HasDigests(const std::vector<const MXmlItem*>& folders)
+{
+    for (const MXmlItem* folder : folders) {
+        MPointerList<MXmlItem, 0> files;
+        const_cast<MXmlItem&>(*folder).GetListOfSubItemsAnyLevel("file", files);
+        for (int i = 0; i < files.GetCount(); ++i)
+            if (files[i]->HasAttribute(MInstallProcessing::kDigest))
+                return true;
+    }
+    return false;
+}
+
+/// Looks at every file below the open folder (on the device, links not followed) as the
+/// recorded folders list it: proven when an entry at its place proves it ours, else unproven.
+/// Stops at the first proven file.
+void ProveFilesBelow(int folder, const std::vector<const MXmlItem*>& recorded,
+                     const MInstallProcessing::ProcessingParams& params, dev_t device, bool& proven,
+                     bool& unproven)
+{
+    std::vector<std::string> names;
+    if (!ListNames(folder, names)) {
+        unproven = true;
+        return;
+    }
+    for (const std::string& name : names) {
+        if (proven)
+            return;
+        if (name.starts_with(MTargetFolder::kTemporaryPrefix))
+            continue; // a run's own staging
+        struct stat info;
+        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISDIR(info.st_mode)) {
+            for (const MXmlItem* file : FindRecordedChildren(recorded, name, params, true)) {
+                const RecordProof proof = ProveByRecord(*file, folder, name, info);
+                proven = proven || proof == RecordProof::Ours ||
+                         (proof == RecordProof::NoDigest && MatchesEntry(*file, info));
+            }
+            unproven = unproven || !proven;
+            continue;
+        }
+        const std::vector<const MXmlItem*> below = FindRecordedChildren(recorded, name, params, false);
+        const int child = info.st_dev == device && !MTargetFolder::IsMountRoot(folder, name.c_str())
+                              ? openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                              : -1;
+        if (child < 0) {
+            unproven = true;
+            continue;
+        }
+        ProveFilesBelow(child, below, params, device, proven, unproven);
+        close(child);
+    }
+}
+
+/// Copies the regular file or link name of folder from to copyName in folder to, with its mode
+/// and times; false (nothing left at copyName) when it could not.
+bool CopyUserFile(int from, int to, const std::string& name, const std::string& copyName,
+                  const struct stat& info)
 {
     if (S_ISLNK(info.st_mode)) {
         std::string target(static_cast<size_t>(info.st_size) + 1, '\0');
@@ -90,7 +160,7 @@ bool CopyUserFile(int from, int to, const std::string& name, const struct stat& 
         if (length < 0 || static_cast<size_t>(length) >= target.size())
             return false;
         target.resize(static_cast<size_t>(length));
-        return symlinkat(target.c_str(), to, name.c_str()) == 0;
+        return symlinkat(target.c_str(), to, copyName.c_str()) == 0;
     }
     if (!S_ISREG(info.st_mode)) {
         errno = EOPNOTSUPP;
@@ -99,7 +169,7 @@ bool CopyUserFile(int from, int to, const std::string& name, const struct stat& 
     const int source = OpenRegular(from, name);
     if (source < 0)
         return false;
-    const int copy = openat(to, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int copy = openat(to, copyName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     bool copied = copy >= 0;
     std::vector<char> bytes(65536);
     while (copied) {
@@ -120,19 +190,44 @@ bool CopyUserFile(int from, int to, const std::string& name, const struct stat& 
         copied = false;
     close(source);
     if (!copied && copy >= 0)
-        unlinkat(to, name.c_str(), 0);
+        unlinkat(to, copyName.c_str(), 0);
     errno = error;
     return copied;
+}
+
+/// A free name in the open folder for the user's file name that the new version's file of the
+/// same name takes the place of: "new (the user's).png", then with a number.
+std::string GetAsideName(int folder, const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+    for (int number = 1;; ++number) {
+        std::string aside = stem;
+        aside += " (the user's";
+        if (number > 1) {
+            aside += ' ';
+            aside += std::to_string(number);
+        }
+        aside += ")";
+        aside += extension;
+        struct stat info;
+        if (fstatat(folder, aside.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return aside;
+    }
 }
 
 /// Keeps in the folder to what the user put in the folder from (on the file system device):
 /// every name that neither the package's entry nor any of the previous records' folders lists,
 /// at its place below, linked or, where the file system refuses a link, copied. What cannot be
 /// kept (another file system mounted below, a file that can be neither linked nor copied) is
-/// added to lost, named with why.
+/// added to lost, named with why. In a bundle the previous records list (recorded), a file at a
+/// name only the new version lists is the user's as well: it is kept beside the new file
+/// (GetAsideName), the two paths added to moved.
 void LinkUserFiles(int from, int to, const MXmlItem* entry, const std::vector<const MXmlItem*>& previous,
-                   const MInstallProcessing::ProcessingParams& params, const MStringT<60>& path, dev_t device,
-                   MStringList& lost)
+                   bool recorded, const MInstallProcessing::ProcessingParams& params,
+                   const MStringT<60>& path, dev_t device, MStringList& lost,
+                   std::vector<std::pair<MStringT<60>, MStringT<60>>>& moved)
 {
     std::vector<std::string> names;
     if (!ListNames(from, names)) {
@@ -173,7 +268,7 @@ void LinkUserFiles(int from, int to, const MXmlItem* entry, const std::vector<co
             const int source = openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             const int target = openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (source >= 0 && target >= 0)
-                LinkUserFiles(source, target, now, before, params, full, device, lost);
+                LinkUserFiles(source, target, now, before, recorded, params, full, device, lost, moved);
             else
                 lost.Add(
                     MStringT<60>::Format("\"{0}\" ({1})").arg(full).arg(MStringT<60>(std::strerror(errno))));
@@ -183,18 +278,26 @@ void LinkUserFiles(int from, int to, const MXmlItem* entry, const std::vector<co
                 close(target);
             if (listed)
                 unlinkat(to, name.c_str(), AT_REMOVEDIR); // a folder of the package's stays only with files
-        } else if (!listed) {
+        } else if (!listed || (recorded && now != nullptr && now->HasName("file") && before.empty())) {
+            // No record placed a file here: the user's, beside the new one when that takes its name.
+            const std::string keptName = listed ? GetAsideName(to, name) : name;
             WriteToLog(MStringT<60>("    Keeping the user's file ") << full);
-            if (linkat(from, name.c_str(), to, name.c_str(), 0) == 0)
-                continue;
-            // vfat and exFAT refuse links (EPERM), a file system mounted below gives EXDEV, a
-            // file with many names EMLINK: a copy keeps it as well.
-            WriteToLog(MStringT<60>::Format("    Could not link {0} ({1}): copying it")
-                           .arg(full)
-                           .arg(MStringT<60>(std::strerror(errno))));
-            if (!CopyUserFile(from, to, name, info))
-                lost.Add(
-                    MStringT<60>::Format("\"{0}\" ({1})").arg(full).arg(MStringT<60>(std::strerror(errno))));
+            if (linkat(from, name.c_str(), to, keptName.c_str(), 0) != 0) {
+                // vfat and exFAT refuse links (EPERM), a file system mounted below gives EXDEV, a
+                // file with many names EMLINK: a copy keeps it as well.
+                WriteToLog(MStringT<60>::Format("    Could not link {0} ({1}): copying it")
+                               .arg(full)
+                               .arg(MStringT<60>(std::strerror(errno))));
+                if (!CopyUserFile(from, to, name, keptName, info)) {
+                    lost.Add(MStringT<60>::Format("\"{0}\" ({1})")
+                                 .arg(full)
+                                 .arg(MStringT<60>(std::strerror(errno))));
+                    continue;
+                }
+            }
+            if (listed)
+                moved.emplace_back(
+                    full, MPathFormat<0>::AppendPath(path, NativePath::FromNative(keptName.c_str())));
         }
     }
 }
@@ -340,12 +443,31 @@ bool MInstallProcessing::HoldsPackageFile(int parent, const MStringT<60>& name, 
 bool MInstallProcessing::IsAnotherMakersBundle(int parent, const MStringT<60>& name, const MStringT<60>& path,
                                                MXmlItem& entry, const ProcessingParams& params)
 {
-    // The bundle's binaries: the files the package's entry and the previous record's entries
-    // list in its program folders, each checked as an uninstallation checks it.
+    const std::vector<const MXmlItem*> recorded =
+        PreviousRecord != nullptr ? FindRecordedFolders(*PreviousRecord, mEntryChain, entry, params)
+                                  : std::vector<const MXmlItem*>();
+    if (HasDigests(recorded)) {
+        // The record alone tells: a bundle holding a file it proves ours is ours (what else is
+        // in it is the user's); one holding files and none of them proven is another maker's,
+        // whatever its files are named.
+        const int bundle =
+            openat(parent, Native(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info;
+        bool proven = false;
+        bool unproven = false;
+        if (bundle >= 0 && fstat(bundle, &info) == 0)
+            ProveFilesBelow(bundle, recorded, params, info.st_dev, proven, unproven);
+        if (bundle >= 0)
+            close(bundle);
+        if (!proven && unproven)
+            WriteToLog(MStringT<60>("    No file in it is one the record shows placed: ") << path);
+        return !proven && unproven;
+    }
+    // Recorded before digests (or not at all): the bundle's binaries, the files the package's
+    // entry and the previous record's entries list in its program folders, each checked as an
+    // uninstallation checks it.
     std::vector<const MXmlItem*> bundles{&entry};
-    if (PreviousRecord != nullptr)
-        for (const MXmlItem* recorded : FindRecordedFolders(*PreviousRecord, mEntryChain, entry, params))
-            bundles.push_back(recorded);
+    bundles.insert(bundles.end(), recorded.begin(), recorded.end());
     const ChainStep bundleStep(mEntryChain, entry);
     bool present = false;
     for (const char* kind : {"MacOS", "x86_64-linux"}) {
@@ -438,17 +560,26 @@ bool MInstallProcessing::KeepUserFiles(int parent, const MStringT<60>& name, con
         PreviousRecord != nullptr ? FindRecordedFolders(*PreviousRecord, mEntryChain, entry, params)
                                   : std::vector<const MXmlItem*>();
     MStringList lost;
+    std::vector<std::pair<MStringT<60>, MStringT<60>>> moved;
     const int old = openat(parent, Native(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat info;
     if (old < 0 || fstat(old, &info) != 0) {
         lost.Add(MStringT<60>::Format("\"{0}\" ({1})").arg(path).arg(MStringT<60>(std::strerror(errno))));
     } else {
-        LinkUserFiles(old, fresh, &entry, previous, params, path, info.st_dev, lost);
+        LinkUserFiles(old, fresh, &entry, previous, !previous.empty(), params, path, info.st_dev, lost,
+                      moved);
     }
     if (old >= 0)
         close(old);
-    if (lost.GetCount() == 0)
+    if (lost.GetCount() == 0) {
+        for (const auto& [file, aside] : moved)
+            Warn(
+                MStringT<60>::Format("Warning: Moved \"{0}\" to \"{1}\": no installation of ours placed "
+                                     "it (the user's file?), and the new version places a file of that name.")
+                    .arg(file)
+                    .arg(aside));
         return true;
+    }
     // The old bundle stays in its place with everything in it; the run names it and fails.
     const MStringT<60> why =
         MStringT<60>::Format("\"{0}\" stays as it was, not updated: the user's files in it could not be "

@@ -144,6 +144,40 @@ MStringT<60> DescribeNonFolder(const MStringT<60>& path)
                      MInstallProcessing::kFolderInTheWay);
 }
 
+/// True when the folder at name in the open folder parent is where a file system, or a folder
+/// bound from elsewhere, is mounted.
+bool IsMountedHere(int parent, const MStringT<60>& name)
+{
+    struct stat above, info;
+    if (fstat(parent, &above) != 0 ||
+        fstatat(parent, Native(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    return info.st_dev != above.st_dev || MTargetFolder::IsMountRoot(parent, Native(name).c_str());
+}
+
+/// The path of the first folder the entry lists below the bundle at name in parent (path names
+/// it) that is mounted (IsMountedHere); empty when there is none.
+MStringT<60> FindMountBelow(int parent, const MStringT<60>& name, const MStringT<60>& path, MXmlItem& entry,
+                            const MInstallProcessing::ProcessingParams& params)
+{
+    const int bundle = openat(parent, Native(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (bundle < 0)
+        return MStringT<60>();
+    MStringT<60> found;
+    ForEachEntry(entry, [&](MXmlItem& child, bool isFile) {
+        if (isFile || !found.IsEmpty())
+            return;
+        const MStringT<60> childName = GetMappedName(child, params);
+        const MStringT<60> childPath = MPathFormat<0>::AppendPath(path, childName);
+        if (IsMountedHere(bundle, childName))
+            found = childPath;
+        else
+            found = FindMountBelow(bundle, childName, childPath, child, params);
+    });
+    close(bundle);
+    return found;
+}
+
 } // namespace
 
 void MInstallProcessing::SweepStaging(MXmlItem& record)
@@ -265,7 +299,25 @@ void MInstallProcessing::Publish(Folder& folder, std::string temporary, const MS
         mBatch = std::make_unique<Batch>();
     mBatch->Add(folder.GetHandle(), std::move(temporary), name, path, isFolder);
     if (mBatch->IsFull())
-        mBatch->Commit();
+        CommitPlacing();
+}
+
+void MInstallProcessing::CommitPlacing()
+{
+    // The record on disk proves the new files before any of them is in place: a run killed
+    // after the renames leaves one that knows both versions' files by their digests.
+    if (!mBatch->IsEmpty() && SavePending && mDefinition != nullptr && !mUninstalling) {
+        MXmlItem pending(*mDefinition);
+        if (mAsideEntries != nullptr)
+            pending.AddSubItem(kFormerEntries) = *mAsideEntries;
+        if (mAsideFolders != nullptr)
+            for (const auto& folder : *mAsideFolders)
+                if (folder)
+                    pending.AddSubItem(kFormerFolder) = *folder;
+        RecordCreatedFolders(pending);
+        SavePending(pending);
+    }
+    mBatch->Commit();
 }
 
 void MInstallProcessing::ShowProgress(const MStringT<60>& text)
@@ -283,7 +335,14 @@ bool MInstallProcessing::IsDetected(const MStringT<60>& path, const ProcessingPa
     const std::string full = Native(path);
     if (full.size() <= params.TargetPath.size() + 1 || !IsSameOrBelow(full, params.TargetPath))
         return false;
-    const MStringT<60> below = NativePath::FromNative(full.c_str() + params.TargetPath.size() + 1);
+    // A plug-in's files lie in its bundle, the first part below the target: told by that
+    // bundle's own name, never by a name found anywhere in the path ("Orbi" is not "Orbisynth").
+    const std::string first =
+        full.substr(params.TargetPath.size() + 1,
+                    full.find('/', params.TargetPath.size() + 1) - params.TargetPath.size() - 1);
+    const MStringT<60> bundle = NativePath::FromNative(first.c_str());
+    const int dot = bundle.SearchFromEndT(".", bundle.GetLength());
+    const MStringT<60> stem = dot > 0 ? bundle.GetSubString(0, dot) : bundle;
     static const char* const kVariants[][2] = {
         {"QuillonPro", "Quillon"}, {"SarvikPlus", "Sarvik"}, {"TembrelDuo", "Tembrel"}};
     for (int i = 0; i < EnabledItems.GetCount(); ++i) {
@@ -298,7 +357,7 @@ bool MInstallProcessing::IsDetected(const MStringT<60>& path, const ProcessingPa
                     search = variant[1];
             probe = search;
         }
-        if (below.SearchCST(probe, 0) >= 0)
+        if (EqualsFolded(stem, probe) || EqualsFolded(bundle, probe))
             return true;
     }
     return false;
@@ -360,12 +419,12 @@ void MInstallProcessing::ProcessObjects(MStringT<60> folder, MXmlItem& container
     } catch (...) {
         // What was finished stays, as if written in place.
         try {
-            mBatch->Commit();
+            CommitPlacing();
         } catch (const MException&) {
         }
         throw;
     }
-    mBatch->Commit();
+    CommitPlacing();
 }
 
 void MInstallProcessing::Walk(Folder& folder, MXmlItem& container, bool parentRewritable,
@@ -457,6 +516,16 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
         }
         if (KeepsForeignFolder(folder, name, path))
             return;
+        const bool inBundle = std::any_of(mEntryChain.begin(), mEntryChain.end(), [](const MXmlItem* step) {
+            return ContainsDot(GetEntryName(*step));
+        });
+        if (inBundle && folder.Open(false) && IsMountedHere(folder.descriptor, name)) {
+            const MStringT<60> kept =
+                MStringT<60>::Format("\"{0}\" is a folder mounted from elsewhere").arg(path);
+            KeptPaths.Add(kept);
+            WriteToLog(MStringT<60>("    Keeping ") << kept);
+            return;
+        }
         // A folder goes only once it holds nothing but what the package put there, and only
         // when the installation made it: the user's own files, and folders, stay.
         WriteToLog(MStringT<60>("    processing subobjects of ") << path);
@@ -503,14 +572,18 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
         struct stat info;
         if (!Stat(folder.descriptor, name, info)) {
             aside = true; // a new folder appears whole
-        } else if (bundle && S_ISDIR(info.st_mode) && HoldsPrograms(folder.descriptor, name) &&
+        } else if (bundle && S_ISDIR(info.st_mode) &&
                    !IsFolderCurrent(folder.descriptor, name, entry, params)) {
-            WriteToLog(MStringT<60>("    Rebuilding bundle ") << path);
-            aside = true; // the old bundle goes whole, stale files and all
-            rebuilt = true;
-            // Another maker's bundle of the name is replaced, as installers do, but said so.
-            foreign =
-                !params.OwnFolder && IsAnotherMakersBundle(folder.descriptor, name, path, entry, params);
+            // Another maker's bundle of the name is replaced, as installers do, but said so;
+            // in a folder makers share a plug-in's bundle is looked at whatever it holds.
+            const bool programs = HoldsPrograms(folder.descriptor, name);
+            foreign = !params.OwnFolder && (programs || params.DetectItems) &&
+                      IsAnotherMakersBundle(folder.descriptor, name, path, entry, params);
+            if (programs || foreign) {
+                WriteToLog(MStringT<60>("    Rebuilding bundle ") << path);
+                aside = true; // the old bundle goes whole, stale files and all
+                rebuilt = true;
+            }
         }
     }
 
@@ -582,6 +655,21 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
         if (!folder.fresh && folder.descriptor >= 0 && Stat(folder.descriptor, name, info) &&
             !S_ISDIR(info.st_mode))
             ThrowFolderInTheWay(path);
+        // Nothing is written through a folder mounted inside a bundle: the bundle stays as it is.
+        if (bundle && !folder.fresh && folder.descriptor >= 0) {
+            const MStringT<60> mounted = FindMountBelow(folder.descriptor, name, path, entry, params);
+            if (!mounted.IsEmpty()) {
+                const MStringT<60> why =
+                    MStringT<60>::Format("\"{0}\" stays as it was, not updated: a folder is mounted at "
+                                         "\"{1}\" inside it, and nothing is written through it. Unmount "
+                                         "it and run the installation again.")
+                        .arg(path)
+                        .arg(mounted);
+                WriteToLog(MStringT<60>("ERROR: ") << why);
+                UnkeptBundles.Add(why);
+                return;
+            }
+        }
         Folder child(folder, name);
         WriteToLog(MStringT<60>("    processing subobjects of ") << path);
         Walk(child, entry, rewritable, params);
@@ -673,6 +761,14 @@ void MInstallProcessing::InstallFile(Folder& folder, MXmlItem& entry, const MStr
             const int64_t size = entry.GetAttribute("filesize", MStringT<60>()).GetInt64(10, nullptr);
             const int64_t onDisk = S_ISREG(info.st_mode) ? static_cast<int64_t>(info.st_size) : -1;
             if (size == onDisk) {
+                // Placed by a run whose record kept no digest of it: the record gets it now.
+                if (entry.HasAttribute(kDigest) && entry.GetAttribute().GetString().IsEmpty()) {
+                    const int placed = OpenRegular(folder.descriptor, Native(name));
+                    if (placed >= 0) {
+                        SetText(entry, kDigest, MStringT<60>(FileDigest::OfFile(placed).c_str()));
+                        close(placed);
+                    }
+                }
                 ++DoneFiles;
                 DoneSize += size;
                 ShowProgress(MStringT<60>("Installing ") << path);
@@ -741,6 +837,9 @@ bool MInstallProcessing::WriteFile(Folder& folder, MXmlItem& entry, const MStrin
             const long long size = loader.GetSize();
             WriteToLog(MStringT<60>::Format("    Writing file {0}").arg(size));
             long long written = 0;
+            // The record proves the file ours by the digest of the bytes written, not of a
+            // package that may be gone by then.
+            FileDigest digest;
             for (;;) {
                 ShowProgress(MStringT<60>("Installing ") << path);
                 const long long count = loader.GetStream().Read(Buffer.GetData(), kCopySize);
@@ -749,6 +848,7 @@ bool MInstallProcessing::WriteFile(Folder& folder, MXmlItem& entry, const MStrin
                 if (written == 0)
                     mode = ModeForContent(Buffer.GetData(), count);
                 file.Write(Buffer.GetData(), count);
+                digest.Update(Buffer.GetData(), static_cast<size_t>(count));
                 written += count;
                 DoneSize += count;
             }
@@ -758,6 +858,8 @@ bool MInstallProcessing::WriteFile(Folder& folder, MXmlItem& entry, const MStrin
                     "", MStringT<60>::Format("Entry \"{0}\" is shorter than its recorded size.").arg(path),
                     0);
             file.Finish(mode, ToUnixSeconds(time));
+            if (!archive)
+                SetText(entry, kDigest, MStringT<60>(digest.GetText().c_str()));
         } catch (const MException& error) {
             WriteToLog(MStringT<60>("ERROR: ") << error.message);
             throw;
@@ -873,39 +975,46 @@ void MInstallProcessing::RemoveFile(Folder& folder, MXmlItem& entry, const MStri
     }
     struct stat info;
     if (folder.Open(false) && Stat(folder.descriptor, name, info)) {
-        // A shared plug-in folder holds other makers' bundles too, one maybe of the same name as
-        // a plug-in of the package, whose entries the record lists whether or not they were
-        // placed. In the company's folders only the maker's plug-ins stand: a file there is the
-        // package's by its name, whatever its time (a restore from a backup, a touch).
-        if (params.Uninstall && params.DetectItems && !MatchesEntry(entry, info)) {
-            const bool regular = S_ISREG(info.st_mode);
-            if (!regular || (!params.OwnFolder && !HasOwnCopy(entry, path) &&
-                             !HasPackageBytes(folder.descriptor, entry, name, path, Library))) {
-                WriteToLog(MStringT<60>("    Keeping file ")
-                           << path << MStringT<60>(": its size or time is not the package's"));
-                const int64_t size = entry.GetAttribute("filesize", MStringT<60>("-1")).GetInt64(10, nullptr);
-                if (regular && size != static_cast<int64_t>(info.st_size) && IsInProgramFolder())
-                    Warn(MStringT<60>::Format("Warning: Kept \"{0}\": its size is not that of the plugin's "
-                                              "binary the package placed (an earlier version put back, or "
-                                              "another maker's plugin?).")
-                             .arg(path));
-                if (regular && size == static_cast<int64_t>(info.st_size))
-                    mUnproven.emplace_back(
-                        path, MStringT<60>::Format(FindPackageEntry(entry, Library) != nullptr
-                                                       ? "\"{0}\" is not the package's as it placed it: its "
-                                                         "time changed, and neither the package it was "
-                                                         "installed from nor a copy of the plugin in the "
-                                                         "company's folders holds the same bytes"
-                                                       : "\"{0}\" is not the package's as it placed it: its "
-                                                         "time changed, no copy of the plugin in the "
-                                                         "company's folders holds the same bytes, and the "
-                                                         "package it was installed from is gone from the "
-                                                         "settings folder or cannot be read")
-                                  .arg(path));
-                ++DoneFiles;
-                return;
-            }
-            WriteToLog(MStringT<60>("    Its time changed since it was placed: ") << path);
+        // A shared folder holds other makers' files and the user's too, one maybe at a name the
+        // record lists whether or not it was placed: only the bytes placed are ours there,
+        // whatever their time. In the company's folders only the maker's plug-ins stand: a
+        // file there is the package's by its name (a restore from a backup, a touch).
+        const bool regular = S_ISREG(info.st_mode);
+        const RecordProof proof = params.Uninstall && !(params.OwnFolder && regular)
+                                      ? ProveByRecord(entry, folder.descriptor, Native(name), info)
+                                      : RecordProof::Ours;
+        bool kept = proof == RecordProof::NotOurs && (!params.OwnFolder || !regular);
+        MStringT<60> why = "\"{0}\" is not the package's as it placed it: its bytes are not those the "
+                           "installation recorded";
+        if (proof == RecordProof::NoDigest && params.Uninstall && params.DetectItems &&
+            !MatchesEntry(entry, info)) {
+            // Recorded before digests: the copy in the company's folders or the package tells.
+            kept = !regular || (!params.OwnFolder && !HasOwnCopy(entry, path) &&
+                                !HasPackageBytes(folder.descriptor, entry, name, path, Library));
+            why = FindPackageEntry(entry, Library) != nullptr
+                      ? "\"{0}\" is not the package's as it placed it: its time changed, and neither the "
+                        "package it was installed from nor a copy of the plugin in the company's folders "
+                        "holds the same bytes"
+                      : "\"{0}\" is not the package's as it placed it: its time changed, no copy of the "
+                        "plugin in the company's folders holds the same bytes, and the package it was "
+                        "installed from is gone from the settings folder or cannot be read";
+            if (!kept)
+                WriteToLog(MStringT<60>("    Its time changed since it was placed: ") << path);
+        }
+        if (kept) {
+            WriteToLog(MStringT<60>("    Keeping file ")
+                       << path << MStringT<60>(": it is not as the package placed it"));
+            const int64_t size = entry.GetAttribute("filesize", MStringT<60>("-1")).GetInt64(10, nullptr);
+            if (params.DetectItems && regular && size != static_cast<int64_t>(info.st_size) &&
+                IsInProgramFolder())
+                Warn(MStringT<60>::Format("Warning: Kept \"{0}\": its size is not that of the plugin's "
+                                          "binary the package placed (an earlier version put back, or "
+                                          "another maker's plugin?).")
+                         .arg(path));
+            if (params.DetectItems && regular && size == static_cast<int64_t>(info.st_size))
+                mUnproven.emplace_back(path, MStringT<60>::Format(why).arg(path));
+            ++DoneFiles;
+            return;
         }
         WriteToLog(MStringT<60>("    Deleting file ") << path);
         if (name.SearchT(MStringT<60>("presets"), 0) >= 0)

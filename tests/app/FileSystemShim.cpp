@@ -3,6 +3,7 @@
 // that much (a file system that keeps coarse times, such as FAT's steps of 2 s, moves a time by
 // up to a second), VANTREEL_TEST_KILL_AT_EXCHANGE=<n> ends the process with SIGKILL just
 // before its n-th exchange of two names (a rebuilt bundle put in place),
+// VANTREEL_TEST_FAIL_AT_EXCHANGE=<n> fails that exchange with EIO instead,
 // VANTREEL_TEST_LINK_ERRNO=<n> fails every hard link with that error number (vfat and exFAT
 // answer EPERM), and VANTREEL_TEST_FULL_FOR=<name> fails the making of every file of that name
 // with ENOSPC (a disk full just then).
@@ -66,8 +67,16 @@ extern "C" int renameat2(int from, const char* oldName, int to, const char* newN
     static const auto real = Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
     static std::atomic<long> exchanges{0};
     const long killAt = Setting("VANTREEL_TEST_KILL_AT_EXCHANGE");
-    if ((flags & RENAME_EXCHANGE) != 0 && killAt > 0 && ++exchanges == killAt)
-        std::raise(SIGKILL);
+    const long failAt = Setting("VANTREEL_TEST_FAIL_AT_EXCHANGE");
+    if ((flags & RENAME_EXCHANGE) != 0 && (killAt > 0 || failAt > 0)) {
+        const long exchange = ++exchanges;
+        if (exchange == killAt)
+            std::raise(SIGKILL);
+        if (exchange == failAt) {
+            errno = EIO;
+            return -1;
+        }
+    }
     return real(from, oldName, to, newName, flags);
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <iostream>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -68,15 +69,17 @@ std::string AttributeText(const std::string& text)
     return quoted;
 }
 
-// Gives version 17.07 of the site's package database a later time, as a real newer version has.
-void DateVersion1707Later(const std::string& site)
+// Gives a version of the site's package database (17.07 unless named) a later time, as a real
+// newer version has.
+void DateVersionLater(const std::string& site, const std::string& version = "17\\.07",
+                          const std::string& time = "2027-01-04 10:00:00")
 {
     const std::string database = site + "/download/PACKAGEDATABASE.xml";
-    WriteBytes(database,
-               std::regex_replace(ReadBytes(database),
-                                  std::regex("(version=\"17\\.07\" size=\"[0-9]+\" beta=\"0\" time=)"
-                                             "\"[^\"]*\""),
-                                  "$1\"2027-01-04 10:00:00\""));
+    WriteBytes(database, std::regex_replace(ReadBytes(database),
+                                            std::regex("(version=\"" + version +
+                                                       "\" size=\"[0-9]+\" beta=\"0\" time=)"
+                                                       "\"[^\"]*\""),
+                                            "$1\"" + time + "\""));
 }
 
 class UninstallLeftovers : public ServedProgramTest
@@ -195,7 +198,7 @@ TEST_F(UninstallLeftovers, APluginANewPackageVersionLeavesOutStaysKnownUntilRemo
             Replace(text, "versions=\"17.04;17.05\" beta", "versions=\"17.04;17.05;17.07\" beta");
             Replace(text, "content=\"plugins\"/>", "content=\"plugins\" plugins=\"Orbisynth;Zyxt\"/>");
         });
-        DateVersion1707Later(site);
+        DateVersionLater(site);
         return true;
     }();
     (void)written;
@@ -607,7 +610,7 @@ protected:
                         "filetimes=\"17.07=2027-01-04 10:00:00\" versions=\"17.04;17.05;17.07\" beta");
             },
             server);
-        DateVersion1707Later(site);
+        DateVersionLater(site);
         return site;
     }
     // An update of a plug-in installed into the shared folders alone to 17.07, whose package
@@ -646,7 +649,8 @@ protected:
     // The program's runs get the test shim with these settings (none: without it).
     void Shim(const std::map<std::string, std::string>& settings)
     {
-        for (const char* name : {"LD_PRELOAD", "VANTREEL_TEST_TIME_SHIFT", "VANTREEL_TEST_KILL_AT_EXCHANGE"})
+        for (const char* name : {"LD_PRELOAD", "VANTREEL_TEST_TIME_SHIFT", "VANTREEL_TEST_KILL_AT_EXCHANGE",
+                                 "VANTREEL_TEST_FAIL_AT_EXCHANGE"})
             mEnvironment[name] = "";
         if (!settings.empty())
             mEnvironment["LD_PRELOAD"] = BuiltProgram(VANTREEL_TEST_FSSHIM);
@@ -810,7 +814,7 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
          },
          "",
          ""},
-        {"the same without the package it was installed from",
+        {"the same without the package it was installed from: the record's digest proves the bytes",
          "Zyxt",
          true,
          true,
@@ -819,7 +823,7 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
              fs::remove(PluginPackage());
              Touch(Lib("components/Zyxt.component") + kZyxtBinary);
          },
-         "components/Zyxt.component/Contents/x86_64-linux/Zyxt.so",
+         "",
          ""},
         {"the same with the package damaged",
          "Zyxt",
@@ -830,7 +834,7 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
              WriteBytes(PluginPackage(), std::string(100000, 'x'));
              Touch(Lib("components/Zyxt.component") + kZyxtBinary);
          },
-         "components/Zyxt.component/Contents/x86_64-linux/Zyxt.so",
+         "",
          ""},
         {"the same with the plugin's entry in the package damaged, its list whole",
          "Zyxt",
@@ -846,7 +850,7 @@ TEST_F(PluginFileProof, AChangedTimeKeepsNoFileOfOursAndWhatStaysIsNamed)
              WriteBytes(PluginPackage(), bytes);
              Touch(Lib("components/Zyxt.component") + kZyxtBinary);
          },
-         "components/Zyxt.component/Contents/x86_64-linux/Zyxt.so",
+         "",
          ""},
         {"the package gone: the copy in the company's folders proves the bytes",
          "Orbisynth;Zyxt",
@@ -1101,6 +1105,299 @@ TEST_F(PluginFileProof, AnUpdateProvesATouchedBinaryOfOursByThePackageThatPlaced
     EXPECT_FALSE(Holds(log, "Warning: Replaced")) << log;
     EXPECT_NE(ReadBytes(bundle + kZyxtBinary), before); // updated
     EXPECT_EQ(ReadBytes(bundle + "/Contents/notes.txt"), "mine");
+}
+
+// The demo site with plug-ins whose names begin others' ("Orbi" and "Orbisynth", "Zyx" and
+// "Zyxt"), or versions later than 17.05 (their files of another time, as real versions' are):
+// "later" 17.07, "adding" 17.07 whose bundles add two files, "three" 17.07 and 17.08.
+std::string WriteRecordSite(const std::string& name)
+{
+    const bool prefixes = name == "prefixes";
+    const std::string site = WriteChangedSite(name, [&name, prefixes](std::string& text) {
+        if (prefixes) {
+            Replace(text, "<plugin name=\"Zyxt\"",
+                    "<plugin name=\"Orbi\" flags=\"orbi\" bundles=\"Complete\">Orbi</plugin>\n"
+                    "<plugin name=\"Zyx\" flags=\"zyx\" bundles=\"Complete\">Zyx</plugin>\n<plugin "
+                    "name=\"Zyxt\"");
+            return;
+        }
+        Replace(text, "versions=\"17.04;17.05\" beta",
+                std::string("filetimes=\"17.07=2027-01-04 10:00:00;17.08=2027-02-04 10:00:00\" ") +
+                    (name == "adding"
+                         ? "bundlefiles=\"17.07=Contents/Resources/new.png,Contents/sub/deep.txt\" "
+                         : "") +
+                    (name == "three08" ? "versions=\"17.04;17.05;17.07;17.08\" beta"
+                                       : "versions=\"17.04;17.05;17.07\" beta"));
+    });
+    if (!prefixes) {
+        DateVersionLater(site);
+        DateVersionLater(site, "17\\.08", "2027-02-04 10:00:00");
+    }
+    return site;
+}
+
+class RecordProof : public PluginFileProof
+{
+protected:
+    void UseRecordSite(const std::string& name)
+    {
+        static std::set<std::string> written;
+        if (written.insert(name).second)
+            WriteRecordSite(name);
+        UseSite(name);
+    }
+    // Chooses the user's VST3 folder in the settings the runs so far wrote ("": none).
+    void SetVst3Folder(const std::string& folder)
+    {
+        const std::string file = mSettings + "/SettingsPackage.xml";
+        std::string text = ReadBytes(file);
+        text = std::regex_replace(text, std::regex(" VST3CustomPath=\"[^\"]*\""), "");
+        const std::string root =
+            Holds(text, "<VantreelPackagesSettings") ? "<VantreelPackagesSettings" : "<SettingsPackage";
+        Replace(text, root, root + " VST3CustomPath=\"" + AttributeText(folder) + "\"");
+        WriteBytes(file, text);
+    }
+    // Writes the bytes, making the file's folders.
+    static void WriteAt(const std::string& path, const std::string& bytes)
+    {
+        fs::create_directories(fs::path(path).parent_path());
+        WriteBytes(path, bytes);
+    }
+    // Every file below the folder, by its path there.
+    static std::vector<std::string> FilesIn(const std::string& folder)
+    {
+        std::vector<std::string> found;
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(folder, error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error))
+            if (!it->is_directory())
+                found.push_back(it->path().string().substr(folder.size() + 1));
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    // A run that ends 0 with "All finished." and no warning.
+    void ExpectClean(const ProgramResult& result)
+    {
+        EXPECT_EQ(result.code, 0) << result.out << result.err;
+        EXPECT_TRUE(result.out.ends_with("\nAll finished.\n")) << result.out << result.err;
+        EXPECT_TRUE(LinesStartingWith(result.err, "Warning: ").empty()) << result.err;
+    }
+};
+
+TEST_F(RecordProof, TheRecordAloneTellsWhatIsOursAnotherMakersAndTheUsers)
+{
+    const bool canMount = geteuid() == 0 && std::system("unshare -m true >/dev/null 2>&1") == 0;
+    const struct
+    {
+        const char* name;
+        std::function<void()> run;
+    } cases[] = {
+        {"a plugin whose name begins another's takes none of its files",
+         [this] {
+             UseRecordSite("prefixes");
+             ProgramResult result = RunApart({"/silent", "Orbi"});
+             ExpectClean(result);
+             EXPECT_EQ(CountOf(Binaries(mRoot), "Orbi"), 4u);
+             EXPECT_EQ(Binaries(mRoot).size(), 4u) << "Orbisynth's bundles placed for Orbi";
+             ASSERT_EQ(Run({"/silent", "Orbi;Orbisynth;Zyx;Zyxt"}).code, 0);
+             for (const char* plugin : {"Orbi", "Zyx"}) {
+                 SCOPED_TRACE(plugin);
+                 ExpectClean(RunApart({"/silent", "/uninstall", plugin}));
+             }
+             const std::vector<std::string> left = Binaries(mRoot);
+             EXPECT_EQ(CountOf(left, "Orbisynth"), 4u);
+             EXPECT_EQ(CountOf(left, "Zyxt"), 4u);
+             EXPECT_EQ(left.size(), 8u);
+         }},
+        {"an update that fails or is killed at its first bundle swap, then the uninstallation or the update",
+         [this] {
+             for (const char* cut : {"VANTREEL_TEST_FAIL_AT_EXCHANGE", "VANTREEL_TEST_KILL_AT_EXCHANGE"}) {
+                 for (const bool uninstall : {true, false}) {
+                     SCOPED_TRACE(std::string(cut) + (uninstall ? ", the uninstallation" : ", the update"));
+                     Fresh();
+                     const std::string custom = UseCustomVst3();
+                     ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+                     // Only the folders other makers share hold the plug-in; its binaries touched.
+                     const std::vector<std::string> shared = {custom + "/Zyxt.vst3",
+                                                              Lib("components/Zyxt.component")};
+                     fs::remove_all(Vst("Zyxt.vst"));
+                     fs::remove_all(Lib("aax/Quorvane/Zyxt.aaxplugin"));
+                     for (const std::string& bundle : shared) {
+                         Touch(bundle + kZyxtBinary);
+                         WriteBytes(bundle + "/mynotes.txt", "mine");
+                     }
+                     UseRecordSite("later");
+                     Shim({{cut, "1"}});
+                     ProgramResult result = RunApart({"/silent", "Zyxt"});
+                     Shim({});
+                     EXPECT_NE(result.code, 0) << result.out << result.err;
+                     result = RunApart(uninstall ? std::vector<std::string>{"/silent", "/uninstall"}
+                                                 : std::vector<std::string>{"/silent", "Zyxt"});
+                     ExpectClean(result);
+                     EXPECT_EQ(Binaries(mRoot).size(), uninstall ? 0u : 4u) << result.out << result.err;
+                     for (const std::string& bundle : shared) {
+                         EXPECT_EQ(ReadBytes(bundle + "/mynotes.txt"), "mine") << bundle;
+                         if (!uninstall) {
+                             EXPECT_TRUE(Holds(ReadBytes(bundle + kZyxtBinary), "17.07")) << bundle;
+                         }
+                     }
+                 }
+             }
+         }},
+        {"the VST3 folder chosen after the plugins were installed into the system's",
+         [this] {
+             ASSERT_EQ(Run({"/silent", "Orbisynth;Zyxt;Beatwright"}).code, 0);
+             SetVst3Folder(Lib("myvst3"));
+             UseRecordSite("later");
+             ExpectClean(RunApart({"/silent"}));
+             EXPECT_TRUE(BinariesIn(Lib("vst3")).empty()) << "the old bundles stay beside the new";
+             EXPECT_EQ(BinariesIn(Lib("myvst3")).size(), 3u);
+             ExpectClean(RunApart({"/silent", "/uninstall"}));
+             EXPECT_TRUE(Binaries(mRoot).empty());
+             EXPECT_TRUE(FilesIn(Lib("vst3")).empty()) << FilesIn(Lib("vst3")).front();
+         }},
+        {"the VST3 folder changed from one of the user's to another, then a repair",
+         [this] {
+             UseCustomVst3();
+             ASSERT_EQ(Run({"/silent", "Orbisynth;Zyxt;Beatwright"}).code, 0);
+             SetVst3Folder(Lib("vst3new"));
+             ExpectClean(RunApart({"/silent"}));
+             EXPECT_TRUE(FilesIn(Lib("myvst3")).empty()) << FilesIn(Lib("myvst3")).front();
+             EXPECT_EQ(BinariesIn(Lib("vst3new")).size(), 3u);
+             ExpectClean(RunApart({"/silent", "/uninstall"}));
+             EXPECT_TRUE(Binaries(mRoot).empty());
+         }},
+        {"a VST3 folder named relative to the working folder",
+         [this] {
+             Settings("VST3CustomPath=\"vst3rel\"");
+             const std::string working = FreshFolder("-working");
+             const std::string program = BuiltProgram(VANTREEL_PROGRAM);
+             int out = -1, err = -1;
+             const pid_t child =
+                 StartWith({"sh", "-c", "cd \"$0\" && exec \"$1\" /silent Zyxt", working, program},
+                           mEnvironment, &out, ErrorChannel::Apart, &err);
+             const ProgramResult result = Finish(child, out, err);
+             EXPECT_NE(result.code, 0) << result.out << result.err;
+             EXPECT_TRUE(Holds(result.err, "\"vst3rel\"")) << result.err;
+             EXPECT_FALSE(fs::exists(working + "/vst3rel"));
+         }},
+        {"another maker's bundles, their binary of another name, after another plugin of ours",
+         [this] {
+             const std::string custom = UseCustomVst3();
+             ASSERT_EQ(Run({"/silent", "Orbisynth"}).code, 0);
+             const std::vector<std::string> theirs = {Lib("components/Zyxt.component"),
+                                                      custom + "/Zyxt.vst3"};
+             for (const std::string& bundle : theirs) {
+                 WriteTheirBundle(bundle);
+                 fs::rename(bundle + kZyxtBinary, bundle + "/Contents/x86_64-linux/ZyxtPro.so");
+             }
+             const ProgramResult result = RunApart({"/silent", "Zyxt"});
+             EXPECT_EQ(result.code, 0) << result.out << result.err;
+             for (const std::string& bundle : theirs) {
+                 EXPECT_TRUE(Holds(result.err, "Warning: Replaced \"" + bundle + "\"")) << result.err;
+                 EXPECT_EQ(FilesIn(bundle), std::vector<std::string>{"Contents/x86_64-linux/Zyxt.so"});
+             }
+         }},
+        {"another maker's bundle with no folder of this system's binaries",
+         [this] {
+             ASSERT_EQ(Run({"/silent", "Orbisynth"}).code, 0);
+             const std::string bundle = Lib("components/Zyxt.component");
+             WriteAt(bundle + "/Contents/aarch64-linux/Zyxt.so", "theirs");
+             const ProgramResult result = RunApart({"/silent", "Zyxt"});
+             EXPECT_EQ(result.code, 0) << result.out << result.err;
+             EXPECT_TRUE(Holds(result.err, "Warning: Replaced \"" + bundle + "\"")) << result.err;
+             EXPECT_EQ(FilesIn(bundle), std::vector<std::string>{"Contents/x86_64-linux/Zyxt.so"});
+         }},
+        {"the user's folder mounted inside our bundle, then the update",
+         [this, canMount] {
+             if (!canMount) {
+                 std::cout << "skipped: mounting needs root and mount namespaces\n";
+                 return;
+             }
+             ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+             const std::string users = mRoot + "/the-users-folder";
+             WriteAt(users + "/song.txt", "mine");
+             UseRecordSite("adding");
+             const std::string script = "mount --bind \"$1\" \"$0\" || exit 99\nshift\nexec \"$@\"";
+             int out = -1, err = -1;
+             const pid_t child =
+                 StartWith({"unshare", "-m", "sh", "-c", script, Vst("Zyxt.vst") + "/Contents", users,
+                            BuiltProgram(VANTREEL_PROGRAM), "/silent", "Zyxt"},
+                           mEnvironment, &out, ErrorChannel::Apart, &err);
+             const ProgramResult result = Finish(child, out, err);
+             ASSERT_NE(result.code, 99) << "the folder could not be mounted";
+             EXPECT_EQ(result.code, 4) << result.out << result.err;
+             EXPECT_TRUE(Holds(result.err, "\"" + Vst("Zyxt.vst") + "\" stays as it was")) << result.err;
+             EXPECT_EQ(FilesIn(users), std::vector<std::string>{"song.txt"}); // nothing written through it
+         }},
+        {"the user's file at a name the new version adds",
+         [this] {
+             ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+             const std::string bundle = Vst("Zyxt.vst");
+             WriteAt(bundle + "/Contents/Resources/new.png", "mine");
+             UseRecordSite("adding");
+             const ProgramResult result = RunApart({"/silent", "Zyxt"});
+             EXPECT_EQ(result.code, 0) << result.out << result.err;
+             const std::string aside = bundle + "/Contents/Resources/new (the user's).png";
+             EXPECT_EQ(ReadBytes(aside), "mine");
+             EXPECT_NE(ReadBytes(bundle + "/Contents/Resources/new.png"), "mine");
+             const std::vector<std::string> warnings = LinesStartingWith(result.err, "Warning: ");
+             ASSERT_EQ(warnings.size(), 1u) << result.err;
+             EXPECT_TRUE(
+                 Holds(warnings[0], "\"" + bundle + "/Contents/Resources/new.png\" to \"" + aside + "\""))
+                 << warnings[0];
+         }},
+        {"the root spelled with \"//\", \"/./\" and through a link",
+         [this] {
+             ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+             const std::string root = mRoot;
+             const std::string link = FreshFolder("-link") + "/root";
+             fs::create_directory_symlink(root, link);
+             const size_t slash = root.rfind('/');
+             for (const std::string& spelled :
+                  {root.substr(0, slash) + "//" + root.substr(slash + 1),
+                   root.substr(0, slash) + "/./" + root.substr(slash + 1), link}) {
+                 SCOPED_TRACE(spelled);
+                 mEnvironment["VANTREEL_ROOT"] = spelled;
+                 ExpectClean(RunApart({"/silent", "/uninstall"}));
+                 EXPECT_TRUE(Binaries(root).empty());
+                 ExpectClean(RunApart({"/silent", "Zyxt"}));
+                 mEnvironment["VANTREEL_ROOT"] = root;
+                 ExpectClean(RunApart({"/silent", "/uninstall"}));
+                 EXPECT_TRUE(Binaries(root).empty());
+                 ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+             }
+         }},
+        {"two updates killed at a bundle swap in a row, across three versions",
+         [this] {
+             const std::string custom = UseCustomVst3();
+             ASSERT_EQ(Run({"/silent", "/flcloud", "Zyxt"}).code, 0);
+             const std::vector<std::string> shared = {custom + "/Zyxt.vst3",
+                                                      Lib("components/Zyxt.component")};
+             for (const std::string& bundle : shared)
+                 WriteBytes(bundle + "/mynotes.txt", "mine");
+             for (const char* site : {"three07", "three08"}) {
+                 UseRecordSite(site);
+                 Shim({{"VANTREEL_TEST_KILL_AT_EXCHANGE", "2"}}); // one bundle new, one old
+                 const ProgramResult killed = RunApart({"/silent", "/flcloud", "Zyxt"});
+                 Shim({});
+                 EXPECT_EQ(killed.code, -1) << killed.out << killed.err;
+                 for (const std::string& bundle : shared)
+                     Touch(bundle + kZyxtBinary);
+             }
+             const ProgramResult result = RunApart({"/silent", "/uninstall"});
+             ExpectClean(result);
+             EXPECT_TRUE(Binaries(mRoot).empty()) << result.out << result.err;
+             for (const std::string& bundle : shared)
+                 EXPECT_EQ(FilesIn(bundle), std::vector<std::string>{"mynotes.txt"}) << bundle;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Shim({});
+        c.run();
+    }
 }
 
 } // namespace

@@ -70,6 +70,11 @@ int main(int argc, char** argv)
             controller.UpdateSelectedComponentsAndPaths(definition);
             previous = MInstallProcessing::SavePendingRecord(*definition, Utf8(argv[3]));
             controller.InstallProcessing.PreviousRecord = previous.get();
+            const MStringT<60> statePath = Utf8(argv[3]);
+            controller.InstallProcessing.SavePending = [&previous, statePath](MXmlItem& record) {
+                MInstallProcessing::KeepPreviousEntries(record, previous.get());
+                record.SaveXML(statePath, 0);
+            };
         } else {
             state.LoadXML(Utf8(argv[2]));
             controller.UpdateSelectedComponentsAndPaths(definition);

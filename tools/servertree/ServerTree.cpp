@@ -231,15 +231,20 @@ using Staged = std::map<std::string, Bytes>;
 constexpr long long kLargeSamplePart = 64 * 1048576;
 
 // sampleMiB, when not 0, makes a samples package a large set of that many MiB (for measurements).
+// bundleFiles, for a plug-ins package, are further files of every bundle (paths below it).
 Staged StageContent(const std::string& kind, const std::string& package, const std::string& version,
-                    const std::vector<std::string>& plugins, long long sampleMiB = 0)
+                    const std::vector<std::string>& plugins, long long sampleMiB = 0,
+                    const std::vector<std::string>& bundleFiles = {})
 {
     Staged files;
     const std::string label = package + " " + version + " ";
     if (kind == "plugins") {
         // One bundle per plug-in; the copy targets rename it for the other formats.
-        for (const std::string& plugin : plugins)
+        for (const std::string& plugin : plugins) {
             files[plugin + ".vst/Contents/x86_64-linux/" + plugin + ".so"] = Labelled(label + plugin, 4096);
+            for (const std::string& file : bundleFiles)
+                files[plugin + ".vst/" + file] = Labelled(label + file, 100);
+        }
     } else if (kind == "kernel") {
         files["Kernel/libquorvanekernel.so"] = Labelled(label + "kernel", 65536);
     } else if (kind == "presets") {
@@ -584,6 +589,16 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
         if (equals != std::string::npos)
             fileTimes[pair.substr(0, equals)] = pair.substr(equals + 1);
     }
+    // Files a version's plug-in bundles add, "version=path,path" each ("bundlefiles").
+    std::map<std::string, std::vector<std::string>> bundleFiles;
+    for (const std::string& pair : SplitList(GetAttribute(description, "bundlefiles"))) {
+        const size_t equals = pair.find('=');
+        for (size_t from = equals + 1; equals != std::string::npos && from <= pair.size();) {
+            const size_t comma = std::min(pair.find(',', from), pair.size());
+            bundleFiles[pair.substr(0, equals)].push_back(pair.substr(from, comma - from));
+            from = comma + 1;
+        }
+    }
     const std::string beta = GetAttribute(description, "beta");
 
     // The catalogue: folders, plug-ins by category, packages.
@@ -693,9 +708,9 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
             const MStringT<60> target = Join(download, path + "/" + name + "_" + version + ".pkg");
             const long long sampleMiB = std::atoll(GetAttribute(package, "size", "0").c_str());
             const auto time = fileTimes.find(version);
-            const long long size = CompilePackage(StageContent(kind, name, version, owners, sampleMiB),
-                                                  definition, target, staging, kind != "samples",
-                                                  time != fileTimes.end() ? time->second : kFileTime);
+            const long long size = CompilePackage(
+                StageContent(kind, name, version, owners, sampleMiB, bundleFiles[version]), definition,
+                target, staging, kind != "samples", time != fileTimes.end() ? time->second : kFileTime);
             sizes.emplace_back(version, size);
         }
         addVersions(name, sizes);

@@ -4,6 +4,7 @@
 // engine's .cpp files only.
 #include "installer/catalogue/detail/Attributes.h"
 #include "installer/engine/MInstallProcessing.h"
+#include "installer/engine/detail/FileDigest.h"
 #include "io/MFile.h"
 #include "io/MPathFormat.h"
 #include "io/MRelativePath.h"
@@ -179,6 +180,36 @@ inline bool MatchesEntry(const MXmlItem& entry, const struct stat& info)
     } catch (const MException&) {
         return false; // a time that cannot be read shows nothing
     }
+}
+
+/// What a record's file entry proves of a file on disk.
+enum class RecordProof
+{
+    Ours,     ///< the bytes the entry's installation placed
+    NotOurs,  ///< not those bytes, or the entry placed none
+    NoDigest, ///< recorded before digests were: the older proofs tell
+};
+
+/// What the file entry proves of the file at name in the open folder (info its status, a link
+/// not followed): a regular file of the entry's size and time is ours (what a run cut short
+/// placed before its record got the digest), else one whose bytes have the entry's digest.
+inline RecordProof ProveByRecord(const MXmlItem& entry, int folder, const std::string& name,
+                                 const struct stat& info)
+{
+    if (!entry.HasAttribute(MInstallProcessing::kDigest))
+        return RecordProof::NoDigest;
+    const std::string digest = entry.GetAttribute().GetString().GetSTDString();
+    if (MatchesEntry(entry, info) && entry.HasAttribute("filesize") && entry.HasAttribute("time"))
+        return RecordProof::Ours;
+    if (digest.empty() || !S_ISREG(info.st_mode) || !entry.HasAttribute("filesize") ||
+        entry.GetAttribute().GetString().GetInt64(10, nullptr) != static_cast<int64_t>(info.st_size))
+        return RecordProof::NotOurs;
+    const int file = OpenRegular(folder, name);
+    if (file < 0)
+        return RecordProof::NotOurs;
+    const bool same = FileDigest::OfFile(file) == digest;
+    close(file);
+    return same ? RecordProof::Ours : RecordProof::NotOurs;
 }
 
 /// The names in the open folder (kept open; "." and ".." left out) in names; false when it
@@ -462,6 +493,7 @@ public:
         mItems.push_back(Item{parent, std::move(temporary), Native(name), path, folder});
     }
     bool IsFull() const { return mItems.size() >= kMaxItems || mFolders >= kMaxFolders; }
+    bool IsEmpty() const { return mItems.empty(); }
 
     /// One sync, then the renames in order; every rename is tried, the first failure thrown.
     void Commit();
