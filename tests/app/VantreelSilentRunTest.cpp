@@ -181,7 +181,7 @@ TEST_F(SilentRun, AnUnknownNameEndsWith6AndInstallsNothing)
 {
     const ProgramResult result = Run({"/silent", "Orbisynth;Nosuch;;Other"});
     EXPECT_EQ(result.code, 6) << result.out;
-    EXPECT_TRUE(Holds(result.out, "Error: No plugin is named Nosuch, Other.\n")) << result.out;
+    EXPECT_TRUE(Holds(result.out, "Error: No plugins are named Nosuch and Other.\n")) << result.out;
     // The plug-ins page's write check may have made the empty plug-in folders; no file is there.
     const std::string plugins = Plugins();
     EXPECT_FALSE(Holds(plugins, " f ")) << plugins;
