@@ -296,15 +296,29 @@ protected:
         fs::create_directories(folder);
         Output({"import", "-window", id, "png24:" + (folder / (name + ".png")).string()});
     }
-    // A click (clicks of them) at a point of the window given in its pixels.
-    static void ClickAt(const std::string& id, MVector2DT<int> at, int clicks = 1)
+    // Waits until the program has taken what was sent to it: its main thread has gone to sleep
+    // in its loop twice since (the pass that read the input, and the one that ran what that pass
+    // queued) and sleeps now. A wait of a loaded machine's length, however long.
+    static void WaitUntilTaken(pid_t pid)
+    {
+        const long long before = ReadThreadSleeps(pid, pid).sleeps;
+        WaitUntilOrHang(
+            [&] {
+                const ThreadSleeps now = ReadThreadSleeps(pid, pid);
+                return now.state == '?' || (now.sleeps >= before + 2 && now.state == 'S');
+            },
+            std::chrono::milliseconds(5));
+    }
+    // A click (clicks of them) at a point of the program's window given in its pixels, once the
+    // program has taken it: the next click may aim at what this one showed.
+    static void ClickAt(pid_t pid, const std::string& id, MVector2DT<int> at, int clicks = 1)
     {
         // A click before the window takes input would be lost.
         Output({"xdotool", "windowfocus", "--sync", id});
         const int x = GeometryValue(id, "X") + at.x, y = GeometryValue(id, "Y") + at.y;
         Output({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "--repeat",
                 std::to_string(clicks), "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        WaitUntilTaken(pid);
     }
     // The program's main window: its id and size.
     static std::string MainWindow(pid_t child, int& width, int& height)
@@ -343,14 +357,16 @@ protected:
     {
         return ActUntilGone(pid, id, [&] { ClickIn(id, fx, fy, dy); });
     }
-    // Acts until the window of the process is gone, again every two seconds it stays; false when
-    // it stays until kWindowHangGuard.
+    // Acts until the window of the process is gone, again when the program has taken the last
+    // act and the window still stays two seconds after it (the act was lost, never on its way);
+    // false when it stays until kWindowHangGuard.
     static bool ActUntilGone(pid_t pid, const std::string& id, const std::function<void()>& act)
     {
         auto acted = Clock::now() - std::chrono::hours(1);
         return WaitUntilOrHang([&] {
             if (Clock::now() - acted >= std::chrono::seconds(2)) {
                 act();
+                WaitUntilTaken(pid);
                 acted = Clock::now();
             }
             const std::string shown =
@@ -1398,10 +1414,10 @@ protected:
     // in place.
     bool InstallBeatwright(pid_t child, const std::string& id, const WindowPlan& plan)
     {
-        ClickAt(id, plan.at.at("tab 0"));
+        ClickAt(child, id, plan.at.at("tab 0"));
         // The tile's middle: its title, which selects it.
-        ClickAt(id, plan.at.at("Beatwright"));
-        ClickAt(id, plan.at.at("INSTALL / CHANGE"));
+        ClickAt(child, id, plan.at.at("Beatwright"));
+        ClickAt(child, id, plan.at.at("INSTALL / CHANGE"));
         Shoot(id, "sdl2-never-online-installing");
         if (!AnswerBox(child, "Information", "sdl2-never-online-finished"))
             return false;
@@ -1451,17 +1467,17 @@ TEST_F(VantreelNeverOnline, StartedWithoutItTheFolderIsLoadedFromTheOfflinePanel
     ASSERT_FALSE(id.empty());
     const WindowPlan empty = PlanWindow("", width, height);
     EXPECT_EQ(empty.at.count("Beatwright"), 0u);
-    ClickAt(id, empty.at.at("tab 2"));
+    ClickAt(child, id, empty.at.at("tab 2"));
     // A double click on its caption opens the panel.
-    ClickAt(id, empty.at.at("offline caption"), 2);
-    ClickAt(id, empty.at.at("Load offline installation data"));
+    ClickAt(child, id, empty.at.at("offline caption"), 2);
+    ClickAt(child, id, empty.at.at("Load offline installation data"));
     // The folder dialog: its "Downloads" button (the fifth along its left side) shows the
     // downloads folder, whose first folder is the offline folder (the program's own download
     // folder, "Quorvane", comes after it).
     const std::string dialog = FindBoxNamed(child, "Select path with offline installation data");
     ASSERT_FALSE(dialog.empty()) << "no folder dialog";
-    ClickAt(dialog, {40, 126});
-    ClickAt(dialog, {200, 72});
+    ClickAt(child, dialog, {40, 126});
+    ClickAt(child, dialog, {200, 72});
     Shoot(dialog, "sdl2-never-online-folder");
     // "Ok", the left one of the two buttons along the bottom.
     ASSERT_TRUE(ClickUntilGone(child, dialog, 0.25, 1.0, -14)) << "the folder dialog stayed";
@@ -1566,17 +1582,17 @@ TEST_F(VantreelAddonsByClicks, UninstallAddonsRemovesOnlyTheTickedAddon)
 
     const WindowPlan plan = PlanUninstallAddons(mEnvironment["VANTREEL_SERVER"], width, height,
                                                 {"Orbisynth Choirs", "Vintage Kit"});
-    ClickAt(id, plan.at.at("tab 1"));
-    ClickAt(id, plan.at.at("Uninstall addons"));
+    ClickAt(child, id, plan.at.at("tab 1"));
+    ClickAt(child, id, plan.at.at("Uninstall addons"));
     const std::string list = FindBoxNamed(child, "Uninstall addons");
     if (list.empty())
         kill(child, SIGKILL);
     ASSERT_FALSE(list.empty()) << "no list";
     EXPECT_EQ(GeometryValue(list, "WIDTH"), plan.at.at("list size").x);
     EXPECT_EQ(GeometryValue(list, "HEIGHT"), plan.at.at("list size").y);
-    ClickAt(list, plan.at.at("Vintage Kit"));
+    ClickAt(child, list, plan.at.at("Vintage Kit"));
     Shoot(list, "sdl2-uninstall-addons");
-    if (!ActUntilGone(child, list, [&] { ClickAt(list, plan.at.at("Ok")); })) {
+    if (!ActUntilGone(child, list, [&] { ClickAt(child, list, plan.at.at("Ok")); })) {
         kill(child, SIGKILL);
         FAIL() << "the list stayed";
     }
@@ -1636,9 +1652,9 @@ TEST_F(VantreelAddonsByClicks, ASignalEndsTheProgramWhileAnInstallationRuns)
         ASSERT_FALSE(id.empty()) << "no main window";
         if (plan.at.empty())
             plan = PlanPluginsPage(mEnvironment["VANTREEL_SERVER"], width, height);
-        ClickAt(id, plan.at.at("tab 0"));
-        ClickAt(id, plan.at.at("Beatwright"));
-        ClickAt(id, plan.at.at("INSTALL / CHANGE"));
+        ClickAt(child, id, plan.at.at("tab 0"));
+        ClickAt(child, id, plan.at.at("Beatwright"));
+        ClickAt(child, id, plan.at.at("INSTALL / CHANGE"));
         // Running: the package that never comes is being fetched.
         const bool running = WaitFor([&] {
             return Holds(ReadBytes(mSettings + "/log.txt"),
