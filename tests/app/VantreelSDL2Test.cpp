@@ -1103,13 +1103,17 @@ TEST_F(VantreelMainWindowSDL2, TheStyleWindowResizesTheBuiltInStyleAtOnce)
     const MVector2DT<int> plain = minimal();
     auto& style = dynamic_cast<MBaseStyle&>(*module->Style);
     ASSERT_DOUBLE_EQ(style.Resize, 1.0);
-    Xdotool({"keydown", "ctrl+alt+shift"});
-    Click(*scaleUp);
-    Xdotool({"keyup", "ctrl+alt+shift"});
-    PumpUntil([] {
-        return vantreel->StyleConfigurationWindow != nullptr &&
-               vantreel->StyleConfigurationWindow->IsWindowVisible();
-    });
+    {
+        // The main window answered by the gesture, once.
+        WindowAnswer gesture(
+            *system, [] { return &Window(); },
+            WindowAnswer::Click([](MControl& main) { return FindCaptionButton(main, "ScaleUp"); },
+                                "ctrl+alt+shift"));
+        PumpUntil([] {
+            return vantreel->StyleConfigurationWindow != nullptr &&
+                   vantreel->StyleConfigurationWindow->IsWindowVisible();
+        });
+    }
     auto* window = dynamic_cast<MTexturedStyleConfiguration*>(vantreel->StyleConfigurationWindow);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(PumpUntil([window] { return system->GetPaintCount(*window) > 0 && MIsFrameTimerIdle(); }));
@@ -1808,12 +1812,6 @@ protected:
         Xdotool({"mousemove", std::to_string(frame.left + control.AbsolutePosition.x + size.x / 2),
                  std::to_string(frame.top + control.AbsolutePosition.y + size.y / 2), "click", "1"});
     }
-    MTexturedStyleConfiguration& Open()
-    {
-        MTexturedStyleConfiguration* window = OpenTheStyleWindow();
-        EXPECT_NE(window, nullptr);
-        return *window;
-    }
     // Whether the window system has the window where the X server has it: a window manager
     // places it after it maps, and a click aimed before then would miss.
     bool IsWherePlaced(MControl& shown)
@@ -1832,29 +1830,26 @@ protected:
     /// window once it has painted, null when it did not open.
     MTexturedStyleConfiguration* OpenTheStyleWindow()
     {
-        MControl* scaleUp = FindCaptionButton(Window(), "ScaleUp");
-        if (scaleUp == nullptr)
+        if (FindCaptionButton(Window(), "ScaleUp") == nullptr)
             return nullptr;
-        SDL_Window* main = system->GetSDLWindow(Window());
-        EXPECT_TRUE(PumpUntil([&] {
-            return system->GetPaintCount(Window()) > 0 && SDL_GetKeyboardFocus() == main &&
-                   IsWherePlaced(Window());
-        }));
-        const MRectT<int> frame = system->GetPositionAndSize(Window());
-        const MVector2DT<int> size = scaleUp->GetEffectiveSize();
-        const int x = frame.left + scaleUp->AbsolutePosition.x + size.x / 2;
-        const int y = frame.top + scaleUp->AbsolutePosition.y + size.y / 2;
-        Xdotool({"mousemove", std::to_string(x), std::to_string(y)});
-        EXPECT_TRUE(PumpUntil([&] { return PointerAt(*system, Window(), {x, y}); }));
-        Xdotool({"keydown", "ctrl+alt+shift", "click", "1", "keyup", "ctrl+alt+shift"});
-        MTexturedStyleConfiguration* opened = nullptr;
-        PumpUntil([&] {
-            if (v->StyleConfigurationWindow != nullptr && v->StyleConfigurationWindow->IsWindowVisible() &&
-                system->GetPaintCount(*v->StyleConfigurationWindow) > 0)
-                opened = dynamic_cast<MTexturedStyleConfiguration*>(v->StyleConfigurationWindow);
-            return opened != nullptr;
-        });
-        return opened;
+        MControl& main = Window();
+        {
+            // The main window answered by the gesture, once: a click that came while a window
+            // manager still moved the window into place is sent again, one that reached the
+            // button never.
+            WindowAnswer gesture(
+                *system, [&main] { return &main; },
+                WindowAnswer::Click([](MControl& window) { return FindCaptionButton(window, "ScaleUp"); },
+                                    "ctrl+alt+shift"));
+            gesture.Ready = [this](MControl& window) { return IsWherePlaced(window); };
+            PumpUntil([this] {
+                return v->StyleConfigurationWindow != nullptr &&
+                       v->StyleConfigurationWindow->IsWindowVisible() &&
+                       system->GetPaintCount(*v->StyleConfigurationWindow) > 0;
+            });
+        }
+        auto* opened = dynamic_cast<MTexturedStyleConfiguration*>(v->StyleConfigurationWindow);
+        return opened != nullptr && opened->IsWindowVisible() ? opened : nullptr;
     }
     MControl* Find(MControl& parent, const std::string& id)
     {
@@ -2079,7 +2074,9 @@ TEST_F(StyleColoursOnTheDesktop, TheColoursAndTheInactiveOverlayShowAtOnceAndAft
         EXPECT_TRUE(PumpUntil(shows)) << seen;
     };
     Start();
-    MTexturedStyleConfiguration& window = Open();
+    MTexturedStyleConfiguration* opened = OpenTheStyleWindow();
+    ASSERT_NE(opened, nullptr);
+    MTexturedStyleConfiguration& window = *opened;
     EXPECT_TRUE(PumpUntil([this] { return !Window().HasFlag(MControlFlags::Active); }));
     for (int i = 0; i < 3; ++i)
         PickColour(window, mainColour[i], vivid[i]);
@@ -2093,9 +2090,10 @@ TEST_F(StyleColoursOnTheDesktop, TheColoursAndTheInactiveOverlayShowAtOnceAndAft
     Quit();
     Start();
     expectColours(false);
-    MTexturedStyleConfiguration& again = Open();
+    MTexturedStyleConfiguration* again = OpenTheStyleWindow();
+    ASSERT_NE(again, nullptr);
     expectColours(true);
-    Click(*Find(again, "cancel"));
+    Click(*Find(*again, "cancel"));
 }
 
 // The colour editor closed by Ok, Cancel or Escape hands the keyboard to the style window it was

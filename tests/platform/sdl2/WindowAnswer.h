@@ -83,18 +83,20 @@ public:
     using Clock = std::chrono::steady_clock;
 
     /// What answers a window: a key (xdotool's name, such as "Return"), or a click at the centre
-    /// of the control that Target finds in the window.
+    /// of the control that Target finds in the window, with the Modifiers held (xdotool's names,
+    /// such as "ctrl+alt+shift"; empty for none).
     struct Gesture
     {
         std::string Key;
         std::function<MControl*(MControl& window)> Target;
+        std::string Modifiers;
     };
     /// The key named as xdotool names it.
-    static Gesture Key(std::string key) { return {std::move(key), {}}; }
-    /// A click on the control target finds in the window; null: not yet.
-    static Gesture Click(std::function<MControl*(MControl& window)> target)
+    static Gesture Key(std::string key) { return {std::move(key), {}, {}}; }
+    /// A click on the control target finds in the window (null: not yet), with modifiers held.
+    static Gesture Click(std::function<MControl*(MControl& window)> target, std::string modifiers = {})
     {
-        return {{}, std::move(target)};
+        return {{}, std::move(target), std::move(modifiers)};
     }
 
     /// From now until its end, the windows find gives are answered by gesture; find is asked
@@ -107,6 +109,8 @@ public:
     }
     ~WindowAnswer()
     {
+        if (mModifiersDown)
+            RunXdotoolNow({"keyup", mGesture.Modifiers});
         mSystem.RemoveTimer(mTimer);
         SDL_DelEventWatch(&WindowAnswer::Watch, this);
     }
@@ -132,12 +136,18 @@ private:
         const bool key = !answer.mGesture.Key.empty();
         if (answer.mSent == Clock::time_point{} || answer.mLanded != 0)
             return 0;
-        if (key && event->type == SDL_KEYDOWN && event->key.repeat == 0)
+        // A click counts where it pressed (a held modifier's press before it is no answer).
+        bool aimed = true;
+        if (key && event->type == SDL_KEYDOWN && event->key.repeat == 0) {
             answer.mLanded = event->key.windowID;
-        else if (!key && event->type == SDL_MOUSEBUTTONDOWN)
+        } else if (!key && event->type == SDL_MOUSEBUTTONDOWN) {
             answer.mLanded = event->button.windowID;
+            const MRectT<int>& r = answer.mAimedAt;
+            aimed = event->button.x >= r.left && event->button.x <= r.right && event->button.y >= r.top &&
+                    event->button.y <= r.bottom;
+        }
         // Counted here: the window may go in the pass that handles the gesture.
-        if (answer.mLanded != 0 && answer.mLanded == answer.mId) {
+        if (answer.mLanded != 0 && answer.mLanded == answer.mId && aimed) {
             answer.mReached = true;
             ++answer.mAnswered;
         }
@@ -162,13 +172,23 @@ private:
             window.EndModal(MModalValue::Cancel);
             return;
         }
+        // Held modifiers are let go two ticks after the click was seen: by then a pass of the
+        // loop has handled it with them held.
+        if (mModifiersDown && (mReached || mLanded != 0) && ++mTicksSinceLanded > 2) {
+            RunXdotoolNow({"keyup", mGesture.Modifiers});
+            mModifiersDown = false;
+            mTicksSinceLanded = 0;
+        }
+        if (mModifiersDown && (mReached || mLanded != 0))
+            return;
         if (mReached)
             return;
         if (mSent != Clock::time_point{}) {
             if (mLanded == 0 && now - mSent < std::chrono::seconds(5))
                 return;
-            // Lost: a window's keyboard or pointer was taken after it was found on the window.
-            if (mLanded != 0)
+            // Lost: a window's keyboard or pointer was taken after it was found on the window, or
+            // the window moved from under the pointer (a window manager placing it late).
+            if (mLanded != 0 && mLanded != mId)
                 ADD_FAILURE() << "a gesture meant for window " << mId << " reached window " << mLanded;
             mSent = {};
             mLanded = 0;
@@ -186,7 +206,8 @@ private:
             return;
         }
         MControl* target = mGesture.Target(window);
-        if (target == nullptr)
+        // Held modifiers go where the keyboard is.
+        if (target == nullptr || (!mGesture.Modifiers.empty() && SDL_GetKeyboardFocus() != sdl))
             return;
         const MRectT<int> frame = mSystem.GetPositionAndSize(window);
         const MVector2DT<int> size = target->GetEffectiveSize();
@@ -201,8 +222,30 @@ private:
             }
             return;
         }
+        // Modifiers are pressed a pass before the click, which takes SDL's state of them when it
+        // is handled: sent together, all of them came in one pass, the releases too.
+        if (!mGesture.Modifiers.empty() && !mModifiersDown) {
+            RunXdotoolNow({"keydown", mGesture.Modifiers});
+            mModifiersDown = true;
+            return;
+        }
+        if (!ModifiersHeld())
+            return;
+        mAimedAt = {target->AbsolutePosition.x, target->AbsolutePosition.y,
+                    target->AbsolutePosition.x + size.x - 1, target->AbsolutePosition.y + size.y - 1};
         mSent = now;
         RunXdotoolNow({"click", "1"});
+    }
+
+    // Whether SDL has each of the gesture's modifiers held, on either side.
+    bool ModifiersHeld() const
+    {
+        const std::string& held = mGesture.Modifiers;
+        const SDL_Keymod state = SDL_GetModState();
+        const auto holds = [&](const char* name, int bits) {
+            return held.find(name) == std::string::npos || (state & bits) != 0;
+        };
+        return holds("ctrl", KMOD_CTRL) && holds("alt", KMOD_ALT) && holds("shift", KMOD_SHIFT);
     }
 
     // Takes the next window find gives, once it is shown and painted; whether there is one.
@@ -238,6 +281,10 @@ private:
     Clock::time_point mFound{}, mSent{}, mMoved{};
     // The window the last gesture's press reached; 0 while none has been seen.
     uint32_t mLanded = 0;
+    // Where in the window the last click aimed.
+    MRectT<int> mAimedAt{};
+    bool mModifiersDown = false;
+    int mTicksSinceLanded = 0;
     bool mReached = false;
     std::pair<int, int> mMovedTo{-1, -1};
     int mShown = 0, mAnswered = 0;
