@@ -175,6 +175,7 @@ void MWindowsModule::SetDefaultStyle(MStyle* style)
 
 MWindows::MWindows()
 {
+    mDisplaced = Instance;
     Instance = this;
     mGUIThread = MCurrentThreadId();
     LoadGPUSettings();
@@ -192,10 +193,20 @@ MWindows::~MWindows()
 {
     Stop();
     mWindowSystem.reset();
-    if (Instance == this) {
+    if (Instance != this) {
+        // Ended while displaced: the root that took its place hands the instance to the one
+        // this root displaced.
+        for (MWindows* root = Instance; root != nullptr; root = root->mDisplaced)
+            if (root->mDisplaced == this) {
+                root->mDisplaced = mDisplaced;
+                break;
+            }
+        return;
+    }
+    sFrameTimerIdle = false;
+    Instance = mDisplaced;
+    if (Instance == nullptr) {
         MOnGlobalEventQueued = nullptr;
-        sFrameTimerIdle = false;
-        Instance = nullptr;
         MInstallDialogQuestionPresenter(false);
     }
 }

@@ -161,7 +161,8 @@ public:
     MWindows();
     /// Takes the window system, becomes the instance and initialises the window system.
     explicit MWindows(std::unique_ptr<MWindowSystem> windowSystem);
-    /// Deletes the window system; the instance is null afterwards.
+    /// Deletes the window system; the root this one took the place of is the instance again
+    /// (null when there was none).
     ~MWindows() override;
     MWindows(const MWindows&) = delete;
     MWindows& operator=(const MWindows&) = delete;
@@ -332,6 +333,9 @@ private:
     // The repaint lists of the passes running on the GUI thread (nested passes included).
     std::vector<MPointerList<MControl, 0>*> mActivePasses;
     std::atomic<uint64_t> mGUIThread{0};
+    // The instance this root took the place of: a test's root of its own made beside the
+    // process's shared one hands the instance back at its end.
+    MWindows* mDisplaced = nullptr;
     // Dispatch state of the GUI thread, kept with or without a root.
     static int sDispatchDepth;
     static MPointerList<MControl, 0> sPendingDestroy;

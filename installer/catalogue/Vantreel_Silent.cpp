@@ -22,10 +22,17 @@ using namespace CatalogueAttributes;
 
 namespace {
 
-/// The sentence that names the names no plug-in has, as every kind of run says it.
+/// The sentence that names the names no plug-in has, as every kind of run says it: "No plugin is
+/// named A.", "No plugins are named A and B.", "No plugins are named A, B and C."
 MStringT<60> NoPluginIsNamed(const MStringList& unknown)
 {
-    return MStringT<60>::Format("No plugin is named {0}.").arg(unknown.GetString(", "));
+    const int count = unknown.GetCount();
+    if (count == 1)
+        return MStringT<60>::Format("No plugin is named {0}.").arg(unknown[0]);
+    MStringT<60> names;
+    for (int i = 0; i < count; ++i)
+        names << MStringT<60>(i == 0 ? "" : i == count - 1 ? " and " : ", ") << unknown[i];
+    return MStringT<60>::Format("No plugins are named {0}.").arg(names);
 }
 
 } // namespace

@@ -94,7 +94,7 @@ TEST_F(VantreelConsole, NamesAreShownEscapedAndGivenOnce)
     EXPECT_EQ(result.code, 6) << result.out << result.err;
     EXPECT_EQ(result.out,
               "\nPlugins to be installed:\n  - Orbisynth\n  - Gone\\x1B[2Jby\\x07e\n  - Two\\nLines\n");
-    EXPECT_EQ(result.err, "Error: No plugin is named Gone\\x1B[2Jby\\x07e, Two\\nLines.\n");
+    EXPECT_EQ(result.err, "Error: No plugins are named Gone\\x1B[2Jby\\x07e and Two\\nLines.\n");
     const std::string log = ReadBytes(mSettings + "/log.txt");
     EXPECT_TRUE(Holds(log, "Argument 1: Orbisynth;Gone\\x1B[2Jby\\x07e\r\n")) << log;
     EXPECT_TRUE(Holds(log, "Argument 3: Two\\nLines; orbisynth ;Orbisynth\r\n")) << log;

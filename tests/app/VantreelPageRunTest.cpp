@@ -674,7 +674,8 @@ TEST_F(PageRun, NamesOfAWindowRunChooseTilesThatTheUserMayDeselect)
         std::vector<std::string> boxes;
         const char* chosen; // the tiles chosen, each followed by a comma
     } cases[] = {
-        {{"Nosuch", "zyxt", "Other"}, {"No plugin is named Nosuch, Other."}, "Zyxt,"},
+        {{"Nosuch", "Other", "Third"}, {"No plugins are named Nosuch, Other and Third."}, ""},
+        {{"Nosuch", "zyxt", "Other"}, {"No plugins are named Nosuch and Other."}, "Zyxt,"},
         {{"Nosuch"}, {"No plugin is named Nosuch."}, ""},
         {{"zyxt"}, {}, "Zyxt,"},
     };
@@ -722,7 +723,7 @@ TEST_F(PageRun, AnUninstallSwitchWithNamesTellsWhatIsNoPluginAndNamesOnlyWhatItR
     RunToEnd();
     ASSERT_TRUE(Holds(Bundles(), "vst3/Quorvane/Zyxt.vst3"));
     v.reset();
-    // In this order: the first run removes nothing, the second Zyxt, the third finds Zyxt gone.
+    // In this order: the first two runs remove nothing, the third Zyxt, the last finds Zyxt gone.
     const struct
     {
         std::vector<std::string> named;
@@ -732,6 +733,10 @@ TEST_F(PageRun, AnUninstallSwitchWithNamesTellsWhatIsNoPluginAndNamesOnlyWhatItR
         bool zyxtLeft;
     } cases[] = {
         {{"Nonesuch"}, {"No plugin is named Nonesuch. Nothing was uninstalled."}, "", true},
+        {{"Nonesuch", "Other"},
+         {"No plugins are named Nonesuch and Other. Nothing was uninstalled."},
+         "",
+         true},
         {{"zyxt", "Nosuch"},
          {"No plugin is named Nosuch."},
          "Uninstallation of Zyxt finished successfully.",

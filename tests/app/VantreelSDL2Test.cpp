@@ -41,6 +41,7 @@
 #include "tests/platform/OpenGLDriverPin.h"
 #include "tests/platform/XvfbServer.h"
 #include "tests/platform/headless/ShownBox.h"
+#include "tests/platform/sdl2/WindowAnswer.h"
 #include "tests/support/TestPaths.h"
 #include "xml/MXmlItem.h"
 
@@ -295,15 +296,29 @@ protected:
         fs::create_directories(folder);
         Output({"import", "-window", id, "png24:" + (folder / (name + ".png")).string()});
     }
-    // A click (clicks of them) at a point of the window given in its pixels.
-    static void ClickAt(const std::string& id, MVector2DT<int> at, int clicks = 1)
+    // Waits until the program has taken what was sent to it: its main thread has gone to sleep
+    // in its loop twice since (the pass that read the input, and the one that ran what that pass
+    // queued) and sleeps now. A wait of a loaded machine's length, however long.
+    static void WaitUntilTaken(pid_t pid)
+    {
+        const long long before = ReadThreadSleeps(pid, pid).sleeps;
+        WaitUntilOrHang(
+            [&] {
+                const ThreadSleeps now = ReadThreadSleeps(pid, pid);
+                return now.state == '?' || (now.sleeps >= before + 2 && now.state == 'S');
+            },
+            std::chrono::milliseconds(5));
+    }
+    // A click (clicks of them) at a point of the program's window given in its pixels, once the
+    // program has taken it: the next click may aim at what this one showed.
+    static void ClickAt(pid_t pid, const std::string& id, MVector2DT<int> at, int clicks = 1)
     {
         // A click before the window takes input would be lost.
         Output({"xdotool", "windowfocus", "--sync", id});
         const int x = GeometryValue(id, "X") + at.x, y = GeometryValue(id, "Y") + at.y;
         Output({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "--repeat",
                 std::to_string(clicks), "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        WaitUntilTaken(pid);
     }
     // The program's main window: its id and size.
     static std::string MainWindow(pid_t child, int& width, int& height)
@@ -342,14 +357,16 @@ protected:
     {
         return ActUntilGone(pid, id, [&] { ClickIn(id, fx, fy, dy); });
     }
-    // Acts until the window of the process is gone, again every two seconds it stays; false when
-    // it stays until kWindowHangGuard.
+    // Acts until the window of the process is gone, again when the program has taken the last
+    // act and the window still stays two seconds after it (the act was lost, never on its way);
+    // false when it stays until kWindowHangGuard.
     static bool ActUntilGone(pid_t pid, const std::string& id, const std::function<void()>& act)
     {
         auto acted = Clock::now() - std::chrono::hours(1);
         return WaitUntilOrHang([&] {
             if (Clock::now() - acted >= std::chrono::seconds(2)) {
                 act();
+                WaitUntilTaken(pid);
                 acted = Clock::now();
             }
             const std::string shown =
@@ -668,7 +685,11 @@ protected:
         vantreel->StartTimer();
         vantreel->CompleteStartUp();
         Window().Show();
-        PumpFor(500);
+        // Painted, with the keyboard, which the window shown last takes.
+        PumpUntil([] {
+            return system->GetPaintCount(Window()) > 0 &&
+                   SDL_GetKeyboardFocus() == system->GetSDLWindow(Window());
+        });
     }
     static void TearDownTestSuite()
     {
@@ -690,6 +711,7 @@ protected:
     }
 
     static MControl& Window() { return *vantreel->GetMainWindow(); }
+    // Pumps for ms: only where the test shows that something does not happen.
     static void PumpFor(int ms)
     {
         const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -711,6 +733,57 @@ protected:
         return vantreel->Pages->Pictures.IsDone() && vantreel->PluginsPage->Pictures.IsDone() &&
                MIsFrameTimerIdle();
     }
+    // Pumps until the window has settled over a whole pass of the loop (a picture that came in
+    // the pass queues its repaint); whether it did before kWindowHangGuard.
+    static bool PumpUntilSettled()
+    {
+        bool before = false;
+        return PumpUntil([&] {
+            const bool now = Settled();
+            const bool done = before && now;
+            before = now;
+            return done;
+        });
+    }
+    // Whether the download thread or an installation works, which the main timer shows.
+    static bool Working()
+    {
+        return vantreel->RunKind.load() != 0 || vantreel->InstallingPackages.load() != 0 ||
+               vantreel->InstallationRunning.load() != 0 || vantreel->AddonInstallationRunning.load() != 0 ||
+               vantreel->OfflinePhase.load() != 0 || vantreel->CurrentItem.load() != nullptr;
+    }
+    // Pumps until the window has settled with nothing at work, and the main timer has since gone
+    // round a whole cycle (three ticks, which repaints once after work): from then on nothing
+    // changes by itself. Whether it came before kWindowHangGuard.
+    static bool PumpUntilIdle()
+    {
+        int ticks = 0, last = vantreel->TimerTicks;
+        return PumpUntil([&] {
+            if (!Settled() || Working()) {
+                ticks = 0;
+                return false;
+            }
+            if (vantreel->TimerTicks != last) {
+                last = vantreel->TimerTicks;
+                ++ticks;
+            }
+            return ticks > 3;
+        });
+    }
+    // Shows the page and waits until the window has painted it and settled.
+    static void ShowPage(int page)
+    {
+        const bool changes = vantreel->TabsContainer->TabSet->GetSelected() != page;
+        const int painted = system->GetPaintCount(Window());
+        vantreel->SelectPage(page);
+        EXPECT_TRUE(PumpUntil([&] { return !changes || system->GetPaintCount(Window()) > painted; }));
+        EXPECT_TRUE(PumpUntilSettled());
+    }
+    // Whether SDL has the keyboard on the window.
+    static bool KeyboardOn(MControl& window)
+    {
+        return SDL_GetKeyboardFocus() == system->GetSDLWindow(window);
+    }
     // Whether a help window is up.
     static bool HelpShown()
     {
@@ -719,12 +792,8 @@ protected:
                 return true;
         return false;
     }
-    // Runs xdotool while the GUI loop goes on, then lets its input arrive.
-    static void Xdotool(const std::vector<std::string>& words)
-    {
-        RunXdotool(*system, words);
-        PumpFor(150);
-    }
+    // Runs xdotool while the GUI loop goes on; what it sent is waited for by the caller.
+    static void Xdotool(const std::vector<std::string>& words) { RunXdotool(*system, words); }
     // A click at a point of control (control coordinates; its centre by default).
     static void Click(MControl& control, MVector2DT<int> at = {-1, -1})
     {
@@ -759,23 +828,13 @@ protected:
         throw std::runtime_error(name);
     }
 
-    // Answers each box that opens with Return, as a user would, keeping its caption in boxes;
-    // a box answered stays up until the key arrives, so it is answered once. The timer's id.
-    static int AnswerBoxes(std::vector<std::string>& boxes)
+    // Answers each box that opens with Return, as a user would, keeping its caption in boxes.
+    static std::unique_ptr<WindowAnswer> AnswerBoxes(std::vector<std::string>& boxes)
     {
-        auto answered = std::make_shared<MControl*>(nullptr);
-        return system->AddTimer(200, [&boxes, answered] {
-            MControl* open = nullptr;
-            for (MControl* shown : MWindows::Instance->Windows)
-                if (auto* box = dynamic_cast<MMessageDialogWindow*>(shown);
-                    box != nullptr && box->IsVisible())
-                    open = box;
-            if (open != nullptr && open != *answered) {
-                boxes.push_back(open->GetCaptionText().GetSTDString());
-                Output({"xdotool", "key", "Return"});
-            }
-            *answered = open;
-        });
+        auto answer = std::make_unique<WindowAnswer>(*system, VisibleWindow<MMessageDialogWindow>,
+                                                     WindowAnswer::Key("Return"));
+        answer->OnShown = [&boxes](MControl& box) { boxes.push_back(box.GetCaptionText().GetSTDString()); };
+        return answer;
     }
 
     static inline Desktop desktop;
@@ -796,11 +855,9 @@ TEST_F(VantreelMainWindowSDL2, AnIdleWindowIsLeftAlone)
         ++statusCalls;
         show(text, progress);
     };
-    // The pages' pictures arrive after the window shows, each repainting its tile.
-    ASSERT_TRUE(PumpUntil(
-        [] { return vantreel->Pages->Pictures.IsDone() && vantreel->PluginsPage->Pictures.IsDone(); }));
-    PumpFor(100);
-    ASSERT_TRUE(PumpUntil([] { return MIsFrameTimerIdle(); }));
+    // The pages' pictures arrive after the window shows, each repainting its tile; the main
+    // timer then shows its first status and repaints once after the work.
+    ASSERT_TRUE(PumpUntilIdle());
     statusCalls = 0;
     const int painted = system->GetPaintCount(Window());
     PumpFor(1000);
@@ -819,14 +876,10 @@ TEST_F(VantreelMainWindowSDL2, F1HelpsTheControlUnderThePointer)
 {
     // The help window is read and closed with Escape, as a user closes it.
     std::string shown;
-    const int watcher = system->AddTimer(200, [&shown] {
-        for (MControl* window : MWindows::Instance->Windows)
-            if (auto* viewer = dynamic_cast<MViewerWindow*>(window);
-                viewer != nullptr && viewer->IsVisible() && shown.empty()) {
-                shown = ReadShownHelp(*viewer);
-                Output({"xdotool", "key", "Escape"});
-            }
-    });
+    WindowAnswer answer(*system, VisibleWindow<MViewerWindow>, WindowAnswer::Key("Escape"));
+    answer.OnShown = [&shown](MControl& viewer) {
+        shown = ReadShownHelp(static_cast<MViewerWindow&>(viewer));
+    };
     MControl& column = *vantreel->SelectedCountText->Parent;
     const auto named = [&column](const char* id) -> MControl& {
         for (MControl* child : column.Children)
@@ -840,10 +893,10 @@ TEST_F(VantreelMainWindowSDL2, F1HelpsTheControlUnderThePointer)
         const MVector2DT<int> size = control.GetEffectiveSize();
         Xdotool({"mousemove", std::to_string(frame.left + control.AbsolutePosition.x + size.x / 2),
                  std::to_string(frame.top + control.AbsolutePosition.y + size.y / 2)});
+        const int before = answer.Shown();
         Xdotool({"key", "F1"});
-        PumpUntil([&] { return !shown.empty(); });
         // The next F1 would find this window still up until its Escape arrives.
-        EXPECT_TRUE(PumpUntil([] { return !HelpShown(); }));
+        EXPECT_TRUE(PumpUntil([&] { return answer.Shown() > before && answer.Idle() && !HelpShown(); }));
         return shown;
     };
     // Before any click in the window, and after a click on "Select none" the pointer moved
@@ -852,7 +905,6 @@ TEST_F(VantreelMainWindowSDL2, F1HelpsTheControlUnderThePointer)
     Click(named("SelectNone"));
     EXPECT_TRUE(Holds(helpOver(named("SelectAll")), "selects all plugins")) << shown;
     EXPECT_TRUE(Holds(helpOver(*Tile("Zyxt").Children[0]), "By clicking plugin image")) << shown;
-    system->RemoveTimer(watcher);
 }
 
 TEST_F(VantreelMainWindowSDL2, ATabClickShowsItsPage)
@@ -880,11 +932,15 @@ TEST_F(VantreelMainWindowSDL2, TypingIntoTheSearchFieldFiltersTheTiles)
     EXPECT_EQ(ShownTiles(), "Orbisynth,Zyxt,Beatwright");
     Click(*vantreel->SearchEdit);
     Xdotool({"type", "--delay", "10", "beat"});
-    PumpUntil([] { return ShownTiles() == "Beatwright"; });
+    PumpUntil([] {
+        return vantreel->SearchEdit->GetText().GetSTDString() == "beat" && ShownTiles() == "Beatwright";
+    });
     EXPECT_EQ(vantreel->SearchEdit->GetText().GetSTDString(), "beat");
     EXPECT_EQ(ShownTiles(), "Beatwright");
     Xdotool({"key", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
-    PumpUntil([] { return ShownTiles() == "Orbisynth,Zyxt,Beatwright"; });
+    PumpUntil([] {
+        return vantreel->SearchEdit->GetText().IsEmpty() && ShownTiles() == "Orbisynth,Zyxt,Beatwright";
+    });
     EXPECT_EQ(ShownTiles(), "Orbisynth,Zyxt,Beatwright");
 }
 
@@ -913,7 +969,7 @@ TEST_F(VantreelMainWindowSDL2, ScreenshotEqualsImport)
 TEST_F(VantreelMainWindowSDL2, TwoPluginsInstallByClicks)
 {
     std::vector<std::string> boxes;
-    const int watcher = AnswerBoxes(boxes);
+    const std::unique_ptr<WindowAnswer> answer = AnswerBoxes(boxes);
     // What the status line shows.
     std::string status;
     const auto show = vantreel->ShowStatus;
@@ -935,9 +991,9 @@ TEST_F(VantreelMainWindowSDL2, TwoPluginsInstallByClicks)
     Click(*vantreel->InstallChangeButton);
     const char* finished = "Install/change of selected plugins finished successfully.";
     PumpUntil([&] { return Holds(status, finished); });
-    // The box comes once the window's timer has seen the download thread's end.
-    PumpUntil([&] { return !boxes.empty(); });
-    PumpFor(500);
+    // The box comes once the window's timer has seen the download thread's end; the Return
+    // below comes once it has gone and the main window has the keyboard back.
+    EXPECT_TRUE(PumpUntil([&] { return answer->Answered() > 0 && answer->Idle() && KeyboardOn(Window()); }));
     EXPECT_TRUE(Holds(status, finished)) << status;
     EXPECT_EQ(boxes, std::vector<std::string>{"Information"});
     // A second Return, now over the main window, goes to INSTALL / CHANGE, where the focus was
@@ -954,7 +1010,6 @@ TEST_F(VantreelMainWindowSDL2, TwoPluginsInstallByClicks)
         return presses.Count > 0 && vantreel->RunKind.load() == 0 && !vantreel->FinalizePending.load();
     }));
     install.OnButtonClick.Delete(&presses);
-    system->RemoveTimer(watcher);
     vantreel->ShowStatus = show;
     EXPECT_TRUE(system->IsVisible(Window()));
     for (const char* bundle : {"vst3/Quorvane/Orbisynth.vst3", "vst3/Quorvane/Beatwright.vst3",
@@ -977,9 +1032,8 @@ TEST_F(VantreelMainWindowSDL2, EveryAddonInstallsByItsButton)
     // The choirs need the plug-ins of 17.05, which the run above installed.
     vantreel->KernelVersion = "17.05.00";
     std::vector<std::string> boxes;
-    const int watcher = AnswerBoxes(boxes);
-    vantreel->SelectPage(1);
-    PumpFor(300);
+    const std::unique_ptr<WindowAnswer> answer = AnswerBoxes(boxes);
+    ShowPage(1);
     for (size_t i = 0; i < vantreel->AddonItems.size(); ++i) {
         Vantreel::MItem& addon = *vantreel->AddonItems[i];
         SCOPED_TRACE(addon.GetName().GetSTDString());
@@ -987,8 +1041,11 @@ TEST_F(VantreelMainWindowSDL2, EveryAddonInstallsByItsButton)
         PumpUntil([&] { return addon.Installed && !addon.ShouldDownload(); });
         EXPECT_EQ(addon.Installed, 1) << ReadBytes(logPath);
     }
-    PumpFor(300);
-    system->RemoveTimer(watcher);
+    // The last installation over, and any box it showed answered.
+    EXPECT_TRUE(PumpUntil([&] {
+        return vantreel->CurrentItem.load() == nullptr && !vantreel->AddonInstallationRunning.load() &&
+               answer->Idle();
+    }));
     for (const std::string& box : boxes)
         EXPECT_NE(box, "Error");
     MWindows::SampleRoot = savedRoot;
@@ -998,8 +1055,7 @@ TEST_F(VantreelMainWindowSDL2, EveryAddonInstallsByItsButton)
 // tone of red light enough to read on the selection; Escape leaves the mode as it was.
 TEST_F(VantreelMainWindowSDL2, TheSwitchersMenuMarksTheModeInForce)
 {
-    vantreel->SelectPage(0);
-    PumpFor(200);
+    ShowPage(0);
     const int mode = vantreel->MSwitcherPluginVersion;
     ASSERT_GE(mode, 0);
     Click(*vantreel->VersionSwitcher);
@@ -1009,7 +1065,7 @@ TEST_F(VantreelMainWindowSDL2, TheSwitchersMenuMarksTheModeInForce)
         return menu != nullptr && menu->IsWindowVisible();
     });
     ASSERT_NE(menu, nullptr);
-    PumpFor(200);
+    EXPECT_TRUE(PumpUntil([&] { return system->GetPaintCount(*menu) > 0 && MIsFrameTimerIdle(); }));
     ASSERT_EQ(menu->GetCount(), vantreel->PluginVersionList.GetCount());
     EXPECT_EQ(menu->GetCurrent(), mode);
     MBitmap shot;
@@ -1037,8 +1093,7 @@ TEST_F(VantreelMainWindowSDL2, TheSwitchersMenuMarksTheModeInForce)
 TEST_F(VantreelMainWindowSDL2, TheStyleWindowResizesTheBuiltInStyleAtOnce)
 {
     MTexturedStyleConfiguration::Install();
-    vantreel->SelectPage(0);
-    PumpFor(200);
+    ShowPage(0);
     MControl* scaleUp = FindCaptionButton(Window(), "ScaleUp");
     ASSERT_NE(scaleUp, nullptr);
     const auto minimal = [] {
@@ -1048,16 +1103,20 @@ TEST_F(VantreelMainWindowSDL2, TheStyleWindowResizesTheBuiltInStyleAtOnce)
     const MVector2DT<int> plain = minimal();
     auto& style = dynamic_cast<MBaseStyle&>(*module->Style);
     ASSERT_DOUBLE_EQ(style.Resize, 1.0);
-    Xdotool({"keydown", "ctrl+alt+shift"});
-    Click(*scaleUp);
-    Xdotool({"keyup", "ctrl+alt+shift"});
-    PumpUntil([] {
-        return vantreel->StyleConfigurationWindow != nullptr &&
-               vantreel->StyleConfigurationWindow->IsWindowVisible();
-    });
+    {
+        // The main window answered by the gesture, once.
+        WindowAnswer gesture(
+            *system, [] { return &Window(); },
+            WindowAnswer::Click([](MControl& main) { return FindCaptionButton(main, "ScaleUp"); },
+                                "ctrl+alt+shift"));
+        PumpUntil([] {
+            return vantreel->StyleConfigurationWindow != nullptr &&
+                   vantreel->StyleConfigurationWindow->IsWindowVisible();
+        });
+    }
     auto* window = dynamic_cast<MTexturedStyleConfiguration*>(vantreel->StyleConfigurationWindow);
     ASSERT_NE(window, nullptr);
-    PumpFor(300);
+    EXPECT_TRUE(PumpUntil([window] { return system->GetPaintCount(*window) > 0 && MIsFrameTimerIdle(); }));
     // A click at a point of a control of the style window.
     const auto clickIn = [window](MControl& control, MVector2DT<int> at) {
         const MRectT<int> frame = system->GetPositionAndSize(*window);
@@ -1106,8 +1165,7 @@ TEST_F(VantreelMainWindowSDL2, TabShowsTheFocusOnEveryStopOfTheThreePages)
     };
     for (int page = 0; page < 3; ++page) {
         SCOPED_TRACE(page);
-        vantreel->SelectPage(page);
-        PumpFor(300);
+        ShowPage(page);
         std::vector<MControl*> seen;
         std::vector<std::string> unmarked;
         // A Tab comes late on a busy machine: the focus is waited for until it moves.
@@ -1143,8 +1201,7 @@ TEST_F(VantreelMainWindowSDL2, TabShowsTheFocusOnEveryStopOfTheThreePages)
         EXPECT_GT(seen.size(), 1u);
         EXPECT_TRUE(unmarked.empty()) << ::testing::PrintToString(unmarked);
     }
-    vantreel->SelectPage(0);
-    PumpFor(200);
+    ShowPage(0);
 }
 
 // The settings page's "Clear plugin packages" asks first (with "plugin" in bold on its line, which
@@ -1152,31 +1209,21 @@ TEST_F(VantreelMainWindowSDL2, TabShowsTheFocusOnEveryStopOfTheThreePages)
 TEST_F(VantreelMainWindowSDL2, ClearPluginPackagesAsksAndNoKeepsThem)
 {
     fs::create_directories(settings + "/PKG");
-    vantreel->SelectPage(2);
-    PumpFor(300);
+    ShowPage(2);
     std::string question;
-    const int watcher = system->AddTimer(200, [&question] {
-        for (MControl* shown : MWindows::Instance->Windows)
-            if (auto* box = dynamic_cast<MMessageDialogWindow*>(shown);
-                box != nullptr && box->IsVisible() && question.empty()) {
-                question = box->GetCaptionText().GetSTDString();
-                const MRectT<int> frame = system->GetPositionAndSize(*box);
-                for (MButton* button : box->Buttons)
-                    if (button != nullptr && button->GetContentRef().GetText().GetSTDString() == "No")
-                        Output({"xdotool", "mousemove",
-                                std::to_string(frame.left + button->AbsolutePosition.x + button->Size.x / 2),
-                                std::to_string(frame.top + button->AbsolutePosition.y + button->Size.y / 2),
-                                "click", "1"});
-            }
-    });
+    WindowAnswer answer(
+        *system, VisibleWindow<MMessageDialogWindow>, WindowAnswer::Click([](MControl& shown) -> MControl* {
+            for (MButton* button : static_cast<MMessageDialogWindow&>(shown).Buttons)
+                if (button != nullptr && button->GetContentRef().GetText().GetSTDString() == "No")
+                    return button;
+            return nullptr;
+        }));
+    answer.OnShown = [&question](MControl& box) { question = box.GetCaptionText().GetSTDString(); };
     Click(*vantreel->Pages->ClearPluginPackagesButton);
-    PumpUntil([&] { return !question.empty(); });
-    PumpFor(300);
-    system->RemoveTimer(watcher);
+    EXPECT_TRUE(PumpUntil([&] { return answer.Answered() > 0 && answer.Idle(); }));
     EXPECT_EQ(question, "Question");
     EXPECT_TRUE(fs::exists(settings + "/PKG"));
-    vantreel->SelectPage(0);
-    PumpFor(200);
+    ShowPage(0);
 }
 
 } // namespace
@@ -1371,10 +1418,10 @@ protected:
     // in place.
     bool InstallBeatwright(pid_t child, const std::string& id, const WindowPlan& plan)
     {
-        ClickAt(id, plan.at.at("tab 0"));
+        ClickAt(child, id, plan.at.at("tab 0"));
         // The tile's middle: its title, which selects it.
-        ClickAt(id, plan.at.at("Beatwright"));
-        ClickAt(id, plan.at.at("INSTALL / CHANGE"));
+        ClickAt(child, id, plan.at.at("Beatwright"));
+        ClickAt(child, id, plan.at.at("INSTALL / CHANGE"));
         Shoot(id, "sdl2-never-online-installing");
         if (!AnswerBox(child, "Information", "sdl2-never-online-finished"))
             return false;
@@ -1424,17 +1471,17 @@ TEST_F(VantreelNeverOnline, StartedWithoutItTheFolderIsLoadedFromTheOfflinePanel
     ASSERT_FALSE(id.empty());
     const WindowPlan empty = PlanWindow("", width, height);
     EXPECT_EQ(empty.at.count("Beatwright"), 0u);
-    ClickAt(id, empty.at.at("tab 2"));
+    ClickAt(child, id, empty.at.at("tab 2"));
     // A double click on its caption opens the panel.
-    ClickAt(id, empty.at.at("offline caption"), 2);
-    ClickAt(id, empty.at.at("Load offline installation data"));
+    ClickAt(child, id, empty.at.at("offline caption"), 2);
+    ClickAt(child, id, empty.at.at("Load offline installation data"));
     // The folder dialog: its "Downloads" button (the fifth along its left side) shows the
     // downloads folder, whose first folder is the offline folder (the program's own download
     // folder, "Quorvane", comes after it).
     const std::string dialog = FindBoxNamed(child, "Select path with offline installation data");
     ASSERT_FALSE(dialog.empty()) << "no folder dialog";
-    ClickAt(dialog, {40, 126});
-    ClickAt(dialog, {200, 72});
+    ClickAt(child, dialog, {40, 126});
+    ClickAt(child, dialog, {200, 72});
     Shoot(dialog, "sdl2-never-online-folder");
     // "Ok", the left one of the two buttons along the bottom.
     ASSERT_TRUE(ClickUntilGone(child, dialog, 0.25, 1.0, -14)) << "the folder dialog stayed";
@@ -1539,17 +1586,17 @@ TEST_F(VantreelAddonsByClicks, UninstallAddonsRemovesOnlyTheTickedAddon)
 
     const WindowPlan plan = PlanUninstallAddons(mEnvironment["VANTREEL_SERVER"], width, height,
                                                 {"Orbisynth Choirs", "Vintage Kit"});
-    ClickAt(id, plan.at.at("tab 1"));
-    ClickAt(id, plan.at.at("Uninstall addons"));
+    ClickAt(child, id, plan.at.at("tab 1"));
+    ClickAt(child, id, plan.at.at("Uninstall addons"));
     const std::string list = FindBoxNamed(child, "Uninstall addons");
     if (list.empty())
         kill(child, SIGKILL);
     ASSERT_FALSE(list.empty()) << "no list";
     EXPECT_EQ(GeometryValue(list, "WIDTH"), plan.at.at("list size").x);
     EXPECT_EQ(GeometryValue(list, "HEIGHT"), plan.at.at("list size").y);
-    ClickAt(list, plan.at.at("Vintage Kit"));
+    ClickAt(child, list, plan.at.at("Vintage Kit"));
     Shoot(list, "sdl2-uninstall-addons");
-    if (!ActUntilGone(child, list, [&] { ClickAt(list, plan.at.at("Ok")); })) {
+    if (!ActUntilGone(child, list, [&] { ClickAt(child, list, plan.at.at("Ok")); })) {
         kill(child, SIGKILL);
         FAIL() << "the list stayed";
     }
@@ -1609,9 +1656,9 @@ TEST_F(VantreelAddonsByClicks, ASignalEndsTheProgramWhileAnInstallationRuns)
         ASSERT_FALSE(id.empty()) << "no main window";
         if (plan.at.empty())
             plan = PlanPluginsPage(mEnvironment["VANTREEL_SERVER"], width, height);
-        ClickAt(id, plan.at.at("tab 0"));
-        ClickAt(id, plan.at.at("Beatwright"));
-        ClickAt(id, plan.at.at("INSTALL / CHANGE"));
+        ClickAt(child, id, plan.at.at("tab 0"));
+        ClickAt(child, id, plan.at.at("Beatwright"));
+        ClickAt(child, id, plan.at.at("INSTALL / CHANGE"));
         // Running: the package that never comes is being fetched.
         const bool running = WaitFor([&] {
             return Holds(ReadBytes(mSettings + "/log.txt"),
@@ -1765,20 +1812,44 @@ protected:
         Xdotool({"mousemove", std::to_string(frame.left + control.AbsolutePosition.x + size.x / 2),
                  std::to_string(frame.top + control.AbsolutePosition.y + size.y / 2), "click", "1"});
     }
-    MTexturedStyleConfiguration& Open()
+    // Whether the window system has the window where the X server has it: a window manager
+    // places it after it maps, and a click aimed before then would miss.
+    bool IsWherePlaced(MControl& shown)
     {
-        MControl* scaleUp = FindCaptionButton(Window(), "ScaleUp");
-        EXPECT_NE(scaleUp, nullptr);
-        Xdotool({"keydown", "ctrl+alt+shift"});
-        Click(*scaleUp);
-        Xdotool({"keyup", "ctrl+alt+shift"});
-        PumpUntil([this] {
-            return v->StyleConfigurationWindow != nullptr && v->StyleConfigurationWindow->IsWindowVisible() &&
-                   system->GetPaintCount(*v->StyleConfigurationWindow) > 0;
-        });
-        auto* window = dynamic_cast<MTexturedStyleConfiguration*>(v->StyleConfigurationWindow);
-        EXPECT_NE(window, nullptr);
-        return *window;
+        const std::string shell =
+            Output({"xdotool", "getwindowgeometry", "--shell", std::to_string(system->GetX11Window(shown))});
+        const auto value = [&shell](const std::string& key) {
+            const size_t at = shell.find("\n" + key + "=");
+            return at == std::string::npos ? -1 : std::atoi(shell.c_str() + at + key.size() + 2);
+        };
+        const MRectT<int> frame = system->GetPositionAndSize(shown);
+        return value("X") == frame.left && value("Y") == frame.top;
+    }
+    /// Opens the style window with Ctrl, Alt and Shift held on the main window's Scale up, once
+    /// the window is in place with the keyboard and the pointer is on the button; the style
+    /// window once it has painted, null when it did not open.
+    MTexturedStyleConfiguration* OpenTheStyleWindow()
+    {
+        if (FindCaptionButton(Window(), "ScaleUp") == nullptr)
+            return nullptr;
+        MControl& main = Window();
+        {
+            // The main window answered by the gesture, once: a click that came while a window
+            // manager still moved the window into place is sent again, one that reached the
+            // button never.
+            WindowAnswer gesture(
+                *system, [&main] { return &main; },
+                WindowAnswer::Click([](MControl& window) { return FindCaptionButton(window, "ScaleUp"); },
+                                    "ctrl+alt+shift"));
+            gesture.Ready = [this](MControl& window) { return IsWherePlaced(window); };
+            PumpUntil([this] {
+                return v->StyleConfigurationWindow != nullptr &&
+                       v->StyleConfigurationWindow->IsWindowVisible() &&
+                       system->GetPaintCount(*v->StyleConfigurationWindow) > 0;
+            });
+        }
+        auto* opened = dynamic_cast<MTexturedStyleConfiguration*>(v->StyleConfigurationWindow);
+        return opened != nullptr && opened->IsWindowVisible() ? opened : nullptr;
     }
     MControl* Find(MControl& parent, const std::string& id)
     {
@@ -1819,26 +1890,7 @@ protected:
     {
         Start();
         Window().ShowModal();
-        // Under a window manager the first gesture may come while the window still moves into
-        // place, and miss: it is repeated until the style window shows.
-        MTexturedStyleConfiguration* opened = nullptr;
-        for (int attempt = 0; attempt < 5 && opened == nullptr; ++attempt) {
-            MControl* scaleUp = FindCaptionButton(Window(), "ScaleUp");
-            if (scaleUp == nullptr)
-                return nullptr;
-            Xdotool({"keydown", "ctrl+alt+shift"});
-            Click(*scaleUp);
-            Xdotool({"keyup", "ctrl+alt+shift"});
-            const auto end = Clock::now() + std::chrono::seconds(5);
-            while (Clock::now() < end && opened == nullptr) {
-                system->Pump(10);
-                if (v->StyleConfigurationWindow != nullptr &&
-                    v->StyleConfigurationWindow->IsWindowVisible() &&
-                    system->GetPaintCount(*v->StyleConfigurationWindow) > 0)
-                    opened = dynamic_cast<MTexturedStyleConfiguration*>(v->StyleConfigurationWindow);
-            }
-        }
-        return opened;
+        return OpenTheStyleWindow();
     }
     /// Waits until the X server's keyboard is on window, and says where it is.
     void ExpectTheKeyboardOn(MControl& window)
@@ -1871,14 +1923,6 @@ protected:
             return handled;
         }));
     }
-    /// Clicks control of a window that a modal loop may hold, from inside that loop.
-    void ClickFromALoop(MControl& control)
-    {
-        const MRectT<int> frame = system->GetPositionAndSize(*control.Window);
-        const MVector2DT<int> size = control.GetEffectiveSize();
-        Output({"xdotool", "mousemove", std::to_string(frame.left + control.AbsolutePosition.x + size.x / 2),
-                std::to_string(frame.top + control.AbsolutePosition.y + size.y / 2), "click", "1"});
-    }
     // A box of the main window ("Uninstall all" with nothing installed), shown while the style
     // window is open and ended by each of its ways: the main window, raised over the style
     // window, has the keyboard, and the style window stays open under it.
@@ -1895,48 +1939,24 @@ protected:
         } cases[] = {{"Return", "Return"}, {"Escape", "Escape"}, {"Close", nullptr}};
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
-            MMessageDialogWindow* shown = nullptr;
             std::string text;
-            Clock::time_point seen{}, sent{};
-            // The box's loop runs inside the click below and ends only when the box goes. A key
-            // goes where the keyboard is, so it is sent once SDL has the keyboard on the box (a
-            // window manager on a loaded machine hands it over late, and a key sent before went
-            // to the style window), or after 2 s without; a key or click that left no trace is
-            // sent again after 3 s, so the loop never waits for one that was lost.
-            const int timer = system->AddTimer(100, [&] {
-                for (MControl* candidate : MWindows::Instance->Windows) {
-                    auto* box = dynamic_cast<MMessageDialogWindow*>(candidate);
-                    if (box == nullptr || !box->IsVisible() || system->GetPaintCount(*box) == 0 ||
-                        (shown != nullptr && shown != box))
-                        continue;
-                    const Clock::time_point now = Clock::now();
-                    if (shown == nullptr) {
-                        shown = box;
-                        seen = now;
-                        text = box->Info->GetContentRef().GetText().GetSTDString();
-                    }
-                    const bool keyboardThere = SDL_GetKeyboardFocus() == system->GetSDLWindow(*box);
-                    if (c.key != nullptr && !keyboardThere && now - seen < std::chrono::seconds(2))
-                        continue;
-                    if (sent != Clock::time_point{} && now - sent < std::chrono::seconds(3))
-                        continue;
-                    sent = now;
-                    if (c.key != nullptr)
-                        Output({"xdotool", "key", c.key});
-                    else if (box->ButtonCount > 0)
-                        ClickFromALoop(*box->Buttons[0]);
-                }
-            });
+            // The box's loop runs inside the click below and ends only when the box goes.
+            WindowAnswer answer(*system, VisibleWindow<MMessageDialogWindow>,
+                                c.key != nullptr ? WindowAnswer::Key(c.key)
+                                                 : WindowAnswer::Click([](MControl& box) -> MControl* {
+                                                       auto& shown = static_cast<MMessageDialogWindow&>(box);
+                                                       return shown.ButtonCount > 0 ? shown.Buttons[0]
+                                                                                    : nullptr;
+                                                   }));
+            answer.OnShown = [&text](MControl& box) {
+                text = static_cast<MMessageDialogWindow&>(box).Info->GetContentRef().GetText().GetSTDString();
+            };
             Click(*v->UninstallAllButton);
             EXPECT_TRUE(PumpUntil([&] {
-                return shown != nullptr &&
-                       !std::any_of(MWindows::Instance->Windows.begin(), MWindows::Instance->Windows.end(),
-                                    [](MControl* w) {
-                                        return dynamic_cast<MMessageDialogWindow*>(w) != nullptr &&
-                                               w->IsVisible();
-                                    });
+                return answer.Answered() > 0 && answer.Idle() &&
+                       VisibleWindow<MMessageDialogWindow>() == nullptr;
             }));
-            system->RemoveTimer(timer);
+            EXPECT_EQ(answer.Shown(), 1);
             EXPECT_NE(text.find("Nothing to uninstall"), std::string::npos) << text;
             ExpectTheKeyboardOn(Window());
             EXPECT_TRUE(window.IsWindowVisible());
@@ -1971,43 +1991,25 @@ protected:
         } cases[] = {{"Ok", MModalValue::Ok}, {"Cancel", MModalValue::Cancel}, {"Escape", MModalValue::None}};
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
-            bool closed = false, asked = false;
-            const int timer = system->AddTimer(100, [&] {
-                for (MControl* shown : MWindows::Instance->Windows)
-                    if (auto* editor = dynamic_cast<MColorEditor*>(shown);
-                        editor != nullptr && editor->IsVisible() && system->GetPaintCount(*editor) > 0 &&
-                        !asked) {
-                        asked = true;
-                        // A colour taken recolours the windows at once, as a swatch does.
-                        editor->SetColorEdited(MColorEditor::Storage::Value(MColor(0x80, 0, 0)), 1, 0);
-                        if (c.button == MModalValue::None) {
-                            Output({"xdotool", "key", "Escape"});
-                            continue;
-                        }
-                        MControl* end = ending(*editor, c.button);
-                        if (end == nullptr) {
-                            ADD_FAILURE() << "no button";
-                            editor->EndModal(MModalValue::Cancel);
-                            continue;
-                        }
-                        const MRectT<int> frame = system->GetPositionAndSize(*editor);
-                        const MVector2DT<int> size = end->GetEffectiveSize();
-                        Output({"xdotool", "mousemove",
-                                std::to_string(frame.left + end->AbsolutePosition.x + size.x / 2),
-                                std::to_string(frame.top + end->AbsolutePosition.y + size.y / 2), "click",
-                                "1"});
-                    }
-            });
+            // The editor's loop runs inside the click below and ends only when the editor goes.
+            WindowAnswer answer(*system, VisibleWindow<MColorEditor>,
+                                c.button == MModalValue::None ? WindowAnswer::Key("Escape")
+                                                              : WindowAnswer::Click([&](MControl& editor) {
+                                                                    return ending(editor, c.button);
+                                                                }));
+            answer.OnShown = [&](MControl& editor) {
+                // A colour taken recolours the windows at once, as a swatch does.
+                static_cast<MColorEditor&>(editor).SetColorEdited(
+                    MColorEditor::Storage::Value(MColor(0x80, 0, 0)), 1, 0);
+                if (c.button != MModalValue::None && ending(editor, c.button) == nullptr) {
+                    ADD_FAILURE() << "no button";
+                    editor.EndModal(MModalValue::Cancel);
+                }
+            };
             Click(*button);
             EXPECT_TRUE(PumpUntil([&] {
-                closed = asked && !std::any_of(MWindows::Instance->Windows.begin(),
-                                               MWindows::Instance->Windows.end(), [](MControl* shown) {
-                                                   return dynamic_cast<MColorEditor*>(shown) != nullptr &&
-                                                          shown->IsVisible();
-                                               });
-                return closed;
+                return answer.Answered() > 0 && answer.Idle() && VisibleWindow<MColorEditor>() == nullptr;
             }));
-            system->RemoveTimer(timer);
             ExpectTheKeyboardOn(window);
         }
         Click(*Find(window, "cancel"));
@@ -2072,7 +2074,9 @@ TEST_F(StyleColoursOnTheDesktop, TheColoursAndTheInactiveOverlayShowAtOnceAndAft
         EXPECT_TRUE(PumpUntil(shows)) << seen;
     };
     Start();
-    MTexturedStyleConfiguration& window = Open();
+    MTexturedStyleConfiguration* opened = OpenTheStyleWindow();
+    ASSERT_NE(opened, nullptr);
+    MTexturedStyleConfiguration& window = *opened;
     EXPECT_TRUE(PumpUntil([this] { return !Window().HasFlag(MControlFlags::Active); }));
     for (int i = 0; i < 3; ++i)
         PickColour(window, mainColour[i], vivid[i]);
@@ -2086,9 +2090,10 @@ TEST_F(StyleColoursOnTheDesktop, TheColoursAndTheInactiveOverlayShowAtOnceAndAft
     Quit();
     Start();
     expectColours(false);
-    MTexturedStyleConfiguration& again = Open();
+    MTexturedStyleConfiguration* again = OpenTheStyleWindow();
+    ASSERT_NE(again, nullptr);
     expectColours(true);
-    Click(*Find(again, "cancel"));
+    Click(*Find(*again, "cancel"));
 }
 
 // The colour editor closed by Ok, Cancel or Escape hands the keyboard to the style window it was

@@ -183,7 +183,7 @@ TEST_F(SilentRun, AnUnknownNameEndsWith6AndInstallsNothing)
 {
     const ProgramResult result = Run({"/silent", "Orbisynth;Nosuch;;Other"});
     EXPECT_EQ(result.code, 6) << result.out;
-    EXPECT_TRUE(Holds(result.out, "Error: No plugin is named Nosuch, Other.\n")) << result.out;
+    EXPECT_TRUE(Holds(result.out, "Error: No plugins are named Nosuch and Other.\n")) << result.out;
     // A run that writes nothing makes no folder either.
     EXPECT_EQ(FindListing(mRoot), "");
 }
@@ -902,7 +902,8 @@ bool PortAnswers(int port)
     return std::system(("bash -c " + ShellQuote(probe) + " 2>/dev/null").c_str()) == 0;
 }
 
-// A suite of its own (a process with its own servers): it kills their nginx.
+// A suite of its own (under CTest a process with its own servers): it kills their nginx, and
+// starts it again.
 class SilentRunInterrupted : public SilentRun
 {};
 
@@ -941,8 +942,10 @@ TEST_F(SilentRunInterrupted, NginxKilledMidDownloadEndsWith4AndTheNextRunResumes
     for (int i = 0; i < 500 && !PortAnswers(HTTPSServers::Get().port); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const ProgramResult resumed = Run({"/silent", "Orbisynth"});
-    kill(nginx, SIGTERM);
-    Finish(nginx, nginxOut);
+    // The servers are left as the test found them, for the suites after it when the program runs
+    // whole: this nginx serves until the program ends (its output, none, is never read).
+    ForgetTestChild(nginx);
+    OwnTestChild(nginx, TestChildLifetime::Program);
     EXPECT_EQ(resumed.code, 0) << resumed.out;
     EXPECT_TRUE(Holds(ReadBytes(work + "/access.log"),
                       "/silent-cut/download/" + samples + " 206 \"bytes=" + std::to_string(kept) + "-"))

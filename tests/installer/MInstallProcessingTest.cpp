@@ -312,6 +312,9 @@ TEST_F(EngineTest, HostilePackagesWriteNothingOutsideAndFailClearly)
               std::string::npos)
         << output;
     EXPECT_FALSE(std::filesystem::exists(outside + "/Contents"));
+    // The home as the test found it: the links it planted there stay out of later tests' way.
+    for (const char* folder : {"/Links", "/Hostile", "/HostileCopy"})
+        std::filesystem::remove_all(UserData() + folder);
 }
 
 TEST_F(EngineTest, DestinationsOutsideTheInstallFoldersAreRefusedBeforeAnyWrite)
@@ -373,6 +376,9 @@ TEST_F(EngineTest, DestinationsOutsideTheInstallFoldersAreRefusedBeforeAnyWrite)
     EXPECT_NE(RunEngine("uninstall " + Quote(state), &output), 0);
     EXPECT_NE(output.find("is outside the folders packages install into"), std::string::npos) << output;
     EXPECT_EQ(ReadBytes(victim + "/Orbisynth.vst/keep.txt"), "mine");
+    // The home as the test found it: the refused uninstallation left the package's bundle there.
+    std::filesystem::remove_all(UserData() + "/Victim");
+    std::filesystem::remove(UserData() + "/Linked");
 }
 
 TEST_F(EngineTest, UninstallRemovesWholeOnlyTheBundlesThePackageMade)

@@ -37,14 +37,57 @@ inline const std::string& InstallerSandbox()
     return root;
 }
 
+// Set once the sandbox is made, before the first test.
+inline bool gInstallerSandboxReady = false;
+
+/// Puts the sandbox's plug-in root and home back as the program made them: empty, but for the
+/// home's user folders file. CTest starts each suite in a process of its own, with a sandbox of
+/// its own; a program run whole starts each suite so too, and what a suite installed or saved
+/// there (bundles, records, settings) is not found by the suites after it.
+inline void ResetInstallerSandbox()
+{
+    namespace fs = std::filesystem;
+    const std::string base = InstallerSandbox();
+    const std::string dirsFile = base + "/home/.config/user-dirs.dirs";
+    // As the sandbox wrote it, before any test.
+    static const std::string dirs = ReadBytes(dirsFile);
+    if (!gInstallerSandboxReady)
+        return;
+    for (const char* folder : {"/root", "/home"}) {
+        std::error_code ignored;
+        // A folder a test left without write permission is opened up to be removed.
+        for (auto it = fs::recursive_directory_iterator(base + folder, ignored);
+             it != fs::recursive_directory_iterator(); it.increment(ignored))
+            if (it->is_directory(ignored) && !it->is_symlink(ignored))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(base + folder, ignored);
+        fs::create_directories(base + folder, ignored);
+    }
+    fs::create_directories(base + "/home/.config");
+    if (FILE* file = std::fopen(dirsFile.c_str(), "w")) {
+        std::fputs(dirs.c_str(), file);
+        std::fclose(file);
+    }
+}
+
 class InstallerSandboxEnvironment : public testing::Environment
 {
 public:
-    void SetUp() override { InstallerSandbox(); }
+    void SetUp() override
+    {
+        ResetInstallerSandbox();
+        gInstallerSandboxReady = true;
+    }
+};
+
+class InstallerSandboxPerSuite : public testing::EmptyTestEventListener
+{
+    void OnTestSuiteEnd(const testing::TestSuite&) override { ResetInstallerSandbox(); }
 };
 
 inline const bool kInstallerSandboxRegistered =
-    (testing::AddGlobalTestEnvironment(new InstallerSandboxEnvironment), true);
+    (testing::AddGlobalTestEnvironment(new InstallerSandboxEnvironment),
+     testing::UnitTest::GetInstance()->listeners().Append(new InstallerSandboxPerSuite), true);
 
 /// Writes the demo tree (tools/servertree/demo.xml) once per build of the test program and
 /// returns the folder holding its "download/...". ctest runs every test as a process of its

@@ -69,12 +69,30 @@ using PagesGui = TexturedHeadlessGui;
 class PluginsPage : public testing::Test
 {
 protected:
-    void SetUp() override { mLog = OpenTestLog(); }
+    void SetUp() override
+    {
+        mLog = OpenTestLog();
+        mStyleScale = PagesGui::Get().textured.Scale;
+        mStyleDPIFactor = PagesGui::Get().textured.WindowDPIFactor;
+    }
+    // The shared GUI as the test found it: the style's scale, and no window place or style
+    // settings saved in the home for the next test's window to take.
     void TearDown() override
     {
+        const std::string state = v ? Std(Window().GetStateFileName()) : std::string();
         v.reset();
         MEventProcessor::Global().ExecuteEvents();
         MProgramLog::Close();
+        MTexturedStyle& style = PagesGui::Get().textured;
+        if (style.Scale != mStyleScale || style.WindowDPIFactor != mStyleDPIFactor) {
+            style.Scale = mStyleScale;
+            style.WindowDPIFactor = mStyleDPIFactor;
+            style.Initialize(PagesGui::Get().module);
+        }
+        std::error_code ignored;
+        if (!state.empty())
+            std::filesystem::remove(state, ignored);
+        std::filesystem::remove(Std(PagesGui::Get().module.GetStyleSettingsPath(1)), ignored);
     }
 
     /// A controller with the page built from the catalogue (and the database when given).
@@ -206,6 +224,7 @@ protected:
     std::vector<ShownBox> boxes;
     bool answer = true;
     std::string mLog;
+    double mStyleScale = 1.0, mStyleDPIFactor = 0.0;
 };
 
 TEST_F(PluginsPage, CategoriesGiveTitlesTilesAndOneBoxPerDistinctShownName)
@@ -642,6 +661,10 @@ TEST_F(PluginsPage, TheFilterRowLaysOutAlikeAtTheSameSize)
         out.insert(out.end(), {search.AbsolutePosition.x, search.AbsolutePosition.y, search.Size.x});
         return out;
     };
+    // At the size it comes back to: a window starts at its smallest.
+    Window().SetSize({1280, 800});
+    MEventProcessor::Global().ExecuteEvents();
+    system.AdvanceClock(100);
     const std::vector<int> first = row();
     for (const MVector2DT<int> size : {MVector2DT<int>{1600, 1000}, MVector2DT<int>{1280, 800}}) {
         Window().SetSize(size);

@@ -122,9 +122,9 @@ protected:
         window->MakeWindow();
         window->Show();
         system->AdvanceClock(1);
-        // The desktop's opener only records what it was given.
-        stubs = SandboxRoot() + "/pdf-stubs";
-        fs::create_directories(stubs);
+        // The desktop's opener only records what it was given. The stubs are the test's own: a
+        // converter another test stubbed to fail or hang stays out of this one's way.
+        stubs = FreshFolder("-pdf-stubs");
         record = SandboxRoot() + "/pdf-opened.txt";
         fs::remove(record);
         setenv("PDF_RECORD", record.c_str(), 1);

@@ -392,3 +392,27 @@ TEST_F(Headless, DeletionDuringDispatchWaitsForTheDispatchToReturn)
     system->ReleaseButton(MEventTranslator::LeftButton);
     w.FirstInitialize();
 }
+
+// A root made beside another (a test's own beside a program's shared one) takes the instance and
+// hands it back at its end, also when the roots end in another order than they were made; the
+// shared one's window system then still shows its windows.
+TEST_F(Headless, ARootMadeBesideAnotherHandsTheInstanceBackAtItsEnd)
+{
+    MWindows* const shared = root.get();
+    ASSERT_EQ(MWindows::Instance, shared);
+    {
+        MWindows own(std::make_unique<MWindowSystemHeadless>());
+        EXPECT_EQ(MWindows::Instance, &own);
+    }
+    EXPECT_EQ(MWindows::Instance, shared);
+    EXPECT_EQ(MWindows::GetSystem(), system);
+    auto second = std::make_unique<MWindows>(std::make_unique<MWindowSystemHeadless>());
+    auto third = std::make_unique<MWindows>(std::make_unique<MWindowSystemHeadless>());
+    second.reset();
+    EXPECT_EQ(MWindows::Instance, third.get());
+    third.reset();
+    EXPECT_EQ(MWindows::Instance, shared);
+    MControl& w = MakeWindow("after");
+    w.Show();
+    EXPECT_NE(system->GetRecord(w), nullptr);
+}

@@ -42,6 +42,11 @@ protected:
     }
     void TearDown() override
     {
+        // A modifier a test held is let go, as its key's release tells the window system: the
+        // next test's text would carry it.
+        SDL_SetModState(KMOD_NONE);
+        Key(SDL_KEYUP, SDLK_LCTRL);
+        system->Pump(0);
         window.reset();
         MEventProcessor::Global().ExecuteEvents();
     }

@@ -16,6 +16,7 @@
 #include "tests/platform/OpenGLDriverPin.h"
 #include "tests/platform/XvfbServer.h"
 #include "tests/platform/sdl2/SDL2Fixture.h"
+#include "tests/platform/sdl2/WindowAnswer.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,7 @@ protected:
         if (system != nullptr)
             system->Pump(0);
     }
+    // Pumps for ms: only where the test gives a race its time to happen.
     void PumpFor(int ms)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -208,7 +210,7 @@ protected:
         while (!done() && std::chrono::steady_clock::now() < end)
             system->Pump(10);
     }
-    // Runs a program while the GUI loop keeps going, then lets its input arrive.
+    // Runs a program while the GUI loop keeps going; what it sent is waited for by the caller.
     void RunPumping(const std::vector<std::string>& words)
     {
         const pid_t pid = Start(words);
@@ -216,7 +218,14 @@ protected:
         int status = 0;
         while (waitpid(pid, &status, WNOHANG) == 0)
             system->Pump(5);
-        PumpFor(100);
+    }
+    // Waits until SDL has the keyboard on the test's window again, as after a window over it
+    // went.
+    void PumpUntilTheKeyboardIsBack()
+    {
+        SDL_Window* main = system->GetSDLWindow(*window);
+        PumpUntil([main] { return SDL_GetKeyboardFocus() == main; });
+        EXPECT_EQ(SDL_GetKeyboardFocus(), main);
     }
     // Whether the window system has the window where the X server has it.
     bool IsWherePlaced(MControl& shown) const
@@ -276,6 +285,8 @@ protected:
         const MVector2DT<int> inField = ScreenCentre(*field);
         RunPumping(
             {"xdotool", "mousemove", std::to_string(inField.x), std::to_string(inField.y), "click", "1"});
+        PumpUntil([this] { return window->FocusedControl == field; });
+        ASSERT_EQ(window->FocusedControl, field);
         log.clear();
         RunPumping({"xdotool", "type", "--delay", "5", "ab"});
         RunPumping({"xdotool", "key", "ctrl+q"});
@@ -308,7 +319,7 @@ protected:
         EXPECT_NE(transient.find("window id # " + XId()), std::string::npos)
             << transient << " owner " << XId();
         dialog.Hide();
-        PumpFor(20);
+        PumpUntilTheKeyboardIsBack();
     }
 
     void AWindowHiddenAsItShowsLeavesTheProgramRunning()
@@ -322,6 +333,7 @@ protected:
             passing.MakeWindow(window.get(), "Loading...", 0, {160, 160}, {200, 60}, 0, 0);
             passing.Show();
             passing.Hide();
+            // The window manager's answers to the hidden window arrive meanwhile.
             PumpFor(20);
         }
         // Still running, and its window still takes input.
@@ -349,7 +361,7 @@ protected:
         });
         MShowMessageBox("The plug-in folder was repaired.");
         system->RemoveTimer(timer);
-        PumpFor(20);
+        PumpUntilTheKeyboardIsBack();
         EXPECT_EQ(boxes, 1);
         EXPECT_NE(transient.find("window id # " + XId()), std::string::npos)
             << transient << " owner " << XId();
@@ -417,7 +429,7 @@ protected:
         MShowMessageBox("Nothing to uninstall, you have to install some plugin first!");
         system->RemoveTimer(timer);
         system->RemoveTimer(guard);
-        PumpFor(20);
+        PumpUntilTheKeyboardIsBack();
         ASSERT_GT(drawn.GetWidth(), 64);
         ASSERT_GT(drawn.GetHeight(), 64);
         EXPECT_EQ(fromServer.GetSize(), drawn.GetSize());
@@ -432,10 +444,10 @@ protected:
     {
         // Two boxes in a row; while the second is up, a passing window of the program's own (as
         // the progress of a load) opens over it and closes. Each box holds X's input focus once
-        // it has shown its first frame, and the Return that xdotool sends where that focus is
-        // closes it. Before the main window, boxes and passing window stand alone; over it, both
-        // belong to it, and the closing passing window leaves the keyboard with the box, not with
-        // its owner.
+        // it has shown its first frame, and a Return sent once SDL has the keyboard on it closes
+        // it. Before the main window, boxes and passing window stand alone; over it, both belong
+        // to it, and the closing passing window leaves the keyboard with the box, not with its
+        // owner.
         const struct
         {
             const char* Name;
@@ -446,48 +458,42 @@ protected:
             if (!c.OverTheMainWindow)
                 window->Hide();
             std::vector<std::string> focused;
-            unsigned long answered = 0;
             std::unique_ptr<LogWindow> passing;
-            const int timer = system->AddTimer(1, [&] {
-                MMessageDialogWindow* box = nullptr;
-                for (MControl* shown : root->Windows)
-                    if (auto* found = dynamic_cast<MMessageDialogWindow*>(shown);
-                        found != nullptr && found->IsVisible() && system->GetPaintCount(*found) > 0)
-                        box = found;
-                if (box == nullptr || system->GetX11Window(*box) == answered)
-                    return;
-                // One step a tick: the timer runs inside the loop it would otherwise pump again.
-                if (focused.size() == 1 && passing == nullptr) {
+            WindowAnswer answer(*system, VisibleWindow<MMessageDialogWindow>, WindowAnswer::Key("Return"));
+            // One step a tick: the answer's timer runs inside the loop it would otherwise pump
+            // again. Where X's focus is is read once for each box, when it may be answered.
+            answer.Ready = [&](MControl& box) {
+                if (focused.size() == static_cast<size_t>(answer.Shown()))
+                    return true;
+                if (answer.Shown() == 2 && passing == nullptr) {
                     passing = std::make_unique<LogWindow>(gui->Desktop(), "progress", log);
                     passing->MakeWindow(c.OverTheMainWindow ? window.get() : nullptr, "Loading...", 0,
                                         {300, 300}, {200, 60}, 0, 0);
                     passing->Show();
-                    return;
+                    return false;
                 }
                 if (passing != nullptr && passing->IsVisible()) {
                     if (system->GetPaintCount(*passing) > 0)
                         passing->Hide();
-                    return;
+                    return false;
                 }
-                answered = system->GetX11Window(*box);
                 const std::string focus = Capture({"xdotool", "getwindowfocus"});
-                const bool held = std::strtoul(focus.c_str(), nullptr, 10) == answered;
+                const bool held = std::strtoul(focus.c_str(), nullptr, 10) == system->GetX11Window(box);
                 focused.push_back(held ? "box" : focus);
                 // A box without the keyboard would never get the key: it is ended here, and the
                 // test fails on what it saw.
-                if (held)
-                    Capture({"xdotool", "key", "Return"});
-                else
-                    box->EndModal(MModalValue::Cancel);
-            });
+                if (!held)
+                    box.EndModal(MModalValue::Cancel);
+                return held;
+            };
             const int guard = CancelBoxesOnAHang();
             for (const char* text : {"Vantreel is now running in OFFLINE mode.",
                                      "Offline installation data has been successfully loaded."})
                 MShowInfo(c.OverTheMainWindow ? static_cast<MControl&>(*window) : gui->Desktop(),
                           MContent(text, MSet<char>(8)));
-            system->RemoveTimer(timer);
             system->RemoveTimer(guard);
             EXPECT_EQ(focused, (std::vector<std::string>{"box", "box"}));
+            EXPECT_EQ(answer.Answered(), 2);
             passing.reset();
             if (!c.OverTheMainWindow)
                 window->Show();
