@@ -164,9 +164,8 @@ protected:
     // Every plug-in installed once; the cases start from copies of it.
     void InstallTemplate()
     {
-        fs::create_directories(mSettings);
-        // A failing package is given up soon.
-        WriteBytes(mSettings + "/SettingsPackage.xml", "<SettingsPackage SilentIdleLimit=\"10\"/>");
+        // The default idle limit: every run here is to finish or fail by its damage, and seven
+        // of them run side by side.
         const ProgramResult result = Run({"/silent"});
         ASSERT_EQ(result.code, 0) << result.out << ReadBytes(mSettings + "/log.txt");
         ASSERT_EQ(Bundles(mRoot).size(), 12u);

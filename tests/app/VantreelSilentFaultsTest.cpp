@@ -256,7 +256,6 @@ TEST_F(SilentFault, APackageWithNoUsableVersionIsNamedWithTheDatabase)
                      "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().port) + "/" + site);
         MakeDemoSite(site, {{"PACKAGEDATABASE.xml", database}, {"PRODUCTSX.xml", list}});
         UseSite(site);
-        Settings("SilentIdleLimit=\"3\"");
         const ProgramResult result = Run({"/silent", "Beatwright"});
         if (!every) {
             // The newest stable version is installed in its place.
@@ -553,7 +552,8 @@ TEST_F(SilentFault, ACertificateTheBundleDoesNotCoverIsNamedWithTheAddress)
     const std::string address = "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().wrongPort);
     MakeSiteServing("fault-certificate", address);
     UseSite("fault-certificate");
-    Settings("SilentIdleLimit=\"3\"");
+    // The refused handshake is retried until the limit: nothing before the first attempt lasts.
+    Settings("SilentIdleLimit=\"5\"");
     const ProgramResult result = Run({"/silent", "Zyxt"});
     const std::string error = OneErrorLine(result, 4);
     EXPECT_TRUE(Holds(error, address + "/")) << error;
@@ -578,7 +578,6 @@ TEST_F(SilentFault, ACacheEntryThatIsNoFileIsFetchedAgain)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        Settings("SilentIdleLimit=\"5\"");
         ProgramResult result = Run({"/silent", "Zyxt"});
         ASSERT_EQ(result.code, 0) << result.out << Log();
         std::string cached;

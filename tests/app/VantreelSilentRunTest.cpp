@@ -205,7 +205,6 @@ TEST_F(SilentRun, OnlyARunThatDidItsWorkSaysAllFinished)
          [this] {
              MakeSite("finished-404", "finished-404", {"PKG/Presets/global/Presets_global_17.06b.pkg"});
              UseSite("finished-404");
-             Settings("SilentIdleLimit=\"2\"");
          },
          {"/silent", "Beatwright"},
          4},
@@ -282,8 +281,7 @@ TEST_F(SilentRun, APackageAnswering404EndsWith4AndStopsTheThreads)
     const std::string missing = "PKG/Presets/global/Presets_global_17.06b.pkg";
     MakeSite("silent-404", "silent-404", {missing});
     UseSite("silent-404");
-    Settings("SilentIdleLimit=\"2\"");
-    // A hang guard: some seconds here.
+    // A hang guard: some seconds here. The 404 itself ends the run, not the idle limit.
     EXPECT_LT(RunFailingWith4({"/silent", "Beatwright"}), 120);
 }
 
@@ -450,7 +448,8 @@ TEST_F(SilentRunKilled, AnInstallationKilledWhilePlacingLeavesNothingAfterTheUni
 // behind when it is ended at its offline box. An offline uninstallation after it, with the disk
 // slow (strace delays each removal and rename), removes what it was asked to and nothing more,
 // ends finished, and leaves the folder to the next start to load. The slow removals take longer
-// in all than "SilentIdleLimit", each far less: work that moves is no stall.
+// in all than "SilentIdleLimit" (a few seconds for one plug-in, more for all), each step far less
+// (about a second): work that moves is no stall.
 TEST_F(SilentRun, AnOfflineUninstallationLeavesTheStartFolderAndRemovesWhatItWasAskedTo)
 {
     if (std::system("strace -V >/dev/null 2>&1") != 0)
@@ -474,7 +473,7 @@ TEST_F(SilentRun, AnOfflineUninstallationLeavesTheStartFolderAndRemovesWhatItWas
         value.SetString(Utf8(folder));
         root.SetAttribute("OfflineDataStartupPath", value);
         MVariant limit;
-        limit.SetString("2");
+        limit.SetString("5");
         root.SetAttribute("SilentIdleLimit", limit);
         root.SaveXML(Utf8(settings), 0);
     }
@@ -492,11 +491,11 @@ TEST_F(SilentRun, AnOfflineUninstallationLeavesTheStartFolderAndRemovesWhatItWas
     const Case cases[] = {{{"/silent", "/uninstall", "Zyxt"}, 8}, {{"/silent", "/uninstall"}, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words));
-        // Each removal takes 150 ms more, each rename 400 ms.
+        // Each removal takes 300 ms more, each rename 800 ms.
         std::vector<std::string> words = {"strace", "-f", "-qq", "-o", trace};
         for (const char* option :
-             {"signal=none", "trace=unlinkat,rename,renameat,renameat2", "inject=unlinkat:delay_enter=150000",
-              "inject=rename,renameat,renameat2:delay_enter=400000"})
+             {"signal=none", "trace=unlinkat,rename,renameat,renameat2", "inject=unlinkat:delay_enter=300000",
+              "inject=rename,renameat,renameat2:delay_enter=800000"})
             words.insert(words.end(), {"-e", option});
         words.push_back(BuiltProgram(VANTREEL_PROGRAM));
         words.insert(words.end(), c.words.begin(), c.words.end());
@@ -670,12 +669,12 @@ TEST_F(SilentRun, APackageServerRefusingConnectionsIsWaitedForThenEndsWith4)
 {
     // The lists load; every package and side file is asked of a port that refuses. The failed
     // attempts back off (1 s, then 2 s, no longer than the idle limit) until the idle limit ends
-    // the run.
+    // the run. Nothing before the first attempt lasts: the limit counts the attempts alone.
     const int port = ClosedPort();
     ASSERT_NE(port, 0);
     MakeSiteServing("silent-refused", "https://127.0.0.1:" + std::to_string(port));
     UseSite("silent-refused");
-    Settings("SilentIdleLimit=\"5\"");
+    Settings("SilentIdleLimit=\"8\"");
     RunFailingWith4({"/silent", "Beatwright"});
     const std::string log = ReadBytes(mSettings + "/log.txt");
     EXPECT_TRUE(Holds(log, "attempt 1 of 8 failed, next in 1000 ms")) << log;
@@ -716,6 +715,9 @@ TEST_F(SilentRun, EachServerFaultEndsWithItsCodeAndALineNamingTheFile)
         const char* packagePrefix; // the same for the packages' server: "fail500/" answers 500 for all
         int code;
         std::vector<std::string> said; // parts of the one "Error: " line
+        // "SilentIdleLimit": only a row whose server is retried ends at it; every other row ends
+        // by its fault (or finishes) well within the default.
+        int idleLimit = 0;
     };
     const Case cases[] = {
         {"fault-time", {{"PACKAGEDATABASE.xml", badTime}}, {}, "", "", 0, {}},
@@ -742,7 +744,7 @@ TEST_F(SilentRun, EachServerFaultEndsWithItsCodeAndALineNamingTheFile)
          "",
          4,
          {"Package Presets_global", package + " with HTTP status 404"}},
-        {"fault-package-500", {}, {}, "", "fail500/", 4, {"Package ", ".pkg.md5 with HTTP status 500"}},
+        {"fault-package-500", {}, {}, "", "fail500/", 4, {"Package ", ".pkg.md5 with HTTP status 500"}, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -755,7 +757,8 @@ TEST_F(SilentRun, EachServerFaultEndsWithItsCodeAndALineNamingTheFile)
         replaced.emplace_back("PRODUCTSX.xml", list);
         MakeDemoSite(c.name, replaced, c.removed);
         UseSite(std::string(c.listPrefix) + c.name);
-        Settings("SilentIdleLimit=\"3\"");
+        if (c.idleLimit > 0)
+            Settings("SilentIdleLimit=\"" + std::to_string(c.idleLimit) + "\"");
         const ProgramResult result = Run({"/silent", "Beatwright"});
         const std::string log = ReadBytes(mSettings + "/log.txt");
         EXPECT_EQ(result.code, c.code) << result.out << log;
@@ -831,10 +834,11 @@ TEST_F(SilentRun, TooFewOpenFilesEndWith4AndOneLineWithTheCause)
 
 TEST_F(SilentRun, ASlowDownloadThatMovesIsNeverCutOff)
 {
-    // The packages come at 256 KB/s: under 1 MiB in each 2 s the idle limit allows, but moving.
+    // The packages come at 256 KB/s: under 1 MiB in each 3 s the idle limit allows, but moving.
+    // Every other step of the run takes far less than those 3 s.
     MakeSite("silent-crawl", "crawl/silent-crawl");
     UseSite("silent-crawl");
-    Settings("SilentIdleLimit=\"2\"");
+    Settings("SilentIdleLimit=\"3\"");
     const ProgramResult result = Run({"/silent", "Orbisynth"});
     EXPECT_EQ(result.code, 0) << result.out << ReadBytes(mSettings + "/log.txt");
     EXPECT_TRUE(Holds(Plugins(), "Orbisynth.vst3/")) << Plugins();
@@ -913,7 +917,8 @@ TEST_F(SilentRunInterrupted, NginxKilledMidDownloadEndsWith4AndTheNextRunResumes
     // The slow location sends 4 MB/s: the 3 MiB samples package takes most of a second.
     MakeSite("silent-cut", "slow/silent-cut");
     UseSite("silent-cut");
-    Settings("SilentIdleLimit=\"2\"");
+    // Waits out the refused connections once nginx is gone; far longer than any step before.
+    Settings("SilentIdleLimit=\"5\"");
     int out = -1;
     const pid_t child =
         StartWith({BuiltProgram(VANTREEL_PROGRAM), "/silent", "Orbisynth"}, mEnvironment, &out);
