@@ -383,6 +383,11 @@ private:
     /// held it (HeldBundles) and no file of the package's is in it.
     [[nodiscard]] bool IsAnotherMakersBundle(int parent, const MStringT<60>& name, const MStringT<60>& path,
                                              MXmlItem& entry, const ProcessingParams& params);
+    /// True when the file at name in the open folder, which the entry's file is to take the
+    /// place of, is the user's: the previous record, written with digests, lists the folder and
+    /// no file of its entries or former entries there proves it ours (in OwnFolders a recorded
+    /// name suffices). False for a record without digests, or none.
+    [[nodiscard]] bool IsUsersFile(int folder, const std::string& name, const ProcessingParams& params) const;
     /// Keeps what the user put in the old bundle (at name in parent; path names it) in the new
     /// one being built (fresh): what neither the package's entry nor the previous record's
     /// entries or former entries list, at its place, linked or copied. False (the reason added

@@ -195,28 +195,6 @@ bool CopyUserFile(int from, int to, const std::string& name, const std::string& 
     return copied;
 }
 
-/// A free name in the open folder for the user's file name that the new version's file of the
-/// same name takes the place of: "new (the user's).png", then with a number.
-std::string GetAsideName(int folder, const std::string& name)
-{
-    const size_t dot = name.rfind('.');
-    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-    const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
-    for (int number = 1;; ++number) {
-        std::string aside = stem;
-        aside += " (the user's";
-        if (number > 1) {
-            aside += ' ';
-            aside += std::to_string(number);
-        }
-        aside += ")";
-        aside += extension;
-        struct stat info;
-        if (fstatat(folder, aside.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            return aside;
-    }
-}
-
 /// Keeps in the folder to what the user put in the folder from (on the file system device):
 /// every name that neither the package's entry nor any of the previous records' folders lists,
 /// at its place below, linked or, where the file system refuses a link, copied. What cannot be
@@ -553,6 +531,30 @@ bool MInstallProcessing::HoldsEntryBytes(int file, long long size, MXmlItem& ent
     }
 }
 
+bool MInstallProcessing::IsUsersFile(int folder, const std::string& name,
+                                     const ProcessingParams& params) const
+{
+    // A flattened walk's chain does not name the recorded folders: today's rule.
+    struct stat info;
+    if (PreviousRecord == nullptr || params.IgnoreSubDirs ||
+        fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    std::vector<const MXmlItem*> level{PreviousRecord};
+    if (const MXmlItem* former = PreviousRecord->GetExistingSubItem(kFormerEntries))
+        level.push_back(former);
+    for (const MXmlItem* step : mEntryChain)
+        level = FindRecordedChildren(level, Native(GetMappedName(*step, params)), params, false);
+    if (level.empty() || !HasDigests(level))
+        return false;
+    const std::vector<const MXmlItem*> files = FindRecordedChildren(level, name, params, true);
+    if (!files.empty() && params.OwnFolder)
+        return false;
+    for (const MXmlItem* file : files)
+        if (ProveByRecord(*file, folder, name, info) != RecordProof::NotOurs)
+            return false;
+    return true;
+}
+
 bool MInstallProcessing::KeepUserFiles(int parent, const MStringT<60>& name, const MStringT<60>& path,
                                        int fresh, MXmlItem& entry, const ProcessingParams& params)
 {
@@ -573,11 +575,7 @@ bool MInstallProcessing::KeepUserFiles(int parent, const MStringT<60>& name, con
         close(old);
     if (lost.GetCount() == 0) {
         for (const auto& [file, aside] : moved)
-            Warn(
-                MStringT<60>::Format("Warning: Moved \"{0}\" to \"{1}\": no installation of ours placed "
-                                     "it (the user's file?), and the new version places a file of that name.")
-                    .arg(file)
-                    .arg(aside));
+            Warn(FormatMovedAside(file, aside));
         return true;
     }
     // The old bundle stays in its place with everything in it; the run names it and fails.

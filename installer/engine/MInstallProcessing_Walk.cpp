@@ -672,6 +672,7 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
         }
         Folder child(folder, name);
         WriteToLog(MStringT<60>("    processing subobjects of ") << path);
+        const ChainStep step(mEntryChain, entry);
         Walk(child, entry, rewritable, params);
     }
 
@@ -801,6 +802,16 @@ void MInstallProcessing::InstallFile(Folder& folder, MXmlItem& entry, const MStr
     }
     if (!rewritable && existing)
         return;
+    // In a folder updated in place, the user's file at a name the new version places stays
+    // beside it, as in a rebuilt bundle; preset files keep their own rules.
+    if (existing && !HasExtension(name, "presets") && name.SearchT(MStringT<60>("presets.xml"), 0) < 0 &&
+        (name.IsEmpty() || name[0] != u'^') && IsUsersFile(folder.descriptor, Native(name), params)) {
+        const std::string aside = GetAsideName(folder.descriptor, Native(name));
+        if (renameat2(folder.descriptor, Native(name).c_str(), folder.descriptor, aside.c_str(),
+                      RENAME_NOREPLACE) != 0)
+            ThrowErrno("Could not rename file \"{0}\".", path);
+        Warn(FormatMovedAside(path, MPathFormat<0>::AppendPath(folder.path, MStringT<60>(aside.c_str()))));
+    }
     if (WriteFile(folder, entry, name, path, time, existing) && (name.IsEmpty() || name[0] != u'^'))
         WriteToLog("    Fixing file permissions");
 }

@@ -72,7 +72,7 @@ std::string AttributeText(const std::string& text)
 // Gives a version of the site's package database (17.07 unless named) a later time, as a real
 // newer version has.
 void DateVersionLater(const std::string& site, const std::string& version = "17\\.07",
-                          const std::string& time = "2027-01-04 10:00:00")
+                      const std::string& time = "2027-01-04 10:00:00")
 {
     const std::string database = site + "/download/PACKAGEDATABASE.xml";
     WriteBytes(database, std::regex_replace(ReadBytes(database),
@@ -1109,7 +1109,8 @@ TEST_F(PluginFileProof, AnUpdateProvesATouchedBinaryOfOursByThePackageThatPlaced
 
 // The demo site with plug-ins whose names begin others' ("Orbi" and "Orbisynth", "Zyx" and
 // "Zyxt"), or versions later than 17.05 (their files of another time, as real versions' are):
-// "later" 17.07, "adding" 17.07 whose bundles add two files, "three" 17.07 and 17.08.
+// "later" 17.07, "adding" 17.07 whose bundles add two files and whose kernel adds one, "three"
+// 17.07 and 17.08.
 std::string WriteRecordSite(const std::string& name)
 {
     const bool prefixes = name == "prefixes";
@@ -1121,6 +1122,11 @@ std::string WriteRecordSite(const std::string& name)
                     "name=\"Zyxt\"");
             return;
         }
+        if (name == "adding")
+            for (const char* arch : {"archmax", "archmin"})
+                Replace(text, std::string(arch) + "=\"avx2\" content=\"kernel\"",
+                        std::string(arch) +
+                            "=\"avx2\" content=\"kernel\" addfiles=\"17.07=Kernel/notes.txt\"");
         Replace(text, "versions=\"17.04;17.05\" beta",
                 std::string("filetimes=\"17.07=2027-01-04 10:00:00;17.08=2027-02-04 10:00:00\" ") +
                     (name == "adding"
@@ -1174,6 +1180,18 @@ protected:
                 found.push_back(it->path().string().substr(folder.size() + 1));
         std::sort(found.begin(), found.end());
         return found;
+    }
+    // A run that ends 0 and whose one warning names the user's file moved to aside, the new
+    // version's file at its name.
+    static void ExpectMovedAside(const ProgramResult& result, const std::string& file,
+                                 const std::string& aside)
+    {
+        EXPECT_EQ(result.code, 0) << result.out << result.err;
+        EXPECT_EQ(ReadBytes(aside), "mine");
+        EXPECT_NE(ReadBytes(file), "mine");
+        const std::vector<std::string> warnings = LinesStartingWith(result.err, "Warning: ");
+        ASSERT_EQ(warnings.size(), 1u) << result.err;
+        EXPECT_TRUE(Holds(warnings[0], "\"" + file + "\" to \"" + aside + "\"")) << warnings[0];
     }
     // A run that ends 0 with "All finished." and no warning.
     void ExpectClean(const ProgramResult& result)
@@ -1336,16 +1354,21 @@ TEST_F(RecordProof, TheRecordAloneTellsWhatIsOursAnotherMakersAndTheUsers)
              const std::string bundle = Vst("Zyxt.vst");
              WriteAt(bundle + "/Contents/Resources/new.png", "mine");
              UseRecordSite("adding");
-             const ProgramResult result = RunApart({"/silent", "Zyxt"});
-             EXPECT_EQ(result.code, 0) << result.out << result.err;
-             const std::string aside = bundle + "/Contents/Resources/new (the user's).png";
-             EXPECT_EQ(ReadBytes(aside), "mine");
-             EXPECT_NE(ReadBytes(bundle + "/Contents/Resources/new.png"), "mine");
-             const std::vector<std::string> warnings = LinesStartingWith(result.err, "Warning: ");
-             ASSERT_EQ(warnings.size(), 1u) << result.err;
-             EXPECT_TRUE(
-                 Holds(warnings[0], "\"" + bundle + "/Contents/Resources/new.png\" to \"" + aside + "\""))
-                 << warnings[0];
+             ExpectMovedAside(RunApart({"/silent", "Zyxt"}), bundle + "/Contents/Resources/new.png",
+                              bundle + "/Contents/Resources/new (the user's).png");
+         }},
+        {"the user's file at a name the new version adds to a folder updated in place",
+         [this] {
+             ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+             const std::string folder = mData + "/Quorvane/Kernel";
+             WriteAt(folder + "/notes.txt", "mine");
+             WriteAt(folder + "/notes (the user's).txt", "an earlier one");
+             UseRecordSite("adding");
+             ExpectMovedAside(RunApart({"/silent", "Zyxt"}), folder + "/notes.txt",
+                              folder + "/notes (the user's 2).txt");
+             EXPECT_EQ(ReadBytes(folder + "/notes (the user's).txt"), "an earlier one");
+             // The earlier version's file beside it, which its record proves ours, is replaced.
+             EXPECT_TRUE(Holds(ReadBytes(folder + "/libquorvanekernel.so"), "17.07"));
          }},
         {"the root spelled with \"//\", \"/./\" and through a link",
          [this] {

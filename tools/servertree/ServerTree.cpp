@@ -475,6 +475,21 @@ void SaveXMLFile(const MXmlItem& tree, const MStringT<60>& path)
     tree.SaveXML(path, 0);
 }
 
+// The paths a list "version=path,path;version=path" gives each version.
+std::map<std::string, std::vector<std::string>> GetVersionFiles(const std::string& list)
+{
+    std::map<std::string, std::vector<std::string>> files;
+    for (const std::string& pair : SplitList(list)) {
+        const size_t equals = pair.find('=');
+        for (size_t from = equals + 1; equals != std::string::npos && from <= pair.size();) {
+            const size_t comma = std::min(pair.find(',', from), pair.size());
+            files[pair.substr(0, equals)].push_back(pair.substr(from, comma - from));
+            from = comma + 1;
+        }
+    }
+    return files;
+}
+
 } // namespace
 
 void ServerTree::WriteSideFile(const MStringT<60>& path)
@@ -589,16 +604,9 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
         if (equals != std::string::npos)
             fileTimes[pair.substr(0, equals)] = pair.substr(equals + 1);
     }
-    // Files a version's plug-in bundles add, "version=path,path" each ("bundlefiles").
-    std::map<std::string, std::vector<std::string>> bundleFiles;
-    for (const std::string& pair : SplitList(GetAttribute(description, "bundlefiles"))) {
-        const size_t equals = pair.find('=');
-        for (size_t from = equals + 1; equals != std::string::npos && from <= pair.size();) {
-            const size_t comma = std::min(pair.find(',', from), pair.size());
-            bundleFiles[pair.substr(0, equals)].push_back(pair.substr(from, comma - from));
-            from = comma + 1;
-        }
-    }
+    // Files a version's plug-in bundles add ("bundlefiles").
+    std::map<std::string, std::vector<std::string>> bundleFiles =
+        GetVersionFiles(GetAttribute(description, "bundlefiles"));
     const std::string beta = GetAttribute(description, "beta");
 
     // The catalogue: folders, plug-ins by category, packages.
@@ -689,6 +697,10 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
         files.DeleteAttribute("versions");
         files.DeleteAttribute("plugins");
         files.DeleteAttribute("size");
+        files.DeleteAttribute("addfiles");
+        // Files a version of this package adds, paths below its root ("addfiles").
+        const std::map<std::string, std::vector<std::string>> addedFiles =
+            GetVersionFiles(GetAttribute(package, "addfiles"));
         std::string path, name;
         PackagePathAndName(GetAttribute(package, "path"), path, name);
         const std::string kind = GetAttribute(package, "content");
@@ -708,9 +720,12 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
             const MStringT<60> target = Join(download, path + "/" + name + "_" + version + ".pkg");
             const long long sampleMiB = std::atoll(GetAttribute(package, "size", "0").c_str());
             const auto time = fileTimes.find(version);
-            const long long size = CompilePackage(
-                StageContent(kind, name, version, owners, sampleMiB, bundleFiles[version]), definition,
-                target, staging, kind != "samples", time != fileTimes.end() ? time->second : kFileTime);
+            Staged staged = StageContent(kind, name, version, owners, sampleMiB, bundleFiles[version]);
+            if (const auto added = addedFiles.find(version); added != addedFiles.end())
+                for (const std::string& file : added->second)
+                    staged[file] = Labelled(name + " " + version + " " + file, 100);
+            const long long size = CompilePackage(staged, definition, target, staging, kind != "samples",
+                                                  time != fileTimes.end() ? time->second : kFileTime);
             sizes.emplace_back(version, size);
         }
         addVersions(name, sizes);

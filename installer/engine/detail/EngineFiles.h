@@ -235,6 +235,37 @@ inline bool ListNames(int folder, std::vector<std::string>& names)
     return true;
 }
 
+/// A free name in the open folder for the user's file name that the new version's file of the
+/// same name takes the place of: "new (the user's).png", then with a number.
+inline std::string GetAsideName(int folder, const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+    for (int number = 1;; ++number) {
+        std::string aside = stem;
+        aside += " (the user's";
+        if (number > 1) {
+            aside += ' ';
+            aside += std::to_string(number);
+        }
+        aside += ")";
+        aside += extension;
+        struct stat info;
+        if (fstatat(folder, aside.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return aside;
+    }
+}
+
+/// The warning naming the user's file moved aside (to aside) for the new version's file.
+inline MStringT<60> FormatMovedAside(const MStringT<60>& file, const MStringT<60>& aside)
+{
+    return MStringT<60>::Format("Warning: Moved \"{0}\" to \"{1}\": no installation of ours placed it "
+                                "(the user's file?), and the new version places a file of that name.")
+        .arg(file)
+        .arg(aside);
+}
+
 /// Puts a folder entry on the walk's chain for as long as it lives.
 class ChainStep
 {
