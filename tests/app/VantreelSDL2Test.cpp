@@ -874,6 +874,8 @@ TEST_F(VantreelMainWindowSDL2, AnIdleWindowIsLeftAlone)
 
 TEST_F(VantreelMainWindowSDL2, F1HelpsTheControlUnderThePointer)
 {
+    // The suite's tests share the window: an earlier one may have left another page shown.
+    ShowPage(0);
     // The help window is read and closed with Escape, as a user closes it.
     std::string shown;
     WindowAnswer answer(*system, VisibleWindow<MViewerWindow>, WindowAnswer::Key("Escape"));

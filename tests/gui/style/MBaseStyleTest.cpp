@@ -440,8 +440,13 @@ TEST_F(StyleFixture, AFontWithoutItsResourceFallsBackToAnInstalledSansFace)
     ASSERT_TRUE(style.Fonts[0].IsLoaded());
     EXPECT_EQ(style.Fonts[0].Processor->Face.GetSTDString(), "Roboto");
 
-    // With DejaVu's folder alone, DejaVu Sans: not the maths face that sorts first.
+    // With DejaVu's folder alone, DejaVu Sans: not the maths face that sorts first. The scan
+    // appends to the list, which holds Roboto when the style above scanned rather than found it
+    // in a look-up cache an earlier test wrote: the list is set aside, then given back.
+    std::vector<std::unique_ptr<MFontDescriptor>> everyFace;
+    everyFace.swap(MFont::SystemFonts);
     const std::vector<MStringT<60>> saved = MFont::FontFolders;
+    const bool cached = MFont::EnableSystemCache;
     MFont::FontFolders = {MStringT<60>("/usr/share/fonts/truetype/dejavu")};
     MFont::EnableSystemCache = false;
     MFont::ReScanSystemFonts();
@@ -452,7 +457,8 @@ TEST_F(StyleFixture, AFontWithoutItsResourceFallsBackToAnInstalledSansFace)
     for (MFont& font : dejavu.Fonts)
         font.Clear();
     MFont::FontFolders = saved;
-    MFont::ReScanSystemFonts();
+    MFont::EnableSystemCache = cached;
+    MFont::SystemFonts.swap(everyFace);
 }
 
 // --- Configuration ------------------------------------------------------------------------------------
