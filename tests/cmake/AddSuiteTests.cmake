@@ -8,10 +8,11 @@
 # matching cases run (a build that checks a few).
 #
 # A suite named in VANTREEL_PER_CASE_SUITES is the exception: each of its cases is a test of its
-# own, PREFIX.Suite.Case, with its own time limit. Its cases each start the program and wait on
-# its windows, which a loaded machine (many copies of the suite at once) makes too long for one
-# limit over them all.
-set(VANTREEL_PER_CASE_SUITES VantreelStartBoxes)
+# own, PREFIX.Suite.Case, with its own time limit: cases that each start the program and wait on
+# its windows (a loaded machine, many copies of the suite at once), or that each recolour and
+# compare every page of the main window (two minutes a case under AddressSanitizer), take too long
+# for one limit over them all.
+set(VANTREEL_PER_CASE_SUITES VantreelStartBoxes StyleWindowOnBuiltInStyle/EveryColourAUserPicks)
 
 function(vantreel_add_suite_tests program source_dir prefix select timeout ctest_file)
     execute_process(COMMAND "${program}" --gtest_list_tests
