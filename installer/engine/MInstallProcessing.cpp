@@ -835,25 +835,22 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         if (!uninstall && (FailedFiles > 0 || UnkeptBundles.GetCount() > 0))
             break; // the new files are not all in place: the old ones stay until they are
         const MStringT<60> path = earlier->GetAttribute("path", MStringT<60>());
-        ProcessingParams params;
-        params.Uninstall = true;
-        params.DetectItems = GetFlag(root, "detectitems") && !GetFlag(root, "allowall");
-        if (params.DetectItems) {
-            params.DetectItemsPostfix = root.GetAttribute("detectitemspostfix", MStringT<60>());
-            params.DetectItemsNoMBPostfix = GetFlag(root, "detectitemsnoMBpostfix");
-        }
-        params.TargetPath = NormalisedPath(path);
-        params.IgnoreSubDirs = GetFlag(*earlier, "ignoresubdirs") && path.SearchCST(".", 0) < 0;
-        params.OwnFolder = IsInOwnFolder(path);
+        ProcessingParams former = params; // the run's own item detection
+        former.Uninstall = true;
+        former.ExtensionSources.Clear();
+        former.ExtensionTargets.Clear();
+        former.TargetPath = NormalisedPath(path);
+        former.IgnoreSubDirs = GetFlag(*earlier, "ignoresubdirs") && path.SearchCST(".", 0) < 0;
+        former.OwnFolder = IsInOwnFolder(path);
         const MStringT<60> source = earlier->GetAttribute("src", MStringT<60>());
         if (!source.IsEmpty()) {
-            params.ExtensionSources.Add(source);
-            params.ExtensionTargets.Add(earlier->GetAttribute("dst", MStringT<60>()));
+            former.ExtensionSources.Add(source);
+            former.ExtensionTargets.Add(earlier->GetAttribute("dst", MStringT<60>()));
         }
         WriteToLog(MStringT<60>("Removing the files of ours from the earlier folder ") << path);
         mFormerFolder = path;
         try {
-            ProcessObjects(path, *earlier, 1, params);
+            ProcessObjects(path, *earlier, 1, former);
             if (GetInt(root, "createpath", 1) != 0)
                 RemoveTargetFolders(path);
         } catch (const MException& error) {
@@ -864,7 +861,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         }
         mFormerFolder = MStringT<60>();
         const int folder = open(Native(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool holds = folder >= 0 && HoldsPlacedFiles(folder, *earlier, params);
+        const bool holds = folder >= 0 && HoldsPlacedFiles(folder, *earlier, former);
         if (folder >= 0)
             close(folder);
         if (!holds && !uninstall)
