@@ -763,6 +763,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         params.ExtensionTargets.Clear();
         if (params.IgnoreSubDirs && target.SearchCST(".", 0) >= 0)
             params.IgnoreSubDirs = false;
+        params.FlattenedTarget = params.IgnoreSubDirs;
         if (&item != &root)
             readExtensions(item, params.ExtensionSources, params.ExtensionTargets);
     };
@@ -841,6 +842,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         former.ExtensionTargets.Clear();
         former.TargetPath = NormalisedPath(path);
         former.IgnoreSubDirs = GetFlag(*earlier, "ignoresubdirs") && path.SearchCST(".", 0) < 0;
+        former.FlattenedTarget = former.IgnoreSubDirs;
         former.OwnFolder = IsInOwnFolder(path);
         const MStringT<60> source = earlier->GetAttribute("src", MStringT<60>());
         if (!source.IsEmpty()) {

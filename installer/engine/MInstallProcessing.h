@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     {
         bool Uninstall = false;
         bool IgnoreSubDirs = false;
+        /// The target's own walk flattens (IgnoreSubDirs at its top): what the records list at
+        /// the top lies there through every folder without a dot.
+        bool FlattenedTarget = false;
         bool DetectItems = false;
         bool MergePresets = true;
         MStringList ExtensionSources;
@@ -321,6 +325,13 @@ private:
     /// files in the entry (kUnpacked) and the folders it made.
     void UnpackComponent(Folder& folder, MXmlItem& entry, int archive, const MStringT<60>& componentName,
                          const MDateTime& time);
+    /// Before the archive's files (expected: path -> kind) go into the component's open folder
+    /// (what it held: present), moves aside and names each file at one of their paths that no
+    /// earlier version's list (kFormerlyUnpacked) proves ours by its size and time: the user's.
+    /// Nothing moves for an entry without that list.
+    void MoveUsersFilesAside(int component, const MStringT<60>& componentPath, const MXmlItem& entry,
+                             const std::map<std::string, std::string>& expected,
+                             const std::map<std::string, std::string>& present);
     /// Removes what the "^" entry unpacked (its recorded files; by a record without the list, the
     /// files that carry the entry's time) and the unchanged files of earlier versions it lists,
     /// then its folders by the made-folders rule. False when a file of an earlier version stayed

@@ -58,18 +58,25 @@ bool SameContent(int one, int other)
 }
 
 /// The file entries (files set) or folder entries among the folders' children whose mapped
-/// name is name.
+/// name is name; with flatten, also those below the children's folders without a dot, which a
+/// flattening walk places beside them.
 std::vector<const MXmlItem*> FindRecordedChildren(const std::vector<const MXmlItem*>& folders,
                                                   const std::string& name,
                                                   const MInstallProcessing::ProcessingParams& params,
-                                                  bool files)
+                                                  bool files, bool flatten = false)
 {
     std::vector<const MXmlItem*> found;
     for (const MXmlItem* folder : folders)
         ForEachEntry(const_cast<MXmlItem&>(*folder), [&](MXmlItem& child, bool isFile) {
             try {
-                if (isFile == files && Native(GetMappedName(child, params)) == name)
+                const MStringT<60> mapped = GetMappedName(child, params);
+                if (isFile == files && Native(mapped) == name)
                     found.push_back(&child);
+                if (flatten && !isFile && !ContainsDot(mapped)) {
+                    const std::vector<const MXmlItem*> below =
+                        FindRecordedChildren({&child}, name, params, files, true);
+                    found.insert(found.end(), below.begin(), below.end());
+                }
             } catch (const MException&) {
                 // an entry without a name names nothing
             }
@@ -88,8 +95,9 @@ std::vector<const MXmlItem*> FindRecordedFolders(const MXmlItem& record, const s
     if (const MXmlItem* former = record.GetExistingSubItem(MInstallProcessing::kFormerEntries))
         level.push_back(former);
     for (size_t i = 0; i <= chain.size() && !level.empty(); ++i)
-        level = FindRecordedChildren(
-            level, Native(GetMappedName(i < chain.size() ? *chain[i] : entry, params)), params, false);
+        level =
+            FindRecordedChildren(level, Native(GetMappedName(i < chain.size() ? *chain[i] : entry, params)),
+                                 params, false, i == 0 && params.FlattenedTarget);
     return level;
 }
 
@@ -534,19 +542,20 @@ bool MInstallProcessing::HoldsEntryBytes(int file, long long size, MXmlItem& ent
 bool MInstallProcessing::IsUsersFile(int folder, const std::string& name,
                                      const ProcessingParams& params) const
 {
-    // A flattened walk's chain does not name the recorded folders: today's rule.
     struct stat info;
-    if (PreviousRecord == nullptr || params.IgnoreSubDirs ||
-        fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (PreviousRecord == nullptr || fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     std::vector<const MXmlItem*> level{PreviousRecord};
     if (const MXmlItem* former = PreviousRecord->GetExistingSubItem(kFormerEntries))
         level.push_back(former);
-    for (const MXmlItem* step : mEntryChain)
-        level = FindRecordedChildren(level, Native(GetMappedName(*step, params)), params, false);
+    // A flattening walk leaves the folders without a dot at the top off its chain.
+    for (size_t i = 0; i < mEntryChain.size(); ++i)
+        level = FindRecordedChildren(level, Native(GetMappedName(*mEntryChain[i], params)), params, false,
+                                     i == 0 && params.FlattenedTarget);
     if (level.empty() || !HasDigests(level))
         return false;
-    const std::vector<const MXmlItem*> files = FindRecordedChildren(level, name, params, true);
+    const std::vector<const MXmlItem*> files =
+        FindRecordedChildren(level, name, params, true, mEntryChain.empty() && params.FlattenedTarget);
     if (!files.empty() && params.OwnFolder)
         return false;
     for (const MXmlItem* file : files)

@@ -35,11 +35,6 @@ using namespace EngineFiles;
 
 namespace {
 
-bool ContainsDot(const MStringT<60>& name)
-{
-    return name.SearchCST(".", 0) >= 0;
-}
-
 bool HasExtension(const MStringT<60>& name, const char* extension)
 {
     return EqualsFolded(MPathFormat<0>::ExtractExtension(name), extension);

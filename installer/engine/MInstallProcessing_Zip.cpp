@@ -275,8 +275,8 @@ void MInstallProcessing::UnpackComponent(Folder& folder, MXmlItem& entry, int ar
             fstatat(folder.descriptor, componentNative.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
         if (exists && !S_ISDIR(info.st_mode))
             ThrowErrno("Could not create path \"{0}\".", componentPath);
+        std::map<std::string, std::string> present;
         if (exists) {
-            std::map<std::string, std::string> present;
             component = openat(folder.descriptor, componentNative.c_str(),
                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (component < 0)
@@ -323,6 +323,7 @@ void MInstallProcessing::UnpackComponent(Folder& folder, MXmlItem& entry, int ar
             if (syncfs(temporaryFolder) != 0)
                 ThrowErrno("Could not write the file \"{0}\".", componentPath, 256);
             settled = RemoveFormerFiles(component, componentPath, entry, expected, mayRemove, QuietConsole);
+            MoveUsersFilesAside(component, componentPath, entry, expected, present);
             for (const MZipArchive::Member& member : members) {
                 mWorkMark.fetch_add(1, std::memory_order_relaxed);
                 const std::vector<std::string> parts = MZipArchive::SplitPath(member.path);
@@ -397,6 +398,47 @@ void MInstallProcessing::UnpackComponent(Folder& folder, MXmlItem& entry, int ar
         FailComponent(componentPath, error);
     }
     WriteToLog("    Success");
+}
+
+void MInstallProcessing::MoveUsersFilesAside(int component, const MStringT<60>& componentPath,
+                                             const MXmlItem& entry,
+                                             const std::map<std::string, std::string>& expected,
+                                             const std::map<std::string, std::string>& present)
+{
+    // Without a list of what earlier versions unpacked, nothing tells the user's files apart.
+    if (entry.GetExistingSubItem(kFormerlyUnpacked) == nullptr)
+        return;
+    const auto [files, stamps] = ReadFormerFiles(entry);
+    for (const auto& [path, kind] : expected) {
+        const auto found = present.find(path);
+        if (kind[0] != 'f' || found == present.end() || found->second[0] == 'd' ||
+            IsKindOf(found->second, kind))
+            continue;
+        // Ours by the size and time an earlier version left it with, as its removal reads it.
+        const auto listed = files.find(path);
+        const bool earlier =
+            listed != files.end()
+                ? IsFileOf(found->second, listed->second.size, listed->second.stamp, -1)
+                : std::any_of(stamps.begin(), stamps.end(), [&onDisk = found->second](long long stamp) {
+                      return IsFileOf(onDisk, -1, stamp, -1);
+                  });
+        if (earlier)
+            continue;
+        const std::vector<std::string> parts = MZipArchive::SplitPath(path);
+        const int parent = MZipArchive::OpenFolders(component, parts, parts.size() - 1, false, componentPath);
+        if (parent < 0)
+            continue;
+        const std::string aside = GetAsideName(parent, parts.back());
+        const bool moved =
+            renameat2(parent, parts.back().c_str(), parent, aside.c_str(), RENAME_NOREPLACE) == 0;
+        close(parent);
+        const MStringT<60> full =
+            MPathFormat<0>::AppendPath(componentPath, NativePath::FromNative(path.c_str()));
+        if (!moved)
+            ThrowErrno("Could not rename file \"{0}\".", full);
+        Warn(FormatMovedAside(full, MPathFormat<0>::AppendPath(MPathFormat<0>::ExtractPath(full),
+                                                               NativePath::FromNative(aside.c_str()))));
+    }
 }
 
 void MInstallProcessing::RemoveFormerFilesOf(Folder& folder, MXmlItem& entry,

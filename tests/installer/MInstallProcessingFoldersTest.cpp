@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 
 namespace {
 
@@ -328,6 +330,137 @@ TEST_F(EngineFoldersTest, AnUpdatedZippedFolderHoldsTheNewArchivesFilesAndTheUse
             ASSERT_EQ(RunEngine("uninstall " + Quote(state), &output, prefix), 0) << output;
             EXPECT_EQ(Contents(music), users);
         }
+}
+
+// A new version's file takes the place of the earlier version's file of its name, which the
+// record proves ours; the user's file at a name the new version adds, or the user's edit of
+// ours, moves aside under a name that says so and is named, in a folder a flattening walk fills
+// (and a bundle in it) as in a zipped folder. The uninstallation leaves what moved aside.
+TEST_F(EngineFoldersTest, TheUsersFileAtANameANewVersionBringsMovesAsideInEveryKindOfFolder)
+{
+    const std::string music = MusicFolder();
+    ASSERT_EQ(music.find('.'), std::string::npos) << "a dot in the target turns flattening off: " << music;
+    using Files = std::map<std::string, std::string>;
+    struct Case
+    {
+        const char* what;
+        bool zipped; // the files are the zipped folder "^Extras", else a flattening package's
+        Files first, second;
+        Files users;   // written below the music folder after the first version
+        Files updated; // below the music folder after the second; the files moved aside hold "mine"
+    };
+    const Case cases[] = {
+        {"a flattening package",
+         false,
+         {{"Flat/flat.txt", "flat 1"},
+          {"Flat/Deep/deep.txt", "deep 1"},
+          {"Flat/Kit.bundle/sound.txt", "sound 1"}},
+         {{"Flat/flat.txt", "flat, second version"},
+          {"Flat/Deep/deep.txt", "deep 2"},
+          {"Flat/added.txt", "added"},
+          {"Flat/Kit.bundle/sound.txt", "sound 2"},
+          {"Flat/Kit.bundle/more.txt", "more"}},
+         {{"added.txt", "mine"}, {"Kit.bundle/more.txt", "mine"}, {"flat.txt", "mine"}},
+         {{"flat.txt", "flat, second version"},
+          {"flat (the user's).txt", "mine"},
+          {"deep.txt", "deep 2"},
+          {"added.txt", "added"},
+          {"added (the user's).txt", "mine"},
+          {"Kit.bundle/sound.txt", "sound 2"},
+          {"Kit.bundle/more.txt", "more"},
+          {"Kit.bundle/more (the user's).txt", "mine"}}},
+        {"a zipped folder",
+         true,
+         {{"common.txt", "common 1"}, {"Docs/guide.txt", "guide 1"}, {"same.txt", "same"}},
+         {{"common.txt", "common, second version"},
+          {"Docs/guide.txt", "guide 2"},
+          {"same.txt", "same"},
+          {"added.txt", "added"},
+          {"Docs/More/extra.txt", "extra"}},
+         {{"Extras/added.txt", "mine"},
+          {"Extras/Docs/More/extra.txt", "mine"},
+          {"Extras/common.txt", "mine"},
+          {"Extras/kept.txt", "kept"}},
+         {{"Extras/common.txt", "common, second version"},
+          {"Extras/common (the user's).txt", "mine"},
+          {"Extras/Docs/guide.txt", "guide 2"},
+          {"Extras/same.txt", "same"},
+          {"Extras/added.txt", "added"},
+          {"Extras/added (the user's).txt", "mine"},
+          {"Extras/Docs/More/extra.txt", "extra"},
+          {"Extras/Docs/More/extra (the user's).txt", "mine"},
+          {"Extras/kept.txt", "kept"}}},
+    };
+    const auto zips = MakeZipsWithPython(mFolder, {{"z1", cases[1].first}, {"z2", cases[1].second}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string packages[2];
+        for (const int version : {0, 1}) {
+            const std::string name = std::string(c.zipped ? "z" : "f") + std::to_string(version + 1);
+            PackageBuilder builder(mFolder + "/" + name);
+            PackageBuilder::Set(builder.Root(), "name", "Content");
+            PackageBuilder::Set(builder.Root(), "destination", "{mymusic32}");
+            const std::string time = version == 0 ? "2024-03-04 05:06:07" : "2024-06-01 10:00:00";
+            if (c.zipped) {
+                builder.File(nullptr, "^Extras", zips.at(name), time);
+            } else {
+                PackageBuilder::Set(builder.Root(), "ignoresubdirs", "1");
+                std::map<std::string, MXmlItem*> folders;
+                for (const auto& [path, bytes] : version == 0 ? c.first : c.second) {
+                    MXmlItem* parent = nullptr;
+                    size_t from = 0;
+                    for (size_t slash; (slash = path.find('/', from)) != std::string::npos;
+                         from = slash + 1) {
+                        MXmlItem*& folder = folders[path.substr(0, slash)];
+                        if (folder == nullptr)
+                            folder = &builder.Dir(parent, path.substr(from, slash - from));
+                        parent = folder;
+                    }
+                    builder.File(parent, path.substr(from), bytes, time);
+                }
+            }
+            packages[version] = builder.Compile(mFolder + "/" + name + ".pkg");
+        }
+        std::filesystem::remove_all(music);
+        const std::string state = mFolder + "/content.state";
+        std::filesystem::remove(state);
+        std::string output;
+        ASSERT_EQ(RunEngine("install " + Quote(packages[0]) + " " + Quote(state), &output), 0) << output;
+        for (const auto& [path, bytes] : c.users)
+            WriteFileAt(music + "/" + path, bytes);
+        std::filesystem::remove(mFolder + "/log.txt");
+        ASSERT_EQ(RunEngine("install " + Quote(packages[1]) + " " + Quote(state), &output), 0) << output;
+        EXPECT_EQ(Contents(music), ContentsOf(mFolder + "/expected", c.updated));
+
+        // Each file moved aside is named once, with the place it went to.
+        std::vector<std::string> named;
+        std::istringstream log(ReadBytes(mFolder + "/log.txt"));
+        for (std::string line; std::getline(log, line);)
+            if (line.find("Warning: Moved \"") != std::string::npos)
+                named.push_back(line);
+        Files moved;
+        for (const auto& [path, bytes] : c.updated)
+            if (const size_t mark = path.find(" (the user's)"); mark != std::string::npos)
+                moved[path.substr(0, mark) + path.substr(path.rfind('.'))] = path;
+        EXPECT_EQ(named.size(), moved.size()) << ReadBytes(mFolder + "/log.txt");
+        for (const auto& [file, aside] : moved)
+            EXPECT_TRUE(std::any_of(named.begin(), named.end(),
+                                    [&, &file = file, &aside = aside](const std::string& line) {
+                                        return line.find("\"" + music + "/" + file + "\" to \"" + music +
+                                                         "/" + aside + "\"") != std::string::npos;
+                                    }))
+                << file;
+
+        // A repair moves nothing more; the uninstallation leaves only the user's files.
+        ASSERT_EQ(RunEngine("install " + Quote(packages[1]) + " " + Quote(state), &output), 0) << output;
+        EXPECT_EQ(Contents(music), ContentsOf(mFolder + "/expected", c.updated));
+        ASSERT_EQ(RunEngine("uninstall " + Quote(state), &output), 0) << output;
+        Files left;
+        for (const auto& [path, bytes] : c.updated)
+            if (bytes == "mine" || bytes == "kept")
+                left[path] = bytes;
+        EXPECT_EQ(Contents(music), ContentsOf(mFolder + "/expected", left));
+    }
 }
 
 // A file of the first version that the update cannot remove (its folder refuses: every removal

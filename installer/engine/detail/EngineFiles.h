@@ -65,6 +65,12 @@ void ForEachEntry(MXmlItem& container, const Visit& visit)
     }
 }
 
+/// True when a folder's name holds a dot: a bundle, which a flattening walk keeps whole.
+inline bool ContainsDot(const MStringT<60>& name)
+{
+    return name.SearchCST(".", 0) >= 0;
+}
+
 /// Raises the unsafe-path error unless the name is one safe component.
 inline void CheckName(const MStringT<60>& name)
 {
