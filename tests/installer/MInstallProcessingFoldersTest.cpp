@@ -25,12 +25,14 @@ std::string MusicFolder()
     return Std(MFile::SystemPath::Locate(MFile::SystemPath::mymusic));
 }
 
-/// Every file below folder with its bytes' MD5 (md5sum), mode and time; folders by name.
+/// Every file below folder with its bytes' MD5 (md5sum), mode and time; folders by name; "no
+/// folder" when there is none.
 std::string Fingerprint(const std::string& folder)
 {
     int status = 0;
     return RunWithStatus("cd " + Quote(folder) +
-                             " && find . -mindepth 1 \\( -type d -printf 'dir %P\\n' \\) -o \\( -type f "
+                             " 2>/dev/null || { echo 'no folder'; exit 0; }; find . -mindepth 1 \\( -type d "
+                             "-printf 'dir %P\\n' \\) -o \\( -type f "
                              "-printf '%P %m %T@ ' -exec sh -c 'md5sum < \"$1\"' sh {} \\; \\) | sort",
                          status);
 }
