@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -96,9 +97,10 @@ protected:
             DrawOnTheCallingThread();
             MWindowSystemSDL2::AcceptSoftwareOpenGL = true;
         }
-        server = StartXvfbServer();
-        if (server <= 0)
+        server = std::make_unique<XvfbServer>();
+        if (!server->IsRunning())
             return;
+        server->UseAsDisplay();
         if (withWindowManager) {
             windowManager = SpawnTestChild({"openbox", "--sm-disable"});
             WaitUntilOrHang([] {
@@ -135,8 +137,8 @@ protected:
             kill(windowManager, SIGTERM);
             WaitTestChild(windowManager, 10000);
         }
-        StopXvfbServer(server);
-        windowManager = server = 0;
+        server.reset();
+        windowManager = 0;
     }
     static ContentStyle& contentStyle()
     {
@@ -548,7 +550,7 @@ protected:
     static inline MTexturedStyle* textured = nullptr;
     static inline MWindowSystemSDL2* system = nullptr;
     static inline MWindows* root = nullptr;
-    static inline pid_t server = 0;
+    static inline std::unique_ptr<XvfbServer> server;
     static inline pid_t windowManager = 0;
     std::unique_ptr<LogWindow> window;
     MButton* button = nullptr;
