@@ -55,3 +55,24 @@ inline int RunTestChild(const std::vector<std::string>& words, int milliseconds,
     const pid_t pid = SpawnTestChild(words, how);
     return pid > 0 ? WaitTestChild(pid, milliseconds) : -1;
 }
+
+/// Runs words to its end like RunTestChild and gives what it wrote to its standard output; its
+/// wait status (or -1) goes to *status when given.
+inline std::string CaptureTestChild(const std::vector<std::string>& words, int milliseconds,
+                                    int* status = nullptr)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return {};
+    const pid_t pid = SpawnTestChild(words, {.Output = ends[1]});
+    close(ends[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(got));
+    close(ends[0]);
+    const int waited = pid > 0 ? WaitTestChild(pid, milliseconds) : -1;
+    if (status != nullptr)
+        *status = waited;
+    return text;
+}

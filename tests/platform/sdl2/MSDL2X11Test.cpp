@@ -32,7 +32,6 @@
 #include <memory>
 #include <thread>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -61,19 +60,7 @@ bool OnPath(const char* program)
 // Runs a program to its end and returns its standard output.
 std::string Capture(const std::vector<std::string>& words)
 {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0)
-        return {};
-    const pid_t pid = SpawnTestChild(words, {.Output = ends[1]});
-    close(ends[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = read(ends[0], buffer, sizeof(buffer))) > 0;)
-        text.append(buffer, static_cast<size_t>(got));
-    close(ends[0]);
-    if (pid > 0)
-        WaitTestChild(pid, 60000);
-    return text;
+    return CaptureTestChild(words, 60000);
 }
 
 // Notes that a queued event ran on the GUI thread.
