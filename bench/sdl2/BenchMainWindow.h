@@ -28,9 +28,8 @@ constexpr int kHeight = 600;
 // One X server for the whole run; the pixels the floor presents come from the first window.
 struct BenchDisplay
 {
-    BenchDisplay() { server = StartXvfbServer(); }
-    ~BenchDisplay() { StopXvfbServer(server); }
-    pid_t server = -1;
+    BenchDisplay() { server.UseAsDisplay(); }
+    XvfbServer server;
     // The first frames of the two windows' software paths.
     MBitmap picture, mainPicture;
 };

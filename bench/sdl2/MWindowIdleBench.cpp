@@ -32,7 +32,7 @@ double WallSeconds()
 
 void MainWindowIdle(benchmark::State& state, BenchSystem kind)
 {
-    if (kind == BenchSystem::SDL2 && Display().server <= 0) {
+    if (kind == BenchSystem::SDL2 && !Display().server.IsRunning()) {
         state.SkipWithError("Xvfb is missing");
         return;
     }
@@ -89,7 +89,7 @@ BENCHMARK(BM_MainWindowIdle_Headless)->Iterations(5)->UseRealTime()->Unit(benchm
 
 void BM_MainWindowIdle_SDLFloor(benchmark::State& state)
 {
-    if (Display().server <= 0) {
+    if (!Display().server.IsRunning()) {
         state.SkipWithError("Xvfb is missing");
         return;
     }

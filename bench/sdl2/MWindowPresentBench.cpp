@@ -71,7 +71,7 @@ private:
 template <class Scene>
 void Repaint(benchmark::State& state, int gpu, MBitmap& picture)
 {
-    if (Display().server <= 0) {
+    if (!Display().server.IsRunning()) {
         state.SkipWithError("Xvfb is missing");
         return;
     }
@@ -124,7 +124,7 @@ BENCHMARK(BM_MainWindow_OpenGL)->Unit(benchmark::kMillisecond);
 template <class Scene>
 void PresentFloor(benchmark::State& state, MBitmap& picture)
 {
-    if (Display().server <= 0) {
+    if (!Display().server.IsRunning()) {
         state.SkipWithError("Xvfb is missing");
         return;
     }

@@ -23,20 +23,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-pid_t StartXServer(std::string& display);
-
 class VantreelProgram : public ProgramTest
 {
 protected:
-    /// Starts a window run on an X server of its own (server, child and its output handed back)
-    /// and waits for the log line, until kWindowHangGuard at most; whether it came.
-    bool StartWindowRun(const std::string& line, pid_t& server, pid_t& child, int& out)
+    /// Starts a window run on the X server given (child and its output handed back) and waits for
+    /// the log line, until kWindowHangGuard at most; whether it came.
+    bool StartWindowRun(const XvfbServer& server, const std::string& line, pid_t& child, int& out)
     {
-        std::string display;
-        server = StartXServer(display);
-        if (server <= 0)
+        if (!server.IsRunning())
             return false;
-        mEnvironment["DISPLAY"] = ":" + display;
+        mEnvironment["DISPLAY"] = server.GetDisplay();
         child = StartWith({BuiltProgram(VANTREEL_PROGRAM)}, mEnvironment, &out);
         return WaitUntilOrHang([&] { return Holds(ReadBytes(mSettings + "/log.txt"), line); });
     }
@@ -175,10 +171,9 @@ TEST_F(VantreelProgram, ASecondWindowStartShowsTheRefusalAndSaysItOnStandardErro
 {
     if (std::system("command -v Xvfb xdotool >/dev/null") != 0)
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    std::string display;
-    const pid_t server = StartXServer(display);
-    ASSERT_GT(server, 0);
-    mEnvironment["DISPLAY"] = ":" + display;
+    XvfbServer server;
+    ASSERT_TRUE(server.IsRunning());
+    mEnvironment["DISPLAY"] = server.GetDisplay();
     // The test holds the lock as another copy would, for the whole run.
     fs::create_directories(mSettings);
     const int lock = open((mSettings + "/vantreel.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -200,7 +195,7 @@ TEST_F(VantreelProgram, ASecondWindowStartShowsTheRefusalAndSaysItOnStandardErro
                     said.append(buffer, static_cast<size_t>(n));
             }
             return Holds(said, "running!\n") &&
-                   std::system(("DISPLAY=:" + display + " xdotool search --onlyvisible --pid " +
+                   std::system(("DISPLAY=" + server.GetDisplay() + " xdotool search --onlyvisible --pid " +
                                 std::to_string(child) + " >/dev/null")
                                    .c_str()) == 0;
         },
@@ -209,8 +204,6 @@ TEST_F(VantreelProgram, ASecondWindowStartShowsTheRefusalAndSaysItOnStandardErro
     kill(child, SIGTERM);
     const ProgramResult result = Finish(child, out, err);
     close(lock);
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
     EXPECT_EQ(result.code, 1);
     // Beside what the window system may note (a software OpenGL), the refusal once.
     EXPECT_EQ(LinesStartingWith(said + result.err, "Another"),
@@ -558,42 +551,20 @@ TEST_F(VantreelProgram, AFirstSilentStartWithoutAServerEndsWith2AndTheConnection
     EXPECT_TRUE(Holds(uninstallLog, "No installation is recorded")) << uninstallLog;
 }
 
-// Xvfb picks a free display and tells its number on the descriptor.
-pid_t StartXServer(std::string& display)
-{
-    int ends[2];
-    if (pipe(ends) != 0)
-        return -1;
-    int out = -1;
-    const pid_t server = StartWith(
-        {"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-        {}, &out, ErrorChannel::Inherited);
-    close(ends[1]);
-    close(out);
-    pollfd wait{ends[0], POLLIN, 0};
-    char c = 0;
-    const int guard = static_cast<int>(std::chrono::milliseconds(kWindowHangGuard).count());
-    while (poll(&wait, 1, guard) > 0 && read(ends[0], &c, 1) == 1 && c != '\n')
-        display += c;
-    close(ends[0]);
-    return display.empty() ? -1 : server;
-}
-
 TEST_F(VantreelProgram, SIGTERMClosesAWindowRun)
 {
     if (std::system("command -v Xvfb >/dev/null") != 0)
         GTEST_SKIP() << "Xvfb is not installed";
-    pid_t server = -1, child = -1;
+    XvfbServer server;
+    ASSERT_TRUE(server.IsRunning());
+    pid_t child = -1;
     int out = -1;
-    EXPECT_TRUE(StartWindowRun("Vantreel is in ONLINE mode.", server, child, out));
-    ASSERT_GT(server, 0);
+    EXPECT_TRUE(StartWindowRun(server, "Vantreel is in ONLINE mode.", child, out));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // Though the idle loop sleeps on the X connection with its frame timer stopped (a run that
     // never ends fails at Finish's hang guard).
     kill(child, SIGTERM);
     const ProgramResult result = Finish(child, out);
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
     // A window run a signal ended says so with 1, as a silent one does.
     EXPECT_EQ(result.code, 1) << result.out;
     // The destructor ran: the settings carry the settings page's ticks.
@@ -619,10 +590,9 @@ TEST_F(VantreelProgram, ALostDisplayEndsAWindowRun)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Shown);
-        std::string display;
-        const pid_t server = StartXServer(display);
-        ASSERT_GT(server, 0);
-        mEnvironment["DISPLAY"] = ":" + display;
+        XvfbServer server;
+        ASSERT_TRUE(server.IsRunning());
+        mEnvironment["DISPLAY"] = server.GetDisplay();
         std::vector<std::string> words = {BuiltProgram(VANTREEL_PROGRAM)};
         words.insert(words.end(), c.Arguments.begin(), c.Arguments.end());
         int out = -1;
@@ -632,13 +602,11 @@ TEST_F(VantreelProgram, ALostDisplayEndsAWindowRun)
             int found = -1;
             const pid_t search =
                 StartWith({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(child)},
-                          {{"DISPLAY", ":" + display}}, &found, ErrorChannel::Inherited);
+                          {{"DISPLAY", server.GetDisplay()}}, &found, ErrorChannel::Inherited);
             return !Finish(search, found).out.empty();
         }));
-        // Ended as at a session's end: a server killed outright would leave its lock and socket
-        // behind for the next one started beside it to trip over.
-        kill(server, SIGTERM);
-        WaitTestChild(server, static_cast<int>(std::chrono::milliseconds(kWindowHangGuard).count()));
+        // Ended as at a session's end.
+        server.Stop();
         const bool ended = WaitUntilOrHang([child] {
             siginfo_t info{};
             return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
@@ -677,14 +645,13 @@ TEST_F(VantreelProgram, ACopyNotInstalledByItsSetupStartsWithoutFetchingTheNewer
                                   "<vantreel version=\"99.00\" setupname=\"Vantreel_02.30_setup_linux.zip\"/>"
                                   "</vantreel_installers></VANTREELDATABASE>"}});
     UseSite("newer-setup");
-    pid_t server = -1, child = -1;
+    XvfbServer server;
+    ASSERT_TRUE(server.IsRunning());
+    pid_t child = -1;
     int out = -1;
-    const bool started = StartWindowRun("Vantreel GUI created successfully.", server, child, out);
-    ASSERT_GT(server, 0);
+    const bool started = StartWindowRun(server, "Vantreel GUI created successfully.", child, out);
     kill(child, SIGTERM);
     const ProgramResult result = Finish(child, out);
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
     const std::string log = ReadBytes(mSettings + "/log.txt");
     EXPECT_TRUE(started) << log;
     // Ended by the signal.

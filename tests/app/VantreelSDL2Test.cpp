@@ -103,10 +103,11 @@ struct Desktop
     {
         if (!HaveDesktopTools(withWindowManager))
             return;
-        server = StartXvfbServer();
-        if (server <= 0)
+        server = std::make_unique<XvfbServer>();
+        if (!server->IsRunning())
             return;
-        display = std::getenv("DISPLAY");
+        server->UseAsDisplay();
+        display = server->GetDisplay();
         if (withWindowManager) {
             int out = -1;
             windowManager = StartWith({"openbox", "--sm-disable"}, {}, &out, ErrorChannel::Inherited);
@@ -122,11 +123,12 @@ struct Desktop
             kill(windowManager, SIGTERM);
             WaitTestChild(windowManager, 10000);
         }
-        StopXvfbServer(server);
-        windowManager = server = -1;
+        server.reset();
+        windowManager = -1;
         display.clear();
     }
-    pid_t server = -1, windowManager = -1;
+    std::unique_ptr<XvfbServer> server;
+    pid_t windowManager = -1;
     std::string display;
 };
 

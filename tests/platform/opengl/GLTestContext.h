@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 /// The frame every test draws into: a hidden window of kFrameSize pixels with its context.
@@ -73,16 +74,17 @@ private:
         if (made->mContext == nullptr)
             return nullptr;
         PinOpenGLDrivers();
-        std::atexit([] { StopXvfbServer(sServer); });
+        std::atexit([] { sServer.reset(); });
         return made;
     }
     static bool StartServer()
     {
-        sServer = StartXvfbServer(TestChildLifetime::Program);
-        return sServer > 0;
+        sServer = std::make_unique<XvfbServer>(TestChildLifetime::Program);
+        sServer->UseAsDisplay();
+        return sServer->IsRunning();
     }
 
-    static inline pid_t sServer = -1;
+    static inline std::unique_ptr<XvfbServer> sServer;
     SDL_Window* mWindow = nullptr;
     SDL_GLContext mContext = nullptr;
 };

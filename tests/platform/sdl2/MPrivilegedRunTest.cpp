@@ -4,6 +4,7 @@
 
 #include "platform/sdl2/MPrivilegedRun.h"
 #include "tests/io/TestSandbox.h"
+#include "tests/support/TestSpawn.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,16 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
-extern char** environ;
-
 namespace {
+// The helper ends at once; only a hang takes this long.
+constexpr int kHelperHangGuardMs = 120000;
+
 std::string ReadAll(const fs::path& path)
 {
     std::ifstream in(path);
@@ -223,17 +224,9 @@ TEST_F(PrivilegedRun, HelperNeverFollowsAnEntrySwappedForALink)
     });
     setenv("SUDO_UID", std::to_string(getuid()).c_str(), 1); // the helper may give us our own files
     for (int run = 0; run < 60 && ModeOf(outside) == 0600; ++run) {
-        std::vector<char*> argv{this->run.HelperPath.data(), const_cast<char*>("startup"), nullptr, nullptr};
-        const std::string root = (folder / "root").string();
-        argv[2] = const_cast<char*>(root.c_str());
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&quiet);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        const int status = RunTestChild({this->run.HelperPath, "startup", (folder / "root").string()},
+                                        kHelperHangGuardMs, {.KeepErrors = true});
+        ASSERT_NE(status, -1);
     }
     unsetenv("SUDO_UID");
     stop = true;
@@ -259,19 +252,10 @@ TEST_F(PrivilegedRun, HelperRefusesNamesAndRootsThatAreNotPlain)
         {{"repair", (folder / "root").string()}, "unknown form"},
     };
     for (const Case& c : cases) {
-        std::vector<char*> argv{run.HelperPath.data()};
-        for (const std::string& word : c.arguments)
-            argv.push_back(const_cast<char*>(word.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&quiet);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        std::vector<std::string> words{run.HelperPath};
+        words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+        const int status = RunTestChild(words, kHelperHangGuardMs);
+        ASSERT_NE(status, -1) << c.why;
         EXPECT_EQ(WEXITSTATUS(status), 2) << c.why;
         EXPECT_FALSE(fs::exists(folder / "root/usr")) << c.why;
     }

@@ -18,6 +18,7 @@
 #include "tests/platform/sdl2/SDL2Fixture.h"
 #include "tests/platform/sdl2/WindowAnswer.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/TestSpawn.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +29,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <thread>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 // SDL's input-method support and the OpenGL drivers keep a few buffers until exit.
 extern "C" const char* __lsan_default_suppressions()
@@ -59,43 +57,10 @@ bool OnPath(const char* program)
     return false;
 }
 
-pid_t Start(const std::vector<std::string>& words, int outputFd = -1)
-{
-    std::vector<char*> argv;
-    for (const std::string& word : words)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (outputFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
-    else
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    OwnTestChild(pid);
-    return pid;
-}
-
 // Runs a program to its end and returns its standard output.
 std::string Capture(const std::vector<std::string>& words)
 {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0)
-        return {};
-    const pid_t pid = Start(words, ends[1]);
-    close(ends[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = read(ends[0], buffer, sizeof(buffer))) > 0;)
-        text.append(buffer, static_cast<size_t>(got));
-    close(ends[0]);
-    if (pid > 0)
-        WaitTestChild(pid, 60000);
-    return text;
+    return CaptureTestChild(words, 60000);
 }
 
 // Notes that a queued event ran on the GUI thread.
@@ -119,11 +84,12 @@ protected:
             DrawOnTheCallingThread();
             MWindowSystemSDL2::AcceptSoftwareOpenGL = true;
         }
-        server = StartXvfbServer();
-        if (server <= 0)
+        server = std::make_unique<XvfbServer>();
+        if (!server->IsRunning())
             return;
+        server->UseAsDisplay();
         if (withWindowManager) {
-            windowManager = Start({"openbox", "--sm-disable"});
+            windowManager = SpawnTestChild({"openbox", "--sm-disable"});
             WaitUntilOrHang([] {
                 return Capture({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
                        std::string::npos;
@@ -158,8 +124,8 @@ protected:
             kill(windowManager, SIGTERM);
             WaitTestChild(windowManager, 10000);
         }
-        StopXvfbServer(server);
-        windowManager = server = 0;
+        server.reset();
+        windowManager = 0;
     }
     static ContentStyle& contentStyle()
     {
@@ -213,7 +179,7 @@ protected:
     // Runs a program while the GUI loop keeps going; what it sent is waited for by the caller.
     void RunPumping(const std::vector<std::string>& words)
     {
-        const pid_t pid = Start(words);
+        const pid_t pid = SpawnTestChild(words);
         ASSERT_GT(pid, 0);
         int status = 0;
         while (waitpid(pid, &status, WNOHANG) == 0)
@@ -571,7 +537,7 @@ protected:
     static inline MTexturedStyle* textured = nullptr;
     static inline MWindowSystemSDL2* system = nullptr;
     static inline MWindows* root = nullptr;
-    static inline pid_t server = 0;
+    static inline std::unique_ptr<XvfbServer> server;
     static inline pid_t windowManager = 0;
     std::unique_ptr<LogWindow> window;
     MButton* button = nullptr;

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 // Every window test of the program may load the OpenGL drivers: they stay loaded once it has.
@@ -44,15 +45,15 @@ const bool gDriversPinned = [] {
 class OpenGLWindows : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { server = StartXvfbServer(); }
-    static void TearDownTestSuite()
+    static void SetUpTestSuite()
     {
-        StopXvfbServer(server);
-        server = -1;
+        server = std::make_unique<XvfbServer>();
+        server->UseAsDisplay();
     }
+    static void TearDownTestSuite() { server.reset(); }
     void SetUp() override
     {
-        if (server <= 0)
+        if (!server->IsRunning())
             GTEST_SKIP() << "Xvfb is missing";
         savedGPU = MWindows::EnableGPU;
         // Under Xvfb OpenGL is Mesa's llvmpipe, which windows take only when told to.
@@ -66,7 +67,7 @@ protected:
     }
     void TearDown() override
     {
-        if (server > 0)
+        if (server->IsRunning())
             MWindows::EnableGPU = savedGPU;
         MWindowSystemSDL2::AcceptSoftwareOpenGL = false;
         gui.Module.SetDefaultStyle(&gui.Style);
@@ -117,7 +118,7 @@ protected:
         return picture;
     }
 
-    static inline pid_t server = -1;
+    static inline std::unique_ptr<XvfbServer> server;
     int32_t savedGPU = 0;
     GuiTestModule gui;
     MTexturedStyle textured;

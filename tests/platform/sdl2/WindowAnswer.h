@@ -10,6 +10,7 @@
 #include "platform/sdl2/MWindowSystemSDL2.h"
 #include "tests/platform/XvfbServer.h"
 #include "tests/support/TestChildren.h"
+#include "tests/support/TestSpawn.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -21,30 +22,13 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <unistd.h>
-
 /// Runs xdotool with words to its end, its output dropped, without pumping the window system:
 /// what it sends is read by the next pass of the loop.
 inline void RunXdotoolNow(const std::vector<std::string>& words)
 {
-    std::vector<char*> argv{const_cast<char*>("xdotool")};
-    for (const std::string& word : words)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    if (pid <= 0)
-        return;
-    OwnTestChild(pid);
-    WaitTestChild(pid, static_cast<int>(std::chrono::milliseconds(kWindowHangGuard).count()));
+    std::vector<std::string> command{"xdotool"};
+    command.insert(command.end(), words.begin(), words.end());
+    RunTestChild(command, static_cast<int>(std::chrono::milliseconds(kWindowHangGuard).count()));
 }
 
 /// The last visible window of the GUI root that is a T; null when none is.
