@@ -3,6 +3,7 @@
 // window run on an X server of the test's own ended by SIGTERM.
 #include "tests/app/ProgramTestSupport.h"
 #include "tests/platform/XvfbServer.h"
+#include "tests/support/TestChildren.h"
 
 #include <gtest/gtest.h>
 
@@ -201,7 +202,7 @@ TEST_F(VantreelProgram, ASecondWindowStartShowsTheRefusalAndSaysItOnStandardErro
         },
         std::chrono::milliseconds(0));
     EXPECT_TRUE(shown) << said;
-    kill(child, SIGTERM);
+    SignalTestChild(child, SIGTERM);
     const ProgramResult result = Finish(child, out, err);
     close(lock);
     EXPECT_EQ(result.code, 1);
@@ -368,13 +369,13 @@ TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeF
         for (int i = 0; i < 600 && !fetching(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (!fetching()) { // the next row starts afresh
-            kill(first, SIGKILL);
+            SignalTestChild(first, SIGKILL);
             const ProgramResult ended = Finish(first, firstOut);
             ADD_FAILURE() << "the first run never fetched: " << ended.code << " " << ended.out;
             continue;
         }
         // Stopped, the first run changes nothing while the second runs: what changes is the second's.
-        ASSERT_EQ(kill(first, SIGSTOP), 0);
+        ASSERT_EQ(SignalTestChild(first, SIGSTOP), 0);
         const auto stopped = [&] {
             const std::string stat = ReadBytes("/proc/" + std::to_string(first) + "/stat");
             const size_t end = stat.rfind(')');
@@ -397,8 +398,8 @@ TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeF
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(Snapshot({mData, mRoot}), before);
 
-        kill(first, SIGCONT);
-        kill(first, SIGTERM);
+        SignalTestChild(first, SIGCONT);
+        SignalTestChild(first, SIGTERM);
         const ProgramResult ended = Finish(first, firstOut);
         EXPECT_EQ(ended.code, 1) << ended.out;
         EXPECT_TRUE(
@@ -453,7 +454,7 @@ TEST_F(VantreelProgram, ASignalBeforeTheStartHasCompletedEndsWith1AndLeavesNothi
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (!c.atLoad) {
             ASSERT_TRUE(started()) << ReadBytes(mSettings + "/log.txt");
-            kill(child, c.signal);
+            SignalTestChild(child, c.signal);
         }
         const ProgramResult result = Finish(child, out, err);
         EXPECT_EQ(result.code, 1) << result.out << result.err;
@@ -563,7 +564,7 @@ TEST_F(VantreelProgram, SIGTERMClosesAWindowRun)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // Though the idle loop sleeps on the X connection with its frame timer stopped (a run that
     // never ends fails at Finish's hang guard).
-    kill(child, SIGTERM);
+    SignalTestChild(child, SIGTERM);
     const ProgramResult result = Finish(child, out);
     // A window run a signal ended says so with 1, as a silent one does.
     EXPECT_EQ(result.code, 1) << result.out;
@@ -613,7 +614,7 @@ TEST_F(VantreelProgram, ALostDisplayEndsAWindowRun)
                    info.si_pid == child;
         });
         if (!ended)
-            kill(child, SIGKILL);
+            SignalTestChild(child, SIGKILL);
         EXPECT_TRUE(ended) << "the program outlived its display";
         const ProgramResult result = Finish(child, out);
         EXPECT_EQ(result.code, 1) << result.out;
@@ -650,7 +651,7 @@ TEST_F(VantreelProgram, ACopyNotInstalledByItsSetupStartsWithoutFetchingTheNewer
     pid_t child = -1;
     int out = -1;
     const bool started = StartWindowRun(server, "Vantreel GUI created successfully.", child, out);
-    kill(child, SIGTERM);
+    SignalTestChild(child, SIGTERM);
     const ProgramResult result = Finish(child, out);
     const std::string log = ReadBytes(mSettings + "/log.txt");
     EXPECT_TRUE(started) << log;

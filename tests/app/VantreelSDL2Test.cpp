@@ -42,6 +42,7 @@
 #include "tests/platform/XvfbServer.h"
 #include "tests/platform/headless/ShownBox.h"
 #include "tests/platform/sdl2/WindowAnswer.h"
+#include "tests/support/TestChildren.h"
 #include "tests/support/TestPaths.h"
 #include "xml/MXmlItem.h"
 
@@ -120,7 +121,7 @@ struct Desktop
     void Stop()
     {
         if (windowManager > 0) {
-            kill(windowManager, SIGTERM);
+            SignalTestChild(windowManager, SIGTERM);
             WaitTestChild(windowManager, 10000);
         }
         server.reset();
@@ -184,7 +185,7 @@ protected:
         ASSERT_GT(child, 0);
         const std::string id = FindWindow(child);
         if (id.empty()) {
-            kill(child, SIGKILL);
+            SignalTestChild(child, SIGKILL);
             Finish(child, out);
             FAIL() << "the program showed no window";
         }
@@ -421,7 +422,7 @@ protected:
             return false;
         });
         if (!ended) {
-            kill(child, SIGKILL);
+            SignalTestChild(child, SIGKILL);
             ADD_FAILURE() << (found ? "Ctrl+Q did not end the program" : "no main window");
         }
         return Finish(child, out);
@@ -464,7 +465,7 @@ TEST_F(VantreelStartBoxes, ANewerVersionIsAskedForWhenUpdatesAreNotAutomatic)
     Shoot(box, "sdl2-update-question");
     // "No", the right one of the two buttons along the bottom: the start goes on.
     if (!ClickUntilGone(child, box, 0.75, 1.0, -14)) {
-        kill(child, SIGKILL);
+        SignalTestChild(child, SIGKILL);
         ADD_FAILURE() << "the question stayed";
     }
     const ProgramResult result = Quit(child, out);
@@ -532,7 +533,7 @@ TEST_F(VantreelStartBoxes, ADamagedSavedListIsTakenForAMissingOne)
         // The offline announcement, which names the damaged list; then the folder's load.
         const std::string box = FindBoxNamed(child, "Information");
         if (box.empty()) {
-            kill(child, SIGKILL);
+            SignalTestChild(child, SIGKILL);
             Finish(child, out);
             ADD_FAILURE() << "no announcement\n" << ReadBytes(mSettings + "/log.txt");
             continue;
@@ -585,14 +586,14 @@ TEST_F(VantreelStartBoxes, ASignalEndsTheProgramWhileItShowsABoxBeforeItsWindow)
         ASSERT_GT(child, 0);
         const std::string box = FindBoxNamed(child, "Information");
         if (box.empty())
-            kill(child, SIGKILL);
+            SignalTestChild(child, SIGKILL);
         ASSERT_FALSE(box.empty()) << "no box";
-        kill(child, c.signal);
+        SignalTestChild(child, c.signal);
         // A generous bound: a box that ignores the signal stays until SIGKILL.
         const bool ended =
             EndsWithin(child, static_cast<int>(std::chrono::milliseconds(kWindowHangGuard).count()));
         if (!ended)
-            kill(child, SIGKILL);
+            SignalTestChild(child, SIGKILL);
         EXPECT_TRUE(ended) << "the box outlived the signal";
         const ProgramResult result = Finish(child, out);
         EXPECT_EQ(result.code, 1) << result.out;
@@ -619,7 +620,7 @@ TEST_F(VantreelStartBoxes, AMessageBeforeAnyWindowIsABoxOfItsOwn)
     ASSERT_GT(child, 0);
     const std::string box = FindBoxNamed(child, "Information");
     if (box.empty())
-        kill(child, SIGKILL);
+        SignalTestChild(child, SIGKILL);
     ASSERT_FALSE(box.empty()) << "no box";
     EXPECT_TRUE(ReturnUntilGone(child, box));
     const ProgramResult result = Quit(child, out);
@@ -636,7 +637,7 @@ TEST_F(VantreelStartBoxes, ASecondStartShowsWhyItEnds)
     const pid_t second = Launch(&secondOut);
     const std::string box = FindBoxNamed(second, "Information");
     if (box.empty())
-        kill(second, SIGKILL);
+        SignalTestChild(second, SIGKILL);
     EXPECT_FALSE(box.empty()) << "no box";
     if (!box.empty()) {
         Shoot(box, "sdl2-second-start");
@@ -1582,7 +1583,7 @@ TEST_F(VantreelAddonsByClicks, UninstallAddonsRemovesOnlyTheTickedAddon)
     int width = 0, height = 0;
     const std::string id = MainWindow(child, width, height);
     if (!installed || id.empty())
-        kill(child, SIGKILL);
+        SignalTestChild(child, SIGKILL);
     ASSERT_TRUE(installed) << ReadBytes(mSettings + "/log.txt");
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(fs::exists(choirs));
@@ -1594,14 +1595,14 @@ TEST_F(VantreelAddonsByClicks, UninstallAddonsRemovesOnlyTheTickedAddon)
     ClickAt(child, id, plan.at.at("Uninstall addons"));
     const std::string list = FindBoxNamed(child, "Uninstall addons");
     if (list.empty())
-        kill(child, SIGKILL);
+        SignalTestChild(child, SIGKILL);
     ASSERT_FALSE(list.empty()) << "no list";
     EXPECT_EQ(GeometryValue(list, "WIDTH"), plan.at.at("list size").x);
     EXPECT_EQ(GeometryValue(list, "HEIGHT"), plan.at.at("list size").y);
     ClickAt(child, list, plan.at.at("Vintage Kit"));
     Shoot(list, "sdl2-uninstall-addons");
     if (!ActUntilGone(child, list, [&] { ClickAt(child, list, plan.at.at("Ok")); })) {
-        kill(child, SIGKILL);
+        SignalTestChild(child, SIGKILL);
         FAIL() << "the list stayed";
     }
     // The pack's log goes after its files: once it is gone, the removal is done.
@@ -1656,7 +1657,7 @@ TEST_F(VantreelAddonsByClicks, ASignalEndsTheProgramWhileAnInstallationRuns)
         int width = 0, height = 0;
         const std::string id = MainWindow(child, width, height);
         if (id.empty())
-            kill(child, SIGKILL);
+            SignalTestChild(child, SIGKILL);
         ASSERT_FALSE(id.empty()) << "no main window";
         if (plan.at.empty())
             plan = PlanPluginsPage(mEnvironment["VANTREEL_SERVER"], width, height);
@@ -1670,22 +1671,22 @@ TEST_F(VantreelAddonsByClicks, ASignalEndsTheProgramWhileAnInstallationRuns)
                              std::to_string(HTTPSServers::Get().faultPort));
         });
         if (!running)
-            kill(child, SIGKILL);
+            SignalTestChild(child, SIGKILL);
         ASSERT_TRUE(running) << ReadBytes(mSettings + "/log.txt");
         if (askFirst) {
             Output({"xdotool", "windowfocus", "--sync", id, "key", "ctrl+q"});
             const std::string question = FindBoxNamed(child, "Question");
             if (question.empty())
-                kill(child, SIGKILL);
+                SignalTestChild(child, SIGKILL);
             ASSERT_FALSE(question.empty()) << "Ctrl+Q asked nothing";
             Shoot(question, "sdl2-quit-while-installing");
         }
-        kill(child, SIGTERM);
+        SignalTestChild(child, SIGTERM);
         // A generous bound: the question waited for an answer that never came.
         const bool ended =
             EndsWithin(child, static_cast<int>(std::chrono::milliseconds(kWindowHangGuard).count()));
         if (!ended)
-            kill(child, SIGKILL);
+            SignalTestChild(child, SIGKILL);
         EXPECT_TRUE(ended) << "the program outlived the signal";
         const ProgramResult result = Finish(child, out);
         EXPECT_EQ(result.code, 1) << result.out;

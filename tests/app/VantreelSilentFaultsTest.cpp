@@ -2,6 +2,7 @@
 // folder is no installed plug-in, and every failure's one "Error: " line says what failed.
 #include "io/MTargetFolder.h"
 #include "tests/app/ProgramTestSupport.h"
+#include "tests/support/TestChildren.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -453,7 +454,7 @@ TEST_F(SilentStall, AStalledSideFileEndsAtTheIdleLimitOrASignal)
             for (int i = 0; i < 600 && !fetching(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             ASSERT_TRUE(fetching()) << Log();
-            kill(child, SIGTERM);
+            SignalTestChild(child, SIGTERM);
         }
         const ProgramResult result = Finish(child, out);
         EXPECT_FALSE(Holds(result.out, "did not stop")) << result.out;

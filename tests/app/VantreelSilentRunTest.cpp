@@ -2,6 +2,7 @@
 // tree, into a sandbox root: what lands on disk (compared by find listings), what a second run
 // leaves alone, what an uninstallation leaves, and the exit codes of the failures.
 #include "tests/app/ProgramTestSupport.h"
+#include "tests/support/TestChildren.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -931,7 +932,7 @@ TEST_F(SilentRunInterrupted, NginxKilledMidDownloadEndsWith4AndTheNextRunResumes
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     for (const pid_t process : NginxProcesses())
-        kill(process, SIGKILL);
+        SignalTestChild(process, SIGKILL);
     const ProgramResult cut = Finish(child, out);
     EXPECT_EQ(cut.code, 4) << cut.out;
     const auto kept = std::filesystem::file_size(partial, error);

@@ -6,6 +6,7 @@
 // with 4. Never "All finished." while a plug-in asked to go still has its binary on disk, nor
 // while one asked for has none.
 #include "tests/app/ProgramTestSupport.h"
+#include "tests/support/TestChildren.h"
 
 #include <algorithm>
 #include <chrono>
@@ -633,7 +634,7 @@ protected:
         if (answer == "stall") {
             for (int i = 0; i < 12000 && !Holds(ReadLog(), "ROREradozo_binx64_17.07.pkg: "); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            kill(child, SIGKILL);
+            SignalTestChild(child, SIGKILL);
         }
         const ProgramResult result = Finish(child, out);
         EXPECT_EQ(result.code, answer == "stall" ? -1 : 4) << result.out;

@@ -5,6 +5,7 @@
 #include "installer/engine/MInstallProcessing.h"
 #include "presets/MPresetManager.h"
 #include "tests/installer/EngineTestSupport.h"
+#include "tests/support/TestChildren.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +191,7 @@ TEST_F(EngineRulesTest, ShippedPresetsAreMergedIntoTheUsersFileAndNeverDeleted)
     };
     for (int i = 0; i < 500 && countTemporaries() == 0; ++i)
         usleep(2000);
-    kill(child, SIGKILL);
+    SignalTestChild(child, SIGKILL);
     waitpid(child, nullptr, 0);
     ASSERT_EQ(countTemporaries(), 1);
     Run(builder);

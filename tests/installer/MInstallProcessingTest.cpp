@@ -3,6 +3,7 @@
 #include "installer/catalogue/Vantreel.h"
 #include "installer/catalogue/Vantreel_MItem.h"
 #include "tests/installer/EngineTestSupport.h"
+#include "tests/support/TestChildren.h"
 #include "xml/MXmlItemIterators.h"
 
 #include <gtest/gtest.h>
@@ -508,7 +509,7 @@ TEST_F(EngineTest, AKilledUpdateLeavesEveryPluginOldOrNewWhole)
         ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ),
                   0);
         usleep(static_cast<useconds_t>(random() % span));
-        kill(child, SIGKILL);
+        SignalTestChild(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
         for (const std::string& name : names) {

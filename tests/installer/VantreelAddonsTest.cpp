@@ -9,6 +9,7 @@
 #include "kernel/MException.h"
 #include "tests/installer/ControllerBoxes.h"
 #include "tests/installer/TestInstaller.h"
+#include "tests/support/TestChildren.h"
 #include "xml/MLargeResourceLibrary.h"
 #include "xml/MProgressReporter.h"
 #include "xml/MXmlItemIterators.h"
@@ -228,7 +229,7 @@ pid_t KillAtTheFirstWrittenPiece(const std::function<void(MProgressReporter*)>& 
     pollfd ready{ends[0], POLLIN, 0};
     const bool stopped = child > 0 && poll(&ready, 1, 60000) == 1;
     if (child > 0) {
-        kill(child, SIGKILL);
+        SignalTestChild(child, SIGKILL);
         waitpid(child, nullptr, 0);
     }
     close(ends[0]);

@@ -18,6 +18,7 @@
 #include "tests/installer/TestInstaller.h"
 #include "tests/io/TestHTTPSServers.h"
 #include "tests/platform/headless/ShownBox.h"
+#include "tests/support/TestChildren.h"
 
 #include <gtest/gtest.h>
 
@@ -864,7 +865,7 @@ TEST_F(SelfUpdateInstall, KilledUpdateAlwaysLeavesAProgramThatStarts)
         SCOPED_TRACE(round);
         const pid_t pid = start();
         usleep(static_cast<useconds_t>(std::rand() % std::max(1LL, wholeUs)));
-        kill(pid, SIGKILL);
+        SignalTestChild(pid, SIGKILL);
         waitpid(pid, &status, 0);
         const std::string version = VersionOf(mPrograms);
         EXPECT_TRUE(version == "Vantreel 02.30\n" || version == "Vantreel 02.31\n") << version;

@@ -2,6 +2,7 @@
 #include "io/MFile.h"
 #include "io/MTargetFolder.h"
 #include "tests/installer/TestInstaller.h"
+#include "tests/support/TestChildren.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +149,7 @@ TEST(VantreelSettings, AKillDuringASaveNeverLosesTheSettings)
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(40 + 17 * round));
-        kill(child, SIGKILL);
+        SignalTestChild(child, SIGKILL);
         waitpid(child, nullptr, 0);
 
         Vantreel reader(Utf8(folder));
@@ -205,7 +206,7 @@ TEST(VantreelSettings, ASaveKilledBeforeItsRenameIsSweptByTheNextSave)
         close(ends[1]);
         char byte = 0;
         const bool stopped = read(ends[0], &byte, 1) == 1;
-        kill(child, SIGKILL);
+        SignalTestChild(child, SIGKILL);
         waitpid(child, nullptr, 0);
         close(ends[0]);
         ASSERT_TRUE(stopped);

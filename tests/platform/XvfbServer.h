@@ -129,7 +129,7 @@ public:
         // Only while it is our child and not reaped: at its lifetime's end the test entry may
         // have ended it already, and its number may since belong to another process.
         if (const pid_t reaped = waitpid(mPid, nullptr, WNOHANG); reaped == 0) {
-            kill(mPid, SIGTERM);
+            SignalTestChild(mPid, SIGTERM);
             WaitTestChild(mPid, xvfbserver::GuardMilliseconds());
         } else if (reaped == mPid) {
             ForgetTestChild(mPid);
@@ -165,7 +165,7 @@ private:
             return;
         }
         if (pid > 0) {
-            kill(pid, SIGTERM);
+            SignalTestChild(pid, SIGTERM);
             WaitTestChild(pid, xvfbserver::GuardMilliseconds());
         }
     }

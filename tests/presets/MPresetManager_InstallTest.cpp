@@ -9,6 +9,7 @@
 
 #include "tests/kernel/TestTimeZone.h"
 #include "tests/presets/TestPresets.h"
+#include "tests/support/TestChildren.h"
 
 #include <chrono>
 #include <csignal>
@@ -291,7 +292,7 @@ TEST(MPresetManagerInstallCases, AKilledInstallNeverLeavesTheUsersFileMissingOrC
         }
         if (round % 2 == 0) {
             usleep(static_cast<useconds_t>(delay));
-            kill(child, SIGKILL);
+            SignalTestChild(child, SIGKILL);
         }
         int status = 0;
         waitpid(child, &status, 0);

@@ -5,6 +5,7 @@
 // program ends, and on a fatal signal. Test-only.
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -69,10 +70,25 @@ inline void ForgetTestChild(pid_t pid)
     }
 }
 
+/// Sends the signal to the child, as kill does; a pid of 0 or less (a start that failed) is
+/// never signalled, since kill takes 0 for the test's own process group and -1 for every process
+/// it may signal (all of them, run as root). -1 with ESRCH then.
+inline int SignalTestChild(pid_t pid, int signal)
+{
+    if (pid <= 0) {
+        errno = ESRCH;
+        return -1;
+    }
+    return kill(pid, signal);
+}
+
 /// Reaps a child, waiting up to milliseconds; its wait status, or -1 when it had to be killed
-/// (or was not a child). Forgets it either way.
+/// (or was not a child, or pid is 0 or less: waitpid would take any child, kill every process).
+/// Forgets it either way.
 inline int WaitTestChild(pid_t pid, int milliseconds)
 {
+    if (pid <= 0)
+        return -1;
     int status = 0;
     pid_t got = 0;
     for (int waited = 0; (got = waitpid(pid, &status, WNOHANG)) == 0 && waited < milliseconds; waited += 5)

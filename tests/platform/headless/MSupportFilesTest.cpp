@@ -9,6 +9,7 @@
 #include "io/MFile.h"
 #include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/io/TestSandbox.h"
+#include "tests/support/TestChildren.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -280,7 +281,7 @@ TEST_F(PdfManual, AConverterThatHangsIsEndedWithWhatItStartedAndReported)
     const pid_t sleeper = std::stoi(ReadBytes(helper));
     const bool ended = HasEndedWithin(sleeper);
     if (!ended)
-        kill(sleeper, SIGKILL);
+        SignalTestChild(sleeper, SIGKILL);
     EXPECT_TRUE(ended);
 }
 

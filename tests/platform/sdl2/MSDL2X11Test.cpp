@@ -17,6 +17,7 @@
 #include "tests/platform/XvfbServer.h"
 #include "tests/platform/sdl2/SDL2Fixture.h"
 #include "tests/platform/sdl2/WindowAnswer.h"
+#include "tests/support/TestChildren.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/TestSpawn.h"
 
@@ -121,7 +122,7 @@ protected:
         delete textured;
         textured = nullptr;
         if (windowManager > 0) {
-            kill(windowManager, SIGTERM);
+            SignalTestChild(windowManager, SIGTERM);
             WaitTestChild(windowManager, 10000);
         }
         server.reset();
