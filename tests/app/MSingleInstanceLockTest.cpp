@@ -1,43 +1,21 @@
 #include "app/MSingleInstanceLock.h"
 #include "kernel/MException.h"
 #include "tests/io/TestSandbox.h"
+#include "tests/support/TestSpawn.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 // The targets of a started program's open descriptors, as /proc shows them.
 std::string ChildDescriptors()
 {
-    int ends[2];
-    if (pipe(ends) != 0)
-        return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-    posix_spawn_file_actions_addclose(&actions, ends[0]);
-    const char* argv[] = {"/bin/sh", "-c", "for f in /proc/$$/fd/*; do readlink \"$f\"; done", nullptr};
-    pid_t child = 0;
-    posix_spawn(&child, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ends[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(n));
-    close(ends[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return text;
+    return CaptureTestChild({"/bin/sh", "-c", "for f in /proc/$$/fd/*; do readlink \"$f\"; done"}, 60000);
 }
 
 TEST(MSingleInstanceLock, PrivateUninheritedAndExclusive)
