@@ -72,7 +72,8 @@ MModule* MCreateModuleInstance(const MStringT<60>& id);
 void MDestroyModules();
 /// The process entry: creates the application module (ID ""), gives it its folder and
 /// arguments, runs Main, tears the process down and returns the exit code (-1 after an
-/// MException; its message is shown when start-up failed).
+/// MException; its message is shown when start-up failed). A pipe whose reader left makes
+/// writes fail, never ends the process.
 int MProcessMain(int argc, char** argv);
 /// The folder holding the running program's file, links resolved; "" when unknown.
 MStringT<60> MGetProgramFolder();

@@ -10,6 +10,7 @@
 #include "kernel/MShowMessageBox.h"
 
 #include <clocale>
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -68,6 +69,19 @@ MStringT<60> DecodeArgument(const char* argument)
     return text;
 }
 
+// A write to a pipe whose reader left ("vantreel /silent Zyxt | head -1") fails with EPIPE, which
+// the console passes by, instead of ending the process in the middle of its work. A handler that
+// does nothing rather than SIG_IGN: the programs it starts get the default back at exec.
+void IgnoreBrokenPipes()
+{
+    struct sigaction action
+    {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
 } // namespace
 
 MModule* MCreateModule(const MStringT<60>& id)
@@ -91,6 +105,7 @@ void MDestroyModules()
 
 int MProcessMain(int argc, char** argv)
 {
+    IgnoreBrokenPipes();
     MModule* module = MCreateModule(MStringT<60>());
     // The program's own file, links resolved by the system: no PATH search, no link chasing.
     const MStringT<60> folder = MGetProgramFolder();

@@ -552,6 +552,23 @@ TEST_F(VantreelProgram, AFirstSilentStartWithoutAServerEndsWith2AndTheConnection
     EXPECT_TRUE(Holds(uninstallLog, "No installation is recorded")) << uninstallLog;
 }
 
+// "vantreel /silent Zyxt | head -1": the reader leaving before the run's last line ends no run.
+// The run goes on unheard and ends with its own code; a write to the pipe killed it (SIGPIPE),
+// half-way through the installation.
+TEST_F(VantreelProgram, AReaderThatLeavesEarlyEndsNoRun)
+{
+    const std::string binary = mRoot + "/usr/local/lib/vst/Quorvane/Zyxt.vst/Contents/x86_64-linux/Zyxt.so";
+    for (const char* last : {"Zyxt", "/uninstall"}) {
+        SCOPED_TRACE(last);
+        int out = -1;
+        const pid_t child = StartWith({BuiltProgram(VANTREEL_PROGRAM), "/silent", last}, mEnvironment, &out);
+        ASSERT_GT(child, 0);
+        close(out); // gone before the first line
+        EXPECT_EQ(Finish(child, -1).code, 0);
+        EXPECT_EQ(fs::exists(binary), std::string(last) == "Zyxt");
+    }
+}
+
 TEST_F(VantreelProgram, SIGTERMClosesAWindowRun)
 {
     if (std::system("command -v Xvfb >/dev/null") != 0)
