@@ -5,12 +5,16 @@
 
 #include "../kernel/TestCommand.h"
 #include "TestSandbox.h"
+#include "tests/support/TestSpawn.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -138,6 +142,20 @@ TEST(MModule, RegistryLooksUpIgnoringCaseAndStartUpRunsTwiceInOneProcess)
         EXPECT_EQ(MProcessMain(2, argv), 3 + run);
         EXPECT_FALSE(MGlobalsInstance().IsInitialized());
     }
+
+    // Since then a pipe whose reader left makes a write fail (the process lives on), and a program
+    // started gets the default back: it is not told to ignore SIGPIPE.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    EXPECT_EQ(write(ends[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    close(ends[1]);
+    const std::string status =
+        CaptureTestChild({"/bin/sh", "-c", "grep '^SigIgn:' /proc/self/status"}, 60000);
+    ASSERT_EQ(status.rfind("SigIgn:", 0), 0u) << status;
+    const unsigned long long ignored = std::stoull(status.substr(7), nullptr, 16);
+    EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u) << status;
 }
 
 } // namespace
