@@ -399,6 +399,10 @@ private:
     /// no file of its entries or former entries there proves it ours (in OwnFolders a recorded
     /// name suffices). False for a record without digests, or none.
     [[nodiscard]] bool IsUsersFile(int folder, const std::string& name, const ProcessingParams& params) const;
+    /// Renames the user's file at name in the open folder (path names it) beside it, as
+    /// "<name> (the user's).<extension>" (EngineFiles::GetAsideName), and warns of it; raises the
+    /// rename error when it cannot.
+    void MoveAsideUsersFile(int folder, const std::string& name, const MStringT<60>& path);
     /// Keeps what the user put in the old bundle (at name in parent; path names it) in the new
     /// one being built (fresh): what neither the package's entry nor the previous record's
     /// entries or former entries list, at its place, linked or copied. False (the reason added

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -84,21 +85,30 @@ std::vector<const MXmlItem*> FindRecordedChildren(const std::vector<const MXmlIt
     return found;
 }
 
-/// The folder entries of the record at the walk's place (the chain, then entry): its own and
-/// those of the earlier versions it keeps, each of which placed what it lists (runs cut short
-/// in a row keep several of one name: every one of them).
-std::vector<const MXmlItem*> FindRecordedFolders(const MXmlItem& record, const std::vector<MXmlItem*>& chain,
-                                                 MXmlItem& entry,
-                                                 const MInstallProcessing::ProcessingParams& params)
+/// The folder entries of the record at the walk's folder (the chain): its own and those of the
+/// earlier versions it keeps, each of which placed what it lists (runs cut short in a row keep
+/// several of one name: every one of them). A flattening walk leaves the folders without a dot
+/// at the top off its chain: the record's are looked through there.
+std::vector<const MXmlItem*> FindRecordedPlace(const MXmlItem& record, const std::vector<MXmlItem*>& chain,
+                                               const MInstallProcessing::ProcessingParams& params)
 {
     std::vector<const MXmlItem*> level{&record};
     if (const MXmlItem* former = record.GetExistingSubItem(MInstallProcessing::kFormerEntries))
         level.push_back(former);
-    for (size_t i = 0; i <= chain.size() && !level.empty(); ++i)
-        level =
-            FindRecordedChildren(level, Native(GetMappedName(i < chain.size() ? *chain[i] : entry, params)),
-                                 params, false, i == 0 && params.FlattenedTarget);
+    for (size_t i = 0; i < chain.size() && !level.empty(); ++i)
+        level = FindRecordedChildren(level, Native(GetMappedName(*chain[i], params)), params, false,
+                                     i == 0 && params.FlattenedTarget);
     return level;
+}
+
+/// The folder entries of the record for the folder entry at the walk's folder.
+std::vector<const MXmlItem*> FindRecordedFolders(const MXmlItem& record, const std::vector<MXmlItem*>& chain,
+                                                 MXmlItem& entry,
+                                                 const MInstallProcessing::ProcessingParams& params)
+{
+    return FindRecordedChildren(FindRecordedPlace(record, chain, params),
+                                Native(GetMappedName(entry, params)), params, false,
+                                chain.empty() && params.FlattenedTarget);
 }
 
 /// True when a file entry below the folders has a digest (empty or not): a record written
@@ -545,13 +555,7 @@ bool MInstallProcessing::IsUsersFile(int folder, const std::string& name,
     struct stat info;
     if (PreviousRecord == nullptr || fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    std::vector<const MXmlItem*> level{PreviousRecord};
-    if (const MXmlItem* former = PreviousRecord->GetExistingSubItem(kFormerEntries))
-        level.push_back(former);
-    // A flattening walk leaves the folders without a dot at the top off its chain.
-    for (size_t i = 0; i < mEntryChain.size(); ++i)
-        level = FindRecordedChildren(level, Native(GetMappedName(*mEntryChain[i], params)), params, false,
-                                     i == 0 && params.FlattenedTarget);
+    const std::vector<const MXmlItem*> level = FindRecordedPlace(*PreviousRecord, mEntryChain, params);
     if (level.empty() || !HasDigests(level))
         return false;
     const std::vector<const MXmlItem*> files =
@@ -562,6 +566,15 @@ bool MInstallProcessing::IsUsersFile(int folder, const std::string& name,
         if (ProveByRecord(*file, folder, name, info) != RecordProof::NotOurs)
             return false;
     return true;
+}
+
+void MInstallProcessing::MoveAsideUsersFile(int folder, const std::string& name, const MStringT<60>& path)
+{
+    const std::string aside = GetAsideName(folder, name);
+    if (renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) != 0)
+        ThrowErrno("Could not rename file \"{0}\".", path);
+    Warn(FormatMovedAside(path, MPathFormat<0>::AppendPath(MPathFormat<0>::ExtractPath(path),
+                                                           NativePath::FromNative(aside.c_str()))));
 }
 
 bool MInstallProcessing::KeepUserFiles(int parent, const MStringT<60>& name, const MStringT<60>& path,

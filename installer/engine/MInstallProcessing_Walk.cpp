@@ -800,13 +800,8 @@ void MInstallProcessing::InstallFile(Folder& folder, MXmlItem& entry, const MStr
     // In a folder updated in place, the user's file at a name the new version places stays
     // beside it, as in a rebuilt bundle; preset files keep their own rules.
     if (existing && !HasExtension(name, "presets") && name.SearchT(MStringT<60>("presets.xml"), 0) < 0 &&
-        (name.IsEmpty() || name[0] != u'^') && IsUsersFile(folder.descriptor, Native(name), params)) {
-        const std::string aside = GetAsideName(folder.descriptor, Native(name));
-        if (renameat2(folder.descriptor, Native(name).c_str(), folder.descriptor, aside.c_str(),
-                      RENAME_NOREPLACE) != 0)
-            ThrowErrno("Could not rename file \"{0}\".", path);
-        Warn(FormatMovedAside(path, MPathFormat<0>::AppendPath(folder.path, MStringT<60>(aside.c_str()))));
-    }
+        (name.IsEmpty() || name[0] != u'^') && IsUsersFile(folder.descriptor, Native(name), params))
+        MoveAsideUsersFile(folder.descriptor, Native(name), path);
     if (WriteFile(folder, entry, name, path, time, existing) && (name.IsEmpty() || name[0] != u'^'))
         WriteToLog("    Fixing file permissions");
 }

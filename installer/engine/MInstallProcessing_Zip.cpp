@@ -428,16 +428,15 @@ void MInstallProcessing::MoveUsersFilesAside(int component, const MStringT<60>& 
         const int parent = MZipArchive::OpenFolders(component, parts, parts.size() - 1, false, componentPath);
         if (parent < 0)
             continue;
-        const std::string aside = GetAsideName(parent, parts.back());
-        const bool moved =
-            renameat2(parent, parts.back().c_str(), parent, aside.c_str(), RENAME_NOREPLACE) == 0;
+        try {
+            MoveAsideUsersFile(
+                parent, parts.back(),
+                MPathFormat<0>::AppendPath(componentPath, NativePath::FromNative(path.c_str())));
+        } catch (...) {
+            close(parent);
+            throw;
+        }
         close(parent);
-        const MStringT<60> full =
-            MPathFormat<0>::AppendPath(componentPath, NativePath::FromNative(path.c_str()));
-        if (!moved)
-            ThrowErrno("Could not rename file \"{0}\".", full);
-        Warn(FormatMovedAside(full, MPathFormat<0>::AppendPath(MPathFormat<0>::ExtractPath(full),
-                                                               NativePath::FromNative(aside.c_str()))));
     }
 }
 
