@@ -559,7 +559,10 @@ private:
 
 /// True when a file the container's entries list below the open folder is there and, as far as
 /// its entry can tell (ProveByRecord), ours: the folder still holds what an installation placed.
-bool HoldsPlacedFiles(int folder, MXmlItem& container, const MInstallProcessing::ProcessingParams& params)
+/// With flatten, the entries of folders without a dot lie in the folder itself, as a flattening
+/// walk placed them.
+bool HoldsPlacedFiles(int folder, MXmlItem& container, const MInstallProcessing::ProcessingParams& params,
+                      bool flatten)
 {
     bool holds = false;
     ForEachEntry(container, [&](MXmlItem& entry, bool isFile) {
@@ -573,10 +576,14 @@ bool HoldsPlacedFiles(int folder, MXmlItem& container, const MInstallProcessing:
         }
         if (name.empty() || !MRelativePath::IsSafe(NativePath::FromNative(name.c_str())))
             return;
+        if (!isFile && flatten && !ContainsDot(NativePath::FromNative(name.c_str()))) {
+            holds = HoldsPlacedFiles(folder, entry, params, true);
+            return;
+        }
         if (!isFile) {
             const int child = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0) {
-                holds = HoldsPlacedFiles(child, entry, params);
+                holds = HoldsPlacedFiles(child, entry, params, false);
                 close(child);
             }
             return;
@@ -863,7 +870,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         }
         mFormerFolder = MStringT<60>();
         const int folder = open(Native(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool holds = folder >= 0 && HoldsPlacedFiles(folder, *earlier, former);
+        const bool holds = folder >= 0 && HoldsPlacedFiles(folder, *earlier, former, former.FlattenedTarget);
         if (folder >= 0)
             close(folder);
         if (!holds && !uninstall)
