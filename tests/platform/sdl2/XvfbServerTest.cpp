@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -41,12 +41,20 @@ TEST(XvfbServer, ServersBesideEachOtherEachHaveADisplayThatGoesWithThem)
     EXPECT_EQ(ScreenSizeSeenOn(first.GetDisplay()), "1280 1024\n");
     EXPECT_EQ(ScreenSizeSeenOn(second.GetDisplay()), "1280 1024\n");
 
-    const std::string display = first.GetDisplay();
+    // Its socket file goes with it, nothing left for the next server on the number to trip
+    // over. Tests beside this one may start a server on the freed number at once: the file then
+    // there is that server's, another file.
+    const std::string socket = "/tmp/.X11-unix/X" + first.GetDisplay().substr(1);
+    struct stat before
+    {};
+    ASSERT_EQ(stat(socket.c_str(), &before), 0);
     first.Stop();
     EXPECT_FALSE(first.IsRunning());
-    EXPECT_EQ(ScreenSizeSeenOn(display), "");
-    // Nothing left for the next server on the number to trip over.
-    EXPECT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1)));
+    struct stat after
+    {};
+    EXPECT_TRUE(stat(socket.c_str(), &after) != 0 || after.st_ino != before.st_ino ||
+                after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
+                after.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
     EXPECT_EQ(ScreenSizeSeenOn(second.GetDisplay()), "1280 1024\n");
 }
 
