@@ -25,6 +25,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -369,4 +370,29 @@ MStringT<60> MFile::GetTemporaryFileName(char keepName, const MStringT<60>& text
             return candidate;
     }
     FileError::Throw("Could not create path \"{0}\".", folder);
+}
+
+MStringT<60> MResolveFolder(const MStringT<60>& path)
+{
+    const std::string native = NativePath::ToNative(path);
+    if (!native.starts_with("/"))
+        return path;
+    std::error_code error;
+    std::string text = std::filesystem::weakly_canonical(native, error).string();
+    if (error)
+        text = std::filesystem::path(native).lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return NativePath::FromNative(text.c_str());
+}
+
+bool MIsSameFolder(const MStringT<60>& one, const MStringT<60>& other)
+{
+    if (one.IsEmpty() || other.IsEmpty())
+        return false;
+    struct stat first, second;
+    if (stat(NativePath::ToNative(one).c_str(), &first) == 0 &&
+        stat(NativePath::ToNative(other).c_str(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return NativePath::ToNative(MResolveFolder(one)) == NativePath::ToNative(MResolveFolder(other));
 }

@@ -27,3 +27,12 @@ enum class MInstallFolderKind
 /// it (empty for the folder itself); false when none fits.
 [[nodiscard]] bool MFindInstallFolder(const MStringT<60>& target, const MStringList& folders,
                                       MStringT<60>& root, MStringT<60>& relative);
+
+/// The folder as the file system names it: links, ".", "..", doubled and trailing slashes
+/// resolved, the deepest part that exists by the file system and the rest as written, normalised.
+/// A relative path is returned as it is (nothing below a working folder is a folder of ours).
+[[nodiscard]] MStringT<60> MResolveFolder(const MStringT<60>& path);
+
+/// True when both name one folder however spelled: the same device and inode where both exist
+/// (links followed), else the same resolved path (MResolveFolder). Empty paths name no folder.
+[[nodiscard]] bool MIsSameFolder(const MStringT<60>& one, const MStringT<60>& other);

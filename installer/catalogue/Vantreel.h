@@ -214,6 +214,9 @@ public:
     /// destinations expanded and read as this system's folders (MTranslateSystemFolder).
     /// Throws the missing-attribute error.
     void UpdateSelectedComponentsAndPaths(MXmlItem* definition);
+    /// The user's VST3 folder as the file system names it (MResolveFolder), so a link to it or
+    /// another spelling is the same folder; empty when none is set, as written when relative.
+    [[nodiscard]] MStringT<60> GetVST3Folder() const;
     /// Installs the package item's downloaded file, keeping its definition as the state record
     /// "Uninstall/<name>.state", or uninstalls it from that record: every target enabled when it
     /// was installed, at the folder it was installed to, and every target enabled now. Updates

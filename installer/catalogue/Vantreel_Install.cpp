@@ -193,6 +193,23 @@ bool HoldsOwnFile(MXmlItem& entry, const std::string& bundle, bool own)
 /// The extensions of the four formats' bundles.
 constexpr const char* kBundleExtensions[] = {"vst", "vst3", "component", "aaxplugin"};
 
+/// The bundle ("<name>.vst", ".vst3", ".component", ".aaxplugin") the folder is or lies in,
+/// looked for in its path; empty when none. "~/.vst3" is a folder, not a bundle.
+MStringT<60> FindEnclosingBundle(const MStringT<60>& folder)
+{
+    std::filesystem::path above;
+    for (const std::filesystem::path& part : std::filesystem::path(folder.GetSTDString())) {
+        above /= part;
+        const std::string name = part.string();
+        const size_t dot = name.rfind('.');
+        if (dot != std::string::npos && dot > 0 &&
+            std::any_of(std::begin(kBundleExtensions), std::end(kBundleExtensions),
+                        [&](const char* kind) { return name.substr(dot + 1) == kind; }))
+            return NativePath::FromNative(above.string().c_str());
+    }
+    return MStringT<60>();
+}
+
 /// A plug-in folder: one of the company's own, where nothing but the maker's plug-ins stands,
 /// or one other makers' plug-ins share (the AU components folder, the user's VST3 folder).
 struct PluginFolder
@@ -219,8 +236,11 @@ std::vector<PluginFolder> GetPluginFolders(const MStringT<60>& vst3Custom, const
     std::vector<PluginFolder> folders;
     const auto add = [&folders](const MStringT<60>& folder, bool own) {
         const std::string path = NormalPath(folder.GetSTDString());
-        if (!path.empty() && std::none_of(folders.begin(), folders.end(),
-                                          [&path](const PluginFolder& known) { return known.path == path; }))
+        // One folder under two spellings (a record's through a link) is listed once.
+        if (!path.empty() && std::none_of(folders.begin(), folders.end(), [&path](const PluginFolder& known) {
+                return known.path == path || MIsSameFolder(NativePath::FromNative(known.path.c_str()),
+                                                           NativePath::FromNative(path.c_str()));
+            }))
             folders.push_back({path, own});
     };
     const MStringT<60> company(MCompany);
@@ -551,7 +571,7 @@ void Vantreel::UpdateSelectedComponentsAndPaths(MXmlItem* definition)
             SetInt8(copy, "enabled", 1);
             SetText(copy, "currentpath", expand(copy.GetExistingAttribute("destinationmac").GetString()));
             if (!VST3CustomPath.IsEmpty())
-                SetText(copy, "currentpath", VST3CustomPath);
+                SetText(copy, "currentpath", GetVST3Folder());
         } else if (Contains(copyName, "(AU)")) {
             if (!engine.AUEnabled) {
                 SetInt8(copy, "enabled", 0);
@@ -570,6 +590,11 @@ void Vantreel::UpdateSelectedComponentsAndPaths(MXmlItem* definition)
             SetText(copy, "currentpath", expand(copy.GetExistingAttribute("destinationmac").GetString()));
         }
     }
+}
+
+MStringT<60> Vantreel::GetVST3Folder() const
+{
+    return VST3CustomPath.IsEmpty() ? VST3CustomPath : MResolveFolder(VST3CustomPath);
 }
 
 void Vantreel::SetDownloadInfo(const MStringT<60>& text, char setProgress, double progress)
@@ -618,17 +643,33 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
                                      "choose the folder again on the settings page.")
                     .arg(VST3CustomPath),
                 kFinalFailure);
+        // Inside a bundle (ours or another maker's) the plug-ins would be bundles within a bundle,
+        // which no host loads, and ours would be kept there by every update.
+        if (item->IsContainsPlugins() && !VST3CustomPath.IsEmpty()) {
+            const MStringT<60> bundle = FindEnclosingBundle(GetVST3Folder());
+            if (!bundle.IsEmpty())
+                throw MException(
+                    "",
+                    MStringT<60>::Format("The VST3 folder \"{0}\" of the settings lies inside the "
+                                         "plugin bundle \"{1}\": set VST3CustomPath in "
+                                         "SettingsPackage.xml to a folder outside every bundle.")
+                        .arg(VST3CustomPath)
+                        .arg(bundle),
+                    kFinalFailure);
+        }
         // The user's own VST3 folder is the one place outside the folder table targets may be.
         InstallProcessing.UserFolders.Clear();
         if (!VST3CustomPath.IsEmpty())
-            InstallProcessing.UserFolders.Add(VST3CustomPath);
+            InstallProcessing.UserFolders.Add(GetVST3Folder());
+        // Another maker's bundle that ours takes the place of goes here, out of the hosts' way.
+        InstallProcessing.ReplacedFolder = MPathFormat<0>::AppendPath(SettingsPath, "Replaced");
         InstallProcessing.OwnFolders.Clear();
         InstallProcessing.HeldBundles.Clear();
         InstallProcessing.PreviousRecord = nullptr;
         InstallProcessing.PreviousLibrary = nullptr;
         InstallProcessing.SavePending = nullptr;
         if (item->IsContainsPlugins()) {
-            for (const PluginFolder& folder : GetPluginFolders(VST3CustomPath))
+            for (const PluginFolder& folder : GetPluginFolders(GetVST3Folder()))
                 if (folder.own)
                     InstallProcessing.OwnFolders.Add(NativePath::FromNative(folder.path.c_str()));
             if (!uninstall) {
@@ -768,7 +809,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
                     if (GetFlag(*target, "enabled") != 0)
                         targets.Add(target->GetAttribute("currentpath", MStringT<60>()));
             }
-            RemoveUnrecordedBundles(FindBundlesIn(GetPluginFolders(VST3CustomPath, targets), recorded),
+            RemoveUnrecordedBundles(FindBundlesIn(GetPluginFolders(GetVST3Folder(), targets), recorded),
                                     InstallProcessing.EnabledItems, kept, failed);
             RemoveEmptyBundles(*definition);
             MLockerT<1> locker(mSilentErrorLock);
@@ -850,7 +891,7 @@ MStringList Vantreel::GetPluginsWithBundles()
     MStringList targets;
     const RecordedBundles held = ReadRecordedBundles(PackageItems, UninstallStatePath, targets, &recorded);
     MStringList found;
-    for (const FoundBundle& bundle : FindBundlesIn(GetPluginFolders(VST3CustomPath, targets), held))
+    for (const FoundBundle& bundle : FindBundlesIn(GetPluginFolders(GetVST3Folder(), targets), held))
         if (!IsNamedExactly(found, bundle.stem))
             found.Add(bundle.stem);
     MStringList plugins;
@@ -875,7 +916,7 @@ MStringList Vantreel::GetPluginsWithBundles()
 MStringList Vantreel::GetBundlesInPluginFolders() const
 {
     MStringList names;
-    for (const FoundBundle& bundle : FindBundlesIn(GetPluginFolders(VST3CustomPath), RecordedBundles()))
+    for (const FoundBundle& bundle : FindBundlesIn(GetPluginFolders(GetVST3Folder()), RecordedBundles()))
         if (!IsNamedExactly(names, bundle.stem))
             names.Add(bundle.stem);
     return names;

@@ -174,7 +174,7 @@ void Vantreel::RetryFormerFileRemoval()
             engine.SilentInstall = SilentInstall;
             engine.QuietConsole = DAZurevUdevev;
             if (!VST3CustomPath.IsEmpty())
-                engine.UserFolders.Add(VST3CustomPath);
+                engine.UserFolders.Add(GetVST3Folder());
             engine.PrivateFolders = InstallProcessing.PrivateFolders;
             if (engine.RetryFormerFileRemoval(definition))
                 definition.SaveXML(record, 0);

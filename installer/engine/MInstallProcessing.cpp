@@ -21,10 +21,10 @@
 #include "xml/MXmlItemIterators.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -248,8 +248,9 @@ bool RecordSameFile(const MXmlItem& one, const MXmlItem& other)
 
 /// Gives every file entry below container the digest of what an installation placed there: the
 /// digest of an entry of the previous record's at the same place (its own or an earlier
-/// version's) that records the same file, else none yet (empty; the installation sets it when
-/// it writes the file). A digest the package brings counts for nothing.
+/// version's) that records the same file; no digest when that entry was recorded before
+/// digests; else none yet (empty; the installation sets it when it writes the file). A digest
+/// the package brings counts for nothing.
 void CarryDigests(MXmlItem& container, const std::vector<const MXmlItem*>& previous)
 {
     ForEachEntry(container, [&](MXmlItem& entry, bool isFile) {
@@ -273,14 +274,27 @@ void CarryDigests(MXmlItem& container, const std::vector<const MXmlItem*>& previ
             return;
         }
         MStringT<60> digest;
+        bool older = false;
         for (const MXmlItem* match : matches) {
+            if (!RecordSameFile(entry, *match))
+                continue;
+            if (!match->HasAttribute(MInstallProcessing::kDigest)) {
+                older = true;
+                continue;
+            }
             const MStringT<60> known = match->GetAttribute(MInstallProcessing::kDigest, MStringT<60>());
-            if (!known.IsEmpty() && RecordSameFile(entry, *match)) {
+            if (!known.IsEmpty()) {
                 digest = known;
                 break;
             }
         }
-        SetText(entry, MInstallProcessing::kDigest, digest);
+        // The same file recorded before digests keeps the older proofs until a run writes its
+        // digest: an empty one would say it placed nothing, and a run that skips the entry (a
+        // plug-in not chosen) would leave the file unproven.
+        if (digest.IsEmpty() && older)
+            entry.DeleteAttribute(MStringAndHashT<24>(MStringT<60>(MInstallProcessing::kDigest)));
+        else
+            SetText(entry, MInstallProcessing::kDigest, digest);
     });
 }
 
@@ -421,16 +435,23 @@ void CarryFormerFolders(MXmlItem& definition, const MXmlItem* previous)
     definition.DeleteSubItems(MInstallProcessing::kFormerFolder);
     if (previous == nullptr)
         return;
-    std::set<std::string> now;
+    // Folders are told apart as the file system tells them: a link to the target, or the
+    // target spelled with "//" or a trailing "/", is the target, whose files are ours now.
+    std::vector<MStringT<60>> now;
     for (MXmlItem* target : EnabledTargets(definition))
-        now.insert(NormalisedPath(target->GetAttribute("currentpath", MStringT<60>())));
-    std::set<std::string> kept;
+        now.push_back(target->GetAttribute("currentpath", MStringT<60>()));
+    std::vector<MStringT<60>> kept;
+    const auto isAmong = [](const std::vector<MStringT<60>>& folders, const MStringT<60>& path) {
+        return std::any_of(folders.begin(), folders.end(),
+                           [&path](const MStringT<60>& folder) { return MIsSameFolder(folder, path); });
+    };
     const auto keep = [&](const MXmlItem& folder) {
-        const std::string path = NormalisedPath(folder.GetAttribute("path", MStringT<60>()));
-        if (path.empty() || now.count(path) > 0 || !kept.insert(path).second)
+        const MStringT<60> path = folder.GetAttribute("path", MStringT<60>());
+        if (path.IsEmpty() || isAmong(now, path) || isAmong(kept, path))
             return;
+        kept.push_back(path);
         definition.AddSubItem(MInstallProcessing::kFormerFolder) = folder;
-        WriteToLog(MStringT<60>("  Kept in the record: the earlier folder ") << MStringT<60>(path.c_str()));
+        WriteToLog(MStringT<60>("  Kept in the record: the earlier folder ") << path);
     };
     MXmlItem::IteratorName folders;
     for (folders.Reset(const_cast<MXmlItem&>(*previous), MInstallProcessing::kFormerFolder); ++folders;)
@@ -839,10 +860,38 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
     }
     // The folders the plug-ins were placed in before the user chose others: the files of ours
     // there go, then the folders made for them; one that still holds some stays recorded.
+    // An uninstallation that cannot reach one ends with its reason: the files there stay ours.
+    MStringList unreached;
     for (std::unique_ptr<MXmlItem>& earlier : formerFolders.GetFolders()) {
         if (!uninstall && (FailedFiles > 0 || UnkeptBundles.GetCount() > 0))
             break; // the new files are not all in place: the old ones stay until they are
         const MStringT<60> path = earlier->GetAttribute("path", MStringT<60>());
+        if (std::any_of(targets.begin(), targets.end(), [&path](MXmlItem* target) {
+                return MIsSameFolder(target->GetAttribute("currentpath", MStringT<60>()), path);
+            })) {
+            // Another spelling of a target of this run: what is there is what the run placed.
+            WriteToLog(MStringT<60>("The earlier folder is a target now: ") << path);
+            if (!uninstall)
+                earlier.reset();
+            continue;
+        }
+        // A folder that is away (a disk unplugged, unmounted) or closed to us is not empty of
+        // our files: it stays recorded until a run reaches it.
+        if (const int probe = open(Native(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); probe >= 0) {
+            close(probe);
+        } else {
+            const MStringT<60> why = MStringT<60>::Format("the earlier folder \"{0}\" cannot be opened ({1})")
+                                         .arg(path)
+                                         .arg(MStringT<60>(std::strerror(errno)));
+            WriteToLog(MStringT<60>("    ") << why);
+            if (uninstall)
+                unreached.Add(why);
+            else
+                Warn(MStringT<60>::Format("Warning: The files of ours in {0} stay recorded; a later run "
+                                          "removes them once the folder is back.")
+                         .arg(why));
+            continue;
+        }
         ProcessingParams former = params; // the run's own item detection
         former.Uninstall = true;
         former.ExtensionSources.Clear();
@@ -864,13 +913,20 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
                 RemoveTargetFolders(path);
         } catch (const MException& error) {
             // What the run placed stays placed; the earlier folder stays recorded for the next.
-            Warn(MStringT<60>::Format("Warning: The files of ours in the earlier folder \"{0}\" stay: {1}")
-                     .arg(path)
-                     .arg(error.message));
+            if (uninstall)
+                unreached.Add(
+                    MStringT<60>::Format("the files of ours in the earlier folder \"{0}\" stay: {1}")
+                        .arg(path)
+                        .arg(error.message));
+            else
+                Warn(
+                    MStringT<60>::Format("Warning: The files of ours in the earlier folder \"{0}\" stay: {1}")
+                        .arg(path)
+                        .arg(error.message));
         }
         mFormerFolder = MStringT<60>();
         const int folder = open(Native(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool holds = folder >= 0 && HoldsPlacedFiles(folder, *earlier, former, former.FlattenedTarget);
+        const bool holds = folder < 0 || HoldsPlacedFiles(folder, *earlier, former, former.FlattenedTarget);
         if (folder >= 0)
             close(folder);
         if (!holds && !uninstall)
@@ -893,6 +949,14 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
 
     if (FailedFiles > 0)
         throw MException("", MStringT<60>::Format("{0} file(s) could not be written.").arg(FailedFiles), 0);
+    if (unreached.GetCount() > 0)
+        throw MException(
+            "",
+            MStringT<60>::Format("Not every file of ours could be removed: {0}. Connect the folder "
+                                 "again (or make it again, empty, if it is gone for good) and run "
+                                 "the uninstallation again.")
+                .arg(unreached.GetString("; ")),
+            0);
     // Trying again meets the same files.
     if (UnkeptBundles.GetCount() > 0)
         throw MException("", UnkeptBundles.GetString(" "), kFolderInTheWay);

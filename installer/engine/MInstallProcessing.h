@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 class MControl;
@@ -246,6 +247,10 @@ public:
     /// Bundles the last installation replaced in folders other makers share that no record held
     /// and whose files were not the package's: another maker's, each warned of by its path.
     MStringList ReplacedBundles;
+    /// Where another maker's bundle that ours takes the place of is moved whole, into a folder
+    /// named for the day ("2026-12-28"): out of every folder hosts scan, never deleted. Empty:
+    /// nowhere, so such a bundle stays as it was and the run fails (UnkeptBundles).
+    MStringT<60> ReplacedFolder;
     /// The warnings the last run gave, each a line beginning "Warning: " (another maker's
     /// bundle replaced, a binary kept whose size is not the package's), also written to the log
     /// and, unless QuietConsole, to standard error: the run goes on and its result stays.
@@ -387,26 +392,48 @@ private:
     void Warn(const MStringT<60>& line);
     /// True when the walk stands in a bundle's program folder (x86_64-linux, MacOS).
     [[nodiscard]] bool IsInProgramFolder() const;
-    /// True when the bundle at name in parent (path names it) is another maker's: a binary the
-    /// package's entry or the previous record lists stands in its program folders and none of
-    /// them is the package's (by the package's or the record's size and time, the package's
-    /// bytes, or the bytes of the copy in OwnFolders); without such a binary, when no record
-    /// held it (HeldBundles) and no file of the package's is in it.
+    /// True when the bundle at name in parent (path names it) is another maker's plug-in: it
+    /// holds a plug-in binary (HoldsPluginBinary) and no file in it is ours. With a record written
+    /// with digests that record alone tells; before digests, a binary the package's entry or the
+    /// previous record lists and none of them the package's (by the package's or the record's size
+    /// and time, the package's bytes, or the bytes of the copy in OwnFolders), else no record held
+    /// it (HeldBundles) and no file of the package's is in it. A bundle without a binary holds
+    /// the user's files: ours goes into it beside them.
     [[nodiscard]] bool IsAnotherMakersBundle(int parent, const MStringT<60>& name, const MStringT<60>& path,
                                              MXmlItem& entry, const ProcessingParams& params);
     /// True when the file at name in the open folder, which the entry's file is to take the
-    /// place of, is the user's: the previous record, written with digests, lists the folder and
-    /// no file of its entries or former entries there proves it ours (in OwnFolders a recorded
-    /// name suffices). False for a record without digests, or none.
-    [[nodiscard]] bool IsUsersFile(int folder, const std::string& name, const ProcessingParams& params) const;
+    /// place of, is the user's: no entry of the previous record (its own or its former entries)
+    /// at that place proves it ours (IsProvenOurs); with no record nothing does. Never in
+    /// OwnFolders, where a file of the package's name is the package's.
+    [[nodiscard]] bool IsUsersFile(int folder, const std::string& name, const ProcessingParams& params);
+    /// True when the record's file entry proves the file at name in the open folder (info its
+    /// status, a link not followed; path names it) ours: by its digest, or its size and time; an
+    /// entry recorded before digests also by the bytes of the copy in OwnFolders or of the
+    /// package that placed it (PreviousLibrary), with mEntryChain at the file's folder.
+    [[nodiscard]] bool IsProvenOurs(const MXmlItem& entry, int folder, const std::string& name,
+                                    const struct stat& info, const MStringT<60>& path);
+    /// Moves the bundle at name in the open folder parent (path names it) whole into the day's
+    /// folder below ReplacedFolder, under its own name (numbered when taken); another file
+    /// system's is copied there, then removed. Returns where it went; raises when it could not,
+    /// the bundle then where it was.
+    MStringT<60> MoveBundleAside(int parent, const MStringT<60>& name, const MStringT<60>& path);
+    /// Keeps below fresh what of from (the old bundle's folder at path, on device) the user put
+    /// there: every name no file proven ours takes (IsProvenOurs; in OwnFolders any name the
+    /// records list, or with no record of the bundle, recorded false, any the package lists), at
+    /// its place, linked or copied, or beside the new file of that name (GetAsideName; the pair
+    /// added to moved). now and before are the package's and the previous records' entries of
+    /// the folder; the walk's chain goes down with it. What cannot be kept is added to lost.
+    void LinkUserFiles(int from, int to, MXmlItem* now, const std::vector<const MXmlItem*>& before,
+                       bool recorded, const ProcessingParams& params, const MStringT<60>& path, dev_t device,
+                       MStringList& lost, std::vector<std::pair<MStringT<60>, MStringT<60>>>& moved);
     /// Renames the user's file at name in the open folder (path names it) beside it, as
     /// "<name> (the user's).<extension>" (EngineFiles::GetAsideName), and warns of it; raises the
     /// rename error when it cannot.
     void MoveAsideUsersFile(int folder, const std::string& name, const MStringT<60>& path);
     /// Keeps what the user put in the old bundle (at name in parent; path names it) in the new
-    /// one being built (fresh): what neither the package's entry nor the previous record's
-    /// entries or former entries list, at its place, linked or copied. False (the reason added
-    /// to UnkeptBundles) when something of it could not be kept: the old bundle must stay.
+    /// one being built (fresh): every file no record proves ours (LinkUserFiles). False (the
+    /// reason added to UnkeptBundles) when something of it could not be kept: the old bundle
+    /// must stay.
     [[nodiscard]] bool KeepUserFiles(int parent, const MStringT<60>& name, const MStringT<60>& path,
                                      int fresh, MXmlItem& entry, const ProcessingParams& params);
     /// Whether the bundle at name already holds exactly the entries below entry.

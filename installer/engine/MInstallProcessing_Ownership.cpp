@@ -8,6 +8,7 @@
 #include "io/MPathFormat.h"
 #include "io/MTargetFolder.h"
 #include "io/detail/NativePath.h"
+#include "kernel/MException.h"
 #include "xml/MLargeResourceLibrary.h"
 #include "xml/MLargeResourceLibraryLoader.h"
 #include "xml/MXmlItemIterators.h"
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -213,17 +215,79 @@ bool CopyUserFile(int from, int to, const std::string& name, const std::string& 
     return copied;
 }
 
-/// Keeps in the folder to what the user put in the folder from (on the file system device):
-/// every name that neither the package's entry nor any of the previous records' folders lists,
-/// at its place below, linked or, where the file system refuses a link, copied. What cannot be
-/// kept (another file system mounted below, a file that can be neither linked nor copied) is
-/// added to lost, named with why. In a bundle the previous records list (recorded), a file at a
-/// name only the new version lists is the user's as well: it is kept beside the new file
-/// (GetAsideName), the two paths added to moved.
-void LinkUserFiles(int from, int to, const MXmlItem* entry, const std::vector<const MXmlItem*>& previous,
-                   bool recorded, const MInstallProcessing::ProcessingParams& params,
-                   const MStringT<60>& path, dev_t device, MStringList& lost,
-                   std::vector<std::pair<MStringT<60>, MStringT<60>>>& moved)
+/// True when the name in an architecture folder of a bundle ("MacOS", "x86_64-linux",
+/// "aarch64-linux", "x86_64-win") is a plug-in binary: a program's name there, or its bytes.
+bool IsBinaryName(int folder, const std::string& name, bool macOS)
+{
+    if (macOS)
+        return true;
+    for (const char* extension : {".so", ".dll", ".vst3"})
+        if (name.size() > std::strlen(extension) && name.ends_with(extension))
+            return true;
+    const int file = OpenRegular(folder, name);
+    if (file < 0)
+        return false;
+    unsigned char head[4] = {};
+    const bool read = ::read(file, head, sizeof head) == static_cast<ssize_t>(sizeof head);
+    close(file);
+    return read && ModeForContent(head, sizeof head) == 0755 && head[0] != '#';
+}
+
+/// True when the open bundle holds a plug-in binary of any system: a file in one of its
+/// architecture folders below "Contents" that IsBinaryName takes for one (links not followed).
+bool HoldsPluginBinary(int bundle)
+{
+    const int contents = openat(bundle, "Contents", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (contents < 0)
+        return false;
+    std::vector<std::string> kinds;
+    bool found = false;
+    if (ListNames(contents, kinds)) {
+        for (const std::string& kind : kinds) {
+            const bool macOS = kind == "MacOS";
+            if (found || (!macOS && !kind.ends_with("-linux") && !kind.ends_with("-win")))
+                continue;
+            const int programs =
+                openat(contents, kind.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            std::vector<std::string> names;
+            if (programs >= 0 && ListNames(programs, names))
+                for (const std::string& name : names) {
+                    struct stat info;
+                    found = found || (fstatat(programs, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                      (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) &&
+                                      IsBinaryName(programs, name, macOS));
+                }
+            if (programs >= 0)
+                close(programs);
+        }
+    }
+    close(contents);
+    return found;
+}
+
+/// Copies the folder at from to the new folder to (links copied as links, nothing followed);
+/// false with to gone when something could not be copied.
+bool CopyFolder(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    std::filesystem::copy(
+        from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+        error);
+    if (!error)
+        return true;
+    std::error_code ignored;
+    std::filesystem::remove_all(to, ignored);
+    errno = error.value();
+    return false;
+}
+
+} // namespace
+
+void MInstallProcessing::LinkUserFiles(int from, int to, MXmlItem* now,
+                                       const std::vector<const MXmlItem*>& before, bool recorded,
+                                       const ProcessingParams& params, const MStringT<60>& path, dev_t device,
+                                       MStringList& lost,
+                                       std::vector<std::pair<MStringT<60>, MStringT<60>>>& moved)
 {
     std::vector<std::string> names;
     if (!ListNames(from, names)) {
@@ -233,18 +297,18 @@ void LinkUserFiles(int from, int to, const MXmlItem* entry, const std::vector<co
     for (const std::string& name : names) {
         if (name.starts_with(MTargetFolder::kTemporaryPrefix))
             continue; // a run's own staging
-        const MXmlItem* now = entry != nullptr ? FindChildEntry(*entry, name, params) : nullptr;
-        std::vector<const MXmlItem*> before;
-        bool listedFolder = now == nullptr || now->HasName("dir");
-        for (const MXmlItem* folder : previous)
+        MXmlItem* newer = now != nullptr ? FindChildEntry(*now, name, params) : nullptr;
+        std::vector<const MXmlItem*> earlier;
+        bool listedFolder = newer == nullptr || newer->HasName("dir");
+        for (const MXmlItem* folder : before)
             if (const MXmlItem* child = FindChildEntry(*folder, name, params)) {
-                before.push_back(child);
+                earlier.push_back(child);
                 listedFolder = listedFolder && child->HasName("dir");
             }
         struct stat info;
         if (fstatat(from, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        const bool listed = now != nullptr || !before.empty();
+        const bool listed = newer != nullptr || !earlier.empty();
         const MStringT<60> full = MPathFormat<0>::AppendPath(path, NativePath::FromNative(name.c_str()));
         if (S_ISDIR(info.st_mode) && (!listed || listedFolder)) {
             if (info.st_dev != device) {
@@ -263,42 +327,58 @@ void LinkUserFiles(int from, int to, const MXmlItem* entry, const std::vector<co
             }
             const int source = openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             const int target = openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (source >= 0 && target >= 0)
-                LinkUserFiles(source, target, now, before, recorded, params, full, device, lost, moved);
-            else
+            if (source >= 0 && target >= 0) {
+                // The files below are proven by their entries at this place.
+                MXmlItem* step = newer != nullptr  ? newer
+                                 : earlier.empty() ? nullptr
+                                                   : const_cast<MXmlItem*>(earlier.front());
+                if (step != nullptr)
+                    mEntryChain.push_back(step);
+                LinkUserFiles(source, target, newer, earlier, recorded, params, full, device, lost, moved);
+                if (step != nullptr)
+                    mEntryChain.pop_back();
+            } else {
                 lost.Add(
                     MStringT<60>::Format("\"{0}\" ({1})").arg(full).arg(MStringT<60>(std::strerror(errno))));
+            }
             if (source >= 0)
                 close(source);
             if (target >= 0)
                 close(target);
             if (listed)
                 unlinkat(to, name.c_str(), AT_REMOVEDIR); // a folder of the package's stays only with files
-        } else if (!listed || (recorded && now != nullptr && now->HasName("file") && before.empty())) {
-            // No record placed a file here: the user's, beside the new one when that takes its name.
-            const std::string keptName = listed ? GetAsideName(to, name) : name;
-            WriteToLog(MStringT<60>("    Keeping the user's file ") << full);
-            if (linkat(from, name.c_str(), to, keptName.c_str(), 0) != 0) {
-                // vfat and exFAT refuse links (EPERM), a file system mounted below gives EXDEV, a
-                // file with many names EMLINK: a copy keeps it as well.
-                WriteToLog(MStringT<60>::Format("    Could not link {0} ({1}): copying it")
-                               .arg(full)
-                               .arg(MStringT<60>(std::strerror(errno))));
-                if (!CopyUserFile(from, to, name, keptName, info)) {
-                    lost.Add(MStringT<60>::Format("\"{0}\" ({1})")
-                                 .arg(full)
-                                 .arg(MStringT<60>(std::strerror(errno))));
-                    continue;
-                }
-            }
-            if (listed)
-                moved.emplace_back(
-                    full, MPathFormat<0>::AppendPath(path, NativePath::FromNative(keptName.c_str())));
+            continue;
         }
+        // Ours only where a record proves it (in the company's folders by the name a record or
+        // the package lists); the new version's own file unchanged is ours as well. Anything
+        // else is the user's (their edit of ours too), kept, and beside the new file when that
+        // takes its name.
+        bool ours = params.OwnFolder
+                        ? !earlier.empty() || (!recorded && listed)
+                        : newer != nullptr && newer->HasName("file") && MatchesEntry(*newer, info);
+        for (size_t i = 0; !ours && i < earlier.size(); ++i)
+            ours = earlier[i]->HasName("file") && IsProvenOurs(*earlier[i], from, name, info, full);
+        if (ours)
+            continue;
+        const std::string keptName = newer != nullptr ? GetAsideName(to, name) : name;
+        WriteToLog(MStringT<60>("    Keeping the user's file ") << full);
+        if (linkat(from, name.c_str(), to, keptName.c_str(), 0) != 0) {
+            // vfat and exFAT refuse links (EPERM), a file system mounted below gives EXDEV, a
+            // file with many names EMLINK: a copy keeps it as well.
+            WriteToLog(MStringT<60>::Format("    Could not link {0} ({1}): copying it")
+                           .arg(full)
+                           .arg(MStringT<60>(std::strerror(errno))));
+            if (!CopyUserFile(from, to, name, keptName, info)) {
+                lost.Add(
+                    MStringT<60>::Format("\"{0}\" ({1})").arg(full).arg(MStringT<60>(std::strerror(errno))));
+                continue;
+            }
+        }
+        if (keptName != name)
+            moved.emplace_back(full,
+                               MPathFormat<0>::AppendPath(path, NativePath::FromNative(keptName.c_str())));
     }
 }
-
-} // namespace
 
 bool MInstallProcessing::IsPlacedFile(const MXmlItem& entry, const MStringT<60>& path)
 {
@@ -444,8 +524,8 @@ bool MInstallProcessing::IsAnotherMakersBundle(int parent, const MStringT<60>& n
                                   : std::vector<const MXmlItem*>();
     if (HasDigests(recorded)) {
         // The record alone tells: a bundle holding a file it proves ours is ours (what else is
-        // in it is the user's); one holding files and none of them proven is another maker's,
-        // whatever its files are named.
+        // in it is the user's); one holding a plug-in binary and no file proven is another
+        // maker's, whatever its files are named; one without a binary holds the user's files.
         const int bundle =
             openat(parent, Native(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat info;
@@ -453,11 +533,12 @@ bool MInstallProcessing::IsAnotherMakersBundle(int parent, const MStringT<60>& n
         bool unproven = false;
         if (bundle >= 0 && fstat(bundle, &info) == 0)
             ProveFilesBelow(bundle, recorded, params, info.st_dev, proven, unproven);
+        const bool binary = !proven && bundle >= 0 && HoldsPluginBinary(bundle);
         if (bundle >= 0)
             close(bundle);
-        if (!proven && unproven)
+        if (binary)
             WriteToLog(MStringT<60>("    No file in it is one the record shows placed: ") << path);
-        return !proven && unproven;
+        return binary;
     }
     // Recorded before digests (or not at all): the bundle's binaries, the files the package's
     // entry and the previous record's entries list in its program folders, each checked as an
@@ -520,8 +601,15 @@ bool MInstallProcessing::IsAnotherMakersBundle(int parent, const MStringT<60>& n
         WriteToLog(MStringT<60>("    No binary in it is the package's: ") << path);
         return true;
     }
-    // Without a binary the bundle's other files tell.
-    return !IsHeldBundle(path) && !HoldsPackageFile(parent, name, entry, params);
+    // Without a binary at the names ours has, its other files tell; without any binary it holds
+    // the user's files, which stay beside ours.
+    if (IsHeldBundle(path) || HoldsPackageFile(parent, name, entry, params))
+        return false;
+    const int bundle = openat(parent, Native(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool binary = bundle >= 0 && HoldsPluginBinary(bundle);
+    if (bundle >= 0)
+        close(bundle);
+    return binary;
 }
 
 bool MInstallProcessing::HoldsEntryBytes(int file, long long size, MXmlItem& entry,
@@ -549,23 +637,96 @@ bool MInstallProcessing::HoldsEntryBytes(int file, long long size, MXmlItem& ent
     }
 }
 
-bool MInstallProcessing::IsUsersFile(int folder, const std::string& name,
-                                     const ProcessingParams& params) const
+bool MInstallProcessing::IsUsersFile(int folder, const std::string& name, const ProcessingParams& params)
 {
     struct stat info;
-    if (PreviousRecord == nullptr || fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
+    if (PreviousRecord == nullptr)
+        return !params.OwnFolder; // no record proves anything ours
     const std::vector<const MXmlItem*> level = FindRecordedPlace(*PreviousRecord, mEntryChain, params);
-    if (level.empty() || !HasDigests(level))
-        return false;
     const std::vector<const MXmlItem*> files =
         FindRecordedChildren(level, name, params, true, mEntryChain.empty() && params.FlattenedTarget);
-    if (!files.empty() && params.OwnFolder)
-        return false;
+    // In the company's folders a name the record lists is ours; one it does not, in a folder
+    // it does, is the user's.
+    if (params.OwnFolder)
+        return files.empty() && !level.empty() && HasDigests(level);
+    const MStringT<60> path = NativePath::FromNative(name.c_str());
     for (const MXmlItem* file : files)
-        if (ProveByRecord(*file, folder, name, info) != RecordProof::NotOurs)
+        if (IsProvenOurs(*file, folder, name, info, path))
             return false;
     return true;
+}
+
+bool MInstallProcessing::IsProvenOurs(const MXmlItem& entry, int folder, const std::string& name,
+                                      const struct stat& info, const MStringT<60>& path)
+{
+    switch (ProveByRecord(entry, folder, name, info)) {
+    case RecordProof::Ours:
+        return true;
+    case RecordProof::NotOurs:
+        return false;
+    case RecordProof::NoDigest:
+        break;
+    }
+    // Recorded before digests: the size and time it recorded, else the same bytes as our copy
+    // in the company's folders or as the package that placed it.
+    return MatchesEntry(entry, info) ||
+           (S_ISREG(info.st_mode) &&
+            (HasOwnCopy(entry, path) ||
+             HasPackageBytes(folder, entry, NativePath::FromNative(name.c_str()), path, PreviousLibrary)));
+}
+
+MStringT<60> MInstallProcessing::MoveBundleAside(int parent, const MStringT<60>& name,
+                                                 const MStringT<60>& path)
+{
+    if (ReplacedFolder.IsEmpty())
+        throw MException("", "there is no folder to move it to", 0);
+    const time_t now = time(nullptr);
+    struct tm local;
+    char day[16] = {};
+    if (localtime_r(&now, &local) == nullptr || strftime(day, sizeof day, "%Y-%m-%d", &local) == 0)
+        throw MException("", "the date cannot be read", 0);
+    const MStringT<60> folder = MPathFormat<0>::AppendPath(ReplacedFolder, MStringT<60>(day));
+    std::error_code error;
+    std::filesystem::create_directories(Native(folder), error);
+    if (error)
+        throw MException("",
+                         MStringT<60>::Format("\"{0}\" cannot be made ({1})")
+                             .arg(folder)
+                             .arg(MStringT<60>(error.message().c_str())),
+                         0);
+    const std::string native = Native(name);
+    const size_t dot = native.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? native : native.substr(0, dot);
+    const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : native.substr(dot);
+    for (int number = 1; number < 1000; ++number) {
+        const std::string target =
+            Native(folder) + "/" +
+            (number == 1 ? native : stem + " (" + std::to_string(number) + ")" + extension);
+        if (renameat2(parent, native.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            return NativePath::FromNative(target.c_str());
+        if (errno == EEXIST)
+            continue;
+        if (errno != EXDEV)
+            break;
+        // Another file system: a whole copy first, then the bundle goes from its place.
+        struct stat info;
+        if (lstat(target.c_str(), &info) == 0)
+            continue;
+        const std::string copy = Native(folder) + "/" + MTargetFolder::GetTemporaryName();
+        if (!CopyFolder(Native(path), copy))
+            break;
+        if (renameat2(AT_FDCWD, copy.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+            const int failed = errno;
+            std::filesystem::remove_all(copy, error);
+            errno = failed;
+            break;
+        }
+        MTargetFolder::DeleteChild(parent, name, path);
+        return NativePath::FromNative(target.c_str());
+    }
+    throw MException("", MStringT<60>(std::strerror(errno)), 0);
 }
 
 void MInstallProcessing::MoveAsideUsersFile(int folder, const std::string& name, const MStringT<60>& path)
@@ -590,6 +751,7 @@ bool MInstallProcessing::KeepUserFiles(int parent, const MStringT<60>& name, con
     if (old < 0 || fstat(old, &info) != 0) {
         lost.Add(MStringT<60>::Format("\"{0}\" ({1})").arg(path).arg(MStringT<60>(std::strerror(errno))));
     } else {
+        const ChainStep step(mEntryChain, entry);
         LinkUserFiles(old, fresh, &entry, previous, !previous.empty(), params, path, info.st_dev, lost,
                       moved);
     }

@@ -632,18 +632,42 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
                 return;
             }
         }
-        struct stat info;
-        if (!folder.fresh && folder.created != nullptr && !Stat(folder.descriptor, name, info))
-            folder.created->Add(path);
-        Publish(folder, std::move(temporary), name, path, true);
         if (foreign) {
+            // Another maker's plug-in is never deleted: it goes whole out of the folders hosts
+            // scan, and the line says where. Where it cannot go, it stays and ours does not come.
+            MStringT<60> where;
+            try {
+                where = MoveBundleAside(folder.descriptor, name, path);
+            } catch (const MException& error) {
+                const MStringT<60> why =
+                    MStringT<60>::Format(
+                        "\"{0}\" stays as it was, not replaced: it holds another maker's "
+                        "plugin (no file in it is one an installation of ours placed), which "
+                        "could not be moved aside: {1}. Move it out of the folder and run the "
+                        "installation again.")
+                        .arg(path)
+                        .arg(error.message);
+                WriteToLog(MStringT<60>("ERROR: ") << why);
+                UnkeptBundles.Add(why);
+                try {
+                    MTargetFolder::DeleteChild(folder.descriptor, MStringT<60>(temporary.c_str()), path);
+                } catch (const MException&) {
+                    // swept by the next run
+                }
+                return;
+            }
             ReplacedBundles.Add(path);
             Warn(MStringT<60>::Format(
                      "Warning: Replaced \"{0}\": a bundle of the same name whose files were not "
                      "the package's as an installation of ours placed them (another "
-                     "maker's plugin?).")
-                     .arg(path));
+                     "maker's plugin?). It was moved to \"{1}\".")
+                     .arg(path)
+                     .arg(where));
         }
+        struct stat info;
+        if (!folder.fresh && folder.created != nullptr && !Stat(folder.descriptor, name, info))
+            folder.created->Add(path);
+        Publish(folder, std::move(temporary), name, path, true);
     } else {
         struct stat info;
         // A bundle moved elsewhere and linked back (or a file) stands where the folder belongs.
@@ -757,8 +781,9 @@ void MInstallProcessing::InstallFile(Folder& folder, MXmlItem& entry, const MStr
             const int64_t size = entry.GetAttribute("filesize", MStringT<60>()).GetInt64(10, nullptr);
             const int64_t onDisk = S_ISREG(info.st_mode) ? static_cast<int64_t>(info.st_size) : -1;
             if (size == onDisk) {
-                // Placed by a run whose record kept no digest of it: the record gets it now.
-                if (entry.HasAttribute(kDigest) && entry.GetAttribute().GetString().IsEmpty()) {
+                // Placed by a run whose record kept no digest of it, or recorded before digests
+                // and as that record says (its size and time): the record gets it now.
+                if (!entry.HasAttribute(kDigest) || entry.GetAttribute().GetString().IsEmpty()) {
                     const int placed = OpenRegular(folder.descriptor, Native(name));
                     if (placed >= 0) {
                         SetText(entry, kDigest, MStringT<60>(FileDigest::OfFile(placed).c_str()));
