@@ -1425,3 +1425,228 @@ TEST_F(RecordProof, TheRecordAloneTellsWhatIsOursAnotherMakersAndTheUsers)
 }
 
 } // namespace
+
+// One folder however it is spelled, and no file that no record proves ours deleted or
+// overwritten: the VST3 folder named through a link, with "//" or a trailing "/", away for a
+// run, or inside a bundle; the user's files an uninstallation kept, their edits of our files, and
+// a record of the earlier program without digests, through the runs that follow.
+class FolderIdentity : public RecordProof
+{
+protected:
+    std::string Record() const { return mSettings + "/Uninstall/ROREradozo_binx64.state"; }
+    // A site whose bundles carry Contents/Resources/info.txt up to the beta 17.06b a silent run
+    // takes, and whose 17.07 ("infokeeps") carries it again or ("infodrops") does not.
+    void UseInfoSite(const std::string& name)
+    {
+        static std::set<std::string> written;
+        if (written.insert(name).second) {
+            const std::string later = name == "info05"      ? ""
+                                      : name == "infokeeps" ? ";17.07=" + kInfo
+                                                            : ";17.07=Contents/Resources/other.txt";
+            const std::string site = WriteChangedSite(name, [&](std::string& text) {
+                Replace(text, "versions=\"17.04;17.05\" beta",
+                        "filetimes=\"17.07=2027-01-04 10:00:00\" bundlefiles=\"17.05=" + kInfo +
+                            ";17.06b=" + kInfo + later + "\" versions=\"" +
+                            (name == "info05" ? "17.04;17.05" : "17.04;17.05;17.07") + "\" beta");
+            });
+            DateVersionLater(site);
+        }
+        UseSite(name);
+    }
+    inline static const std::string kInfo = "Contents/Resources/info.txt";
+};
+
+TEST_F(FolderIdentity, OneFolderHoweverNamedAndNothingNoRecordProvesOursIsLost)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> run;
+    } cases[] = {
+        {"the VST3 folder named through a link, then by its own path again",
+         [this] {
+             const std::string custom = UseCustomVst3();
+             ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+             fs::create_directory_symlink("myvst3", Lib("myvst3link"));
+             for (const std::string& spelled : {Lib("myvst3link"), custom}) {
+                 SCOPED_TRACE(spelled);
+                 SetVst3Folder(spelled);
+                 ExpectClean(RunApart({"/silent", "Zyxt"}));
+                 EXPECT_EQ(BinariesIn(custom).size(), 1u);
+                 EXPECT_FALSE(Holds(ReadBytes(Record()), "formerfolder"));
+             }
+             // A record the earlier program kept through the link is the same folder.
+             std::string record = ReadBytes(Record());
+             record = std::regex_replace(record, std::regex("currentpath=\"" + custom + "\""),
+                                         "currentpath=\"" + Lib("myvst3link") + "\"");
+             WriteBytes(Record(), record);
+             ExpectClean(RunApart({"/silent", "Zyxt"}));
+             EXPECT_EQ(BinariesIn(custom).size(), 1u);
+             EXPECT_FALSE(Holds(ReadBytes(mSettings + "/log.txt"), "from the earlier folder"));
+         }},
+        {"the VST3 folder with a doubled and a trailing slash",
+         [this] {
+             const std::string folder = Lib("myvst3b");
+             for (const std::string& spelled : {Lib("/myvst3b/"), Lib("/myvst3b"), Lib("myvst3b/"), folder}) {
+                 SCOPED_TRACE(spelled);
+                 Settings("VST3CustomPath=\"" + AttributeText(spelled) + "\"");
+                 ExpectClean(RunApart({"/silent", "Zyxt"}));
+                 EXPECT_EQ(BinariesIn(folder).size(), 1u);
+                 EXPECT_EQ(Binaries(mRoot).size(), 4u);
+             }
+             ExpectClean(RunApart({"/silent", "/uninstall"}));
+             EXPECT_TRUE(Binaries(mRoot).empty());
+         }},
+        {"an earlier VST3 folder away at the run, back for the uninstallation",
+         [this] {
+             const std::string custom = UseCustomVst3();
+             ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+             fs::rename(custom, Lib("unplugged"));
+             SetVst3Folder(Lib("vst3new"));
+             ProgramResult result = RunApart({"/silent", "Zyxt"});
+             EXPECT_EQ(result.code, 0) << result.out << result.err;
+             EXPECT_TRUE(Holds(result.err, "Warning: ") && Holds(result.err, "\"" + custom + "\""))
+                 << result.err;
+             EXPECT_TRUE(Holds(ReadBytes(Record()), "formerfolder"));
+             // Still away: the uninstallation says it cannot reach our files, and does not end 0.
+             result = RunApart({"/silent", "/uninstall"});
+             EXPECT_EQ(result.code, 4) << result.out << result.err;
+             EXPECT_TRUE(Holds(result.err, "Error: ") && Holds(result.err, "\"" + custom + "\""))
+                 << result.err;
+             EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
+             fs::rename(Lib("unplugged"), custom);
+             ExpectClean(RunApart({"/silent", "/uninstall"}));
+             EXPECT_TRUE(Binaries(mRoot).empty()) << Binaries(mRoot).front();
+         }},
+        {"the VST3 folder inside one of our bundles",
+         [this] {
+             const std::string custom = UseCustomVst3();
+             ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+             for (const std::string& inside : {custom + "/Zyxt.vst3", Vst("Zyxt.vst") + "/Contents"}) {
+                 SCOPED_TRACE(inside);
+                 SetVst3Folder(inside);
+                 const ProgramResult result = RunApart({"/silent", "Zyxt"});
+                 EXPECT_EQ(result.code, 4) << result.out << result.err;
+                 EXPECT_TRUE(Holds(result.err, "Error: ") && Holds(result.err, "VST3CustomPath"))
+                     << result.err;
+                 EXPECT_FALSE(fs::exists(inside + "/Zyxt.vst3"));
+             }
+         }},
+        {"the user's files an uninstallation kept, then the installation",
+         [this] {
+             for (const char* uninstall : {"Zyxt", ""}) {
+                 SCOPED_TRACE(uninstall);
+                 Fresh();
+                 const std::string custom = UseCustomVst3();
+                 ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+                 const std::vector<std::string> notes = {
+                     Lib("components/Zyxt.component/Contents/mynotes.txt"),
+                     custom + "/Zyxt.vst3/Contents/mynotes.txt"};
+                 for (const std::string& note : notes)
+                     WriteBytes(note, "mine");
+                 ExpectClean(RunApart(*uninstall != 0
+                                          ? std::vector<std::string>{"/silent", "/uninstall", uninstall}
+                                          : std::vector<std::string>{"/silent", "/uninstall"}));
+                 ExpectClean(RunApart({"/silent", "Zyxt"}));
+                 EXPECT_EQ(Binaries(mRoot).size(), 4u);
+                 for (const std::string& note : notes)
+                     EXPECT_EQ(ReadBytes(note), "mine") << note;
+             }
+             // The user's own folder of our bundle's name, Zyxt never installed.
+             Fresh();
+             const std::string custom = UseCustomVst3();
+             ASSERT_EQ(Run({"/silent", "Orbisynth"}).code, 0);
+             WriteAt(custom + "/Zyxt.vst3/Contents/mynotes.txt", "mine");
+             ExpectClean(RunApart({"/silent", "Zyxt"}));
+             EXPECT_EQ(ReadBytes(custom + "/Zyxt.vst3/Contents/mynotes.txt"), "mine");
+             EXPECT_EQ(BinariesIn(custom).size(), 2u);
+         }},
+        {"another maker's plugin where ours goes is moved out of the plugin folders, never deleted",
+         [this] {
+             const std::string custom = UseCustomVst3();
+             ASSERT_EQ(Run({"/silent", "Orbisynth"}).code, 0);
+             WriteTheirBundle(custom + "/Zyxt.vst3");
+             const ProgramResult result = RunApart({"/silent", "Zyxt"});
+             EXPECT_EQ(result.code, 0) << result.out << result.err;
+             // Below the settings folder, in a folder named for the day.
+             std::vector<std::string> asides;
+             std::error_code error;
+             for (fs::directory_iterator day(mSettings + "/Replaced", error), end; !error && day != end;
+                  day.increment(error))
+                 asides.push_back(day->path().string() + "/Zyxt.vst3");
+             ASSERT_EQ(asides.size(), 1u);
+             const std::string aside = asides.front();
+             EXPECT_TRUE(Holds(result.err, "Warning: Replaced \"" + custom + "/Zyxt.vst3\"")) << result.err;
+             EXPECT_TRUE(Holds(result.err, "moved to \"" + aside + "\"")) << result.err;
+             EXPECT_EQ(ReadBytes(aside + kZyxtBinary), "theirs");
+             EXPECT_EQ(ReadBytes(aside + "/Contents/Resources/logo.png"), "logo");
+             EXPECT_EQ(FilesIn(custom + "/Zyxt.vst3"),
+                       std::vector<std::string>{"Contents/x86_64-linux/Zyxt.so"});
+         }},
+        {"the user's edit of a file of ours in a shared bundle, then an update that keeps or drops it",
+         [this] {
+             for (const std::string later : {"infokeeps", "infodrops"}) {
+                 for (const bool sameSize : {true, false}) {
+                     SCOPED_TRACE(later + (sameSize ? ", the size kept" : ", another size"));
+                     Fresh();
+                     const std::string custom = UseCustomVst3();
+                     UseInfoSite("info05");
+                     ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+                     const std::string info = custom + "/Zyxt.vst3/" + kInfo;
+                     const std::string edit = sameSize ? std::string(fs::file_size(info), 'm') : "mine";
+                     WriteBytes(info, edit);
+                     UseInfoSite(later);
+                     const ProgramResult result = RunApart({"/silent", "Zyxt"});
+                     EXPECT_EQ(result.code, 0) << result.out << result.err;
+                     const std::string aside = custom + "/Zyxt.vst3/Contents/Resources/info (the user's).txt";
+                     if (later == "infokeeps") {
+                         EXPECT_EQ(ReadBytes(aside), edit);
+                         EXPECT_TRUE(Holds(ReadBytes(info), "17.07")) << ReadBytes(info);
+                         EXPECT_TRUE(
+                             Holds(result.err, "Warning: Moved \"" + info + "\" to \"" + aside + "\""))
+                             << result.err;
+                     } else {
+                         EXPECT_EQ(ReadBytes(info), edit);
+                         EXPECT_FALSE(fs::exists(aside));
+                     }
+                     // The user's file stays with the uninstallation; ours goes.
+                     ExpectClean(RunApart({"/silent", "/uninstall"}));
+                     EXPECT_TRUE(Binaries(mRoot).empty());
+                     EXPECT_EQ(ReadBytes(later == "infokeeps" ? aside : info), edit);
+                 }
+             }
+         }},
+        {"a record of the earlier program keeps its proofs after another plugin's installation",
+         [this] {
+             for (const bool uninstall : {true, false}) {
+                 SCOPED_TRACE(uninstall ? "then the uninstallation" : "then the installation");
+                 Fresh();
+                 const std::string custom = UseCustomVst3();
+                 ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+                 WriteBytes(Record(),
+                            std::regex_replace(ReadBytes(Record()), std::regex(" digest=\"[^\"]*\""), ""));
+                 ExpectClean(RunApart({"/silent", "Orbisynth"}));
+                 EXPECT_FALSE(Holds(ReadBytes(Record()), "digest=\"\"")) << "a proof lost";
+                 const std::vector<std::string> shared = {Lib("components/Zyxt.component"),
+                                                          custom + "/Zyxt.vst3"};
+                 for (const std::string& bundle : shared) {
+                     for (const auto& file : fs::recursive_directory_iterator(bundle))
+                         if (file.is_regular_file())
+                             Touch(file.path().string());
+                     WriteBytes(bundle + "/Contents/mynotes.txt", "mine");
+                 }
+                 ExpectClean(RunApart(uninstall ? std::vector<std::string>{"/silent", "/uninstall"}
+                                                : std::vector<std::string>{"/silent", "Zyxt"}));
+                 EXPECT_EQ(Binaries(mRoot).size(), uninstall ? 0u : 8u);
+                 for (const std::string& bundle : shared)
+                     EXPECT_EQ(ReadBytes(bundle + "/Contents/mynotes.txt"), "mine") << bundle;
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Shim({});
+        c.run();
+    }
+}
