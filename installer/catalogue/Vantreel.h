@@ -139,8 +139,9 @@ public:
     /// True when the package's state record still lists files of an earlier version that an
     /// installation could not remove (a read-only folder then).
     [[nodiscard]] bool HoldsFormerFiles(const MItem& package);
-    /// At the close of a silent run: a failed run marks what it placed on disk; an
-    /// uninstallation that left a plug-in it was asked to remove on disk fails.
+    /// At the close of a silent run: a failed run marks what it placed on disk; a run whose
+    /// settings (the closing save included) could not be saved fails, and so does an
+    /// uninstallation that left a plug-in it was asked to remove on disk.
     void CheckSilentRunOnDisk();
     /// After an uninstallation: the plug-ins of asked (every one when all) whose bundles are
     /// still on disk are marked installed again, and the failure is described (which stayed and

@@ -245,7 +245,11 @@ void Vantreel::CheckSilentRunOnDisk()
         RecoverInstalledState();
         return;
     }
-    // The work is done, but the next run would not know it.
+    // The closing save comes before the run's end is told, so that its failure is told too (the
+    // destructor's save then finds nothing changed). The work is done, but the next run would not
+    // know it.
+    if (StartedUp && UpToDate && !IsDownloadThreadRunning())
+        WriteClosingSettings();
     if (const MStringT<60> error = GetSettingsSaveError(); !error.IsEmpty()) {
         FailSilentRun(MStringT<60>("The settings could not be saved: ") << error);
         return;
