@@ -885,9 +885,17 @@ void Vantreel::RecoverInstalledState()
 {
     // A run killed while the engine placed files leaves them whole in hidden staging folders
     // that no record lists, so no uninstallation would reach them: every start sweeps them from
-    // the folders the records install into, and a record save's temporary file from beside the
-    // records (the next save there may be far off).
+    // the folders the records install into, and a record's or a side file's save's temporary
+    // file from beside the records and in the package cache (the next save there may be far off).
     MTargetFolder::SweepTemporariesAt(UninstallStatePath);
+    for (const auto& package : PackageItems) {
+        try {
+            MTargetFolder::SweepTemporariesAt(MPathFormat<0>::ExtractPath(
+                MPathFormat<0>::AppendPath(SettingsPath, package->GetLocalRelativePath())));
+        } catch (const MException&) {
+            // a package whose place is refused has no folder of ours to sweep
+        }
+    }
     for (const auto& package : PackageItems) {
         MXmlItem record;
         MStringT<60> why; // a damaged record is reported where it is read for what it says

@@ -637,15 +637,17 @@ TEST_F(SilentRun, TheStartSweepsOnlyTheEnginesOwnLeftOvers)
     for (const Case& c : cases)
         EXPECT_EQ(std::filesystem::exists(folder + "/" + c.name + "/notes.txt"), !c.swept) << c.name;
 
-    // A record save killed before its rename leaves its temporary file beside the records: the
-    // next start sweeps it too, whatever the run goes on to do (here it installs nothing, and
-    // saves no record).
-    const std::string records = mSettings + "/Uninstall/";
-    for (const Case& c : cases)
-        WriteBytes(records + c.name, "<record/>");
+    // A record save, or a side file's save in the package cache, killed before its rename leaves
+    // its temporary file beside the file: the next start sweeps it too, whatever the run goes on
+    // to do (here it installs nothing, and saves no record and no side file).
+    const std::string saved[] = {mSettings + "/Uninstall/", mSettings + "/PKG/ROREradozo/binx64/"};
+    for (const std::string& folder : saved)
+        for (const Case& c : cases)
+            WriteBytes(folder + c.name, "<record/>");
     EXPECT_EQ(Run({"/silent", "Nosuch"}).code, 6);
-    for (const Case& c : cases)
-        EXPECT_EQ(std::filesystem::exists(records + c.name), !c.swept) << c.name;
+    for (const std::string& folder : saved)
+        for (const Case& c : cases)
+            EXPECT_EQ(std::filesystem::exists(folder + c.name), !c.swept) << folder << c.name;
 }
 
 // A loopback port that nothing listens on: bound, read and closed again.
