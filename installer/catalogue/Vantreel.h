@@ -145,7 +145,8 @@ public:
     void CheckSilentRunOnDisk();
     /// After an uninstallation: the plug-ins of asked (every one when all) whose bundles are
     /// still on disk are marked installed again, and the failure is described (which stayed and
-    /// why: the kept links this run's removals noted, taken here); empty when none stayed.
+    /// why: the kept links and the mounts this run's removals noted, taken here); empty when none
+    /// stayed and nothing was left behind a mount.
     MStringT<60> CheckUninstalledPluginsGone(const MStringList& asked, bool all);
     /// After an installation: the plug-ins of asked (by name) whose bundles are not on disk go
     /// into missing, and the failure is described (which and why: the plug-in package's
@@ -1022,6 +1023,9 @@ private:
     // Under mSilentErrorLock: the plug-in binaries this run's uninstallations could not remove,
     // each with the system's cause.
     MStringList mFailedRemovals;
+    // Under mSilentErrorLock: what this run's uninstallations did not enter because it is
+    // mounted (MInstallProcessing::MountedPaths): files of ours may stay behind it.
+    MStringList mMountedPaths;
     // Under mSilentErrorLock: the binaries this run's uninstallations kept in folders other makers
     // share, as nothing showed them the package's (MInstallProcessing::UnprovenFiles).
     MStringList mUnprovenFiles;

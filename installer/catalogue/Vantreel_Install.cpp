@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+
 using namespace CatalogueAttributes;
 using namespace CatalogueStateRecords;
 
@@ -89,7 +91,8 @@ void ForEachBundle(MXmlItem& record, Found found)
 
 /// True when something other than a folder stands at path or anywhere below it (links are not
 /// followed): a folder of empty folders is no bundle. A folder that cannot be read counts as
-/// holding a file, so nothing is taken for gone that may still be there.
+/// holding a file, so nothing is taken for gone that may still be there, and so does a folder
+/// mounted there: what is behind it is not ours to remove.
 bool HoldsAFile(const std::string& path)
 {
     namespace fs = std::filesystem;
@@ -97,11 +100,12 @@ bool HoldsAFile(const std::string& path)
     const fs::file_status status = fs::symlink_status(path, error);
     if (error || !fs::exists(status))
         return false;
-    if (!fs::is_directory(status))
+    if (!fs::is_directory(status) || MTargetFolder::IsMountRoot(AT_FDCWD, path.c_str()))
         return true;
     fs::recursive_directory_iterator entry(path, error);
     for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error))
-        if (!fs::is_directory(entry->symlink_status(error)) || error)
+        if (!fs::is_directory(entry->symlink_status(error)) || error ||
+            MTargetFolder::IsMountRoot(AT_FDCWD, entry->path().c_str()))
             return true;
     return static_cast<bool>(error);
 }
@@ -760,6 +764,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
             // folders and the folders the records installed into.
             MStringList targets;
             MStringList failed = unrecorded ? MStringList() : InstallProcessing.FailedRemovals;
+            const MStringList mounted = unrecorded ? MStringList() : InstallProcessing.MountedPaths;
             const MStringList unproven = unrecorded ? MStringList() : InstallProcessing.UnprovenFiles;
             RecordedBundles recorded = ReadRecordedBundles(PackageItems, UninstallStatePath, targets);
             if (!unrecorded) {
@@ -778,6 +783,9 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
             for (int i = 0; i < failed.GetCount(); ++i)
                 if (!IsNamed(mFailedRemovals, failed[i]))
                     mFailedRemovals.Add(failed[i]);
+            for (int i = 0; i < mounted.GetCount(); ++i)
+                if (!IsNamed(mMountedPaths, mounted[i]))
+                    mMountedPaths.Add(mounted[i]);
             for (int i = 0; i < unproven.GetCount(); ++i)
                 if (!IsNamed(mUnprovenFiles, unproven[i]))
                     mUnprovenFiles.Add(unproven[i]);

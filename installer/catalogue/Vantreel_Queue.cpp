@@ -653,6 +653,7 @@ void Vantreel::FinalizeFailedRun()
         MLockerT<1> kept(mSilentErrorLock);
         mKeptPaths.Clear();
         mFailedRemovals.Clear();
+        mMountedPaths.Clear();
         mUnprovenFiles.Clear();
         mRunWarnings.Clear();
     }

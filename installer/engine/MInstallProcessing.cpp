@@ -611,6 +611,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
     FailedFiles = 0;
     KeptPaths.Clear();
     FailedRemovals.Clear();
+    MountedPaths.Clear();
     UnprovenFiles.Clear();
     const FormerEntriesAside former(*definition, uninstall != 0);
     FormerFoldersAside formerFolders(*definition);
