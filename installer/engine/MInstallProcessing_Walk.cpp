@@ -198,7 +198,7 @@ void MInstallProcessing::SweepStaging(MXmlItem& record)
         if (folder < 0)
             continue; // nothing was placed where nothing is
         MTargetFolder::SweepTemporaries(folder);
-        const bool ignoreSubDirs = GetFlag(*target, "ignoresubdirs") && path.SearchCST(".", 0) < 0;
+        const bool ignoreSubDirs = IsFlattenedTarget(*target, path);
         SweepStagingBelow(folder, record, params, ignoreSubDirs, path);
         if (MXmlItem* former = record.GetExistingSubItem(kFormerEntries))
             SweepStagingBelow(folder, *former, params, ignoreSubDirs, path);
