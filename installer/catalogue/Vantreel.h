@@ -888,6 +888,9 @@ public:
     /// The code of an MException whose cause a later attempt would meet again (a removal's local
     /// condition: a link where a folder was, a folder it may not change): no retry.
     static constexpr int kFinalFailure = 4002;
+    /// The code of an MException that refuses a run for a setting the user must change (a VST3
+    /// folder that is not a full path): final as kFinalFailure, and its line names no package.
+    static constexpr int kSettingRefused = 4003;
     /// True for an error a retry cannot mend: kPermanentFailure, a file whose contents cannot
     /// be read (the parsers' code), or a process out of descriptors.
     [[nodiscard]] static bool IsPermanentFailure(const MException& error);
@@ -1083,13 +1086,14 @@ public:
 
 private:
     /// Counts a failed attempt of the item; after limit attempts (GetAttemptLimit) the item
-    /// gives up (a package ends its run failed, its name and the reason in the run's error).
-    /// True when it gave up.
-    bool NoteFailedAttempt(MItem& item, const MStringT<60>& reason, int limit);
+    /// gives up (a package ends its run failed, its name, unless naming is cleared, and the
+    /// reason in the run's error). True when it gave up.
+    bool NoteFailedAttempt(MItem& item, const MStringT<60>& reason, int limit, bool naming = true);
     /// Attempts an error gets: PermanentAttemptLimit (at most AttemptLimit) for one a retry
     /// cannot mend, else AttemptLimit.
     [[nodiscard]] int GetAttemptLimit(bool permanent) const;
-    /// Attempts the error gets: one for kFinalFailure, else as IsPermanentFailure tells.
+    /// Attempts the error gets: one for kFinalFailure and kSettingRefused, else as
+    /// IsPermanentFailure tells.
     [[nodiscard]] int GetAttemptLimit(const MException& error) const;
     /// Ends the package run failed: nothing stays marked; the timer (or a silent run at once)
     /// finishes it.

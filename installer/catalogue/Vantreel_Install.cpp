@@ -619,9 +619,11 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
             throw MException(
                 "",
                 MStringT<60>::Format("The VST3 folder \"{0}\" of the settings is not a full path: "
-                                     "choose the folder again on the settings page.")
-                    .arg(VST3CustomPath),
-                kFinalFailure);
+                                     "set \"VST3CustomPath\" in \"{1}\" to the folder's full path, "
+                                     "or remove it for the system's VST3 folder.")
+                    .arg(VST3CustomPath)
+                    .arg(PackageSettingsPath),
+                kSettingRefused);
         // The user's own VST3 folder is the one place outside the folder table targets may be.
         InstallProcessing.UserFolders.Clear();
         if (!VST3CustomPath.IsEmpty())
@@ -837,7 +839,8 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         // which a later attempt meets again, and so does an installation into a folder the
         // user's link stands in: this attempt is the last. A stop asked for is no failure at all
         // and stays a stop.
-        if ((uninstall && error.code != kFinalFailure && error.code != kStopRequested) ||
+        if ((uninstall && error.code != kFinalFailure && error.code != kStopRequested &&
+             error.code != kSettingRefused) ||
             error.code == MInstallProcessing::kFolderInTheWay)
             throw MException(error.title, error.message, kFinalFailure);
         throw;

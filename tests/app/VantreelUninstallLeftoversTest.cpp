@@ -1296,8 +1296,14 @@ TEST_F(RecordProof, TheRecordAloneTellsWhatIsOursAnotherMakersAndTheUsers)
                  StartWith({"sh", "-c", "cd \"$0\" && exec \"$1\" /silent Zyxt", working, program},
                            mEnvironment, &out, ErrorChannel::Apart, &err);
              const ProgramResult result = Finish(child, out, err);
-             EXPECT_NE(result.code, 0) << result.out << result.err;
-             EXPECT_TRUE(Holds(result.err, "\"vst3rel\"")) << result.err;
+             EXPECT_EQ(result.code, 4) << result.out << result.err;
+             const std::vector<std::string> errors = LinesStartingWith(result.err, "Error: ");
+             ASSERT_EQ(errors.size(), 1u) << result.err;
+             // The line names the setting and its file, which the user edits; no package.
+             EXPECT_TRUE(Holds(errors[0], "\"vst3rel\"")) << errors[0];
+             EXPECT_TRUE(Holds(errors[0], "\"VST3CustomPath\" in \"" + mSettings + "/SettingsPackage.xml\""))
+                 << errors[0];
+             EXPECT_FALSE(Holds(errors[0], "Package ")) << errors[0];
              EXPECT_FALSE(fs::exists(working + "/vst3rel"));
          }},
         {"another maker's bundles, their binary of another name, after another plugin of ours",
