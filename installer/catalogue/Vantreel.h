@@ -139,12 +139,14 @@ public:
     /// True when the package's state record still lists files of an earlier version that an
     /// installation could not remove (a read-only folder then).
     [[nodiscard]] bool HoldsFormerFiles(const MItem& package);
-    /// At the close of a silent run: a failed run marks what it placed on disk; an
-    /// uninstallation that left a plug-in it was asked to remove on disk fails.
+    /// At the close of a silent run: a failed run marks what it placed on disk; a run whose
+    /// settings (the closing save included) could not be saved fails, and so does an
+    /// uninstallation that left a plug-in it was asked to remove on disk.
     void CheckSilentRunOnDisk();
     /// After an uninstallation: the plug-ins of asked (every one when all) whose bundles are
     /// still on disk are marked installed again, and the failure is described (which stayed and
-    /// why: the kept links this run's removals noted, taken here); empty when none stayed.
+    /// why: the kept links and the mounts this run's removals noted, taken here); empty when none
+    /// stayed and nothing was left behind a mount.
     MStringT<60> CheckUninstalledPluginsGone(const MStringList& asked, bool all);
     /// After an installation: the plug-ins of asked (by name) whose bundles are not on disk go
     /// into missing, and the failure is described (which and why: the plug-in package's
@@ -889,6 +891,9 @@ public:
     /// The code of an MException whose cause a later attempt would meet again (a removal's local
     /// condition: a link where a folder was, a folder it may not change): no retry.
     static constexpr int kFinalFailure = 4002;
+    /// The code of an MException that refuses a run for a setting the user must change (a VST3
+    /// folder that is not a full path): final as kFinalFailure, and its line names no package.
+    static constexpr int kSettingRefused = 4003;
     /// True for an error a retry cannot mend: kPermanentFailure, a file whose contents cannot
     /// be read (the parsers' code), or a process out of descriptors.
     [[nodiscard]] static bool IsPermanentFailure(const MException& error);
@@ -1024,6 +1029,9 @@ private:
     // Under mSilentErrorLock: the plug-in binaries this run's uninstallations could not remove,
     // each with the system's cause.
     MStringList mFailedRemovals;
+    // Under mSilentErrorLock: what this run's uninstallations did not enter because it is
+    // mounted (MInstallProcessing::MountedPaths): files of ours may stay behind it.
+    MStringList mMountedPaths;
     // Under mSilentErrorLock: the binaries this run's uninstallations kept in folders other makers
     // share, as nothing showed them the package's (MInstallProcessing::UnprovenFiles).
     MStringList mUnprovenFiles;
@@ -1081,13 +1089,14 @@ public:
 
 private:
     /// Counts a failed attempt of the item; after limit attempts (GetAttemptLimit) the item
-    /// gives up (a package ends its run failed, its name and the reason in the run's error).
-    /// True when it gave up.
-    bool NoteFailedAttempt(MItem& item, const MStringT<60>& reason, int limit);
+    /// gives up (a package ends its run failed, its name, unless naming is cleared, and the
+    /// reason in the run's error). True when it gave up.
+    bool NoteFailedAttempt(MItem& item, const MStringT<60>& reason, int limit, bool naming = true);
     /// Attempts an error gets: PermanentAttemptLimit (at most AttemptLimit) for one a retry
     /// cannot mend, else AttemptLimit.
     [[nodiscard]] int GetAttemptLimit(bool permanent) const;
-    /// Attempts the error gets: one for kFinalFailure, else as IsPermanentFailure tells.
+    /// Attempts the error gets: one for kFinalFailure and kSettingRefused, else as
+    /// IsPermanentFailure tells.
     [[nodiscard]] int GetAttemptLimit(const MException& error) const;
     /// Ends the package run failed: nothing stays marked; the timer (or a silent run at once)
     /// finishes it.

@@ -747,7 +747,8 @@ void Vantreel::UninstallItem(MItem* item)
         SetDownloadInfo(
             MStringT<60>::Format("Uninstallation of {0} failed. {1}").arg(item->GetName()).arg(error.message),
             1, 0);
-        NoteFailedAttempt(*item, error.message, GetAttemptLimit(error));
+        // A setting the user must change is no fault of the package's: its line names none.
+        NoteFailedAttempt(*item, error.message, GetAttemptLimit(error), error.code != kSettingRefused);
         return;
     }
     item->Attempts = 0;

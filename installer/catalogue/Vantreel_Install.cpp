@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+
 using namespace CatalogueAttributes;
 using namespace CatalogueStateRecords;
 
@@ -89,7 +91,8 @@ void ForEachBundle(MXmlItem& record, Found found)
 
 /// True when something other than a folder stands at path or anywhere below it (links are not
 /// followed): a folder of empty folders is no bundle. A folder that cannot be read counts as
-/// holding a file, so nothing is taken for gone that may still be there.
+/// holding a file, so nothing is taken for gone that may still be there, and so does a folder
+/// mounted there: what is behind it is not ours to remove.
 bool HoldsAFile(const std::string& path)
 {
     namespace fs = std::filesystem;
@@ -97,11 +100,12 @@ bool HoldsAFile(const std::string& path)
     const fs::file_status status = fs::symlink_status(path, error);
     if (error || !fs::exists(status))
         return false;
-    if (!fs::is_directory(status))
+    if (!fs::is_directory(status) || MTargetFolder::IsMountRoot(AT_FDCWD, path.c_str()))
         return true;
     fs::recursive_directory_iterator entry(path, error);
     for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error))
-        if (!fs::is_directory(entry->symlink_status(error)) || error)
+        if (!fs::is_directory(entry->symlink_status(error)) || error ||
+            MTargetFolder::IsMountRoot(AT_FDCWD, entry->path().c_str()))
             return true;
     return static_cast<bool>(error);
 }
@@ -640,9 +644,11 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
             throw MException(
                 "",
                 MStringT<60>::Format("The VST3 folder \"{0}\" of the settings is not a full path: "
-                                     "choose the folder again on the settings page.")
-                    .arg(VST3CustomPath),
-                kFinalFailure);
+                                     "set \"VST3CustomPath\" in \"{1}\" to the folder's full path, "
+                                     "or remove it for the system's VST3 folder.")
+                    .arg(VST3CustomPath)
+                    .arg(PackageSettingsPath),
+                kSettingRefused);
         // Inside a bundle (ours or another maker's) the plug-ins would be bundles within a bundle,
         // which no host loads, and ours would be kept there by every update.
         if (item->IsContainsPlugins() && !VST3CustomPath.IsEmpty()) {
@@ -651,11 +657,12 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
                 throw MException(
                     "",
                     MStringT<60>::Format("The VST3 folder \"{0}\" of the settings lies inside the "
-                                         "plugin bundle \"{1}\": set VST3CustomPath in "
-                                         "SettingsPackage.xml to a folder outside every bundle.")
+                                         "plugin bundle \"{1}\": set \"VST3CustomPath\" in \"{2}\" "
+                                         "to a folder outside every bundle.")
                         .arg(VST3CustomPath)
-                        .arg(bundle),
-                    kFinalFailure);
+                        .arg(bundle)
+                        .arg(PackageSettingsPath),
+                    kSettingRefused);
         }
         // The user's own VST3 folder is the one place outside the folder table targets may be.
         InstallProcessing.UserFolders.Clear();
@@ -801,6 +808,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
             // folders and the folders the records installed into.
             MStringList targets;
             MStringList failed = unrecorded ? MStringList() : InstallProcessing.FailedRemovals;
+            const MStringList mounted = unrecorded ? MStringList() : InstallProcessing.MountedPaths;
             const MStringList unproven = unrecorded ? MStringList() : InstallProcessing.UnprovenFiles;
             RecordedBundles recorded = ReadRecordedBundles(PackageItems, UninstallStatePath, targets);
             if (!unrecorded) {
@@ -819,6 +827,9 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
             for (int i = 0; i < failed.GetCount(); ++i)
                 if (!IsNamed(mFailedRemovals, failed[i]))
                     mFailedRemovals.Add(failed[i]);
+            for (int i = 0; i < mounted.GetCount(); ++i)
+                if (!IsNamed(mMountedPaths, mounted[i]))
+                    mMountedPaths.Add(mounted[i]);
             for (int i = 0; i < unproven.GetCount(); ++i)
                 if (!IsNamed(mUnprovenFiles, unproven[i]))
                     mUnprovenFiles.Add(unproven[i]);
@@ -870,7 +881,8 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         // which a later attempt meets again, and so does an installation into a folder the
         // user's link stands in: this attempt is the last. A stop asked for is no failure at all
         // and stays a stop.
-        if ((uninstall && error.code != kFinalFailure && error.code != kStopRequested) ||
+        if ((uninstall && error.code != kFinalFailure && error.code != kStopRequested &&
+             error.code != kSettingRefused) ||
             error.code == MInstallProcessing::kFolderInTheWay)
             throw MException(error.title, error.message, kFinalFailure);
         throw;
@@ -926,9 +938,17 @@ void Vantreel::RecoverInstalledState()
 {
     // A run killed while the engine placed files leaves them whole in hidden staging folders
     // that no record lists, so no uninstallation would reach them: every start sweeps them from
-    // the folders the records install into, and a record save's temporary file from beside the
-    // records (the next save there may be far off).
+    // the folders the records install into, and a record's or a side file's save's temporary
+    // file from beside the records and in the package cache (the next save there may be far off).
     MTargetFolder::SweepTemporariesAt(UninstallStatePath);
+    for (const auto& package : PackageItems) {
+        try {
+            MTargetFolder::SweepTemporariesAt(MPathFormat<0>::ExtractPath(
+                MPathFormat<0>::AppendPath(SettingsPath, package->GetLocalRelativePath())));
+        } catch (const MException&) {
+            // a package whose place is refused has no folder of ours to sweep
+        }
+    }
     for (const auto& package : PackageItems) {
         MXmlItem record;
         MStringT<60> why; // a damaged record is reported where it is read for what it says

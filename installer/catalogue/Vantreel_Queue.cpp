@@ -558,16 +558,19 @@ int Vantreel::GetAttemptLimit(bool permanent) const
 
 int Vantreel::GetAttemptLimit(const MException& error) const
 {
-    return error.code == kFinalFailure ? 1 : GetAttemptLimit(IsPermanentFailure(error));
+    return error.code == kFinalFailure || error.code == kSettingRefused
+               ? 1
+               : GetAttemptLimit(IsPermanentFailure(error));
 }
 
-bool Vantreel::NoteFailedAttempt(MItem& item, const MStringT<60>& reason, int limit)
+bool Vantreel::NoteFailedAttempt(MItem& item, const MStringT<60>& reason, int limit, bool naming)
 {
     ++item.Attempts;
-    const MStringT<60> named = MStringT<60>::Format("{0} {1}: {2}")
-                                   .arg(MStringT<60>(item.IsPackage() ? "Package" : "Addon"))
-                                   .arg(item.GetName())
-                                   .arg(reason);
+    const MStringT<60> named = !naming ? reason
+                                       : MStringT<60>::Format("{0} {1}: {2}")
+                                             .arg(MStringT<60>(item.IsPackage() ? "Package" : "Addon"))
+                                             .arg(item.GetName())
+                                             .arg(reason);
     {
         MLockerT<1> locker(mSilentErrorLock);
         mLastAttemptError = named;
@@ -653,6 +656,7 @@ void Vantreel::FinalizeFailedRun()
         MLockerT<1> kept(mSilentErrorLock);
         mKeptPaths.Clear();
         mFailedRemovals.Clear();
+        mMountedPaths.Clear();
         mUnprovenFiles.Clear();
         mRunWarnings.Clear();
     }

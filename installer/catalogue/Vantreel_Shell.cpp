@@ -245,7 +245,11 @@ void Vantreel::CheckSilentRunOnDisk()
         RecoverInstalledState();
         return;
     }
-    // The work is done, but the next run would not know it.
+    // The closing save comes before the run's end is told, so that its failure is told too (the
+    // destructor's save then finds nothing changed). The work is done, but the next run would not
+    // know it.
+    if (StartedUp && UpToDate && !IsDownloadThreadRunning())
+        WriteClosingSettings();
     if (const MStringT<60> error = GetSettingsSaveError(); !error.IsEmpty()) {
         FailSilentRun(MStringT<60>("The settings could not be saved: ") << error);
         return;
@@ -273,12 +277,15 @@ MStringT<60> Vantreel::CheckUninstalledPluginsGone(const MStringList& asked, boo
     MStringList kept;
     MStringList failed;
     MStringList unproven;
+    MStringList mounted;
     {
         MLockerT<1> locker(mSilentErrorLock);
         kept = mKeptPaths;
         mKeptPaths.Clear();
         failed = mFailedRemovals;
         mFailedRemovals.Clear();
+        mounted = mMountedPaths;
+        mMountedPaths.Clear();
         unproven = mUnprovenFiles;
         mUnprovenFiles.Clear();
     }
@@ -291,11 +298,14 @@ MStringT<60> Vantreel::CheckUninstalledPluginsGone(const MStringList& asked, boo
         if (named)
             left << (left.IsEmpty() ? MStringT<60>() : MStringT<60>(", ")) << present[i];
     }
-    if (left.IsEmpty())
+    // Behind a mount the files of ours stay, their binaries hidden or not.
+    if (left.IsEmpty() && mounted.GetCount() == 0)
         return left;
     RecoverInstalledState();
     MStringT<60> text =
-        MStringT<60>::Format("The uninstallation left these plugins installed: {0}.").arg(left);
+        left.IsEmpty()
+            ? MStringT<60>("The uninstallation left files of ours behind a mount.")
+            : MStringT<60>::Format("The uninstallation left these plugins installed: {0}.").arg(left);
     if (kept.GetCount() > 0) {
         // The user's links (or files) where the plug-ins' folders were: theirs to remove.
         text << MStringT<60>(" Left as they are: ") << kept.GetString("; ")
@@ -311,7 +321,11 @@ MStringT<60> Vantreel::CheckUninstalledPluginsGone(const MStringList& asked, boo
     if (unproven.GetCount() > 0)
         text << MStringT<60>(" Kept: ") << unproven.GetString("; ")
              << MStringT<60>(". Remove it yourself if it is the plugin's.");
-    if (kept.GetCount() == 0 && failed.GetCount() == 0 && unproven.GetCount() == 0)
+    if (mounted.GetCount() > 0)
+        text << MStringT<60>(" Not entered: ") << mounted.GetString("; ")
+             << MStringT<60>(
+                    ". Nothing is removed through a mount: unmount it and run the uninstallation again.");
+    if (kept.GetCount() == 0 && failed.GetCount() == 0 && unproven.GetCount() == 0 && mounted.GetCount() == 0)
         text << MStringT<60>(
             " Their bundles could not be removed (see the log): remove them yourself, or run "
             "the uninstallation again.");

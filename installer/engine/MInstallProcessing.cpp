@@ -425,6 +425,23 @@ MXmlItem* FindSameTarget(MXmlItem& definition, const MXmlItem& previous, const M
     return nullptr;
 }
 
+/// Whether an installation flattens the definition's (root's) flattening target item into path:
+/// as the previous record placed the same target into the same folder, so that an update finds
+/// the files where they are; into a new folder by today's rule (FlattensInto).
+bool FlattensOver(MXmlItem& item, MXmlItem& root, const MStringT<60>& path, const MXmlItem* previous)
+{
+    if (!GetFlag(item, "ignoresubdirs"))
+        return false;
+    const MXmlItem* before =
+        previous != nullptr ? FindSameTarget(const_cast<MXmlItem&>(*previous), root, item) : nullptr;
+    const MStringT<60> placed =
+        before != nullptr ? before->GetAttribute("currentpath", MStringT<60>()) : path;
+    if (before != nullptr && GetFlag(*before, "ignoresubdirs") &&
+        NormalisedPath(placed) == NormalisedPath(path))
+        return IsFlattenedTarget(*before, placed);
+    return FlattensInto(path);
+}
+
 /// Gives the definition, as kFormerFolder elements, the folders the previous record's enabled
 /// targets placed into that the definition's targets no longer are (the user chose another
 /// VST3 folder, or cleared it), each with the previous record's entries (its own and its
@@ -465,6 +482,8 @@ void CarryFormerFolders(MXmlItem& definition, const MXmlItem* previous)
         SetText(folder, "path", path);
         if (GetFlag(*target, "ignoresubdirs"))
             SetText(folder, "ignoresubdirs", "1");
+        if (target->HasAttribute(kFlattened))
+            SetText(folder, kFlattened, GetFlag(*target, kFlattened) ? "1" : "0");
         MXmlItem::IteratorName extension;
         if (target != previous && (extension.Reset(*target, "extension"), ++extension)) {
             SetText(folder, "src", extension.GetCurrent()->GetAttribute("src", MStringT<60>()));
@@ -632,6 +651,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
     FailedFiles = 0;
     KeptPaths.Clear();
     FailedRemovals.Clear();
+    MountedPaths.Clear();
     UnprovenFiles.Clear();
     const FormerEntriesAside former(*definition, uninstall != 0);
     FormerFoldersAside formerFolders(*definition);
@@ -785,12 +805,13 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
     const auto prepare = [&](MXmlItem& item, const MStringT<60>& target) {
         params.Uninstall = uninstall != 0;
         params.TargetPath = NormalisedPath(target);
-        params.IgnoreSubDirs = GetFlag(item, "ignoresubdirs");
+        params.IgnoreSubDirs =
+            uninstall ? IsFlattenedTarget(item, target) : FlattensOver(item, root, target, PreviousRecord);
         params.MergePresets = (GetInt(item, "mergepresets", 1) & 0xFF) != 0;
         params.ExtensionSources.Clear();
         params.ExtensionTargets.Clear();
-        if (params.IgnoreSubDirs && target.SearchCST(".", 0) >= 0)
-            params.IgnoreSubDirs = false;
+        if (!uninstall && GetFlag(item, "ignoresubdirs"))
+            SetText(item, kFlattened, params.IgnoreSubDirs ? "1" : "0"); // the record keeps it
         params.FlattenedTarget = params.IgnoreSubDirs;
         if (&item != &root)
             readExtensions(item, params.ExtensionSources, params.ExtensionTargets);
@@ -897,7 +918,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         former.ExtensionSources.Clear();
         former.ExtensionTargets.Clear();
         former.TargetPath = NormalisedPath(path);
-        former.IgnoreSubDirs = GetFlag(*earlier, "ignoresubdirs") && path.SearchCST(".", 0) < 0;
+        former.IgnoreSubDirs = IsFlattenedTarget(*earlier, path);
         former.FlattenedTarget = former.IgnoreSubDirs;
         former.OwnFolder = IsInOwnFolder(path);
         const MStringT<60> source = earlier->GetAttribute("src", MStringT<60>());
@@ -996,7 +1017,7 @@ bool MInstallProcessing::RetryFormerFileRemoval(MXmlItem& record)
         const MStringT<60> path = target->GetAttribute("currentpath", MStringT<60>());
         ProcessingParams params;
         params.FormerFilesOnly = true;
-        params.IgnoreSubDirs = GetFlag(*target, "ignoresubdirs") && path.SearchCST(".", 0) < 0;
+        params.IgnoreSubDirs = IsFlattenedTarget(*target, path);
         MXmlItem::IteratorName extensions;
         for (extensions.Reset(*target, "extension"); target != &record && ++extensions;) {
             params.ExtensionSources.Add(extensions.GetCurrent()->GetAttribute("src", MStringT<60>()));

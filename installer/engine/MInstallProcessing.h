@@ -223,6 +223,10 @@ public:
     /// Files of the package the last uninstallation found but the system would not remove, each
     /// as "\"/x/Zyxt.so\" (Input/output error)"; they stay.
     MStringList FailedRemovals;
+    /// Bundles, or folders in them, that the last uninstallation did not enter because a file
+    /// system or a folder bound from elsewhere is mounted there, each as "\"/x/Zyxt.vst\" is a
+    /// folder mounted from elsewhere": the files of ours behind the mount stay.
+    MStringList MountedPaths;
     /// Binaries in folders other makers share that the last uninstallation kept: the record's
     /// size but another time, and neither the package nor a copy in OwnFolders proves the bytes
     /// the package's; each a sentence that names the file and why. They stay.

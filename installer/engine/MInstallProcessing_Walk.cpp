@@ -198,7 +198,7 @@ void MInstallProcessing::SweepStaging(MXmlItem& record)
         if (folder < 0)
             continue; // nothing was placed where nothing is
         MTargetFolder::SweepTemporaries(folder);
-        const bool ignoreSubDirs = GetFlag(*target, "ignoresubdirs") && path.SearchCST(".", 0) < 0;
+        const bool ignoreSubDirs = IsFlattenedTarget(*target, path);
         SweepStagingBelow(folder, record, params, ignoreSubDirs, path);
         if (MXmlItem* former = record.GetExistingSubItem(kFormerEntries))
             SweepStagingBelow(folder, *former, params, ignoreSubDirs, path);
@@ -511,13 +511,14 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
         }
         if (KeepsForeignFolder(folder, name, path))
             return;
-        const bool inBundle = std::any_of(mEntryChain.begin(), mEntryChain.end(), [](const MXmlItem* step) {
-            return ContainsDot(GetEntryName(*step));
-        });
+        // Nothing is removed through a bundle that is mounted, or a folder mounted inside one.
+        const bool inBundle =
+            bundle || std::any_of(mEntryChain.begin(), mEntryChain.end(),
+                                  [](const MXmlItem* step) { return ContainsDot(GetEntryName(*step)); });
         if (inBundle && folder.Open(false) && IsMountedHere(folder.descriptor, name)) {
             const MStringT<60> kept =
                 MStringT<60>::Format("\"{0}\" is a folder mounted from elsewhere").arg(path);
-            KeptPaths.Add(kept);
+            MountedPaths.Add(kept);
             WriteToLog(MStringT<60>("    Keeping ") << kept);
             return;
         }
@@ -558,6 +559,17 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
     }
 
     WriteToLog(MStringT<60>("    Creating directory ") << path);
+    // Nothing is written through a bundle that is itself mounted (a folder of the user's bound
+    // in its place): it stays as it is.
+    if (bundle && !folder.fresh && folder.Open(false) && IsMountedHere(folder.descriptor, name)) {
+        const MStringT<60> why =
+            MStringT<60>::Format("\"{0}\" stays as it was: a folder is mounted there from elsewhere, and "
+                                 "nothing is written through it. Unmount it and run the installation again.")
+                .arg(path);
+        WriteToLog(MStringT<60>("ERROR: ") << why);
+        UnkeptBundles.Add(why);
+        return;
+    }
     bool aside = false;
     bool rebuilt = false;
     bool foreign = false;

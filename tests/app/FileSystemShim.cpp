@@ -7,6 +7,9 @@
 // VANTREEL_TEST_LINK_ERRNO=<n> fails every hard link with that error number (vfat and exFAT
 // answer EPERM), and VANTREEL_TEST_FULL_FOR=<name> fails the making of every file of that name
 // with ENOSPC (a disk full just then).
+// VANTREEL_TEST_SYNC_EIO_HOLDING=<text> fails with EIO every fsync and fdatasync of a file whose
+// bytes hold that text (a disk that fails as one particular save goes to it; a save through a
+// temporary file is known by its bytes, not by its hidden name).
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -16,7 +19,9 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -126,4 +131,47 @@ extern "C" int openat64(int folder, const char* path, int flags, ...)
         (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
     va_end(arguments);
     return OpenAt("openat64", folder, path, flags, mode);
+}
+
+namespace {
+
+// True when the file open at descriptor holds the text VANTREEL_TEST_SYNC_EIO_HOLDING gives. It
+// is opened again for reading: a file being saved is open for writing alone.
+bool HoldsFailingText(int descriptor)
+{
+    const char* text = std::getenv("VANTREEL_TEST_SYNC_EIO_HOLDING");
+    struct stat info;
+    if (text == nullptr || *text == '\0' || fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const int reading = open(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (reading < 0)
+        return false;
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t got; (got = read(reading, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<size_t>(got));
+    close(reading);
+    return bytes.find(text) != std::string::npos;
+}
+
+} // namespace
+
+extern "C" int fsync(int descriptor)
+{
+    static const auto real = Next<int (*)(int)>("fsync");
+    if (HoldsFailingText(descriptor)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(descriptor);
+}
+
+extern "C" int fdatasync(int descriptor)
+{
+    static const auto real = Next<int (*)(int)>("fdatasync");
+    if (HoldsFailingText(descriptor)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(descriptor);
 }

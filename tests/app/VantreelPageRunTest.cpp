@@ -945,6 +945,36 @@ TEST_F(PageRun, APluginThePackageDoesNotCarryIsNotShownInstalled)
     EXPECT_EQ(InstallControlsEnabled(), (std::vector<bool>{true, true, true}));
 }
 
+// A VST3 folder of the settings that is not a full path (set by hand after an installation):
+// "Uninstall all" removes nothing, and the window's status line names the setting and the file
+// it is edited in, and no package (a name of the installer's own).
+TEST_F(PageRun, ARelativeVST3FolderIsRefusedNamingTheSettingAndNoPackage)
+{
+    const EmptyPluginFolders emptied;
+    Start();
+    ChooseZyxtAndBeatwrightAndInstall();
+    RunToEnd();
+    const std::set<std::string> installed = Bundles();
+    ASSERT_TRUE(Holds(installed, "vst/Quorvane/Zyxt.vst"));
+    v.reset();
+    const std::string file = mFolder + "/SettingsPackage.xml";
+    std::string settings = ReadBytes(file);
+    const size_t root = settings.find("<VantreelPackagesSettings ");
+    ASSERT_NE(root, std::string::npos) << settings;
+    settings.insert(root + std::string("<VantreelPackagesSettings ").size(), "VST3CustomPath=\"vst3rel\" ");
+    WriteBytes(file, settings);
+    StartAgain(/*uninstall=*/false);
+    boxes.clear();
+    Answer(MModalValue::Yes);
+    ClickOn(*v->UninstallAllButton);
+    const std::string status = RunToEnd().back();
+    const std::string words = "The VST3 folder \"vst3rel\" of the settings is not a full path";
+    EXPECT_TRUE(status.starts_with("Package run failed. " + words)) << status;
+    EXPECT_TRUE(::Holds(status, "\"VST3CustomPath\" in \"" + file + "\"")) << status;
+    EXPECT_EQ(system->GetScriptStepCount(), 0);
+    EXPECT_EQ(Bundles(), installed);
+}
+
 // Return closes the box that ends a run, as a user closes it; a second Return, and one after an
 // uninstall by deselecting (which ends without a box), leaves the program open.
 TEST_F(PageRun, ReturnAfterARunNeverClosesTheProgram)

@@ -635,6 +635,40 @@ TEST_F(SilentFault, ARecordThatCannotBeSavedIsNamedNotItsHiddenTemporaryFile)
     EXPECT_FALSE(Holds(error, MTargetFolder::kTemporaryPrefix)) << error;
 }
 
+// The disk fails (EIO on the sync) as a save of SettingsPackage.xml goes to it: the closing
+// save alone (on a first run the one that writes the installed version), or every save. The
+// work is done, but the next run would not know it: the run ends with 4 and says so.
+TEST_F(SilentFault, SettingsThatCannotBeSavedEndTheRunWith4)
+{
+    const struct
+    {
+        const char* name;
+        const char* holding; // bytes of the saves that fail
+    } cases[] = {
+        {"the closing save", "InstalledVersion="},
+        {"every save", "<VantreelPackagesSettings"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mData = FreshFolder("-data");
+        mSettings = mData + "/Quorvane/Fetchkin";
+        mEnvironment["XDG_DATA_HOME"] = mData;
+        mEnvironment["LD_PRELOAD"] = BuiltProgram(VANTREEL_TEST_FSSHIM);
+        mEnvironment["VANTREEL_TEST_SYNC_EIO_HOLDING"] = c.holding;
+        const ProgramResult result = Run({"/silent", "Zyxt"});
+        const std::string error = OneErrorLine(result, 4);
+        EXPECT_TRUE(Holds(error, "The settings could not be saved: ")) << error;
+        EXPECT_TRUE(Holds(error, "\"" + mSettings + "/SettingsPackage.xml\"")) << error;
+        EXPECT_TRUE(Holds(Plugins(), "Zyxt.vst3/")) << Plugins();
+        // Once the disk writes again, the next run saves what this one could not.
+        mEnvironment["LD_PRELOAD"] = "";
+        mEnvironment["VANTREEL_TEST_SYNC_EIO_HOLDING"] = "";
+        const ProgramResult next = Run({"/silent", "Zyxt"});
+        EXPECT_EQ(next.code, 0) << next.out;
+        EXPECT_TRUE(Holds(ReadBytes(mSettings + "/SettingsPackage.xml"), "InstalledVersion=\"17"));
+    }
+}
+
 TEST_F(SilentFault, TooFewOpenFilesAreNamedNotTakenForALostConnection)
 {
     if (kUnderAddressSanitizer)

@@ -637,15 +637,52 @@ TEST_F(SilentRun, TheStartSweepsOnlyTheEnginesOwnLeftOvers)
     for (const Case& c : cases)
         EXPECT_EQ(std::filesystem::exists(folder + "/" + c.name + "/notes.txt"), !c.swept) << c.name;
 
-    // A record save killed before its rename leaves its temporary file beside the records: the
-    // next start sweeps it too, whatever the run goes on to do (here it installs nothing, and
-    // saves no record).
-    const std::string records = mSettings + "/Uninstall/";
-    for (const Case& c : cases)
-        WriteBytes(records + c.name, "<record/>");
+    // A record save, or a side file's save in the package cache, killed before its rename leaves
+    // its temporary file beside the file: the next start sweeps it too, whatever the run goes on
+    // to do (here it installs nothing, and saves no record and no side file).
+    const std::string saved[] = {mSettings + "/Uninstall/", mSettings + "/PKG/ROREradozo/binx64/"};
+    for (const std::string& folder : saved)
+        for (const Case& c : cases)
+            WriteBytes(folder + c.name, "<record/>");
     EXPECT_EQ(Run({"/silent", "Nosuch"}).code, 6);
-    for (const Case& c : cases)
-        EXPECT_EQ(std::filesystem::exists(records + c.name), !c.swept) << c.name;
+    for (const std::string& folder : saved)
+        for (const Case& c : cases)
+            EXPECT_EQ(std::filesystem::exists(folder + c.name), !c.swept) << folder << c.name;
+}
+
+// A flattening package (the kernel's, its "Kernel" folder flattened into the user's data folder)
+// is flattened whatever the folders above its target are named: the user's home with a dot or
+// without, below the hidden ".local".
+TEST_F(SilentRun, AFlatteningPackageIsFlattenedWhateverTheFoldersAboveItsTargetAreNamed)
+{
+    static const bool written =
+        (WriteChangedSite("flatkernel",
+                          [](std::string& text) {
+                              const std::string kernel = "content=\"kernel\"";
+                              const std::string flat = "ignoresubdirs=\"1\" ";
+                              for (size_t at = text.find(kernel); at != std::string::npos;
+                                   at = text.find(kernel, at + flat.size() + kernel.size()))
+                                  text.insert(at, flat);
+                          }),
+         true);
+    (void)written;
+    UseSite("flatkernel");
+    for (const char* home : {"jsmith", "j.smith"}) {
+        SCOPED_TRACE(home);
+        mData = FreshFolder("-home") + "/" + home + "/.local/share";
+        mSettings = mData + "/Quorvane/Fetchkin";
+        mEnvironment["XDG_DATA_HOME"] = mData;
+        const ProgramResult result = Run({"/silent", "Zyxt"});
+        ASSERT_EQ(result.code, 0) << result.out;
+        ASSERT_TRUE(std::filesystem::is_regular_file(mData + "/Quorvane/libquorvanekernel.so"))
+            << FindListing(mData + "/Quorvane");
+        EXPECT_FALSE(std::filesystem::exists(mData + "/Quorvane/Kernel"));
+        // A repair finds it where it placed it.
+        const auto placed = std::filesystem::last_write_time(mData + "/Quorvane/libquorvanekernel.so");
+        EXPECT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+        EXPECT_EQ(std::filesystem::last_write_time(mData + "/Quorvane/libquorvanekernel.so"), placed);
+        EXPECT_FALSE(std::filesystem::exists(mData + "/Quorvane/Kernel"));
+    }
 }
 
 // A loopback port that nothing listens on: bound, read and closed again.

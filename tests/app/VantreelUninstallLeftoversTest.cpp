@@ -1296,8 +1296,14 @@ TEST_F(RecordProof, TheRecordAloneTellsWhatIsOursAnotherMakersAndTheUsers)
                  StartWith({"sh", "-c", "cd \"$0\" && exec \"$1\" /silent Zyxt", working, program},
                            mEnvironment, &out, ErrorChannel::Apart, &err);
              const ProgramResult result = Finish(child, out, err);
-             EXPECT_NE(result.code, 0) << result.out << result.err;
-             EXPECT_TRUE(Holds(result.err, "\"vst3rel\"")) << result.err;
+             EXPECT_EQ(result.code, 4) << result.out << result.err;
+             const std::vector<std::string> errors = LinesStartingWith(result.err, "Error: ");
+             ASSERT_EQ(errors.size(), 1u) << result.err;
+             // The line names the setting and its file, which the user edits; no package.
+             EXPECT_TRUE(Holds(errors[0], "\"vst3rel\"")) << errors[0];
+             EXPECT_TRUE(Holds(errors[0], "\"VST3CustomPath\" in \"" + mSettings + "/SettingsPackage.xml\""))
+                 << errors[0];
+             EXPECT_FALSE(Holds(errors[0], "Package ")) << errors[0];
              EXPECT_FALSE(fs::exists(working + "/vst3rel"));
          }},
         {"another maker's bundles, their binary of another name, after another plugin of ours",
@@ -1421,6 +1427,107 @@ TEST_F(RecordProof, TheRecordAloneTellsWhatIsOursAnotherMakersAndTheUsers)
         Fresh();
         Shim({});
         c.run();
+    }
+}
+
+// Copies the folder to a new one below, every file with its time: the user's copy of a bundle.
+void CopyWithTimes(const std::string& from, const std::string& to)
+{
+    fs::create_directories(to);
+    for (const auto& entry : fs::recursive_directory_iterator(from)) {
+        const fs::path target = to / entry.path().lexically_relative(from);
+        if (entry.is_directory()) {
+            fs::create_directories(target);
+        } else {
+            fs::copy_file(entry.path(), target);
+            fs::last_write_time(target, fs::last_write_time(entry.path()));
+        }
+    }
+}
+
+// The user's folder bound (in a mount namespace of the run's own) at one of our bundles or at
+// a folder inside one: nothing is written or removed through it, the run names it and ends with
+// 4, and once it is unmounted the next run finds our files behind it.
+TEST_F(RecordProof, NothingIsWrittenOrRemovedThroughAMountAndTheRunSaysSo)
+{
+    if (geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "mounting needs root and mount namespaces";
+    const struct
+    {
+        const char* name;
+        bool custom;       // the user's VST3 folder chosen
+        bool installed;    // Zyxt installed before the mount
+        const char* holds; // the user's folder: "copy" of our bundle and a song, "song", empty "folder"
+        const char* at;    // the bundle (or the folder in it) the user's folder is bound at
+        bool uninstall;    // the run is "/silent /uninstall", else an update to 17.07
+        const char* named; // the run's line names the mount with these words after its path
+    } cases[] = {
+        {"a copy of our bundle bound at it in the VST3 folder, then the uninstallation", true, true, "copy",
+         "vst3", true, "\" is a folder mounted from elsewhere"},
+        {"the user's folder bound at our bundle in the VST3 folder, then the uninstallation", true, true,
+         "song", "vst3", true, "\" is a folder mounted from elsewhere"},
+        {"the user's folder bound at our VST bundle's Contents, then the uninstallation", false, true, "song",
+         "vst/Contents", true, "\" is a folder mounted from elsewhere"},
+        {"an empty folder of the user's bound at our VST bundle's Contents, then the uninstallation", false,
+         true, "folder", "vst/Contents", true, "\" is a folder mounted from elsewhere"},
+        {"a copy of our bundle bound at it in the VST3 folder, then the update", true, true, "copy", "vst3",
+         false, "\" stays as it was"},
+        {"the user's folder bound at the bundle's place in the VST3 folder, then the first installation",
+         true, false, "song", "vst3", false, "\" stays as it was"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Shim({});
+        const std::string custom = c.custom ? UseCustomVst3() : Lib("vst3/Quorvane");
+        const std::string bundle =
+            std::string(c.at).starts_with("vst3") ? custom + "/Zyxt.vst3" : Vst("Zyxt.vst");
+        if (c.installed) {
+            ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+        }
+        const std::string at = std::string(c.at).ends_with("/Contents") ? bundle + "/Contents" : bundle;
+        fs::create_directories(at);
+        const std::string users = mRoot + "/the-users-folder";
+        const std::string holds = c.holds;
+        if (holds == "copy")
+            CopyWithTimes(bundle, users);
+        fs::create_directories(users + "/Kits");
+        if (holds != "folder")
+            WriteAt(users + "/song.txt", "mine");
+        const std::vector<std::string> before = FilesIn(users);
+        const std::string binary = ReadBytes(bundle + kZyxtBinary);
+        if (!c.uninstall)
+            UseRecordSite("later");
+        const std::string script = "mount --bind \"$1\" \"$0\" || exit 99\nshift\nexec \"$@\"";
+        std::vector<std::string> words = {
+            "unshare", "-m", "sh", "-c", script, at, users, BuiltProgram(VANTREEL_PROGRAM), "/silent"};
+        words.push_back(c.uninstall ? "/uninstall" : "Zyxt");
+        int out = -1, err = -1;
+        const pid_t child = StartWith(words, mEnvironment, &out, ErrorChannel::Apart, &err);
+        const ProgramResult result = Finish(child, out, err);
+        ASSERT_NE(result.code, 99) << "the folder could not be mounted";
+        EXPECT_EQ(result.code, 4) << result.out << result.err;
+        EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
+        const std::vector<std::string> errors = LinesStartingWith(result.err, "Error: ");
+        EXPECT_EQ(errors.size(), 1u) << result.err;
+        const std::string error = errors.empty() ? std::string() : errors[0];
+        EXPECT_TRUE(Holds(error, "\"" + at + c.named)) << error;
+        // Nothing written or removed through the mount, and what it hid is as it was.
+        EXPECT_EQ(FilesIn(users), before);
+        EXPECT_TRUE(fs::is_directory(users + "/Kits"));
+        if (holds != "folder") {
+            EXPECT_EQ(ReadBytes(users + "/song.txt"), "mine");
+        }
+        if (holds == "copy") {
+            EXPECT_EQ(ReadBytes(users + kZyxtBinary), binary);
+        }
+        if (c.installed) {
+            EXPECT_EQ(ReadBytes(bundle + kZyxtBinary), binary);
+        }
+        // Unmounted, the uninstallation finds our files and removes them.
+        fs::remove_all(users);
+        ExpectClean(RunApart({"/silent", "/uninstall"}));
+        EXPECT_TRUE(Binaries(mRoot).empty()) << Binaries(mRoot).front();
     }
 }
 

@@ -340,8 +340,11 @@ TEST_F(EngineFoldersTest, AnUpdatedZippedFolderHoldsTheNewArchivesFilesAndTheUse
 // (and a bundle in it) as in a zipped folder. The uninstallation leaves what moved aside.
 TEST_F(EngineFoldersTest, TheUsersFileAtANameANewVersionBringsMovesAsideInEveryKindOfFolder)
 {
-    const std::string music = MusicFolder();
-    ASSERT_EQ(music.find('.'), std::string::npos) << "a dot in the target turns flattening off: " << music;
+    // In a home whose name holds a dot, as /home/j.smith: a dot above the target turns no
+    // flattening off.
+    const std::string home = mFolder + "/j.smith";
+    const std::string music = home + MusicFolder().substr(std::strlen(std::getenv("HOME")));
+    const std::string prefix = "HOME=" + Quote(home) + " ";
     using Files = std::map<std::string, std::string>;
     struct Case
     {
@@ -427,11 +430,13 @@ TEST_F(EngineFoldersTest, TheUsersFileAtANameANewVersionBringsMovesAsideInEveryK
         const std::string state = mFolder + "/content.state";
         std::filesystem::remove(state);
         std::string output;
-        ASSERT_EQ(RunEngine("install " + Quote(packages[0]) + " " + Quote(state), &output), 0) << output;
+        ASSERT_EQ(RunEngine("install " + Quote(packages[0]) + " " + Quote(state), &output, prefix), 0)
+            << output;
         for (const auto& [path, bytes] : c.users)
             WriteFileAt(music + "/" + path, bytes);
         std::filesystem::remove(mFolder + "/log.txt");
-        ASSERT_EQ(RunEngine("install " + Quote(packages[1]) + " " + Quote(state), &output), 0) << output;
+        ASSERT_EQ(RunEngine("install " + Quote(packages[1]) + " " + Quote(state), &output, prefix), 0)
+            << output;
         EXPECT_EQ(Contents(music), ContentsOf(mFolder + "/expected", c.updated));
 
         // Each file moved aside is named once, with the place it went to.
@@ -454,14 +459,69 @@ TEST_F(EngineFoldersTest, TheUsersFileAtANameANewVersionBringsMovesAsideInEveryK
                 << file;
 
         // A repair moves nothing more; the uninstallation leaves only the user's files.
-        ASSERT_EQ(RunEngine("install " + Quote(packages[1]) + " " + Quote(state), &output), 0) << output;
+        ASSERT_EQ(RunEngine("install " + Quote(packages[1]) + " " + Quote(state), &output, prefix), 0)
+            << output;
         EXPECT_EQ(Contents(music), ContentsOf(mFolder + "/expected", c.updated));
-        ASSERT_EQ(RunEngine("uninstall " + Quote(state), &output), 0) << output;
+        ASSERT_EQ(RunEngine("uninstall " + Quote(state), &output, prefix), 0) << output;
         Files left;
         for (const auto& [path, bytes] : c.updated)
             if (bytes == "mine" || bytes == "kept")
                 left[path] = bytes;
         EXPECT_EQ(Contents(music), ContentsOf(mFolder + "/expected", left));
+    }
+}
+
+// A record the earlier program wrote below a folder whose path holds a dot kept no word of
+// flattening: it placed its files in their folders, and they are walked where they are, by the
+// uninstallation and by the update, which keeps that layout.
+TEST_F(EngineFoldersTest, AFlatteningRecordOfTheEarlierProgramIsWalkedAsItWasPlaced)
+{
+    const std::string home = mFolder + "/j.smith";
+    const std::string music = home + MusicFolder().substr(std::strlen(std::getenv("HOME")));
+    const std::string prefix = "HOME=" + Quote(home) + " ";
+    // The files below a folder written with these, as Contents lists them.
+    const auto files = [this](const std::map<std::string, std::string>& written) {
+        ContentsOf(mFolder + "/expected", written);
+        return Contents(mFolder + "/expected", true);
+    };
+    std::string packages[2];
+    for (const int version : {0, 1}) {
+        PackageBuilder builder(mFolder + "/v" + std::to_string(version));
+        PackageBuilder::Set(builder.Root(), "name", "Content");
+        PackageBuilder::Set(builder.Root(), "destination", "{mymusic32}");
+        PackageBuilder::Set(builder.Root(), "ignoresubdirs", "1");
+        const std::string time = version == 0 ? "2024-03-04 05:06:07" : "2024-06-01 10:00:00";
+        MXmlItem& flat = builder.Dir(nullptr, "Flat");
+        builder.File(&flat, "flat.txt", "flat " + std::to_string(version + 1), time);
+        builder.File(&builder.Dir(&flat, "Deep"), "deep.txt", "deep " + std::to_string(version + 1), time);
+        packages[version] = builder.Compile(mFolder + "/v" + std::to_string(version) + ".pkg");
+    }
+    for (const bool update : {false, true}) {
+        SCOPED_TRACE(update ? "the update" : "the uninstallation");
+        std::filesystem::remove_all(music);
+        const std::string state = mFolder + "/content.state";
+        std::filesystem::remove(state);
+        std::string output;
+        ASSERT_EQ(RunEngine("install " + Quote(packages[0]) + " " + Quote(state), &output, prefix), 0)
+            << output;
+        ASSERT_EQ(Contents(music, true), files({{"flat.txt", "flat 1"}, {"deep.txt", "deep 1"}}));
+        // As the earlier program placed and recorded it.
+        MXmlItem record;
+        record.LoadXML(Utf8(state));
+        ASSERT_TRUE(record.HasAttribute("flattened"));
+        record.DeleteAttribute("flattened");
+        record.SaveXML(Utf8(state), 0);
+        std::filesystem::create_directories(music + "/Flat/Deep");
+        std::filesystem::rename(music + "/flat.txt", music + "/Flat/flat.txt");
+        std::filesystem::rename(music + "/deep.txt", music + "/Flat/Deep/deep.txt");
+        if (update) {
+            ASSERT_EQ(RunEngine("install " + Quote(packages[1]) + " " + Quote(state), &output, prefix), 0)
+                << output;
+            EXPECT_EQ(Contents(music, true),
+                      files({{"Flat/flat.txt", "flat 2"}, {"Flat/Deep/deep.txt", "deep 2"}}));
+        }
+        ASSERT_EQ(RunEngine("uninstall " + Quote(state), &output, prefix), 0) << output;
+        EXPECT_EQ(Contents(music, true), "");
     }
 }
 

@@ -698,6 +698,7 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
         files.DeleteAttribute("plugins");
         files.DeleteAttribute("size");
         files.DeleteAttribute("addfiles");
+        files.DeleteAttribute("ignoresubdirs");
         // Files a version of this package adds, paths below its root ("addfiles").
         const std::map<std::string, std::vector<std::string>> addedFiles =
             GetVersionFiles(GetAttribute(package, "addfiles"));
@@ -717,6 +718,9 @@ void ServerTree::Write(MXmlItem& description, const MStringT<60>& folder, const 
         for (const std::string& version : offered) {
             MXmlItem definition("component");
             SetPackageRoot(definition, kind, name);
+            // A package whose folders are flattened into its target ("ignoresubdirs").
+            if (GetAttribute(package, "ignoresubdirs") == "1")
+                SetAttribute(definition, "ignoresubdirs", "1");
             const MStringT<60> target = Join(download, path + "/" + name + "_" + version + ".pkg");
             const long long sampleMiB = std::atoll(GetAttribute(package, "size", "0").c_str());
             const auto time = fileTimes.find(version);

@@ -71,6 +71,36 @@ inline bool ContainsDot(const MStringT<60>& name)
     return name.SearchCST(".", 0) >= 0;
 }
 
+/// The attribute of a record's target that keeps whether a flattening package ("ignoresubdirs")
+/// was flattened into it.
+constexpr char kFlattened[] = "flattened";
+
+/// True when a flattening package is flattened into a new placement at path. The dot rule is for
+/// bundles: only the target folder's own name decides (a bundle keeps its folders), never the
+/// folders above it, so a home such as "/home/j.smith" gets the layout "/home/jsmith" gets.
+inline bool FlattensInto(const MStringT<60>& path)
+{
+    int end = path.GetLength();
+    while (end > 1 && path[end - 1] == u'/')
+        --end;
+    int start = end;
+    while (start > 0 && path[start - 1] != u'/')
+        --start;
+    return !ContainsDot(path.GetSubString(start, end - start));
+}
+
+/// True when the recorded target (or earlier folder) at path was flattened into, as its record
+/// keeps it; a record written before that was kept was placed by the older rule (no dot anywhere
+/// in the path), and is walked as it was placed.
+inline bool IsFlattenedTarget(const MXmlItem& target, const MStringT<60>& path)
+{
+    if (!CatalogueAttributes::GetFlag(target, "ignoresubdirs"))
+        return false;
+    if (target.HasAttribute(kFlattened))
+        return CatalogueAttributes::GetFlag(target, kFlattened) != 0;
+    return path.SearchCST(".", 0) < 0;
+}
+
 /// Raises the unsafe-path error unless the name is one safe component.
 inline void CheckName(const MStringT<60>& name)
 {
