@@ -13,6 +13,8 @@
 // below VANTREEL_TEST_FAULT_BELOW count (every call when unset), except those below one of the
 // lines of VANTREEL_TEST_FAULT_EXCEPT: a download's writes follow the network's pace and a log's
 // the clock's, while the installation's own calls come in the same order at every run.
+// VANTREEL_TEST_FAULT_LOG names a file that gets a line for each such fault: "kill" or "fail",
+// the call, its count and its path.
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -121,10 +123,17 @@ bool Cut(Call call, Path path)
     if ((killAt <= 0 && failAt <= 0) || !Counts(path()))
         return false;
     const long count = ++counts[call];
+    if (count != killAt && count != failAt)
+        return false;
+    if (const char* log = std::getenv("VANTREEL_TEST_FAULT_LOG"); log != nullptr && *log != '\0')
+        if (FILE* file = std::fopen(log, "a")) {
+            constexpr const char* kNames[kCallCount] = {"rename", "write", "sync"};
+            std::fprintf(file, "%s %s %ld %s\n", count == killAt ? "kill" : "fail", kNames[call], count,
+                         path().c_str());
+            std::fclose(file);
+        }
     if (count == killAt)
         std::raise(SIGKILL);
-    if (count != failAt)
-        return false;
     errno = EIO;
     return true;
 }

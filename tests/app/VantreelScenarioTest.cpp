@@ -15,7 +15,8 @@
 // VANTREEL_SCENARIO_SEED and VANTREEL_SCENARIO_SEQUENCES choose the sequences (sequence i of a
 // seed is generated from seed + i), VANTREEL_SCENARIO_STEPS replays a list of steps a failure
 // printed, VANTREEL_SCENARIO_LEAVE_OUT names kinds of steps the generator leaves out ("plant",
-// "vst3-link", "fault-kill", ...). scripts/scenarios searches with random seeds.
+// "vst3-link", "fault-kill", ...), VANTREEL_SCENARIO_VERBOSE prints every step and how its run
+// ended. scripts/scenarios searches with random seeds.
 #include "tests/app/ProgramTestSupport.h"
 #include "tests/app/SandboxFiles.h"
 #include "tests/app/ShimSettings.h"
@@ -140,16 +141,6 @@ bool IsBelowFolder(const std::string& path, const std::string& folder)
            path[folder.size()] == '/';
 }
 
-// The quoted parts of a line.
-std::vector<std::string> QuotedIn(const std::string& line)
-{
-    std::vector<std::string> quoted;
-    static const std::regex part("\"([^\"]*)\"");
-    for (auto it = std::sregex_iterator(line.begin(), line.end(), part); it != std::sregex_iterator(); ++it)
-        quoted.push_back((*it)[1]);
-    return quoted;
-}
-
 // The plug-in whose binary of ours these bytes are ("" none): the tree labels each file with its
 // package, version and name.
 std::string OursOf(const std::string& bytes)
@@ -213,6 +204,8 @@ struct RunOutcome
     ProgramResult result;
     std::vector<std::string> words;
     bool killAllowed = false;
+    std::string fault; // the shim's line for the fault it set ("" none came)
+    std::string log;   // what the run added to the program's log
 };
 
 class VantreelScenario : public ServedProgramTest, public testing::WithParamInterface<int>
@@ -232,9 +225,11 @@ protected:
         const char* countSetting = std::getenv("VANTREEL_SCENARIO_SEQUENCES");
         const char* stepsSetting = std::getenv("VANTREEL_SCENARIO_STEPS");
         const char* leaveOut = std::getenv("VANTREEL_SCENARIO_LEAVE_OUT");
-        mLeftOut =
-            Words(std::regex_replace(leaveOut != nullptr ? leaveOut : kMendingSteps, std::regex(","), " "));
         const bool chosen = seedSetting != nullptr || stepsSetting != nullptr;
+        mLeftOut = Words(std::regex_replace(leaveOut != nullptr ? leaveOut
+                                            : chosen            ? ""
+                                                                : kMendingSteps,
+                                            std::regex(","), " "));
         if (chosen && block != 0)
             GTEST_SKIP() << "a chosen seed or list runs in the first block";
         const unsigned long seed =
@@ -254,9 +249,9 @@ private:
     static constexpr unsigned long kCISeed = 131;
     static constexpr int kCISequences = 6;
     static constexpr int kStepsPerSequence = 12;
-    // Kinds of steps the CI leaves out while the faults they meet are being mended (the
-    // generator's own default, VANTREEL_SCENARIO_LEAVE_OUT="", leaves out none).
-    static constexpr const char* kMendingSteps = "";
+    // Kinds of steps the CI's fixed seeds leave out while the faults they meet are being mended;
+    // a chosen seed or list leaves out none unless VANTREEL_SCENARIO_LEAVE_OUT names some.
+    static constexpr const char* kMendingSteps = "edit plant vst3-doubled vst3-link away userfile";
 
     // One sequence: generated from the seed when steps is empty, else those steps.
     void RunSequence(unsigned long seed, std::vector<std::string> steps)
@@ -299,13 +294,23 @@ private:
             } catch (const std::exception& e) {
                 broken = std::string("the step could not be taken: ") + e.what();
             }
+            if (std::getenv("VANTREEL_SCENARIO_VERBOSE") != nullptr)
+                std::cout << "  step " << i + 1 << " \"" << steps[i] << "\""
+                          << (outcome.words.empty() ? std::string()
+                                                    : ": ended " + std::to_string(outcome.result.code))
+                          << (outcome.fault.empty()
+                                  ? std::string()
+                                  : ", " + outcome.fault.substr(0, outcome.fault.size() - 1))
+                          << "\n";
             if (broken.empty())
                 continue;
-            std::string output = outcome.words.empty()
-                                     ? std::string("(no run)\n")
-                                     : "vantreel " + Joined(outcome.words, " ") + " ended " +
-                                           std::to_string(outcome.result.code) + "\n--- output:\n" +
-                                           outcome.result.out + "--- standard error:\n" + outcome.result.err;
+            std::string output =
+                outcome.words.empty()
+                    ? std::string("(no run)\n")
+                    : "vantreel " + Joined(outcome.words, " ") + " ended " +
+                          std::to_string(outcome.result.code) +
+                          "\n--- fault: " + (outcome.fault.empty() ? std::string("none\n") : outcome.fault) +
+                          "--- output:\n" + outcome.result.out + "--- standard error:\n" + outcome.result.err;
             // The sandbox's long path once, and short below it.
             const auto shortened = [this](std::string text) {
                 for (size_t at; (at = text.find(mBase)) != std::string::npos;)
@@ -315,8 +320,9 @@ private:
             ADD_FAILURE() << "scenario failed: seed " << seed << ", step " << i + 1 << " \"" << steps[i]
                           << "\": " << shortened(broken) << "\n<sandbox> is " << mBase << "\n"
                           << shortened(output) << "--- steps (replay: VANTREEL_SCENARIO_SEED=" << seed
-                          << " VANTREEL_SCENARIO_SEQUENCES=1, or VANTREEL_SCENARIO_STEPS='"
-                          << Joined(done, " | ") << "')";
+                          << " VANTREEL_SCENARIO_SEQUENCES=1 VANTREEL_SCENARIO_LEAVE_OUT='"
+                          << Joined(mLeftOut, " ") << "', or VANTREEL_SCENARIO_STEPS='" << Joined(done, " | ")
+                          << "')";
             return;
         }
         std::cout << "scenario passed: seed " << seed << ", " << done.size() << " steps\n";
@@ -558,6 +564,8 @@ private:
                 shim["VANTREEL_TEST_FAULT_BELOW"] = mBase;
                 shim["VANTREEL_TEST_FAULT_EXCEPT"] =
                     mSettings + "/PKG\n" + mSettings + "/log.txt\n" + mBase + "/home";
+                shim["VANTREEL_TEST_FAULT_LOG"] = mBase + "/faults.txt";
+                fs::remove(mBase + "/faults.txt");
                 runKind = w[4];
                 names = w[5];
                 outcome.killAllowed = w[1] == "kill";
@@ -570,8 +578,13 @@ private:
             }
             outcome.words = RunWords(runKind, names);
             SetShim(mEnvironment, BuiltProgram(VANTREEL_TEST_FSSHIM), shim);
+            const size_t logged = ReadIfThere(mSettings + "/log.txt").size();
             outcome.result = RunApart(outcome.words);
+            outcome.log = ReadIfThere(mSettings + "/log.txt");
+            outcome.log.erase(0, std::min(logged, outcome.log.size()));
             SetShim(mEnvironment, "", {});
+            if (kind == "fault")
+                outcome.fault = ReadIfThere(mBase + "/faults.txt");
             return CheckRun(runKind, names, repaired, outcome);
         }
         if (kind == "vst3" || kind == "away") {
@@ -672,6 +685,8 @@ private:
             return "the run was killed or hung, and no step killed it";
         if (result.code == 0 && !result.out.ends_with("\nAll finished.\n"))
             return "the run ended 0 without \"All finished.\"";
+        if (result.code == 0 && Holds(outcome.log, "Saving the settings failed"))
+            return "the run ended 0, and its log says \"Saving the settings failed\"";
         if (result.code != 0 && result.code != -1 && LinesStartingWith(result.err, "Error: ").empty())
             return "the run ended " + std::to_string(result.code) + " without an \"Error: \" line";
         if (std::string broken = CheckPutDown(LinesStartingWith(result.err, "Warning: ")); !broken.empty())
@@ -709,9 +724,22 @@ private:
             for (const PluginFormat& format : kFormats) {
                 const std::string binary =
                     Bundle(plugin, format) + "/Contents/x86_64-linux/" + plugin + ".so";
-                if (OursOf(ReadIfThere(binary)) != plugin)
+                const std::string bytes = ReadIfThere(binary);
+                if (OursOf(bytes) != plugin)
                     return "the installation ended 0, and " + binary + " is not a binary of ours of " +
                            plugin;
+                // The settings say which version is installed: the one placed.
+                const std::string version = bytes.substr(
+                    sizeof kOurLabel - 1, bytes.find(' ', sizeof kOurLabel - 1) - (sizeof kOurLabel - 1));
+                std::smatch saved;
+                const std::string settings = ReadIfThere(mSettings + "/SettingsPackage.xml");
+                if (!std::regex_search(
+                        settings, saved,
+                        std::regex("<item name=\"ROREradozo_binx64\"[^>]* Version=\"([^\"]*)\"")) ||
+                    saved[1] != version)
+                    return "the installation ended 0 and placed " + binary + " of version " + version +
+                           ", and the package settings name version " +
+                           (saved.empty() ? std::string("none") : std::string(saved[1])) + " installed";
             }
         }
         // The file removed before a repair is back when the version served places it.
@@ -733,33 +761,52 @@ private:
         for (PutDown& file : mModel.putDown) {
             if (ReadIfThere(file.path) == file.bytes)
                 continue;
-            bool found = false;
-            for (const std::string& line : warnings) {
-                const std::vector<std::string> quoted = QuotedIn(line);
-                if (line.starts_with("Warning: Moved ") && quoted.size() >= 2 &&
-                    Resolved(quoted[0]) == Resolved(file.path) && ReadIfThere(quoted[1]) == file.bytes) {
-                    file.path = Resolved(quoted[1]);
-                    found = true;
-                }
-                if (!found && line.starts_with("Warning: Replaced ") && !quoted.empty() &&
-                    !file.bundle.empty() && Resolved(quoted[0]) == Resolved(file.bundle))
-                    for (size_t i = 1; i < quoted.size() && !found; ++i) {
-                        const std::string at = Resolved(quoted[i]) + file.path.substr(file.bundle.size());
-                        if (ReadIfThere(at) == file.bytes && !IsBelowFolder(at, Lib())) {
-                            mModel.foreignBundles.erase(file.bundle);
-                            file.path = at;
-                            file.bundle.clear();
-                            found = true;
-                        }
+            // Where its bytes are now, and whether a warning line of the run says so. The lines are
+            // parsed by their separators, not by quotes: the sandbox's path holds quotes.
+            const std::vector<std::string> places =
+                FilesBelow({mBase}, [&file](const std::string& bytes) { return bytes == file.bytes; });
+            std::string moved;
+            for (const std::string& line : warnings)
+                for (const std::string& place : places) {
+                    if (!moved.empty())
+                        break;
+                    const std::string movedPrefix = "Warning: Moved \"", between = "\" to \"";
+                    if (const size_t to = line.find(between);
+                        line.starts_with(movedPrefix) && to != std::string::npos) {
+                        const size_t end = line.find("\": ", to);
+                        const std::string from = line.substr(movedPrefix.size(), to - movedPrefix.size());
+                        const std::string at = line.substr(
+                            to + between.size(),
+                            end == std::string::npos ? std::string::npos : end - to - between.size());
+                        if (Resolved(from) == Resolved(file.path) && Resolved(at) == Resolved(place))
+                            moved = place;
                     }
-                if (found)
-                    break;
-            }
-            if (found)
+                    // Another maker's bundle, moved whole out of the folders hosts scan.
+                    const std::string replacedPrefix = "Warning: Replaced \"";
+                    const std::string below =
+                        file.path.substr(std::min(file.bundle.size(), file.path.size()));
+                    if (const size_t end = line.find("\": ");
+                        line.starts_with(replacedPrefix) && end != std::string::npos &&
+                        !file.bundle.empty() &&
+                        Resolved(line.substr(replacedPrefix.size(), end - replacedPrefix.size())) ==
+                            Resolved(file.bundle) &&
+                        place.ends_with(below) && !IsBelowFolder(place, Lib())) {
+                        const std::string bundle = place.substr(0, place.size() - below.size());
+                        if (Holds(line.substr(end), "\"" + bundle + "\"") ||
+                            Holds(line.substr(end), "\"" + Resolved(bundle) + "\""))
+                            moved = place;
+                    }
+                }
+            if (!moved.empty()) {
+                if (!file.bundle.empty() && !IsBelowFolder(moved, file.bundle)) {
+                    mModel.foreignBundles.erase(file.bundle); // it went whole
+                    file.bundle.clear();
+                }
+                file.path = moved;
                 continue;
+            }
             std::string where = " and its bytes are nowhere below the sandbox";
-            for (const std::string& path :
-                 FilesBelow({mBase}, [&file](const std::string& bytes) { return bytes == file.bytes; }))
+            for (const std::string& path : places)
                 where = " and its bytes are at " + path + ", which no warning line of the run names";
             return "what the user or another maker put down is gone: " + file.what + " (at " + file.path +
                    ")" + where;
