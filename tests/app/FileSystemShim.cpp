@@ -114,15 +114,16 @@ bool Counts(const std::string& path)
 // Counts a call of the kind on the path (given by path()): ends the process at the count
 // VANTREEL_TEST_KILL_AT_<CALL> gives, and true (the call fails with EIO) at the count of
 // VANTREEL_TEST_FAIL_AT_<CALL>.
+std::atomic<long> sCounts[kCallCount]; // one count per kind of call, whoever makes it
+
 template <typename Path>
 bool Cut(Call call, Path path)
 {
-    static std::atomic<long> counts[kCallCount];
     const long killAt = Setting(kKillAt[call]);
     const long failAt = Setting(kFailAt[call]);
     if ((killAt <= 0 && failAt <= 0) || !Counts(path()))
         return false;
-    const long count = ++counts[call];
+    const long count = ++sCounts[call];
     if (count != killAt && count != failAt)
         return false;
     if (const char* log = std::getenv("VANTREEL_TEST_FAULT_LOG"); log != nullptr && *log != '\0')

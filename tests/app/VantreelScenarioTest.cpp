@@ -184,6 +184,7 @@ struct PutDown
     std::string bytes;
     std::string what;   // for the failure's message
     std::string bundle; // another maker's bundle with a binary that holds it ("" none)
+    std::string home;   // where it was put down, or last moved to by a warning's word
 };
 
 // What the steps so far left, as the test knows it without asking the program.
@@ -497,7 +498,7 @@ private:
     {
         WriteAt(path, bytes);
         std::erase_if(mModel.putDown, [&](const PutDown& earlier) { return earlier.path == path; });
-        mModel.putDown.push_back({path, bytes, what, bundle});
+        mModel.putDown.push_back({path, bytes, what, bundle, path});
     }
     // The user's own removal of what stands at path.
     void RemoveTree(const std::string& path)
@@ -515,6 +516,8 @@ private:
         for (PutDown& file : mModel.putDown) {
             if (IsBelowFolder(file.path, from))
                 file.path = to + file.path.substr(from.size());
+            if (IsBelowFolder(file.home, from))
+                file.home = to + file.home.substr(from.size());
             if (IsBelowFolder(file.bundle, from) || file.bundle == from)
                 file.bundle = to + file.bundle.substr(from.size());
         }
@@ -689,7 +692,8 @@ private:
             return "the run ended 0, and its log says \"Saving the settings failed\"";
         if (result.code != 0 && result.code != -1 && LinesStartingWith(result.err, "Error: ").empty())
             return "the run ended " + std::to_string(result.code) + " without an \"Error: \" line";
-        if (std::string broken = CheckPutDown(LinesStartingWith(result.err, "Warning: ")); !broken.empty())
+        if (std::string broken = CheckPutDown(LinesStartingWith(result.err, "Warning: "), result.code == -1);
+            !broken.empty())
             return broken;
         if (const std::set<std::string> outside = OutsideSnapshot(); outside != mOutside) {
             std::string changed;
@@ -756,11 +760,15 @@ private:
 
     // Every byte the user and other makers put down is in place, or where one of the warning
     // lines moved it: "" when so, else what is lost.
-    std::string CheckPutDown(const std::vector<std::string>& warnings)
+    std::string CheckPutDown(const std::vector<std::string>& warnings, bool killed = false)
     {
         for (PutDown& file : mModel.putDown) {
             if (ReadIfThere(file.path) == file.bytes)
                 continue;
+            if (ReadIfThere(file.home) == file.bytes) { // back from where a killed run left it
+                file.path = file.home;
+                continue;
+            }
             // Where its bytes are now, and whether a warning line of the run says so. The lines are
             // parsed by their separators, not by quotes: the sandbox's path holds quotes.
             const std::vector<std::string> places =
@@ -797,7 +805,14 @@ private:
                             moved = place;
                     }
                 }
+            // A killed run says nothing: the bytes may wait anywhere below the sandbox for the
+            // next run to take them back.
+            if (moved.empty() && killed && !places.empty()) {
+                file.path = places.front();
+                continue;
+            }
             if (!moved.empty()) {
+                file.home = moved;
                 if (!file.bundle.empty() && !IsBelowFolder(moved, file.bundle)) {
                     mModel.foreignBundles.erase(file.bundle); // it went whole
                     file.bundle.clear();
