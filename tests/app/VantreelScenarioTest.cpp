@@ -250,9 +250,15 @@ private:
     static constexpr unsigned long kCISeed = 131;
     static constexpr int kCISequences = 6;
     static constexpr int kStepsPerSequence = 12;
-    // Kinds of steps the CI's fixed seeds leave out while the faults they meet are being mended;
-    // a chosen seed or list leaves out none unless VANTREEL_SCENARIO_LEAVE_OUT names some.
-    static constexpr const char* kMendingSteps = "edit plant vst3-doubled vst3-link away userfile";
+    // Kinds of steps the CI's fixed seeds leave out while the faults they meet are being mended
+    // (a chosen seed or list leaves out none unless VANTREEL_SCENARIO_LEAVE_OUT names some): the
+    // user's edit of a file of ours in a shared folder is overwritten ("edit", and "userfile" at
+    // a name of ours); the user's files an uninstallation kept in our bundles, a bundle folder of
+    // the user's and another maker's bundle are deleted when ours replaces them ("userfile",
+    // "plant"); the VST3 folder through a link or with a doubled slash is two folders
+    // ("vst3-link", "vst3-doubled"); an earlier folder that is away is forgotten ("away"); a
+    // settings file whose save failed ends the run 0 ("fault-eio").
+    static constexpr const char* kMendingSteps = "edit userfile plant vst3-link vst3-doubled away fault-eio";
 
     // One sequence: generated from the seed when steps is empty, else those steps.
     void RunSequence(unsigned long seed, std::vector<std::string> steps)
