@@ -558,8 +558,10 @@ private:
                 std::vector<std::string> folders;
                 for (const PluginFormat& format : kFormats)
                     folders.push_back(FormatFolder(format));
-                const std::vector<std::string> ours = FilesBelow(
+                std::vector<std::string> ours = FilesBelow(
                     folders, [](const std::string& bytes) { return bytes.starts_with(kOurLabel); });
+                // A killed run's temporary bundles are the next run's to sweep, not to repair.
+                std::erase_if(ours, [](const std::string& path) { return Holds(path, "/.vantreel-tmp-"); });
                 if (!ours.empty()) {
                     repaired = ours[std::stoul(w[1]) % ours.size()];
                     fs::remove(repaired);
