@@ -7,8 +7,9 @@
 // - every byte the user or another maker put down is still below the sandbox, in place, or where
 //   a "Warning: Moved …" line of that run moved it, or (another maker's bundle holding a binary)
 //   moved whole out of the folders hosts scan where a "Warning: Replaced …" line of that run says;
-// - a run that ended 0 printed "All finished." and every plug-in it was asked for has its binary
-//   of ours in each folder of its formats; one that did not end 0 printed an "Error: " line;
+// - a run that ended 0 printed "All finished.", saved its settings, and every plug-in it was asked
+//   for has its binary of ours in each folder of its formats, of the version the settings name;
+//   one that did not end 0 printed an "Error: " line (a killed run prints nothing);
 // - after an uninstallation that ended 0 no binary of ours of the plug-ins it was asked to remove
 //   is in any plug-in folder, the current VST3 folder or an earlier one;
 // - nothing was written outside the sandbox.
@@ -376,7 +377,13 @@ private:
                 step = "repair " + std::to_string(pick(50));
                 break;
             case 4:
-                step = "uninstall " + names();
+                // Mostly what is installed, at times what is not.
+                step =
+                    "uninstall " +
+                    (mModel.installed.empty() || pick(3) == 0
+                         ? names()
+                         : Joined(std::vector<std::string>(mModel.installed.begin(), mModel.installed.end()),
+                                  ";"));
                 break;
             case 5:
                 step = "vst3 " + std::string(options[pick(std::size(options))]);
