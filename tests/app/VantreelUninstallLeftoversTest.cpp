@@ -6,6 +6,9 @@
 // with 4. Never "All finished." while a plug-in asked to go still has its binary on disk, nor
 // while one asked for has none.
 #include "tests/app/ProgramTestSupport.h"
+#include "tests/app/SandboxFiles.h"
+#include "tests/app/ShimSettings.h"
+#include "tests/app/XmlTextEdits.h"
 #include "tests/support/TestChildren.h"
 
 #include <algorithm>
@@ -26,25 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The plug-in binaries below a folder (links to folders followed: what a host would load).
-std::vector<std::string> BinariesIn(const std::string& folder)
-{
-    std::vector<std::string> found;
-    std::error_code error;
-    for (auto it =
-             fs::recursive_directory_iterator(folder, fs::directory_options::follow_directory_symlink, error);
-         !error && it != fs::recursive_directory_iterator(); it.increment(error))
-        if (it->path().extension() == ".so")
-            found.push_back(it->path().string());
-    return found;
-}
-
-// The plug-in binaries below a sandbox root.
-std::vector<std::string> Binaries(const std::string& root)
-{
-    return BinariesIn(root + "/usr/local/lib");
-}
-
 // The binaries of one plug-in among them.
 size_t CountOf(const std::vector<std::string>& binaries, const std::string& plugin)
 {
@@ -52,35 +36,6 @@ size_t CountOf(const std::vector<std::string>& binaries, const std::string& plug
     for (const std::string& path : binaries)
         count += fs::path(path).filename() == plugin + ".so" ? 1 : 0;
     return count;
-}
-
-void Replace(std::string& text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-}
-
-// The text as an XML attribute's value between double quotes.
-std::string AttributeText(const std::string& text)
-{
-    std::string quoted;
-    for (const char c : text)
-        quoted += c == '"' ? std::string("&quot;") : c == '&' ? std::string("&amp;") : std::string(1, c);
-    return quoted;
-}
-
-// Gives a version of the site's package database (17.07 unless named) a later time, as a real
-// newer version has.
-void DateVersionLater(const std::string& site, const std::string& version = "17\\.07",
-                      const std::string& time = "2027-01-04 10:00:00")
-{
-    const std::string database = site + "/download/PACKAGEDATABASE.xml";
-    WriteBytes(database, std::regex_replace(ReadBytes(database),
-                                            std::regex("(version=\"" + version +
-                                                       "\" size=\"[0-9]+\" beta=\"0\" time=)"
-                                                       "\"[^\"]*\""),
-                                            "$1\"" + time + "\""));
 }
 
 class UninstallLeftovers : public ServedProgramTest
@@ -650,13 +605,7 @@ protected:
     // The program's runs get the test shim with these settings (none: without it).
     void Shim(const std::map<std::string, std::string>& settings)
     {
-        for (const char* name : {"LD_PRELOAD", "VANTREEL_TEST_TIME_SHIFT", "VANTREEL_TEST_KILL_AT_EXCHANGE",
-                                 "VANTREEL_TEST_FAIL_AT_EXCHANGE"})
-            mEnvironment[name] = "";
-        if (!settings.empty())
-            mEnvironment["LD_PRELOAD"] = BuiltProgram(VANTREEL_TEST_FSSHIM);
-        for (const auto& [name, value] : settings)
-            mEnvironment[name] = value;
+        SetShim(mEnvironment, BuiltProgram(VANTREEL_TEST_FSSHIM), settings);
     }
     // The user's own VST3 folder, chosen in the settings of a fresh home.
     std::string UseCustomVst3()
@@ -1156,31 +1105,7 @@ protected:
     // Chooses the user's VST3 folder in the settings the runs so far wrote ("": none).
     void SetVst3Folder(const std::string& folder)
     {
-        const std::string file = mSettings + "/SettingsPackage.xml";
-        std::string text = ReadBytes(file);
-        text = std::regex_replace(text, std::regex(" VST3CustomPath=\"[^\"]*\""), "");
-        const std::string root =
-            Holds(text, "<VantreelPackagesSettings") ? "<VantreelPackagesSettings" : "<SettingsPackage";
-        Replace(text, root, root + " VST3CustomPath=\"" + AttributeText(folder) + "\"");
-        WriteBytes(file, text);
-    }
-    // Writes the bytes, making the file's folders.
-    static void WriteAt(const std::string& path, const std::string& bytes)
-    {
-        fs::create_directories(fs::path(path).parent_path());
-        WriteBytes(path, bytes);
-    }
-    // Every file below the folder, by its path there.
-    static std::vector<std::string> FilesIn(const std::string& folder)
-    {
-        std::vector<std::string> found;
-        std::error_code error;
-        for (auto it = fs::recursive_directory_iterator(folder, error);
-             !error && it != fs::recursive_directory_iterator(); it.increment(error))
-            if (!it->is_directory())
-                found.push_back(it->path().string().substr(folder.size() + 1));
-        std::sort(found.begin(), found.end());
-        return found;
+        SetVst3CustomPath(mSettings + "/SettingsPackage.xml", folder);
     }
     // A run that ends 0 and whose one warning names the user's file moved to aside, the new
     // version's file at its name.

@@ -12,7 +12,7 @@
 # its windows (a loaded machine, many copies of the suite at once), or that each recolour and
 # compare every page of the main window (two minutes a case under AddressSanitizer), take too long
 # for one limit over them all.
-set(VANTREEL_PER_CASE_SUITES VantreelStartBoxes StyleWindowOnBuiltInStyle/EveryColourAUserPicks)
+set(VANTREEL_PER_CASE_SUITES VantreelStartBoxes StyleWindowOnBuiltInStyle/EveryColourAUserPicks Blocks/VantreelScenario)
 
 function(vantreel_add_suite_tests program source_dir prefix select timeout ctest_file)
     execute_process(COMMAND "${program}" --gtest_list_tests
