@@ -239,11 +239,10 @@ bool HoldsFailingText(int descriptor)
     return bytes.find(text) != std::string::npos;
 }
 
-} // namespace
-
-extern "C" int fsync(int descriptor)
+// A sync of a file (fsync, fdatasync): EIO for one holding the failing text, else as the
+// counters say.
+int SyncFile(int (*real)(int), int descriptor)
 {
-    static const auto real = Next<int (*)(int)>("fsync");
     if (HoldsFailingText(descriptor)) {
         errno = EIO;
         return -1;
@@ -253,16 +252,18 @@ extern "C" int fsync(int descriptor)
     return real(descriptor);
 }
 
+} // namespace
+
+extern "C" int fsync(int descriptor)
+{
+    static const auto real = Next<int (*)(int)>("fsync");
+    return SyncFile(real, descriptor);
+}
+
 extern "C" int fdatasync(int descriptor)
 {
     static const auto real = Next<int (*)(int)>("fdatasync");
-    if (HoldsFailingText(descriptor)) {
-        errno = EIO;
-        return -1;
-    }
-    if (Cut(kSync, [&] { return PathOf(descriptor); }))
-        return -1;
-    return real(descriptor);
+    return SyncFile(real, descriptor);
 }
 
 extern "C" int syncfs(int descriptor)
