@@ -928,6 +928,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         }
         WriteToLog(MStringT<60>("Removing the files of ours from the earlier folder ") << path);
         mFormerFolder = path;
+        const int mountedBefore = MountedPaths.GetCount();
         try {
             ProcessObjects(path, *earlier, 1, former);
             if (GetInt(root, "createpath", 1) != 0)
@@ -947,7 +948,16 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         }
         mFormerFolder = MStringT<60>();
         const int folder = open(Native(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool holds = folder < 0 || HoldsPlacedFiles(folder, *earlier, former, former.FlattenedTarget);
+        // A mount the walk did not enter may hide files of ours (an uninstallation names it).
+        const bool mounted = MountedPaths.GetCount() > mountedBefore;
+        if (mounted && !uninstall)
+            Warn(MStringT<60>::Format(
+                     "Warning: The files of ours in the earlier folder \"{0}\" stay recorded: "
+                     "{1}, and nothing is removed through it.")
+                     .arg(path)
+                     .arg(MountedPaths[MountedPaths.GetCount() - 1]));
+        const bool holds =
+            mounted || folder < 0 || HoldsPlacedFiles(folder, *earlier, former, former.FlattenedTarget);
         if (folder >= 0)
             close(folder);
         if (!holds && !uninstall)

@@ -1456,6 +1456,34 @@ TEST_F(RecordProof, NothingIsWrittenOrRemovedThroughAMountAndTheRunSaysSo)
     }
 }
 
+TEST_F(RecordProof, AnEarlierFolderWhoseBundleIsMountedOverStaysRecorded)
+{
+    if (geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "mounting needs root and mount namespaces";
+    const std::string custom = UseCustomVst3();
+    ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+    const std::string users = mRoot + "/the-users-folder";
+    WriteAt(users + "/song.txt", "mine");
+    SetVst3Folder(Lib("vst3new"));
+    // The user's folder bound over our bundle in the earlier folder hides our files there.
+    const std::string script = "mount --bind \"$1\" \"$0\" || exit 99\nshift\nexec \"$@\"";
+    int out = -1, err = -1;
+    const pid_t child = StartWith({"unshare", "-m", "sh", "-c", script, custom + "/Zyxt.vst3", users,
+                                   BuiltProgram(VANTREEL_PROGRAM), "/silent", "Zyxt"},
+                                  mEnvironment, &out, ErrorChannel::Apart, &err);
+    const ProgramResult result = Finish(child, out, err);
+    ASSERT_NE(result.code, 99) << "the folder could not be mounted";
+    EXPECT_EQ(result.code, 0) << result.out << result.err;
+    EXPECT_TRUE(Holds(result.err, "Warning: The files of ours in the earlier folder \"" + custom + "\" stay"))
+        << result.err;
+    EXPECT_TRUE(Holds(ReadBytes(mSettings + "/Uninstall/ROREradozo_binx64.state"), "formerfolder"));
+    EXPECT_EQ(FilesIn(users), std::vector<std::string>{"song.txt"});
+    // Unmounted, the next run reaches our files there and removes them.
+    ExpectClean(RunApart({"/silent", "Zyxt"}));
+    EXPECT_TRUE(BinariesIn(custom).empty()) << BinariesIn(custom).front();
+    EXPECT_EQ(BinariesIn(Lib("vst3new")).size(), 1u);
+}
+
 } // namespace
 
 // One folder however it is spelled, and no file that no record proves ours deleted or
