@@ -786,19 +786,22 @@ private:
                         if (Resolved(from) == Resolved(file.path) && Resolved(at) == Resolved(place))
                             moved = place;
                     }
-                    // Another maker's bundle, moved whole out of the folders hosts scan.
-                    const std::string replacedPrefix = "Warning: Replaced \"";
-                    const std::string below =
-                        file.path.substr(std::min(file.bundle.size(), file.path.size()));
-                    if (const size_t end = line.find("\": ");
-                        line.starts_with(replacedPrefix) && end != std::string::npos &&
-                        !file.bundle.empty() &&
-                        Resolved(line.substr(replacedPrefix.size(), end - replacedPrefix.size())) ==
-                            Resolved(file.bundle) &&
-                        place.ends_with(below) && !IsBelowFolder(place, Lib())) {
-                        const std::string bundle = place.substr(0, place.size() - below.size());
-                        if (Holds(line.substr(end), "\"" + bundle + "\"") ||
-                            Holds(line.substr(end), "\"" + Resolved(bundle) + "\""))
+                    // A bundle ours took the place of (another maker's, or ours holding the user's
+                    // edit of our binary), moved whole out of the folders hosts scan: what was below
+                    // it is below the place the line names.
+                    const std::string replacedPrefix = "Warning: Replaced \"", movedTo = "It was moved to \"";
+                    const size_t end = line.find("\": ");
+                    const size_t to = end == std::string::npos ? std::string::npos : line.find(movedTo, end);
+                    const size_t last = line.rfind("\".");
+                    if (line.starts_with(replacedPrefix) && to != std::string::npos &&
+                        last != std::string::npos && last > to) {
+                        const std::string bundle =
+                            Resolved(line.substr(replacedPrefix.size(), end - replacedPrefix.size()));
+                        const std::string target =
+                            line.substr(to + movedTo.size(), last - to - movedTo.size());
+                        const std::string path = Resolved(file.path);
+                        if (IsBelowFolder(path, bundle) && !IsBelowFolder(place, Lib()) &&
+                            Resolved(target + path.substr(bundle.size())) == Resolved(place))
                             moved = place;
                     }
                 }
