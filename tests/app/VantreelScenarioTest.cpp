@@ -641,10 +641,12 @@ private:
             return CheckPutDown({});
         }
         if (kind == "edit") {
-            const std::vector<std::string> ours = FilesBelow(SharedFolders(), [](const std::string& bytes) {
+            std::vector<std::string> ours = FilesBelow(SharedFolders(), [](const std::string& bytes) {
                 return bytes.starts_with(kOurLabel) || bytes.starts_with("Kernel_") ||
                        bytes.starts_with("Samples_");
             });
+            // A killed run's hidden staging is the program's, not a place the user edits in.
+            std::erase_if(ours, [](const std::string& path) { return Holds(path, "/.vantreel-tmp-"); });
             if (ours.empty())
                 return CheckPutDown({});
             const std::string path = ours[std::stoul(w[1]) % ours.size()];
