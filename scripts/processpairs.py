@@ -14,6 +14,9 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The processors the build may use: VANTREEL_JOBS limits them on a shared machine, as in the
+# other scripts.
+JOBS = os.environ.get("VANTREEL_JOBS") or str(len(os.sched_getaffinity(0)))
 
 
 def options(description, **extra):
@@ -32,8 +35,8 @@ def build(args, *targets):
     if not os.path.exists(os.path.join(args.build, "build.ninja")):
         subprocess.run(["cmake", "-S", ROOT, "-B", args.build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                         "-DVANTREEL_TESTS=OFF", "-DVANTREEL_BENCH=ON"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", args.build, "--target"] + list(targets), check=True,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", args.build, "--parallel", JOBS, "--target"] + list(targets),
+                   check=True, stdout=subprocess.DEVNULL)
     return [os.path.join(args.build, "bench", target) for target in targets]
 
 

@@ -415,8 +415,12 @@ void MControl::Initialize()
 
 void MControl::ReInitialize()
 {
-    if (HasFlag(F::ResetSizeOnReinitialize))
-        Size = {};
+    if (HasFlag(F::ResetSizeOnReinitialize)) {
+        // A window is measured again from the size it was given (none: from nothing, its
+        // minimal size): a shorter text does not shrink it below that size, and a larger scale
+        // that grew it past it brings it back there.
+        Size = IsTopLevel() ? GivenSize : MVector2DT<int>{};
+    }
     ReInitializeAfterChange();
 }
 

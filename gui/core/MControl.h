@@ -16,6 +16,7 @@
 #include "kernel/MTypeStorage.h"
 #include "kernel/MVector2DT.h"
 
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -110,7 +111,8 @@ public:
     /// Re-initialises the control when its window is initialised.
     void Initialize();
     /// Forgets the minimal size and re-initialises (or only re-detects before the window's first
-    /// initialisation).
+    /// initialisation). A window with ResetSizeOnReinitialize starts again from the size it was
+    /// given (GivenSize), not from nothing, so it keeps that size unless its content needs more.
     void ReInitialize();
     /// Size 0, 0 for every client control of the subtree that resets its size.
     void SetupDefaultSize();
@@ -124,7 +126,8 @@ public:
     void PlasticAdaptSize(int& width, int& height);
     /// Applies a size; re-lays out as needed.
     void SetSize(MVector2DT<int> size);
-    /// Detects the minimal size again without re-initialising; with setSize never shrinks.
+    /// Detects the minimal size again without re-initialising; with setSize never shrinks. A
+    /// window shrunk to its minimal size takes that as its given size.
     void RedetectMinimalSizeAndSetSizeToMinimum(char setSize);
     /// The visible area of the window's screen in platform units.
     MVector2DT<int> GetScreenSizeDPI();
@@ -404,7 +407,8 @@ public:
     void ActualiseResizingPos(MVector2DT<int> position);
     virtual MVector2DT<int> ModifyResize(MVector2DT<int> size) { return size; }
     virtual int GetCurrentResizingBorderSize() { return ResizeBorderSize; }
-    /// Takes a new size for the window (never below the minimal size).
+    /// Takes a new size for the window (never below the minimal size); a window takes it as its
+    /// given size (GivenSize).
     void AcceptResize(MVector2DT<int> size);
     bool ProcessMouseMoveForResizeMove(MVector2DT<int> position, const MSystemEventParams& params);
     bool FinishResizeMove(MVector2DT<int> position);
@@ -587,6 +591,16 @@ public:
     MControl* PrevInChain = nullptr;
     MVector2DT<int> Position;
     MVector2DT<int> Size;
+    /// A window's size as given to it from outside its layout: the size it opened at (Show), a
+    /// resize by the user or the window manager, a maximize, a restored state; {0, 0} until
+    /// then. Measured again (ReInitialize: another style or scale), a window whose content needs
+    /// more grows past it, and one whose content needs less (a shorter text) comes back to it,
+    /// never below it. A window only.
+    MVector2DT<int> GivenSize;
+    /// The last sizes the window asked its window system for: a resize it reports back at one of
+    /// them (a window manager applies them some time after, in turn) is no size given to it.
+    std::array<MVector2DT<int>, 8> RequestedSizes{};
+    int NextRequestedSize = 0;
     MVector2DT<int> MinimalSize;
     MVector2DT<int> MaximalSize{INT_MAX, INT_MAX};
     MVector2DT<int> MinClientSize;

@@ -221,7 +221,11 @@ void MControl::GenerateDoc(MDocumentationContext& context, MStringT<60> id, int 
         context.RememberStates(*this);
         // The pictures show the window at its minimal size; the user's size comes back after.
         const MVector2DT<int> size = window->Size;
-        context.RememberUndo(*window, [window, size] { window->SetSize(size); });
+        const MVector2DT<int> given = window->GivenSize;
+        context.RememberUndo(*window, [window, size, given] {
+            window->SetSize(size);
+            window->GivenSize = given;
+        });
         PrepareGenerateDoc();
         window->RedetectMinimalSizeAndSetSizeToMinimum(0);
         if (window->HasFlag(F::WindowInitialized))

@@ -255,6 +255,12 @@ void MControl::AcceptResize(MVector2DT<int> size)
         window->SetFlag(F::WindowInitialized, false);
         Size = {std::max(MinimalSize.x, size.x), std::max(MinimalSize.y, size.y)};
         window->SetFlag(F::WindowInitialized, initialized);
+        // A size from outside the layout (the user, the window manager, a restored state) is the
+        // one the window keeps when its content later needs less; one it asked for itself and
+        // hears of now is not.
+        if (IsTopLevel() &&
+            std::find(RequestedSizes.begin(), RequestedSizes.end(), Size) == RequestedSizes.end())
+            GivenSize = Size;
     }
     Initialize();
 }

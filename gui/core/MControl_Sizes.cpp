@@ -272,6 +272,10 @@ void MControl::RedetectMinimalSizeAndSetSizeToMinimum(char setSize)
         const MVector2DT<int> now = GetEffectiveSize();
         SetSize({std::max(before.x, now.x), std::max(before.y, now.y)});
     }
+    // Shrunk to its minimal size on purpose (the caption's double click, a documentation
+    // picture): the window keeps that size, not one given before.
+    if (IsTopLevel() && HasFlag(F::ResetSizeOnReinitialize))
+        GivenSize = Size;
 }
 
 MVector2DT<int> MControl::GetScreenSizeDPI()

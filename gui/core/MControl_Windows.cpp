@@ -364,6 +364,9 @@ void MControl::SetWindowPositionAndSize(const MRectT<int>& rect)
 {
     Position = {rect.left, rect.top};
     AcceptResize({rect.right - rect.left + 1, rect.bottom - rect.top + 1});
+    // Placed on purpose (maximized, restored): the size given.
+    if (IsTopLevel() && !IsCollapsed())
+        GivenSize = Size;
     UpdateSystemWindowPositionAndSize();
 }
 
@@ -424,6 +427,12 @@ void MControl::UpdateSystemWindowPositionAndSize()
     const MVector2DT<int> before = Size;
     if (!IsCollapsed() && (Size.x != width || Size.y != height))
         Size = {width, height};
+    const int count = static_cast<int>(RequestedSizes.size());
+    const MVector2DT<int> asked{width, height};
+    if (RequestedSizes[static_cast<size_t>((NextRequestedSize + count - 1) % count)] != asked) {
+        RequestedSizes[static_cast<size_t>(NextRequestedSize)] = asked;
+        NextRequestedSize = (NextRequestedSize + 1) % count;
+    }
     system->SetPositionAndSize(*this, r);
     AfterChangeSize(Size, Size);
     if (Size.x != before.x || Size.y != before.y)

@@ -134,7 +134,9 @@ public:
     [[nodiscard]] MStringT<60> GetSettingsSaveError() const;
     /// What is installed when the settings cannot say it: with "SettingsPackage.xml" unread a
     /// package is installed when it has a state record; a plug-in whose bundles are on disk is
-    /// installed (with its package), whatever "SettingsPlugins.xml" said or failed to say.
+    /// installed (with its package), whatever "SettingsPlugins.xml" said or failed to say. At
+    /// every start, and at the end of a failed run. The caller holds PackageListLock, or is the
+    /// start.
     void RecoverInstalledState();
     /// True when the package's state record still lists files of an earlier version that an
     /// installation could not remove (a read-only folder then).
@@ -318,7 +320,9 @@ public:
     void ProcessPkgItemsInstallation(MItem* finished);
     /// Ends a finished run on the GUI thread (directly in a silent run).
     void FinalizePluginInstallation();
-    /// Ends a failed run on the GUI thread (directly in a silent run): nothing left marked.
+    /// Ends a failed run on the GUI thread (directly in a silent run): nothing left marked, and
+    /// the plug-ins shown as the next start shows them (RecoverInstalledState; a plug-in of the
+    /// run with no bundle on disk not installed, its tile not chosen).
     void FinalizeFailedRun();
     /// The window's timer step: finalises a finished or failed run.
     void OnTimer();

@@ -661,11 +661,22 @@ void Vantreel::FinalizeFailedRun()
         mRunWarnings.Clear();
     }
     MLockerT<1> locker(PackageListLock);
+    // The page shows what is on disk, as the next start shows it: what the run placed before it
+    // failed is installed (the start's own recovery marks it, and the packages that placed it),
+    // and a plug-in of the run with no bundle left is not, its tile no longer chosen.
+    RecoverInstalledState();
+    const MStringList present = GetPluginsWithBundles();
     for (MPluginItem& plugin : PluginItems) {
         if (plugin.Install || plugin.Uninstall) {
+            const bool onDisk = IsNamed(present, plugin.Name);
+            plugin.Installed = onDisk ? 1 : 0;
             plugin.Install = 0;
             plugin.Uninstall = 0;
             plugin.UpdateStatus();
+            if (!onDisk && plugin.Tile != nullptr) {
+                MPluginTile* tile = plugin.Tile;
+                PostToGui([tile] { tile->Deselect(); });
+            }
         }
     }
     RunKind = 0;

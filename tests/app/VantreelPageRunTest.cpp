@@ -499,6 +499,122 @@ TEST_F(PageRun, AnotherMakersBundleThatTheRunReplacedIsNamedWhereTheRunEnds)
     }
 }
 
+// After a failed run the plug-ins page shows what is on disk, as the next start shows it: each
+// tile chosen or not and its "Installed", the count of chosen tiles and the version label are
+// the same as after a restart in the same settings folder. One row per way a run fails.
+TEST_F(PageRun, AfterAFailedRunTheTilesShowWhatARestartShows)
+{
+    const std::string root = std::getenv("VANTREEL_ROOT");
+    const std::string lib = root + "/usr/local/lib/";
+    // A file where the kernel's folder belongs: the kernel package, installed after the plug-ins',
+    // fails.
+    const std::string kernel = std::string(std::getenv("XDG_DATA_HOME")) + "/Quorvane/Kernel";
+    const auto blockKernel = [&] {
+        fs::create_directories(fs::path(kernel).parent_path());
+        WriteBytes(kernel, "in the way");
+    };
+    // Another maker's Zyxt in the components folder, which makers share: ours replaces it.
+    const auto plantTheirZyxt = [&] {
+        fs::create_directories(lib + "components/Zyxt.component/Contents/x86_64-linux");
+        WriteBytes(lib + "components/Zyxt.component/Contents/x86_64-linux/Zyxt.so", "theirs");
+    };
+    // A plain file where the AU folder belongs, the plug-ins' package's first: it places nothing.
+    const auto blockAUFolder = [&] {
+        fs::remove_all(lib + "components");
+        WriteBytes(lib + "components", "in the way");
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> installedBefore; // a run that went well first
+        std::vector<std::string> chosen;          // then chosen for the run that fails
+        std::function<void()> breakIt;
+        bool warns;             // the failure comes with a warning, and so in a box
+        std::string tilesAfter; // what the page shows after it, and after a restart
+    } cases[] = {
+        {"another maker's Zyxt replaced, then the kernel fails", {}, {"Zyxt"},
+         [&] {
+             plantTheirZyxt();
+             blockKernel();
+         },
+         true, "Orbisynth -, Zyxt chosen Installed, Beatwright -; 1 chosen; Plugin v17"},
+        {"the kernel fails after the plug-ins' package placed two", {}, {"Orbisynth", "Zyxt"}, blockKernel, false,
+         "Orbisynth chosen Installed, Zyxt chosen Installed, Beatwright -; 2 chosen; Plugin v17"},
+        {"one installed before, one more chosen whose VST bundle's place a file takes", {"Orbisynth"}, {"Zyxt"},
+         [&] { WriteBytes(lib + "vst/Quorvane/Zyxt.vst", "in the way"); }, false,
+         "Orbisynth chosen Installed, Zyxt chosen Installed, Beatwright -; 2 chosen; Plugin v17.06"},
+        {"the plug-ins' package fails: nothing placed", {}, {"Zyxt"}, blockAUFolder, false,
+         "Orbisynth -, Zyxt -, Beatwright -; 0 chosen; Plugin v17"},
+    };
+    // The page as a user reads it.
+    const auto page = [this] {
+        std::string shown;
+        for (const auto& plugin : v->PluginItems) {
+            auto& tile = *static_cast<Vantreel::MPluginTileControl*>(plugin.Tile);
+            std::string status = Std(tile.StatusText->GetContentRef().GetText());
+            status.erase(0, status.find_first_not_of(' '));
+            shown += (shown.empty() ? "" : ", ") + Std(plugin.Name) + (tile.IsSelected() ? " chosen" : " -") +
+                     (status.empty() ? "" : " " + status);
+        }
+        return shown + "; " + Std(v->SelectedCountText->GetContentRef().GetText()) + " chosen; " +
+               Std(v->PluginVersionText->GetContentRef().GetText());
+    };
+    const auto choose = [this](const std::vector<std::string>& names) {
+        for (const std::string& name : names)
+            ClickOn(*Tile(name).Children[1]);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The controller closes the log when it goes: each row has its own.
+        mLog = OpenTestLog();
+        Start();
+        const EmptyPluginFolders empty;
+        fs::remove_all(kernel);
+        if (!c.installedBefore.empty()) {
+            choose(c.installedBefore);
+            std::vector<ShownBox> done;
+            AnswerShownBox(*system, done, MModalValue::Ok);
+            ClickOn(*v->InstallChangeButton);
+            const std::vector<std::string> first = RunToEnd();
+            ASSERT_TRUE(PlayUntil([&] { return !done.empty(); })) << "no box: " << testing::PrintToString(first);
+            EXPECT_EQ(done[0].title, "Information");
+            MEventProcessor::Global().ExecuteEvents();
+            ASSERT_TRUE(Status().starts_with("Install/change of selected plugins finished successfully."))
+                << Status();
+        }
+        c.breakIt();
+        choose(c.chosen);
+        // A failure that warned shows its box; the others say it in the status line alone.
+        std::vector<ShownBox> shown;
+        if (c.warns)
+            AnswerShownBox(*system, shown, MModalValue::Ok);
+        ClickOn(*v->InstallChangeButton);
+        const std::vector<std::string> texts = RunToEnd();
+        EXPECT_TRUE(texts.back().starts_with("Package run failed. ")) << texts.back();
+        if (c.warns) {
+            ASSERT_TRUE(PlayUntil([&] { return !shown.empty(); })) << "no box";
+            EXPECT_EQ(shown[0].title, "Error");
+        }
+        MEventProcessor::Global().ExecuteEvents();
+        EXPECT_EQ(system->GetScriptStepCount(), 0);
+        const std::string afterRun = page();
+        const std::set<std::string> onDisk = Bundles();
+        fs::remove_all(kernel);
+        std::error_code ignored;
+        if (!fs::is_directory(lib + "components"))
+            fs::remove(lib + "components", ignored);
+
+        v.reset();
+        MEventProcessor::Global().ExecuteEvents();
+        StartAgain(/*uninstall=*/false);
+        EXPECT_EQ(Bundles(), onDisk);
+        const std::string afterRestart = page();
+        EXPECT_EQ(afterRun, afterRestart);
+        EXPECT_EQ(afterRestart, c.tilesAfter) << testing::PrintToString(onDisk);
+        v.reset();
+    }
+}
+
 // Before the window is shown a box stands on its own on the screen: the start-up's question and
 // messages are real boxes, read back here as a user sees them.
 TEST_F(PageRun, StartUpQuestionsAndMessagesAreBoxesOfTheirOwn)

@@ -653,11 +653,13 @@ TEST_F(VantreelStartBoxes, ASecondStartShowsWhyItEnds)
 class VantreelMainWindowSDL2 : public ProgramTest
 {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { StartSuite(false); }
+    // The controller on SDL2 on an X server of the suite's own, with openbox on it when asked.
+    static void StartSuite(bool withWindowManager)
     {
         if (!HTTPSServers::Get().IsRunning())
             return;
-        desktop.Start(false);
+        desktop.Start(withWindowManager);
         if (desktop.display.empty())
             return;
         MakeSite("sdl2-demo", "sdl2-demo");
@@ -710,7 +712,7 @@ protected:
         if (!HTTPSServers::Get().IsRunning())
             GTEST_FAIL() << "the test servers did not start";
         if (vantreel == nullptr)
-            GTEST_SKIP() << "Xvfb, xdotool, xprop or ImageMagick is missing";
+            GTEST_SKIP() << "Xvfb, xdotool, xprop, ImageMagick or openbox is missing";
     }
 
     static MControl& Window() { return *vantreel->GetMainWindow(); }
@@ -838,6 +840,108 @@ protected:
                                                      WindowAnswer::Key("Return"));
         answer->OnShown = [&boxes](MControl& box) { boxes.push_back(box.GetCaptionText().GetSTDString()); };
         return answer;
+    }
+
+    // The main window's size as the X server has it.
+    static MVector2DT<int> XSize()
+    {
+        const std::string shell = Output({"xdotool", "getwindowgeometry", "--shell", XId()});
+        const auto value = [&shell](const std::string& key) {
+            const size_t at = shell.find(key + "=");
+            return at == std::string::npos ? -1 : std::atoi(shell.c_str() + at + key.size() + 1);
+        };
+        return {value("WIDTH"), value("HEIGHT")};
+    }
+    // Pumps until the X server, SDL and the window's layout agree on the window's size (a window
+    // manager applies a size some time after it was asked for), and nothing changes by itself.
+    static bool PumpUntilTheSizesAgree()
+    {
+        return PumpUntil([] {
+                   const MRectT<int> frame = system->GetPositionAndSize(Window());
+                   const MVector2DT<int> shown{frame.GetWidth(), frame.GetHeight()};
+                   return XSize() == shown && Window().GetEffectiveSize() == shown;
+               }) &&
+               PumpUntilIdle();
+    }
+    // Chooses the version mode of that name in the switcher's menu by clicks and answers the
+    // question it asks with Return (Yes); the mode is in force once the window is idle again.
+    static void ChooseVersionMode(const std::string& mode)
+    {
+        int index = -1;
+        for (int i = 0; i < vantreel->PluginVersionList.GetCount(); ++i)
+            if (vantreel->PluginVersionList[i].GetSTDString() == mode)
+                index = i;
+        ASSERT_GE(index, 0) << mode;
+        if (vantreel->MSwitcherPluginVersion == index)
+            return;
+        std::vector<std::string> boxes;
+        const std::unique_ptr<WindowAnswer> answer = AnswerBoxes(boxes);
+        Click(*vantreel->VersionSwitcher);
+        MMenu* menu = nullptr;
+        ASSERT_TRUE(PumpUntil([&] {
+            menu = dynamic_cast<MMenu*>(module->GetCurrentPopup());
+            return menu != nullptr && menu->IsWindowVisible() && system->GetPaintCount(*menu) > 0 &&
+                   MIsFrameTimerIdle();
+        }));
+        const MRectT<int> row = menu->GetItemRect(index);
+        const MRectT<int> frame = system->GetPositionAndSize(*menu);
+        Xdotool({"mousemove", std::to_string(frame.left + (row.left + row.right) / 2),
+                 std::to_string(frame.top + (row.top + row.bottom) / 2), "click", "1"});
+        EXPECT_TRUE(PumpUntil([&] { return answer->Answered() > 0 && answer->Idle(); }));
+        EXPECT_EQ(boxes, std::vector<std::string>{"Question"});
+        EXPECT_TRUE(PumpUntilIdle());
+        EXPECT_EQ(vantreel->MSwitcherPluginVersion, index);
+    }
+    // Clicks the main window's caption button of that ID ("ScaleUp", "ScaleDown") and waits until
+    // the window is laid out at the new scale.
+    static void ClickCaptionButton(const char* id)
+    {
+        MControl* button = FindCaptionButton(Window(), id);
+        ASSERT_NE(button, nullptr) << id;
+        const double scale = vantreel->Scale;
+        Click(*button);
+        EXPECT_TRUE(PumpUntil([scale] { return vantreel->Scale != scale; })) << id;
+        EXPECT_TRUE(PumpUntilTheSizesAgree()) << id;
+    }
+
+    // The main window keeps the size it was given when a control's text changes: after a version
+    // change, whose switcher text is shorter than "Latest + beta", the window is as large as before,
+    // also once it is measured again (a step of the caption's Scale up and one back down): at the
+    // size it opened at, and at a size the user gave it.
+    static void KeepsItsSizeOverAVersionChange()
+    {
+        ShowPage(0);
+        ChooseVersionMode("Latest + beta");
+        ASSERT_TRUE(PumpUntilTheSizesAgree());
+        const struct
+        {
+            const char* name;
+            MVector2DT<int> given; // {0, 0}: the size it opened at
+            const char* mode;
+        } cases[] = {
+            {"the size it opened at", {0, 0}, "17.05"},
+            {"a size the user gave it", {1240, 720}, "17.04"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (c.given.x > 0) {
+                Xdotool({"windowsize", XId(), std::to_string(c.given.x), std::to_string(c.given.y)});
+                ASSERT_TRUE(PumpUntil([&] { return XSize() == c.given; }));
+            }
+            ASSERT_TRUE(PumpUntilTheSizesAgree());
+            const MVector2DT<int> before = XSize();
+            const int panel = vantreel->SelectedCountText->Parent->GetEffectiveSize().x;
+            ChooseVersionMode(c.mode);
+            ASSERT_TRUE(PumpUntilTheSizesAgree());
+            EXPECT_EQ(XSize(), before);
+            // Measured again: one step larger, then back.
+            ClickCaptionButton("ScaleUp");
+            ClickCaptionButton("ScaleDown");
+            EXPECT_EQ(XSize(), before) << "the side panel was " << panel << " px wide, now "
+                                       << vantreel->SelectedCountText->Parent->GetEffectiveSize().x;
+            EXPECT_EQ(Window().GetEffectiveSize(), before);
+        }
+        ChooseVersionMode("Latest + beta");
     }
 
     static inline Desktop desktop;
@@ -1091,6 +1195,23 @@ TEST_F(VantreelMainWindowSDL2, TheSwitchersMenuMarksTheModeInForce)
     Xdotool({"key", "Escape"});
     PumpUntil([&] { return !menu->IsWindowVisible(); });
     EXPECT_EQ(vantreel->MSwitcherPluginVersion, mode);
+}
+
+TEST_F(VantreelMainWindowSDL2, KeepsItsSizeOverAVersionChange)
+{
+    KeepsItsSizeOverAVersionChange();
+}
+
+// The same under openbox, which applies the sizes asked for some time after.
+class VantreelMainWindowOpenbox : public VantreelMainWindowSDL2
+{
+protected:
+    static void SetUpTestSuite() { StartSuite(true); }
+};
+
+TEST_F(VantreelMainWindowOpenbox, KeepsItsSizeOverAVersionChange)
+{
+    KeepsItsSizeOverAVersionChange();
 }
 
 // The style window, opened with Ctrl, Alt and Shift held on Scale up, changes the built-in style

@@ -44,6 +44,11 @@ protected:
         fs::remove_all(servers.FilePath(mCase));
         fs::create_directories(mServed);
         fs::copy(DemoTree() + "/download", mServed, fs::copy_options::recursive);
+        // No bundle an earlier test of the suite installed: a run that fails shows what is on
+        // disk, as the next start would.
+        const std::string lib = std::string(std::getenv("VANTREEL_ROOT")) + "/usr/local/lib/";
+        for (const char* folder : {"vst/Quorvane", "vst3/Quorvane", "aax/Quorvane", "components"})
+            fs::remove_all(lib + folder);
         MHTTPStream::GetSettings().extraCABundle = Utf8(servers.ca);
         Serve("");
         LoadController(mServed);
