@@ -51,6 +51,29 @@ std::vector<MXmlItem*> GetTargets(MXmlItem& definition)
     return targets;
 }
 
+/// Calls found(stem, path, entry) for every bundle the "dir" entries of containers place in
+/// folder: the bundle's name without extension, its path there (an extension from mapped to to)
+/// and the entry.
+template <typename Found>
+void ForEachBundleIn(const MStringT<60>& folder, const MStringT<60>& from, const MStringT<60>& to,
+                     const std::vector<MXmlItem*>& containers, Found found)
+{
+    for (MXmlItem* container : containers) {
+        MXmlItem::IteratorName dirs;
+        for (dirs.Reset(*container, "dir"); ++dirs;) {
+            const MStringT<60> name = dirs.GetCurrent()->GetAttribute("name", MStringT<60>());
+            const int dot = name.SearchFromEndT(".", name.GetLength());
+            const MStringT<60> stem = dot > 0 ? name.GetSubString(0, dot) : name;
+            const MStringT<60> kind = dot > 0 ? name.GetSubString(dot + 1, name.GetLength() - dot - 1) : "";
+            const MStringT<60> placed = !from.IsEmpty() && EqualsFolded(kind, from)
+                                            ? MStringT<60>(stem) << MStringT<60>(".") << to
+                                            : name;
+            if (MRelativePath::IsSafe(placed))
+                found(stem, MPathFormat<0>::AppendPath(folder, placed), *dirs.GetCurrent());
+        }
+    }
+}
+
 /// Calls found(stem, path, entry) for every bundle the record's "dir" entries place in its
 /// enabled targets: the bundle's name without extension, its path there (the target's extension
 /// applied) and the record's entry.
@@ -71,21 +94,22 @@ void ForEachBundle(MXmlItem& record, Found found)
         std::vector<MXmlItem*> containers{&record};
         if (MXmlItem* former = record.GetExistingSubItem(MInstallProcessing::kFormerEntries))
             containers.push_back(former);
-        for (MXmlItem* container : containers) {
-            MXmlItem::IteratorName dirs;
-            for (dirs.Reset(*container, "dir"); ++dirs;) {
-                const MStringT<60> name = dirs.GetCurrent()->GetAttribute("name", MStringT<60>());
-                const int dot = name.SearchFromEndT(".", name.GetLength());
-                const MStringT<60> stem = dot > 0 ? name.GetSubString(0, dot) : name;
-                const MStringT<60> kind =
-                    dot > 0 ? name.GetSubString(dot + 1, name.GetLength() - dot - 1) : "";
-                const MStringT<60> placed = !from.IsEmpty() && EqualsFolded(kind, from)
-                                                ? MStringT<60>(stem) << MStringT<60>(".") << to
-                                                : name;
-                if (MRelativePath::IsSafe(placed))
-                    found(stem, MPathFormat<0>::AppendPath(folder, placed), *dirs.GetCurrent());
-            }
-        }
+        ForEachBundleIn(folder, from, to, containers, found);
+    }
+}
+
+/// Calls found(stem, path, entry) for every bundle the record keeps in the folders it placed
+/// into before (MInstallProcessing::kFormerFolder).
+template <typename Found>
+void ForEachEarlierBundle(MXmlItem& record, Found found)
+{
+    MXmlItem::IteratorName folders;
+    for (folders.Reset(record, MInstallProcessing::kFormerFolder); ++folders;) {
+        MXmlItem& earlier = *folders.GetCurrent();
+        const MStringT<60> folder = earlier.GetAttribute("path", MStringT<60>());
+        if (!folder.IsEmpty())
+            ForEachBundleIn(folder, earlier.GetAttribute("src", MStringT<60>()),
+                            earlier.GetAttribute("dst", MStringT<60>()), {&earlier}, found);
     }
 }
 
@@ -484,13 +508,22 @@ RecordedBundles ReadRecordedBundles(const std::vector<std::unique_ptr<Vantreel::
             if (GetFlag(*target, "enabled") != 0)
                 folders.Add(target->GetAttribute("currentpath", MStringT<60>()));
         recorded.Add(record);
-        if (recordedPlugins != nullptr)
+        if (recordedPlugins != nullptr) {
             ForEachBundle(record, [recordedPlugins](const MStringT<60>& stem, const MStringT<60>& placed,
                                                     MXmlItem& entry) {
                 if (HoldsOwnFile(entry, placed.GetSTDString(), IsInOwnFolder(placed.GetSTDString())) &&
                     !IsNamed(*recordedPlugins, stem))
                     recordedPlugins->Add(stem);
             });
+            // Files of ours in a folder the user chose before (a disk that was away and is back)
+            // are a plug-in on disk as well, for an uninstallation to find.
+            ForEachEarlierBundle(record, [recordedPlugins](const MStringT<60>& stem,
+                                                           const MStringT<60>& placed, MXmlItem& entry) {
+                if (HoldsOwnFile(entry, placed.GetSTDString(), IsInOwnFolder(placed.GetSTDString())) &&
+                    !IsNamed(*recordedPlugins, stem))
+                    recordedPlugins->Add(stem);
+            });
+        }
     }
     return recorded;
 }
