@@ -1676,6 +1676,14 @@ TEST_F(FolderIdentity, OneFolderHoweverNamedAndNothingNoRecordProvesOursIsLost)
                  }
              }
          }},
+        {"the user's own file at a name the first installation places in a content folder",
+         [this] {
+             const std::string folder = mData + "/Quorvane/Kernel";
+             WriteAt(folder + "/notes.txt", "mine");
+             UseRecordSite("adding");
+             ExpectMovedAside(RunApart({"/silent", "Zyxt"}), folder + "/notes.txt",
+                              folder + "/notes (the user's).txt");
+         }},
         {"a record of the earlier program keeps its proofs after another plugin's installation",
          [this] {
              for (const bool uninstall : {true, false}) {
