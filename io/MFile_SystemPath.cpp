@@ -301,9 +301,7 @@ bool MFindInstallFolder(const MStringT<60>& target, const MStringList& folders, 
     // A path recorded under another spelling of the same folders ("//", "/./", a link to the
     // root) is the same place: compared as the system resolves it when as written it is none.
     const auto resolved = [&plain](const MStringT<60>& path) {
-        std::error_code error;
-        const std::filesystem::path canonical = std::filesystem::weakly_canonical(plain(path), error);
-        return error ? plain(path) : plain(NativePath::FromNative(canonical.string().c_str()));
+        return plain(MResolveFolder(NativePath::FromNative(plain(path).c_str())));
     };
     // "." and ".." in the target are refused however the folders are spelled.
     bool dotted = false;
