@@ -775,19 +775,41 @@ bool MWindowSystemSDL2::FlushMessages(MControl&)
     return true;
 }
 
+struct MWindowSystemSDL2::RunningLoop
+{
+    MControlWatch Window;
+    int64_t BeganMs;
+};
+
 void MWindowSystemSDL2::DoModal(MControl& window)
 {
     // Each run starts without a result, so a window can be shown modally again.
     window.ModalResult = MModalValue::None;
     if (Record* record = FindRecord(window))
         record->LoopEnded = false;
-    MControlWatch alive(&window);
+    const RunningLoop loop{MControlWatch(&window), NowMs()};
+    mModalLoops.push_back(&loop);
+    // Popped however the loop is left: a callback inside it may throw.
+    struct Pop
+    {
+        std::vector<const RunningLoop*>& loops;
+        ~Pop() { loops.pop_back(); }
+    } pop{mModalLoops};
     RunLoop([&] {
-        if (!alive.IsAlive())
+        if (!loop.Window.IsAlive())
             return true;
         const Record* record = FindRecord(window);
         return record == nullptr || record->LoopEnded || window.ModalResult != MModalValue::None;
     });
+}
+
+std::vector<MWindowSystemSDL2::ModalLoop> MWindowSystemSDL2::GetModalLoops() const
+{
+    std::vector<ModalLoop> loops;
+    for (const RunningLoop* loop : mModalLoops)
+        if (loop->Window.IsAlive())
+            loops.push_back({loop->Window.Get(), loop->BeganMs});
+    return loops;
 }
 
 void MWindowSystemSDL2::EndModal(MControl& window, MModalValue::Enum value)

@@ -66,6 +66,14 @@ public:
     MDrawerOpenGL* GetOpenGLDrawer(const MControl& window);
     /// The paint passes a window has had (tests check that an idle window is left alone).
     int GetPaintCount(const MControl& window) const;
+    /// A modal loop that runs: its window and when it began (GetTimeMs's clock).
+    struct ModalLoop
+    {
+        MControl* Window;
+        int64_t BeganMs;
+    };
+    /// The modal loops running now, outermost first (tests end one that hangs).
+    std::vector<ModalLoop> GetModalLoops() const;
     /// The privileged runner (tests point it at a helper and shorten its retry).
     MPrivilegedRun& GetPrivilegedRun() { return mPrivileged; }
 
@@ -209,6 +217,9 @@ private:
     std::map<int32_t, int32_t> mHeldKeys;
     std::vector<Timer> mTimers;
     int mNextTimerId = 1;
+    struct RunningLoop;
+    /// The modal loops on the stack, outermost first; each is owned by its DoModal.
+    std::vector<const RunningLoop*> mModalLoops;
     std::atomic<bool> mWakeRequested{false};
     /// An eventfd polled beside the X connection, so a wake from another thread ends the wait at once.
     int mWakeFd = -1;

@@ -41,6 +41,7 @@
 #include "tests/platform/OpenGLDriverPin.h"
 #include "tests/platform/XvfbServer.h"
 #include "tests/platform/headless/ShownBox.h"
+#include "tests/platform/sdl2/ModalLoopGuard.h"
 #include "tests/platform/sdl2/WindowAnswer.h"
 #include "tests/support/TestChildren.h"
 #include "tests/support/TestPaths.h"
@@ -73,12 +74,10 @@ namespace fs = std::filesystem;
 void RunXdotool(MWindowSystemSDL2& system, std::vector<std::string> words)
 {
     words.insert(words.begin(), "xdotool");
-    int out = -1;
-    const pid_t pid = StartWith(words, {}, &out, ErrorChannel::Inherited);
-    ASSERT_GT(pid, 0);
-    while (waitpid(pid, nullptr, WNOHANG) == 0)
-        system.Pump(5);
-    close(out);
+    const int status =
+        RunTestChildPumping(words, static_cast<int>(std::chrono::milliseconds(kWindowHangGuard).count()),
+                            [&system] { system.Pump(5); }, {.KeepErrors = true});
+    EXPECT_NE(status, -1) << "xdotool did not run to its end";
 }
 
 using Clock = std::chrono::steady_clock;
@@ -172,6 +171,55 @@ protected:
         return found.substr(0, found.find('\n'));
     }
 
+    // The visible window of the process named exactly name now; empty when there is none.
+    static std::string WindowNamed(pid_t pid, const std::string& name)
+    {
+        const std::string found = Output(
+            {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^" + name + "$"});
+        return found.substr(0, found.find('\n'));
+    }
+    // Whether the child has ended within the milliseconds; it is left to be reaped.
+    static bool EndsWithin(pid_t child, int milliseconds)
+    {
+        for (int waited = 0;; waited += 50) {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == child)
+                return true;
+            if (waited >= milliseconds)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    // Ends a program whose main window is up with Ctrl+Q; its result. Ctrl+Q goes again to the
+    // window shown now while the program has not ended five seconds after the last one: the
+    // window first found may be replaced by the time the keys are pressed (the program makes its
+    // window again when it leaves a box's modal loop). A program whose window has gone may take
+    // long to end on a loaded machine: it is waited for until kWindowHangGuard.
+    static ProgramResult Quit(pid_t child, int out)
+    {
+        bool found = false;
+        auto pressed = Clock::now() - std::chrono::hours(1);
+        const bool ended = WaitUntilOrHang([&] {
+            if (EndsWithin(child, 0))
+                return true;
+            if (Clock::now() - pressed < std::chrono::seconds(5))
+                return false;
+            const std::string id =
+                WindowNamed(child, "Download & Install plugins and addons for Quorvane plugins");
+            if (!id.empty()) {
+                found = true;
+                Output({"xdotool", "windowfocus", "--sync", id, "key", "ctrl+q"});
+                pressed = Clock::now();
+            }
+            return false;
+        });
+        if (!ended) {
+            SignalTestChild(child, SIGKILL);
+            ADD_FAILURE() << (found ? "Ctrl+Q did not end the program" : "no main window");
+        }
+        return Finish(child, out);
+    }
     void NameClassIconIdleAndCtrlQ()
     {
         // The caption's icon, which the window manager shows too.
@@ -206,8 +254,7 @@ protected:
         EXPECT_GE(slept, 1);
         EXPECT_LT(slept, 3 * kIdleSleepsPerSecond);
 
-        Output({"xdotool", "windowfocus", "--sync", id, "key", "ctrl+q"});
-        const ProgramResult result = Finish(child, out);
+        const ProgramResult result = Quit(child, out);
         EXPECT_EQ(result.code, 0) << result.out;
         // It closed as the close button closes: the settings were written.
         EXPECT_TRUE(Holds(ReadBytes(mSettings + "/SettingsPackage.xml"), "CheckAutoPkgUpdate=\"1\""));
@@ -256,13 +303,6 @@ protected:
         std::string found;
         WaitUntilOrHang([&] { return !(found = WindowNamed(pid, name)).empty(); });
         return found;
-    }
-    // The visible window of the process named exactly name now; empty when there is none.
-    static std::string WindowNamed(pid_t pid, const std::string& name)
-    {
-        const std::string found = Output(
-            {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^" + name + "$"});
-        return found.substr(0, found.find('\n'));
     }
     // The window's geometry value ("X", "Y", "WIDTH", "HEIGHT"); 0 when it has none.
     static int GeometryValue(const std::string& id, const std::string& key)
@@ -384,48 +424,6 @@ protected:
         return ActUntilGone(pid, box, [&] {
             Output({"xdotool", "windowfocus", "--sync", box, "key", "Return"});
         });
-    }
-    // Whether the child has ended within the milliseconds; it is left to be reaped.
-    static bool EndsWithin(pid_t child, int milliseconds)
-    {
-        for (int waited = 0;; waited += 50) {
-            siginfo_t info{};
-            if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                info.si_pid == child)
-                return true;
-            if (waited >= milliseconds)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    // Ends a program whose main window is up with Ctrl+Q; its result. Ctrl+Q goes again to the
-    // window shown now while the program has not ended five seconds after the last one: the
-    // window first found may be replaced by the time the keys are pressed (the program makes its
-    // window again when it leaves a box's modal loop). A program whose window has gone may take
-    // long to end on a loaded machine: it is waited for until kWindowHangGuard.
-    static ProgramResult Quit(pid_t child, int out)
-    {
-        bool found = false;
-        auto pressed = Clock::now() - std::chrono::hours(1);
-        const bool ended = WaitUntilOrHang([&] {
-            if (EndsWithin(child, 0))
-                return true;
-            if (Clock::now() - pressed < std::chrono::seconds(5))
-                return false;
-            const std::string id =
-                WindowNamed(child, "Download & Install plugins and addons for Quorvane plugins");
-            if (!id.empty()) {
-                found = true;
-                Output({"xdotool", "windowfocus", "--sync", id, "key", "ctrl+q"});
-                pressed = Clock::now();
-            }
-            return false;
-        });
-        if (!ended) {
-            SignalTestChild(child, SIGKILL);
-            ADD_FAILURE() << (found ? "Ctrl+Q did not end the program" : "no main window");
-        }
-        return Finish(child, out);
     }
     pid_t Launch(int* out, const std::string& program = BuiltProgram(VANTREEL_PROGRAM))
     {
@@ -683,6 +681,7 @@ protected:
         auto owned = std::make_unique<MWindowSystemSDL2>("x11");
         system = owned.get();
         module->InitMWindows(nullptr, nullptr, std::move(owned));
+        guard = std::make_unique<ModalLoopGuard>(*system);
         settings = folder("settings");
         vantreel = new Vantreel(Utf8(settings));
         vantreel->CreateMainWindow(module->GetDesktop());
@@ -701,6 +700,7 @@ protected:
         delete vantreel;
         vantreel = nullptr;
         MEventProcessor::Global().ExecuteEvents();
+        guard.reset();
         delete module;
         module = nullptr;
         MProgramLog::Close();
@@ -714,6 +714,11 @@ protected:
         if (vantreel == nullptr)
             GTEST_SKIP() << "Xvfb, xdotool, xprop, ImageMagick or openbox is missing";
     }
+    void TearDown() override
+    {
+        if (guard != nullptr)
+            guard->ExpectNoLoopLeft();
+    }
 
     static MControl& Window() { return *vantreel->GetMainWindow(); }
     // Pumps for ms: only where the test shows that something does not happen.
@@ -726,7 +731,7 @@ protected:
     // Pumps until done holds, or until kWindowHangGuard; whether it held.
     static bool PumpUntil(const std::function<bool()>& done)
     {
-        const auto end = Clock::now() + kWindowHangGuard;
+        const auto end = HangGuardEnd();
         while (!done() && Clock::now() < end)
             system->Pump(10);
         return done();
@@ -833,12 +838,18 @@ protected:
         throw std::runtime_error(name);
     }
 
-    // Answers each box that opens with Return, as a user would, keeping its caption in boxes.
-    static std::unique_ptr<WindowAnswer> AnswerBoxes(std::vector<std::string>& boxes)
+    // Answers each box that opens with Return, as a user would, keeping its caption in boxes
+    // (and its text in texts, when given).
+    static std::unique_ptr<WindowAnswer> AnswerBoxes(std::vector<std::string>& boxes,
+                                                     std::vector<std::string>* texts = nullptr)
     {
         auto answer = std::make_unique<WindowAnswer>(*system, VisibleWindow<MMessageDialogWindow>,
                                                      WindowAnswer::Key("Return"));
-        answer->OnShown = [&boxes](MControl& box) { boxes.push_back(box.GetCaptionText().GetSTDString()); };
+        answer->OnShown = [&boxes, texts](MControl& box) {
+            boxes.push_back(box.GetCaptionText().GetSTDString());
+            if (texts != nullptr)
+                texts->push_back(ReadShownBox(static_cast<MMessageDialogWindow&>(box)).text);
+        };
         return answer;
     }
 
@@ -947,6 +958,7 @@ protected:
     static inline Desktop desktop;
     static inline MWindowsModule* module = nullptr;
     static inline MWindowSystemSDL2* system = nullptr;
+    static inline std::unique_ptr<ModalLoopGuard> guard;
     static inline Vantreel* vantreel = nullptr;
     static inline std::string root, settings, logPath;
     static inline std::unique_ptr<ScopedEnvironment> rootSetting;
@@ -1011,7 +1023,21 @@ TEST_F(VantreelMainWindowSDL2, F1HelpsTheControlUnderThePointer)
     // Before any click in the window, and after a click on "Select none" the pointer moved
     // without a button.
     EXPECT_TRUE(Holds(helpOver(*vantreel->VersionSwitcher), "version mode")) << shown;
+    // A tile chosen first, so that the click shows it came: "Select none" clears it.
+    const auto anySelected = [] {
+        for (const auto& plugin : vantreel->PluginItems)
+            if (plugin.Tile != nullptr && plugin.Tile->IsSelected())
+                return true;
+        return false;
+    };
+    for (auto& plugin : vantreel->PluginItems)
+        if (plugin.Tile != nullptr && plugin.Tile->IsEnabled() && plugin.IsCompatibleWithCurrentKernel()) {
+            plugin.Tile->Select();
+            break;
+        }
+    ASSERT_TRUE(anySelected());
     Click(named("SelectNone"));
+    EXPECT_TRUE(PumpUntil([&] { return !anySelected(); })) << "the click on Select none did not come";
     EXPECT_TRUE(Holds(helpOver(named("SelectAll")), "selects all plugins")) << shown;
     EXPECT_TRUE(Holds(helpOver(*Tile("Zyxt").Children[0]), "By clicking plugin image")) << shown;
 }
@@ -1077,8 +1103,8 @@ TEST_F(VantreelMainWindowSDL2, ScreenshotEqualsImport)
 
 TEST_F(VantreelMainWindowSDL2, TwoPluginsInstallByClicks)
 {
-    std::vector<std::string> boxes;
-    const std::unique_ptr<WindowAnswer> answer = AnswerBoxes(boxes);
+    std::vector<std::string> boxes, texts;
+    const std::unique_ptr<WindowAnswer> answer = AnswerBoxes(boxes, &texts);
     // What the status line shows.
     std::string status;
     const auto show = vantreel->ShowStatus;
@@ -1106,7 +1132,7 @@ TEST_F(VantreelMainWindowSDL2, TwoPluginsInstallByClicks)
     EXPECT_TRUE(Holds(status, finished)) << status;
     EXPECT_EQ(boxes, std::vector<std::string>{"Information"});
     // A second Return, now over the main window, goes to INSTALL / CHANGE, where the focus was
-    // before the run (a run with nothing to do); the program stays open.
+    // before the run: a run with nothing to do, which says so in a box; the program stays open.
     struct Presses : MEventTarget
     {
         void OnClick(MOnClickParams&) { ++Count; }
@@ -1116,8 +1142,12 @@ TEST_F(VantreelMainWindowSDL2, TwoPluginsInstallByClicks)
     install.OnButtonClick.Add(&presses, &Presses::OnClick);
     Xdotool({"key", "Return"});
     EXPECT_TRUE(PumpUntil([&] {
-        return presses.Count > 0 && vantreel->RunKind.load() == 0 && !vantreel->FinalizePending.load();
+        return presses.Count > 0 && answer->Answered() > 1 && answer->Idle() &&
+               vantreel->RunKind.load() == 0 && !vantreel->FinalizePending.load();
     }));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Information", "Information"}));
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_TRUE(Holds(texts[1], "Nothing to install or uninstall.")) << texts[1];
     install.OnButtonClick.Delete(&presses);
     vantreel->ShowStatus = show;
     EXPECT_TRUE(system->IsVisible(Window()));
@@ -1192,8 +1222,10 @@ TEST_F(VantreelMainWindowSDL2, TheSwitchersMenuMarksTheModeInForce)
     };
     for (int row = 0; row < menu->GetCount(); ++row)
         EXPECT_EQ(reddish(menu->GetItemRect(row)) > 0, row == mode) << row;
+    const MControlWatch open(menu);
     Xdotool({"key", "Escape"});
-    PumpUntil([&] { return !menu->IsWindowVisible(); });
+    EXPECT_TRUE(PumpUntil([&] { return !open.IsAlive() || !open.Get()->IsWindowVisible(); }))
+        << "Escape left the menu open";
     EXPECT_EQ(vantreel->MSwitcherPluginVersion, mode);
 }
 
@@ -1294,22 +1326,24 @@ TEST_F(VantreelMainWindowSDL2, TabShowsTheFocusOnEveryStopOfTheThreePages)
         ShowPage(page);
         std::vector<MControl*> seen;
         std::vector<std::string> unmarked;
-        // A Tab comes late on a busy machine: the focus is waited for until it moves.
+        // A Tab comes late on a busy machine: the focus is waited for until it moves; whether it
+        // did.
         const auto tab = [] {
             MControl* from = Window().FocusedControl;
             Xdotool({"key", "Tab"});
-            PumpUntil([from] { return Window().FocusedControl != from; });
+            return PumpUntil([from] { return Window().FocusedControl != from; });
         };
-        tab();
-        for (int step = 0; step < 60; ++step) {
+        ASSERT_TRUE(tab()) << "the first Tab moved no focus";
+        // The walk ends where it began.
+        bool round = false;
+        for (int step = 0; step < 60 && !round; ++step) {
             MControl* focused = Window().FocusedControl;
-            if (focused == nullptr || (!seen.empty() && focused == seen.front()))
-                break;
+            ASSERT_NE(focused, nullptr);
             seen.push_back(focused);
             const MBitmap with = pixels(*focused);
-            tab();
-            if (Window().FocusedControl == focused)
-                break;
+            ASSERT_TRUE(tab()) << "a Tab at stop " << seen.size() << " (" << focused->ID.GetSTDString()
+                               << ") moved no focus";
+            round = Window().FocusedControl == seen.front();
             const MBitmap without = pixels(*focused);
             int differing = 0;
             for (int y = 0; y < std::min(with.GetHeight(), without.GetHeight()); ++y)
@@ -1324,6 +1358,7 @@ TEST_F(VantreelMainWindowSDL2, TabShowsTheFocusOnEveryStopOfTheThreePages)
                 unmarked.push_back(focused->ID.GetSTDString() + "/" + std::to_string(focused->ControlType) +
                                    ":" + std::to_string(differing));
         }
+        EXPECT_TRUE(round) << "Tab did not come back to its first stop in " << seen.size() << " stops";
         EXPECT_GT(seen.size(), 1u);
         EXPECT_TRUE(unmarked.empty()) << ::testing::PrintToString(unmarked);
     }
@@ -1902,6 +1937,7 @@ protected:
         auto owned = std::make_unique<MWindowSystemSDL2>("x11");
         system = owned.get();
         mModule->InitMWindows(nullptr, nullptr, std::move(owned));
+        mGuard = std::make_unique<ModalLoopGuard>(*system);
         Vantreel::ApplySavedStyleSettings(*mModule);
         v = std::make_unique<Vantreel>(Utf8(mSettings));
         v->LoadSettings();
@@ -1915,8 +1951,11 @@ protected:
     }
     void Quit()
     {
+        if (mGuard != nullptr)
+            mGuard->ExpectNoLoopLeft();
         v.reset();
         MEventProcessor::Global().ExecuteEvents();
+        mGuard.reset();
         mModule.reset();
         system = nullptr;
     }
@@ -1924,7 +1963,7 @@ protected:
     // Pumps until done holds, or until kWindowHangGuard; whether it held.
     bool PumpUntil(const std::function<bool()>& done)
     {
-        const auto end = Clock::now() + kWindowHangGuard;
+        const auto end = HangGuardEnd();
         while (!done() && Clock::now() < end)
             system->Pump(10);
         return done();
@@ -2143,6 +2182,7 @@ protected:
     static inline Desktop desktop;
     MWindowSystemSDL2* system = nullptr;
     std::unique_ptr<MWindowsModule> mModule;
+    std::unique_ptr<ModalLoopGuard> mGuard;
     std::unique_ptr<Vantreel> v;
     std::string mLog, mSettings;
     int32_t mSavedGPU = 0;

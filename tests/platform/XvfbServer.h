@@ -4,6 +4,7 @@
 // on, and ended with its owner or at the latest with the test, suite or program that started it,
 // even when that fails on the way. Test-only.
 
+#include "tests/platform/HangGuard.h"
 #include "tests/support/TestChildren.h"
 #include "tests/support/TestSpawn.h"
 
@@ -22,25 +23,6 @@
 #include <functional>
 #include <string>
 #include <thread>
-
-/// How long a window test waits for what it checks before it takes the wait for a hang: input,
-/// frames and programs come late on a loaded machine, and later in a sanitized build, but never
-/// this late. The tests' own time-out is five times as long.
-inline constexpr std::chrono::seconds kWindowHangGuard{120};
-
-/// Asks done, pausing between the questions, until it holds or kWindowHangGuard has passed;
-/// whether it held.
-inline bool WaitUntilOrHang(const std::function<bool()>& done,
-                            std::chrono::milliseconds pause = std::chrono::milliseconds(50))
-{
-    const auto end = std::chrono::steady_clock::now() + kWindowHangGuard;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(pause);
-    }
-    return true;
-}
 
 namespace xvfbserver {
 
@@ -147,8 +129,10 @@ private:
         // The display number comes on the standard output, which Xvfb writes nothing else to.
         // -noreset: the server would otherwise reset when its last client goes, and drop a client
         // that is still setting up its connection (a program starting while xdotool comes and goes).
+        // -r: no autorepeat, so a key xdotool is slow to let go of is pressed once, not again and
+        // again after 660 ms (a repeated Return would answer the next box too).
         const pid_t pid = SpawnTestChild(
-            {"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+            {"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset", "-r"},
             {.Output = ends[1], .Lifetime = lifetime});
         close(ends[1]);
         // Written once the server accepts clients; the pipe closes with a server that ends first.

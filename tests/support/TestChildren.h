@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 #include <sys/wait.h>
@@ -82,17 +83,23 @@ inline int SignalTestChild(pid_t pid, int signal)
     return kill(pid, signal);
 }
 
-/// Reaps a child, waiting up to milliseconds; its wait status, or -1 when it had to be killed
-/// (or was not a child, or pid is 0 or less: waitpid would take any child, kill every process).
-/// Forgets it either way.
-inline int WaitTestChild(pid_t pid, int milliseconds)
+/// Reaps a child, waiting up to milliseconds, with between run between its looks at the child
+/// (a window system's pass, so a loop goes on while the child talks to it; a 5 ms sleep when
+/// empty); its wait status, or -1 when it had to be killed (or was not a child, or pid is 0 or
+/// less: waitpid would take any child, kill every process). Forgets it either way.
+inline int WaitTestChild(pid_t pid, int milliseconds, const std::function<void()>& between = {})
 {
     if (pid <= 0)
         return -1;
     int status = 0;
     pid_t got = 0;
-    for (int waited = 0; (got = waitpid(pid, &status, WNOHANG)) == 0 && waited < milliseconds; waited += 5)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while ((got = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end) {
+        if (between)
+            between();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     if (got == 0) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);

@@ -4,6 +4,7 @@
 // ends with what started it. Test-only.
 #include "tests/support/TestChildren.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,15 @@ inline int RunTestChild(const std::vector<std::string>& words, int milliseconds,
 {
     const pid_t pid = SpawnTestChild(words, how);
     return pid > 0 ? WaitTestChild(pid, milliseconds) : -1;
+}
+
+/// Runs words to its end like RunTestChild, running pump between its looks at the child instead
+/// of sleeping: a window system's loop goes on while xdotool talks to the windows.
+inline int RunTestChildPumping(const std::vector<std::string>& words, int milliseconds,
+                               const std::function<void()>& pump, const TestSpawn& how = {})
+{
+    const pid_t pid = SpawnTestChild(words, how);
+    return pid > 0 ? WaitTestChild(pid, milliseconds, pump) : -1;
 }
 
 /// Runs words to its end like RunTestChild and gives what it wrote to its standard output; its

@@ -15,12 +15,14 @@
 #include "tests/kernel/TestThreads.h"
 #include "tests/platform/OpenGLDriverPin.h"
 #include "tests/platform/XvfbServer.h"
+#include "tests/platform/sdl2/ModalLoopGuard.h"
 #include "tests/platform/sdl2/SDL2Fixture.h"
 #include "tests/platform/sdl2/WindowAnswer.h"
 #include "tests/support/TestChildren.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/TestSpawn.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -35,7 +37,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 // SDL's input-method support and the OpenGL drivers keep a few buffers until exit.
@@ -106,6 +107,7 @@ protected:
         auto owned = std::make_unique<MWindowSystemSDL2>("x11");
         system = owned.get();
         root = new MWindows(std::move(owned));
+        guard = std::make_unique<ModalLoopGuard>(*system);
         MBitmap icon({16, 16});
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
@@ -115,6 +117,7 @@ protected:
     static void TearDownTestSuite()
     {
         MWindowSystemSDL2::AcceptSoftwareOpenGL = false;
+        guard.reset();
         delete root;
         root = nullptr;
         delete gui;
@@ -158,6 +161,8 @@ protected:
     }
     void TearDown() override
     {
+        if (guard != nullptr)
+            guard->ExpectNoLoopLeft();
         window.reset();
         MEventProcessor::Global().ExecuteEvents();
         if (system != nullptr)
@@ -170,21 +175,20 @@ protected:
         while (std::chrono::steady_clock::now() < end)
             system->Pump(10);
     }
-    // Pumps until done holds, or until kWindowHangGuard has passed.
+    // Pumps until done holds, or until kWindowHangGuard (or the test's deadline) has passed.
     void PumpUntil(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + kWindowHangGuard;
+        const auto end = HangGuardEnd();
         while (!done() && std::chrono::steady_clock::now() < end)
             system->Pump(10);
     }
     // Runs a program while the GUI loop keeps going; what it sent is waited for by the caller.
     void RunPumping(const std::vector<std::string>& words)
     {
-        const pid_t pid = SpawnTestChild(words);
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0)
-            system->Pump(5);
+        const int status =
+            RunTestChildPumping(words, static_cast<int>(std::chrono::milliseconds(kWindowHangGuard).count()),
+                                [] { system->Pump(5); });
+        EXPECT_NE(status, -1) << words[0] << " did not run to its end";
     }
     // Waits until SDL has the keyboard on the test's window again, as after a window over it
     // went.
@@ -364,16 +368,39 @@ protected:
         return differing;
     }
 
-    // A hang guard: a box still open after kWindowHangGuard is cancelled, which fails the test. The
-    // timer's id.
-    int CancelBoxesOnAHang()
+    void TheGuardEndsTheLoopsNothingAnswers()
     {
-        return system->AddTimer(static_cast<int>(std::chrono::milliseconds(kWindowHangGuard).count()), [] {
-            for (MControl* shown : root->Windows)
-                if (auto* box = dynamic_cast<MMessageDialogWindow*>(shown);
-                    box != nullptr && box->IsVisible())
-                    box->EndModal(MModalValue::Cancel);
+        // A box nothing answers, and a plain window of the test's own run modally inside it, never
+        // painted: the guard fails the test once, naming both, the inner first, and ends both loops.
+        ModalLoopGuard quick(*system, std::chrono::milliseconds(500));
+        LogWindow inner(gui->Desktop(), "inner", log);
+        inner.MakeWindow(window.get(), "Inner", 0, {160, 160}, {200, 100}, 0, 0);
+        bool opened = false;
+        const int timer = system->AddTimer(50, [&] {
+            if (opened || system->GetModalLoops().size() != 1)
+                return;
+            opened = true;
+            inner.DoModal();
         });
+        testing::TestPartResultArray failures;
+        {
+            const testing::ScopedFakeTestPartResultReporter intercept(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            MShowMessageBox("Nobody answers this box.");
+        }
+        system->RemoveTimer(timer);
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(system->GetModalLoops().empty());
+        EXPECT_EQ(quick.Ended(), 2);
+        ASSERT_EQ(failures.size(), 1);
+        const std::string told = failures.GetTestPartResult(0).message();
+        const size_t innerAt = told.find("LogWindow \"Inner\" (inner)");
+        const size_t boxAt = told.find("MMessageDialogWindow");
+        EXPECT_NE(innerAt, std::string::npos) << told;
+        EXPECT_NE(boxAt, std::string::npos) << told;
+        EXPECT_LT(innerAt, boxAt) << told;
+        EXPECT_NE(told.find("500 ms after it began"), std::string::npos) << told;
+        PumpUntilTheKeyboardIsBack();
     }
 
     void ABoxShowsItsFirstFrameWithoutInput()
@@ -392,10 +419,8 @@ protected:
                     box->EndModal(MModalValue::Ok);
                 }
         });
-        const int guard = CancelBoxesOnAHang();
         MShowMessageBox("Nothing to uninstall, you have to install some plugin first!");
         system->RemoveTimer(timer);
-        system->RemoveTimer(guard);
         PumpUntilTheKeyboardIsBack();
         ASSERT_GT(drawn.GetWidth(), 64);
         ASSERT_GT(drawn.GetHeight(), 64);
@@ -453,12 +478,10 @@ protected:
                     box.EndModal(MModalValue::Cancel);
                 return held;
             };
-            const int guard = CancelBoxesOnAHang();
             for (const char* text : {"Vantreel is now running in OFFLINE mode.",
                                      "Offline installation data has been successfully loaded."})
                 MShowInfo(c.OverTheMainWindow ? static_cast<MControl&>(*window) : gui->Desktop(),
                           MContent(text, MSet<char>(8)));
-            system->RemoveTimer(guard);
             EXPECT_EQ(focused, (std::vector<std::string>{"box", "box"}));
             EXPECT_EQ(answer.Answered(), 2);
             passing.reset();
@@ -538,6 +561,7 @@ protected:
     static inline MTexturedStyle* textured = nullptr;
     static inline MWindowSystemSDL2* system = nullptr;
     static inline MWindows* root = nullptr;
+    static inline std::unique_ptr<ModalLoopGuard> guard;
     static inline std::unique_ptr<XvfbServer> server;
     static inline pid_t windowManager = 0;
     std::unique_ptr<LogWindow> window;
@@ -593,6 +617,11 @@ TEST_F(X11Bare, IdleLoopSleeps)
 TEST_F(X11Bare, WakeFromAWorkerEndsTheWaitAtOnce)
 {
     WakeFromAWorkerEndsTheWaitAtOnce();
+}
+
+TEST_F(X11Bare, TheGuardEndsTheLoopsNothingAnswers)
+{
+    TheGuardEndsTheLoopsNothingAnswers();
 }
 
 TEST_F(X11Bare, ABoxShowsItsFirstFrameWithoutInput)

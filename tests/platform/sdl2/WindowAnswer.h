@@ -58,9 +58,12 @@ inline bool PointerAt(MWindowSystemSDL2& system, MControl& window, MVector2DT<in
 
 /// Answers each window that find gives, one after another, with one gesture, from a timer of the
 /// window system (which runs inside the loops the windows hold). A window is answered once it is
-/// visible and painted and Ready (when given) says so; a gesture that reached another window, or
-/// none within five seconds, is sent again while the window is still up. A window still up
-/// kWindowHangGuard after it was found fails the test and is cancelled, so no loop outlives it.
+/// visible and painted and Ready (when given) says so. A press that lands anywhere but on its
+/// target (another window, beside the control, after the window went by itself) fails the test,
+/// saying where; it, or a gesture of which nothing came within five seconds, is sent again while
+/// the window is still up. A window still up kWindowHangGuard after it was found or last answered,
+/// or at the test's deadline, fails the test and is cancelled. (ModalLoopGuard ends the loops of
+/// windows no answer waits on.)
 class WindowAnswer
 {
 public:
@@ -122,19 +125,33 @@ private:
             return 0;
         // A click counts where it pressed (a held modifier's press before it is no answer).
         bool aimed = true;
+        MVector2DT<int> at{-1, -1};
         if (key && event->type == SDL_KEYDOWN && event->key.repeat == 0) {
             answer.mLanded = event->key.windowID;
         } else if (!key && event->type == SDL_MOUSEBUTTONDOWN) {
             answer.mLanded = event->button.windowID;
+            at = {event->button.x, event->button.y};
             const MRectT<int>& r = answer.mAimedAt;
-            aimed = event->button.x >= r.left && event->button.x <= r.right && event->button.y >= r.top &&
-                    event->button.y <= r.bottom;
+            aimed = at.x >= r.left && at.x <= r.right && at.y >= r.top && at.y <= r.bottom;
+        } else {
+            return 0;
         }
         // Counted here: the window may go in the pass that handles the gesture.
-        if (answer.mLanded != 0 && answer.mLanded == answer.mId && aimed) {
+        if (answer.mLanded == answer.mId && aimed && answer.mHave) {
             answer.mReached = true;
             ++answer.mAnswered;
+            return 0;
         }
+        // Elsewhere: another window, beside the target, or after the target went by itself.
+        const MRectT<int>& r = answer.mAimedAt;
+        ADD_FAILURE() << (key ? "the key " + answer.mGesture.Key : std::string("a click"))
+                      << " meant for window " << answer.mId
+                      << (answer.mHave ? "" : " (gone by itself before it came)") << " reached window "
+                      << answer.mLanded
+                      << (key ? std::string()
+                              : " at " + std::to_string(at.x) + "," + std::to_string(at.y) + ", aimed at " +
+                                    std::to_string(r.left) + "," + std::to_string(r.top) + " to " +
+                                    std::to_string(r.right) + "," + std::to_string(r.bottom));
         return 0;
     }
 
@@ -148,9 +165,13 @@ private:
         if (!mHave && !Find(now))
             return;
         MControl& window = *mWindow.Get();
-        if (now - mFound > kWindowHangGuard) {
-            ADD_FAILURE() << "a window waited on was still up after " << kWindowHangGuard.count()
-                          << " s: cancelled (" << (mReached ? "answered" : "unanswered") << ")";
+        // First, so nothing below skips it; a window that stays up once answered (the main
+        // window as a target) counts from its last gesture.
+        if (now - std::max(mFound, mLastGesture) > kWindowHangGuard || now >= TestDeadline()) {
+            ADD_FAILURE() << "a window waited on (" << window.GetCaptionText().GetSTDString()
+                          << ") was still up " << kWindowHangGuard.count()
+                          << " s after it was found or last answered, or at the test's deadline: cancelled ("
+                          << (mReached ? "answered" : "unanswered") << ")";
             mWindow = nullptr;
             mHave = false;
             window.EndModal(MModalValue::Cancel);
@@ -170,10 +191,7 @@ private:
         if (mSent != Clock::time_point{}) {
             if (mLanded == 0 && now - mSent < std::chrono::seconds(5))
                 return;
-            // Lost: a window's keyboard or pointer was taken after it was found on the window, or
-            // the window moved from under the pointer (a window manager placing it late).
-            if (mLanded != 0 && mLanded != mId)
-                ADD_FAILURE() << "a gesture meant for window " << mId << " reached window " << mLanded;
+            // Lost (the watch told where it went): sent again so the test goes on to its end.
             mSent = {};
             mLanded = 0;
         }
@@ -185,7 +203,7 @@ private:
         if (!mGesture.Key.empty()) {
             if (SDL_GetKeyboardFocus() != sdl)
                 return;
-            mSent = now;
+            mSent = mLastGesture = now;
             RunXdotoolNow({"key", mGesture.Key});
             return;
         }
@@ -217,7 +235,7 @@ private:
             return;
         mAimedAt = {target->AbsolutePosition.x, target->AbsolutePosition.y,
                     target->AbsolutePosition.x + size.x - 1, target->AbsolutePosition.y + size.y - 1};
-        mSent = now;
+        mSent = mLastGesture = now;
         RunXdotoolNow({"click", "1"});
     }
 
@@ -245,7 +263,7 @@ private:
         mHave = true;
         mId = SDL_GetWindowID(sdl);
         mFound = now;
-        mSent = {};
+        mSent = mLastGesture = {};
         mLanded = 0;
         mReached = false;
         mMovedTo = {-1, -1};
@@ -262,7 +280,7 @@ private:
     MControlWatch mWindow;
     bool mHave = false;
     uint32_t mId = 0;
-    Clock::time_point mFound{}, mSent{}, mMoved{};
+    Clock::time_point mFound{}, mSent{}, mMoved{}, mLastGesture{};
     // The window the last gesture's press reached; 0 while none has been seen.
     uint32_t mLanded = 0;
     // Where in the window the last click aimed.
