@@ -15,14 +15,14 @@
 #include "kernel/MException.h"
 #include "kernel/MLock.h"
 #include "kernel/MLockerT.h"
+#include "kernel/MRand.h"
 
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -345,16 +345,31 @@ MStringT<60> MFile::GetLogPath(const MStringT<60>& name)
     return MPathFormat<0>::AppendPath(SystemPath::Get(SystemPath::logs), name);
 }
 
+namespace {
+
+// The number a temporary name is made of, from the framework's generator (a fuzz run fixes its
+// state, and so its names): the draw read as a signed number made positive, all bits set giving
+// 0 and bit 31 alone staying negative. The folder is private and files are made exclusively, so
+// a name that can be foreseen costs nothing.
+long long TemporaryNumber()
+{
+    const unsigned int draw = MRandT<MRandBase, unsigned int>::Global().Next();
+    if (draw == 0xFFFFFFFFu)
+        return 0;
+    const auto value = static_cast<int32_t>(draw);
+    return value == INT32_MIN ? value : std::abs(static_cast<long long>(value));
+}
+
+} // namespace
+
 MStringT<60> MFile::GetTemporaryFileName(char keepName, const MStringT<60>& text)
 {
     const Text folder = SystemPath::Get(SystemPath::temp);
     CreatePrivatePath(folder);
-    std::random_device device;
-    std::uniform_int_distribution<int> draw(0, INT_MAX);
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
         Text candidate = folder;
         if (keepName == 0)
-            candidate = Path::AppendPath(folder, ToDecimal(draw(device)));
+            candidate = Path::AppendPath(folder, ToDecimal(TemporaryNumber()));
         else if (attempt > 0)
             candidate << ToDecimal(attempt);
         candidate << text;

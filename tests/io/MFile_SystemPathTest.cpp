@@ -1,12 +1,15 @@
 #include "io/MFile.h"
 #include "io/MSystemFolders.h"
+#include "kernel/MRand.h"
 
 #include "tests/io/TestSandbox.h"
 #include "tests/kernel/TestCommand.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,10 +202,41 @@ TEST(MFileTemporary, RandomNamesAreDecimalNumbersWithTheSuffix)
     for (const std::string& name : {first, second}) {
         ASSERT_EQ(name.compare(0, temp.size() + 1, temp + "/"), 0) << name;
         const std::string number = name.substr(temp.size() + 1, name.size() - temp.size() - 5);
-        EXPECT_TRUE(!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) << name;
+        EXPECT_TRUE(!number.empty() && number.find_first_not_of("-0123456789") == std::string::npos) << name;
         EXPECT_TRUE(name.ends_with(".jpg")) << name;
         EXPECT_EQ(GetMode(name), 0600);
     }
+}
+
+TEST(MFileTemporary, TheNumberIsTheFrameworksDrawMadePositive)
+{
+    // States whose next draw is the one named (found with the inverse of the multiplier).
+    const struct
+    {
+        uint64_t state;
+        const char* draw;
+        const char* number;
+    } cases[] = {
+        {0x2f73868f2aa9ULL, "123456789", "123456789"},
+        {0x115c0e462aa9ULL, "0xF0000000, negative", "268435456"},
+        {0x590fae12aa9ULL, "all bits set", "0"},
+        {0xe15c0e462aa9ULL, "bit 31 alone", "-2147483648"},
+    };
+    auto& global = MRandT<MRandBase, unsigned int>::Global();
+    const uint64_t saved = global.GetState();
+    const std::string temp = Get(S::temp);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.draw);
+        const std::string planted = temp + "/" + c.number + ".tmp";
+        std::filesystem::remove(planted);
+        global.SetState(c.state);
+        EXPECT_EQ(ToUTF8(MFile::GetTemporaryFileName(0, ".tmp")), planted);
+        // Taken now: the same draw again passes over it to the next one.
+        global.SetState(c.state);
+        EXPECT_NE(ToUTF8(MFile::GetTemporaryFileName(0, ".tmp")), planted);
+        EXPECT_TRUE(std::filesystem::exists(planted));
+    }
+    global.SetState(saved);
 }
 
 TEST(MFileTemporary, TheFolderIsKeptPrivate)
