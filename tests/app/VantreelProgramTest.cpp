@@ -37,6 +37,23 @@ protected:
         child = StartWith({BuiltProgram(VANTREEL_PROGRAM)}, mEnvironment, &out);
         return WaitUntilOrHang([&] { return Holds(ReadBytes(mSettings + "/log.txt"), line); });
     }
+    /// Whether child has a visible window on the X server given.
+    static bool ShowsAWindow(const XvfbServer& server, pid_t child)
+    {
+        int found = -1;
+        const pid_t search = StartWith({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(child)},
+                                       {{"DISPLAY", server.GetDisplay()}}, &found, ErrorChannel::Inherited);
+        return !Finish(search, found).out.empty();
+    }
+    /// The state of the main thread of child as the kernel tells it ('S' asleep, 'T' stopped…);
+    /// 0 when it cannot be read.
+    static char StateOf(pid_t child)
+    {
+        // The state follows the name in parentheses, which may hold any character.
+        const std::string stat = ReadBytes("/proc/" + std::to_string(child) + "/stat");
+        const size_t name = stat.rfind(')');
+        return name != std::string::npos && name + 2 < stat.size() ? stat[name + 2] : '\0';
+    }
 };
 
 TEST_F(VantreelProgram, HelpPrintsTheUsageAndEndsWith3)
@@ -376,11 +393,7 @@ TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeF
         }
         // Stopped, the first run changes nothing while the second runs: what changes is the second's.
         ASSERT_EQ(SignalTestChild(first, SIGSTOP), 0);
-        const auto stopped = [&] {
-            const std::string stat = ReadBytes("/proc/" + std::to_string(first) + "/stat");
-            const size_t end = stat.rfind(')');
-            return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T';
-        };
+        const auto stopped = [&] { return StateOf(first) == 'T'; };
         for (int i = 0; i < 600 && !stopped(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(stopped());
@@ -571,16 +584,18 @@ TEST_F(VantreelProgram, AReaderThatLeavesEarlyEndsNoRun)
 
 TEST_F(VantreelProgram, SIGTERMClosesAWindowRun)
 {
-    if (std::system("command -v Xvfb >/dev/null") != 0)
-        GTEST_SKIP() << "Xvfb is not installed";
+    if (std::system("command -v Xvfb xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
     XvfbServer server;
     ASSERT_TRUE(server.IsRunning());
     pid_t child = -1;
     int out = -1;
-    EXPECT_TRUE(StartWindowRun(server, "Vantreel is in ONLINE mode.", child, out));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    // Though the idle loop sleeps on the X connection with its frame timer stopped (a run that
-    // never ends fails at Finish's hang guard).
+    EXPECT_TRUE(StartWindowRun(server, "Vantreel GUI created successfully.", child, out));
+    // The signal comes to the idle loop, asleep on the X connection with its frame timer
+    // stopped: the main window is up and the main thread waits (a run that never ends fails
+    // at Finish's hang guard).
+    EXPECT_TRUE(WaitUntilOrHang([&] { return ShowsAWindow(server, child) && StateOf(child) == 'S'; }))
+        << "the window run showed no window with its loop asleep within " << kWindowHangGuard.count() << " s";
     SignalTestChild(child, SIGTERM);
     const ProgramResult result = Finish(child, out);
     // A window run a signal ended says so with 1, as a silent one does.
@@ -616,13 +631,7 @@ TEST_F(VantreelProgram, ALostDisplayEndsAWindowRun)
         int out = -1;
         const pid_t child = StartWith(words, mEnvironment, &out);
         ASSERT_GT(child, 0);
-        EXPECT_TRUE(WaitUntilOrHang([&] {
-            int found = -1;
-            const pid_t search =
-                StartWith({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(child)},
-                          {{"DISPLAY", server.GetDisplay()}}, &found, ErrorChannel::Inherited);
-            return !Finish(search, found).out.empty();
-        }));
+        EXPECT_TRUE(WaitUntilOrHang([&] { return ShowsAWindow(server, child); }));
         // Ended as at a session's end.
         server.Stop();
         const bool ended = WaitUntilOrHang([child] {

@@ -3,6 +3,7 @@
 #include "kernel/MException.h"
 
 #include "TestSandbox.h"
+#include "tests/support/TestBackgroundFile.h"
 
 #include <gtest/gtest.h>
 
@@ -52,11 +53,11 @@ protected:
         unsetenv("EXIT_CODE");
     }
 
-    // The lines the stub wrote, waiting up to five seconds for a stub started in the background.
+    // The lines the stub wrote, waited for since a stub may be started in the background.
     std::string WaitForRecord() const
     {
-        for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(WaitForBackgroundFile(record))
+            << "the stub left no record within " << kBackgroundFileGuard.count() << " s";
         std::ifstream in(record);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }

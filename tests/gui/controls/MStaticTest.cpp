@@ -4,6 +4,7 @@
 #include "kernel/MEventProcessor.h"
 #include "kernel/MThreadId.h"
 #include "tests/gui/controls/ContentTestSupport.h"
+#include "tests/support/TestBackgroundFile.h"
 
 #include <gtest/gtest.h>
 
@@ -125,8 +126,8 @@ protected:
     std::string Opened()
     {
         const auto record = folder / "record";
-        for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(WaitForBackgroundFile(record))
+            << "the opener left no record within " << kBackgroundFileGuard.count() << " s";
         std::ifstream in(record);
         std::string text((std::istreambuf_iterator<char>(in)), {});
         std::filesystem::remove(record);
@@ -159,6 +160,8 @@ TEST_F(Links, APressOpensTheAddressOrANewMailAndIsConsumed)
     // Schemes the launcher does not take open nothing either.
     MStaticLink script(window, "script", MContent("x", 24), "javascript:alert(1)");
     script.Event(press);
+    // Nothing comes to wait for: a tenth of a second in which an opener started by mistake would
+    // most likely have written its record.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(std::filesystem::exists(folder / "record"));
 }

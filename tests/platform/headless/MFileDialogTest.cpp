@@ -18,12 +18,12 @@
 #include "tests/io/TestSandbox.h"
 #include "tests/platform/headless/DialogFixture.h"
 #include "tests/platform/headless/ScriptedPrompts.h"
+#include "tests/support/TestBackgroundFile.h"
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -731,8 +731,8 @@ TEST_F(FileControlsTest, RealBoxesAnswerThroughTheScriptAndLocateOpensTheLaunche
     setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(boxes, 2);
     EXPECT_EQ(dialog.GetFilePath().GetSTDString(), folder + "/data.csv");
-    for (int i = 0; i < 500 && !fs::exists(record); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(WaitForBackgroundFile(record))
+        << "the opener left no record within " << kBackgroundFileGuard.count() << " s";
     EXPECT_EQ(ReadBytes(record), folder + "\n");
 }
 

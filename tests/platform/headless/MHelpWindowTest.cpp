@@ -14,6 +14,7 @@
 #include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/io/TestSandbox.h"
 #include "tests/kernel/TestCommand.h"
+#include "tests/support/TestBackgroundFile.h"
 #include "xml/MXmlItem.h"
 
 #include <gtest/gtest.h>
@@ -268,8 +269,8 @@ public:
     /// What the opener was given; waits for it (generously) since it runs on its own.
     std::string Opened() const
     {
-        for (int i = 0; i < 3000 && !std::filesystem::exists(Record); ++i)
-            usleep(10000);
+        EXPECT_TRUE(WaitForBackgroundFile(Record))
+            << "the opener left no record within " << kBackgroundFileGuard.count() << " s";
         return std::filesystem::exists(Record) ? ReadBytes(Record) : std::string();
     }
     std::string Record;

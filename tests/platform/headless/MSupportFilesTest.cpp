@@ -9,6 +9,7 @@
 #include "io/MFile.h"
 #include "tests/gui/BuiltInLibrarySupport.h"
 #include "tests/io/TestSandbox.h"
+#include "tests/support/TestBackgroundFile.h"
 #include "tests/support/TestChildren.h"
 #include "tests/support/TestPaths.h"
 
@@ -152,8 +153,8 @@ protected:
     /// What the opener was given; waits for it (generously) since it runs on its own.
     std::string Opened() const
     {
-        for (int i = 0; i < 3000 && !fs::exists(record); ++i)
-            usleep(10000);
+        EXPECT_TRUE(WaitForBackgroundFile(record))
+            << "the opener left no record within " << kBackgroundFileGuard.count() << " s";
         return fs::exists(record) ? ReadBytes(record) : std::string();
     }
     /// Clicks the window's help caption button, with Ctrl, Alt and Shift held unless plain.

@@ -8,13 +8,33 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 namespace {
 
 using RunClock = std::chrono::steady_clock;
+
+// How long a test waits for the loop to come where it checks it: late on a loaded machine, never
+// this late.
+constexpr std::chrono::seconds kHangGuard{120};
+
+// The state of a thread of this process as the kernel tells it ('S' asleep, 'R' running…); 0
+// when it cannot be read.
+char ThreadState(pid_t thread)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), {});
+    // The state follows the name in parentheses, which may hold any character.
+    const size_t name = stat.rfind(')');
+    return name != std::string::npos && name + 2 < stat.size() ? stat[name + 2] : '\0';
+}
 
 long long MsSince(RunClock::time_point start)
 {
@@ -66,9 +86,25 @@ TEST_F(HeadlessRunMode, WakeAndQueuedEventsFromOtherThreads)
     PostedTarget target;
     MEvent<MOnNotifyParams> posted;
     posted.Add(&target, &PostedTarget::OnPosted);
+    // The loop marks that it has run once (the timer then goes); the other thread posts only
+    // when the loop, past that, is asleep in its wait, so the wake is what ends the wait.
+    std::atomic<bool> looped{false};
+    int timer = 0;
+    timer = system->AddTimer(1, [&] {
+        system->RemoveTimer(timer);
+        looped = true;
+    });
+    const pid_t loop = gettid();
     const auto start = RunClock::now();
     std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const auto end = RunClock::now() + kHangGuard;
+        bool asleep = looped && ThreadState(loop) == 'S';
+        while (!asleep && RunClock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            asleep = looped && ThreadState(loop) == 'S';
+        }
+        if (!asleep)
+            ADD_FAILURE() << "the run loop was not asleep in its wait within " << kHangGuard.count() << " s";
         posted.Execute(MEventProcessor::Global(), MOnNotifyParams());
         system->Wake();
     });

@@ -102,9 +102,12 @@ protected:
             row->Add(*new MScrollBar(*panel, "scroll", MOrientation::Horizontal, 0, 100, 30, 20));
             w.MakeWindow(nullptr, "Gallery", 0, {40, 40}, {1, 1}, 0, 1);
             w.Show();
-            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-            while (std::chrono::steady_clock::now() < end)
+            // Shown and through its first frame, as a user first sees it.
+            const auto end = std::chrono::steady_clock::now() + kWindowHangGuard;
+            while (system->GetPaintCount(w) == 0 && std::chrono::steady_clock::now() < end)
                 system->Pump(10);
+            EXPECT_GT(system->GetPaintCount(w), 0)
+                << "the gallery was not painted within " << kWindowHangGuard.count() << " s";
             EXPECT_TRUE(system->GetScreenshot(w, picture));
             usedOpenGL = system->UsesOpenGL();
             if (report != nullptr)
