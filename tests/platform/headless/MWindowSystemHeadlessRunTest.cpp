@@ -5,6 +5,7 @@
 #include "kernel/MEventProcessor.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/platform/HangGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,6 @@
 namespace {
 
 using RunClock = std::chrono::steady_clock;
-
-// How long a test waits for the loop to come where it checks it: late on a loaded machine, never
-// this late.
-constexpr std::chrono::seconds kHangGuard{120};
 
 // The state of a thread of this process as the kernel tells it ('S' asleep, 'R' running…); 0
 // when it cannot be read.
@@ -96,15 +93,16 @@ TEST_F(HeadlessRunMode, WakeAndQueuedEventsFromOtherThreads)
     });
     const pid_t loop = gettid();
     const auto start = RunClock::now();
+    const auto end = HangGuardEnd();
     std::thread other([&] {
-        const auto end = RunClock::now() + kHangGuard;
         bool asleep = looped && ThreadState(loop) == 'S';
         while (!asleep && RunClock::now() < end) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             asleep = looped && ThreadState(loop) == 'S';
         }
         if (!asleep)
-            ADD_FAILURE() << "the run loop was not asleep in its wait within " << kHangGuard.count() << " s";
+            ADD_FAILURE() << "the run loop was not asleep in its wait within " << kWindowHangGuard.count()
+                          << " s";
         posted.Execute(MEventProcessor::Global(), MOnNotifyParams());
         system->Wake();
     });

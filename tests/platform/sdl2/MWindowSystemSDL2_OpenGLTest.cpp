@@ -103,7 +103,7 @@ protected:
             w.MakeWindow(nullptr, "Gallery", 0, {40, 40}, {1, 1}, 0, 1);
             w.Show();
             // Shown and through its first frame, as a user first sees it.
-            const auto end = std::chrono::steady_clock::now() + kWindowHangGuard;
+            const auto end = HangGuardEnd();
             while (system->GetPaintCount(w) == 0 && std::chrono::steady_clock::now() < end)
                 system->Pump(10);
             EXPECT_GT(system->GetPaintCount(w), 0)
