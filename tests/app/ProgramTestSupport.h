@@ -45,6 +45,13 @@ enum class ErrorChannel
     Inherited
 };
 
+/// Puts in front of words what runs them as the user "nobody" (65534), for tests run by root,
+/// with the way to the test's sandbox open to it wherever the scratch folder is.
+inline void AsNobody(std::vector<std::string>& words)
+{
+    words.insert(words.begin(), {BuiltProgram(VANTREEL_RUN_AS_USER), SandboxRoot()});
+}
+
 // Starts argv with the environment changed by changes (an empty value removes the variable);
 // its standard output goes to *out (a pipe's read end), its standard error as channel says (its
 // own pipe's read end to *err). The child ends with the test (or suite) that started it, should

@@ -146,7 +146,7 @@ TEST_F(VantreelConsole, ASettingsFolderTheUserCannotWriteEndsWith5AndSaysWhy)
         }
         std::vector<std::string> words = {BuiltProgram(VANTREEL_PROGRAM), "/silent", "Orbisynth"};
         if (asNobody)
-            words.insert(words.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+            AsNobody(words);
         int out = -1, err = -1;
         const pid_t child = StartWith(words, environment, &out, ErrorChannel::Apart, &err);
         const ProgramResult result = Finish(child, out, err);

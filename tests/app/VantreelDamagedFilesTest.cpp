@@ -221,7 +221,7 @@ protected:
                     owned = lchown(entry.path().c_str(), 65534, 65534) == 0 && owned;
                 EXPECT_TRUE(owned) << folder;
             }
-            argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+            AsNobody(argv);
         }
         return StartWith(argv, environment, out);
     }

@@ -314,7 +314,7 @@ TEST_F(VantreelProgram, ALockThatCannotBeTakenEndsWith5NamingTheFileAndTheCause)
         c.make();
         std::vector<std::string> words = {BuiltProgram(VANTREEL_PROGRAM), "/silent", "/uninstall"};
         if (c.asNobody)
-            words.insert(words.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+            AsNobody(words);
         std::map<std::string, std::string> environment = mEnvironment;
         environment["VANTREEL_LOCK_PATH"] = c.added;
         int out = -1, err = -1;

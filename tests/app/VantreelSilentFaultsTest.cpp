@@ -55,8 +55,8 @@ protected:
     /// sanitizers' settings), its two streams apart.
     ProgramResult RunAsNobody(const std::string& cwd, const std::vector<std::string>& environment)
     {
-        std::vector<std::string> argv = {
-            "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env", "-i", "-C", cwd};
+        std::vector<std::string> argv = {"env", "-i", "-C", cwd};
+        AsNobody(argv);
         argv.insert(argv.end(), environment.begin(), environment.end());
         for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
             if (const char* value = std::getenv(name))

@@ -259,7 +259,7 @@ TEST_F(SilentRun, AnUninstallationWithNothingInstalledEndsAtOnceAndMakesNothing)
         if (c.cannotWriteRoot && geteuid() == 0) {
             for (const std::string& folder : {mData, mRuntime})
                 ASSERT_EQ(lchown(folder.c_str(), 65534, 65534), 0) << folder;
-            words.insert(words.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+            AsNobody(words);
         } else if (c.cannotWriteRoot) {
             ASSERT_EQ(chmod(mRoot.c_str(), 0555), 0);
         }

@@ -149,7 +149,9 @@ TEST_F(FixPermissionsSilentTest, AUserOnlyChecksAndReportsAFailureAsOne)
     const MStringList none;
     EXPECT_FALSE(AsUser([&] { return FixPermissionsSilent(none); }));
     const std::vector<std::string> lines = LogLines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Locked file: " + locked), lines.end());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Locked file: " + locked), lines.end())
+        << testing::PrintToString(lines);
     EXPECT_EQ(lines.back(), "\nFolder permissions could not be fixed: 1 step(s) failed.");
     EXPECT_EQ(std::to_string(OwnerAndMode(locked).mode), before); // only checked
     fs::permissions(locked, fs::perms::all);
