@@ -2,6 +2,7 @@
 // by flock(1), silent starts against nginx serving the demo tree and without a server, and a
 // window run on an X server of the test's own ended by SIGTERM.
 #include "tests/app/ProgramTestSupport.h"
+#include "tests/kernel/TestThreads.h"
 #include "tests/platform/XvfbServer.h"
 #include "tests/support/TestChildren.h"
 
@@ -45,15 +46,8 @@ protected:
                                        {{"DISPLAY", server.GetDisplay()}}, &found, ErrorChannel::Inherited);
         return !Finish(search, found).out.empty();
     }
-    /// The state of the main thread of child as the kernel tells it ('S' asleep, 'T' stopped…);
-    /// 0 when it cannot be read.
-    static char StateOf(pid_t child)
-    {
-        // The state follows the name in parentheses, which may hold any character.
-        const std::string stat = ReadBytes("/proc/" + std::to_string(child) + "/stat");
-        const size_t name = stat.rfind(')');
-        return name != std::string::npos && name + 2 < stat.size() ? stat[name + 2] : '\0';
-    }
+    /// The state of the main thread of child as the kernel tells it ('S' asleep, 'T' stopped…).
+    static char StateOf(pid_t child) { return ReadThreadSleeps(child, child).state; }
 };
 
 TEST_F(VantreelProgram, HelpPrintsTheUsageAndEndsWith3)
@@ -394,9 +388,7 @@ TEST_F(VantreelProgram, TwoRunsOnOneSettingsFolderAreOneRunWhateverTheirRuntimeF
         // Stopped, the first run changes nothing while the second runs: what changes is the second's.
         ASSERT_EQ(SignalTestChild(first, SIGSTOP), 0);
         const auto stopped = [&] { return StateOf(first) == 'T'; };
-        for (int i = 0; i < 600 && !stopped(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(stopped());
+        ASSERT_TRUE(WaitUntilOrHang(stopped));
         const std::map<std::string, std::string> before = Snapshot({mData, mRoot});
 
         std::map<std::string, std::string> second = mEnvironment;

@@ -4,12 +4,13 @@
 // waits of a test share, so that a hang ends as a failure naming its step, never as CTest's
 // time-out. Test-only.
 
+#include "tests/support/TestWait.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <thread>
 
 /// How long a window test waits for what it checks before it takes the wait for a hang: input,
 /// frames and programs come late on a loaded machine, and later in a sanitized build, but never
@@ -58,11 +59,5 @@ inline std::chrono::steady_clock::time_point HangGuardEnd()
 inline bool WaitUntilOrHang(const std::function<bool()>& done,
                             std::chrono::milliseconds pause = std::chrono::milliseconds(50))
 {
-    const auto end = HangGuardEnd();
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(pause);
-    }
-    return true;
+    return WaitUntil(done, HangGuardEnd(), pause);
 }

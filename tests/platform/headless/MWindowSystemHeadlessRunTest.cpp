@@ -5,6 +5,7 @@
 #include "kernel/MEventProcessor.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/kernel/TestThreads.h"
 #include "tests/platform/HangGuard.h"
 
 #include <gtest/gtest.h>
@@ -13,25 +14,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <thread>
 
 namespace {
 
 using RunClock = std::chrono::steady_clock;
-
-// The state of a thread of this process as the kernel tells it ('S' asleep, 'R' running…); 0
-// when it cannot be read.
-char ThreadState(pid_t thread)
-{
-    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(in)), {});
-    // The state follows the name in parentheses, which may hold any character.
-    const size_t name = stat.rfind(')');
-    return name != std::string::npos && name + 2 < stat.size() ? stat[name + 2] : '\0';
-}
 
 long long MsSince(RunClock::time_point start)
 {
@@ -95,11 +82,8 @@ TEST_F(HeadlessRunMode, WakeAndQueuedEventsFromOtherThreads)
     const auto start = RunClock::now();
     const auto end = HangGuardEnd();
     std::thread other([&] {
-        bool asleep = looped && ThreadState(loop) == 'S';
-        while (!asleep && RunClock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            asleep = looped && ThreadState(loop) == 'S';
-        }
+        const bool asleep = WaitUntil([&] { return looped && ReadThreadSleeps(loop).state == 'S'; }, end,
+                                      std::chrono::milliseconds(1));
         if (!asleep)
             ADD_FAILURE() << "the run loop was not asleep in its wait within " << kWindowHangGuard.count()
                           << " s";
