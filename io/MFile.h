@@ -257,9 +257,10 @@ public:
     /// says; those killed saves left in the folder are swept first): save writes the data, prepare (may be
     /// empty) then runs on the temporary file's path (to set its dates), and only once the data is on disk is
     /// it renamed over path. A failed write, sync or close removes the temporary file and throws, leaving the
-    /// old file whole. Throws the stream errors naming path, never the temporary name ("File \"{0}\" could not
-    /// be created. ..." code 257, "Error writing to file \"{0}\". Probably the disk is full." code 256), and
-    /// "Could not rename file \"{0}\" to \"{1}\".".
+    /// old file whole. Throws the stream errors naming path, never the temporary name ("File \"{0}\" could
+    /// not be created in the folder ..." code 257, "Error writing to file \"{0}\". ..." code 256), "Could not
+    /// replace file \"{0}\" ..." and, when the folder's new name cannot be synced, "Error writing the folder
+    /// ...".
     static void SaveThroughTemporaryFile(const MStringT<60>& path, const std::function<void(MStream&)>& save,
                                          const std::function<void(const MStringT<60>&)>& prepare = {});
     /// SaveThroughTemporaryFile with these bytes unless the file already holds exactly them (then

@@ -30,11 +30,14 @@ int GetAccessFlags(MSet<unsigned char> mode)
 // Opens the file, or returns -1. Creating never follows a link at the name: whatever stood
 // there is removed first, and the new file is made exclusively. Reading takes regular files only.
 // *type receives the st_mode of what stood in place of a file to read (else 0).
-int OpenDescriptor(const std::string& name, MSet<unsigned char> mode, mode_t* type)
+// *existed (when given) tells whether a file stood at the name to create.
+int OpenDescriptor(const std::string& name, MSet<unsigned char> mode, mode_t* type, bool* existed = nullptr)
 {
     const int access = GetAccessFlags(mode) | O_CLOEXEC;
     if (mode.Has(MFileMode::Create)) {
         const int removal = unlink(name.c_str()) == 0 ? 0 : errno;
+        if (existed != nullptr)
+            *existed = removal != ENOENT;
         const int descriptor = open(name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
         // What kept the old file in place (a folder the user may not change) is the cause, not
         // that it still exists.
@@ -91,7 +94,9 @@ void MFileStream::Open(const MStringT<60>& path, MSet<unsigned char> mode)
     const MStringT<60>& name = GetFileName();
     errno = ENOENT; // an empty name names no file
     mode_t type = 0;
-    const int descriptor = name.IsEmpty() ? -1 : OpenDescriptor(NativePath::ToNative(name), mode, &type);
+    bool existed = false;
+    const int descriptor =
+        name.IsEmpty() ? -1 : OpenDescriptor(NativePath::ToNative(name), mode, &type, &existed);
     struct stat info;
     if (descriptor < 0 || fstat(descriptor, &info) != 0) {
         if (descriptor >= 0) {
@@ -100,9 +105,7 @@ void MFileStream::Open(const MStringT<60>& path, MSet<unsigned char> mode)
             errno = cause;
         }
         if (mode.Has(MFileMode::Create))
-            FileError::Throw("File \"{0}\" could not be created. Make sure there is no write-protected file "
-                             "already existing.",
-                             name, 257);
+            FileError::ThrowNotCreated(name, existed);
         // It exists, but is no file to read: what it is, not that it may be missing.
         if (type != 0)
             FileError::ThrowFilled("File \"{0}\" could not be opened: it is not a regular file but {1}.",
@@ -138,14 +141,16 @@ void MFileStream::Close()
 void MFileStream::SyncAndClose()
 {
     EnsureFile();
-    int result = fsync(mDescriptor);
+    const int cause = fsync(mDescriptor) == 0 ? 0 : errno;
     // A close may report a write the system had deferred; it closes the descriptor either way.
-    result = close(mDescriptor) != 0 || result != 0 ? -1 : 0;
+    const int closing = close(mDescriptor) == 0 ? 0 : errno;
     mDescriptor = -1;
     mPosition = 0;
     DropBuffer();
-    if (result != 0)
-        FileError::Throw("Error writing to file \"{0}\". Probably the disk is full.", GetFileName(), 256);
+    if (cause != 0 || closing != 0) {
+        errno = cause != 0 ? cause : closing;
+        FileError::ThrowWriteError(GetFileName());
+    }
 }
 
 void MFileStream::EnsureFile() const
@@ -163,8 +168,10 @@ void MFileStream::Write(const void* data, long long count)
         const ssize_t written = pwrite(mDescriptor, bytes, static_cast<size_t>(count), mPosition);
         if (written < 0 && errno == EINTR)
             continue;
+        if (written == 0)
+            errno = ENOSPC; // nothing written without an error: no room left
         if (written <= 0)
-            FileError::Throw("Error writing to file \"{0}\". Probably the disk is full.", GetFileName(), 256);
+            FileError::ThrowWriteError(GetFileName());
         bytes += written;
         count -= written;
         mPosition += written;
@@ -289,7 +296,7 @@ long long MFileStream::CopyFrom(MFileStream& source)
         if (copied < 0 && (errno == EBADF || errno == EIO))
             FileError::Throw("Error reading from file \"{0}\".", source.GetFileName(), 256);
         if (copied < 0)
-            FileError::Throw("Error writing to file \"{0}\". Probably the disk is full.", GetFileName(), 256);
+            FileError::ThrowWriteError(GetFileName());
         if (copied == 0)
             return total;
         source.mPosition += copied;

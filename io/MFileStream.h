@@ -33,13 +33,13 @@ public:
     /// Closes the file if open; the name stays.
     void Close();
     /// Puts the written bytes on disk and closes the file. Throws code 256 "Error writing to file
-    /// "{0}". Probably the disk is full." when the sync or the close fails (closed all the same).
+    /// "{0}"." and the cause when the sync or the close fails (closed all the same).
     void SyncAndClose();
     /// Throws "File stream is not initialized." (code 258) when closed.
     void EnsureFile() const;
 
-    /// Writes all bytes at the position; throws code 256 "Error writing to file "{0}". Probably
-    /// the disk is full." when the system writes nothing.
+    /// Writes all bytes at the position; throws code 256 "Error writing to file "{0}"." and the
+    /// cause when the system writes nothing ("Probably the disk is full." for ENOSPC and EDQUOT).
     void Write(const void* data, long long count) override;
     /// Reads up to count bytes; short only at the end. Throws code 256 "Error reading from file
     /// "{0}"." on a failure other than the end.

@@ -43,16 +43,21 @@ public:
     void Commit(const MStringT<60>& target)
     {
         const MStringT<60> normalised = MPathFormat<0>::GetCorrectPath(target);
+        // Named as the file being saved: the hidden temporary name means nothing to the user.
         if (std::rename(GetNative().c_str(), normalised.GetSTDString().c_str()) != 0)
-            FileError::Throw("Could not rename file \"{0}\" to \"{1}\".", mPath, target);
+            FileError::Throw("Could not replace file \"{0}\" with its new contents.", target);
         mCommitted = true;
-        // The new name itself reaches the disk with its folder; the file is whole either way.
+        // The new name reaches the disk with its folder: until then a crash may bring back the
+        // old file, so a failed sync fails the save.
         const std::string folder = MPathFormat<0>::ExtractPath(normalised).GetSTDString();
         const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor >= 0) {
-            fsync(descriptor);
-            close(descriptor);
-        }
+        if (descriptor < 0)
+            return;
+        const int synced = fsync(descriptor) == 0 ? 0 : errno;
+        close(descriptor);
+        errno = synced;
+        if (synced != 0)
+            FileError::Throw("Error writing the folder of file \"{0}\" to disk.", target, 256);
     }
 
 private:
@@ -97,9 +102,7 @@ void MFile::SaveThroughTemporaryFile(const MStringT<60>& path, const std::functi
         const int descriptor =
             open(temporary.GetNative().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (descriptor < 0)
-            FileError::Throw("File \"{0}\" could not be created. Make sure there is no write-protected file "
-                             "already existing.",
-                             path, 257);
+            FileError::ThrowNotCreated(path, /*fileWasThere=*/false); // the name is a new one
         file.Adopt(descriptor, path);
         save(file);
         // The name must not point at the data before it is on disk: a failed sync would leave

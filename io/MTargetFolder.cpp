@@ -155,13 +155,11 @@ void MTargetFolder::CreateFile(const MStringT<60>& relative, MFileStream& stream
     const std::string name = NativePath::ToNative(components[components.GetCount() - 1]);
     // Whatever stands at the name goes first (a link is removed, not followed); the new file
     // is made exclusively, so a link planted in between makes the creation fail.
-    unlinkat(folder.Get(), name.c_str(), 0);
+    const bool existed = unlinkat(folder.Get(), name.c_str(), 0) == 0 || errno != ENOENT;
     const int descriptor =
         openat(folder.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (descriptor < 0)
-        FileError::Throw("File \"{0}\" could not be created. Make sure there is no write-protected file "
-                         "already existing.",
-                         GetFullPath(relative), 257);
+        FileError::ThrowNotCreated(GetFullPath(relative), existed);
     stream.Adopt(descriptor, GetFullPath(relative));
 }
 

@@ -48,13 +48,12 @@ TEST(MFileStream, OpenWithoutCreateNeedsTheFile)
     EXPECT_TRUE(Throws([&] { MFileStream stream(Utf8(folder), kRead); },
                        "File \"" + folder + "\" could not be opened: it is not a regular file but a folder.",
                        257));
+    // No file stood there: the folder is named, not a write-protected file.
     const std::string noFolder = folder + "/no folder/f";
-    EXPECT_TRUE(
-        Throws([&] { MFileStream stream(Utf8(noFolder), kCreate); },
-               "File \"" + noFolder +
-                   "\" could not be created. Make sure there is no write-protected file already existing. No "
-                   "such file or directory",
-               257));
+    EXPECT_TRUE(Throws([&] { MFileStream stream(Utf8(noFolder), kCreate); },
+                       "File \"" + noFolder + "\" could not be created in the folder \"" + folder +
+                           "/no folder\". No such file or directory",
+                       257));
 }
 
 TEST(MFileStream, ReadingTakesRegularFilesOnly)
@@ -256,9 +255,8 @@ TEST(MFileStream, WritingToAReadOnlyStreamThrows)
     const std::string path = FreshFolder() + "/f";
     WriteBytes(path, "abc");
     MFileStream stream(Utf8(path), kRead);
-    EXPECT_TRUE(Throws(
-        [&] { stream.Write("x", 1); },
-        "Error writing to file \"" + path + "\". Probably the disk is full. Bad file descriptor", 256));
+    EXPECT_TRUE(Throws([&] { stream.Write("x", 1); },
+                       "Error writing to file \"" + path + "\". Bad file descriptor", 256));
     MFileStream writeOnly(Utf8(path), kWrite);
     char byte;
     EXPECT_TRUE(Throws([&] { writeOnly.Read(&byte, 1); },

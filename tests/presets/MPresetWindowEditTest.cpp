@@ -9,8 +9,10 @@
 #include "xml/MXmlItemIterators.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -741,7 +743,10 @@ TEST_F(EditScript, AnImportWhoseSaveFailsRebuildsTheWindowBeforeItsErrorBox)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(system->GetScriptStepCount(), 0);
-    EXPECT_NE(shown.find("Probably the disk is full."), std::string::npos) << shown;
+    // The size limit is the cause given, not a full disk.
+    EXPECT_NE(shown.find("Error writing to file"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::strerror(EFBIG)), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Probably the disk is full."), std::string::npos) << shown;
     EXPECT_TRUE(live) << "the window pointed at deleted presets or folders while the box was up";
     EXPECT_TRUE(StandsForFile(w));
     EXPECT_EQ(FileBytes(path), before);
