@@ -212,12 +212,12 @@ void EngineFiles::SwapIn(int parent, const std::string& temporary, const std::st
     struct stat info;
     if (fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         if (renameat2(parent, temporary.c_str(), parent, name.c_str(), RENAME_EXCHANGE) != 0)
-            ThrowErrno("Could not rename file \"{0}\".", path);
+            ThrowErrno("Could not rename the folder or bundle \"{0}\".", path);
         MTargetFolder::DeleteChild(parent, MStringT<60>(temporary.c_str()), path);
         return;
     }
     if (renameat2(parent, temporary.c_str(), parent, name.c_str(), RENAME_NOREPLACE) != 0)
-        ThrowErrno("Could not rename file \"{0}\".", path);
+        ThrowErrno("Could not rename the folder or bundle \"{0}\".", path);
 }
 
 void EngineFiles::CommitBatch::Commit()
@@ -232,8 +232,16 @@ void EngineFiles::CommitBatch::Commit()
             std::find(synced.begin(), synced.end(), info.st_dev) != synced.end())
             continue;
         synced.push_back(info.st_dev);
-        if (syncfs(item.parent->Get()) != 0)
-            ThrowErrno("Could not write the file \"{0}\".", item.path, 256);
+        if (syncfs(item.parent->Get()) != 0) {
+            // Nothing waiting may take its place now: the staging files and bundles go in this run.
+            const int error = errno;
+            const Item failed = item;
+            Discard();
+            errno = error;
+            ThrowErrno(failed.folder ? "Could not write the folder or bundle \"{0}\"."
+                                     : "Could not write the file \"{0}\".",
+                       failed.path, 256);
+        }
     }
     std::vector<Item> items;
     items.swap(mItems);

@@ -494,9 +494,10 @@ public:
     /// Renames the file over name now (a file or link there is replaced, never followed).
     void Commit(const MStringT<60>& name)
     {
-        if (renameat(mFolder, Release().c_str(), mFolder, Native(name).c_str()) != 0) {
+        const std::string temporary = Release();
+        if (renameat(mFolder, temporary.c_str(), mFolder, Native(name).c_str()) != 0) {
             const int error = errno;
-            unlinkat(mFolder, mName.c_str(), 0);
+            unlinkat(mFolder, temporary.c_str(), 0);
             errno = error;
             ThrowErrno("Could not rename file \"{0}\".", mPath);
         }
