@@ -649,6 +649,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
     TotalSize = DoneSize = 0;
     TotalFiles = DoneFiles = 0;
     FailedFiles = 0;
+    SkippedFiles.Clear();
     KeptPaths.Clear();
     FailedRemovals.Clear();
     MountedPaths.Clear();
@@ -979,7 +980,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
     mSettledComponents.clear();
 
     if (FailedFiles > 0)
-        throw MException("", MStringT<60>::Format("{0} file(s) could not be written.").arg(FailedFiles), 0);
+        throw MException("", DescribeSkippedFiles(SkippedFiles), 0);
     if (unreached.GetCount() > 0)
         throw MException(
             "",
@@ -991,6 +992,14 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
     // Trying again meets the same files.
     if (UnkeptBundles.GetCount() > 0)
         throw MException("", UnkeptBundles.GetString(" "), kFolderInTheWay);
+}
+
+MStringT<60> MInstallProcessing::DescribeSkippedFiles(const MStringList& skipped)
+{
+    return MStringT<60>::Format("Not every file was placed: {0}. Use \"Repair installation\", or run the "
+                                "installation again, to place {1}.")
+        .arg(skipped.GetString("; "))
+        .arg(MStringT<60>(skipped.GetCount() == 1 ? "it" : "them"));
 }
 
 void MInstallProcessing::Warn(const MStringT<60>& line)

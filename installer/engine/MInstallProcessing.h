@@ -128,6 +128,10 @@ public:
     /// True when both are regular files (links not followed) holding the same bytes.
     [[nodiscard]] static bool HoldSameBytes(const MStringT<60>& one, const MStringT<60>& other);
 
+    /// The sentence that ends a run which did not place the skipped files (each as SkippedFiles
+    /// holds it): it names them and how to place them ("Repair installation", or the run again).
+    [[nodiscard]] static MStringT<60> DescribeSkippedFiles(const MStringList& skipped);
+
     /// The components record "InstallerComponents.xml" at the user data root.
     [[nodiscard]] static MStringT<60> GetComponentsRecordPath();
     /// The record's key of a component name: its ASCII letters and digits.
@@ -215,6 +219,10 @@ public:
     int RetryPauseMs = 100;
     /// Files the last run could not write.
     int32_t FailedFiles = 0;
+    /// The files the last run did not place: those the user skipped (Ignore) and those a run
+    /// without anybody to ask gave up on, each the path and why ("\"/x/Zyxt.so\": Could not ...
+    /// Input/output error"), or the error alone where it names the path. Nothing of them stays.
+    MStringList SkippedFiles;
     /// What the last uninstallation left because something other than a folder (the user's
     /// link to a folder elsewhere, a file) stood where the package's folder was: each the path
     /// and what stands there, such as "\"/x/Zyxt.vst\" is a link to \"/y/Zyxt.vst\"". Nothing
@@ -359,6 +367,8 @@ private:
     int AskAboutFailure(const MStringT<60>& path, const MStringT<60>& error, int attempt);
     /// True to try again; false to leave the file (logged); throws when the user cancels.
     bool ShouldRetry(const MStringT<60>& path, const MStringT<60>& error, int attempt);
+    /// Adds the file left out, and why, to SkippedFiles.
+    void NoteSkipped(const MStringT<60>& path, const MStringT<60>& error);
     /// Writes the failure to the console (unless quiet) and the log.
     void ReportFailure(const MStringT<60>& path, const MStringT<60>& error);
     /// Commits the waiting renames, the pending record saved first (SavePending).

@@ -971,13 +971,25 @@ int MInstallProcessing::AskAboutFailure(const MStringT<60>& path, const MStringT
             return TryAgain;
         }
         ++FailedFiles; // nobody to ask: the run goes on and fails at its end
-        MQuestionRules::NoteRunFailure(
-            MStringT<60>::Format("{0} could not be written: {1}").arg(path).arg(error));
+        NoteSkipped(path, error);
+        MQuestionRules::NoteRunFailure(DescribeSkippedFiles(SkippedFiles));
         MQuestionRules::Answered("Rewrite", MStringT<60>::Format(RewriteErrorMessage).arg(path).arg(error),
                                  "Ignore", MSilentAnswer::Take(2, true), false);
         return Ignore;
     }
-    return AskRewrite(FileInfoText, MStringT<60>::Format(RewriteErrorMessage).arg(path).arg(error));
+    const int answer =
+        AskRewrite(FileInfoText, MStringT<60>::Format(RewriteErrorMessage).arg(path).arg(error));
+    if (answer == Ignore)
+        NoteSkipped(path, error);
+    return answer;
+}
+
+void MInstallProcessing::NoteSkipped(const MStringT<60>& path, const MStringT<60>& error)
+{
+    // The error mostly names the file already; where it names another (its folder), both.
+    SkippedFiles.Add(error.SearchT(MStringT<60>("\"") << path << MStringT<60>("\""), 0) >= 0
+                         ? error
+                         : MStringT<60>::Format("\"{0}\": {1}").arg(path).arg(error));
 }
 
 bool MInstallProcessing::ShouldRetry(const MStringT<60>& path, const MStringT<60>& error, int attempt)

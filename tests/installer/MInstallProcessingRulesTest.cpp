@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -265,7 +267,12 @@ TEST_F(EngineRulesTest, AFileThatCannotBeWrittenFailsASilentRunAtItsEnd)
             try {
                 Run(builder);
             } catch (const MException& error) {
-                EXPECT_EQ(Std(error.message), "1 file(s) could not be written.");
+                // The file, why, and how to place it: not a bare count.
+                EXPECT_EQ(Std(error.message), "Not every file was placed: \"" + mTarget +
+                                                  "/Locked/a.txt\": Could not create path \"" + mTarget +
+                                                  "/Locked\". " + std::strerror(ENOTDIR) +
+                                                  ". Use \"Repair installation\", or run the installation "
+                                                  "again, to place it.");
                 throw;
             }
         },
