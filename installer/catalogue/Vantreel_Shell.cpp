@@ -223,7 +223,9 @@ void Vantreel::Close()
             const MStringT<60> cause = GetPermissionRepairCause();
             FailSilentRun(
                 cause.IsEmpty()
-                    ? MStringT<60>("The plugin folders' permissions could not be repaired (see the log).")
+                    ? MStringT<60>::Format("The plugin folders' permissions could not be repaired: {0} (see "
+                                           "the log).")
+                          .arg(GetPermissionRepairFailure())
                     : MStringT<60>::Format("The plugin folders' permissions could not be checked or "
                                            "repaired: {0} (see the log).")
                           .arg(cause));

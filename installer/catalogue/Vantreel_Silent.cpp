@@ -270,8 +270,9 @@ void Vantreel::CompleteStartUp()
             const MStringT<60> cause = GetPermissionRepairCause();
             const MStringT<60> text =
                 cause.IsEmpty()
-                    ? MStringT<60>("Error: The plugin folders are not writable and their permissions could "
-                                   "not be repaired (see the log).")
+                    ? MStringT<60>::Format("Error: The plugin folders are not writable and their permissions "
+                                           "could not be repaired: {0} (see the log).")
+                          .arg(GetPermissionRepairFailure())
                     : MStringT<60>::Format("Error: The plugin folders' permissions could not be checked or "
                                            "repaired: {0} (see the log).")
                           .arg(cause);

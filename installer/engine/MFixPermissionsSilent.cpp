@@ -23,6 +23,14 @@ namespace {
 
 // A failure whose cause lies outside the folders, kept for the run's one error line.
 int sResourceError = 0;
+// The first failed step's path and cause, for the same line.
+MStringT<60> sFirstFailure;
+
+void NoteFirstFailure(const MStringT<60>& failure)
+{
+    if (sFirstFailure.IsEmpty())
+        sFirstFailure = failure;
+}
 
 /// Keeps errno when it names a cause other than the folders' permissions: no descriptors or
 /// space left, or a disk that fails to read or write.
@@ -36,9 +44,11 @@ void NoteResourceError()
 void LogFailure(const std::string& path)
 {
     NoteResourceError();
-    WriteToLog(MStringT<60>::Format("    Failed: {0}: {1}")
-                   .arg(NativePath::FromNative(path.c_str()))
-                   .arg(MStringT<60>(std::strerror(errno))));
+    const MStringT<60> cause(std::strerror(errno));
+    NoteFirstFailure(
+        MStringT<60>::Format("\"{0}\": {1}").arg(NativePath::FromNative(path.c_str())).arg(cause));
+    WriteToLog(
+        MStringT<60>::Format("    Failed: {0}: {1}").arg(NativePath::FromNative(path.c_str())).arg(cause));
 }
 
 /// Root's owner and modes for one entry, given its status; false (with the reason logged) when
@@ -129,8 +139,12 @@ bool TreatFolder(const MStringT<60>& folder, bool recursive)
                        .arg(folder)
                        .arg(MStringT<60>(recursive ? " and everything in it" : "")));
         const bool writable = recursive ? IsDirectoryFullyWritable(folder) : access(path.c_str(), W_OK) == 0;
-        if (!writable)
+        if (!writable) {
             NoteResourceError(); // the check's last call, when it could not even look
+            NoteFirstFailure(MStringT<60>::Format("\"{0}\": {1}")
+                                 .arg(folder)
+                                 .arg(MStringT<60>(errno != 0 ? std::strerror(errno) : "not writable")));
+        }
         failures = writable ? 0 : 1;
     }
     WriteToLog(MStringT<60>::Format("    Return value = {0}").arg(failures));
@@ -144,9 +158,15 @@ MStringT<60> GetPermissionRepairCause()
     return sResourceError != 0 ? MStringT<60>(std::strerror(sResourceError)) : MStringT<60>();
 }
 
+MStringT<60> GetPermissionRepairFailure()
+{
+    return sFirstFailure;
+}
+
 bool FixPermissionsSilent(const MStringList& names)
 {
     sResourceError = 0;
+    sFirstFailure = MStringT<60>();
     WriteToLog("\nFixing folder permissions...");
     struct Step
     {
@@ -171,6 +191,7 @@ bool FixPermissionsSilent(const MStringList& names)
                 MFile::CreatePath(folder);
         } catch (const MException& e) {
             NoteResourceError();
+            NoteFirstFailure(e.message);
             WriteToLog(MStringT<60>::Format("    {0}").arg(e.message));
             ++failed;
             continue;

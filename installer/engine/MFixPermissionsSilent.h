@@ -16,3 +16,7 @@ class MStringList;
 /// The system's text for a cause other than the permissions (no descriptors left, a full disk,
 /// an I/O error) that made the last repair fail; empty when none did.
 MStringT<60> GetPermissionRepairCause();
+/// The first step of the last repair that failed: the folder or file and the system's cause
+/// ("\"/x/vst3/Quorvane\": Operation not permitted"), or the error that names them; empty when
+/// none failed.
+MStringT<60> GetPermissionRepairFailure();
