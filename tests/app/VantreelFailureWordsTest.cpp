@@ -1,0 +1,324 @@
+// The words a run ends with when the disk or a folder fails it, one way at a time, through the
+// real program: each row the exit code, what the line must hold and what it must not (a guessed
+// cause, a hidden temporary name, a bare count). Whatever the row, nothing of ours is left under
+// a staging name.
+#include "io/MTargetFolder.h"
+#include "tests/app/ProgramTestSupport.h"
+#include "tests/app/ShimSettings.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+class FailureWords : public ServedProgramTest
+{
+public:
+    std::string Log() { return ReadBytes(mSettings + "/log.txt"); }
+    std::string Lib() const { return mRoot + "/usr/local/lib"; }
+
+    /// Runs the program with words, through the shim with its settings (none: without it) and,
+    /// when readOnly names folders, with each of them bound read-only in a mount namespace of
+    /// the run's own; the result's code is 99 when such a mount cannot be made here.
+    ProgramResult RunFailing(const std::vector<std::string>& words,
+                             const std::map<std::string, std::string>& shim,
+                             const std::vector<std::string>& readOnly = {})
+    {
+        std::map<std::string, std::string> environment = mEnvironment;
+        std::map<std::string, std::string> settings = shim;
+        if (!settings.empty())
+            settings["VANTREEL_TEST_FAULT_LOG"] = mFaultLog;
+        SetShim(environment, BuiltProgram(VANTREEL_TEST_FSSHIM), settings);
+        std::vector<std::string> argv;
+        if (!readOnly.empty()) {
+            std::string script;
+            for (size_t i = 0; i < readOnly.size(); ++i) {
+                const std::string folder = "\"$" + std::to_string(i + 1) + "\"";
+                script += "mount --bind " + folder + " " + folder + " && mount -o remount,bind,ro " + folder +
+                          " " + folder + " || exit 99\n";
+            }
+            script += "shift " + std::to_string(readOnly.size()) + "\nexec \"$@\"";
+            argv = {"unshare", "-m", "sh", "-c", script, "sh"};
+            argv.insert(argv.end(), readOnly.begin(), readOnly.end());
+        }
+        argv.push_back(BuiltProgram(VANTREEL_PROGRAM));
+        argv.insert(argv.end(), words.begin(), words.end());
+        int out = -1;
+        const pid_t child = StartWith(argv, environment, &out);
+        return Finish(child, out);
+    }
+
+    /// The text with "{lib}", "{settings}" and "{root}" replaced by the sandbox's folders.
+    std::string Expand(std::string text) const
+    {
+        const std::pair<std::string, std::string> names[] = {
+            {"{lib}", Lib()}, {"{settings}", mSettings}, {"{data}", mData}, {"{root}", mRoot}};
+        for (const auto& [name, value] : names)
+            for (size_t at = text.find(name); at != std::string::npos;
+                 at = text.find(name, at + value.size()))
+                text.replace(at, name.size(), value);
+        return text;
+    }
+    std::string SettingsFolder() const { return mSettings; }
+
+    /// Every entry below folder named as a staging file or folder of ours, one a line.
+    static std::string StagingBelow(const std::string& folder)
+    {
+        std::string found;
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error))
+            if (entry->path().filename().string().starts_with(MTargetFolder::kTemporaryPrefix))
+                found += entry->path().string() + "\n";
+        return found;
+    }
+
+    std::string mFaultLog;
+
+protected:
+    void SetUp() override
+    {
+        ServedProgramTest::SetUp();
+        mFaultLog = mData + "-faults.txt";
+        std::filesystem::remove(mFaultLog);
+    }
+};
+
+/// One way to fail: how the run is made to fail (a prepared state, the shim's settings, folders
+/// made read-only), the arguments, and what the run then says.
+struct FailureRow
+{
+    const char* name;
+    /// Prepares the state; returns the shim's settings. Sets *skip to skip the row.
+    std::function<std::map<std::string, std::string>(FailureWords&, std::string* skip)> how;
+    /// Folders bound read-only for the run.
+    std::function<std::vector<std::string>(FailureWords&)> readOnly;
+    std::vector<std::string> arguments;
+    int code;
+    /// Words the line must hold ("{root}", "{lib}", "{settings}", "{data}" stand for the sandbox's folders):
+    /// the "Error: " line of a run that failed, else the run's last line.
+    std::vector<std::string> said;
+    std::vector<std::string> unsaid;
+    /// Where the fault must have struck (a part of the shim's log line); empty: no check.
+    std::string struck;
+};
+
+// Installs Zyxt first: the row's run is an update or an uninstallation.
+std::map<std::string, std::string> Installed(FailureWords& test, std::string* skip)
+{
+    const ProgramResult result = test.RunFailing({"/silent", "Zyxt"}, {});
+    if (result.code != 0)
+        *skip = "the installation before the row failed: " + result.out;
+    return {};
+}
+
+std::vector<std::string> NoFolder(FailureWords&)
+{
+    return {};
+}
+
+// The shim failing the n-th call of a kind (RENAME, WRITE, SYNC) below the folder.
+std::map<std::string, std::string> FailAt(const char* call, int n, const std::string& folder)
+{
+    return {{std::string("VANTREEL_TEST_FAIL_AT_") + call, std::to_string(n)},
+            {"VANTREEL_TEST_FAULT_BELOW", folder}};
+}
+
+// Makes the folder (the run finds it there) and returns no shim.
+std::map<std::string, std::string> Made(const std::string& folder)
+{
+    std::filesystem::create_directories(folder);
+    return {};
+}
+
+std::string TheLine(const ProgramResult& result)
+{
+    const std::vector<std::string> errors = LinesStartingWith(result.out, "Error: ");
+    if (result.code != 0)
+        return errors.size() == 1 ? errors[0] : "(not one \"Error: \" line)";
+    const size_t end = result.out.find_last_not_of('\n');
+    const size_t begin = end == std::string::npos ? 0 : result.out.rfind('\n', end);
+    return end == std::string::npos ? "" : result.out.substr(begin == std::string::npos ? 0 : begin + 1, end);
+}
+
+TEST_F(FailureWords, EachWayToFailEndsWithItsCodeAndNamesWhatFailedAndWhy)
+{
+    const std::string eio = std::strerror(EIO);
+    const std::string readOnly = std::strerror(EROFS);
+    const FailureRow rows[] = {
+        // A rename that fails once is tried again: the run ends well, and the staging file of
+        // the failed attempt is gone.
+        {"a plug-in file's rename fails once",
+         [](FailureWords& test, std::string*) {
+             return std::map<std::string, std::string>{{"VANTREEL_TEST_FAIL_AT_RENAME", "3"},
+                                                       {"VANTREEL_TEST_FAULT_BELOW", test.Lib()}};
+         },
+         NoFolder,
+         {"/silent", "Zyxt"},
+         0,
+         {"All finished."},
+         {},
+         "fail rename 3 {lib}/vst/Quorvane/"},
+        // A built bundle that cannot be put in place is named as a bundle, and its staging copy
+        // goes.
+        {"a bundle's rename into place fails",
+         [](FailureWords& test, std::string*) { return FailAt("RENAME", 6, test.Lib()); },
+         NoFolder,
+         {"/silent", "Beatwright"},
+         4,
+         {"folder or bundle \"{lib}/vst3/Quorvane/Beatwright.vst3\"", eio},
+         {"Could not rename file"},
+         "fail rename 6 {lib}/vst3/Quorvane/"},
+        // A content folder the run may not write: the file, the folder and the cause, and how to
+        // place the file later; never the engine's count alone.
+        {"a content folder is read-only",
+         [](FailureWords& test, std::string*) { return Made(test.Expand("{data}/Quorvane/Kernel")); },
+         [](FailureWords& test) { return std::vector<std::string>{test.Expand("{data}/Quorvane/Kernel")}; },
+         {"/silent", "Zyxt"},
+         4,
+         {"\"{data}/Quorvane/Kernel/", readOnly, "Repair installation"},
+         {"file(s) could not be written"},
+         ""},
+        // The VST3 folder is a link to a disk that is away.
+        {"the VST3 folder is a link to a disk that is away",
+         [](FailureWords& test, std::string*) {
+             std::filesystem::create_directories(test.Lib());
+             std::filesystem::create_symlink(test.Expand("{root}/media/away/vst3"), test.Lib() + "/vst3");
+             return std::map<std::string, std::string>{};
+         },
+         NoFolder,
+         {"/silent", "Zyxt"},
+         4,
+         {"{lib}/vst3", std::strerror(ENOENT)},
+         {"file(s) could not be written"},
+         ""},
+        // A plug-in folder the run may not write: named with the cause.
+        {"a plug-in folder is read-only",
+         [](FailureWords& test, std::string*) { return Made(test.Lib() + "/vst3/Quorvane"); },
+         [](FailureWords& test) { return std::vector<std::string>{test.Lib() + "/vst3"}; },
+         {"/silent", "Zyxt"},
+         4,
+         {"{lib}/vst3/Quorvane", readOnly},
+         {},
+         ""},
+        {"an uninstallation's plug-in folder is read-only",
+         Installed,
+         [](FailureWords& test) { return std::vector<std::string>{test.Lib() + "/vst3/Quorvane"}; },
+         {"/silent", "/uninstall"},
+         4,
+         {"{lib}/vst3/Quorvane", readOnly},
+         {},
+         ""},
+        // The folder of a saved file fails its sync: the new name may not be on disk.
+        {"the records' folder fails its sync after a save",
+         [](FailureWords& test, std::string*) {
+             return FailAt("SYNC", 2, test.SettingsFolder() + "/Uninstall");
+         },
+         NoFolder,
+         {"/silent", "Zyxt"},
+         4,
+         {"{settings}/Uninstall/", eio},
+         {"disk is full"},
+         "fail sync 2 {settings}/Uninstall\n"},
+        // A save's failed sync is no full disk.
+        {"a record's sync fails",
+         [](FailureWords& test, std::string*) {
+             return FailAt("SYNC", 1, test.SettingsFolder() + "/Uninstall");
+         },
+         NoFolder,
+         {"/silent", "Zyxt"},
+         4,
+         {"{settings}/Uninstall/ROREradozo_binx64.state\"", eio},
+         {"disk is full"},
+         "fail sync 1 {settings}/Uninstall/"},
+        {"a settings save's sync fails",
+         [](FailureWords&, std::string*) {
+             return std::map<std::string, std::string>{
+                 {"VANTREEL_TEST_SYNC_EIO_HOLDING", "<VantreelPackagesSettings"}};
+         },
+         NoFolder,
+         {"/silent", "Zyxt"},
+         4,
+         {"{settings}/SettingsPackage.xml\"", eio},
+         {"disk is full"},
+         ""},
+        // A save whose rename fails names the file being saved, not its hidden temporary name.
+        {"a record's rename fails",
+         [](FailureWords& test, std::string*) {
+             return FailAt("RENAME", 1, test.SettingsFolder() + "/Uninstall");
+         },
+         NoFolder,
+         {"/silent", "Zyxt"},
+         4,
+         {"{settings}/Uninstall/ROREradozo_binx64.state\"", eio},
+         {"Could not rename"},
+         "fail rename 1 {settings}/Uninstall/"},
+        // A folder that refuses a new file is named; no file was there to be write-protected.
+        {"the records' folder is read-only",
+         [](FailureWords& test, std::string*) {
+             Made(test.SettingsFolder() + "/Uninstall");
+             // Private, as the program makes it: it need not change the mode.
+             std::filesystem::permissions(test.SettingsFolder() + "/Uninstall",
+                                          std::filesystem::perms::owner_all);
+             return std::map<std::string, std::string>{};
+         },
+         [](FailureWords& test) { return std::vector<std::string>{test.SettingsFolder() + "/Uninstall"}; },
+         {"/silent", "Zyxt"},
+         4,
+         {"{settings}/Uninstall/ROREradozo_binx64.state\" could not be created in the folder "
+          "\"{settings}/Uninstall\"",
+          readOnly},
+         {"write-protected file"},
+         ""},
+        // The sync before the bundles are swapped in: a bundle is no file, and its staging copy
+        // goes in this run.
+        {"the sync before the bundles are swapped in fails",
+         [](FailureWords& test, std::string*) { return FailAt("SYNC", 1, test.Lib()); },
+         NoFolder,
+         {"/silent", "Zyxt"},
+         4,
+         {"folder or bundle \"{lib}/", eio},
+         {"Could not write the file"},
+         "fail sync 1 {lib}/"},
+    };
+    for (const FailureRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        std::string skip;
+        const std::map<std::string, std::string> shim = row.how(*this, &skip);
+        if (!skip.empty()) {
+            ADD_FAILURE() << skip;
+            continue;
+        }
+        const ProgramResult result = RunFailing(row.arguments, shim, row.readOnly(*this));
+        if (result.code == 99) {
+            std::cout << "[  SKIPPED ] " << row.name << ": no read-only mount can be made here\n";
+            continue;
+        }
+        EXPECT_EQ(result.code, row.code) << result.out << Log();
+        const std::string line = TheLine(result);
+        for (const std::string& part : row.said)
+            EXPECT_TRUE(Holds(line, Expand(part))) << "lacks \"" << part << "\": " << line;
+        for (const std::string& part : row.unsaid)
+            EXPECT_FALSE(Holds(line, Expand(part))) << "holds \"" << part << "\": " << line;
+        EXPECT_FALSE(Holds(line, MTargetFolder::kTemporaryPrefix)) << line;
+        if (row.code != 0) {
+            EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
+        }
+        if (!row.struck.empty()) {
+            EXPECT_TRUE(Holds(ReadBytes(mFaultLog), Expand(row.struck))) << ReadBytes(mFaultLog);
+        }
+        EXPECT_EQ(StagingBelow(mRoot) + StagingBelow(mData), "");
+    }
+}
+
+} // namespace
