@@ -2123,6 +2123,41 @@ TEST_F(PageRun, AFailureInTheWindowSaysWhatFailedAndNeverReadsAsSuccess)
          "\"VintageKit_2.beatwrightpack.xml\", \"VintageKit_3.beatwrightpack.xml\" }; then: Uninstallation "
          "of "
          "all items completed successfully. 0 box, not installed; records {}"},
+        {"Download & Install of an add-on the server answers with 404",
+         [&] {
+             Seen seen;
+             MakeSite("addon-404", "addon-404", {"addons/VintageKit.beatwrightpack"});
+             UseSite("addon-404");
+             MainServer = Utf8(mEnvironment["VANTREEL_SERVER"]);
+             Server = MainServer;
+             UseFreshAddonFolders();
+             Start();
+             const std::string downloads = FreshFolder("-downloads");
+             v->DownloadPath = Utf8(downloads);
+             // The attempts follow each other at once.
+             v->RetryCapMs = 1;
+             v->SelectPage(1);
+             MEventProcessor::Global().ExecuteEvents();
+             const size_t index = AddonIndex(*v, "Vintage Kit");
+             Vantreel::MItem& kit = *v->AddonItems[index];
+             AnswerShownBox(*system, seen.boxes, MModalValue::Ok);
+             ClickOn(*v->Pages->Rows[index]->ActionButton);
+             PlayUntil([&] { return kit.Failed && !seen.boxes.empty(); });
+             system->AdvanceClock(100);
+             seen.status = Status();
+             std::set<std::string> files;
+             for (const auto& entry : fs::recursive_directory_iterator(downloads))
+                 files.insert(entry.path().filename().string() + " " + std::to_string(entry.file_size()));
+             seen.state = std::string(kit.Installed ? "installed" : "not installed") +
+                          (v->Pages->Rows[index]->ActionButton->IsVisible() ? ", Download & Install shown" : "") +
+                          "; downloads " + testing::PrintToString(files);
+             return seen;
+         },
+         {"Installation of Vintage Kit addon failed. The server answered ",
+          "/addon-404/download/addons/VintageKit.beatwrightpack with HTTP status 404."},
+         {"Error: Installation of Vintage Kit addon failed. The server answered "},
+         // The side file the server gave stays for the next attempt; no empty file does.
+         "not installed, Download & Install shown; downloads { \"VintageKit.beatwrightpack.md5 80\" }"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -2138,8 +2173,8 @@ TEST_F(PageRun, AFailureInTheWindowSaysWhatFailedAndNeverReadsAsSuccess)
             EXPECT_TRUE(::Holds(seen.status, words)) << seen.status;
         EXPECT_FALSE(::Holds(seen.status, "successfully")) << seen.status;
         EXPECT_EQ(shownBoxes, static_cast<int>(row.boxesHold.size()));
-        ASSERT_EQ(seen.boxes.size(), row.boxesHold.size()) << seen.status;
-        for (size_t i = 0; i < seen.boxes.size(); ++i)
+        EXPECT_EQ(seen.boxes.size(), row.boxesHold.size()) << seen.status;
+        for (size_t i = 0; i < std::min(seen.boxes.size(), row.boxesHold.size()); ++i)
             EXPECT_TRUE(::Holds(seen.boxes[i].title + ": " + seen.boxes[i].text, row.boxesHold[i]))
                 << seen.boxes[i].title << ": " << seen.boxes[i].text;
         EXPECT_EQ(seen.state, row.state);
