@@ -416,14 +416,15 @@ public:
     /// file; does nothing in a silent run. Either thread.
     void InstallAddonsFromXML();
     /// Removes the files and emptied folders of every flagged install log in
-    /// UninstallAddonLogs, deletes those logs and marks the add-ons not installed. Download
-    /// thread, under MainLock.
+    /// UninstallAddonLogs, deletes those logs and marks the add-ons not installed; a log with a
+    /// file that stays is kept and its add-on stays installed. Download thread, under MainLock.
     void ManualUninstallAddOns();
     /// Removes the plain files a section of an install log names below root, then the folders it
     /// names and their parents as they become empty; never through a link, never outside root.
-    /// Adds step to progress per file; a failed deletion adds a line to errors.
-    void RemoveLoggedEntries(const MStringT<60>& root, MXmlItem& section, const MStringT<60>& name,
-                             double& progress, double step, MStringT<60>& errors);
+    /// Adds step to progress per file; a failed deletion adds a line to errors. Returns the
+    /// number of plain files that stayed.
+    int RemoveLoggedEntries(const MStringT<60>& root, MXmlItem& section, const MStringT<60>& name,
+                            double& progress, double step, MStringT<60>& errors);
     /// The offline preparation's package phase: every package queued for download only.
     void StartOfflineDownloadPKGs();
     /// After an add-on file fetched for the offline folder: its next update file, or done (the

@@ -22,6 +22,7 @@
 #include "xml/MXmlItemIterators.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 using namespace CatalogueAttributes;
@@ -43,6 +44,113 @@ MStringList SplitRequirements(const MStringT<60>& text)
         }
     }
     return names;
+}
+
+/// What the removal of one add-on left: the messages of what stayed, one line each, each once.
+struct AddonRemoval
+{
+    MStringT<60> name;
+    MStringT<60> errors;
+    bool stayed = false; // a file of it is still there, and so is its log
+
+    /// Adds the lines of text not already held.
+    void AddErrors(const MStringT<60>& text)
+    {
+        MStringList lines;
+        text.Split(MChar('\n'), lines);
+        for (int i = 0; i < lines.GetCount(); ++i)
+            if (!lines[i].IsEmpty() && errors.SearchT(MStringT<60>(lines[i]) << MStringT<60>("\n"), 0) < 0)
+                errors << lines[i] << MStringT<60>("\n");
+    }
+    /// The number of lines held.
+    int CountLines() const
+    {
+        int lines = 0;
+        for (int i = 0; i < errors.GetLength(); ++i)
+            lines += errors[i] == '\n';
+        return lines;
+    }
+    /// The first line held, without its line feed.
+    MStringT<60> GetFirstLine() const
+    {
+        const int end = errors.SearchT(MStringT<60>("\n"), 0);
+        return end < 0 ? errors : errors.GetSubString(0, end);
+    }
+};
+
+/// Tells the result of each add-on's removal in the status line, marks those whose files all
+/// went not installed, and names in one box what failed; the end line says whether all went.
+void ReportAddonRemovals(Vantreel& owner, const std::vector<AddonRemoval>& removals, size_t logCount)
+{
+    // The whole removals first, then those with errors, then those that left files: the status
+    // line ends with what stayed.
+    const auto rank = [](const AddonRemoval& removal) {
+        return removal.stayed ? 2 : removal.errors.IsEmpty() ? 0 : 1;
+    };
+    MStringList stayed;
+    MStringT<60> details;
+    bool failed = false;
+    for (const int kind : {0, 1, 2}) {
+        for (const AddonRemoval& removal : removals) {
+            if (rank(removal) != kind)
+                continue;
+            for (const auto& item : owner.AddonItems) {
+                if (!EqualsFolded(item->GetName(), removal.name))
+                    continue;
+                // Removed on request: a download mark left from before would install it again at
+                // the queue's next step. An add-on with files left stays installed, as its log does.
+                item->Download = 0;
+                if (!removal.stayed)
+                    item->SetNotInstalled();
+                item->UpdateStatus();
+            }
+            if (kind == 0) {
+                owner.SetDownloadInfo(
+                    MStringT<60>::Format("Uninstallation of {0} completed successfully.").arg(removal.name),
+                    1, 1.0);
+                continue;
+            }
+            failed = true;
+            details << MStringT<60>(
+                           MStringT<60>::Format(removal.stayed ? "{0} is not wholly removed:\n" : "{0}:\n")
+                               .arg(removal.name))
+                    << removal.errors;
+            if (kind == 1) {
+                owner.SetDownloadInfo(
+                    MStringT<60>::Format("Uninstallation of {0} completed.").arg(removal.name), 1, 1.0);
+                continue;
+            }
+            stayed.Add(removal.name);
+            const int more = removal.CountLines() - 1;
+            owner.SetDownloadInfo(
+                MStringT<60>::Format("{0} is not wholly removed and stays installed: {1}{2}")
+                    .arg(removal.name)
+                    .arg(removal.GetFirstLine())
+                    .arg(more > 0 ? MStringT<60>::Format(" (and {0} more, see the box)").arg(more)
+                                  : MStringT<60>()),
+                1, 1.0);
+        }
+    }
+    if (failed) {
+        if (stayed.GetCount() > 0)
+            details << MStringT<60>("What stays is still recorded: \"Uninstall addons\" tries it again.");
+        if (details.GetLength() > kMaxErrorText)
+            details = details.GetSubString(0, kMaxErrorText);
+        owner.ReportError(MStringT<60>("Some errors occured\n") << details);
+    }
+    if (stayed.GetCount() > 1) {
+        MStringT<60> names;
+        for (int i = 0; i < stayed.GetCount(); ++i)
+            names << (i > 0 ? MStringT<60>(", ") : MStringT<60>()) << stayed[i];
+        owner.SetDownloadInfo(
+            MStringT<60>::Format("Uninstallation finished, but these addons are not wholly removed: {0}.")
+                .arg(names),
+            1, 1.0);
+    } else if (logCount >= 2 && stayed.GetCount() == 0) {
+        owner.SetDownloadInfo(failed ? "Uninstallation of all items completed."
+                                     : "Uninstallation of all items completed successfully.",
+                              1, 1.0);
+    }
 }
 
 } // namespace
@@ -105,9 +213,10 @@ void Vantreel::InstallAddonsFromXML()
 
 // --- Removal ----------------------------------------------------------------------------------------
 
-void Vantreel::RemoveLoggedEntries(const MStringT<60>& root, MXmlItem& section, const MStringT<60>& name,
-                                   double& progress, double step, MStringT<60>& errors)
+int Vantreel::RemoveLoggedEntries(const MStringT<60>& root, MXmlItem& section, const MStringT<60>& name,
+                                  double& progress, double step, MStringT<60>& errors)
 {
+    int stayed = 0;
     std::unique_ptr<MTargetFolder> folder;
     if (!root.IsEmpty() && MFile::IsDirectory(root))
         folder = std::make_unique<MTargetFolder>(root);
@@ -125,10 +234,16 @@ void Vantreel::RemoveLoggedEntries(const MStringT<60>& root, MXmlItem& section, 
             folder->RemoveFile(path);
         } catch (const MException& error) {
             errors << error.message << MStringT<60>("\n");
+            // A file the system would not delete stays; a refused entry (an unsafe path, a link)
+            // was never a file the add-on placed.
+            std::error_code unread;
+            stayed += MRelativePath::IsSafe(path) &&
+                      std::filesystem::is_regular_file(
+                          std::filesystem::symlink_status(folder->GetFullPath(path).GetSTDString(), unread));
         }
     }
     if (folder == nullptr)
-        return;
+        return stayed;
     std::vector<MStringT<60>> dirs;
     MXmlItem::IteratorName entries;
     for (entries.Reset(section, MLargeResourceLibrary::DirItemName); ++entries;)
@@ -140,11 +255,15 @@ void Vantreel::RemoveLoggedEntries(const MStringT<60>& root, MXmlItem& section, 
             if (!folder->RemoveEmptyFolder(path))
                 break;
     }
+    return stayed;
 }
 
 void Vantreel::ManualUninstallAddOns()
 {
     const size_t count = std::min<size_t>(UninstallAddonLogs.size(), UninstallAddonLogNames.GetCount());
+    // An add-on may have several logs (a pack and its updates, which record the same files): its
+    // result is told once, after the last of them.
+    std::vector<AddonRemoval> removals;
     try {
         double total = 0;
         for (size_t i = 0; i < count; ++i)
@@ -152,8 +271,6 @@ void Vantreel::ManualUninstallAddOns()
                 total += static_cast<double>(GetInt(*UninstallAddonLogs[i], "count", 1000));
         const double step = total > 0 ? 1.0 / total : 0.0;
         double progress = 0;
-        // The share of the run done once each add-on is gone: the last ends the bar full.
-        double done = 0;
         const MStringT<60> logFolder = MLargeResourceLibrary::GetInstallLogPath();
         for (size_t i = 0; i < count; ++i) {
             MXmlItem& log = *UninstallAddonLogs[i];
@@ -162,9 +279,10 @@ void Vantreel::ManualUninstallAddOns()
             const MStringT<60> name = log.GetExistingAttribute("name").GetString();
             const MStringT<60> instrument = log.GetAttribute("PluginID", "Orbisynth");
             MStringT<60> errors;
+            int stayed = 0;
             auto remove = [&](const char* group, const std::function<MStringT<60>()>& root) {
                 if (MXmlItem* section = log.GetExistingSubItem(group))
-                    RemoveLoggedEntries(root(), *section, name, progress, step, errors);
+                    stayed += RemoveLoggedEntries(root(), *section, name, progress, step, errors);
             };
             remove("Samples", [this] { return TakeSampleRoot(); });
             remove("Beatwright", [] { return MAudioPlugin::GetBeatwrightFactoryPath(); });
@@ -174,40 +292,32 @@ void Vantreel::ManualUninstallAddOns()
                 remove("Devices", [&] { return MAudioPlugin::GetPluginDevicePath(instrument, 1); });
             remove("Zyxt", [] { return MModule::GetDataPath_User("Quorvane Zyxt/ActivePresets", 0); });
 
-            try {
-                // The log's own name is a file name of that folder and nothing else.
-                const MStringT<60> logName = UninstallAddonLogNames[static_cast<int>(i)];
-                MRelativePath::CheckName(logName);
-                MTargetFolder(logFolder).RemoveFile(logName);
-            } catch (const MException& error) {
-                errors << error.message << MStringT<60>("\n");
-            }
-            for (const auto& item : AddonItems) {
-                if (EqualsFolded(item->GetName(), name)) {
-                    // Removed on request: a download mark left from before would install it again
-                    // at the queue's next step.
-                    item->Download = 0;
-                    item->SetNotInstalled();
-                    item->UpdateStatus();
+            const MStringT<60> logName = UninstallAddonLogNames[static_cast<int>(i)];
+            if (stayed > 0) {
+                // The log is all that lets a later removal reach the files that stayed.
+                WriteToLog(MStringT<60>::Format("Keeping the install log {0}: files of {1} stay.")
+                               .arg(logName)
+                               .arg(name));
+            } else {
+                try {
+                    // The log's own name is a file name of that folder and nothing else.
+                    MRelativePath::CheckName(logName);
+                    MTargetFolder(logFolder).RemoveFile(logName);
+                } catch (const MException& error) {
+                    errors << error.message << MStringT<60>("\n");
                 }
             }
-            done += static_cast<double>(GetInt(log, "count", 1000));
-            const double share = total > 0 ? std::min(done / total, 1.0) : 1.0;
-            if (!errors.IsEmpty()) {
-                if (errors.GetLength() > kMaxErrorText)
-                    errors = errors.GetSubString(0, kMaxErrorText);
-                ReportError(MStringT<60>("Some errors occured\n") << errors);
-                SetDownloadInfo(MStringT<60>::Format("Uninstallation of {0} completed.").arg(name), 1, share);
-            } else {
-                SetDownloadInfo(
-                    MStringT<60>::Format("Uninstallation of {0} completed successfully.").arg(name), 1,
-                    share);
-            }
+            auto removal = std::find_if(removals.begin(), removals.end(), [&](const AddonRemoval& known) {
+                return EqualsFolded(known.name, name);
+            });
+            if (removal == removals.end())
+                removal = removals.insert(removals.end(), AddonRemoval{name, {}, false});
+            removal->AddErrors(errors);
+            removal->stayed = removal->stayed || stayed > 0;
         }
     } catch (const MException& error) {
         ReportError(error.message);
     }
-    if (count >= 2)
-        SetDownloadInfo("Uninstallation of all items completed successfully.", 1, 1.0);
+    ReportAddonRemovals(*this, removals, count);
     SaveSettings(Addons);
 }

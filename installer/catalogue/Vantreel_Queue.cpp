@@ -200,6 +200,23 @@ MContent MakeBoxTextContent(const MStringT<60>& text, Vantreel::BoxText kind, co
     return MContent(std::move(document));
 }
 
+/// Removes the add-on's file when it is empty and lies in the download folder.
+void RemoveEmptyDownload(const MStringT<60>& downloadFolder, const MStringT<60>& local)
+{
+    // Only a file of the download folder is ours (one of the override folder is the user's), and
+    // only an empty one holds nothing a later attempt could go on from.
+    namespace fs = std::filesystem;
+    const fs::path path = fs::path(local.GetSTDString()).lexically_normal();
+    const fs::path below =
+        path.lexically_relative(fs::path(downloadFolder.GetSTDString()).lexically_normal());
+    if (downloadFolder.IsEmpty() || below.empty() || *below.begin() == "..")
+        return;
+    std::error_code error;
+    if (fs::is_regular_file(fs::symlink_status(path, error)) && fs::file_size(path, error) == 0 && !error &&
+        fs::remove(path, error))
+        WriteToLog(MStringT<60>("   Removed the empty file ") << local);
+}
+
 } // namespace
 
 MControl* Vantreel::GetBoxParent() const
@@ -602,7 +619,14 @@ bool Vantreel::NoteFailedAttempt(MItem& item, const MStringT<60>& reason, int li
     } else {
         item.Download = 0;
         item.Downloading = 0;
+        RemoveEmptyDownload(DownloadPath, item.LocalFile);
         item.UpdateStatus();
+        // The last attempt's own words alone would not say that the add-on is given up.
+        const MStringT<60> failed =
+            MStringT<60>::Format("Installation of {0} addon failed. {1}").arg(item.GetName()).arg(reason);
+        SetDownloadInfo(failed, 1, 0);
+        if (!SilentInstall)
+            ReportError(failed);
     }
     return true;
 }

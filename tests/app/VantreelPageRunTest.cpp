@@ -28,13 +28,20 @@
 #include "tests/support/TestPaths.h"
 #include "xml/MLargeResourceLibrary.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <linux/fs.h>
 #include <regex>
+#include <sched.h>
 #include <set>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -1929,6 +1936,255 @@ TEST_F(PageRun, AStatusOfThousandsOfCharactersKeepsToAFewRows)
     EXPECT_EQ(line.GetEffectiveSize().y, kept);
     EXPECT_EQ(page.GetEffectiveSize(), pageSize);
     EXPECT_TRUE(line.HelpMessage.IsEmpty());
+}
+
+/// While it lives, nothing in the folder can be removed, by root neither: the folder is made
+/// immutable, or where the file system refuses that, bound read-only over itself in the mount
+/// namespace the caller entered before the download thread started (EnterOwnMountNamespace).
+/// reason says why neither could be done; empty when in place.
+class UnremovableEntries
+{
+public:
+    explicit UnremovableEntries(const std::string& folder) : mFolder(folder)
+    {
+        if (SetImmutable(true)) {
+            mImmutable = true;
+            return;
+        }
+        if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0) {
+            if (mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0) {
+                mBound = true;
+                return;
+            }
+            umount2(folder.c_str(), MNT_DETACH);
+        }
+        reason = "the folder can be made neither immutable nor read-only here (" +
+                 std::string(std::strerror(errno)) + ")";
+    }
+    ~UnremovableEntries()
+    {
+        if (mImmutable)
+            SetImmutable(false);
+        if (mBound)
+            umount2(mFolder.c_str(), MNT_DETACH);
+    }
+    UnremovableEntries(const UnremovableEntries&) = delete;
+    UnremovableEntries& operator=(const UnremovableEntries&) = delete;
+
+    /// Where a folder cannot be made immutable, this thread's mounts become its own (the
+    /// system's still reach it, its own reach nothing else); threads started later share them.
+    static void EnterOwnMountNamespace(const std::string& probeFolder)
+    {
+        const std::string probe = probeFolder + "/immutable-probe";
+        fs::create_directories(probe);
+        UnremovableEntries test(probe);
+        if (test.mImmutable)
+            return;
+        if (unshare(CLONE_NEWNS) == 0)
+            mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr);
+    }
+
+    std::string reason;
+
+private:
+    bool SetImmutable(bool on) const
+    {
+        const int descriptor = open(mFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0)
+            return false;
+        int flags = 0;
+        bool done = ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+        const int saved = errno;
+        close(descriptor);
+        errno = saved;
+        return done;
+    }
+
+    std::string mFolder;
+    bool mImmutable = false;
+    bool mBound = false;
+};
+
+// A run in the window that fails says what failed and why where the user looks (the status
+// line, a box, the tiles), and never reads as success. One row per way to fail: what the row
+// does, and what the user then meets.
+TEST_F(PageRun, AFailureInTheWindowSaysWhatFailedAndNeverReadsAsSuccess)
+{
+    struct Seen
+    {
+        std::string status;
+        std::vector<ShownBox> boxes;
+        std::string state; // what else the row shows: the add-on's or the plug-in's, files left
+        std::string skip;  // why the row could not be run here
+    };
+    // The kit downloaded and installed from the server: the pack and its two updates, each with
+    // its record.
+    const auto installVintageKit = [this](Vantreel::MItem*& kit) {
+        UseFreshAddonFolders();
+        Start();
+        v->SelectPage(1);
+        MEventProcessor::Global().ExecuteEvents();
+        const size_t index = AddonIndex(*v, "Vintage Kit");
+        kit = v->AddonItems[index].get();
+        ClickOn(*v->Pages->Rows[index]->ActionButton);
+        const std::string logs = Std(MLargeResourceLibrary::GetInstallLogPath());
+        return PlayUntil([&] {
+            return fs::exists(logs + "/VintageKit_3.beatwrightpack.xml") && !kit->ShouldDownload() &&
+                   v->AddonInstallationRunning.load() == 0;
+        });
+    };
+    // The rows of the list "Uninstall addons" opens: the named one ticked, then Ok; the box that
+    // follows, when one is expected, is read into boxes.
+    const auto uninstallAddon = [this](const std::string& name, std::vector<ShownBox>* boxes) {
+        system->DoInModal(
+            [name](MWindowSystemHeadless& s, MControl& shown) {
+                auto* window = dynamic_cast<MListBoxWindow*>(&shown);
+                EXPECT_NE(window, nullptr) << "no list of add-ons to uninstall";
+                for (int i = 0; window != nullptr && i < window->List->GetCount(); ++i)
+                    if (Std(window->List->GetItem(i)->GetItemID()) == name)
+                        window->List->SetItemCheck(i, 1, 0);
+                s.EndModal(shown, MModalValue::Ok);
+            },
+            "tick an add-on, Ok");
+        if (boxes != nullptr)
+            AnswerShownBox(*system, *boxes, MModalValue::Ok);
+        ClickOn(*v->Pages->UninstallAddonsButton);
+    };
+    std::vector<std::string> skipped;
+    // Every box shown, answered by the script or not (one the script did not expect is shown
+    // all the same).
+    int shownBoxes = 0;
+    system->SetShowObserver([&shownBoxes](MControl& window) {
+        shownBoxes += dynamic_cast<MMessageDialogWindow*>(&window) != nullptr;
+    });
+
+    const struct
+    {
+        const char* name;
+        std::function<Seen()> run;
+        std::vector<std::string> statusHolds; // the status line at the end holds each
+        std::vector<std::string> boxesHold;   // one box each, its title and text holding the words
+        std::string state;
+    } rows[] = {
+        {"Uninstall addons with a file of the kit that cannot be removed",
+         [&] {
+             Seen seen;
+             UnremovableEntries::EnterOwnMountNamespace(FreshFolder("-probe"));
+             Vantreel::MItem* kit = nullptr;
+             if (!installVintageKit(kit)) {
+                 ADD_FAILURE() << "the kit did not install: " << ReadBytes(mLog);
+                 return seen;
+             }
+             const std::string factory = Std(MAudioPlugin::GetBeatwrightFactoryPath());
+             const std::string brushes = factory + "/Kits/VintageKit/Brushes";
+             const std::string logs = Std(MLargeResourceLibrary::GetInstallLogPath());
+             auto locked = std::make_unique<UnremovableEntries>(brushes);
+             if (!locked->reason.empty()) {
+                 seen.skip = locked->reason;
+                 return seen;
+             }
+             const auto records = [&] {
+                 std::set<std::string> names;
+                 for (const auto& entry : fs::directory_iterator(logs))
+                     names.insert(entry.path().filename().string());
+                 return testing::PrintToString(names);
+             };
+             const auto removeKit = [&](std::vector<ShownBox>* boxes) {
+                 uninstallAddon("Vintage Kit", boxes);
+                 PlayUntil([&] {
+                     return v->UninstallAddonsRequest.load() == 0 && (boxes == nullptr || !boxes->empty());
+                 });
+                 // Any further box shows in these turns.
+                 for (int turn = 0; turn < 10; ++turn) {
+                     system->AdvanceClock(100);
+                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                 }
+             };
+             removeKit(&seen.boxes);
+             seen.status = Status();
+             seen.state = std::string(kit->Installed ? "installed" : "not installed") +
+                          (fs::exists(brushes + "/Swirl.wav") ? ", Swirl.wav stays" : "") +
+                          (fs::exists(factory + "/Kits/VintageKit/Kick.wav") ? ", Kick.wav stays" : "") +
+                          "; records " + records();
+             // Once the folder may change, the next removal reaches what stayed.
+             locked.reset();
+             const int boxesBefore = shownBoxes;
+             removeKit(nullptr);
+             seen.state += "; then: " + Status() + " " + std::to_string(shownBoxes - boxesBefore) + " box, " +
+                           (kit->Installed ? "installed" : "not installed") +
+                           (fs::exists(factory + "/Kits") ? ", Kits stays" : "") + "; records " + records();
+             return seen;
+         },
+         {"Vintage Kit is not wholly removed", "Brushes/Swirl.wav\"."},
+         {"Error: Some errors occured\nVintage Kit is not wholly removed:\nCould not delete object \""},
+         "installed, Swirl.wav stays; records { \"VintageKit.beatwrightpack.xml\", "
+         "\"VintageKit_2.beatwrightpack.xml\", \"VintageKit_3.beatwrightpack.xml\" }; then: Uninstallation "
+         "of "
+         "all items completed successfully. 0 box, not installed; records {}"},
+        {"Download & Install of an add-on the server answers with 404",
+         [&] {
+             Seen seen;
+             MakeSite("addon-404", "addon-404", {"addons/VintageKit.beatwrightpack"});
+             UseSite("addon-404");
+             MainServer = Utf8(mEnvironment["VANTREEL_SERVER"]);
+             Server = MainServer;
+             UseFreshAddonFolders();
+             Start();
+             const std::string downloads = FreshFolder("-downloads");
+             v->DownloadPath = Utf8(downloads);
+             // The attempts follow each other at once.
+             v->RetryCapMs = 1;
+             v->SelectPage(1);
+             MEventProcessor::Global().ExecuteEvents();
+             const size_t index = AddonIndex(*v, "Vintage Kit");
+             Vantreel::MItem& kit = *v->AddonItems[index];
+             AnswerShownBox(*system, seen.boxes, MModalValue::Ok);
+             ClickOn(*v->Pages->Rows[index]->ActionButton);
+             PlayUntil([&] { return kit.Failed && !seen.boxes.empty(); });
+             system->AdvanceClock(100);
+             seen.status = Status();
+             std::set<std::string> files;
+             for (const auto& entry : fs::recursive_directory_iterator(downloads))
+                 files.insert(entry.path().filename().string() + " " + std::to_string(entry.file_size()));
+             seen.state = std::string(kit.Installed ? "installed" : "not installed") +
+                          (v->Pages->Rows[index]->ActionButton->IsVisible() ? ", Download & Install shown" : "") +
+                          "; downloads " + testing::PrintToString(files);
+             return seen;
+         },
+         {"Installation of Vintage Kit addon failed. The server answered ",
+          "/addon-404/download/addons/VintageKit.beatwrightpack with HTTP status 404."},
+         {"Error: Installation of Vintage Kit addon failed. The server answered "},
+         // The side file the server gave stays for the next attempt; no empty file does.
+         "not installed, Download & Install shown; downloads { \"VintageKit.beatwrightpack.md5 80\" }"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        mLog = OpenTestLog();
+        shownBoxes = 0;
+        const Seen seen = row.run();
+        if (!seen.skip.empty()) {
+            skipped.push_back(std::string(row.name) + ": " + seen.skip);
+            v.reset();
+            continue;
+        }
+        for (const std::string& words : row.statusHolds)
+            EXPECT_TRUE(::Holds(seen.status, words)) << seen.status;
+        EXPECT_FALSE(::Holds(seen.status, "successfully")) << seen.status;
+        EXPECT_EQ(shownBoxes, static_cast<int>(row.boxesHold.size()));
+        EXPECT_EQ(seen.boxes.size(), row.boxesHold.size()) << seen.status;
+        for (size_t i = 0; i < std::min(seen.boxes.size(), row.boxesHold.size()); ++i)
+            EXPECT_TRUE(::Holds(seen.boxes[i].title + ": " + seen.boxes[i].text, row.boxesHold[i]))
+                << seen.boxes[i].title << ": " << seen.boxes[i].text;
+        EXPECT_EQ(seen.state, row.state);
+        EXPECT_EQ(system->GetScriptStepCount(), 0);
+        v.reset();
+        MEventProcessor::Global().ExecuteEvents();
+    }
+    system->SetShowObserver(nullptr);
+    if (!skipped.empty())
+        GTEST_SKIP() << testing::PrintToString(skipped);
 }
 
 } // namespace
