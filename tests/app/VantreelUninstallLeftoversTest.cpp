@@ -1718,3 +1718,78 @@ TEST_F(FolderIdentity, OneFolderHoweverNamedAndNothingNoRecordProvesOursIsLost)
         c.run();
     }
 }
+
+namespace {
+
+// The user's edit of a file that keeps its size and time, as some editors and copy tools do
+// (touch -r); returns the bytes written.
+std::string EditKeepingSizeAndTime(const std::string& path)
+{
+    const fs::file_time_type time = fs::last_write_time(path);
+    const std::string edit(fs::file_size(path), 'm');
+    WriteBytes(path, edit);
+    fs::last_write_time(path, time);
+    return edit;
+}
+
+} // namespace
+
+// What is ours is decided by what the record knows of it: a folder by its disk as well as its
+// path (away while its disk is, or a bind of it gone), a file by its digest where the record
+// holds one; and nothing is reported done while files of ours stay where no run reached them.
+TEST_F(FolderIdentity, AFolderAwayByItsDiskAndAFileByItsDigestKeepWhatIsOursKnown)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> run;
+    } cases[] = {
+        {"the user's edits of files of ours with their size and time kept, then an update and the "
+         "uninstallation",
+         [this] {
+             for (const std::string later : {"infokeeps", "infodrops"}) {
+                 SCOPED_TRACE(later);
+                 Fresh();
+                 const std::string custom = UseCustomVst3();
+                 UseInfoSite("info05");
+                 ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+                 const std::string kernel = mData + "/Quorvane/Kernel/libquorvanekernel.so";
+                 const std::vector<std::string> edited = {custom + "/Zyxt.vst3/" + kInfo,
+                                                          Lib("components/Zyxt.component/") + kInfo, kernel};
+                 std::vector<std::string> edits;
+                 for (const std::string& file : edited)
+                     edits.push_back(EditKeepingSizeAndTime(file));
+                 UseInfoSite(later);
+                 const ProgramResult result = RunApart({"/silent", "Zyxt"});
+                 EXPECT_EQ(result.code, 0) << result.out << result.err;
+                 std::vector<std::string> kept;
+                 for (size_t i = 0; i < edited.size(); ++i) {
+                     SCOPED_TRACE(edited[i]);
+                     const fs::path file(edited[i]);
+                     const std::string aside = (file.parent_path() / file.stem()).string() + " (the user's)" +
+                                               file.extension().string();
+                     // The new version's file of that name takes its place, the edit beside it.
+                     const bool replaced = later == "infokeeps" || edited[i] == kernel;
+                     kept.push_back(replaced ? aside : edited[i]);
+                     EXPECT_TRUE(ReadBytes(kept.back()) == edits[i]) << kept.back();
+                     if (replaced) {
+                         EXPECT_TRUE(Holds(ReadBytes(edited[i]), "17.07")) << "the edit overwritten";
+                         EXPECT_TRUE(
+                             Holds(result.err, "Warning: Moved \"" + edited[i] + "\" to \"" + aside + "\""))
+                             << result.err;
+                     }
+                 }
+                 ExpectClean(RunApart({"/silent", "/uninstall"}));
+                 EXPECT_TRUE(Binaries(mRoot).empty());
+                 for (size_t i = 0; i < edited.size(); ++i)
+                     EXPECT_TRUE(ReadBytes(kept[i]) == edits[i]) << kept[i];
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Shim({});
+        c.run();
+    }
+}
