@@ -13,7 +13,6 @@
 #include "io/MPathFormat.h"
 #include "io/detail/NativePath.h"
 #include "kernel/MException.h"
-#include "kernel/MShowMessageBox.h"
 #include "kernel/MStringFormatter.h"
 #include "kernel/MThread.h"
 #include "platform/headless/MWindowSystemHeadless.h"
@@ -249,12 +248,21 @@ int VantreelApp::Run()
             return ExitApp(3);
         }
         if (CommandLine.RunTestAfterBuild) {
-            const MStringT<60> ready = "Running test after build.\nApplication is ready for release!";
-            if (CommandLine.SilentInstall)
-                MShowMessageBox(ready);
-            else
-                MShowInfo(GetDesktop(),
-                          MContent(ready, MSet<char>(8))); // before any window: a box of its own
+            const MStringT<60> first = "Running test after build.";
+            const MStringT<60> second = "Application is ready for release!";
+            if (CommandLine.SilentInstall) {
+                // Nobody sees a box in a silent run, and its log is not open yet: the box's text
+                // goes to standard error now (the output is for the run's result) and to the log
+                // when it opens.
+                const MStringT<60> line = MStringT<60>("Information: ")
+                                          << first << MStringT<60>(" ") << second;
+                Log(MStringT<60>("\n") << line);
+                if (!CommandLine.DAZurevUdevev)
+                    ModuleConsole.WriteReportLine(line);
+            } else {
+                MShowInfo(GetDesktop(), MContent(MStringT<60>(first) << MStringT<60>("\n") << second,
+                                                 MSet<char>(8))); // before any window: a box of its own
+            }
             if (mQuitRequested)
                 return ExitApp(1);
         }

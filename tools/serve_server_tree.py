@@ -6,7 +6,8 @@ usage: serve_server_tree.py FOLDER [--port PORT]
 Makes a throwaway CA and a certificate for 127.0.0.1 and localhost (the set-up of
 tests/tools/https_test_server.py), starts nginx with FOLDER as its root (so the lists are at
 https://127.0.0.1:PORT/download/...), prints one JSON line {"port", "ca", "url", "pid"} and
-serves until SIGTERM, SIGINT or the end of standard input; then removes its own files.
+serves until SIGTERM, SIGINT or, when standard input is a pipe, its end; then removes its own
+files. Each start makes a new CA.
 """
 import argparse
 import json
@@ -14,6 +15,7 @@ import os
 import shutil
 import signal
 import socket
+import stat
 import sys
 import tempfile
 import threading
@@ -51,7 +53,14 @@ def main():
     stopping = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stopping.set())
     signal.signal(signal.SIGINT, lambda *_: stopping.set())
-    threading.Thread(target=lambda: (sys.stdin.read(), stopping.set()), daemon=True).start()
+    # A pipe's end is its owner's going away. A terminal is not watched (read from the background
+    # of a shell, it would stop the server), nor is a closed input (a job started with "&").
+    try:
+        piped = stat.S_ISFIFO(os.fstat(0).st_mode)
+    except OSError:  # no standard input at all
+        piped = False
+    if piped:
+        threading.Thread(target=lambda: (sys.stdin.read(), stopping.set()), daemon=True).start()
     print(json.dumps({"port": port, "ca": ca, "url": "https://127.0.0.1:%d" % port, "pid": os.getpid()}),
           flush=True)
     stopping.wait()

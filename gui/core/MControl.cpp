@@ -416,10 +416,10 @@ void MControl::Initialize()
 void MControl::ReInitialize()
 {
     if (HasFlag(F::ResetSizeOnReinitialize)) {
-        // A window is measured again from the size it was given (none: from nothing, its
-        // minimal size): a shorter text does not shrink it below that size, and a larger scale
-        // that grew it past it brings it back there.
-        Size = IsTopLevel() ? GivenSize : MVector2DT<int>{};
+        // A window is measured again from the size it was given, at this scale (none: from
+        // nothing, its minimal size): a shorter text does not shrink it below that size, and a
+        // scale step scales it by new / old whatever its content needed at the scale before.
+        Size = IsTopLevel() ? GetGivenSizeAtThisScale() : MVector2DT<int>{};
     }
     ReInitializeAfterChange();
 }

@@ -410,6 +410,11 @@ public:
     /// Takes a new size for the window (never below the minimal size); a window takes it as its
     /// given size (GivenSize).
     void AcceptResize(MVector2DT<int> size);
+    /// Takes size as the window's given size (GivenSize) at the window style's present scale.
+    void SetGivenSize(MVector2DT<int> size);
+    /// GivenSize at the window style's present scale: scaled by new / old since it was given,
+    /// rounded, so a step up and one back down come back to it exactly; {0, 0} when none.
+    MVector2DT<int> GetGivenSizeAtThisScale() const;
     bool ProcessMouseMoveForResizeMove(MVector2DT<int> position, const MSystemEventParams& params);
     bool FinishResizeMove(MVector2DT<int> position);
 
@@ -595,8 +600,11 @@ public:
     /// resize by the user or the window manager, a maximize, a restored state; {0, 0} until
     /// then. Measured again (ReInitialize: another style or scale), a window whose content needs
     /// more grows past it, and one whose content needs less (a shorter text) comes back to it,
-    /// never below it. A window only.
+    /// never below it. At another scale it is scaled by new / old (GetGivenSizeAtThisScale), so
+    /// a scale step's size does not depend on what the content needs now. A window only.
     MVector2DT<int> GivenSize;
+    /// The window style's resize factor when GivenSize was given; 0 while none was.
+    double GivenSizeFactor = 0.0;
     /// The last sizes the window asked its window system for: a resize it reports back at one of
     /// them (a window manager applies them some time after, in turn) is no size given to it.
     std::array<MVector2DT<int>, 8> RequestedSizes{};

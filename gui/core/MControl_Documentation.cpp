@@ -222,9 +222,11 @@ void MControl::GenerateDoc(MDocumentationContext& context, MStringT<60> id, int 
         // The pictures show the window at its minimal size; the user's size comes back after.
         const MVector2DT<int> size = window->Size;
         const MVector2DT<int> given = window->GivenSize;
-        context.RememberUndo(*window, [window, size, given] {
+        const double givenFactor = window->GivenSizeFactor;
+        context.RememberUndo(*window, [window, size, given, givenFactor] {
             window->SetSize(size);
             window->GivenSize = given;
+            window->GivenSizeFactor = givenFactor;
         });
         PrepareGenerateDoc();
         window->RedetectMinimalSizeAndSetSizeToMinimum(0);

@@ -260,7 +260,7 @@ void MControl::AcceptResize(MVector2DT<int> size)
         // hears of now is not.
         if (IsTopLevel() &&
             std::find(RequestedSizes.begin(), RequestedSizes.end(), Size) == RequestedSizes.end())
-            GivenSize = Size;
+            SetGivenSize(Size);
     }
     Initialize();
 }

@@ -22,6 +22,23 @@ MVector2DT<int> MControl::GetEffectiveSize() const
     return {std::max(Size.x, CollapsedSize.x), CollapsedSize.y};
 }
 
+void MControl::SetGivenSize(MVector2DT<int> size)
+{
+    GivenSize = size;
+    GivenSizeFactor = GetWindowStyle().GetResizeFactor();
+}
+
+MVector2DT<int> MControl::GetGivenSizeAtThisScale() const
+{
+    const double now = GetWindowStyle().GetResizeFactor();
+    if (GivenSizeFactor <= 0.0 || now <= 0.0 || now == GivenSizeFactor)
+        return GivenSize;
+    // Rounded from the size as given, not from the last step's: a step's factor (1.1 / 1.0) is
+    // seldom exact, and a truncation at each step would shrink the window by a pixel a step.
+    const double f = now / GivenSizeFactor;
+    return {static_cast<int>(std::lround(GivenSize.x * f)), static_cast<int>(std::lround(GivenSize.y * f))};
+}
+
 void MControl::InitializeState()
 {
     // A caption offers the help button (bit 3) only when there is help to show.
@@ -275,7 +292,7 @@ void MControl::RedetectMinimalSizeAndSetSizeToMinimum(char setSize)
     // Shrunk to its minimal size on purpose (the caption's double click, a documentation
     // picture): the window keeps that size, not one given before.
     if (IsTopLevel() && HasFlag(F::ResetSizeOnReinitialize))
-        GivenSize = Size;
+        SetGivenSize(Size);
 }
 
 MVector2DT<int> MControl::GetScreenSizeDPI()

@@ -216,7 +216,7 @@ void MControl::Show()
     // minimal size (a window fitted to its screen afterwards takes its fitted size then).
     if (IsTopLevel() && (GivenSize.x <= 0 || GivenSize.y <= 0) && Size.x >= MinimalSize.x &&
         Size.y >= MinimalSize.y && Size.x > 0 && Size.y > 0)
-        GivenSize = Size;
+        SetGivenSize(Size);
     if (FocusedControl == nullptr) {
         if (HasFlag2(F2::EmbeddedView)) {
             SetFlag(F::TabStop, true);

@@ -366,7 +366,7 @@ void MControl::SetWindowPositionAndSize(const MRectT<int>& rect)
     AcceptResize({rect.right - rect.left + 1, rect.bottom - rect.top + 1});
     // Placed on purpose (maximized, restored): the size given.
     if (IsTopLevel() && !IsCollapsed())
-        GivenSize = Size;
+        SetGivenSize(Size);
     UpdateSystemWindowPositionAndSize();
 }
 

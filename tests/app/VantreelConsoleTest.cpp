@@ -81,6 +81,32 @@ TEST_F(VantreelConsole, ErrorsAndWarningsGoToStandardErrorProgressToTheOutput)
     }
 }
 
+TEST_F(VantreelConsole, ASilentRunSaysItRunsTheTestAfterBuild)
+{
+    if (!HTTPSServers::Get().IsRunning())
+        GTEST_FAIL() << "the test servers did not start";
+    // The box nobody sees in a silent run: its text on standard error and in the log, which opens
+    // after it; with /flcloud in the log alone. The run goes on as without the switch.
+    const std::string line = "Information: Running test after build. Application is ready for release!";
+    const struct
+    {
+        std::vector<std::string> words;
+        std::string err;
+    } cases[] = {
+        {{"/silent", "/runtestafterbuild", "/uninstall"}, line + "\n"},
+        {{"/silent", "/flcloud", "/runtestafterbuild", "/uninstall"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words[1]);
+        const ProgramResult result = RunApart(c.words);
+        EXPECT_EQ(result.code, 0) << result.out << result.err;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_FALSE(Holds(result.out, "Running test")) << result.out;
+        const std::string log = ReadBytes(mSettings + "/log.txt");
+        EXPECT_TRUE(Holds(log, line + "\r\n")) << log;
+    }
+}
+
 TEST_F(VantreelConsole, NamesAreShownEscapedAndGivenOnce)
 {
     if (!HTTPSServers::Get().IsRunning())

@@ -955,6 +955,79 @@ protected:
         ChooseVersionMode("Latest + beta");
     }
 
+    // A scale step scales the window by new / old, whatever the switcher's text: from the size it
+    // opened at and from a size the user gave it, Scale up, down, down and up again give the same
+    // sizes after a version change ("17.05", shorter than "Latest + beta") as without one, each
+    // step up larger and each step down smaller, back where it started. Only where the content
+    // needs more than the scaled size (the side panel at 90 %: borders and icons do not shrink)
+    // is the window at its minimal size, which the text decides.
+    static void ScalesItsSizeWhateverTheSwitcherShows()
+    {
+        ShowPage(0);
+        struct Step
+        {
+            MVector2DT<int> size;
+            MVector2DT<int> minimal;
+        };
+        const auto text = [](const std::vector<Step>& steps) {
+            std::string out;
+            for (const Step& step : steps)
+                out += " " + std::to_string(step.size.x) + "x" + std::to_string(step.size.y) + " (least " +
+                       std::to_string(step.minimal.x) + "x" + std::to_string(step.minimal.y) + ")";
+            return out;
+        };
+        const auto stepThrough = [](const char* mode, MVector2DT<int> given) {
+            ChooseVersionMode("Latest + beta");
+            if (given.x > 0) {
+                Xdotool({"windowsize", XId(), std::to_string(given.x), std::to_string(given.y)});
+                EXPECT_TRUE(PumpUntil([&] { return XSize() == given; }));
+            }
+            EXPECT_TRUE(PumpUntilTheSizesAgree());
+            ChooseVersionMode(mode);
+            EXPECT_TRUE(PumpUntilTheSizesAgree());
+            std::vector<Step> steps{{XSize(), Window().MinimalSize}};
+            for (const char* id : {"ScaleUp", "ScaleDown", "ScaleDown", "ScaleUp"}) {
+                ClickCaptionButton(id);
+                steps.push_back({XSize(), Window().MinimalSize});
+            }
+            return steps;
+        };
+        const struct
+        {
+            const char* name;
+            MVector2DT<int> given; // {0, 0}: the size it opened at
+        } cases[] = {
+            {"the size it opened at", {0, 0}},
+            {"a size the user gave it", {1240, 720}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::vector<Step> plain = stepThrough("Latest + beta", c.given);
+            const std::vector<Step> changed = stepThrough("17.05", c.given);
+            ASSERT_EQ(plain.size(), 5u);
+            ASSERT_EQ(changed.size(), 5u);
+            const std::string shown =
+                "without a version change:" + text(plain) + "\nafter one:" + text(changed);
+            for (const std::vector<Step>* steps : {&plain, &changed}) {
+                const std::vector<Step>& s = *steps;
+                EXPECT_TRUE(s[1].size.x > s[0].size.x && s[1].size.y > s[0].size.y) << shown;
+                EXPECT_TRUE(s[3].size.x < s[0].size.x && s[3].size.y < s[0].size.y) << shown;
+                EXPECT_TRUE(s[2].size == s[0].size && s[4].size == s[0].size) << shown;
+            }
+            for (size_t i = 0; i < plain.size(); ++i) {
+                const Step& p = plain[i];
+                const Step& v = changed[i];
+                if (p.size.x != p.minimal.x && v.size.x != v.minimal.x) {
+                    EXPECT_EQ(v.size.x, p.size.x) << "step " << i << "\n" << shown;
+                }
+                if (p.size.y != p.minimal.y && v.size.y != v.minimal.y) {
+                    EXPECT_EQ(v.size.y, p.size.y) << "step " << i << "\n" << shown;
+                }
+            }
+        }
+        ChooseVersionMode("Latest + beta");
+    }
+
     static inline Desktop desktop;
     static inline MWindowsModule* module = nullptr;
     static inline MWindowSystemSDL2* system = nullptr;
@@ -1234,6 +1307,11 @@ TEST_F(VantreelMainWindowSDL2, KeepsItsSizeOverAVersionChange)
     KeepsItsSizeOverAVersionChange();
 }
 
+TEST_F(VantreelMainWindowSDL2, ScalesItsSizeWhateverTheSwitcherShows)
+{
+    ScalesItsSizeWhateverTheSwitcherShows();
+}
+
 // The same under openbox, which applies the sizes asked for some time after.
 class VantreelMainWindowOpenbox : public VantreelMainWindowSDL2
 {
@@ -1244,6 +1322,11 @@ protected:
 TEST_F(VantreelMainWindowOpenbox, KeepsItsSizeOverAVersionChange)
 {
     KeepsItsSizeOverAVersionChange();
+}
+
+TEST_F(VantreelMainWindowOpenbox, ScalesItsSizeWhateverTheSwitcherShows)
+{
+    ScalesItsSizeWhateverTheSwitcherShows();
 }
 
 // The style window, opened with Ctrl, Alt and Shift held on Scale up, changes the built-in style
