@@ -646,6 +646,14 @@ MStringT<60> Vantreel::TakeRunWarnings()
     return warned;
 }
 
+MStringList Vantreel::TakeRunSkippedFiles()
+{
+    MLockerT<1> locker(mSilentErrorLock);
+    MStringList skipped = mRunSkippedFiles;
+    mRunSkippedFiles.Clear();
+    return skipped;
+}
+
 void Vantreel::FinalizeFailedRun()
 {
     if (RunFailed.exchange(0) == 0)
@@ -659,6 +667,7 @@ void Vantreel::FinalizeFailedRun()
         mMountedPaths.Clear();
         mUnprovenFiles.Clear();
         mRunWarnings.Clear();
+        mRunSkippedFiles.Clear();
     }
     MLockerT<1> locker(PackageListLock);
     // The page shows what is on disk, as the next start shows it: what the run placed before it

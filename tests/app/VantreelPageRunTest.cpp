@@ -20,6 +20,7 @@
 #include "installer/catalogue/Vantreel_PluginsPage.h"
 #include "installer/engine/MAudioPlugin.h"
 #include "io/MHTTPStream.h"
+#include "io/MTargetFolder.h"
 #include "kernel/MEventProcessor.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "tests/app/ProgramTestSupport.h"
@@ -611,6 +612,109 @@ TEST_F(PageRun, AfterAFailedRunTheTilesShowWhatARestartShows)
         const std::string afterRestart = page();
         EXPECT_EQ(afterRun, afterRestart);
         EXPECT_EQ(afterRestart, c.tilesAfter) << testing::PrintToString(onDisk);
+        v.reset();
+    }
+}
+
+// The user's answer to "Could not rewrite file" for Zyxt's VST binary, whose rename the file-system
+// shim fails once: a skipped file ends the run with a warning box naming it and how to place it,
+// its plug-in not "Installed", and nothing of it left under a staging name; "Try again" places it.
+// The shim is preloaded and counts for the whole process, so each answer runs this test again in
+// a child of its own.
+TEST_F(PageRun, TheAnswerToARewriteQuestionDecidesWhatTheRunEndsWith)
+{
+    const char* const answers[] = {"Ignore", "Escape", "Try again"};
+    const char* chosen = std::getenv("VANTREEL_TEST_SHIM_CHILD");
+    if (chosen == nullptr) {
+        const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+        for (const char* answer : answers) {
+            SCOPED_TRACE(answer);
+            int out = -1;
+            const pid_t child = StartWith(
+                {"/proc/self/exe",
+                 std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name()},
+                {{"LD_PRELOAD", BuiltProgram(VANTREEL_TEST_FSSHIM)}, {"VANTREEL_TEST_SHIM_CHILD", answer}},
+                &out);
+            const ProgramResult result = Finish(child, out);
+            EXPECT_EQ(result.code, 0) << result.out;
+            EXPECT_TRUE(::Holds(result.out, "[  PASSED  ] 1 test.")) << result.out;
+        }
+        return;
+    }
+    const std::string lib = std::string(std::getenv("VANTREEL_ROOT")) + "/usr/local/lib/";
+    const std::string binary = lib + "vst/Quorvane/Zyxt.vst/Contents/x86_64-linux/Zyxt.so";
+    const struct
+    {
+        const char* name;
+        std::function<void(MWindowSystemHeadless&, MMessageDialogWindow&)> answer;
+        bool placed;
+    } cases[] = {
+        {"Ignore", [this](MWindowSystemHeadless&, MMessageDialogWindow& box) { ClickOn(*box.Buttons[1]); },
+         false},
+        {"Escape", [](MWindowSystemHeadless& s, MMessageDialogWindow&) { s.PressKey(MKeyCode::Escape); },
+         false},
+        {"Try again", [this](MWindowSystemHeadless&, MMessageDialogWindow& box) { ClickOn(*box.Buttons[0]); },
+         true},
+    };
+    for (const auto& c : cases) {
+        if (std::string(c.name) != chosen)
+            continue;
+        Start();
+        const EmptyPluginFolders empty;
+        ClickOn(*Tile("Zyxt").Children[1]);
+        std::string question, statusAsked;
+        system->DoInModal(
+            [&](MWindowSystemHeadless& s, MControl& window) {
+                unsetenv("VANTREEL_TEST_FAIL_AT_RENAME"); // one rename fails, no other
+                auto& box = dynamic_cast<MMessageDialogWindow&>(window);
+                question = ReadShownBox(box).text;
+                s.AdvanceClock(300);
+                statusAsked = Status();
+                c.answer(s, box);
+            },
+            "the rewrite question");
+        std::vector<ShownBox> shown;
+        AnswerShownBox(*system, shown, MModalValue::Ok);
+        // The first rename in the VST folder is the binary's, in its bundle being built.
+        setenv("VANTREEL_TEST_FAIL_AT_RENAME", "1", 1);
+        setenv("VANTREEL_TEST_FAULT_BELOW", (lib + "vst/Quorvane").c_str(), 1);
+        ClickOn(*v->InstallChangeButton);
+        const std::vector<std::string> texts = RunToEnd();
+        ASSERT_TRUE(PlayUntil([&] { return !shown.empty(); })) << "no box: " << testing::PrintToString(texts);
+        MEventProcessor::Global().ExecuteEvents();
+        unsetenv("VANTREEL_TEST_FAIL_AT_RENAME");
+        unsetenv("VANTREEL_TEST_FAULT_BELOW");
+        EXPECT_TRUE(::Holds(question, "Zyxt.so")) << question;
+        EXPECT_TRUE(::Holds(statusAsked, "waiting for your answer")) << statusAsked;
+        EXPECT_FALSE(::Holds(statusAsked, "Downloading")) << statusAsked;
+        std::string stray;
+        for (const auto& entry : fs::recursive_directory_iterator(lib))
+            if (entry.path().filename().string().starts_with(MTargetFolder::kTemporaryPrefix))
+                stray += entry.path().string() + "\n";
+        EXPECT_EQ(stray, "");
+        EXPECT_EQ(fs::exists(binary), c.placed);
+        auto& tile = static_cast<Vantreel::MPluginTileControl&>(Tile("Zyxt"));
+        const std::string status = Std(tile.StatusText->GetContentRef().GetText());
+        EXPECT_EQ(::Holds(status, "Installed"), c.placed) << status;
+        ASSERT_EQ(shown.size(), 1u);
+        if (c.placed) {
+            EXPECT_EQ(shown[0].title, "Information");
+            EXPECT_EQ(shown[0].text, "Install/change of selected plugins finished successfully.");
+        } else {
+            EXPECT_EQ(shown[0].title, "Warning");
+            EXPECT_EQ(shown[0].picture, MStdBitmap::Exclamation);
+            EXPECT_TRUE(
+                shown[0].text.starts_with("Install/change of selected plugins finished. Not every file "
+                                          "was placed: Could not rename file \"" +
+                                          binary + "\"."))
+                << shown[0].text;
+            EXPECT_TRUE(::Holds(shown[0].text,
+                                "Use \"Repair installation\", or run the installation again, to "
+                                "place it."))
+                << shown[0].text;
+            EXPECT_FALSE(::Holds(shown[0].text, "successfully")) << shown[0].text;
+            EXPECT_EQ(Status(), shown[0].text);
+        }
         v.reset();
     }
 }
