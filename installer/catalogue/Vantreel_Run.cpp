@@ -157,19 +157,6 @@ MStringT<60> GetRunSkippedText(int runKind, const MStringList& skipped)
            << MInstallProcessing::DescribeSkippedFiles(skipped);
 }
 
-// True when a skipped file lies in one of the plug-in's bundles or is its binary: the name
-// followed by an extension as a path component ("…/Zyxt.vst/…", "…/Zyxt.so").
-bool HoldsSkippedFileOf(const MStringList& skipped, const Vantreel::MPluginItem& plugin)
-{
-    MStringList names;
-    plugin.AppendDetectItems(names);
-    for (int i = 0; i < skipped.GetCount(); ++i)
-        for (int j = 0; j < names.GetCount(); ++j)
-            if (skipped[i].SearchT(MStringT<60>("/") << names[j] << MStringT<60>("."), 0) >= 0)
-                return true;
-    return false;
-}
-
 } // namespace
 
 void Vantreel::FinalizePluginInstallation()
@@ -233,8 +220,7 @@ void Vantreel::FinalizePluginInstallation()
         for (MPluginItem& plugin : PluginItems) {
             if (plugin.Tile != nullptr && plugin.Install) {
                 // A plug-in whose file the user skipped is not whole on disk.
-                plugin.Installed =
-                    IsNamed(missing, plugin.Name) || HoldsSkippedFileOf(skipped, plugin) ? 0 : 1;
+                plugin.Installed = IsNamed(missing, plugin.Name) || plugin.IsNamedInPathOf(skipped) ? 0 : 1;
                 plugin.Install = 0;
                 plugin.UpdateStatus();
             } else if ((plugin.Tile != nullptr || RunKind == 2) && plugin.Uninstall) {
