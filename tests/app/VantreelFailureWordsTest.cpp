@@ -264,6 +264,16 @@ TEST_F(FailureWords, EachWayToFailEndsWithItsCodeAndNamesWhatFailedAndWhy)
          {"{lib}/vst3/Quorvane", readOnly},
          {},
          ""},
+        {"an update's bundle folder is read-only",
+         Installed,
+         [](FailureWords& test) {
+             return std::vector<FailureWords::Mount>{{test.Lib() + "/vst3/Quorvane/Zyxt.vst3/Contents"}};
+         },
+         {"/silent", "Zyxt"},
+         4,
+         {"{lib}/vst3/Quorvane/Zyxt.vst3/Contents", readOnly},
+         {},
+         ""},
         // The folder of a saved file fails its sync: the new name may not be on disk.
         {"the records' folder fails its sync after a save",
          [](FailureWords& test, std::string*) {
@@ -393,7 +403,11 @@ TEST_F(FailureWords, EachWayToFailEndsWithItsCodeAndNamesWhatFailedAndWhy)
         }
         const ProgramResult result = RunFailing(row.arguments, shim, row.mounts(*this));
         if (result.code == 99) {
-            std::cout << "[  SKIPPED ] " << row.name << ": no read-only mount can be made here\n";
+            // Where mount namespaces work, a mount that fails is the row's fault.
+            if (geteuid() == 0 && std::system("unshare -m true >/dev/null 2>&1") == 0)
+                ADD_FAILURE() << "the row's mount failed: " << result.out;
+            else
+                std::cout << "[  SKIPPED ] " << row.name << ": mounting needs root and mount namespaces\n";
             continue;
         }
         EXPECT_EQ(result.code, row.code) << result.out << Log();
