@@ -623,17 +623,38 @@ TEST_F(PageRun, AfterAFailedRunTheTilesShowWhatARestartShows)
 // a child of its own.
 TEST_F(PageRun, TheAnswerToARewriteQuestionDecidesWhatTheRunEndsWith)
 {
-    const char* const answers[] = {"Ignore", "Escape", "Try again"};
+    const std::string lib = std::string(std::getenv("VANTREEL_ROOT")) + "/usr/local/lib/";
+    const std::string binary = lib + "vst/Quorvane/Zyxt.vst/Contents/x86_64-linux/Zyxt.so";
+    // A file where the kernel's folder belongs: the kernel package, installed after the plug-ins',
+    // fails.
+    const std::string kernel = std::string(std::getenv("XDG_DATA_HOME")) + "/Quorvane/Kernel";
+    const auto ignore = [this](MWindowSystemHeadless&, MMessageDialogWindow& box) {
+        ClickOn(*box.Buttons[1]);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(MWindowSystemHeadless&, MMessageDialogWindow&)> answer;
+        bool placed;
+        bool kernelFails;
+    } cases[] = {
+        {"Ignore", ignore, false, false},
+        {"Escape", [](MWindowSystemHeadless& s, MMessageDialogWindow&) { s.PressKey(MKeyCode::Escape); },
+         false, false},
+        {"Try again", [this](MWindowSystemHeadless&, MMessageDialogWindow& box) { ClickOn(*box.Buttons[0]); },
+         true, false},
+        {"Ignore, then the kernel package fails", ignore, false, true},
+    };
     const char* chosen = std::getenv("VANTREEL_TEST_SHIM_CHILD");
     if (chosen == nullptr) {
         const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
-        for (const char* answer : answers) {
-            SCOPED_TRACE(answer);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
             int out = -1;
             const pid_t child = StartWith(
                 {"/proc/self/exe",
                  std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name()},
-                {{"LD_PRELOAD", BuiltProgram(VANTREEL_TEST_FSSHIM)}, {"VANTREEL_TEST_SHIM_CHILD", answer}},
+                {{"LD_PRELOAD", BuiltProgram(VANTREEL_TEST_FSSHIM)}, {"VANTREEL_TEST_SHIM_CHILD", c.name}},
                 &out);
             const ProgramResult result = Finish(child, out);
             EXPECT_EQ(result.code, 0) << result.out;
@@ -641,26 +662,15 @@ TEST_F(PageRun, TheAnswerToARewriteQuestionDecidesWhatTheRunEndsWith)
         }
         return;
     }
-    const std::string lib = std::string(std::getenv("VANTREEL_ROOT")) + "/usr/local/lib/";
-    const std::string binary = lib + "vst/Quorvane/Zyxt.vst/Contents/x86_64-linux/Zyxt.so";
-    const struct
-    {
-        const char* name;
-        std::function<void(MWindowSystemHeadless&, MMessageDialogWindow&)> answer;
-        bool placed;
-    } cases[] = {
-        {"Ignore", [this](MWindowSystemHeadless&, MMessageDialogWindow& box) { ClickOn(*box.Buttons[1]); },
-         false},
-        {"Escape", [](MWindowSystemHeadless& s, MMessageDialogWindow&) { s.PressKey(MKeyCode::Escape); },
-         false},
-        {"Try again", [this](MWindowSystemHeadless&, MMessageDialogWindow& box) { ClickOn(*box.Buttons[0]); },
-         true},
-    };
     for (const auto& c : cases) {
         if (std::string(c.name) != chosen)
             continue;
         Start();
         const EmptyPluginFolders empty;
+        if (c.kernelFails) {
+            fs::create_directories(fs::path(kernel).parent_path());
+            WriteBytes(kernel, "in the way");
+        }
         ClickOn(*Tile("Zyxt").Children[1]);
         std::string question, statusAsked;
         system->DoInModal(
@@ -684,6 +694,7 @@ TEST_F(PageRun, TheAnswerToARewriteQuestionDecidesWhatTheRunEndsWith)
         MEventProcessor::Global().ExecuteEvents();
         unsetenv("VANTREEL_TEST_FAIL_AT_RENAME");
         unsetenv("VANTREEL_TEST_FAULT_BELOW");
+        fs::remove_all(kernel);
         EXPECT_TRUE(::Holds(question, "Zyxt.so")) << question;
         EXPECT_TRUE(::Holds(statusAsked, "waiting for your answer")) << statusAsked;
         EXPECT_FALSE(::Holds(statusAsked, "Downloading")) << statusAsked;
@@ -695,9 +706,20 @@ TEST_F(PageRun, TheAnswerToARewriteQuestionDecidesWhatTheRunEndsWith)
         EXPECT_EQ(fs::exists(binary), c.placed);
         auto& tile = static_cast<Vantreel::MPluginTileControl&>(Tile("Zyxt"));
         const std::string status = Std(tile.StatusText->GetContentRef().GetText());
-        EXPECT_EQ(::Holds(status, "Installed"), c.placed) << status;
+        // (After a failed run the page shows what a restart shows, as its own test says.)
+        if (!c.kernelFails) {
+            EXPECT_EQ(::Holds(status, "Installed"), c.placed) << status;
+        }
         ASSERT_EQ(shown.size(), 1u);
-        if (c.placed) {
+        if (c.kernelFails) {
+            // The failure's box names the file skipped before it.
+            EXPECT_EQ(shown[0].title, "Error");
+            EXPECT_TRUE(::Holds(shown[0].text, "\"" + kernel + "\" is not a folder")) << shown[0].text;
+            EXPECT_TRUE(
+                ::Holds(shown[0].text, "Not every file was placed: Could not rename file \"" + binary))
+                << shown[0].text;
+            EXPECT_TRUE(Status().starts_with("Package run failed. ")) << Status();
+        } else if (c.placed) {
             EXPECT_EQ(shown[0].title, "Information");
             EXPECT_EQ(shown[0].text, "Install/change of selected plugins finished successfully.");
         } else {
