@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <set>
@@ -648,14 +649,21 @@ TEST_F(PageRun, TheAnswerToARewriteQuestionDecidesWhatTheRunEndsWith)
     const char* chosen = std::getenv("VANTREEL_TEST_SHIM_CHILD");
     if (chosen == nullptr) {
         const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+        // A sanitizer's shared runtime must come first in the preloads.
+        std::string preload = BuiltProgram(VANTREEL_TEST_FSSHIM);
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);)
+            if (line.find("libclang_rt.asan") != std::string::npos && line.find('/') != std::string::npos) {
+                preload = line.substr(line.find('/')) + ":" + preload;
+                break;
+            }
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             int out = -1;
-            const pid_t child = StartWith(
-                {"/proc/self/exe",
-                 std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name()},
-                {{"LD_PRELOAD", BuiltProgram(VANTREEL_TEST_FSSHIM)}, {"VANTREEL_TEST_SHIM_CHILD", c.name}},
-                &out);
+            const pid_t child =
+                StartWith({"/proc/self/exe",
+                           std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name()},
+                          {{"LD_PRELOAD", preload}, {"VANTREEL_TEST_SHIM_CHILD", c.name}}, &out);
             const ProgramResult result = Finish(child, out);
             EXPECT_EQ(result.code, 0) << result.out;
             EXPECT_TRUE(::Holds(result.out, "[  PASSED  ] 1 test.")) << result.out;
