@@ -247,6 +247,20 @@ TEST_F(FailureWords, EachWayToFailEndsWithItsCodeAndNamesWhatFailedAndWhy)
          {"{lib}/vst3", std::strerror(ENOENT)},
          {"file(s) could not be written"},
          ""},
+        // The user's VST3 folder is a link to a disk that is away: the files not placed and why.
+        {"the user's VST3 folder is a link to a disk that is away",
+         [](FailureWords& test, std::string*) {
+             std::filesystem::create_directories(test.Lib());
+             std::filesystem::create_symlink(test.Expand("{root}/media/away/vst3"), test.Lib() + "/myvst3");
+             test.UseSettings("VST3CustomPath=\"" + AttributeText(test.Lib() + "/myvst3") + "\"");
+             return std::map<std::string, std::string>{};
+         },
+         NoFolder,
+         {"/silent", "Zyxt"},
+         4,
+         {"{lib}/myvst3", "Zyxt.vst3", std::strerror(ENOENT), "Repair installation"},
+         {"file(s) could not be written"},
+         ""},
         // A plug-in folder the run may not write: named with the cause.
         {"a plug-in folder is read-only",
          [](FailureWords& test, std::string*) { return Made(test.Lib() + "/vst3/Quorvane"); },
