@@ -1020,6 +1020,9 @@ private:
     void ShowExclamation(const MStringT<60>& text, BoxText kind, const MStringT<60>& title);
     /// The warnings this run gave so far, one sentence after another, and none kept after.
     [[nodiscard]] MStringT<60> TakeRunWarnings();
+    /// The files this run's installations did not place (MInstallProcessing::SkippedFiles), and
+    /// none kept after.
+    [[nodiscard]] MStringList TakeRunSkippedFiles();
     /// Per ItemType: the error of the file's last failed save, cleared by a successful one.
     std::array<MStringT<60>, 3> mSettingsSaveErrors;
     mutable MLock mSettingsSaveLock;
@@ -1043,6 +1046,8 @@ private:
     // Under mSilentErrorLock: the warnings this run's installations and uninstallations gave
     // (MInstallProcessing::Warnings), for the message a window run ends with.
     MStringList mRunWarnings;
+    // Under mSilentErrorLock: the files this run's installations skipped, each with its cause.
+    MStringList mRunSkippedFiles;
     std::atomic<bool> mStopBeforeStart{false};
     // RetryFormerFileRemoval has run in this run of the program (under PackageListLock).
     bool mFormerFilesRetried = false;

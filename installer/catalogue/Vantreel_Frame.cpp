@@ -208,14 +208,24 @@ int Vantreel::AskRewriteQuestion(MControl* parent, const MStringT<60>& text)
     if (parent == nullptr)
         return MInstallProcessing::Cancel;
     return AskOnGuiThread(
-        [parent, text] {
+        [this, parent, text] {
             auto document = MSTML::Create();
             document->Load(text);
+            // The status line says what the run waits for, not the last step of a download
+            // before the installation, and goes back to that once answered.
+            const MStringT<60> shown(mShownStatus.c_str());
+            if (ShowStatus)
+                ShowStatus(
+                    "A file could not be written: waiting for your answer (Try again, Ignore or Cancel).",
+                    mShownProgress);
             // Escape answers Ignore, as the box's middle button; where no box can be shown the
             // rule takes Ignore too and fails the run.
-            return MShowWindowWith3Buttons(*parent, MContent(std::move(document)), MContent("Try again", 24),
-                                           MContent("Ignore", 24), MContent("Cancel", 24), 0, {},
-                                           MSilentAnswer::Take(1, true));
+            const int answer = MShowWindowWith3Buttons(
+                *parent, MContent(std::move(document)), MContent("Try again", 24), MContent("Ignore", 24),
+                MContent("Cancel", 24), 0, {}, MSilentAnswer::Take(1, true));
+            if (ShowStatus)
+                ShowStatus(shown, mShownProgress);
+            return answer;
         },
         MInstallProcessing::Cancel);
 }

@@ -802,12 +802,14 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
             }
         }
 
-        // What the engine warned of is said again where a window run ends.
+        // What the engine warned of, and the files it skipped, are said again where a window run
+        // ends.
         const auto takeWarnings = [this] {
             MLockerT<1> locker(mSilentErrorLock);
             for (int i = 0; i < InstallProcessing.Warnings.GetCount(); ++i)
                 if (!IsNamedExactly(mRunWarnings, InstallProcessing.Warnings[i]))
                     mRunWarnings.Add(InstallProcessing.Warnings[i]);
+            mRunSkippedFiles.AddList(InstallProcessing.SkippedFiles);
         };
         try {
             if (!unrecorded)

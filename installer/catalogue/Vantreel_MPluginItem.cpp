@@ -60,6 +60,17 @@ void Vantreel::MPluginItem::AppendDetectItems(MStringList& list) const
         list.AddList(DetectItems);
 }
 
+bool Vantreel::MPluginItem::IsNamedInPathOf(const MStringList& texts) const
+{
+    MStringList names;
+    AppendDetectItems(names);
+    for (int i = 0; i < texts.GetCount(); ++i)
+        for (int j = 0; j < names.GetCount(); ++j)
+            if (texts[i].SearchT(MStringT<60>("/") << names[j] << MStringT<60>("."), 0) >= 0)
+                return true;
+    return false;
+}
+
 bool Vantreel::MPluginItem::NeedsPackage(MPackageItem& package, char installAll,
                                          char withOptionalInstruments) const
 {

@@ -44,6 +44,9 @@ public:
     void AddDetectItemsToPackage(MPackageItem& package, char skipPerPluginData) const;
     /// Appends the detect items (the name when there are none) to list.
     void AppendDetectItems(MStringList& list) const;
+    /// True when one of the texts names a path in one of the plug-in's bundles or its binary: a
+    /// detect item followed by an extension as a path component ("…/Zyxt.vst/…", "…/Zyxt.so").
+    [[nodiscard]] bool IsNamedInPathOf(const MStringList& texts) const;
     /// Whether the plug-in can be chosen now: its minimum kernel met by KernelVersion ("17.00.00"
     /// when empty, which it then becomes), and a beta one only in the switcher's last mode. Sets
     /// the tile's switchable flag to the answer.

@@ -36,6 +36,7 @@
 #include "installer/catalogue/Vantreel_MPluginItem.h"
 #include "installer/catalogue/Vantreel_Pages.h"
 #include "installer/catalogue/detail/Attributes.h"
+#include "installer/engine/MInstallProcessing.h"
 #include "io/MFile.h"
 #include "io/MFileMode.h"
 #include "io/MFileStream.h"
@@ -649,7 +650,12 @@ void Vantreel::FailRun(const MStringT<60>& reason)
     // What the run did before it failed and warned of (another maker's bundle replaced) is said
     // with the failure, in the status line and a box, as a run that ends well says it; a silent
     // run has said each on its own line already.
-    const MStringT<60> warned = SilentInstall ? MStringT<60>() : TakeRunWarnings();
+    MStringT<60> warned = SilentInstall ? MStringT<60>() : TakeRunWarnings();
+    // So are the files the user skipped before the failure.
+    if (const MStringList skipped = SilentInstall ? MStringList() : TakeRunSkippedFiles();
+        skipped.GetCount() > 0)
+        warned << MStringT<60>(warned.IsEmpty() ? "" : " ")
+               << MInstallProcessing::DescribeSkippedFiles(skipped);
     const MStringT<60> told = warned.IsEmpty() ? reason : MStringT<60>(reason) << MStringT<60>(" ") << warned;
     SetDownloadInfo(MStringT<60>("Package run failed. ") << told, 1, 0);
     WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(RunState::Failed)));
@@ -670,6 +676,14 @@ MStringT<60> Vantreel::TakeRunWarnings()
     return warned;
 }
 
+MStringList Vantreel::TakeRunSkippedFiles()
+{
+    MLockerT<1> locker(mSilentErrorLock);
+    MStringList skipped = mRunSkippedFiles;
+    mRunSkippedFiles.Clear();
+    return skipped;
+}
+
 void Vantreel::FinalizeFailedRun()
 {
     if (RunFailed.exchange(0) == 0)
@@ -683,6 +697,7 @@ void Vantreel::FinalizeFailedRun()
         mMountedPaths.Clear();
         mUnprovenFiles.Clear();
         mRunWarnings.Clear();
+        mRunSkippedFiles.Clear();
     }
     MLockerT<1> locker(PackageListLock);
     // The page shows what is on disk, as the next start shows it: what the run placed before it

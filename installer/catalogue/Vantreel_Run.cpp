@@ -6,6 +6,7 @@
 #include "installer/catalogue/Vantreel_Queue.h"
 #include "installer/catalogue/detail/Attributes.h"
 #include "installer/catalogue/detail/StateRecords.h"
+#include "installer/engine/MInstallProcessing.h"
 #include "io/MPathFormat.h"
 #include "kernel/MException.h"
 #include "kernel/MLockerT.h"
@@ -148,6 +149,14 @@ const char* GetRunSuccessText(int runKind)
                         : "Install/change of selected plugins finished successfully.";
 }
 
+// The end of a run that did its work but skipped files: never a success alone.
+MStringT<60> GetRunSkippedText(int runKind, const MStringList& skipped)
+{
+    return MStringT<60>(runKind == 3 ? "Update of selected plugins finished. "
+                                     : "Install/change of selected plugins finished. ")
+           << MInstallProcessing::DescribeSkippedFiles(skipped);
+}
+
 } // namespace
 
 void Vantreel::FinalizePluginInstallation()
@@ -158,6 +167,7 @@ void Vantreel::FinalizePluginInstallation()
     // not carry it places none.
     MStringList missing;
     MStringT<60> notPlaced;
+    const MStringList skipped = TakeRunSkippedFiles();
     {
         MLockerT<1> locker(PackageListLock);
         MStringList asked;
@@ -209,7 +219,8 @@ void Vantreel::FinalizePluginInstallation()
                 removing.Add(plugin.Name);
         for (MPluginItem& plugin : PluginItems) {
             if (plugin.Tile != nullptr && plugin.Install) {
-                plugin.Installed = IsNamed(missing, plugin.Name) ? 0 : 1;
+                // A plug-in whose file the user skipped is not whole on disk.
+                plugin.Installed = IsNamed(missing, plugin.Name) || plugin.IsNamedInPathOf(skipped) ? 0 : 1;
                 plugin.Install = 0;
                 plugin.UpdateStatus();
             } else if ((plugin.Tile != nullptr || RunKind == 2) && plugin.Uninstall) {
@@ -250,6 +261,10 @@ void Vantreel::FinalizePluginInstallation()
             ends = false;
             SetDownloadInfo(withWarnings(MStringT<60>("Package run failed. ") << left), 1, 0);
             ReportError(withWarnings(left));
+        } else if ((RunKind == 1 || RunKind == 3) && skipped.GetCount() > 0) {
+            // Said in a warning box: the files to place are named with how to place them.
+            outcome = GetRunSkippedText(RunKind, skipped);
+            announce = true;
         } else if (RunKind == 1) {
             // The hint to restart macOS so that AU plug-ins register with Core Audio has no meaning
             // on Linux.
@@ -271,8 +286,8 @@ void Vantreel::FinalizePluginInstallation()
         EndCommandLineRun();
         SaveSettings(All);
         locker.reset();
-        // A run that did its work but warned ends with a warning, not a note.
-        if (announce && warned.IsEmpty())
+        // A run that did its work but warned, or skipped files, ends with a warning, not a note.
+        if (announce && warned.IsEmpty() && skipped.GetCount() == 0)
             Inform(outcome);
         else if (announce)
             Warn(withWarnings(outcome));

@@ -291,7 +291,15 @@ MStringT<60> Vantreel::CheckUninstalledPluginsGone(const MStringList& asked, boo
         unproven = mUnprovenFiles;
         mUnprovenFiles.Clear();
     }
-    const MStringList present = GetPluginsWithBundles();
+    MStringList present = GetPluginsWithBundles();
+    // A plug-in with a mount in one of its bundles keeps the files of ours behind it: it stays
+    // installed, as one whose bundle is itself mounted.
+    MStringList behindMounts;
+    for (const MPluginItem& plugin : PluginItems)
+        if (plugin.IsNamedInPathOf(mounted) && !IsNamed(present, plugin.Name)) {
+            behindMounts.Add(plugin.Name);
+            present.Add(plugin.Name);
+        }
     MStringT<60> left;
     for (int i = 0; i < present.GetCount(); ++i) {
         bool named = all;
@@ -304,6 +312,11 @@ MStringT<60> Vantreel::CheckUninstalledPluginsGone(const MStringList& asked, boo
     if (left.IsEmpty() && mounted.GetCount() == 0)
         return left;
     RecoverInstalledState();
+    for (MPluginItem& plugin : PluginItems)
+        if (IsNamed(behindMounts, plugin.Name) && !plugin.Installed) {
+            plugin.Installed = 1;
+            plugin.UpdateStatus();
+        }
     MStringT<60> text =
         left.IsEmpty()
             ? MStringT<60>("The uninstallation left files of ours behind a mount.")

@@ -138,12 +138,16 @@ bool TreatFolder(const MStringT<60>& folder, bool recursive)
         WriteToLog(MStringT<60>::Format("    Checking that \"{0}\"{1} is writable")
                        .arg(folder)
                        .arg(MStringT<60>(recursive ? " and everything in it" : "")));
+        errno = 0;
         const bool writable = recursive ? IsDirectoryFullyWritable(folder) : access(path.c_str(), W_OK) == 0;
         if (!writable) {
             NoteResourceError(); // the check's last call, when it could not even look
-            NoteFirstFailure(MStringT<60>::Format("\"{0}\": {1}")
-                                 .arg(folder)
-                                 .arg(MStringT<60>(errno != 0 ? std::strerror(errno) : "not writable")));
+            // The system's cause where the check's last call gave one, never a guess.
+            const bool given = errno == EACCES || errno == EPERM || errno == EROFS || sResourceError != 0;
+            NoteFirstFailure(
+                MStringT<60>::Format("\"{0}\": {1}")
+                    .arg(folder)
+                    .arg(MStringT<60>(given ? std::strerror(errno) : "not writable for this user")));
         }
         failures = writable ? 0 : 1;
     }

@@ -902,16 +902,21 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         if (const int probe = open(Native(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); probe >= 0) {
             close(probe);
         } else {
-            const MStringT<60> why = MStringT<60>::Format("the earlier folder \"{0}\" cannot be opened ({1})")
-                                         .arg(path)
-                                         .arg(MStringT<60>(std::strerror(errno)));
+            const MStringT<60> cause(std::strerror(errno));
+            const MStringT<60> why =
+                MStringT<60>::Format("the earlier plugin folder \"{0}\" cannot be opened ({1})")
+                    .arg(path)
+                    .arg(cause);
             WriteToLog(MStringT<60>("    ") << why);
             if (uninstall)
                 unreached.Add(why);
             else
-                Warn(MStringT<60>::Format("Warning: The files of ours in {0} stay recorded; a later run "
-                                          "removes them once the folder is back.")
-                         .arg(why));
+                Warn(
+                    MStringT<60>::Format("Warning: The earlier plugin folder \"{0}\" cannot be opened ({1}): "
+                                         "the files of ours there stay recorded, and a later run removes "
+                                         "them once the folder is back.")
+                        .arg(path)
+                        .arg(cause));
             continue;
         }
         ProcessingParams former = params; // the run's own item detection

@@ -5,6 +5,7 @@
 #include "io/MTargetFolder.h"
 #include "tests/app/ProgramTestSupport.h"
 #include "tests/app/ShimSettings.h"
+#include "tests/app/XmlTextEdits.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -26,12 +27,19 @@ public:
     std::string Log() { return ReadBytes(mSettings + "/log.txt"); }
     std::string Lib() const { return mRoot + "/usr/local/lib"; }
 
-    /// Runs the program with words, through the shim with its settings (none: without it) and,
-    /// when readOnly names folders, with each of them bound read-only in a mount namespace of
-    /// the run's own; the result's code is 99 when such a mount cannot be made here.
+    /// A folder mounted for a run: bound read-only in place, or the folder from bound at it.
+    struct Mount
+    {
+        std::string at;
+        std::string from = "";
+    };
+
+    /// Runs the program with words, through the shim with its settings (none: without it) and
+    /// with the mounts in a mount namespace of the run's own; the result's code is 99 when such a
+    /// mount cannot be made here.
     ProgramResult RunFailing(const std::vector<std::string>& words,
                              const std::map<std::string, std::string>& shim,
-                             const std::vector<std::string>& readOnly = {})
+                             const std::vector<Mount>& mounts = {})
     {
         std::map<std::string, std::string> environment = mEnvironment;
         std::map<std::string, std::string> settings = shim;
@@ -39,16 +47,24 @@ public:
             settings["VANTREEL_TEST_FAULT_LOG"] = mFaultLog;
         SetShim(environment, BuiltProgram(VANTREEL_TEST_FSSHIM), settings);
         std::vector<std::string> argv;
-        if (!readOnly.empty()) {
+        if (!mounts.empty()) {
             std::string script;
-            for (size_t i = 0; i < readOnly.size(); ++i) {
-                const std::string folder = "\"$" + std::to_string(i + 1) + "\"";
-                script += "mount --bind " + folder + " " + folder + " && mount -o remount,bind,ro " + folder +
-                          " " + folder + " || exit 99\n";
+            std::vector<std::string> folders;
+            for (const Mount& mount : mounts) {
+                const std::string at = "\"$" + std::to_string(folders.size() + 1) + "\"";
+                folders.push_back(mount.at);
+                if (mount.from.empty()) {
+                    script += "mount --bind " + at + " " + at + " && mount -o remount,bind,ro " + at + " " +
+                              at + " || exit 99\n";
+                    continue;
+                }
+                const std::string from = "\"$" + std::to_string(folders.size() + 1) + "\"";
+                folders.push_back(mount.from);
+                script += "mount --bind " + from + " " + at + " || exit 99\n";
             }
-            script += "shift " + std::to_string(readOnly.size()) + "\nexec \"$@\"";
+            script += "shift " + std::to_string(folders.size()) + "\nexec \"$@\"";
             argv = {"unshare", "-m", "sh", "-c", script, "sh"};
-            argv.insert(argv.end(), readOnly.begin(), readOnly.end());
+            argv.insert(argv.end(), folders.begin(), folders.end());
         }
         argv.push_back(BuiltProgram(VANTREEL_PROGRAM));
         argv.insert(argv.end(), words.begin(), words.end());
@@ -69,6 +85,8 @@ public:
         return text;
     }
     std::string SettingsFolder() const { return mSettings; }
+    /// The settings the next run starts with (SettingsPackage.xml attributes).
+    void UseSettings(const std::string& attributes) { Settings(attributes); }
 
     /// Every entry below folder named as a staging file or folder of ours, one a line.
     static std::string StagingBelow(const std::string& folder)
@@ -100,8 +118,8 @@ struct FailureRow
     const char* name;
     /// Prepares the state; returns the shim's settings. Sets *skip to skip the row.
     std::function<std::map<std::string, std::string>(FailureWords&, std::string* skip)> how;
-    /// Folders bound read-only for the run.
-    std::function<std::vector<std::string>(FailureWords&)> readOnly;
+    /// The folders mounted for the run.
+    std::function<std::vector<FailureWords::Mount>(FailureWords&)> mounts;
     std::vector<std::string> arguments;
     int code;
     /// Words the line must hold ("{root}", "{lib}", "{settings}", "{data}" stand for the sandbox's folders):
@@ -110,6 +128,10 @@ struct FailureRow
     std::vector<std::string> unsaid;
     /// Where the fault must have struck (a part of the shim's log line); empty: no check.
     std::string struck;
+    /// Words of the run's one "Warning: " line, said once; empty: no warning.
+    std::vector<std::string> warned = {};
+    /// Further checks of what the run left (null: none).
+    std::function<void(FailureWords&)> after = nullptr;
 };
 
 // Installs Zyxt first: the row's run is an update or an uninstallation.
@@ -121,7 +143,7 @@ std::map<std::string, std::string> Installed(FailureWords& test, std::string* sk
     return {};
 }
 
-std::vector<std::string> NoFolder(FailureWords&)
+std::vector<FailureWords::Mount> NoFolder(FailureWords&)
 {
     return {};
 }
@@ -131,6 +153,28 @@ std::map<std::string, std::string> FailAt(const char* call, int n, const std::st
 {
     return {{std::string("VANTREEL_TEST_FAIL_AT_") + call, std::to_string(n)},
             {"VANTREEL_TEST_FAULT_BELOW", folder}};
+}
+
+// Installs Zyxt with its VST3 bundle in a folder of the user's, which is then away (a disk
+// unplugged) and another chosen: the earlier folder stays recorded.
+std::map<std::string, std::string> EarlierFolderAway(FailureWords& test, std::string* skip)
+{
+    const std::string custom = test.Lib() + "/myvst3";
+    test.UseSettings("VST3CustomPath=\"" + AttributeText(custom) + "\"");
+    Installed(test, skip);
+    std::filesystem::rename(custom, test.Lib() + "/unplugged");
+    SetVst3CustomPath(test.SettingsFolder() + "/SettingsPackage.xml", test.Lib() + "/vst3new");
+    return {};
+}
+
+// The same after an update that left the earlier folder recorded.
+std::map<std::string, std::string> EarlierFolderAwayAfterAnUpdate(FailureWords& test, std::string* skip)
+{
+    EarlierFolderAway(test, skip);
+    const ProgramResult result = test.RunFailing({"/silent", "Zyxt"}, {});
+    if (result.code != 0)
+        *skip = "the update before the row failed: " + result.out;
+    return {};
 }
 
 // Makes the folder (the run finds it there) and returns no shim.
@@ -182,7 +226,9 @@ TEST_F(FailureWords, EachWayToFailEndsWithItsCodeAndNamesWhatFailedAndWhy)
         // place the file later; never the engine's count alone.
         {"a content folder is read-only",
          [](FailureWords& test, std::string*) { return Made(test.Expand("{data}/Quorvane/Kernel")); },
-         [](FailureWords& test) { return std::vector<std::string>{test.Expand("{data}/Quorvane/Kernel")}; },
+         [](FailureWords& test) {
+             return std::vector<FailureWords::Mount>{{test.Expand("{data}/Quorvane/Kernel")}};
+         },
          {"/silent", "Zyxt"},
          4,
          {"\"{data}/Quorvane/Kernel/", readOnly, "Repair installation"},
@@ -201,10 +247,24 @@ TEST_F(FailureWords, EachWayToFailEndsWithItsCodeAndNamesWhatFailedAndWhy)
          {"{lib}/vst3", std::strerror(ENOENT)},
          {"file(s) could not be written"},
          ""},
+        // The user's VST3 folder is a link to a disk that is away: the files not placed and why.
+        {"the user's VST3 folder is a link to a disk that is away",
+         [](FailureWords& test, std::string*) {
+             std::filesystem::create_directories(test.Lib());
+             std::filesystem::create_symlink(test.Expand("{root}/media/away/vst3"), test.Lib() + "/myvst3");
+             test.UseSettings("VST3CustomPath=\"" + AttributeText(test.Lib() + "/myvst3") + "\"");
+             return std::map<std::string, std::string>{};
+         },
+         NoFolder,
+         {"/silent", "Zyxt"},
+         4,
+         {"{lib}/myvst3", "Zyxt.vst3", std::strerror(ENOENT), "Repair installation"},
+         {"file(s) could not be written"},
+         ""},
         // A plug-in folder the run may not write: named with the cause.
         {"a plug-in folder is read-only",
          [](FailureWords& test, std::string*) { return Made(test.Lib() + "/vst3/Quorvane"); },
-         [](FailureWords& test) { return std::vector<std::string>{test.Lib() + "/vst3"}; },
+         [](FailureWords& test) { return std::vector<FailureWords::Mount>{{test.Lib() + "/vst3"}}; },
          {"/silent", "Zyxt"},
          4,
          {"{lib}/vst3/Quorvane", readOnly},
@@ -212,10 +272,20 @@ TEST_F(FailureWords, EachWayToFailEndsWithItsCodeAndNamesWhatFailedAndWhy)
          ""},
         {"an uninstallation's plug-in folder is read-only",
          Installed,
-         [](FailureWords& test) { return std::vector<std::string>{test.Lib() + "/vst3/Quorvane"}; },
+         [](FailureWords& test) { return std::vector<FailureWords::Mount>{{test.Lib() + "/vst3/Quorvane"}}; },
          {"/silent", "/uninstall"},
          4,
          {"{lib}/vst3/Quorvane", readOnly},
+         {},
+         ""},
+        {"an update's bundle folder is read-only",
+         Installed,
+         [](FailureWords& test) {
+             return std::vector<FailureWords::Mount>{{test.Lib() + "/vst3/Quorvane/Zyxt.vst3/Contents"}};
+         },
+         {"/silent", "Zyxt"},
+         4,
+         {"{lib}/vst3/Quorvane/Zyxt.vst3/Contents", readOnly},
          {},
          ""},
         // The folder of a saved file fails its sync: the new name may not be on disk.
@@ -271,7 +341,9 @@ TEST_F(FailureWords, EachWayToFailEndsWithItsCodeAndNamesWhatFailedAndWhy)
                                           std::filesystem::perms::owner_all);
              return std::map<std::string, std::string>{};
          },
-         [](FailureWords& test) { return std::vector<std::string>{test.SettingsFolder() + "/Uninstall"}; },
+         [](FailureWords& test) {
+             return std::vector<FailureWords::Mount>{{test.SettingsFolder() + "/Uninstall"}};
+         },
          {"/silent", "Zyxt"},
          4,
          {"{settings}/Uninstall/ROREradozo_binx64.state\" could not be created in the folder "
@@ -289,6 +361,50 @@ TEST_F(FailureWords, EachWayToFailEndsWithItsCodeAndNamesWhatFailedAndWhy)
          {"folder or bundle \"{lib}/", eio},
          {"Could not write the file"},
          "fail sync 1 {lib}/"},
+        // A folder of the user's bound at a bundle's Contents hides our files: the uninstallation
+        // names the mount, says the plug-in stays installed, and keeps it recorded so.
+        {"a folder is mounted at a bundle's Contents at the uninstallation",
+         [](FailureWords& test, std::string* skip) {
+             Installed(test, skip);
+             Made(test.Expand("{root}/the-users-folder"));
+             return std::map<std::string, std::string>{};
+         },
+         [](FailureWords& test) {
+             return std::vector<FailureWords::Mount>{
+                 {test.Lib() + "/vst/Quorvane/Zyxt.vst/Contents", test.Expand("{root}/the-users-folder")}};
+         },
+         {"/silent", "/uninstall"},
+         4,
+         {"\"{lib}/vst/Quorvane/Zyxt.vst/Contents\" is a folder mounted from elsewhere",
+          "left these plugins installed: Zyxt"},
+         {},
+         "",
+         {},
+         [](FailureWords& test) {
+             const std::string plugins = ReadBytes(test.SettingsFolder() + "/SettingsPlugins.xml");
+             EXPECT_TRUE(Holds(plugins, "Installed=\"1\"")) << plugins;
+         }},
+        // A folder of the user's that is away: said once, in plain words, and the uninstallation
+        // that cannot reach it fails naming it.
+        {"an earlier VST3 folder is away at an update",
+         EarlierFolderAway,
+         NoFolder,
+         {"/silent", "Zyxt"},
+         0,
+         {"All finished."},
+         {},
+         "",
+         {"The earlier plugin folder \"{lib}/myvst3\" cannot be opened (" +
+              std::string(std::strerror(ENOENT)) + ")",
+          "a later run"}},
+        {"an earlier VST3 folder is away at the uninstallation",
+         EarlierFolderAwayAfterAnUpdate,
+         NoFolder,
+         {"/silent", "/uninstall"},
+         4,
+         {"\"{lib}/myvst3\"", std::strerror(ENOENT), "run the uninstallation again"},
+         {},
+         ""},
     };
     for (const FailureRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -299,9 +415,13 @@ TEST_F(FailureWords, EachWayToFailEndsWithItsCodeAndNamesWhatFailedAndWhy)
             ADD_FAILURE() << skip;
             continue;
         }
-        const ProgramResult result = RunFailing(row.arguments, shim, row.readOnly(*this));
+        const ProgramResult result = RunFailing(row.arguments, shim, row.mounts(*this));
         if (result.code == 99) {
-            std::cout << "[  SKIPPED ] " << row.name << ": no read-only mount can be made here\n";
+            // Where mount namespaces work, a mount that fails is the row's fault.
+            if (geteuid() == 0 && std::system("unshare -m true >/dev/null 2>&1") == 0)
+                ADD_FAILURE() << "the row's mount failed: " << result.out;
+            else
+                std::cout << "[  SKIPPED ] " << row.name << ": mounting needs root and mount namespaces\n";
             continue;
         }
         EXPECT_EQ(result.code, row.code) << result.out << Log();
@@ -318,6 +438,13 @@ TEST_F(FailureWords, EachWayToFailEndsWithItsCodeAndNamesWhatFailedAndWhy)
             EXPECT_TRUE(Holds(ReadBytes(mFaultLog), Expand(row.struck))) << ReadBytes(mFaultLog);
         }
         EXPECT_EQ(StagingBelow(mRoot) + StagingBelow(mData), "");
+        const std::vector<std::string> warnings = LinesStartingWith(result.out, "Warning: ");
+        EXPECT_EQ(warnings.size(), row.warned.empty() ? 0u : 1u) << result.out;
+        if (row.after)
+            row.after(*this);
+        for (const std::string& part : row.warned)
+            EXPECT_TRUE(!warnings.empty() && Holds(warnings[0], Expand(part)))
+                << "lacks \"" << part << "\": " << testing::PrintToString(warnings);
     }
 }
 

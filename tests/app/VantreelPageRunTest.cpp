@@ -20,6 +20,7 @@
 #include "installer/catalogue/Vantreel_PluginsPage.h"
 #include "installer/engine/MAudioPlugin.h"
 #include "io/MHTTPStream.h"
+#include "io/MTargetFolder.h"
 #include "kernel/MEventProcessor.h"
 #include "platform/headless/MWindowSystemHeadless.h"
 #include "tests/app/ProgramTestSupport.h"
@@ -33,6 +34,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <linux/fs.h>
 #include <regex>
@@ -618,6 +620,138 @@ TEST_F(PageRun, AfterAFailedRunTheTilesShowWhatARestartShows)
         const std::string afterRestart = page();
         EXPECT_EQ(afterRun, afterRestart);
         EXPECT_EQ(afterRestart, c.tilesAfter) << testing::PrintToString(onDisk);
+        v.reset();
+    }
+}
+
+// The user's answer to "Could not rewrite file" for Zyxt's VST binary, whose rename the file-system
+// shim fails once: a skipped file ends the run with a warning box naming it and how to place it,
+// its plug-in not "Installed", and nothing of it left under a staging name; "Try again" places it.
+// The shim is preloaded and counts for the whole process, so each answer runs this test again in
+// a child of its own.
+TEST_F(PageRun, TheAnswerToARewriteQuestionDecidesWhatTheRunEndsWith)
+{
+    const std::string lib = std::string(std::getenv("VANTREEL_ROOT")) + "/usr/local/lib/";
+    const std::string binary = lib + "vst/Quorvane/Zyxt.vst/Contents/x86_64-linux/Zyxt.so";
+    // A file where the kernel's folder belongs: the kernel package, installed after the plug-ins',
+    // fails.
+    const std::string kernel = std::string(std::getenv("XDG_DATA_HOME")) + "/Quorvane/Kernel";
+    const auto ignore = [this](MWindowSystemHeadless&, MMessageDialogWindow& box) {
+        ClickOn(*box.Buttons[1]);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(MWindowSystemHeadless&, MMessageDialogWindow&)> answer;
+        bool placed;
+        bool kernelFails;
+    } cases[] = {
+        {"Ignore", ignore, false, false},
+        {"Escape", [](MWindowSystemHeadless& s, MMessageDialogWindow&) { s.PressKey(MKeyCode::Escape); },
+         false, false},
+        {"Try again", [this](MWindowSystemHeadless&, MMessageDialogWindow& box) { ClickOn(*box.Buttons[0]); },
+         true, false},
+        {"Ignore, then the kernel package fails", ignore, false, true},
+    };
+    const char* chosen = std::getenv("VANTREEL_TEST_SHIM_CHILD");
+    if (chosen == nullptr) {
+        const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+        // A sanitizer's shared runtime must come first in the preloads.
+        std::string preload = BuiltProgram(VANTREEL_TEST_FSSHIM);
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);)
+            if (line.find("libclang_rt.asan") != std::string::npos && line.find('/') != std::string::npos) {
+                preload = line.substr(line.find('/')) + ":" + preload;
+                break;
+            }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            int out = -1;
+            const pid_t child =
+                StartWith({"/proc/self/exe",
+                           std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name()},
+                          {{"LD_PRELOAD", preload}, {"VANTREEL_TEST_SHIM_CHILD", c.name}}, &out);
+            const ProgramResult result = Finish(child, out);
+            EXPECT_EQ(result.code, 0) << result.out;
+            EXPECT_TRUE(::Holds(result.out, "[  PASSED  ] 1 test.")) << result.out;
+        }
+        return;
+    }
+    for (const auto& c : cases) {
+        if (std::string(c.name) != chosen)
+            continue;
+        Start();
+        const EmptyPluginFolders empty;
+        if (c.kernelFails) {
+            fs::create_directories(fs::path(kernel).parent_path());
+            WriteBytes(kernel, "in the way");
+        }
+        ClickOn(*Tile("Zyxt").Children[1]);
+        std::string question, statusAsked;
+        system->DoInModal(
+            [&](MWindowSystemHeadless& s, MControl& window) {
+                unsetenv("VANTREEL_TEST_FAIL_AT_RENAME"); // one rename fails, no other
+                auto& box = dynamic_cast<MMessageDialogWindow&>(window);
+                question = ReadShownBox(box).text;
+                s.AdvanceClock(300);
+                statusAsked = Status();
+                c.answer(s, box);
+            },
+            "the rewrite question");
+        std::vector<ShownBox> shown;
+        AnswerShownBox(*system, shown, MModalValue::Ok);
+        // The first rename in the VST folder is the binary's, in its bundle being built.
+        setenv("VANTREEL_TEST_FAIL_AT_RENAME", "1", 1);
+        setenv("VANTREEL_TEST_FAULT_BELOW", (lib + "vst/Quorvane").c_str(), 1);
+        ClickOn(*v->InstallChangeButton);
+        const std::vector<std::string> texts = RunToEnd();
+        ASSERT_TRUE(PlayUntil([&] { return !shown.empty(); })) << "no box: " << testing::PrintToString(texts);
+        MEventProcessor::Global().ExecuteEvents();
+        unsetenv("VANTREEL_TEST_FAIL_AT_RENAME");
+        unsetenv("VANTREEL_TEST_FAULT_BELOW");
+        fs::remove_all(kernel);
+        EXPECT_TRUE(::Holds(question, "Zyxt.so")) << question;
+        EXPECT_TRUE(::Holds(statusAsked, "waiting for your answer")) << statusAsked;
+        EXPECT_FALSE(::Holds(statusAsked, "Downloading")) << statusAsked;
+        std::string stray;
+        for (const auto& entry : fs::recursive_directory_iterator(lib))
+            if (entry.path().filename().string().starts_with(MTargetFolder::kTemporaryPrefix))
+                stray += entry.path().string() + "\n";
+        EXPECT_EQ(stray, "");
+        EXPECT_EQ(fs::exists(binary), c.placed);
+        auto& tile = static_cast<Vantreel::MPluginTileControl&>(Tile("Zyxt"));
+        const std::string status = Std(tile.StatusText->GetContentRef().GetText());
+        // (After a failed run the page shows what a restart shows, as its own test says.)
+        if (!c.kernelFails) {
+            EXPECT_EQ(::Holds(status, "Installed"), c.placed) << status;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        if (c.kernelFails) {
+            // The failure's box names the file skipped before it.
+            EXPECT_EQ(shown[0].title, "Error");
+            EXPECT_TRUE(::Holds(shown[0].text, "\"" + kernel + "\" is not a folder")) << shown[0].text;
+            EXPECT_TRUE(
+                ::Holds(shown[0].text, "Not every file was placed: Could not rename file \"" + binary))
+                << shown[0].text;
+            EXPECT_TRUE(Status().starts_with("Package run failed. ")) << Status();
+        } else if (c.placed) {
+            EXPECT_EQ(shown[0].title, "Information");
+            EXPECT_EQ(shown[0].text, "Install/change of selected plugins finished successfully.");
+        } else {
+            EXPECT_EQ(shown[0].title, "Warning");
+            EXPECT_EQ(shown[0].picture, MStdBitmap::Exclamation);
+            EXPECT_TRUE(
+                shown[0].text.starts_with("Install/change of selected plugins finished. Not every file "
+                                          "was placed: Could not rename file \"" +
+                                          binary + "\"."))
+                << shown[0].text;
+            EXPECT_TRUE(::Holds(shown[0].text,
+                                "Use \"Repair installation\", or run the installation again, to "
+                                "place it."))
+                << shown[0].text;
+            EXPECT_FALSE(::Holds(shown[0].text, "successfully")) << shown[0].text;
+            EXPECT_EQ(Status(), shown[0].text);
+        }
         v.reset();
     }
 }
