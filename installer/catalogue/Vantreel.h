@@ -1103,9 +1103,15 @@ private:
     /// Attempts the error gets: one for kFinalFailure and kSettingRefused, else as
     /// IsPermanentFailure tells.
     [[nodiscard]] int GetAttemptLimit(const MException& error) const;
-    /// Ends the package run failed: nothing stays marked; the timer (or a silent run at once)
-    /// finishes it.
-    void FailRun(const MStringT<60>& reason);
+    /// How a package run that stops before its end ends.
+    enum class RunEnd
+    {
+        Failed,
+        Cancelled // by the user: said as a cancel, not as a failure
+    };
+    /// Ends the package run failed or cancelled: nothing stays marked; the timer (or a silent run
+    /// at once) finishes it.
+    void FailRun(const MStringT<60>& reason, RunEnd end = RunEnd::Failed);
     /// Shows the main progress bar enabled or not (posted only on a change).
     void ShowMainProgress(bool enable);
     /// The program setups of the offline folder (the self-update's part); adds what it wrote
@@ -1120,6 +1126,9 @@ private:
     void StopOlderSetup();
 
     std::atomic<char> mMainProgressShown{-1};
+    /// Whether the last rewrite question was answered Cancel by the user (its button, or the box
+    /// closed), not by the rule where nobody could answer.
+    std::atomic<bool> mRewriteCancelledByUser{false};
     std::unique_ptr<MDownloadThread> mDownloadThread;
     std::unique_ptr<MGuiPost> mGuiPost;
     std::unique_ptr<MMainWindow> mMainWindow;

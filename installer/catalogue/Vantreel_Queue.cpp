@@ -631,7 +631,7 @@ bool Vantreel::NoteFailedAttempt(MItem& item, const MStringT<60>& reason, int li
     return true;
 }
 
-void Vantreel::FailRun(const MStringT<60>& reason)
+void Vantreel::FailRun(const MStringT<60>& reason, RunEnd end)
 {
     {
         MLockerT<1> locker(PackageListLock);
@@ -650,8 +650,10 @@ void Vantreel::FailRun(const MStringT<60>& reason)
     // with the failure, in the status line and a box, as a run that ends well says it; a silent
     // run has said each on its own line already.
     const MStringT<60> warned = SilentInstall ? MStringT<60>() : TakeRunWarnings();
-    const MStringT<60> told = warned.IsEmpty() ? reason : MStringT<60>(reason) << MStringT<60>(" ") << warned;
-    SetDownloadInfo(MStringT<60>("Package run failed. ") << told, 1, 0);
+    const MStringT<60> cause =
+        end == RunEnd::Cancelled ? MStringT<60>("Installation has been cancelled.") : reason;
+    const MStringT<60> told = warned.IsEmpty() ? cause : MStringT<60>(cause) << MStringT<60>(" ") << warned;
+    SetDownloadInfo(end == RunEnd::Cancelled ? told : MStringT<60>("Package run failed. ") << told, 1, 0);
     WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(RunState::Failed)));
     RunFailed = 1;
     if (SilentInstall) {
