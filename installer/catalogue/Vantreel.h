@@ -262,9 +262,18 @@ public:
     void OnPluginVersionChange();
     /// The message for a plug-in that needs a newer kernel than the mode provides.
     void ShowInfoAboutIncompatibility(MStringT<60> name);
-    /// The engine's format flags for a run: all in a silent run (VST and AAX off for a run on
-    /// behalf of another program), else the four ticks.
+    /// The formats a run places: all in a silent run (VST and AAX off for a run on behalf of
+    /// another program), else the four ticks.
+    struct RunFormats
+    {
+        bool vst = true, vst3 = true, aax = true, au = true;
+    };
+    [[nodiscard]] RunFormats GetRunFormats() const;
+    /// The engine's format flags for a run: GetRunFormats.
     void SetRunFormats();
+    /// Marks each installed plug-in Incomplete whose bundle is on disk in one format but missing
+    /// in a format the run places, and the others not; refreshes the tiles that change.
+    void MarkIncompletePlugins();
 
     // --- Old installations and essential add-ons (GUI thread) ---------------------------------
 

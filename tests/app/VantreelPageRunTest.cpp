@@ -539,18 +539,33 @@ TEST_F(PageRun, AfterAFailedRunTheTilesShowWhatARestartShows)
         bool warns;             // the failure comes with a warning, and so in a box
         std::string tilesAfter; // what the page shows after it, and after a restart
     } cases[] = {
-        {"another maker's Zyxt replaced, then the kernel fails", {}, {"Zyxt"},
+        {"another maker's Zyxt replaced, then the kernel fails",
+         {},
+         {"Zyxt"},
          [&] {
              plantTheirZyxt();
              blockKernel();
          },
-         true, "Orbisynth -, Zyxt chosen Installed, Beatwright -; 1 chosen; Plugin v17"},
-        {"the kernel fails after the plug-ins' package placed two", {}, {"Orbisynth", "Zyxt"}, blockKernel, false,
+         true,
+         "Orbisynth -, Zyxt chosen Installed, Beatwright -; 1 chosen; Plugin v17"},
+        {"the kernel fails after the plug-ins' package placed two",
+         {},
+         {"Orbisynth", "Zyxt"},
+         blockKernel,
+         false,
          "Orbisynth chosen Installed, Zyxt chosen Installed, Beatwright -; 2 chosen; Plugin v17"},
-        {"one installed before, one more chosen whose VST bundle's place a file takes", {"Orbisynth"}, {"Zyxt"},
-         [&] { WriteBytes(lib + "vst/Quorvane/Zyxt.vst", "in the way"); }, false,
-         "Orbisynth chosen Installed, Zyxt chosen Installed, Beatwright -; 2 chosen; Plugin v17.06"},
-        {"the plug-ins' package fails: nothing placed", {}, {"Zyxt"}, blockAUFolder, false,
+        // Zyxt's other bundles are placed, its VST bundle is not: chosen, not "Installed".
+        {"one installed before, one more chosen whose VST bundle's place a file takes",
+         {"Orbisynth"},
+         {"Zyxt"},
+         [&] { WriteBytes(lib + "vst/Quorvane/Zyxt.vst", "in the way"); },
+         false,
+         "Orbisynth chosen Installed, Zyxt chosen, Beatwright -; 2 chosen; Plugin v17.06"},
+        {"the plug-ins' package fails: nothing placed",
+         {},
+         {"Zyxt"},
+         blockAUFolder,
+         false,
          "Orbisynth -, Zyxt -, Beatwright -; 0 chosen; Plugin v17"},
     };
     // The page as a user reads it.
@@ -956,9 +971,10 @@ TEST_F(PageRun, AnUninstallationThatLeavesALinkedBundleSaysSoAndKeepsThePluginIn
         ASSERT_FALSE(boxes.empty());
         EXPECT_TRUE(boxes.back().starts_with(words)) << boxes.back();
         EXPECT_FALSE(::Holds(boxes.back(), "finished successfully")) << boxes.back();
-        // Zyxt stays installed in the window, its tile chosen; the link and what is behind it stay.
+        // Zyxt stays installed in the window, its tile chosen, though not "Installed": only its VST
+        // bundle is there. The link and what is behind it stay.
         EXPECT_TRUE(zyxt());
-        EXPECT_EQ(tileShown(), std::make_pair(true, std::string("         Installed")));
+        EXPECT_EQ(tileShown(), std::make_pair(true, std::string("        ")));
         const std::string saved = ReadBytes(mFolder + "/SettingsPlugins.xml");
         EXPECT_TRUE(std::regex_search(saved, std::regex("<item name=\"Zyxt\"[^>]* Installed=\"1\"")))
             << saved;
@@ -2135,6 +2151,7 @@ TEST_F(PageRun, AFailureInTheWindowSaysWhatFailedAndNeverReadsAsSuccess)
         std::vector<std::string> statusHolds; // the status line at the end holds each
         std::vector<std::string> boxesHold;   // one box each, its title and text holding the words
         std::string state;
+        bool endsWell = false; // the run did what it was asked (no row of a failure)
     } rows[] = {
         {"Uninstall addons with a file of the kit that cannot be removed",
          [&] {
@@ -2255,6 +2272,47 @@ TEST_F(PageRun, AFailureInTheWindowSaysWhatFailedAndNeverReadsAsSuccess)
          {"Installation has been cancelled."},
          {"Could not rewrite file"},
          "1 questions; no file ignored; cancelled"},
+        {"INSTALL / CHANGE with a plug-in only some of whose formats' bundles are on disk",
+         [&] {
+             Seen seen;
+             const std::string lib = std::string(std::getenv("VANTREEL_ROOT")) + "/usr/local/lib/";
+             const EmptyPluginFolders empty;
+             Start();
+             ClickOn(*Tile("Zyxt").Children[1]);
+             std::vector<ShownBox> first;
+             AnswerShownBox(*system, first, MModalValue::Ok);
+             ClickOn(*v->InstallChangeButton);
+             RunToEnd();
+             PlayUntil([&] { return !first.empty(); });
+             const auto tile = [&] {
+                 auto& shown = static_cast<Vantreel::MPluginTileControl&>(Tile("Zyxt"));
+                 std::string status = Std(shown.StatusText->GetContentRef().GetText());
+                 status.erase(0, status.find_first_not_of(' '));
+                 return std::string(shown.IsSelected() ? "chosen" : "-") +
+                        (status.empty() ? "" : " " + status);
+             };
+             // A run that placed three of the four bundles, as one that failed or was cancelled
+             // leaves them; the next start finds them so.
+             fs::remove_all(lib + "vst3/Quorvane/Zyxt.vst3");
+             v.reset();
+             MEventProcessor::Global().ExecuteEvents();
+             StartAgain(/*uninstall=*/false);
+             seen.state = "after a restart: " + tile();
+             AnswerShownBox(*system, seen.boxes, MModalValue::Ok);
+             ClickOn(*v->InstallChangeButton);
+             RunToEnd();
+             PlayUntil([&] { return !seen.boxes.empty(); });
+             system->AdvanceClock(100);
+             seen.status = Status();
+             seen.read = static_cast<int>(first.size() + seen.boxes.size());
+             seen.state += "; after INSTALL / CHANGE: " + tile() +
+                           (Holds(Bundles(), "vst3/Quorvane/Zyxt.vst3") ? ", its VST3 bundle placed" : "");
+             return seen;
+         },
+         {"Install/change of selected plugins finished successfully."},
+         {"Information: Install/change of selected plugins finished successfully."},
+         "after a restart: chosen; after INSTALL / CHANGE: chosen Installed, its VST3 bundle placed",
+         /*endsWell=*/true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -2268,7 +2326,7 @@ TEST_F(PageRun, AFailureInTheWindowSaysWhatFailedAndNeverReadsAsSuccess)
         }
         for (const std::string& words : row.statusHolds)
             EXPECT_TRUE(::Holds(seen.status, words)) << seen.status;
-        if (!row.statusHolds.empty()) {
+        if (!row.statusHolds.empty() && !row.endsWell) {
             EXPECT_FALSE(::Holds(seen.status, "successfully")) << seen.status;
         }
         // No box went by unread.
