@@ -621,9 +621,13 @@ bool Vantreel::NoteFailedAttempt(MItem& item, const MStringT<60>& reason, int li
         item.Downloading = 0;
         RemoveEmptyDownload(DownloadPath, item.LocalFile);
         item.UpdateStatus();
-        // The last attempt's own words alone would not say that the add-on is given up.
+        // The last attempt's own words alone would not say that the add-on is given up; one
+        // fetched only for the offline folder was not to be installed.
         const MStringT<60> failed =
-            MStringT<60>::Format("Installation of {0} addon failed. {1}").arg(item.GetName()).arg(reason);
+            MStringT<60>::Format(item.Install ? "Installation of {0} addon failed. {1}"
+                                              : "Download of {0} failed. {1}")
+                .arg(item.GetName())
+                .arg(reason);
         SetDownloadInfo(failed, 1, 0);
         if (!SilentInstall)
             ReportError(failed);
