@@ -439,6 +439,9 @@ public:
     void EndModal(MModalValue::Enum value);
     /// Closes the window as if cancelled, its owned windows first.
     virtual void Close();
+    /// What a close the window system asks for (the title bar's close button) does: Close(),
+    /// unless the window answers it otherwise.
+    virtual void CloseAsAskedBySystem();
     /// Hides the window and its owned windows and fires OnClose.
     void CloseWindow();
     /// Raises OnClose through the global event processor.

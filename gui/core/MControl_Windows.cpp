@@ -242,6 +242,11 @@ void MControl::Close()
     }
 }
 
+void MControl::CloseAsAskedBySystem()
+{
+    Close();
+}
+
 void MControl::CloseWindow()
 {
     MControlWatch self(this);

@@ -37,6 +37,7 @@ struct BoxPlan
     bool Question = false;
     bool EscapeCloses = true;
     char CancelOnDeactivate = 0;
+    MModalValue::Enum ClosedBySystem = MModalValue::Cancel;
 };
 
 MStringT<60> TitleOr(const MStringT<60>& title, const char* fallback)
@@ -95,6 +96,7 @@ MModalValue::Enum RunBox(MControl* parent, const MContent& text, const MStringT<
     box.Question = plan.Question;
     box.SetFlag(F::CloseOnEscape, plan.EscapeCloses);
     box.SetFlag2(F2::CloseOnDeactivation, plan.CancelOnDeactivate != 0);
+    box.ClosedBySystemValue = plan.ClosedBySystem;
     return static_cast<MModalValue::Enum>(box.DoModal());
 }
 
@@ -229,6 +231,15 @@ MButton* MMessageDialogWindow::GetRuleButton() const
     return DefaultButton >= 0 ? Buttons[DefaultButton] : nullptr;
 }
 
+void MMessageDialogWindow::CloseAsAskedBySystem()
+{
+    if (ClosedBySystemValue == MModalValue::Cancel) {
+        Close();
+        return;
+    }
+    EndModal(ClosedBySystemValue);
+}
+
 void MShowError(MControl& parent, const MContent& text, const MStringT<60>& title)
 {
     RunBox(&parent, text, title, ReportPlan("Error", MStdBitmap::Exclamation, "Close", MStdIcon::Close), {});
@@ -268,13 +279,15 @@ int MShowYesNoCancel(MControl& parent, const MContent& text, int defaultIndex, c
 
 int MShowWindowWith3Buttons(MControl& parent, const MContent& text, const MContent& first,
                             const MContent& second, const MContent& third, int defaultIndex,
-                            const MStringT<60>& title, MSilentAnswer silent)
+                            const MStringT<60>& title, MSilentAnswer silent, int closedIndex)
 {
     BoxPlan plan = QuestionPlan(3);
     plan.Buttons[0] = {first, MModalValue::Ok, true};
     plan.Buttons[1] = {second, MModalValue::Cancel, true};
     plan.Buttons[2] = {third, MModalValue::Yes, true};
     plan.Default = defaultIndex;
+    if (closedIndex >= 0 && closedIndex < 3)
+        plan.ClosedBySystem = plan.Buttons[closedIndex].Value;
     return RunBox(&parent, text, title, plan, silent);
 }
 

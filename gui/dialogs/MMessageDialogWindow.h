@@ -27,6 +27,8 @@ public:
     /// The button a loop that nobody answers takes: the declared one, else the default button;
     /// null when neither exists (closing then cancels).
     MButton* GetRuleButton() const;
+    /// Ends the box with ClosedBySystemValue.
+    void CloseAsAskedBySystem() override;
 
     MStatic* Info = nullptr;
     MStatic* Image = nullptr;
@@ -36,6 +38,8 @@ public:
     /// The answer declared for runs where nobody answers, and whether the box asks a question.
     MSilentAnswer Rule;
     bool Question = false;
+    /// The answer when the window system closes the box (Escape closes it with cancel).
+    MModalValue::Enum ClosedBySystemValue = MModalValue::Cancel;
 };
 
 // The message-box family. Each takes the parent, the message and a title (empty: the default
@@ -58,10 +62,12 @@ int MShowYesNoIgnore(MControl& parent, const MContent& text, int defaultAnswer =
 /// Yes, No, Cancel (default by index); Escape cancels. The modal result: 3, 4 or 2.
 int MShowYesNoCancel(MControl& parent, const MContent& text, int defaultIndex = 0,
                      const MStringT<60>& title = {}, MSilentAnswer silent = MSilentAnswer::Default());
-/// Three given buttons answering ok, cancel and yes; Escape gives cancel. The modal result.
+/// Three given buttons answering ok, cancel and yes; Escape gives cancel, and so does a close by
+/// the window system unless closedIndex names another button (0 to 2). The modal result.
 int MShowWindowWith3Buttons(MControl& parent, const MContent& text, const MContent& first,
                             const MContent& second, const MContent& third, int defaultIndex = 0,
-                            const MStringT<60>& title = {}, MSilentAnswer silent = MSilentAnswer::Default());
+                            const MStringT<60>& title = {}, MSilentAnswer silent = MSilentAnswer::Default(),
+                            int closedIndex = 1);
 // Forms for callers that may have no window yet (null parent): nobody can be asked then, and
 // the rule answers, logged.
 void MShowError(MControl* parent, const MContent& text, const MStringT<60>& title = {});

@@ -262,9 +262,18 @@ public:
     void OnPluginVersionChange();
     /// The message for a plug-in that needs a newer kernel than the mode provides.
     void ShowInfoAboutIncompatibility(MStringT<60> name);
-    /// The engine's format flags for a run: all in a silent run (VST and AAX off for a run on
-    /// behalf of another program), else the four ticks.
+    /// The formats a run places: all in a silent run (VST and AAX off for a run on behalf of
+    /// another program), else the four ticks.
+    struct RunFormats
+    {
+        bool vst = true, vst3 = true, aax = true, au = true;
+    };
+    [[nodiscard]] RunFormats GetRunFormats() const;
+    /// The engine's format flags for a run: GetRunFormats.
     void SetRunFormats();
+    /// Marks each installed plug-in Incomplete whose bundle is on disk in one format but missing
+    /// in a format the run places, and the others not; refreshes the tiles that change.
+    void MarkIncompletePlugins();
 
     // --- Old installations and essential add-ons (GUI thread) ---------------------------------
 
@@ -1108,9 +1117,15 @@ private:
     /// Attempts the error gets: one for kFinalFailure and kSettingRefused, else as
     /// IsPermanentFailure tells.
     [[nodiscard]] int GetAttemptLimit(const MException& error) const;
-    /// Ends the package run failed: nothing stays marked; the timer (or a silent run at once)
-    /// finishes it.
-    void FailRun(const MStringT<60>& reason);
+    /// How a package run that stops before its end ends.
+    enum class RunEnd
+    {
+        Failed,
+        Cancelled // by the user: said as a cancel, not as a failure
+    };
+    /// Ends the package run failed or cancelled: nothing stays marked; the timer (or a silent run
+    /// at once) finishes it.
+    void FailRun(const MStringT<60>& reason, RunEnd end = RunEnd::Failed);
     /// Shows the main progress bar enabled or not (posted only on a change).
     void ShowMainProgress(bool enable);
     /// The program setups of the offline folder (the self-update's part); adds what it wrote
@@ -1125,6 +1140,9 @@ private:
     void StopOlderSetup();
 
     std::atomic<char> mMainProgressShown{-1};
+    /// Whether the last rewrite question was answered Cancel by the user (its button, or the box
+    /// closed), not by the rule where nobody could answer.
+    std::atomic<bool> mRewriteCancelledByUser{false};
     std::unique_ptr<MDownloadThread> mDownloadThread;
     std::unique_ptr<MGuiPost> mGuiPost;
     std::unique_ptr<MMainWindow> mMainWindow;

@@ -46,11 +46,11 @@ MStringList SplitRequirements(const MStringT<60>& text)
     return names;
 }
 
-/// What the removal of one add-on left: the messages of what stayed, one line each, each once.
+/// What the removal of one add-on left: the messages of what failed, each once.
 struct AddonRemoval
 {
     MStringT<60> name;
-    MStringT<60> errors;
+    MStringList errors;
     bool stayed = false; // a file of it is still there, and so is its log
 
     /// Adds the lines of text not already held.
@@ -59,22 +59,8 @@ struct AddonRemoval
         MStringList lines;
         text.Split(MChar('\n'), lines);
         for (int i = 0; i < lines.GetCount(); ++i)
-            if (!lines[i].IsEmpty() && errors.SearchT(MStringT<60>(lines[i]) << MStringT<60>("\n"), 0) < 0)
-                errors << lines[i] << MStringT<60>("\n");
-    }
-    /// The number of lines held.
-    int CountLines() const
-    {
-        int lines = 0;
-        for (int i = 0; i < errors.GetLength(); ++i)
-            lines += errors[i] == '\n';
-        return lines;
-    }
-    /// The first line held, without its line feed.
-    MStringT<60> GetFirstLine() const
-    {
-        const int end = errors.SearchT(MStringT<60>("\n"), 0);
-        return end < 0 ? errors : errors.GetSubString(0, end);
+            if (!lines[i].IsEmpty() && !IsNamedExactly(errors, lines[i]))
+                errors.Add(lines[i]);
     }
 };
 
@@ -85,7 +71,7 @@ void ReportAddonRemovals(Vantreel& owner, const std::vector<AddonRemoval>& remov
     // The whole removals first, then those with errors, then those that left files: the status
     // line ends with what stayed.
     const auto rank = [](const AddonRemoval& removal) {
-        return removal.stayed ? 2 : removal.errors.IsEmpty() ? 0 : 1;
+        return removal.stayed ? 2 : removal.errors.GetCount() == 0 ? 0 : 1;
     };
     MStringList stayed;
     MStringT<60> details;
@@ -114,18 +100,18 @@ void ReportAddonRemovals(Vantreel& owner, const std::vector<AddonRemoval>& remov
             details << MStringT<60>(
                            MStringT<60>::Format(removal.stayed ? "{0} is not wholly removed:\n" : "{0}:\n")
                                .arg(removal.name))
-                    << removal.errors;
+                    << removal.errors.GetString("\n") << MStringT<60>("\n");
             if (kind == 1) {
                 owner.SetDownloadInfo(
                     MStringT<60>::Format("Uninstallation of {0} completed.").arg(removal.name), 1, 1.0);
                 continue;
             }
             stayed.Add(removal.name);
-            const int more = removal.CountLines() - 1;
+            const int more = removal.errors.GetCount() - 1;
             owner.SetDownloadInfo(
                 MStringT<60>::Format("{0} is not wholly removed and stays installed: {1}{2}")
                     .arg(removal.name)
-                    .arg(removal.GetFirstLine())
+                    .arg(removal.errors.GetCount() > 0 ? removal.errors[0] : MStringT<60>())
                     .arg(more > 0 ? MStringT<60>::Format(" (and {0} more, see the box)").arg(more)
                                   : MStringT<60>()),
                 1, 1.0);

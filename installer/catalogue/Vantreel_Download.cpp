@@ -138,6 +138,7 @@ bool SameSums(const SideFile& first, const SideFile& second)
 struct InstallFailure
 {
     MStringT<60> message;
+    bool cancelled = false; // the user cancelled the installation
 };
 
 /// Raised inside the download step when the user or the program stopped the transfer (a stop
@@ -589,7 +590,9 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                 try {
                     ProcessPkgItemsInstallation(item);
                 } catch (const MException& error) {
-                    throw InstallFailure{error.message};
+                    // A cancel nobody chose (no one could be asked) stays a failure.
+                    throw InstallFailure{error.message, error.code == MInstallProcessing::kCancelled &&
+                                                            mRewriteCancelledByUser.exchange(false)};
                 }
             }
             return;
@@ -609,7 +612,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
         InstallationRunning = 0;
         CurrentItem = nullptr;
         SetDownloadInfo(failure.message, 1, 0);
-        FailRun(failure.message);
+        FailRun(failure.message, failure.cancelled ? RunEnd::Cancelled : RunEnd::Failed);
     } catch (const DownloadStopped& stop) {
         MStringT<60> line = MStringT<60>::Format("   Download of {0} stopped.").arg(name);
         if (!stop.message.IsEmpty())

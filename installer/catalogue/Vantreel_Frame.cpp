@@ -205,6 +205,7 @@ void Vantreel::RebuildPages()
 
 int Vantreel::AskRewriteQuestion(MControl* parent, const MStringT<60>& text)
 {
+    mRewriteCancelledByUser = false;
     if (parent == nullptr)
         return MInstallProcessing::Cancel;
     return AskOnGuiThread(
@@ -219,10 +220,12 @@ int Vantreel::AskRewriteQuestion(MControl* parent, const MStringT<60>& text)
                     "A file could not be written: waiting for your answer (Try again, Ignore or Cancel).",
                     mShownProgress);
             // Escape answers Ignore, as the box's middle button; where no box can be shown the
-            // rule takes Ignore too and fails the run.
+            // rule takes Ignore too and fails the run. A box closed by the window manager was
+            // not answered: a file is never skipped on that, the run is cancelled.
             const int answer = MShowWindowWith3Buttons(
                 *parent, MContent(std::move(document)), MContent("Try again", 24), MContent("Ignore", 24),
-                MContent("Cancel", 24), 0, {}, MSilentAnswer::Take(1, true));
+                MContent("Cancel", 24), 0, {}, MSilentAnswer::Take(1, true), /*closedIndex=*/2);
+            mRewriteCancelledByUser = answer == MInstallProcessing::Cancel;
             if (ShowStatus)
                 ShowStatus(shown, mShownProgress);
             return answer;

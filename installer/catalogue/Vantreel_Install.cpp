@@ -1029,6 +1029,7 @@ void Vantreel::RecoverInstalledState()
             plugin.UpdateStatus();
         }
     }
+    MarkIncompletePlugins();
     if (present.GetCount() == 0)
         return;
     // Bundles on disk are installed with their package, recorded or not (a lost settings
@@ -1051,6 +1052,67 @@ void Vantreel::RecoverInstalledState()
         WriteToLog(MStringT<60>::Format("Package {0}: installed, as bundles of its plugins are on disk.")
                        .arg(chosen->GetName()));
         chosen->SetInstalled();
+    }
+}
+
+void Vantreel::MarkIncompletePlugins()
+{
+    const RunFormats formats = GetRunFormats();
+    const MStringT<60> company(MCompany);
+    const MStringT<60> vst3 =
+        VST3CustomPath.IsEmpty()
+            ? MTranslateSystemFolder(MStringT<60>("/Library/Audio/Plug-Ins/VST3/") << company)
+            : GetVST3Folder();
+    const struct
+    {
+        const char* name;
+        std::string folder;
+        const char* extension;
+        bool placed;
+    } kinds[] = {
+        {"VST",
+         MTranslateSystemFolder(MStringT<60>("/Library/Audio/Plug-Ins/VST/") << company).GetSTDString(),
+         "vst", formats.vst},
+        {"VST3", vst3.GetSTDString(), "vst3", formats.vst3},
+        {"AAX",
+         MTranslateSystemFolder(MStringT<60>("/Library/Application Support/Avid/Audio/Plug-Ins/") << company)
+             .GetSTDString(),
+         "aaxplugin", formats.aax},
+        {"AU", MTranslateSystemFolder("/Library/Audio/Plug-Ins/Components").GetSTDString(), "component",
+         formats.au},
+    };
+    for (MPluginItem& plugin : PluginItems) {
+        // A bundle name of the plug-in found in one format and missing in a placed one; names
+        // the package places in no format are no part of it.
+        MStringT<60> missing;
+        MStringList names;
+        plugin.AppendDetectItems(names);
+        for (int i = 0; i < names.GetCount() && plugin.Installed; ++i) {
+            const std::string stem = names[i].GetSTDString();
+            bool somewhere = false;
+            MStringT<60> absent;
+            for (const auto& kind : kinds) {
+                const bool there =
+                    !kind.folder.empty() &&
+                    IsThereAsFile(BinaryOf(kind.folder + "/" + stem + "." + kind.extension, stem));
+                somewhere = somewhere || there;
+                if (kind.placed && !there)
+                    absent << (absent.IsEmpty() ? MStringT<60>() : MStringT<60>(", "))
+                           << MStringT<60>(kind.name);
+            }
+            if (somewhere && !absent.IsEmpty() && missing.IsEmpty())
+                missing = MStringT<60>::Format("{0} ({1})").arg(names[i]).arg(absent);
+        }
+        const char incomplete = missing.IsEmpty() ? 0 : 1;
+        if (incomplete == plugin.Incomplete)
+            continue;
+        plugin.Incomplete = incomplete;
+        if (incomplete)
+            WriteToLog(MStringT<60>::Format("Plugin {0}: not wholly installed, a chosen format's bundle is "
+                                            "missing: {1}.")
+                           .arg(plugin.Name)
+                           .arg(missing));
+        plugin.UpdateStatus();
     }
 }
 

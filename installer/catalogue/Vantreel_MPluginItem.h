@@ -60,6 +60,9 @@ public:
     MStringT<60> Flags;
     MStringT<60> NeedsPkg;
     char Installed = 0;
+    /// Installed, but a bundle of a format the run places is missing (a run that failed or was
+    /// cancelled placed only some): its tile does not read "Installed".
+    char Incomplete = 0;
     char Install = 0;
     char Uninstall = 0;
     char Beta = 0;

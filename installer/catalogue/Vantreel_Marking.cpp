@@ -49,24 +49,27 @@ bool IsPackageFileName(const MStringT<60>& file, const MStringT<60>& package)
 
 } // namespace
 
+Vantreel::RunFormats Vantreel::GetRunFormats() const
+{
+    if (SilentInstall)
+        return {!DAZurevUdevev, true, !DAZurevUdevev, true};
+    return {CheckVSTBox != 0, CheckVST3Box != 0, CheckAAXBox != 0, CheckAUBox != 0};
+}
+
 void Vantreel::SetRunFormats()
 {
     MInstallProcessing& engine = InstallProcessing;
-    if (SilentInstall) {
-        engine.VSTEnabled = engine.VST3Enabled = engine.AAXEnabled = engine.AUEnabled = true;
-        if (DAZurevUdevev)
-            engine.VSTEnabled = engine.AAXEnabled = false;
-    } else {
-        engine.VSTEnabled = CheckVSTBox != 0;
-        engine.VST3Enabled = CheckVST3Box != 0;
-        engine.AAXEnabled = CheckAAXBox != 0;
-        engine.AUEnabled = CheckAUBox != 0;
-    }
+    const RunFormats formats = GetRunFormats();
+    engine.VSTEnabled = formats.vst;
+    engine.VST3Enabled = formats.vst3;
+    engine.AAXEnabled = formats.aax;
+    engine.AUEnabled = formats.au;
 }
 
 char Vantreel::MarkRightPackagesForInstallOrUninstall(char reinstall, char forceDownload)
 {
     SetRunFormats();
+    MarkIncompletePlugins();
     bool installAll = false;
     for (const MPluginItem& plugin : PluginItems)
         if (plugin.Tile != nullptr && IsChosen(plugin, SilentInstallList) && plugin.All)
@@ -88,7 +91,8 @@ char Vantreel::MarkRightPackagesForInstallOrUninstall(char reinstall, char force
         if (SilentInstall) {
             install = IsNamed(SilentInstallList, plugin.Name);
         } else if (IsChosen(plugin, SilentInstallList)) {
-            install = !plugin.Installed || reinstall;
+            // A plug-in missing a chosen format's bundle gets what is missing.
+            install = !plugin.Installed || reinstall || plugin.Incomplete;
         } else {
             uninstall = plugin.Installed != 0;
         }

@@ -151,8 +151,8 @@ void Vantreel::MPluginTileControl::SetSelected(bool selected)
 
 void Vantreel::MPluginTileControl::Refresh(const MPluginItem& item)
 {
-    const bool installed = item.Installed != 0;
-    const bool select = installed || item.Install != 0;
+    const bool installed = item.Installed != 0 && item.Incomplete == 0;
+    const bool select = item.Installed != 0 || item.Install != 0;
     const bool deselect = item.Uninstall != 0;
     // The download thread finishes runs too: controls change only on the GUI thread.
     mOwner.PostToGui([this, installed, select, deselect] {

@@ -622,9 +622,13 @@ bool Vantreel::NoteFailedAttempt(MItem& item, const MStringT<60>& reason, int li
         item.Downloading = 0;
         RemoveEmptyDownload(DownloadPath, item.LocalFile);
         item.UpdateStatus();
-        // The last attempt's own words alone would not say that the add-on is given up.
+        // The last attempt's own words alone would not say that the add-on is given up; one
+        // fetched only for the offline folder was not to be installed.
         const MStringT<60> failed =
-            MStringT<60>::Format("Installation of {0} addon failed. {1}").arg(item.GetName()).arg(reason);
+            MStringT<60>::Format(item.Install ? "Installation of {0} addon failed. {1}"
+                                              : "Download of {0} failed. {1}")
+                .arg(item.GetName())
+                .arg(reason);
         SetDownloadInfo(failed, 1, 0);
         if (!SilentInstall)
             ReportError(failed);
@@ -632,7 +636,7 @@ bool Vantreel::NoteFailedAttempt(MItem& item, const MStringT<60>& reason, int li
     return true;
 }
 
-void Vantreel::FailRun(const MStringT<60>& reason)
+void Vantreel::FailRun(const MStringT<60>& reason, RunEnd end)
 {
     {
         MLockerT<1> locker(PackageListLock);
@@ -656,8 +660,10 @@ void Vantreel::FailRun(const MStringT<60>& reason)
         skipped.GetCount() > 0)
         warned << MStringT<60>(warned.IsEmpty() ? "" : " ")
                << MInstallProcessing::DescribeSkippedFiles(skipped);
-    const MStringT<60> told = warned.IsEmpty() ? reason : MStringT<60>(reason) << MStringT<60>(" ") << warned;
-    SetDownloadInfo(MStringT<60>("Package run failed. ") << told, 1, 0);
+    const MStringT<60> cause =
+        end == RunEnd::Cancelled ? MStringT<60>("Installation has been cancelled.") : reason;
+    const MStringT<60> told = warned.IsEmpty() ? cause : MStringT<60>(cause) << MStringT<60>(" ") << warned;
+    SetDownloadInfo(end == RunEnd::Cancelled ? told : MStringT<60>("Package run failed. ") << told, 1, 0);
     WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(RunState::Failed)));
     RunFailed = 1;
     if (SilentInstall) {

@@ -240,6 +240,7 @@ void Vantreel::FinalizePluginInstallation()
         InstalledFormatVST3 = CheckVST3Box;
         InstalledFormatAAX = CheckAAXBox;
         InstalledFormatAU = CheckAUBox;
+        MarkIncompletePlugins();
         EnableInstallControls(true);
         // A plug-in whose bundle stayed (a link of the user's where it was) is still installed:
         // the run failed, and says what stayed and why.

@@ -80,6 +80,9 @@ public:
     /// a folder of its target belongs (nothing is written through it), or when the user's files
     /// in a bundle could not be kept (UnkeptBundles): trying again meets it again.
     static constexpr int kFolderInTheWay = 4010;
+    /// The code of the MException that ends an installation the user cancelled (Cancel on the
+    /// rewrite question): no failure of the package's.
+    static constexpr int kCancelled = 4011;
 
     /// The copy buffer of 1 MiB, all four formats on.
     MInstallProcessing();

@@ -1000,7 +1000,7 @@ bool MInstallProcessing::ShouldRetry(const MStringT<60>& path, const MStringT<60
         return false;
     case Cancel:
         WriteToLog("    File could NOT been created. Terminating.");
-        throw MException("", "Installation has been cancelled", 0);
+        throw MException("", "Installation has been cancelled", kCancelled);
     default:
         return true;
     }

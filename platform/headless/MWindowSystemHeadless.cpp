@@ -359,6 +359,12 @@ void MWindowSystemHeadless::SetModifiers(bool ctrl, bool alt, bool shift)
     mTranslator.SetModifiers(ctrl, alt, shift);
 }
 
+void MWindowSystemHeadless::CloseAsWindowManager(MControl& window)
+{
+    if (window.GetTopLevelModalChild() == nullptr)
+        window.CloseAsAskedBySystem();
+}
+
 void MWindowSystemHeadless::PressKey(int32_t keyCode)
 {
     if (mActiveWindow == nullptr)

@@ -198,6 +198,9 @@ public:
     void SetModifiers(bool ctrl, bool alt, bool shift);
     /// Presses and releases a key (key codes of MKeyCode, or a character code) in the active window.
     void PressKey(int32_t keyCode);
+    /// The close a window manager sends for the window (its title bar's close button): taken
+    /// as the window's CloseAsAskedBySystem unless a modal window stands over it.
+    void CloseAsWindowManager(MControl& window);
     /// Types text in the active window: each UTF-16 unit a Char event, and when that is not used
     /// a key press with its code (letters upper-cased).
     void TypeText(const MStringT<60>& text);

@@ -1069,7 +1069,7 @@ void MWindowSystemSDL2::HandleWindowEvent(MControl& window, const SDL_Event& eve
         break;
     case SDL_WINDOWEVENT_CLOSE:
         if (window.GetTopLevelModalChild() == nullptr)
-            window.Close();
+            window.CloseAsAskedBySystem();
         break;
     default:
         break;

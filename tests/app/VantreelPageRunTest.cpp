@@ -541,18 +541,33 @@ TEST_F(PageRun, AfterAFailedRunTheTilesShowWhatARestartShows)
         bool warns;             // the failure comes with a warning, and so in a box
         std::string tilesAfter; // what the page shows after it, and after a restart
     } cases[] = {
-        {"another maker's Zyxt replaced, then the kernel fails", {}, {"Zyxt"},
+        {"another maker's Zyxt replaced, then the kernel fails",
+         {},
+         {"Zyxt"},
          [&] {
              plantTheirZyxt();
              blockKernel();
          },
-         true, "Orbisynth -, Zyxt chosen Installed, Beatwright -; 1 chosen; Plugin v17"},
-        {"the kernel fails after the plug-ins' package placed two", {}, {"Orbisynth", "Zyxt"}, blockKernel, false,
+         true,
+         "Orbisynth -, Zyxt chosen Installed, Beatwright -; 1 chosen; Plugin v17"},
+        {"the kernel fails after the plug-ins' package placed two",
+         {},
+         {"Orbisynth", "Zyxt"},
+         blockKernel,
+         false,
          "Orbisynth chosen Installed, Zyxt chosen Installed, Beatwright -; 2 chosen; Plugin v17"},
-        {"one installed before, one more chosen whose VST bundle's place a file takes", {"Orbisynth"}, {"Zyxt"},
-         [&] { WriteBytes(lib + "vst/Quorvane/Zyxt.vst", "in the way"); }, false,
-         "Orbisynth chosen Installed, Zyxt chosen Installed, Beatwright -; 2 chosen; Plugin v17.06"},
-        {"the plug-ins' package fails: nothing placed", {}, {"Zyxt"}, blockAUFolder, false,
+        // Zyxt's other bundles are placed, its VST bundle is not: chosen, not "Installed".
+        {"one installed before, one more chosen whose VST bundle's place a file takes",
+         {"Orbisynth"},
+         {"Zyxt"},
+         [&] { WriteBytes(lib + "vst/Quorvane/Zyxt.vst", "in the way"); },
+         false,
+         "Orbisynth chosen Installed, Zyxt chosen, Beatwright -; 2 chosen; Plugin v17.06"},
+        {"the plug-ins' package fails: nothing placed",
+         {},
+         {"Zyxt"},
+         blockAUFolder,
+         false,
          "Orbisynth -, Zyxt -, Beatwright -; 0 chosen; Plugin v17"},
     };
     // The page as a user reads it.
@@ -1090,9 +1105,10 @@ TEST_F(PageRun, AnUninstallationThatLeavesALinkedBundleSaysSoAndKeepsThePluginIn
         ASSERT_FALSE(boxes.empty());
         EXPECT_TRUE(boxes.back().starts_with(words)) << boxes.back();
         EXPECT_FALSE(::Holds(boxes.back(), "finished successfully")) << boxes.back();
-        // Zyxt stays installed in the window, its tile chosen; the link and what is behind it stay.
+        // Zyxt stays installed in the window, its tile chosen, though not "Installed": only its VST
+        // bundle is there. The link and what is behind it stay.
         EXPECT_TRUE(zyxt());
-        EXPECT_EQ(tileShown(), std::make_pair(true, std::string("         Installed")));
+        EXPECT_EQ(tileShown(), std::make_pair(true, std::string("        ")));
         const std::string saved = ReadBytes(mFolder + "/SettingsPlugins.xml");
         EXPECT_TRUE(std::regex_search(saved, std::regex("<item name=\"Zyxt\"[^>]* Installed=\"1\"")))
             << saved;
@@ -2152,6 +2168,7 @@ TEST_F(PageRun, AFailureInTheWindowSaysWhatFailedAndNeverReadsAsSuccess)
         std::vector<ShownBox> boxes;
         std::string state; // what else the row shows: the add-on's or the plug-in's, files left
         std::string skip;  // why the row could not be run here
+        int read = -1;     // the boxes read, when boxes keeps only some of them
     };
     // The kit downloaded and installed from the server: the pack and its two updates, each with
     // its record.
@@ -2186,6 +2203,73 @@ TEST_F(PageRun, AFailureInTheWindowSaysWhatFailedAndNeverReadsAsSuccess)
             AnswerShownBox(*system, *boxes, MModalValue::Ok);
         ClickOn(*v->Pages->UninstallAddonsButton);
     };
+    // A run for Zyxt whose kernel folder (installed after the plug-ins) may not change: each of
+    // its files brings the rewrite question, answered by how (Escape each time, the box's Cancel
+    // button, or a close by the window manager).
+    const auto installWithKernelLocked = [this](const std::string& how, Seen& seen) {
+        UnremovableEntries::EnterOwnMountNamespace(FreshFolder("-probe"));
+        Start();
+        const std::string kernel = std::string(std::getenv("XDG_DATA_HOME")) + "/Quorvane/Kernel";
+        fs::remove_all(kernel);
+        fs::create_directories(kernel);
+        std::string state;
+        {
+            const EmptyPluginFolders empty;
+            const UnremovableEntries locked(kernel);
+            if (!locked.reason.empty()) {
+                seen.skip = locked.reason;
+                return;
+            }
+            ClickOn(*Tile("Zyxt").Children[1]);
+            std::function<void()> answer = [&, how] {
+                system->DoInModal(
+                    [&, how](MWindowSystemHeadless& s, MControl& shown) {
+                        auto* box = dynamic_cast<MMessageDialogWindow*>(&shown);
+                        if (box != nullptr)
+                            seen.boxes.push_back(ReadShownBox(*box));
+                        if (box == nullptr || !::Holds(seen.boxes.back().text, "Could not rewrite file")) {
+                            s.EndModal(shown, MModalValue::Cancel);
+                            return;
+                        }
+                        if (how == "escape") {
+                            // The next file asks again.
+                            answer();
+                            s.PressKey(MKeyCode::Escape);
+                        } else if (how == "cancel") {
+                            s.MoveMouseTo(*box->Buttons[2]);
+                            s.Click();
+                        } else {
+                            s.CloseAsWindowManager(shown);
+                        }
+                    },
+                    "answer the rewrite question");
+            };
+            answer();
+            ClickOn(*v->InstallChangeButton);
+            RunToEnd();
+            // A box the run's end brings shows in these turns.
+            for (int turn = 0; turn < 10; ++turn) {
+                system->AdvanceClock(100);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            // The answer waiting for a further question that did not come.
+            if (how == "escape" && system->GetScriptStepCount() > 0)
+                MShowInfo(*v->GetMainWindow(), MContent("The run is over.", MSet<char>(8)));
+            seen.status = Status();
+            const std::string log = ReadBytes(mLog);
+            seen.state = std::to_string(std::min<size_t>(seen.boxes.size(), 2)) +
+                         (seen.boxes.size() > 1 ? "+" : "") + " questions; " +
+                         (::Holds(log, "Ignoring.") ? "a file ignored" : "no file ignored") + "; " +
+                         (::Holds(log, "Terminating.") ? "cancelled" : "not cancelled");
+        }
+        fs::remove_all(kernel);
+        // Only the questions are the row's boxes: what the run's end shows is told by the status.
+        seen.read = static_cast<int>(seen.boxes.size());
+        std::erase_if(seen.boxes,
+                      [](const ShownBox& box) { return !::Holds(box.text, "Could not rewrite file"); });
+        if (seen.boxes.size() > 1)
+            seen.boxes.resize(1);
+    };
     std::vector<std::string> skipped;
     // Every box shown, answered by the script or not (one the script did not expect is shown
     // all the same).
@@ -2201,6 +2285,7 @@ TEST_F(PageRun, AFailureInTheWindowSaysWhatFailedAndNeverReadsAsSuccess)
         std::vector<std::string> statusHolds; // the status line at the end holds each
         std::vector<std::string> boxesHold;   // one box each, its title and text holding the words
         std::string state;
+        bool endsWell = false; // the run did what it was asked (no row of a failure)
     } rows[] = {
         {"Uninstall addons with a file of the kit that cannot be removed",
          [&] {
@@ -2292,6 +2377,76 @@ TEST_F(PageRun, AFailureInTheWindowSaysWhatFailedAndNeverReadsAsSuccess)
          {"Error: Installation of Vintage Kit addon failed. The server answered "},
          // The side file the server gave stays for the next attempt; no empty file does.
          "not installed, Download & Install shown; downloads { \"VintageKit.beatwrightpack.md5 80\" }"},
+        {"the rewrite question closed by the window manager",
+         [&] {
+             Seen seen;
+             installWithKernelLocked("close", seen);
+             return seen;
+         },
+         {"Installation has been cancelled."},
+         {"Could not rewrite file"},
+         "1 questions; no file ignored; cancelled"},
+        // Escape answers Ignore, as the box's middle button: the run goes on without the file
+        // (how such a run ends is told by its end, not by the question).
+        {"Escape on each rewrite question",
+         [&] {
+             Seen seen;
+             installWithKernelLocked("escape", seen);
+             return seen;
+         },
+         {},
+         {"Could not rewrite file"},
+         "2+ questions; a file ignored; not cancelled"},
+        {"Cancel on the rewrite question",
+         [&] {
+             Seen seen;
+             installWithKernelLocked("cancel", seen);
+             return seen;
+         },
+         {"Installation has been cancelled."},
+         {"Could not rewrite file"},
+         "1 questions; no file ignored; cancelled"},
+        {"INSTALL / CHANGE with a plug-in only some of whose formats' bundles are on disk",
+         [&] {
+             Seen seen;
+             const std::string lib = std::string(std::getenv("VANTREEL_ROOT")) + "/usr/local/lib/";
+             const EmptyPluginFolders empty;
+             Start();
+             ClickOn(*Tile("Zyxt").Children[1]);
+             std::vector<ShownBox> first;
+             AnswerShownBox(*system, first, MModalValue::Ok);
+             ClickOn(*v->InstallChangeButton);
+             RunToEnd();
+             PlayUntil([&] { return !first.empty(); });
+             const auto tile = [&] {
+                 auto& shown = static_cast<Vantreel::MPluginTileControl&>(Tile("Zyxt"));
+                 std::string status = Std(shown.StatusText->GetContentRef().GetText());
+                 status.erase(0, status.find_first_not_of(' '));
+                 return std::string(shown.IsSelected() ? "chosen" : "-") +
+                        (status.empty() ? "" : " " + status);
+             };
+             // A run that placed three of the four bundles, as one that failed or was cancelled
+             // leaves them; the next start finds them so.
+             fs::remove_all(lib + "vst3/Quorvane/Zyxt.vst3");
+             v.reset();
+             MEventProcessor::Global().ExecuteEvents();
+             StartAgain(/*uninstall=*/false);
+             seen.state = "after a restart: " + tile();
+             AnswerShownBox(*system, seen.boxes, MModalValue::Ok);
+             ClickOn(*v->InstallChangeButton);
+             RunToEnd();
+             PlayUntil([&] { return !seen.boxes.empty(); });
+             system->AdvanceClock(100);
+             seen.status = Status();
+             seen.read = static_cast<int>(first.size() + seen.boxes.size());
+             seen.state += "; after INSTALL / CHANGE: " + tile() +
+                           (Holds(Bundles(), "vst3/Quorvane/Zyxt.vst3") ? ", its VST3 bundle placed" : "");
+             return seen;
+         },
+         {"Install/change of selected plugins finished successfully."},
+         {"Information: Install/change of selected plugins finished successfully."},
+         "after a restart: chosen; after INSTALL / CHANGE: chosen Installed, its VST3 bundle placed",
+         /*endsWell=*/true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -2305,8 +2460,11 @@ TEST_F(PageRun, AFailureInTheWindowSaysWhatFailedAndNeverReadsAsSuccess)
         }
         for (const std::string& words : row.statusHolds)
             EXPECT_TRUE(::Holds(seen.status, words)) << seen.status;
-        EXPECT_FALSE(::Holds(seen.status, "successfully")) << seen.status;
-        EXPECT_EQ(shownBoxes, static_cast<int>(row.boxesHold.size()));
+        if (!row.statusHolds.empty() && !row.endsWell) {
+            EXPECT_FALSE(::Holds(seen.status, "successfully")) << seen.status;
+        }
+        // No box went by unread.
+        EXPECT_EQ(shownBoxes, seen.read >= 0 ? seen.read : static_cast<int>(row.boxesHold.size()));
         EXPECT_EQ(seen.boxes.size(), row.boxesHold.size()) << seen.status;
         for (size_t i = 0; i < std::min(seen.boxes.size(), row.boxesHold.size()); ++i)
             EXPECT_TRUE(::Holds(seen.boxes[i].title + ": " + seen.boxes[i].text, row.boxesHold[i]))

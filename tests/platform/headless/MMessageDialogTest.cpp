@@ -178,6 +178,47 @@ TEST_F(MessageBoxes, EveryFunctionGivesItsTitleDefaultColoursAndResults)
     EXPECT_TRUE(Lines().empty());
 }
 
+// The window manager's close (the title bar's button) gives what closing gives, cancel, unless
+// the three-button box names another button for it; Escape keeps its own answer.
+TEST_F(MessageBoxes, AWindowManagersCloseCancelsUnlessTheBoxNamesAnotherAnswer)
+{
+    const MContent text("Overwrite the file?", 24);
+    const struct
+    {
+        const char* name;
+        std::function<int(MControl&)> run;
+        int closed;
+        int escape;
+    } cases[] = {
+        {"YesNo", [text](MControl& p) { return int{MShowYesNo(p, text, 1)}; }, 0, -9},
+        {"YesNoCancel", [text](MControl& p) { return MShowYesNoCancel(p, text, 0); }, 2, 2},
+        {"With3Buttons",
+         [text](MControl& p) {
+             return MShowWindowWith3Buttons(p, text, MContent("Keep", 24), MContent("Stop", 24),
+                                            MContent("Replace", 24), 0);
+         },
+         2, 2},
+        {"With3Buttons, closed naming the third",
+         [text](MControl& p) {
+             return MShowWindowWith3Buttons(p, text, MContent("Try again", 24), MContent("Ignore", 24),
+                                            MContent("Cancel", 24), 0, {}, MSilentAnswer::Default(),
+                                            /*closedIndex=*/2);
+         },
+         3, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InModal<Box>([](MWindowSystemHeadless& s, Box& box) { s.CloseAsWindowManager(box); });
+        EXPECT_EQ(c.run(*owner), c.closed);
+        if (c.escape != -9) {
+            InModal<Box>([](MWindowSystemHeadless& s, Box&) { s.PressKey(MKeyCode::Escape); });
+            EXPECT_EQ(c.run(*owner), c.escape);
+        }
+        EXPECT_EQ(system->GetScriptStepCount(), 0);
+    }
+    EXPECT_EQ(root->Windows.GetCount(), 1);
+}
+
 TEST_F(MessageBoxes, TextsWrapAt800UnitsAndOneLineContentsWrapToo)
 {
     const int limit = style.ConvertStandardX(800);
