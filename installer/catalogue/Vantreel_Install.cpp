@@ -30,6 +30,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 using namespace CatalogueAttributes;
 using namespace CatalogueStateRecords;
@@ -111,6 +112,46 @@ void ForEachEarlierBundle(MXmlItem& record, Found found)
             ForEachBundleIn(folder, earlier.GetAttribute("src", MStringT<60>()),
                             earlier.GetAttribute("dst", MStringT<60>()), {&earlier}, found);
     }
+}
+
+/// The folders of the record's enabled targets and its earlier folders (kFormerFolder) that are
+/// away, as the engine takes them: on another disk than the one the record knows them on (a
+/// mount point its disk left), or, an earlier folder, one that cannot be opened. The files of
+/// ours the record places there are on disk all the same, for an uninstallation to try.
+std::vector<std::string> FindAwayFolders(MXmlItem& record)
+{
+    std::vector<std::string> away;
+    const auto check = [&away](const MXmlItem& item, const MStringT<60>& path, bool earlier) {
+        MStringT<60> why;
+        const MStringT<60> located = MInstallProcessing::LocateRecordedFolder(item, path, why);
+        int probe = -1;
+        if (located.IsEmpty() || (earlier && (probe = open(located.GetSTDString().c_str(),
+                                                           O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0))
+            away.push_back(path.GetSTDString());
+        if (probe >= 0)
+            close(probe);
+    };
+    for (MXmlItem* target : GetTargets(record)) {
+        const MStringT<60> path = target->GetAttribute("currentpath", MStringT<60>());
+        if (GetFlag(*target, "enabled") != 0 && !path.IsEmpty())
+            check(*target, path, false);
+    }
+    MXmlItem::IteratorName folders;
+    for (folders.Reset(record, MInstallProcessing::kFormerFolder); ++folders;) {
+        const MStringT<60> path = folders.GetCurrent()->GetAttribute("path", MStringT<60>());
+        if (!path.IsEmpty())
+            check(*folders.GetCurrent(), path, true);
+    }
+    return away;
+}
+
+/// True when the bundle at path lies in one of folders.
+bool LiesInAny(const std::vector<std::string>& folders, const MStringT<60>& path)
+{
+    const std::string bundle = path.GetSTDString();
+    return std::any_of(folders.begin(), folders.end(), [&bundle](const std::string& folder) {
+        return bundle.starts_with(folder.ends_with('/') ? folder : folder + "/");
+    });
 }
 
 /// True when something other than a folder stands at path or anywhere below it (links are not
@@ -509,20 +550,20 @@ RecordedBundles ReadRecordedBundles(const std::vector<std::unique_ptr<Vantreel::
                 folders.Add(target->GetAttribute("currentpath", MStringT<60>()));
         recorded.Add(record);
         if (recordedPlugins != nullptr) {
-            ForEachBundle(record, [recordedPlugins](const MStringT<60>& stem, const MStringT<60>& placed,
-                                                    MXmlItem& entry) {
-                if (HoldsOwnFile(entry, placed.GetSTDString(), IsInOwnFolder(placed.GetSTDString())) &&
+            // A bundle in a folder that is away counts as on disk until a run has removed it: no
+            // uninstallation may take the plug-in for gone while its files may be there.
+            const std::vector<std::string> away = FindAwayFolders(record);
+            const auto count = [recordedPlugins, &away](const MStringT<60>& stem, const MStringT<60>& placed,
+                                                        MXmlItem& entry) {
+                if ((LiesInAny(away, placed) ||
+                     HoldsOwnFile(entry, placed.GetSTDString(), IsInOwnFolder(placed.GetSTDString()))) &&
                     !IsNamed(*recordedPlugins, stem))
                     recordedPlugins->Add(stem);
-            });
+            };
+            ForEachBundle(record, count);
             // Files of ours in a folder the user chose before (a disk that was away and is back)
             // are a plug-in on disk as well, for an uninstallation to find.
-            ForEachEarlierBundle(record, [recordedPlugins](const MStringT<60>& stem,
-                                                           const MStringT<60>& placed, MXmlItem& entry) {
-                if (HoldsOwnFile(entry, placed.GetSTDString(), IsInOwnFolder(placed.GetSTDString())) &&
-                    !IsNamed(*recordedPlugins, stem))
-                    recordedPlugins->Add(stem);
-            });
+            ForEachEarlierBundle(record, count);
         }
     }
     return recorded;
