@@ -193,6 +193,9 @@ public:
     /// Records on item the identity of the folder at path (links followed); none when it is not
     /// a folder there.
     static void RecordFolderIdentity(MXmlItem& item, const MStringT<60>& path);
+    /// Where the folder at path lies on its own file system when a bind of one of that file
+    /// system's folders leads to it; empty when none does (or it is no folder).
+    [[nodiscard]] static MStringT<60> FindBoundFolder(const MStringT<60>& path);
     /// Gives to the identity from records (kFolderDevice and the rest), where from has one.
     static void CopyFolderIdentity(MXmlItem& to, const MXmlItem& from);
     /// Where the folder item records at path is now: the bound path when the bind is gone and

@@ -175,6 +175,15 @@ void MInstallProcessing::RecordFolderIdentity(MXmlItem& item, const MStringT<60>
         SetText(item, kBoundPath, NativePath::FromNative(bound.c_str()));
 }
 
+MStringT<60> MInstallProcessing::FindBoundFolder(const MStringT<60>& path)
+{
+    const std::string folder = Native(MResolveFolder(path));
+    struct stat info;
+    if (folder.empty() || stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return MStringT<60>();
+    return NativePath::FromNative(FindBoundPath(folder, info).c_str());
+}
+
 void MInstallProcessing::CopyFolderIdentity(MXmlItem& to, const MXmlItem& from)
 {
     for (const char* attribute : {kFolderDevice, kFolderInode, kMountPoint, kBoundPath}) {
