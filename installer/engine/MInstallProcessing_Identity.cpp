@@ -10,6 +10,7 @@
 #include "xml/MXmlItem.h"
 
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -101,25 +102,25 @@ std::string FindBoundPath(const std::string& path, const struct stat& info)
     return std::string();
 }
 
+/// The decimal number of the item's attribute; false when it has none that fits.
+template <typename Number>
+bool ReadNumber(const MXmlItem& item, const char* attribute, Number& number)
+{
+    const std::string text =
+        item.GetAttribute(MStringAndHashT<24>(MStringT<60>(attribute)), MStringT<60>()).GetSTDString();
+    unsigned long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    number = static_cast<Number>(value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size() &&
+           static_cast<unsigned long long>(number) == value;
+}
+
 /// The device and inode the item records; false when it records none (written before
 /// identities were, or by the earlier program).
 bool ReadIdentity(const MXmlItem& item, dev_t& device, ino_t& inode)
 {
-    const std::string deviceText =
-        item.GetAttribute(MInstallProcessing::kFolderDevice, MStringT<60>()).GetSTDString();
-    const std::string inodeText =
-        item.GetAttribute(MInstallProcessing::kFolderInode, MStringT<60>()).GetSTDString();
-    if (deviceText.empty() || inodeText.empty() ||
-        deviceText.find_first_not_of("0123456789") != std::string::npos ||
-        inodeText.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    try {
-        device = static_cast<dev_t>(std::stoull(deviceText));
-        inode = static_cast<ino_t>(std::stoull(inodeText));
-    } catch (const std::exception&) {
-        return false; // out of range: no identity this system can hold
-    }
-    return true;
+    return ReadNumber(item, MInstallProcessing::kFolderDevice, device) &&
+           ReadNumber(item, MInstallProcessing::kFolderInode, inode);
 }
 
 bool IsFolderOf(const std::string& path, dev_t device, ino_t inode)
