@@ -36,6 +36,9 @@ namespace EngineFiles {
 constexpr long long kCopySize = 131072;
 /// Folder attempts (creation) before the entry goes on, 100 ms apart.
 constexpr int kFolderAttempts = 10;
+/// The code of the MException MoveBundleAside raises when another file system's bundle was
+/// copied aside whole but could not all be removed from its place.
+constexpr int kBundlePartlyMoved = 4011;
 
 inline std::string Native(const MStringT<60>& text)
 {
