@@ -6,8 +6,8 @@ usage: serve_server_tree.py FOLDER [--port PORT]
 Makes a throwaway CA and a certificate for 127.0.0.1 and localhost (the set-up of
 tests/tools/https_test_server.py), starts nginx with FOLDER as its root (so the lists are at
 https://127.0.0.1:PORT/download/...), prints one JSON line {"port", "ca", "url", "pid"} and
-serves until SIGTERM, SIGINT or, when standard input is a pipe, its end; then removes its own
-files. Each start makes a new CA.
+serves until SIGTERM, SIGINT, SIGHUP or, when standard input is a pipe, its end; then removes its
+own files. Each start makes a new CA.
 """
 import argparse
 import json
@@ -51,8 +51,9 @@ def main():
                 break
         time.sleep(0.02)
     stopping = threading.Event()
-    signal.signal(signal.SIGTERM, lambda *_: stopping.set())
-    signal.signal(signal.SIGINT, lambda *_: stopping.set())
+    # SIGHUP too: the terminal of a shell it serves in the background of was closed.
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(number, lambda *_: stopping.set())
     # A pipe's end is its owner's going away. A terminal is not watched (read from the background
     # of a shell, it would stop the server), nor is a closed input (a job started with "&").
     try:
