@@ -57,6 +57,10 @@ void ApplyServerSettings()
     }
     if (const char* bundle = std::getenv("VANTREEL_CA_BUNDLE"); bundle != nullptr && *bundle != 0)
         MHTTPStream::GetSettings().extraCABundle = NativePath::FromNative(bundle);
+    // The tests' shorter time-out of a transfer that crawls below 100 bytes a second (30 s).
+    if (const char* seconds = std::getenv("VANTREEL_TEST_LOW_SPEED_SECONDS"); seconds != nullptr)
+        if (const long value = std::strtol(seconds, nullptr, 10); value > 0)
+            MHTTPStream::GetSettings().lowSpeedSeconds = value;
 }
 
 // True from just before the controller's start until it returns: a quit signal then also ends
@@ -441,6 +445,9 @@ int VantreelApp::WaitForSilentRun(Vantreel& vantreel)
     const int64_t stopLimitMs = static_cast<int64_t>(vantreel.GetSilentStopLimitSeconds()) * 1000;
     MStringT<60> failure;
     bool quitting = false;
+    // A long download shows that it goes on: a line at its first MiB, then one every few seconds.
+    constexpr int64_t kProgressLineMs = 5000;
+    std::optional<std::chrono::steady_clock::time_point> lastLine;
     for (;;) {
         // One loop turn: queued events (control changes from the download thread), timers and
         // repaints, then a wait of up to 100 ms.
@@ -483,6 +490,13 @@ int VantreelApp::WaitForSilentRun(Vantreel& vantreel)
         }
         if (quitting)
             continue;
+        if (const MStringT<60> line = vantreel.TakeProgressLine();
+            !line.IsEmpty() && !CommandLine.DAZurevUdevev &&
+            (!lastLine || std::chrono::duration_cast<std::chrono::milliseconds>(now - *lastLine).count() >=
+                              kProgressLineMs)) {
+            ModuleConsole.WriteLine(line, 1);
+            lastLine = now;
+        }
         if (const long long next = vantreel.GetProgressMark(); next != mark) {
             mark = next;
             lastProgress = now;

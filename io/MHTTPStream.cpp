@@ -300,6 +300,18 @@ int MHTTPStream::Perform()
                             : static_cast<int64_t>(mRequestOffset) +
                                   static_cast<int64_t>(announced >= 0 ? announced : received);
     mReceivedSize = code <= 0 ? -1 : static_cast<int64_t>(mRequestOffset) + static_cast<int64_t>(received);
+    curl_off_t retryAfter = 0;
+    curl_easy_getinfo(mHandle->curl, CURLINFO_RETRY_AFTER, &retryAfter);
+    mRetryAfterSeconds = static_cast<int64_t>(retryAfter);
+    mRedirectLoop = MStringT<60>();
+    if (result == CURLE_TOO_MANY_REDIRECTS) {
+        // The address the server would send the request on to, else the last one asked.
+        const char* next = nullptr;
+        curl_easy_getinfo(mHandle->curl, CURLINFO_REDIRECT_URL, &next);
+        if (next == nullptr || *next == 0)
+            curl_easy_getinfo(mHandle->curl, CURLINFO_EFFECTIVE_URL, &next);
+        mRedirectLoop = next != nullptr && *next != 0 ? MStringT<60>(next) : mURL;
+    }
     if (mCallbackFailure) {
         CloseFile();
         std::rethrow_exception(std::exchange(mCallbackFailure, nullptr));

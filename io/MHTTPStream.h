@@ -194,6 +194,12 @@ public:
     /// The bytes of the file the last answer brought, counted as GetServedSize counts: the
     /// offset asked from plus the bytes that came; -1 when nothing was answered.
     [[nodiscard]] int64_t GetReceivedSize() const { return mReceivedSize; }
+    /// Seconds the last answer's "Retry-After" asked the client to wait (a number or a date);
+    /// 0 when it gave none.
+    [[nodiscard]] int64_t GetRetryAfterSeconds() const { return mRetryAfterSeconds; }
+    /// Where the redirects led when the last transfer gave up on them (more than the limit, as
+    /// a server that sends a request back to itself makes): the next address; empty otherwise.
+    [[nodiscard]] const MStringT<60>& GetRedirectLoop() const { return mRedirectLoop; }
     /// The address the request goes to.
     const MStringT<60>& GetURL() const { return mURL; }
     /// Where progress lines of file downloads go (borrowed; null: nowhere).
@@ -273,6 +279,8 @@ private:
     bool mServerReached = false;
     int64_t mServedSize = -1;
     int64_t mReceivedSize = -1;
+    int64_t mRetryAfterSeconds = 0;
+    MStringT<60> mRedirectLoop;
     // Where the request's range starts: the resume offset of a file download, else 0.
     uint64_t mRequestOffset = 0;
     MStringT<60> mFailureText;

@@ -1,7 +1,9 @@
 #include "installer/catalogue/MServerFetch.h"
 
+#include "io/MHTTPStream.h"
 #include "io/MMemoryStream.h"
 #include "io/MRelativePath.h"
+#include "kernel/MStringFormatter.h"
 
 #include <cerrno>
 #include <cstring>
@@ -65,4 +67,20 @@ bool NamesMissingDescriptors(const MStringT<60>& error)
 {
     return error.SearchT(MStringT<60>(std::strerror(EMFILE)), 0) >= 0 ||
            error.SearchT(MStringT<60>(std::strerror(ENFILE)), 0) >= 0;
+}
+
+MStringT<60> DescribeStatusAnswer(const MStringT<60>& address, const MHTTPStream& http)
+{
+    MStringT<60> text = MStringT<60>::Format("The server answered {0} with HTTP status {1}")
+                            .arg(address)
+                            .arg(http.GetResponseCode());
+    if (!http.GetRedirectLoop().IsEmpty())
+        return text << MStringT<60>(
+                   MStringT<60>::Format(", a redirect that goes round in a loop: its redirects "
+                                        "never reach the file (the last led to {0}).")
+                       .arg(http.GetRedirectLoop()));
+    if (const int64_t wait = http.GetRetryAfterSeconds(); wait > 0)
+        return text << MStringT<60>(
+                   MStringT<60>::Format(" and asked to be asked again after {0} seconds.").arg(wait));
+    return text << MStringT<60>(".");
 }

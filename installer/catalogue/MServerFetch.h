@@ -2,6 +2,7 @@
 
 #include "kernel/MString.h"
 
+class MHTTPStream;
 class MMemoryStream;
 
 /// The maker's main server: scheme and host, no trailing "/". The program's constant; tests
@@ -27,3 +28,7 @@ extern MStringT<60> Server;
 /// True when a transfer's error text says the process ran out of descriptors: a local fault,
 /// neither a lost connection nor one that asking again mends.
 [[nodiscard]] bool NamesMissingDescriptors(const MStringT<60>& error);
+
+/// The words for an answer outside 2xx to the request for address: "The server answered {0} with
+/// HTTP status {1}.", naming a redirect loop (and where it led) or the server's "Retry-After".
+[[nodiscard]] MStringT<60> DescribeStatusAnswer(const MStringT<60>& address, const MHTTPStream& http);

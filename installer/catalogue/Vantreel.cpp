@@ -175,10 +175,13 @@ MStringT<60> Vantreel::DownloadFile(MStringT<60> path, MMemoryStream& target, ch
 
 MStringT<60> Vantreel::DownloadFileShared(MStringT<60> path, MMemoryStream& target, char useServer,
                                           MProgressTarget* progress, long long first, long long last,
-                                          MHTTPStream::MConnectionShare* share, int* status)
+                                          MHTTPStream::MConnectionShare* share, int* status,
+                                          int64_t* retryAfter)
 {
     if (status != nullptr)
         *status = 0;
+    if (retryAfter != nullptr)
+        *retryAfter = 0;
     if (!IsSafeServerPath(path)) {
         const MStringT<60> refusal = MStringT<60>::Format("Unsafe server path \"{0}\" refused.").arg(path);
         WriteToLog(MStringT<60>("   ") << refusal);
@@ -272,13 +275,13 @@ MStringT<60> Vantreel::DownloadFileShared(MStringT<60> path, MMemoryStream& targ
         }
         if (status != nullptr)
             *status = answer();
+        if (retryAfter != nullptr)
+            *retryAfter = http.GetRetryAfterSeconds();
         if (!fetched) {
             const int code = http.GetResponseCode();
             MStringT<60> result;
             if (code >= 300)
-                result = MStringT<60>::Format("The server answered {0} with HTTP status {1}.")
-                             .arg(address)
-                             .arg(code);
+                result = DescribeStatusAnswer(address, http);
             else if (code > 0)
                 // It answered, then its bytes stopped coming.
                 result = MStringT<60>::Format("The server answered {0} but stopped sending it ({1}).")

@@ -12,7 +12,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -525,11 +527,19 @@ public:
     /// copy could not be used, empty when missing): when state records show installations, it
     /// ends with kSilentRunFailed and a line naming the file; else only the log says it.
     void FailUninstallationWithoutDefinition(const MStringT<60>& fault);
+    /// The silent run's line for a server never reached: the connection sentence with the port
+    /// the test tried, then the address and the system's cause when known.
+    [[nodiscard]] MStringT<60> NoConnectionText() const;
     /// The first server list that could not be used at the start, and how; empty when none.
     MStringT<60> ListFailure;
     /// Why the connection test failed when the cause is known (the server's status, a stall,
     /// no descriptors left); empty when it passed or no server was reached.
     MStringT<60> ConnectionFailure;
+    /// Why the connection test reached no server, with the address it tried ("Cannot download
+    /// https://…/ConnectionTest.pkgm: Couldn't connect to server."); empty otherwise.
+    MStringT<60> ConnectionCause;
+    /// The port the connection test tried (443 for https without one); 0 before it ran.
+    int ConnectionPort = 0;
 
     /// Set by StartUp: the destructor then saves the settings and closes the program log.
     bool StartedUp = false;
@@ -647,10 +657,12 @@ public:
     /// DownloadFile over the share's connections (null: a connection of its own); *status (when
     /// given) receives the HTTP status of a server that answered, kNoAnswer for one that took the
     /// connection and answered nothing, kCertificateRefused for one whose certificate was refused,
-    /// else 0 (the server was not reached).
+    /// else 0 (the server was not reached); *retryAfter (when given) the seconds the answer's
+    /// "Retry-After" asked for, else 0.
     MStringT<60> DownloadFileShared(MStringT<60> path, MMemoryStream& target, char useServer,
                                     MProgressTarget* progress, long long first, long long last,
-                                    MHTTPStream::MConnectionShare* share, int* status = nullptr);
+                                    MHTTPStream::MConnectionShare* share, int* status = nullptr,
+                                    int64_t* retryAfter = nullptr);
 
     /// The one controller the tiles' static callbacks reach; null when none has a page.
     static Vantreel* VantreelStaticPtr;
@@ -1007,7 +1019,7 @@ public:
     void FailSilentRun(const MStringT<60>& reason);
     /// The first error's reason; empty while the run has none.
     [[nodiscard]] MStringT<60> GetSilentRunError() const;
-    /// The last failed attempt of an item ("Package <name>: <reason>"), until an item finishes
+    /// The last failed attempt of an item ("<its words>: <reason>"), until an item finishes
     /// its download; empty when none failed. Any thread.
     [[nodiscard]] MStringT<60> GetLastAttemptError() const;
     /// Stops the download thread, or keeps it from starting when it has not started yet.
@@ -1019,6 +1031,9 @@ public:
     /// run's phase); the silent wait compares it between turns. GUI thread, while the download
     /// thread runs.
     [[nodiscard]] long long GetProgressMark();
+    /// A line for the silent run's output when the running transfer reported a new MiB since
+    /// the last call ("Downloading Orbisynth's samples: 4.0 of 12.0 MB (33%)"); empty otherwise.
+    [[nodiscard]] MStringT<60> TakeProgressLine();
 
 private:
     /// CanClose's work: with ask, the user is asked while work runs; without, the close is
@@ -1064,17 +1079,23 @@ private:
     // nothing installed: the run writes nothing, so its folders are neither made nor repaired.
     // GUI thread.
     bool mWritesPluginFolders = true;
-    // What GetProgressMark saw last: a change of any part is progress.
+    // What GetProgressMark saw last: a new share of the bar, phase or work mark is progress.
     struct MProgressState
     {
         double progress = 0;
-        int64_t position = 0;
         int phase = 0;
         long long work = 0;
-        bool operator==(const MProgressState&) const = default;
     };
     MProgressState mProgressState;
     long long mProgressMark = 0;
+    // The furthest block of its file each item's transfers reached in this run (GUI thread).
+    std::map<std::string, int64_t> mFurthestBytes;
+    // What TakeProgressLine gave last: the transfer's item, offset and reported position.
+    std::string mPrintedItem;
+    double mPrintedStart = -1;
+    int64_t mPrintedPosition = -1;
+    // Under CurrentDownload's lock: what the running transfer brings, in the user's words.
+    MStringT<60> mTransferWords;
     // What UpdateDownloadInfo showed last, and whether the download thread worked at its last
     // full repaint.
     std::string mShownStatus;
@@ -1108,9 +1129,14 @@ public:
 
 private:
     /// Counts a failed attempt of the item; after limit attempts (GetAttemptLimit) the item
-    /// gives up (a package ends its run failed, its name, unless naming is cleared, and the
-    /// reason in the run's error). True when it gave up.
-    bool NoteFailedAttempt(MItem& item, const MStringT<60>& reason, int limit, bool naming = true);
+    /// gives up (a package ends its run failed, its words (GetItemWords), unless naming is
+    /// cleared, and the reason in the run's error). The next attempt waits the back-off, or the
+    /// server's serverWaitSeconds when longer (bounded). True when it gave up.
+    bool NoteFailedAttempt(MItem& item, const MStringT<60>& reason, int limit, bool naming = true,
+                           int64_t serverWaitSeconds = 0);
+    /// The words a failure line opens with for the item: a package's GetUserWords, an add-on's
+    /// "Addon {name}".
+    [[nodiscard]] MStringT<60> GetItemWords(const MItem& item) const;
     /// Attempts an error gets: PermanentAttemptLimit (at most AttemptLimit) for one a retry
     /// cannot mend, else AttemptLimit.
     [[nodiscard]] int GetAttemptLimit(bool permanent) const;

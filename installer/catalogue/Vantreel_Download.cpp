@@ -200,13 +200,15 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                                       "clicking button 'Install manually/3rd party addons'."),
             0, 0);
     };
-    auto endStep = [&](const MStringT<60>& text, int limit) {
+    auto endStep = [&](const MStringT<60>& text, int limit, int64_t serverWaitSeconds = 0) {
         item->Downloading = 0;
         item->Downloaded = 0;
         item->UpdateStatus();
         CurrentItem = nullptr;
-        NoteFailedAttempt(*item, text, limit);
+        NoteFailedAttempt(*item, text, limit, /*naming=*/true, serverWaitSeconds);
     };
+    // The wait the server asked for in its last answer ("Retry-After"), for the next attempt.
+    int64_t serverWait = 0;
 
     try {
         // The address comes from server data: it may name neither another host nor a file
@@ -229,7 +231,12 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
         const MStringT<60> relative = item->GetLocalRelativePath();
         MStringT<60> local = MPathFormat<0>::AppendPath(base, relative);
         const MStringT<60> side = MStringT<60>(local) << MStringT<60>(".md5");
-        MFile::CreatePath(MPathFormat<0>::ExtractPath(local));
+        try {
+            MFile::CreatePath(MPathFormat<0>::ExtractPath(local));
+        } catch (const MException& e) {
+            // A folder this run may not make is refused again on every attempt.
+            throw MException("", e.message, kPermanentFailure);
+        }
         item->LocalFile = local;
         item->FileName = MPathFormat<0>::ExtractFileName(local);
         WriteToLog(MStringT<60>("  url ") << address);
@@ -244,8 +251,9 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
             MMemoryStream fetched;
             int status = 0;
             StopHook stopHook(CurrentDownload);
+            int64_t wait = 0;
             MStringT<60> error =
-                DownloadFileShared(item->GetMD5Url(), fetched, 1, &stopHook, -1, -1, nullptr, &status);
+                DownloadFileShared(item->GetMD5Url(), fetched, 1, &stopHook, -1, -1, nullptr, &status, &wait);
             if (stopHook.HasStopped())
                 throw DownloadStopped{error};
             if (error.IsEmpty() && fetched.GetSize() == 0)
@@ -266,16 +274,17 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
             DeleteQuietly(side);
             const MStringT<60> text =
                 local ? MStringT<60>::Format("Cannot save security info for {0} as {1} ({2})")
-                            .arg(name)
+                            .arg(item->LocalFile)
                             .arg(side)
                             .arg(error)
                       : MStringT<60>::Format("Cannot download security info for {0} ({1})")
-                            .arg(name)
+                            .arg(item->LocalFile)
                             .arg(error);
             SetDownloadInfo(text, !package, 0);
             WriteToLog(MStringT<60>("   ") << text);
             endStep(text,
-                    GetAttemptLimit(local || IsClientErrorStatus(status) || NamesMissingDescriptors(error)));
+                    GetAttemptLimit(local || IsClientErrorStatus(status) || NamesMissingDescriptors(error)),
+                    wait);
             return false;
         };
 
@@ -322,7 +331,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
         // end the run, so it says nothing of trying again.
         const auto corruptSide = [&](const MStringT<60>& what) {
             return MStringT<60>::Format("Corrupt security info for {0}: {1} from {2} {3}")
-                .arg(name)
+                .arg(item->LocalFile)
                 .arg(side)
                 .arg(sideAddress)
                 .arg(what);
@@ -420,12 +429,21 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
             WriteToLog(MStringT<60>("\nDownloading file ") << address << MStringT<60>(": ") << local);
             MHTTPStream http;
             http.SetLogStream(MProgramLog::GetStream());
-            http.InitGET(address, local, static_cast<unsigned long>(start), sums.chunks, &CurrentDownload);
+            try {
+                http.InitGET(address, local, static_cast<unsigned long>(start), sums.chunks,
+                             &CurrentDownload);
+            } catch (const MException& e) {
+                // The file cannot be opened for writing here: the next attempt meets the same folder.
+                throw MException("", e.message, kPermanentFailure);
+            }
+            // Taken before the record's lock: the words take the package list's.
+            const MStringT<60> words = package ? static_cast<MPackageItem*>(item)->GetUserWords() : name;
             {
                 MLockerT<1> locker(CurrentDownload.lock);
                 CurrentDownload.totalSize = static_cast<double>(expected);
                 CurrentDownload.startOffset = static_cast<double>(start);
                 CurrentDownload.itemName = item->GetName();
+                mTransferWords = words;
                 CurrentDownload.isPackage = package;
                 CurrentDownload.lastReportedPosition = 0;
                 if (package) {
@@ -439,25 +457,30 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
             } catch (const MException& error) {
                 if (http.IsAborted())
                     throw DownloadStopped{error.message};
-                // An answer outside 2xx names its status; a client error is not asked again.
-                if (const int status = http.GetResponseCode(); status >= 300)
-                    throw MException("",
-                                     MStringT<60>::Format("The server answered {0} with HTTP status {1}.")
-                                         .arg(address)
-                                         .arg(status),
-                                     IsClientErrorStatus(status) ? kPermanentFailure : error.code);
+                // An answer outside 2xx names its status; a client error, or redirects that go
+                // round in a loop, are not asked again.
+                if (const int status = http.GetResponseCode(); status >= 300) {
+                    serverWait = http.GetRetryAfterSeconds();
+                    throw MException("", DescribeStatusAnswer(address, http),
+                                     IsClientErrorStatus(status) || !http.GetRedirectLoop().IsEmpty()
+                                         ? kPermanentFailure
+                                         : error.code);
+                }
                 // The file could not be written (a full disk): the next attempt meets the same disk.
                 if (http.HasWriteFailure())
                     throw MException("", error.message, kPermanentFailure);
-                // No answer came: which file, from where, and what the server or the system did.
-                const MStringT<60> why = error.message.IsEmpty() ? http.GetFailureText() : error.message;
+                // No answer came: which file, from where, and what the server or the system did;
+                // a line never ends in an empty cause.
+                MStringT<60> why = error.message.IsEmpty() ? http.GetFailureText() : error.message;
+                if (why.IsEmpty())
+                    why = "the transfer ended, and neither the server nor the system gave a cause";
                 const char* const unanswered =
                     !http.HasReachedServer() ? "Cannot download {0} as the file {1}: {2}"
                     : error.message.IsEmpty()
                         ? "The server took the connection for {0} but sent no answer for the file {1} ({2})."
                         : "The server took the connection for {0} and closed it without an answer for the "
                           "file {1} ({2}).";
-                if (http.GetResponseCode() <= 0 && (http.HasReachedServer() || NamesMissingDescriptors(why)))
+                if (http.GetResponseCode() <= 0)
                     throw MException("", MStringT<60>::Format(unanswered).arg(address).arg(local).arg(why),
                                      error.code);
                 // A side file kept from an earlier run may be stale (the file changed on the
@@ -498,9 +521,15 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                             .arg(why),
                         error.code);
                 if (!http.HasChunkMismatch())
-                    throw;
+                    throw MException("",
+                                     MStringT<60>::Format("Cannot download {0} as the file {1}: {2}")
+                                         .arg(address)
+                                         .arg(local)
+                                         .arg(why),
+                                     error.code);
+                // Data that differs from fresh digests reads the same the next time.
                 if (sideFresh)
-                    throw MException("", mismatch, error.code);
+                    throw MException("", mismatch, kPermanentFailure);
                 WriteToLog(MStringT<60>::Format("   {0} The kept security info may be out of date; fetching "
                                                 "it again.")
                                .arg(error.message));
@@ -513,7 +542,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                     throw MException("", corruptSide("states no file size."), 0);
                 // The same sums: the data itself was wrong, and the attempt counts.
                 if (SameSums(kept, sums))
-                    throw MException("", mismatch, error.code);
+                    throw MException("", mismatch, kPermanentFailure);
                 expected = sums.size;
                 start = 0;
                 DeleteQuietly(local);
@@ -555,7 +584,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
                         .arg(side)
                         .arg(digest)
                         .arg(sums.whole),
-                    0);
+                    kPermanentFailure);
             }
         }
 
@@ -628,7 +657,7 @@ void Vantreel::DownloadAndInstallItem(MItem* item)
         WriteToLog(MStringT<60>::Format("  Exception {0} ").arg(error.message));
         InstallationRunning = 0;
         SetDownloadInfo(error.message, 1, 0);
-        endStep(error.message, GetAttemptLimit(error));
+        endStep(error.message, GetAttemptLimit(error), serverWait);
     }
 }
 

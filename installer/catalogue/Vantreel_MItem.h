@@ -135,6 +135,11 @@ public:
                  MStringT<60> name, MStringT<60> path, MStringT<60> flags);
 
     [[nodiscard]] MStringT<60> GetName() const override;
+    /// What a user reads for the package, from the catalogue, capitalised to open a line: the
+    /// plug-ins it carries ("The plugin Zyxt", those of the run, else all) or what it holds
+    /// ("The kernel", "The presets", "Orbisynth's samples"); "The package {Name}" when the
+    /// catalogue tells neither. Takes PackageListLock.
+    [[nodiscard]] MStringT<60> GetUserWords() const;
     /// True for the packages holding the plug-in binaries.
     [[nodiscard]] char IsContainsPlugins() const override;
     [[nodiscard]] char IsPackage() const override;

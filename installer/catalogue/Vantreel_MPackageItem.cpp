@@ -1,10 +1,13 @@
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/Vantreel_MItem.h"
+#include "installer/catalogue/Vantreel_MPluginItem.h"
 #include "installer/catalogue/detail/Attributes.h"
 #include "io/MFile.h"
 #include "io/MPathFormat.h"
+#include "io/MRelativePath.h"
 #include "kernel/MCompany.h"
 #include "kernel/MException.h"
+#include "kernel/MLockerT.h"
 #include "kernel/MStringFormatter.h"
 
 #include <algorithm>
@@ -33,6 +36,53 @@ MStringT<60> Vantreel::MPackageItem::GetName() const
 char Vantreel::MPackageItem::IsContainsPlugins() const
 {
     return EqualsFolded(Name, "ROREradozo_binx64") || EqualsFolded(Name, "ROREradozoMac_bin") ? 1 : 0;
+}
+
+namespace {
+
+/// "A", "A and B", "A, B and C".
+MStringT<60> JoinNames(const MStringList& names)
+{
+    MStringT<60> joined;
+    for (int i = 0; i < names.GetCount(); ++i)
+        joined << MStringT<60>(i == 0 ? "" : i == names.GetCount() - 1 ? " and " : ", ") << names[i];
+    return joined;
+}
+
+} // namespace
+
+MStringT<60> Vantreel::MPackageItem::GetUserWords() const
+{
+    const MStringList parts = MRelativePath::Split(Path);
+    // "PKG/Kernel/x64avx2": the folder above the last names what the package holds.
+    const MStringT<60> kind = parts.GetCount() >= 2 ? parts[parts.GetCount() - 2] : MStringT<60>();
+    const MStringT<60> last = parts.GetCount() > 0 ? parts[parts.GetCount() - 1] : Name;
+    MStringList run, all, owners;
+    {
+        const MLockerT<1> locker(Owner.PackageListLock);
+        for (const MPluginItem& plugin : Owner.PluginItems) {
+            all.Add(plugin.Name);
+            if (plugin.Install || plugin.Uninstall)
+                run.Add(plugin.Name);
+            if (EqualsFolded(plugin.NeedsPkg, Name) || EqualsFolded(plugin.Name, last))
+                owners.Add(plugin.Name);
+        }
+    }
+    if (IsContainsPlugins()) {
+        // The binaries of every plug-in: those this run is about, else all of them.
+        const MStringList& named = run.GetCount() > 0 ? run : all;
+        if (named.GetCount() > 0)
+            return MStringT<60>(named.GetCount() == 1 ? "The plugin " : "The plugins ") << JoinNames(named);
+    }
+    if (EqualsFolded(kind, "Kernel") || Entry.GetAttribute("name", "").SearchT("Kernel", 0) >= 0)
+        return "The kernel";
+    if (EqualsFolded(kind, "Presets"))
+        return owners.GetCount() > 0 ? MStringT<60>(JoinNames(owners)) << MStringT<60>("'s presets")
+                                     : MStringT<60>("The presets");
+    if (EqualsFolded(kind, "Samples"))
+        return owners.GetCount() > 0 ? MStringT<60>(JoinNames(owners)) << MStringT<60>("'s samples")
+                                     : MStringT<60>("The samples");
+    return MStringT<60>("The package ") << Name;
 }
 
 char Vantreel::MPackageItem::IsPackage() const

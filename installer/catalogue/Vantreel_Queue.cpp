@@ -62,6 +62,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The longest wait a server's "Retry-After" gets before the next attempt.
+constexpr long long kServerWaitMaxMs = 300000;
+
 // The lower layers' Yes/No/Ignore questions (the engine's preset merge asks one on the download
 // thread) reach the dialogs' presenter on the GUI thread, through the controller that routes them.
 std::atomic<Vantreel*> gQuestionRouter{nullptr};
@@ -581,14 +584,23 @@ int Vantreel::GetAttemptLimit(const MException& error) const
                : GetAttemptLimit(IsPermanentFailure(error));
 }
 
-bool Vantreel::NoteFailedAttempt(MItem& item, const MStringT<60>& reason, int limit, bool naming)
+MStringT<60> Vantreel::GetItemWords(const MItem& item) const
+{
+    if (item.IsPackage())
+        return static_cast<const MPackageItem&>(item).GetUserWords();
+    return MStringT<60>("Addon ") << item.GetName();
+}
+
+bool Vantreel::NoteFailedAttempt(MItem& item, const MStringT<60>& reason, int limit, bool naming,
+                                 int64_t serverWaitSeconds)
 {
     ++item.Attempts;
-    const MStringT<60> named = !naming ? reason
-                                       : MStringT<60>::Format("{0} {1}: {2}")
-                                             .arg(MStringT<60>(item.IsPackage() ? "Package" : "Addon"))
-                                             .arg(item.GetName())
-                                             .arg(reason);
+    const MStringT<60> words = naming ? GetItemWords(item) : MStringT<60>();
+    const MStringT<60> named = !naming ? reason : MStringT<60>::Format("{0}: {1}").arg(words).arg(reason);
+    // The user reads what the package holds; the log keeps its name beside it.
+    if (naming && item.IsPackage())
+        WriteToLog(
+            MStringT<60>::Format("   Package {0} ({1}): {2}").arg(item.GetName()).arg(words).arg(reason));
     {
         MLockerT<1> locker(mSilentErrorLock);
         mLastAttemptError = named;
@@ -596,6 +608,10 @@ bool Vantreel::NoteFailedAttempt(MItem& item, const MStringT<60>& reason, int li
     if (item.Attempts < limit) {
         long long wait = std::min<long long>(
             static_cast<long long>(RetryBaseMs) << std::min(item.Attempts - 1, 20), RetryMaxMs);
+        // A server that said when to ask again (503 or 429 with "Retry-After") is asked no sooner,
+        // within a bound: a server's wait of hours would hold the run as long.
+        if (serverWaitSeconds > 0)
+            wait = std::max<long long>(wait, std::min<long long>(serverWaitSeconds * 1000, kServerWaitMaxMs));
         if (RetryCapMs > 0)
             wait = std::min<long long>(wait, RetryCapMs);
         if (RetryDelayHook) {
@@ -608,6 +624,17 @@ bool Vantreel::NoteFailedAttempt(MItem& item, const MStringT<60>& reason, int li
                        .arg(item.Attempts)
                        .arg(limit)
                        .arg(wait));
+        // While it waits, the status line says which attempt failed and that another follows.
+        MStringT<60> shown = named;
+        if (!shown.IsEmpty() && shown[shown.GetLength() - 1] != u'.' && shown[shown.GetLength() - 1] != u')')
+            shown << MStringT<60>(".");
+        const long long seconds = (wait + 999) / 1000;
+        shown << MStringT<60>(MStringT<60>::Format(" Attempt {0} of {1} failed; trying again in {2} {3}.")
+                                  .arg(item.Attempts)
+                                  .arg(limit)
+                                  .arg(seconds)
+                                  .arg(MStringT<60>(seconds == 1 ? "second" : "seconds")));
+        SetDownloadInfo(shown, 0, 0);
         return false;
     }
     WriteToLog(

@@ -463,20 +463,31 @@ void Vantreel::ReportSilentConnectionError()
 {
     // An uninstallation goes on from the saved lists: for it the missing connection is a warning
     // (one that cannot go on says why itself).
-    const MStringT<60> text =
-        MStringT<60>(SilentUninstall ? "Warning: " : "Error: ")
-        << (!ListFailure.IsEmpty() ? ListFailure
-            : !ConnectionFailure.IsEmpty()
-                ? ConnectionFailure
-                : MStringT<60>(
-                      "Could not establish a connection to the company servers. Please ensure you have "
-                      "an active internet connection or configure your firewall/VPN to allow HTTP traffic "
-                      "on port 80 (TCP)."));
+    const MStringT<60> text = MStringT<60>(SilentUninstall ? "Warning: " : "Error: ")
+                              << (!ListFailure.IsEmpty()         ? ListFailure
+                                  : !ConnectionFailure.IsEmpty() ? ConnectionFailure
+                                                                 : NoConnectionText());
     WriteToLog(text);
     if (!DAZurevUdevev)
         MConsoleStream().WriteLine(text, 1);
     if (!SilentUninstall)
         SilentReturnErrCode = 2;
+}
+
+MStringT<60> Vantreel::NoConnectionText() const
+{
+    MStringT<60> text = MStringT<60>::Format(
+                            "Could not establish a connection to the company servers. Please ensure you have "
+                            "an active internet connection or configure your firewall/VPN to allow HTTP "
+                            "traffic on port {0} (TCP).")
+                            .arg(ConnectionPort > 0 ? ConnectionPort : 443);
+    // The address it tried and the system's cause ("Couldn't connect to server", "Couldn't
+    // resolve host name").
+    if (!ConnectionCause.IsEmpty())
+        text << MStringT<60>(" ") << ConnectionCause;
+    if (text[text.GetLength() - 1] != u'.')
+        text << MStringT<60>(".");
+    return text;
 }
 
 void Vantreel::FailUninstallationWithoutDefinition(const MStringT<60>& fault)
@@ -567,6 +578,12 @@ void Vantreel::StartUp()
     // The connection test and the lists go to one server: one connection carries them all.
     const MHTTPStream::MConnectionReuse oneConnection;
     // Connection test.
+    {
+        MStringT<60> host, path;
+        MPORT port = 0;
+        MHTTPStream::ParseURL(Server, host, path, port);
+        ConnectionPort = port;
+    }
     try {
         MMemoryStream probe;
         int status = 0;
@@ -580,9 +597,12 @@ void Vantreel::StartUp()
             // A server that answered, or a process out of descriptors, is no missing connection.
             if (status != 0 || NamesMissingDescriptors(error))
                 ConnectionFailure = MStringT<60>("The connection test ConnectionTest.pkgm failed. ") << error;
+            else
+                ConnectionCause = error;
         }
-    } catch (const MException&) {
+    } catch (const MException& e) {
         OfflineMode = true;
+        ConnectionCause = e.message;
     }
     if (EndStartIfInterrupted())
         return;
@@ -834,6 +854,8 @@ void Vantreel::StartUp()
                         << MStringT<60>(MCompany)
                         << MStringT<60>(" servers. You might not be connected to the internet, or a firewall "
                                         "may be blocking the connection. ");
+                if (!ConnectionCause.IsEmpty())
+                    cause << ConnectionCause << MStringT<60>(" ");
             }
             // A damaged saved list is named, with what takes its place.
             MStringT<60> lists;

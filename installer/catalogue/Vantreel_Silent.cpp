@@ -149,25 +149,60 @@ int Vantreel::GetSilentStopLimitSeconds() const
 
 long long Vantreel::GetProgressMark()
 {
-    double progress = 0;
+    double progress = 0, start = 0;
     int64_t position = 0;
+    std::string item;
     {
         MLockerT<1> locker(CurrentDownload.lock);
         progress = CurrentDownload.progress;
         position = CurrentDownload.receivedBytes;
+        start = CurrentDownload.startOffset;
+        item = CurrentDownload.itemName.GetSTDString();
     }
     // New bytes, a new share of the bar, a new phase of the run or a file the engine handled
     // (an installation or removal on a slow disk downloads nothing) are progress; a failed
-    // attempt that only changes the status text is not. Only the atomics are read: the items'
-    // flags belong to the download thread.
+    // attempt that only changes the status text (or sets the bar to 0) is not. Bytes count when
+    // they take the file into a new block of 16 KiB, past the furthest it came in this run: a
+    // server that trickles a few bytes into every attempt, each resumed from the same verified
+    // end, is stalled however many attempts bring them, while a transfer at the lowest speed a
+    // transfer may keep (100 bytes a second) still moves every few minutes. Only the atomics are
+    // read: the items' flags belong to the download thread.
+    constexpr int64_t kProgressBlock = 16384;
     const int phase =
         RunKind.load() << 4 | InstallingPackages.load() << 2 | FinalizePending.load() << 1 | RunFailed.load();
-    const MProgressState state{progress, position, phase, InstallProcessing.GetWorkMark()};
-    if (!(state == mProgressState)) {
-        mProgressState = state;
+    const long long work = InstallProcessing.GetWorkMark();
+    const int64_t block = (static_cast<int64_t>(start) + position) / kProgressBlock;
+    const auto [furthest, first] = mFurthestBytes.try_emplace(item, block);
+    bool moved = first || block > furthest->second;
+    furthest->second = std::max(furthest->second, block);
+    moved = moved || (progress != mProgressState.progress && progress != 0) ||
+            phase != mProgressState.phase || work != mProgressState.work;
+    mProgressState = MProgressState{progress, phase, work};
+    if (moved)
         ++mProgressMark;
-    }
     return mProgressMark;
+}
+
+MStringT<60> Vantreel::TakeProgressLine()
+{
+    MLockerT<1> locker(CurrentDownload.lock);
+    const int64_t position = CurrentDownload.lastReportedPosition;
+    const std::string item = CurrentDownload.itemName.GetSTDString();
+    if (position <= 0 || (position == mPrintedPosition && CurrentDownload.startOffset == mPrintedStart &&
+                          item == mPrintedItem))
+        return MStringT<60>();
+    mPrintedPosition = position;
+    mPrintedStart = CurrentDownload.startOffset;
+    mPrintedItem = item;
+    constexpr double kMB = 1048576.0;
+    const double done = CurrentDownload.startOffset + static_cast<double>(position);
+    const double total = std::max(CurrentDownload.totalSize, done);
+    return MStringFormatter("Downloading {0}: {1.1} of {2.1} MB ({3}%)")
+        .arg(mTransferWords)
+        .arg(done / kMB)
+        .arg(total / kMB)
+        .arg(static_cast<long long>(total > 0 ? done * 100 / total : 0))
+        .GetText();
 }
 
 void Vantreel::CancelAllRequests()

@@ -784,9 +784,14 @@ TEST_F(PageRun, StartUpQuestionsAndMessagesAreBoxesOfTheirOwn)
     // Only a copy its setup installed is asked about a newer version.
     mPrograms = FreshFolder("-programs");
     const std::string site = "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().port) + "/";
+    // The address tried and the system's cause follow the sentence.
+    const std::string closed = "https://127.0.0.1:" + std::to_string(HTTPSServers::Get().closedPort);
     const std::string offline = "Could not establish a connection to the Quorvane servers. You might not be "
                                 "connected to the internet, or a firewall may be blocking the connection. "
-                                "Vantreel is now running in OFFLINE mode.";
+                                "Cannot download " +
+                                closed +
+                                "/download/ConnectionTest.pkgm: Couldn't connect to server. Vantreel is now "
+                                "running in OFFLINE mode.";
     const struct
     {
         const char* name;

@@ -509,7 +509,10 @@ TEST_F(VantreelProgram, SilentStartsOnlineThenOfflineFromTheSavedLists)
         result.out,
         "\nPlugins to be installed:\n  - Orbisynth\nError: Could not establish a connection to the company "
         "servers. Please ensure you have an active internet connection or configure your firewall/VPN to "
-        "allow HTTP traffic on port 80 (TCP).\n");
+        "allow HTTP traffic on port " +
+            std::to_string(HTTPSServers::Get().closedPort) +
+            " (TCP). Cannot download https://127.0.0.1:" + std::to_string(HTTPSServers::Get().closedPort) +
+            "/download/ConnectionTest.pkgm: Couldn't connect to server.\n");
     log = ReadBytes(mSettings + "/log.txt");
     EXPECT_TRUE(Holds(log, "OFFLINE mode: PRODUCTSX.xml loaded successfully.")) << log;
 
@@ -537,10 +540,13 @@ TEST_F(VantreelProgram, AFirstSilentStartWithoutAServerEndsWith2AndTheConnection
     ProgramResult result = Run({"/silent"});
     EXPECT_EQ(ReadBytes(config), "<BeatwrightConfig Path=\"/srv/Beatwright\"/>");
     EXPECT_EQ(result.code, 2);
+    const std::string port = std::to_string(HTTPSServers::Get().closedPort);
     EXPECT_EQ(
         result.out,
         "Error: Could not establish a connection to the company servers. Please ensure you have an active "
-        "internet connection or configure your firewall/VPN to allow HTTP traffic on port 80 (TCP).\n");
+        "internet connection or configure your firewall/VPN to allow HTTP traffic on port " +
+            port + " (TCP). Cannot download https://127.0.0.1:" + port +
+            "/download/ConnectionTest.pkgm: Couldn't connect to server.\n");
     const std::string log = ReadBytes(mSettings + "/log.txt");
     EXPECT_TRUE(Holds(log, " Vantreel is in OFFLINE mode.\r\n")) << log;
     EXPECT_TRUE(Holds(log, " \nClosing Vantreel, error code: 2\r\n")) << log;

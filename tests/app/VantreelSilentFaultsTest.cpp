@@ -267,7 +267,9 @@ TEST_F(SilentFault, APackageWithNoUsableVersionIsNamedWithTheDatabase)
             continue;
         }
         const std::string error = OneErrorLine(result, 4);
-        EXPECT_TRUE(Holds(error, "Presets_global")) << error;
+        // The user reads what the package holds; the log keeps its name beside it.
+        EXPECT_TRUE(Holds(error, "The presets: ")) << error;
+        EXPECT_TRUE(Holds(Log(), "Package Presets_global (The presets): ")) << Log();
         EXPECT_TRUE(Holds(error, "PACKAGEDATABASE.xml")) << error;
         // No file name is made of an empty version.
         EXPECT_FALSE(Holds(result.out + Log(), "Presets_global_.pkg")) << Log();
@@ -539,7 +541,7 @@ TEST_F(SilentFault, ChecksumFailuresNameThePackageTheFileAndTheAddress)
         Settings("SilentIdleLimit=\"3\"");
         const ProgramResult result = Run({"/silent", "Beatwright"});
         const std::string error = OneErrorLine(result, 4);
-        EXPECT_TRUE(Holds(error, "Package Presets_global: ")) << error;
+        EXPECT_TRUE(Holds(error, "The presets: ")) << error;
         for (const std::string& part : c.said)
             EXPECT_TRUE(Holds(error, part)) << error;
         // A run that gave up tries nothing again.

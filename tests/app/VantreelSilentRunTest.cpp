@@ -775,14 +775,15 @@ TEST_F(SilentRun, EachServerFaultEndsWithItsCodeAndALineNamingTheFile)
          {"PACKAGEDATABASE.xml", "not XML but an HTML page"}},
         {"fault-list-404", {}, {"PRODUCTSX.xml"}, "", "", 2, {"/download/PRODUCTSX.xml", "HTTP status 404"}},
         {"fault-list-500", {}, {}, "list500/", "", 2, {"/download/PACKAGEDATABASE.xml", "HTTP status 500"}},
-        {"fault-package-404",
+        {"fault-package-404", {}, {package}, "", "", 4, {"The presets: ", package + " with HTTP status 404"}},
+        {"fault-package-500",
          {},
-         {package},
+         {},
          "",
-         "",
+         "fail500/",
          4,
-         {"Package Presets_global", package + " with HTTP status 404"}},
-        {"fault-package-500", {}, {}, "", "fail500/", 4, {"Package ", ".pkg.md5 with HTTP status 500"}, 5},
+         {": Cannot download security info for ", ".pkg.md5 with HTTP status 500"},
+         5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -162,10 +162,14 @@ TEST_F(VantreelStartUp, OnlineLoadsTheListsAndSavesThemForAnOfflineStart)
     EXPECT_TRUE(Has(offline, "\nFile VantreelDefinition.mbx loaded successfully.\n")) << offline;
     EXPECT_TRUE(Has(offline, "\nOFFLINE mode: PRODUCTSX.xml loaded successfully."));
     EXPECT_TRUE(Has(offline, "Vantreel is in OFFLINE mode."));
-    EXPECT_TRUE(Has(offline,
-                    "Error: Could not establish a connection to the company servers. Please ensure you "
-                    "have an active internet connection or configure your firewall/VPN to allow HTTP "
-                    "traffic on port 80 (TCP)."));
+    const std::string port = std::to_string(HTTPSServers::Get().closedPort);
+    EXPECT_TRUE(
+        Has(offline, "Error: Could not establish a connection to the company servers. Please ensure you "
+                     "have an active internet connection or configure your firewall/VPN to allow HTTP "
+                     "traffic on port " +
+                         port + " (TCP). Cannot download https://127.0.0.1:" + port +
+                         "/download/ConnectionTest.pkgm: Couldn't connect to server."))
+        << offline;
     EXPECT_TRUE(mErrors.empty() && mInfos.empty()); // silent: no boxes
 }
 

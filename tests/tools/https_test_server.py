@@ -19,7 +19,10 @@ cannot do:
                              nothing ("stall"), or its headers with the full length and the
                              first 5,000 bytes (at most half) and then closes ("cut", every
                              time, ranges honoured), or no answer at all: the connection
-                             closed ("close") or held open ("silent")
+                             closed ("close") or held open ("silent"); "busy<N>" answers
+                             the first such request 503 with "Retry-After: N" and serves
+                             the later ones; "loop" redirects it (302) to itself; "trickle"
+                             sends its headers and then 4 bytes every 0.2 s
   /arm-late                  the late port starts listening 60 ms later (refused until then)
 closed_port refuses every connection (no server there).
   POST anything              echoes the request body
@@ -151,6 +154,7 @@ def start_nginx(work, servers):
 class FaultHandler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     stalled_tokens = set()
+    busy_paths = set()
     lock = threading.Lock()
 
     def log_message(self, *args):
@@ -205,22 +209,48 @@ class FaultHandler(http.server.BaseHTTPRequestHandler):
                 self.send_body(self.read_file(parts[1]), stall_after=65536)
             elif parts[0] == "answer":
                 path = os.path.join(self.server.files, *parts[3:])
-                if parts[-1] == parts[2] and parts[1] == "close":
+                ours = parts[-1] == parts[2]
+                busy = False
+                if ours and parts[1].startswith("busy"):
+                    with self.lock:
+                        busy = self.path not in self.busy_paths
+                        self.busy_paths.add(self.path)
+                if busy:
+                    self.send_response(503)
+                    self.send_header("Retry-After", parts[1][4:])
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                elif ours and parts[1] == "loop":
+                    self.send_response(302)
+                    self.send_header("Location", self.path)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                elif ours and parts[1] == "trickle":
+                    with open(path, "rb") as f:
+                        data = f.read()
+                    self.send_response(200)
+                    self.send_header("Content-Length", str(len(data)))
+                    self.end_headers()
+                    for at in range(0, len(data), 4):
+                        self.wfile.write(data[at:at + 4])
+                        self.wfile.flush()
+                        time.sleep(0.2)
+                elif ours and parts[1] == "close":
                     self.close_connection = True
                 elif parts[-1] == parts[2] and parts[1] == "silent":
                     time.sleep(600)
-                elif parts[-1] == parts[2] and parts[1] not in ("stall", "cut"):
+                elif ours and parts[1] not in ("stall", "cut") and not parts[1].startswith("busy"):
                     self.send_error(int(parts[1]))
                 elif not os.path.isfile(path):
                     self.send_error(404)
                 else:
                     with open(path, "rb") as f:
                         data = f.read()
-                    ours = parts[-1] == parts[2]
                     if ours and parts[1] == "cut":
                         self.send_body(data, cut=min(5000, len(data) // 2))
                     else:
-                        self.send_body(data, stall_after=min(500, len(data) // 2) if ours else None)
+                        stall = ours and parts[1] == "stall"
+                        self.send_body(data, stall_after=min(500, len(data) // 2) if stall else None)
             elif parts[0] == "arm-late":
                 threading.Timer(0.06, self.server.late_listener.listen).start()
                 self.send_body(b"armed\n")
