@@ -30,7 +30,8 @@
 // seed is generated from seed + i), VANTREEL_SCENARIO_STEPS replays a list of steps a failure
 // printed, VANTREEL_SCENARIO_LEAVE_OUT names kinds of steps the generator leaves out ("plant",
 // "vst3-link", "fault-kill", ...), VANTREEL_SCENARIO_VERBOSE prints every step and how its run
-// ended, VANTREEL_SCENARIO_KEEP names a folder a failing sequence's sandbox is copied to.
+// ended, VANTREEL_SCENARIO_KEEP names a folder a failing sequence's sandbox is copied to, and
+// VANTREEL_SCENARIO_KNOWN=stop ends a sequence at a program fault not yet mended, as CI does.
 // scripts/scenarios searches with random seeds.
 #include "tests/app/ProgramTestSupport.h"
 #include "tests/app/SandboxFiles.h"
@@ -379,7 +380,8 @@ protected:
         const char* stepsSetting = std::getenv("VANTREEL_SCENARIO_STEPS");
         const char* leaveOut = std::getenv("VANTREEL_SCENARIO_LEAVE_OUT");
         const bool chosen = seedSetting != nullptr || stepsSetting != nullptr;
-        mFixedSeeds = !chosen;
+        const char* known = std::getenv("VANTREEL_SCENARIO_KNOWN");
+        mStopAtKnown = !chosen || (known != nullptr && std::string(known) == "stop");
         mLeftOut = Words(std::regex_replace(leaveOut != nullptr ? leaveOut : "", std::regex(","), " "));
         if (chosen && block != 0)
             GTEST_SKIP() << "a chosen seed or list runs in the first block";
@@ -463,7 +465,7 @@ private:
                           << "\n";
             if (broken.empty())
                 continue;
-            if (const std::string fault = mFixedSeeds ? KnownFault(steps[i], broken, outcome) : "";
+            if (const std::string fault = mStopAtKnown ? KnownFault(steps[i], broken, outcome) : "";
                 !fault.empty()) {
                 std::cout << "scenario stopped at a known fault of the program (" << fault << "): seed "
                           << seed << ", step " << i + 1 << " \"" << steps[i]
@@ -502,7 +504,8 @@ private:
 
     // The program's faults CI's fixed seeds still meet, not yet mended, each told by what it
     // breaks: the fixed seeds end the sequence there, naming it, rather than fail; a chosen seed
-    // or list and scripts/scenarios fail on them. "" when the failure is none of them.
+    // or list and scripts/scenarios fail on them unless VANTREEL_SCENARIO_KNOWN is "stop". ""
+    // when the failure is none of them.
     std::string KnownFault(const std::string& step, const std::string& broken,
                            const RunOutcome& outcome) const
     {
@@ -1476,7 +1479,7 @@ private:
     std::string mBase;
     std::set<std::string> mOutside;
     std::vector<std::string> mLeftOut;
-    bool mFixedSeeds = false; // CI's sequences, not a chosen seed or list
+    bool mStopAtKnown = false; // CI's sequences (or VANTREEL_SCENARIO_KNOWN=stop) end at a known fault
 };
 
 TEST_P(VantreelScenario, RandomStepsKeepWhatIsNotOursAndPlaceWhatIsAskedFor)
