@@ -11,13 +11,18 @@
 // bytes hold that text (a disk that fails as one particular save goes to it; a save through a
 // temporary file is known by its bytes, not by its hidden name).
 // VANTREEL_TEST_KILL_AT_<CALL>=<n> and VANTREEL_TEST_FAIL_AT_<CALL>=<n>, CALL one of RENAME
-// (rename, renameat, renameat2), WRITE (write, pwrite) and SYNC (fsync, fdatasync, syncfs), end
-// the process just before its n-th such call, or fail that call with EIO. Only calls on paths
+// (rename, renameat, renameat2), WRITE (write, pwrite), SYNC (fsync, fdatasync, syncfs) and
+// UNLINK (unlink, unlinkat), end the process just before its n-th such call, or fail that call
+// with EIO. VANTREEL_TEST_FAIL_BELOW=<folder> fails with EIO every opening for writing, write and
+// rename of a file below the folder (a disk that fails there for good, so every retry fails too).
+// Only calls on paths
 // below VANTREEL_TEST_FAULT_BELOW count (every call when unset), except those below one of the
 // lines of VANTREEL_TEST_FAULT_EXCEPT: a download's writes follow the network's pace and a log's
 // the clock's, while the installation's own calls come in the same order at every run.
 // VANTREEL_TEST_FAULT_LOG names a file that gets a line for each such fault: "kill" or "fail",
 // the call, its count and its path.
+// VANTREEL_TEST_REFUSE_CONNECT_FROM=<n> refuses the program's n-th connection and every later one
+// (ECONNREFUSED: a server gone once the run began).
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -29,6 +34,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,13 +72,14 @@ enum Call
     kRename,
     kWrite,
     kSync,
+    kUnlink,
     kCallCount
 };
 
 constexpr const char* kKillAt[kCallCount] = {"VANTREEL_TEST_KILL_AT_RENAME", "VANTREEL_TEST_KILL_AT_WRITE",
-                                             "VANTREEL_TEST_KILL_AT_SYNC"};
+                                             "VANTREEL_TEST_KILL_AT_SYNC", "VANTREEL_TEST_KILL_AT_UNLINK"};
 constexpr const char* kFailAt[kCallCount] = {"VANTREEL_TEST_FAIL_AT_RENAME", "VANTREEL_TEST_FAIL_AT_WRITE",
-                                             "VANTREEL_TEST_FAIL_AT_SYNC"};
+                                             "VANTREEL_TEST_FAIL_AT_SYNC", "VANTREEL_TEST_FAIL_AT_UNLINK"};
 
 // The path a descriptor names ("" when the system cannot tell).
 std::string PathOf(int descriptor)
@@ -122,6 +129,11 @@ std::atomic<long> sCounts[kCallCount]; // one count per kind of call, whoever ma
 template <typename Path>
 bool Cut(Call call, Path path)
 {
+    if (const char* failing = std::getenv("VANTREEL_TEST_FAIL_BELOW");
+        (call == kRename || call == kWrite) && failing != nullptr && IsBelow(path(), failing)) {
+        errno = EIO;
+        return true;
+    }
     const long killAt = Setting(kKillAt[call]);
     const long failAt = Setting(kFailAt[call]);
     if ((killAt <= 0 && failAt <= 0) || !Counts(path()))
@@ -131,7 +143,7 @@ bool Cut(Call call, Path path)
         return false;
     if (const char* log = std::getenv("VANTREEL_TEST_FAULT_LOG"); log != nullptr && *log != '\0')
         if (FILE* file = std::fopen(log, "a")) {
-            constexpr const char* kNames[kCallCount] = {"rename", "write", "sync"};
+            constexpr const char* kNames[kCallCount] = {"rename", "write", "sync", "unlink"};
             std::fprintf(file, "%s %s %ld %s\n", count == killAt ? "kill" : "fail", kNames[call], count,
                          path().c_str());
             std::fclose(file);
@@ -274,6 +286,35 @@ extern "C" int syncfs(int descriptor)
     return real(descriptor);
 }
 
+extern "C" int unlinkat(int folder, const char* name, int flags)
+{
+    static const auto real = Next<int (*)(int, const char*, int)>("unlinkat");
+    if (Cut(kUnlink, [&] { return PathAt(folder, name); }))
+        return -1;
+    return real(folder, name, flags);
+}
+
+extern "C" int unlink(const char* name)
+{
+    static const auto real = Next<int (*)(const char*)>("unlink");
+    if (Cut(kUnlink, [&] { return PathAt(AT_FDCWD, name); }))
+        return -1;
+    return real(name);
+}
+
+extern "C" int connect(int socket, const sockaddr* address, socklen_t length)
+{
+    static const auto real = Next<int (*)(int, const sockaddr*, socklen_t)>("connect");
+    static std::atomic<long> connections{0};
+    if (const long from = Setting("VANTREEL_TEST_REFUSE_CONNECT_FROM");
+        from > 0 && address != nullptr && (address->sa_family == AF_INET || address->sa_family == AF_INET6) &&
+        ++connections >= from) {
+        errno = ECONNREFUSED;
+        return -1;
+    }
+    return real(socket, address, length);
+}
+
 extern "C" int linkat(int from, const char* oldName, int to, const char* newName, int flags)
 {
     static const auto real = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
@@ -289,6 +330,12 @@ namespace {
 // The open with ENOSPC for a file made under the name VANTREEL_TEST_FULL_FOR gives.
 int OpenAt(const char* symbol, int folder, const char* path, int flags, mode_t mode)
 {
+    if (const char* failing = std::getenv("VANTREEL_TEST_FAIL_BELOW");
+        failing != nullptr && (flags & (O_CREAT | O_WRONLY | O_RDWR)) != 0 &&
+        IsBelow(PathAt(folder, path), failing)) {
+        errno = EIO;
+        return -1;
+    }
     const char* full = std::getenv("VANTREEL_TEST_FULL_FOR");
     const char* base = std::strrchr(path, '/');
     if ((flags & O_CREAT) != 0 && full != nullptr && *full != '\0' &&

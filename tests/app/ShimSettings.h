@@ -10,7 +10,8 @@ constexpr const char* kShimSettings[] = {
     "VANTREEL_TEST_LINK_ERRNO",     "VANTREEL_TEST_FULL_FOR",         "VANTREEL_TEST_KILL_AT_RENAME",
     "VANTREEL_TEST_FAIL_AT_RENAME", "VANTREEL_TEST_KILL_AT_WRITE",    "VANTREEL_TEST_FAIL_AT_WRITE",
     "VANTREEL_TEST_KILL_AT_SYNC",   "VANTREEL_TEST_FAIL_AT_SYNC",     "VANTREEL_TEST_FAULT_BELOW",
-    "VANTREEL_TEST_FAULT_EXCEPT",   "VANTREEL_TEST_FAULT_LOG"};
+    "VANTREEL_TEST_FAULT_EXCEPT",   "VANTREEL_TEST_FAULT_LOG",        "VANTREEL_TEST_KILL_AT_UNLINK",
+    "VANTREEL_TEST_FAIL_AT_UNLINK", "VANTREEL_TEST_FAIL_BELOW",       "VANTREEL_TEST_REFUSE_CONNECT_FROM"};
 
 /// Changes environment (a child's changes: an empty value removes the variable) so that the
 /// programs started with it load the shim at library with settings, or without settings run
