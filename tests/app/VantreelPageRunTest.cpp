@@ -2078,7 +2078,6 @@ TEST_F(PageRun, AFailureInTheWindowSaysWhatFailedAndNeverReadsAsSuccess)
         const std::string kernel = std::string(std::getenv("XDG_DATA_HOME")) + "/Quorvane/Kernel";
         fs::remove_all(kernel);
         fs::create_directories(kernel);
-        std::string state;
         {
             const EmptyPluginFolders empty;
             const UnremovableEntries locked(kernel);
