@@ -2217,7 +2217,6 @@ TEST_F(PageRun, AFailureInTheWindowSaysWhatFailedAndNeverReadsAsSuccess)
         const std::string kernel = std::string(std::getenv("XDG_DATA_HOME")) + "/Quorvane/Kernel";
         fs::remove_all(kernel);
         fs::create_directories(kernel);
-        std::string state;
         {
             const EmptyPluginFolders empty;
             const UnremovableEntries locked(kernel);
@@ -2372,9 +2371,10 @@ TEST_F(PageRun, AFailureInTheWindowSaysWhatFailedAndNeverReadsAsSuccess)
              std::set<std::string> files;
              for (const auto& entry : fs::recursive_directory_iterator(downloads))
                  files.insert(entry.path().filename().string() + " " + std::to_string(entry.file_size()));
-             seen.state = std::string(kit.Installed ? "installed" : "not installed") +
-                          (v->Pages->Rows[index]->ActionButton->IsVisible() ? ", Download & Install shown" : "") +
-                          "; downloads " + testing::PrintToString(files);
+             seen.state =
+                 std::string(kit.Installed ? "installed" : "not installed") +
+                 (v->Pages->Rows[index]->ActionButton->IsVisible() ? ", Download & Install shown" : "") +
+                 "; downloads " + testing::PrintToString(files);
              return seen;
          },
          {"Installation of Vintage Kit addon failed. The server answered ",
