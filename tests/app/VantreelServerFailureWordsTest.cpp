@@ -231,7 +231,9 @@ std::vector<ServerFailureRow> SilentServerFailures()
          {"No progress for 6 seconds", "The last error: The plugin Zyxt: ", "stopped sending"},
          {},
          {"attempt 1 of 8 failed"},
-         {"attempt 4 of"}},
+         // Far from the idle limit (the back-off alone is half a minute by then), so a slow
+         // machine cannot reach it first.
+         {"attempt 6 of"}},
     };
 }
 
