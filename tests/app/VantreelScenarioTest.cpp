@@ -518,6 +518,11 @@ private:
             Holds(err, "is outside the folders packages install into"))
             return "an uninstallation after the VST3 folder's setting changed refuses the folder the record "
                    "names";
+        if (broken.starts_with("a run with no fault") && mModel.awayFrom.empty() &&
+            Holds(err, "cannot be opened (No such file or directory)"))
+            return "a killed run's record names a VST3 folder that is gone, which never held a file of ours, "
+                   "and "
+                   "every uninstallation ends 4";
         if (broken.starts_with("what the user or another maker put down is gone: edit of") &&
             Holds(broken, "which no warning line of the run names") && Holds(err, "Warning: Replaced \""))
             return "a bundle of ours holding the user's file among its binaries is moved aside as another "
@@ -1070,6 +1075,7 @@ private:
             // The bind gone: the setting names its mount point, an empty folder.
             if (!mModel.bound)
                 return CheckPutDown({});
+            MovePaths(Lib("vst3bind"), mModel.boundFrom);
             UnmountIfMounted(Lib("vst3bind"));
             mModel.bound = false;
             if (mModel.vst3 == "bind")
@@ -1451,13 +1457,14 @@ private:
             // next run to take them back.
             if (moved.empty() && killed)
                 for (const std::string& place : places)
-                    if (IsAside(place, file)) {
-                        file.path = place;
+                    if (IsAside(Canonical(place), file)) {
+                        file.path = Canonical(place);
                         break;
                     }
             if (ReadIfThere(file.path) == file.bytes)
                 continue;
             if (!moved.empty()) {
+                moved = Canonical(moved); // where it is, not where a bind shows it
                 file.home = moved;
                 if (!file.bundle.empty() && !IsBelowFolder(moved, file.bundle)) {
                     mModel.foreignBundles.erase(file.bundle); // it went whole
