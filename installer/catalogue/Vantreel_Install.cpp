@@ -30,6 +30,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 using namespace CatalogueAttributes;
 using namespace CatalogueStateRecords;
@@ -111,6 +112,53 @@ void ForEachEarlierBundle(MXmlItem& record, Found found)
             ForEachBundleIn(folder, earlier.GetAttribute("src", MStringT<60>()),
                             earlier.GetAttribute("dst", MStringT<60>()), {&earlier}, found);
     }
+}
+
+/// The folders of the record's enabled targets and its earlier folders (kFormerFolder) that are
+/// away, as the engine takes them: on another disk than the one the record knows them on (a
+/// mount point its disk left), or, an earlier folder, one that cannot be opened. The files of
+/// ours the record places there are on disk all the same, for an uninstallation to try.
+std::vector<std::string> FindAwayFolders(MXmlItem& record)
+{
+    std::vector<std::string> away;
+    const auto check = [&away](const MXmlItem& item, const MStringT<60>& path, bool earlier) {
+        MStringT<60> why;
+        const MStringT<60> located = MInstallProcessing::LocateRecordedFolder(item, path, why);
+        int probe = -1;
+        if (located.IsEmpty() || (earlier && (probe = open(located.GetSTDString().c_str(),
+                                                           O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0))
+            away.push_back(path.GetSTDString());
+        if (probe >= 0)
+            close(probe);
+    };
+    for (MXmlItem* target : GetTargets(record)) {
+        const MStringT<60> path = target->GetAttribute("currentpath", MStringT<60>());
+        if (GetFlag(*target, "enabled") != 0 && !path.IsEmpty())
+            check(*target, path, false);
+    }
+    MXmlItem::IteratorName folders;
+    for (folders.Reset(record, MInstallProcessing::kFormerFolder); ++folders;) {
+        const MStringT<60> path = folders.GetCurrent()->GetAttribute("path", MStringT<60>());
+        if (!path.IsEmpty())
+            check(*folders.GetCurrent(), path, true);
+    }
+    return away;
+}
+
+/// True when the path (normal) is the folder or lies below it.
+bool IsSameOrBelowFolder(const std::string& path, const std::string& folder)
+{
+    return !folder.empty() && path.starts_with(folder) &&
+           (path.size() == folder.size() || folder.ends_with('/') || path[folder.size()] == '/');
+}
+
+/// True when the bundle at path lies in one of folders.
+bool LiesInAny(const std::vector<std::string>& folders, const MStringT<60>& path)
+{
+    const std::string bundle = path.GetSTDString();
+    return std::any_of(folders.begin(), folders.end(), [&bundle](const std::string& folder) {
+        return bundle.starts_with(folder.ends_with('/') ? folder : folder + "/");
+    });
 }
 
 /// True when something other than a folder stands at path or anywhere below it (links are not
@@ -509,20 +557,20 @@ RecordedBundles ReadRecordedBundles(const std::vector<std::unique_ptr<Vantreel::
                 folders.Add(target->GetAttribute("currentpath", MStringT<60>()));
         recorded.Add(record);
         if (recordedPlugins != nullptr) {
-            ForEachBundle(record, [recordedPlugins](const MStringT<60>& stem, const MStringT<60>& placed,
-                                                    MXmlItem& entry) {
-                if (HoldsOwnFile(entry, placed.GetSTDString(), IsInOwnFolder(placed.GetSTDString())) &&
+            // A bundle in a folder that is away counts as on disk until a run has removed it: no
+            // uninstallation may take the plug-in for gone while its files may be there.
+            const std::vector<std::string> away = FindAwayFolders(record);
+            const auto count = [recordedPlugins, &away](const MStringT<60>& stem, const MStringT<60>& placed,
+                                                        MXmlItem& entry) {
+                if ((LiesInAny(away, placed) ||
+                     HoldsOwnFile(entry, placed.GetSTDString(), IsInOwnFolder(placed.GetSTDString()))) &&
                     !IsNamed(*recordedPlugins, stem))
                     recordedPlugins->Add(stem);
-            });
+            };
+            ForEachBundle(record, count);
             // Files of ours in a folder the user chose before (a disk that was away and is back)
             // are a plug-in on disk as well, for an uninstallation to find.
-            ForEachEarlierBundle(record, [recordedPlugins](const MStringT<60>& stem,
-                                                           const MStringT<60>& placed, MXmlItem& entry) {
-                if (HoldsOwnFile(entry, placed.GetSTDString(), IsInOwnFolder(placed.GetSTDString())) &&
-                    !IsNamed(*recordedPlugins, stem))
-                    recordedPlugins->Add(stem);
-            });
+            ForEachEarlierBundle(record, count);
         }
     }
     return recorded;
@@ -685,7 +733,12 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         // Inside a bundle (ours or another maker's) the plug-ins would be bundles within a bundle,
         // which no host loads, and ours would be kept there by every update.
         if (item->IsContainsPlugins() && !VST3CustomPath.IsEmpty()) {
-            const MStringT<60> bundle = FindEnclosingBundle(GetVST3Folder());
+            // Told by where the folder lies, not by how it is named: a bind of a bundle's folder
+            // elsewhere is that bundle's folder.
+            MStringT<60> bundle = FindEnclosingBundle(GetVST3Folder());
+            if (const MStringT<60> bound = MInstallProcessing::FindBoundFolder(GetVST3Folder());
+                bundle.IsEmpty() && !bound.IsEmpty())
+                bundle = FindEnclosingBundle(bound);
             if (!bundle.IsEmpty())
                 throw MException(
                     "",
@@ -697,9 +750,36 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
                         .arg(PackageSettingsPath),
                     kSettingRefused);
         }
+        // A VST3 folder that holds the settings folder, or lies in it, would have hosts scan what
+        // it keeps (the bundles moved aside, the packages), and have the runs place into it. An
+        // uninstallation still removes the other formats' files, then fails with the reason.
+        std::unique_ptr<MException> refusedVst3;
+        const std::string settings = MResolveFolder(SettingsPath).GetSTDString();
+        const auto sharesSettings = [&settings](const MStringT<60>& folder) {
+            const std::string resolved = MResolveFolder(folder).GetSTDString();
+            return IsSameOrBelowFolder(resolved, settings) || IsSameOrBelowFolder(settings, resolved);
+        };
+        if (item->IsContainsPlugins() && !VST3CustomPath.IsEmpty() && sharesSettings(GetVST3Folder())) {
+            const std::string vst3 = MResolveFolder(GetVST3Folder()).GetSTDString();
+            const bool inside = IsSameOrBelowFolder(vst3, settings);
+            {
+                refusedVst3 = std::make_unique<MException>(
+                    "",
+                    MStringT<60>::Format("The VST3 folder \"{0}\" of the settings {1} the settings folder "
+                                         "\"{2}\": set \"VST3CustomPath\" in \"{3}\" to a folder apart "
+                                         "from it.")
+                        .arg(VST3CustomPath)
+                        .arg(MStringT<60>(inside ? "lies in" : "holds"))
+                        .arg(SettingsPath)
+                        .arg(PackageSettingsPath),
+                    kSettingRefused);
+                if (!uninstall)
+                    throw *refusedVst3;
+            }
+        }
         // The user's own VST3 folder is the one place outside the folder table targets may be.
         InstallProcessing.UserFolders.Clear();
-        if (!VST3CustomPath.IsEmpty())
+        if (!VST3CustomPath.IsEmpty() && !refusedVst3)
             InstallProcessing.UserFolders.Add(GetVST3Folder());
         // Another maker's bundle that ours takes the place of goes here, out of the hosts' way.
         InstallProcessing.ReplacedFolder = MPathFormat<0>::AppendPath(SettingsPath, "Replaced");
@@ -770,6 +850,10 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
                 SetInt8(*targets[i], "enabled", 1);
                 SetText(*targets[i], "currentpath", saved[i].second);
             }
+            // Nothing is removed from the settings folder's tree, nor from a folder holding it.
+            for (MXmlItem* target : targets)
+                if (refusedVst3 && sharesSettings(target->GetAttribute("currentpath", MStringT<60>())))
+                    SetInt8(*target, "enabled", 0);
         } else {
             package->Load(path);
             definition = &package->GetDefinition();
@@ -868,6 +952,8 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
                     mUnprovenFiles.Add(unproven[i]);
         }
 
+        if (refusedVst3)
+            throw *refusedVst3; // what else was ours is gone; the VST3 folder's files stay
         SetDownloadInfo(MStringT<60>::Format(uninstall ? "Package {0} uninstalled sucessfully."
                                                        : "Package {0} installed sucessfully.")
                             .arg(item->GetName()),
@@ -988,6 +1074,16 @@ void Vantreel::RecoverInstalledState()
         if (!ReadStateRecord(UninstallStatePath, package->GetName(), record, why))
             continue;
         MInstallProcessing::SweepStaging(record);
+    }
+    // So does one killed while it copied another maker's bundle aside from another file system:
+    // the unfinished copy, in the day's folder below "Replaced" (the bundle itself stayed).
+    {
+        std::error_code error;
+        const std::string replaced = MPathFormat<0>::AppendPath(SettingsPath, "Replaced").GetSTDString();
+        for (std::filesystem::directory_iterator day(replaced, error), end; !error && day != end;
+             day.increment(error))
+            if (day->is_directory(error) && !day->is_symlink(error))
+                MTargetFolder::SweepTemporariesAt(NativePath::FromNative(day->path().c_str()));
     }
     if (UnreadSettings[Packages]) {
         for (const auto& package : PackageItems) {

@@ -475,11 +475,24 @@ void CarryFormerFolders(MXmlItem& definition, const MXmlItem* previous)
         keep(*folders.GetCurrent());
     for (MXmlItem* target : EnabledTargets(const_cast<MXmlItem&>(*previous))) {
         MXmlItem* same = FindSameTarget(definition, *previous, *target);
-        const MStringT<60> path = target->GetAttribute("currentpath", MStringT<60>());
+        MStringT<60> path = target->GetAttribute("currentpath", MStringT<60>());
         if (same == nullptr || !GetFlag(*same, "enabled") || path.IsEmpty())
             continue; // a format left out keeps its files as before
+        // The folder placed into again keeps its identity, so that this run, and the next after
+        // it were cut short, tells it from a mount point its disk left. Where the bind that led
+        // to it is gone, the folder it led to is an earlier folder.
+        MStringT<60> away;
+        const MStringT<60> located = MInstallProcessing::LocateRecordedFolder(*target, path, away);
+        const bool samePath =
+            NormalisedPath(MResolveFolder(same->GetAttribute("currentpath", MStringT<60>()))) ==
+            NormalisedPath(MResolveFolder(path));
+        if (samePath && !located.IsEmpty() && located.GetSTDString() != path.GetSTDString())
+            path = located;
+        else if (samePath)
+            MInstallProcessing::CopyFolderIdentity(*same, *target);
         MXmlItem folder(MInstallProcessing::kFormerFolder);
         SetText(folder, "path", path);
+        MInstallProcessing::CopyFolderIdentity(folder, *target);
         if (GetFlag(*target, "ignoresubdirs"))
             SetText(folder, "ignoresubdirs", "1");
         if (target->HasAttribute(kFlattened))
@@ -816,10 +829,51 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         if (&item != &root)
             readExtensions(item, params.ExtensionSources, params.ExtensionTargets);
     };
+    // A target that stands on another disk than the one the record knows it on (its disk away,
+    // its mount point left empty) is never placed into, nor taken for emptied: the files of
+    // ours are on that disk. A bind gone leads to where the folder lies on its own disk.
+    MStringList unreached;
+    mLocatedFolders.Clear();
+    const auto locate = [&](MXmlItem& item, MStringT<60>& target) {
+        MStringT<60> why;
+        const MStringT<60> located = LocateRecordedFolder(item, target, why);
+        if (located.IsEmpty() && !uninstall)
+            throw MException(
+                "",
+                MStringT<60>::Format("Nothing is placed into the folder \"{0}\": {1}. Connect that "
+                                     "disk again and run the installation again.")
+                    .arg(target)
+                    .arg(why),
+                kFolderInTheWay);
+        if (located.IsEmpty()) {
+            unreached.Add(
+                MStringT<60>::Format("the files of ours in \"{0}\" stay: {1}").arg(target).arg(why));
+            return false;
+        }
+        if (located.GetSTDString() != target.GetSTDString()) {
+            WriteToLog(
+                MStringT<60>::Format("The folder {0} is reached at {1}: the bind that led to it is gone.")
+                    .arg(target)
+                    .arg(located));
+            mLocatedFolders.Add(located);
+            target = located;
+        }
+        return true;
+    };
+    if (!uninstall) {
+        for (MXmlItem* current : targets) {
+            MStringT<60> target = current->GetExistingAttribute("currentpath").GetString();
+            locate(*current, target);
+        }
+    }
     const auto walkCopy = [&](MXmlItem& copy) {
-        const MStringT<60> target = copy.GetExistingAttribute("currentpath").GetString();
+        MStringT<60> target = copy.GetExistingAttribute("currentpath").GetString();
+        if (!locate(copy, target))
+            return;
         prepare(copy, target);
         ProcessObjects(target, root, 1, params);
+        if (!uninstall)
+            RecordFolderIdentity(copy, target);
         if (uninstall && GetInt(root, "createpath", 1) != 0)
             RemoveTargetFolders(target);
     };
@@ -853,7 +907,9 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
             }
         }
 
-        const MStringT<60> target = root.GetExistingAttribute("currentpath").GetString();
+        MStringT<60> target = root.GetExistingAttribute("currentpath").GetString();
+        if (!locate(root, target))
+            continue;
         WriteToLog("");
         WriteToLog(kHyphens);
         WriteToLog(MStringT<60>("INITIATING INSTALL TO ") << target);
@@ -873,6 +929,8 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         prepare(root, target);
         ProcessObjects(target, root, 1, params);
         if (!uninstall)
+            RecordFolderIdentity(root, target);
+        if (!uninstall)
             RunExecuteSteps(root, target);
         if (uninstall && GetInt(root, "createpath", 1) != 0)
             RemoveTargetFolders(target);
@@ -882,11 +940,10 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
     // The folders the plug-ins were placed in before the user chose others: the files of ours
     // there go, then the folders made for them; one that still holds some stays recorded.
     // An uninstallation that cannot reach one ends with its reason: the files there stay ours.
-    MStringList unreached;
     for (std::unique_ptr<MXmlItem>& earlier : formerFolders.GetFolders()) {
         if (!uninstall && (FailedFiles > 0 || UnkeptBundles.GetCount() > 0))
             break; // the new files are not all in place: the old ones stay until they are
-        const MStringT<60> path = earlier->GetAttribute("path", MStringT<60>());
+        MStringT<60> path = earlier->GetAttribute("path", MStringT<60>());
         if (std::any_of(targets.begin(), targets.end(), [&path](MXmlItem* target) {
                 return MIsSameFolder(target->GetAttribute("currentpath", MStringT<60>()), path);
             })) {
@@ -896,14 +953,22 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
                 earlier.reset();
             continue;
         }
-        // A folder that is away (a disk unplugged, unmounted) or closed to us is not empty of
-        // our files: it stays recorded until a run reaches it.
-        if (const int probe = open(Native(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); probe >= 0) {
-            close(probe);
-        } else {
-            const MStringT<60> why = MStringT<60>::Format("the earlier folder \"{0}\" cannot be opened ({1})")
-                                         .arg(path)
-                                         .arg(MStringT<60>(std::strerror(errno)));
+        // A folder that is away (a disk unplugged, unmounted: its mount point opens as another
+        // folder on another disk) or closed to us is not empty of our files: it stays recorded
+        // until a run reaches it.
+        MStringT<60> away;
+        const MStringT<60> located = LocateRecordedFolder(*earlier, path, away);
+        if (!located.IsEmpty())
+            path = located;
+        int probe = -1;
+        if (located.IsEmpty() ||
+            (probe = open(Native(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
+            const MStringT<60> why =
+                located.IsEmpty()
+                    ? MStringT<60>::Format("the earlier folder \"{0}\" ({1})").arg(path).arg(away)
+                    : MStringT<60>::Format("the earlier folder \"{0}\" cannot be opened ({1})")
+                          .arg(path)
+                          .arg(MStringT<60>(std::strerror(errno)));
             WriteToLog(MStringT<60>("    ") << why);
             if (uninstall)
                 unreached.Add(why);
@@ -913,6 +978,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
                          .arg(why));
             continue;
         }
+        close(probe);
         ProcessingParams former = params; // the run's own item detection
         former.Uninstall = true;
         former.ExtensionSources.Clear();
@@ -1090,6 +1156,9 @@ void MInstallProcessing::FindTarget(const MStringT<60>& target, MStringT<60>& ro
     // A folder the user chose before, which the record names: its files of ours go.
     if (!mFormerFolder.IsEmpty() && mFormerFolder.GetSTDString().starts_with("/"))
         allowed.Add(mFormerFolder);
+    // A recorded target where the bind that led to it is gone: the folder where it lies.
+    for (int i = 0; i < mLocatedFolders.GetCount(); ++i)
+        allowed.Add(mLocatedFolders[i]);
     if (!MFindInstallFolder(target, allowed, root, relative))
         RefuseDestination(target);
 }

@@ -181,6 +181,29 @@ public:
     /// as they were recorded, the entries placed there. An installation removes the files of
     /// ours there and drops it once none is left; an uninstallation removes them as well.
     static constexpr char kFormerFolder[] = "formerfolder";
+    /// The attributes of a target or an earlier folder (kFormerFolder) in a state record that
+    /// give the identity of the folder a run placed into: its device and inode (decimal), the
+    /// highest folder on its way on that device ("mountpoint": where its disk is mounted), and
+    /// ("boundpath") where it lies on its own file system when a bind led to it. A record
+    /// without them was written before identities were: the path alone tells.
+    static constexpr char kFolderDevice[] = "device";
+    static constexpr char kFolderInode[] = "inode";
+    static constexpr char kMountPoint[] = "mountpoint";
+    static constexpr char kBoundPath[] = "boundpath";
+    /// Records on item the identity of the folder at path (links followed); none when it is not
+    /// a folder there.
+    static void RecordFolderIdentity(MXmlItem& item, const MStringT<60>& path);
+    /// Where the folder at path lies on its own file system when a bind of one of that file
+    /// system's folders leads to it; empty when none does (or it is no folder).
+    [[nodiscard]] static MStringT<60> FindBoundFolder(const MStringT<60>& path);
+    /// Gives to the identity from records (kFolderDevice and the rest), where from has one.
+    static void CopyFolderIdentity(MXmlItem& to, const MXmlItem& from);
+    /// Where the folder item records at path is now: the bound path when the bind is gone and
+    /// that is the folder; empty, why saying its disk seems to be away, when the recorded mount
+    /// point is gone or stands empty on another device now and path holds no folder or an empty
+    /// one; else path (the folder, one made again, or one copied to another disk).
+    [[nodiscard]] static MStringT<60> LocateRecordedFolder(const MXmlItem& item, const MStringT<60>& path,
+                                                           MStringT<60>& why);
     /// The attribute of a state record's root naming the package file it was placed from, below
     /// the settings folder (the version is part of the name). A record without it was written
     /// before it was recorded.
@@ -489,6 +512,8 @@ private:
     /// The earlier folder (kFormerFolder) whose files of ours are being removed: a folder the
     /// walk may reach besides the install folders.
     MStringT<60> mFormerFolder;
+    /// The targets this run reaches where a bind that led to them is gone (LocateRecordedFolder).
+    MStringList mLocatedFolders;
     /// What GetWorkMark reads; written by the thread that runs the engine.
     std::atomic<long long> mWorkMark{0};
 };

@@ -265,19 +265,100 @@ bool HoldsPluginBinary(int bundle)
     return found;
 }
 
-/// Copies the folder at from to the new folder to (links copied as links, nothing followed);
-/// false with to gone when something could not be copied.
+/// Copies what the open folder from holds into the open folder to (links copied as links,
+/// nothing followed, modes kept); 0, or the errno of the first call that failed (a full disk
+/// says ENOSPC, not what a library makes of a short write).
+int CopyEntries(int from, int to)
+{
+    std::vector<std::string> names;
+    if (!ListNames(from, names))
+        return errno;
+    for (const std::string& name : names) {
+        struct stat info;
+        if (fstatat(from, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno;
+        if (S_ISLNK(info.st_mode)) {
+            std::vector<char> target(static_cast<size_t>(info.st_size) + 1);
+            const ssize_t length = readlinkat(from, name.c_str(), target.data(), target.size() - 1);
+            if (length < 0)
+                return errno;
+            target[static_cast<size_t>(length)] = '\0';
+            if (symlinkat(target.data(), to, name.c_str()) != 0)
+                return errno;
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            if (mkdirat(to, name.c_str(), (info.st_mode & 07777) | 0700) != 0)
+                return errno;
+            const int source = openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int target =
+                source < 0 ? -1 : openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int failed = source < 0 || target < 0 ? errno : CopyEntries(source, target);
+            if (source >= 0)
+                close(source);
+            if (target >= 0)
+                close(target);
+            if (failed != 0)
+                return failed;
+            fchmodat(to, name.c_str(), info.st_mode & 07777, 0);
+            continue;
+        }
+        if (!S_ISREG(info.st_mode))
+            return ENOTSUP; // a device or a pipe is no part of a plugin
+        const int source = openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (source < 0)
+            return errno;
+        const int target = openat(to, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                  info.st_mode & 07777);
+        int failed = target < 0 ? errno : 0;
+        std::vector<char> buffer(static_cast<size_t>(kCopySize));
+        while (failed == 0) {
+            const ssize_t got = read(source, buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                failed = got < 0 ? errno : 0;
+                break;
+            }
+            for (ssize_t done = 0; failed == 0 && done < got;) {
+                const ssize_t wrote = write(target, buffer.data() + done, static_cast<size_t>(got - done));
+                if (wrote < 0 && errno != EINTR)
+                    failed = errno;
+                done += wrote > 0 ? wrote : 0;
+            }
+        }
+        close(source);
+        if (target >= 0 && close(target) != 0 && failed == 0)
+            failed = errno;
+        if (failed != 0)
+            return failed;
+    }
+    return 0;
+}
+
+/// Copies the folder at from to the new folder to; false with to gone and errno saying why when
+/// something could not be copied.
 bool CopyFolder(const std::string& from, const std::string& to)
 {
-    std::error_code error;
-    std::filesystem::copy(
-        from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
-        error);
-    if (!error)
+    struct stat info;
+    if (lstat(from.c_str(), &info) != 0)
+        return false;
+    if (mkdir(to.c_str(), 0700) != 0)
+        return false;
+    const int source = open(from.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int target = source < 0 ? -1 : open(to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int failed = source < 0 || target < 0 ? errno : CopyEntries(source, target);
+    if (source >= 0)
+        close(source);
+    if (target >= 0)
+        close(target);
+    if (failed == 0 && chmod(to.c_str(), info.st_mode & 07777) != 0)
+        failed = errno;
+    if (failed == 0)
         return true;
     std::error_code ignored;
     std::filesystem::remove_all(to, ignored);
-    errno = error.value();
+    errno = failed;
     return false;
 }
 
@@ -723,7 +804,17 @@ MStringT<60> MInstallProcessing::MoveBundleAside(int parent, const MStringT<60>&
             errno = failed;
             break;
         }
-        MTargetFolder::DeleteChild(parent, name, path);
+        try {
+            MTargetFolder::DeleteChild(parent, name, path);
+        } catch (const MException& error) {
+            // The whole copy is kept and named, and so is what stayed at the bundle's place.
+            throw MException("",
+                             MStringT<60>::Format("a whole copy of it is at \"{0}\", but it could not all be "
+                                                  "removed from its place, where the rest of it stays: {1}")
+                                 .arg(NativePath::FromNative(target.c_str()))
+                                 .arg(error.message),
+                             kBundlePartlyMoved);
+        }
         return NativePath::FromNative(target.c_str());
     }
     throw MException("", MStringT<60>(std::strerror(errno)), 0);

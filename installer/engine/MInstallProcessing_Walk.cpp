@@ -653,10 +653,15 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
             } catch (const MException& error) {
                 const MStringT<60> why =
                     MStringT<60>::Format(
-                        "\"{0}\" stays as it was, not replaced: it holds another maker's "
-                        "plugin (no file in it is one an installation of ours placed), which "
-                        "could not be moved aside: {1}. Move it out of the folder and run the "
-                        "installation again.")
+                        error.code == kBundlePartlyMoved
+                            ? "\"{0}\" is not replaced: it holds another maker's plugin (no file in "
+                              "it is one an installation of ours placed), which was only partly moved "
+                              "aside: {1}. Move what is left of it out of the folder and run the "
+                              "installation again."
+                            : "\"{0}\" stays as it was, not replaced: it holds another maker's "
+                              "plugin (no file in it is one an installation of ours placed), which "
+                              "could not be moved aside: {1}. Move it out of the folder and run the "
+                              "installation again.")
                         .arg(path)
                         .arg(error.message);
                 WriteToLog(MStringT<60>("ERROR: ") << why);

@@ -1718,3 +1718,355 @@ TEST_F(FolderIdentity, OneFolderHoweverNamedAndNothingNoRecordProvesOursIsLost)
         c.run();
     }
 }
+
+namespace {
+
+// The user's edit of a file that keeps its size and time, as some editors and copy tools do
+// (touch -r); returns the bytes written.
+std::string EditKeepingSizeAndTime(const std::string& path)
+{
+    const fs::file_time_type time = fs::last_write_time(path);
+    const std::string edit(fs::file_size(path), 'm');
+    WriteBytes(path, edit);
+    fs::last_write_time(path, time);
+    return edit;
+}
+
+// Runs a command of this system; its exit code, with its output.
+ProgramResult RunCommand(const std::vector<std::string>& words)
+{
+    int out = -1;
+    const pid_t child = StartWith(words, {}, &out);
+    return Finish(child, out);
+}
+
+// A mount namespace of its own for as long as it lives, in which the runs see disks plugged in
+// (a tmpfs bound at a folder) and unplugged (unmounted, the mount point left empty) and binds
+// made and gone; the test itself sees its files through /proc/<pid>/root.
+class MountSpace
+{
+public:
+    // Made only when wanted.
+    explicit MountSpace(bool wanted)
+    {
+        if (!wanted || geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0)
+            return;
+        mPid = StartWith({"unshare", "-m", "--propagation", "private", "sleep", "900"}, {}, &mOut);
+        const std::string own = fs::read_symlink("/proc/self/ns/mnt").string();
+        std::error_code error;
+        for (int i = 0; mPid > 0 && i < 5000 && !mReady; ++i) {
+            mReady = fs::read_symlink("/proc/" + std::to_string(mPid) + "/ns/mnt", error).string() != own &&
+                     !error && Holds(ReadBytes("/proc/" + std::to_string(mPid) + "/comm"), "sleep");
+            if (!mReady)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    MountSpace(const MountSpace&) = delete;
+    MountSpace& operator=(const MountSpace&) = delete;
+    ~MountSpace()
+    {
+        if (mPid <= 0)
+            return;
+        SignalTestChild(mPid, SIGKILL);
+        Finish(mPid, mOut);
+    }
+    // False where no namespace could be made (not root, or unshare refused).
+    bool IsReady() const { return mReady; }
+    // The words that run a command in it.
+    std::vector<std::string> Enter(std::vector<std::string> words) const
+    {
+        words.insert(words.begin(), {"nsenter", "-t", std::to_string(mPid), "-m", "--"});
+        return words;
+    }
+    // Runs a command of this system in it; true when it ended 0.
+    bool Do(const std::vector<std::string>& words) const
+    {
+        const ProgramResult result = RunCommand(Enter(words));
+        EXPECT_EQ(result.code, 0) << result.out;
+        return result.code == 0;
+    }
+    // A disk of its own (a tmpfs) kept at hidden, plugged in at folder.
+    bool PlugDisk(const std::string& hidden, const std::string& folder) const
+    {
+        fs::create_directories(hidden);
+        return Do({"mount", "-t", "tmpfs", "-o", "size=64m", "tmpfs", hidden}) && Plug(hidden, folder);
+    }
+    // Binds from at folder (made when missing).
+    bool Plug(const std::string& from, const std::string& folder) const
+    {
+        fs::create_directories(folder);
+        return Do({"mount", "--bind", from, folder});
+    }
+    bool Unplug(const std::string& folder) const { return Do({"umount", folder}); }
+    // The path as the runs in it see it.
+    std::string Seen(const std::string& path) const
+    {
+        return "/proc/" + std::to_string(mPid) + "/root" + path;
+    }
+
+private:
+    pid_t mPid = -1;
+    int mOut = -1;
+    bool mReady = false;
+};
+
+} // namespace
+
+// What is ours is decided by what the record knows of it: a folder by its disk as well as its
+// path (away while its disk is, or a bind of it gone), a file by its digest where the record
+// holds one; and nothing is reported done while files of ours stay where no run reached them.
+TEST_F(FolderIdentity, AFolderAwayByItsDiskAndAFileByItsDigestKeepWhatIsOursKnown)
+{
+    // A run of the program in the mount namespace, its standard error apart.
+    const auto runIn = [this](const MountSpace& space, std::vector<std::string> words) {
+        words.insert(words.begin(), BuiltProgram(VANTREEL_PROGRAM));
+        int out = -1, err = -1;
+        const pid_t child = StartWith(space.Enter(words), mEnvironment, &out, ErrorChannel::Apart, &err);
+        return Finish(child, out, err);
+    };
+    const std::vector<std::string> all = {"/silent", "Orbisynth;Zyxt;Beatwright"};
+    const struct
+    {
+        const char* name;
+        bool mounts; // the row's runs need a mount namespace of their own
+        std::function<void(const MountSpace&)> run;
+    } cases[] = {
+        {"a VST3 folder on a disk unplugged, its mount point left, another chosen; the disk back, "
+         "the uninstallation",
+         true,
+         [&](const MountSpace& space) {
+             const std::string disk = FreshFolder("-disk"), ext = Lib("ext");
+             ASSERT_TRUE(space.PlugDisk(disk, ext));
+             Settings("VST3CustomPath=\"" + AttributeText(ext) + "\"");
+             ASSERT_EQ(runIn(space, all).code, 0);
+             ASSERT_EQ(BinariesIn(space.Seen(disk)).size(), 3u);
+             ASSERT_TRUE(space.Unplug(ext));
+             SetVst3Folder(Lib("vnew"));
+             ProgramResult result = runIn(space, {"/silent", "Zyxt"});
+             EXPECT_EQ(result.code, 0) << result.out << result.err;
+             EXPECT_TRUE(Holds(result.err, "Warning: ") && Holds(result.err, "\"" + ext + "\""))
+                 << result.err;
+             EXPECT_TRUE(Holds(ReadBytes(Record()), "formerfolder") &&
+                         Holds(ReadBytes(Record()), "lib/ext\""))
+                 << ReadBytes(Record());
+             // Still away: the uninstallation cannot reach them and says so.
+             result = runIn(space, {"/silent", "/uninstall"});
+             EXPECT_EQ(result.code, 4) << result.out << result.err;
+             EXPECT_TRUE(Holds(result.err, "Error: ") && Holds(result.err, "\"" + ext + "\"")) << result.err;
+             ASSERT_TRUE(space.Plug(disk, ext));
+             ExpectClean(runIn(space, {"/silent", "/uninstall"}));
+             EXPECT_TRUE(BinariesIn(space.Seen(disk)).empty()) << BinariesIn(space.Seen(disk)).front();
+             EXPECT_TRUE(Binaries(mRoot).empty()) << Binaries(mRoot).front();
+         }},
+        {"the VST3 folder on a disk unplugged at an update, then the disk back and the uninstallation", true,
+         [&](const MountSpace& space) {
+             const std::string disk = FreshFolder("-disk"), ext = Lib("ext"), custom = ext + "/vst3";
+             ASSERT_TRUE(space.PlugDisk(disk, ext));
+             Settings("VST3CustomPath=\"" + AttributeText(custom) + "\"");
+             ASSERT_EQ(runIn(space, all).code, 0);
+             ASSERT_TRUE(space.Unplug(ext));
+             UseRecordSite("later");
+             const ProgramResult result = runIn(space, {"/silent"});
+             EXPECT_EQ(result.code, 4) << result.out << result.err;
+             const std::vector<std::string> errors = LinesStartingWith(result.err, "Error: ");
+             ASSERT_FALSE(errors.empty()) << result.err;
+             EXPECT_TRUE(Holds(errors.front(), "\"" + custom + "\"") && Holds(errors.front(), "away"))
+                 << errors.front();
+             // Nothing is made on the disk below the mount point.
+             EXPECT_FALSE(fs::exists(custom));
+             ASSERT_TRUE(space.Plug(disk, ext));
+             ExpectClean(runIn(space, {"/silent", "/uninstall"}));
+             EXPECT_TRUE(BinariesIn(space.Seen(disk)).empty()) << BinariesIn(space.Seen(disk)).front();
+             EXPECT_TRUE(Binaries(mRoot).empty()) << Binaries(mRoot).front();
+         }},
+        {"the VST3 folder bound at a second place and chosen there, an update, then the bind gone", true,
+         [&](const MountSpace& space) {
+             const std::string custom = UseCustomVst3(), alias = Lib("alias");
+             ASSERT_EQ(runIn(space, all).code, 0);
+             ASSERT_TRUE(space.Plug(custom, alias));
+             SetVst3Folder(alias);
+             ExpectClean(runIn(space, all));
+             UseRecordSite("later");
+             ExpectClean(runIn(space, {"/silent"}));
+             // One folder: the record keeps the place chosen, the other is not an earlier folder.
+             EXPECT_FALSE(Holds(ReadBytes(Record()), "formerfolder")) << ReadBytes(Record());
+             EXPECT_EQ(BinariesIn(custom).size(), 3u);
+             ASSERT_TRUE(space.Unplug(alias));
+             ExpectClean(runIn(space, {"/silent", "/uninstall"}));
+             EXPECT_TRUE(Binaries(mRoot).empty()) << Binaries(mRoot).front();
+         }},
+        {"uninstallations while an earlier VST3 folder is away: none ends 0 until it is back", false,
+         [&](const MountSpace&) {
+             const std::string custom = UseCustomVst3();
+             ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+             fs::rename(custom, Lib("unplugged"));
+             SetVst3Folder(Lib("vnew"));
+             ASSERT_EQ(RunApart({"/silent", "Zyxt"}).code, 0);
+             for (const std::vector<std::string>& words :
+                  {std::vector<std::string>{"/silent", "/uninstall"},
+                   std::vector<std::string>{"/silent", "/uninstall"},
+                   std::vector<std::string>{"/silent", "/uninstall", "Zyxt"}}) {
+                 SCOPED_TRACE(words.back());
+                 const ProgramResult result = RunApart(words);
+                 EXPECT_EQ(result.code, 4) << result.out << result.err;
+                 EXPECT_TRUE(Holds(result.err, "Error: ") && Holds(result.err, "\"" + custom + "\""))
+                     << result.err;
+                 EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
+             }
+             fs::rename(Lib("unplugged"), custom);
+             ExpectClean(RunApart({"/silent", "/uninstall"}));
+             EXPECT_TRUE(Binaries(mRoot).empty()) << Binaries(mRoot).front();
+         }},
+        {"another maker's bundle copied aside from another file system, one of its files kept by the system",
+         true,
+         [&](const MountSpace& space) {
+             const std::string custom = UseCustomVst3();
+             ASSERT_EQ(Run({"/silent", "Orbisynth"}).code, 0);
+             ASSERT_TRUE(space.PlugDisk(FreshFolder("-replaced"), mSettings + "/Replaced"));
+             const std::string theirs = custom + "/Zyxt.vst3";
+             WriteTheirBundle(theirs);
+             const std::string kept = theirs + "/Contents/Resources/logo.png";
+             if (const ProgramResult made = RunCommand({"chattr", "+i", kept}); made.code != 0) {
+                 std::cout << "skipped: chattr +i is refused here: " << made.out << "\n";
+                 return;
+             }
+             const ProgramResult result = runIn(space, {"/silent", "Zyxt"});
+             EXPECT_EQ(RunCommand({"chattr", "-i", kept}).code, 0);
+             EXPECT_EQ(result.code, 4) << result.out << result.err;
+             const std::vector<std::string> errors = LinesStartingWith(result.err, "Error: ");
+             ASSERT_EQ(errors.size(), 1u) << result.err;
+             // Where the whole copy is, and what stayed.
+             const std::regex copied(
+                 "\"(" + std::regex_replace(mSettings, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                 "/Replaced/[0-9-]+/Zyxt.vst3)\"");
+             std::smatch aside;
+             ASSERT_TRUE(std::regex_search(errors[0], aside, copied)) << errors[0];
+             EXPECT_EQ(ReadBytes(space.Seen(aside[1].str()) + kZyxtBinary), "theirs");
+             EXPECT_EQ(ReadBytes(space.Seen(aside[1].str()) + "/Contents/Resources/logo.png"), "logo");
+             EXPECT_TRUE(Holds(errors[0], "\"" + kept + "\"")) << errors[0];
+             EXPECT_EQ(ReadBytes(kept), "logo");
+         }},
+        {"another maker's bundle copied aside into a folder that is full", true,
+         [&](const MountSpace& space) {
+             const std::string custom = UseCustomVst3();
+             ASSERT_EQ(Run({"/silent", "Orbisynth"}).code, 0);
+             const std::string replaced = mSettings + "/Replaced";
+             fs::create_directories(replaced);
+             ASSERT_TRUE(space.Do({"mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", replaced}));
+             const std::string theirs = custom + "/Zyxt.vst3";
+             WriteTheirBundle(theirs);
+             WriteBytes(theirs + kZyxtBinary, std::string(1 << 20, 't'));
+             const ProgramResult result = runIn(space, {"/silent", "Zyxt"});
+             EXPECT_EQ(result.code, 4) << result.out << result.err;
+             const std::vector<std::string> errors = LinesStartingWith(result.err, "Error: ");
+             ASSERT_EQ(errors.size(), 1u) << result.err;
+             EXPECT_TRUE(Holds(errors[0], "No space left on device")) << errors[0];
+             EXPECT_EQ(fs::file_size(theirs + kZyxtBinary), 1u << 20);
+         }},
+        {"a run killed while it copied another maker's bundle aside left the unfinished copy: the next "
+         "start sweeps it",
+         false,
+         [&](const MountSpace&) {
+             ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+             // A process id no process has: the run that wrote it is gone.
+             const std::string day = mSettings + "/Replaced/2026-12-28";
+             const std::string unfinished = day + "/.vantreel-tmp-2000000000-1";
+             WriteAt(unfinished + kZyxtBinary, "theirs, half copied");
+             WriteAt(day + "/Zyxt.vst3" + kZyxtBinary, "theirs");
+             ExpectClean(RunApart({"/silent", "Zyxt"}));
+             EXPECT_FALSE(fs::exists(unfinished));
+             EXPECT_EQ(ReadBytes(day + "/Zyxt.vst3" + kZyxtBinary), "theirs");
+         }},
+        {"a VST3 folder that holds the settings folder or lies in it, then the uninstallation", false,
+         [&](const MountSpace&) {
+             for (const std::string& folder :
+                  {mSettings, mSettings + "/Replaced", mSettings + "/PKG", mData + "/Quorvane"}) {
+                 SCOPED_TRACE(folder);
+                 Fresh();
+                 ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+                 SetVst3Folder(folder);
+                 for (const std::vector<std::string>& words :
+                      {std::vector<std::string>{"/silent", "Zyxt"},
+                       std::vector<std::string>{"/silent", "/uninstall"}}) {
+                     SCOPED_TRACE(words.back());
+                     const ProgramResult result = RunApart(words);
+                     EXPECT_EQ(result.code, 4) << result.out << result.err;
+                     const std::vector<std::string> errors = LinesStartingWith(result.err, "Error: ");
+                     ASSERT_EQ(errors.size(), 1u) << result.err;
+                     EXPECT_TRUE(
+                         Holds(errors[0], "\"VST3CustomPath\" in \"" + mSettings + "/SettingsPackage.xml\""))
+                         << errors[0];
+                     EXPECT_FALSE(fs::exists(folder + "/Zyxt.vst3"));
+                 }
+                 // The other formats' files went.
+                 EXPECT_TRUE(Binaries(mRoot).empty()) << Binaries(mRoot).front();
+             }
+         }},
+        {"a VST3 folder bound from inside one of our bundles", true,
+         [&](const MountSpace& space) {
+             const std::string custom = UseCustomVst3();
+             ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+             const std::string bound = Lib("b");
+             ASSERT_TRUE(space.Plug(custom + "/Zyxt.vst3/Contents", bound));
+             SetVst3Folder(bound);
+             const ProgramResult result = runIn(space, {"/silent", "Zyxt"});
+             EXPECT_EQ(result.code, 4) << result.out << result.err;
+             EXPECT_TRUE(Holds(result.err, "Error: ") && Holds(result.err, "VST3CustomPath")) << result.err;
+             EXPECT_TRUE(fs::exists(custom + "/Zyxt.vst3" + kZyxtBinary));
+             EXPECT_FALSE(fs::exists(custom + "/Zyxt.vst3/Contents/Zyxt.vst3"));
+         }},
+        {"the user's edits of files of ours with their size and time kept, then an update and the "
+         "uninstallation",
+         false,
+         [&](const MountSpace&) {
+             for (const std::string later : {"infokeeps", "infodrops"}) {
+                 SCOPED_TRACE(later);
+                 Fresh();
+                 const std::string custom = UseCustomVst3();
+                 UseInfoSite("info05");
+                 ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+                 const std::string kernel = mData + "/Quorvane/Kernel/libquorvanekernel.so";
+                 const std::vector<std::string> edited = {custom + "/Zyxt.vst3/" + kInfo,
+                                                          Lib("components/Zyxt.component/") + kInfo, kernel};
+                 std::vector<std::string> edits;
+                 for (const std::string& file : edited)
+                     edits.push_back(EditKeepingSizeAndTime(file));
+                 UseInfoSite(later);
+                 const ProgramResult result = RunApart({"/silent", "Zyxt"});
+                 EXPECT_EQ(result.code, 0) << result.out << result.err;
+                 std::vector<std::string> kept;
+                 for (size_t i = 0; i < edited.size(); ++i) {
+                     SCOPED_TRACE(edited[i]);
+                     const fs::path file(edited[i]);
+                     const std::string aside = (file.parent_path() / file.stem()).string() + " (the user's)" +
+                                               file.extension().string();
+                     // The new version's file of that name takes its place, the edit beside it.
+                     const bool replaced = later == "infokeeps" || edited[i] == kernel;
+                     kept.push_back(replaced ? aside : edited[i]);
+                     EXPECT_TRUE(ReadBytes(kept.back()) == edits[i]) << kept.back();
+                     if (replaced) {
+                         EXPECT_TRUE(Holds(ReadBytes(edited[i]), "17.07")) << "the edit overwritten";
+                         EXPECT_TRUE(
+                             Holds(result.err, "Warning: Moved \"" + edited[i] + "\" to \"" + aside + "\""))
+                             << result.err;
+                     }
+                 }
+                 ExpectClean(RunApart({"/silent", "/uninstall"}));
+                 EXPECT_TRUE(Binaries(mRoot).empty());
+                 for (size_t i = 0; i < edited.size(); ++i)
+                     EXPECT_TRUE(ReadBytes(kept[i]) == edits[i]) << kept[i];
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Shim({});
+        const MountSpace space(c.mounts);
+        if (c.mounts && !space.IsReady()) {
+            std::cout << "skipped, mounting needs root and mount namespaces: " << c.name << "\n";
+            continue;
+        }
+        c.run(space);
+    }
+}

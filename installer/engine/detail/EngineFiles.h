@@ -36,6 +36,9 @@ namespace EngineFiles {
 constexpr long long kCopySize = 131072;
 /// Folder attempts (creation) before the entry goes on, 100 ms apart.
 constexpr int kFolderAttempts = 10;
+/// The code of the MException MoveBundleAside raises when another file system's bundle was
+/// copied aside whole but could not all be removed from its place.
+constexpr int kBundlePartlyMoved = 4011;
 
 inline std::string Native(const MStringT<60>& text)
 {
@@ -227,17 +230,21 @@ enum class RecordProof
 };
 
 /// What the file entry proves of the file at name in the open folder (info its status, a link
-/// not followed): a regular file of the entry's size and time is ours (what a run cut short
-/// placed before its record got the digest), else one whose bytes have the entry's digest.
+/// not followed): with a digest, a regular file of the entry's size whose bytes have it is ours,
+/// whatever its time (an edit that kept the size and time is the user's); with an empty one, a
+/// regular file of the entry's size and time (what a run cut short placed before its record got
+/// the digest).
 inline RecordProof ProveByRecord(const MXmlItem& entry, int folder, const std::string& name,
                                  const struct stat& info)
 {
     if (!entry.HasAttribute(MInstallProcessing::kDigest))
         return RecordProof::NoDigest;
     const std::string digest = entry.GetAttribute().GetString().GetSTDString();
-    if (MatchesEntry(entry, info) && entry.HasAttribute("filesize") && entry.HasAttribute("time"))
-        return RecordProof::Ours;
-    if (digest.empty() || !S_ISREG(info.st_mode) || !entry.HasAttribute("filesize") ||
+    if (digest.empty())
+        return MatchesEntry(entry, info) && entry.HasAttribute("filesize") && entry.HasAttribute("time")
+                   ? RecordProof::Ours
+                   : RecordProof::NotOurs;
+    if (!S_ISREG(info.st_mode) || !entry.HasAttribute("filesize") ||
         entry.GetAttribute().GetString().GetInt64(10, nullptr) != static_cast<int64_t>(info.st_size))
         return RecordProof::NotOurs;
     const int file = OpenRegular(folder, name);
