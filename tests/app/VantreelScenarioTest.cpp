@@ -385,11 +385,19 @@ protected:
         mLeftOut = Words(std::regex_replace(leaveOut != nullptr ? leaveOut : "", std::regex(","), " "));
         if (chosen && block != 0)
             GTEST_SKIP() << "a chosen seed or list runs in the first block";
+        if (block == kScriptedBlock && !OwnMountNamespace())
+            std::cout
+                << "the scripted sequences' disk and binds are left out: no mount namespace of our own\n";
         const unsigned long seed =
             seedSetting != nullptr ? std::strtoul(seedSetting, nullptr, 10) : kCISeed + 1000ul * block;
         const int count = countSetting != nullptr ? std::atoi(countSetting) : kCISequences;
         if (stepsSetting != nullptr) {
             RunSequence(seed, StepsOf(stepsSetting));
+            return;
+        }
+        if (block == kScriptedBlock) {
+            for (const char* steps : kScriptedSequences)
+                RunSequence(seed, StepsOf(steps));
             return;
         }
         for (int i = 0; i < count; ++i)
@@ -402,6 +410,32 @@ private:
     static constexpr unsigned long kCISeed = 131;
     static constexpr int kCISequences = 13;
     static constexpr int kStepsPerSequence = 12;
+    // The block of CI's that runs the sequences of the user's ways with folders, records and
+    // edits the issues met, each a list, beside the random ones.
+    static constexpr int kScriptedBlock = 3;
+    static constexpr const char* kScriptedSequences[] = {
+        // A disk unmounted, its mount point left: another folder chosen meanwhile, or the same.
+        "vst3 disk | install all | unmount | vst3 new | install Zyxt | back | uninstall all",
+        "vst3 disk | install all | unmount | update all | uninstall Zyxt | back | uninstall all",
+        // The VST3 folder bound at a second place, placed into there, and the bind gone.
+        "vst3 home | install all | bind | install all | update all | unbind | uninstall all",
+        // An earlier folder away across an installation and two uninstallations, then back.
+        "vst3 mine | install Zyxt | away new | install Zyxt | uninstall twice all | back | uninstall all",
+        // The same folder through a link, with a doubled and a trailing slash.
+        "vst3 mine | install Zyxt | vst3 link | install Zyxt | vst3 doubled | update Zyxt | vst3 trailing | "
+        "update all | uninstall all",
+        // Edits that keep their size and time, through updates that keep and drop the names.
+        "vst3 mine | install all | edit 1 kept | edit 7 kept | edit 13 kept | edit 22 kept | update all | "
+        "edit 4 kept | edit 16 kept | update all | uninstall all",
+        // The user's files in our bundles through an uninstallation and the next installation.
+        "vst3 mine | install Zyxt | userfile bundle Zyxt 1 Contents/mynotes.txt | userfile bundle Zyxt 2 "
+        "Contents/mynotes.txt | uninstall Zyxt | install Zyxt | uninstall all | install all",
+        // A record of the earlier program through another plug-in's installation and an edit.
+        "vst3 mine | install Zyxt | oldrecord | install Orbisynth | edit 3 other | edit 9 same | uninstall "
+        "all",
+        // Another maker's bundle on the disk, moved aside across file systems.
+        "vst3 disk | plant ourname Zyxt vst3 | plant othername Beatwright vst3 | install all | uninstall all",
+    };
 
     // One sequence: generated from the seed when steps is empty, else those steps.
     void RunSequence(unsigned long seed, std::vector<std::string> steps)
@@ -512,6 +546,9 @@ private:
         const std::string& err = outcome.result.err;
         if (step.starts_with("fault eio rename") && Holds(broken, "/.vantreel-tmp-"))
             return "a failed rename of a bundle file leaves its staging file";
+        if (step.starts_with("fault eio unlink") && broken.starts_with("the run ended 0 and left") &&
+            Holds(broken, "/.vantreel-tmp-"))
+            return "a staging bundle whose removal fails stays, and the run ends 0";
         if (step.starts_with("fault refuse") && Holds(broken, "gives no cause"))
             return "a refused download's line gives no cause";
         if (broken.starts_with("a run with no fault") &&
@@ -1495,6 +1532,6 @@ TEST_P(VantreelScenario, RandomStepsKeepWhatIsNotOursAndPlaceWhatIsAskedFor)
     RunBlock(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, VantreelScenario, testing::Range(0, 3));
+INSTANTIATE_TEST_SUITE_P(Blocks, VantreelScenario, testing::Range(0, 4));
 
 } // namespace
