@@ -544,13 +544,9 @@ private:
                            const RunOutcome& outcome) const
     {
         const std::string& err = outcome.result.err;
-        if (step.starts_with("fault eio rename") && Holds(broken, "/.vantreel-tmp-"))
-            return "a failed rename of a bundle file leaves its staging file";
         if (step.starts_with("fault eio unlink") && broken.starts_with("the run ended 0 and left") &&
             Holds(broken, "/.vantreel-tmp-"))
             return "a staging bundle whose removal fails stays, and the run ends 0";
-        if (step.starts_with("fault refuse") && Holds(broken, "gives no cause"))
-            return "a refused download's line gives no cause";
         if (broken.starts_with("a run with no fault") &&
             Holds(err, "is outside the folders packages install into"))
             return "an uninstallation after the VST3 folder's setting changed refuses the folder the record "
