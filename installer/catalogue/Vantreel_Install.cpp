@@ -970,6 +970,9 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
                 item->SetNotInstalled();
         } else {
             item->SetInstalled();
+            if (item->IsPackage())
+                static_cast<MPackageItem*>(item)->PlacedVersion =
+                    static_cast<MPackageItem*>(item)->VersionText;
             if (EqualsFolded(item->Entry.GetAttribute("name", MStringT<60>()), "Kernel")) {
                 const MStringT<60> version = item->IsPackage()
                                                  ? static_cast<MPackageItem*>(item)->VersionText

@@ -157,7 +157,7 @@ public:
     void SetInstalled() override;
     void SetUninstall(char uninstall) override;
     [[nodiscard]] char ShouldUninstall() const override;
-    /// Writes the six settings keys; shows nothing.
+    /// Writes the six settings keys ("Version": PlacedVersion while installed); shows nothing.
     void UpdateStatus() override;
     /// MinProgress + done/total of the slice, kept inside the slice and at most 1.
     [[nodiscard]] float GetProgress(float done, float total) override;
@@ -189,6 +189,9 @@ public:
     void Queue();
 
     MStringT<60> VersionText;
+    /// The version whose files an installation placed, which the settings keep while the package
+    /// is installed: VersionText may already name the one a run is to place. Empty when unknown.
+    MStringT<60> PlacedVersion;
     MStringT<60> StableVersion;
     MStringT<60> BetaVersion;
     MStringT<60> UpdateVersionText;

@@ -26,6 +26,7 @@ Vantreel::MPackageItem::MPackageItem(Vantreel& owner, MXmlItem& catalogueEntry, 
     Installed = GetFlag(settings, "Installed");
     Uninstall = GetFlag(settings, "Uninstall");
     VersionText = settings.GetAttribute("Version", "");
+    PlacedVersion = VersionText;
 }
 
 MStringT<60> Vantreel::MPackageItem::GetName() const
@@ -181,7 +182,8 @@ void Vantreel::MPackageItem::UpdateStatus()
     SetInt8(Settings, "Install", Install);
     SetInt8(Settings, "Installed", Installed);
     SetInt8(Settings, "Uninstall", Uninstall);
-    SetText(Settings, "Version", VersionText);
+    // A run that failed leaves the version it did not place unsaved, so the next run places it.
+    SetText(Settings, "Version", Installed && !PlacedVersion.IsEmpty() ? PlacedVersion : VersionText);
 }
 
 float Vantreel::MPackageItem::GetProgress(float done, float total)

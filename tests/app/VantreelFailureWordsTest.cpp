@@ -87,6 +87,8 @@ public:
     std::string SettingsFolder() const { return mSettings; }
     /// The settings the next run starts with (SettingsPackage.xml attributes).
     void UseSettings(const std::string& attributes) { Settings(attributes); }
+    /// The served site the next runs fetch from.
+    void Serve(const std::string& site) { UseSite(site); }
 
     /// Every entry below folder named as a staging file or folder of ours, one a line.
     static std::string StagingBelow(const std::string& folder)
@@ -174,6 +176,24 @@ std::map<std::string, std::string> EarlierFolderAwayAfterAnUpdate(FailureWords& 
     const ProgramResult result = test.RunFailing({"/silent", "Zyxt"}, {});
     if (result.code != 0)
         *skip = "the update before the row failed: " + result.out;
+    return {};
+}
+
+// Installs Beatwright at 17.05, then serves 17.07 of every package: the row's run is an update.
+std::map<std::string, std::string> InstalledThenLater(FailureWords& test, std::string* skip)
+{
+    static const bool written = [] {
+        const std::string site = WriteChangedSite("failedupdate", [](std::string& text) {
+            Replace(text, "versions=\"17.04;17.05\" beta",
+                    "filetimes=\"17.07=2027-01-04 10:00:00\" versions=\"17.04;17.05;17.07\" beta");
+        });
+        DateVersionLater(site);
+        return true;
+    }();
+    (void)written;
+    if (const ProgramResult result = test.RunFailing({"/silent", "Beatwright"}, {}); result.code != 0)
+        *skip = "the installation before the row failed: " + result.out;
+    test.Serve("failedupdate");
     return {};
 }
 
@@ -288,6 +308,31 @@ TEST_F(FailureWords, EachWayToFailEndsWithItsCodeAndNamesWhatFailedAndWhy)
          {"{lib}/vst3/Quorvane/Zyxt.vst3/Contents", readOnly},
          {},
          ""},
+        // An update that fails keeps the versions it did not place unsaved: the next run places
+        // them, the kernel with the rest.
+        {"an update's bundle rename fails",
+         [](FailureWords& test, std::string* skip) {
+             InstalledThenLater(test, skip);
+             return FailAt("RENAME", 6, test.Lib());
+         },
+         NoFolder,
+         {"/silent", "Beatwright"},
+         4,
+         {"folder or bundle \"{lib}/", eio},
+         {},
+         "fail rename 6 {lib}/",
+         {},
+         [](FailureWords& test) {
+             const ProgramResult again = test.RunFailing({"/silent", "Beatwright"}, {});
+             EXPECT_EQ(again.code, 0) << again.out << test.Log();
+             const std::string kernel =
+                 ReadBytes(test.Expand("{data}/Quorvane/Kernel/libquorvanekernel.so")).substr(0, 40);
+             EXPECT_TRUE(Holds(kernel, " 17.07 kernel")) << kernel;
+             const std::string binary =
+                 ReadBytes(test.Lib() + "/vst3/Quorvane/Beatwright.vst3/Contents/x86_64-linux/Beatwright.so")
+                     .substr(0, 40);
+             EXPECT_TRUE(Holds(binary, " 17.07 Beatwright")) << binary;
+         }},
         // The folder of a saved file fails its sync: the new name may not be on disk.
         {"the records' folder fails its sync after a save",
          [](FailureWords& test, std::string*) {
@@ -356,7 +401,7 @@ TEST_F(FailureWords, EachWayToFailEndsWithItsCodeAndNamesWhatFailedAndWhy)
         {"the sync before the bundles are swapped in fails",
          [](FailureWords& test, std::string*) { return FailAt("SYNC", 1, test.Lib()); },
          NoFolder,
-         {"/silent", "Zyxt"},
+         {"/silent", "Beatwright"},
          4,
          {"folder or bundle \"{lib}/", eio},
          {"Could not write the file"},

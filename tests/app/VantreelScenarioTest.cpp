@@ -560,12 +560,6 @@ private:
             Holds(broken, "which no warning line of the run names") && Holds(err, "Warning: Replaced \""))
             return "a bundle of ours holding the user's file among its binaries is moved aside as another "
                    "maker's";
-        if ((Holds(broken, "is not the file of ours") || Holds(broken, "is a file of ours version")) &&
-            mModel.failedBefore &&
-            SavedVersion(Holds(broken, "/Kernel/") ? KernelPackage() : "ROREradozo_binx64") ==
-                kNewest[mModel.tree])
-            return "a run that failed saves as installed versions it did not place, and the next run ends 0 "
-                   "without placing them";
         return "";
     }
 
