@@ -773,6 +773,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
 
     ReplacedBundles.Clear();
     UnkeptBundles.Clear();
+    StayedTemporaries.Clear();
     Warnings.Clear();
     mUnproven.clear();
     mEntryChain.clear();
@@ -976,8 +977,9 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
             if (uninstall)
                 unreached.Add(why);
             else
-                Warn(MStringT<60>::Format("Warning: The {0}: the files of ours there stay recorded, and a later "
-                                          "run removes them once the folder is back.")
+                Warn(MStringT<60>::Format(
+                         "Warning: The {0}: the files of ours there stay recorded, and a later "
+                         "run removes them once the folder is back.")
                          .arg(described));
             continue;
         }
@@ -1060,6 +1062,9 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
     // Trying again meets the same files.
     if (UnkeptBundles.GetCount() > 0)
         throw MException("", UnkeptBundles.GetString(" "), kFolderInTheWay);
+    // A leftover in a folder hosts scan is no success however the rest went.
+    if (StayedTemporaries.GetCount() > 0)
+        throw MException("", StayedTemporaries.GetString(" "), 0);
 }
 
 MStringT<60> MInstallProcessing::DescribeSkippedFiles(const MStringList& skipped)
