@@ -140,7 +140,7 @@ std::vector<std::string> FindAwayFolders(MXmlItem& record)
     MXmlItem::IteratorName folders;
     for (folders.Reset(record, MInstallProcessing::kFormerFolder); ++folders;) {
         const MStringT<60> path = folders.GetCurrent()->GetAttribute("path", MStringT<60>());
-        if (!path.IsEmpty())
+        if (!path.IsEmpty() && MInstallProcessing::RecordsFilesOfOurs(*folders.GetCurrent()))
             check(*folders.GetCurrent(), path, true);
     }
     return away;

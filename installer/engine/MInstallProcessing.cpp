@@ -966,6 +966,15 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         if (located.IsEmpty() ||
             (probe = open(Native(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
             const int cause = errno;
+            // A run killed before it placed anything there recorded the folder all the same.
+            if (!RecordsFilesOfOurs(*earlier)) {
+                WriteToLog(
+                    MStringT<60>("The earlier folder, where no file of ours was placed, is forgotten: ")
+                    << path);
+                if (!uninstall)
+                    earlier.reset();
+                continue;
+            }
             const MStringT<60> described =
                 located.IsEmpty()
                     ? MStringT<60>::Format("earlier plugin folder \"{0}\" ({1})").arg(path).arg(away)

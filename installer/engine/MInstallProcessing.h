@@ -211,6 +211,10 @@ public:
     [[nodiscard]] static MStringT<60> FindBoundFolder(const MStringT<60>& path);
     /// Gives to the identity from records (kFolderDevice and the rest), where from has one.
     static void CopyFolderIdentity(MXmlItem& to, const MXmlItem& from);
+    /// True when the recorded folder (a kFormerFolder element) lists a file of ours: a file
+    /// entry without a digest (a record written before digests) or with one. A record written
+    /// with digests lists the files it never placed with an empty one.
+    [[nodiscard]] static bool RecordsFilesOfOurs(const MXmlItem& folder);
     /// Where the folder item records at path is now: the bound path when the bind is gone and
     /// that is the folder; empty, why saying its disk seems to be away, when the recorded mount
     /// point is gone or stands empty on another device now and path holds no folder or an empty
