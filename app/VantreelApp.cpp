@@ -514,6 +514,9 @@ int VantreelApp::WaitForSilentRun(Vantreel& vantreel)
     }
     vantreel.Close();
     failure = vantreel.GetSilentRunError();
+    // A run with nothing to do never reached the run's end, which names these.
+    if (failure.IsEmpty())
+        failure = vantreel.DescribeStayedTemporaries();
     if (failure.IsEmpty())
         return 0;
     if (!CommandLine.DAZurevUdevev)

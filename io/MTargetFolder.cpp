@@ -278,15 +278,17 @@ std::string MTargetFolder::GetTemporaryName()
     return kTemporaryPrefix + std::to_string(getpid()) + "-" + std::to_string(++counter);
 }
 
-void MTargetFolder::SweepTemporaries(int folder)
+std::vector<std::pair<MStringT<60>, MStringT<60>>> MTargetFolder::SweepTemporaries(int folder,
+                                                                                   const MStringT<60>& path)
 {
+    std::vector<std::pair<MStringT<60>, MStringT<60>>> stayed;
     const int listing = dup(folder);
     if (listing < 0)
-        return;
+        return stayed;
     DIR* entries = fdopendir(listing);
     if (entries == nullptr) {
         close(listing);
-        return;
+        return stayed;
     }
     std::vector<std::string> stale;
     while (const dirent* entry = readdir(entries)) {
@@ -299,12 +301,16 @@ void MTargetFolder::SweepTemporaries(int folder)
     }
     closedir(entries);
     for (const std::string& name : stale) {
+        const MStringT<60> named =
+            path.IsEmpty() ? MStringT<60>(name.c_str())
+                           : MPathFormat<0>::AppendPath(path, NativePath::FromNative(name.c_str()));
         try {
-            DeleteChild(folder, MStringT<60>(name.c_str()), MStringT<60>(name.c_str()));
-        } catch (const MException&) {
-            // not ours to remove: it stays
+            DeleteChild(folder, MStringT<60>(name.c_str()), named);
+        } catch (const MException& error) {
+            stayed.emplace_back(named, error.message);
         }
     }
+    return stayed;
 }
 
 void MTargetFolder::SweepTemporariesAt(const MStringT<60>& path)

@@ -4,6 +4,8 @@
 #include "kernel/MStringList.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class MFileStream;
 struct stat;
@@ -82,8 +84,10 @@ public:
     /// folder bound there from elsewhere.
     [[nodiscard]] static bool IsMountRoot(int parent, const char* name);
     /// Removes the temporary files and folders a killed run of a process that no longer lives
-    /// left in the open folder (only names GetTemporaryName makes); what cannot be removed stays.
-    static void SweepTemporaries(int folder);
+    /// left in the open folder (only names GetTemporaryName makes); what cannot be removed stays,
+    /// and is returned: for each, the path (below path, the folder's) and the failure's text.
+    static std::vector<std::pair<MStringT<60>, MStringT<60>>> SweepTemporaries(int folder,
+                                                                               const MStringT<60>& path = {});
     /// SweepTemporaries on the folder at path (a link there is followed); nothing when the path
     /// is empty or the folder is missing or cannot be opened.
     static void SweepTemporariesAt(const MStringT<60>& path);

@@ -140,6 +140,9 @@ public:
     /// every start, and at the end of a failed run. The caller holds PackageListLock, or is the
     /// start.
     void RecoverInstalledState();
+    /// What the last RecoverInstalledState could not sweep and is still there, each a sentence
+    /// (MInstallProcessing::DescribeStayedTemporary) joined by spaces; empty when nothing is.
+    [[nodiscard]] MStringT<60> DescribeStayedTemporaries() const;
     /// True when the package's state record still lists files of an earlier version that an
     /// installation could not remove (a read-only folder then).
     [[nodiscard]] bool HoldsFormerFiles(const MItem& package);
@@ -1072,6 +1075,10 @@ private:
     MStringList mRunWarnings;
     // Under mSilentErrorLock: the files this run's installations skipped, each with its cause.
     MStringList mRunSkippedFiles;
+    // Under PackageListLock: what the last recovery could not sweep from the folders the records
+    // install into (MInstallProcessing::SweepStaging), each path with its cause; a run that ends
+    // with one still there fails.
+    std::vector<std::pair<MStringT<60>, MStringT<60>>> mStayedTemporaries;
     std::atomic<bool> mStopBeforeStart{false};
     // RetryFormerFileRemoval has run in this run of the program (under PackageListLock).
     bool mFormerFilesRetried = false;

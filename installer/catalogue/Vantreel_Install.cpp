@@ -27,6 +27,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <fcntl.h>
@@ -139,7 +140,7 @@ std::vector<std::string> FindAwayFolders(MXmlItem& record)
     MXmlItem::IteratorName folders;
     for (folders.Reset(record, MInstallProcessing::kFormerFolder); ++folders;) {
         const MStringT<60> path = folders.GetCurrent()->GetAttribute("path", MStringT<60>());
-        if (!path.IsEmpty())
+        if (!path.IsEmpty() && MInstallProcessing::RecordsFilesOfOurs(*folders.GetCurrent()))
             check(*folders.GetCurrent(), path, true);
     }
     return away;
@@ -1058,6 +1059,19 @@ MStringList Vantreel::GetBundlesInPluginFolders() const
     return names;
 }
 
+MStringT<60> Vantreel::DescribeStayedTemporaries() const
+{
+    MStringList stayed;
+    for (const auto& [path, why] : mStayedTemporaries) {
+        struct stat info;
+        const MStringT<60> sentence = MInstallProcessing::DescribeStayedTemporary(path, why);
+        // The run's own walk may have removed it since.
+        if (lstat(NativePath::ToNative(path).c_str(), &info) == 0 && !IsNamedExactly(stayed, sentence))
+            stayed.Add(sentence);
+    }
+    return stayed.GetString(" ");
+}
+
 void Vantreel::RecoverInstalledState()
 {
     // A run killed while the engine placed files leaves them whole in hidden staging folders
@@ -1073,12 +1087,16 @@ void Vantreel::RecoverInstalledState()
             // a package whose place is refused has no folder of ours to sweep
         }
     }
+    mStayedTemporaries.clear();
     for (const auto& package : PackageItems) {
         MXmlItem record;
         MStringT<60> why; // a damaged record is reported where it is read for what it says
         if (!ReadStateRecord(UninstallStatePath, package->GetName(), record, why))
             continue;
-        MInstallProcessing::SweepStaging(record);
+        for (auto& stayed : MInstallProcessing::SweepStaging(record)) {
+            WriteToLog(MInstallProcessing::DescribeStayedTemporary(stayed.first, stayed.second));
+            mStayedTemporaries.push_back(std::move(stayed));
+        }
     }
     // So does one killed while it copied another maker's bundle aside from another file system:
     // the unfinished copy, in the day's folder below "Replaced" (the bundle itself stayed).

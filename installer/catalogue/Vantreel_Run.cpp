@@ -250,6 +250,9 @@ void Vantreel::FinalizePluginInstallation()
         // A plug-in asked for that the run did not place fails it as well.
         if (!notPlaced.IsEmpty())
             left = left.IsEmpty() ? notPlaced : MStringT<60>(notPlaced) << MStringT<60>(" ") << left;
+        // So does a killed run's leftover in a folder hosts scan that the start could not sweep.
+        if (const MStringT<60> stayed = DescribeStayedTemporaries(); !stayed.IsEmpty())
+            left = left.IsEmpty() ? stayed : MStringT<60>(left) << MStringT<60>(" ") << stayed;
         // What the run warned of (another maker's bundle replaced) ends its message, and is shown
         // in a box when none would be.
         const MStringT<60> warned = TakeRunWarnings();

@@ -773,6 +773,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
 
     ReplacedBundles.Clear();
     UnkeptBundles.Clear();
+    StayedTemporaries.Clear();
     Warnings.Clear();
     mUnproven.clear();
     mEntryChain.clear();
@@ -965,6 +966,15 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         if (located.IsEmpty() ||
             (probe = open(Native(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
             const int cause = errno;
+            // A run killed before it placed anything there recorded the folder all the same.
+            if (!RecordsFilesOfOurs(*earlier)) {
+                WriteToLog(
+                    MStringT<60>("The earlier folder, where no file of ours was placed, is forgotten: ")
+                    << path);
+                if (!uninstall)
+                    earlier.reset();
+                continue;
+            }
             const MStringT<60> described =
                 located.IsEmpty()
                     ? MStringT<60>::Format("earlier plugin folder \"{0}\" ({1})").arg(path).arg(away)
@@ -976,8 +986,9 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
             if (uninstall)
                 unreached.Add(why);
             else
-                Warn(MStringT<60>::Format("Warning: The {0}: the files of ours there stay recorded, and a later "
-                                          "run removes them once the folder is back.")
+                Warn(MStringT<60>::Format(
+                         "Warning: The {0}: the files of ours there stay recorded, and a later "
+                         "run removes them once the folder is back.")
                          .arg(described));
             continue;
         }
@@ -1060,6 +1071,9 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
     // Trying again meets the same files.
     if (UnkeptBundles.GetCount() > 0)
         throw MException("", UnkeptBundles.GetString(" "), kFolderInTheWay);
+    // A leftover in a folder hosts scan is no success however the rest went.
+    if (StayedTemporaries.GetCount() > 0)
+        throw MException("", StayedTemporaries.GetString(" "), 0);
 }
 
 MStringT<60> MInstallProcessing::DescribeSkippedFiles(const MStringList& skipped)

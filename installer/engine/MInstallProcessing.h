@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 class MControl;
@@ -119,8 +120,13 @@ public:
     /// Removes what runs killed while placing left under temporary names (MTargetFolder) in the
     /// folders of the record's enabled targets and the folders its entries name below them, as
     /// far as they exist: a killed installation's staging folders hold whole files that no
-    /// record lists. Nothing else is touched; what cannot be opened or removed stays.
-    static void SweepStaging(MXmlItem& record);
+    /// record lists. Nothing else is touched; what cannot be opened stays, and what cannot be
+    /// removed stays and is returned (MTargetFolder::SweepTemporaries).
+    static std::vector<std::pair<MStringT<60>, MStringT<60>>> SweepStaging(MXmlItem& record);
+    /// The sentence that names what a killed run left at path, which stays, and why (the
+    /// failure's text): "\"{path}\", left by a run that was cut short, could not be removed: ..."
+    [[nodiscard]] static MStringT<60> DescribeStayedTemporary(const MStringT<60>& path,
+                                                              const MStringT<60>& why);
 
     /// True when the file at path (a link there not followed) is the one the record's file entry
     /// describes: a regular file of the entry's "filesize" and "time", each checked when the
@@ -205,6 +211,10 @@ public:
     [[nodiscard]] static MStringT<60> FindBoundFolder(const MStringT<60>& path);
     /// Gives to the identity from records (kFolderDevice and the rest), where from has one.
     static void CopyFolderIdentity(MXmlItem& to, const MXmlItem& from);
+    /// True when the recorded folder (a kFormerFolder element) lists a file of ours: a file
+    /// entry without a digest (a record written before digests) or with one. A record written
+    /// with digests lists the files it never placed with an empty one.
+    [[nodiscard]] static bool RecordsFilesOfOurs(const MXmlItem& folder);
     /// Where the folder item records at path is now: the bound path when the bind is gone and
     /// that is the folder; empty, why saying its disk seems to be away, when the recorded mount
     /// point is gone or stands empty on another device now and path holds no folder or an empty
@@ -298,6 +308,9 @@ public:
     /// neither linked nor copied): each a sentence naming the bundle and the files. The run
     /// fails with kFolderInTheWay at its end.
     MStringList UnkeptBundles;
+    /// What a killed run left under a temporary name in the folders the last run walked that
+    /// could not be removed, each a sentence naming it and the cause: the run fails at its end.
+    MStringList StayedTemporaries;
     /// Folders the user chose (the VST3 custom folder) that targets may lie in besides those of
     /// the folder table (MGetInstallFolders).
     MStringList UserFolders;

@@ -228,3 +228,13 @@ MStringT<60> MInstallProcessing::LocateRecordedFolder(const MXmlItem& item, cons
                                "which seems to be away (unplugged or unmounted)");
     return MStringT<60>();
 }
+
+bool MInstallProcessing::RecordsFilesOfOurs(const MXmlItem& folder)
+{
+    MPointerList<MXmlItem, 0> files;
+    const_cast<MXmlItem&>(folder).GetListOfSubItemsAnyLevel("file", files);
+    for (int i = 0; i < files.GetCount(); ++i)
+        if (!files[i]->HasAttribute(kDigest) || !files[i]->GetAttribute().GetString().IsEmpty())
+            return true;
+    return false;
+}

@@ -81,14 +81,15 @@ bool HoldsPrograms(int parent, const MStringT<60>& name)
 /// that container's folder entries name, placed as the walk places them: with IgnoreSubDirs a
 /// folder that is no bundle adds its entries to folder itself.
 void SweepStagingBelow(int folder, MXmlItem& container, const MInstallProcessing::ProcessingParams& params,
-                       bool ignoreSubDirs, const MStringT<60>& path)
+                       bool ignoreSubDirs, const MStringT<60>& path,
+                       std::vector<std::pair<MStringT<60>, MStringT<60>>>& stayed)
 {
     ForEachEntry(container, [&](MXmlItem& entry, bool isFile) {
         if (isFile)
             return;
         const MStringT<60> name = GetMappedName(entry, params);
         if (ignoreSubDirs && !ContainsDot(name)) {
-            SweepStagingBelow(folder, entry, params, true, path);
+            SweepStagingBelow(folder, entry, params, true, path, stayed);
             return;
         }
         const MStringT<60> childPath = MPathFormat<0>::AppendPath(path, name);
@@ -100,8 +101,9 @@ void SweepStagingBelow(int folder, MXmlItem& container, const MInstallProcessing
         }
         if (child < 0)
             return;
-        MTargetFolder::SweepTemporaries(child);
-        SweepStagingBelow(child, entry, params, false, childPath);
+        for (auto& left : MTargetFolder::SweepTemporaries(child, childPath))
+            stayed.push_back(std::move(left));
+        SweepStagingBelow(child, entry, params, false, childPath, stayed);
         close(child);
     });
 }
@@ -175,8 +177,9 @@ MStringT<60> FindMountBelow(int parent, const MStringT<60>& name, const MStringT
 
 } // namespace
 
-void MInstallProcessing::SweepStaging(MXmlItem& record)
+std::vector<std::pair<MStringT<60>, MStringT<60>>> MInstallProcessing::SweepStaging(MXmlItem& record)
 {
+    std::vector<std::pair<MStringT<60>, MStringT<60>>> stayed;
     std::vector<MXmlItem*> targets;
     if (GetFlag(record, "enabled"))
         targets.push_back(&record);
@@ -197,13 +200,22 @@ void MInstallProcessing::SweepStaging(MXmlItem& record)
         const int folder = open(Native(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0)
             continue; // nothing was placed where nothing is
-        MTargetFolder::SweepTemporaries(folder);
+        for (auto& left : MTargetFolder::SweepTemporaries(folder, path))
+            stayed.push_back(std::move(left));
         const bool ignoreSubDirs = IsFlattenedTarget(*target, path);
-        SweepStagingBelow(folder, record, params, ignoreSubDirs, path);
+        SweepStagingBelow(folder, record, params, ignoreSubDirs, path, stayed);
         if (MXmlItem* former = record.GetExistingSubItem(kFormerEntries))
-            SweepStagingBelow(folder, *former, params, ignoreSubDirs, path);
+            SweepStagingBelow(folder, *former, params, ignoreSubDirs, path, stayed);
         close(folder);
     }
+    return stayed;
+}
+
+MStringT<60> MInstallProcessing::DescribeStayedTemporary(const MStringT<60>& path, const MStringT<60>& why)
+{
+    return MStringT<60>::Format("A run that was cut short left \"{0}\", which could not be removed: {1}")
+        .arg(path)
+        .arg(why);
 }
 
 void EngineFiles::SwapIn(int parent, const std::string& temporary, const std::string& name,
@@ -448,7 +460,9 @@ void MInstallProcessing::Walk(Folder& folder, MXmlItem& container, bool parentRe
             // not a folder: the files meant for it meet that
         }
         if (open)
-            MTargetFolder::SweepTemporaries(folder.descriptor);
+            for (const auto& [path, why] : MTargetFolder::SweepTemporaries(folder.descriptor, folder.path))
+                if (!IsNamedExactly(StayedTemporaries, DescribeStayedTemporary(path, why)))
+                    StayedTemporaries.Add(DescribeStayedTemporary(path, why));
     }
 
     ForEachEntry(container, [&](MXmlItem& entry, bool isFile) {

@@ -14,7 +14,8 @@
 // (rename, renameat, renameat2), WRITE (write, pwrite), SYNC (fsync, fdatasync, syncfs) and
 // UNLINK (unlink, unlinkat), end the process just before its n-th such call, or fail that call
 // with EIO. VANTREEL_TEST_FAIL_BELOW=<folder> fails with EIO every opening for writing, write and
-// rename of a file below the folder (a disk that fails there for good, so every retry fails too).
+// rename of a file below the folder (a disk that fails there for good, so every retry fails too),
+// and VANTREEL_TEST_FAIL_UNLINK_BELOW=<folder> every unlink below it (what is there cannot go).
 // Only calls on paths
 // below VANTREEL_TEST_FAULT_BELOW count (every call when unset), except those below one of the
 // lines of VANTREEL_TEST_FAULT_EXCEPT: a download's writes follow the network's pace and a log's
@@ -131,6 +132,11 @@ bool Cut(Call call, Path path)
 {
     if (const char* failing = std::getenv("VANTREEL_TEST_FAIL_BELOW");
         (call == kRename || call == kWrite) && failing != nullptr && IsBelow(path(), failing)) {
+        errno = EIO;
+        return true;
+    }
+    if (const char* stuck = std::getenv("VANTREEL_TEST_FAIL_UNLINK_BELOW");
+        call == kUnlink && stuck != nullptr && *stuck != '\0' && IsBelow(path(), stuck)) {
         errno = EIO;
         return true;
     }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -103,11 +104,14 @@ public:
     }
 
     std::string mFaultLog;
+    /// The staging folder of a killed run the row's run cannot remove (empty: none).
+    std::string mStays;
 
 protected:
     void SetUp() override
     {
         ServedProgramTest::SetUp();
+        mStays.clear();
         mFaultLog = mData + "-faults.txt";
         std::filesystem::remove(mFaultLog);
     }
@@ -134,6 +138,8 @@ struct FailureRow
     std::vector<std::string> warned = {};
     /// Further checks of what the run left (null: none).
     std::function<void(FailureWords&)> after = nullptr;
+    /// The line names the staging folder that stays (FailureWords::mStays), the only one left.
+    bool stays = false;
 };
 
 // Installs Zyxt first: the row's run is an update or an uninstallation.
@@ -195,6 +201,22 @@ std::map<std::string, std::string> InstalledThenLater(FailureWords& test, std::s
         *skip = "the installation before the row failed: " + result.out;
     test.Serve("failedupdate");
     return {};
+}
+
+// Installs Zyxt, then kills an installation of Beatwright before its bundle is swapped in: its
+// staging bundle stays, and the shim fails every removal below it.
+std::map<std::string, std::string> StagingThatCannotGo(FailureWords& test, std::string* skip)
+{
+    Installed(test, skip);
+    const ProgramResult killed =
+        test.RunFailing({"/silent", "Beatwright"}, {{"VANTREEL_TEST_KILL_AT_SYNC", "1"},
+                                                    {"VANTREEL_TEST_FAULT_BELOW", test.Lib() + "/vst3"}});
+    for (std::istringstream lines(FailureWords::StagingBelow(test.Lib())); std::getline(lines, test.mStays);)
+        if (Holds(test.mStays, "/vst3/") && std::filesystem::is_directory(test.mStays))
+            break;
+    if (killed.code == 0 || !Holds(test.mStays, "/vst3/") || !std::filesystem::is_directory(test.mStays))
+        *skip = "the killed installation left no staging folder: " + killed.out;
+    return {{"VANTREEL_TEST_FAIL_UNLINK_BELOW", test.mStays}};
 }
 
 // Makes the folder (the run finds it there) and returns no shim.
@@ -450,6 +472,19 @@ TEST_F(FailureWords, EachWayToFailEndsWithItsCodeAndNamesWhatFailedAndWhy)
          {"\"{lib}/myvst3\"", std::strerror(ENOENT), "run the uninstallation again"},
          {},
          ""},
+        // A killed run's staging bundle in a folder hosts scan that cannot be removed is no
+        // success: named, with the system's cause.
+        {"a killed run's staging bundle cannot be removed at the uninstallation",
+         StagingThatCannotGo,
+         NoFolder,
+         {"/silent", "/uninstall"},
+         4,
+         {"could not be removed", eio},
+         {},
+         "",
+         {},
+         nullptr,
+         true},
     };
     for (const FailureRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -475,14 +510,17 @@ TEST_F(FailureWords, EachWayToFailEndsWithItsCodeAndNamesWhatFailedAndWhy)
             EXPECT_TRUE(Holds(line, Expand(part))) << "lacks \"" << part << "\": " << line;
         for (const std::string& part : row.unsaid)
             EXPECT_FALSE(Holds(line, Expand(part))) << "holds \"" << part << "\": " << line;
-        EXPECT_FALSE(Holds(line, MTargetFolder::kTemporaryPrefix)) << line;
+        if (row.stays)
+            EXPECT_TRUE(Holds(line, "\"" + mStays + "\"")) << line;
+        else
+            EXPECT_FALSE(Holds(line, MTargetFolder::kTemporaryPrefix)) << line;
         if (row.code != 0) {
             EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
         }
         if (!row.struck.empty()) {
             EXPECT_TRUE(Holds(ReadBytes(mFaultLog), Expand(row.struck))) << ReadBytes(mFaultLog);
         }
-        EXPECT_EQ(StagingBelow(mRoot) + StagingBelow(mData), "");
+        EXPECT_EQ(StagingBelow(mRoot) + StagingBelow(mData), row.stays ? mStays + "\n" : "");
         const std::vector<std::string> warnings = LinesStartingWith(result.out, "Warning: ");
         EXPECT_EQ(warnings.size(), row.warned.empty() ? 0u : 1u) << result.out;
         if (row.after)

@@ -551,11 +551,6 @@ private:
             Holds(err, "is outside the folders packages install into"))
             return "an uninstallation after the VST3 folder's setting changed refuses the folder the record "
                    "names";
-        if (broken.starts_with("a run with no fault") && mModel.awayFrom.empty() &&
-            Holds(err, "cannot be opened (No such file or directory)"))
-            return "a killed run's record names a VST3 folder that is gone, which never held a file of ours, "
-                   "and "
-                   "every uninstallation ends 4";
         if (broken.starts_with("what the user or another maker put down is gone: edit of") &&
             Holds(broken, "which no warning line of the run names") && Holds(err, "Warning: Replaced \""))
             return "a bundle of ours holding the user's file among its binaries is moved aside as another "

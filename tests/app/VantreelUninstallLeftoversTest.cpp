@@ -1917,6 +1917,25 @@ TEST_F(FolderIdentity, AFolderAwayByItsDiskAndAFileByItsDigestKeepWhatIsOursKnow
              ExpectClean(RunApart({"/silent", "/uninstall"}));
              EXPECT_TRUE(Binaries(mRoot).empty()) << Binaries(mRoot).front();
          }},
+        {"a run killed before it placed anything in the VST3 folder chosen, that folder gone and another "
+         "chosen: the uninstallations end well",
+         false,
+         [&](const MountSpace&) {
+             const std::string custom = UseCustomVst3();
+             // Killed as its first record is saved: the record names the folder all the same.
+             Shim({{"VANTREEL_TEST_KILL_AT_SYNC", "2"},
+                   {"VANTREEL_TEST_FAULT_BELOW", mSettings + "/Uninstall"}});
+             const ProgramResult killed = RunApart({"/silent", "Zyxt"});
+             Shim({});
+             ASSERT_EQ(killed.code, -1) << killed.out << killed.err;
+             ASSERT_TRUE(Binaries(custom).empty()) << Binaries(custom).front();
+             fs::remove_all(custom);
+             SetVst3Folder(Lib("vnew"));
+             ExpectClean(RunApart({"/silent", "Zyxt"}));
+             EXPECT_FALSE(Holds(ReadBytes(Record()), "myvst3\"")) << ReadBytes(Record());
+             ExpectClean(RunApart({"/silent", "/uninstall", "Zyxt"}));
+             EXPECT_TRUE(Binaries(mRoot).empty()) << Binaries(mRoot).front();
+         }},
         {"another maker's bundle copied aside from another file system, one of its files kept by the system",
          true,
          [&](const MountSpace& space) {
