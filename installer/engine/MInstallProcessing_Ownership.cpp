@@ -324,10 +324,15 @@ int CopyEntries(int from, int to)
                 const ssize_t wrote = write(target, buffer.data() + done, static_cast<size_t>(got - done));
                 if (wrote < 0 && errno != EINTR)
                     failed = errno;
+                else if (wrote == 0)
+                    failed = ENOSPC; // nothing written without an error: no room left
                 done += wrote > 0 ? wrote : 0;
             }
         }
         close(source);
+        // The original is removed once the copy is whole: the copy must be on disk by then.
+        if (target >= 0 && failed == 0 && fsync(target) != 0)
+            failed = errno;
         if (target >= 0 && close(target) != 0 && failed == 0)
             failed = errno;
         if (failed != 0)
