@@ -115,11 +115,22 @@ void ForEachEarlierBundle(MXmlItem& record, Found found)
     }
 }
 
+/// Whether a target's folder is one the user chose before and the settings no longer name:
+/// outside the plug-in install folders, and not today's VST3 folder.
+bool IsEarlierUserFolder(const MStringT<60>& folder, const MStringT<60>& vst3Folder)
+{
+    MStringT<60> root;
+    MStringT<60> relative;
+    return !folder.IsEmpty() && !MIsSameFolder(folder, vst3Folder) &&
+           !MFindInstallFolder(folder, MGetInstallFolders(MInstallFolderKind::PlugIns), root, relative);
+}
+
 /// The folders of the record's enabled targets and its earlier folders (kFormerFolder) that are
 /// away, as the engine takes them: on another disk than the one the record knows them on (a
-/// mount point its disk left), or, an earlier folder, one that cannot be opened. The files of
+/// mount point its disk left), or, an earlier folder (also a target's folder the settings no
+/// longer name, today's VST3 folder being vst3Folder), one that cannot be opened. The files of
 /// ours the record places there are on disk all the same, for an uninstallation to try.
-std::vector<std::string> FindAwayFolders(MXmlItem& record)
+std::vector<std::string> FindAwayFolders(MXmlItem& record, const MStringT<60>& vst3Folder)
 {
     std::vector<std::string> away;
     const auto check = [&away](const MXmlItem& item, const MStringT<60>& path, bool earlier) {
@@ -135,7 +146,7 @@ std::vector<std::string> FindAwayFolders(MXmlItem& record)
     for (MXmlItem* target : GetTargets(record)) {
         const MStringT<60> path = target->GetAttribute("currentpath", MStringT<60>());
         if (GetFlag(*target, "enabled") != 0 && !path.IsEmpty())
-            check(*target, path, false);
+            check(*target, path, IsEarlierUserFolder(path, vst3Folder));
     }
     MXmlItem::IteratorName folders;
     for (folders.Reset(record, MInstallProcessing::kFormerFolder); ++folders;) {
@@ -285,6 +296,17 @@ MStringT<60> FindEnclosingBundle(const MStringT<60>& folder)
             return NativePath::FromNative(above.string().c_str());
     }
     return MStringT<60>();
+}
+
+/// The bundle the folder lies in, told by where it lies: a bind of a bundle's folder elsewhere
+/// is that bundle's folder. Empty when none.
+MStringT<60> FindBundleAroundFolder(const MStringT<60>& folder)
+{
+    MStringT<60> bundle = FindEnclosingBundle(folder);
+    if (const MStringT<60> bound = MInstallProcessing::FindBoundFolder(folder);
+        bundle.IsEmpty() && !bound.IsEmpty())
+        bundle = FindEnclosingBundle(bound);
+    return bundle;
 }
 
 /// A plug-in folder: one of the company's own, where nothing but the maker's plug-ins stands,
@@ -537,10 +559,11 @@ void RemoveEmptyBundles(MXmlItem& record)
 /// What the records of the plug-in packages say of their bundles; the folders of their enabled
 /// targets are added to folders. With recordedPlugins (the check of what is installed, which
 /// also logs a record that cannot be read) the names of the bundles on disk as their package
-/// placed them are added there.
+/// placed them are added there (today's VST3 folder being vst3Folder).
 RecordedBundles ReadRecordedBundles(const std::vector<std::unique_ptr<Vantreel::MPackageItem>>& packages,
                                     const MStringT<60>& recordFolder, MStringList& folders,
-                                    MStringList* recordedPlugins = nullptr)
+                                    MStringList* recordedPlugins = nullptr,
+                                    const MStringT<60>& vst3Folder = MStringT<60>())
 {
     RecordedBundles recorded;
     for (const auto& package : packages) {
@@ -560,7 +583,7 @@ RecordedBundles ReadRecordedBundles(const std::vector<std::unique_ptr<Vantreel::
         if (recordedPlugins != nullptr) {
             // A bundle in a folder that is away counts as on disk until a run has removed it: no
             // uninstallation may take the plug-in for gone while its files may be there.
-            const std::vector<std::string> away = FindAwayFolders(record);
+            const std::vector<std::string> away = FindAwayFolders(record, vst3Folder);
             const auto count = [recordedPlugins, &away](const MStringT<60>& stem, const MStringT<60>& placed,
                                                         MXmlItem& entry) {
                 if ((LiesInAny(away, placed) ||
@@ -734,13 +757,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         // Inside a bundle (ours or another maker's) the plug-ins would be bundles within a bundle,
         // which no host loads, and ours would be kept there by every update.
         if (item->IsContainsPlugins() && !VST3CustomPath.IsEmpty()) {
-            // Told by where the folder lies, not by how it is named: a bind of a bundle's folder
-            // elsewhere is that bundle's folder.
-            MStringT<60> bundle = FindEnclosingBundle(GetVST3Folder());
-            if (const MStringT<60> bound = MInstallProcessing::FindBoundFolder(GetVST3Folder());
-                bundle.IsEmpty() && !bound.IsEmpty())
-                bundle = FindEnclosingBundle(bound);
-            if (!bundle.IsEmpty())
+            if (const MStringT<60> bundle = FindBundleAroundFolder(GetVST3Folder()); !bundle.IsEmpty())
                 throw MException(
                     "",
                     MStringT<60>::Format("The VST3 folder \"{0}\" of the settings lies inside the "
@@ -780,6 +797,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         }
         // The user's own VST3 folder is the one place outside the folder table targets may be.
         InstallProcessing.UserFolders.Clear();
+        InstallProcessing.EarlierUserFolders.Clear();
         if (!VST3CustomPath.IsEmpty() && !refusedVst3)
             InstallProcessing.UserFolders.Add(GetVST3Folder());
         // Another maker's bundle that ours takes the place of goes here, out of the hosts' way.
@@ -850,6 +868,14 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
                     continue;
                 SetInt8(*targets[i], "enabled", 1);
                 SetText(*targets[i], "currentpath", saved[i].second);
+                // The VST3 folder the setting named when the package was installed, left since:
+                // the files of ours there go, as from an earlier folder of an installation.
+                const MStringT<60>& folder = saved[i].second;
+                if (IsEarlierUserFolder(folder, GetVST3Folder()) && folder.GetSTDString().starts_with("/") &&
+                    !sharesSettings(folder) && FindBundleAroundFolder(folder).IsEmpty()) {
+                    InstallProcessing.UserFolders.Add(folder);
+                    InstallProcessing.EarlierUserFolders.Add(folder);
+                }
             }
             // Nothing is removed from the settings folder's tree, nor from a folder holding it.
             for (MXmlItem* target : targets)
@@ -1026,7 +1052,8 @@ MStringList Vantreel::GetPluginsWithBundles()
     // them, and those of the bundles no record holds that count as the maker's.
     MStringList recorded;
     MStringList targets;
-    const RecordedBundles held = ReadRecordedBundles(PackageItems, UninstallStatePath, targets, &recorded);
+    const RecordedBundles held =
+        ReadRecordedBundles(PackageItems, UninstallStatePath, targets, &recorded, GetVST3Folder());
     MStringList found;
     for (const FoundBundle& bundle : FindBundlesIn(GetPluginFolders(GetVST3Folder(), targets), held))
         if (!IsNamedExactly(found, bundle.stem))

@@ -852,6 +852,20 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
                 MStringT<60>::Format("the files of ours in \"{0}\" stay: {1}").arg(target).arg(why));
             return false;
         }
+        // A folder the user left that cannot be opened is away, as an earlier folder is.
+        if (uninstall && IsNamedExactly(EarlierUserFolders, target)) {
+            const int probe = open(Native(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (probe < 0) {
+                const int cause = errno;
+                if (!RecordsFilesOfOurs(root))
+                    return false;
+                unreached.Add(MStringT<60>::Format("the earlier plugin folder \"{0}\" cannot be opened ({1})")
+                                  .arg(target)
+                                  .arg(MStringT<60>(std::strerror(cause))));
+                return false;
+            }
+            close(probe);
+        }
         if (located.GetSTDString() != target.GetSTDString()) {
             WriteToLog(
                 MStringT<60>::Format("The folder {0} is reached at {1}: the bind that led to it is gone.")

@@ -314,6 +314,9 @@ public:
     /// Folders the user chose (the VST3 custom folder) that targets may lie in besides those of
     /// the folder table (MGetInstallFolders).
     MStringList UserFolders;
+    /// Of those, the folders the user chose before that an uninstallation's record still names:
+    /// one that cannot be opened is away, as an earlier folder is, and its files of ours stay.
+    MStringList EarlierUserFolders;
     /// The installer's own folders and files (settings, state records, package cache, logs):
     /// no target or entry may be or lie in one. The components record is always one.
     MStringList PrivateFolders;

@@ -1557,6 +1557,42 @@ TEST_F(FolderIdentity, OneFolderHoweverNamedAndNothingNoRecordProvesOursIsLost)
              ExpectClean(RunApart({"/silent", "/uninstall"}));
              EXPECT_TRUE(Binaries(mRoot).empty());
          }},
+        {"the VST3 folder's setting changed with no run between, then the uninstallations",
+         [this] {
+             const std::string custom = UseCustomVst3();
+             ASSERT_EQ(Run({"/silent", "Orbisynth;Zyxt;Beatwright"}).code, 0);
+             ASSERT_EQ(BinariesIn(custom).size(), 3u);
+             // Another folder of the user's, then the system's: the files of ours stay where the
+             // record says they are.
+             SetVst3Folder(Lib("vnew"));
+             ExpectClean(RunApart({"/silent", "/uninstall", "Zyxt"}));
+             EXPECT_EQ(BinariesIn(custom).size(), 2u);
+             SetVst3Folder("");
+             ExpectClean(RunApart({"/silent", "/uninstall"}));
+             EXPECT_TRUE(Binaries(mRoot).empty()) << Binaries(mRoot).front();
+         }},
+        {"the VST3 folder moved away and another chosen with no run between: no uninstallation ends 0 "
+         "until it is back",
+         [this] {
+             const std::string custom = UseCustomVst3(), aside = Lib("aside");
+             ASSERT_EQ(Run({"/silent", "Orbisynth;Zyxt;Beatwright"}).code, 0);
+             fs::rename(custom, aside);
+             SetVst3Folder(Lib("vnew"));
+             for (const char* name : {"Zyxt", "", "Zyxt"}) {
+                 SCOPED_TRACE(name);
+                 std::vector<std::string> words = {"/silent", "/uninstall"};
+                 if (*name != '\0')
+                     words.push_back(name);
+                 const ProgramResult result = RunApart(words);
+                 EXPECT_EQ(result.code, 4) << result.out << result.err;
+                 const std::vector<std::string> errors = LinesStartingWith(result.err, "Error: ");
+                 ASSERT_EQ(errors.size(), 1u) << result.err;
+                 EXPECT_TRUE(Holds(errors.front(), "\"" + custom + "\" cannot be opened")) << errors.front();
+             }
+             fs::rename(aside, custom);
+             ExpectClean(RunApart({"/silent", "/uninstall"}));
+             EXPECT_TRUE(Binaries(mRoot).empty()) << Binaries(mRoot).front();
+         }},
         {"an earlier VST3 folder away at the run, back for the uninstallation",
          [this] {
              const std::string custom = UseCustomVst3();
