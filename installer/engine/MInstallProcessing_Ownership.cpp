@@ -684,6 +684,19 @@ bool MInstallProcessing::IsAnotherMakersBundle(int parent, const MStringT<60>& n
             return false;
     }
     if (present) {
+        // A binary the user changed in a bundle of ours: the record's other files there, by their
+        // size and time, still show it ours.
+        const int bundle =
+            openat(parent, Native(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info;
+        bool proven = false;
+        bool unproven = false;
+        if (bundle >= 0 && fstat(bundle, &info) == 0)
+            ProveFilesBelow(bundle, recorded, params, info.st_dev, proven, unproven);
+        if (bundle >= 0)
+            close(bundle);
+        if (proven)
+            return false;
         WriteToLog(MStringT<60>("    No binary in it is the package's: ") << path);
         return true;
     }

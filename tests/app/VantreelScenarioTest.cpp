@@ -499,8 +499,7 @@ private:
                           << "\n";
             if (broken.empty())
                 continue;
-            if (const std::string fault = mStopAtKnown ? KnownFault(steps[i], broken, outcome) : "";
-                !fault.empty()) {
+            if (const std::string fault = mStopAtKnown ? KnownFault(steps[i], broken) : ""; !fault.empty()) {
                 std::cout << "scenario stopped at a known fault of the program (" << fault << "): seed "
                           << seed << ", step " << i + 1 << " \"" << steps[i]
                           << "\"; replay: VANTREEL_SCENARIO_STEPS='" << Joined(done, " | ") << "'\n";
@@ -540,21 +539,11 @@ private:
     // breaks: the fixed seeds end the sequence there, naming it, rather than fail; a chosen seed
     // or list and scripts/scenarios fail on them unless VANTREEL_SCENARIO_KNOWN is "stop". ""
     // when the failure is none of them.
-    std::string KnownFault(const std::string& step, const std::string& broken,
-                           const RunOutcome& outcome) const
+    std::string KnownFault(const std::string& step, const std::string& broken) const
     {
-        const std::string& err = outcome.result.err;
         if (step.starts_with("fault eio unlink") && broken.starts_with("the run ended 0 and left") &&
             Holds(broken, "/.vantreel-tmp-"))
             return "a staging bundle whose removal fails stays, and the run ends 0";
-        if (broken.starts_with("a run with no fault") &&
-            Holds(err, "is outside the folders packages install into"))
-            return "an uninstallation after the VST3 folder's setting changed refuses the folder the record "
-                   "names";
-        if (broken.starts_with("what the user or another maker put down is gone: edit of") &&
-            Holds(broken, "which no warning line of the run names") && Holds(err, "Warning: Replaced \""))
-            return "a bundle of ours holding the user's file among its binaries is moved aside as another "
-                   "maker's";
         return "";
     }
 
@@ -1457,20 +1446,27 @@ private:
                     }
                     // Another maker's bundle (planted with a binary) ours took the place of, moved
                     // whole out of the folders hosts scan: what was below it is below the place the
-                    // line names.
+                    // line names. So is a bundle of ours whose one file left is the user's edit of
+                    // its binary: nothing of ours is in it to show it ours.
                     const std::string replacedPrefix = "Warning: Replaced \"", movedTo = "It was moved to \"";
                     const size_t end = line.find("\": ");
                     const size_t to = end == std::string::npos ? std::string::npos : line.find(movedTo, end);
                     const size_t last = line.rfind("\".");
                     if (line.starts_with(replacedPrefix) && to != std::string::npos &&
-                        last != std::string::npos && last > to && !file.bundle.empty()) {
+                        last != std::string::npos && last > to) {
                         const std::string bundle =
                             Canonical(line.substr(replacedPrefix.size(), end - replacedPrefix.size()));
                         const std::string target =
                             line.substr(to + movedTo.size(), last - to - movedTo.size());
                         const std::string path = Canonical(file.path);
-                        if (bundle == Canonical(file.bundle) && IsBelowFolder(path, bundle) &&
-                            !IsBelowFolder(place, Lib()) &&
+                        const bool editedBinary = file.bundle.empty() && file.what.starts_with("edit of ") &&
+                                                  Holds(path, "/Contents/x86_64-linux/") &&
+                                                  path.ends_with(".so") &&
+                                                  FilesBelow({target}, [](const std::string& bytes) {
+                                                      return bytes.starts_with(kOurLabel);
+                                                  }).empty();
+                        if ((bundle == Canonical(file.bundle) || editedBinary) &&
+                            IsBelowFolder(path, bundle) && !IsBelowFolder(place, Lib()) &&
                             Canonical(target + path.substr(bundle.size())) == Canonical(place))
                             moved = place;
                     }

@@ -1720,6 +1720,26 @@ TEST_F(FolderIdentity, OneFolderHoweverNamedAndNothingNoRecordProvesOursIsLost)
              ExpectMovedAside(RunApart({"/silent", "Zyxt"}), folder + "/notes.txt",
                               folder + "/notes (the user's).txt");
          }},
+        {"a record of the earlier program and the user's change of a binary of ours: the bundle stays ours",
+         [this] {
+             const std::string custom = UseCustomVst3();
+             UseInfoSite("info05");
+             ASSERT_EQ(Run({"/silent", "Zyxt"}).code, 0);
+             WriteBytes(Record(),
+                        std::regex_replace(ReadBytes(Record()), std::regex(" digest=\"[^\"]*\""), ""));
+             const std::string bundle = custom + "/Zyxt.vst3", binary = bundle + kZyxtBinary;
+             WriteBytes(binary, "patched by the user");
+             const ProgramResult result = RunApart({"/silent", "Zyxt"});
+             EXPECT_EQ(result.code, 0) << result.out << result.err;
+             EXPECT_FALSE(Holds(result.err, "Warning: Replaced")) << result.err;
+             EXPECT_FALSE(fs::exists(mSettings + "/Replaced"));
+             const std::string aside = bundle + "/Contents/x86_64-linux/Zyxt (the user's).so";
+             EXPECT_TRUE(Holds(result.err, "Warning: Moved \"" + binary + "\" to \"" + aside + "\""))
+                 << result.err;
+             EXPECT_EQ(ReadBytes(aside), "patched by the user");
+             EXPECT_TRUE(fs::exists(bundle + "/" + kInfo));
+             EXPECT_EQ(BinariesIn(custom).size(), 2u); // ours, and the user's beside it
+         }},
         {"a record of the earlier program keeps its proofs after another plugin's installation",
          [this] {
              for (const bool uninstall : {true, false}) {
