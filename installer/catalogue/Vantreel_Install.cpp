@@ -115,14 +115,20 @@ void ForEachEarlierBundle(MXmlItem& record, Found found)
     }
 }
 
-/// Whether a target's folder is one the user chose before and the settings no longer name:
-/// outside the plug-in install folders, and not today's VST3 folder.
-bool IsEarlierUserFolder(const MStringT<60>& folder, const MStringT<60>& vst3Folder)
+/// Whether a target's folder is one the user chose: outside the plug-in install folders.
+bool IsUserFolder(const MStringT<60>& folder)
 {
     MStringT<60> root;
     MStringT<60> relative;
-    return !folder.IsEmpty() && !MIsSameFolder(folder, vst3Folder) &&
+    return !folder.IsEmpty() &&
            !MFindInstallFolder(folder, MGetInstallFolders(MInstallFolderKind::PlugIns), root, relative);
+}
+
+/// Whether a target's folder is one the user chose before and the settings no longer name:
+/// a folder of the user's that is not today's VST3 folder.
+bool IsEarlierUserFolder(const MStringT<60>& folder, const MStringT<60>& vst3Folder)
+{
+    return IsUserFolder(folder) && !MIsSameFolder(folder, vst3Folder);
 }
 
 /// The folders of the record's enabled targets and its earlier folders (kFormerFolder) that are
@@ -868,13 +874,15 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
                     continue;
                 SetInt8(*targets[i], "enabled", 1);
                 SetText(*targets[i], "currentpath", saved[i].second);
-                // The VST3 folder the setting named when the package was installed, left since:
-                // the files of ours there go, as from an earlier folder of an installation.
+                // The VST3 folder the setting named when the package was installed, left since or
+                // named now in another spelling (a bind of it): the files of ours there go, as
+                // from an earlier folder of an installation.
                 const MStringT<60>& folder = saved[i].second;
-                if (IsEarlierUserFolder(folder, GetVST3Folder()) && folder.GetSTDString().starts_with("/") &&
+                if (IsUserFolder(folder) && folder.GetSTDString().starts_with("/") &&
                     !sharesSettings(folder) && FindBundleAroundFolder(folder).IsEmpty()) {
                     InstallProcessing.UserFolders.Add(folder);
-                    InstallProcessing.EarlierUserFolders.Add(folder);
+                    if (IsEarlierUserFolder(folder, GetVST3Folder()))
+                        InstallProcessing.EarlierUserFolders.Add(folder);
                 }
             }
             // Nothing is removed from the settings folder's tree, nor from a folder holding it.

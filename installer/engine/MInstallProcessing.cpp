@@ -980,13 +980,14 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
         if (located.IsEmpty() ||
             (probe = open(Native(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
             const int cause = errno;
-            // A run killed before it placed anything there recorded the folder all the same.
+            // A run killed before it placed anything there recorded the folder all the same: no
+            // file of ours stays, so nothing is said, but the folder stays recorded until it is
+            // back, for the start that sweeps what that run staged there.
             if (!RecordsFilesOfOurs(*earlier)) {
                 WriteToLog(
-                    MStringT<60>("The earlier folder, where no file of ours was placed, is forgotten: ")
+                    MStringT<60>("The earlier folder, where no file of ours was placed, stays recorded "
+                                 "until it can be opened: ")
                     << path);
-                if (!uninstall)
-                    earlier.reset();
                 continue;
             }
             const MStringT<60> described =

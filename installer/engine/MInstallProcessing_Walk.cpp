@@ -187,6 +187,20 @@ std::vector<std::pair<MStringT<60>, MStringT<60>>> MInstallProcessing::SweepStag
     for (copies.Reset(record, "copy"); ++copies;)
         if (GetFlag(*copies.GetCurrent(), "enabled") && GetInt(*copies.GetCurrent(), "mac", 1) != 0)
             targets.push_back(copies.GetCurrent());
+    // The folder placed into at path, whose entries (and the earlier versions' in former) the
+    // staging folders stand beside.
+    const auto sweep = [&stayed](const MStringT<60>& path, MXmlItem& entries, MXmlItem* former,
+                                 const ProcessingParams& params, bool ignoreSubDirs) {
+        const int folder = open(Native(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            return; // nothing was placed where nothing is
+        for (auto& left : MTargetFolder::SweepTemporaries(folder, path))
+            stayed.push_back(std::move(left));
+        SweepStagingBelow(folder, entries, params, ignoreSubDirs, path, stayed);
+        if (former != nullptr)
+            SweepStagingBelow(folder, *former, params, ignoreSubDirs, path, stayed);
+        close(folder);
+    };
     for (MXmlItem* target : targets) {
         const MStringT<60> path = target->GetAttribute("currentpath", MStringT<60>());
         if (path.IsEmpty())
@@ -197,16 +211,23 @@ std::vector<std::pair<MStringT<60>, MStringT<60>>> MInstallProcessing::SweepStag
             params.ExtensionSources.Add(extensions.GetCurrent()->GetAttribute("src", MStringT<60>()));
             params.ExtensionTargets.Add(extensions.GetCurrent()->GetAttribute("dst", MStringT<60>()));
         }
-        const int folder = open(Native(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0)
-            continue; // nothing was placed where nothing is
-        for (auto& left : MTargetFolder::SweepTemporaries(folder, path))
-            stayed.push_back(std::move(left));
-        const bool ignoreSubDirs = IsFlattenedTarget(*target, path);
-        SweepStagingBelow(folder, record, params, ignoreSubDirs, path, stayed);
-        if (MXmlItem* former = record.GetExistingSubItem(kFormerEntries))
-            SweepStagingBelow(folder, *former, params, ignoreSubDirs, path, stayed);
-        close(folder);
+        sweep(path, record, record.GetExistingSubItem(kFormerEntries), params,
+              IsFlattenedTarget(*target, path));
+    }
+    // So are the folders the user chose before that the record keeps: a run cut short there
+    // before another was chosen left its staging behind.
+    MXmlItem::IteratorName folders;
+    for (folders.Reset(record, kFormerFolder); ++folders;) {
+        MXmlItem& earlier = *folders.GetCurrent();
+        const MStringT<60> path = earlier.GetAttribute("path", MStringT<60>());
+        if (path.IsEmpty())
+            continue;
+        ProcessingParams params;
+        if (const MStringT<60> source = earlier.GetAttribute("src", MStringT<60>()); !source.IsEmpty()) {
+            params.ExtensionSources.Add(source);
+            params.ExtensionTargets.Add(earlier.GetAttribute("dst", MStringT<60>()));
+        }
+        sweep(path, earlier, nullptr, params, IsFlattenedTarget(earlier, path));
     }
     return stayed;
 }

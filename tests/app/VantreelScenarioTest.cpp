@@ -1446,8 +1446,8 @@ private:
                     }
                     // Another maker's bundle (planted with a binary) ours took the place of, moved
                     // whole out of the folders hosts scan: what was below it is below the place the
-                    // line names. So is a bundle of ours whose one file left is the user's edit of
-                    // its binary: nothing of ours is in it to show it ours.
+                    // line names. So is a bundle of ours left holding the user's files alone, their
+                    // edit of its binary among them: nothing of ours is in it to show it ours.
                     const std::string replacedPrefix = "Warning: Replaced \"", movedTo = "It was moved to \"";
                     const size_t end = line.find("\": ");
                     const size_t to = end == std::string::npos ? std::string::npos : line.find(movedTo, end);
@@ -1459,14 +1459,12 @@ private:
                         const std::string target =
                             line.substr(to + movedTo.size(), last - to - movedTo.size());
                         const std::string path = Canonical(file.path);
-                        const bool editedBinary = file.bundle.empty() && file.what.starts_with("edit of ") &&
-                                                  Holds(path, "/Contents/x86_64-linux/") &&
-                                                  path.ends_with(".so") &&
-                                                  FilesBelow({target}, [](const std::string& bytes) {
-                                                      return bytes.starts_with(kOurLabel);
-                                                  }).empty();
-                        if ((bundle == Canonical(file.bundle) || editedBinary) &&
-                            IsBelowFolder(path, bundle) && !IsBelowFolder(place, Lib()) &&
+                        const bool usersAlone = file.bundle.empty() && !BinariesIn(target).empty() &&
+                                                FilesBelow({target}, [](const std::string& bytes) {
+                                                    return bytes.starts_with(kOurLabel);
+                                                }).empty();
+                        if ((bundle == Canonical(file.bundle) || usersAlone) && IsBelowFolder(path, bundle) &&
+                            !IsBelowFolder(place, Lib()) &&
                             Canonical(target + path.substr(bundle.size())) == Canonical(place))
                             moved = place;
                     }

@@ -1951,6 +1951,16 @@ TEST_F(FolderIdentity, AFolderAwayByItsDiskAndAFileByItsDigestKeepWhatIsOursKnow
              ExpectClean(runIn(space, {"/silent", "/uninstall"}));
              EXPECT_TRUE(Binaries(mRoot).empty()) << Binaries(mRoot).front();
          }},
+        {"the VST3 folder chosen again through a bind of it with no run between, then the uninstallation",
+         true,
+         [&](const MountSpace& space) {
+             const std::string custom = UseCustomVst3(), alias = Lib("alias");
+             ASSERT_EQ(runIn(space, all).code, 0);
+             ASSERT_TRUE(space.Plug(custom, alias));
+             SetVst3Folder(alias);
+             ExpectClean(runIn(space, {"/silent", "/uninstall"}));
+             EXPECT_TRUE(Binaries(mRoot).empty()) << Binaries(mRoot).front();
+         }},
         {"uninstallations while an earlier VST3 folder is away: none ends 0 until it is back", false,
          [&](const MountSpace&) {
              const std::string custom = UseCustomVst3();
@@ -1973,24 +1983,29 @@ TEST_F(FolderIdentity, AFolderAwayByItsDiskAndAFileByItsDigestKeepWhatIsOursKnow
              ExpectClean(RunApart({"/silent", "/uninstall"}));
              EXPECT_TRUE(Binaries(mRoot).empty()) << Binaries(mRoot).front();
          }},
-        {"a run killed before it placed anything in the VST3 folder chosen, that folder gone and another "
-         "chosen: the uninstallations end well",
+        {"a run killed before it placed anything in the VST3 folder chosen, that folder away and another "
+         "chosen: the uninstallations end well, and what the run staged goes once the folder is back",
          false,
          [&](const MountSpace&) {
-             const std::string custom = UseCustomVst3();
-             // Killed as its first record is saved: the record names the folder all the same.
-             Shim({{"VANTREEL_TEST_KILL_AT_SYNC", "2"},
+             const std::string custom = UseCustomVst3(), aside = Lib("aside");
+             // Killed as a record is saved, with a file staged there: the record names the folder,
+             // and no file of ours placed in it.
+             Shim({{"VANTREEL_TEST_KILL_AT_SYNC", "3"},
                    {"VANTREEL_TEST_FAULT_BELOW", mSettings + "/Uninstall"}});
              const ProgramResult killed = RunApart({"/silent", "Zyxt"});
              Shim({});
              ASSERT_EQ(killed.code, -1) << killed.out << killed.err;
              ASSERT_TRUE(Binaries(custom).empty()) << Binaries(custom).front();
-             fs::remove_all(custom);
+             ASSERT_FALSE(FilesIn(custom).empty());
+             fs::rename(custom, aside);
              SetVst3Folder(Lib("vnew"));
              ExpectClean(RunApart({"/silent", "Zyxt"}));
-             EXPECT_FALSE(Holds(ReadBytes(Record()), "myvst3\"")) << ReadBytes(Record());
              ExpectClean(RunApart({"/silent", "/uninstall", "Zyxt"}));
              EXPECT_TRUE(Binaries(mRoot).empty()) << Binaries(mRoot).front();
+             fs::rename(aside, custom);
+             ExpectClean(RunApart({"/silent", "Zyxt"}));
+             EXPECT_TRUE(FilesIn(custom).empty()) << FilesIn(custom).front();
+             EXPECT_FALSE(Holds(ReadBytes(Record()), "myvst3\"")) << ReadBytes(Record());
          }},
         {"another maker's bundle copied aside from another file system, one of its files kept by the system",
          true,
