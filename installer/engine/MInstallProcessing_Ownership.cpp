@@ -265,6 +265,25 @@ bool HoldsPluginBinary(int bundle)
     return found;
 }
 
+/// Whether a file below the bundle name of parent is one an entry of recorded proves ours
+/// (ProveFilesBelow); with binary given, whether a bundle with no file proven holds a plug-in
+/// binary is set there.
+bool HoldsProvenFile(int parent, const MStringT<60>& name, const std::vector<const MXmlItem*>& recorded,
+                     const MInstallProcessing::ProcessingParams& params, bool* binary = nullptr)
+{
+    const int bundle = openat(parent, Native(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    bool proven = false;
+    bool unproven = false;
+    if (bundle >= 0 && fstat(bundle, &info) == 0)
+        ProveFilesBelow(bundle, recorded, params, info.st_dev, proven, unproven);
+    if (binary != nullptr)
+        *binary = !proven && bundle >= 0 && HoldsPluginBinary(bundle);
+    if (bundle >= 0)
+        close(bundle);
+    return proven;
+}
+
 /// Copies what the open folder from holds into the open folder to (links copied as links,
 /// nothing followed, modes kept); 0, or the errno of the first call that failed (a full disk
 /// says ENOSPC, not what a library makes of a short write).
@@ -612,16 +631,8 @@ bool MInstallProcessing::IsAnotherMakersBundle(int parent, const MStringT<60>& n
         // The record alone tells: a bundle holding a file it proves ours is ours (what else is
         // in it is the user's); one holding a plug-in binary and no file proven is another
         // maker's, whatever its files are named; one without a binary holds the user's files.
-        const int bundle =
-            openat(parent, Native(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat info;
-        bool proven = false;
-        bool unproven = false;
-        if (bundle >= 0 && fstat(bundle, &info) == 0)
-            ProveFilesBelow(bundle, recorded, params, info.st_dev, proven, unproven);
-        const bool binary = !proven && bundle >= 0 && HoldsPluginBinary(bundle);
-        if (bundle >= 0)
-            close(bundle);
+        bool binary = false;
+        HoldsProvenFile(parent, name, recorded, params, &binary);
         if (binary)
             WriteToLog(MStringT<60>("    No file in it is one the record shows placed: ") << path);
         return binary;
@@ -686,16 +697,7 @@ bool MInstallProcessing::IsAnotherMakersBundle(int parent, const MStringT<60>& n
     if (present) {
         // A binary the user changed in a bundle of ours: the record's other files there, by their
         // size and time, still show it ours.
-        const int bundle =
-            openat(parent, Native(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat info;
-        bool proven = false;
-        bool unproven = false;
-        if (bundle >= 0 && fstat(bundle, &info) == 0)
-            ProveFilesBelow(bundle, recorded, params, info.st_dev, proven, unproven);
-        if (bundle >= 0)
-            close(bundle);
-        if (proven)
+        if (HoldsProvenFile(parent, name, recorded, params))
             return false;
         WriteToLog(MStringT<60>("    No binary in it is the package's: ") << path);
         return true;
