@@ -539,6 +539,19 @@ std::unique_ptr<MXmlItem> MInstallProcessing::SavePendingRecord(MXmlItem& defini
     // uninstallation after a run cut short finds both.
     MXmlItem pending(definition);
     KeepPreviousEntries(pending, previous.get());
+    // So does what it knew of each target folder's identity: a run cut short must still tell an
+    // unmounted disk's mount point, and find a folder through a bind that is gone. A folder new
+    // to it is known by its identity now.
+    for (MXmlItem* target : EnabledTargets(pending)) {
+        const MStringT<60> path = target->GetAttribute("currentpath", MStringT<60>());
+        const MXmlItem* before = previous != nullptr ? FindSameTarget(*previous, pending, *target) : nullptr;
+        if (before != nullptr &&
+            NormalisedPath(MResolveFolder(before->GetAttribute("currentpath", MStringT<60>()))) ==
+                NormalisedPath(MResolveFolder(path)))
+            CopyFolderIdentity(*target, *before);
+        else if (!path.IsEmpty())
+            RecordFolderIdentity(*target, path);
+    }
     pending.SaveXML(statePath, 0);
     return previous;
 }
@@ -882,11 +895,20 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
             locate(*current, target);
         }
     }
+    // A folder that is there already is known by its identity before the first record of the
+    // run is saved: a run cut short through a bind leaves a record that still finds the folder
+    // once the bind is gone.
+    const auto noteIdentity = [&](MXmlItem& item, const MStringT<60>& target) {
+        struct stat info;
+        if (!uninstall && stat(Native(MResolveFolder(target)).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            RecordFolderIdentity(item, target);
+    };
     const auto walkCopy = [&](MXmlItem& copy) {
         MStringT<60> target = copy.GetExistingAttribute("currentpath").GetString();
         if (!locate(copy, target))
             return;
         prepare(copy, target);
+        noteIdentity(copy, target);
         ProcessObjects(target, root, 1, params);
         if (!uninstall)
             RecordFolderIdentity(copy, target);
@@ -943,6 +965,7 @@ void MInstallProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* pa
             WriteToLog(MStringT<60>("   Detect items postfix : ") << params.DetectItemsPostfix);
         }
         prepare(root, target);
+        noteIdentity(root, target);
         ProcessObjects(target, root, 1, params);
         if (!uninstall)
             RecordFolderIdentity(root, target);

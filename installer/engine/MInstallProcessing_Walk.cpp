@@ -211,8 +211,12 @@ std::vector<std::pair<MStringT<60>, MStringT<60>>> MInstallProcessing::SweepStag
             params.ExtensionSources.Add(extensions.GetCurrent()->GetAttribute("src", MStringT<60>()));
             params.ExtensionTargets.Add(extensions.GetCurrent()->GetAttribute("dst", MStringT<60>()));
         }
-        sweep(path, record, record.GetExistingSubItem(kFormerEntries), params,
-              IsFlattenedTarget(*target, path));
+        // Where the folder is: through a bind that is gone, where it led; its disk away, nowhere.
+        MStringT<60> why;
+        const MStringT<60> located = LocateRecordedFolder(*target, path, why);
+        if (!located.IsEmpty())
+            sweep(located, record, record.GetExistingSubItem(kFormerEntries), params,
+                  IsFlattenedTarget(*target, located));
     }
     // So are the folders the user chose before that the record keeps: a run cut short there
     // before another was chosen left its staging behind.
@@ -227,7 +231,10 @@ std::vector<std::pair<MStringT<60>, MStringT<60>>> MInstallProcessing::SweepStag
             params.ExtensionSources.Add(source);
             params.ExtensionTargets.Add(earlier.GetAttribute("dst", MStringT<60>()));
         }
-        sweep(path, earlier, nullptr, params, IsFlattenedTarget(earlier, path));
+        MStringT<60> why;
+        const MStringT<60> located = LocateRecordedFolder(earlier, path, why);
+        if (!located.IsEmpty())
+            sweep(located, earlier, nullptr, params, IsFlattenedTarget(earlier, located));
     }
     return stayed;
 }

@@ -1961,6 +1961,23 @@ TEST_F(FolderIdentity, AFolderAwayByItsDiskAndAFileByItsDigestKeepWhatIsOursKnow
              ExpectClean(runIn(space, {"/silent", "/uninstall"}));
              EXPECT_TRUE(Binaries(mRoot).empty()) << Binaries(mRoot).front();
          }},
+        {"an update cut short through a bind of the VST3 folder chosen there, then the bind gone: the "
+         "uninstallation finds the folder",
+         true,
+         [&](const MountSpace& space) {
+             const std::string custom = UseCustomVst3(), alias = Lib("alias");
+             ASSERT_EQ(runIn(space, all).code, 0);
+             ASSERT_TRUE(space.Plug(custom, alias));
+             SetVst3Folder(alias);
+             UseRecordSite("later");
+             Shim({{"VANTREEL_TEST_KILL_AT_RENAME", "3"}, {"VANTREEL_TEST_FAULT_BELOW", alias}});
+             const ProgramResult killed = runIn(space, all);
+             Shim({});
+             ASSERT_EQ(killed.code, -1) << killed.out << killed.err;
+             ASSERT_TRUE(space.Unplug(alias));
+             ExpectClean(runIn(space, {"/silent", "/uninstall"}));
+             EXPECT_TRUE(Binaries(mRoot).empty()) << Binaries(mRoot).front();
+         }},
         {"uninstallations while an earlier VST3 folder is away: none ends 0 until it is back", false,
          [&](const MountSpace&) {
              const std::string custom = UseCustomVst3();
