@@ -458,9 +458,14 @@ void MInstallProcessing::LinkUserFiles(int from, int to, MXmlItem* now,
         // the package lists); the new version's own file unchanged is ours as well. Anything
         // else is the user's (their edit of ours too), kept, and beside the new file when that
         // takes its name.
-        bool ours = params.OwnFolder
-                        ? !earlier.empty() || (!recorded && listed)
-                        : newer != nullptr && newer->HasName("file") && MatchesEntry(*newer, info);
+        // Where the record holds the file's digest, the digest alone decides: an edit that kept the
+        // size and time of the new version's own file is the user's.
+        const bool digested = std::any_of(earlier.begin(), earlier.end(), [](const MXmlItem* entry) {
+            return entry->HasName("file") && !entry->GetAttribute(kDigest, MStringT<60>()).IsEmpty();
+        });
+        bool ours = params.OwnFolder ? !earlier.empty() || (!recorded && listed)
+                                     : newer != nullptr && newer->HasName("file") && !digested &&
+                                           MatchesEntry(*newer, info);
         for (size_t i = 0; !ours && i < earlier.size(); ++i)
             ours = earlier[i]->HasName("file") && IsProvenOurs(*earlier[i], from, name, info, full);
         if (ours)

@@ -435,6 +435,13 @@ private:
         "all",
         // Another maker's bundle on the disk, moved aside across file systems.
         "vst3 disk | plant ourname Zyxt vst3 | plant othername Beatwright vst3 | install all | uninstall all",
+        // An edit that keeps the size and time of our binary, through a repair that rebuilds its
+        // bundle at the same version (a search found it).
+        "vst3 new | fault full notes.txt 1 uninstall Orbisynth;Beatwright | install all | vst3 link | away "
+        "system | "
+        "edit 18 kept | install Zyxt;Beatwright | plant othername Orbisynth vst3 | userfile content 1 "
+        "notes.txt | "
+        "edit 35 kept | repair 45",
     };
 
     // One sequence: generated from the seed when steps is empty, else those steps.
