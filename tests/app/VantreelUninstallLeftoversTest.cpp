@@ -1881,6 +1881,15 @@ TEST_F(FolderIdentity, AFolderAwayByItsDiskAndAFileByItsDigestKeepWhatIsOursKnow
         return Finish(child, out, err);
     };
     const std::vector<std::string> all = {"/silent", "Orbisynth;Zyxt;Beatwright"};
+    // The plug-ins placed in a VST3 folder of the user's, then that folder chosen through a bind
+    // of it: the bind's path, or "" when a step failed.
+    const auto chosenThroughBind = [&](const MountSpace& space) {
+        const std::string custom = UseCustomVst3(), alias = Lib("alias");
+        if (runIn(space, all).code != 0 || !space.Plug(custom, alias))
+            return std::string();
+        SetVst3Folder(alias);
+        return alias;
+    };
     const struct
     {
         const char* name;
@@ -1954,10 +1963,7 @@ TEST_F(FolderIdentity, AFolderAwayByItsDiskAndAFileByItsDigestKeepWhatIsOursKnow
         {"the VST3 folder chosen again through a bind of it with no run between, then the uninstallation",
          true,
          [&](const MountSpace& space) {
-             const std::string custom = UseCustomVst3(), alias = Lib("alias");
-             ASSERT_EQ(runIn(space, all).code, 0);
-             ASSERT_TRUE(space.Plug(custom, alias));
-             SetVst3Folder(alias);
+             ASSERT_FALSE(chosenThroughBind(space).empty());
              ExpectClean(runIn(space, {"/silent", "/uninstall"}));
              EXPECT_TRUE(Binaries(mRoot).empty()) << Binaries(mRoot).front();
          }},
@@ -1965,10 +1971,8 @@ TEST_F(FolderIdentity, AFolderAwayByItsDiskAndAFileByItsDigestKeepWhatIsOursKnow
          "uninstallation finds the folder",
          true,
          [&](const MountSpace& space) {
-             const std::string custom = UseCustomVst3(), alias = Lib("alias");
-             ASSERT_EQ(runIn(space, all).code, 0);
-             ASSERT_TRUE(space.Plug(custom, alias));
-             SetVst3Folder(alias);
+             const std::string alias = chosenThroughBind(space);
+             ASSERT_FALSE(alias.empty());
              UseRecordSite("later");
              Shim({{"VANTREEL_TEST_KILL_AT_RENAME", "3"}, {"VANTREEL_TEST_FAULT_BELOW", alias}});
              const ProgramResult killed = runIn(space, all);
