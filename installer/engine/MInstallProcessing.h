@@ -118,10 +118,11 @@ public:
     bool RetryFormerFileRemoval(MXmlItem& record);
 
     /// Removes what runs killed while placing left under temporary names (MTargetFolder) in the
-    /// folders of the record's enabled targets and its earlier folders (kFormerFolder) and the
-    /// folders their entries name below them, as far as they exist: a killed installation's staging folders
-    /// hold whole files that no record lists. Nothing else is touched; what cannot be opened stays, and what
-    /// cannot be removed stays and is returned (MTargetFolder::SweepTemporaries).
+    /// folders of the record's enabled targets and its earlier folders (kFormerFolder), where
+    /// they now are (LocateRecordedFolder), and the folders their entries name below them, as far
+    /// as they exist: a killed installation's staging folders hold whole files that no record
+    /// lists. Nothing else is touched; what cannot be opened stays, and what cannot be removed
+    /// stays and is returned (MTargetFolder::SweepTemporaries).
     static std::vector<std::pair<MStringT<60>, MStringT<60>>> SweepStaging(MXmlItem& record);
     /// The sentence that names what a killed run left at path, which stays, and why (the
     /// failure's text): "\"{path}\", left by a run that was cut short, could not be removed: ..."

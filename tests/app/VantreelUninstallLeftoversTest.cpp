@@ -1494,6 +1494,14 @@ class FolderIdentity : public RecordProof
 {
 protected:
     std::string Record() const { return mSettings + "/Uninstall/ROREradozo_binx64.state"; }
+    // An uninstallation that could not reach the files of ours in folder: 4, an error line
+    // naming it, and no "All finished.".
+    static void ExpectUnreached(const ProgramResult& result, const std::string& folder)
+    {
+        EXPECT_EQ(result.code, 4) << result.out << result.err;
+        EXPECT_TRUE(Holds(result.err, "Error: ") && Holds(result.err, "\"" + folder + "\"")) << result.err;
+        EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
+    }
     // A site whose bundles carry Contents/Resources/info.txt up to the beta 17.06b a silent run
     // takes, and whose 17.07 ("infokeeps") carries it again or ("infodrops") does not.
     void UseInfoSite(const std::string& name)
@@ -1584,7 +1592,7 @@ TEST_F(FolderIdentity, OneFolderHoweverNamedAndNothingNoRecordProvesOursIsLost)
                  if (*name != '\0')
                      words.push_back(name);
                  const ProgramResult result = RunApart(words);
-                 EXPECT_EQ(result.code, 4) << result.out << result.err;
+                 ExpectUnreached(result, custom);
                  const std::vector<std::string> errors = LinesStartingWith(result.err, "Error: ");
                  ASSERT_EQ(errors.size(), 1u) << result.err;
                  EXPECT_TRUE(Holds(errors.front(), "\"" + custom + "\" cannot be opened")) << errors.front();
@@ -1605,11 +1613,7 @@ TEST_F(FolderIdentity, OneFolderHoweverNamedAndNothingNoRecordProvesOursIsLost)
                  << result.err;
              EXPECT_TRUE(Holds(ReadBytes(Record()), "formerfolder"));
              // Still away: the uninstallation says it cannot reach our files, and does not end 0.
-             result = RunApart({"/silent", "/uninstall"});
-             EXPECT_EQ(result.code, 4) << result.out << result.err;
-             EXPECT_TRUE(Holds(result.err, "Error: ") && Holds(result.err, "\"" + custom + "\""))
-                 << result.err;
-             EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
+             ExpectUnreached(RunApart({"/silent", "/uninstall"}), custom);
              fs::rename(Lib("unplugged"), custom);
              ExpectClean(RunApart({"/silent", "/uninstall"}));
              EXPECT_TRUE(Binaries(mRoot).empty()) << Binaries(mRoot).front();
@@ -1994,11 +1998,7 @@ TEST_F(FolderIdentity, AFolderAwayByItsDiskAndAFileByItsDigestKeepWhatIsOursKnow
                    std::vector<std::string>{"/silent", "/uninstall"},
                    std::vector<std::string>{"/silent", "/uninstall", "Zyxt"}}) {
                  SCOPED_TRACE(words.back());
-                 const ProgramResult result = RunApart(words);
-                 EXPECT_EQ(result.code, 4) << result.out << result.err;
-                 EXPECT_TRUE(Holds(result.err, "Error: ") && Holds(result.err, "\"" + custom + "\""))
-                     << result.err;
-                 EXPECT_FALSE(Holds(result.out, "All finished.")) << result.out;
+                 ExpectUnreached(RunApart(words), custom);
              }
              fs::rename(Lib("unplugged"), custom);
              ExpectClean(RunApart({"/silent", "/uninstall"}));
