@@ -445,6 +445,10 @@ private:
     /// it or with the package's bytes.
     [[nodiscard]] bool HoldsPackageFile(int parent, const MStringT<60>& name, MXmlItem& entry,
                                         const ProcessingParams& params);
+    /// True when a file below the bundle at name in parent is one the previous record's entries
+    /// for the entry's place prove ours (by its digest, or its size and time).
+    [[nodiscard]] bool HoldsRecordedFile(int parent, const MStringT<60>& name, MXmlItem& entry,
+                                         const ProcessingParams& params);
     /// Adds the line to Warnings (once) and writes it to the log and the console.
     void Warn(const MStringT<60>& line);
     /// True when the walk stands in a bundle's program folder (x86_64-linux, MacOS).

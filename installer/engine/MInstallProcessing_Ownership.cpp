@@ -626,6 +626,14 @@ bool MInstallProcessing::HoldsPackageFile(int parent, const MStringT<60>& name, 
     return holds;
 }
 
+bool MInstallProcessing::HoldsRecordedFile(int parent, const MStringT<60>& name, MXmlItem& entry,
+                                           const ProcessingParams& params)
+{
+    return PreviousRecord != nullptr &&
+           HoldsProvenFile(parent, name, FindRecordedFolders(*PreviousRecord, mEntryChain, entry, params),
+                           params);
+}
+
 bool MInstallProcessing::IsAnotherMakersBundle(int parent, const MStringT<60>& name, const MStringT<60>& path,
                                                MXmlItem& entry, const ProcessingParams& params)
 {

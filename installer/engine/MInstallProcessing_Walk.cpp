@@ -636,7 +636,9 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
             const bool programs = HoldsPrograms(folder.descriptor, name);
             foreign = !params.OwnFolder && (programs || params.DetectItems) &&
                       IsAnotherMakersBundle(folder.descriptor, name, path, entry, params);
-            if (programs || foreign) {
+            // What is left of ours without its program folder (a removal cut short) holds files
+            // of earlier versions the new record no longer lists: it is rebuilt as well.
+            if (programs || foreign || HoldsRecordedFile(folder.descriptor, name, entry, params)) {
                 WriteToLog(MStringT<60>("    Rebuilding bundle ") << path);
                 aside = true; // the old bundle goes whole, stale files and all
                 rebuilt = true;

@@ -442,6 +442,9 @@ private:
         "edit 18 kept | install Zyxt;Beatwright | plant othername Orbisynth vst3 | userfile content 1 "
         "notes.txt | "
         "edit 35 kept | repair 45",
+        // A removal cut short that leaves a bundle of ours without its program folder, then the
+        // update that rebuilds it (a search found it).
+        "vst3 system | install all | fault eio unlink 2 uninstall all | update all | uninstall all",
     };
 
     // One sequence: generated from the seed when steps is empty, else those steps.
