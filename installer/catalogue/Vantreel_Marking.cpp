@@ -410,10 +410,16 @@ void Vantreel::InstallChangeSelectedPlugins(char repair, char second)
             WriteToLog(MStringT<60>("Run state: ") << MStringT<60>(GetRunStateName(GetRunState())));
         } else {
             WriteToLog("Install/change: Nothing new to install / change.");
-            if (SilentInstall)
+            if (SilentInstall) {
                 FinalizePluginInstallation();
-            else
+            } else if (const MStringT<60> stayed = DescribeStayedTemporaries(); !stayed.IsEmpty()) {
+                // A killed run's leftover in a folder hosts scan, which the start could not
+                // sweep, is not "installed correctly".
+                SetDownloadInfo(MStringT<60>("Package run failed. ") << stayed, 1, 0);
+                ReportError(stayed);
+            } else {
                 Inform("Nothing to install or uninstall.\nAll selected plugins are installed correctly.");
+            }
         }
     } catch (const MException& error) {
         Inform(error.message);

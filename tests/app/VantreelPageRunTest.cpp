@@ -600,7 +600,8 @@ TEST_F(PageRun, AfterAFailedRunTheTilesShowWhatARestartShows)
             AnswerShownBox(*system, done, MModalValue::Ok);
             ClickOn(*v->InstallChangeButton);
             const std::vector<std::string> first = RunToEnd();
-            ASSERT_TRUE(PlayUntil([&] { return !done.empty(); })) << "no box: " << testing::PrintToString(first);
+            ASSERT_TRUE(PlayUntil([&] { return !done.empty(); }))
+                << "no box: " << testing::PrintToString(first);
             EXPECT_EQ(done[0].title, "Information");
             MEventProcessor::Global().ExecuteEvents();
             ASSERT_TRUE(Status().starts_with("Install/change of selected plugins finished successfully."))
@@ -2452,6 +2453,50 @@ TEST_F(PageRun, AFailureInTheWindowSaysWhatFailedAndNeverReadsAsSuccess)
          {"Information: Install/change of selected plugins finished successfully."},
          "after a restart: chosen; after INSTALL / CHANGE: chosen Installed, its VST3 bundle placed",
          /*endsWell=*/true},
+        {"INSTALL / CHANGE with nothing to do while a killed run's staging folder the start could not "
+         "remove stays in the VST3 folder",
+         [&] {
+             Seen seen;
+             UnremovableEntries::EnterOwnMountNamespace(FreshFolder("-probe"));
+             const EmptyPluginFolders empty;
+             Start();
+             ClickOn(*Tile("Zyxt").Children[1]);
+             std::vector<ShownBox> first;
+             AnswerShownBox(*system, first, MModalValue::Ok);
+             ClickOn(*v->InstallChangeButton);
+             RunToEnd();
+             PlayUntil([&] { return !first.empty(); });
+             // Named as a run's staging folder whose process is gone (one above the highest id).
+             std::string dead = ReadBytes("/proc/sys/kernel/pid_max");
+             dead.erase(dead.find_last_not_of('\n') + 1);
+             const std::string staging = std::string(std::getenv("VANTREEL_ROOT")) +
+                                         "/usr/local/lib/vst3/Quorvane/" + MTargetFolder::kTemporaryPrefix +
+                                         dead + "-7";
+             fs::create_directories(staging);
+             WriteBytes(staging + "/Zyxt.so", "staged");
+             {
+                 const UnremovableEntries locked(staging);
+                 if (!locked.reason.empty()) {
+                     seen.skip = locked.reason;
+                     return seen;
+                 }
+                 v.reset();
+                 MEventProcessor::Global().ExecuteEvents();
+                 StartAgain(/*uninstall=*/false);
+                 AnswerShownBox(*system, seen.boxes, MModalValue::Ok);
+                 ClickOn(*v->InstallChangeButton);
+                 PlayUntil([&] { return !seen.boxes.empty(); });
+                 system->AdvanceClock(100);
+                 seen.status = Status();
+                 seen.read = static_cast<int>(first.size() + seen.boxes.size());
+                 seen.state = fs::exists(staging + "/Zyxt.so") ? "the staging folder stays" : "swept";
+             }
+             fs::remove_all(staging);
+             return seen;
+         },
+         {"Package run failed. A run that was cut short left \"", "-7\", which could not be removed: "},
+         {"Error: A run that was cut short left \""},
+         "the staging folder stays"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
