@@ -441,6 +441,9 @@ private:
     /// package's entry; an entry that cannot be read (logged) holds none.
     [[nodiscard]] bool HoldsEntryBytes(int file, long long size, MXmlItem& entry,
                                        MLargeResourceLibrary& package);
+    /// The digest (FileDigest) of the package's bytes for the entry; empty when the entry cannot
+    /// be read (logged).
+    [[nodiscard]] std::string PackageDigest(MXmlItem& entry);
     /// True when a file the entry lists below the bundle at name is there as the package placed
     /// it or with the package's bytes.
     [[nodiscard]] bool HoldsPackageFile(int parent, const MStringT<60>& name, MXmlItem& entry,

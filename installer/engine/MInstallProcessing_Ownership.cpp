@@ -751,6 +751,23 @@ bool MInstallProcessing::HoldsEntryBytes(int file, long long size, MXmlItem& ent
     }
 }
 
+std::string MInstallProcessing::PackageDigest(MXmlItem& entry)
+{
+    try {
+        MLargeResourceLibraryLoader& loader = OpenEntry(entry);
+        FileDigest digest;
+        for (;;) {
+            const long long count = loader.GetStream().Read(Buffer.GetData(), kCopySize);
+            if (count <= 0)
+                return digest.GetText();
+            digest.Update(Buffer.GetData(), static_cast<size_t>(count));
+        }
+    } catch (const MException& error) {
+        WriteToLog(MStringT<60>("    The package's entry cannot be read: ") << error.message);
+        return std::string();
+    }
+}
+
 bool MInstallProcessing::IsUsersFile(int folder, const std::string& name, const ProcessingParams& params)
 {
     struct stat info;

@@ -851,13 +851,12 @@ void MInstallProcessing::InstallFile(Folder& folder, MXmlItem& entry, const MStr
             const int64_t onDisk = S_ISREG(info.st_mode) ? static_cast<int64_t>(info.st_size) : -1;
             if (size == onDisk) {
                 // Placed by a run whose record kept no digest of it, or recorded before digests
-                // and as that record says (its size and time): the record gets it now.
+                // and as that record says (its size and time): the record gets it now, of the
+                // package's bytes. The file's own would make the user's edit that kept the size
+                // and time ours, and our copies in the other formats' folders the user's.
                 if (!entry.HasAttribute(kDigest) || entry.GetAttribute().GetString().IsEmpty()) {
-                    const int placed = OpenRegular(folder.descriptor, Native(name));
-                    if (placed >= 0) {
-                        SetText(entry, kDigest, MStringT<60>(FileDigest::OfFile(placed).c_str()));
-                        close(placed);
-                    }
+                    if (const std::string digest = PackageDigest(entry); !digest.empty())
+                        SetText(entry, kDigest, MStringT<60>(digest.c_str()));
                 }
                 ++DoneFiles;
                 DoneSize += size;

@@ -3,17 +3,19 @@
 // new one, back again, the same one through a link or with doubled or trailing slashes, one in the
 // home outside the root's lib, one on a disk of its own, one bound at a second place and the bind
 // gone), a folder moved away for a while or its disk unmounted with the mount point left and
-// mounted again, files the user adds or edits (also with the size and time kept), another maker's
-// bundles of our names, a record of the earlier program (no digests, no earlier folders), and runs
-// killed or failing with EIO at a chosen rename, write, sync, unlink or exchange, with every hard
-// link refused, a file's name on a full disk, the server refusing from the n-th connection on, or
-// the kernel's folder failing for good (the rewrite question's rule answer). After every step the
-// invariants of what is ours and what is not are checked against the disk:
+// mounted again, files the user adds or edits (also with the size and time kept), files of ours
+// whose time alone changed, another maker's bundles of our names, a record of the earlier program
+// (no digests, no earlier folders), and runs killed or failing with EIO at a chosen rename, write,
+// sync, unlink or exchange, with every hard link refused, a file's name on a full disk, the server
+// refusing from the n-th connection on, or the kernel's folder failing for good (the rewrite
+// question's rule answer). After every step the invariants of what is ours and what is not are
+// checked against the disk:
 // - every byte the user or another maker put down is still below the sandbox: in place; where a
 //   "Warning: Moved …" line of that run moved it out of the way of a file of that name the served
 //   version places; for another maker's bundle planted with a binary, moved whole out of the folders
-//   hosts scan where a "Warning: Replaced …" line of that run says; after a killed run, aside beside
-//   its place;
+//   hosts scan where a "Warning: Replaced …" line of that run says, or copied whole where the
+//   "Error:" line of one only partly removed from its place names the copy; after a killed run,
+//   aside beside its place;
 // - a run that ended 0 printed "All finished.", saved its settings, and every file of every plug-in
 //   installed (asked for by a run that ended 0, not removed since) is the served newest version's in
 //   each folder of its formats, with no file of ours of another version in their bundles, and so is
@@ -40,6 +42,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -445,6 +448,20 @@ private:
         // A removal cut short that leaves a bundle of ours without its program folder, then the
         // update that rebuilds it (a search found it).
         "vst3 system | install all | fault eio unlink 2 uninstall all | update all | uninstall all",
+        // Another maker's bundle on the disk whose removal from its place fails once it is copied
+        // aside (its logo cannot go): the line names the copy, and the next runs go on.
+        "vst3 disk | plant othername Beatwright vst3 | fault eio unlink 5 install all | install all | "
+        "uninstall all",
+        // Files of ours whose time alone changed, after a record of the earlier program and another
+        // plug-in's run: their bytes still show them ours.
+        "vst3 mine | install all | oldrecord | install Orbisynth | edit 3 touched | edit 9 touched | edit 14 "
+        "touched | uninstall all",
+        // The user's edit that kept the size and time of a binary of ours in one format's folder,
+        // under a record of the earlier program, through runs at the same version and an update:
+        // our copies in the other formats' folders stay ours (CI's random sequences found it).
+        "vst3 disk | fault eio kernel 0 update all | edit 16 kept | oldrecord | install Orbisynth;Beatwright "
+        "| "
+        "install Zyxt;Beatwright | update Zyxt;Beatwright | uninstall all",
     };
 
     // One sequence: generated from the seed when steps is empty, else those steps.
@@ -670,7 +687,7 @@ private:
                 break;
             }
             case 8: {
-                const char* const kinds[] = {"same", "other", "kept"};
+                const char* const kinds[] = {"same", "other", "kept", "touched"};
                 step = "edit " + std::to_string(pick(50)) + " " + kinds[pick(std::size(kinds))];
                 break;
             }
@@ -1169,6 +1186,12 @@ private:
             const std::string path = ours[std::stoul(w[1]) % ours.size()];
             const size_t size = fs::file_size(path);
             const fs::file_time_type time = fs::last_write_time(path);
+            // Only the time changed, as a copy that keeps no times or a backup tool's restore
+            // leaves it: the bytes are still ours.
+            if (w[2] == "touched") {
+                fs::last_write_time(path, time + std::chrono::hours(1));
+                return CheckPutDown({});
+            }
             PutDownAt(path, UsersBytes("edit of " + path, w[2] == "other" ? size + 7 : size),
                       "edit of " + path);
             // As some editors and copy tools do: the size and the time kept. Without the
@@ -1232,7 +1255,11 @@ private:
         for (const std::string& line : errors)
             if (IsEmptyError(line))
                 return "an \"Error:\" line gives no cause: \"" + line + "\"";
-        if (std::string broken = CheckPutDown(warnings, result.code == -1); !broken.empty())
+        // The lines that may say where the run moved what was put down: the warnings, and the
+        // error of another maker's bundle copied whole but only partly removed from its place.
+        std::vector<std::string> said = warnings;
+        said.insert(said.end(), errors.begin(), errors.end());
+        if (std::string broken = CheckPutDown(said, result.code == -1); !broken.empty())
             return broken;
         if (const std::set<std::string> outside = OutsideSnapshot(); outside != mOutside) {
             std::string changed;
@@ -1474,6 +1501,26 @@ private:
                                                     return bytes.starts_with(kOurLabel);
                                                 }).empty();
                         if ((bundle == Canonical(file.bundle) || usersAlone) && IsBelowFolder(path, bundle) &&
+                            !IsBelowFolder(place, Lib()) &&
+                            Canonical(target + path.substr(bundle.size())) == Canonical(place))
+                            moved = place;
+                    }
+                    // Another maker's bundle from another file system, copied whole out of the
+                    // folders hosts scan but not all removed from its place: the line names the copy.
+                    const std::string partlyPrefix = "Error: \"", notReplaced = "\" is not replaced: ",
+                                      copyAt = "a whole copy of it is at \"",
+                                      copyEnd = "\", but it could not all be removed from its place";
+                    const size_t named = line.find(notReplaced);
+                    const size_t copy = named == std::string::npos ? named : line.find(copyAt, named);
+                    const size_t copied = copy == std::string::npos ? copy : line.find(copyEnd, copy);
+                    if (line.starts_with(partlyPrefix) && copied != std::string::npos &&
+                        !file.bundle.empty()) {
+                        const std::string bundle =
+                            Canonical(line.substr(partlyPrefix.size(), named - partlyPrefix.size()));
+                        const std::string target =
+                            line.substr(copy + copyAt.size(), copied - copy - copyAt.size());
+                        const std::string path = Canonical(file.path);
+                        if (bundle == Canonical(file.bundle) && IsBelowFolder(path, bundle) &&
                             !IsBelowFolder(place, Lib()) &&
                             Canonical(target + path.substr(bundle.size())) == Canonical(place))
                             moved = place;
