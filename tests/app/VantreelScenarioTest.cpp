@@ -568,9 +568,19 @@ private:
     // when the failure is none of them.
     std::string KnownFault(const std::string& step, const std::string& broken) const
     {
-        if (step.starts_with("fault eio unlink") && broken.starts_with("the run ended 0 and left") &&
-            Holds(broken, "/.vantreel-tmp-"))
-            return "a staging bundle whose removal fails stays, and the run ends 0";
+        struct Known
+        {
+            const char* step;   // the step begins so
+            const char* broken; // and what it broke begins so
+            const char* holds;  // and holds this
+            const char* name;
+        };
+        // None is known now: each fault the searches found is mended.
+        static const std::vector<Known> kKnown = {};
+        for (const Known& known : kKnown)
+            if (step.starts_with(known.step) && broken.starts_with(known.broken) &&
+                Holds(broken, known.holds))
+                return known.name;
         return "";
     }
 
