@@ -955,6 +955,7 @@ void Vantreel::InstallPackageItem(MItem* item, char uninstall, char keepInstalle
         InstallProcessing.PreviousLibrary = nullptr;
         InstallProcessing.SavePending = nullptr;
         if (!uninstall) {
+            MInstallProcessing::KeepUnplacedEntries(*definition, previousRecord.get());
             definition->SaveXML(statePath, 0); // with the folders the run made
         } else if (item->IsContainsPlugins()) {
             MStringList kept = unrecorded ? MStringList() : InstallProcessing.KeptPaths;

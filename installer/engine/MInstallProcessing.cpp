@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -522,6 +523,91 @@ void MInstallProcessing::KeepPreviousEntries(MXmlItem& definition, const MXmlIte
         if (kept == nullptr)
             kept = &definition.AddSubItem(kFormerEntries);
         kept->AddSubItem(entry.GetName()) = entry;
+    });
+}
+
+namespace {
+
+/// Calls visit(file, path) for the entry if it is a file, else for every file entry below it,
+/// path being its place below the target.
+template <typename Visit>
+void ForEachFileOf(const MXmlItem& entry, const std::string& parent, const Visit& visit)
+{
+    const std::string name = entry.GetAttribute("name", MStringT<60>()).GetSTDString();
+    const std::string path = parent.empty() ? name : parent + "/" + name;
+    if (entry.HasName("file")) {
+        visit(entry, path);
+        return;
+    }
+    ForEachEntry(const_cast<MXmlItem&>(entry),
+                 [&](MXmlItem& child, bool) { ForEachFileOf(child, path, visit); });
+}
+
+/// True for a file entry an installation places: created or updated, not a zipped folder's
+/// archive (which is unpacked, never placed, and so has no digest).
+bool PlacesFile(const MXmlItem& file)
+{
+    const MStringT<60> name = file.GetAttribute("name", MStringT<60>());
+    const MStringT<60> op = file.GetAttribute("op", MStringT<60>());
+    return (EqualsFolded(op, "create") || EqualsFolded(op, "update")) && (name.IsEmpty() || name[0] != u'^');
+}
+
+/// Adds to proofs what the entry proves of each file it places: its place, size, time and
+/// digest; a file whose empty digest says the entry placed none is left out.
+void AddFileProofs(const MXmlItem& entry, std::set<std::string>& proofs)
+{
+    ForEachFileOf(entry, "", [&](const MXmlItem& file, const std::string& path) {
+        if (!PlacesFile(file) || (file.HasAttribute(MInstallProcessing::kDigest) &&
+                                  file.GetAttribute(MInstallProcessing::kDigest, MStringT<60>()).IsEmpty()))
+            return;
+        std::string proof = path;
+        for (const char* attribute : {"filesize", "time", MInstallProcessing::kDigest})
+            proof += '\n' + file.GetAttribute(MStringAndHashT<24>(MStringT<60>(attribute)), MStringT<60>("-"))
+                                .GetSTDString();
+        proofs.insert(proof);
+    });
+}
+
+} // namespace
+
+void MInstallProcessing::KeepUnplacedEntries(MXmlItem& definition, const MXmlItem* previous)
+{
+    if (previous == nullptr)
+        return;
+    // The entries whose files this run did not all place, with what the record proves of them.
+    std::map<std::string, std::set<std::string>> unplaced;
+    MXmlItem::Iterator children;
+    for (children.Reset(definition, 1); ++children;) {
+        const MXmlItem& entry = *children.GetCurrent();
+        if (!IsRecordEntry(entry))
+            continue;
+        bool holds = false;
+        ForEachFileOf(entry, "", [&holds](const MXmlItem& file, const std::string&) {
+            holds = holds || (PlacesFile(file) && file.HasAttribute(kDigest) &&
+                              file.GetAttribute(kDigest, MStringT<60>()).IsEmpty());
+        });
+        if (holds)
+            AddFileProofs(entry, unplaced[Native(entry.GetAttribute("name", MStringT<60>()))]);
+    }
+    if (unplaced.empty())
+        return;
+    MXmlItem* kept = definition.GetExistingSubItem(kFormerEntries);
+    ForEachPreviousEntry(*previous, [&](const MXmlItem& entry) {
+        const auto known = unplaced.find(Native(entry.GetAttribute("name", MStringT<60>())));
+        if (known == unplaced.end())
+            return;
+        std::set<std::string> proofs;
+        AddFileProofs(entry, proofs);
+        // An entry that proves nothing more (placed nothing, or kept already) is not kept again.
+        if (std::includes(known->second.begin(), known->second.end(), proofs.begin(), proofs.end()))
+            return;
+        known->second.insert(proofs.begin(), proofs.end());
+        if (kept == nullptr)
+            kept = &definition.AddSubItem(kFormerEntries);
+        kept->AddSubItem(entry.GetName()) = entry;
+        WriteToLog(MStringT<60>("  Kept in the record: what proves the files of ")
+                   << entry.GetAttribute("name", MStringT<60>())
+                   << MStringT<60>(", which this run did not place"));
     });
 }
 

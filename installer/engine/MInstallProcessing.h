@@ -180,6 +180,12 @@ public:
     /// entries hold: saved so before an installation places its files, the record lets an
     /// uninstallation after a run cut short at any point remove the old files and the new.
     static void KeepPreviousEntries(MXmlItem& definition, const MXmlItem* previous);
+    /// After an installation that succeeded: adds to the definition's kFormerEntries, as they
+    /// were recorded, the previous record's top-level entries (its own and those it kept there)
+    /// whose name is that of a definition's entry holding a file the run placed none of (an
+    /// empty digest), for the files they prove ours that the definition does not: a plug-in the
+    /// run left out keeps what proves its files until a run places it or removes them.
+    static void KeepUnplacedEntries(MXmlItem& definition, const MXmlItem* previous);
     /// Before an installation places its files: reads the previous record at statePath (null
     /// when there is none that can be read), prepares the definition (CarryCreatedFolders) and
     /// saves at statePath the record listing the previous entries as well (KeepPreviousEntries).

@@ -454,14 +454,19 @@ private:
         "uninstall all",
         // Files of ours whose time alone changed, after a record of the earlier program and another
         // plug-in's run: their bytes still show them ours.
-        "vst3 mine | install all | oldrecord | install Orbisynth | edit 3 touched | edit 9 touched | edit 14 "
-        "touched | uninstall all",
+        "vst3 mine | install all | oldrecord | install Orbisynth | "
+        "edit 3 touched | edit 9 touched | edit 14 touched | uninstall all",
         // The user's edit that kept the size and time of a binary of ours in one format's folder,
         // under a record of the earlier program, through runs at the same version and an update:
         // our copies in the other formats' folders stay ours (CI's random sequences found it).
-        "vst3 disk | fault eio kernel 0 update all | edit 16 kept | oldrecord | install Orbisynth;Beatwright "
-        "| "
-        "install Zyxt;Beatwright | update Zyxt;Beatwright | uninstall all",
+        "vst3 disk | fault eio kernel 0 update all | edit 16 kept | oldrecord | "
+        "install Orbisynth;Beatwright | install Zyxt;Beatwright | update Zyxt;Beatwright | uninstall all",
+        // A first installation killed after its files were placed, then an update the plug-in is
+        // left out of: its files stay ours for its uninstallation, and for the installation that
+        // places it, which keeps the user's edit (a search found it).
+        "vst3 new | fault kill write 46 install Zyxt | update Orbisynth | uninstall Zyxt",
+        "vst3 new | fault kill write 46 install Zyxt | update Orbisynth;Beatwright | edit 11 other | "
+        "install Zyxt",
     };
 
     // One sequence: generated from the seed when steps is empty, else those steps.
