@@ -1,19 +1,22 @@
 // The definition's rules, run in-process: targets and their choice, detection, flattening,
-// rewritable folders, once-only components, preset merging.
+// rewritable folders, once-only components, preset merging, the record of entries a run left out.
 #include "installer/catalogue/MProgramLog.h"
 #include "installer/catalogue/Vantreel.h"
 #include "installer/engine/MInstallProcessing.h"
 #include "presets/MPresetManager.h"
 #include "tests/installer/EngineTestSupport.h"
 #include "tests/support/TestChildren.h"
+#include "xml/MXmlItem.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -251,6 +254,59 @@ TEST_F(EngineRulesTest, TargetsFollowTheFormatsAndCopiesCountWithoutMac)
     EXPECT_EQ(mEngine.TotalFiles, 2);
     EXPECT_EQ(mEngine.DoneFiles, 1);
     EXPECT_FALSE(std::filesystem::exists(mFolder + "/never")); // nothing was written into it
+}
+
+TEST_F(EngineRulesTest, AnEntryARunLeftOutKeepsTheEarlierEntriesThatProveItsFilesOnce)
+{
+    // A plug-in's bundle entry at a version (its binary's time), with its digest (none: recorded
+    // before digests; "": placed nothing).
+    const auto bundle = [](const char* time, const char* digest) {
+        return std::string(R"(<dir name="Zyxt.vst" op="create"><file name="Zyxt.so" op="update" )") +
+               R"(filesize="4096" time=")" + time + "\"" +
+               (digest != nullptr ? std::string(" digest=\"") + digest + "\"" : std::string()) + "/></dir>";
+    };
+    const auto former = [](const std::string& entries) {
+        return "<formerentries>" + entries + "</formerentries>";
+    };
+    constexpr const char* v6 = "2026-11-02 10:00:00";
+    constexpr const char* v7 = "2027-01-04 10:00:00";
+    constexpr const char* v8 = "2027-02-04 10:00:00";
+    const struct
+    {
+        const char* name;
+        std::string previous;          // the record before the run
+        std::string definition;        // the run's record as it ends
+        std::vector<std::string> kept; // the digests of the binaries kept, in order
+    } cases[] = {
+        {"left out at a new version", bundle(v6, "d6"), bundle(v7, ""), {"d6"}},
+        {"left out again at the next", bundle(v7, "") + former(bundle(v6, "d6")), bundle(v8, ""), {"d6"}},
+        {"left out at the version kept already",
+         bundle(v7, "") + former(bundle(v6, "d6")),
+         bundle(v6, "d6"),
+         {}},
+        {"placed", bundle(v6, "d6"), bundle(v7, "d7"), {}},
+        {"never placed", bundle(v6, ""), bundle(v7, ""), {}},
+        {"recorded before digests", bundle(v6, nullptr), bundle(v7, ""), {"-"}},
+        {"the same proof twice", bundle(v6, "d6") + former(bundle(v6, "d6")), bundle(v7, ""), {"d6"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileAt(mFolder + "/previous.state", "<component>" + c.previous + "</component>");
+        WriteFileAt(mFolder + "/definition.state", "<component>" + c.definition + "</component>");
+        MXmlItem previous;
+        previous.LoadXML(Utf8(mFolder + "/previous.state"));
+        MXmlItem definition;
+        definition.LoadXML(Utf8(mFolder + "/definition.state"));
+        MInstallProcessing::KeepUnplacedEntries(definition, &previous);
+        std::vector<std::string> kept;
+        if (const MXmlItem* entries = definition.GetExistingSubItem(MInstallProcessing::kFormerEntries)) {
+            MPointerList<MXmlItem, 0> files;
+            entries->GetListOfSubItemsAnyLevel("file", files);
+            for (int i = 0; i < files.GetCount(); ++i)
+                kept.push_back(Std(files[i]->GetAttribute(MInstallProcessing::kDigest, MStringT<60>("-"))));
+        }
+        EXPECT_EQ(kept, c.kept);
+    }
 }
 
 TEST_F(EngineRulesTest, AFileThatCannotBeWrittenFailsASilentRunAtItsEnd)
