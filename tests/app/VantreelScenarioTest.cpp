@@ -467,6 +467,10 @@ private:
         "vst3 new | fault kill write 46 install Zyxt | update Orbisynth | uninstall Zyxt",
         "vst3 new | fault kill write 46 install Zyxt | update Orbisynth;Beatwright | edit 11 other | "
         "install Zyxt",
+        // A run killed before one plug-in had all its formats, then an update that leaves that
+        // plug-in out: its earlier version's files stay ours for the installation and the
+        // uninstallation after (a search found it).
+        "fault kill unlink 10 update all | update Zyxt | install all | uninstall all",
     };
 
     // One sequence: generated from the seed when steps is empty, else those steps.
