@@ -467,6 +467,12 @@ void CarryFormerFolders(MXmlItem& definition, const MXmlItem* previous)
         const MStringT<60> path = folder.GetAttribute("path", MStringT<60>());
         if (path.IsEmpty() || isAmong(now, path) || isAmong(kept, path))
             return;
+        // Reached through a bind that is gone, the folder it led to may be a target now: its
+        // files are this run's, not an earlier folder's to remove.
+        MStringT<60> away;
+        const MStringT<60> located = MInstallProcessing::LocateRecordedFolder(folder, path, away);
+        if (!located.IsEmpty() && located.GetSTDString() != path.GetSTDString() && isAmong(now, located))
+            return;
         kept.push_back(path);
         definition.AddSubItem(MInstallProcessing::kFormerFolder) = folder;
         WriteToLog(MStringT<60>("  Kept in the record: the earlier folder ") << path);

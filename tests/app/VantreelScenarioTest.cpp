@@ -471,6 +471,10 @@ private:
         // plug-in out: its earlier version's files stay ours for the installation and the
         // uninstallation after (a search found it).
         "fault kill unlink 10 update all | update Zyxt | install all | uninstall all",
+        // The VST3 folder chosen through a bind of it, the bind gone, and the folder chosen again
+        // by its own name: the files there are the run's, not an earlier folder's to remove (a
+        // search found it).
+        "vst3 link | bind | install all | unbind | vst3 doubled | install all | uninstall all",
     };
 
     // One sequence: generated from the seed when steps is empty, else those steps.
