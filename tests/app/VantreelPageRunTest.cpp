@@ -2275,6 +2275,15 @@ TEST_F(PageRun, AFailureInTheWindowSaysWhatFailedAndNeverReadsAsSuccess)
         if (seen.boxes.size() > 1)
             seen.boxes.resize(1);
     };
+    // A start, then Zyxt chosen and installed; the box the run ends with is read into first.
+    const auto installZyxt = [this](std::vector<ShownBox>& first) {
+        Start();
+        ClickOn(*Tile("Zyxt").Children[1]);
+        AnswerShownBox(*system, first, MModalValue::Ok);
+        ClickOn(*v->InstallChangeButton);
+        RunToEnd();
+        PlayUntil([&] { return !first.empty(); });
+    };
     std::vector<std::string> skipped;
     // Every box shown, answered by the script or not (one the script did not expect is shown
     // all the same).
@@ -2417,13 +2426,8 @@ TEST_F(PageRun, AFailureInTheWindowSaysWhatFailedAndNeverReadsAsSuccess)
              Seen seen;
              const std::string lib = std::string(std::getenv("VANTREEL_ROOT")) + "/usr/local/lib/";
              const EmptyPluginFolders empty;
-             Start();
-             ClickOn(*Tile("Zyxt").Children[1]);
              std::vector<ShownBox> first;
-             AnswerShownBox(*system, first, MModalValue::Ok);
-             ClickOn(*v->InstallChangeButton);
-             RunToEnd();
-             PlayUntil([&] { return !first.empty(); });
+             installZyxt(first);
              const auto tile = [&] {
                  auto& shown = static_cast<Vantreel::MPluginTileControl&>(Tile("Zyxt"));
                  std::string status = Std(shown.StatusText->GetContentRef().GetText());
@@ -2459,13 +2463,8 @@ TEST_F(PageRun, AFailureInTheWindowSaysWhatFailedAndNeverReadsAsSuccess)
              Seen seen;
              UnremovableEntries::EnterOwnMountNamespace(FreshFolder("-probe"));
              const EmptyPluginFolders empty;
-             Start();
-             ClickOn(*Tile("Zyxt").Children[1]);
              std::vector<ShownBox> first;
-             AnswerShownBox(*system, first, MModalValue::Ok);
-             ClickOn(*v->InstallChangeButton);
-             RunToEnd();
-             PlayUntil([&] { return !first.empty(); });
+             installZyxt(first);
              // Named as a run's staging folder whose process is gone (one above the highest id).
              std::string dead = ReadBytes("/proc/sys/kernel/pid_max");
              dead.erase(dead.find_last_not_of('\n') + 1);
