@@ -77,6 +77,20 @@ bool HoldsPrograms(int parent, const MStringT<60>& name)
     return false;
 }
 
+/// True when the package's bundle entry holds a program folder: a plug-in's bundle, not a
+/// content folder whose name has a dot.
+bool ListsPrograms(const MXmlItem& entry, const MInstallProcessing::ProcessingParams& params)
+{
+    const MXmlItem* contents = FindChildEntry(entry, "Contents", params);
+    if (contents == nullptr || !contents->HasName("dir"))
+        return false;
+    for (const char* kind : {"MacOS", "x86_64-linux"})
+        if (const MXmlItem* programs = FindChildEntry(*contents, kind, params);
+            programs != nullptr && programs->HasName("dir"))
+            return true;
+    return false;
+}
+
 /// Sweeps the temporaries of dead runs from the folders below folder (an open descriptor, kept)
 /// that container's folder entries name, placed as the walk places them: with IgnoreSubDirs a
 /// folder that is no bundle adds its entries to folder itself.
@@ -636,9 +650,11 @@ void MInstallProcessing::HandleDirectory(Folder& folder, MXmlItem& entry, const 
             const bool programs = HoldsPrograms(folder.descriptor, name);
             foreign = !params.OwnFolder && (programs || params.DetectItems) &&
                       IsAnotherMakersBundle(folder.descriptor, name, path, entry, params);
-            // What is left of ours without its program folder (a removal cut short) holds files
-            // of earlier versions the new record no longer lists: it is rebuilt as well.
-            if (programs || foreign || HoldsRecordedFile(folder.descriptor, name, entry, params)) {
+            // What is left of a plug-in's bundle of ours without its program folder (a removal
+            // cut short) holds files of earlier versions the new record no longer lists: it is
+            // rebuilt as well. A content folder whose name has a dot is updated in place.
+            if (programs || foreign ||
+                (ListsPrograms(entry, params) && HoldsRecordedFile(folder.descriptor, name, entry, params))) {
                 WriteToLog(MStringT<60>("    Rebuilding bundle ") << path);
                 aside = true; // the old bundle goes whole, stale files and all
                 rebuilt = true;
