@@ -231,6 +231,39 @@ TEST_F(EngineTest, DataPackageUnpacksZipsMergesPresetsAndDeletes)
               2);
 }
 
+// A content folder whose name has a dot is no plug-in's bundle: an update writes what changed
+// into it and leaves the rest (a kit's samples) where they are, not rebuilt whole.
+TEST_F(EngineTest, AnUpdateWritesIntoAContentFolderWithADotInPlace)
+{
+    const std::string kit = Root() + "/usr/local/share/Quorvane/Data/Kit.v1";
+    const auto define = [this](const std::string& version) {
+        PackageBuilder builder(mFolder + "/" + version);
+        MXmlItem& root = builder.Root();
+        PackageBuilder::Set(root, "name", "Data");
+        PackageBuilder::Set(root, "destination", "/Library/Application Support/Quorvane/Data");
+        MXmlItem& folder = builder.Dir(nullptr, "Kit.v1");
+        builder.File(&folder, "Kick.wav", std::string(3000, 'k'), "2024-01-01 10:00:00");
+        if (version == "B")
+            builder.File(&folder, "Snare.wav", std::string(2000, 's'), "2024-02-01 10:00:00");
+        return builder.Compile(mFolder + "/" + version + ".pkg");
+    };
+    const std::string state = mFolder + "/data.state";
+    const auto inode = [](const std::string& path) {
+        struct stat info;
+        return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    std::string output;
+    ASSERT_EQ(RunEngine("install " + Quote(define("A")) + " " + Quote(state), &output), 0) << output;
+    const ino_t folder = inode(kit);
+    const ino_t kick = inode(kit + "/Kick.wav");
+    ASSERT_NE(folder, 0u);
+    ASSERT_EQ(RunEngine("install " + Quote(define("B")) + " " + Quote(state), &output), 0) << output;
+    EXPECT_EQ(inode(kit), folder);
+    EXPECT_EQ(inode(kit + "/Kick.wav"), kick);
+    EXPECT_EQ(ReadBytes(kit + "/Snare.wav"), std::string(2000, 's'));
+    EXPECT_EQ(ReadBytes(mLog).find("Rebuilding bundle"), std::string::npos) << ReadBytes(mLog);
+}
+
 TEST_F(EngineTest, HostilePackagesWriteNothingOutsideAndFailClearly)
 {
     const std::string outside = mFolder + "/outside";
