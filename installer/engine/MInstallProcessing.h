@@ -125,7 +125,7 @@ public:
     /// stays and is returned (MTargetFolder::SweepTemporaries).
     static std::vector<std::pair<MStringT<60>, MStringT<60>>> SweepStaging(MXmlItem& record);
     /// The sentence that names what a killed run left at path, which stays, and why (the
-    /// failure's text): "\"{path}\", left by a run that was cut short, could not be removed: ..."
+    /// failure's text): "A run that was cut short left \"{path}\", which could not be removed: ..."
     [[nodiscard]] static MStringT<60> DescribeStayedTemporary(const MStringT<60>& path,
                                                               const MStringT<60>& why);
 

@@ -91,8 +91,10 @@ int main(int argc, char** argv)
             throw;
         }
         controller.InstallProcessing.PreviousRecord = nullptr;
-        if (install)
+        if (install) {
+            MInstallProcessing::KeepUnplacedEntries(*definition, previous.get());
             definition->SaveXML(Utf8(argv[3]), 0); // with the folders the run made
+        }
     } catch (const MException& e) {
         std::fprintf(stderr, "%s\n", e.message.GetSTDString().c_str());
         return 1;
